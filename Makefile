@@ -1,0 +1,25 @@
+# The two commands of the README: `make demo` and `make test`.
+PYTHON ?= python3
+BUILD_DIR ?= build
+export PYTHON BUILD_DIR
+
+.PHONY: setup build test test-cpp test-python demo bench clean
+
+setup:
+	@tools/dev/setup.sh
+
+build: setup
+	@tools/dev/build.sh
+
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j4
+	$(PYTHON) -m pytest -q tests
+
+demo: build
+	$(PYTHON) examples/demo.py
+
+bench: build
+	@bench/run.sh
+
+clean:
+	rm -rf $(BUILD_DIR) vantrel/*.so

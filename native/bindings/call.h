@@ -1,0 +1,118 @@
+// The road of a call: entry -> wrapper -> guard -> implementation.
+// Failures of the work are values until here; this is where they become
+// Python exceptions.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "native/bindings/gil.h"
+#include "native/bindings/python.h"
+#include "sql/support/result.h"
+
+namespace vantrel::py {
+
+// The one message of a caught internal failure; an implementation message
+// equal to it is raised as NativeCompilerError too.
+inline constexpr std::string_view kPanicMessage = "NativeCompilerError: native SQL compilation panicked";
+
+struct FunctionDescription {
+  const char* name;
+  std::initializer_list<const char*> params;
+  const char* class_name = nullptr;  // set for class methods
+
+  std::string display_name() const;
+};
+
+// Matches fast-call arguments to the description; `out` receives one borrowed
+// reference per parameter. On failure a TypeError is set and false returned.
+bool bind_arguments(const FunctionDescription& desc, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                    PyObject** out);
+// The same for the interpreter's tuple-and-dict calling form (constructors).
+bool bind_arguments_tuple(const FunctionDescription& desc, PyObject* args, PyObject* kwargs, PyObject** out);
+
+// A pending Python exception, built only when raised.
+class ExceptionState {
+ public:
+  enum class Kind { AlreadySet, ValueError, NativeCompilerError };
+  static ExceptionState already_set() { return ExceptionState(Kind::AlreadySet, {}); }
+  ExceptionState(Kind k, std::string msg) : kind_(k), message_(std::move(msg)) {}
+  // Sets the interpreter's current exception.
+  void raise() const;
+  Kind kind() const { return kind_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  Kind kind_;
+  std::string message_;
+};
+
+// The only mapping of an error message to an exception.
+ExceptionState to_python_error(std::string message);
+
+PyObject* native_compiler_error_type();
+
+// Outcome of a wrapper: a result, an exception state, or an internal failure
+// that escaped every guard (its text).
+struct Outcome {
+  enum class Tag { Ok, Error, Panic } tag;
+  PyObject* value = nullptr;  // new reference when Ok
+  ExceptionState error = ExceptionState::already_set();
+  std::string panic;
+
+  static Outcome ok(PyObject* v) { return Outcome{Tag::Ok, v, ExceptionState::already_set(), {}}; }
+  static Outcome err(ExceptionState e) { return Outcome{Tag::Error, nullptr, std::move(e), {}}; }
+  static Outcome python_error() { return err(ExceptionState::already_set()); }
+};
+
+// Runs an implementation and turns any internal failure into the panic message.
+template <class T, class F>
+Result<T, std::string> guarded(F&& f) noexcept {
+  try {
+    return f();
+  } catch (...) {
+    return make_err(std::string(kPanicMessage));
+  }
+}
+
+// Finishes an entry: raises an error outcome, converts an escaped failure.
+PyObject* finish_outcome(Outcome&& outcome);
+// Converts an internal failure caught at an entry into the binding layer's
+// internal-failure exception; aborts if that conversion fails too.
+PyObject* raise_internal_failure(const char* what) noexcept;
+
+using Wrapper = Outcome (*)(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
+
+// The C-callable fast-call entry around a wrapper.
+template <Wrapper W>
+PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+  try {
+    GilCount count;
+    return finish_outcome(W(self, args, nargs, kwnames));
+  } catch (const std::exception& e) {
+    return raise_internal_failure(e.what());
+  } catch (...) {
+    return raise_internal_failure(nullptr);
+  }
+}
+
+// Text of a Python `str` without copying (valid while the object lives), or
+// a TypeError naming the expected kind.
+bool str_view(PyObject* obj, std::string_view* out);
+// Rewrites the pending TypeError of an argument conversion as
+// "argument '{}': {}" with the original as cause. Other errors pass unchanged.
+void prefix_argument_error(const char* param);
+
+// A text result or an error message becomes the outcome of a text function.
+Outcome text_outcome(Result<std::string, std::string>&& r);
+
+// The plain road: one or more text arguments, text result, lock released.
+template <class Impl>
+Outcome text_call(const FunctionDescription& desc, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                  Impl&& impl, bool release_lock = true);
+
+}  // namespace vantrel::py
+
+#include "native/bindings/call_inl.h"

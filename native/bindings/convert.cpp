@@ -1,0 +1,167 @@
+#include "native/bindings/convert.h"
+
+namespace vantrel::py {
+
+void set_conversion_error(PyObject* obj, const char* kind) {
+  Ref name(PyType_GetName(Py_TYPE(obj)));
+  Py_ssize_t len = 0;
+  const char* utf8 = name ? PyUnicode_AsUTF8AndSize(name.get(), &len) : nullptr;
+  std::string type_name = utf8 != nullptr ? std::string(utf8, static_cast<std::size_t>(len)) : std::string("object");
+  PyErr_Clear();
+  std::string msg = "'" + type_name + "' object cannot be converted to '" + kind + "'";
+  PyErr_SetString(PyExc_TypeError, msg.c_str());
+}
+
+std::optional<std::string_view> text_from_python(PyObject* obj) {
+  if (!PyUnicode_Check(obj)) {
+    set_conversion_error(obj, kKindText);
+    return std::nullopt;
+  }
+  Py_ssize_t len = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(obj, &len);
+  if (utf8 == nullptr) return std::nullopt;  // lone surrogate: UnicodeEncodeError stays
+  return std::string_view(utf8, static_cast<std::size_t>(len));
+}
+
+std::optional<std::string> owned_text_from_python(PyObject* obj) {
+  auto v = text_from_python(obj);
+  if (!v) return std::nullopt;
+  return std::string(*v);
+}
+
+std::optional<std::uint64_t> u64_from_python(PyObject* obj) {
+  Ref index;
+  if (!PyLong_Check(obj)) {
+    index = Ref(PyNumber_Index(obj));
+    if (!index) return std::nullopt;
+    obj = index.get();
+  }
+  unsigned long long v = PyLong_AsUnsignedLongLong(obj);
+  if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return std::nullopt;
+  return static_cast<std::uint64_t>(v);
+}
+
+std::optional<TextMap> text_map_from_python(PyObject* obj) {
+  if (!PyDict_Check(obj)) {
+    set_conversion_error(obj, kKindDict);
+    return std::nullopt;
+  }
+  TextMap out;
+  Ref items(PyDict_Items(obj));
+  if (!items) return std::nullopt;
+  Py_ssize_t n = PyList_Size(items.get());
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* pair = PyList_GetItem(items.get(), i);
+    auto key = owned_text_from_python(PyTuple_GetItem(pair, 0));
+    if (!key) return std::nullopt;
+    auto value = owned_text_from_python(PyTuple_GetItem(pair, 1));
+    if (!value) return std::nullopt;
+    out.insert_or_assign(std::move(*key), std::move(*value));
+  }
+  return out;
+}
+
+bool tuple_items(PyObject* obj, Py_ssize_t n, PyObject** items) {
+  if (!PyTuple_Check(obj)) {
+    set_conversion_error(obj, kKindTuple);
+    return false;
+  }
+  Py_ssize_t len = PyTuple_Size(obj);
+  if (len != n) {
+    std::string msg =
+        "expected tuple of length " + std::to_string(n) + ", but got tuple of length " + std::to_string(len);
+    PyErr_SetString(PyExc_ValueError, msg.c_str());
+    return false;
+  }
+  for (Py_ssize_t i = 0; i < n; ++i) items[i] = PyTuple_GetItem(obj, i);
+  return true;
+}
+
+PyObject* to_python(std::string_view text) {
+  return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+}
+
+PyObject* to_python(std::uint64_t v) { return PyLong_FromUnsignedLongLong(v); }
+PyObject* to_python_i32(std::int32_t v) { return PyLong_FromLong(v); }
+
+PyObject* to_python_bool(bool v) {
+  PyObject* o = v ? Py_True : Py_False;
+  Py_INCREF(o);
+  return o;
+}
+
+PyObject* none() {
+  Py_INCREF(Py_None);
+  return Py_None;
+}
+
+PyObject* tuple_steal(std::initializer_list<PyObject*> items) {
+  bool all = true;
+  for (PyObject* o : items) all = all && o != nullptr;
+  if (!all) {
+    for (PyObject* o : items) decref(o);
+    return nullptr;
+  }
+  PyObject* t = PyTuple_New(static_cast<Py_ssize_t>(items.size()));
+  if (t == nullptr) {
+    for (PyObject* o : items) decref(o);
+    return nullptr;
+  }
+  Py_ssize_t i = 0;
+  for (PyObject* o : items) PyTuple_SetItem(t, i++, o);
+  return t;
+}
+
+std::string format_bracketed_list(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += items[i];
+  }
+  out += "]";
+  return out;
+}
+
+std::string format_bracketed_string_list(const std::vector<std::string>& items,
+                                         const std::optional<std::string>& last) {
+  std::vector<std::string> all = items;
+  if (last) all.push_back(*last);
+  return format_bracketed_list(all);
+}
+
+namespace {
+// Decodes one UTF-8 character at `pos` (the text is valid UTF-8).
+char32_t decode_at(std::string_view s, std::size_t pos, std::size_t* len) {
+  auto b = static_cast<unsigned char>(s[pos]);
+  if (b < 0x80) {
+    *len = 1;
+    return b;
+  }
+  std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+  if (pos + n > s.size()) {
+    *len = 1;
+    return 0xFFFD;
+  }
+  char32_t c = b & (0x7F >> n);
+  for (std::size_t i = 1; i < n; ++i) c = (c << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
+  *len = n;
+  return c;
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+}  // namespace
+
+std::size_t skip_unicode_whitespace(std::string_view text, std::size_t pos) {
+  while (pos < text.size()) {
+    std::size_t len = 1;
+    char32_t c = decode_at(text, pos, &len);
+    if (!is_white_space(c)) return pos;
+    pos += len;
+  }
+  return text.size();
+}
+
+}  // namespace vantrel::py

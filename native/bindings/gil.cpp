@@ -1,0 +1,58 @@
+#include "native/bindings/gil.h"
+
+#include <mutex>
+#include <vector>
+
+#include "sql/support/internal_failure.h"
+
+namespace vantrel::py {
+
+namespace {
+thread_local long t_gil_count = 0;
+std::mutex g_deferred_mu;
+std::vector<PyObject*>* g_deferred = nullptr;  // leaked on purpose: lives as long as the process
+}  // namespace
+
+bool gil_held() { return t_gil_count > 0; }
+
+void apply_deferred_releases() {
+  std::vector<PyObject*> pending;
+  {
+    std::lock_guard<std::mutex> lock(g_deferred_mu);
+    if (g_deferred == nullptr || g_deferred->empty()) return;
+    pending.swap(*g_deferred);
+  }
+  for (PyObject* o : pending) Py_DECREF(o);
+}
+
+void decref(PyObject* obj) {
+  if (obj == nullptr) return;
+  if (t_gil_count > 0) {
+    Py_DECREF(obj);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(g_deferred_mu);
+  if (g_deferred == nullptr) g_deferred = new std::vector<PyObject*>();
+  g_deferred->push_back(obj);
+}
+
+GilCount::GilCount() {
+  if (t_gil_count < 0) internal_failure("negative interpreter lock count");
+  ++t_gil_count;
+  apply_deferred_releases();
+}
+
+GilCount::~GilCount() { --t_gil_count; }
+
+GilRelease::GilRelease() : saved_(t_gil_count) {
+  t_gil_count = 0;
+  state_ = PyEval_SaveThread();
+}
+
+GilRelease::~GilRelease() {
+  PyEval_RestoreThread(state_);
+  t_gil_count = saved_;
+  apply_deferred_releases();
+}
+
+}  // namespace vantrel::py

@@ -1,0 +1,72 @@
+// Who holds the interpreter lock. Each module entry counts itself on a
+// per-thread counter; Python objects may be touched only while it is above 0.
+// References dropped by a thread without the lock wait in a shared pool until
+// the next entry or re-acquisition on any thread.
+#pragma once
+
+#include "native/bindings/python.h"
+
+namespace vantrel::py {
+
+// Held for the whole of a module entry (or a deallocation slot).
+class GilCount {
+ public:
+  GilCount();
+  ~GilCount();
+  GilCount(const GilCount&) = delete;
+  GilCount& operator=(const GilCount&) = delete;
+};
+
+// Releases the interpreter lock for its lifetime (the counter is saved and
+// zeroed); the lock is taken back on every way out.
+class GilRelease {
+ public:
+  GilRelease();
+  ~GilRelease();
+  GilRelease(const GilRelease&) = delete;
+  GilRelease& operator=(const GilRelease&) = delete;
+
+ private:
+  PyThreadState* state_;
+  long saved_;
+};
+
+bool gil_held();
+// Drops a reference now when the lock is held, else defers the drop.
+void decref(PyObject* obj);
+void apply_deferred_releases();
+
+// An owning reference, released through `decref`.
+class Ref {
+ public:
+  Ref() = default;
+  explicit Ref(PyObject* o) : o_(o) {}  // steals
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  Ref(Ref&& r) noexcept : o_(r.o_) { r.o_ = nullptr; }
+  Ref& operator=(Ref&& r) noexcept {
+    if (this != &r) {
+      reset();
+      o_ = r.o_;
+      r.o_ = nullptr;
+    }
+    return *this;
+  }
+  ~Ref() { reset(); }
+  PyObject* get() const { return o_; }
+  PyObject* release() {
+    PyObject* o = o_;
+    o_ = nullptr;
+    return o;
+  }
+  void reset() {
+    if (o_) decref(o_);
+    o_ = nullptr;
+  }
+  explicit operator bool() const { return o_ != nullptr; }
+
+ private:
+  PyObject* o_ = nullptr;
+};
+
+}  // namespace vantrel::py

@@ -1,0 +1,99 @@
+#include "sql/support/stack_growth.h"
+
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <boost/context/detail/fcontext.hpp>
+#include <vector>
+
+#include "sql/support/internal_failure.h"
+
+namespace vantrel::stack_detail {
+
+namespace bcd = boost::context::detail;
+
+constinit thread_local std::uintptr_t t_stack_low = 0;
+
+std::uintptr_t init_stack_low() {
+  pthread_attr_t attr;
+  void* addr = nullptr;
+  std::size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    pthread_attr_getstack(&attr, &addr, &size);
+    pthread_attr_destroy(&attr);
+  }
+  if (addr == nullptr) internal_failure("could not determine the thread's stack");
+  // Keep a page of slack above the guard page.
+  t_stack_low = reinterpret_cast<std::uintptr_t>(addr) + 4096;
+  return t_stack_low;
+}
+
+namespace {
+
+constexpr std::size_t kGuardBytes = 64 * 1024;
+
+struct Segment {
+  char* base = nullptr;  // start of the mapping, guard area included
+  std::size_t size = 0;
+};
+
+// A few released segments are kept per thread so that a walk that keeps
+// crossing the red zone does not map and unmap on every crossing.
+struct SegmentCache {
+  std::vector<Segment> free;
+  ~SegmentCache() {
+    for (auto& s : free) munmap(s.base, s.size);
+  }
+};
+thread_local SegmentCache t_cache;
+
+Segment acquire_segment() {
+  if (!t_cache.free.empty()) {
+    Segment s = t_cache.free.back();
+    t_cache.free.pop_back();
+    return s;
+  }
+  std::size_t size = kStackSegmentSize + kGuardBytes;
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  // An overflow of the segment itself hits the guard area instead of memory.
+  mprotect(p, kGuardBytes, PROT_NONE);
+  return Segment{static_cast<char*>(p), size};
+}
+
+void release_segment(Segment s) {
+  if (t_cache.free.size() < 4) {
+    t_cache.free.push_back(s);
+  } else {
+    munmap(s.base, s.size);
+  }
+}
+
+struct Call {
+  void (*fn)(void*);
+  void* arg;
+};
+
+void segment_entry(bcd::transfer_t t) {
+  auto* call = static_cast<Call*>(t.data);
+  call->fn(call->arg);  // never throws: the caller's trampoline catches
+  bcd::jump_fcontext(t.fctx, nullptr);
+}
+
+}  // namespace
+
+void run_on_fresh_stack(void (*fn)(void*), void* arg) {
+  if (t_stack_low == 0) init_stack_low();
+  Segment seg = acquire_segment();
+  char* top = seg.base + seg.size;
+  bcd::fcontext_t ctx = bcd::make_fcontext(top, seg.size - kGuardBytes, &segment_entry);
+  std::uintptr_t saved_low = t_stack_low;
+  t_stack_low = reinterpret_cast<std::uintptr_t>(seg.base) + kGuardBytes + 4096;
+  Call call{fn, arg};
+  bcd::jump_fcontext(ctx, &call);
+  t_stack_low = saved_low;
+  release_segment(seg);
+}
+
+}  // namespace vantrel::stack_detail

@@ -1,0 +1,73 @@
+#include "sql/support/worker_pool.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
+
+#include "sql/support/internal_failure.h"
+
+namespace vantrel::pool_detail {
+
+namespace {
+
+struct Shared {
+  std::size_t n;
+  void* ctx;
+  bool (*task)(void*, std::size_t);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex mu;
+  std::exception_ptr ex;
+};
+
+void work(Shared& s) {
+  while (!s.stop.load(std::memory_order_acquire)) {
+    std::size_t i = s.next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= s.n) return;
+    bool keep_going = false;
+    try {
+      keep_going = s.task(s.ctx, i);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(s.mu);
+      if (!s.ex) s.ex = std::current_exception();
+    }
+    if (!keep_going) s.stop.store(true, std::memory_order_release);
+  }
+}
+
+void* thread_main(void* p) {
+  work(*static_cast<Shared*>(p));
+  return nullptr;
+}
+
+}  // namespace
+
+void run_indexed(std::size_t n, unsigned max_threads, void* ctx, bool (*task)(void*, std::size_t)) {
+  if (n == 0) return;
+  Shared s;
+  s.n = n;
+  s.ctx = ctx;
+  s.task = task;
+  unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t threads = std::min<std::size_t>({n, std::max(1u, max_threads), hw});
+  std::vector<pthread_t> started;
+  if (threads > 1) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kBatchThreadStack);
+    for (std::size_t t = 0; t < threads; ++t) {
+      pthread_t id;
+      if (pthread_create(&id, &attr, &thread_main, &s) == 0) started.push_back(id);
+    }
+    pthread_attr_destroy(&attr);
+  }
+  // With no thread started the caller does all the work itself.
+  if (started.empty()) work(s);
+  for (pthread_t id : started) pthread_join(id, nullptr);
+  if (s.ex) std::rethrow_exception(s.ex);
+}
+
+}  // namespace vantrel::pool_detail

@@ -1,0 +1,1 @@
+"""vantrel: build and lint tool for SQL-model projects (native core in vantrel._native)."""
