@@ -6,7 +6,7 @@ PYTHON="${PYTHON:-python3}"
 for b in "$BUILD_DIR"/bench/*_bench; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  "$b" --benchmark_min_time=0.5s "$@"
+  "$b" --benchmark_min_time=0.5 "$@"
 done
 if ls bench/*.py >/dev/null 2>&1; then
   for p in bench/*.py; do

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 #include <string>
-#include <variant>
+#include <utility>
 
 namespace varilex {
 
@@ -25,6 +25,8 @@ struct ResolveTarget {
   bool is_ordinal = false;
   std::string column_name;      // when !is_ordinal
   std::uint64_t ordinal = 0;    // when is_ordinal
+
+  bool operator==(const ResolveTarget&) const = default;
 };
 
 struct SqlError {

@@ -1,0 +1,97 @@
+// Node-wide operations: copy, equality, release, JSON and debug forms. The
+// per-kind work is in the generated dispatch tables; every recursive step
+// passes through them, and they grow the stack when it runs low.
+#include "sql/ast/expression.h"
+
+#include "sql/ast/value_io.h"
+#include "sql/support/json/writer.h"
+
+namespace varilex {
+
+Expression::Expression(const Expression& o) : kind_(o.kind_), bits_(0) {
+  switch (payload_storage(kind_)) {
+    case PayloadStorage::Boxed:
+      ptr_ = ast_detail::copy_payload(kind_, o.ptr_);
+      break;
+    case PayloadStorage::InPlace:
+      bits_ = o.bits_;
+      break;
+    case PayloadStorage::Empty:
+      break;
+  }
+}
+
+Expression& Expression::operator=(const Expression& o) {
+  if (this != &o) *this = Expression(o);
+  return *this;
+}
+
+void Expression::release() noexcept {
+  void* p = ptr_;
+  ExpressionKind k = kind_;
+  kind_ = ExpressionKind::Null;
+  bits_ = 0;
+  ast_detail::destroy_payload(k, p);
+}
+
+bool operator==(const Expression& a, const Expression& b) {
+  if (a.kind_ != b.kind_) return false;
+  if (payload_storage(a.kind_) == PayloadStorage::Empty) return true;
+  if (&a == &b) return true;
+  return ast_detail::equal_payload(a.kind_, a.payload(), b.payload());
+}
+
+namespace ast_detail {
+
+void write_expression_json(vantrel::json::Writer& w, const Expression& e) {
+  w.begin_object();
+  json_node_member(w, e);
+  w.end_object();
+}
+
+void json_node_member(vantrel::json::Writer& w, const Expression& e) {
+  w.key(kind_key(e.kind()));
+  if (payload_storage(e.kind()) == PayloadStorage::Empty) {
+    w.null();
+    return;
+  }
+  json_payload(e.kind(), e.payload(), w);
+}
+
+void write_expression_debug(std::string& out, const Expression& e) {
+  out += kind_name(e.kind());
+  out += '(';
+  if (payload_storage(e.kind()) == PayloadStorage::Empty)
+    out += kind_name(e.kind());
+  else
+    debug_payload(e.kind(), e.payload(), out);
+  out += ')';
+}
+
+}  // namespace ast_detail
+
+namespace ast::io {
+void debug_text(std::string& out, std::string_view s) {
+  out += '"';
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+}
+}  // namespace ast::io
+
+std::string expression_json(const Expression& e) {
+  std::string out;
+  vantrel::json::Writer w(out);
+  ast_detail::write_expression_json(w, e);
+  return out;
+}
+
+std::string expression_debug(const Expression& e) {
+  std::string out;
+  ast_detail::write_expression_debug(out, e);
+  return out;
+}
+
+}  // namespace varilex

@@ -1,0 +1,49 @@
+// Questions any subsystem asks of a node without walking it: is it a
+// statement, which type was inferred for it, what name does it give a
+// projection column, which comments trail it; plus two keyword lookups of the
+// parser and two ways of building up a SELECT.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "sql/ast/records.h"
+
+namespace varilex::ast {
+
+// Statements, looking through `Alias` and `Annotated`.
+bool is_statement(const Expression& e) noexcept;
+
+// The type recorded for the node (through `Paren` and `Annotated`), or null.
+// Only the kinds up to `Annotated` that have an `inferred_type` field carry one.
+const DataType* inferred_type_of(const Expression& e) noexcept;
+// Stores `type` in the node's type slot; a node without one is left unchanged.
+void set_inferred_type(Expression& e, DataType type);
+
+// The name a projection expression gives its output column (possibly empty).
+std::string_view output_name(const Expression& e) noexcept;
+
+// The snake_case key of the node's kind.
+std::string_view expression_variant_key(const Expression& e) noexcept;
+
+// Views of the node's own trailing comments, for the kinds the parser asks
+// about while reading a projection list; empty for the others.
+std::vector<std::string_view> trailing_comments_of(const Expression& e);
+
+// ROWNUM, ROWID, LEVEL, SYSDATE, OBJECT_ID, OBJECT_VALUE in any letter case.
+std::optional<PseudocolumnType> pseudocolumn_kind_from_keyword(std::string_view word);
+
+// The unsigned integer type named by `word` (UINT8 ... UHUGEINT), ASCII case
+// folded.
+std::optional<DataType::Tag> unsigned_int_type_code(std::string_view word) noexcept;
+
+// `select` with `source` as the only source of a new FROM clause.
+Select select_set_from(Select select, Expression source);
+// `select` with `item` appended to its projection list.
+Select select_push_projection(Select select, Expression item);
+
+// The text a literal holds, without quotes or prefix.
+std::string_view literal_text(const Literal& lit) noexcept;
+
+}  // namespace varilex::ast

@@ -1,0 +1,70 @@
+// Deep and long trees: every node-wide operation completes without running
+// out of stack.
+#include <gtest/gtest.h>
+
+#include "sql/ast/tests/build.h"
+
+namespace varilex {
+namespace {
+
+using namespace ast_test;
+
+template <class SetOp>
+Expression left_chain(ExpressionKind kind, int n) {
+  Expression e = select_of(num("0"));
+  for (int i = 0; i < n; ++i) e = set_op<SetOp>(kind, std::move(e), select_of(num("1")));
+  return e;
+}
+
+void exercise(Expression e, std::size_t min_json_size) {
+  Expression copy = e;
+  EXPECT_EQ(copy, e);
+  std::string j = expression_json(copy);
+  EXPECT_GE(j.size(), min_json_size);
+  std::string d = expression_debug(copy);
+  EXPECT_GE(d.size(), min_json_size / 2);
+  // Both trees are released here.
+}
+
+TEST(DeepTrees, UnionChainOfOneHundredThousand) {
+  exercise(left_chain<Union>(K::Union, 100000), 100000 * 50);
+}
+
+TEST(DeepTrees, ReleaseOfLongSetOperationChains) {
+  { Expression e = left_chain<Union>(K::Union, 100000); }
+  { Expression e = left_chain<Except>(K::Except, 100000); }
+  // Alternating kinds are taken apart kind by kind.
+  Expression e = select_of(num("0"));
+  for (int i = 0; i < 20000; ++i) {
+    e = i % 2 ? set_op<Union>(K::Union, std::move(e), select_of(num("1")))
+              : set_op<Intersect>(K::Intersect, std::move(e), select_of(num("1")));
+  }
+}
+
+TEST(DeepTrees, ReleaseLeavesRightOperandsIntact) {
+  // Unlinking the chain must not lose the right operands of inner links.
+  Expression chain = left_chain<Union>(K::Union, 3);
+  Expression copy = chain;
+  std::string before = expression_json(copy);
+  Expression inner = std::move(chain.as<Union>().left);  // a chain of 2
+  chain = Expression();
+  EXPECT_EQ(inner.kind(), K::Union);
+  EXPECT_EQ(inner.as<Union>().left.kind(), K::Union);
+  EXPECT_EQ(inner.as<Union>().right, select_of(num("1")));
+  EXPECT_EQ(expression_json(copy), before);
+}
+
+TEST(DeepTrees, AndOfTwoHundredThousandTerms) {
+  Expression e = col("c0");
+  for (int i = 1; i < 200000; ++i) e = bin(K::And, std::move(e), col("c"));
+  exercise(std::move(e), 200000 * 50);
+}
+
+TEST(DeepTrees, TenThousandNestedParentheses) {
+  Expression e = num("1");
+  for (int i = 0; i < 10000; ++i) e = paren(std::move(e));
+  exercise(std::move(e), 10000 * 10);
+}
+
+}  // namespace
+}  // namespace varilex

@@ -1,0 +1,120 @@
+// Equality, copy and the per-kind tables over every kind: the generated
+// samples set every field of a kind's record to a non-default value.
+#include <gtest/gtest.h>
+
+#include "sql/ast/tests/build.h"
+
+namespace varilex::ast_samples {
+Expression sample_node(ExpressionKind kind);
+}
+
+namespace varilex {
+namespace {
+
+using namespace ast_test;
+using ast_samples::sample_node;
+
+TEST(Equality, KindsDiffer) {
+  EXPECT_NE(bin(K::Add, col("a"), col("b")), bin(K::Sub, col("a"), col("b")));
+  EXPECT_EQ(bin(K::Add, col("a"), col("b")), bin(K::Add, col("a"), col("b")));
+  EXPECT_NE(bin(K::Add, col("a"), col("b")), bin(K::Add, col("a"), col("c")));
+  EXPECT_EQ(Expression(), Expression::empty(K::Null));
+  EXPECT_NE(Expression(), Expression::empty(K::CurrentDate));
+  EXPECT_NE(str("1"), num("1"));
+}
+
+TEST(Equality, SpanTakesNoPartForNamesButDoesForFunctions) {
+  auto with_span = [](auto rec, std::uint64_t start) {
+    rec.span = ast::Span{start, start + 1, 1, start};
+    return rec;
+  };
+  Identifier a = id("x"), b = id("x");
+  EXPECT_EQ(Expression::make(with_span(a, 1)), Expression::make(with_span(b, 40)));
+  Column c;
+  c.name = id("c");
+  EXPECT_EQ(Expression::make(with_span(c, 1)), Expression::make(with_span(c, 9)));
+  EXPECT_EQ(Expression::make(with_span(Star{}, 1)), Expression::make(with_span(Star{}, 9)));
+  CountFunc count;
+  EXPECT_EQ(Expression::make(with_span(count, 1)), Expression::make(with_span(count, 9)));
+  Function f;
+  f.name = "f";
+  EXPECT_NE(Expression::make(with_span(f, 1)), Expression::make(with_span(f, 9)));
+  // A position is its four numbers; the offset unit takes no part.
+  Function g = with_span(f, 1);
+  g.span->unit = OffsetUnit::Char;
+  EXPECT_EQ(Expression::make(with_span(f, 1)), Expression::make(g));
+  // The rest of an identifier still counts.
+  Identifier q = id("x", true);
+  EXPECT_NE(Expression::make(q), Expression::make(id("x")));
+}
+
+TEST(Equality, CopyEqualsOriginalForEveryKind) {
+  for (unsigned i = 0; i < kExpressionKindCount; ++i) {
+    auto kind = static_cast<ExpressionKind>(i);
+    Expression e = sample_node(kind);
+    ASSERT_EQ(e.kind(), kind);
+    Expression copy = e;
+    EXPECT_EQ(copy, e) << kind_name(kind);
+    EXPECT_EQ(expression_json(copy), expression_json(e)) << kind_name(kind);
+    Expression moved = std::move(copy);
+    EXPECT_EQ(moved, e) << kind_name(kind);
+    EXPECT_TRUE(copy.is_null());
+  }
+}
+
+TEST(Equality, SampleDiffersFromDefaultPayload) {
+  // A record whose fields are all set differs from one with default fields:
+  // every field takes part in equality (spans aside).
+  Expression a = sample_node(K::Select), b = select_of(Expression());
+  EXPECT_NE(a, b);
+  Expression c = sample_node(K::Column);
+  c.as<Column>().join_mark = false;
+  EXPECT_NE(c, sample_node(K::Column));
+  Expression d = sample_node(K::Column);
+  d.as<Column>().span.reset();
+  EXPECT_EQ(d, sample_node(K::Column));
+}
+
+TEST(Equality, JsonAndDebugFormsOfEveryKind) {
+  for (unsigned i = 0; i < kExpressionKindCount; ++i) {
+    auto kind = static_cast<ExpressionKind>(i);
+    Expression e = sample_node(kind);
+    std::string j = expression_json(e);
+    std::string prefix = "{\"" + std::string(kind_key(kind)) + "\":";
+    EXPECT_EQ(j.compare(0, prefix.size(), prefix), 0) << j;
+    EXPECT_EQ(j.back(), '}');
+    std::string d = expression_debug(e);
+    EXPECT_EQ(d.compare(0, kind_name(kind).size() + 1, std::string(kind_name(kind)) + "("), 0) << d;
+  }
+}
+
+TEST(Equality, DataEnumerationsCopyMoveAndCompare) {
+  DataType::Array arr;
+  arr.element_type = DataType(DataType::Int{});
+  DataType a(std::move(arr));
+  DataType copy = a;
+  EXPECT_EQ(copy, a);
+  DataType moved = std::move(copy);
+  EXPECT_EQ(moved, a);
+  EXPECT_EQ(copy.tag(), DataType::Tag::Boolean);  // a valid value without data
+  EXPECT_NE(a, DataType(DataType::Tag::Date));
+  DataType::Array other;
+  other.element_type = DataType(DataType::Tag::Text);
+  EXPECT_NE(a, DataType(std::move(other)));
+  a = DataType(DataType::Tag::Uuid);
+  EXPECT_EQ(a.get_if<DataType::Array>(), nullptr);
+  EXPECT_EQ(a, DataType(DataType::Tag::Uuid));
+}
+
+TEST(Equality, DebugForm) {
+  EXPECT_EQ(expression_debug(Expression()), "Null(Null)");
+  EXPECT_EQ(expression_debug(ident("a")),
+            R"(Identifier(Identifier { name: "a", quoted: false, trailing_comments: [], span: None }))");
+  UnaryOp neg;
+  neg.this_ = num("1");
+  EXPECT_EQ(expression_debug(Expression::make(K::Neg, std::move(neg))),
+            R"(Neg(UnaryOp { this: Literal(Number { value: "1" }), inferred_type: None }))");
+}
+
+}  // namespace
+}  // namespace varilex

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "sql/ast/node_ops.h"
+#include "sql/ast/records.h"
+
+namespace varilex {
+namespace {
+
+using K = ExpressionKind;
+
+TEST(Kinds, KeysFollowTheRuleAlsoWhereItLooksOdd) {
+  struct Case {
+    K kind;
+    const char* name;
+    const char* key;
+  } cases[] = {
+      {K::Select, "Select", "select"},
+      {K::AggregateFunction, "AggregateFunction", "aggregate_function"},
+      {K::ILike, "ILike", "i_like"},
+      {K::PropertyEQ, "PropertyEQ", "property_e_q"},
+      {K::JSONBContainsAllTopKeys, "JSONBContainsAllTopKeys", "j_s_o_n_b_contains_all_top_keys"},
+      {K::CurrentTimestampLTZ, "CurrentTimestampLTZ", "current_timestamp_l_t_z"},
+      {K::MD5NumberLower64, "MD5NumberLower64", "m_d5_number_lower64"},
+      {K::Int64, "Int64", "int64"},
+      {K::XMLTable, "XMLTable", "x_m_l_table"},
+      {K::ReturnStmt, "ReturnStmt", "return_stmt"},
+      {K::Null, "Null", "null"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(kind_name(c.kind), c.name);
+    EXPECT_EQ(kind_key(c.kind), c.key) << c.name;
+  }
+}
+
+TEST(Kinds, NumbersFollowDeclarationOrder) {
+  EXPECT_EQ(kExpressionKindCount, 926u);
+  struct Case {
+    K kind;
+    unsigned number;
+  } cases[] = {{K::Literal, 0}, {K::Null, 2},      {K::Star, 6},         {K::Select, 8},
+               {K::Paren, 421}, {K::Annotated, 422}, {K::ReturnStmt, 925}};
+  for (const auto& c : cases) EXPECT_EQ(static_cast<unsigned>(c.kind), c.number) << kind_name(c.kind);
+}
+
+TEST(Kinds, PayloadStorage) {
+  int empty = 0;
+  for (unsigned i = 0; i < kExpressionKindCount; ++i)
+    if (payload_storage(static_cast<K>(i)) == PayloadStorage::Empty) ++empty;
+  EXPECT_EQ(empty, 9);
+  EXPECT_EQ(payload_storage(K::CurrentDate), PayloadStorage::Empty);
+  EXPECT_EQ(payload_storage(K::Boolean), PayloadStorage::InPlace);
+  EXPECT_EQ(payload_storage(K::Placeholder), PayloadStorage::InPlace);
+  EXPECT_EQ(payload_storage(K::Select), PayloadStorage::Boxed);
+  EXPECT_EQ(sizeof(Expression), 16u);
+}
+
+TEST(Kinds, SharedAndRenamedRecords) {
+  EXPECT_TRUE(ast::PayloadTraits<ast::BinaryOp>::holds(K::And));
+  EXPECT_TRUE(ast::PayloadTraits<ast::BinaryOp>::holds(K::Add));
+  EXPECT_FALSE(ast::PayloadTraits<ast::BinaryOp>::holds(K::Not));
+  EXPECT_TRUE(ast::PayloadTraits<ast::TruncateFunc>::holds(K::TruncFunc));
+  EXPECT_TRUE(ast::PayloadTraits<ast::ArrayConstructor>::holds(K::ArrayFunc));
+  EXPECT_TRUE(ast::PayloadTraits<ast::StructConstructor>::holds(K::StructFunc));
+  EXPECT_TRUE(ast::PayloadTraits<ast::MapConstructor>::holds(K::MapFunc));
+  EXPECT_TRUE(ast::PayloadTraits<ast::Cast>::holds(K::Cast));
+  EXPECT_TRUE(ast::PayloadTraits<ast::Cast>::holds(K::SafeCast));
+  EXPECT_TRUE(ast::PayloadTraits<ast::WindowSpec>::holds(K::Window));
+  EXPECT_TRUE(ast::PayloadTraits<ast::Literal>::holds(K::Literal));
+}
+
+TEST(Kinds, PayloadAccessChecksTheKind) {
+  ast::BinaryOp op;
+  Expression e = Expression::make(K::Sub, std::move(op));
+  EXPECT_NE(e.get_if<ast::BinaryOp>(), nullptr);
+  EXPECT_EQ(e.get_if<ast::UnaryOp>(), nullptr);
+  EXPECT_THROW(e.as<ast::Select>(), vantrel::InternalFailure);
+  EXPECT_THROW(Expression::make(K::Not, ast::BinaryOp{}), vantrel::InternalFailure);
+  EXPECT_THROW(Expression::empty(K::Select), vantrel::InternalFailure);
+}
+
+TEST(Kinds, TakeLeavesNull) {
+  ast::Paren p;
+  p.this_ = Expression::make(ast::BooleanLiteral{true});
+  Expression moved = p.this_.take();
+  EXPECT_TRUE(p.this_.is_null());
+  EXPECT_EQ(moved.as<ast::BooleanLiteral>().value, true);
+}
+
+}  // namespace
+}  // namespace varilex

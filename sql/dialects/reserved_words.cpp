@@ -1,0 +1,56 @@
+#include "sql/dialects/reserved_words.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "sql/dialects/generator_config.h"
+
+namespace varilex {
+
+namespace {
+// Constant tables: nothing to build at run time, so no once-only guard.
+#include "sql/dialects/reserved_words_data.inc"
+}  // namespace
+
+ReservedWordSet reserved_word_set_for(DialectType target) {
+  const auto v = static_cast<std::size_t>(target);
+  if (v < kDialectTypeCount) return kTargetReservedWordSets[v];
+  return target == kNoDialect ? ReservedWordSet::None : ReservedWordSet::Default;
+}
+
+bool is_reserved_word_in(ReservedWordSet set, std::string_view word) {
+  if (set == ReservedWordSet::None) return false;
+  // Every member is at most kLongestReservedWord bytes, so a longer word
+  // (including any word over 128 bytes) cannot match.
+  if (word.empty() || word.size() > kLongestReservedWord) return false;
+  char lowered[kLongestReservedWord];
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i];
+    lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  const std::string_view key(lowered, word.size());
+  const auto* end = std::end(kReservedWords);
+  const auto* it = std::lower_bound(std::begin(kReservedWords), end, key,
+                                    [](const ReservedWordEntry& e, std::string_view k) { return e.word < k; });
+  if (it == end || it->word != key) return false;
+  return (it->sets >> (static_cast<unsigned>(set) - 1)) & 1u;
+}
+
+bool is_reserved_word(const GeneratorConfig& settings, std::string_view word) {
+  return is_reserved_word_in(reserved_word_set_for(settings.target_dialect), word);
+}
+
+std::vector<std::string_view> reserved_words_of(ReservedWordSet set) {
+  std::vector<std::string_view> out;
+  if (set == ReservedWordSet::None) return out;
+  const auto index = static_cast<std::size_t>(set) - 1;
+  if (index >= kReservedWordSetCount) return out;
+  out.reserve(kReservedWordSetSizes[index]);
+  for (const auto& e : kReservedWords) {
+    if ((e.sets >> index) & 1u) out.push_back(e.word);
+  }
+  return out;
+}
+
+}  // namespace varilex

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "sql/dialects/dialect.h"
+#include "sql/dialects/generator_config.h"
+#include "sql/dialects/settings.h"
+#include "sql/tokens/tokenizer_settings.h"
+
+namespace varilex {
+namespace {
+
+const TokenizerSettings& tok(DialectType t) { return *dialect_settings(t).tokenizer_settings; }
+const GeneratorConfig& gen(DialectType t) { return *dialect_settings(t).generator_settings; }
+
+TEST(DialectSettings, DefaultRecordsAreTheDefaults) {
+  const TokenizerSettings& t = tok(DialectType::MySQL);
+  const TokenizerSettings d = default_tokenizer_settings();
+  EXPECT_EQ(t.identifiers.entries(), d.identifiers.entries());
+  EXPECT_EQ(t.quotes, d.quotes);
+  EXPECT_EQ(t.keywords.size(), d.keywords.size());
+  const GeneratorConfig& g = gen(DialectType::ClickHouse);
+  EXPECT_EQ(g, GeneratorConfig{});
+  // Common values of every generator record; ClickHouse's own guard limits
+  // are applied by the parse entries, not held here.
+  for (auto type : {DialectType::Generic, DialectType::TSQL, DialectType::DuckDB, DialectType::BigQuery,
+                    DialectType::Snowflake, DialectType::Databricks, DialectType::PostgreSQL}) {
+    const GeneratorConfig& c = gen(type);
+    EXPECT_EQ(c.guard_options, ComplexityGuardOptions{});
+    EXPECT_EQ(c.indent, "  ");
+    EXPECT_EQ(c.tablesample_keyword, "TABLESAMPLE");
+    EXPECT_EQ(c.max_text_width, 80u);
+    EXPECT_EQ(c.max_unsupported, 3u);
+    EXPECT_FALSE(c.pretty);
+    EXPECT_TRUE(c.uppercase_keywords);
+    EXPECT_EQ(c.unsupported_level, 1);
+    EXPECT_EQ(c.source_dialect, kNoDialect);
+  }
+}
+
+TEST(DialectSettings, TokenizerChangesPerDialect) {
+  const auto& tsql = tok(DialectType::TSQL);
+  ASSERT_NE(tsql.identifiers.find(U'['), nullptr);
+  EXPECT_EQ(*tsql.identifiers.find(U'['), U']');
+  EXPECT_TRUE(tsql.identifiers.contains(U'"'));
+  EXPECT_TRUE(tsql.identifiers.contains(U'`'));
+  EXPECT_TRUE(tsql.hex_number_literals && tsql.empty_hex_literals);
+
+  const auto& duck = tok(DialectType::DuckDB);
+  EXPECT_FALSE(duck.quotes.contains("\"\"\""));
+  EXPECT_TRUE(duck.quotes.contains("'"));
+  EXPECT_TRUE(duck.strip_number_underscores);
+
+  const auto& bq = tok(DialectType::BigQuery);
+  EXPECT_FALSE(bq.identifiers.contains(U'"'));
+  EXPECT_EQ(bq.identifiers.size(), 1u);
+  EXPECT_EQ(bq.quotes.at("\""), "\"");
+  EXPECT_EQ(bq.quotes.at("'''"), "'''");
+  EXPECT_TRUE(bq.quotes.contains("\"\"\""));
+  EXPECT_EQ(bq.string_escapes, (std::vector<char32_t>{U'\'', U'\\'}));
+  EXPECT_TRUE(bq.identifier_backslash_escapes && bq.b_strings_are_bytes && bq.hex_number_literals &&
+              bq.hex_literals_are_numbers && bq.hash_comments);
+
+  const auto& sf = tok(DialectType::Snowflake);
+  EXPECT_EQ(sf.quotes.at("$$"), "$$");
+  EXPECT_EQ(sf.string_escapes, (std::vector<char32_t>{U'\'', U'\\'}));
+  EXPECT_EQ(sf.escape_follow_chars.size(), 18u);
+  ASSERT_TRUE(sf.comments.contains("//"));
+  EXPECT_FALSE(sf.comments.at("//").has_value());
+  EXPECT_FALSE(sf.nested_comments);
+
+  const auto& db = tok(DialectType::Databricks);
+  EXPECT_EQ(db.identifiers.size(), 1u);
+  EXPECT_TRUE(db.identifiers.contains(U'`'));
+  EXPECT_EQ(db.quotes.at("\""), "\"");
+  ASSERT_NE(db.keywords.find("DIV"), nullptr);
+  EXPECT_EQ(*db.keywords.find("DIV"), TokenType::Div);
+  EXPECT_EQ(*db.keywords.find("MSCK"), TokenType::Command);
+  EXPECT_EQ(*db.keywords.find("REPAIR"), TokenType::Command);
+  EXPECT_EQ(db.numeric_literals.size(), 6u);
+  EXPECT_EQ(db.numeric_literals.at("BD"), "DECIMAL");
+  EXPECT_EQ(db.numeric_literals.at("L"), "BIGINT");
+  EXPECT_TRUE(db.identifiers_can_start_with_digit);
+  EXPECT_FALSE(db.raw_strings_keep_escaped_quotes);
+
+  const auto& pg = tok(DialectType::PostgreSQL);
+  EXPECT_EQ(pg.quotes.at("$$"), "$$");
+  for (auto word : {"EXEC", "BASE_BACKUP", "TIMELINE_HISTORY", "START_REPLICATION"}) {
+    ASSERT_NE(pg.keywords.find(word), nullptr) << word;
+    EXPECT_EQ(*pg.keywords.find(word), TokenType::Command) << word;
+  }
+  // Changes stay private to their dialect.
+  EXPECT_EQ(tok(DialectType::Generic).keywords.find("BASE_BACKUP"), nullptr);
+  EXPECT_FALSE(tok(DialectType::Generic).quotes.contains("$$"));
+  EXPECT_TRUE(default_tokenizer_settings().identifiers.contains(U'"'));
+}
+
+TEST(DialectSettings, GeneratorChangesPerDialect) {
+  const auto& tsql = gen(DialectType::TSQL);
+  EXPECT_EQ(tsql.identifier_quote_start, U'[');
+  EXPECT_EQ(tsql.identifier_quote_end, U']');
+  EXPECT_EQ(tsql.method_name_quote, U'[');
+  EXPECT_EQ(tsql.sample_seed_keyword, "REPEATABLE");
+  EXPECT_FALSE(tsql.null_ordering_supported || tsql.recursive_keyword || tsql.multi_arg_count_distinct ||
+               tsql.locking_clauses || tsql.computed_column_constraints || tsql.set_op_all_supported);
+  EXPECT_TRUE(tsql.parameter_default_equals);
+
+  const auto& duck = gen(DialectType::DuckDB);
+  EXPECT_EQ(duck.json_object_separator, ",");
+  EXPECT_TRUE(duck.ignore_nulls_inside_call && duck.brace_struct_literals && duck.bare_array_brackets);
+  EXPECT_FALSE(duck.multi_arg_count_distinct || duck.join_hints);
+  EXPECT_EQ(duck.identifier_quote_start, U'"');
+
+  const auto& bq = gen(DialectType::BigQuery);
+  EXPECT_EQ(bq.identifier_quote_start, U'`');
+  EXPECT_EQ(bq.options_keyword, "OPTIONS");
+  EXPECT_EQ(bq.sample_seed_keyword, "SEED");
+  EXPECT_EQ(bq.function_name_case, FunctionNameCase::Upper);
+  EXPECT_FALSE(bq.interval_plural_units || bq.table_alias_columns || bq.unnest_with_ordinality ||
+               bq.pivot_alias_as_identifier || bq.null_ordering_supported);
+  EXPECT_TRUE(bq.fold_limit_constants && bq.ignore_nulls_inside_call);
+
+  const auto& sf = gen(DialectType::Snowflake);
+  EXPECT_EQ(sf.insert_overwrite_text, " OVERWRITE INTO");
+  EXPECT_FALSE(sf.table_copy_keyword || sf.merge_by_source || sf.join_hints || sf.set_op_all_supported);
+  EXPECT_TRUE(sf.single_string_interval && sf.bare_array_brackets && sf.fold_limit_constants);
+
+  const auto& db = gen(DialectType::Databricks);
+  EXPECT_EQ(db.struct_field_separator, ": ");
+  EXPECT_EQ(db.method_name_quote, U'`');
+  EXPECT_TRUE(db.identifiers_may_start_with_digit);
+  EXPECT_FALSE(db.comment_property_equals);
+  EXPECT_TRUE(db.join_hints);
+
+  const auto& pg = gen(DialectType::PostgreSQL);
+  EXPECT_TRUE(pg.frame_start_as_between && pg.single_string_interval);
+  EXPECT_FALSE(pg.multi_arg_count_distinct || pg.join_hints);
+  EXPECT_EQ(pg.identifier_quote_start, U'"');
+}
+
+}  // namespace
+}  // namespace varilex

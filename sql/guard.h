@@ -1,0 +1,86 @@
+// The complexity guard: bounds on the size of a SQL text, its tokens, the
+// nesting of its parentheses and function calls, and its syntax trees.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/error.h"
+#include "sql/guard_options.h"
+#include "sql/support/result.h"
+#include "sql/tokens/token.h"
+#include "sql/tokens/token_type.h"
+
+namespace varilex {
+
+inline constexpr std::string_view kGuardParserDepthExceeded = "E_GUARD_PARSER_DEPTH_EXCEEDED";
+inline constexpr std::string_view kGuardInputTooLarge = "E_GUARD_INPUT_TOO_LARGE";
+inline constexpr std::string_view kGuardTokenBudgetExceeded = "E_GUARD_TOKEN_BUDGET_EXCEEDED";
+inline constexpr std::string_view kGuardAstBudgetExceeded = "E_GUARD_AST_BUDGET_EXCEEDED";
+inline constexpr std::string_view kGuardAstDepthExceeded = "E_GUARD_AST_DEPTH_EXCEEDED";
+inline constexpr std::string_view kGuardNestingDepthExceeded = "E_GUARD_NESTING_DEPTH_EXCEEDED";
+inline constexpr std::string_view kGuardFunctionNestingDepthExceeded = "E_GUARD_FUNCTION_NESTING_DEPTH_EXCEEDED";
+
+// "{code}: value {value} exceeds configured limit {limit}"
+std::string guard_message(std::string_view code, std::uint64_t value, std::uint64_t limit);
+
+inline constexpr std::uint16_t kNoPreviousTokenType = 0xFFFF;
+
+// Counts the shared tokenizer keeps while it adds tokens, so that the
+// parser's token-limit check needs no second pass over the tokens.
+struct TokenNestingStats {
+  // Entry k: span of the first "(" that brought the parenthesis depth to k + 1.
+  std::vector<Span> paren_first_reach;
+  // Entry k: span of the first function-call "(" that brought the call depth to k + 1.
+  std::vector<Span> call_first_reach;
+  // One flag per open "(": whether it opened a function call.
+  std::vector<bool> call_flags;
+  std::uint64_t token_count = 0;
+  std::uint64_t paren_depth = 0;
+  std::uint64_t call_depth = 0;
+  // Type of the last token that was not white space or a comment.
+  std::uint16_t previous_significant = kNoPreviousTokenType;
+
+  bool operator==(const TokenNestingStats&) const = default;
+};
+
+// Whether a "(" after a token of this type opens a function call.
+bool is_function_call_opener(TokenType type);
+
+inline bool is_guard_insignificant(TokenType type) {
+  return type == TokenType::Space || type == TokenType::Break || type == TokenType::BlockComment ||
+         type == TokenType::LineComment;
+}
+
+void track_parenthesis(TokenNestingStats& stats, TokenType type, const Span& span);
+
+// Called by the shared tokenizer for every token it adds, in order.
+inline void track_token_nesting(TokenNestingStats& stats, TokenType type, const Span& span) {
+  ++stats.token_count;
+  if (type == TokenType::LParen || type == TokenType::RParen) {
+    track_parenthesis(stats, type, span);
+  } else if (!is_guard_insignificant(type)) {
+    stats.previous_significant = static_cast<std::uint16_t>(type);
+  }
+}
+
+// Fails when the text is longer (in bytes) than max_input_bytes; the error
+// carries no position.
+vantrel::Status<SqlError> check_input_size(std::string_view sql, const ComplexityGuardOptions& options);
+
+// The token budget, then one pass for the parenthesis and call nesting.
+// Unbalanced ")" never fail; "(" left open are not an error here.
+vantrel::Status<SqlError> check_token_limits(std::span<const Token> tokens, const ComplexityGuardOptions& options);
+vantrel::Status<SqlError> check_token_limits(std::span<const OwnedToken> tokens,
+                                             const ComplexityGuardOptions& options);
+
+// The same verdict as check_token_limits over the same tokens, read from the
+// counts the tokenizer gathered.
+vantrel::Status<SqlError> check_token_limits_from_stats(std::span<const Token> tokens,
+                                                        const TokenNestingStats& stats,
+                                                        const ComplexityGuardOptions& options);
+
+}  // namespace varilex

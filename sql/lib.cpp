@@ -1,0 +1,33 @@
+#include "sql/lib.h"
+
+#include "sql/guard.h"
+
+namespace varilex {
+
+namespace {
+
+// A default-constructed handle carries no records; it tokenizes like a
+// handle made for its dialect type.
+std::shared_ptr<const TokenizerSettings> tokenizer_settings_of(const Dialect& dialect) {
+  if (dialect.tokenizer_settings) return dialect.tokenizer_settings;
+  return dialect_settings(dialect.dialect_type).tokenizer_settings;
+}
+
+}  // namespace
+
+vantrel::Result<std::vector<OwnedToken>, SqlError> tokenize_sql(const Dialect& dialect, std::string_view sql) {
+  const auto settings = tokenizer_settings_of(dialect);
+  return tokenize_owned(*settings, sql);
+}
+
+vantrel::Result<GuardedTokens, SqlError> tokenize_guarded(const Dialect& dialect, std::string_view sql,
+                                                          const ComplexityGuardOptions& options) {
+  VANTREL_TRY(check_input_size(sql, options));
+  GuardedTokens out;
+  out.source = SharedSource::copy_of(sql);
+  const auto settings = tokenizer_settings_of(dialect);
+  VANTREL_ASSIGN_OR_RETURN(out.output, tokenize_shared(*settings, out.source));
+  return out;
+}
+
+}  // namespace varilex

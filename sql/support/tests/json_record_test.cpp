@@ -1,0 +1,368 @@
+// Reading records through their field tables: both forms, absent, unknown
+// and repeated fields, every value kind and its refusals, enumerations.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sql/support/json/record.h"
+#include "sql/support/json/writer.h"
+
+namespace vantrel::json {
+namespace {
+
+enum class Mode : std::uint8_t { Model, Macro, Udf, TableFn };
+const EnumDesc& json_enum(Mode) {
+  static const EnumDesc d("Mode", {"model", "macro", "udf", "table_fn"});
+  return d;
+}
+
+enum class Severity : std::uint8_t { Error, Warning };
+const EnumDesc& json_enum(Severity) {
+  static const EnumDesc d("Severity", {"error", "warning"});
+  return d;
+}
+
+struct Inner {
+  std::string name;
+  std::uint32_t size = 0;
+  static const RecordDesc& json_record() {
+    static const RecordDesc d("Inner", {
+                                           field<&Inner::name>("name", required),
+                                           field<&Inner::size>("size"),
+                                       });
+    return d;
+  }
+};
+
+struct Fault {
+  std::string code;
+  std::uint32_t count = 7;
+  std::uint64_t big = 0;
+  bool flag = false;
+  std::optional<std::string> note;
+  std::vector<std::string> tags;
+  std::vector<Inner> inners;
+  Value payload;
+  ValueMap config;
+  Mode mode = Mode::Model;
+  std::optional<Inner> nested;
+  static const RecordDesc& json_record() {
+    static const RecordDesc d("Fault", {
+                                           field<&Fault::code>("code", required),
+                                           field<&Fault::count>("count"),
+                                           field<&Fault::big>("big"),
+                                           field<&Fault::flag>("flag"),
+                                           field<&Fault::note>("note"),
+                                           field<&Fault::tags>("tags"),
+                                           field<&Fault::inners>("inners"),
+                                           field<&Fault::payload>("payload"),
+                                           field<&Fault::config>("config"),
+                                           field<&Fault::mode>("mode"),
+                                           field<&Fault::nested>("nested"),
+                                       });
+    return d;
+  }
+};
+
+struct Single {
+  Severity severity = Severity::Error;
+  static const RecordDesc& json_record() {
+    static const RecordDesc d("Single", {field<&Single::severity>("severity")});
+    return d;
+  }
+};
+
+struct Empty {
+  static const RecordDesc& json_record() {
+    static const RecordDesc d("Empty", std::vector<FieldDesc>{});
+    return d;
+  }
+};
+
+// A field read by its own function: a text given as a string or a number.
+bool read_loose_text(Reader& r, std::string& out) {
+  if (r.peek() == '"') return r.read_string(out);
+  std::uint64_t n;
+  if (!r.read_u64(n)) return false;
+  out = std::to_string(n);
+  return true;
+}
+
+struct Loose {
+  std::string text;
+  static const RecordDesc& json_record() {
+    static const RecordDesc d("Loose", {custom_field<&Loose::text, read_loose_text>("text", required)});
+    return d;
+  }
+};
+
+struct Node {
+  std::vector<Node> c;
+  static const RecordDesc& json_record() {
+    static const RecordDesc d("Node", {field<&Node::c>("c")});
+    return d;
+  }
+};
+
+const char* const kFaultFields =
+    "one of `code`, `count`, `big`, `flag`, `note`, `tags`, `inners`, `payload`, `config`, `mode`, `nested`";
+
+struct ErrorCase {
+  std::string text;
+  std::string expected;
+};
+
+TEST(JsonRecord, RefusalsCarryTheStandardTexts) {
+  const ErrorCase cases[] = {
+      // The record itself.
+      {"5", "invalid type: integer `5`, expected struct Fault at line 1 column 1"},
+      {" \"x\"", "invalid type: string \"x\", expected struct Fault at line 1 column 4"},
+      {"null", "invalid type: null, expected struct Fault at line 1 column 4"},
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"{}", "missing field `code` at line 1 column 2"},
+      {"{\"count\":1}", "missing field `code` at line 1 column 11"},
+      {"{\"code\":\"x\"} x", "trailing characters at line 1 column 14"},
+      {"{\"code\":\"x\"}{}", "trailing characters at line 1 column 13"},
+      // Keys.
+      {"{\"code\":\"x\",\"code\":\"x\"}", "duplicate field `code` at line 1 column 18"},
+      {"{\"Code\":\"x\"}", std::string("unknown field `Code`, expected ") + kFaultFields + " at line 1 column 7"},
+      {"{\"cod\" :1}", std::string("unknown field `cod`, expected ") + kFaultFields + " at line 1 column 7"},
+      {"{\"x\"}", std::string("unknown field `x`, expected ") + kFaultFields + " at line 1 column 5"},
+      {"{\"code\"}", "expected `:` at line 1 column 8"},
+      // u32 / u64.
+      {"{\"code\":\"x\",\"count\":1.0}", "invalid type: floating point `1.0`, expected u32 at line 1 column 23"},
+      {"{\"code\":\"x\",\"count\":1e3}", "invalid type: floating point `1000.0`, expected u32 at line 1 column 23"},
+      {"{\"code\":\"x\",\"count\":\"1\"}", "invalid type: string \"1\", expected u32 at line 1 column 23"},
+      {"{\"code\":\"x\",\"count\":-1}", "invalid value: integer `-1`, expected u32 at line 1 column 22"},
+      {"{\"code\":\"x\",\"count\":4294967296}",
+       "invalid value: integer `4294967296`, expected u32 at line 1 column 30"},
+      {"{\"code\":\"x\",\"count\":null}", "invalid type: null, expected u32 at line 1 column 24"},
+      {"{\"code\":\"x\",\"count\":true}", "invalid type: boolean `true`, expected u32 at line 1 column 24"},
+      {"{\"code\":\"x\",\"count\":[1]}", "invalid type: sequence, expected u32 at line 1 column 20"},
+      {"{\"code\":\"x\",\"count\": {}}", "invalid type: map, expected u32 at line 1 column 21"},
+      {"{\"code\":\"x\",\"count\":-0}", "invalid type: floating point `-0.0`, expected u32 at line 1 column 22"},
+      {"{\"code\":\"x\",\"big\":18446744073709551616}",
+       "invalid type: floating point `18446744073709552000.0`, expected u64 at line 1 column 38"},
+      {"{\"code\":\"x\",\"big\":1.5e-7}",
+       "invalid type: floating point `0.00000015`, expected u64 at line 1 column 24"},
+      {"{\"code\":\"x\",\"count\":01}", "invalid number at line 1 column 22"},
+      // Texts, flags, optional values, lists.
+      {"{\"code\":1}", "invalid type: integer `1`, expected a string at line 1 column 9"},
+      {"{\"code\":null}", "invalid type: null, expected a string at line 1 column 12"},
+      {"{\"code\":\"x\",\"flag\":1}", "invalid type: integer `1`, expected a boolean at line 1 column 20"},
+      {"{\"code\":\"x\",\"flag\":\"true\"}",
+       "invalid type: string \"true\", expected a boolean at line 1 column 25"},
+      {"{\"code\":\"x\",\"flag\":nul}", "expected ident at line 1 column 23"},
+      {"{\"code\":\"x\",\"note\":5}", "invalid type: integer `5`, expected a string at line 1 column 20"},
+      {"{\"code\":\"x\",\"tags\":null}", "invalid type: null, expected a sequence at line 1 column 23"},
+      {"{\"code\":\"x\",\"tags\":\"a\"}", "invalid type: string \"a\", expected a sequence at line 1 column 22"},
+      {"{\"code\":\"x\",\"tags\":[\"a\",1]}", "invalid type: integer `1`, expected a string at line 1 column 25"},
+      {"{\"code\":\"x\",\"tags\":[\"a\",]}", "trailing comma at line 1 column 25"},
+      {"{\"code\":\"x\",\"tags\":[\"a\" \"b\"]}", "expected `,` or `]` at line 1 column 25"},
+      {"{\"code\":\"x\",\"config\":null}", "invalid type: null, expected a map at line 1 column 25"},
+      {"{\"code\":\"x\",\"config\":[]}", "invalid type: sequence, expected a map at line 1 column 21"},
+      {"{\"code\":\"x\",\"payload\":[1,}", "expected value at line 1 column 26"},
+      // Nested records.
+      {"{\"code\":\"x\",\"inners\":[{}]}", "missing field `name` at line 1 column 24"},
+      {"{\"code\":\"x\",\"inners\":[{\"name\":\"a\",\"size\":-1}]}",
+       "invalid value: integer `-1`, expected u32 at line 1 column 43"},
+      {"{\"code\":\"x\",\"inners\":[{\"nam\":\"a\"}]}",
+       "unknown field `nam`, expected `name` or `size` at line 1 column 28"},
+      {"{\"code\":\"x\",\"inners\":[5]}", "invalid type: integer `5`, expected struct Inner at line 1 column 23"},
+      {"{\"code\":\"x\",\"nested\":[]}", "invalid length 0, expected struct Inner with 2 elements at line 1 column 23"},
+      {"{\"code\":\"x\",\"nested\":[\"a\",1,2]}", "trailing characters at line 1 column 29"},
+      {"{\"code\":\"x\",\"nested\":[\"a\",1,]}", "trailing comma at line 1 column 29"},
+      {"{\"code\":\"x\",\"nested\":[\"a\",1", "EOF while parsing a list at line 1 column 27"},
+      // Array form.
+      {"[]", "invalid length 0, expected struct Fault with 11 elements at line 1 column 2"},
+      {"[ ]", "invalid length 0, expected struct Fault with 11 elements at line 1 column 3"},
+      {"[\"x\",1,2,false,null,[],[],null,{},\"udf\",null,\"surplus\"]", "trailing characters at line 1 column 46"},
+      {"[\"x\",-1]", "invalid value: integer `-1`, expected u32 at line 1 column 7"},
+      {"[\"x\" 1]", "expected `,` or `]` at line 1 column 6"},
+      // Multi-line positions.
+      {"{\n  \"code\": \"x\",\n  \"count\": true\n}", "invalid type: boolean `true`, expected u32 at line 3 column 15"},
+      {"{\n  \"code\": \"x\"\n\n}\n\n  ,", "trailing characters at line 6 column 3"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = read_record<Fault>(c.text);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), c.expected);
+  }
+}
+
+TEST(JsonRecord, ObjectFormFillsFieldsAndDefaults) {
+  auto r = read_record<Fault>(R"(
+    {"count": 4294967295, "code": "F1", "big": 18446744073709551615, "flag": true,
+     "note": null, "tags": ["a", "a", "b"], "inners": [{"name": "i", "size": 3}, ["j"]],
+     "payload": {"z": [1, -2, 2.5], "a": null}, "config": {"b": 1, "a": {"z": 1, "y": 2}, "b": 3},
+     "mode": "table_fn", "nested": ["n", 9]} )");
+  ASSERT_TRUE(r.ok()) << r.error();
+  const Fault& f = *r;
+  EXPECT_EQ(f.code, "F1");
+  EXPECT_EQ(f.count, 4294967295u);
+  EXPECT_EQ(f.big, 18446744073709551615ull);
+  EXPECT_TRUE(f.flag);
+  EXPECT_FALSE(f.note.has_value());
+  EXPECT_EQ(f.tags, (std::vector<std::string>{"a", "a", "b"}));
+  ASSERT_EQ(f.inners.size(), 2u);
+  EXPECT_EQ(f.inners[0].name, "i");
+  EXPECT_EQ(f.inners[0].size, 3u);
+  EXPECT_EQ(f.inners[1].name, "j");
+  EXPECT_EQ(f.inners[1].size, 0u);
+  EXPECT_EQ(write(f.payload), R"({"z":[1,-2,2.5],"a":null})");
+  ASSERT_EQ(f.config.size(), 2u);
+  EXPECT_EQ(f.config.begin()->first, "a");
+  EXPECT_EQ(write(f.config.begin()->second), R"({"z":1,"y":2})");
+  EXPECT_EQ(f.config.at("b").as_u64(), 3u);
+  EXPECT_EQ(f.mode, Mode::TableFn);
+  ASSERT_TRUE(f.nested.has_value());
+  EXPECT_EQ(f.nested->name, "n");
+  EXPECT_EQ(f.nested->size, 9u);
+
+  auto d = read_record<Fault>(R"({"code":"c","note":"text"})");
+  ASSERT_TRUE(d.ok()) << d.error();
+  EXPECT_EQ(d->count, 7u);  // the record's own default
+  EXPECT_EQ(d->note, std::optional<std::string>("text"));
+  EXPECT_TRUE(d->payload.is_null());
+  EXPECT_EQ(d->mode, Mode::Model);
+}
+
+TEST(JsonRecord, ArrayFormTakesFieldsInDeclarationOrder) {
+  auto r = read_record<Fault>(R"(["x", 5, 6, true, "n", ["t"], [], [1], {"k": 2}, {"udf": null}, {"name": "q"}])");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->code, "x");
+  EXPECT_EQ(r->count, 5u);
+  EXPECT_EQ(r->big, 6u);
+  EXPECT_TRUE(r->flag);
+  EXPECT_EQ(r->note, std::optional<std::string>("n"));
+  EXPECT_EQ(r->tags, std::vector<std::string>{"t"});
+  EXPECT_EQ(write(r->payload), "[1]");
+  EXPECT_EQ(r->config.at("k").as_u64(), 2u);
+  EXPECT_EQ(r->mode, Mode::Udf);
+  EXPECT_EQ(r->nested->name, "q");
+
+  auto shorter = read_record<Fault>(R"(["x", 5])");
+  ASSERT_TRUE(shorter.ok()) << shorter.error();
+  EXPECT_EQ(shorter->count, 5u);
+  EXPECT_FALSE(shorter->flag);
+  EXPECT_EQ(shorter->mode, Mode::Model);
+}
+
+TEST(JsonRecord, EnumerationsReadByName) {
+  struct Case {
+    std::string mode;
+    std::string expected;  // empty: reads as `want`
+    Mode want = Mode::Model;
+  };
+  const std::string one_of_modes = "one of `model`, `macro`, `udf`, `table_fn`";
+  const Case cases[] = {
+      {R"("model")", "", Mode::Model},
+      {R"("\u006dodel")", "", Mode::Model},
+      {R"({"model":null})", "", Mode::Model},
+      {R"( { "macro" : null } )", "", Mode::Macro},
+      {R"("Model")", "unknown variant `Model`, expected " + one_of_modes + " at line 1 column 26"},
+      {R"({"udx":null})", "unknown variant `udx`, expected " + one_of_modes + " at line 1 column 25"},
+      {"null", "expected value at line 1 column 20"},
+      {"1", "expected value at line 1 column 20"},
+      {"[]", "expected value at line 1 column 20"},
+      {"{}", "expected value at line 1 column 21"},
+      {"{1:null}", "key must be a string at line 1 column 21"},
+      {R"({"macro":{}})", "invalid type: map, expected unit at line 1 column 28"},
+      {R"({"macro":5})", "invalid type: integer `5`, expected unit at line 1 column 29"},
+      {R"({"macro":nul})", "expected ident at line 1 column 32"},
+      {R"({"macro" 5})", "expected `:` at line 1 column 29"},
+      {R"({"macro":null,"udf":null})", "expected value at line 1 column 33"},
+  };
+  for (const Case& c : cases) {
+    std::string text = "{\"code\":\"x\",\"mode\":" + c.mode + "}";
+    SCOPED_TRACE(text);
+    auto r = read_record<Fault>(text);
+    if (c.expected.empty()) {
+      ASSERT_TRUE(r.ok()) << r.error();
+      EXPECT_EQ(r->mode, c.want);
+    } else {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error(), c.expected);
+    }
+  }
+  // Texts ending inside the object form.
+  const ErrorCase eof_cases[] = {
+      {"{", "EOF while parsing an object at line 1 column 1"},
+      {"{\"udf\"", "EOF while parsing an object at line 1 column 6"},
+      {"{\"udf\":", "EOF while parsing a value at line 1 column 7"},
+      {"{\"udf\":nu", "EOF while parsing a value at line 1 column 9"},
+      {"{\"udf\":null", "EOF while parsing an object at line 1 column 11"},
+      {"", "EOF while parsing a value at line 1 column 0"},
+  };
+  for (const ErrorCase& c : eof_cases) {
+    SCOPED_TRACE(c.text);
+    Reader r(c.text);
+    std::uint32_t i = 0;
+    ASSERT_FALSE(r.read_enum(json_enum(Mode{}), i));
+    EXPECT_EQ(r.error_text(), c.expected);
+  }
+  auto two = read_record<Single>(R"({"severity":"fatal"})");
+  ASSERT_FALSE(two.ok());
+  EXPECT_EQ(two.error(), "unknown variant `fatal`, expected `error` or `warning` at line 1 column 19");
+}
+
+TEST(JsonRecord, FieldListsOfOneAndNoFields) {
+  auto one = read_record<Single>(R"({"x":1})");
+  ASSERT_FALSE(one.ok());
+  EXPECT_EQ(one.error(), "unknown field `x`, expected `severity` at line 1 column 4");
+  auto none = read_record<Empty>(R"({"x":1})");
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error(), "unknown field `x`, there are no fields at line 1 column 4");
+  EXPECT_TRUE(read_record<Empty>("{}").ok());
+  EXPECT_TRUE(read_record<Empty>("[]").ok());
+  auto surplus = read_record<Empty>("[1]");
+  ASSERT_FALSE(surplus.ok());
+  EXPECT_EQ(surplus.error(), "trailing characters at line 1 column 2");
+}
+
+TEST(JsonRecord, CustomFieldReaders) {
+  auto s = read_record<Loose>(R"({"text":"a"})");
+  ASSERT_TRUE(s.ok()) << s.error();
+  EXPECT_EQ(s->text, "a");
+  auto n = read_record<Loose>(R"({"text":42})");
+  ASSERT_TRUE(n.ok()) << n.error();
+  EXPECT_EQ(n->text, "42");
+  auto bad = read_record<Loose>(R"({"text":true})");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), "invalid type: boolean `true`, expected u64 at line 1 column 12");
+}
+
+TEST(JsonRecord, NestingCountsTheRecordAsLevelOne) {
+  auto with_payload = [](int depth) {
+    return "{\"code\":\"x\",\"payload\":" + std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']') + "}";
+  };
+  EXPECT_TRUE(read_record<Fault>(with_payload(126)).ok());
+  auto r = read_record<Fault>(with_payload(127));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "recursion limit exceeded at line 1 column 149");
+
+  // Records nested in records count the same way: every node is an object
+  // and its child list an array, so node 64 sits at level 127.
+  auto chain = [](int nodes) {
+    std::string t;
+    for (int i = 1; i < nodes; ++i) t += "{\"c\":[";
+    t += "{}";
+    for (int i = 1; i < nodes; ++i) t += "]}";
+    return t;
+  };
+  auto ok = read_record<Node>(chain(64));
+  ASSERT_TRUE(ok.ok()) << ok.error();
+  int depth = 0;
+  for (const Node* n = &*ok; !n->c.empty(); n = &n->c[0]) ++depth;
+  EXPECT_EQ(depth, 63);
+  auto deep = read_record<Node>(chain(65));
+  ASSERT_FALSE(deep.ok());
+  EXPECT_EQ(deep.error(), "recursion limit exceeded at line 1 column 384");
+}
+
+}  // namespace
+}  // namespace vantrel::json

@@ -1,0 +1,1394 @@
+// The tokenizer driver and the one-token scanner, written once over the
+// character type: `unsigned char` for all-ASCII text (the byte road, offsets
+// in bytes) and `char32_t` for decoded text (the char road, offsets in
+// chars). A Sink receives the finished tokens; tokenize_shared.cpp and
+// tokenize_owned.cpp each supply one. Internal to sql/tokens.
+//
+// Nothing here recurses, and every read goes through `at`, which gives 0 past
+// the end, so no input can read outside the text.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "sql/error.h"
+#include "sql/tokens/token.h"
+#include "sql/tokens/tokenizer_settings.h"
+#include "sql/tokens/unicode.h"
+
+namespace varilex::tokenizer_detail {
+
+enum : std::uint8_t { kDigit = 1, kAlpha = 2, kHex = 4, kWordByte = 8 };
+
+constexpr std::array<std::uint8_t, 128> make_ascii_classes() {
+  std::array<std::uint8_t, 128> t{};
+  for (int c = '0'; c <= '9'; ++c) t[c] = kDigit | kHex | kWordByte;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = kAlpha | kWordByte;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = kAlpha | kWordByte;
+  for (int c = 'a'; c <= 'f'; ++c) t[c] |= kHex;
+  for (int c = 'A'; c <= 'F'; ++c) t[c] |= kHex;
+  t['_'] = t['$'] = t['@'] = t['#'] = kWordByte;
+  return t;
+}
+inline constexpr std::array<std::uint8_t, 128> kAsciiClasses = make_ascii_classes();
+
+inline bool ascii_class(char32_t c, std::uint8_t bits) { return c < 128 && (kAsciiClasses[c] & bits) != 0; }
+inline bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
+inline bool is_hex(char32_t c) { return ascii_class(c, kHex); }
+inline bool is_octal(char32_t c) { return c >= '0' && c <= '7'; }
+inline char32_t ascii_upper(char32_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+inline int hex_value(char32_t c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  return static_cast<int>(c - 'A' + 10);
+}
+
+template <class Ch, class Sink>
+class Scanner {
+ public:
+  static constexpr bool kChars = std::is_same_v<Ch, char32_t>;
+  static constexpr OffsetUnit kUnit = kChars ? OffsetUnit::Char : OffsetUnit::Byte;
+
+  Scanner(const Ch* text, std::uint64_t size, std::string_view source, const TokenizerSettings& settings,
+          Sink& sink)
+      : s_(text), end_(size), source_(source), st_(settings), sink_(sink) {
+    for (char32_t e : st_.string_escapes)
+      if (e == U'\\') backslash_escapes_ = true;
+    quotes_double_ = st_.quotes.find(std::string_view("\"")) != st_.quotes.end();
+    quotes_triple_double_ = st_.quotes.find(std::string_view("\"\"\"")) != st_.quotes.end();
+    quotes_triple_single_ = st_.quotes.find(std::string_view("'''")) != st_.quotes.end();
+    slash_comments_ = st_.comments.find(std::string_view("//")) != st_.comments.end();
+    for (char32_t e : st_.escape_follow_chars)
+      if (e >= '1' && e <= '7') follow_octal_ = true;
+    for (char32_t c = 0; c < 128; ++c) {
+      bool letter = ascii_class(c, kAlpha) || c == '_';
+      plain_word_start_[c] = letter && !st_.identifiers.contains(c) && !st_.single_tokens.contains(c);
+    }
+  }
+
+  // The driver: white space and comments, one token at a time, the raw-data
+  // rule, and the comments left at the end.
+  std::optional<SqlError> run() {
+    while (pos_ < end_) {
+      line_break_ = false;
+      skip_space_and_comments();
+      if (pos_ >= end_) break;
+      token_start_ = pos_;
+      if (!scan_token()) return std::move(error_);
+      if (st_.format_raw_data && sink_.size() >= 3) apply_raw_data_rule();
+    }
+    if (!pending_.empty() && sink_.size() > 0) {
+      auto& trailing = sink_.last_trailing();
+      for (auto& c : pending_) trailing.push_back(std::move(c));
+    }
+    pending_.clear();
+    return std::nullopt;
+  }
+
+ private:
+  // ---- reading and counting -------------------------------------------------
+
+  [[gnu::always_inline]] char32_t at(std::uint64_t i) const { return i < end_ ? static_cast<char32_t>(s_[i]) : 0; }
+  char32_t cur() const { return at(pos_); }
+
+  // The column is not counted per character: it is the distance from the
+  // start of the current line, which only a line feed moves.
+  [[gnu::always_inline]] std::uint64_t column() const { return pos_ - line_start_ + 1; }
+  [[gnu::always_inline]] void advance() {
+    if (s_[pos_] == '\n') {
+      ++line_;
+      line_start_ = pos_ + 1;
+    }
+    ++pos_;
+  }
+  void advance_n(std::uint64_t n) {
+    for (std::uint64_t i = 0; i < n && pos_ < end_; ++i) advance();
+  }
+  // Moves to `target` (not before pos_), counting line feeds on the way.
+  void advance_to(std::uint64_t target) {
+    if constexpr (!kChars) {
+      const char* base = reinterpret_cast<const char*>(s_);
+      std::uint64_t p = pos_;
+      while (p < target) {
+        const void* nl = std::memchr(base + p, '\n', target - p);
+        if (!nl) break;
+        std::uint64_t at_nl = static_cast<const char*>(nl) - base;
+        ++line_;
+        p = at_nl + 1;
+        line_start_ = p;
+      }
+      pos_ = target;
+    } else {
+      while (pos_ < target) advance();
+    }
+  }
+
+  bool is_alnum(char32_t c) const {
+    if (c < 128) return ascii_class(c, kDigit | kAlpha);
+    if constexpr (kChars) return unicode::is_alphanumeric_above_ascii(c);
+    return false;
+  }
+  // A letter that may follow the digits of a number in a digit-led word.
+  bool is_letter_after_digits(char32_t c) const {
+    if (c < 128) return ascii_class(c, kAlpha) || c == '_';
+    if constexpr (kChars) return unicode::is_alphabetic_above_ascii(c);
+    return false;
+  }
+  // Letters, digits, '#', '$', '@', '_'; a '#' before '-' or '>' ends the word.
+  bool is_word_char_at(std::uint64_t i) const {
+    char32_t c = at(i);
+    if (c == '#') {
+      char32_t n = at(i + 1);
+      return n != '-' && n != '>';
+    }
+    if (c < 128) return ascii_class(c, kWordByte);
+    return is_alnum(c);
+  }
+  static bool is_word_byte(char32_t c) { return ascii_class(c, kWordByte); }
+
+  // ---- texts -----------------------------------------------------------------
+
+  void append_char(std::string& out, char32_t c) const {
+    if constexpr (kChars)
+      unicode::append_utf8(out, c);
+    else
+      out.push_back(static_cast<char>(c));
+  }
+  void append_range(std::string& out, std::uint64_t from, std::uint64_t to) const {
+    if constexpr (kChars) {
+      for (std::uint64_t i = from; i < to; ++i) unicode::append_utf8(out, s_[i]);
+    } else {
+      out.append(reinterpret_cast<const char*>(s_) + from, to - from);
+    }
+  }
+  std::string range_string(std::uint64_t from, std::uint64_t to) const {
+    std::string out;
+    append_range(out, from, to);
+    return out;
+  }
+  std::string trimmed_range_string(std::uint64_t from, std::uint64_t to) const {
+    while (from < to && unicode::is_white_space(static_cast<char32_t>(s_[from]))) ++from;
+    while (to > from && unicode::is_white_space(static_cast<char32_t>(s_[to - 1]))) --to;
+    return range_string(from, to);
+  }
+  // UTF-8 length of a range (the word rules measure words in bytes).
+  std::uint64_t byte_length(std::uint64_t from, std::uint64_t to) const {
+    if constexpr (kChars) {
+      std::uint64_t n = 0;
+      for (std::uint64_t i = from; i < to; ++i) n += unicode::utf8_length(s_[i]);
+      return n;
+    } else {
+      return to - from;
+    }
+  }
+
+  // ---- token sinks -----------------------------------------------------------
+
+  [[gnu::always_inline]] Span span() const { return Span{token_start_, pos_, line_, column(), kUnit}; }
+  // The sinks move the pending comments into the token they add (leaving
+  // the list empty with its storage kept).
+  [[gnu::always_inline]] bool add_token_range(TokenType type, std::uint64_t from, std::uint64_t to) {
+    if constexpr (kChars)
+      sink_.push_text(type, range_string(from, to), span(), pending_);
+    else
+      sink_.push_slice(type, from, to, span(), pending_);
+    return true;
+  }
+  bool add_token_text(TokenType type, std::string text) {
+    sink_.push_text(type, std::move(text), span(), pending_);
+    return true;
+  }
+  bool fail(const char* message) {
+    error_ = SqlError::tokenize(line_, column(), token_start_, pos_, message);
+    return false;
+  }
+  bool fail(std::string message) {
+    error_ = SqlError::tokenize(line_, column(), token_start_, pos_, std::move(message));
+    return false;
+  }
+
+  // ---- white space and comments ----------------------------------------------
+
+  void skip_space_and_comments() {
+    while (pos_ < end_) {
+      char32_t c = s_[pos_];
+      if (c == ' ' || c == '\t' || c == '\r') {
+        // Runs of blanks (indentation) are the common case.
+        const Ch* s = s_;
+        std::uint64_t p = pos_ + 1, e = end_;
+        while (p < e && (s[p] == ' ' || s[p] == '\t' || s[p] == '\r')) ++p;
+        pos_ = p;
+      } else if (c == '\n') {
+        ++pos_;
+        ++line_;
+        line_start_ = pos_;
+        line_break_ = true;
+      } else if (kChars && (c == 0xA0 || (c >= 0x2000 && c <= 0x200B) || c == 0x3000 || c == 0xFEFF)) {
+        ++pos_;
+      } else if (c == '#' && st_.hash_comments) {
+        line_comment(1, /*hash=*/true);
+      } else if (c == '-' && at(pos_ + 1) == '-') {
+        line_comment(2, /*hash=*/false);
+      } else if (c == '/' && at(pos_ + 1) == '/') {
+        if (st_.hash_comments)
+          line_comment(2, /*hash=*/true);
+        else if (slash_comments_ && slash_lookback_passes())
+          line_comment(2, /*hash=*/false);
+        else
+          return;
+      } else if (c == '/' && at(pos_ + 1) == '*' && at(pos_ + 2) != '+') {
+        block_comment();
+      } else {
+        return;
+      }
+    }
+  }
+
+  // "//" inside a URL (after ':' or '/') does not start a comment.
+  bool slash_lookback_passes() const {
+    if (pos_ == 0) return true;
+    std::uint64_t i = pos_ - 1;
+    while ((s_[i] == ' ' || s_[i] == '\t') && i != 0) --i;
+    return s_[i] != '/' && s_[i] != ':';
+  }
+
+  void line_comment(std::uint64_t marker, bool hash) {
+    advance_n(marker);
+    std::uint64_t from = pos_;
+    {
+      const Ch* s = s_;
+      std::uint64_t p = pos_, e = end_;
+      while (p < e && s[p] != '\n') ++p;
+      pos_ = p;
+    }
+    if (hash) {
+      attach_comment(trimmed_range_string(from, pos_), /*always_trail=*/true);
+    } else {
+      attach_comment(range_string(from, pos_), /*always_trail=*/false);
+      line_break_ = true;
+    }
+  }
+
+  void block_comment() {
+    std::uint64_t from = pos_;
+    advance_n(2);
+    std::uint64_t depth = 1;
+    while (pos_ < end_) {
+      char32_t c = s_[pos_];
+      if (c == '*' && at(pos_ + 1) == '/') {
+        advance_n(2);
+        if (--depth == 0) {
+          attach_comment(range_string(from, pos_), /*always_trail=*/false);
+          return;
+        }
+      } else if (c == '/' && at(pos_ + 1) == '*' && st_.nested_comments) {
+        advance_n(2);
+        ++depth;
+      } else {
+        advance();
+      }
+    }
+    // Never closed: the comment silently takes the rest of the text.
+  }
+
+  void attach_comment(std::string text, bool always_trail) {
+    if (sink_.size() > 0 && (always_trail || !line_break_))
+      sink_.last_trailing().push_back(std::move(text));
+    else
+      pending_.push_back(std::move(text));
+  }
+
+  // ---- raw data after INSERT ... FORMAT name ----------------------------------
+
+  static bool ascii_iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (ascii_upper(static_cast<unsigned char>(a[i])) != ascii_upper(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+  }
+
+  void apply_raw_data_rule() {
+    std::size_t n = sink_.size();
+    if (ascii_iequals(sink_.text_at(n - 1), "values")) return;
+    TokenType last = sink_.type_at(n - 1);
+    if ((last != TokenType::Identifier && last != TokenType::Var) || !ascii_iequals(sink_.text_at(n - 2), "format"))
+      return;
+    bool insert = false;
+    for (std::size_t back = 3; back <= 22 && back <= n; ++back)
+      if (sink_.type_at(n - back) == TokenType::Insert) {
+        insert = true;
+        break;
+      }
+    if (!insert) return;
+    std::uint64_t from = pos_;
+    std::uint64_t data_end = end_;
+    while (pos_ < end_) {
+      if (s_[pos_] == '\n') {
+        std::uint64_t j = pos_ + 1;
+        while (j < end_ && s_[j] == '\r') ++j;
+        if (j < end_ && s_[j] == '\n') {
+          data_end = pos_;
+          while (pos_ < j) advance();
+          break;
+        }
+      }
+      advance();
+    }
+    std::string data = trimmed_range_string(from, data_end < pos_ ? data_end : pos_);
+    if (data.empty()) return;
+    token_start_ = pos_;
+    add_token_text(TokenType::Var, std::move(data));
+  }
+
+  // ---- one token -------------------------------------------------------------
+
+  bool scan_token() {
+    char32_t c = s_[pos_];
+    // Most tokens are words: a letter that no setting claims goes straight
+    // to the word rule (operators, variables and numbers never start with one).
+    if (c < 128 && plain_word_start_[c]) return scan_word_body();
+    if (c == '"') {
+      if (quotes_triple_double_ && at(pos_ + 1) == '"' && at(pos_ + 2) == '"') return scan_triple_quoted('"');
+      if (quotes_double_) {
+        if (const char32_t* close = st_.identifiers.find(U'"')) return scan_quoted_identifier(*close);
+        return scan_double_quoted_string();
+      }
+    } else if (c == '\'') {
+      if (quotes_triple_single_ && at(pos_ + 1) == '\'' && at(pos_ + 2) == '\'') return scan_triple_quoted('\'');
+      return scan_single_quoted_string();
+    }
+    if (!st_.identifiers.empty())
+      if (const char32_t* close = st_.identifiers.find(c)) return scan_quoted_identifier(*close);
+    if (is_digit(c)) return scan_number();
+    if (c == '.' && is_digit(at(pos_ + 1)) && dot_starts_number()) return scan_dot_number();
+    if (c == '/' && at(pos_ + 1) == '*' && at(pos_ + 2) == '+') return scan_hint();
+    if (scan_operator(c)) return true;
+    if (c == '#' || c == '@') {
+      char32_t n = at(pos_ + 1);
+      if (is_alnum(n) || n == '_' || n == '#') return scan_hash_variable();
+    }
+    if (c == '$') {
+      bool handled = false;
+      bool ok = scan_dollar(handled);
+      if (handled) return ok;
+    }
+    if (const TokenType* type = st_.single_tokens.find(c)) {
+      advance();
+      return add_token_range(*type, token_start_, pos_);
+    }
+    if constexpr (kChars) {
+      if (c == 0x2044) {
+        advance();
+        return add_token_range(TokenType::Slash, token_start_, pos_);
+      }
+      if (c == 0x2212) {
+        advance();
+        return add_token_range(TokenType::Dash, token_start_, pos_);
+      }
+      if (c == 0x2018 || c == 0x2019) return scan_smart_quoted(0x2019, 0x2019, TokenType::String);
+      if (c == 0x201C || c == 0x201D) return scan_smart_quoted('"', 0x201D, TokenType::QuotedIdentifier);
+    }
+    return scan_word();
+  }
+
+  bool dot_starts_number() const {
+    if (pos_ == 0) return true;
+    char32_t p = s_[pos_ - 1];
+    return !(is_alnum(p) || p == '"' || p == ')' || p == '.' || p == ']' || p == '_' || p == '`');
+  }
+
+  bool op(std::uint64_t n, TokenType type) {
+    advance_n(n);
+    return add_token_range(type, token_start_, pos_);
+  }
+
+  // Multi-character operators, chosen by their first character. Within one
+  // first character the longer forms are tried first, so "<=>" is never
+  // "<=" ">" and "::$" never "::" "$".
+  bool scan_operator(char32_t c0) {
+    char32_t c1 = at(pos_ + 1);
+    switch (c0) {
+      case '-':
+        if (c1 == '|' && at(pos_ + 2) == '-') return op(3, TokenType::Adjacent);
+        if (c1 == '>') return at(pos_ + 2) == '>' ? op(3, TokenType::DArrow) : op(2, TokenType::Arrow);
+        return false;
+      case '|':
+        if (c1 == '|') return at(pos_ + 2) == '/' ? op(3, TokenType::DPipeSlash) : op(2, TokenType::DPipe);
+        if (c1 == '/') return op(2, TokenType::PipeSlash);
+        if (c1 == '>') return op(2, TokenType::PipeGt);
+        return false;
+      case '#':
+        if (c1 == '>') return at(pos_ + 2) == '>' ? op(3, TokenType::DHashArrow) : op(2, TokenType::HashArrow);
+        if (c1 == '-') return op(2, TokenType::HashDash);
+        return false;
+      case '<': {
+        char32_t c2 = at(pos_ + 2);
+        if (c1 == '=' && c2 == '>') return op(3, TokenType::NullsafeEq);
+        if (c1 == '-' && c2 == '>') return op(3, TokenType::LrArrow);
+        if (c1 == '@') return op(2, TokenType::LtAt);
+        if (c1 == '<') return op(2, TokenType::LtLt);
+        if (c1 == '=') return op(2, TokenType::Lte);
+        if (c1 == '>') return op(2, TokenType::Neq);
+        return false;
+      }
+      case '@':
+        if (c1 == '>') return op(2, TokenType::AtGt);
+        if (c1 == '?') return op(2, TokenType::AtQMark);
+        if (c1 == '@') return op(2, TokenType::AtAt);
+        return false;
+      case '~':
+        if (c1 == '~') {
+          char32_t c2 = at(pos_ + 2);
+          if (c2 == '~') return op(3, TokenType::Glob);
+          if (c2 == '*') return op(3, TokenType::ILike);
+          return op(2, TokenType::Like);
+        }
+        if (c1 == '*') return op(2, TokenType::IRLike);
+        return false;
+      case '!': {
+        char32_t c2 = at(pos_ + 2);
+        if (c1 == '~') {
+          if (c2 == '~') return at(pos_ + 3) == '*' ? op(4, TokenType::NotILike) : op(3, TokenType::NotLike);
+          if (c2 == '*') return op(3, TokenType::NotIRLike);
+          return op(2, TokenType::NotRLike);
+        }
+        if (c1 == ':' && c2 == '>') return op(3, TokenType::NColonGt);
+        if (c1 == '=') return op(2, TokenType::Neq);
+        return false;
+      }
+      case '?':
+        if (c1 == ':' && at(pos_ + 2) == ':') return op(3, TokenType::QDColon);
+        if (c1 == '?') return op(2, TokenType::DQMark);
+        if (c1 == '&') return op(2, TokenType::QMarkAmp);
+        if (c1 == '|') return op(2, TokenType::QMarkPipe);
+        return false;
+      case ':':
+        if (c1 == ':') {
+          char32_t c2 = at(pos_ + 2);
+          if (c2 == '$') return op(3, TokenType::DColonDollar);
+          if (c2 == '%') return op(3, TokenType::DColonPercent);
+          if (c2 == '?') return op(3, TokenType::DColonQMark);
+          return op(2, TokenType::DColon);
+        }
+        if (c1 == '=') return op(2, TokenType::ColonEq);
+        if (c1 == '>') return op(2, TokenType::ColonGt);
+        return false;
+      case '>':
+        if (c1 == '=') return op(2, TokenType::Gte);
+        if (c1 == '>') return op(2, TokenType::GtGt);
+        return false;
+      case '=':
+        if (c1 == '=') return op(2, TokenType::Eq);
+        if (c1 == '>') return op(2, TokenType::FArrow);
+        return false;
+      case '^':
+        if (c1 == '=') return op(2, TokenType::Neq);
+        if (c1 == '@') return op(2, TokenType::CaretAt);
+        return false;
+      case '*':
+        if (c1 == '*') return op(2, TokenType::DStar);
+        return false;
+      case '&':
+        if (c1 == '&') return op(2, TokenType::DAmp);
+        if (c1 == '<') return op(2, TokenType::AmpLt);
+        if (c1 == '>') return op(2, TokenType::AmpGt);
+        return false;
+      case '.':
+        if (c1 == ':') return op(2, TokenType::DotColon);
+        return false;
+      default:
+        return false;
+    }
+  }
+
+  bool scan_hint() {
+    advance_n(3);
+    std::uint64_t from = pos_;
+    while (pos_ < end_) {
+      if (s_[pos_] == '*' && at(pos_ + 1) == '/') {
+        std::uint64_t to = pos_;
+        advance_n(2);
+        return add_token_text(TokenType::Hint, trimmed_range_string(from, to));
+      }
+      advance();
+    }
+    return fail("Unterminated hint comment");
+  }
+
+  // ---- words, variables, parameters ------------------------------------------
+
+  void skip_word_chars() {
+    if constexpr (!kChars) {
+      // Locals: the compiler cannot keep members in registers across
+      // reads through a character pointer.
+      const unsigned char* s = s_;
+      std::uint64_t p = pos_, e = end_;
+      while (p < e) {
+        unsigned char b = s[p];
+        if (b >= 128 || !(kAsciiClasses[b] & kWordByte)) break;
+        if (b == '#' && p + 1 < e && (s[p + 1] == '-' || s[p + 1] == '>')) break;
+        ++p;
+      }
+      pos_ = p;
+    } else {
+      while (pos_ < end_ && is_word_char_at(pos_)) advance();
+    }
+  }
+
+  bool scan_word() {
+    char32_t c = s_[pos_];
+    if (!(is_alnum(c) || c == '_')) {
+      advance();
+      std::string message = "Unexpected character: '";
+      append_char(message, c);
+      message += "'";
+      return fail(std::move(message));
+    }
+    return scan_word_body();
+  }
+
+  // The word rule after its first character was found to start a word.
+  bool scan_word_body() {
+    char32_t c = s_[pos_];
+    skip_word_chars();
+    std::uint64_t len = byte_length(token_start_, pos_);
+    if (len == 3 && cur() == '=' && ascii_upper(s_[token_start_]) == 'N' && ascii_upper(s_[token_start_ + 1]) == 'O' &&
+        ascii_upper(s_[token_start_ + 2]) == 'T') {
+      advance();
+      return add_token_range(TokenType::Neq, token_start_, pos_);
+    }
+    if (len == 1) {
+      bool handled = false;
+      bool ok = scan_prefixed_string(c, handled);
+      if (handled) return ok;
+    }
+    TokenType type = TokenType::Var;
+    if (len <= KeywordMap::kMaxKeywordLength && !st_.keywords.empty()) {
+      const TokenType* kw = nullptr;
+      if constexpr (!kChars) {
+        kw = st_.keywords.find_ascii_word(reinterpret_cast<const char*>(s_) + token_start_, len,
+                                          reinterpret_cast<const char*>(s_) + end_);
+      } else {
+        // Keywords are ASCII: a word with another character is a Var.
+        char buf[KeywordMap::kMaxKeywordLength];
+        bool ascii = true;
+        for (std::uint64_t i = 0; i < len && ascii; ++i) {
+          char32_t ch = s_[token_start_ + i];
+          ascii = ch < 128;
+          buf[i] = static_cast<char>(ch);
+        }
+        if (ascii) kw = st_.keywords.find_word(std::string_view(buf, len));
+      }
+      if (kw) type = *kw;
+    }
+    return add_token_range(type, token_start_, pos_);
+  }
+
+  bool scan_hash_variable() {
+    char32_t c = s_[pos_];
+    advance();
+    if (c == '#' && cur() == '#') advance();
+    skip_word_chars();
+    return add_token_range(TokenType::Var, token_start_, pos_);
+  }
+
+  bool scan_dollar_variable() {
+    advance();
+    while (pos_ < end_) {
+      char32_t c = s_[pos_];
+      if (!(is_alnum(c) || c == '_' || c == '$')) break;
+      advance();
+    }
+    return add_token_range(TokenType::Var, token_start_, pos_);
+  }
+
+  bool scan_dollar_parameter() {
+    advance();
+    std::uint64_t from = pos_;
+    while (pos_ < end_ && is_digit(s_[pos_])) advance();
+    return add_token_text(TokenType::Parameter, range_string(from, pos_));
+  }
+
+  // `handled` is false when the '$' falls through to the one-character tokens.
+  bool scan_dollar(bool& handled) {
+    handled = true;
+    char32_t n = at(pos_ + 1);
+    if (is_alnum(n) || (pos_ + 1 < end_ && (n == '_' || n >= 0x80))) {
+      if (scan_tagged_dollar_string()) return true;
+      if (st_.dollar_vars) return scan_dollar_variable();
+    }
+    if (n == '$') return scan_untagged_dollar_string();
+    if (is_digit(n)) return scan_dollar_parameter();
+    if (st_.dollar_vars) return scan_dollar_variable();
+    handled = false;
+    return true;
+  }
+
+  bool scan_untagged_dollar_string() {
+    advance_n(2);
+    std::uint64_t from = pos_;
+    std::uint64_t close = find_seq2('$', '$', pos_);
+    if (close == end_) {
+      advance_to(end_);
+      return add_token_range(TokenType::DollarString, from, end_);
+    }
+    advance_to(close);
+    advance_n(2);
+    return add_token_range(TokenType::DollarString, from, close);
+  }
+
+  // First i >= from with s[i] == a and s[i + 1] == b; end_ when none.
+  std::uint64_t find_seq2(char32_t a, char32_t b, std::uint64_t from) const {
+    for (std::uint64_t i = from; i + 1 < end_; ++i)
+      if (s_[i] == a && s_[i + 1] == b) return i;
+    return end_;
+  }
+
+  bool is_tag_char(char32_t c) const { return is_alnum(c) || c == '_' || c >= 0x80; }
+
+  // First occurrence of "$tag$" at or after `from`; end_ when none. The tag
+  // holds no '$', so an occurrence is a pair of consecutive '$' with the tag
+  // between them. A direct search serves the usual text; once failed searches
+  // have cost more than a few passes over the text (many openers that never
+  // close), an index of those pairs answers the rest, so the run stays linear.
+  std::uint64_t find_dollar_delimiter(std::uint64_t tag_from, std::uint64_t tag_len, std::uint64_t from) {
+    if (!dollar_index_built_ && dollar_search_work_ <= 4 * end_ + 4096) {
+      for (std::uint64_t i = from; i + tag_len + 2 <= end_; ++i) {
+        ++dollar_search_work_;
+        if (s_[i] != '$' || s_[i + tag_len + 1] != '$') continue;
+        if (std::equal(s_ + i + 1, s_ + i + 1 + tag_len, s_ + tag_from)) return i;
+      }
+      dollar_search_work_ += 1;
+      return end_;
+    }
+    if (!dollar_index_built_) build_dollar_index();
+    auto it = dollar_index_.find(Segment{s_ + tag_from, tag_len});
+    if (it == dollar_index_.end()) return end_;
+    const auto& starts = it->second;
+    auto pos = std::lower_bound(starts.begin(), starts.end(), from);
+    return pos == starts.end() ? end_ : *pos;
+  }
+
+  // The text between two consecutive '$'.
+  struct Segment {
+    const Ch* data;
+    std::uint64_t size;
+    bool operator==(const Segment& o) const { return size == o.size && std::equal(data, data + size, o.data); }
+  };
+  struct SegmentHash {
+    std::size_t operator()(const Segment& v) const {
+      std::uint64_t h = 1469598103934665603ull;
+      for (std::uint64_t i = 0; i < v.size; ++i) {
+        h ^= static_cast<std::uint64_t>(v.data[i]);
+        h *= 1099511628211ull;
+      }
+      return static_cast<std::size_t>(h);
+    }
+  };
+
+  void build_dollar_index() {
+    dollar_index_built_ = true;
+    std::uint64_t prev = end_;
+    for (std::uint64_t i = 0; i < end_; ++i) {
+      if (s_[i] != '$') continue;
+      if (prev != end_) dollar_index_[Segment{s_ + prev + 1, i - prev - 1}].push_back(prev);
+      prev = i;
+    }
+  }
+
+  // Answers whether it produced a token; otherwise leaves the state at the '$'.
+  bool scan_tagged_dollar_string() {
+    std::uint64_t save_pos = pos_, save_line = line_, save_line_start = line_start_;
+    advance();
+    std::uint64_t tag_from = pos_;
+    while (pos_ < end_ && is_tag_char(s_[pos_])) advance();
+    std::uint64_t tag_to = pos_;
+    if (cur() != '$') {
+      pos_ = save_pos, line_ = save_line, line_start_ = save_line_start;
+      return false;
+    }
+    advance();
+    std::uint64_t body_from = pos_;
+    std::uint64_t found = find_dollar_delimiter(tag_from, tag_to - tag_from, body_from);
+    if (found == end_) {
+      pos_ = save_pos, line_ = save_line, line_start_ = save_line_start;
+      return false;
+    }
+    std::string text = range_string(tag_from, tag_to);
+    text.push_back('\0');
+    append_range(text, body_from, found);
+    advance_to(found);
+    advance_n(tag_to - tag_from + 2);
+    return add_token_text(TokenType::DollarString, std::move(text));
+  }
+
+  // ---- quoted text -------------------------------------------------------------
+
+  // The fast path of the quoted forms: the body up to the first `quote`, when
+  // that quote is not doubled and (when backslashes matter) the body holds no
+  // backslash. On success the closing quote is consumed and the body's range
+  // returned. Byte road only; the char road always builds the text.
+  bool find_closing_quote(char32_t quote, bool backslash_matters, std::uint64_t& from, std::uint64_t& to) {
+    if constexpr (kChars) {
+      return false;
+    } else {
+      const char* base = reinterpret_cast<const char*>(s_);
+      const void* hit = std::memchr(base + pos_, static_cast<int>(quote), end_ - pos_);
+      if (!hit) return false;
+      std::uint64_t q = static_cast<const char*>(hit) - base;
+      if (at(q + 1) == quote) return false;
+      if (backslash_matters && std::memchr(base + pos_, '\\', q - pos_)) return false;
+      from = pos_;
+      to = q;
+      advance_to(q);
+      advance();
+      return true;
+    }
+  }
+
+  bool scan_single_quoted_string() {
+    advance();
+    std::uint64_t from, to;
+    if (find_closing_quote('\'', backslash_escapes_, from, to)) return add_token_range(TokenType::String, from, to);
+    std::string text;
+    while (pos_ < end_) {
+      char32_t c = s_[pos_];
+      if (c == '\\' && backslash_escapes_) {
+        if (st_.escape_quote_lookahead && at(pos_ + 1) == '\'' && !single_quote_after(pos_ + 1)) {
+          // No quote later in the text: the backslash is ordinary and the
+          // quote after it closes the string.
+          text.push_back('\\');
+          advance();
+          continue;
+        }
+        decode_escape(text);
+      } else if (c == '\'') {
+        if (at(pos_ + 1) == '\'') {
+          text.push_back('\'');
+          advance_n(2);
+        } else {
+          advance();
+          return add_token_text(TokenType::String, std::move(text));
+        }
+      } else {
+        append_char(text, c);
+        advance();
+      }
+    }
+    if (st_.allow_unterminated_strings) return add_token_text(TokenType::String, std::move(text));
+    return fail("Unterminated string");
+  }
+
+  // Whether a single quote occurs after index `i`.
+  bool single_quote_after(std::uint64_t i) {
+    if (!last_single_quote_) {
+      std::uint64_t last = end_;
+      for (std::uint64_t k = end_; k > 0; --k)
+        if (s_[k - 1] == '\'') {
+          last = k - 1;
+          break;
+        }
+      last_single_quote_ = last;
+    }
+    return *last_single_quote_ != end_ && *last_single_quote_ > i;
+  }
+
+  bool scan_double_quoted_string() {
+    advance();
+    std::string text;
+    while (pos_ < end_) {
+      char32_t c = s_[pos_];
+      if (c == '\\' && backslash_escapes_) {
+        decode_escape(text);
+      } else if (c == '"') {
+        if (at(pos_ + 1) == '"') {
+          text.push_back('"');
+          advance_n(2);
+        } else {
+          advance();
+          return add_token_text(TokenType::String, std::move(text));
+        }
+      } else {
+        append_char(text, c);
+        advance();
+      }
+    }
+    return fail("Unterminated double-quoted string");
+  }
+
+  bool scan_quoted_identifier(char32_t close) {
+    advance();
+    std::uint64_t from, to;
+    if (close < 128 && find_closing_quote(close, st_.identifier_backslash_escapes, from, to))
+      return add_token_range(TokenType::QuotedIdentifier, from, to);
+    std::string text;
+    while (pos_ < end_) {
+      char32_t c = s_[pos_];
+      if (c == '\\' && st_.identifier_backslash_escapes) {
+        if (pos_ + 1 < end_ && at(pos_ + 1) == close) {
+          append_char(text, close);
+          advance_n(2);
+        } else {
+          decode_escape(text);
+        }
+      } else if (c == close) {
+        if (pos_ + 1 < end_ && at(pos_ + 1) == close) {
+          append_char(text, close);
+          advance_n(2);
+        } else {
+          advance();
+          return add_token_text(TokenType::QuotedIdentifier, std::move(text));
+        }
+      } else {
+        append_char(text, c);
+        advance();
+      }
+    }
+    return fail("Unterminated identifier");
+  }
+
+  bool scan_triple_quoted(char32_t q) {
+    advance_n(3);
+    std::string text;
+    while (pos_ < end_) {
+      char32_t c = s_[pos_];
+      if (c == q && at(pos_ + 1) == q && at(pos_ + 2) == q) {
+        advance_n(3);
+        return add_token_text(q == '"' ? TokenType::TripleDoubleQuotedString : TokenType::TripleSingleQuotedString,
+                              std::move(text));
+      }
+      if (c == '\\' && backslash_escapes_) {
+        decode_escape(text);
+      } else {
+        append_char(text, c);
+        advance();
+      }
+    }
+    return fail("Unterminated triple-quoted string");
+  }
+
+  bool scan_smart_quoted(char32_t close_a, char32_t close_b, TokenType type) {
+    advance();
+    std::uint64_t from = pos_;
+    while (pos_ < end_ && s_[pos_] != close_a && s_[pos_] != close_b) advance();
+    std::uint64_t to = pos_;
+    if (pos_ < end_) advance();
+    return add_token_text(type, range_string(from, to));
+  }
+
+  // Prefixed strings after a one-character word `w` (already consumed).
+  bool scan_prefixed_string(char32_t w, bool& handled) {
+    handled = true;
+    char32_t q = cur();
+    bool string_double = q == '"' && quotes_double_;
+    switch (ascii_upper(w)) {
+      case 'R':
+        if (q == '\'' || q == '"') return scan_raw_string(q);
+        break;
+      case 'B':
+        if (q == '\'') {
+          advance();
+          return finish_body(st_.b_strings_are_bytes ? TokenType::ByteString : TokenType::BitString,
+                             scan_single_quoted_body(false));
+        }
+        if (string_double) {
+          advance();
+          return finish_body(TokenType::ByteString, scan_double_quoted_body());
+        }
+        break;
+      case 'E':
+        if (q == '\'') {
+          advance();
+          auto body = scan_single_quoted_body(true);
+          if (!body) return false;
+          std::string text;
+          append_char(text, w);
+          text.push_back(':');
+          text += *body;
+          return add_token_text(TokenType::EscapeString, std::move(text));
+        }
+        break;
+      case 'N':
+      case 'X': {
+        TokenType type = ascii_upper(w) == 'N' ? TokenType::NationalString : TokenType::HexString;
+        if (q == '\'') {
+          advance();
+          return finish_body(type, scan_single_quoted_body(false));
+        }
+        if (string_double) {
+          advance();
+          return finish_body(type, scan_double_quoted_body());
+        }
+        break;
+      }
+      case 'U':
+        if (q == '&' && at(pos_ + 1) == '\'') {
+          advance_n(2);
+          return finish_body(TokenType::UnicodeString, scan_single_quoted_body(false));
+        }
+        break;
+      default:
+        break;
+    }
+    handled = false;
+    return true;
+  }
+
+  bool finish_body(TokenType type, std::optional<std::string> body) {
+    if (!body) return false;
+    return add_token_text(type, std::move(*body));
+  }
+
+  std::optional<std::string> scan_single_quoted_body(bool force_backslash) {
+    bool backslash = force_backslash || backslash_escapes_;
+    std::uint64_t from, to;
+    if (find_closing_quote('\'', backslash, from, to)) return range_string(from, to);
+    std::string text;
+    while (pos_ < end_) {
+      char32_t c = s_[pos_];
+      if (c == '\'') {
+        if (at(pos_ + 1) == '\'') {
+          text.push_back('\'');
+          advance_n(2);
+          continue;
+        }
+        advance();
+        return text;
+      }
+      if (c == '\\' && backslash) {
+        // Kept as written, with the character after it: "\'" never ends the body.
+        text.push_back('\\');
+        advance();
+        if (pos_ < end_) {
+          append_char(text, s_[pos_]);
+          advance();
+        }
+        continue;
+      }
+      append_char(text, c);
+      advance();
+    }
+    fail("Unterminated string");
+    return std::nullopt;
+  }
+
+  std::optional<std::string> scan_double_quoted_body() {
+    std::uint64_t from, to;
+    if (find_closing_quote('"', backslash_escapes_, from, to)) return range_string(from, to);
+    std::string text;
+    while (pos_ < end_) {
+      char32_t c = s_[pos_];
+      if (c == '"') {
+        if (at(pos_ + 1) == '"') {
+          text.push_back('"');
+          advance_n(2);
+          continue;
+        }
+        advance();
+        return text;
+      }
+      if (c == '\\' && backslash_escapes_) {
+        advance();
+        if (pos_ >= end_) {
+          text.push_back('\\');
+          break;
+        }
+        char32_t e = s_[pos_];
+        switch (e) {
+          case '"':
+          case '\'':
+          case '\\':
+            text.push_back(static_cast<char>(e));
+            advance();
+            break;
+          case '0':
+            text.push_back('\0');
+            advance();
+            break;
+          case 'n':
+            text.push_back('\n');
+            advance();
+            break;
+          case 'r':
+            text.push_back('\r');
+            advance();
+            break;
+          case 't':
+            text.push_back('\t');
+            advance();
+            break;
+          case 'x':
+            advance();
+            if (is_hex(cur())) {
+              int v = hex_value(cur());
+              advance();
+              if (is_hex(cur())) {
+                v = v * 16 + hex_value(cur());
+                advance();
+              }
+              unicode::append_utf8(text, static_cast<char32_t>(v));
+            } else {
+              text += "\\x";
+            }
+            break;
+          default:
+            text.push_back('\\');
+            append_char(text, e);
+            advance();
+            break;
+        }
+        continue;
+      }
+      append_char(text, c);
+      advance();
+    }
+    fail("Unterminated double-quoted string");
+    return std::nullopt;
+  }
+
+  bool scan_raw_string(char32_t q) {
+    advance();  // the opening quote
+    std::string text;
+    if (cur() == q && at(pos_ + 1) == q) {
+      advance_n(2);
+      while (pos_ < end_) {
+        if (s_[pos_] == q) {
+          std::uint64_t run = 0;
+          while (pos_ + run < end_ && s_[pos_ + run] == q) ++run;
+          if (run >= 3) {
+            text.append(run - 3, static_cast<char>(q));
+            advance_n(run);
+            return add_token_text(TokenType::RawString, std::move(text));
+          }
+          text.append(run, static_cast<char>(q));
+          advance_n(run);
+          continue;
+        }
+        append_char(text, s_[pos_]);
+        advance();
+      }
+      return fail("Unterminated raw triple-quoted string");
+    }
+    bool keep_escaped = st_.raw_strings_keep_escaped_quotes;
+    std::uint64_t from, to;
+    if (find_closing_quote(q, keep_escaped, from, to)) return add_token_range(TokenType::RawString, from, to);
+    while (pos_ < end_) {
+      char32_t c = s_[pos_];
+      if (c == q) {
+        if (at(pos_ + 1) == q) {
+          append_char(text, q);
+          advance_n(2);
+          continue;
+        }
+        advance();
+        return add_token_text(TokenType::RawString, std::move(text));
+      }
+      if (c == '\\' && keep_escaped && at(pos_ + 1) == q) {
+        text.push_back('\\');
+        append_char(text, q);
+        advance_n(2);
+        continue;
+      }
+      append_char(text, c);
+      advance();
+    }
+    return fail("Unterminated raw string");
+  }
+
+  // ---- escapes -------------------------------------------------------------------
+
+  bool follow_allows(char32_t e) const {
+    for (char32_t f : st_.escape_follow_chars)
+      if (f == e) return true;
+    return e == '"' || e == '\'' || e == '\\';
+  }
+
+  // Four hexadecimal digits at pos_, not consumed.
+  std::optional<char32_t> read_hex4() const {
+    if (pos_ + 4 > end_) return std::nullopt;
+    char32_t v = 0;
+    for (int k = 0; k < 4; ++k) {
+      char32_t c = s_[pos_ + k];
+      if (!is_hex(c)) return std::nullopt;
+      v = v * 16 + static_cast<char32_t>(hex_value(c));
+    }
+    return v;
+  }
+
+  // pos_ is at a backslash; consumes the escape and appends what it stands for.
+  void decode_escape(std::string& text) {
+    advance();
+    if (pos_ >= end_) {
+      text.push_back('\\');
+      return;
+    }
+    char32_t e = s_[pos_];
+    advance();
+    bool limited = !st_.escape_follow_chars.empty();
+    if (limited && !follow_allows(e)) {
+      append_char(text, e);
+      return;
+    }
+    if (limited && is_octal(e) && follow_octal_) {
+      if (pos_ + 1 < end_ && is_octal(s_[pos_]) && is_octal(s_[pos_ + 1])) {
+        char32_t v = (e - '0') * 64 + (s_[pos_] - '0') * 8 + (s_[pos_ + 1] - '0');
+        if (v < 256) {
+          advance_n(2);
+          unicode::append_utf8(text, v);
+          return;
+        }
+      }
+      if (e == '0')
+        text.push_back('\0');
+      else
+        append_char(text, e);
+      return;
+    }
+    switch (e) {
+      case '"':
+      case '\'':
+      case '\\':
+      case '%':
+      case '_':
+        text.push_back(static_cast<char>(e));
+        return;
+      case 'n':
+        text.push_back('\n');
+        return;
+      case 't':
+        text.push_back('\t');
+        return;
+      case 'r':
+        text.push_back('\r');
+        return;
+      case 'a':
+        text.push_back('\x07');
+        return;
+      case 'b':
+        text.push_back('\x08');
+        return;
+      case 'f':
+        text.push_back('\x0C');
+        return;
+      case 'v':
+        text.push_back('\x0B');
+        return;
+      case 'Z':
+        text.push_back('\x1A');
+        return;
+      case '0':
+        text.push_back('\0');
+        return;
+      case 'x':
+        if (pos_ + 1 < end_ && is_hex(s_[pos_]) && is_hex(s_[pos_ + 1])) {
+          char32_t v = static_cast<char32_t>(hex_value(s_[pos_]) * 16 + hex_value(s_[pos_ + 1]));
+          advance_n(2);
+          unicode::append_utf8(text, v);
+        } else if (!limited) {
+          text += "\\x";
+          if (pos_ < end_ && is_hex(s_[pos_])) {
+            append_char(text, s_[pos_]);
+            advance();
+          }
+        } else {
+          text.push_back('x');
+        }
+        return;
+      case 'u':
+        if (!limited) {
+          text += "\\u";
+        } else if (auto v = read_hex4(); v && !(*v >= 0xD800 && *v <= 0xDFFF)) {
+          advance_n(4);
+          unicode::append_utf8(text, *v);
+        } else {
+          text.push_back('u');
+        }
+        return;
+      default:
+        if (!limited) text.push_back('\\');
+        append_char(text, e);
+        return;
+    }
+  }
+
+  // ---- numbers -----------------------------------------------------------------
+
+  // A run of digits in which one '_' may stand between two digits.
+  template <class IsDigit>
+  std::uint64_t skip_digit_run(IsDigit is_d) {
+    std::uint64_t count = 0;
+    bool last_digit = false;
+    const Ch* s = s_;
+    std::uint64_t p = pos_, e = end_;
+    while (p < e) {
+      char32_t c = s[p];
+      if (is_d(c)) {
+        ++count;
+        last_digit = true;
+      } else if (c == '_' && last_digit && p + 1 < e && is_d(s[p + 1])) {
+        last_digit = false;
+      } else {
+        break;
+      }
+      ++p;
+    }
+    pos_ = p;
+    return count;
+  }
+  std::uint64_t skip_digits() { return skip_digit_run([](char32_t c) { return is_digit(c); }); }
+  std::uint64_t skip_hex_digits() { return skip_digit_run([](char32_t c) { return is_hex(c); }); }
+
+  void skip_exponent(char32_t e_lower) {
+    char32_t c = cur();
+    if (c == e_lower || c == ascii_upper(e_lower)) {
+      advance();
+      if (cur() == '+' || cur() == '-') advance();
+      skip_digits();
+    }
+  }
+
+  bool range_has_underscore(std::uint64_t from, std::uint64_t to) const {
+    for (std::uint64_t i = from; i < to; ++i)
+      if (s_[i] == '_') return true;
+    return false;
+  }
+  std::string range_without_underscores(std::uint64_t from, std::uint64_t to) const {
+    std::string out;
+    for (std::uint64_t i = from; i < to; ++i)
+      if (s_[i] != '_') append_char(out, s_[i]);
+    return out;
+  }
+
+  bool scan_number() {
+    if (st_.hex_number_literals && s_[pos_] == '0' && (at(pos_ + 1) == 'x' || at(pos_ + 1) == 'X')) {
+      std::uint64_t after_zero_pos = pos_ + 1;
+      advance_n(2);
+      std::uint64_t digits_from = pos_;
+      std::uint64_t digits = skip_hex_digits();
+      std::uint64_t digits_to = pos_;
+      if (digits == 0) {
+        if (!is_word_byte(cur()) && !(kChars && is_alnum(cur())) && st_.empty_hex_literals &&
+            !st_.hex_literals_are_numbers)
+          return add_token_text(TokenType::HexString, std::string());
+        pos_ = after_zero_pos;  // "0x" holds no line feed: the column follows
+      } else {
+        bool fraction_or_exponent = false;
+        if (cur() == '.' && is_hex(at(pos_ + 1))) {
+          advance();
+          skip_hex_digits();
+          fraction_or_exponent = true;
+        }
+        if (cur() == 'p' || cur() == 'P') {
+          skip_exponent('p');
+          fraction_or_exponent = true;
+        }
+        if (fraction_or_exponent) return add_number_text(token_start_, pos_);
+        TokenType type = st_.hex_literals_are_numbers ? TokenType::HexNumber : TokenType::HexString;
+        if (st_.strip_number_underscores && range_has_underscore(digits_from, digits_to))
+          return add_token_text(type, range_without_underscores(digits_from, digits_to));
+        return add_token_text(type, range_string(digits_from, digits_to));
+      }
+    }
+    skip_digits();
+    if (cur() == '.' && at(pos_ + 1) != '.') {
+      advance();
+      skip_digits();
+    }
+    skip_exponent('e');
+    std::uint64_t number_to = pos_;
+    if (!st_.numeric_literals.empty() && pos_ < end_) {
+      if (auto suffix = match_number_suffix()) {
+        std::string text = number_text(token_start_, number_to);
+        text += "::";
+        text += suffix->second;
+        advance_n(suffix->first);
+        return add_token_text(TokenType::Number, std::move(text));
+      }
+    }
+    if (st_.identifiers_can_start_with_digit && is_letter_after_digits(cur())) {
+      skip_word_chars();
+      return add_token_range(TokenType::Identifier, token_start_, pos_);
+    }
+    return add_number_text(token_start_, number_to);
+  }
+
+  std::string number_text(std::uint64_t from, std::uint64_t to) const {
+    if (st_.strip_number_underscores && range_has_underscore(from, to)) return range_without_underscores(from, to);
+    return range_string(from, to);
+  }
+  bool add_number_text(std::uint64_t from, std::uint64_t to) {
+    if (st_.strip_number_underscores && range_has_underscore(from, to))
+      return add_token_text(TokenType::Number, range_without_underscores(from, to));
+    return add_token_range(TokenType::Number, from, to);
+  }
+
+  // The suffix at pos_: its length and the type name.
+  std::optional<std::pair<std::uint64_t, std::string_view>> match_number_suffix() const {
+    auto not_word = [&](std::uint64_t i) {
+      char32_t c = i < end_ ? s_[i] : U' ';
+      return !(is_alnum(c) || c == '_');
+    };
+    if (pos_ + 1 < end_) {
+      std::string key2;
+      append_char(key2, ascii_upper(s_[pos_]));
+      append_char(key2, ascii_upper(s_[pos_ + 1]));
+      auto it = st_.numeric_literals.find(std::string_view(key2));
+      if (it != st_.numeric_literals.end()) {
+        if (not_word(pos_ + 2)) return std::make_pair(std::uint64_t{2}, std::string_view(it->second));
+        return std::nullopt;
+      }
+    }
+    std::string key1;
+    append_char(key1, ascii_upper(s_[pos_]));
+    auto it = st_.numeric_literals.find(std::string_view(key1));
+    if (it != st_.numeric_literals.end() && not_word(pos_ + 1))
+      return std::make_pair(std::uint64_t{1}, std::string_view(it->second));
+    return std::nullopt;
+  }
+
+  bool scan_dot_number() {
+    advance();
+    skip_digits();
+    skip_exponent('e');
+    return add_number_text(token_start_, pos_);
+  }
+
+  // ---- state -------------------------------------------------------------------
+
+  const Ch* s_;
+  std::uint64_t end_;
+  std::string_view source_;
+  const TokenizerSettings& st_;
+  Sink& sink_;
+  std::uint64_t token_start_ = 0;
+  std::uint64_t pos_ = 0;
+  std::uint64_t line_ = 1;
+  std::uint64_t line_start_ = 0;  // offset of the first character of the current line
+  bool line_break_ = false;
+  std::vector<std::string> pending_;
+  std::optional<SqlError> error_;
+  std::optional<std::uint64_t> last_single_quote_;
+  std::uint64_t dollar_search_work_ = 0;
+  bool dollar_index_built_ = false;
+  std::unordered_map<Segment, std::vector<std::uint64_t>, SegmentHash> dollar_index_;
+  // Derived once per run from the settings.
+  bool backslash_escapes_ = false;
+  bool quotes_double_ = false;
+  bool quotes_triple_double_ = false;
+  bool quotes_triple_single_ = false;
+  bool slash_comments_ = false;
+  bool follow_octal_ = false;
+  std::array<bool, 128> plain_word_start_{};
+};
+
+}  // namespace varilex::tokenizer_detail

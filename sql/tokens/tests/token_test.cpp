@@ -1,0 +1,221 @@
+// Token records, texts, spans, offset conversion, kinds and the default
+// settings record.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "sql/support/internal_failure.h"
+#include "sql/tokens/token.h"
+#include "sql/tokens/token_type.h"
+#include "sql/tokens/tokenizer_settings.h"
+
+namespace varilex {
+namespace {
+
+TEST(TokenTypeTest, ValuesAndNamesFollowTheDataFile) {
+  EXPECT_EQ(kTokenTypeCount, 534u);
+  struct Case {
+    TokenType type;
+    std::uint16_t value;
+    const char* name;
+  } cases[] = {
+      {TokenType::LParen, 0, "LParen"},     {TokenType::RParen, 1, "RParen"},
+      {TokenType::Parameter, 58, "Parameter"}, {TokenType::Space, 75, "Space"},
+      {TokenType::Break, 76, "Break"},       {TokenType::BlockComment, 77, "BlockComment"},
+      {TokenType::LineComment, 78, "LineComment"}, {TokenType::String, 79, "String"},
+      {TokenType::DollarString, 80, "DollarString"}, {TokenType::Number, 83, "Number"},
+      {TokenType::Identifier, 84, "Identifier"}, {TokenType::QuotedIdentifier, 85, "QuotedIdentifier"},
+      {TokenType::Var, 94, "Var"},           {TokenType::Unknown, 222, "Unknown"},
+      {TokenType::Command, 248, "Command"},  {TokenType::Hint, 307, "Hint"},
+      {TokenType::Insert, 315, "Insert"},    {TokenType::Restart, 532, "Restart"},
+      {TokenType::Eof, 533, "Eof"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(token_type_value(c.type), c.value) << c.name;
+    EXPECT_EQ(token_type_name(c.type), c.name);
+  }
+  EXPECT_EQ(token_type_name(static_cast<TokenType>(534)), "InvalidTokenType");
+  std::set<std::string_view> names;
+  for (std::size_t i = 0; i < kTokenTypeCount; ++i) names.insert(token_type_name(static_cast<TokenType>(i)));
+  EXPECT_EQ(names.size(), kTokenTypeCount);
+}
+
+TEST(SharedSourceTest, TokensKeepTheTextAliveAndReleaseIt) {
+  SharedSource src = SharedSource::copy_of("SELECT x");
+  EXPECT_EQ(src.use_count(), 1u);
+  {
+    TokenText a = TokenText::slice(src, 0, 6);
+    TokenText b = a;
+    EXPECT_EQ(src.use_count(), 3u);
+    EXPECT_EQ(b.view(), "SELECT");
+  }
+  EXPECT_EQ(src.use_count(), 1u);
+  TokenText kept = TokenText::slice(src, 7, 8);
+  src = SharedSource();
+  EXPECT_EQ(kept.view(), "x");  // the slice alone keeps the text
+  EXPECT_EQ(kept.source().use_count(), 2u);  // the slice and the handle just taken
+}
+
+TEST(SharedSourceTest, CountsStayExactAcrossThreads) {
+  SharedSource src = SharedSource::copy_of("abc");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 10000; ++i) {
+        TokenText x = TokenText::slice(src, 0, 3);
+        TokenText y = x;
+        ASSERT_EQ(y.view(), "abc");
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(src.use_count(), 1u);
+}
+
+TEST(TokenTextTest, SliceAndOwnedGiveEqualViews) {
+  SharedSource src = SharedSource::copy_of("a naïve b");
+  TokenText slice = TokenText::slice(src, 2, 8);
+  TokenText owned = TokenText::owned("naïve");
+  EXPECT_TRUE(slice.is_slice());
+  EXPECT_FALSE(owned.is_slice());
+  EXPECT_EQ(token_text_slice(slice), token_text_slice(owned));
+  Token t;
+  t.text = slice;
+  std::string copy = token_text_string(t);
+  EXPECT_EQ(copy, "naïve");
+  EXPECT_NE(copy.data(), token_text(t).data());
+  std::string shown = "<";
+  fmt_token_text(slice, shown);
+  EXPECT_EQ(shown, "<naïve");
+}
+
+TEST(TokenTextTest, BadSlicesAreInternalFailures) {
+  SharedSource src = SharedSource::copy_of("é");  // two bytes
+  EXPECT_THROW(TokenText::slice(src, 1, 2), vantrel::InternalFailure);  // inside the character
+  EXPECT_THROW(TokenText::slice(src, 0, 3), vantrel::InternalFailure);  // past the end
+  EXPECT_THROW(TokenText::slice(src, 2, 1), vantrel::InternalFailure);  // reversed
+  EXPECT_THROW(TokenText::slice(SharedSource(), 0, 0), vantrel::InternalFailure);
+  EXPECT_EQ(TokenText::slice(src, 0, 2).view(), "é");
+  EXPECT_EQ(TokenText::slice(src, 2, 2).view(), "");
+}
+
+TEST(SplitAtNulTest, Cases) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    std::optional<std::string> tag;
+    std::string body;
+  } cases[] = {
+      {"abc\0xyz"s, "abc", "xyz"},
+      {"plain", std::nullopt, "plain"},
+      {"\0rest"s, "", "rest"},
+      {"tag\0"s, "tag", ""},
+      {"t\0a\0b"s, "t", "a\0b"s},  // only the first NUL splits
+      {std::string(40, 'x') + "\0"s + "y", std::string(40, 'x'), "y"},
+      {"", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    NulSplit s = split_at_nul(c.text);
+    EXPECT_EQ(s.tag, c.tag);
+    EXPECT_EQ(s.body, c.body);
+  }
+}
+
+TEST(OffsetTest, CharSpansConvertToByteRanges) {
+  std::string_view text = "é a ∑b";  // é: 2 bytes, ∑: 3 bytes
+  Span a{2, 3, 1, 4, OffsetUnit::Char};
+  Span b{5, 6, 1, 7, OffsetUnit::Char};
+  EXPECT_EQ(span_byte_range(a, text), (ByteRange{ByteOffset{3}, ByteOffset{4}}));
+  EXPECT_EQ(span_byte_range(b, text), (ByteRange{ByteOffset{8}, ByteOffset{9}}));
+  SourceOffsetMap map(text);
+  EXPECT_EQ(map.byte_range(a), span_byte_range(a, text));
+  EXPECT_EQ(map.byte_range(b), span_byte_range(b, text));
+  EXPECT_EQ(map.char_count(), 6u);
+  EXPECT_EQ(map.to_byte(CharOffset{99}), ByteOffset{text.size()});
+  // Byte spans pass through unchanged.
+  Span bytes{1, 3, 1, 4, OffsetUnit::Byte};
+  SourceOffsetMap ascii("abcd");
+  EXPECT_EQ(ascii.byte_range(bytes), (ByteRange{ByteOffset{1}, ByteOffset{3}}));
+  EXPECT_EQ(span_byte_range(bytes, "abcd"), (ByteRange{ByteOffset{1}, ByteOffset{3}}));
+}
+
+TEST(KeywordTableTest, DefaultEntries) {
+  const KeywordMap& k = default_keywords();
+  EXPECT_EQ(k.size(), 240u);
+  struct Case {
+    const char* key;
+    TokenType type;
+  } cases[] = {
+      {"SELECT", TokenType::Select},     {"MINUS", TokenType::Except},      {"REGEXP", TokenType::RLike},
+      {"ENDIF", TokenType::End},         {"TEMP", TokenType::Temporary},    {"PROC", TokenType::Procedure},
+      {"EXEC", TokenType::Execute},      {"PRIMARY", TokenType::PrimaryKey}, {"FOREIGN", TokenType::ForeignKey},
+      {"STRAIGHT_JOIN", TokenType::StraightJoin}, {"MATCH_RECOGNIZE", TokenType::MatchRecognize},
+      {"AUTO_INCREMENT", TokenType::AutoIncrement}, {"AUTOINCREMENT", TokenType::AutoIncrement},
+      {"ILIKE", TokenType::ILike},       {"DATETIME", TokenType::DateTime}, {"TRY_CAST", TokenType::TryCast},
+      {"GROUP", TokenType::Group},       {"ISNULL", TokenType::IsNull},     {"FIRST", TokenType::First},
+  };
+  for (const auto& c : cases) {
+    const TokenType* t = k.find(c.key);
+    ASSERT_NE(t, nullptr) << c.key;
+    EXPECT_EQ(*t, c.type) << c.key;
+  }
+  for (const char* absent : {"INT", "VARCHAR", "COUNT", "COALESCE", "ARRAY", "select"})
+    EXPECT_EQ(k.find(absent), nullptr) << absent;
+  ASSERT_NE(k.find_word("sElEcT"), nullptr);
+  EXPECT_EQ(*k.find_word("sElEcT"), TokenType::Select);
+}
+
+TEST(KeywordTableTest, MapOperations) {
+  KeywordMap m;
+  EXPECT_EQ(m.find("A"), nullptr);
+  for (int i = 0; i < 100; ++i) m.insert("K" + std::to_string(i), TokenType::Var);
+  m.insert("K5", TokenType::Command);  // replaces
+  EXPECT_EQ(m.size(), 100u);
+  EXPECT_EQ(*m.find("K5"), TokenType::Command);
+  EXPECT_TRUE(m.erase("K0"));
+  EXPECT_FALSE(m.erase("K0"));
+  EXPECT_EQ(m.size(), 99u);
+  for (int i = 1; i < 100; ++i) EXPECT_TRUE(m.contains("K" + std::to_string(i))) << i;
+  EXPECT_FALSE(m.contains("K0"));
+  EXPECT_EQ(m.find_word(std::string(129, 'K')), nullptr);
+}
+
+TEST(TokenizerSettingsTest, DefaultRecord) {
+  TokenizerSettings s = default_tokenizer_settings();
+  EXPECT_EQ(s.string_escapes, std::vector<char32_t>{U'\''});
+  EXPECT_TRUE(s.escape_follow_chars.empty());
+  EXPECT_EQ(s.single_tokens.size(), 27u);
+  EXPECT_EQ(*s.single_tokens.find(U'?'), TokenType::Parameter);
+  EXPECT_EQ(*s.single_tokens.find(U'@'), TokenType::DAt);
+  EXPECT_EQ(*s.single_tokens.find(U'%'), TokenType::Percent);
+  EXPECT_EQ(s.quotes.size(), 2u);
+  EXPECT_EQ(s.quotes.at("'"), "'");
+  EXPECT_EQ(s.quotes.at("\"\"\""), "\"\"\"");
+  EXPECT_EQ(*s.identifiers.find(U'"'), U'"');
+  EXPECT_EQ(*s.identifiers.find(U'`'), U'`');
+  EXPECT_EQ(s.comments.at("--"), std::nullopt);
+  EXPECT_EQ(s.comments.at("/*"), std::optional<std::string>("*/"));
+  EXPECT_TRUE(s.numeric_literals.empty());
+  EXPECT_TRUE(s.nested_comments);
+  EXPECT_TRUE(s.raw_strings_keep_escaped_quotes);
+  EXPECT_FALSE(s.hash_comments || s.dollar_vars || s.format_raw_data || s.hex_number_literals ||
+               s.identifiers_can_start_with_digit || s.allow_unterminated_strings);
+}
+
+TEST(TokenizerSettingsTest, ChangingACopyLeavesTheDefaultsAlone) {
+  TokenizerSettings a = default_tokenizer_settings();
+  a.keywords.insert("DIV", TokenType::Div);
+  a.keywords.erase("SELECT");
+  a.identifiers.erase(U'"');
+  a.single_tokens.insert(U'\u2028', TokenType::Break);
+  TokenizerSettings b = default_tokenizer_settings();
+  EXPECT_FALSE(b.keywords.contains("DIV"));
+  EXPECT_TRUE(b.keywords.contains("SELECT"));
+  EXPECT_TRUE(b.identifiers.contains(U'"'));
+  EXPECT_FALSE(b.single_tokens.contains(U'\u2028'));
+  EXPECT_FALSE(default_keywords().contains("DIV"));
+  EXPECT_EQ(a.single_tokens.size(), 28u);
+}
+
+}  // namespace
+}  // namespace varilex

@@ -1,0 +1,160 @@
+#include "sql/tokens/token.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "sql/support/internal_failure.h"
+
+namespace varilex {
+
+SharedSource SharedSource::copy_of(std::string_view text) {
+  void* mem = ::operator new(sizeof(Block) + text.size());
+  auto* block = new (mem) Block{{1}, text.size()};
+  if (!text.empty()) std::memcpy(block->data(), text.data(), text.size());
+  SharedSource s;
+  s.block_ = block;
+  return s;
+}
+
+void SharedSource::free_block(Block* b) noexcept {
+  b->~Block();
+  ::operator delete(b);
+}
+
+void SharedSource::release() noexcept {
+  if (block_) release_block(block_);
+  block_ = nullptr;
+}
+
+namespace {
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+}  // namespace
+
+void TokenText::bad_slice(bool has_source) {
+  if (!has_source) vantrel::internal_failure("parser tokenization requires source SQL");
+  vantrel::internal_failure("token text slice outside the source or off a character boundary");
+}
+
+TokenText TokenText::owned(std::string_view text) {
+  TokenText t;
+  if (text.size() <= kInlineCapacity) {
+    if (!text.empty()) std::memcpy(t.raw_, text.data(), text.size());
+    t.set_inline_size(text.size());
+    return t;
+  }
+  char* data = new char[text.size()];
+  std::memcpy(data, text.data(), text.size());
+  t.set_word(0, reinterpret_cast<std::uint64_t>(data));
+  t.set_word(1, text.size());
+  t.set_word(2, 0);
+  t.raw_[kKindByte] = kHeap;
+  return t;
+}
+
+TokenText::TokenText(const TokenText& other) {
+  switch (other.kind()) {
+    case kSlice:
+      std::memcpy(raw_, other.raw_, sizeof raw_);
+      SharedSource::retain_block(const_cast<SharedSource::Block*>(block()));
+      break;
+    case kHeap: {
+      std::string_view v = other.view();
+      char* data = new char[v.size()];
+      std::memcpy(data, v.data(), v.size());
+      set_word(0, reinterpret_cast<std::uint64_t>(data));
+      set_word(1, v.size());
+      set_word(2, 0);
+      raw_[kKindByte] = kHeap;
+      break;
+    }
+    default:
+      std::memcpy(raw_, other.raw_, sizeof raw_);
+  }
+}
+
+void TokenText::destroy() noexcept {
+  switch (kind()) {
+    case kSlice:
+      SharedSource::release_block(const_cast<SharedSource::Block*>(block()));
+      break;
+    case kHeap:
+      delete[] reinterpret_cast<char*>(word(0));
+      break;
+    default:
+      break;
+  }
+  set_inline_size(0);
+}
+
+SharedSource TokenText::source() const {
+  SharedSource s;
+  if (is_slice()) {
+    s.block_ = const_cast<SharedSource::Block*>(block());
+    SharedSource::retain_block(s.block_);
+  }
+  return s;
+}
+
+const std::vector<std::string>& CommentList::empty_list() {
+  static const std::vector<std::string> empty;
+  return empty;
+}
+
+ByteOffset byte_offset_of(CharOffset index, std::string_view source) {
+  std::uint64_t chars = 0;
+  for (std::uint64_t i = 0; i < source.size(); ++i) {
+    if (is_continuation(static_cast<unsigned char>(source[i]))) continue;
+    if (chars == index.value) return ByteOffset{i};
+    ++chars;
+  }
+  return ByteOffset{source.size()};
+}
+
+ByteRange span_byte_range(const Span& span, std::string_view source) {
+  if (span.unit == OffsetUnit::Byte) {
+    std::uint64_t n = source.size();
+    return ByteRange{ByteOffset{span.start < n ? span.start : n}, ByteOffset{span.end < n ? span.end : n}};
+  }
+  ByteOffset start = byte_offset_of(CharOffset{span.start}, source);
+  ByteOffset end = byte_offset_of(CharOffset{span.end}, source);
+  return ByteRange{start, end};
+}
+
+SourceOffsetMap::SourceOffsetMap(std::string_view source) : byte_size_(source.size()) {
+  for (unsigned char c : source) {
+    if (c >= 0x80) {
+      ascii_ = false;
+      break;
+    }
+  }
+  if (ascii_) return;
+  char_starts_.reserve(source.size());
+  for (std::uint64_t i = 0; i < source.size(); ++i)
+    if (!is_continuation(static_cast<unsigned char>(source[i]))) char_starts_.push_back(i);
+}
+
+ByteOffset SourceOffsetMap::to_byte(CharOffset index) const {
+  if (ascii_) return ByteOffset{index.value < byte_size_ ? index.value : byte_size_};
+  return ByteOffset{index.value < char_starts_.size() ? char_starts_[index.value] : byte_size_};
+}
+
+ByteRange SourceOffsetMap::byte_range(const Span& span) const {
+  if (span.unit == OffsetUnit::Byte) {
+    return ByteRange{ByteOffset{span.start < byte_size_ ? span.start : byte_size_},
+                     ByteOffset{span.end < byte_size_ ? span.end : byte_size_}};
+  }
+  return ByteRange{to_byte(CharOffset{span.start}), to_byte(CharOffset{span.end})};
+}
+
+std::uint64_t SourceOffsetMap::char_count() const { return ascii_ ? byte_size_ : char_starts_.size(); }
+
+NulSplit split_at_nul(std::string_view text) {
+  // memchr scans word-wise, which is the point of the split's block search.
+  const void* nul = text.empty() ? nullptr : std::memchr(text.data(), 0, text.size());
+  if (!nul) return NulSplit{std::nullopt, std::string(text)};
+  std::size_t at = static_cast<const char*>(nul) - text.data();
+  return NulSplit{std::string(text.substr(0, at)), std::string(text.substr(at + 1))};
+}
+
+}  // namespace varilex

@@ -1,0 +1,39 @@
+#include "sql/tokens/driver.h"
+#include "sql/tokens/tokenizer.h"
+
+namespace varilex {
+
+namespace {
+// Public tokens: every text is a string of the token's own.
+class OwnedSink {
+ public:
+  OwnedSink(std::vector<OwnedToken>& tokens, std::string_view source) : tokens_(tokens), source_(source) {}
+
+  [[gnu::always_inline]] void push_slice(TokenType type, std::uint64_t from, std::uint64_t to, const Span& span,
+                  std::vector<std::string>& pending) {
+    push_text(type, std::string(source_.substr(from, to - from)), span, pending);
+  }
+  [[gnu::always_inline]] void push_text(TokenType type, std::string&& text, const Span& span, std::vector<std::string>& pending) {
+    tokens_.emplace_back(std::move(text), tokenizer_detail::take_comments(pending), CommentList(), span, type);
+  }
+  std::size_t size() const { return tokens_.size(); }
+  std::string_view text_at(std::size_t i) const { return tokens_[i].text; }
+  TokenType type_at(std::size_t i) const { return tokens_[i].token_type; }
+  CommentList& last_trailing() { return tokens_.back().trailing_comments; }
+
+ private:
+  std::vector<OwnedToken>& tokens_;
+  std::string_view source_;
+};
+}  // namespace
+
+vantrel::Result<std::vector<OwnedToken>, SqlError> tokenize_owned(const TokenizerSettings& settings,
+                                                                  std::string_view sql) {
+  std::vector<OwnedToken> tokens;
+  tokens.reserve(tokenizer_detail::token_capacity_hint(sql.size()));
+  OwnedSink sink(tokens, sql);
+  if (auto error = tokenizer_detail::run_tokenizer(settings, sql, sink)) return vantrel::make_err(std::move(*error));
+  return tokens;
+}
+
+}  // namespace varilex

@@ -1,0 +1,54 @@
+#include "sql/tokens/driver.h"
+#include "sql/tokens/tokenizer.h"
+
+namespace varilex {
+
+namespace {
+// Tokens of the parser: byte-road texts are slices of the shared source, and
+// every token is reported to the guard's counters as it is added.
+class SharedSink {
+ public:
+  SharedSink(std::vector<Token>& tokens, TokenNestingStats& nesting, SliceBatch& slices)
+      : tokens_(tokens), nesting_(nesting), slices_(slices) {}
+
+  [[gnu::always_inline]] void push_slice(TokenType type, std::uint64_t from, std::uint64_t to, const Span& span,
+                  std::vector<std::string>& pending) {
+    push(type, slices_.make(from, to, /*ascii_text=*/true), span, pending);
+  }
+  [[gnu::always_inline]] void push_text(TokenType type, std::string&& text, const Span& span, std::vector<std::string>& pending) {
+    push(type, TokenText::owned(std::move(text)), span, pending);
+  }
+  std::size_t size() const { return tokens_.size(); }
+  std::string_view text_at(std::size_t i) const { return token_text(tokens_[i]); }
+  TokenType type_at(std::size_t i) const { return tokens_[i].token_type; }
+  CommentList& last_trailing() { return tokens_.back().trailing_comments; }
+
+ private:
+  [[gnu::always_inline]] void push(TokenType type, TokenText&& text, const Span& span, std::vector<std::string>& pending) {
+    track_token_nesting(nesting_, type, span);
+    tokens_.emplace_back(tokenizer_detail::take_comments(pending), CommentList(), span, std::move(text), type);
+  }
+
+  std::vector<Token>& tokens_;
+  TokenNestingStats& nesting_;
+  SliceBatch& slices_;
+};
+}  // namespace
+
+vantrel::Result<TokenizeOutput, SqlError> tokenize_shared(const TokenizerSettings& settings,
+                                                           const SharedSource& sql) {
+  // The run holds its own reference for its length, as the tokens will.
+  SharedSource source = sql;
+  TokenizeOutput out;
+  out.tokens.reserve(tokenizer_detail::token_capacity_hint(source.size()));
+  std::optional<SqlError> error;
+  {
+    SliceBatch slices(source);  // ends before `out` can be dropped
+    SharedSink sink(out.tokens, out.nesting, slices);
+    error = tokenizer_detail::run_tokenizer(settings, source.view(), sink);
+  }
+  if (error) return vantrel::make_err(std::move(*error));
+  return out;
+}
+
+}  // namespace varilex

@@ -1,0 +1,33 @@
+// The tokenizer entries. tokenize_shared gives the parser's tokens, whose
+// texts are slices of one shared SQL text, together with the counts the
+// complexity guard needs; tokenize_owned gives tokens that own their texts.
+// Both run the same driver and scanners: all-ASCII text on the byte road
+// (offsets in bytes), any other text on the char road (offsets in chars).
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "sql/error.h"
+#include "sql/guard.h"
+#include "sql/support/result.h"
+#include "sql/tokens/shared_source.h"
+#include "sql/tokens/token.h"
+#include "sql/tokens/tokenizer_settings.h"
+
+namespace varilex {
+
+struct TokenizeOutput {
+  std::vector<Token> tokens;
+  TokenNestingStats nesting;
+};
+
+// Tokenizes the whole of `sql`. A scanner error ends the run: the error is
+// returned and no tokens.
+vantrel::Result<TokenizeOutput, SqlError> tokenize_shared(const TokenizerSettings& settings, const SharedSource& sql);
+
+// The same tokens as tokenize_shared, each owning its text; no guard counts.
+vantrel::Result<std::vector<OwnedToken>, SqlError> tokenize_owned(const TokenizerSettings& settings,
+                                                                  std::string_view sql);
+
+}  // namespace varilex

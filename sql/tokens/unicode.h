@@ -1,0 +1,48 @@
+// Character helpers of the tokenizer: UTF-8 decoding and encoding, the ASCII
+// test that chooses the road, and the Unicode properties the char road needs.
+// The properties come from ICU and are only consulted above U+007F.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varilex::unicode {
+
+// True when no byte of the text is 0x80 or more.
+bool is_ascii(std::string_view text);
+
+// Decodes UTF-8 into scalar values. Malformed sequences (which a caller's
+// Python str cannot produce, but stdin can) become U+FFFD, one per maximal
+// ill-formed subpart, so nothing is ever read past the end.
+void decode_utf8(std::string_view text, std::vector<char32_t>& out);
+
+inline void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+inline std::size_t utf8_length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+// Alphabetic, or general category Nd, Nl or No (for c > U+007F).
+bool is_alphanumeric_above_ascii(char32_t c);
+// Alphabetic (for c > U+007F).
+bool is_alphabetic_above_ascii(char32_t c);
+// The Unicode White_Space property.
+bool is_white_space(char32_t c);
+
+}  // namespace varilex::unicode

@@ -1,0 +1,97 @@
+#include "sql/traversal/ast_limits.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "sql/ast/records.h"
+#include "sql/dialects/generator_config.h"
+#include "sql/guard.h"
+#include "sql/traversal/walk.h"
+
+namespace varilex {
+
+namespace {
+
+// An AND (or OR) without comments on it: such a chain counts as one level.
+const ast::BinaryOp* bare_connective(const Expression& e, ExpressionKind kind) {
+  if (!e.is(kind)) return nullptr;
+  const auto& op = e.as<ast::BinaryOp>();
+  if (!op.left_comments.empty() || !op.operator_comments.empty() || !op.trailing_comments.empty()) return nullptr;
+  return &op;
+}
+
+struct Pending {
+  const Expression* node;
+  std::uint64_t depth;
+};
+
+}  // namespace
+
+SyntaxTreeMeasure measure_syntax_tree(std::span<const Expression> roots, bool check_nodes, std::uint64_t node_limit,
+                                      bool check_depth, std::uint64_t depth_limit) {
+  SyntaxTreeMeasure m;
+  std::vector<Pending> stack;
+  stack.reserve(roots.size() + 64);
+  for (std::size_t i = roots.size(); i-- > 0;) stack.push_back({&roots[i], 0});
+  std::vector<const Expression*> children;
+  while (!stack.empty()) {
+    const Pending top = stack.back();
+    stack.pop_back();
+    ++m.nodes;
+    m.depth = std::max(m.depth, top.depth);
+    if ((check_nodes && m.nodes > node_limit) || (check_depth && m.depth > depth_limit)) return m;
+
+    const Expression& n = *top.node;
+    const ExpressionKind k = n.kind();
+    if (k == ExpressionKind::And || k == ExpressionKind::Or) {
+      if (const ast::BinaryOp* op = bare_connective(n, k)) {
+        auto depth_of = [&](const Expression& operand) {
+          return bare_connective(operand, k) ? top.depth : top.depth + 1;
+        };
+        stack.push_back({&op->right, depth_of(op->right)});
+        stack.push_back({&op->left, depth_of(op->left)});
+        continue;
+      }
+    }
+    children.clear();
+    append_direct_children(n, children);
+    for (std::size_t i = children.size(); i-- > 0;) stack.push_back({children[i], top.depth + 1});
+  }
+  return m;
+}
+
+namespace {
+
+vantrel::Status<SqlError> check_limits(std::span<const Expression> roots, const ComplexityGuardOptions& options,
+                                       SqlError (*make)(std::string)) {
+  const auto& nodes = options.max_ast_nodes;
+  const auto& depth = options.max_ast_depth;
+  if (!nodes && !depth) return vantrel::ok_unit();
+  const SyntaxTreeMeasure m =
+      measure_syntax_tree(roots, nodes.has_value(), nodes.value_or(0), depth.has_value(), depth.value_or(0));
+  if (nodes && m.nodes > *nodes) return vantrel::make_err(make(guard_message(kGuardAstBudgetExceeded, m.nodes, *nodes)));
+  if (depth && m.depth > *depth) return vantrel::make_err(make(guard_message(kGuardAstDepthExceeded, m.depth, *depth)));
+  return vantrel::ok_unit();
+}
+
+SqlError parse_error(std::string message) { return SqlError::parse_unpositioned(std::move(message)); }
+SqlError generate_error(std::string message) { return SqlError::generate(std::move(message)); }
+
+}  // namespace
+
+vantrel::Status<SqlError> check_ast_limits(std::span<const Expression> statements,
+                                           const ComplexityGuardOptions& options) {
+  return check_limits(statements, options, &parse_error);
+}
+
+vantrel::Status<SqlError> check_generator_ast_limits(const Expression& expression,
+                                                     const ComplexityGuardOptions& options) {
+  return check_limits(std::span<const Expression>(&expression, 1), options, &generate_error);
+}
+
+vantrel::Status<SqlError> check_generator_ast_limits(const Expression& expression, const GeneratorConfig& config) {
+  return check_generator_ast_limits(expression, config.guard_options);
+}
+
+}  // namespace varilex

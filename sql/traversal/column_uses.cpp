@@ -1,0 +1,175 @@
+#include "sql/traversal/column_uses.h"
+
+#include <charconv>
+
+#include "sql/ast/records.h"
+#include "sql/support/stack_growth.h"
+#include "sql/traversal/walk.h"
+
+namespace varilex {
+
+std::string_view column_use_context_text(ColumnUseContext context) {
+  switch (context) {
+    case ColumnUseContext::Join: return "join";
+    case ColumnUseContext::Filter: return "filter";
+    case ColumnUseContext::Group: return "group";
+    case ColumnUseContext::Having: return "having";
+    case ColumnUseContext::Qualify: return "qualify";
+    case ColumnUseContext::WindowPartition: return "window_partition";
+    case ColumnUseContext::WindowOrder: return "window_order";
+    case ColumnUseContext::WindowFrame: return "window_frame";
+    case ColumnUseContext::Order: return "order";
+    case ColumnUseContext::AggregateOrder: return "aggregate_order";
+    case ColumnUseContext::SetOperationFilter: return "set_operation_filter";
+  }
+  return "";
+}
+
+namespace {
+
+bool any_field(PathView path, std::string_view name) {
+  for (const PathSegment& s : path)
+    if (s.is_field(name)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in_set_operation_filter,
+                                                   const Expression& parent) {
+  using C = ColumnUseContext;
+  const std::size_t n = p.size();
+  if (n == 0) return std::nullopt;
+  auto field = [&](std::size_t i, std::string_view name) { return i < n && p[i].is_field(name); };
+  auto pos = [&](std::size_t i) { return i < n && p[i].is_position(); };
+
+  if (top && field(0, "where_clause")) return C::Filter;
+  if (top && n == 3 && field(0, "group_by") && field(1, "expressions") && pos(2)) return C::Group;
+  if (top && field(0, "qualify")) return C::Qualify;
+  if (top && field(0, "having")) return C::Having;
+  // Only an aggregate's FILTER clause is a filter: ARRAY_FILTER and its kin
+  // hold their lambda in a slot of the same name.
+  if (n == 1 && field(0, "filter") && is_aggregate_kind(parent.kind())) return C::Filter;
+  if (n == 1 && field(0, "expression") && parent.is(ExpressionKind::Filter)) return C::Filter;
+  if (top && in_set_operation_filter && n == 2 && field(0, "expressions") && pos(1) &&
+      parent.is(ExpressionKind::Select))
+    return C::SetOperationFilter;
+  if (n == 3 && field(0, "order_by") && pos(1) && field(2, "this") &&
+      (parent.is(ExpressionKind::WithinGroup) || !top))
+    return C::AggregateOrder;
+  if (n == 3 && field(0, "joins") && pos(1) && (field(2, "on") || field(2, "match_condition"))) return C::Join;
+  if (top && n == 4 && field(0, "order_by") && field(1, "expressions") && pos(2) && field(3, "this")) return C::Order;
+  if (any_field(p, "over") || any_field(p, "spec")) {
+    if (any_field(p, "partition_by")) return C::WindowPartition;
+    if (any_field(p, "order_by")) return C::WindowOrder;
+    if (any_field(p, "frame")) return C::WindowFrame;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+std::optional<ColumnUseSpan> span_of(const Expression& e) {
+  auto from = [](const std::optional<Span>& s) -> std::optional<ColumnUseSpan> {
+    if (!s) return std::nullopt;
+    return ColumnUseSpan{s->start, s->end};
+  };
+  if (const auto* c = e.get_if<ast::Column>()) return c->span ? from(c->span) : from(c->name.span);
+  if (const auto* i = e.get_if<ast::Identifier>()) return from(i->span);
+  if (const auto* s = e.get_if<ast::Star>()) return from(s->span);
+  return std::nullopt;
+}
+
+// The name a joined source is known by, when it has one.
+std::optional<std::string_view> join_source_name(const Expression& source) {
+  if (const auto* t = source.get_if<ast::TableRef>()) return t->alias ? t->alias->name : t->name.name;
+  if (const auto* s = source.get_if<ast::Subquery>()) {
+    if (s->alias) return std::string_view(s->alias->name);
+    return std::nullopt;
+  }
+  if (source.is(ExpressionKind::Alias)) return std::string_view(source.as<ast::Alias>().alias.name);
+  if (const auto* c = source.get_if<ast::Cte>()) return std::string_view(c->alias.name);
+  return std::nullopt;
+}
+
+bool opens_scope(const Expression& e) {
+  switch (e.kind()) {
+    case ExpressionKind::Select:
+    case ExpressionKind::Union:
+    case ExpressionKind::Intersect:
+    case ExpressionKind::Except:
+    case ExpressionKind::Subquery:
+    case ExpressionKind::Cte:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void append_segments(std::string& text, PathView path) {
+  for (const PathSegment& s : path) {
+    if (s.is_field()) {
+      if (!text.empty()) text.push_back('.');
+      text.append(s.field_name());
+    } else {
+      char buf[24];
+      auto r = std::to_chars(buf, buf + sizeof buf, s.position_value());
+      text.push_back('[');
+      text.append(buf, r.ptr);
+      text.push_back(']');
+    }
+  }
+}
+
+class ClauseWalker {
+ public:
+  ClauseWalker(ColumnUseSink& sink, bool in_set_operation_filter) : sink_(sink), in_set_op_(in_set_operation_filter) {}
+
+  void visit_children(const Expression& parent, bool top) {
+    // One path for the whole walk: each level sees only the segments it
+    // pushed itself, from `base` on.
+    const std::size_t base = path_.size();
+    auto visitor = [&, base](PathView p, const Expression& child) { visit(parent, top, p.subspan(base), child); };
+    visit_children_with_path(parent, path_, visitor);
+  }
+
+ private:
+  void visit(const Expression& parent, bool top, PathView p, const Expression& child) {
+    // Likewise one buffer for the path text: each level appends its segments
+    // and cuts them off again, so deep trees cost linear memory.
+    const std::size_t mark = text_.size();
+    append_segments(text_, p);
+    if (auto context = column_use_context(p, top, in_set_op_, parent)) emit(*context, parent, p, child);
+    if (!opens_scope(child)) vantrel::with_stack_growth([&] { visit_children(child, false); });
+    text_.resize(mark);
+  }
+
+  void emit(ColumnUseContext context, const Expression& parent, PathView p, const Expression& child) {
+    ClauseExpression clause{context, &child, text_, std::nullopt, false, {}};
+    if (const auto* w = child.get_if<ast::Where>()) clause.expression = &w->this_;
+    clause.span = span_of(*clause.expression);
+    if (p.size() >= 2 && p[0].is_field("joins") && p[1].is_position()) {
+      if (const auto* select = parent.get_if<ast::Select>()) {
+        clause.join_restricted = true;
+        const auto& joins = select->joins;
+        for (std::size_t k = static_cast<std::size_t>(p[1].position_value()) + 1; k < joins.size(); ++k)
+          if (auto name = join_source_name(joins[k].this_)) clause.later_join_names.push_back(*name);
+      }
+    }
+    sink_.on_clause_expression(clause);
+  }
+
+  ColumnUseSink& sink_;
+  bool in_set_op_;
+  std::string text_;
+  ChildPath path_;
+};
+
+}  // namespace
+
+void collect_clause_expressions(const Expression& query, bool in_set_operation_filter, ColumnUseSink& sink) {
+  ClauseWalker walker(sink, in_set_operation_filter);
+  walker.visit_children(query, true);
+}
+
+}  // namespace varilex

@@ -1,0 +1,80 @@
+// The clause-aware walk behind column-use analysis: for one query scope it
+// finds every clause expression (WHERE condition, GROUP BY element, join
+// condition, window partition ...), in pre-order of the scope's tree, with
+// its clause, its path text and its span. Resolving the references of an
+// expression and rendering its SQL belong to the analysis, which receives
+// each clause expression through a ColumnUseSink.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/ast/expression.h"
+#include "sql/traversal/child_path.h"
+
+namespace varilex {
+
+// The clause of a column use, in output order.
+enum class ColumnUseContext : std::uint8_t {
+  Join,
+  Filter,
+  Group,
+  Having,
+  Qualify,
+  WindowPartition,
+  WindowOrder,
+  WindowFrame,
+  Order,
+  AggregateOrder,
+  SetOperationFilter,
+};
+
+// "join", "filter", "group", ... "set_operation_filter".
+std::string_view column_use_context_text(ColumnUseContext context);
+
+struct ColumnUseSpan {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  bool operator==(const ColumnUseSpan&) const = default;
+};
+
+// One clause expression of a scope.
+struct ClauseExpression {
+  ColumnUseContext context;
+  // The expression whose columns are used (the condition of a `Where` node
+  // handed over as a child, else the child itself).
+  const Expression* expression;
+  // Field names joined by ".", positions as "[{}]": where_clause.this, joins[0].on.
+  std::string_view path;
+  // Of a `Column` (its own, else its name's), `Identifier` or `Star` node.
+  std::optional<ColumnUseSpan> span;
+  // A join condition of the scope's own `Select`: references resolve as if
+  // the sources joined after that join were absent. `later_join_names` are
+  // their names (alias, else table name; subquery alias; alias; CTE name),
+  // in join order.
+  bool join_restricted = false;
+  std::vector<std::string_view> later_join_names;
+};
+
+class ColumnUseSink {
+ public:
+  virtual ~ColumnUseSink() = default;
+  // Called once per clause expression, in pre-order of the scope's tree.
+  virtual void on_clause_expression(const ClauseExpression& clause) = 0;
+};
+
+// The clause of a child reached from `parent` through `path`, if any.
+// `at_scope_top`: `parent` is the scope's query node.
+std::optional<ColumnUseContext> column_use_context(PathView path, bool at_scope_top, bool in_set_operation_filter,
+                                                   const Expression& parent);
+
+// Walks the children of a scope's query node (wrappers already looked
+// through) and below, but not into nested queries and CTE bodies, which are
+// scopes of their own. `in_set_operation_filter` marks a branch whose output
+// filters a set operation.
+void collect_clause_expressions(const Expression& query, bool in_set_operation_filter, ColumnUseSink& sink);
+
+}  // namespace varilex

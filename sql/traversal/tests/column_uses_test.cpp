@@ -1,0 +1,243 @@
+// The clause-aware column-use walk on hand-built query shapes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sql/ast/records.h"
+#include "sql/traversal/column_uses.h"
+#include "sql/traversal/tests/tree_builders.h"
+
+namespace varilex {
+namespace {
+
+using namespace test_trees;
+using K = ExpressionKind;
+
+struct Fact {
+  std::string context;
+  std::string path;
+  const Expression* expression;
+  std::optional<ColumnUseSpan> span;
+  bool restricted;
+  std::vector<std::string> later;
+};
+
+struct Recorder : ColumnUseSink {
+  std::vector<Fact> facts;
+  void on_clause_expression(const ClauseExpression& c) override {
+    std::vector<std::string> later(c.later_join_names.begin(), c.later_join_names.end());
+    facts.push_back({std::string(column_use_context_text(c.context)), std::string(c.path), c.expression, c.span,
+                     c.join_restricted, later});
+  }
+  std::vector<std::string> summary() const {
+    std::vector<std::string> out;
+    for (const auto& f : facts) out.push_back(f.context + " " + f.path);
+    return out;
+  }
+};
+
+std::vector<std::string> collect(const Expression& q, bool set_op = false, Recorder* keep = nullptr) {
+  Recorder r;
+  collect_clause_expressions(q, set_op, r);
+  if (keep) *keep = r;
+  return r.summary();
+}
+
+ast::Select select_from(std::vector<Expression> projections, Expression from) {
+  ast::Select s{};
+  s.expressions = std::move(projections);
+  ast::From f{};
+  f.expressions.push_back(std::move(from));
+  s.from = std::move(f);
+  return s;
+}
+
+std::vector<Expression> one(Expression e) {
+  std::vector<Expression> v;
+  v.push_back(std::move(e));
+  return v;
+}
+
+Expression where_of(ast::Select s, Expression cond) {
+  ast::Where w{};
+  w.this_ = std::move(cond);
+  s.where_clause = std::move(w);
+  return Expression::make(std::move(s));
+}
+
+TEST(ColumnUses, WhereConditionIsOneFactAndItsOperandsNone) {
+  Expression cond = bin(K::And, bin(K::Eq, col("b"), num("1")), bin(K::Gt, col("c"), num("2")));
+  const Expression expected = cond;
+  Expression q = where_of(select_from(one(col("a")), table("t")), std::move(cond));
+  Recorder r;
+  EXPECT_EQ(collect(q, false, &r), std::vector<std::string>{"filter where_clause.this"});
+  EXPECT_EQ(*r.facts[0].expression, expected);
+  EXPECT_FALSE(r.facts[0].span.has_value());
+}
+
+TEST(ColumnUses, GroupAndOrderElements) {
+  ast::Select s = select_from(one(col("a")), table("t"));
+  ast::GroupBy g{};
+  g.expressions.push_back(col("a", 10));
+  g.expressions.push_back(bin(K::Add, col("b"), num("1")));
+  s.group_by = std::move(g);
+  ast::OrderBy o{};
+  ast::Ordered x = ordered(col("x"));
+  x.desc = true;
+  o.expressions.push_back(std::move(x));
+  s.order_by = std::move(o);
+  Recorder r;
+  const Expression q = Expression::make(std::move(s));
+  EXPECT_EQ(collect(q, false, &r),
+            (std::vector<std::string>{"group group_by.expressions[0]", "group group_by.expressions[1]",
+                                      "order order_by.expressions[0].this"}));
+  EXPECT_EQ(r.facts[0].span, (ColumnUseSpan{10, 11}));
+  EXPECT_FALSE(r.facts[1].span.has_value());
+  EXPECT_EQ(*r.facts[2].expression, col("x"));
+}
+
+TEST(ColumnUses, JoinConditionsSeeOnlyEarlierSources) {
+  ast::Select s = select_from(one(col("a")), table("t1"));
+  for (auto [t, alias] : {std::pair{"t2", ""}, std::pair{"t3", "x"}}) {
+    ast::Join j{};
+    j.this_ = table(t, alias);
+    j.on = bin(K::Eq, col("a"), col("b"));
+    s.joins.push_back(std::move(j));
+  }
+  Recorder r;
+  EXPECT_EQ(collect(Expression::make(std::move(s)), false, &r),
+            (std::vector<std::string>{"join joins[0].on", "join joins[1].on"}));
+  EXPECT_TRUE(r.facts[0].restricted);
+  EXPECT_EQ(r.facts[0].later, std::vector<std::string>{"x"});
+  EXPECT_TRUE(r.facts[1].restricted);
+  EXPECT_TRUE(r.facts[1].later.empty());
+}
+
+TEST(ColumnUses, AggregateFilterIsAFilterButArrayFilterLambdaIsNot) {
+  ast::AggFunc sum{};
+  sum.this_ = col("x");
+  sum.filter = bin(K::Gt, col("y"), num("0"));
+  Expression agg_node = Expression::make(K::Sum, sum);
+
+  ast::Alias aliased{};
+  aliased.this_ = agg_node;
+  aliased.alias = id("s");
+
+  ast::ArrayFilterFunc af{};
+  af.this_ = col("arr");
+  af.filter = bin(K::Gt, col("v"), num("0"));  // stands for the lambda
+
+  std::vector<Expression> projections;
+  projections.push_back(agg_node);
+  projections.push_back(Expression::make(std::move(aliased)));
+  projections.push_back(Expression::make(std::move(af)));
+  EXPECT_EQ(collect(Expression::make(select_from(std::move(projections), table("t")))),
+            (std::vector<std::string>{"filter expressions[0].filter", "filter expressions[1].this.filter"}));
+
+  // A FILTER node holds its condition in `expression`.
+  ast::Filter f{};
+  f.this_ = agg(K::Sum, col("x"));
+  f.expression = bin(K::Gt, col("y"), num("0"));
+  EXPECT_EQ(collect(Expression::make(select_from(one(Expression::make(std::move(f))), table("t")))),
+            std::vector<std::string>{"filter expressions[0].expression"});
+}
+
+TEST(ColumnUses, WindowPartitionOrderAndFrame) {
+  ast::WindowFunction w{};
+  w.this_ = agg(K::Sum, col("a"));
+  w.over.partition_by.push_back(col("p"));
+  w.over.order_by.push_back(ordered(col("o")));
+  ast::WindowFrame frame{};
+  frame.kind = ast::WindowFrameKind::Rows;
+  frame.start = ast::WindowFrameBound(ast::WindowFrameBound::Preceding{num("1")});
+  frame.end = ast::WindowFrameBound(ast::WindowFrameBound::Tag::CurrentRow);
+  w.over.frame = std::move(frame);
+  EXPECT_EQ(collect(Expression::make(select_from(one(Expression::make(std::move(w))), table("t")))),
+            (std::vector<std::string>{"window_partition expressions[0].over.partition_by[0]",
+                                      "window_order expressions[0].over.order_by[0].this",
+                                      "window_frame expressions[0].over.frame.start[0]"}));
+}
+
+TEST(ColumnUses, AggregateOrderingBelowTheTop) {
+  ast::WithinGroup wg{};
+  wg.this_ = agg(K::Sum, col("a"));
+  wg.order_by.push_back(ordered(col("x")));
+  ast::AggFunc arr{};
+  arr.this_ = col("y");
+  arr.order_by.push_back(ordered(col("z")));
+  std::vector<Expression> projections;
+  projections.push_back(Expression::make(std::move(wg)));
+  projections.push_back(Expression::make(K::ArrayAgg, std::move(arr)));
+  EXPECT_EQ(collect(Expression::make(select_from(std::move(projections), table("t")))),
+            (std::vector<std::string>{"aggregate_order expressions[0].order_by[0].this",
+                                      "aggregate_order expressions[1].order_by[0].this"}));
+}
+
+TEST(ColumnUses, NestedQueriesAreScopesOfTheirOwn) {
+  // WHERE a IN (SELECT b FROM u WHERE c = 1): the condition gets its fact,
+  // nothing inside the subquery does.
+  Expression inner = where_of(select_from(one(col("b")), table("u")), bin(K::Eq, col("c"), num("1")));
+  ast::Subquery sq{};
+  sq.this_ = std::move(inner);
+  ast::In in{};
+  in.this_ = col("a");
+  in.query = Expression::make(std::move(sq));
+  ast::Select outer = select_from(one(col("a")), table("t"));
+  ast::With with{};
+  ast::Cte cte{};
+  cte.alias = id("c");
+  cte.this_ = where_of(select_from(one(col("d")), table("v")), bin(K::Eq, col("e"), num("2")));
+  with.ctes.push_back(std::move(cte));
+  outer.with = std::move(with);
+  Expression q = where_of(std::move(outer), Expression::make(std::move(in)));
+  EXPECT_EQ(collect(q), std::vector<std::string>{"filter where_clause.this"});
+}
+
+TEST(ColumnUses, SetOperationBranchProjections) {
+  std::vector<Expression> projections;
+  projections.push_back(col("a"));
+  projections.push_back(col("b"));
+  Expression q = Expression::make(select_from(std::move(projections), table("t")));
+  EXPECT_EQ(collect(q, true), (std::vector<std::string>{"set_operation_filter expressions[0]",
+                                                        "set_operation_filter expressions[1]"}));
+  EXPECT_TRUE(collect(q, false).empty());
+}
+
+TEST(ColumnUses, WhereBelowTheTopIsNoFact) {
+  // A WHERE node reached below the scope's top (here through a Paren) is not
+  // the scope's filter.
+  ast::Where w{};
+  w.this_ = col("x");
+  Expression q = Expression::make(select_from(one(paren(Expression::make(std::move(w)))), table("t")));
+  EXPECT_TRUE(collect(q).empty());
+}
+
+TEST(ColumnUses, ContextRulesOnPaths) {
+  Expression select = Expression::make(ast::Select{});
+  Expression count = Expression::make(ast::CountFunc{});
+  Expression array_filter = Expression::make(ast::ArrayFilterFunc{});
+  ChildPath p;
+  p.push_field("filter");
+  EXPECT_EQ(column_use_context(p.view(), false, false, count), ColumnUseContext::Filter);
+  EXPECT_EQ(column_use_context(p.view(), false, false, array_filter), std::nullopt);
+  ChildPath w;
+  w.push_field("windows");
+  w.push_position(SegmentKind::Index, 0);
+  w.push_field("spec");
+  w.push_field("order_by");
+  w.push_position(SegmentKind::Index, 0);
+  w.push_field("this");
+  EXPECT_EQ(column_use_context(w.view(), true, false, select), ColumnUseContext::WindowOrder);
+  // A position never matches a name, and the empty path has no clause.
+  EXPECT_EQ(column_use_context(PathView{}, true, false, select), std::nullopt);
+}
+
+TEST(ColumnUses, DeepConditionDoesNotOverflow) {
+  Expression q = where_of(select_from(one(col("a")), table("t")), left_chain(K::And, 200000));
+  EXPECT_EQ(collect(q), std::vector<std::string>{"filter where_clause.this"});
+  dismantle(std::move(q));
+}
+
+}  // namespace
+}  // namespace varilex

@@ -1,0 +1,253 @@
+// Pre-order traversal, the searches on it, the scope-building walks and the
+// syntax-tree limits, including trees far deeper than any stack.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sql/ast/records.h"
+#include "sql/guard.h"
+#include "sql/traversal/ast_limits.h"
+#include "sql/traversal/scope_walks.h"
+#include "sql/traversal/tests/tree_builders.h"
+#include "sql/traversal/walk.h"
+
+namespace varilex {
+namespace {
+
+using namespace test_trees;
+using K = ExpressionKind;
+
+std::vector<std::string> preorder_names(const Expression& root) {
+  std::vector<std::string> out;
+  DfsIter it(root);
+  while (const Expression* n = it.next()) {
+    if (const auto* c = n->get_if<ast::Column>())
+      out.push_back(c->name.name);
+    else
+      out.push_back(std::string(kind_name(n->kind())));
+  }
+  EXPECT_EQ(it.next(), nullptr);
+  return out;
+}
+
+TEST(Traversal, PreOrderVisitsRootThenChildrenInSlotOrder) {
+  Expression e = bin(K::Add, col("a"), bin(K::Mul, col("b"), col("c")));
+  EXPECT_EQ(preorder_names(e), (std::vector<std::string>{"Add", "a", "Mul", "b", "c"}));
+  Expression null_node;
+  EXPECT_EQ(preorder_names(null_node), std::vector<std::string>{"Null"});
+}
+
+TEST(Traversal, ContainsAggregateSearchesTheWholeTree) {
+  EXPECT_TRUE(contains_aggregate(Expression::make(ast::CountFunc{})));
+  ast::WindowFunction w{};
+  w.this_ = agg(K::Sum, col("a"));
+  EXPECT_TRUE(contains_aggregate(Expression::make(std::move(w))));
+  ast::Subquery sq{};
+  sq.this_ = paren(agg(K::Max, col("x")));
+  EXPECT_TRUE(contains_aggregate(bin(K::Eq, col("a"), Expression::make(std::move(sq)))));
+  ast::Anonymous anon{};
+  anon.this_ = col("f");
+  EXPECT_FALSE(contains_aggregate(bin(K::Eq, Expression::empty(K::RowNumber), Expression::make(std::move(anon)))));
+  EXPECT_FALSE(is_aggregate_kind(K::BitwiseCount));
+  EXPECT_FALSE(is_aggregate_kind(K::ArrayFilter));
+}
+
+TEST(Traversal, ReferencesTableNameMatchesUnqualifiedTablesByKey) {
+  auto lower = [](std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  ast::TableRef qualified{};
+  qualified.name = id("cte");
+  qualified.schema = id("s");
+  ast::TableRef quoted{};
+  quoted.name = ast::Identifier{"Cte", true, {}, std::nullopt};
+  Expression tree = bin(K::Eq, Expression::make(std::move(qualified)), table("other"));
+  EXPECT_FALSE(references_table_name(tree, "cte", lower));
+  tree = bin(K::Eq, std::move(tree), table("CTE"));
+  EXPECT_TRUE(references_table_name(tree, "cte", lower));
+  // The quoted name keeps its quotes in the key.
+  Expression q = Expression::make(std::move(quoted));
+  EXPECT_FALSE(references_table_name(q, "cte", lower));
+  EXPECT_TRUE(references_table_name(q, "\"Cte\"", lower));
+}
+
+TEST(Traversal, ScopeBuilderSkipsWhatItTreatsItself) {
+  ast::Select s{};
+  s.expressions.push_back(col("a"));
+  ast::From f{};
+  f.expressions.push_back(table("t"));
+  s.from = std::move(f);
+  ast::Join j{};
+  j.this_ = table("u");
+  j.on = bin(K::Eq, col("a"), col("b"));
+  s.joins.push_back(std::move(j));
+  ast::Where w{};
+  w.this_ = col("x");
+  s.where_clause = std::move(w);
+  ast::With with{};
+  ast::Cte cte{};
+  cte.alias = id("c");
+  cte.this_ = col("q");
+  with.ctes.push_back(std::move(cte));
+  with.search = col("s");
+  s.with = std::move(with);
+  const Expression q = Expression::make(std::move(s));
+
+  std::vector<std::string> scanned;
+  ChildPath path;
+  auto visit = [&](PathView p, const Expression&) {
+    if (!scope_builder_treats_itself(p)) scanned.push_back(expression_path_text("", p));
+  };
+  visit_children_with_path(q, path, visit);
+  EXPECT_EQ(scanned, (std::vector<std::string>{"expressions[0]", "joins[0].on", "where_clause.this"}));
+  // Children inside common table expressions, not the WITH search clause.
+  EXPECT_EQ(cte_child_marks(q), (std::vector<bool>{false, false, false, false, false, true, false}));
+}
+
+TEST(Traversal, ReplaceChildrenStopsAtTheFirstFailure) {
+  Expression e = bin(K::Add, col("a"), col("b"));
+  e = Expression::make(K::Coalesce, ast::VarArgFunc{});
+  auto& args = e.as<ast::VarArgFunc>().expressions;
+  for (const char* n : {"a", "b", "c"}) args.push_back(col(n));
+  int calls = 0;
+  auto failure = replace_children_until_failure<std::string>(e, [&](Expression c) -> vantrel::Result<Expression> {
+    ++calls;
+    if (c == col("b")) return vantrel::make_err(std::string("bad b"));
+    return col(c.as<ast::Column>().name.name + "2");
+  });
+  EXPECT_EQ(failure, std::optional<std::string>("bad b"));
+  EXPECT_EQ(calls, 2);
+  const auto& now = e.as<ast::VarArgFunc>().expressions;
+  EXPECT_EQ(now[0], col("a2"));
+  EXPECT_EQ(now[1], col("b"));
+  EXPECT_EQ(now[2], col("c"));
+}
+
+// ---- Syntax-tree limits -------------------------------------------------------
+
+ComplexityGuardOptions limits(std::optional<std::uint64_t> nodes, std::optional<std::uint64_t> depth) {
+  ComplexityGuardOptions o = ComplexityGuardOptions::unlimited();
+  o.max_ast_nodes = nodes;
+  o.max_ast_depth = depth;
+  return o;
+}
+
+SyntaxTreeMeasure measure(const Expression& e) {
+  return measure_syntax_tree(std::span<const Expression>(&e, 1), false, 0, false, 0);
+}
+
+TEST(AstLimits, BareAndChainCountsAsOneLevel) {
+  // Fifty comparisons joined by AND: the chain is depth 0, comparisons 1,
+  // their operands 2.
+  Expression cond = bin(K::Eq, col("x0"), num("0"));
+  for (int i = 1; i < 50; ++i) cond = bin(K::And, std::move(cond), bin(K::Eq, col("x" + std::to_string(i)), num("0")));
+  EXPECT_EQ(measure(cond), (SyntaxTreeMeasure{49 + 50 * 3, 2}));
+
+  // A comment on one AND node of the chain makes it a level of its own, and
+  // the rest of the chain below it one more.
+  ast::BinaryOp* op = &cond.as<ast::BinaryOp>();
+  for (int i = 0; i < 10; ++i) op = &op->left.as<ast::BinaryOp>();
+  op->operator_comments.push_back("/* c */");
+  EXPECT_EQ(measure(cond).depth, 4u);
+
+  // OR chains likewise, but an OR under an AND is a level of its own.
+  EXPECT_EQ(measure(left_chain(K::Or, 20)).depth, 1u);
+  EXPECT_EQ(measure(bin(K::And, left_chain(K::Or, 5), col("z"))).depth, 2u);
+}
+
+TEST(AstLimits, LimitsReportTheFirstExcess) {
+  Expression e = bin(K::Add, col("a"), bin(K::Mul, col("b"), col("c")));  // 5 nodes, depth 2
+  std::vector<Expression> roots;
+  roots.push_back(e);
+  roots.push_back(col("d"));  // 6 nodes
+  struct Case {
+    std::optional<std::uint64_t> nodes, depth;
+    std::string message;  // empty: passes
+  } cases[] = {
+      {6, 2, ""},
+      {std::nullopt, std::nullopt, ""},
+      {5, std::nullopt, "E_GUARD_AST_BUDGET_EXCEEDED: value 6 exceeds configured limit 5"},
+      {2, 5, "E_GUARD_AST_BUDGET_EXCEEDED: value 3 exceeds configured limit 2"},
+      // The walk stops at the depth excess before the count passes its limit.
+      {2, 0, "E_GUARD_AST_DEPTH_EXCEEDED: value 1 exceeds configured limit 0"},
+      {100, 1, "E_GUARD_AST_DEPTH_EXCEEDED: value 2 exceeds configured limit 1"},
+      {std::nullopt, 0, "E_GUARD_AST_DEPTH_EXCEEDED: value 1 exceeds configured limit 0"},
+  };
+  for (const auto& c : cases) {
+    auto r = check_ast_limits(roots, limits(c.nodes, c.depth));
+    if (c.message.empty()) {
+      EXPECT_TRUE(r.ok()) << c.message;
+      continue;
+    }
+    ASSERT_FALSE(r.ok()) << c.message;
+    EXPECT_EQ(r.error().kind, SqlErrorKind::Parse);
+    EXPECT_EQ(r.error().message, c.message);
+    EXPECT_EQ(r.error().line, 0u);
+  }
+}
+
+TEST(AstLimits, GeneratorCheckReportsGenerateErrors) {
+  Expression e = bin(K::Add, col("a"), bin(K::Mul, col("b"), col("c")));
+  EXPECT_TRUE(check_generator_ast_limits(e, limits(5, 2)).ok());
+  auto r = check_generator_ast_limits(e, limits(4, 2));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind, SqlErrorKind::Generate);
+  EXPECT_EQ(r.error().message, "E_GUARD_AST_BUDGET_EXCEEDED: value 5 exceeds configured limit 4");
+}
+
+TEST(AstLimits, NodeLimitAlwaysReportsLimitPlusOne) {
+  Expression e = left_chain(K::Add, 100);  // 201 nodes
+  for (std::uint64_t n : {1u, 7u, 200u}) {
+    auto r = check_ast_limits(std::span<const Expression>(&e, 1), limits(n, std::nullopt));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message, guard_message(kGuardAstBudgetExceeded, n + 1, n));
+  }
+}
+
+// ---- Trees deeper than any stack ------------------------------------------------
+
+Expression union_chain(int n) {
+  Expression e = col("q0");
+  for (int i = 1; i <= n; ++i) {
+    ast::Union u{};
+    u.left = std::move(e);
+    u.right = col("q" + std::to_string(i));
+    e = Expression::make(K::Union, std::move(u));
+  }
+  return e;
+}
+
+TEST(DeepTrees, WalksUseNoStackDepth) {
+  {
+    Expression u = union_chain(100000);
+    EXPECT_EQ(measure(u), (SyntaxTreeMeasure{200001, 100000}));
+    std::size_t n = 0;
+    DfsIter it(u);
+    while (it.next()) ++n;
+    EXPECT_EQ(n, 200001u);
+    EXPECT_TRUE(contains_aggregate(u) == false);
+    dismantle(std::move(u));
+  }
+  {
+    Expression a = left_chain(K::And, 200000);
+    EXPECT_EQ(measure(a), (SyntaxTreeMeasure{400001, 1}));
+    auto r = check_ast_limits(std::span<const Expression>(&a, 1), ComplexityGuardOptions{});
+    EXPECT_TRUE(r.ok());
+    dismantle(std::move(a));
+  }
+  {
+    Expression p = col("x");
+    for (int i = 0; i < 10000; ++i) p = paren(std::move(p));
+    EXPECT_EQ(measure(p).depth, 10000u);
+    auto r = check_ast_limits(std::span<const Expression>(&p, 1), ComplexityGuardOptions{});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message, "E_GUARD_AST_DEPTH_EXCEEDED: value 513 exceeds configured limit 512");
+    dismantle(std::move(p));
+  }
+}
+
+}  // namespace
+}  // namespace varilex

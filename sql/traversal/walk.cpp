@@ -1,0 +1,116 @@
+#include "sql/traversal/walk.h"
+
+#include <algorithm>
+
+#include "sql/ast/display.h"
+#include "sql/ast/records.h"
+#include "sql/traversal/generated/slot_walk.h"
+#include "sql/traversal/slot_policies.h"
+
+namespace varilex {
+
+namespace {
+// The read-only walks share the walker with the changing ones; their
+// policies never write through the reference.
+Expression& unconst(const Expression& e) { return const_cast<Expression&>(e); }
+}  // namespace
+
+void visit_children_with_path(const Expression& node, ChildPath& path, ChildVisitFn fn, void* state) {
+  slot_walk::PathPolicy p{path, fn, state};
+  slot_walk::walk_slots(p, unconst(node));
+}
+
+void append_direct_children(const Expression& node, std::vector<const Expression*>& out) {
+  slot_walk::CollectPolicy p(out);
+  slot_walk::walk_slots(p, unconst(node));
+}
+
+std::vector<const Expression*> direct_children(const Expression& node) {
+  std::vector<const Expression*> out;
+  append_direct_children(node, out);
+  return out;
+}
+
+void for_each_child(Expression& node, ChildChangeFn fn, void* state) {
+  slot_walk::ChangePolicy p(fn, state);
+  slot_walk::walk_slots(p, node);
+}
+
+void take_children(Expression& node, std::vector<Expression>& out) {
+  slot_walk::TakePolicy p(out);
+  slot_walk::walk_slots(p, node);
+}
+
+std::size_t put_back_children(Expression& node, std::span<Expression> source, std::string_view message) {
+  slot_walk::PutBackPolicy p(source, message);
+  slot_walk::walk_slots(p, node);
+  return p.used;
+}
+
+const Expression* DfsIter::next() {
+  if (stack_.empty()) return nullptr;
+  const Expression* n = stack_.back();
+  stack_.pop_back();
+  const std::size_t first = stack_.size();
+  append_direct_children(*n, stack_);
+  // The first child goes on top.
+  std::reverse(stack_.begin() + static_cast<std::ptrdiff_t>(first), stack_.end());
+  return n;
+}
+
+bool is_aggregate_kind(ExpressionKind kind) {
+  using K = ExpressionKind;
+  switch (kind) {
+    case K::AggregateFunction:
+    case K::Count: case K::Sum: case K::Avg: case K::Min: case K::Max: case K::GroupConcat:
+    case K::StringAgg: case K::ListAgg: case K::ArrayAgg: case K::CountIf: case K::SumIf: case K::Stddev:
+    case K::StddevPop: case K::StddevSamp: case K::Variance: case K::VarPop: case K::VarSamp:
+    case K::Median: case K::Mode: case K::First: case K::Last: case K::AnyValue: case K::ApproxDistinct:
+    case K::ApproxCountDistinct: case K::ApproxPercentile: case K::Percentile: case K::LogicalAnd:
+    case K::LogicalOr: case K::Skewness:
+    case K::ArrayConcatAgg: case K::ArrayUniqueAgg: case K::BoolXorAgg:
+    case K::PercentileCont: case K::PercentileDisc:
+    case K::JsonArrayAgg: case K::JsonObjectAgg:
+    case K::BitwiseAndAgg: case K::BitwiseOrAgg: case K::BitwiseXorAgg:
+    case K::ParameterizedAgg: case K::ArgMax: case K::ArgMin: case K::ApproxTopK:
+    case K::ApproxTopKAccumulate: case K::ApproxTopKCombine:
+    case K::ApproxTopSum: case K::ApproxQuantiles: case K::Minhash:
+    case K::Grouping: case K::GroupingId:
+    case K::AnonymousAggFunc: case K::CombinedAggFunc: case K::CombinedParameterizedAgg: case K::HashAgg:
+    case K::Hll:
+    case K::AIAgg:
+    case K::ObjectAgg:
+    case K::JSONObjectAgg: case K::JSONBObjectAgg:
+    case K::JSONArrayAgg:
+    case K::Quantile: case K::ApproxQuantile:
+    case K::RegrValx: case K::RegrValy: case K::RegrAvgy: case K::RegrAvgx: case K::RegrCount:
+    case K::RegrIntercept: case K::RegrR2: case K::RegrSxx: case K::RegrSxy: case K::RegrSyy:
+    case K::RegrSlope:
+    case K::Corr:
+    case K::CovarSamp: case K::CovarPop:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool contains_aggregate(const Expression& root) {
+  DfsIter it(root);
+  while (const Expression* n = it.next())
+    if (is_aggregate_kind(n->kind())) return true;
+  return false;
+}
+
+bool references_table_name(const Expression& root, std::string_view name,
+                           const std::function<std::string(std::string_view)>& match_key) {
+  const std::string wanted = match_key(name);
+  DfsIter it(root);
+  while (const Expression* n = it.next()) {
+    const auto* t = n->get_if<ast::TableRef>();
+    if (!t || t->schema || t->catalog) continue;
+    if (match_key(ast::render_identifier(t->name)) == wanted) return true;
+  }
+  return false;
+}
+
+}  // namespace varilex

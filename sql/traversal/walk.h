@@ -1,0 +1,93 @@
+// Walks over the child slots of syntax-tree nodes. One generated slot walker
+// serves every walk here: the path walk, plain visiting, take and put-back see
+// the same slots in the same order, by construction.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "sql/ast/expression.h"
+#include "sql/traversal/child_path.h"
+
+namespace varilex {
+
+// ---- Path walk ------------------------------------------------------------
+
+// Called once per direct child with the path from the walked node to the
+// child (the caller's path first) and the child.
+using ChildVisitFn = void (*)(void* state, PathView path, const Expression& child);
+
+// Hands every direct child of `node` to `fn`, in slot order, with its path.
+// `path` holds on return what it held on entry. The walk is one level deep:
+// what the visitor does with a child is its own business.
+void visit_children_with_path(const Expression& node, ChildPath& path, ChildVisitFn fn, void* state);
+
+// The same with any callable `visitor(PathView, const Expression&)`.
+template <class V>
+void visit_children_with_path(const Expression& node, ChildPath& path, V& visitor) {
+  visit_children_with_path(
+      node, path,
+      [](void* s, PathView p, const Expression& c) { (*static_cast<V*>(s))(p, c); },
+      static_cast<void*>(&visitor));
+}
+
+// ---- Plain walks ------------------------------------------------------------
+
+// The direct children in slot order; references into the caller's tree.
+std::vector<const Expression*> direct_children(const Expression& node);
+// Appends the direct children to `out` (no path is kept).
+void append_direct_children(const Expression& node, std::vector<const Expression*>& out);
+
+// Hands each direct child to `fn` for change, in slot order.
+using ChildChangeFn = void (*)(void* state, Expression& child);
+void for_each_child(Expression& node, ChildChangeFn fn, void* state);
+
+template <class V>
+void for_each_child(Expression& node, V& visitor) {
+  for_each_child(
+      node, [](void* s, Expression& c) { (*static_cast<V*>(s))(c); }, static_cast<void*>(&visitor));
+}
+
+// ---- Take and put-back ------------------------------------------------------
+
+// Moves every direct child to the end of `out`, in slot order, and leaves a
+// `Null` node in each slot it empties. Absent optional slots stay absent.
+void take_children(Expression& node, std::vector<Expression>& out);
+
+// Refills the present slots of `node`, in slot order, from the front of
+// `source` (each value is moved out and the slot's old value released).
+// Returns how many values it used; values after those stay with the caller.
+// Too few values is a broken invariant of the caller: an internal failure
+// carrying `message`.
+std::size_t put_back_children(Expression& node, std::span<Expression> source, std::string_view message);
+
+// ---- Pre-order traversal ----------------------------------------------------
+
+// Every node of a tree, the root first, children in slot order. The tree
+// must outlive the iterator and not change while it is used.
+class DfsIter {
+ public:
+  explicit DfsIter(const Expression& root) { stack_.push_back(&root); }
+  // The next node, or null when the tree is exhausted (and on every later call).
+  const Expression* next();
+
+ private:
+  std::vector<const Expression*> stack_;
+};
+
+// True when the root or any node below it is an aggregate call.
+bool contains_aggregate(const Expression& root);
+bool is_aggregate_kind(ExpressionKind kind);
+
+// True when the tree holds a `Table` without schema and catalog whose name,
+// rendered as SQL writes it and turned into a match key by `match_key`,
+// equals `match_key(name)` byte for byte. Query analysis passes the name
+// normalisation of its dialect as `match_key`.
+bool references_table_name(const Expression& root, std::string_view name,
+                           const std::function<std::string(std::string_view)>& match_key);
+
+}  // namespace varilex
