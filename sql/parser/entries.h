@@ -1,0 +1,52 @@
+// The guarded parse entries of varilex: SQL text in, statements out, with the
+// complexity guard applied in its order (input size, tokens, parser depth,
+// syntax-tree limits).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "sql/ast/records.h"
+#include "sql/dialects/dialect.h"
+#include "sql/error.h"
+#include "sql/guard_options.h"
+#include "sql/support/result.h"
+
+namespace varilex {
+
+using Statements = std::vector<Expression>;
+
+vantrel::Result<Statements, SqlError> parse_sql(const Dialect& dialect, std::string_view sql);
+vantrel::Result<Statements, SqlError> parse_sql_with_options(const Dialect& dialect, std::string_view sql,
+                                                             const std::optional<ComplexityGuardOptions>& options);
+vantrel::Result<Statements, SqlError> parse_sql_guarded(const Dialect& dialect, std::string_view sql,
+                                                        const ComplexityGuardOptions& options);
+vantrel::Result<Statements, SqlError> parse_sql_for_dialect_type(
+    std::string_view sql, DialectType dialect, const std::optional<ComplexityGuardOptions>& options);
+// Exactly one statement, else "Expected 1 statement, found {}".
+vantrel::Result<Expression, SqlError> parse_one_statement(std::string_view sql, DialectType dialect,
+                                                          const std::optional<ComplexityGuardOptions>& options);
+// One data type (with at most one trailing ";"), as a DataType node.
+vantrel::Result<Expression, SqlError> parse_data_type_guarded(const Dialect& dialect, std::string_view sql,
+                                                              const std::optional<ComplexityGuardOptions>& options);
+
+// The validation parse: a failure becomes one diagnostic instead of an error.
+struct StrictParseOptions {
+  std::optional<ComplexityGuardOptions> complexity_guard;
+  bool strict_syntax = false;
+  bool semantic = false;
+};
+struct StrictParseDiagnostic {
+  std::string message;
+  std::string code;  // E000 .. E005
+  std::optional<std::uint64_t> line, column, start, end;
+};
+// Either the statements or the one diagnostic (an error-severity result
+// whose validity is false).
+using StrictParseOutcome = std::variant<Statements, StrictParseDiagnostic>;
+StrictParseOutcome parse_sql_strict(std::string_view sql, const Dialect& dialect, const StrictParseOptions& options);
+
+}  // namespace varilex

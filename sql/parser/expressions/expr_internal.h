@@ -1,0 +1,125 @@
+// Helpers shared by the operator-expression files: node builders, token
+// look-ahead and the guarded descents. Private to sql/parser/expressions.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sql/parser/data_types.h"
+#include "sql/parser/expressions/expressions.h"
+#include "sql/parser/hooks.h"
+#include "sql/parser/names.h"
+#include "sql/parser/quoted_text.h"
+#include "sql/parser/statements.h"
+
+namespace varilex::expr_detail {
+
+using T = TokenType;
+using K = ExpressionKind;
+
+// The kind of the token `ahead` of the cursor; Eof past the end.
+inline T kind_at(const Parser& p, std::size_t ahead = 0) {
+  const Token* t = p.peek(ahead);
+  return t ? t->token_type : T::Eof;
+}
+inline bool next_is(const Parser& p, std::size_t ahead, T t) {
+  const Token* tok = p.peek(ahead);
+  return tok && tok->token_type == t;
+}
+inline bool is_word_token(T t) { return t == T::Identifier || t == T::Var; }
+inline bool is_name_token(T t) { return t == T::Identifier || t == T::QuotedIdentifier || t == T::Var; }
+// An Identifier or Var token `ahead` of the cursor whose text is `word`.
+inline bool word_at(const Parser& p, std::size_t ahead, std::string_view word) {
+  const Token* t = p.peek(ahead);
+  return t && is_word_token(t->token_type) && ascii_iequals(token_text(*t), word);
+}
+inline std::string_view text_at(const Parser& p, std::size_t ahead = 0) {
+  const Token* t = p.peek(ahead);
+  return t ? token_text(*t) : std::string_view();
+}
+
+inline Expression binary(K kind, Expression left, Expression right) {
+  ast::BinaryOp op;
+  op.left = std::move(left);
+  op.right = std::move(right);
+  return Expression::make(kind, std::move(op));
+}
+inline Expression unary(K kind, Expression inner) {
+  return Expression::make(kind, ast::UnaryOp{std::move(inner), std::nullopt});
+}
+inline Expression binary_func(K kind, Expression left, Expression right, std::optional<std::string> name) {
+  ast::BinaryFunc f;
+  f.this_ = std::move(left);
+  f.expression = std::move(right);
+  f.original_name = std::move(name);
+  return Expression::make(kind, std::move(f));
+}
+inline Expression string_literal(std::string text) {
+  return Expression::make(K::Literal, ast::Literal(ast::Literal::String{std::move(text)}));
+}
+inline Expression number_literal(std::string text) {
+  return Expression::make(K::Literal, ast::Literal(ast::Literal::Number{std::move(text)}));
+}
+inline Expression null_node() { return Expression::empty(K::Null); }
+inline Expression minus_one() { return unary(K::Neg, number_literal("1")); }
+inline Expression function_node(std::string name, std::vector<Expression> args) {
+  ast::Function f;
+  f.name = std::move(name);
+  f.args = std::move(args);
+  return Expression::make(K::Function, std::move(f));
+}
+inline Expression cast_node(K kind, Expression value, ast::DataType to, bool double_colon) {
+  ast::Cast c;
+  c.this_ = std::move(value);
+  c.to = std::move(to);
+  c.double_colon_syntax = double_colon;
+  return Expression::make(kind, std::move(c));
+}
+inline ast::Identifier bare_identifier(std::string name) {
+  ast::Identifier id;
+  id.name = std::move(name);
+  return id;
+}
+inline Expression column_node(ast::Identifier name, std::optional<ast::Identifier> table = std::nullopt) {
+  ast::Column c;
+  c.name = std::move(name);
+  c.table = std::move(table);
+  return Expression::make(K::Column, std::move(c));
+}
+
+inline bool is_guard_error(const SqlError& e) { return e.message.rfind("E_GUARD_", 0) == 0; }
+
+// A full expression under the stack-growth rule, without a depth unit.
+inline ParseResult<Expression> grown_expression(Parser& p) {
+  return vantrel::with_stack_growth([&] { return parse_expression(p); });
+}
+// One primary under a depth unit and the stack-growth rule.
+inline ParseResult<Expression> guarded_primary(Parser& p) {
+  return guarded_step(p, [&] { return parse_primary(p); });
+}
+// A full expression under a depth unit and the stack-growth rule.
+inline ParseResult<Expression> guarded_expression(Parser& p) {
+  return guarded_step(p, [&] { return parse_expression(p); });
+}
+
+// Handlers of the predicate level shared by its files: the new node, or
+// nothing when the operator does not start here (nothing consumed).
+ParseResult<std::optional<Expression>> parse_between(Parser& p, Expression& left, bool negated);
+ParseResult<std::optional<Expression>> parse_in(Parser& p, Expression& left, bool negated, bool global);
+ParseResult<std::optional<Expression>> parse_is(Parser& p, Expression& left);
+ParseResult<std::optional<Expression>> parse_postfix_null_test(Parser& p, Expression& left);
+ParseResult<std::optional<Expression>> parse_overlaps(Parser& p, Expression& left);
+
+// The SingleStore JSON extraction after "::", "::$", "::%" or "::?" at the
+// cursor (the operator not yet taken).
+ParseResult<Expression> parse_singlestore_json_extraction(Parser& p, Expression value);
+bool is_double_colon_token(T t);
+// INT, VARCHAR, TIMESTAMP, JSON ... (upper-cased): words that start a type.
+bool is_type_name_word(std::string_view upper);
+inline bool is_type_word_token(const Parser& p) {
+  return !p.at_end() && is_type_name_word(ascii_upper(token_text(p.tokens[p.cursor])));
+}
+
+}  // namespace varilex::expr_detail

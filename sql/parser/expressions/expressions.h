@@ -1,0 +1,100 @@
+// The operator-expression grammar of varilex: the precedence chain from the
+// expression entry down to the operand, the predicate level, the postfix
+// forms that follow a value, and the small readers built on them. The
+// entries shared with the primary, call and query parsers are declared in
+// sql/parser/hooks.h; this header declares the rest.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sql/ast/records.h"
+#include "sql/parser/parser.h"
+
+namespace varilex {
+
+// ---- Boolean levels and short entry forms ----------------------------------
+
+// parse_comparison then the AND level; nothing on any failure.
+std::optional<Expression> parse_conjunction(Parser& p);
+// A left-deep chain of `kind` (And or Or) without comments rebuilt pairwise,
+// level by level, so that its depth is logarithmic in its length.
+Expression balance_boolean_chain(Expression e, ExpressionKind kind);
+// Empties the trailing comments of the rightmost column reference.
+void clear_rightmost_column_comments(Expression& e);
+// The disjunction with ":=" and the ClickHouse ternary; nothing when the
+// first operand fails with an ordinary parse error.
+ParseResult<std::optional<Expression>> parse_assignment_body(Parser& p);
+// A Column record boxed as a node, its span completed from name and table.
+Expression box_column_expression(ast::Column column);
+
+// ---- Arithmetic chain -------------------------------------------------------
+
+// One operand of the arithmetic and bitwise chain (no predicates); failures
+// are returned unchanged.
+ParseResult<Expression> parse_bitwise_operand(Parser& p);
+// The multiplicative, additive and bitwise OR steps after an operand already
+// read (the DuckDB absolute-value prefix).
+ParseResult<Expression> parse_arithmetic_rest(Parser& p, Expression operand);
+
+// ---- Predicate level ---------------------------------------------------------
+
+ParseResult<Expression> parse_predicate(Parser& p, Expression left, std::vector<std::string> comments);
+// A query statement wrapped in a Subquery; any other node unchanged.
+Expression wrap_query_in_subquery(Expression statement);
+
+// ---- Operand and postfix forms ---------------------------------------------
+
+ParseResult<Expression> parse_operand(Parser& p);
+// Outer-join mark, model attributes, colon path, "::" and the Teradata
+// FORMAT phrase after an operand.
+ParseResult<Expression> parse_operand_suffixes(Parser& p, Expression operand);
+// The colon JSON path after an operand (without the depth unit that
+// parse_colon_json_path adds around it).
+ParseResult<Expression> parse_colon_json_path_inner(Parser& p, Expression operand);
+bool token_can_be_json_key(const Parser& p);
+// The right side of "->", "->>", "#>" and "#>>".
+ParseResult<Expression> parse_arrow_path_operand(Parser& p);
+// The end and step of a slice after its optional start (cursor on ":").
+ParseResult<std::optional<Expression>> parse_slice_tail(Parser& p, std::optional<Expression> start);
+// [...] and {...} literals, slices and comprehensions; nothing when the
+// cursor is on neither bracket.
+ParseResult<std::optional<Expression>> parse_slice_or_comprehension(Parser& p);
+std::optional<Expression> try_parse_named_argument(Parser& p);
+
+// ---- Stars and dotted names -------------------------------------------------
+
+ParseResult<std::optional<std::vector<ast::Identifier>>> parse_except_column_list(Parser& p);
+ParseResult<std::optional<Expression>> parse_reference_part(Parser& p);
+// A Number token as a literal (or a TryCast for "n::TYPE"); nothing otherwise.
+std::optional<Expression> parse_number_literal(Parser& p);
+
+// ---- Small readers ------------------------------------------------------------
+
+ParseResult<ast::DateTimeField> parse_date_time_field(Parser& p);
+// A bare date-part word (identifier or unqualified column) as a Var; into
+// the first argument of a call; anything else unchanged.
+Expression date_part_to_var(Expression e);
+// Identifier or unqualified column as a Var; anything else unchanged.
+Expression bare_name_to_var(Expression e);
+ParseResult<Expression> parse_drop_procedure(Parser& p);
+std::optional<std::string> parse_join_hint(Parser& p);
+Expression normalize_tsql_date_part(Expression e);
+std::optional<ast::IntervalUnit> interval_unit_of_expression(const Expression& e);
+std::optional<ast::IntervalUnit> interval_unit_of_name(const Expression& e);
+std::optional<ast::DateTimeField> date_time_field_of_name(const Expression& e);
+bool is_plural_unit_spelling(std::string_view word);
+void rewrite_date_part_arguments(DialectType dialect, std::string_view name, std::vector<Expression>& args);
+ParseResult<Expression> parse_aliased_argument(Parser& p);
+ParseResult<std::vector<Expression>> parse_transform_arguments(Parser& p);
+ParseResult<std::vector<std::pair<ast::Identifier, Expression>>> parse_pattern_definitions(Parser& p);
+bool is_bit_function_name(std::string_view upper_name);
+std::string quote_name_with_blanks(const ast::Identifier& id);
+bool token_starts_name(const Parser& p);
+// The text of a type declared for a variable (INTEGER, DECIMAL(10, 2) ...).
+std::string format_declared_type_text(const ast::DataType& t);
+
+}  // namespace varilex

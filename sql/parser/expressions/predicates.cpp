@@ -1,0 +1,381 @@
+// The predicate level: after one bitwise operand, any number of comparison
+// and predicate operators, each building one node that becomes the new left
+// operand (so all of them associate to the left). The operator at the cursor
+// is tested in a fixed order; each operator has one handler named after it.
+#include "sql/parser/expressions/expr_internal.h"
+
+namespace varilex {
+
+using namespace expr_detail;
+
+namespace {
+
+// A handler's outcome: the new node, or nothing when the operator turns out
+// not to start here (the loop then returns the left operand).
+using Handled = ParseResult<std::optional<Expression>>;
+
+Handled built(Expression e) { return std::optional<Expression>{std::move(e)}; }
+Handled declined() { return std::optional<Expression>{}; }
+
+// ---- Comparisons ------------------------------------------------------------------
+
+std::optional<std::pair<K, ast::QuantifiedComparison>> comparison_of(T t) {
+  using Q = ast::QuantifiedComparison;
+  switch (t) {
+    case T::Eq: return std::pair{K::Eq, Q::Eq};
+    case T::Neq: return std::pair{K::Neq, Q::Neq};
+    case T::Lt: return std::pair{K::Lt, Q::Lt};
+    case T::Lte: return std::pair{K::Lte, Q::Lte};
+    case T::Gt: return std::pair{K::Gt, Q::Gt};
+    case T::Gte: return std::pair{K::Gte, Q::Gte};
+    default: return std::nullopt;
+  }
+}
+
+// The plain form: a bitwise operand on the right, with the trailing comments
+// of its last token.
+Handled parse_plain_comparison(Parser& p, Expression& left, K kind) {
+  VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
+  ast::BinaryOp op;
+  op.trailing_comments = previous_token_trailing_comments(p);
+  op.left = std::move(left);
+  op.right = std::move(right);
+  return built(Expression::make(kind, std::move(op)));
+}
+
+Handled parse_comparison_operator(Parser& p, Expression& left) {
+  auto [kind, quantified_op] = *comparison_of(p.tokens[p.cursor].token_type);
+  ++p.cursor;
+  const T q = kind_at(p);
+  if (q != T::All && q != T::Any && q != T::Some) return parse_plain_comparison(p, left, kind);
+  ++p.cursor;
+  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_ASSIGN_OR_RETURN(Expression statement, parse_statement(p));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  // SOME keeps the statement as written; ALL and ANY hold it as a subquery.
+  if (q != T::Some) statement = wrap_query_in_subquery(std::move(statement));
+  ast::QuantifiedExpr e;
+  e.this_ = std::move(left);
+  e.subquery = std::move(statement);
+  e.op = quantified_op;
+  return built(Expression::make(q == T::All ? K::All : K::Any, std::move(e)));
+}
+
+Handled parse_nullsafe_equality(Parser& p, Expression& left) {
+  ++p.cursor;
+  return parse_plain_comparison(p, left, K::NullSafeEq);
+}
+
+// ---- SOUNDS LIKE and MATCH ----------------------------------------------------------
+
+bool at_sounds_like(const Parser& p) { return word_at(p, 0, "SOUNDS") && next_is(p, 1, T::Like); }
+
+// SOUNDS LIKE has no node of its own: it is the equality of two SOUNDEX calls.
+ParseResult<Expression> sounds_like_equality(Parser& p, Expression& left) {
+  p.cursor += 2;
+  VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
+  std::vector<Expression> l, r;
+  l.push_back(std::move(left));
+  r.push_back(std::move(right));
+  return binary(K::Eq, function_node("SOUNDEX", std::move(l)), function_node("SOUNDEX", std::move(r)));
+}
+
+Handled parse_sounds_like(Parser& p, Expression& left) {
+  VANTREL_ASSIGN_OR_RETURN(Expression e, sounds_like_equality(p, left));
+  return built(std::move(e));
+}
+
+Handled parse_match_operator(Parser& p, Expression& left) {
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
+  return built(binary(K::Match, std::move(left), std::move(right)));
+}
+
+// ---- Pattern matching --------------------------------------------------------------
+
+ParseResult<std::optional<Expression>> parse_optional_escape(Parser& p) {
+  if (!p.eat(T::Escape)) return std::optional<Expression>{};
+  VANTREL_ASSIGN_OR_RETURN(Expression e, guarded_primary(p));
+  return std::optional<Expression>{std::move(e)};
+}
+
+// LIKE and ILIKE; `quantifiable` is false for the one-token NOT LIKE forms.
+Handled parse_like(Parser& p, Expression& left, K kind, bool negated, bool quantifiable) {
+  ++p.cursor;
+  ast::LikeOp op;
+  if (quantifiable) {
+    const T q = kind_at(p);
+    if (q == T::All || q == T::Any || q == T::Some) {
+      op.quantifier = q == T::All ? "ALL" : q == T::Any ? "ANY" : "SOME";
+      ++p.cursor;
+    }
+  }
+  VANTREL_ASSIGN_OR_RETURN(op.right, parse_bitwise_operand(p));
+  VANTREL_ASSIGN_OR_RETURN(op.escape, parse_optional_escape(p));
+  op.negated = negated;
+  op.left = std::move(left);
+  return built(Expression::make(kind, std::move(op)));
+}
+
+Handled parse_glob(Parser& p, Expression& left) {
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
+  return built(binary(K::Glob, std::move(left), std::move(right)));
+}
+
+// RLIKE, "~" and Exasol's REGEXP_LIKE; negation is always a Not around it.
+Handled parse_rlike(Parser& p, Expression& left, bool negated) {
+  ++p.cursor;
+  ast::RegexpFunc f;
+  VANTREL_ASSIGN_OR_RETURN(f.pattern, parse_bitwise_operand(p));
+  f.this_ = std::move(left);
+  Expression e = Expression::make(K::RegexpLike, std::move(f));
+  return built(negated ? unary(K::Not, std::move(e)) : std::move(e));
+}
+
+Handled parse_irlike(Parser& p, Expression& left, bool negated) {
+  ++p.cursor;
+  ast::RegexpILike f;
+  VANTREL_ASSIGN_OR_RETURN(f.expression, parse_bitwise_operand(p));
+  f.this_ = std::move(left);
+  Expression e = Expression::make(K::RegexpILike, std::move(f));
+  return built(negated ? unary(K::Not, std::move(e)) : std::move(e));
+}
+
+bool at_similar_to(const Parser& p) { return word_at(p, 0, "SIMILAR") && next_is(p, 1, T::To); }
+
+Handled parse_similar_to(Parser& p, Expression& left, bool negated) {
+  p.cursor += 2;
+  ast::SimilarToExpr s;
+  VANTREL_ASSIGN_OR_RETURN(s.pattern, parse_bitwise_operand(p));
+  VANTREL_ASSIGN_OR_RETURN(s.escape, parse_optional_escape(p));
+  s.this_ = std::move(left);
+  s.not_ = negated;
+  return built(Expression::make(K::SimilarTo, std::move(s)));
+}
+
+// ---- NOT forms -----------------------------------------------------------------------
+
+// NOT followed by none of its forms is left unconsumed: the NOT belongs to
+// whatever the caller reads next, so nothing it says is lost.
+Handled parse_negated_predicate(Parser& p, Expression& left, bool global) {
+  const std::size_t at_not = p.cursor;
+  ++p.cursor;
+  if (at_sounds_like(p)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression e, sounds_like_equality(p, left));
+    return built(unary(K::Not, std::move(e)));
+  }
+  switch (kind_at(p)) {
+    case T::Between: return parse_between(p, left, true);
+    case T::In: return parse_in(p, left, true, global);
+    case T::ILike: return parse_like(p, left, K::ILike, true, true);
+    case T::Like: return parse_like(p, left, K::Like, true, true);
+    default: break;
+  }
+  if (at_similar_to(p)) return parse_similar_to(p, left, true);
+  if (p.check(T::Null)) {
+    ++p.cursor;
+    return built(unary(K::Not, binary(K::Is, std::move(left), null_node())));
+  }
+  if (p.check(T::RLike)) return parse_rlike(p, left, true);
+  p.cursor = at_not;
+  return declined();
+}
+
+// ---- Containment and further operator tokens -------------------------------------------
+
+std::optional<K> containment_kind(T t) {
+  switch (t) {
+    case T::AtAt: return K::TsMatch;
+    case T::AtQMark: return K::JSONBContains;
+    case T::LtAt: return K::ArrayContainedBy;
+    case T::AtGt: return K::ArrayContainsAll;
+    case T::DAmp: return K::ArrayOverlaps;
+    case T::Adjacent: return K::Adjacent;
+    case T::QMarkAmp: return K::JSONBContainsAllTopKeys;
+    case T::QMarkPipe: return K::JSONBContainsAnyTopKeys;
+    default: return std::nullopt;
+  }
+}
+
+Handled parse_containment_operator(Parser& p, Expression& left, K kind) {
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
+  if (kind == K::JSONBContains) return built(binary_func(kind, std::move(left), std::move(right), "@?"));
+  return built(binary(kind, std::move(left), std::move(right)));
+}
+
+Handled parse_symbolic_operator(Parser& p, Expression& left, T t) {
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
+  switch (t) {
+    case T::CaretAt: return built(binary_func(K::StartsWith, std::move(left), std::move(right), "^@"));
+    case T::Parameter: return built(binary_func(K::JSONBContains, std::move(left), std::move(right), "?"));
+    case T::LrArrow: {
+      ast::EuclideanDistance d;
+      d.this_ = std::move(left);
+      d.expression = std::move(right);
+      return built(Expression::make(K::EuclideanDistance, std::move(d)));
+    }
+    case T::AmpLt: return built(binary(K::ExtendsLeft, std::move(left), std::move(right)));
+    case T::AmpGt: return built(binary(K::ExtendsRight, std::move(left), std::move(right)));
+    default: return built(binary(K::JSONBDeleteAtPath, std::move(left), std::move(right)));
+  }
+}
+
+Handled parse_member_of(Parser& p, Expression& left) {
+  ++p.cursor;
+  VANTREL_TRY(expect_token(p, T::Of));
+  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_ASSIGN_OR_RETURN(Expression right, guarded_expression(p));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return built(binary(K::MemberOf, std::move(left), std::move(right)));
+}
+
+// OPERATOR(schema.op) right: the operator's tokens kept as one name.
+Handled parse_explicit_operator(Parser& p, Expression& left) {
+  ++p.cursor;
+  VANTREL_TRY(expect_token(p, T::LParen));
+  const std::size_t first = p.cursor;
+  while (p.cursor < p.size() && !p.check(T::RParen) && !p.check(T::Eof)) ++p.cursor;
+  std::string text = format_token_context(p.tokens, first, p.cursor);
+  VANTREL_TRY(expect_token(p, T::RParen));
+  ast::Operator op;
+  if (p.cursor > 0 && p.cursor - 1 < p.size()) op.comments = p.tokens[p.cursor - 1].trailing_comments.take();
+  if (op.comments.empty() && p.cursor < p.size() && !p.check(T::Eof))
+    op.comments = p.tokens[p.cursor].comments.take();
+  VANTREL_ASSIGN_OR_RETURN(op.expression, parse_bitwise_operand(p));
+  op.this_ = std::move(left);
+  op.operator_ = Expression::make(K::Identifier, bare_identifier(std::move(text)));
+  return built(Expression::make(K::Operator, std::move(op)));
+}
+
+// ---- Dispatch ---------------------------------------------------------------------------
+
+Handled dispatch_predicate_operator(Parser& p, Expression& left, bool global) {
+  const T t = p.tokens[p.cursor].token_type;
+  switch (t) {
+    case T::Lt: case T::Lte: case T::Gt: case T::Gte: case T::Eq: case T::Neq:
+      return parse_comparison_operator(p, left);
+    case T::NullsafeEq:
+      return parse_nullsafe_equality(p, left);
+    case T::Tilde:
+      return parse_rlike(p, left, false);
+    case T::Identifier:
+    case T::Var:
+      if (at_sounds_like(p)) return parse_sounds_like(p, left);
+      if (at_similar_to(p)) return parse_similar_to(p, left, false);
+      if (p.is(DialectType::Exasol) && word_at(p, 0, "REGEXP_LIKE")) return parse_rlike(p, left, false);
+      if (word_at(p, 0, "MEMBER")) return parse_member_of(p, left);
+      return declined();
+    case T::Glob: return parse_glob(p, left);
+    case T::ILike: return parse_like(p, left, K::ILike, false, true);
+    case T::Like: return parse_like(p, left, K::Like, false, true);
+    case T::Match: return parse_match_operator(p, left);
+    case T::RLike: return parse_rlike(p, left, false);
+    case T::In: return parse_in(p, left, false, global);
+    case T::Is: return parse_is(p, left);
+    case T::IsNull: case T::NotNull: return parse_postfix_null_test(p, left);
+    case T::Overlaps: return parse_overlaps(p, left);
+    case T::IRLike: return parse_irlike(p, left, false);
+    case T::NotLike: return parse_like(p, left, K::Like, true, false);
+    case T::NotILike: return parse_like(p, left, K::ILike, true, false);
+    case T::NotRLike: return parse_rlike(p, left, true);
+    case T::NotIRLike: return parse_irlike(p, left, true);
+    case T::Not: return parse_negated_predicate(p, left, global);
+    case T::Between: return parse_between(p, left, false);
+    case T::CaretAt: case T::LrArrow: case T::AmpLt: case T::AmpGt: case T::HashDash:
+      return parse_symbolic_operator(p, left, t);
+    case T::Parameter:
+      if (p.is(DialectType::ClickHouse)) return declined();
+      return parse_symbolic_operator(p, left, t);
+    case T::Operator: return parse_explicit_operator(p, left);
+    default:
+      if (auto kind = containment_kind(t)) return parse_containment_operator(p, left, *kind);
+      return declined();
+  }
+}
+
+bool takes_leading_comments(T t) {
+  switch (t) {
+    case T::Lt: case T::Lte: case T::Gt: case T::Gte: case T::Not: case T::Eq: case T::Neq: case T::Between:
+    case T::ILike: case T::In: case T::Is: case T::Like: case T::RLike: case T::SimilarTo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// SQLite reads NOT IN as NOT over IN, parenthesised when a predicate follows.
+Expression sqlite_negated_in(const Parser& p, Expression node) {
+  if (node.is(K::In)) {
+    ast::In* in = node.get_if<ast::In>();
+    if (in != nullptr && in->not_) {
+      in->not_ = false;
+      node = unary(K::Not, std::move(node));
+    }
+  }
+  if (!node.is(K::Not) || !node.as<ast::UnaryOp>().this_.is(K::In)) return node;
+  switch (current_token_or_last(p).token_type) {
+    case T::Not: case T::Between: case T::Glob: case T::ILike: case T::In: case T::Is: case T::Like:
+    case T::Match: case T::RLike: {
+      ast::Paren paren;
+      paren.this_ = std::move(node);
+      return Expression::make(K::Paren, std::move(paren));
+    }
+    default:
+      return node;
+  }
+}
+
+}  // namespace
+
+Expression wrap_query_in_subquery(Expression statement) {
+  switch (statement.kind()) {
+    case K::Select: case K::Union: case K::Intersect: case K::Except: {
+      ast::Subquery s;
+      s.this_ = std::move(statement);
+      return Expression::make(K::Subquery, std::move(s));
+    }
+    default:
+      return statement;
+  }
+}
+
+ParseResult<Expression> parse_predicate(Parser& p, Expression left, std::vector<std::string> comments) {
+  if (!comments.empty()) {
+    if (p.current() && takes_leading_comments(p.current()->token_type)) {
+      if (auto* id = left.get_if<ast::Identifier>()) {
+        id->trailing_comments.insert(id->trailing_comments.end(), comments.begin(), comments.end());
+      } else if (auto* col = left.get_if<ast::Column>(); col && left.is(K::Column)) {
+        col->trailing_comments.insert(col->trailing_comments.end(), comments.begin(), comments.end());
+      } else {
+        ast::Annotated a;
+        a.this_ = std::move(left);
+        a.trailing_comments = std::move(comments);
+        left = Expression::make(K::Annotated, std::move(a));
+      }
+    } else {
+      p.pending_comments = std::move(comments);
+    }
+  }
+  while (true) {
+    const std::size_t at_start = p.cursor;
+    bool global = false;
+    if (p.is(DialectType::ClickHouse) && word_at(p, 0, "GLOBAL") && (next_is(p, 1, T::In) || next_is(p, 1, T::Not))) {
+      ++p.cursor;
+      global = true;
+    }
+    if (p.cursor >= p.size()) return left;
+    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> node, dispatch_predicate_operator(p, left, global));
+    if (!node) {
+      // A GLOBAL before an operator that did not start stays for the caller.
+      p.cursor = at_start;
+      return left;
+    }
+    if (p.is(DialectType::SQLite)) *node = sqlite_negated_in(p, std::move(*node));
+    left = std::move(*node);
+  }
+}
+
+}  // namespace varilex

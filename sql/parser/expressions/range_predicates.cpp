@@ -1,0 +1,152 @@
+// The predicate handlers that read more than one operand or test several
+// words: BETWEEN, IN, the IS forms with the postfix null tests, and OVERLAPS.
+#include "sql/parser/expressions/expr_internal.h"
+
+namespace varilex::expr_detail {
+
+namespace {
+
+using Handled = ParseResult<std::optional<Expression>>;
+
+Handled built(Expression e) { return std::optional<Expression>{std::move(e)}; }
+
+// Tokens after IS or OVERLAPS that end the operand instead (IS and OVERLAPS
+// are then names the caller reads). OVERLAPS also stops at JOIN, ON and AS.
+bool ends_operand_after(T t, bool overlaps) {
+  switch (t) {
+    case T::RParen: case T::Comma: case T::Semicolon: case T::Except: case T::From: case T::GroupBy:
+    case T::Having: case T::Intersect: case T::Limit: case T::OrderBy: case T::Union: case T::Where: case T::Eof:
+      return true;
+    case T::Join: case T::On: case T::As:
+      return overlaps;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+Handled parse_between(Parser& p, Expression& left, bool negated) {
+  ++p.cursor;
+  ast::Between b;
+  if (match_keyword(p, "SYMMETRIC"))
+    b.symmetric = true;
+  else if (match_keyword(p, "ASYMMETRIC"))
+    b.symmetric = false;
+  VANTREL_ASSIGN_OR_RETURN(b.low, parse_bitwise_operand(p));
+  VANTREL_TRY(expect_token(p, T::And));
+  VANTREL_ASSIGN_OR_RETURN(b.high, parse_bitwise_operand(p));
+  b.this_ = std::move(left);
+  b.not_ = negated;
+  return built(Expression::make(K::Between, std::move(b)));
+}
+
+Handled parse_in(Parser& p, Expression& left, bool negated, bool global) {
+  ++p.cursor;
+  ast::In in;
+  in.not_ = negated;
+  in.global = global;
+  if (word_at(p, 0, "UNNEST")) {
+    ++p.cursor;
+    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_ASSIGN_OR_RETURN(Expression e, guarded_expression(p));
+    VANTREL_TRY(expect_token(p, T::RParen));
+    in.unnest = std::move(e);
+  } else if (!p.check(T::LParen)) {
+    // The bare form: IN reads an arithmetic operand, NOT IN a primary.
+    if (negated) {
+      VANTREL_ASSIGN_OR_RETURN(Expression e, guarded_primary(p));
+      in.expressions.push_back(std::move(e));
+    } else {
+      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_bitwise_operand(p));
+      in.expressions.push_back(std::move(e));
+    }
+    in.is_field = true;
+  } else {
+    ++p.cursor;
+    if (p.eat(T::RParen)) {
+      // the empty list
+    } else if (p.check(T::Select) || p.check(T::With)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression q, parse_statement(p));
+      VANTREL_TRY(expect_token(p, T::RParen));
+      in.query = std::move(q);
+    } else {
+      VANTREL_ASSIGN_OR_RETURN(in.expressions, guarded_step(p, [&] { return parse_function_arguments(p); }));
+      VANTREL_TRY(expect_token(p, T::RParen));
+    }
+  }
+  in.this_ = std::move(left);
+  return built(Expression::make(K::In, std::move(in)));
+}
+
+Handled parse_is(Parser& p, Expression& left) {
+  if (ends_operand_after(kind_at(p, 1), false)) return std::optional<Expression>{};
+  ++p.cursor;
+  const bool negated = p.eat(T::Not);
+  switch (kind_at(p)) {
+    case T::Distinct: {
+      ++p.cursor;
+      VANTREL_TRY(expect_token(p, T::From));
+      VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
+      return built(binary(negated ? K::NullSafeEq : K::NullSafeNeq, std::move(left), std::move(right)));
+    }
+    case T::True:
+    case T::False: {
+      const bool is_true = p.check(T::True);
+      ++p.cursor;
+      return built(Expression::make(is_true ? K::IsTrue : K::IsFalse, ast::IsTrueFalse{std::move(left), negated}));
+    }
+    case T::Null: {
+      ++p.cursor;
+      Expression e = Expression::make(K::IsNull, ast::IsNull{std::move(left), negated, false});
+      if (p.is(DialectType::ClickHouse) && p.eat(T::DColon)) {
+        VANTREL_ASSIGN_OR_RETURN(ast::DataType to, parse_cast_target_type(p));
+        e = cast_node(K::Cast, std::move(e), std::move(to), true);
+      }
+      return built(std::move(e));
+    }
+    default:
+      break;
+  }
+  if (match_identifier_keyword(p, "UNKNOWN"))
+    return built(Expression::make(K::IsNull, ast::IsNull{std::move(left), negated, false}));
+  if (match_keyword(p, "JSON")) {
+    ast::IsJson j;
+    for (std::string_view word : {"VALUE", "SCALAR", "OBJECT", "ARRAY"}) {
+      if (match_keyword(p, word)) {
+        j.json_type = std::string(word);
+        break;
+      }
+    }
+    if (match_keyword_sequence(p, {"WITH", "UNIQUE", "KEYS"}))
+      j.unique_keys = ast::JsonUniqueKeys::With;
+    else if (match_keyword_sequence(p, {"WITHOUT", "UNIQUE", "KEYS"}))
+      j.unique_keys = ast::JsonUniqueKeys::Without;
+    else if (match_keyword_sequence(p, {"UNIQUE", "KEYS"}))
+      j.unique_keys = ast::JsonUniqueKeys::Shorthand;
+    j.this_ = std::move(left);
+    j.negated = negated;
+    return built(Expression::make(K::IsJson, std::move(j)));
+  }
+  VANTREL_ASSIGN_OR_RETURN(Expression right, guarded_primary(p));
+  Expression e = binary(K::Is, std::move(left), std::move(right));
+  return built(negated ? unary(K::Not, std::move(e)) : std::move(e));
+}
+
+Handled parse_postfix_null_test(Parser& p, Expression& left) {
+  const bool negated = p.check(T::NotNull);
+  ++p.cursor;
+  return built(Expression::make(K::IsNull, ast::IsNull{std::move(left), negated, true}));
+}
+
+Handled parse_overlaps(Parser& p, Expression& left) {
+  if (ends_operand_after(kind_at(p, 1), true)) return std::optional<Expression>{};
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
+  ast::OverlapsExpr o;
+  o.this_ = std::move(left);
+  o.expression = std::move(right);
+  return built(Expression::make(K::Overlaps, std::move(o)));
+}
+
+}  // namespace varilex::expr_detail

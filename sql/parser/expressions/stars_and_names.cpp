@@ -1,0 +1,345 @@
+// Star modifiers (EXCEPT/EXCLUDE, REPLACE, RENAME), dotted table names and
+// BigQuery's SAFE. calls, the plain number reader, ClickHouse argument
+// aliases and the small name tests.
+#include "sql/parser/expressions/expr_internal.h"
+
+namespace varilex {
+
+using namespace expr_detail;
+
+namespace {
+
+// One name of an EXCEPT list: a string's text, a keyword usable as an alias,
+// or an identifier token. Unquoted, with the span of its token.
+ParseResult<ast::Identifier> parse_except_name(Parser& p) {
+  if (p.check(T::String) || (p.current() && !p.at_end() && token_can_be_alias(p))) {
+    VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
+    return identifier_from_token(tok, false);
+  }
+  const Span span = current_or_last_span(p);
+  VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
+  ast::Identifier id = bare_identifier(std::move(name));
+  id.span = span;
+  return id;
+}
+
+ParseResult<std::vector<ast::Identifier>> parse_star_except_list(Parser& p) {
+  std::vector<ast::Identifier> names;
+  if (!p.eat(T::LParen)) {
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier first, parse_except_name(p));
+    names.push_back(std::move(first));
+    while (p.is(DialectType::ClickHouse) && p.check(T::Comma)) {
+      const T next = kind_at(p, 1);
+      if (next != T::String && !is_name_token(next)) break;
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(ast::Identifier more, parse_except_name(p));
+      names.push_back(std::move(more));
+    }
+    return names;
+  }
+  while (true) {
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_except_name(p));
+    if (p.eat(T::Dot)) {
+      VANTREL_ASSIGN_OR_RETURN(ast::Identifier second, parse_except_name(p));
+      name.name += ".";
+      name.name += second.name;
+      name.span = second.span;
+    }
+    names.push_back(std::move(name));
+    if (!p.eat(T::Comma)) break;
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return names;
+}
+
+ParseResult<ast::Alias> parse_replace_item(Parser& p) {
+  ast::Alias a;
+  VANTREL_ASSIGN_OR_RETURN(a.this_, grown_expression(p));
+  VANTREL_TRY(expect_token(p, T::As));
+  VANTREL_ASSIGN_OR_RETURN(a.alias, with_token_span(p, [&] { return expect_identifier(p); }));
+  return a;
+}
+
+ParseResult<std::pair<ast::Identifier, ast::Identifier>> parse_rename_pair(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier from, with_token_span(p, [&] { return expect_identifier_token(p); }));
+  VANTREL_TRY(expect_token(p, T::As));
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier to, with_token_span(p, [&] { return expect_identifier_token(p); }));
+  return std::pair{std::move(from), std::move(to)};
+}
+
+Expression alias_node(Expression value, ast::Identifier name) {
+  ast::Alias a;
+  a.this_ = std::move(value);
+  a.alias = std::move(name);
+  return Expression::make(K::Alias, std::move(a));
+}
+
+bool is_alias_closer(T t) { return t == T::RParen || t == T::Comma || t == T::For || t == T::From || t == T::As; }
+
+}  // namespace
+
+// ---- Star modifiers ----------------------------------------------------------------------
+
+ParseResult<ast::Star> parse_star_modifiers(Parser& p, std::optional<ast::Identifier> table,
+                                            std::vector<std::string> trailing_comments) {
+  ast::Star star;
+  star.table = std::move(table);
+  star.trailing_comments = std::move(trailing_comments);
+  // STRICT only makes a missing column an error; it does not change which
+  // columns a valid query returns, so the tree does not keep it.
+  if (p.check(T::Except) || p.check(T::Exclude)) {
+    ++p.cursor;
+    match_keyword(p, "STRICT");
+    VANTREL_ASSIGN_OR_RETURN(star.except, parse_star_except_list(p));
+  }
+  if (p.check(T::Replace)) {
+    ++p.cursor;
+    match_keyword(p, "STRICT");
+    std::vector<ast::Alias> items;
+    if (p.eat(T::LParen)) {
+      while (true) {
+        VANTREL_ASSIGN_OR_RETURN(ast::Alias item, parse_replace_item(p));
+        items.push_back(std::move(item));
+        if (!p.eat(T::Comma)) break;
+      }
+      VANTREL_TRY(expect_token(p, T::RParen));
+    } else if (p.is(DialectType::ClickHouse)) {
+      VANTREL_ASSIGN_OR_RETURN(ast::Alias item, parse_replace_item(p));
+      items.push_back(std::move(item));
+    } else {
+      return vantrel::make_err(make_parse_error(p, "Expected LParen after REPLACE"));
+    }
+    star.replace = std::move(items);
+  }
+  if (p.check(T::Rename)) {
+    ++p.cursor;
+    std::vector<std::pair<ast::Identifier, ast::Identifier>> pairs;
+    if (p.eat(T::LParen)) {
+      while (true) {
+        VANTREL_ASSIGN_OR_RETURN(auto pair, parse_rename_pair(p));
+        pairs.push_back(std::move(pair));
+        if (!p.eat(T::Comma)) break;
+      }
+      VANTREL_TRY(expect_token(p, T::RParen));
+    } else {
+      VANTREL_ASSIGN_OR_RETURN(auto pair, parse_rename_pair(p));
+      pairs.push_back(std::move(pair));
+    }
+    star.rename = std::move(pairs);
+  }
+  return star;
+}
+
+ParseResult<std::optional<std::vector<ast::Identifier>>> parse_except_column_list(Parser& p) {
+  using Out = std::optional<std::vector<ast::Identifier>>;
+  if (!match_keyword(p, "EXCEPT") && !match_keyword(p, "EXCLUDE")) return Out{};
+  if (p.at_end()) return Out{};
+  auto name_token = [&]() -> ParseResult<std::optional<ast::Identifier>> {
+    const T t = kind_at(p);
+    if (is_name_token(t)) {
+      VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
+      return std::optional<ast::Identifier>{identifier_from_token(tok, t == T::QuotedIdentifier)};
+    }
+    return std::optional<ast::Identifier>{};
+  };
+  if (!p.eat(T::LParen)) {
+    VANTREL_ASSIGN_OR_RETURN(std::optional<ast::Identifier> one, name_token());
+    if (!one) return Out{};
+    return Out{std::vector<ast::Identifier>{std::move(*one)}};
+  }
+  std::vector<ast::Identifier> names;
+  while (true) {
+    VANTREL_ASSIGN_OR_RETURN(std::optional<ast::Identifier> name, name_token());
+    if (!name && !p.at_end() && token_can_be_alias(p)) {
+      VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
+      name = identifier_from_token(tok, false);
+    }
+    if (!name) break;
+    names.push_back(std::move(*name));
+    if (!p.eat(T::Comma)) break;
+  }
+  p.eat(T::RParen);
+  return Out{std::move(names)};
+}
+
+// ---- Dotted names and SAFE. calls -----------------------------------------------------------
+
+ParseResult<std::optional<Expression>> parse_reference_part(Parser& p) {
+  using Out = std::optional<Expression>;
+  VANTREL_ASSIGN_OR_RETURN(Out id, take_identifier(p));
+  if (id) return id;
+  if (p.check(T::Parameter) || p.check(T::Placeholder)) {
+    const bool parameter = p.check(T::Parameter);
+    VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
+    if (parameter) {
+      ast::Parameter prm;
+      prm.name = tok.text;
+      return Out{Expression::make(K::Parameter, std::move(prm))};
+    }
+    return Out{Expression::make(K::Placeholder, ast::Placeholder{})};
+  }
+  static constexpr T kNameParts[] = {
+      T::Database, T::Column,   T::Schema,    T::Table,     T::All,       T::Anti,     T::Apply,   T::Asc,
+      T::Begin,    T::Cache,    T::Cluster,   T::Comment,   T::Commit,    T::Constraint, T::Copy,  T::Cube,
+      T::Delete,   T::Desc,     T::Describe,  T::End,       T::Execute,   T::Filter,   T::First,   T::Format,
+      T::Full,     T::Function, T::Index,     T::Keep,      T::Left,      T::Limit,    T::Load,    T::Match,
+      T::Merge,    T::Natural,  T::Next,      T::Offset,    T::Over,      T::Partition, T::Pivot,  T::Procedure,
+      T::Range,    T::Recursive, T::Refresh,  T::Rename,    T::Replace,   T::References, T::Right, T::Rollup,
+      T::Row,      T::Rows,     T::Semi,      T::Sequence,  T::Set,       T::Show,     T::Temporary, T::Top,
+      T::Truncate, T::Unpivot,  T::Update,    T::Use,       T::View,      T::Volatile, T::Window,  T::Unique,
+      T::Analyze,  T::Last,     T::Type};
+  const T t = kind_at(p);
+  for (T k : kNameParts) {
+    if (k == t && p.current()) {
+      std::string text(text_at(p));
+      ++p.cursor;
+      return Out{Expression::make(K::Identifier, bare_identifier(std::move(text)))};
+    }
+  }
+  return Out{};
+}
+
+ParseResult<std::optional<Expression>> parse_dotted_table_name(Parser& p) {
+  using Out = std::optional<Expression>;
+  std::vector<Expression> parts;
+  VANTREL_ASSIGN_OR_RETURN(Out first, parse_reference_part(p));
+  if (!first) return Out{};
+  parts.push_back(std::move(*first));
+  while (p.eat(T::Dot)) {
+    VANTREL_ASSIGN_OR_RETURN(Out part, parse_reference_part(p));
+    if (!part) break;
+    parts.push_back(std::move(*part));
+  }
+  // A table reference holds catalog, schema and name; a fourth part, or a
+  // parameter in place of a name, has nowhere to go and is refused.
+  if (parts.size() > 3)
+    return vantrel::make_err(make_parse_error(p, "Unsupported syntax: table name with more than three parts"));
+  for (const auto& part : parts)
+    if (!part.is(K::Identifier))
+      return vantrel::make_err(make_parse_error(p, "Unsupported syntax: parameter as a table name part"));
+  ast::TableRef t;
+  t.name = std::move(parts.back().as<ast::Identifier>());
+  if (parts.size() >= 2) t.schema = std::move(parts[parts.size() - 2].as<ast::Identifier>());
+  if (parts.size() == 3) t.catalog = std::move(parts[0].as<ast::Identifier>());
+  return Out{Expression::make(K::Table, std::move(t))};
+}
+
+Expression prefix_safe_function_name(DialectType dialect, Expression receiver, ast::Identifier method,
+                                     std::vector<Expression> args) {
+  const ast::Identifier* name = nullptr;
+  if (receiver.is(K::Identifier)) name = &receiver.as<ast::Identifier>();
+  if (receiver.is(K::Column) && !receiver.as<ast::Column>().table) name = &receiver.as<ast::Column>().name;
+  if (dialect == DialectType::BigQuery && name && !name->quoted && ascii_iequals(name->name, "SAFE") &&
+      !method.quoted)
+    return function_node("SAFE." + method.name, std::move(args));
+  ast::MethodCall m;
+  m.this_ = std::move(receiver);
+  m.method = std::move(method);
+  m.args = std::move(args);
+  return Expression::make(K::MethodCall, std::move(m));
+}
+
+// ---- Number literals -----------------------------------------------------------------------
+
+std::optional<Expression> parse_number_literal(Parser& p) {
+  if (!p.check(T::Number)) return std::nullopt;
+  std::string text(text_at(p));
+  ++p.cursor;
+  const std::size_t at = text.find("::");
+  if (at == std::string::npos) return number_literal(std::move(text));
+  std::string type = text.substr(at + 2);
+  ast::DataType to = type == "FLOAT"      ? tb::float_(std::nullopt, std::nullopt, false)
+                     : type == "BIGINT"   ? tb::big_int(std::nullopt)
+                     : type == "DOUBLE"   ? tb::double_(std::nullopt, std::nullopt)
+                     : type == "TINYINT"  ? tb::tiny_int(std::nullopt)
+                     : type == "DECIMAL"  ? tb::decimal(std::nullopt, std::nullopt)
+                     : type == "SMALLINT" ? tb::small_int(std::nullopt)
+                                          : tb::custom(type);
+  return cast_node(K::TryCast, number_literal(text.substr(0, at)), std::move(to), false);
+}
+
+// ---- ClickHouse argument aliases ------------------------------------------------------------
+
+Expression parse_clickhouse_implicit_alias(Parser& p, Expression value) {
+  if (!p.is(DialectType::ClickHouse) || !p.current()) return value;
+  if (is_word_token(kind_at(p)) && p.peek(1) && is_alias_closer(kind_at(p, 1))) {
+    std::string name(text_at(p));
+    ++p.cursor;
+    return alias_node(std::move(value), bare_identifier(std::move(name)));
+  }
+  return value;
+}
+
+Expression parse_clickhouse_argument_alias(Parser& p, Expression value) {
+  if (!p.is(DialectType::ClickHouse) || !p.current()) return value;
+  if (is_word_token(kind_at(p)) && p.peek(1) && is_alias_closer(kind_at(p, 1)))
+    return parse_clickhouse_implicit_alias(p, std::move(value));
+  if (p.check(T::As) && is_name_token(kind_at(p, 1)) && p.peek(2) && is_alias_closer(kind_at(p, 2))) {
+    const Token& name = p.tokens[p.cursor + 1];
+    ast::Identifier id = bare_identifier(std::string(token_text(name)));
+    id.quoted = name.token_type == T::QuotedIdentifier;
+    id.span = name.span;
+    p.cursor += 2;
+    return alias_node(std::move(value), std::move(id));
+  }
+  return value;
+}
+
+Expression parse_alias_after_as(Parser& p, Expression value) {
+  if (!p.is(DialectType::ClickHouse) || !p.check(T::As) || !is_name_token(kind_at(p, 1))) return value;
+  const Token& name = p.tokens[p.cursor + 1];
+  ast::Identifier id = bare_identifier(std::string(token_text(name)));
+  id.quoted = name.token_type == T::QuotedIdentifier;
+  id.span = name.span;
+  p.cursor += 2;
+  return alias_node(std::move(value), std::move(id));
+}
+
+ParseResult<Expression> parse_aliased_argument(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression e, grown_expression(p));
+  return parse_alias_after_as(p, std::move(e));
+}
+
+// ---- Small name tests ------------------------------------------------------------------------
+
+bool is_bit_function_name(std::string_view n) {
+  return n == "BITOR" || n == "BITAND" || n == "BITXOR" || n == "BIT_OR" || n == "BIT_AND" || n == "BIT_XOR" ||
+         n == "BITSHIFTLEFT" || n == "BITSHIFTRIGHT";
+}
+
+std::string quote_name_with_blanks(const ast::Identifier& id) {
+  const std::string& n = id.name;
+  bool blank = false;
+  for (std::size_t i = 0; i < n.size() && !blank;) {
+    const auto c0 = static_cast<unsigned char>(n[i]);
+    char32_t cp = c0;
+    std::size_t len = 1;
+    if (c0 >= 0xF0 && i + 3 < n.size()) {
+      cp = (c0 & 0x07u) << 18 | (static_cast<unsigned char>(n[i + 1]) & 0x3Fu) << 12 |
+           (static_cast<unsigned char>(n[i + 2]) & 0x3Fu) << 6 | (static_cast<unsigned char>(n[i + 3]) & 0x3Fu);
+      len = 4;
+    } else if (c0 >= 0xE0 && i + 2 < n.size()) {
+      cp = (c0 & 0x0Fu) << 12 | (static_cast<unsigned char>(n[i + 1]) & 0x3Fu) << 6 |
+           (static_cast<unsigned char>(n[i + 2]) & 0x3Fu);
+      len = 3;
+    } else if (c0 >= 0xC0 && i + 1 < n.size()) {
+      cp = (c0 & 0x1Fu) << 6 | (static_cast<unsigned char>(n[i + 1]) & 0x3Fu);
+      len = 2;
+    }
+    blank = (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+            (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+            cp == 0x3000;
+    i += len;
+  }
+  if (!blank) return n;
+  // Written between backticks; a backtick inside is doubled so the text
+  // reads back as the same name.
+  return quoted(n, '`');
+}
+
+bool token_starts_name(const Parser& p) {
+  if (is_name_token(kind_at(p)) && p.current()) return true;
+  return p.current() && token_can_be_identifier(p);
+}
+
+}  // namespace varilex

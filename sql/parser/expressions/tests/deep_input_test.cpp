@@ -1,0 +1,94 @@
+// Long and deeply nested input: operator chains of 200,000 terms parse in
+// loops (AND and OR chains come back balanced), nesting beyond the
+// configured depth fails with the guard error, and nothing overflows the
+// stack.
+#include <gtest/gtest.h>
+
+#include "sql/parser/expressions/tests/expr_fixture.h"
+
+namespace varilex {
+namespace {
+
+using namespace testing;
+
+std::string chain(std::string_view op, int terms) {
+  std::string sql = "x0";
+  for (int i = 1; i < terms; ++i) {
+    sql += ' ';
+    sql += op;
+    sql += " x";
+    sql += std::to_string(i % 10);
+  }
+  return sql;
+}
+
+// Depth of the tree along AND/OR/Add links, with an explicit stack.
+std::size_t link_depth(const Expression& root) {
+  std::size_t deepest = 0;
+  std::vector<std::pair<const Expression*, std::size_t>> todo{{&root, 1}};
+  while (!todo.empty()) {
+    auto [e, d] = todo.back();
+    todo.pop_back();
+    deepest = std::max(deepest, d);
+    if (const auto* op = e->get_if<ast::BinaryOp>()) {
+      todo.push_back({&op->left, d + 1});
+      todo.push_back({&op->right, d + 1});
+    }
+  }
+  return deepest;
+}
+
+ParseResult<Expression> parse_unlimited(const std::string& sql) {
+  Parser p = parser_for(sql, "", ComplexityGuardOptions::unlimited());
+  auto r = parse_expression(p);
+  if (r.ok()) {
+    EXPECT_TRUE(p.at_end());
+  }
+  return r;
+}
+
+TEST(DeepInput, LongBooleanChainsAreBalanced) {
+  for (std::string_view op : {"AND", "OR"}) {
+    auto r = parse_unlimited(chain(op, 200000));
+    ASSERT_TRUE(r.ok()) << error_of(r);
+    EXPECT_LE(link_depth(*r), 20u) << op;
+  }
+}
+
+TEST(DeepInput, LongArithmeticChainParsesInALoop) {
+  auto r = parse_unlimited(chain("+", 200000));
+  ASSERT_TRUE(r.ok()) << error_of(r);
+  EXPECT_TRUE(r->is(ExpressionKind::Add));
+  EXPECT_EQ(link_depth(*r), 200000u);
+}
+
+std::string repeated(std::string_view unit, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += unit;
+  return s;
+}
+
+TEST(DeepInput, NestingStopsAtTheConfiguredDepth) {
+  ComplexityGuardOptions limits;
+  limits.max_parser_depth = 50;
+  for (const std::string& sql : {repeated("(", 100) + "1" + repeated(")", 100), repeated("- ", 100) + "1",
+                                 repeated("NOT ", 100) + "1", repeated("x[", 100) + "1" + repeated("]", 100)}) {
+    Parser p = parser_for(sql, "", limits);
+    auto r = parse_expression(p);
+    ASSERT_FALSE(r.ok()) << sql.substr(0, 20);
+    EXPECT_EQ(r.error().message, "E_GUARD_PARSER_DEPTH_EXCEEDED: value 51 exceeds configured limit 50") << sql.substr(0, 20);
+  }
+}
+
+TEST(DeepInput, VeryDeepNestingWithoutALimitDoesNotOverflow) {
+  const int depth = 20000;
+  for (const std::string& sql : {repeated("(", depth) + "1" + repeated(")", depth), repeated("- ", depth) + "1",
+                                 repeated("NOT ", depth) + "1", repeated("x[", depth) + "1" + repeated("]", depth),
+                                 repeated("a = (", depth) + "1" + repeated(")", depth)}) {
+    auto r = parse_unlimited(sql);
+    EXPECT_TRUE(r.ok()) << sql.substr(0, 20) << " " << error_of(r);
+  }
+}
+
+}  // namespace
+}  // namespace varilex

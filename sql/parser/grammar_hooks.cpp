@@ -1,0 +1,188 @@
+// Provisional bodies of the grammar entries that the call, query and
+// statement parsers own (see hooks.h). They cover what the parser core and
+// its tests need: a SELECT of a projection list, argument lists, ordering
+// items and option values. Every other construct fails with a parse error
+// that names it ("Unsupported syntax: ..."), so no input is ever parsed into
+// a partial tree. Each body leaves as its owner's folder joins the build.
+#include <string>
+
+#include "sql/parser/data_types.h"
+#include "sql/parser/hooks.h"
+#include "sql/parser/names.h"
+#include "sql/parser/statements.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+using K = ExpressionKind;
+
+SqlError unsupported(const Parser& p, std::string_view what) {
+  std::string msg = "Unsupported syntax: ";
+  msg += what;
+  return make_parse_error_owned(p, std::move(msg));
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_query_modifiers(Parser& p) {
+  VANTREL_TRY(expect_token(p, T::Select));
+  ast::Select select;
+  if (p.eat(T::Distinct)) select.distinct = true;
+  while (true) {
+    VANTREL_ASSIGN_OR_RETURN(Expression item, parse_expression_guarded(p));
+    if (p.eat(T::As)) {
+      VANTREL_ASSIGN_OR_RETURN(ast::Identifier alias, parse_identifier(p));
+      ast::Alias a;
+      a.this_ = std::move(item);
+      a.alias = std::move(alias);
+      item = Expression::make(K::Alias, std::move(a));
+    }
+    select.expressions.push_back(std::move(item));
+    if (!p.eat(T::Comma)) break;
+  }
+  if (const Token* t = p.current()) {
+    switch (t->token_type) {
+      case T::From: case T::Where: case T::GroupBy: case T::Group: case T::Having: case T::Qualify:
+      case T::Window: case T::OrderBy: case T::Order: case T::Limit: case T::Offset: case T::Fetch:
+      case T::Into: case T::Prewhere: case T::Connect: case T::Sort:
+      case T::Cluster: case T::Distribute: case T::Lateral: case T::For:
+        return vantrel::make_err(unsupported(p, ascii_upper(token_text(*t)) + " clause"));
+      default:
+        break;
+    }
+  }
+  return Expression::make(K::Select, std::move(select));
+}
+
+ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
+  if (p.check(T::Union) || p.check(T::Intersect) || p.check(T::Except))
+    return vantrel::make_err(unsupported(p, ascii_upper(token_text(p.tokens[p.cursor]))));
+  return query;
+}
+
+ParseResult<Expression> parse_with_clause(Parser& p) { return vantrel::make_err(unsupported(p, "WITH clause")); }
+
+ParseResult<Expression> parse_from_first_query(Parser& p) {
+  return vantrel::make_err(unsupported(p, "FROM-first query"));
+}
+
+ParseResult<Expression> dispatch_statement(Parser& p) {
+  std::string what = "statement ";
+  what += ascii_upper(token_text(p.tokens[p.cursor]));
+  return vantrel::make_err(unsupported(p, what));
+}
+
+ParseResult<std::vector<Expression>> parse_function_arguments(Parser& p) {
+  std::vector<Expression> args;
+  while (true) {
+    VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+    args.push_back(std::move(e));
+    if (!p.eat(T::Comma)) break;
+  }
+  return args;
+}
+
+ParseResult<ast::Ordered> parse_ordered_item(Parser& p) {
+  ast::Ordered item;
+  VANTREL_ASSIGN_OR_RETURN(item.this_, parse_expression_guarded(p));
+  if (p.eat(T::Asc)) {
+    item.explicit_asc = true;
+  } else if (p.eat(T::Desc)) {
+    item.desc = true;
+  }
+  if (p.check(T::Nulls)) {
+    ++p.cursor;
+    if (p.eat(T::First))
+      item.nulls_first = true;
+    else if (p.eat(T::Last))
+      item.nulls_first = false;
+    else
+      return vantrel::make_err(make_parse_error(p, "Expected FIRST or LAST after NULLS"));
+  }
+  return item;
+}
+
+ParseResult<std::vector<ast::Ordered>> parse_ordered_list(Parser& p) {
+  std::vector<ast::Ordered> items;
+  while (true) {
+    VANTREL_ASSIGN_OR_RETURN(ast::Ordered item, parse_ordered_item(p));
+    items.push_back(std::move(item));
+    if (!p.eat(T::Comma)) break;
+  }
+  return items;
+}
+
+ParseResult<std::vector<Expression>> parse_comma_separated_expressions(Parser& p) {
+  return parse_function_arguments(p);
+}
+
+ParseResult<std::optional<ast::WindowFrame>> parse_window_frame(Parser& p) {
+  if (p.check(T::Rows) || p.check(T::Range) || p.check(T::Groups))
+    return vantrel::make_err(unsupported(p, "window frame"));
+  return std::optional<ast::WindowFrame>{};
+}
+
+ParseResult<std::optional<Expression>> parse_dotted_reference(Parser& p) {
+  const Token* t = p.current();
+  if (!t || !(t->token_type == T::Identifier || t->token_type == T::QuotedIdentifier || t->token_type == T::Var ||
+              t->token_type == T::Placeholder || token_can_be_identifier(p)))
+    return std::optional<Expression>{};
+  VANTREL_ASSIGN_OR_RETURN(ast::TableRef ref, parse_qualified_name(p));
+  return std::optional<Expression>{Expression::make(K::Table, std::move(ref))};
+}
+
+ParseResult<Expression> parse_connect_by_operand(Parser& p) {
+  if (p.check(T::Prior)) {
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(Expression operand, parse_unary(p));
+    return Expression::make(K::Prior, ast::Prior{std::move(operand)});
+  }
+  return guarded_step(p, [&] { return parse_primary(p); });
+}
+
+ParseResult<Expression> parse_table_constraint(Parser& p, std::optional<ast::Identifier> name) {
+  return vantrel::make_err(unsupported(p, "table constraint"));
+}
+
+ParseResult<std::optional<Expression>> parse_table_element(Parser& p) {
+  if (p.at_end() || p.check(T::RParen) || p.check(T::Comma)) return std::optional<Expression>{};
+  return vantrel::make_err(unsupported(p, "table element"));
+}
+
+ParseResult<std::optional<Expression>> parse_option_value(Parser& p) {
+  using Out = std::optional<Expression>;
+  const Token* t = p.current();
+  if (!t) return Out{};
+  switch (t->token_type) {
+    case T::String:
+      ++p.cursor;
+      return Out{Expression::make(K::Literal, ast::Literal(ast::Literal::String{std::string(token_text(*t))}))};
+    case T::Number:
+      ++p.cursor;
+      return Out{Expression::make(K::Literal, ast::Literal(ast::Literal::Number{std::string(token_text(*t))}))};
+    case T::Null:
+    case T::Unknown:
+      ++p.cursor;
+      return Out{Expression::empty(K::Null)};
+    case T::True:
+    case T::False:
+      ++p.cursor;
+      return Out{Expression::make(K::Boolean, ast::BooleanLiteral{t->token_type == T::True})};
+    case T::SessionParameter:
+    case T::Parameter:
+      ++p.cursor;
+      return Out{Expression::make(K::Var, ast::Var{std::string(token_text(*t))})};
+    default:
+      break;
+  }
+  if (t->token_type == T::Identifier || t->token_type == T::QuotedIdentifier || t->token_type == T::Var ||
+      token_can_be_identifier(p)) {
+    VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
+    return Out{identifier_node(identifier_from_token(tok, tok.token_type == T::QuotedIdentifier))};
+  }
+  return Out{};
+}
+
+}  // namespace varilex

@@ -1,0 +1,277 @@
+// Keyword-led expression forms: CAST, SAFE_CAST and TRY_CAST, LAMBDA,
+// CASE, struct field lists, the IF ... THEN ... ELSE tail and the T-SQL IF
+// forms met in primary position.
+#include "sql/parser/primary/primary_internal.h"
+
+namespace varilex {
+
+using namespace primary_detail;
+
+namespace {
+
+enum class CastKind { Cast, SafeCast, TryCast };
+
+// The OR chain without ":=" and APPLY: comparison, AND, XOR, OR.
+ParseResult<Expression> parse_cast_value(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression e, parse_comparison(p));
+  VANTREL_ASSIGN_OR_RETURN(e, parse_and_rest(p, std::move(e)));
+  VANTREL_ASSIGN_OR_RETURN(e, parse_xor_rest(p, std::move(e)));
+  return parse_or_rest(p, std::move(e));
+}
+
+bool alias_like(const Parser& p) {
+  const Token* t = p.current();
+  return t && (is_name_token(t->token_type) || token_can_be_alias(p));
+}
+
+ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
+  const bool cast = kind == CastKind::Cast;
+  const bool clickhouse = p.is(DialectType::ClickHouse);
+  ++p.cursor;  // CAST / SAFE_CAST / TRY_CAST
+  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_ASSIGN_OR_RETURN(Expression value, parse_cast_value(p));
+  if (cast && clickhouse && p.eat(T::Parameter)) {
+    if (p.check(T::Colon))
+      return vantrel::make_err(error_at(p, "Expected true expression after ? in ClickHouse ternary"));
+    ast::IfFunc f;
+    VANTREL_ASSIGN_OR_RETURN(f.true_value, parse_cast_value(p));
+    if (p.eat(T::Colon)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression otherwise, parse_cast_value(p));
+      f.false_value = std::move(otherwise);
+    } else {
+      f.false_value = null_node();
+    }
+    f.condition = std::move(value);
+    value = Expression::make(K::IfFunc, std::move(f));
+  }
+  if (cast) value = parse_clickhouse_implicit_alias(p, std::move(value));
+  if (cast && clickhouse && p.eat(T::Comma)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression to, parse_expression_guarded(p));
+    to = parse_clickhouse_argument_alias(p, std::move(to));
+    VANTREL_TRY(expect_token(p, T::RParen));
+    return Expression::make(K::CastToStrType, ast::CastToStrType{std::move(value), std::move(to)});
+  }
+  VANTREL_TRY(expect_token(p, T::As));
+  if (cast && clickhouse && alias_like(p)) {
+    if (next_is(p, 1, T::As)) {
+      VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
+      VANTREL_TRY(expect_token(p, T::As));
+      value = plain_alias(std::move(value), std::move(name));
+    } else if (next_is(p, 1, T::Comma)) {
+      VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
+      value = plain_alias(std::move(value), std::move(name));
+      VANTREL_TRY(expect_token(p, T::Comma));
+      VANTREL_ASSIGN_OR_RETURN(Expression to, parse_expression_guarded(p));
+      to = parse_clickhouse_argument_alias(p, std::move(to));
+      VANTREL_TRY(expect_token(p, T::RParen));
+      return Expression::make(K::CastToStrType, ast::CastToStrType{std::move(value), std::move(to)});
+    }
+  }
+  ast::Cast c;
+  if (cast && p.is(DialectType::Teradata) && p.eat(T::Format)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression pattern, parse_expression_guarded(p));
+    VANTREL_TRY(expect_token(p, T::RParen));
+    c.this_ = std::move(value);
+    c.to = ast::DataType(ast::DataType::Tag::Unknown);
+    c.format = std::move(pattern);
+    c.trailing_comments = previous_token_trailing_comments(p);
+    return Expression::make(K::Cast, std::move(c));
+  }
+  VANTREL_ASSIGN_OR_RETURN(c.to, parse_data_type(p));
+  if (cast) {
+    if (p.eat(T::Default)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression fallback, guarded_primary(p));
+      if (!match_keyword_sequence(p, {"ON", "CONVERSION", "ERROR"}))
+        return vantrel::make_err(error_at(p, "Expected ON CONVERSION ERROR"));
+      c.default_ = std::move(fallback);
+    }
+    if (p.eat(T::Comma)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression pattern, parse_expression_guarded(p));
+      c.format = std::move(pattern);
+    } else if (p.eat(T::Format)) {
+      const bool paren = p.eat(T::LParen);
+      VANTREL_ASSIGN_OR_RETURN(Expression pattern, guarded_primary(p));
+      if (paren) VANTREL_TRY(expect_token(p, T::RParen));
+      if (match_keyword_sequence(p, {"AT", "TIME", "ZONE"})) {
+        VANTREL_ASSIGN_OR_RETURN(Expression zone, guarded_primary(p));
+        pattern = Expression::make(K::AtTimeZone, ast::AtTimeZone{std::move(pattern), std::move(zone)});
+      }
+      c.format = std::move(pattern);
+    }
+  } else if (p.eat(T::Format)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression pattern, parse_expression_guarded(p));
+    c.format = std::move(pattern);
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  c.this_ = std::move(value);
+  c.trailing_comments = previous_token_trailing_comments(p);
+  K node = kind == CastKind::Cast ? K::Cast : kind == CastKind::SafeCast ? K::SafeCast : K::TryCast;
+  return Expression::make(node, std::move(c));
+}
+
+std::string trimmed(std::string_view text) { return std::string(trim_unicode_whitespace(text)); }
+
+// Source text of tokens [first, end): from the start of `first` to
+// `end_offset`, or the tokens' texts when the parser holds no source.
+std::string tokens_text(const Parser& p, std::size_t first, std::size_t end, std::uint64_t end_offset) {
+  if (first >= end) return {};
+  if (!p.source) return format_token_context(p.tokens, first, end);
+  const Span& s = p.tokens[first].span;
+  return trimmed(source_text_slice(p.source, s.start, end_offset, s.unit));
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_cast(Parser& p) { return parse_cast_form(p, CastKind::Cast); }
+ParseResult<Expression> parse_safe_cast(Parser& p) { return parse_cast_form(p, CastKind::SafeCast); }
+ParseResult<Expression> parse_try_cast(Parser& p) { return parse_cast_form(p, CastKind::TryCast); }
+
+ParseResult<std::optional<Expression>> parse_lambda_keyword(Parser& p) {
+  using Out = std::optional<Expression>;
+  if (p.is(DialectType::ClickHouse)) return Out{};
+  ++p.cursor;
+  ast::LambdaExpr l;
+  l.colon = true;
+  while (p.current() && is_name_token(p.current()->token_type)) {
+    VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
+    l.parameters.push_back(identifier_from_token(t, t.token_type == T::QuotedIdentifier));
+    if (!p.eat(T::Comma)) break;
+  }
+  if (l.parameters.empty()) return vantrel::make_err(error_at(p, "LAMBDA requires at least one parameter"));
+  if (!p.eat(T::Colon)) return vantrel::make_err(error_at(p, "Expected ':' after LAMBDA parameters"));
+  VANTREL_ASSIGN_OR_RETURN(l.body, parse_expression_guarded(p));
+  return Out{Expression::make(K::Lambda, std::move(l))};
+}
+
+ParseResult<Expression> parse_case(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, expect_token(p, T::Case));
+  ast::Case c;
+  c.comments = kw.trailing_comments.take();
+  if (!p.check(T::When)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression operand, parse_expression_guarded(p));
+    c.operand = std::move(operand);
+  }
+  while (p.eat(T::When)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
+    VANTREL_TRY(expect_token(p, T::Then));
+    VANTREL_ASSIGN_OR_RETURN(Expression result, parse_expression_guarded(p));
+    if (p.is(DialectType::ClickHouse) && p.eat(T::As)) {
+      VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
+      result = plain_alias(std::move(result), bare_identifier(std::move(name)));
+    }
+    c.whens.emplace_back(std::move(condition), std::move(result));
+  }
+  if (p.eat(T::Else)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression otherwise, parse_expression_guarded(p));
+    c.else_ = std::move(otherwise);
+  }
+  VANTREL_TRY(expect_token(p, T::End));
+  return Expression::make(K::Case, std::move(c));
+}
+
+ParseResult<std::vector<Expression>> parse_struct_field_list(Parser& p) {
+  std::vector<Expression> fields;
+  while (true) {
+    VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
+    if (p.eat(T::As)) {
+      VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
+      value = plain_alias(std::move(value), bare_identifier(std::move(name)));
+    }
+    fields.push_back(std::move(value));
+    if (!p.eat(T::Comma)) return fields;
+  }
+}
+
+ParseResult<Expression> parse_then_else_tail(Parser& p, Expression condition) {
+  if (!p.eat(T::Then)) return condition;
+  ast::IfFunc f;
+  VANTREL_ASSIGN_OR_RETURN(auto then_value, parse_disjunction(p));
+  if (!then_value) return vantrel::make_err(error_at(p, "Expected expression after THEN"));
+  f.true_value = std::move(*then_value);
+  if (p.eat(T::Else)) {
+    VANTREL_ASSIGN_OR_RETURN(auto else_value, parse_disjunction(p));
+    if (!else_value) return vantrel::make_err(error_at(p, "Expected expression after ELSE"));
+    f.false_value = std::move(*else_value);
+  }
+  p.eat(T::End);
+  f.condition = std::move(condition);
+  return Expression::make(K::IfFunc, std::move(f));
+}
+
+// IF condition THEN ... (cursor after IF). Without THEN the IF is not an
+// expression form: nothing, so that the caller reads IF as a name instead of
+// dropping the word.
+ParseResult<std::optional<Expression>> parse_if_then_expression(Parser& p) {
+  using Out = std::optional<Expression>;
+  VANTREL_ASSIGN_OR_RETURN(auto condition, parse_disjunction(p));
+  if (!condition || !p.check(T::Then)) return Out{};
+  VANTREL_ASSIGN_OR_RETURN(Expression e, parse_then_else_tail(p, std::move(*condition)));
+  return Out{std::move(e)};
+}
+
+ParseResult<std::optional<Expression>> parse_tsql_if(Parser& p) {
+  using Out = std::optional<Expression>;
+  const std::size_t after_if = p.cursor;
+  if (p.eat(T::LParen)) {
+    const std::size_t cond_first = p.cursor;
+    int depth = 1;
+    while (p.cursor < p.size() && !p.check(T::Eof)) {
+      T t = p.tokens[p.cursor].token_type;
+      if (t == T::LParen) ++depth;
+      if (t == T::RParen && --depth == 0) break;
+      ++p.cursor;
+    }
+    const std::size_t cond_end = p.cursor;
+    std::uint64_t cond_stop = p.cursor < p.size() ? p.tokens[p.cursor].span.start
+                                                  : (cond_end > 0 ? p.tokens[cond_end - 1].span.end : 0);
+    std::string condition = tokens_text(p, cond_first, cond_end, cond_stop);
+    if (p.cursor < p.size()) ++p.cursor;  // )
+    const std::size_t stmt_first = p.cursor;
+    while (p.cursor < p.size() && !p.check(T::Semicolon) && !p.check(T::Eof)) ++p.cursor;
+    std::string statement =
+        p.cursor > stmt_first ? tokens_text(p, stmt_first, p.cursor, p.tokens[p.cursor - 1].span.end) : std::string();
+    return Out{Expression::make(K::Command, ast::Command{"IF " + condition + " " + statement})};
+  }
+  if (!match_keyword_sequence(p, {"OBJECT_ID"})) return Out{};
+  std::optional<std::string> object_id_args;
+  if (p.eat(T::LParen)) {
+    const std::size_t first = p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
+    if (p.source) {
+      std::uint64_t stop = p.cursor < p.size() ? p.tokens[p.cursor].span.start : p.tokens.back().span.end;
+      object_id_args = tokens_text(p, first, std::max(p.cursor, first + 1), stop);
+    } else {
+      std::string text;
+      for (const auto& a : args) {
+        if (!text.empty()) text += ", ";
+        text += render_expression_text(a);
+      }
+      object_id_args = std::move(text);
+    }
+    p.eat(T::RParen);
+  }
+  if (!match_keyword_sequence(p, {"IS", "NOT", "NULL"})) {
+    p.cursor = after_if;
+    return Out{};
+  }
+  const bool block = p.eat(T::Begin);
+  if (!(p.check(T::Drop) && next_is(p, 1, T::Table))) {
+    p.cursor = after_if;
+    return Out{};
+  }
+  p.cursor += 2;
+  ast::DropTable drop;
+  drop.if_exists = true;
+  drop.object_id_args = std::move(object_id_args);
+  do {
+    VANTREL_ASSIGN_OR_RETURN(ast::TableRef name, parse_qualified_name(p));
+    drop.names.push_back(std::move(name));
+  } while (p.eat(T::Comma));
+  if (block) {
+    p.eat(T::Semicolon);
+    p.eat(T::End);
+  }
+  return Out{Expression::make(K::DropTable, std::move(drop))};
+}
+
+}  // namespace varilex

@@ -1,0 +1,388 @@
+// Literal primaries: strings of every kind, numbers, TIMESTAMP and DATETIME
+// typed literals, bind parameters and variables, and the star.
+#include <charconv>
+
+#include "sql/parser/primary/primary_internal.h"
+
+namespace varilex::primary_detail {
+
+namespace {
+
+std::optional<std::uint32_t> parse_u32(std::string_view text) {
+  std::uint32_t v = 0;
+  if (text.empty()) return std::nullopt;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// MySQL: "0x" followed by something that is not hexadecimal is a name.
+bool mysql_hex_name(const Parser& p, std::string_view t) {
+  if (!p.is(DialectType::MySQL) || t.size() < 3 || t[0] != '0' || (t[1] != 'x' && t[1] != 'X')) return false;
+  for (std::size_t i = 2; i < t.size(); ++i)
+    if (!is_hex_digit(t[i])) return true;
+  return false;
+}
+
+Expression quoted_identifier_node(const OwnedToken& t) {
+  ast::Identifier id;
+  id.name = t.text;
+  id.quoted = true;
+  id.span = t.span;
+  return identifier_node(std::move(id));
+}
+
+bool adjacent(const Token& a, const Token& b) { return a.span.end == b.span.start; }
+
+Expression string_token_literal(OwnedToken t) {
+  Expression lit = string_literal(std::move(t.text));
+  if (t.trailing_comments.empty()) return lit;
+  ast::Annotated a;
+  a.this_ = std::move(lit);
+  a.trailing_comments = t.trailing_comments.take();
+  return Expression::make(K::Annotated, std::move(a));
+}
+
+Expression parameter_node(ast::Parameter param) { return Expression::make(K::Parameter, std::move(param)); }
+
+bool name_like(const Parser& p) {
+  const Token* t = p.current();
+  return t && (is_name_token(t->token_type) || token_can_be_alias(p));
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_string_literal_token(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
+  using L = ast::Literal;
+  Expression result;
+  switch (t.token_type) {
+    case T::BitString: result = Expression::make(K::Literal, L(L::BitString{std::move(t.text)})); break;
+    case T::HexString: result = Expression::make(K::Literal, L(L::HexString{std::move(t.text)})); break;
+    case T::ByteString: result = Expression::make(K::Literal, L(L::ByteString{std::move(t.text)})); break;
+    case T::NationalString: result = Expression::make(K::Literal, L(L::NationalString{std::move(t.text)})); break;
+    case T::EscapeString: result = Expression::make(K::Literal, L(L::EscapeString{std::move(t.text)})); break;
+    case T::RawString: result = Expression::make(K::Literal, L(L::RawString{std::move(t.text)})); break;
+    case T::DollarString: result = Expression::make(K::Literal, L(L::DollarString{std::move(t.text)})); break;
+    case T::TripleDoubleQuotedString:
+      result = Expression::make(K::Literal, L(L::TripleQuotedString{{std::move(t.text), '"'}}));
+      break;
+    case T::TripleSingleQuotedString:
+      result = Expression::make(K::Literal, L(L::TripleQuotedString{{std::move(t.text), '\''}}));
+      break;
+    case T::String: {
+      result = string_token_literal(std::move(t));
+      if (!p.check(T::String)) break;
+      // Adjacent strings concatenate: 'a' 'b' is CONCAT('a', 'b').
+      std::vector<Expression> parts;
+      parts.push_back(std::move(result));
+      while (p.check(T::String)) {
+        VANTREL_ASSIGN_OR_RETURN(OwnedToken next, advance_token(p));
+        parts.push_back(string_token_literal(std::move(next)));
+      }
+      result = function_node("CONCAT", std::move(parts));
+      break;
+    }
+    case T::UnicodeString: {
+      ast::UnicodeString u;
+      u.this_ = string_literal(std::move(t.text));
+      if (match_identifier_keyword(p, "UESCAPE")) {
+        VANTREL_ASSIGN_OR_RETURN(Expression escape, guarded_primary(p));
+        u.escape = std::move(escape);
+      }
+      result = Expression::make(K::UnicodeString, std::move(u));
+      break;
+    }
+    case T::HexNumber:
+      if (mysql_hex_name(p, t.text)) {
+        result = quoted_identifier_node(t);
+      } else {
+        result = Expression::make(K::Literal, L(L::HexNumber{std::move(t.text)}));
+      }
+      break;
+    default:
+      vantrel::internal_failure("internal error: entered unreachable code: string literal token");
+  }
+  return parse_json_path_access(p, std::move(result));
+}
+
+ParseResult<Expression> parse_number_literal_token(Parser& p) {
+  const Token& tok = p.tokens[p.cursor];
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
+  Expression result;
+  const Token* next = p.current();
+  const bool next_word = next && (next->token_type == T::Var || next->token_type == T::Identifier) && adjacent(tok, *next);
+  std::string_view next_text = next ? token_text(*next) : std::string_view();
+  auto hex_word = [](std::string_view w) {
+    if (w.size() < 2 || (w[0] != 'x' && w[0] != 'X')) return false;
+    for (std::size_t i = 1; i < w.size(); ++i)
+      if (!is_hex_digit(w[i])) return false;
+    return true;
+  };
+  if (mysql_hex_name(p, t.text)) {
+    result = quoted_identifier_node(t);
+  } else if (p.is(DialectType::Teradata) && t.text == "0" && next_word && hex_word(next_text)) {
+    std::string hex(next_text.substr(1));
+    ++p.cursor;
+    result = Expression::make(K::Literal, ast::Literal(ast::Literal::HexString{std::move(hex)}));
+  } else if (p.is(DialectType::ClickHouse) && next_word && !next_text.empty() && next_text[0] == '_') {
+    std::string joined = t.text + std::string(next_text);
+    ++p.cursor;
+    result = number_literal(std::move(joined));
+  } else if (auto split = t.text.find("::"); split != std::string::npos) {
+    std::string number = t.text.substr(0, split);
+    std::string type = t.text.substr(split + 2);
+    using DT = ast::DataType;
+    DT to;
+    if (type == "FLOAT") to = DT(DT::Float{});
+    else if (type == "BIGINT") to = DT(DT::BigInt{});
+    else if (type == "DOUBLE") to = DT(DT::Tag::Double);
+    else if (type == "TINYINT") to = DT(DT::TinyInt{});
+    else if (type == "DECIMAL") to = DT(DT::Decimal{});
+    else if (type == "SMALLINT") to = DT(DT::SmallInt{});
+    else to = DT(DT::Custom{std::move(type)});
+    result = cast_node(number_literal(std::move(number)), std::move(to));
+  } else {
+    result = number_literal(std::move(t.text));
+  }
+  return parse_json_path_access(p, std::move(result));
+}
+
+ParseResult<Expression> parse_timestamp_keyword(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
+  using DT = ast::DataType;
+  auto zone_words = [&](std::optional<std::uint32_t> precision) -> DT {
+    if (!p.eat(T::With)) {
+      if (match_keyword(p, "WITHOUT")) {
+        match_keyword(p, "TIME");
+        match_keyword(p, "ZONE");
+      }
+      return DT(DT::Timestamp{precision, false});
+    }
+    if (p.eat(T::Local) || match_keyword(p, "LOCAL")) {
+      match_keyword(p, "TIME");
+      match_keyword(p, "ZONE");
+      return DT(DT::Custom{precision ? "TIMESTAMPLTZ(" + std::to_string(*precision) + ")" : "TIMESTAMPLTZ"});
+    }
+    match_keyword(p, "TIME");
+    match_keyword(p, "ZONE");
+    return DT(DT::Timestamp{precision, true});
+  };
+  auto finish = [&](DT type) -> Expression {
+    if (p.check(T::String)) {
+      std::string text(token_text(p.tokens[p.cursor++]));
+      return cast_node(string_literal(std::move(text)), std::move(type));
+    }
+    return Expression::make(K::DataType, std::move(type));
+  };
+  if (p.check(T::LParen)) {
+    bool precision_form = false;
+    if (kind_at(p, 1) == T::Number) {
+      std::size_t after = next_is(p, 2, T::RParen) ? 3 : 2;
+      const Token* w = p.peek(after);
+      precision_form = w && (w->token_type == T::With || w->token_type == T::String ||
+                             (!is_string_kind(w->token_type) && w->token_type != T::QuotedIdentifier &&
+                              ascii_iequals(token_text(*w), "WITHOUT")));
+    }
+    if (!precision_form) {
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(Expression call, parse_call_body(p, kw.text, "TIMESTAMP"));
+      return parse_call_suffix(p, std::move(call));
+    }
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(std::int64_t precision, expect_number(p));
+    VANTREL_TRY(expect_token(p, T::RParen));
+    return finish(zone_words(static_cast<std::uint32_t>(precision)));
+  }
+  const Token* after_with = p.peek(1);
+  if ((p.check(T::With) && after_with &&
+       (ascii_iequals(token_text(*after_with), "TIME") || ascii_iequals(token_text(*after_with), "LOCAL"))) ||
+      check_keyword(p, "WITHOUT")) {
+    return finish(zone_words(std::nullopt));
+  }
+  if (p.check(T::String)) {
+    std::string text(token_text(p.tokens[p.cursor++]));
+    if (p.dialect() == kNoDialect) return cast_node(string_literal(std::move(text)), DT(DT::Timestamp{}));
+    return Expression::make(K::Literal, ast::Literal(ast::Literal::Timestamp{std::move(text)}));
+  }
+  return column_from_token(kw, false);
+}
+
+ParseResult<Expression> parse_datetime_keyword(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
+  if (p.eat(T::LParen)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression call, parse_call_body(p, kw.text, "DATETIME"));
+    return parse_call_suffix(p, std::move(call));
+  }
+  if (p.check(T::String)) {
+    std::string text(token_text(p.tokens[p.cursor++]));
+    return Expression::make(K::Literal, ast::Literal(ast::Literal::Datetime{std::move(text)}));
+  }
+  return column_from_token(kw, false);
+}
+
+ParseResult<Expression> parse_star_primary(Parser& p) {
+  const Token* after = p.peek(1);
+  if (after && is_name_token(after->token_type) && after->token_type != T::QuotedIdentifier &&
+      ascii_iequals(token_text(*after), "COLUMNS") && next_is(p, 2, T::LParen)) {
+    p.cursor += 3;
+    ast::Columns cols;
+    if (p.eat(T::Star)) {
+      cols.this_ = Expression::make(K::Star, ast::Star{});
+    } else {
+      VANTREL_ASSIGN_OR_RETURN(cols.this_, parse_expression_guarded(p));
+    }
+    VANTREL_TRY(expect_token(p, T::RParen));
+    cols.unpack = boolean_node(true);
+    return Expression::make(K::Columns, std::move(cols));
+  }
+  VANTREL_ASSIGN_OR_RETURN(auto pattern, parse_clickhouse_star_pattern(p));
+  if (pattern) return parse_json_path_access(p, std::move(*pattern));
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(ast::Star star, parse_star_modifiers(p, std::nullopt, {}));
+  return Expression::make(K::Star, std::move(star));
+}
+
+// ---- Parameters and variables ------------------------------------------------
+
+ParseResult<std::optional<Expression>> parse_percent_parameter(Parser& p) {
+  using Out = std::optional<Expression>;
+  const Token* next = p.peek(1);
+  if (next && next->token_type == T::Var && token_text(*next) == "s") {
+    p.cursor += 2;
+    ast::Parameter param;
+    param.style = ast::ParameterMarkerStyle::Percent;
+    return Out{parameter_node(std::move(param))};
+  }
+  if (!next || next->token_type != T::LParen) return Out{};
+  p.cursor += 2;
+  if (!name_like(p)) return vantrel::make_err(error_at(p, "Expected parameter name after %("));
+  ast::Parameter param;
+  param.style = ast::ParameterMarkerStyle::Percent;
+  param.name = std::string(token_text(p.tokens[p.cursor++]));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  if (p.check(T::Var) && token_text(p.tokens[p.cursor]) == "s") ++p.cursor;
+  return Out{parameter_node(std::move(param))};
+}
+
+ParseResult<std::optional<Expression>> parse_parameter_token(Parser& p) {
+  using Out = std::optional<Expression>;
+  using S = ast::ParameterMarkerStyle;
+  const T kind = kind_at(p, 0);
+  ast::Parameter param;
+  switch (kind) {
+    case T::Colon: {
+      ++p.cursor;
+      const Token* t = p.current();
+      if (t && t->token_type == T::Number) {
+        std::string text(token_text(*t));
+        ++p.cursor;
+        auto index = parse_u32(text);
+        if (!index) return vantrel::make_err(make_parse_error_owned(p, "Invalid colon parameter: :" + text));
+        param.index = index;
+      } else if (name_like(p)) {
+        param.name = std::string(token_text(p.tokens[p.cursor++]));
+      } else {
+        return vantrel::make_err(error_at(p, "Expected parameter name after :"));
+      }
+      param.style = S::Colon;
+      return Out{parameter_node(std::move(param))};
+    }
+    case T::DAt: {
+      ++p.cursor;
+      const Token* t = p.current();
+      if (!t) return vantrel::make_err(error_at(p, "Expected variable name after @"));
+      T k = t->token_type;
+      if (k == T::String) {
+        param.string_quoted = true;
+      } else if (k == T::QuotedIdentifier) {
+        param.quoted = true;
+      } else if (!(k == T::Identifier || k == T::Var || k == T::Number || token_type_can_be_identifier(k))) {
+        return vantrel::make_err(error_at(p, "Expected variable name after @"));
+      }
+      param.name = std::string(token_text(*t));
+      ++p.cursor;
+      param.style = S::At;
+      return Out{parameter_node(std::move(param))};
+    }
+    case T::AtAt: {
+      ++p.cursor;
+      if (p.check(T::Identifier) || p.check(T::Var)) {
+        std::string name(token_text(p.tokens[p.cursor++]));
+        if (p.eat(T::Dot)) {
+          // @@global.sql_mode: one level of qualification.
+          if (name_like(p)) {
+            name += '.';
+            name += token_text(p.tokens[p.cursor++]);
+          } else {
+            return vantrel::make_err(error_at(p, "Expected variable name after @@"));
+          }
+        }
+        param.name = std::move(name);
+      } else if (token_can_be_identifier(p)) {
+        param.name = std::string(token_text(p.tokens[p.cursor++]));
+      } else {
+        return vantrel::make_err(error_at(p, "Expected variable name after @@"));
+      }
+      param.style = S::DoubleAt;
+      return Out{parameter_node(std::move(param))};
+    }
+    case T::Dollar: {
+      ++p.cursor;
+      if (p.eat(T::LBrace)) {
+        if (!name_like(p)) return vantrel::make_err(error_at(p, "Expected identifier after ${"));
+        param.name = std::string(token_text(p.tokens[p.cursor++]));
+        if (p.eat(T::Colon)) {
+          if (!name_like(p)) return vantrel::make_err(error_at(p, "Expected identifier after : in ${...}"));
+          param.expression = std::string(token_text(p.tokens[p.cursor++]));
+        }
+        VANTREL_TRY(expect_token(p, T::RBrace));
+        param.style = S::DollarBrace;
+        return Out{parameter_node(std::move(param))};
+      }
+      if (p.check(T::Number)) {
+        std::string text(token_text(p.tokens[p.cursor++]));
+        auto index = parse_u32(text);
+        if (!index) return vantrel::make_err(make_parse_error_owned(p, "Invalid dollar parameter: $" + text));
+        param.index = index;
+        param.style = S::Dollar;
+        VANTREL_ASSIGN_OR_RETURN(Expression e, parse_colon_json_path(p, parameter_node(std::move(param))));
+        VANTREL_ASSIGN_OR_RETURN(e, parse_json_path_access(p, std::move(e)));
+        return Out{std::move(e)};
+      }
+      if (name_like(p)) {
+        param.name = std::string(token_text(p.tokens[p.cursor++]));
+        param.style = S::Dollar;
+        return Out{parameter_node(std::move(param))};
+      }
+      return vantrel::make_err(error_at(p, "Expected number or identifier after $"));
+    }
+    case T::Parameter: {
+      VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
+      auto index = parse_u32(t.text);
+      if (!index) return Out{Expression::make(K::Placeholder, ast::Placeholder{})};
+      param.index = index;
+      param.style = S::Dollar;
+      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_colon_json_path(p, parameter_node(std::move(param))));
+      VANTREL_ASSIGN_OR_RETURN(e, parse_json_path_access(p, std::move(e)));
+      return Out{std::move(e)};
+    }
+    case T::QDColon: {
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(ast::DataType to, parse_cast_target_type(p));
+      ast::Cast c;
+      c.this_ = Expression::make(K::Placeholder, ast::Placeholder{});
+      c.to = std::move(to);
+      c.double_colon_syntax = true;
+      return Out{Expression::make(K::Cast, std::move(c))};
+    }
+    case T::Percent:
+      return vantrel::make_err(error_at(p, "Expected 's' or '(' after % for parameter"));
+    default:
+      return Out{};
+  }
+}
+
+}  // namespace varilex::primary_detail

@@ -1,0 +1,301 @@
+// What can follow "(" in primary position: empty parentheses, parenthesised
+// expressions, tuples, arrow lambdas and parenthesised queries with their
+// set operations.
+#include "sql/parser/primary/primary_internal.h"
+
+namespace varilex {
+
+using namespace primary_detail;
+
+namespace {
+
+bool is_set_operator(T t) { return t == T::Union || t == T::Intersect || t == T::Except; }
+bool is_set_operation(const Expression& e) { return e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except); }
+
+// The EXPLAIN statement inside parentheses (ClickHouse): kept as raw text.
+bool explain_follows(const Parser& p) {
+  if (!p.check(T::Var) || !ascii_iequals(token_text(p.tokens[p.cursor]), "EXPLAIN")) return false;
+  const Token* w = p.peek(1);
+  if (!w) return false;
+  switch (w->token_type) {
+    case T::Select: case T::Set: case T::System: case T::Create: case T::Drop: case T::Insert: case T::Table:
+    case T::Alter:
+      return true;
+    default:
+      break;
+  }
+  std::string upper = ascii_upper(token_text(*w));
+  for (std::string_view word : {"AST", "PLAN", "QUERY", "SYNTAX", "CURRENT", "PIPELINE", "ESTIMATE"})
+    if (upper == word) return true;
+  return w->token_type == T::Var && next_is(p, 2, T::Eq);
+}
+
+bool is_lambda_name_kind(T t) { return is_name_token(t) || token_type_can_be_identifier(t); }
+
+// ClickHouse: name [, name ...] ) -> at the cursor.
+bool clickhouse_lambda_follows(const Parser& p) {
+  for (std::size_t i = 0;; i += 2) {
+    if (!is_lambda_name_kind(kind_at(p, i)) || !p.peek(i)) return false;
+    T sep = kind_at(p, i + 1);
+    if (sep == T::Comma) continue;
+    return sep == T::RParen && kind_at(p, i + 2) == T::Arrow;
+  }
+}
+
+Expression lambda_node(std::vector<ast::Identifier> params, Expression body) {
+  ast::LambdaExpr l;
+  l.parameters = std::move(params);
+  l.body = std::move(body);
+  return Expression::make(K::Lambda, std::move(l));
+}
+
+std::optional<ast::Identifier> lambda_parameter(const Expression& e) {
+  if (const auto* id = e.get_if<ast::Identifier>(); id && e.is(K::Identifier)) return *id;
+  if (const auto* c = e.get_if<ast::Column>(); c && e.is(K::Column)) return c->name;
+  return std::nullopt;
+}
+
+struct SetOperationModifiers {
+  std::optional<ast::OrderBy> order_by;
+  std::optional<ast::Limit> limit;
+  std::optional<ast::Offset> offset;
+  bool any() const { return order_by || limit || offset; }
+};
+
+ParseResult<SetOperationModifiers> parse_set_operation_modifiers(Parser& p) {
+  SetOperationModifiers m;
+  if (p.check(T::Order)) {
+    VANTREL_TRY(expect_token(p, T::Order));
+    VANTREL_TRY(expect_token(p, T::By));
+    ast::OrderBy ob;
+    VANTREL_ASSIGN_OR_RETURN(ob.expressions, parse_ordered_list(p));
+    m.order_by = std::move(ob);
+  }
+  if (p.eat(T::Limit)) {
+    ast::Limit l;
+    VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
+    m.limit = std::move(l);
+  }
+  if (p.eat(T::Offset)) {
+    ast::Offset o;
+    VANTREL_ASSIGN_OR_RETURN(o.this_, parse_expression_guarded(p));
+    m.offset = std::move(o);
+  }
+  return m;
+}
+
+Expression subquery_with(Expression query, SetOperationModifiers m) {
+  ast::Subquery s;
+  s.this_ = std::move(query);
+  s.order_by = std::move(m.order_by);
+  s.limit = std::move(m.limit);
+  s.offset = std::move(m.offset);
+  return Expression::make(K::Subquery, std::move(s));
+}
+
+bool has_modifiers(const ast::Subquery& s) { return s.order_by || s.limit || s.offset || s.modifiers_inside; }
+
+// (SELECT ...), (WITH ...), (FROM ...) and the ClickHouse (EXPLAIN ...).
+ParseResult<Expression> parse_parenthesized_query(Parser& p, bool explain) {
+  Expression stmt;
+  if (explain) {
+    stmt = token_range_text(p);
+  } else {
+    VANTREL_ASSIGN_OR_RETURN(stmt, parse_statement(p));
+  }
+  ast::Subquery s;
+  if (p.eat(T::Limit)) {
+    ast::Limit l;
+    VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
+    s.limit = std::move(l);
+    if (p.eat(T::Offset)) {
+      ast::Offset o;
+      VANTREL_ASSIGN_OR_RETURN(o.this_, parse_expression_guarded(p));
+      s.offset = std::move(o);
+    }
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  s.this_ = std::move(stmt);
+  s.modifiers_inside = s.limit || s.offset;
+  s.trailing_comments = previous_token_trailing_comments(p);
+  VANTREL_ASSIGN_OR_RETURN(Expression result, parse_set_operations(p, Expression::make(K::Subquery, std::move(s))));
+  if (is_set_operation(result)) {
+    VANTREL_ASSIGN_OR_RETURN(SetOperationModifiers m, parse_set_operation_modifiers(p));
+    if (m.any()) result = subquery_with(std::move(result), std::move(m));
+  }
+  return parse_json_path_access(p, std::move(result));
+}
+
+// ((query)) UNION ...: the inner query is the left operand. An inner query
+// that carries its own ORDER BY, LIMIT or OFFSET stays a Subquery so that
+// those clauses are kept.
+ParseResult<Expression> parse_doubled_query_set_operation(Parser& p, Expression inner) {
+  auto& sub = inner.as<ast::Subquery>();
+  Expression left = has_modifiers(sub) ? std::move(inner) : sub.this_.take();
+  VANTREL_ASSIGN_OR_RETURN(Expression combined, parse_set_operations(p, std::move(left)));
+  VANTREL_ASSIGN_OR_RETURN(SetOperationModifiers m, parse_set_operation_modifiers(p));
+  return subquery_with(std::move(combined), std::move(m));
+}
+
+// Further tuple elements after a comma, up to ")"; `keep_span` names are
+// read with parse_identifier, else with expect_identifier.
+ParseResult<std::vector<Expression>> parse_tuple_rest(Parser& p, std::vector<Expression> items, bool general) {
+  while (!p.check(T::RParen)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+    if (p.eat(T::As)) {
+      if (general) {
+        VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
+        e = plain_alias(std::move(e), std::move(name));
+      } else {
+        VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
+        e = plain_alias(std::move(e), bare_identifier(std::move(name)));
+      }
+    }
+    items.push_back(std::move(e));
+    if (!p.eat(T::Comma)) break;
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return items;
+}
+
+// AS after a tuple of two or more elements, unless it begins the target
+// type of an enclosing CAST.
+ParseResult<Expression> parse_tuple_alias(Parser& p, Expression tuple) {
+  if (!p.check(T::As)) return tuple;
+  const Token* n = p.peek(1);
+  const Token* t = p.peek(2);
+  bool take = true;
+  if (n && t) {
+    T nk = n->token_type, tk = t->token_type;
+    bool cast_like = (nk == T::Identifier || nk == T::Var || nk == T::Nullable || nk == T::Struct || nk == T::Array) &&
+                     (tk == T::LParen || tk == T::Lt);
+    if (nk == T::Identifier || nk == T::Var || token_type_can_be_identifier(nk))
+      take = !(cast_like || tk == T::RParen);
+    else
+      take = !cast_like;
+  }
+  if (!take) return tuple;
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
+  return plain_alias(std::move(tuple), bare_identifier(std::move(name)));
+}
+
+std::vector<std::string> joined_comments(std::vector<std::string> open, const std::vector<std::string>& close) {
+  open.insert(open.end(), close.begin(), close.end());
+  return open;
+}
+
+Expression paren_node(Expression inner, std::vector<std::string> comments) {
+  ast::Paren paren;
+  paren.this_ = std::move(inner);
+  paren.trailing_comments = std::move(comments);
+  return Expression::make(K::Paren, std::move(paren));
+}
+
+ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element) {
+  auto param = lambda_parameter(element);
+  if (!param) return vantrel::make_err(error_at(p, "Expected identifier as lambda parameter"));
+  VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
+  std::vector<ast::Identifier> params;
+  params.push_back(std::move(*param));
+  return lambda_node(std::move(params), std::move(body));
+}
+
+ParseResult<Expression> parse_nested_parenthesized(Parser& p, std::vector<std::string> open_comments) {
+  VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
+  if (p.eat(T::As)) {
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_function_name(p));
+    first = plain_alias(std::move(first), std::move(name));
+  }
+  if (p.eat(T::Comma)) {
+    std::vector<Expression> items;
+    items.push_back(std::move(first));
+    VANTREL_ASSIGN_OR_RETURN(items, parse_tuple_rest(p, std::move(items), false));
+    return parse_json_path_access(p, Expression::make(K::Tuple, ast::Tuple{std::move(items)}));
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  auto comments = joined_comments(std::move(open_comments), previous_token_trailing_comments(p));
+  if (first.is(K::Subquery) && is_set_operator(kind_at(p, 0))) return parse_doubled_query_set_operation(p, std::move(first));
+  return parse_call_suffix(p, paren_node(std::move(first), std::move(comments)));
+}
+
+ParseResult<Expression> parse_general_parenthesized(Parser& p, std::vector<std::string> open_comments,
+                                                    std::uint64_t open_start) {
+  VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
+  if (p.eat(T::As)) {
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
+    first = plain_alias(std::move(first), std::move(name));
+  }
+  if (p.eat(T::Comma)) {
+    std::vector<Expression> items;
+    items.push_back(std::move(first));
+    if (p.eat(T::RParen))
+      return parse_json_path_access(p, Expression::make(K::Tuple, ast::Tuple{std::move(items)}));
+    VANTREL_ASSIGN_OR_RETURN(items, parse_tuple_rest(p, std::move(items), true));
+    if (p.eat(T::Arrow)) {
+      std::vector<ast::Identifier> params;
+      bool all_names = true;
+      for (const auto& item : items) {
+        if (auto param = lambda_parameter(item)) {
+          params.push_back(std::move(*param));
+        } else {
+          all_names = false;
+        }
+      }
+      VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
+      if (all_names) return lambda_node(std::move(params), std::move(body));
+      const Token& last = previous_token(p);
+      return Expression::make(K::Raw, ast::Raw{source_text_slice(p.source, open_start, last.span.end, last.span.unit)});
+    }
+    Expression tuple = Expression::make(K::Tuple, ast::Tuple{std::move(items)});
+    VANTREL_ASSIGN_OR_RETURN(tuple, parse_tuple_alias(p, std::move(tuple)));
+    return parse_json_path_access(p, std::move(tuple));
+  }
+  if (p.is(DialectType::ClickHouse) && p.eat(T::Arrow)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression lambda, parse_single_lambda(p, first));
+    VANTREL_TRY(expect_token(p, T::RParen));
+    return paren_node(std::move(lambda), {});
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  auto comments = joined_comments(std::move(open_comments), previous_token_trailing_comments(p));
+  if (p.eat(T::Arrow)) return parse_single_lambda(p, first);
+  return parse_call_suffix(p, paren_node(std::move(first), std::move(comments)));
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_parenthesized(Parser& p, std::vector<std::string> open_comments) {
+  const std::uint64_t open_start = p.cursor > 0 ? p.tokens[p.cursor - 1].span.start : 0;
+  if (p.eat(T::RParen)) {
+    if (p.eat(T::Arrow) || p.eat(T::FArrow)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
+      return lambda_node({}, std::move(body));
+    }
+    return parse_json_path_access(p, Expression::make(K::Tuple, ast::Tuple{}));
+  }
+  if (p.check(T::Values)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression values, parse_values_list(p, true));
+    VANTREL_TRY(expect_token(p, T::RParen));
+    ast::Subquery s;
+    s.this_ = std::move(values);
+    s.trailing_comments = previous_token_trailing_comments(p);
+    return Expression::make(K::Subquery, std::move(s));
+  }
+  const bool explain = explain_follows(p);
+  if (p.is(DialectType::ClickHouse) && clickhouse_lambda_follows(p)) {
+    std::vector<ast::Identifier> params;
+    do {
+      VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
+      params.push_back(identifier_from_token(t, false));
+    } while (p.eat(T::Comma));
+    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_token(p, T::Arrow));
+    VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
+    return lambda_node(std::move(params), std::move(body));
+  }
+  if (explain || p.check(T::Select) || p.check(T::With) || p.check(T::From)) return parse_parenthesized_query(p, explain);
+  if (p.check(T::LParen)) return parse_nested_parenthesized(p, std::move(open_comments));
+  return parse_general_parenthesized(p, std::move(open_comments), open_start);
+}
+
+}  // namespace varilex

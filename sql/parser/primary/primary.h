@@ -1,0 +1,91 @@
+// The primary-expression grammar and the small clause readers that the query
+// and statement parsers share: the constructs below a full expression, one
+// routine per construct, named after it.
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/ast/records.h"
+#include "sql/parser/parser.h"
+
+namespace varilex {
+
+// ---- Primary forms ----------------------------------------------------------
+
+// After "(" in primary position (cursor after it): parenthesised expressions,
+// tuples, arrow lambdas and parenthesised queries.
+ParseResult<Expression> parse_parenthesized(Parser& p, std::vector<std::string> open_comments);
+ParseResult<Expression> parse_cast(Parser& p);
+ParseResult<Expression> parse_safe_cast(Parser& p);
+ParseResult<Expression> parse_try_cast(Parser& p);
+// LAMBDA x, y: body; nothing in ClickHouse (cursor unchanged).
+ParseResult<std::optional<Expression>> parse_lambda_keyword(Parser& p);
+ParseResult<Expression> parse_case(Parser& p);
+// The fields of STRUCT(...) after "(": values, each optionally AS name.
+ParseResult<std::vector<Expression>> parse_struct_field_list(Parser& p);
+// IF condition THEN value [ELSE value] [END] tail (cursor after the condition).
+ParseResult<Expression> parse_then_else_tail(Parser& p, Expression condition);
+
+// ---- Clause readers shared with the query parser ---------------------------
+
+ParseResult<Expression> parse_pivot_body(Parser& p, Expression input);
+ParseResult<Expression> parse_unpivot_body(Parser& p, Expression input);
+ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p);
+ParseResult<std::vector<ast::Ordered>> parse_cluster_by_list(Parser& p);
+ParseResult<std::optional<Expression>> parse_xmltable_args(Parser& p);
+ParseResult<Expression> parse_openjson_with_clause(Parser& p);
+ParseResult<std::vector<Expression>> parse_table_function_arguments(Parser& p);
+ParseResult<std::optional<Expression>> parse_position_arguments(Parser& p);
+ParseResult<std::optional<Expression>> parse_partition_clause(Parser& p);
+ParseResult<std::optional<Expression>> parse_returning_clause(Parser& p);
+ParseResult<std::optional<Expression>> reject_repeated_references(Parser& p);
+ParseResult<std::optional<Expression>> parse_index_parameters_suffix(Parser& p);
+
+// ---- Predicates of the FOR loop header -------------------------------------
+
+ParseResult<std::optional<Expression>> parse_simple_predicate(Parser& p);
+ParseResult<Expression> parse_in_predicate(Parser& p, std::optional<Expression> operand);
+ParseResult<Expression> parse_is_predicate(Parser& p, std::optional<Expression> operand);
+
+// ---- Small statement readers -----------------------------------------------
+
+// The AND level of a CONNECT BY condition, regrouped into a balanced tree.
+ParseResult<Expression> parse_connect_by_conjunction(Parser& p);
+// The operand after CONNECT_BY_ROOT when no "(" follows; nothing when none.
+ParseResult<std::optional<Expression>> parse_connect_by_root_operand(Parser& p);
+// name ( column definitions ) as a Schema; `name` unchanged without "(" or
+// before a parenthesised query.
+ParseResult<std::optional<Expression>> parse_column_def_list(Parser& p, std::optional<Expression> name);
+
+ParseResult<std::vector<ast::Privilege>> parse_on_name_list(Parser& p);
+ParseResult<std::vector<ast::GrantPrincipal>> parse_name_list(Parser& p);
+ParseResult<Expression> parse_query_band_value(Parser& p);
+ParseResult<bool> parse_ttl_enable_value(Parser& p);
+ParseResult<ast::TiDBAutoRandom> parse_auto_random_options(Parser& p, bool executable_comment);
+ParseResult<std::optional<Expression>> parse_distributed_by(Parser& p);
+ParseResult<std::string> parse_snowflake_option_value(Parser& p);
+std::optional<Expression> parse_sortkey_or_security_marker(Parser& p);
+std::optional<Expression> parse_merge_values_list(Parser& p);
+ParseResult<std::optional<Expression>> parse_optional_where(Parser& p);
+ParseResult<std::vector<Expression>> parse_parenthesized_arguments(Parser& p);
+
+// ---- Token look-ahead and text from tokens ---------------------------------
+
+std::string previous_token_text(const Parser& p);
+bool check_keyword_sequence(const Parser& p, std::initializer_list<std::string_view> words);
+bool check_hyphenated_name_part(const Parser& p);
+bool check_function_call_start(const Parser& p);
+// Tokens [first, end) written back as SQL text.
+std::string render_token_range(const std::vector<Token>& tokens, std::size_t first, std::size_t end);
+// The token just consumed and the rest of the input as a Command.
+Expression join_token_texts(Parser& p);
+// One statement up to ";" (not consumed) as a Command, its first word upper-cased.
+ParseResult<Expression> capture_command_until_semicolon(Parser& p);
+// A short text for a simple expression ("?" for anything else).
+std::string render_expression_text(const Expression& e);
+
+}  // namespace varilex

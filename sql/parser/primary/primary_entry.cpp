@@ -1,0 +1,291 @@
+// The primary-expression body: the fixed order of alternatives, and the
+// keyword-led forms it tries before the dispatch by token type (APPROXIMATE
+// aggregates, charset introducers, VARIADIC, EXISTS, ROW, DATE, TIME,
+// INTERVAL and TIMESTAMPTZ).
+#include <array>
+
+#include "sql/parser/primary/primary_internal.h"
+
+namespace varilex {
+
+using namespace primary_detail;
+
+ParseResult<Expression> parse_primary_inner(Parser& p) {
+  // Entry forms claimed before anything else: a Var spelled APPROXIMATE,
+  // CONNECT_BY_ROOT or VARIADIC, or a charset name before a string.
+  if (p.check(T::Var)) {
+    VANTREL_ASSIGN_OR_RETURN(auto approx, parse_approximate(p));
+    if (approx) return std::move(*approx);
+    VANTREL_ASSIGN_OR_RETURN(auto root, parse_connect_by_root(p));
+    if (root) return std::move(*root);
+  }
+  VANTREL_ASSIGN_OR_RETURN(auto introducer, parse_charset_introducer(p));
+  if (introducer) return std::move(*introducer);
+  VANTREL_ASSIGN_OR_RETURN(auto variadic, parse_variadic(p));
+  if (variadic) return std::move(*variadic);
+
+  const T kind = kind_at(p, 0);
+  switch (kind) {
+    case T::False:
+    case T::True:
+      ++p.cursor;
+      return boolean_node(kind == T::True);
+    case T::Null:
+      ++p.cursor;
+      return null_node();
+    case T::Lambda: {
+      VANTREL_ASSIGN_OR_RETURN(auto lambda, parse_lambda_keyword(p));
+      if (lambda) return std::move(*lambda);
+      break;  // ClickHouse: LAMBDA is read by the dispatch below
+    }
+    case T::LParen: {
+      std::vector<std::string> open_comments = p.tokens[p.cursor].trailing_comments.vec();
+      ++p.cursor;
+      return parse_parenthesized(p, std::move(open_comments));
+    }
+    case T::LBracket:
+      return parse_bracket_array(p);
+    case T::LBrace:
+      return parse_brace_form(p);
+    default:
+      break;
+  }
+  if (kind != T::Lambda) {
+    switch (kind) {
+      case T::TryCast: {
+        VANTREL_ASSIGN_OR_RETURN(Expression e, parse_try_cast(p));
+        return parse_json_path_access(p, std::move(e));
+      }
+      case T::SafeCast: {
+        VANTREL_ASSIGN_OR_RETURN(Expression e, parse_safe_cast(p));
+        return parse_json_path_access(p, std::move(e));
+      }
+      case T::Cast: {
+        VANTREL_ASSIGN_OR_RETURN(Expression e, parse_cast(p));
+        return parse_json_path_access(p, std::move(e));
+      }
+      case T::Case:
+        if (next_is(p, 1, T::Dot)) break;  // case.x names a table
+        {
+          VANTREL_ASSIGN_OR_RETURN(Expression e, parse_case(p));
+          return parse_call_suffix(p, std::move(e));
+        }
+      case T::Exists:
+        return parse_exists(p);
+      case T::Date:
+        return parse_date_keyword(p);
+      case T::Interval:
+        return parse_interval_keyword(p);
+      case T::Time:
+        return parse_time_keyword(p);
+      default:
+        break;
+    }
+  }
+  if (check_timestamptz_keyword(p)) return parse_timestamptz_keyword(p);
+  if (kind == T::Row && next_is(p, 1, T::LParen)) return parse_row_constructor(p);
+  return primary_detail::parse_primary_by_token(p);
+}
+
+namespace primary_detail {
+
+// APPROXIMATE PERCENTILE_DISC/CONT(...) [WITHIN GROUP (ORDER BY ...)], or
+// APPROXIMATE COUNT(DISTINCT x); any other operand gives the word back.
+ParseResult<std::optional<Expression>> parse_approximate(Parser& p) {
+  using Out = std::optional<Expression>;
+  const Token& word = p.tokens[p.cursor];
+  if (!ascii_iequals(token_text(word), "APPROXIMATE")) return Out{};
+  const std::size_t c0 = p.cursor;
+  ++p.cursor;
+  const Token* next = p.current();
+  if (next && next->token_type == T::Var) {
+    std::string upper = ascii_upper(token_text(*next));
+    if (upper == "PERCENTILE_DISC" || upper == "PERCENTILE_CONT") {
+      ++p.cursor;
+      VANTREL_TRY(expect_token(p, T::LParen));
+      std::vector<Expression> args;
+      if (!p.check(T::RParen)) {
+        VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
+      }
+      VANTREL_TRY(expect_token(p, T::RParen));
+      Expression fn = function_node("APPROXIMATE " + upper, std::move(args));
+      if (!p.eat(T::Within)) return Out{std::move(fn)};
+      for (T t : {T::Group, T::LParen, T::Order, T::By}) VANTREL_TRY(expect_token(p, t));
+      ast::WithinGroup wg;
+      VANTREL_ASSIGN_OR_RETURN(wg.order_by, parse_ordered_list(p));
+      VANTREL_TRY(expect_token(p, T::RParen));
+      wg.this_ = std::move(fn);
+      return Out{Expression::make(K::WithinGroup, std::move(wg))};
+    }
+  }
+  VANTREL_ASSIGN_OR_RETURN(Expression operand, guarded_primary(p));
+  if (const auto* count = operand.get_if<ast::CountFunc>(); count && operand.is(K::Count) && count->distinct) {
+    ast::AggFunc agg;
+    if (count->this_) {
+      agg.this_ = *count->this_;
+    } else {
+      agg.this_ = Expression::make(K::Star, ast::Star{});
+    }
+    agg.name = "APPROX_DISTINCT";
+    return Out{Expression::make(K::ApproxDistinct, std::move(agg))};
+  }
+  p.cursor = c0;
+  return Out{};
+}
+
+namespace {
+
+// The character sets a MySQL-family string literal may be introduced with.
+constexpr std::array<std::string_view, 42> kCharsets = {
+    "_GBK",     "_HP8",     "_BIG5",    "_DEC8",    "_SJIS",     "_SWE7",    "_UCS2",    "_UJIS",    "_UTF8",
+    "_ASCII",   "_CP850",   "_CP852",   "_CP866",   "_CP932",    "_EUCKR",   "_GREEK",   "_KOI8R",   "_KOI8U",
+    "_MACCE",   "_UTF16",   "_UTF32",   "_BINARY",  "_CP1250",   "_CP1251",  "_CP1256",  "_CP1257",  "_GB2312",
+    "_HEBREW",  "_LATIN1",  "_LATIN2",  "_LATIN5",  "_LATIN7",   "_TIS620",  "_EUCJPMS", "_GB18030", "_GEOSTD8",
+    "_KEYBCS2", "_UTF16LE", "_UTF8MB3", "_UTF8MB4", "_ARMSCII8", "_MACROMAN"};
+
+bool is_charset_name(std::string_view text) {
+  if (text.size() < 4 || text.size() > 9 || text[0] != '_') return false;
+  for (std::string_view name : kCharsets)
+    if (ascii_iequals(name, text)) return true;
+  return false;
+}
+
+// DATE, TIME, TIMESTAMPTZ used as a name: the keyword's text with its span
+// on the identifier.
+Expression keyword_column(const OwnedToken& t) {
+  ast::Identifier id;
+  id.name = t.text;
+  id.span = t.span;
+  return column_node(std::move(id));
+}
+
+}  // namespace
+
+ParseResult<std::optional<Expression>> parse_charset_introducer(Parser& p) {
+  using Out = std::optional<Expression>;
+  if (!(p.is(DialectType::MySQL) || p.is(DialectType::Doris) || p.is(DialectType::StarRocks) ||
+        p.is(DialectType::SingleStore)))
+    return Out{};
+  if (!(p.check(T::Var) || p.check(T::Identifier)) || !is_charset_name(token_text(p.tokens[p.cursor])))
+    return Out{};
+  T after = kind_at(p, 1);
+  if (after != T::String && after != T::BitString && after != T::HexString) return Out{};
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken name, advance_token(p));
+  VANTREL_ASSIGN_OR_RETURN(Expression operand, guarded_primary(p));
+  ast::Introducer intro;
+  intro.this_ = column_node(bare_identifier(std::move(name.text)));
+  intro.expression = std::move(operand);
+  return Out{Expression::make(K::Introducer, std::move(intro))};
+}
+
+ParseResult<std::optional<Expression>> parse_variadic(Parser& p) {
+  using Out = std::optional<Expression>;
+  if (!(p.is(DialectType::PostgreSQL) || p.is(DialectType::Redshift))) return Out{};
+  if (!p.check(T::Var) || !ascii_iequals(token_text(p.tokens[p.cursor]), "VARIADIC")) return Out{};
+  ++p.cursor;
+  const std::size_t start = p.cursor;
+  // The operand stops below the comparison level: VARIADIC a = b leaves "= b".
+  VANTREL_ASSIGN_OR_RETURN(Expression e, parse_unary(p));
+  VANTREL_ASSIGN_OR_RETURN(e, parse_exponent_rest(p, std::move(e)));
+  VANTREL_ASSIGN_OR_RETURN(e, parse_multiplicative_rest(p, std::move(e)));
+  VANTREL_ASSIGN_OR_RETURN(e, parse_at_time_zone_rest(p, std::move(e)));
+  VANTREL_ASSIGN_OR_RETURN(e, parse_additive_rest(p, std::move(e)));
+  VANTREL_ASSIGN_OR_RETURN(e, parse_shift_rest(p, std::move(e), start));
+  VANTREL_ASSIGN_OR_RETURN(e, parse_bitwise_and_rest(p, std::move(e)));
+  VANTREL_ASSIGN_OR_RETURN(e, parse_bitwise_xor_rest(p, std::move(e)));
+  VANTREL_ASSIGN_OR_RETURN(e, parse_bitwise_or_rest(p, std::move(e)));
+  return Out{Expression::make(K::Variadic, ast::Variadic{std::move(e)})};
+}
+
+ParseResult<Expression> parse_exists(Parser& p) {
+  if (p.is(DialectType::ClickHouse) && !next_is(p, 1, T::LParen)) {
+    VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
+    return identifier_node(identifier_from_token(t, false));
+  }
+  ++p.cursor;
+  VANTREL_TRY(expect_token(p, T::LParen));
+  auto is_query_start = [](T t) { return t == T::Select || t == T::With || t == T::From; };
+  if (is_query_start(kind_at(p, 0)) || (p.check(T::LParen) && is_query_start(kind_at(p, 1)))) {
+    VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
+    VANTREL_TRY(expect_token(p, T::RParen));
+    return Expression::make(K::Exists, ast::Exists{std::move(stmt), false});
+  }
+  std::vector<Expression> args;
+  VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
+  args.push_back(std::move(first));
+  VANTREL_TRY(expect_token(p, T::Comma));
+  VANTREL_ASSIGN_OR_RETURN(Expression second, parse_expression_guarded(p));
+  args.push_back(std::move(second));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return function_node("EXISTS", std::move(args));
+}
+
+ParseResult<Expression> parse_row_constructor(Parser& p) {
+  ++p.cursor;
+  VANTREL_TRY(expect_token(p, T::LParen));
+  std::vector<Expression> args;
+  if (!p.check(T::RParen)) {
+    VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return parse_call_suffix(p, function_node("ROW", std::move(args)));
+}
+
+ParseResult<Expression> parse_date_keyword(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
+  if (p.eat(T::LParen)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression call, parse_call_body(p, kw.text, "DATE"));
+    return parse_call_suffix(p, std::move(call));
+  }
+  if (p.check(T::String)) {
+    std::string text(token_text(p.tokens[p.cursor++]));
+    if (p.dialect() == kNoDialect) return cast_node(string_literal(std::move(text)), ast::DataType(ast::DataType::Tag::Date));
+    return Expression::make(K::Literal, ast::Literal(ast::Literal::Date{std::move(text)}));
+  }
+  return keyword_column(kw);
+}
+
+ParseResult<Expression> parse_time_keyword(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
+  if (p.eat(T::LParen)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression call, parse_call_body(p, kw.text, "TIME"));
+    return parse_call_suffix(p, std::move(call));
+  }
+  if (p.check(T::String)) {
+    std::string text(token_text(p.tokens[p.cursor++]));
+    return Expression::make(K::Literal, ast::Literal(ast::Literal::Time{std::move(text)}));
+  }
+  return parse_json_path_access(p, keyword_column(kw));
+}
+
+ParseResult<Expression> parse_interval_keyword(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(auto interval, parse_interval(p, true));
+  if (interval) return std::move(*interval);
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
+  return identifier_node(identifier_from_token(kw, false));
+}
+
+bool check_timestamptz_keyword(const Parser& p) {
+  return p.check(T::TimestampTz) || check_keyword(p, "TIMESTAMPTZ") || check_keyword(p, "TIMESTAMP_TZ");
+}
+
+ParseResult<Expression> parse_timestamptz_keyword(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
+  ast::DataType::Timestamp ts;
+  ts.timezone = true;
+  if (kind_at(p, 0) == T::LParen && kind_at(p, 1) == T::Number && kind_at(p, 2) == T::RParen &&
+      kind_at(p, 3) == T::String) {
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(std::int64_t precision, expect_number(p));
+    VANTREL_TRY(expect_token(p, T::RParen));
+    ts.precision = static_cast<std::uint32_t>(precision);
+  }
+  if (p.check(T::String)) {
+    std::string text(token_text(p.tokens[p.cursor++]));
+    return cast_node(string_literal(std::move(text)), ast::DataType(std::move(ts)));
+  }
+  return parse_json_path_access(p, keyword_column(kw));
+}
+
+}  // namespace primary_detail
+}  // namespace varilex

@@ -1,0 +1,89 @@
+// Token look-ahead tests and the routines that keep SQL as text.
+#include <gtest/gtest.h>
+
+#include "sql/parser/primary/tests/primary_fixture.h"
+
+namespace varilex::testing {
+namespace {
+
+std::string rendered(std::string_view sql, std::string_view dialect = "") {
+  Parser p = parser_for(sql, dialect);
+  return render_token_range(p.tokens, 0, p.tokens.size());
+}
+
+TEST(TokenText, RenderTokenRange) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"f(x, y)", "f(x, y)"},
+      {"NOT (a)", "NOT (a)"},
+      {"USING HASH (a)", "USING HASH (a)"},
+      {"WITH (FILLFACTOR = 80)", "WITH (FILLFACTOR = 80)"},
+      {"WITH(FILLFACTOR = 80)", "WITH(FILLFACTOR = 80)"},
+      {"'O''Brien'", "'O''Brien'"},
+      {"\"my \"\"col\"\"\" + 1", "\"my \"\"col\"\"\" + 1"},
+      {"select a.b from t", "SELECT a.b FROM t"},
+      {"a .b", "a .b"},
+  };
+  for (const auto& [sql, want] : cases) EXPECT_EQ(rendered(sql), want) << sql;
+  Parser p = parser_for("a b");
+  EXPECT_EQ(render_token_range(p.tokens, 1, 1), "");
+}
+
+TEST(TokenText, JoinTokenTexts) {
+  Parser p = parser_for("VACUUM a.b::int 'x''y'");
+  ++p.cursor;
+  EXPECT_EQ(compact_json(join_token_texts(p)), R"({"command":{"this":"VACUUM a.b::int 'x''y'"}})");
+  EXPECT_EQ(p.cursor, p.tokens.size());
+  Parser q = parser_for("VACUUM a . b :: int");
+  ++q.cursor;
+  EXPECT_EQ(compact_json(join_token_texts(q)), R"({"command":{"this":"VACUUM a . b :: int"}})");
+  Parser r = parser_for("VACUUM");
+  ++r.cursor;
+  EXPECT_EQ(compact_json(join_token_texts(r)), R"({"command":{"this":"VACUUM"}})");
+}
+
+TEST(TokenText, CaptureCommandUntilSemicolon) {
+  Parser p = parser_for("lock tables t; select 1");
+  auto cmd = capture_command_until_semicolon(p);
+  ASSERT_TRUE(cmd.ok()) << error_of(cmd);
+  EXPECT_EQ(compact_json(*cmd), R"({"command":{"this":"LOCK tables t"}})");
+  EXPECT_EQ(token_text(p.tokens[p.cursor]), ";");
+}
+
+TEST(TokenText, RenderExpressionText) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"'x'", "'x'"},   {"'it''s'", "'it''s'"}, {"42", "42"},          {"DATE '2024-01-01'", "?"},
+      {"t.c", "t.c"},   {"\"C\"", "\"C\""},     {"f(a, 'b')", "f(a, 'b')"}, {"a + 1", "?"},
+      {"TRUE", "TRUE"}, {"NULL", "NULL"},
+  };
+  for (const auto& [sql, want] : cases) {
+    Parser p = parser_for(sql, "postgres");
+    auto e = parse_expression(p);
+    ASSERT_TRUE(e.ok()) << error_of(e);
+    EXPECT_EQ(render_expression_text(*e), want) << sql;
+  }
+}
+
+TEST(TokenText, LookAheadTests) {
+  Parser p = parser_for("if EXISTS 'IF'");
+  EXPECT_TRUE(check_keyword_sequence(p, {"IF", "EXISTS"}));
+  EXPECT_FALSE(check_keyword_sequence(p, {"IF", "EXISTS", "IF"}));
+  EXPECT_FALSE(check_keyword_sequence(p, {"IF", "EXISTS", "IF", "X"}));
+
+  const std::pair<std::string_view, bool> hyphen[] = {{"a-b", true}, {"a- b", true}, {"a-  b", false}, {"a-'x'", false}};
+  for (const auto& [sql, want] : hyphen) {
+    Parser h = parser_for(sql, "bigquery");
+    ++h.cursor;
+    EXPECT_EQ(check_hyphenated_name_part(h), want) << sql;
+  }
+
+  const std::tuple<std::string_view, std::string_view, bool> calls[] = {
+      {"CAST(x AS INT)", "", true}, {"my_udf(1)", "", true}, {"my_udf", "", false}, {"1", "", false},
+  };
+  for (const auto& [sql, dialect, want] : calls) {
+    Parser c = parser_for(sql, dialect);
+    EXPECT_EQ(check_function_call_start(c), want) << sql;
+  }
+}
+
+}  // namespace
+}  // namespace varilex::testing

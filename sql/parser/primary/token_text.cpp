@@ -1,0 +1,185 @@
+// Token look-ahead tests and the routines that keep a piece of SQL as text:
+// a token range written back as SQL, the rest of the input as a Command, and
+// short texts of simple expressions.
+#include <mutex>
+#include <unordered_set>
+
+#include "sql/ast/display.h"
+#include "sql/parser/primary/primary_internal.h"
+#include "sql/parser/quoted_text.h"
+
+namespace varilex {
+
+using namespace primary_detail;
+
+namespace {
+
+bool blank_before_paren_type(T t) {
+  switch (t) {
+    case T::Not: case T::Table: case T::Between: case T::Case: case T::Constraint: case T::Create: case T::Cross:
+    case T::Default: case T::Delete: case T::Else: case T::End: case T::Exists: case T::ForeignKey: case T::From:
+    case T::Full: case T::Grant: case T::Having: case T::In: case T::Index: case T::Inner: case T::Insert:
+    case T::Into: case T::Join: case T::Key: case T::Left: case T::Like: case T::Null: case T::On: case T::Outer:
+    case T::Over: case T::Partition: case T::PrimaryKey: case T::Replace: case T::Revoke: case T::References:
+    case T::Right: case T::Select: case T::Set: case T::Then: case T::Update: case T::Using: case T::Values:
+    case T::View: case T::When: case T::Where: case T::Unique: case T::If: case T::Check:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool blank_before_paren_word(std::string_view text) {
+  std::string upper = ascii_upper(text);
+  for (std::string_view w : {"HASH", "RANGE", "INCLUDE", "CLUSTERED", "PAD_INDEX", "FILLFACTOR", "NONCLUSTERED"})
+    if (upper == w) return true;
+  return false;
+}
+
+bool is_function_keyword(T t) {
+  switch (t) {
+    case T::CurrentDate: case T::CurrentDateTime: case T::CurrentTime: case T::CurrentTimestamp: case T::CurrentUser:
+    case T::CurrentRole: case T::CurrentSchema: case T::CurrentCatalog: case T::LocalTime: case T::LocalTimestamp:
+    case T::SysTimestamp: case T::UtcDate: case T::UtcTime: case T::UtcTimestamp: case T::SessionUser:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string previous_token_text(const Parser& p) { return std::string(token_text(previous_token(p))); }
+
+bool check_keyword_sequence(const Parser& p, std::initializer_list<std::string_view> words) {
+  std::size_t i = 0;
+  for (std::string_view w : words) {
+    const Token* t = p.peek(i++);
+    if (!t || is_quoted_token_type(t->token_type) || !ascii_iequals(token_text(*t), w)) return false;
+  }
+  return true;
+}
+
+bool check_hyphenated_name_part(const Parser& p) {
+  const Token* dash = p.current();
+  const Token* next = p.peek(1);
+  if (!dash || dash->token_type != T::Dash || !next) return false;
+  T k = next->token_type;
+  if (!(k == T::Number || k == T::Identifier || k == T::Var || token_type_can_be_identifier(k))) return false;
+  return next->span.start == dash->span.end || next->span.start == dash->span.end + 1;
+}
+
+bool check_function_call_start(const Parser& p) {
+  const Token* t = p.current();
+  if (!t || t->token_type == T::Eof) return false;
+  const bool clickhouse = p.is(DialectType::ClickHouse);
+  if (is_function_keyword(t->token_type) && !(clickhouse && t->token_type == T::CurrentTimestamp)) return true;
+  if (t->token_type == T::Cast || t->token_type == T::TryCast || t->token_type == T::SafeCast) return true;
+  std::string upper = ascii_upper(token_text(*t));
+  if (!(t->token_type == T::CurrentTimestamp && clickhouse) && function_name_set_contains(upper) &&
+      !(clickhouse && upper == "CURRENT_TIMESTAMP"))
+    return true;
+  return is_name_token(t->token_type) && next_is(p, 1, T::LParen);
+}
+
+// Blanks follow the keyword layout rules, and a blank is also kept wherever
+// the source had a gap, so that rebuilt text never joins separate tokens.
+std::string render_token_range(const std::vector<Token>& tokens, std::size_t first, std::size_t end) {
+  std::string out;
+  for (std::size_t i = first; i < end && i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    if (i > first) {
+      const Token& prev = tokens[i - 1];
+      const T pk = prev.token_type, k = t.token_type;
+      bool blank;
+      if (pk == T::LParen || pk == T::Dot)
+        blank = false;
+      else if (k == T::Comma || k == T::Dot || k == T::RParen)
+        blank = pk == T::Comma;
+      else if (k == T::LParen)
+        blank = blank_before_paren_type(pk) || blank_before_paren_word(token_text(prev)) || pk == T::Comma;
+      else
+        blank = true;
+      const bool gap = t.span.start > prev.span.end || t.span.line != prev.span.line;
+      if (blank || gap) out += ' ';
+    }
+    std::string_view text = token_text(t);
+    if (t.token_type == T::String)
+      append_quoted(out, text, '\'');
+    else if (t.token_type == T::QuotedIdentifier)
+      append_quoted(out, text, '"');
+    else if (token_type_can_be_identifier(t.token_type))
+      out += ascii_upper(text);
+    else
+      out += text;
+  }
+  return out;
+}
+
+Expression join_token_texts(Parser& p) {
+  std::string first = p.cursor > 0 ? std::string(token_text(p.tokens[p.cursor - 1])) : std::string();
+  std::string rest;
+  const Token* prev = nullptr;
+  auto breaks = [](T t) { return t == T::Dot || t == T::Colon || t == T::DColon; };
+  while (p.cursor < p.size() && !p.check(T::Eof)) {
+    const Token& t = p.tokens[p.cursor++];
+    if (prev) {
+      const bool gap = t.span.start > prev->span.end || t.span.line != prev->span.line;
+      if (gap || (!breaks(prev->token_type) && !breaks(t.token_type))) rest += ' ';
+    }
+    if (t.token_type == T::String)
+      append_quoted(rest, token_text(t), '\'');
+    else if (t.token_type == T::QuotedIdentifier)
+      append_quoted(rest, token_text(t), '"');
+    else
+      rest += token_text(t);
+    prev = &t;
+  }
+  std::string text = rest.empty() ? first : first + " " + rest;
+  return Expression::make(K::Command, ast::Command{std::move(text)});
+}
+
+ParseResult<Expression> capture_command_until_semicolon(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken first, advance_token(p));
+  std::vector<std::pair<std::string, TokenType>> items;
+  items.emplace_back(ascii_upper(first.text), first.token_type);
+  while (p.cursor < p.size() && !p.check(T::Semicolon) && !p.check(T::Eof)) {
+    const Token& t = p.tokens[p.cursor++];
+    items.emplace_back(std::string(token_text(t)), t.token_type);
+  }
+  return Expression::make(K::Command, ast::Command{join_identifier_texts(items)});
+}
+
+std::string render_expression_text(const Expression& e) {
+  if (const auto* lit = e.get_if<ast::Literal>()) {
+    if (const auto* s = lit->get_if<ast::Literal::String>()) return quoted(s->value, '\'');
+    if (const auto* n = lit->get_if<ast::Literal::Number>()) return n->value;
+    return "?";
+  }
+  switch (e.kind()) {
+    case K::Boolean:
+      return e.as<ast::BooleanLiteral>().value ? "TRUE" : "FALSE";
+    case K::Null:
+      return "NULL";
+    case K::Identifier:
+      return e.as<ast::Identifier>().name;
+    case K::Column: {
+      const auto& c = e.as<ast::Column>();
+      if (c.table) return render_identifier(*c.table) + "." + render_identifier(c.name);
+      return c.name.quoted ? quoted(c.name.name, '"') : c.name.name;
+    }
+    case K::Function: {
+      const auto& f = e.as<ast::Function>();
+      std::string out = f.name + "(";
+      for (std::size_t i = 0; i < f.args.size(); ++i) {
+        if (i) out += ", ";
+        out += render_expression_text(f.args[i]);
+      }
+      return out + ")";
+    }
+    default:
+      return "?";
+  }
+}
+
+}  // namespace varilex

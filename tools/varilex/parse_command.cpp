@@ -1,0 +1,77 @@
+// varilex parse --dialect NAME [--data-type]
+//
+// Parses SQL read from standard input with the guarded parse entry (the
+// dialect's default guard limits) and writes one JSON tree per statement, one
+// per line. With --data-type the input is one data type instead. Errors go to
+// stderr as the library error's display text, exit status 1.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/ast/records.h"
+#include "sql/dialects/dialect.h"
+#include "sql/dialects/dialect_type.h"
+#include "sql/error.h"
+#include "sql/parser/entries.h"
+
+namespace varilex_tool {
+
+namespace {
+
+std::string read_all_stdin() {
+  std::string text;
+  char buf[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) text.append(buf, n);
+  return text;
+}
+
+int report(const varilex::SqlError& error) {
+  std::string text = varilex::to_string(error);
+  text.push_back('\n');
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  return 1;
+}
+
+}  // namespace
+
+int cmd_parse(const std::vector<std::string_view>& args) {
+  std::string_view dialect_name = "generic";
+  bool data_type = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    if (a == "--data-type") {
+      data_type = true;
+    } else if (a == "--dialect" && i + 1 < args.size()) {
+      dialect_name = args[++i];
+    } else if (a.substr(0, 10) == "--dialect=") {
+      dialect_name = a.substr(10);
+    } else {
+      std::fprintf(stderr, "usage: varilex parse [--dialect NAME] [--data-type] < sql\n");
+      return 2;
+    }
+  }
+  auto type = varilex::parse_dialect_type(dialect_name);
+  if (!type.ok()) return report(type.error());
+  varilex::Dialect dialect = varilex::dialect_from_type(*type);
+  std::string sql = read_all_stdin();
+
+  std::string out;
+  if (data_type) {
+    auto parsed = varilex::parse_data_type_guarded(dialect, sql, std::nullopt);
+    if (!parsed.ok()) return report(parsed.error());
+    out = varilex::expression_json(*parsed) + "\n";
+  } else {
+    auto parsed = varilex::parse_sql(dialect, sql);
+    if (!parsed.ok()) return report(parsed.error());
+    for (const auto& statement : *parsed) {
+      out += varilex::expression_json(statement);
+      out += '\n';
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace varilex_tool
