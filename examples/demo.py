@@ -31,6 +31,12 @@ def main() -> None:
                 print(f"-- varilex tokens --dialect {dialect}: {len(lines)} tokens; first five:")
                 for line in lines[:5]:
                     print(f"   {line}")
+            out = subprocess.run([str(TOOL), "parse", "--dialect", "postgres"], input=sql,
+                                 capture_output=True, text=True)
+            if out.returncode == 0:
+                print(f"-- varilex parse --dialect postgres: {out.stdout[:300]}...")
+            else:
+                print(f"-- varilex parse --dialect postgres: {out.stderr.strip()}")
 
 
 if __name__ == "__main__":

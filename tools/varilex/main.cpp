@@ -1,6 +1,7 @@
 // varilex: the developer tool of the SQL library.
 //
 //   varilex tokens --dialect NAME     SQL on stdin; one JSON object per token
+//   varilex parse --dialect NAME      SQL on stdin; the JSON form of each statement
 //
 // Errors go to stderr as the library error's display text, exit status 1.
 #include <cstdio>
@@ -19,12 +20,16 @@
 #include "sql/support/json/writer.h"
 #include "sql/tokens/token_type.h"
 
+namespace varilex_tool {
+int cmd_parse(const std::vector<std::string_view>& args);
+}
+
 namespace {
 
 using Args = std::vector<std::string_view>;
 
 int usage(const char* message) {
-  std::fprintf(stderr, "%s\nusage: varilex <command> [options]\ncommands:\n  tokens --dialect NAME   tokenize SQL read from standard input\n", message);
+  std::fprintf(stderr, "%s\nusage: varilex <command> [options]\ncommands:\n  tokens --dialect NAME   tokenize SQL read from standard input\n  parse --dialect NAME [--guard JSON]   parse SQL read from standard input\n", message);
   return 2;
 }
 
@@ -101,6 +106,7 @@ struct Command {
 // New commands (parse, transpile, ...) are added here.
 constexpr Command kCommands[] = {
     {"tokens", cmd_tokens},
+    {"parse", varilex_tool::cmd_parse},
 };
 
 }  // namespace

@@ -1,10 +1,12 @@
-// varilex parse --dialect NAME [--data-type]
+// varilex parse --dialect NAME [--guard JSON] [--data-type]
 //
 // Parses SQL read from standard input with the guarded parse entry (the
-// dialect's default guard limits) and writes one JSON tree per statement, one
-// per line. With --data-type the input is one data type instead. Errors go to
-// stderr as the library error's display text, exit status 1.
+// dialect's default guard limits, or those of --guard in the JSON form of the
+// guard options) and writes one JSON array of the statements' trees. With
+// --data-type the input is one data type instead. Errors go to stderr as the
+// library error's display text, exit status 1.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "sql/dialects/dialect.h"
 #include "sql/dialects/dialect_type.h"
 #include "sql/error.h"
+#include "sql/guard_json.h"
 #include "sql/parser/entries.h"
 
 namespace varilex_tool {
@@ -39,6 +42,7 @@ int report(const varilex::SqlError& error) {
 int cmd_parse(const std::vector<std::string_view>& args) {
   std::string_view dialect_name = "generic";
   bool data_type = false;
+  std::optional<varilex::ComplexityGuardOptions> guard;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view a = args[i];
     if (a == "--data-type") {
@@ -47,8 +51,15 @@ int cmd_parse(const std::vector<std::string_view>& args) {
       dialect_name = args[++i];
     } else if (a.substr(0, 10) == "--dialect=") {
       dialect_name = a.substr(10);
+    } else if (a == "--guard" && i + 1 < args.size()) {
+      auto options = varilex::complexity_guard_options_from_json(args[++i]);
+      if (!options.ok()) {
+        std::fprintf(stderr, "invalid --guard: %s\n", options.error().c_str());
+        return 2;
+      }
+      guard = *options;
     } else {
-      std::fprintf(stderr, "usage: varilex parse [--dialect NAME] [--data-type] < sql\n");
+      std::fprintf(stderr, "usage: varilex parse [--dialect NAME] [--guard JSON] [--data-type] < sql\n");
       return 2;
     }
   }
@@ -59,16 +70,18 @@ int cmd_parse(const std::vector<std::string_view>& args) {
 
   std::string out;
   if (data_type) {
-    auto parsed = varilex::parse_data_type_guarded(dialect, sql, std::nullopt);
+    auto parsed = varilex::parse_data_type_guarded(dialect, sql, guard);
     if (!parsed.ok()) return report(parsed.error());
     out = varilex::expression_json(*parsed) + "\n";
   } else {
-    auto parsed = varilex::parse_sql(dialect, sql);
+    auto parsed = varilex::parse_sql_with_options(dialect, sql, guard);
     if (!parsed.ok()) return report(parsed.error());
-    for (const auto& statement : *parsed) {
-      out += varilex::expression_json(statement);
-      out += '\n';
+    out += '[';
+    for (std::size_t i = 0; i < parsed->size(); ++i) {
+      if (i > 0) out += ',';
+      out += varilex::expression_json((*parsed)[i]);
     }
+    out += "]\n";
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
