@@ -19,16 +19,10 @@ inline std::size_t token_capacity_hint(std::size_t bytes) {
 
 // The pending comments as a token's list: moved over in one piece sized to
 // their number; the pending list keeps its storage for the next comments.
-[[gnu::noinline]] inline CommentList take_comments_slow(std::vector<std::string>& pending) {
+[[gnu::noinline]] inline CommentList take_comments(std::vector<std::string>& pending) {
   std::vector<std::string> out(std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
   pending.clear();
   return CommentList(std::move(out));
-}
-
-[[gnu::always_inline]] inline CommentList take_comments(std::vector<std::string>& pending) {
-  if (pending.empty()) [[likely]]
-    return CommentList();
-  return take_comments_slow(pending);
 }
 
 template <class Sink>

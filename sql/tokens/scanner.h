@@ -28,19 +28,36 @@
 
 namespace varilex::tokenizer_detail {
 
-enum : std::uint8_t { kDigit = 1, kAlpha = 2, kHex = 4, kWordByte = 8 };
+enum : std::uint8_t {
+  kDigit = 1,
+  kAlpha = 2,
+  kHex = 4,
+  kWordByte = 8,
+  kWordNoHash = 16,     // a word byte that never ends the word ('#' may)
+  kBlank = 32,          // ' ', '\t', '\r'
+  kSpaceOrComment = 64  // may start white space or a comment
+};
 
-constexpr std::array<std::uint8_t, 128> make_ascii_classes() {
-  std::array<std::uint8_t, 128> t{};
+// Indexed by a byte: bytes of 128 and up have no class, so byte-road loops
+// need no range check.
+constexpr std::array<std::uint8_t, 256> make_ascii_classes() {
+  std::array<std::uint8_t, 256> t{};
   for (int c = '0'; c <= '9'; ++c) t[c] = kDigit | kHex | kWordByte;
   for (int c = 'a'; c <= 'z'; ++c) t[c] = kAlpha | kWordByte;
   for (int c = 'A'; c <= 'Z'; ++c) t[c] = kAlpha | kWordByte;
   for (int c = 'a'; c <= 'f'; ++c) t[c] |= kHex;
   for (int c = 'A'; c <= 'F'; ++c) t[c] |= kHex;
   t['_'] = t['$'] = t['@'] = t['#'] = kWordByte;
+  for (int c = 0; c < 128; ++c)
+    if ((t[c] & kWordByte) && c != '#') t[c] |= kWordNoHash;
+  t[' '] = t['\t'] = t['\r'] = kBlank | kSpaceOrComment;
+  t['\n'] |= kSpaceOrComment;
+  t['#'] |= kSpaceOrComment;
+  t['-'] |= kSpaceOrComment;
+  t['/'] |= kSpaceOrComment;
   return t;
 }
-inline constexpr std::array<std::uint8_t, 128> kAsciiClasses = make_ascii_classes();
+inline constexpr std::array<std::uint8_t, 256> kAsciiClasses = make_ascii_classes();
 
 inline bool ascii_class(char32_t c, std::uint8_t bits) { return c < 128 && (kAsciiClasses[c] & bits) != 0; }
 inline bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }

@@ -184,30 +184,40 @@ static_assert(sizeof(TokenText) == 24);
 // be destroyed; the text must stay held elsewhere while it lives.
 class SliceBatch {
  public:
-  explicit SliceBatch(const SharedSource& source) : source_(source) {}
+  // The block and its size are read once: every token of a run asks for them.
+  explicit SliceBatch(const SharedSource& source)
+      : block_(source.block_), size_(source.block_ ? source.block_->size : 0) {}
   SliceBatch(const SliceBatch&) = delete;
   SliceBatch& operator=(const SliceBatch&) = delete;
   ~SliceBatch() {
-    if (made_ != 0) source_.block_->refs.fetch_add(made_, std::memory_order_relaxed);
+    if (made_ != 0) block_->refs.fetch_add(made_, std::memory_order_relaxed);
   }
   // `ascii_text` says the whole text is ASCII, so every offset is a
   // character boundary and only the range needs checking.
   TokenText make(std::uint64_t start, std::uint64_t end, bool ascii_text) {
-    std::string_view text = source_.view();
-    if (!source_ || start > end || end > text.size() || end > TokenText::kOffsetMask ||
-        (!ascii_text && (!TokenText::on_boundary(text, start) || !TokenText::on_boundary(text, end)))) [[unlikely]]
-      TokenText::bad_slice(static_cast<bool>(source_));
     TokenText t;
-    t.set_word(0, reinterpret_cast<std::uint64_t>(source_.block_));
-    t.set_word(1, start);
-    t.set_word(2, end);
-    t.raw_[TokenText::kKindByte] = TokenText::kSlice;
-    ++made_;
+    make_into(t, start, end, ascii_text);
     return t;
+  }
+  // The same, written over `dst`, which must hold an empty inline text (as a
+  // freshly built token does): no temporary to move and destroy.
+  [[gnu::always_inline]] void make_into(TokenText& dst, std::uint64_t start, std::uint64_t end, bool ascii_text) {
+    if (!block_ || start > end || end > size_ || end > TokenText::kOffsetMask ||
+        (!ascii_text && (!on_boundary(start) || !on_boundary(end)))) [[unlikely]]
+      TokenText::bad_slice(block_ != nullptr);
+    dst.set_word(0, reinterpret_cast<std::uint64_t>(block_));
+    dst.set_word(1, start);
+    dst.set_word(2, end);
+    dst.raw_[TokenText::kKindByte] = TokenText::kSlice;
+    ++made_;
   }
 
  private:
-  const SharedSource& source_;
+  bool on_boundary(std::uint64_t offset) const {
+    return TokenText::on_boundary(std::string_view(block_->data(), size_), offset);
+  }
+  SharedSource::Block* block_;
+  std::size_t size_;
   std::uint64_t made_ = 0;
 };
 

@@ -10,11 +10,12 @@ class OwnedSink {
   OwnedSink(std::vector<OwnedToken>& tokens, std::string_view source) : tokens_(tokens), source_(source) {}
 
   [[gnu::always_inline]] void push_slice(TokenType type, std::uint64_t from, std::uint64_t to, const Span& span,
-                  std::vector<std::string>& pending) {
-    push_text(type, std::string(source_.substr(from, to - from)), span, pending);
+                                         std::vector<std::string>& pending) {
+    start_token(type, span, pending).text.assign(source_.data() + from, to - from);
   }
-  [[gnu::always_inline]] void push_text(TokenType type, std::string&& text, const Span& span, std::vector<std::string>& pending) {
-    tokens_.emplace_back(std::move(text), tokenizer_detail::take_comments(pending), CommentList(), span, type);
+  [[gnu::always_inline]] void push_text(TokenType type, std::string&& text, const Span& span,
+                                        std::vector<std::string>& pending) {
+    start_token(type, span, pending).text = std::move(text);
   }
   std::size_t size() const { return tokens_.size(); }
   std::string_view text_at(std::size_t i) const { return tokens_[i].text; }
@@ -22,6 +23,17 @@ class OwnedSink {
   CommentList& last_trailing() { return tokens_.back().trailing_comments; }
 
  private:
+  // The token is built in place, its text left empty for the caller.
+  [[gnu::always_inline]] OwnedToken& start_token(TokenType type, const Span& span,
+                                                 std::vector<std::string>& pending) {
+    OwnedToken& t = tokens_.emplace_back();
+    if (!pending.empty()) [[unlikely]]
+      t.comments = tokenizer_detail::take_comments(pending);
+    t.span = span;
+    t.token_type = type;
+    return t;
+  }
+
   std::vector<OwnedToken>& tokens_;
   std::string_view source_;
 };

@@ -12,11 +12,13 @@ class SharedSink {
       : tokens_(tokens), nesting_(nesting), slices_(slices) {}
 
   [[gnu::always_inline]] void push_slice(TokenType type, std::uint64_t from, std::uint64_t to, const Span& span,
-                  std::vector<std::string>& pending) {
-    push(type, slices_.make(from, to, /*ascii_text=*/true), span, pending);
+                                         std::vector<std::string>& pending) {
+    Token& t = start_token(type, span, pending);
+    slices_.make_into(t.text, from, to, /*ascii_text=*/true);
   }
-  [[gnu::always_inline]] void push_text(TokenType type, std::string&& text, const Span& span, std::vector<std::string>& pending) {
-    push(type, TokenText::owned(std::move(text)), span, pending);
+  [[gnu::always_inline]] void push_text(TokenType type, std::string&& text, const Span& span,
+                                        std::vector<std::string>& pending) {
+    start_token(type, span, pending).text = TokenText::owned(text);
   }
   std::size_t size() const { return tokens_.size(); }
   std::string_view text_at(std::size_t i) const { return token_text(tokens_[i]); }
@@ -24,9 +26,15 @@ class SharedSink {
   CommentList& last_trailing() { return tokens_.back().trailing_comments; }
 
  private:
-  [[gnu::always_inline]] void push(TokenType type, TokenText&& text, const Span& span, std::vector<std::string>& pending) {
+  // The token is built in place, its text left empty for the caller.
+  [[gnu::always_inline]] Token& start_token(TokenType type, const Span& span, std::vector<std::string>& pending) {
     track_token_nesting(nesting_, type, span);
-    tokens_.emplace_back(tokenizer_detail::take_comments(pending), CommentList(), span, std::move(text), type);
+    Token& t = tokens_.emplace_back();
+    if (!pending.empty()) [[unlikely]]
+      t.comments = tokenizer_detail::take_comments(pending);
+    t.span = span;
+    t.token_type = type;
+    return t;
   }
 
   std::vector<Token>& tokens_;

@@ -11,6 +11,7 @@ namespace varilex {
 using namespace primary_detail;
 
 ParseResult<Expression> parse_primary_inner(Parser& p) {
+  if (p.tokens.empty()) return vantrel::make_err(unexpected_end_error_at_zero());
   // Entry forms claimed before anything else: a Var spelled APPROXIMATE,
   // CONNECT_BY_ROOT or VARIADIC, or a charset name before a string.
   if (p.check(T::Var)) {

@@ -104,6 +104,8 @@ const Case kParenthesized[] = {
     {R"x((a, b,))x", "", R"x({"tuple":{"expressions":[{"column":{"name":{"name":"a","span":{"start":1,"end":2,"line":1,"column":3}},"span":{"start":1,"end":2,"line":1,"column":3}}},{"column":{"name":{"name":"b","span":{"start":4,"end":5,"line":1,"column":6}},"span":{"start":4,"end":5,"line":1,"column":6}}}]}})x"},
     {R"x((a, b) -> a + b)x", "", R"x({"lambda":{"parameters":[{"name":"a","span":{"start":1,"end":2,"line":1,"column":3}},{"name":"b","span":{"start":4,"end":5,"line":1,"column":6}}],"body":{"add":{"left":{"column":{"name":{"name":"a","span":{"start":10,"end":11,"line":1,"column":12}},"span":{"start":10,"end":11,"line":1,"column":12}}},"right":{"column":{"name":{"name":"b","span":{"start":14,"end":15,"line":1,"column":16}},"span":{"start":14,"end":15,"line":1,"column":16}}}}}}})x"},
     {R"x((t.a, b) -> 1)x", "", R"x({"lambda":{"parameters":[{"name":"a","span":{"start":3,"end":4,"line":1,"column":5}},{"name":"b","span":{"start":6,"end":7,"line":1,"column":8}}],"body":{"literal":{"literal_type":"number","value":"1"}}}})x"},
+    // Non-ASCII source: the raw text is cut at character offsets.
+    {R"x(/* é */ ('é', 1) -> 2)x", "", R"x({"raw":{"sql":"('é', 1) -> 2"}})x"},
     {R"x((a, 1) -> 2)x", "", R"x({"raw":{"sql":"(a, 1) -> 2"}})x"},
     {R"x((x) -> x)x", "", R"x({"lambda":{"parameters":[{"name":"x","span":{"start":1,"end":2,"line":1,"column":3}}],"body":{"column":{"name":{"name":"x","span":{"start":7,"end":8,"line":1,"column":9}},"span":{"start":7,"end":8,"line":1,"column":9}}}}})x"},
     {R"x((1) -> 2)x", "", R"x(ERR 1:9 [7,8) Expected identifier as lambda parameter)x"},
@@ -165,6 +167,7 @@ const Case kStarAndTsqlIf[] = {
     {R"x(*COLUMNS(*))x", "duckdb", R"x({"columns":{"this":{"star":{}},"unpack":{"boolean":{"value":true}}}})x"},
     {R"x(*COLUMNS(x)x", "duckdb", R"x(ERR 1:11 [9,10) Expected RParen, got end of input ('') near [COLUMNS(x])x"},
     {R"x(* COLUMNS)x", "duckdb", R"x({"star":{}} REST COLUMNS)x"},
+    {R"x(IF (x = 'é') SELECT 1; SELECT 2)x", "tsql", R"x({"command":{"this":"IF x = 'é' SELECT 1"}} REST ;)x"},
     {R"x(IF (x > 1) SELECT 1; SELECT 2)x", "tsql", R"x({"command":{"this":"IF x > 1 SELECT 1"}} REST ;)x"},
     {R"x(IF ( a ) )x", "tsql", R"x({"command":{"this":"IF a "}})x"},
     {R"x(IF (a)x", "tsql", R"x({"command":{"this":"IF a "}})x"},

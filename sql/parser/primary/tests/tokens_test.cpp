@@ -68,6 +68,11 @@ TEST(PrimaryTokens, Table) {
   }
 }
 
+TEST(PrimaryTokens, EmptyTokenListFailsWithoutTouchingTokens) {
+  Parser p = make_parser({});
+  EXPECT_EQ(describe(parse_primary_inner(p).error()), parse_error(0, 0, 0, 0, "Unexpected end of input"));
+}
+
 std::string repeated(std::string_view s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
