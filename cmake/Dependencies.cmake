@@ -27,3 +27,14 @@ function(add_vantrel_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
+
+# The shared benchmark corpus (public TPC-DS, TPC-H and ClickBench queries)
+# lives beside the repository on the development machines; clones elsewhere
+# fall back to its fixed location there.
+if(NOT DEFINED VANTREL_CORPUS_DIR)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/../shared/corpus)
+    get_filename_component(VANTREL_CORPUS_DIR ${PROJECT_SOURCE_DIR}/../shared/corpus ABSOLUTE)
+  else()
+    set(VANTREL_CORPUS_DIR /work/shared/corpus)
+  endif()
+endif()

@@ -26,92 +26,10 @@ SqlError unsupported(const Parser& p, std::string_view what) {
 
 }  // namespace
 
-ParseResult<Expression> parse_query_modifiers(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Select));
-  ast::Select select;
-  if (p.eat(T::Distinct)) select.distinct = true;
-  while (true) {
-    VANTREL_ASSIGN_OR_RETURN(Expression item, parse_expression_guarded(p));
-    if (p.eat(T::As)) {
-      VANTREL_ASSIGN_OR_RETURN(ast::Identifier alias, parse_identifier(p));
-      ast::Alias a;
-      a.this_ = std::move(item);
-      a.alias = std::move(alias);
-      item = Expression::make(K::Alias, std::move(a));
-    }
-    select.expressions.push_back(std::move(item));
-    if (!p.eat(T::Comma)) break;
-  }
-  if (const Token* t = p.current()) {
-    switch (t->token_type) {
-      case T::From: case T::Where: case T::GroupBy: case T::Group: case T::Having: case T::Qualify:
-      case T::Window: case T::OrderBy: case T::Order: case T::Limit: case T::Offset: case T::Fetch:
-      case T::Into: case T::Prewhere: case T::Connect: case T::Sort:
-      case T::Cluster: case T::Distribute: case T::Lateral: case T::For:
-        return vantrel::make_err(unsupported(p, ascii_upper(token_text(*t)) + " clause"));
-      default:
-        break;
-    }
-  }
-  return Expression::make(K::Select, std::move(select));
-}
-
-ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
-  if (p.check(T::Union) || p.check(T::Intersect) || p.check(T::Except))
-    return vantrel::make_err(unsupported(p, ascii_upper(token_text(p.tokens[p.cursor]))));
-  return query;
-}
-
-ParseResult<Expression> parse_with_clause(Parser& p) { return vantrel::make_err(unsupported(p, "WITH clause")); }
-
-ParseResult<Expression> parse_from_first_query(Parser& p) {
-  return vantrel::make_err(unsupported(p, "FROM-first query"));
-}
-
 ParseResult<Expression> dispatch_statement(Parser& p) {
   std::string what = "statement ";
   what += ascii_upper(token_text(p.tokens[p.cursor]));
   return vantrel::make_err(unsupported(p, what));
-}
-
-ParseResult<std::vector<Expression>> parse_function_arguments(Parser& p) {
-  std::vector<Expression> args;
-  while (true) {
-    VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
-    args.push_back(std::move(e));
-    if (!p.eat(T::Comma)) break;
-  }
-  return args;
-}
-
-ParseResult<ast::Ordered> parse_ordered_item(Parser& p) {
-  ast::Ordered item;
-  VANTREL_ASSIGN_OR_RETURN(item.this_, parse_expression_guarded(p));
-  if (p.eat(T::Asc)) {
-    item.explicit_asc = true;
-  } else if (p.eat(T::Desc)) {
-    item.desc = true;
-  }
-  if (p.check(T::Nulls)) {
-    ++p.cursor;
-    if (p.eat(T::First))
-      item.nulls_first = true;
-    else if (p.eat(T::Last))
-      item.nulls_first = false;
-    else
-      return vantrel::make_err(make_parse_error(p, "Expected FIRST or LAST after NULLS"));
-  }
-  return item;
-}
-
-ParseResult<std::vector<ast::Ordered>> parse_ordered_list(Parser& p) {
-  std::vector<ast::Ordered> items;
-  while (true) {
-    VANTREL_ASSIGN_OR_RETURN(ast::Ordered item, parse_ordered_item(p));
-    items.push_back(std::move(item));
-    if (!p.eat(T::Comma)) break;
-  }
-  return items;
 }
 
 ParseResult<std::vector<Expression>> parse_comma_separated_expressions(Parser& p) {

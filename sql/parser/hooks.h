@@ -47,7 +47,11 @@ ParseResult<Expression> parse_from_first_query(Parser& p);
 ParseResult<Expression> dispatch_statement(Parser& p);
 
 // Lists and clause readers of the query and call parsers.
+// One or more call arguments separated by commas, up to (not including) the
+// token after the last one; never an empty list.
 ParseResult<std::vector<Expression>> parse_function_arguments(Parser& p);
+// One argument of a call, with the TABLE/MODEL, lambda and named forms.
+ParseResult<Expression> parse_function_argument(Parser& p);
 ParseResult<ast::Ordered> parse_ordered_item(Parser& p);
 ParseResult<std::vector<ast::Ordered>> parse_ordered_list(Parser& p);
 ParseResult<std::vector<Expression>> parse_comma_separated_expressions(Parser& p);
@@ -109,6 +113,15 @@ ParseResult<Expression> parse_name_or_call(Parser& p);
 // After "(" of a call whose name is consumed: the arguments, ")" and the node.
 ParseResult<Expression> parse_call_body(Parser& p, std::string name, std::string upper_name);
 ParseResult<Expression> parse_call_suffix(Parser& p, Expression call);
+// A call by its name (cursor after "("): the typed forms the name has, else
+// the generic call; the cursor ends after ")".
+ParseResult<Expression> parse_function_by_name(Parser& p, std::string name, std::string upper_name, bool quoted);
+// A call of a name without its own parser (cursor after "(").
+ParseResult<Expression> parse_generic_function_call(Parser& p, std::string name, bool quoted);
+// FILTER ( [WHERE] condition ); nothing (nothing consumed) without FILTER.
+ParseResult<std::optional<Expression>> parse_filter_clause(Parser& p);
+// The name (any case) is an aggregate of the function registry in `dialect`.
+bool is_aggregate_function_name(std::string_view name, DialectType dialect);
 ParseResult<Expression> parse_aggregate_arguments(Parser& p, Expression call);
 ParseResult<Expression> parse_clickhouse_overlay_call(Parser& p, std::string name, std::string upper_name);
 // ClickHouse "* LIKE pattern"; nothing (nothing consumed) when it does not apply.

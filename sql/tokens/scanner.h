@@ -70,6 +70,19 @@ inline int hex_value(char32_t c) {
   return static_cast<int>(c - 'A' + 10);
 }
 
+// The one-letter escapes: the character a backslash and the letter stand
+// for; -1 for the others.
+constexpr std::array<std::int16_t, 128> make_simple_escapes() {
+  std::array<std::int16_t, 128> t{};
+  t.fill(-1);
+  for (char c : {'"', '\'', '\\', '%', '_'}) t[static_cast<unsigned char>(c)] = c;
+  const char pairs[][2] = {{'n', '\n'}, {'t', '\t'}, {'r', '\r'},   {'a', '\x07'}, {'b', '\x08'},
+                           {'f', '\x0C'}, {'v', '\x0B'}, {'Z', '\x1A'}, {'0', '\0'}};
+  for (const auto& p : pairs) t[static_cast<unsigned char>(p[0])] = static_cast<unsigned char>(p[1]);
+  return t;
+}
+inline constexpr std::array<std::int16_t, 128> kSimpleEscapes = make_simple_escapes();
+
 template <class Ch, class Sink>
 class Scanner {
  public:
@@ -87,22 +100,45 @@ class Scanner {
     slash_comments_ = st_.comments.find(std::string_view("//")) != st_.comments.end();
     for (char32_t e : st_.escape_follow_chars)
       if (e >= '1' && e <= '7') follow_octal_ = true;
+    // Characters that scan_token would test against every earlier rule before
+    // reaching the one-character tokens.
+    constexpr std::string_view kRuleStarts = "\"'./#@$-|<~!?:>=^*&";
     for (char32_t c = 0; c < 128; ++c) {
       bool letter = ascii_class(c, kAlpha) || c == '_';
       plain_word_start_[c] = letter && !st_.identifiers.contains(c) && !st_.single_tokens.contains(c);
+      bool other_rule = letter || is_digit(c) || kRuleStarts.find(static_cast<char>(c)) != std::string_view::npos ||
+                        st_.identifiers.contains(c);
+      if (const TokenType* type = st_.single_tokens.find(c); type && !other_rule) {
+        plain_single_[c] = true;
+        single_type_[c] = *type;
+      }
     }
   }
 
   // The driver: white space and comments, one token at a time, the raw-data
   // rule, and the comments left at the end.
   std::optional<SqlError> run() {
+    const bool raw_data = st_.format_raw_data;
     while (pos_ < end_) {
       line_break_ = false;
       skip_space_and_comments();
       if (pos_ >= end_) break;
       token_start_ = pos_;
-      if (!scan_token()) return std::move(error_);
-      if (st_.format_raw_data && sink_.size() >= 3) apply_raw_data_rule();
+      // Most tokens are words: a letter that no setting claims goes straight
+      // to the word rule (operators, variables and numbers never start with one).
+      char32_t c = s_[pos_];
+      bool ok;
+      if (c < 128 && plain_word_start_[c]) {
+        ok = scan_word_body();
+      } else if (c < 128 && plain_single_[c]) {
+        // Punctuation that no other rule claims: "(", ")", ",", ";" and the like.
+        advance();
+        ok = add_token_range(single_type_[c], token_start_, pos_);
+      } else {
+        ok = scan_token();
+      }
+      if (!ok) return std::move(error_);
+      if (raw_data && sink_.size() >= 3) apply_raw_data_rule();
     }
     if (!pending_.empty() && sink_.size() > 0) {
       auto& trailing = sink_.last_trailing();
@@ -239,18 +275,25 @@ class Scanner {
   void skip_space_and_comments() {
     while (pos_ < end_) {
       char32_t c = s_[pos_];
-      if (c == ' ' || c == '\t' || c == '\r') {
+      // Most tokens follow a blank or stand right after the previous token:
+      // one look-up settles both.
+      if (c < 128) {
+        if (!(kAsciiClasses[c] & kSpaceOrComment)) return;
+      } else if (!kChars || !is_unicode_space(c)) {
+        return;
+      }
+      if (c < 128 && (kAsciiClasses[c] & kBlank)) {
         // Runs of blanks (indentation) are the common case.
         const Ch* s = s_;
         std::uint64_t p = pos_ + 1, e = end_;
-        while (p < e && (s[p] == ' ' || s[p] == '\t' || s[p] == '\r')) ++p;
+        while (p < e && s[p] < 128 && (kAsciiClasses[s[p]] & kBlank)) ++p;
         pos_ = p;
       } else if (c == '\n') {
         ++pos_;
         ++line_;
         line_start_ = pos_;
         line_break_ = true;
-      } else if (kChars && (c == 0xA0 || (c >= 0x2000 && c <= 0x200B) || c == 0x3000 || c == 0xFEFF)) {
+      } else if (c >= 128) {
         ++pos_;
       } else if (c == '#' && st_.hash_comments) {
         line_comment(1, /*hash=*/true);
@@ -269,6 +312,10 @@ class Scanner {
         return;
       }
     }
+  }
+
+  static bool is_unicode_space(char32_t c) {
+    return c == 0xA0 || (c >= 0x2000 && c <= 0x200B) || c == 0x3000 || c == 0xFEFF;
   }
 
   // "//" inside a URL (after ':' or '/') does not start a comment.
@@ -371,8 +418,6 @@ class Scanner {
 
   bool scan_token() {
     char32_t c = s_[pos_];
-    // Most tokens are words: a letter that no setting claims goes straight
-    // to the word rule (operators, variables and numbers never start with one).
     if (c < 128 && plain_word_start_[c]) return scan_word_body();
     if (c == '"') {
       if (quotes_triple_double_ && at(pos_ + 1) == '"' && at(pos_ + 2) == '"') return scan_triple_quoted('"');
@@ -544,17 +589,24 @@ class Scanner {
 
   // ---- words, variables, parameters ------------------------------------------
 
-  void skip_word_chars() {
+  [[gnu::always_inline]] void skip_word_chars() {
     if constexpr (!kChars) {
       // Locals: the compiler cannot keep members in registers across
       // reads through a character pointer.
       const unsigned char* s = s_;
       std::uint64_t p = pos_, e = end_;
-      while (p < e) {
-        unsigned char b = s[p];
-        if (b >= 128 || !(kAsciiClasses[b] & kWordByte)) break;
-        if (b == '#' && p + 1 < e && (s[p + 1] == '-' || s[p + 1] == '>')) break;
-        ++p;
+      for (;;) {
+        // Four bytes per step while they are surely inside the text.
+        while (e - p >= 4 && (kAsciiClasses[s[p]] & kAsciiClasses[s[p + 1]] & kAsciiClasses[s[p + 2]] &
+                              kAsciiClasses[s[p + 3]] & kWordNoHash))
+          p += 4;
+        while (p < e && (kAsciiClasses[s[p]] & kWordNoHash)) ++p;
+        // '#' belongs to the word unless "-" or ">" follows it.
+        if (p < e && s[p] == '#' && !(p + 1 < e && (s[p + 1] == '-' || s[p + 1] == '>'))) {
+          ++p;
+          continue;
+        }
+        break;
       }
       pos_ = p;
     } else {
@@ -590,23 +642,21 @@ class Scanner {
       if (handled) return ok;
     }
     TokenType type = TokenType::Var;
-    if (len <= KeywordMap::kMaxKeywordLength && !st_.keywords.empty()) {
-      const TokenType* kw = nullptr;
-      if constexpr (!kChars) {
-        kw = st_.keywords.find_ascii_word(reinterpret_cast<const char*>(s_) + token_start_, len,
-                                          reinterpret_cast<const char*>(s_) + end_);
-      } else {
-        // Keywords are ASCII: a word with another character is a Var.
-        char buf[KeywordMap::kMaxKeywordLength];
-        bool ascii = true;
-        for (std::uint64_t i = 0; i < len && ascii; ++i) {
-          char32_t ch = s_[token_start_ + i];
-          ascii = ch < 128;
-          buf[i] = static_cast<char>(ch);
-        }
-        if (ascii) kw = st_.keywords.find_word(std::string_view(buf, len));
+    if constexpr (!kChars) {
+      if (const TokenType* kw = st_.keywords.find_ascii_word(reinterpret_cast<const char*>(s_) + token_start_, len,
+                                                             reinterpret_cast<const char*>(s_) + end_))
+        type = *kw;
+    } else if (len <= KeywordMap::kMaxKeywordLength && !st_.keywords.empty()) {
+      // Keywords are ASCII: a word with another character is a Var.
+      char buf[KeywordMap::kMaxKeywordLength];
+      bool ascii = true;
+      for (std::uint64_t i = 0; i < len && ascii; ++i) {
+        char32_t ch = s_[token_start_ + i];
+        ascii = ch < 128;
+        buf[i] = static_cast<char>(ch);
       }
-      if (kw) type = *kw;
+      if (ascii)
+        if (const TokenType* kw = st_.keywords.find_word(std::string_view(buf, len))) type = *kw;
     }
     return add_token_range(type, token_start_, pos_);
   }
@@ -822,25 +872,12 @@ class Scanner {
 
   bool scan_double_quoted_string() {
     advance();
-    std::string text;
-    while (pos_ < end_) {
-      char32_t c = s_[pos_];
-      if (c == '\\' && backslash_escapes_) {
-        decode_escape(text);
-      } else if (c == '"') {
-        if (at(pos_ + 1) == '"') {
-          text.push_back('"');
-          advance_n(2);
-        } else {
-          advance();
-          return add_token_text(TokenType::String, std::move(text));
-        }
-      } else {
-        append_char(text, c);
-        advance();
-      }
-    }
-    return fail("Unterminated double-quoted string");
+    return finish_body(TokenType::String,
+                       scan_quoted_body_slow('"', backslash_escapes_, "Unterminated double-quoted string",
+                                             [&](std::string& text) {
+                                               decode_escape(text);
+                                               return true;
+                                             }));
   }
 
   bool scan_quoted_identifier(char32_t close) {
@@ -848,30 +885,18 @@ class Scanner {
     std::uint64_t from, to;
     if (close < 128 && find_closing_quote(close, st_.identifier_backslash_escapes, from, to))
       return add_token_range(TokenType::QuotedIdentifier, from, to);
-    std::string text;
-    while (pos_ < end_) {
-      char32_t c = s_[pos_];
-      if (c == '\\' && st_.identifier_backslash_escapes) {
-        if (pos_ + 1 < end_ && at(pos_ + 1) == close) {
-          append_char(text, close);
-          advance_n(2);
-        } else {
-          decode_escape(text);
-        }
-      } else if (c == close) {
-        if (pos_ + 1 < end_ && at(pos_ + 1) == close) {
-          append_char(text, close);
-          advance_n(2);
-        } else {
-          advance();
-          return add_token_text(TokenType::QuotedIdentifier, std::move(text));
-        }
-      } else {
-        append_char(text, c);
-        advance();
-      }
-    }
-    return fail("Unterminated identifier");
+    return finish_body(TokenType::QuotedIdentifier,
+                       scan_quoted_body_slow(close, st_.identifier_backslash_escapes, "Unterminated identifier",
+                                             [&](std::string& text) {
+                                               // A backslash before the closer escapes it.
+                                               if (pos_ + 1 < end_ && at(pos_ + 1) == close) {
+                                                 append_char(text, close);
+                                                 advance_n(2);
+                                               } else {
+                                                 decode_escape(text);
+                                               }
+                                               return true;
+                                             }));
   }
 
   bool scan_triple_quoted(char32_t q) {
@@ -966,16 +991,27 @@ class Scanner {
     return add_token_text(type, std::move(*body));
   }
 
-  std::optional<std::string> scan_single_quoted_body(bool force_backslash) {
-    bool backslash = force_backslash || backslash_escapes_;
+  // A quoted body after its opening quote, up to the closing `quote` (which
+  // is consumed); a doubled quote stands for one. At a backslash, when
+  // `backslash` is set, `on_backslash` consumes the escape and answers
+  // whether the body goes on.
+  template <class OnBackslash>
+  std::optional<std::string> scan_quoted_body(char32_t quote, bool backslash, const char* unterminated,
+                                              OnBackslash on_backslash) {
     std::uint64_t from, to;
-    if (find_closing_quote('\'', backslash, from, to)) return range_string(from, to);
+    if (find_closing_quote(quote, backslash, from, to)) return range_string(from, to);
+    return scan_quoted_body_slow(quote, backslash, unterminated, on_backslash);
+  }
+  // The same without the fast path: the body is built character by character.
+  template <class OnBackslash>
+  std::optional<std::string> scan_quoted_body_slow(char32_t quote, bool backslash, const char* unterminated,
+                                                   OnBackslash on_backslash) {
     std::string text;
     while (pos_ < end_) {
       char32_t c = s_[pos_];
-      if (c == '\'') {
-        if (at(pos_ + 1) == '\'') {
-          text.push_back('\'');
+      if (c == quote) {
+        if (pos_ + 1 < end_ && at(pos_ + 1) == quote) {
+          append_char(text, quote);
           advance_n(2);
           continue;
         }
@@ -983,94 +1019,71 @@ class Scanner {
         return text;
       }
       if (c == '\\' && backslash) {
-        // Kept as written, with the character after it: "\'" never ends the body.
-        text.push_back('\\');
-        advance();
-        if (pos_ < end_) {
-          append_char(text, s_[pos_]);
-          advance();
-        }
+        if (!on_backslash(text)) break;
         continue;
       }
       append_char(text, c);
       advance();
     }
-    fail("Unterminated string");
+    fail(unterminated);
     return std::nullopt;
   }
 
-  std::optional<std::string> scan_double_quoted_body() {
-    std::uint64_t from, to;
-    if (find_closing_quote('"', backslash_escapes_, from, to)) return range_string(from, to);
-    std::string text;
-    while (pos_ < end_) {
-      char32_t c = s_[pos_];
-      if (c == '"') {
-        if (at(pos_ + 1) == '"') {
-          text.push_back('"');
-          advance_n(2);
-          continue;
-        }
+  std::optional<std::string> scan_single_quoted_body(bool force_backslash) {
+    return scan_quoted_body('\'', force_backslash || backslash_escapes_, "Unterminated string", [&](std::string& text) {
+      // Kept as written, with the character after it: "\'" never ends the body.
+      text.push_back('\\');
+      advance();
+      if (pos_ < end_) {
+        append_char(text, s_[pos_]);
         advance();
-        return text;
       }
-      if (c == '\\' && backslash_escapes_) {
-        advance();
-        if (pos_ >= end_) {
-          text.push_back('\\');
+      return true;
+    });
+  }
+
+  std::optional<std::string> scan_double_quoted_body() {
+    return scan_quoted_body('"', backslash_escapes_, "Unterminated double-quoted string", [&](std::string& text) {
+      advance();
+      if (pos_ >= end_) {
+        text.push_back('\\');
+        return false;
+      }
+      char32_t e = s_[pos_];
+      switch (e) {
+        // This body knows fewer one-letter escapes than decode_escape.
+        case '"':
+        case '\'':
+        case '\\':
+        case '0':
+        case 'n':
+        case 'r':
+        case 't':
+          text.push_back(static_cast<char>(kSimpleEscapes[e]));
+          advance();
           break;
-        }
-        char32_t e = s_[pos_];
-        switch (e) {
-          case '"':
-          case '\'':
-          case '\\':
-            text.push_back(static_cast<char>(e));
-            advance();
-            break;
-          case '0':
-            text.push_back('\0');
-            advance();
-            break;
-          case 'n':
-            text.push_back('\n');
-            advance();
-            break;
-          case 'r':
-            text.push_back('\r');
-            advance();
-            break;
-          case 't':
-            text.push_back('\t');
-            advance();
-            break;
-          case 'x':
+        case 'x':
+          advance();
+          if (is_hex(cur())) {
+            int v = hex_value(cur());
             advance();
             if (is_hex(cur())) {
-              int v = hex_value(cur());
+              v = v * 16 + hex_value(cur());
               advance();
-              if (is_hex(cur())) {
-                v = v * 16 + hex_value(cur());
-                advance();
-              }
-              unicode::append_utf8(text, static_cast<char32_t>(v));
-            } else {
-              text += "\\x";
             }
-            break;
-          default:
-            text.push_back('\\');
-            append_char(text, e);
-            advance();
-            break;
-        }
-        continue;
+            unicode::append_utf8(text, static_cast<char32_t>(v));
+          } else {
+            text += "\\x";
+          }
+          break;
+        default:
+          text.push_back('\\');
+          append_char(text, e);
+          advance();
+          break;
       }
-      append_char(text, c);
-      advance();
-    }
-    fail("Unterminated double-quoted string");
-    return std::nullopt;
+      return true;
+    });
   }
 
   bool scan_raw_string(char32_t q) {
@@ -1171,41 +1184,11 @@ class Scanner {
         append_char(text, e);
       return;
     }
+    if (e < 128 && kSimpleEscapes[e] >= 0) {
+      text.push_back(static_cast<char>(kSimpleEscapes[e]));
+      return;
+    }
     switch (e) {
-      case '"':
-      case '\'':
-      case '\\':
-      case '%':
-      case '_':
-        text.push_back(static_cast<char>(e));
-        return;
-      case 'n':
-        text.push_back('\n');
-        return;
-      case 't':
-        text.push_back('\t');
-        return;
-      case 'r':
-        text.push_back('\r');
-        return;
-      case 'a':
-        text.push_back('\x07');
-        return;
-      case 'b':
-        text.push_back('\x08');
-        return;
-      case 'f':
-        text.push_back('\x0C');
-        return;
-      case 'v':
-        text.push_back('\x0B');
-        return;
-      case 'Z':
-        text.push_back('\x1A');
-        return;
-      case '0':
-        text.push_back('\0');
-        return;
       case 'x':
         if (pos_ + 1 < end_ && is_hex(s_[pos_]) && is_hex(s_[pos_ + 1])) {
           char32_t v = static_cast<char32_t>(hex_value(s_[pos_]) * 16 + hex_value(s_[pos_ + 1]));
@@ -1406,6 +1389,8 @@ class Scanner {
   bool slash_comments_ = false;
   bool follow_octal_ = false;
   std::array<bool, 128> plain_word_start_{};
+  std::array<bool, 128> plain_single_{};
+  std::array<TokenType, 128> single_type_{};
 };
 
 }  // namespace varilex::tokenizer_detail

@@ -186,7 +186,9 @@ class SliceBatch {
  public:
   // The block and its size are read once: every token of a run asks for them.
   explicit SliceBatch(const SharedSource& source)
-      : block_(source.block_), size_(source.block_ ? source.block_->size : 0) {}
+      : block_(source.block_),
+        size_(source.block_ ? source.block_->size : 0),
+        limit_(size_ < TokenText::kOffsetMask ? size_ : TokenText::kOffsetMask) {}
   SliceBatch(const SliceBatch&) = delete;
   SliceBatch& operator=(const SliceBatch&) = delete;
   ~SliceBatch() {
@@ -202,14 +204,17 @@ class SliceBatch {
   // The same, written over `dst`, which must hold an empty inline text (as a
   // freshly built token does): no temporary to move and destroy.
   [[gnu::always_inline]] void make_into(TokenText& dst, std::uint64_t start, std::uint64_t end, bool ascii_text) {
-    if (!block_ || start > end || end > size_ || end > TokenText::kOffsetMask ||
-        (!ascii_text && (!on_boundary(start) || !on_boundary(end)))) [[unlikely]]
-      TokenText::bad_slice(block_ != nullptr);
-    dst.set_word(0, reinterpret_cast<std::uint64_t>(block_));
+    // Locals: the byte stores below may alias the members as far as the
+    // compiler knows.
+    SharedSource::Block* block = block_;
+    if (!block || start > end || end > limit_ || (!ascii_text && (!on_boundary(start) || !on_boundary(end))))
+        [[unlikely]]
+      TokenText::bad_slice(block != nullptr);
+    ++made_;
+    dst.set_word(0, reinterpret_cast<std::uint64_t>(block));
     dst.set_word(1, start);
     dst.set_word(2, end);
     dst.raw_[TokenText::kKindByte] = TokenText::kSlice;
-    ++made_;
   }
 
  private:
@@ -218,6 +223,7 @@ class SliceBatch {
   }
   SharedSource::Block* block_;
   std::size_t size_;
+  std::uint64_t limit_;  // the largest end offset a slice may have
   std::uint64_t made_ = 0;
 };
 

@@ -11,8 +11,8 @@ class SharedSink {
   SharedSink(std::vector<Token>& tokens, TokenNestingStats& nesting, SliceBatch& slices)
       : tokens_(tokens), nesting_(nesting), slices_(slices) {}
 
-  [[gnu::always_inline]] void push_slice(TokenType type, std::uint64_t from, std::uint64_t to, const Span& span,
-                                         std::vector<std::string>& pending) {
+  [[gnu::always_inline]] void push_slice(TokenType type, std::uint64_t from, std::uint64_t to,
+                                                  const Span& span, std::vector<std::string>& pending) {
     Token& t = start_token(type, span, pending);
     slices_.make_into(t.text, from, to, /*ascii_text=*/true);
   }

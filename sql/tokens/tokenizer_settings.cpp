@@ -56,6 +56,7 @@ void pack(std::string_view key, std::uint64_t& w0, std::uint64_t& w1) {
 void KeywordMap::rebuild(std::size_t slot_count) {
   slots_.assign(slot_count, Slot{});
   packed_.assign(slot_count, PackedSlot{});
+  longest_ = 0;
   for (std::size_t i = 0; i < entries_.size(); ++i) place(i);
 }
 
@@ -104,6 +105,7 @@ void KeywordMap::insert(std::string_view key, TokenType type) {
 void KeywordMap::place(std::size_t i) {
   std::size_t mask = slots_.size() - 1;
   const std::string& k = entries_[i].first;
+  if (k.size() > longest_) longest_ = k.size();
   if (!k.empty() && k.size() <= kPackedLength) {
     PackedSlot p;
     pack(k, p.w0, p.w1);
@@ -132,6 +134,7 @@ bool KeywordMap::erase(std::string_view key) {
 
 void KeywordMap::clear() {
   entries_.clear();
+  longest_ = 0;
   if (!slots_.empty()) rebuild(slots_.size());
 }
 

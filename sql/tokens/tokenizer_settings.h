@@ -41,6 +41,7 @@ class KeywordMap {
   // Lookup of a word as written: ASCII a-z compare as A-Z, other bytes as
   // they are; words longer than kMaxKeywordLength are never found.
   const TokenType* find_word(std::string_view word) const {
+    if (word.size() > longest_) return nullptr;
     if (word.empty() || word.size() > kPackedLength) return find_long_word(word);
     unsigned char buf[16] = {};
     for (std::size_t i = 0; i < word.size(); ++i) {
@@ -94,19 +95,26 @@ class KeywordMap {
   // ends at `buffer_end`: reads up to 16 bytes at once and upper-cases them
   // eight at a time.
   const TokenType* find_ascii_word(const char* word, std::size_t len, const char* buffer_end) const {
+    // Identifiers longer than every keyword are common and never match.
+    if (len > longest_) return nullptr;
     if (len == 0 || len > kPackedLength) return find_long_word(std::string_view(word, len));
-    std::uint64_t w[2] = {0, 0};
-    if (buffer_end - word >= 16)
-      std::memcpy(w, word, 16);
-    else
-      std::memcpy(w, word, len);
-    if (len < 8) {
-      w[0] &= (std::uint64_t{1} << (8 * len)) - 1;
-      w[1] = 0;
-    } else if (len < 16) {
-      w[1] &= (std::uint64_t{1} << (8 * (len - 8))) - 1;
+    std::uint64_t w0 = 0, w1 = 0;
+    if (buffer_end - word >= 16) {
+      std::memcpy(&w0, word, 8);
+      std::memcpy(&w1, word + 8, 8);
+    } else {
+      unsigned char buf[16] = {};
+      std::memcpy(buf, word, len);
+      std::memcpy(&w0, buf, 8);
+      std::memcpy(&w1, buf + 8, 8);
     }
-    return find_packed(upper8(w[0]), upper8(w[1]), static_cast<std::uint32_t>(len));
+    // Most words fit in the first eight bytes: the second is then zero.
+    if (len <= 8) {
+      w0 &= ~std::uint64_t{0} >> (64 - 8 * len);
+      return find_packed(upper8(w0), 0, static_cast<std::uint32_t>(len));
+    }
+    w1 &= ~std::uint64_t{0} >> (128 - 8 * len);
+    return find_packed(upper8(w0), upper8(w1), static_cast<std::uint32_t>(len));
   }
 
  private:
@@ -124,6 +132,7 @@ class KeywordMap {
   std::vector<PackedSlot> packed_;  // power-of-two size, at most half full
   std::vector<std::pair<std::string, TokenType>> entries_;
   std::vector<Slot> slots_;  // power-of-two size, at most half full
+  std::size_t longest_ = 0;  // length of the longest key
 };
 
 // Map from a character (a Unicode scalar value) to a value, with a direct

@@ -102,6 +102,8 @@ import os
 import re
 import sys
 import tomllib
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'codegen'))
+from codegen_util import write_if_changed  # noqa: E402
 
 # Totals the description must reproduce.
 EXPECTED = {
@@ -688,15 +690,6 @@ def referenced(model, name):
 # Emission helpers
 
 
-def write_if_changed(path, text):
-    try:
-        with open(path, encoding='utf-8') as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    with open(path, 'w', encoding='utf-8') as f:
-        f.write(text)
 
 
 def c_str(s):

@@ -35,6 +35,8 @@ Outputs (under OUT_DIR/sql/traversal/generated/)
 """
 import os
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'codegen'))
+from codegen_util import write_if_changed  # noqa: E402
 
 CHUNKS = 6
 GEN_DIR = 'sql/traversal/generated'
@@ -424,15 +426,6 @@ def chunk_bounds(model):
     return [(i * step, min(n, (i + 1) * step)) for i in range(CHUNKS)]
 
 
-def write_if_changed(path, text):
-    try:
-        with open(path, encoding='utf-8') as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    with open(path, 'w', encoding='utf-8') as f:
-        f.write(text)
 
 
 def check(model):

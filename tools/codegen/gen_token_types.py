@@ -12,6 +12,7 @@ import os
 import re
 import sys
 import tomllib
+from codegen_util import write_if_changed
 
 
 def fail(msg):
@@ -36,15 +37,6 @@ def c_char32(ch):
     return f"U'\\x{ord(ch):x}'" if ord(ch) < 0x80 else f"char32_t{{0x{ord(ch):x}}}"
 
 
-def write_if_changed(path, text):
-    try:
-        with open(path, encoding='utf-8') as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    with open(path, 'w', encoding='utf-8') as f:
-        f.write(text)
 
 
 def main():

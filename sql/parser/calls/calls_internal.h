@@ -36,6 +36,14 @@ ParseResult<std::vector<Expression>> parse_call_argument_items(Parser& p);
 
 }  // namespace varilex::calls_detail
 
+namespace varilex {
+// The OVER clause after a consumed OVER: a window name or "( ... )".
+ParseResult<ast::Over> parse_over_clause(Parser& p);
+// ClickHouse OVERLAY... call (cursor after "("), keeping the name's quoting.
+ParseResult<Expression> parse_clickhouse_overlay_call_quoted(Parser& p, std::string name, std::string upper_name,
+                                                             bool quoted);
+}  // namespace varilex
+
 namespace varilex::expr_detail {
 // Owned by the operator-expression grammar: upper-cased words that start a type.
 bool is_type_name_word(std::string_view upper);

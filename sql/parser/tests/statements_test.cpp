@@ -73,9 +73,9 @@ TEST(StatementList, OptimizerHintBecomesTheFirstLeadingComment) {
 TEST(StatementList, UnsupportedConstructsFailNamingThem) {
   const Case cases[] = {
       {"CREATE TABLE t (a INT)", "", "ERR 1:7 [0,6) Unsupported syntax: statement CREATE"},
-      {"SELECT a FROM t", "", "ERR 1:14 [9,13) Unsupported syntax: FROM clause"},
-      {"WITH x AS (SELECT 1) SELECT 2", "", "ERR 1:5 [0,4) Unsupported syntax: WITH clause"},
-      {"SELECT 1 UNION SELECT 2", "", "ERR 1:15 [9,14) Unsupported syntax: UNION"},
+      {"SELECT a FROM t TABLESAMPLE (10)", "", "ERR 1:28 [16,27) Unsupported syntax: table sampling"},
+      {"SELECT * FROM t FOR SYSTEM_TIME AS OF 1", "", "ERR 1:20 [16,19) Unsupported syntax: FOR SYSTEM_TIME time travel"},
+      {"SELECT 1 LIMIT 1 WITH TIES", "", "ERR 1:22 [17,21) Unsupported syntax: LIMIT ... WITH TIES"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_outcome(c.sql, c.dialect), c.expected) << c.sql;
 }

@@ -678,61 +678,49 @@ int Reader::read_null_if_present() {
 
 // ---- arrays and objects ---------------------------------------------------------
 
-bool Reader::begin_array(std::string_view expected) {
+// Arrays and objects open and step through their members the same way; only
+// the brackets and the messages differ.
+[[gnu::always_inline]] inline bool Reader::begin_container(char open, std::string_view expected) {
   skip_ws();
   if (p_ == end_) return fail_peek("EOF while parsing a value");
-  if (*p_ != '[') return fail_invalid_type(expected);
+  if (*p_ != open) return fail_invalid_type(expected);
   if (!enter()) return false;
   ++p_;
   return true;
 }
 
-int Reader::next_element(bool first) {
+// 0 at the closing bracket (consumed), 1 before a member, -1 on failure.
+[[gnu::always_inline]] inline int Reader::next_member(bool first, char close, const char* eof_message,
+                                                      const char* separator_message) {
   skip_ws();
-  if (p_ == end_) return fail_peek("EOF while parsing a list"), -1;
-  char c = *p_;
-  if (c == ']') {
+  if (p_ == end_) return fail_peek(eof_message), -1;
+  if (*p_ == close) {
     ++p_;
     leave();
     return 0;
   }
   if (!first) {
-    if (c != ',') return fail_peek("expected `,` or `]`"), -1;
+    if (*p_ != ',') return fail_peek(separator_message), -1;
     ++p_;
     skip_ws();
     if (p_ == end_) return fail_peek("EOF while parsing a value"), -1;
-    if (*p_ == ']') return fail_peek("trailing comma"), -1;
+    if (*p_ == close) return fail_peek("trailing comma"), -1;
   }
   return 1;
 }
 
-bool Reader::begin_object(std::string_view expected) {
-  skip_ws();
-  if (p_ == end_) return fail_peek("EOF while parsing a value");
-  if (*p_ != '{') return fail_invalid_type(expected);
-  if (!enter()) return false;
-  ++p_;
-  return true;
+bool Reader::begin_array(std::string_view expected) { return begin_container('[', expected); }
+
+int Reader::next_element(bool first) {
+  return next_member(first, ']', "EOF while parsing a list", "expected `,` or `]`");
 }
 
+bool Reader::begin_object(std::string_view expected) { return begin_container('{', expected); }
+
 [[gnu::always_inline]] inline int Reader::open_key(bool first) {
-  skip_ws();
-  if (p_ == end_) return fail_peek("EOF while parsing an object"), -1;
-  char c = *p_;
-  if (c == '}') {
-    ++p_;
-    leave();
-    return 0;
-  }
-  if (!first) {
-    if (c != ',') return fail_peek("expected `,` or `}`"), -1;
-    ++p_;
-    skip_ws();
-    if (p_ == end_) return fail_peek("EOF while parsing a value"), -1;
-    c = *p_;
-    if (c == '}') return fail_peek("trailing comma"), -1;
-  }
-  if (c != '"') return fail_peek("key must be a string"), -1;
+  int r = next_member(first, '}', "EOF while parsing an object", "expected `,` or `}`");
+  if (r != 1) return r;
+  if (*p_ != '"') return fail_peek("key must be a string"), -1;
   ++p_;
   return 1;
 }

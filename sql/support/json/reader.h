@@ -240,6 +240,8 @@ class Reader {
   // Before a member: 1 with the cursor after the key's opening quote, 0
   // when the closing brace was consumed, -1 on failure.
   int open_key(bool first);
+  bool begin_container(char open, std::string_view expected);
+  int next_member(bool first, char close, const char* eof_message, const char* separator_message);
 
   bool fail_at(const char* stop, std::string message);
   bool fail_peek(const char* message);

@@ -1,0 +1,284 @@
+// The argument readers shared by every call-like construct: the list reader,
+// the single-argument reader of the call-argument list, and the ClickHouse
+// "* LIKE pattern" argument.
+#include "sql/parser/calls/calls_internal.h"
+#include "sql/parser/data_types.h"
+#include "sql/parser/expressions/expressions.h"
+#include "sql/parser/statements.h"
+
+namespace varilex {
+
+using namespace calls_detail;
+
+namespace {
+
+Expression binary_node(K kind, Expression left, Expression right) {
+  ast::BinaryOp op;
+  op.left = std::move(left);
+  op.right = std::move(right);
+  return Expression::make(kind, std::move(op));
+}
+
+std::optional<K> clickhouse_alias_operator(T t) {
+  switch (t) {
+    case T::Plus: return K::Add;
+    case T::Dash: return K::Sub;
+    case T::Star: return K::Mul;
+    case T::Slash: return K::Div;
+    case T::Percent: return K::Mod;
+    case T::Eq: return K::Eq;
+    case T::Neq: return K::Neq;
+    case T::Lt: return K::Lt;
+    case T::Lte: return K::Lte;
+    case T::Gt: return K::Gt;
+    case T::Gte: return K::Gte;
+    case T::And: return K::And;
+    case T::Or: return K::Or;
+    default: return std::nullopt;
+  }
+}
+
+Expression named_argument(const OwnedToken& name, Expression value, ast::NamedArgumentSeparator sep) {
+  ast::NamedArgument arg;
+  arg.name = identifier_from_token(name, false);
+  arg.name.trailing_comments.clear();
+  arg.value = std::move(value);
+  arg.separator = sep;
+  return Expression::make(K::NamedArgument, std::move(arg));
+}
+
+Expression lambda_node(const OwnedToken& name, Expression body, std::optional<ast::DataType> type) {
+  ast::LambdaExpr l;
+  l.parameters.push_back(identifier_from_token(name, name.token_type == T::QuotedIdentifier));
+  if (type) l.parameter_types.push_back(std::move(type));
+  l.body = std::move(body);
+  return Expression::make(K::Lambda, std::move(l));
+}
+
+// Literals keep the comments written after them; other arguments carry
+// their own comment fields.
+Expression annotate_literal_argument(const Parser& p, std::size_t start, Expression arg) {
+  if (p.cursor <= start || p.cursor == 0) return arg;
+  const auto& comments = previous_token_trailing_comments(p);
+  if (comments.empty() || !(arg.is(K::Literal) || arg.is(K::Boolean) || arg.is(K::Null))) return arg;
+  ast::Annotated a;
+  a.this_ = std::move(arg);
+  a.trailing_comments = comments;
+  return Expression::make(K::Annotated, std::move(a));
+}
+
+// A name token already consumed: ":=" / "=>" make a named argument; anything
+// else puts the cursor back on the name and reads an expression.
+ParseResult<Expression> named_or_expression(Parser& p, std::size_t name_pos, const OwnedToken& name) {
+  if (p.eat(T::ColonEq)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression v, parse_expression_guarded(p));
+    return named_argument(name, std::move(v), ast::NamedArgumentSeparator::ColonEq);
+  }
+  if (p.eat(T::FArrow)) {
+    Expression v;
+    if (p.is(DialectType::Snowflake) && (p.check(T::With) || p.check(T::Select))) {
+      VANTREL_ASSIGN_OR_RETURN(v, guarded_step(p, [&] { return parse_statement(p); }));
+    } else {
+      VANTREL_ASSIGN_OR_RETURN(v, parse_expression_guarded(p));
+    }
+    return named_argument(name, std::move(v), ast::NamedArgumentSeparator::DArrow);
+  }
+  p.cursor = name_pos;
+  return parse_expression_guarded(p);
+}
+
+bool is_string_like(T t) {
+  switch (t) {
+    case T::String: case T::BitString: case T::HexString: case T::ByteString: case T::NationalString:
+    case T::RawString: case T::HeredocString: case T::QuotedIdentifier:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+ParseResult<std::optional<Expression>> parse_clickhouse_star_pattern(Parser& p) {
+  using Out = std::optional<Expression>;
+  if (!p.is(DialectType::ClickHouse) || !p.check(T::Star)) return Out{};
+  const T op = kind_at(p, 1);
+  if (op != T::Like && op != T::ILike) return Out{};
+  p.cursor += 2;
+  const std::size_t start = p.cursor;
+  // The pattern stops before comparisons and logic, so "* LIKE 'a%' = x"
+  // leaves the comparison to the caller.
+  VANTREL_ASSIGN_OR_RETURN(Expression pattern, parse_unary(p));
+  VANTREL_ASSIGN_OR_RETURN(pattern, parse_exponent_rest(p, std::move(pattern)));
+  VANTREL_ASSIGN_OR_RETURN(pattern, parse_multiplicative_rest(p, std::move(pattern)));
+  VANTREL_ASSIGN_OR_RETURN(pattern, parse_at_time_zone_rest(p, std::move(pattern)));
+  VANTREL_ASSIGN_OR_RETURN(pattern, parse_additive_rest(p, std::move(pattern)));
+  VANTREL_ASSIGN_OR_RETURN(pattern, parse_shift_rest(p, std::move(pattern), start));
+  VANTREL_ASSIGN_OR_RETURN(pattern, parse_bitwise_and_rest(p, std::move(pattern)));
+  VANTREL_ASSIGN_OR_RETURN(pattern, parse_bitwise_xor_rest(p, std::move(pattern)));
+  VANTREL_ASSIGN_OR_RETURN(pattern, parse_bitwise_or_rest(p, std::move(pattern)));
+  ast::Star star;
+  VANTREL_ASSIGN_OR_RETURN(star.except, parse_except_column_list(p));
+  ast::LikeOp like;
+  like.left = Expression::make(K::Star, std::move(star));
+  like.right = std::move(pattern);
+  return Out{Expression::make(op == T::Like ? K::Like : K::ILike, std::move(like))};
+}
+
+ParseResult<std::vector<Expression>> parse_function_arguments(Parser& p) {
+  std::vector<Expression> args;
+  const bool clickhouse = p.is(DialectType::ClickHouse);
+  while (true) {
+    const std::size_t start = p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> star_pattern, parse_clickhouse_star_pattern(p));
+    Expression arg;
+    if (star_pattern) {
+      arg = std::move(*star_pattern);
+    } else {
+      bool named = false;
+      if (at_name_token(p)) {
+        // A word that cannot be a name here is read again as an expression.
+        auto read_name = parse_identifier(p);
+        if (!read_name.ok()) {
+          if (auto depth = depth_failure_error(*p.guard)) return vantrel::make_err(std::move(*depth));
+          p.cursor = start;
+        }
+        const bool colon_eq = read_name.ok() && p.check(T::ColonEq);
+        if (read_name.ok() && (colon_eq || p.check(T::FArrow))) {
+          ast::Identifier name = std::move(read_name).value();
+          ++p.cursor;
+          ast::NamedArgument na;
+          na.name = std::move(name);
+          VANTREL_ASSIGN_OR_RETURN(na.value, parse_expression_guarded(p));
+          na.separator = colon_eq ? ast::NamedArgumentSeparator::ColonEq : ast::NamedArgumentSeparator::DArrow;
+          arg = Expression::make(K::NamedArgument, std::move(na));
+          named = true;
+        } else {
+          p.cursor = start;
+        }
+      }
+      if (!named) {
+        VANTREL_ASSIGN_OR_RETURN(arg, parse_expression_guarded(p));
+      }
+    }
+    if (p.check(T::As)) {
+      const std::size_t as_pos = p.cursor;
+      ++p.cursor;
+      const Token* next = p.current();
+      if (next && (is_name_kind(next->token_type) || token_can_be_alias(p) ||
+                   (clickhouse && token_type_can_be_identifier(next->token_type)))) {
+        ast::Alias alias;
+        VANTREL_ASSIGN_OR_RETURN(alias.alias, parse_identifier(p));
+        alias.this_ = std::move(arg);
+        arg = Expression::make(K::Alias, std::move(alias));
+        if (clickhouse) {
+          if (auto op = clickhouse_alias_operator(kind_at(p))) {
+            ++p.cursor;
+            VANTREL_ASSIGN_OR_RETURN(Expression right, parse_expression_guarded(p));
+            arg = binary_node(*op, std::move(arg), std::move(right));
+          }
+        }
+      } else {
+        p.cursor = as_pos;
+      }
+    }
+    args.push_back(annotate_literal_argument(p, start, std::move(arg)));
+    if (!p.eat(T::Comma)) break;
+    if (clickhouse && p.check(T::RParen)) break;
+  }
+  return args;
+}
+
+ParseResult<Expression> parse_function_argument(Parser& p) {
+  Expression arg;
+  const Token* cur = p.current();
+  const std::size_t start = p.cursor;
+  const bool model_word = cur && !p.at_end() && !is_string_like(cur->token_type) &&
+                          token_text(*cur).size() == 5 && ascii_iequals(token_text(*cur), "model");
+  if (cur && (cur->token_type == T::Table || model_word)) {
+    std::string prefix = ascii_upper(token_text(*cur));
+    ++p.cursor;
+    const T after = kind_at(p);
+    bool done = false;
+    if (after == T::ColonEq || after == T::FArrow || p.at_end()) {
+      p.cursor = start;
+      if (at_name_token(p)) {
+        VANTREL_ASSIGN_OR_RETURN(OwnedToken name, advance_token(p));
+        VANTREL_ASSIGN_OR_RETURN(arg, named_or_expression(p, start, name));
+      } else {
+        VANTREL_ASSIGN_OR_RETURN(arg, parse_expression_guarded(p));
+      }
+      done = true;
+    } else {
+      VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> ref, parse_dotted_reference(p));
+      if (ref) {
+        ast::TableArgument ta;
+        ta.prefix = std::move(prefix);
+        ta.this_ = std::move(*ref);
+        arg = Expression::make(K::TableArgument, std::move(ta));
+        done = true;
+      } else {
+        p.cursor = start;
+      }
+    }
+    if (!done) {
+      VANTREL_ASSIGN_OR_RETURN(arg, parse_expression_guarded(p));
+    }
+  } else if (at_name_token(p)) {
+    VANTREL_ASSIGN_OR_RETURN(OwnedToken name, advance_token(p));
+    const bool variadic = ascii_iequals(name.text, "variadic") &&
+                          (p.is(DialectType::PostgreSQL) || p.is(DialectType::Redshift));
+    if (variadic) {
+      p.cursor = start;
+      VANTREL_ASSIGN_OR_RETURN(arg, parse_expression_guarded(p));
+    } else if (!p.at_end() && expr_detail::is_type_name_word(ascii_upper(token_text(p.tokens[p.cursor])))) {
+      VANTREL_ASSIGN_OR_RETURN(ast::DataType type, parse_data_type(p));
+      if (p.eat(T::Arrow)) {
+        VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
+        arg = lambda_node(name, std::move(body), std::move(type));
+      } else {
+        p.cursor = start;
+        VANTREL_ASSIGN_OR_RETURN(arg, parse_expression_guarded(p));
+      }
+    } else if (p.eat(T::Arrow)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
+      arg = lambda_node(name, std::move(body), std::nullopt);
+    } else {
+      VANTREL_ASSIGN_OR_RETURN(arg, named_or_expression(p, start, name));
+    }
+  } else {
+    VANTREL_ASSIGN_OR_RETURN(arg, parse_expression_guarded(p));
+  }
+  if (p.is(DialectType::ClickHouse) && p.check(T::As)) {
+    const Token* name = p.peek(1);
+    const T after = kind_at(p, 2);
+    if (name && (is_name_kind(name->token_type) || token_type_can_be_identifier(name->token_type)) &&
+        (after == T::Comma || after == T::RParen)) {
+      ast::Alias alias;
+      alias.alias = identifier_from_token(owned_token(*name), name->token_type == T::QuotedIdentifier);
+      alias.alias.trailing_comments.clear();
+      alias.this_ = std::move(arg);
+      arg = Expression::make(K::Alias, std::move(alias));
+      p.cursor += 2;
+    }
+  }
+  return parse_clickhouse_implicit_alias(p, std::move(arg));
+}
+
+namespace calls_detail {
+
+ParseResult<std::vector<Expression>> parse_call_argument_items(Parser& p) {
+  std::vector<Expression> items;
+  if (p.check(T::RParen)) return items;
+  while (true) {
+    VANTREL_ASSIGN_OR_RETURN(Expression item, parse_function_argument(p));
+    items.push_back(std::move(item));
+    if (!p.eat(T::Comma)) break;
+    if (p.check(T::RParen) && (p.is(DialectType::ClickHouse) || p.options.allow_trailing_commas)) break;
+  }
+  return items;
+}
+
+}  // namespace calls_detail
+
+}  // namespace varilex

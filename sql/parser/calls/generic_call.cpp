@@ -1,0 +1,196 @@
+// The call of a function the parser does not know by name, with the
+// aggregate-only syntax inside the parentheses and the WITHIN GROUP, FILTER
+// and NULL-treatment suffixes; and the FILTER reader shared with the other
+// call parsers.
+#include <algorithm>
+#include <array>
+
+#include "sql/parser/calls/calls_internal.h"
+#include "sql/parser/expressions/expressions.h"
+
+namespace varilex {
+
+using namespace calls_detail;
+
+namespace {
+
+// Sorted, upper case: aggregate names in every dialect.
+constexpr std::array<std::string_view, 81> kAggregateNames = {
+    "ANY_VALUE", "APPROX_COUNT_DISTINCT", "APPROX_DISTINCT", "APPROX_PERCENTILE", "APPROX_QUANTILES",
+    "APPROX_TOP_COUNT", "ARBITRARY", "ARGMAX", "ARGMIN", "ARG_MAX", "ARG_MIN", "ARRAY_AGG", "ARRAY_CONCAT_AGG",
+    "AVG", "BITWISE_AND_AGG", "BITWISE_OR_AGG", "BITWISE_XOR_AGG", "BIT_AND", "BIT_OR", "BIT_XOR", "BOOL_AND",
+    "BOOL_OR", "COLLECT_LIST", "COLLECT_SET", "CORR", "COUNT", "COUNTIF", "COUNT_IF", "COVAR_POP", "COVAR_SAMP",
+    "ENTROPY", "EVERY", "FAVG", "FIRST", "FIRST_VALUE", "FSUM", "GROUP_CONCAT", "HISTOGRAM", "JSONB_AGG",
+    "JSONB_OBJECT_AGG", "JSON_AGG", "JSON_ARRAYAGG", "JSON_OBJECTAGG", "JSON_OBJECT_AGG", "KURTOSIS", "LAST",
+    "LAST_VALUE", "LIST", "LISTAGG", "LOGICAL_AND", "LOGICAL_OR", "MAX", "MAX_BY", "MEDIAN", "MIN", "MIN_BY",
+    "MODE", "PERCENTILE_CONT", "PERCENTILE_DISC", "REGR_AVGX", "REGR_AVGY", "REGR_COUNT", "REGR_INTERCEPT",
+    "REGR_R2", "REGR_SLOPE", "REGR_SXX", "REGR_SXY", "REGR_SYY", "RESERVOIR_SAMPLE", "SKEWNESS", "STDDEV",
+    "STDDEV_POP", "STDDEV_SAMP", "STRING_AGG", "SUM", "SUMIF", "SUM_IF", "VARIANCE", "VAR_POP", "VAR_SAMP",
+    "XMLAGG"};
+
+// Sorted, upper case: aggregate names of DuckDB only.
+constexpr std::array<std::string_view, 19> kDuckdbAggregateNames = {
+    "APPROX_QUANTILE", "ARG_MAX_NULL", "ARG_MIN_NULL", "BITSTRING_AGG", "GEOMEAN", "GEOMETRIC_MEAN",
+    "HISTOGRAM_EXACT", "KAHAN_SUM", "KURTOSIS_POP", "MAD", "PRODUCT", "QUANTILE", "QUANTILE_CONT",
+    "QUANTILE_DISC", "RESERVOIR_QUANTILE", "SEM", "SUMKAHAN", "WAVG", "WEIGHTED_AVG"};
+
+template <std::size_t N>
+bool sorted_contains(const std::array<std::string_view, N>& names, std::string_view upper) {
+  return std::binary_search(names.begin(), names.end(), upper);
+}
+
+ParseStatus skip_clickhouse_settings(Parser& p) {
+  if (!(p.is(DialectType::ClickHouse) && p.check(T::Settings) &&
+        (kind_at(p, 1) == T::Identifier || kind_at(p, 1) == T::Var) && kind_at(p, 2) == T::Eq))
+    return vantrel::Unit{};
+  ++p.cursor;
+  while (true) {
+    if (p.at_end()) return vantrel::make_err(unexpected_end_error(p));
+    if (!(is_name_kind(kind_at(p)) || token_can_be_alias(p))) break;
+    ++p.cursor;
+    if (p.eat(T::Eq)) {
+      // Call-level settings change execution, not meaning; the tree keeps none.
+      VANTREL_TRY(guarded_step(p, [&] { return parse_primary(p); }));
+    }
+    if (!p.eat(T::Comma)) break;
+  }
+  return vantrel::Unit{};
+}
+
+}  // namespace
+
+bool is_aggregate_function_name(std::string_view name, DialectType dialect) {
+  const std::string upper = ascii_upper(name);
+  if (sorted_contains(kAggregateNames, upper)) return true;
+  return dialect == DialectType::DuckDB && sorted_contains(kDuckdbAggregateNames, upper);
+}
+
+ParseResult<std::optional<Expression>> parse_filter_clause(Parser& p) {
+  using Out = std::optional<Expression>;
+  if (!p.eat(T::Filter)) return Out{};
+  VANTREL_TRY(expect_token(p, T::LParen));
+  p.eat(T::Where);
+  VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return Out{std::move(condition)};
+}
+
+ParseResult<Expression> parse_generic_function_call(Parser& p, std::string name, bool quoted) {
+  const bool aggregate = is_aggregate_function_name(name, p.dialect());
+  std::vector<Expression> args;
+  bool distinct = false;
+
+  // Arguments.
+  VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> star_pattern, parse_clickhouse_star_pattern(p));
+  if (star_pattern) {
+    args.push_back(std::move(*star_pattern));
+  } else if (p.check(T::RParen)) {
+  } else if (p.check(T::Star)) {
+    if (word_at(p, 1, "columns") && kind_at(p, 2) == T::LParen) {
+      VANTREL_ASSIGN_OR_RETURN(args, parse_call_argument_items(p));
+    } else {
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(ast::Star star, parse_star_modifiers(p, std::nullopt, {}));
+      args.push_back(Expression::make(K::Star, std::move(star)));
+      if (p.eat(T::Comma)) {
+        VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> rest, parse_call_argument_items(p));
+        for (auto& e : rest) args.push_back(std::move(e));
+      }
+    }
+  } else if (p.check(T::Distinct)) {
+    const T after = kind_at(p, 1);
+    if (after == T::RParen || after == T::Comma) {
+      VANTREL_ASSIGN_OR_RETURN(args, parse_call_argument_items(p));
+    } else {
+      ++p.cursor;
+      distinct = true;
+      VANTREL_ASSIGN_OR_RETURN(args, parse_call_argument_items(p));
+    }
+  } else if (p.check(T::All) && aggregate) {
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(args, parse_call_argument_items(p));
+  } else {
+    VANTREL_ASSIGN_OR_RETURN(args, parse_call_argument_items(p));
+  }
+
+  // Aggregate extras inside the parentheses.
+  std::optional<bool> ignore_nulls;
+  std::vector<ast::Ordered> order_by;
+  std::optional<Expression> limit;
+  if (aggregate) {
+    if (p.eat(T::Ignore)) {
+      if (p.eat(T::Nulls)) ignore_nulls = true;
+    }
+    if (!ignore_nulls && p.eat(T::Respect)) {
+      if (p.eat(T::Nulls)) ignore_nulls = false;
+    }
+    if (p.check(T::Order) && kind_at(p, 1) == T::By) {
+      p.cursor += 2;
+      VANTREL_ASSIGN_OR_RETURN(order_by, parse_ordered_list(p));
+    }
+    if (p.eat(T::Limit)) {
+      VANTREL_ASSIGN_OR_RETURN(limit, parse_expression_guarded(p));
+    }
+  }
+  VANTREL_TRY(skip_clickhouse_settings(p));
+
+  VANTREL_TRY(expect_token(p, T::RParen));
+  std::vector<std::string> trailing_comments = previous_token_trailing_comments(p);
+
+  // WITHIN GROUP in the dialects that tokenize both words as names. WITHIN
+  // is taken only when GROUP follows, so a following alias spelled "within"
+  // is left for the caller.
+  if (word_at(p, 0, "within") && word_at(p, 1, "group")) {
+    p.cursor += 2;
+    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_token(p, T::Order));
+    VANTREL_TRY(expect_token(p, T::By));
+    ast::WithinGroup wg;
+    VANTREL_ASSIGN_OR_RETURN(wg.order_by, parse_ordered_list(p));
+    VANTREL_TRY(expect_token(p, T::RParen));
+    ast::AggregateFunction inner;
+    inner.name = name;
+    inner.args = std::move(args);
+    inner.distinct = distinct;
+    // What was read inside the parentheses stays with the inner aggregate.
+    inner.order_by = std::move(order_by);
+    inner.limit = std::move(limit);
+    inner.ignore_nulls = ignore_nulls;
+    wg.this_ = Expression::make(K::AggregateFunction, std::move(inner));
+    Expression within = Expression::make(K::WithinGroup, std::move(wg));
+    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> filter, parse_filter_clause(p));
+    if (!filter) return within;
+    ast::AggregateFunction outer;
+    outer.name = "__WITHIN_GROUP_" + name;
+    outer.args.push_back(std::move(within));
+    outer.args.push_back(std::move(*filter));
+    return Expression::make(K::AggregateFunction, std::move(outer));
+  }
+
+  VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> filter, parse_filter_clause(p));
+  if (!ignore_nulls && (p.check(T::Ignore) || p.check(T::Respect)) && kind_at(p, 1) == T::Nulls) {
+    ignore_nulls = p.check(T::Ignore);
+    p.cursor += 2;
+  }
+  if (ignore_nulls || filter || aggregate) {
+    ast::AggregateFunction f;
+    f.name = std::move(name);
+    f.args = std::move(args);
+    f.distinct = distinct;
+    f.filter = std::move(filter);
+    f.order_by = std::move(order_by);
+    f.limit = std::move(limit);
+    f.ignore_nulls = ignore_nulls;
+    return Expression::make(K::AggregateFunction, std::move(f));
+  }
+  rewrite_date_part_arguments(p.dialect(), name, args);
+  ast::Function f;
+  f.name = std::move(name);
+  f.args = std::move(args);
+  f.distinct = distinct;
+  f.trailing_comments = std::move(trailing_comments);
+  f.quoted = quoted;
+  return Expression::make(K::Function, std::move(f));
+}
+
+}  // namespace varilex

@@ -1,0 +1,234 @@
+// Expressions led by a name: functions without parentheses, columns and
+// qualified names, qualified stars with the ClickHouse transformers,
+// pseudocolumns, lambdas, method calls, and the entry of every call.
+#include "sql/parser/calls/calls_internal.h"
+#include "sql/parser/expressions/expressions.h"
+
+namespace varilex {
+
+using namespace calls_detail;
+
+namespace {
+
+std::optional<ast::PseudocolumnType> pseudocolumn_kind_of(std::string_view name) {
+  using P = ast::PseudocolumnType;
+  const std::string upper = ascii_upper(name);
+  if (upper == "ROWNUM") return P::Rownum;
+  if (upper == "ROWID") return P::Rowid;
+  if (upper == "LEVEL") return P::Level;
+  if (upper == "SYSDATE") return P::Sysdate;
+  if (upper == "OBJECT_ID") return P::ObjectId;
+  if (upper == "OBJECT_VALUE") return P::ObjectValue;
+  return std::nullopt;
+}
+
+Expression dot_field(ast::Identifier first, std::string field) {
+  ast::Column c;
+  c.name = std::move(first);
+  c.name.span.reset();
+  c.name.trailing_comments.clear();
+  ast::DotAccess d;
+  d.this_ = Expression::make(K::Column, std::move(c));
+  d.field.name = std::move(field);
+  return Expression::make(K::Dot, std::move(d));
+}
+
+SqlError transformer_error(const Parser& p, std::string_view what) {
+  return make_parse_error_owned(p, "Unsupported syntax: " + std::string(what));
+}
+
+// A column name of an EXCEPT transformer, as the star keeps it.
+ParseResult<ast::Identifier> except_item(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+  if (e.is(K::Column) && !e.as<ast::Column>().table) {
+    ast::Identifier id = std::move(e.as<ast::Column>().name);
+    return id;
+  }
+  return vantrel::make_err(transformer_error(p, "EXCEPT item that is not a column name"));
+}
+
+ParseResult<ast::Alias> replace_item(Parser& p) {
+  ast::Alias a;
+  VANTREL_ASSIGN_OR_RETURN(a.this_, parse_expression_guarded(p));
+  if (!p.eat(T::As) || !at_name_token(p))
+    return vantrel::make_err(transformer_error(p, "REPLACE item without AS name"));
+  VANTREL_ASSIGN_OR_RETURN(a.alias, parse_identifier(p));
+  a.alias_explicit_as = true;
+  return a;
+}
+
+// ClickHouse APPLY / EXCEPT / REPLACE after a qualified star. EXCEPT and
+// REPLACE go into the star's own lists; after an APPLY there is no star left
+// to hold them, so they are refused instead of dropped.
+ParseResult<Expression> parse_star_transformers(Parser& p, ast::Star star) {
+  std::optional<Expression> applied;
+  while (true) {
+    if (p.eat(T::Apply)) {
+      Expression fn;
+      if (p.eat(T::LParen)) {
+        VANTREL_ASSIGN_OR_RETURN(fn, parse_expression_guarded(p));
+        VANTREL_TRY(expect_token(p, T::RParen));
+      } else {
+        VANTREL_ASSIGN_OR_RETURN(fn, parse_expression_guarded(p));
+      }
+      ast::Apply a;
+      a.this_ = applied ? std::move(*applied) : Expression::make(K::Star, std::move(star));
+      a.expression = std::move(fn);
+      applied = Expression::make(K::Apply, std::move(a));
+    } else if (p.check(T::Except) || p.check(T::Exclude)) {
+      if (applied) return vantrel::make_err(transformer_error(p, "EXCEPT after APPLY"));
+      ++p.cursor;
+      if (word_at(p, 0, "strict")) return vantrel::make_err(transformer_error(p, "EXCEPT STRICT"));
+      if (!star.except) star.except.emplace();
+      if (p.eat(T::LParen)) {
+        while (!p.check(T::RParen)) {
+          VANTREL_ASSIGN_OR_RETURN(ast::Identifier id, except_item(p));
+          star.except->push_back(std::move(id));
+          if (!p.eat(T::Comma)) break;
+        }
+        VANTREL_TRY(expect_token(p, T::RParen));
+      } else if (at_name_token(p)) {
+        VANTREL_ASSIGN_OR_RETURN(ast::Identifier id, except_item(p));
+        star.except->push_back(std::move(id));
+      }
+    } else if (p.check(T::Replace)) {
+      if (applied) return vantrel::make_err(transformer_error(p, "REPLACE after APPLY"));
+      ++p.cursor;
+      if (word_at(p, 0, "strict")) return vantrel::make_err(transformer_error(p, "REPLACE STRICT"));
+      if (!star.replace) star.replace.emplace();
+      if (p.eat(T::LParen)) {
+        while (true) {
+          VANTREL_ASSIGN_OR_RETURN(ast::Alias a, replace_item(p));
+          star.replace->push_back(std::move(a));
+          if (!p.eat(T::Comma)) break;
+        }
+        VANTREL_TRY(expect_token(p, T::RParen));
+      } else {
+        VANTREL_ASSIGN_OR_RETURN(ast::Alias a, replace_item(p));
+        star.replace->push_back(std::move(a));
+      }
+    } else {
+      break;
+    }
+  }
+  if (applied) return std::move(*applied);
+  return Expression::make(K::Star, std::move(star));
+}
+
+ParseResult<Expression> parse_dotted_path(Parser& p, ast::Identifier first) {
+  ++p.cursor;  // the dot
+  if (p.eat(T::Star)) {
+    VANTREL_ASSIGN_OR_RETURN(ast::Star star, parse_star_modifiers(p, std::move(first), {}));
+    if (p.is(DialectType::ClickHouse)) return parse_star_transformers(p, std::move(star));
+    return Expression::make(K::Star, std::move(star));
+  }
+  if (p.check(T::Number)) {
+    std::string field(token_text(p.tokens[p.cursor]));
+    ++p.cursor;
+    return parse_json_path_access(p, dot_field(std::move(first), std::move(field)));
+  }
+  if (p.is(DialectType::ClickHouse) && p.eat(T::Caret)) {
+    std::string field = "^";
+    if (p.check(T::Identifier) || p.check(T::Var) || token_can_be_identifier(p)) {
+      VANTREL_ASSIGN_OR_RETURN(std::string text, advance_token_text(p));
+      field += text;
+    }
+    return parse_json_path_access(p, dot_field(std::move(first), std::move(field)));
+  }
+  if (p.is(DialectType::ClickHouse) && p.check(T::Dash) && kind_at(p, 1) == T::Number) {
+    std::string field = "-" + std::string(token_text(p.tokens[p.cursor + 1]));
+    p.cursor += 2;
+    return parse_json_path_access(p, dot_field(std::move(first), std::move(field)));
+  }
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier second, parse_identifier(p));
+  if (p.check(T::LParen) && kind_at(p, 1) == T::Plus && kind_at(p, 2) == T::RParen) {
+    p.cursor += 3;
+    ast::Column c;
+    c.name = std::move(second);
+    c.table = std::move(first);
+    c.join_mark = true;
+    c.trailing_comments = previous_token_trailing_comments(p);
+    return parse_json_path_access(p, Expression::make(K::Column, std::move(c)));
+  }
+  if (p.eat(T::LParen)) {
+    VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_call_argument_items(p));
+    VANTREL_TRY(expect_token(p, T::RParen));
+    ast::Column receiver;
+    receiver.name = first;
+    return parse_json_path_access(
+        p, prefix_safe_function_name(p.dialect(), Expression::make(K::Column, std::move(receiver)),
+                                     std::move(second), std::move(args)));
+  }
+  ast::Column c;
+  c.name = std::move(second);
+  c.table = std::move(first);
+  c.trailing_comments = previous_token_trailing_comments(p);
+  return parse_json_path_access(p, Expression::make(K::Column, std::move(c)));
+}
+
+ParseResult<Expression> parse_call_path(Parser& p, const ast::Identifier& name, std::uint64_t start) {
+  ++p.cursor;  // (
+  std::string upper = ascii_upper(name.name);
+  if (p.is(DialectType::ClickHouse) && upper.size() >= 7 && upper.rfind("OVERLAY", 0) == 0) {
+    VANTREL_ASSIGN_OR_RETURN(Expression call, parse_clickhouse_overlay_call_quoted(p, name.name, upper, name.quoted));
+    return parse_call_suffix(p, std::move(call));
+  }
+  VANTREL_ASSIGN_OR_RETURN(Expression call, parse_function_by_name(p, name.name, upper, name.quoted));
+  VANTREL_ASSIGN_OR_RETURN(call, parse_aggregate_arguments(p, std::move(call)));
+  if (p.is(DialectType::Snowflake) && upper == "IDENTIFIER" && p.check(T::LParen)) {
+    const Token& close = previous_token(p);
+    ast::Function f;
+    f.name = source_text_slice(p.source, start, close.span.end, close.span.unit);
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(f.args, parse_table_function_arguments(p));
+    VANTREL_TRY(expect_token(p, T::RParen));
+    return parse_call_suffix(p, Expression::make(K::Function, std::move(f)));
+  }
+  return parse_call_suffix(p, std::move(call));
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_name_or_call(Parser& p) {
+  const Token& tok = p.tokens[p.cursor];
+  const T after = kind_at(p, 1);
+  // A quoted name is always a column or a call, never a keyword-like
+  // function written without parentheses.
+  if (after != T::LParen && after != T::Dot && tok.token_type != T::QuotedIdentifier) {
+    const std::string upper = ascii_upper(token_text(tok));
+    const bool niladic =
+        (function_name_set_contains(upper) && !(p.is(DialectType::ClickHouse) && upper == "CURRENT_TIMESTAMP")) ||
+        (upper == "USER" && (p.is(DialectType::PostgreSQL) || p.is(DialectType::DuckDB) ||
+                             p.is(DialectType::Redshift) || p.is(DialectType::TSQL) || p.is(DialectType::Oracle)));
+    if (niladic) {
+      VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
+      ast::Function f;
+      f.name = std::move(t.text);
+      f.no_parens = true;
+      return parse_json_path_access(p, Expression::make(K::Function, std::move(f)));
+    }
+  }
+  const std::uint64_t start = tok.span.start;
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_identifier_or_number(p));
+  const bool teradata_format = p.is(DialectType::Teradata) && p.check(T::LParen) && kind_at(p, 1) == T::Format;
+  if (p.check(T::LParen) && !teradata_format) return parse_call_path(p, name, start);
+  if (p.check(T::Dot)) return parse_dotted_path(p, std::move(name));
+  if (!name.quoted && (p.is(DialectType::Oracle) || p.dialect() == kNoDialect)) {
+    if (auto kind = pseudocolumn_kind_of(name.name)) return Expression::make(K::Pseudocolumn, ast::Pseudocolumn{*kind});
+  }
+  if (p.check(T::Arrow) && !p.is(DialectType::PostgreSQL) && !p.is(DialectType::Redshift) &&
+      kind_at(p, 1) != T::String) {
+    ++p.cursor;
+    ast::LambdaExpr l;
+    VANTREL_ASSIGN_OR_RETURN(l.body, parse_expression_guarded(p));
+    l.parameters.push_back(std::move(name));
+    return Expression::make(K::Lambda, std::move(l));
+  }
+  ast::Column c;
+  c.span = name.span;
+  c.trailing_comments = previous_token_trailing_comments(p);
+  c.name = std::move(name);
+  return parse_json_path_access(p, Expression::make(K::Column, std::move(c)));
+}
+
+}  // namespace varilex

@@ -1,0 +1,43 @@
+// Readers shared between the files of the query parser: the SELECT clauses,
+// table references and joins, set operations and WITH.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sql/ast/records.h"
+#include "sql/parser/hooks.h"
+#include "sql/parser/parser.h"
+
+namespace varilex::queries {
+
+using T = TokenType;
+using K = ExpressionKind;
+
+// "Unsupported syntax: <what>" at the current token: a construct that this
+// parser recognises but whose meaning no node field can hold.
+SqlError unsupported_construct(const Parser& p, std::string what);
+
+// True when the current word token (Var or Identifier) is `word`.
+bool at_word(const Parser& p, std::string_view word);
+
+// The projection list after SELECT and its modifiers.
+ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p);
+// FROM list (cursor after FROM).
+ParseResult<std::vector<Expression>> parse_from_sources(Parser& p);
+// One table reference with its suffixes, under one depth unit.
+ParseResult<Expression> parse_table_reference(Parser& p);
+// The run of joins after a table reference; empty when none follows.
+ParseResult<std::vector<ast::Join>> parse_joins(Parser& p);
+// LIMIT / OFFSET / ClickHouse LIMIT BY.
+struct RowLimits {
+  std::optional<ast::Limit> limit;
+  std::optional<ast::Offset> offset;
+  std::optional<std::vector<Expression>> limit_by;
+};
+ParseResult<RowLimits> parse_row_limit_clauses(Parser& p);
+// FETCH {FIRST|NEXT} [n] [PERCENT] {ROW|ROWS} {ONLY|WITH TIES} (cursor after FETCH).
+ParseResult<ast::Fetch> parse_fetch_clause(Parser& p);
+
+}  // namespace varilex::queries

@@ -1,0 +1,700 @@
+// The SELECT statement: its head (hint, TOP, DISTINCT, modifiers, projection,
+// INTO) and the fixed sequence of clauses after it, each read at most once.
+#include <string>
+
+#include "sql/parser/clauses.h"
+#include "sql/parser/expressions/expressions.h"
+#include "sql/parser/names.h"
+#include "sql/parser/primary/primary.h"
+#include "sql/parser/queries/queries_internal.h"
+#include "sql/parser/small_readers.h"
+#include "sql/parser/statements.h"
+
+namespace varilex {
+
+namespace queries {
+
+SqlError unsupported_construct(const Parser& p, std::string what) {
+  return make_parse_error_owned(p, "Unsupported syntax: " + what);
+}
+
+bool at_word(const Parser& p, std::string_view word) { return check_identifier_keyword(p, word); }
+
+namespace {
+
+bool mysql_family(const Parser& p) {
+  return p.is(DialectType::MySQL) || p.is(DialectType::Doris) || p.is(DialectType::StarRocks) ||
+         p.is(DialectType::SingleStore) || p.is(DialectType::TiDB);
+}
+
+// Tokens that end a projection item instead of being read as its alias.
+bool projection_alias_stop(const Parser& p) {
+  const Token* t = p.current();
+  if (!t) return true;
+  switch (t->token_type) {
+    case T::From: case T::Into: case T::Where: case T::Group: case T::GroupBy: case T::Having: case T::Qualify:
+    case T::Window: case T::Order: case T::OrderBy: case T::Limit: case T::Offset: case T::Fetch: case T::For:
+    case T::Union: case T::Intersect: case T::Except: case T::Settings: case T::Format: case T::Prewhere:
+    case T::Connect: case T::Start: case T::Distribute: case T::Cluster: case T::Sort: case T::Lateral:
+    case T::Join: case T::Left: case T::Right: case T::Full: case T::Inner: case T::Outer: case T::Cross:
+    case T::Natural: case T::On: case T::Using: case T::Semicolon: case T::Eof: case T::Exclude:
+    case T::Sample: case T::TableSample:
+      return true;
+    default:
+      break;
+  }
+  if (t->token_type == T::Var || t->token_type == T::Identifier) {
+    if (at_word(p, "BULK") && check_keyword_at(p, 1, "COLLECT")) return true;
+    // ClickHouse "stmt PARALLEL WITH stmt" separates statements.
+    if (p.is(DialectType::ClickHouse) && at_word(p, "PARALLEL") && p.check_next(T::With)) return true;
+  }
+  return false;
+}
+
+// AS name, or an implicit name after a projection item.
+ParseResult<Expression> parse_projection_alias(Parser& p, Expression item) {
+  const std::vector<std::string> pre = previous_token_trailing_comments(p);
+  bool explicit_as = false;
+  if (p.check(T::As)) {
+    ++p.cursor;
+    explicit_as = true;
+  } else if (projection_alias_stop(p) || !(p.check(T::Identifier) || p.check(T::QuotedIdentifier) ||
+                                           p.check(T::Var) || token_can_be_alias(p))) {
+    return item;
+  }
+  ast::Alias a;
+  if (explicit_as && p.check(T::String)) {
+    auto id = take_string_as_identifier(p);
+    if (!id) return vantrel::make_err(expected_identifier_error(p));
+    a.alias = std::move(*id);
+  } else if (explicit_as && p.check(T::LParen)) {
+    // AS (a, b): a column-alias list without a name.
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(a.column_aliases, parse_identifier_list(p));
+    VANTREL_TRY(expect_token(p, T::RParen));
+  } else {
+    VANTREL_ASSIGN_OR_RETURN(a.alias, expect_alias_name(p));
+  }
+  a.this_ = std::move(item);
+  a.alias_explicit_as = explicit_as;
+  a.pre_alias_comments = pre;
+  a.trailing_comments = previous_token_trailing_comments(p);
+  return Expression::make(K::Alias, std::move(a));
+}
+
+bool projection_ends(const Parser& p) {
+  const Token* t = p.current();
+  if (!t) return true;
+  switch (t->token_type) {
+    case T::Union: case T::Where: case T::Order: case T::OrderBy: case T::Qualify: case T::Eof: case T::Except:
+    case T::From: case T::Intersect: case T::Into: case T::Limit: case T::Semicolon: case T::RParen:
+      return true;
+    default:
+      break;
+  }
+  return at_word(p, "BULK") && check_keyword_at(p, 1, "COLLECT") && check_keyword_at(p, 2, "INTO");
+}
+
+ParseResult<ast::Top> parse_top(Parser& p) {
+  ++p.cursor;  // TOP
+  ast::Top top;
+  if (p.eat(T::LParen)) {
+    if (p.check(T::Select) || p.check(T::With)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression q, parse_statement(p));
+      ast::Subquery s;
+      s.this_ = std::move(q);
+      top.this_ = Expression::make(K::Subquery, std::move(s));
+    } else {
+      VANTREL_ASSIGN_OR_RETURN(top.this_, parse_expression_guarded(p));
+    }
+    VANTREL_TRY(expect_token(p, T::RParen));
+    top.parenthesized = true;
+  } else {
+    VANTREL_ASSIGN_OR_RETURN(top.this_, guarded_step(p, [&] { return parse_primary(p); }));
+  }
+  if (p.eat(T::Percent)) top.percent = true;
+  if (p.check(T::With) && p.check_next(T::Ties)) {
+    p.cursor += 2;
+    top.with_ties = true;
+  }
+  return top;
+}
+
+bool top_starts(const Parser& p) { return p.check(T::Top) && !p.check_next(T::Dot); }
+
+ParseResult<Expression> parse_ordered_by_clause(Parser& p, bool siblings, std::vector<std::string> comments) {
+  ast::OrderBy ob;
+  VANTREL_ASSIGN_OR_RETURN(ob.expressions, parse_ordered_list(p));
+  ob.siblings = siblings;
+  ob.comments = std::move(comments);
+  return Expression::make(K::OrderBy, std::move(ob));
+}
+
+// ORDER [SIBLINGS] BY at the cursor; consumes it and reports siblings, or
+// nothing (cursor unchanged) when no ORDER BY starts here.
+std::optional<bool> take_order_by_keywords(Parser& p) {
+  if (p.eat(T::OrderBy)) return false;
+  if (!p.check(T::Order)) return std::nullopt;
+  if (p.check_next(T::By)) {
+    p.cursor += 2;
+    return false;
+  }
+  if (p.check_next(T::Siblings) && p.peek(2) && p.peek(2)->token_type == T::By) {
+    p.cursor += 3;
+    return true;
+  }
+  return std::nullopt;
+}
+
+ParseResult<ast::SelectInto> parse_into_targets(Parser& p, Expression first, bool read_first_as_expression) {
+  ast::SelectInto into;
+  std::vector<Expression> targets;
+  targets.push_back(std::move(first));
+  while (p.eat(T::Comma)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+    targets.push_back(std::move(e));
+  }
+  (void)read_first_as_expression;
+  if (targets.size() == 1) {
+    into.this_ = std::move(targets.front());
+  } else {
+    into.this_ = Expression::empty(K::Null);
+    into.expressions = std::move(targets);
+  }
+  return into;
+}
+
+// ClickHouse: FROM or EXCEPT standing where an item may be, followed by a
+// token that can only continue an item, is a column of that name.
+bool clickhouse_keyword_column(const Parser& p) {
+  if (!p.is(DialectType::ClickHouse) || !(p.check(T::From) || p.check(T::Except))) return false;
+  const Token* n = p.peek(1);
+  if (!n) return true;
+  switch (n->token_type) {
+    case T::RParen: case T::LBracket: case T::Comma: case T::Dot: case T::Dash: case T::Plus: case T::Semicolon:
+    case T::Star: case T::Slash: case T::Lt: case T::Lte: case T::Gt: case T::Gte: case T::Not: case T::Eq:
+    case T::Neq: case T::And: case T::Or: case T::Amp: case T::DPipe: case T::Pipe: case T::Between: case T::From:
+    case T::In: case T::Is: case T::Like: case T::Percent: case T::As:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
+  std::vector<Expression> items;
+  const bool trailing_comma_rule =
+      p.is(DialectType::ClickHouse) || p.is(DialectType::Snowflake) || p.options.allow_trailing_commas;
+  while (clickhouse_keyword_column(p) || !projection_ends(p)) {
+    std::vector<std::string> leading = p.current()->comments;
+    Expression item;
+    if (clickhouse_keyword_column(p)) {
+      VANTREL_ASSIGN_OR_RETURN(OwnedToken word, advance_token(p));
+      ast::Column col;
+      col.name = identifier_from_token(word, false);
+      item = Expression::make(K::Column, std::move(col));
+      if (!p.check(T::Comma) && !p.check(T::From) && !p.check(T::As) && !p.check(T::RParen) && !p.at_end())
+        return vantrel::make_err(unsupported_construct(p, "operator after a FROM or EXCEPT column"));
+    } else {
+      VANTREL_ASSIGN_OR_RETURN(item, parse_expression_guarded(p));
+    }
+    if (item.is(K::Star)) {
+      items.push_back(std::move(item));
+    } else {
+      const std::size_t before = p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(item, parse_projection_alias(p, std::move(item)));
+      if (p.cursor == before && !leading.empty() && !item.is(K::Alias)) {
+        ast::Annotated an;
+        an.this_ = std::move(item);
+        an.trailing_comments = std::move(leading);
+        item = Expression::make(K::Annotated, std::move(an));
+      }
+      items.push_back(std::move(item));
+    }
+    if (!p.eat(T::Comma)) break;
+    if (trailing_comma_rule) {
+      const Token* n = p.current();
+      if (!n) break;
+      switch (n->token_type) {
+        case T::From: case T::Union: case T::Where: case T::Order: case T::Eof: case T::GroupBy:
+        case T::Having: case T::Intersect: case T::Limit: case T::RParen: case T::Semicolon:
+          return items;
+        default:
+          break;
+      }
+    }
+  }
+  return items;
+}
+
+}  // namespace queries
+
+using namespace queries;
+
+ParseResult<Expression> parse_query_modifiers(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken select_token, expect_token(p, T::Select));
+  ast::Select s;
+  s.leading_comments = select_token.comments;
+  s.post_select_comments = select_token.trailing_comments;
+
+  // ---- Head ----
+  if (p.check(T::Hint)) {
+    VANTREL_ASSIGN_OR_RETURN(OwnedToken hint, advance_token(p));
+    ast::Hint h;
+    std::string_view text = trim_unicode_whitespace(hint.text);
+    if (!text.empty()) h.expressions.push_back(ast::HintExpression(ast::HintExpression::Raw{std::string(text)}));
+    s.hint = std::move(h);
+  }
+  if (top_starts(p)) {
+    VANTREL_ASSIGN_OR_RETURN(s.top, parse_top(p));
+  }
+  if (p.check(T::Distinct) || (p.is(DialectType::Oracle) && p.check(T::Unique))) {
+    ++p.cursor;
+    s.distinct = true;
+    if (p.eat(T::On)) {
+      VANTREL_TRY(expect_token(p, T::LParen));
+      VANTREL_ASSIGN_OR_RETURN(auto on, parse_function_arguments(p));
+      VANTREL_TRY(expect_token(p, T::RParen));
+      s.distinct_on = std::move(on);
+    }
+  } else if (match_identifier_keyword(p, "DISTINCTROW")) {
+    s.distinct = true;
+  } else if (p.check(T::All) && !p.check_next(T::Dot)) {
+    ++p.cursor;
+  }
+  if (!s.top && top_starts(p)) {
+    VANTREL_ASSIGN_OR_RETURN(s.top, parse_top(p));
+  }
+  if (mysql_family(p)) {
+    while (true) {
+      if (p.check(T::StraightJoin)) {
+        s.operation_modifiers.push_back("STRAIGHT_JOIN");
+      } else if (p.check(T::Var)) {
+        std::string up = ascii_upper(token_text(p.tokens[p.cursor]));
+        if (up != "SQL_NO_CACHE" && up != "HIGH_PRIORITY" && up != "STRAIGHT_JOIN" && up != "SQL_BIG_RESULT" &&
+            up != "SQL_SMALL_RESULT" && up != "SQL_BUFFER_RESULT" && up != "SQL_CALC_FOUND_ROWS")
+          break;
+        s.operation_modifiers.push_back(std::move(up));
+      } else {
+        break;
+      }
+      ++p.cursor;
+    }
+  }
+  if (p.check(T::As)) {
+    ++p.cursor;
+    if (match_identifier_keyword(p, "STRUCT") || (p.check(T::Struct) && p.eat(T::Struct)))
+      s.kind = "STRUCT";
+    else if (match_identifier_keyword(p, "VALUE"))
+      s.kind = "VALUE";
+    else
+      --p.cursor;
+  }
+  VANTREL_ASSIGN_OR_RETURN(s.expressions, parse_select_expressions(p));
+  if (p.is(DialectType::Redshift) && p.eat(T::Exclude)) {
+    std::vector<Expression> ex;
+    bool paren = p.eat(T::LParen);
+    while (!p.at_end() && !p.check(T::RParen) && !p.check(T::From) && !p.check(T::Where) && !p.check(T::Semicolon)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+      ex.push_back(std::move(e));
+      if (!p.eat(T::Comma)) break;
+    }
+    if (paren) VANTREL_TRY(expect_token(p, T::RParen));
+    if (!ex.empty()) s.exclude = std::move(ex);
+  }
+  if (match_keyword_sequence(p, {"BULK", "COLLECT", "INTO"})) {
+    VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
+    VANTREL_ASSIGN_OR_RETURN(ast::SelectInto into, parse_into_targets(p, std::move(first), true));
+    into.bulk_collect = true;
+    s.into = std::move(into);
+  } else if (p.check(T::Into)) {
+    bool temporary = false, unlogged = false;
+    if (p.check_next(T::Temporary)) {
+      p.cursor += 2;
+      temporary = true;
+    } else {
+      ++p.cursor;
+      if (match_identifier_keyword(p, "TEMP"))
+        temporary = true;
+      else if (match_identifier_keyword(p, "UNLOGGED"))
+        unlogged = true;
+    }
+    VANTREL_ASSIGN_OR_RETURN(ast::TableRef target, parse_qualified_name(p));
+    VANTREL_ASSIGN_OR_RETURN(ast::SelectInto into,
+                             parse_into_targets(p, Expression::make(K::Table, std::move(target)), false));
+    into.temporary = temporary;
+    into.unlogged = unlogged;
+    s.into = std::move(into);
+  }
+
+  // ---- Clauses, in their fixed order ----
+  if (p.eat(T::From)) {
+    ast::From from;
+    VANTREL_ASSIGN_OR_RETURN(from.expressions, parse_from_sources(p));
+    s.from = std::move(from);
+  }
+  VANTREL_ASSIGN_OR_RETURN(s.joins, parse_joins(p));
+  while (!s.joins.empty() && (p.check(T::Pivot) || p.check(T::Unpivot))) {
+    const bool pivot = p.check(T::Pivot);
+    ++p.cursor;
+    Expression source = Expression::empty(K::Null);
+    VANTREL_ASSIGN_OR_RETURN(Expression node, pivot ? parse_pivot_body(p, std::move(source))
+                                                     : parse_unpivot_body(p, std::move(source)));
+    s.joins.back().pivots.push_back(std::move(node));
+  }
+  if (p.eat(T::Prewhere)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression c, parse_expression_guarded(p));
+    s.prewhere = std::move(c);
+  }
+  if (p.eat(T::Where)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression c, parse_expression_guarded(p));
+    s.where_clause = ast::Where{std::move(c)};
+  }
+  {
+    std::optional<Expression> start;
+    auto start_with = [&]() -> ParseStatus {
+      if (p.check(T::Start) && p.check_next(T::With)) {
+        p.cursor += 2;
+        VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+        start = std::move(e);
+      }
+      return vantrel::Unit{};
+    };
+    VANTREL_TRY(start_with());
+    if (p.check(T::Connect) && p.check_next(T::By)) {
+      p.cursor += 2;
+      ast::Connect c;
+      c.nocycle = p.eat(T::NoCycle);
+      VANTREL_ASSIGN_OR_RETURN(c.connect, parse_connect_by_conjunction(p));
+      if (!start) VANTREL_TRY(start_with());
+      c.start = std::move(start);
+      s.connect = std::move(c);
+    } else if (start) {
+      return vantrel::make_err(make_parse_error(p, "START WITH without CONNECT BY"));
+    }
+  }
+  if ((p.check(T::Group) && p.check_next(T::By)) || p.check(T::GroupBy)) {
+    std::vector<std::string> comments = p.current()->comments;
+    p.cursor += p.check(T::GroupBy) ? 1 : 2;
+    VANTREL_ASSIGN_OR_RETURN(ast::GroupBy g, parse_group_by_elements(p));
+    g.comments = std::move(comments);
+    s.group_by = std::move(g);
+  } else if (p.is(DialectType::ClickHouse) && p.check(T::With) && p.peek(1) &&
+             (check_keyword_at(p, 1, "TOTALS") || p.peek(1)->token_type == T::Rollup ||
+              p.peek(1)->token_type == T::Cube)) {
+    ++p.cursor;
+    ast::GroupBy g;
+    if (match_identifier_keyword(p, "TOTALS")) g.totals = true;
+    if (p.eat(T::Cube))
+      g.expressions.push_back(Expression::make(K::Cube, ast::Cube{}));
+    else if (p.eat(T::Rollup))
+      g.expressions.push_back(Expression::make(K::Rollup, ast::Rollup{}));
+    if (!g.totals && p.check(T::With) && check_keyword_at(p, 1, "TOTALS")) {
+      p.cursor += 2;
+      g.totals = true;
+    }
+    s.group_by = std::move(g);
+  }
+  if (p.check(T::Having)) {
+    std::vector<std::string> comments = p.current()->comments;
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(Expression c, parse_expression_guarded(p));
+    s.having = ast::Having{std::move(c), std::move(comments)};
+  }
+  if (p.eat(T::Qualify)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression c, parse_expression_guarded(p));
+    s.qualify = ast::Qualify{std::move(c)};
+  }
+  if (p.check(T::Window) && p.peek(1) &&
+      (p.peek(1)->token_type == T::Identifier || p.peek(1)->token_type == T::Var)) {
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(auto windows, parse_named_windows(p));
+    s.windows = std::move(windows);
+  }
+  if (!s.qualify && p.eat(T::Qualify)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression c, parse_expression_guarded(p));
+    s.qualify = ast::Qualify{std::move(c)};
+    s.qualify_after_window = true;
+  }
+  if (p.check(T::Distribute) && p.check_next(T::By)) {
+    p.cursor += 2;
+    ast::DistributeBy d;
+    VANTREL_ASSIGN_OR_RETURN(d.expressions, parse_comma_separated_expressions(p));
+    s.distribute_by = std::move(d);
+  }
+  if (p.check(T::Cluster) && p.check_next(T::By)) {
+    p.cursor += 2;
+    ast::ClusterBy c;
+    VANTREL_ASSIGN_OR_RETURN(c.expressions, parse_cluster_by_list(p));
+    s.cluster_by = std::move(c);
+  }
+  if (p.check(T::Sort) && p.check_next(T::By)) {
+    p.cursor += 2;
+    ast::SortBy sb;
+    VANTREL_ASSIGN_OR_RETURN(sb.expressions, parse_ordered_list(p));
+    s.sort_by = std::move(sb);
+  }
+  if (p.check(T::Order) || p.check(T::OrderBy)) {
+    std::vector<std::string> comments = p.current()->comments;
+    if (auto siblings = take_order_by_keywords(p)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression ob, parse_ordered_by_clause(p, *siblings, std::move(comments)));
+      s.order_by = std::move(ob.as<ast::OrderBy>());
+    }
+  }
+  VANTREL_ASSIGN_OR_RETURN(RowLimits limits, parse_row_limit_clauses(p));
+  s.limit = std::move(limits.limit);
+  s.offset = std::move(limits.offset);
+  s.limit_by = std::move(limits.limit_by);
+  if (p.eat(T::Fetch)) {
+    VANTREL_ASSIGN_OR_RETURN(s.fetch, parse_fetch_clause(p));
+  }
+  if (p.is(DialectType::TSQL) && p.check(T::For) && check_keyword_at(p, 1, "BROWSE")) {
+    p.cursor += 2;
+    s.option = "FOR BROWSE";
+  }
+  VANTREL_ASSIGN_OR_RETURN(ClickHouseOutputClauses out, parse_clickhouse_output_clauses(p));
+  s.settings = std::move(out.settings);
+  s.format = std::move(out.format);
+  return Expression::make(K::Select, std::move(s));
+}
+
+// FROM t [joins] [SELECT list] [clauses]: a query written source first; the
+// projection is a plain star when no SELECT follows.
+ParseResult<Expression> parse_from_first_query(Parser& p) {
+  VANTREL_TRY(expect_token(p, T::From));
+  ast::Select s;
+  ast::From from;
+  VANTREL_ASSIGN_OR_RETURN(from.expressions, parse_from_sources(p));
+  s.from = std::move(from);
+  VANTREL_ASSIGN_OR_RETURN(s.joins, parse_joins(p));
+  if (p.eat(T::Select)) {
+    VANTREL_ASSIGN_OR_RETURN(s.expressions, parse_select_expressions(p));
+  } else {
+    s.expressions.push_back(Expression::make(K::Star, ast::Star{}));
+  }
+  if (p.eat(T::Prewhere)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression c, parse_expression_guarded(p));
+    s.prewhere = std::move(c);
+  }
+  if (p.eat(T::Where)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression c, parse_expression_guarded(p));
+    s.where_clause = ast::Where{std::move(c)};
+  }
+  if (p.check(T::GroupBy) || p.check(T::Group)) {
+    if (p.eat(T::Group)) {
+      VANTREL_TRY(expect_token(p, T::By));
+    } else {
+      ++p.cursor;
+    }
+    ast::GroupBy g;
+    VANTREL_ASSIGN_OR_RETURN(g.expressions, parse_comma_separated_expressions(p));
+    s.group_by = std::move(g);
+  }
+  if (p.eat(T::Having)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression c, parse_expression_guarded(p));
+    s.having = ast::Having{std::move(c), {}};
+  }
+  if (p.check(T::OrderBy) || p.check(T::Order)) {
+    if (p.eat(T::Order)) {
+      VANTREL_TRY(expect_token(p, T::By));
+    } else {
+      ++p.cursor;
+    }
+    ast::OrderBy ob;
+    VANTREL_ASSIGN_OR_RETURN(ob.expressions, parse_ordered_list(p));
+    s.order_by = std::move(ob);
+  }
+  if (p.eat(T::Limit)) {
+    ast::Limit l;
+    VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
+    s.limit = std::move(l);
+  }
+  if (p.eat(T::Offset)) {
+    ast::Offset o;
+    VANTREL_ASSIGN_OR_RETURN(o.this_, parse_expression_guarded(p));
+    if (p.eat(T::Row) || p.eat(T::Rows)) o.rows = true;
+    s.offset = std::move(o);
+  }
+  return parse_set_operations(p, Expression::make(K::Select, std::move(s)));
+}
+
+// ---- Ordering ------------------------------------------------------------------
+
+ParseResult<ast::Ordered> parse_ordered_item(Parser& p) {
+  ast::Ordered item;
+  VANTREL_ASSIGN_OR_RETURN(item.this_, parse_expression_guarded(p));
+  if (p.eat(T::Asc)) {
+    item.explicit_asc = true;
+  } else if (p.eat(T::Desc)) {
+    item.desc = true;
+  }
+  if (p.check(T::Nulls)) {
+    ++p.cursor;
+    if (p.eat(T::First))
+      item.nulls_first = true;
+    else if (p.eat(T::Last))
+      item.nulls_first = false;
+    else
+      return vantrel::make_err(make_parse_error(p, "Expected FIRST or LAST after NULLS"));
+  }
+  if (p.is(DialectType::ClickHouse) && p.check(T::With) && check_keyword_at(p, 1, "FILL")) {
+    p.cursor += 2;
+    ast::WithFill fill;
+    if (p.eat(T::From)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+      fill.from_ = std::move(e);
+    }
+    if (p.eat(T::To)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+      fill.to = std::move(e);
+    }
+    if (match_identifier_keyword(p, "STEP")) {
+      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+      fill.step = std::move(e);
+    }
+    if (match_identifier_keyword(p, "STALENESS")) {
+      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+      fill.staleness = std::move(e);
+    }
+    item.with_fill = std::move(fill);
+  }
+  return item;
+}
+
+ParseResult<std::vector<ast::Ordered>> parse_ordered_list(Parser& p) {
+  std::vector<ast::Ordered> items;
+  while (true) {
+    VANTREL_ASSIGN_OR_RETURN(ast::Ordered item, parse_ordered_item(p));
+    items.push_back(std::move(item));
+    if (!p.eat(T::Comma)) break;
+  }
+  return items;
+}
+
+ParseResult<std::optional<Expression>> parse_order_by(Parser& p) {
+  using Out = std::optional<Expression>;
+  if (!p.check(T::Order) && !p.check(T::OrderBy)) return Out{};
+  std::vector<std::string> comments = p.current()->comments;
+  auto siblings = take_order_by_keywords(p);
+  if (!siblings) return Out{};
+  VANTREL_ASSIGN_OR_RETURN(Expression ob, parse_ordered_by_clause(p, *siblings, std::move(comments)));
+  return Out{std::move(ob)};
+}
+
+ParseResult<std::vector<Expression>> parse_settings_list(Parser& p) { return parse_function_arguments(p); }
+
+ParseResult<std::optional<Expression>> parse_query_or_expression(Parser& p) {
+  return guarded_step(p, [&] { return parse_query_or_expression_body(p); });
+}
+
+// ---- Row limits ------------------------------------------------------------------
+
+namespace queries {
+
+namespace {
+
+bool percent_marker(const Parser& p) {
+  if (!p.check(T::Percent)) return false;
+  return check_percent_marker(p);
+}
+
+}  // namespace
+
+ParseResult<RowLimits> parse_row_limit_clauses(Parser& p) {
+  RowLimits out;
+  if (p.check(T::Limit)) {
+    std::vector<std::string> comments;
+    if (p.cursor > 0) comments = previous_token_trailing_comments(p);
+    for (const auto& c : p.current()->comments.vec()) comments.push_back(c);
+    ++p.cursor;
+    const std::size_t after_limit = p.cursor;
+    std::optional<Expression> count;
+    bool percent = false;
+    {
+      auto first = parse_unary(p);
+      if (first.ok() && percent_marker(p)) {
+        ++p.cursor;
+        count = std::move(*first);
+        percent = true;
+      }
+    }
+    if (!count) {
+      p.cursor = after_limit;
+      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+      count = std::move(e);
+      if (percent_marker(p)) {
+        ++p.cursor;
+        percent = true;
+      }
+    }
+    if (p.eat(T::Comma)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression second, parse_expression_guarded(p));
+      ast::Limit l;
+      l.this_ = std::move(second);
+      l.comments = std::move(comments);
+      out.limit = std::move(l);
+      ast::Offset o;
+      o.this_ = std::move(*count);
+      out.offset = std::move(o);
+    } else {
+      ast::Limit l;
+      l.this_ = std::move(*count);
+      l.percent = percent;
+      l.comments = std::move(comments);
+      out.limit = std::move(l);
+    }
+    if (p.check(T::With) && p.check_next(T::Ties))
+      return vantrel::make_err(unsupported_construct(p, "LIMIT ... WITH TIES"));
+  }
+  if (!out.offset && p.eat(T::Offset)) {
+    ast::Offset o;
+    VANTREL_ASSIGN_OR_RETURN(o.this_, parse_expression_guarded(p));
+    if (p.eat(T::Row) || p.eat(T::Rows)) o.rows = true;
+    out.offset = std::move(o);
+    if (!out.limit && p.eat(T::Limit)) {
+      ast::Limit l;
+      VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
+      out.limit = std::move(l);
+    }
+  }
+  if (out.limit && p.is(DialectType::ClickHouse) && p.check(T::By)) {
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(auto by, parse_function_arguments(p));
+    if (by.empty()) return vantrel::make_err(make_parse_error(p, "Expected expression after LIMIT BY"));
+    out.limit_by = std::move(by);
+    // The Select holds one Limit, the LIMIT ... BY count; a second LIMIT
+    // would have to replace it.
+    if (p.check(T::Limit))
+      return vantrel::make_err(unsupported_construct(p, "LIMIT after LIMIT ... BY"));
+  }
+  return out;
+}
+
+ParseResult<ast::Fetch> parse_fetch_clause(Parser& p) {
+  ast::Fetch f;
+  if (p.eat(T::First)) {
+    f.direction = "FIRST";
+  } else if (p.eat(T::Next)) {
+    f.direction = "NEXT";
+  } else {
+    return vantrel::make_err(make_parse_error(p, "Expected FIRST or NEXT after FETCH"));
+  }
+  if (!p.check(T::Row) && !p.check(T::Rows)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression n, guarded_step(p, [&] { return parse_primary(p); }));
+    f.count = std::move(n);
+    if (p.eat(T::Percent)) f.percent = true;
+  }
+  if (p.eat(T::Row) || p.eat(T::Rows)) f.rows = true;
+  if (match_identifier_keyword(p, "ONLY") || p.eat(T::Only)) {
+  } else if (p.check(T::With) && p.check_next(T::Ties)) {
+    p.cursor += 2;
+    f.with_ties = true;
+  }
+  return f;
+}
+
+}  // namespace queries
+
+}  // namespace varilex

@@ -1,0 +1,511 @@
+// Set-operation chains (UNION, INTERSECT, EXCEPT/MINUS) and the WITH clause.
+// Both are read by iteration: a chain of thousands of operators or a list of
+// thousands of CTEs nests no calls.
+#include <string>
+
+#include "sql/parser/names.h"
+#include "sql/parser/primary/primary.h"
+#include "sql/parser/queries/queries_internal.h"
+#include "sql/parser/small_readers.h"
+#include "sql/parser/statements.h"
+
+namespace varilex {
+
+namespace queries {
+
+namespace {
+
+bool is_set_operation(const Expression& e) {
+  return e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except);
+}
+
+// The fields the three set-operation records share.
+struct SetOpFields {
+  Expression* left;
+  Expression* right;
+  std::optional<ast::OrderBy>* order_by;
+  std::optional<Expression>* limit;
+  std::optional<Expression>* offset;
+  std::optional<ast::With>* with;
+};
+
+template <class R>
+SetOpFields fields_of(R& r) {
+  return {&r.left, &r.right, &r.order_by, &r.limit, &r.offset, &r.with};
+}
+
+SetOpFields set_op_fields(Expression& e) {
+  switch (e.kind()) {
+    case K::Union: return fields_of(e.as<ast::Union>());
+    case K::Intersect: return fields_of(e.as<ast::Intersect>());
+    default: return fields_of(e.as<ast::Except>());
+  }
+}
+
+struct SetOpParts {
+  bool all = false;
+  bool distinct = false;
+  bool by_name = false;
+  bool strict = false;
+  bool corresponding = false;
+  std::vector<Expression> on_columns;
+  std::optional<std::string> side;
+  std::optional<std::string> kind;
+};
+
+template <class R>
+Expression build_set_op(K k, Expression left, Expression right, SetOpParts parts, SetOperationTail tail) {
+  R r;
+  r.left = std::move(left);
+  r.right = std::move(right);
+  r.all = parts.all;
+  r.distinct = parts.distinct;
+  r.by_name = parts.by_name;
+  r.strict = parts.strict;
+  r.corresponding = parts.corresponding;
+  r.on_columns = std::move(parts.on_columns);
+  r.side = std::move(parts.side);
+  r.kind = std::move(parts.kind);
+  r.order_by = std::move(tail.order_by);
+  r.limit = std::move(tail.limit);
+  r.offset = std::move(tail.offset);
+  return Expression::make(k, std::move(r));
+}
+
+// A VALUES operand becomes SELECT * FROM (VALUES ...) AS _values.
+Expression values_operand_as_select(Expression operand) {
+  Expression* slot = &operand;
+  while (slot->is(K::Annotated)) slot = &slot->as<ast::Annotated>().this_;
+  if (!slot->is(K::Values)) return operand;
+  auto& v = slot->as<ast::Values>();
+  if (!v.alias) v.alias = plain_identifier("_values");
+  ast::Select s;
+  s.expressions.push_back(Expression::make(K::Star, ast::Star{}));
+  ast::From from;
+  from.expressions.push_back(std::move(*slot));
+  s.from = std::move(from);
+  *slot = Expression::make(K::Select, std::move(s));
+  return operand;
+}
+
+// INTERSECT binds tighter than UNION and EXCEPT: Intersect(X(A, B), C)
+// becomes X(A, Intersect(B, C)), walking down X's right spine.
+Expression rebalance_intersect(Expression node) {
+  Expression result;
+  Expression* out = &result;
+  while (true) {
+    SetOpFields f = set_op_fields(node);
+    Expression& l = *f.left;
+    if (l.is(K::Annotated)) {
+      Expression wrapper = std::move(l);
+      Expression* inner = &wrapper.as<ast::Annotated>().this_;
+      *f.left = std::move(*inner);
+      *out = std::move(wrapper);
+      out = &out->as<ast::Annotated>().this_;
+      continue;
+    }
+    if (l.is(K::Union) || l.is(K::Except)) {
+      Expression x = std::move(l);
+      SetOpFields xf = set_op_fields(x);
+      *f.left = std::move(*xf.right);
+      *xf.order_by = std::move(*f.order_by);
+      *xf.limit = std::move(*f.limit);
+      *xf.offset = std::move(*f.offset);
+      f.order_by->reset();
+      f.limit->reset();
+      f.offset->reset();
+      *xf.right = Expression::empty(K::Null);
+      *out = std::move(x);
+      out = set_op_fields(*out).right;
+      continue;
+    }
+    *out = std::move(node);
+    return result;
+  }
+}
+
+bool side_word_at(const Parser& p, std::size_t ahead) {
+  const Token* t = p.peek(ahead);
+  return t && (t->token_type == T::Left || t->token_type == T::Right || t->token_type == T::Full);
+}
+
+bool set_operator_stands(const Parser& p) {
+  if (p.check(T::Union)) return true;
+  if (!p.check(T::Intersect) && !p.check(T::Except)) return false;
+  if (!p.is(DialectType::ClickHouse) || !p.check_next(T::LParen)) return true;
+  std::size_t i = p.cursor + 1;
+  while (i < p.tokens.size() && p.tokens[i].token_type == T::LParen) ++i;
+  if (i >= p.tokens.size()) return false;
+  T k = p.tokens[i].token_type;
+  return k == T::Select || k == T::Values || k == T::With || k == T::From;
+}
+
+ParseStatus parse_set_operation_modifiers(Parser& p, SetOpParts& parts) {
+  auto column_list = [&](std::vector<Expression>& out) -> ParseStatus {
+    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_ASSIGN_OR_RETURN(auto ids, parse_identifier_list(p));
+    VANTREL_TRY(expect_token(p, T::RParen));
+    for (auto& id : ids) out.push_back(identifier_node(std::move(id)));
+    return vantrel::Unit{};
+  };
+  if (p.check(T::By)) {
+    ++p.cursor;
+    if (match_identifier_keyword(p, "NAME")) {
+      parts.by_name = true;
+      if (p.eat(T::On)) VANTREL_TRY(column_list(parts.on_columns));
+    }
+    return vantrel::Unit{};
+  }
+  if (at_word(p, "STRICT") && check_keyword_at(p, 1, "CORRESPONDING")) {
+    p.cursor += 2;
+    parts.strict = true;
+    parts.corresponding = true;
+  } else if (match_identifier_keyword(p, "CORRESPONDING")) {
+    parts.corresponding = true;
+  } else {
+    return vantrel::Unit{};
+  }
+  if (p.eat(T::By)) VANTREL_TRY(column_list(parts.on_columns));
+  return vantrel::Unit{};
+}
+
+ParseResult<Expression> optional_operand_alias(Parser& p, Expression sub) {
+  if (!p.eat(T::As)) return sub;
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier alias, parse_identifier(p));
+  sub.as<ast::Subquery>().alias = std::move(alias);
+  sub.as<ast::Subquery>().alias_explicit_as = true;
+  return sub;
+}
+
+Expression subquery_of(Expression inner) {
+  ast::Subquery s;
+  s.this_ = std::move(inner);
+  return Expression::make(K::Subquery, std::move(s));
+}
+
+ParseResult<Expression> parse_set_operation_operand(Parser& p);
+
+ParseResult<Expression> parse_set_operation_operand_body(Parser& p) {
+  if (p.check(T::LParen)) {
+    const Token* n = p.peek(1);
+    const T k = n ? n->token_type : T::Eof;
+    if (k == T::Select || k == T::Values || k == T::With || k == T::From) {
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(Expression inner, parse_statement(p));
+      VANTREL_TRY(expect_token(p, T::RParen));
+      return optional_operand_alias(p, subquery_of(std::move(inner)));
+    }
+    if (k == T::LParen) {
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(Expression inner, parse_set_operation_operand(p));
+      VANTREL_ASSIGN_OR_RETURN(inner, parse_set_operations(p, std::move(inner)));
+      VANTREL_TRY(expect_token(p, T::RParen));
+      return optional_operand_alias(p, subquery_of(std::move(inner)));
+    }
+    return vantrel::make_err(make_parse_error(p, "Expected SELECT, VALUES, or ( after ("));
+  }
+  if (p.check(T::From)) return parse_from_first_query(p);
+  if (p.check(T::Values)) return parse_values_list(p, true);
+  if (p.check(T::With)) return parse_statement(p);
+  return parse_query_modifiers(p);
+}
+
+ParseResult<Expression> parse_set_operation_operand(Parser& p) {
+  return guarded_step(p, [&] { return parse_set_operation_operand_body(p); });
+}
+
+// The CTE name of the ClickHouse expression form written without a name.
+std::string cte_display_name(const Expression& e) { return render_expression_text(e); }
+
+bool name_like(const Parser& p) {
+  const Token* t = p.current();
+  if (!t) return false;
+  return t->token_type == T::Identifier || t->token_type == T::QuotedIdentifier || t->token_type == T::Var ||
+         token_can_be_identifier(p);
+}
+
+// ClickHouse: does the standard CTE form start here?
+bool clickhouse_standard_cte_ahead(const Parser& p) {
+  if (!name_like(p) || !p.check_next(T::As)) return false;
+  std::size_t i = p.cursor + 2;
+  auto at = [&](std::size_t j, T k) { return j < p.tokens.size() && p.tokens[j].token_type == k; };
+  if (at(i, T::Materialized)) ++i;
+  else if (at(i, T::Not) && at(i + 1, T::Materialized)) i += 2;
+  if (!at(i, T::LParen)) return false;
+  return at(i + 1, T::Select) || at(i + 1, T::With);
+}
+
+// One CTE of the ClickHouse expression form; nothing (cursor restored) when
+// the tokens do not read as one.
+ParseResult<std::optional<ast::Cte>> parse_clickhouse_expression_cte(Parser& p) {
+  using Out = std::optional<ast::Cte>;
+  const std::size_t start = p.cursor;
+  auto expr = parse_expression_guarded(p);
+  if (!expr.ok()) {
+    if (depth_failure_error(*p.guard)) return vantrel::make_err(std::move(expr).error());
+    p.cursor = start;
+    return Out{};
+  }
+  ast::Cte cte;
+  if (expr->is(K::Alias)) {
+    auto& a = expr->as<ast::Alias>();
+    cte.alias = std::move(a.alias);
+    cte.this_ = std::move(a.this_);
+    return Out{std::move(cte)};
+  }
+  p.eat(T::As);
+  if (name_like(p)) {
+    VANTREL_ASSIGN_OR_RETURN(cte.alias, parse_identifier(p));
+    cte.this_ = std::move(*expr);
+    return Out{std::move(cte)};
+  }
+  if (p.check(T::Comma) || p.check(T::Select)) {
+    cte.alias = plain_identifier(cte_display_name(*expr));
+    cte.this_ = std::move(*expr);
+    return Out{std::move(cte)};
+  }
+  p.cursor = start;
+  return Out{};
+}
+
+ParseResult<ast::Cte> parse_standard_cte(Parser& p) {
+  ast::Cte cte;
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_function_name(p));
+  std::vector<ast::Identifier> columns, keys;
+  if (p.check(T::LParen) && !p.check_next(T::Select)) {
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(columns, parse_identifier_list(p));
+    VANTREL_TRY(expect_token(p, T::RParen));
+  }
+  if (p.check(T::Using) && p.check_next(T::Key)) {
+    p.cursor += 2;
+    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_ASSIGN_OR_RETURN(keys, parse_identifier_list(p));
+    VANTREL_TRY(expect_token(p, T::RParen));
+  }
+  if (p.is(DialectType::ClickHouse) && p.check(T::Arrow)) {
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
+    ast::LambdaExpr lambda;
+    lambda.parameters.push_back(name);
+    lambda.body = std::move(body);
+    cte.this_ = Expression::make(K::Lambda, std::move(lambda));
+    cte.alias = std::move(name);
+    if (p.eat(T::As) && name_like(p)) {
+      VANTREL_ASSIGN_OR_RETURN(cte.alias, parse_identifier(p));
+    }
+    if (!columns.empty() || !keys.empty())
+      return vantrel::make_err(unsupported_construct(p, "column list on a lambda CTE"));
+    return cte;
+  }
+  if (p.eat(T::As)) cte.comments = previous_token_trailing_comments(p);
+  if (p.eat(T::Not)) {
+    VANTREL_TRY(expect_token(p, T::Materialized));
+    cte.materialized = false;
+  } else if (p.eat(T::Materialized)) {
+    cte.materialized = true;
+  }
+  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_ASSIGN_OR_RETURN(cte.this_, parse_statement(p));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  cte.alias = std::move(name);
+  cte.columns = std::move(columns);
+  cte.key_expressions = std::move(keys);
+  cte.alias_first = true;
+  return cte;
+}
+
+ParseResult<std::optional<Expression>> parse_search_cycle_clause(Parser& p) {
+  using Out = std::optional<Expression>;
+  ast::RecursiveWithSearch s;
+  if (match_keyword(p, "SEARCH")) {
+    if (match_keyword(p, "BREADTH"))
+      s.kind = "BREADTH";
+    else if (match_keyword(p, "DEPTH"))
+      s.kind = "DEPTH";
+    else
+      return vantrel::make_err(unsupported_construct(p, "SEARCH without BREADTH or DEPTH"));
+    match_keyword(p, "FIRST");
+    match_keyword(p, "BY");
+  } else if (p.eat(T::Cycle)) {
+    s.kind = "CYCLE";
+  } else {
+    return Out{};
+  }
+  VANTREL_ASSIGN_OR_RETURN(std::string col, expect_identifier_token(p));
+  s.this_ = identifier_node(plain_identifier(std::move(col)));
+  if (!match_keyword(p, "SET")) return vantrel::make_err(make_parse_error(p, "Expected SET in CYCLE/SEARCH clause"));
+  VANTREL_ASSIGN_OR_RETURN(std::string set, expect_identifier_token(p));
+  s.expression = identifier_node(plain_identifier(std::move(set)));
+  if (p.eat(T::Using)) {
+    VANTREL_ASSIGN_OR_RETURN(std::string u, expect_identifier_token(p));
+    s.using_ = identifier_node(plain_identifier(std::move(u)));
+  }
+  return Out{Expression::make(K::RecursiveWithSearch, std::move(s))};
+}
+
+// Puts the CTE list on the statement that follows it; a statement with no
+// place for it is an error, so no CTE is ever lost.
+ParseResult<Expression> attach_with(Parser& p, Expression body, ast::With with) {
+  while (true) {
+    if (body.is(K::Paren)) {
+      Expression inner = std::move(body.as<ast::Paren>().this_);
+      body = std::move(inner);
+      continue;
+    }
+    if (body.is(K::Subquery)) {
+      auto& s = body.as<ast::Subquery>();
+      if (!s.alias && !s.order_by && !s.limit && !s.offset && s.column_aliases.empty() && !s.distribute_by &&
+          !s.sort_by && !s.cluster_by && !s.lateral) {
+        Expression inner = std::move(s.this_);
+        body = std::move(inner);
+        continue;
+      }
+    }
+    break;
+  }
+  switch (body.kind()) {
+    case K::Select: body.as<ast::Select>().with = std::move(with); return body;
+    case K::Union: body.as<ast::Union>().with = std::move(with); return body;
+    case K::Intersect: body.as<ast::Intersect>().with = std::move(with); return body;
+    case K::Except: body.as<ast::Except>().with = std::move(with); return body;
+    case K::Pivot: body.as<ast::Pivot>().with = std::move(with); return body;
+    case K::Insert: body.as<ast::Insert>().with = std::move(with); return body;
+    case K::Update: body.as<ast::Update>().with = std::move(with); return body;
+    case K::Delete: body.as<ast::Delete>().with = std::move(with); return body;
+    case K::CreateTable: body.as<ast::CreateTable>().with_cte = std::move(with); return body;
+    case K::Merge: body.as<ast::Merge>().with_ = Expression::make(K::With, std::move(with)); return body;
+    default: break;
+  }
+  std::string what = "WITH before ";
+  what += kind_name(body.kind());
+  return vantrel::make_err(unsupported_construct(p, std::move(what)));
+}
+
+}  // namespace
+
+}  // namespace queries
+
+using namespace queries;
+
+ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
+  Expression left = std::move(query);
+  bool built = false;
+  while (true) {
+    const std::size_t save = p.cursor;
+    SetOpParts parts;
+    if (side_word_at(p, 0)) {
+      parts.side = ascii_upper(token_text(p.tokens[p.cursor]));
+      ++p.cursor;
+      if (p.check(T::Inner) || p.check(T::Outer)) {
+        parts.kind = ascii_upper(token_text(p.tokens[p.cursor]));
+        ++p.cursor;
+      }
+    } else if (p.check(T::Inner) || p.check(T::Outer)) {
+      parts.kind = ascii_upper(token_text(p.tokens[p.cursor]));
+      ++p.cursor;
+    }
+    if (!set_operator_stands(p)) {
+      p.cursor = save;
+      break;
+    }
+    const Token& op_token = p.tokens[p.cursor];
+    if (!op_token.comments.vec().empty()) {
+      ast::Annotated an;
+      an.this_ = std::move(left);
+      an.trailing_comments = op_token.comments.vec();
+      left = Expression::make(K::Annotated, std::move(an));
+    }
+    const T op = op_token.token_type;
+    ++p.cursor;
+    if (p.eat(T::All))
+      parts.all = true;
+    else if (p.eat(T::Distinct))
+      parts.distinct = true;
+    VANTREL_TRY(parse_set_operation_modifiers(p, parts));
+    if (!parts.side && !parts.kind && parts.corresponding && !parts.strict) parts.kind = "INNER";
+    VANTREL_ASSIGN_OR_RETURN(Expression right, parse_set_operation_operand(p));
+    SetOperationTail tail = take_set_operation_tail(right);
+    left = values_operand_as_select(std::move(left));
+    right = values_operand_as_select(std::move(right));
+    if (op == T::Union) {
+      left = build_set_op<ast::Union>(K::Union, std::move(left), std::move(right), std::move(parts), std::move(tail));
+    } else if (op == T::Except) {
+      left = build_set_op<ast::Except>(K::Except, std::move(left), std::move(right), std::move(parts), std::move(tail));
+    } else {
+      left = rebalance_intersect(build_set_op<ast::Intersect>(K::Intersect, std::move(left), std::move(right),
+                                                              std::move(parts), std::move(tail)));
+    }
+    built = true;
+  }
+  if (!built) return left;
+  // Clauses after the chain belong to the whole operation; an Annotated
+  // wrapper from the rebalancing is looked through so that none is lost.
+  Expression* target = &left;
+  while (target->is(K::Annotated)) target = &target->as<ast::Annotated>().this_;
+  if (!is_set_operation(*target))
+    return vantrel::make_err(make_parse_error(p, "Expected a set operation"));
+  SetOpFields f = set_op_fields(*target);
+  if (p.check(T::OrderBy) || (p.check(T::Order) && p.check_next(T::By))) {
+    p.cursor += p.check(T::OrderBy) ? 1 : 2;
+    ast::OrderBy ob;
+    VANTREL_ASSIGN_OR_RETURN(ob.expressions, parse_ordered_list(p));
+    *f.order_by = std::move(ob);
+  } else if (p.check(T::Order)) {
+    ++p.cursor;
+    VANTREL_TRY(expect_token(p, T::By));
+  }
+  if (p.eat(T::Limit)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+    if (check_percent_marker(p)) {
+      ++p.cursor;
+      ast::Limit l;
+      l.this_ = std::move(e);
+      l.percent = true;
+      e = Expression::make(K::Limit, std::move(l));
+    }
+    *f.limit = std::move(e);
+  }
+  if (p.eat(T::Offset)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+    if (p.eat(T::Row) || p.eat(T::Rows)) {
+      ast::Offset o;
+      o.this_ = std::move(e);
+      o.rows = true;
+      e = Expression::make(K::Offset, std::move(o));
+    }
+    *f.offset = std::move(e);
+  }
+  return left;
+}
+
+ParseResult<Expression> parse_with_clause(Parser& p) {
+  VANTREL_TRY(expect_token(p, T::With));
+  ast::With with;
+  if (p.eat(T::Recursive)) with.recursive = true;
+  const bool clickhouse = p.is(DialectType::ClickHouse);
+  while (true) {
+    std::optional<ast::Cte> cte;
+    if (clickhouse && !clickhouse_standard_cte_ahead(p)) {
+      VANTREL_ASSIGN_OR_RETURN(cte, parse_clickhouse_expression_cte(p));
+    }
+    if (!cte) {
+      VANTREL_ASSIGN_OR_RETURN(ast::Cte c, parse_standard_cte(p));
+      cte = std::move(c);
+    }
+    with.ctes.push_back(std::move(*cte));
+    if (p.check(T::With)) {
+      ++p.cursor;
+      p.eat(T::Recursive);
+      continue;
+    }
+    if (!p.eat(T::Comma)) break;
+    if (clickhouse && p.check(T::Select)) break;
+    p.eat(T::With);
+  }
+  VANTREL_ASSIGN_OR_RETURN(with.search, parse_search_cycle_clause(p));
+  VANTREL_ASSIGN_OR_RETURN(Expression body, parse_statement(p));
+  return attach_with(p, std::move(body), std::move(with));
+}
+
+}  // namespace varilex

@@ -1,0 +1,85 @@
+// Every statement of the benchmark corpus that uses only constructs of the
+// query grammar and the finished expression levels parses. Statements with
+// call forms still served by provisional readers (DISTINCT arguments, OVER
+// windows, INTERVAL, EXTRACT) are counted apart rather than asserted.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sql/parser/tests/sql_fixture.h"
+
+namespace varilex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+struct CorpusStatement {
+  std::string file;
+  std::string sql;
+  std::string dialect;
+};
+
+std::vector<CorpusStatement> corpus_statements() {
+  std::vector<CorpusStatement> out;
+  const fs::path root = VARILEX_QUERY_CORPUS_DIR;
+  if (!fs::exists(root)) return out;
+  for (const auto& dir : fs::directory_iterator(root)) {
+    if (!dir.is_directory()) continue;
+    const std::string family = dir.path().filename().string();
+    for (const auto& f : fs::directory_iterator(dir.path())) {
+      if (f.path().extension() != ".sql") continue;
+      const std::string text = read_file(f.path());
+      if (family == "clickbench") {
+        // One query per line, named after the system that runs it.
+        std::string dialect = f.path().stem().string();
+        if (dialect == "postgresql") dialect = "postgres";
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line))
+          if (line.find_first_not_of(" \t\r") != std::string::npos)
+            out.push_back({f.path().string(), line, dialect});
+      } else {
+        out.push_back({f.path().string(), text, "spark"});
+      }
+    }
+  }
+  return out;
+}
+
+TEST(QueryCorpus, ReachableStatementsParse) {
+  const auto statements = corpus_statements();
+  if (statements.empty()) GTEST_SKIP() << "corpus not present";
+  static const std::regex bridged(R"(\(\s*DISTINCT\b|\bOVER\b|\bINTERVAL\b|\bEXTRACT\s*\()", std::regex::icase);
+  std::size_t reachable = 0, parsed = 0, unreachable_parsed = 0;
+  for (const auto& s : statements) {
+    const bool reach = !std::regex_search(s.sql, bridged);
+    auto r = parse_sql_for_dialect_type(s.sql, dialect_named(s.dialect), std::nullopt);
+    if (reach) {
+      ++reachable;
+      if (r.ok())
+        ++parsed;
+      else
+        ADD_FAILURE() << s.file << " [" << s.dialect << "]: " << r.error().message << "\n" << s.sql;
+    } else if (r.ok()) {
+      ++unreachable_parsed;
+    }
+  }
+  std::printf("corpus: %zu statements, %zu reachable, %zu of them parse; %zu others parse too\n",
+              statements.size(), reachable, parsed, unreachable_parsed);
+  EXPECT_GT(reachable, 0u);
+}
+
+}  // namespace
+}  // namespace varilex::testing

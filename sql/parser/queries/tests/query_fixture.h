@@ -1,0 +1,31 @@
+// Parse outcomes for the query tests: the compact JSON of the parser tests
+// without spans, so that a case reads as the tree shape it expects.
+#pragma once
+
+#include <regex>
+#include <string>
+
+#include "sql/parser/tests/sql_fixture.h"
+
+namespace varilex::testing {
+
+inline std::string shape(std::string_view sql, std::string_view dialect = "") {
+  std::string s = parse_outcome(sql, dialect);
+  if (s.rfind("ERR ", 0) == 0) {
+    // Keep the message only: positions are covered by the core's tests.
+    auto close = s.find(") ");
+    return "ERR " + s.substr(close + 2);
+  }
+  static const std::regex span(R"(,?"span":\{[^{}]*\})");
+  s = std::regex_replace(s, span, "");
+  static const std::regex leading_comma(R"(\{,)");
+  return std::regex_replace(s, leading_comma, "{");
+}
+
+struct ShapeCase {
+  const char* sql;
+  const char* dialect;
+  const char* expected;  // a substring of the shape ("ERR ..." for failures)
+};
+
+}  // namespace varilex::testing
