@@ -3,7 +3,7 @@ PYTHON ?= python3
 BUILD_DIR ?= build
 export PYTHON BUILD_DIR
 
-.PHONY: setup build test test-cpp test-python demo bench clean
+.PHONY: setup build test test-cpp test-python demo bench clean fuzz
 
 setup:
 	@tools/dev/setup.sh
@@ -20,6 +20,10 @@ demo: build
 
 bench: build
 	@bench/run.sh
+
+# Developer fuzzing of the parser (clang, libFuzzer, ASan/UBSan) in build-fuzz.
+fuzz:
+	@fuzz/run.sh
 
 clean:
 	rm -rf $(BUILD_DIR) vantrel/*.so

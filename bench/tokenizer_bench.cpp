@@ -21,7 +21,7 @@ namespace {
 
 std::string corpus_dir() {
   if (const char* env = std::getenv("VARILEX_CORPUS_DIR")) return env;
-  return std::string(VANTREL_SOURCE_DIR) + "/../shared/corpus";
+  return std::string(VANTREL_CORPUS_DIR);
 }
 
 // Every .sql file of the corpus, in a fixed order.

@@ -28,7 +28,7 @@ class Object {
   Object& operator=(Object&& o) noexcept;
   ~Object();
 
-  std::size_t size() const { return members_.size(); }
+  std::size_t size() const;
   bool empty() const { return members_.empty(); }
   // Room for `n` members (and their index) without reallocation.
   void reserve(std::size_t n);
@@ -191,6 +191,8 @@ struct Member {
   Value value;
   bool operator==(const Member& o) const = default;
 };
+
+inline std::size_t Object::size() const { return members_.size(); }
 
 // A map of names chosen by the project (configuration maps), sorted by the
 // bytes of the key.

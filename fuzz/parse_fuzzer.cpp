@@ -1,0 +1,60 @@
+// libFuzzer target over the guarded parse entries and the tokenizer.
+// Byte 0 picks the dialect (modulo the number of dialects); the rest is the
+// SQL text. Every input must come back as statements or an error value: a
+// crash, a hang, a sanitizer report or an escaping internal failure is a
+// finding.
+//
+//   make fuzz                      (builds build-fuzz, runs 60 s over the seeds)
+//   build-fuzz/fuzz/parse_fuzzer -max_total_time=600 build-fuzz/seeds
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string_view>
+
+#include "sql/dialects/dialect.h"
+#include "sql/dialects/dialect_type.h"
+#include "sql/parser/entries.h"
+#include "sql/tokens/tokenizer.h"
+
+namespace {
+
+const varilex::Dialect& dialect_for(std::uint8_t selector) {
+  static const std::array<varilex::Dialect, varilex::kDialectTypeCount> dialects = [] {
+    std::array<varilex::Dialect, varilex::kDialectTypeCount> all;
+    for (std::size_t i = 0; i < all.size(); ++i)
+      all[i] = varilex::dialect_from_type(static_cast<varilex::DialectType>(i));
+    return all;
+  }();
+  return dialects[selector % varilex::kDialectTypeCount];
+}
+
+void run_one(const varilex::Dialect& dialect, std::string_view sql) {
+  // Default guard of the dialect, as callers get it without options.
+  auto statements = varilex::parse_sql_with_options(dialect, sql, std::nullopt);
+  (void)statements;
+  auto tokens = varilex::tokenize_owned(*dialect.tokenizer_settings, sql);
+  (void)tokens;
+  auto type = varilex::parse_data_type_guarded(dialect, sql, std::nullopt);
+  (void)type;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const varilex::Dialect& dialect = dialect_for(data[0]);
+  std::string_view sql(reinterpret_cast<const char*>(data + 1), size - 1);
+  try {
+    run_one(dialect, sql);
+  } catch (const std::exception& e) {
+    // Internal failures are never an answer to user input.
+    std::fprintf(stderr, "escaped exception (dialect %s): %s\n",
+                 std::string(varilex::dialect_type_debug_name(dialect.dialect_type)).c_str(), e.what());
+    std::abort();
+  }
+  return 0;
+}

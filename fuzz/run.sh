@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the parse fuzzer with clang++ and the sanitizers in its own folder
+# and runs it for a bounded time over seeds split from the benchmark corpus.
+#   FUZZ_TIME=600 FUZZ_JOBS=4 make fuzz
+set -euo pipefail
+FUZZ_DIR="${FUZZ_DIR:-build-fuzz}"
+FUZZ_TIME="${FUZZ_TIME:-60}"
+FUZZ_JOBS="${FUZZ_JOBS:-1}"
+CORPUS_DIR="${VARILEX_CORPUS_DIR:-$( [ -d ../shared/corpus ] && echo ../shared/corpus || echo /work/shared/corpus )}"
+PYTHON="${PYTHON:-python3}"
+
+# The newest clang of Debian 12. FUZZ_EXTRA_CXXFLAGS is appended to the
+# sanitizer flags (e.g. "-iquote DIR" to put patched headers first).
+FUZZ_CXX="${FUZZ_CXX:-clang++-19}"
+FUZZ_PKGS="${FUZZ_PKGS:-clang-19 libclang-rt-19-dev}"
+have_libfuzzer() {
+  command -v "$FUZZ_CXX" >/dev/null 2>&1 || return 1
+  local lib
+  lib="$("$FUZZ_CXX" -print-file-name=libclang_rt.fuzzer-x86_64.a 2>/dev/null)"
+  [ -f "$lib" ]
+}
+if ! have_libfuzzer; then
+  echo "installing $FUZZ_PKGS (apt-get)"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -q
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q $FUZZ_PKGS
+fi
+
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+# Tests stay ON only because sql/parser/queries/CMakeLists.txt needs its test
+# target at configure time; only parse_fuzzer is built.
+# The libraries get coverage hooks without libFuzzer's main; the fuzzer
+# target adds -fsanitize=fuzzer itself.
+SAN_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1 ${FUZZ_EXTRA_CXXFLAGS:-}"
+cmake -S . -B "$FUZZ_DIR" -G Ninja -Wno-dev \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER="$FUZZ_CXX" \
+  -DCMAKE_CXX_FLAGS="$SAN_FLAGS" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+  -DVANTREL_FUZZ=ON -DVANTREL_TESTS=ON -DVANTREL_BENCH=OFF -DVANTREL_TOOLS=OFF
+cmake --build "$FUZZ_DIR" --target parse_fuzzer
+
+SEEDS="$FUZZ_DIR/seeds"
+WORK="$FUZZ_DIR/corpus"      # what the fuzzer learns; kept between runs
+ARTIFACTS="$FUZZ_DIR/findings"
+mkdir -p "$WORK" "$ARTIFACTS"
+rm -rf "$SEEDS"
+"$PYTHON" fuzz/make_seeds.py "$CORPUS_DIR" "$SEEDS" 400
+
+# detect_stack_use_after_return stays off: the parser's stack switching
+# (with_stack_growth) confuses the fake-stack bookkeeping.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# With several jobs libFuzzer writes fuzz-N.log into the current folder.
+FUZZ_ABS="$(cd "$FUZZ_DIR" && pwd)"
+cd "$FUZZ_ABS"
+exec "$FUZZ_ABS/fuzz/parse_fuzzer" \
+  -max_total_time="$FUZZ_TIME" -timeout=10 -rss_limit_mb=4096 -max_len=8192 \
+  -jobs="$FUZZ_JOBS" -workers="$FUZZ_JOBS" \
+  -artifact_prefix="$FUZZ_ABS/findings/" "$FUZZ_ABS/corpus" "$FUZZ_ABS/seeds"
