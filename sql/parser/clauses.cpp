@@ -477,9 +477,9 @@ bool accepted_call_name(T t) {
 
 ParseResult<Expression> parse_window_specification(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(WindowBody body, read_window_body(p));
-  // A window specification has no place for a base window name; dropping it
+  // A window definition has no place for a base window name; dropping it
   // would change which rows the window sees.
-  if (body.window_name) return vantrel::make_err(make_parse_error(p, "Unsupported syntax: window name in window specification"));
+  if (body.window_name) return vantrel::make_err(make_parse_error(p, "Unsupported syntax: base window name in a window definition"));
   ast::WindowSpec spec;
   spec.partition_by = std::move(body.partition_by);
   spec.order_by = std::move(body.order_by);

@@ -149,18 +149,18 @@ Expression balance_boolean_chain(Expression e, K kind) {
   // One walk without moving anything: count the leaves and refuse chains
   // whose links carry comments. Explicit stacks: chains may be very long.
   std::size_t leaves = 0;
-  std::vector<const Expression*> todo{&e};
-  while (!todo.empty()) {
-    const Expression* n = todo.back();
-    todo.pop_back();
+  std::vector<const Expression*> pending{&e};
+  while (!pending.empty()) {
+    const Expression* n = pending.back();
+    pending.pop_back();
     if (!n->is(kind)) {
       ++leaves;
       continue;
     }
     const auto& op = n->as<ast::BinaryOp>();
     if (has_link_comments(op)) return e;
-    todo.push_back(&op.right);
-    todo.push_back(&op.left);
+    pending.push_back(&op.right);
+    pending.push_back(&op.left);
   }
   if (leaves <= 2) return e;
   std::vector<Expression> items;

@@ -185,7 +185,7 @@ TEST(Clauses, SimpleCallsKeepTheirWindow) {
   }
   Parser spec = parser_for("w PARTITION BY a");
   EXPECT_EQ(testing::error_of(parse_window_specification(spec)),
-            "ERR 1:17 [15,16) Unsupported syntax: window name in window specification");
+            "ERR 1:17 [15,16) Unsupported syntax: base window name in a window definition");
 }
 
 TEST(Clauses, NamedWindowsAndConnectBy) {

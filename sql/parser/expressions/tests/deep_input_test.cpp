@@ -25,14 +25,14 @@ std::string chain(std::string_view op, int terms) {
 // Depth of the tree along AND/OR/Add links, with an explicit stack.
 std::size_t link_depth(const Expression& root) {
   std::size_t deepest = 0;
-  std::vector<std::pair<const Expression*, std::size_t>> todo{{&root, 1}};
-  while (!todo.empty()) {
-    auto [e, d] = todo.back();
-    todo.pop_back();
+  std::vector<std::pair<const Expression*, std::size_t>> pending{{&root, 1}};
+  while (!pending.empty()) {
+    auto [e, d] = pending.back();
+    pending.pop_back();
     deepest = std::max(deepest, d);
     if (const auto* op = e->get_if<ast::BinaryOp>()) {
-      todo.push_back({&op->left, d + 1});
-      todo.push_back({&op->right, d + 1});
+      pending.push_back({&op->left, d + 1});
+      pending.push_back({&op->right, d + 1});
     }
   }
   return deepest;
