@@ -122,7 +122,10 @@ def ident(st_or_name):
 # Walker
 
 
-class WalkEmitter:
+class Emitter:
+    """State shared by the emitters: the model, the slot rules and fresh
+    variable names for the generated code."""
+
     def __init__(self, model, slots):
         self.m, self.s = model, slots
         self.var = 0
@@ -131,6 +134,8 @@ class WalkEmitter:
         self.var += 1
         return f'{base}{self.var}'
 
+
+class WalkEmitter(Emitter):
     def type_code(self, t, x, field, ind):
         """Statements that walk the value `x` of type `t`."""
         pad = '  ' * ind
@@ -283,15 +288,7 @@ class WalkEmitter:
 # Test fixture: fill every slot
 
 
-class FillEmitter:
-    def __init__(self, model, slots):
-        self.m, self.s = model, slots
-        self.var = 0
-
-    def fresh(self, base):
-        self.var += 1
-        return f'{base}{self.var}'
-
+class FillEmitter(Emitter):
     def type_code(self, t, x, field, ind):
         pad = '  ' * ind
         s = self.s

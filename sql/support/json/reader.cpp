@@ -541,10 +541,11 @@ bool Reader::fail_invalid_type(std::string_view expected) {
   return fail_at(p_, std::move(msg));
 }
 
-bool Reader::read_unsigned(std::uint64_t max, const char* expected, std::uint64_t& out) {
+// The number at the cursor for an integer field; any other value is refused
+// as an invalid type for `expected`.
+bool Reader::read_integer_number(const char* expected, Number& n) {
   skip_ws();
   if (p_ == end_) return fail_peek("EOF while parsing a value");
-  Number n;
   char c = *p_;
   if (c == '-') {
     ++p_;
@@ -554,27 +555,29 @@ bool Reader::read_unsigned(std::uint64_t max, const char* expected, std::uint64_
   } else {
     return fail_invalid_type(expected);
   }
-  if (n.kind == Number::U && n.u <= max) [[likely]] {
-    out = n.u;
-    return true;
-  }
+  return true;
+}
+
+// A number outside the field's range: floats are an invalid type, integers an
+// invalid value.
+bool Reader::fail_integer_range(const Number& n, const char* expected) {
   if (n.kind == Number::F) return fail_at(p_, "invalid type: " + describe_number(n) + ", expected " + expected);
   return fail_at(p_, "invalid value: " + describe_number(n) + ", expected " + expected);
 }
 
-bool Reader::read_signed(std::int64_t min, std::int64_t max, const char* expected, std::int64_t& out) {
-  skip_ws();
-  if (p_ == end_) return fail_peek("EOF while parsing a value");
+bool Reader::read_unsigned(std::uint64_t max, const char* expected, std::uint64_t& out) {
   Number n;
-  char c = *p_;
-  if (c == '-') {
-    ++p_;
-    if (!parse_number(false, n)) return false;
-  } else if (is_digit(c)) {
-    if (!parse_number(true, n)) return false;
-  } else {
-    return fail_invalid_type(expected);
+  if (!read_integer_number(expected, n)) return false;
+  if (n.kind == Number::U && n.u <= max) [[likely]] {
+    out = n.u;
+    return true;
   }
+  return fail_integer_range(n, expected);
+}
+
+bool Reader::read_signed(std::int64_t min, std::int64_t max, const char* expected, std::int64_t& out) {
+  Number n;
+  if (!read_integer_number(expected, n)) return false;
   if (n.kind == Number::U && n.u <= static_cast<std::uint64_t>(max)) {
     out = static_cast<std::int64_t>(n.u);
     return true;
@@ -583,8 +586,7 @@ bool Reader::read_signed(std::int64_t min, std::int64_t max, const char* expecte
     out = n.i;
     return true;
   }
-  if (n.kind == Number::F) return fail_at(p_, "invalid type: " + describe_number(n) + ", expected " + expected);
-  return fail_at(p_, "invalid value: " + describe_number(n) + ", expected " + expected);
+  return fail_integer_range(n, expected);
 }
 
 bool Reader::read_u8(std::uint8_t& out) {

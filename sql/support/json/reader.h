@@ -254,6 +254,8 @@ class Reader {
   bool parse_number(bool positive, Number& n);
   bool parse_float_tail(const char* start, bool positive, Number& n);
   bool read_string_cold(std::string& out);
+  bool read_integer_number(const char* expected, Number& n);
+  bool fail_integer_range(const Number& n, const char* expected);
   bool read_unsigned(std::uint64_t max, const char* expected, std::uint64_t& out);
   bool read_signed(std::int64_t min, std::int64_t max, const char* expected, std::int64_t& out);
   bool read_value_inner(Value& out);
