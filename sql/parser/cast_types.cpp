@@ -11,28 +11,6 @@ namespace {
 
 using T = TokenType;
 
-std::uint32_t low32(std::int64_t v) { return static_cast<std::uint32_t>(v); }
-
-ParseResult<tb::U32> paren_number(Parser& p) {
-  if (!p.eat(T::LParen)) return tb::U32{};
-  VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
-  return tb::U32{low32(n)};
-}
-
-ParseResult<std::pair<tb::U32, tb::U32>> precision_scale(Parser& p) {
-  std::pair<tb::U32, tb::U32> out;
-  if (!p.eat(T::LParen)) return out;
-  VANTREL_ASSIGN_OR_RETURN(std::int64_t precision, expect_number(p));
-  out.first = low32(precision);
-  if (p.eat(T::Comma)) {
-    VANTREL_ASSIGN_OR_RETURN(std::int64_t scale, expect_number(p));
-    out.second = low32(scale);
-  }
-  VANTREL_TRY(expect_token(p, T::RParen));
-  return out;
-}
-
 void skip_zone_words(Parser& p) {
   match_keyword(p, "TIME");
   match_keyword(p, "ZONE");
@@ -46,13 +24,13 @@ struct CastOutcome {
 
 ParseResult<CastOutcome> cast_character(Parser& p, bool national) {
   if (match_identifier_keyword(p, "VARYING")) {
-    VANTREL_ASSIGN_OR_RETURN(tb::U32 n, paren_number(p));
+    VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
     if (national)
       return CastOutcome{tb::custom(n ? "NVARCHAR(" + std::to_string(*n) + ")" : std::string("NVARCHAR"))};
     return CastOutcome{tb::varchar(n, false)};
   }
   if (p.check(T::LParen)) {
-    VANTREL_ASSIGN_OR_RETURN(tb::U32 n, paren_number(p));
+    VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
     if (national) return CastOutcome{tb::custom("NCHAR(" + std::to_string(*n) + ")")};
     return CastOutcome{tb::char_(n)};
   }
@@ -215,28 +193,28 @@ ParseResult<std::optional<CastOutcome>> cast_by_name(Parser& p, const std::strin
     return Out{CastOutcome{tb::nullable(std::move(inner))}};
   }
   if (U == "INT" || U == "INTEGER") {
-    VANTREL_ASSIGN_OR_RETURN(tb::U32 n, paren_number(p));
+    VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
     return Out{CastOutcome{tb::int_(n, U == "INTEGER")}};
   }
   if (U == "TINYINT" || U == "SMALLINT" || U == "BIGINT") {
-    VANTREL_ASSIGN_OR_RETURN(tb::U32 n, paren_number(p));
+    VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
     return Out{CastOutcome{U == "TINYINT" ? tb::tiny_int(n) : U == "SMALLINT" ? tb::small_int(n) : tb::big_int(n)}};
   }
   if (U == "BINARY") {
-    VANTREL_ASSIGN_OR_RETURN(tb::U32 n, paren_number(p));
+    VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
     return Out{CastOutcome{tb::binary(n)}};
   }
   if (U == "DECIMAL" || U == "NUMERIC" || U == "NUMBER") {
-    VANTREL_ASSIGN_OR_RETURN(auto ps, precision_scale(p));
+    VANTREL_ASSIGN_OR_RETURN(auto ps, optional_precision_scale(p));
     return Out{CastOutcome{tb::decimal(ps.first, ps.second)}};
   }
   if (U == "DOUBLE") {
     match_identifier_keyword(p, "PRECISION");
-    VANTREL_ASSIGN_OR_RETURN(auto ps, precision_scale(p));
+    VANTREL_ASSIGN_OR_RETURN(auto ps, optional_precision_scale(p));
     return Out{CastOutcome{tb::double_(ps.first, ps.second)}};
   }
   if (U == "FLOAT" || U == "REAL" || U == "BINARY_FLOAT") {
-    VANTREL_ASSIGN_OR_RETURN(auto ps, precision_scale(p));
+    VANTREL_ASSIGN_OR_RETURN(auto ps, optional_precision_scale(p));
     return Out{CastOutcome{tb::float_(ps.first, ps.second, U == "REAL")}};
   }
   if (U == "BINARY_DOUBLE") return Out{CastOutcome{tb::double_(std::nullopt, std::nullopt)}};
@@ -251,7 +229,7 @@ ParseResult<std::optional<CastOutcome>> cast_by_name(Parser& p, const std::strin
     return Out{CastOutcome{std::move(t)}};
   }
   if (U == "TIME" || U == "TIMESTAMP") {
-    VANTREL_ASSIGN_OR_RETURN(tb::U32 precision, paren_number(p));
+    VANTREL_ASSIGN_OR_RETURN(tb::U32 precision, optional_paren_number(p));
     bool zone = false;
     if (p.eat(T::With)) {
       if (U == "TIMESTAMP" && p.eat(T::Local)) {
@@ -266,16 +244,16 @@ ParseResult<std::optional<CastOutcome>> cast_by_name(Parser& p, const std::strin
     return Out{CastOutcome{U == "TIME" ? tb::time(precision, zone) : tb::timestamp(precision, zone)}};
   }
   if (U == "TIMETZ") {
-    VANTREL_ASSIGN_OR_RETURN(tb::U32 n, paren_number(p));
+    VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
     return Out{CastOutcome{tb::time(n, true)}};
   }
   if (U == "TIMESTAMPTZ" || U == "TIMESTAMP_TZ") {
-    VANTREL_ASSIGN_OR_RETURN(tb::U32 n, paren_number(p));
+    VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
     return Out{CastOutcome{tb::timestamp(n, true)}};
   }
   if (U == "TIMESTAMPLTZ" || U == "TIMESTAMP_LTZ" || U == "TIMESTAMPNTZ" || U == "TIMESTAMP_NTZ") {
     std::string base = (U == "TIMESTAMPLTZ" || U == "TIMESTAMP_LTZ") ? "TIMESTAMPLTZ" : "TIMESTAMPNTZ";
-    VANTREL_ASSIGN_OR_RETURN(tb::U32 n, paren_number(p));
+    VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
     return Out{CastOutcome{tb::custom(n ? base + "(" + std::to_string(*n) + ")" : base)}};
   }
   if (U == "INTERVAL") {

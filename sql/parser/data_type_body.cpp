@@ -11,19 +11,29 @@
 
 namespace varilex {
 
+ParseResult<tb::U32> optional_paren_number(Parser& p) {
+  if (!p.eat(TokenType::LParen)) return tb::U32{};
+  VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
+  VANTREL_TRY(expect_token(p, TokenType::RParen));
+  return tb::U32{low32(n)};
+}
+
+ParseResult<std::pair<tb::U32, tb::U32>> optional_precision_scale(Parser& p) {
+  std::pair<tb::U32, tb::U32> out;
+  if (!p.eat(TokenType::LParen)) return out;
+  VANTREL_ASSIGN_OR_RETURN(std::int64_t precision, expect_number(p));
+  out.first = low32(precision);
+  if (p.eat(TokenType::Comma)) {
+    VANTREL_ASSIGN_OR_RETURN(std::int64_t scale, expect_number(p));
+    out.second = low32(scale);
+  }
+  VANTREL_TRY(expect_token(p, TokenType::RParen));
+  return out;
+}
+
 namespace {
 
 using T = TokenType;
-
-std::uint32_t low32(std::int64_t v) { return static_cast<std::uint32_t>(v); }
-
-// (n): present only when "(" follows.
-ParseResult<tb::U32> optional_paren_number(Parser& p) {
-  if (!p.eat(T::LParen)) return tb::U32{};
-  VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
-  return tb::U32{low32(n)};
-}
 
 // (n) or (): an empty pair leaves the value absent.
 ParseResult<tb::U32> optional_paren_number_or_empty(Parser& p) {
@@ -34,19 +44,6 @@ ParseResult<tb::U32> optional_paren_number_or_empty(Parser& p) {
   return optional_paren_number(p);
 }
 
-// (p, s)
-ParseResult<std::pair<tb::U32, tb::U32>> optional_precision_scale(Parser& p) {
-  std::pair<tb::U32, tb::U32> out;
-  if (!p.eat(T::LParen)) return out;
-  VANTREL_ASSIGN_OR_RETURN(std::int64_t precision, expect_number(p));
-  out.first = low32(precision);
-  if (p.eat(T::Comma)) {
-    VANTREL_ASSIGN_OR_RETURN(std::int64_t scale, expect_number(p));
-    out.second = low32(scale);
-  }
-  VANTREL_TRY(expect_token(p, T::RParen));
-  return out;
-}
 
 constexpr std::string_view kFixedCustomWords[] = {
     "XML", "RAW", "CLOB", "INT2", "INT4", "INT8", "YEAR", "IPV4", "IPV6", "RING", "MONEY", "SUPER", "IMAGE",

@@ -16,6 +16,14 @@ namespace varilex {
 
 using ast::DataType;
 
+// Type arguments are stored in 32 bits; larger numbers wrap as the readers of
+// both the type body and the cast targets have always done.
+inline std::uint32_t low32(std::int64_t v) { return static_cast<std::uint32_t>(v); }
+// (n): present only when "(" follows.
+ParseResult<tb::U32> optional_paren_number(Parser& p);
+// (p) or (p, s): present only when "(" follows.
+ParseResult<std::pair<tb::U32, tb::U32>> optional_precision_scale(Parser& p);
+
 ParseResult<DataType> parse_data_type(Parser& p);
 ParseResult<DataType> parse_data_type_inner(Parser& p);
 // A whole token list holding one data type (the library's data-type entry).

@@ -53,6 +53,10 @@ ParseResult<std::vector<Expression>> parse_function_arguments(Parser& p);
 // One argument of a call, with the TABLE/MODEL, lambda and named forms.
 ParseResult<Expression> parse_function_argument(Parser& p);
 ParseResult<ast::Ordered> parse_ordered_item(Parser& p);
+// ASC or DESC after an ordering key.
+void read_sort_direction(Parser& p, ast::Ordered& item);
+// NULLS FIRST / NULLS LAST after an ordering key.
+ParseStatus read_nulls_order(Parser& p, ast::Ordered& item);
 ParseResult<std::vector<ast::Ordered>> parse_ordered_list(Parser& p);
 ParseResult<std::vector<Expression>> parse_comma_separated_expressions(Parser& p);
 ParseResult<std::vector<Expression>> parse_parenthesized_expression_list(Parser& p);

@@ -86,11 +86,7 @@ ParseResult<ast::WithFill> parse_with_fill(Parser& p) {
 ParseResult<ast::Ordered> parse_over_ordered_item(Parser& p) {
   ast::Ordered item;
   VANTREL_ASSIGN_OR_RETURN(item.this_, parse_expression_guarded(p));
-  if (p.eat(T::Asc)) {
-    item.explicit_asc = true;
-  } else if (p.eat(T::Desc)) {
-    item.desc = true;
-  }
+  read_sort_direction(p, item);
   if (p.check(T::Collate)) {
     // COLLATE after ASC/DESC: the ordering key keeps its collation.
     ++p.cursor;
@@ -113,14 +109,7 @@ ParseResult<ast::Ordered> parse_over_ordered_item(Parser& p) {
       item.this_ = Expression::make(K::Collation, std::move(c));
     }
   }
-  if (p.eat(T::Nulls)) {
-    if (p.eat(T::First))
-      item.nulls_first = true;
-    else if (p.eat(T::Last))
-      item.nulls_first = false;
-    else
-      return vantrel::make_err(make_parse_error(p, "Expected FIRST or LAST after NULLS"));
-  }
+  VANTREL_TRY(read_nulls_order(p, item));
   if (p.is(DialectType::ClickHouse) && p.check(T::With) && p.peek(1) && ascii_iequals(token_text(*p.peek(1)), "FILL")) {
     p.cursor += 2;
     VANTREL_ASSIGN_OR_RETURN(item.with_fill, parse_with_fill(p));

@@ -264,11 +264,7 @@ ParseResult<std::vector<ast::Ordered>> parse_cluster_by_list(Parser& p) {
   while (true) {
     ast::Ordered item;
     VANTREL_ASSIGN_OR_RETURN(item.this_, parse_expression_guarded(p));
-    if (p.eat(T::Desc)) {
-      item.desc = true;
-    } else if (p.eat(T::Asc)) {
-      item.explicit_asc = true;
-    }
+    read_sort_direction(p, item);
     items.push_back(std::move(item));
     if (!p.eat(T::Comma)) return items;
   }

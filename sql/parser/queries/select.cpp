@@ -522,23 +522,30 @@ ParseResult<Expression> parse_from_first_query(Parser& p) {
 
 // ---- Ordering ------------------------------------------------------------------
 
-ParseResult<ast::Ordered> parse_ordered_item(Parser& p) {
-  ast::Ordered item;
-  VANTREL_ASSIGN_OR_RETURN(item.this_, parse_expression_guarded(p));
+void read_sort_direction(Parser& p, ast::Ordered& item) {
   if (p.eat(T::Asc)) {
     item.explicit_asc = true;
   } else if (p.eat(T::Desc)) {
     item.desc = true;
   }
-  if (p.check(T::Nulls)) {
-    ++p.cursor;
-    if (p.eat(T::First))
-      item.nulls_first = true;
-    else if (p.eat(T::Last))
-      item.nulls_first = false;
-    else
-      return vantrel::make_err(make_parse_error(p, "Expected FIRST or LAST after NULLS"));
-  }
+}
+
+ParseStatus read_nulls_order(Parser& p, ast::Ordered& item) {
+  if (!p.eat(T::Nulls)) return vantrel::ok_unit();
+  if (p.eat(T::First))
+    item.nulls_first = true;
+  else if (p.eat(T::Last))
+    item.nulls_first = false;
+  else
+    return vantrel::make_err(make_parse_error(p, "Expected FIRST or LAST after NULLS"));
+  return vantrel::ok_unit();
+}
+
+ParseResult<ast::Ordered> parse_ordered_item(Parser& p) {
+  ast::Ordered item;
+  VANTREL_ASSIGN_OR_RETURN(item.this_, parse_expression_guarded(p));
+  read_sort_direction(p, item);
+  VANTREL_TRY(read_nulls_order(p, item));
   if (p.is(DialectType::ClickHouse) && p.check(T::With) && check_keyword_at(p, 1, "FILL")) {
     p.cursor += 2;
     ast::WithFill fill;
