@@ -26,22 +26,6 @@ SqlError unsupported(const Parser& p, std::string_view what) {
 
 }  // namespace
 
-ParseResult<Expression> dispatch_statement(Parser& p) {
-  std::string what = "statement ";
-  what += ascii_upper(token_text(p.tokens[p.cursor]));
-  return vantrel::make_err(unsupported(p, what));
-}
-
-ParseResult<std::vector<Expression>> parse_comma_separated_expressions(Parser& p) {
-  return parse_function_arguments(p);
-}
-
-ParseResult<std::optional<ast::WindowFrame>> parse_window_frame(Parser& p) {
-  if (p.check(T::Rows) || p.check(T::Range) || p.check(T::Groups))
-    return vantrel::make_err(unsupported(p, "window frame"));
-  return std::optional<ast::WindowFrame>{};
-}
-
 ParseResult<std::optional<Expression>> parse_dotted_reference(Parser& p) {
   const Token* t = p.current();
   if (!t || !(t->token_type == T::Identifier || t->token_type == T::QuotedIdentifier || t->token_type == T::Var ||
@@ -49,15 +33,6 @@ ParseResult<std::optional<Expression>> parse_dotted_reference(Parser& p) {
     return std::optional<Expression>{};
   VANTREL_ASSIGN_OR_RETURN(ast::TableRef ref, parse_qualified_name(p));
   return std::optional<Expression>{Expression::make(K::Table, std::move(ref))};
-}
-
-ParseResult<Expression> parse_connect_by_operand(Parser& p) {
-  if (p.check(T::Prior)) {
-    ++p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(Expression operand, parse_unary(p));
-    return Expression::make(K::Prior, ast::Prior{std::move(operand)});
-  }
-  return guarded_step(p, [&] { return parse_primary(p); });
 }
 
 ParseResult<Expression> parse_table_constraint(Parser& p, std::optional<ast::Identifier> name) {

@@ -10,6 +10,7 @@
 #include "sql/parser/hooks.h"
 #include "sql/parser/names.h"
 #include "sql/parser/quoted_text.h"
+#include "sql/parser/statements/statements_internal.h"
 
 namespace varilex {
 
@@ -44,79 +45,6 @@ bool clickhouse_raw_fallback_applies(const Parser& p, const SqlError& failure, s
   if (contains(s, "AS MATERIALIZED") && contains(m, "Expected RParen, got Select")) return true;
   return false;
 }
-
-namespace {
-
-std::vector<std::string>* leading_comments_of(Expression& e) {
-  switch (e.kind()) {
-    case ExpressionKind::Select: return &e.as<ast::Select>().leading_comments;
-    case ExpressionKind::Insert: return &e.as<ast::Insert>().leading_comments;
-    case ExpressionKind::Update: return &e.as<ast::Update>().leading_comments;
-    case ExpressionKind::Delete: return &e.as<ast::Delete>().leading_comments;
-    case ExpressionKind::CreateTable: return &e.as<ast::CreateTable>().leading_comments;
-    default: return nullptr;
-  }
-}
-
-Expression new_subquery(Expression inner) {
-  ast::Subquery s;
-  s.this_ = std::move(inner);
-  return Expression::make(ExpressionKind::Subquery, std::move(s));
-}
-
-ParseResult<Expression> parse_parenthesized_statement(Parser& p) {
-  const Token* n = p.peek(1);
-  bool statement = n && (n->token_type == T::Select || n->token_type == T::Values || n->token_type == T::With ||
-                         n->token_type == T::Pivot || n->token_type == T::From ||
-                         (n->token_type == T::Var && ascii_iequals(token_text(*n), "explain")));
-  if (statement) {
-    ++p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(Expression inner, parse_statement(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
-    VANTREL_ASSIGN_OR_RETURN(Expression node, parse_set_operations(p, new_subquery(std::move(inner))));
-    return parse_trailing_query_modifiers(p, std::move(node));
-  }
-  if (n && n->token_type == T::LParen) {
-    ++p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(Expression inner, parse_statement(p));
-    VANTREL_ASSIGN_OR_RETURN(inner, parse_set_operations(p, std::move(inner)));
-    VANTREL_TRY(expect_token(p, T::RParen));
-    VANTREL_ASSIGN_OR_RETURN(Expression node, parse_set_operations(p, new_subquery(std::move(inner))));
-    std::vector<std::string> comments = previous_token_trailing_comments(p);
-    if (p.eat(T::As)) {
-      VANTREL_ASSIGN_OR_RETURN(ast::Identifier alias, parse_identifier(p));
-      ast::Alias a;
-      a.this_ = std::move(node);
-      a.alias = std::move(alias);
-      a.pre_alias_comments = std::move(comments);
-      a.trailing_comments = previous_token_trailing_comments(p);
-      return Expression::make(ExpressionKind::Alias, std::move(a));
-    }
-    return parse_trailing_query_modifiers(p, std::move(node));
-  }
-  VANTREL_ASSIGN_OR_RETURN(Expression expr, parse_expression_guarded(p));
-  std::vector<std::string> comments = previous_token_trailing_comments(p);
-  if (!p.eat(T::As)) return expr;
-  ast::Alias a;
-  a.this_ = std::move(expr);
-  a.pre_alias_comments = std::move(comments);
-  if (p.eat(T::LParen)) {
-    while (true) {
-      VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
-      a.column_aliases.push_back(std::move(name));
-      if (!p.eat(T::Comma)) break;
-    }
-    VANTREL_TRY(expect_token(p, T::RParen));
-    a.alias_explicit_as = true;
-    a.alias_keyword = "AS";
-  } else {
-    VANTREL_ASSIGN_OR_RETURN(a.alias, parse_identifier(p));
-  }
-  a.trailing_comments = previous_token_trailing_comments(p);
-  return Expression::make(ExpressionKind::Alias, std::move(a));
-}
-
-}  // namespace
 
 ParseStatus check_end_of_input(Parser& p) {
   if (p.input_checked) return vantrel::ok_unit();
@@ -172,28 +100,24 @@ ParseResult<Expression> parse_single_statement(Parser& p) {
       return make_raw_command(p, p.cursor);
   }
   switch (p.tokens[p.cursor].token_type) {
-    case T::Hint: {
-      VANTREL_ASSIGN_OR_RETURN(OwnedToken hint, advance_token(p));
-      std::string text = "/* + ";
-      text += trim_unicode_whitespace(hint.text);
-      text += " */";
-      VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
-      if (auto* comments = leading_comments_of(stmt)) comments->insert(comments->begin(), std::move(text));
-      return stmt;
-    }
-    case T::Select: {
-      VANTREL_ASSIGN_OR_RETURN(Expression q, parse_query_modifiers(p));
-      return parse_set_operations(p, std::move(q));
-    }
+    case T::Hint:
+      return statement_detail::parse_hinted_statement(p);
+    case T::Select:
+      return parse_query_tail(p);
     case T::With:
       return parse_with_clause(p);
     case T::From:
       return parse_from_first_query(p);
     case T::LParen:
-      return parse_parenthesized_statement(p);
+      return statement_detail::parse_parenthesized_statement(p);
     default:
       return dispatch_statement(p);
   }
+}
+
+ParseResult<Expression> parse_query_tail(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression query, parse_query_modifiers(p));
+  return parse_set_operations(p, std::move(query));
 }
 
 Expression make_raw_command(Parser& p, std::size_t start) {
@@ -280,19 +204,34 @@ ParseResult<Expression> parse_trailing_query_modifiers(Parser& p, Expression nod
     order_by = std::move(ob);
   }
   if (p.eat(T::Limit)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+    // LIMIT n PERCENT: the count alone, since PERCENT would read as "%".
+    const std::size_t after_limit = p.cursor;
     ast::Limit l;
-    l.this_ = std::move(e);
+    auto count = parse_unary(p);
+    if (count.ok() && check_percent_marker(p)) {
+      ++p.cursor;
+      l.this_ = std::move(count).value();
+      l.percent = true;
+    } else {
+      if (auto e = depth_failure_error(*p.guard)) return vantrel::make_err(std::move(*e));
+      p.cursor = after_limit;
+      VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
+    }
     limit = std::move(l);
   }
   if (p.eat(T::Offset)) {
     VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
     ast::Offset o;
     o.this_ = std::move(e);
+    if (p.eat(T::Row) || p.eat(T::Rows)) o.rows = true;
     offset = std::move(o);
   }
   if (!distribute_by && !sort_by && !cluster_by && !order_by && !limit && !offset) return node;
-  if (!node.is(ExpressionKind::Subquery)) node = new_subquery(std::move(node));
+  if (!node.is(ExpressionKind::Subquery)) {
+    ast::Subquery wrapper;
+    wrapper.this_ = std::move(node);
+    node = Expression::make(ExpressionKind::Subquery, std::move(wrapper));
+  }
   auto& s = node.as<ast::Subquery>();
   s.distribute_by = std::move(distribute_by);
   s.sort_by = std::move(sort_by);

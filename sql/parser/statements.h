@@ -15,6 +15,8 @@ ParseStatus check_end_of_input(Parser& p);
 ParseResult<Expression> parse_statement(Parser& p);
 ParseResult<Expression> parse_single_statement(Parser& p);
 ParseResult<std::vector<Expression>> parse_statements(Parser& p);
+// A SELECT query at the cursor with its clauses and set operations.
+ParseResult<Expression> parse_query_tail(Parser& p);
 // The statement text from token `start` to the next ";" (cursor left there).
 Expression make_raw_command(Parser& p, std::size_t start);
 ParseResult<Expression> parse_trailing_query_modifiers(Parser& p, Expression node);
@@ -24,5 +26,15 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, std::s
 bool clickhouse_raw_fallback_applies(const Parser& p, const SqlError& failure, std::size_t start);
 // The rest of a statement as raw text (parentheses balanced).
 Expression token_range_text(Parser& p);
+
+// The statement whose keyword was just consumed as a Command: the keyword in
+// upper case, then the remaining tokens up to ";" re-spaced (strings and
+// quoted names re-quoted).
+ParseResult<Expression> parse_command_statement(Parser& p);
+// The token after the current one is a Var or Identifier spelled `word`.
+bool check_next_identifier_keyword(const Parser& p, std::string_view word);
+// A dot-separated object name as its parts (the first token that is not "."
+// after a part ends it).
+ParseResult<std::vector<ast::Identifier>> parse_dotted_name_parts(Parser& p);
 
 }  // namespace varilex

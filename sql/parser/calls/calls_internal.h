@@ -1,6 +1,8 @@
 // Helpers shared by the call-parser files. Private to sql/parser/calls.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +36,68 @@ inline bool word_at(const Parser& p, std::size_t ahead, std::string_view word) {
 // stopping before ")"; empty when ")" is current.
 ParseResult<std::vector<Expression>> parse_call_argument_items(Parser& p);
 
+// The three spellings of a called name: as written, in ASCII upper case, and
+// the canonical name (upper case after alias resolution); and its quoting.
+struct CallName {
+  std::string_view name;
+  std::string_view upper;
+  std::string_view canonical;
+  bool quoted = false;
+};
+
+// A node, declined (nothing, with no token consumed), or an error.
+using SpecialOutcome = ParseResult<std::optional<Expression>>;
+
+// Shapes of the typed one- and two-argument functions besides the plain one.
+enum class UnaryForm : std::uint8_t { Plain, Alias, Atan2, PairAsWritten, PairUpper, Typeof };
+enum class BinaryForm : std::uint8_t { Plain, ThreeArgs };
+struct TypedUnaryRow {
+  std::string_view name;
+  ExpressionKind kind;
+  UnaryForm form;
+};
+struct TypedBinaryRow {
+  std::string_view name;
+  ExpressionKind kind;
+  BinaryForm form;
+};
+const TypedUnaryRow* typed_unary_row(std::string_view canonical);
+const TypedBinaryRow* typed_binary_row(std::string_view canonical);
+// Cursor after "(": the argument(s), ")" and the node of the row.
+ParseResult<Expression> parse_typed_unary(Parser& p, const CallName& n, const TypedUnaryRow& row);
+
+// The chain functions of ClickHouse read without recursion.
+bool is_bitwise_chain_function(std::string_view canonical);
+
+// Plain Function node: name as given, not quoted.
+Expression plain_function_node(std::string_view name, std::vector<Expression> args);
+// IGNORE NULLS / RESPECT NULLS inside the parentheses (a lone IGNORE or
+// RESPECT is consumed without effect), and after them (both words or none).
+std::optional<bool> read_inner_null_treatment(Parser& p);
+std::optional<bool> read_outer_null_treatment(Parser& p);
+// A Boolean TRUE literal.
+bool is_true_literal(const Expression& e);
+
 }  // namespace varilex::calls_detail
+
+namespace varilex {
+// Cursor after "(" of a call; all take the name spellings of calls_detail.
+calls_detail::SpecialOutcome parse_special_function(Parser& p, const calls_detail::CallName& n);
+ParseResult<Expression> parse_aggregate_family(Parser& p, const calls_detail::CallName& n);
+calls_detail::SpecialOutcome parse_window_family(Parser& p, const calls_detail::CallName& n);
+ParseResult<Expression> parse_count_if(Parser& p, const calls_detail::CallName& n);
+ParseResult<Expression> parse_group_concat(Parser& p);
+ParseResult<Expression> parse_string_agg(Parser& p);
+ParseResult<Expression> parse_listagg(Parser& p);
+ParseResult<Expression> parse_array_call(Parser& p, std::string_view name);
+ParseResult<Expression> parse_list_call(Parser& p, std::string_view name);
+ParseResult<Expression> parse_map_call(Parser& p, std::string_view name);
+// IF, TRY_CAST, PI, LOG, NVL, CHR and COALESCE; nothing (nothing consumed)
+// for any other name.
+calls_detail::SpecialOutcome parse_conditional_call(Parser& p, const calls_detail::CallName& n);
+// ClickHouse bitwise call and the chain calls nested directly in it.
+ParseResult<Expression> parse_bitwise_call_chain(Parser& p, std::string name, bool quoted);
+}  // namespace varilex
 
 namespace varilex {
 // The OVER clause after a consumed OVER: a window name or "( ... )".

@@ -1,11 +1,11 @@
 // The dispatch of a call by its name: the ClickHouse bitwise names and the
-// BigQuery ROUND, SAFE_DIVIDE and TIMESTAMP forms, the typed one-argument
-// functions, and the generic call for every other name.
-#include <algorithm>
-#include <array>
+// BigQuery ROUND, SAFE_DIVIDE and TIMESTAMP forms, the alias spellings, the
+// typed one-argument functions, the special-function parser, the category
+// readers, and the generic call for every other name.
 #include <utility>
 
 #include "sql/parser/calls/calls_internal.h"
+#include "sql/parser/calls/function_names.h"
 #include "sql/parser/type_builders.h"
 
 namespace varilex {
@@ -13,55 +13,6 @@ namespace varilex {
 using namespace calls_detail;
 
 namespace {
-
-using NameKind = std::pair<std::string_view, K>;
-
-// Sorted by name: the one-argument functions with a typed node of their own.
-constexpr std::array<NameKind, 36> kTypedUnary = {{
-    {"ABS", K::Abs},
-    {"ACOS", K::Acos},
-    {"ARRAY_COMPACT", K::ArrayCompact},
-    {"ARRAY_DISTINCT", K::ArrayDistinct},
-    {"ARRAY_REVERSE", K::ArrayReverse},
-    {"ASIN", K::Asin},
-    {"CARDINALITY", K::Cardinality},
-    {"COS", K::Cos},
-    {"DAY", K::Day},
-    {"DAYOFMONTH", K::DayOfMonth},
-    {"DAYOFWEEK", K::DayOfWeek},
-    {"DAYOFWEEK_ISO", K::DayOfWeekIso},
-    {"DAYOFYEAR", K::DayOfYear},
-    {"DEGREES", K::Degrees},
-    {"EPOCH", K::Epoch},
-    {"EPOCH_MS", K::EpochMs},
-    {"EXP", K::Exp},
-    {"EXPLODE", K::Explode},
-    {"EXPLODE_OUTER", K::ExplodeOuter},
-    {"HOUR", K::Hour},
-    {"LN", K::Ln},
-    {"LOWER", K::Lower},
-    {"MAP_FROM_ENTRIES", K::MapFromEntries},
-    {"MAP_KEYS", K::MapKeys},
-    {"MAP_VALUES", K::MapValues},
-    {"MINUTE", K::Minute},
-    {"MONTH", K::Month},
-    {"QUARTER", K::Quarter},
-    {"RADIANS", K::Radians},
-    {"SECOND", K::Second},
-    {"SIN", K::Sin},
-    {"SQRT", K::Sqrt},
-    {"TAN", K::Tan},
-    {"UPPER", K::Upper},
-    {"WEEKOFYEAR", K::WeekOfYear},
-    {"YEAR", K::Year},
-}};
-
-std::optional<K> typed_unary_kind(std::string_view canonical) {
-  auto it = std::lower_bound(kTypedUnary.begin(), kTypedUnary.end(), canonical,
-                             [](const NameKind& e, std::string_view n) { return e.first < n; });
-  if (it == kTypedUnary.end() || it->first != canonical) return std::nullopt;
-  return it->second;
-}
 
 ParseResult<Expression> parse_bigquery_special(Parser& p, std::string name, const std::string& upper) {
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_table_function_arguments(p));
@@ -89,6 +40,83 @@ ParseResult<Expression> parse_bigquery_special(Parser& p, std::string name, cons
   return Expression::make(K::Function, std::move(f));
 }
 
+// The readers of the names the special-function parser declines, by the
+// category of the name.
+ParseResult<Expression> parse_by_category(Parser& p, std::string name, std::string_view canonical,
+                                          std::uint8_t category, bool quoted) {
+  std::vector<Expression> args;
+  auto read_args = [&]() -> ParseStatus {
+    VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
+    return vantrel::Unit{};
+  };
+  auto aggregate = [&](bool distinct, std::optional<Expression> filter) {
+    ast::AggregateFunction f;
+    f.name = std::move(name);
+    f.args = std::move(args);
+    f.distinct = distinct;
+    f.filter = std::move(filter);
+    return Expression::make(K::AggregateFunction, std::move(f));
+  };
+  switch (category) {
+    case 0:
+      VANTREL_TRY(read_args());
+      break;
+    case 1:
+      if (!p.check(T::RParen)) VANTREL_TRY(read_args());
+      break;
+    case 2: {
+      VANTREL_ASSIGN_OR_RETURN(args, parse_call_argument_items(p));
+      break;
+    }
+    case 3:
+      break;
+    case 4:
+    case 5:
+    case 6: {
+      if (category != 4 || !p.check(T::RParen)) VANTREL_TRY(read_args());
+      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> filter, parse_filter_clause(p));
+      const bool by_name = (category == 5 && canonical.size() >= 4 && canonical.ends_with("_AGG")) ||
+                           (category == 6 && canonical == "HASH_AGG");
+      if (filter || by_name) return aggregate(false, std::move(filter));
+      return plain_function_node(name, std::move(args));
+    }
+    case 7:
+    case 8:
+    case 9:
+    case 10: {
+      bool distinct = false;
+      if (category == 7) {
+        distinct = p.eat(T::Distinct);
+        if (p.eat(T::Star)) {
+          args.push_back(Expression::make(K::Star, ast::Star{}));
+        } else if (!p.check(T::RParen)) {
+          VANTREL_TRY(read_args());
+        }
+      } else if (category == 8) {
+        if (!p.eat(T::All)) distinct = p.eat(T::Distinct);
+        VANTREL_TRY(read_args());
+      } else if (category == 9) {
+        VANTREL_TRY(read_args());
+      } else {
+        VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+        args.push_back(std::move(e));
+      }
+      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> filter, parse_filter_clause(p));
+      return aggregate(distinct, std::move(filter));
+    }
+    case 11:
+      if (p.is(DialectType::Teradata)) return parse_generic_function_call(p, std::move(name), quoted);
+      VANTREL_TRY(read_args());
+      break;
+    default:
+      vantrel::internal_failure("function category out of range");
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return plain_function_node(name, std::move(args));
+}
+
 }  // namespace
 
 ParseResult<Expression> parse_function_by_name(Parser& p, std::string name, std::string upper, bool quoted) {
@@ -98,7 +126,7 @@ ParseResult<Expression> parse_function_by_name(Parser& p, std::string name, std:
     return parse_generic_function_call(p, std::move(name), quoted);
   if (p.is(DialectType::BigQuery) && !quoted && (upper == "ROUND" || upper == "SAFE_DIVIDE" || upper == "TIMESTAMP"))
     return parse_bigquery_special(p, std::move(name), upper);
-  const std::string& canonical = upper;
+  const std::string_view canonical = function_alias_target(upper);
   if (canonical == "TIME_TO_TIME_STR") {
     ast::Cast c;
     VANTREL_ASSIGN_OR_RETURN(c.this_, parse_expression_guarded(p));
@@ -106,13 +134,15 @@ ParseResult<Expression> parse_function_by_name(Parser& p, std::string name, std:
     c.to = tb::text();
     return Expression::make(K::Cast, std::move(c));
   }
-  if (auto kind = typed_unary_kind(canonical)) {
-    ast::UnaryFunc u;
-    VANTREL_ASSIGN_OR_RETURN(u.this_, parse_expression_guarded(p));
-    if (*kind == K::Abs || *kind == K::Lower || *kind == K::Upper) u.this_ = parse_alias_after_as(p, std::move(u.this_));
-    VANTREL_TRY(expect_token(p, T::RParen));
-    return Expression::make(*kind, std::move(u));
-  }
+  const CallName n{name, upper, canonical, quoted};
+  // The common one-argument functions skip the special-function frame.
+  if (const TypedUnaryRow* row = typed_unary_row(canonical);
+      row && (row->form == UnaryForm::Plain || row->form == UnaryForm::Alias))
+    return parse_typed_unary(p, n, *row);
+  VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> special, parse_special_function(p, n));
+  if (special) return std::move(*special);
+  if (const std::optional<std::uint8_t> category = function_category_of(canonical))
+    return parse_by_category(p, std::move(name), canonical, *category, quoted);
   return parse_generic_function_call(p, std::move(name), quoted);
 }
 

@@ -2,9 +2,6 @@
 // aggregate-only syntax inside the parentheses and the WITHIN GROUP, FILTER
 // and NULL-treatment suffixes; and the FILTER reader shared with the other
 // call parsers.
-#include <algorithm>
-#include <array>
-
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/expressions/expressions.h"
 
@@ -13,31 +10,6 @@ namespace varilex {
 using namespace calls_detail;
 
 namespace {
-
-// Sorted, upper case: aggregate names in every dialect.
-constexpr std::array<std::string_view, 81> kAggregateNames = {
-    "ANY_VALUE", "APPROX_COUNT_DISTINCT", "APPROX_DISTINCT", "APPROX_PERCENTILE", "APPROX_QUANTILES",
-    "APPROX_TOP_COUNT", "ARBITRARY", "ARGMAX", "ARGMIN", "ARG_MAX", "ARG_MIN", "ARRAY_AGG", "ARRAY_CONCAT_AGG",
-    "AVG", "BITWISE_AND_AGG", "BITWISE_OR_AGG", "BITWISE_XOR_AGG", "BIT_AND", "BIT_OR", "BIT_XOR", "BOOL_AND",
-    "BOOL_OR", "COLLECT_LIST", "COLLECT_SET", "CORR", "COUNT", "COUNTIF", "COUNT_IF", "COVAR_POP", "COVAR_SAMP",
-    "ENTROPY", "EVERY", "FAVG", "FIRST", "FIRST_VALUE", "FSUM", "GROUP_CONCAT", "HISTOGRAM", "JSONB_AGG",
-    "JSONB_OBJECT_AGG", "JSON_AGG", "JSON_ARRAYAGG", "JSON_OBJECTAGG", "JSON_OBJECT_AGG", "KURTOSIS", "LAST",
-    "LAST_VALUE", "LIST", "LISTAGG", "LOGICAL_AND", "LOGICAL_OR", "MAX", "MAX_BY", "MEDIAN", "MIN", "MIN_BY",
-    "MODE", "PERCENTILE_CONT", "PERCENTILE_DISC", "REGR_AVGX", "REGR_AVGY", "REGR_COUNT", "REGR_INTERCEPT",
-    "REGR_R2", "REGR_SLOPE", "REGR_SXX", "REGR_SXY", "REGR_SYY", "RESERVOIR_SAMPLE", "SKEWNESS", "STDDEV",
-    "STDDEV_POP", "STDDEV_SAMP", "STRING_AGG", "SUM", "SUMIF", "SUM_IF", "VARIANCE", "VAR_POP", "VAR_SAMP",
-    "XMLAGG"};
-
-// Sorted, upper case: aggregate names of DuckDB only.
-constexpr std::array<std::string_view, 19> kDuckdbAggregateNames = {
-    "APPROX_QUANTILE", "ARG_MAX_NULL", "ARG_MIN_NULL", "BITSTRING_AGG", "GEOMEAN", "GEOMETRIC_MEAN",
-    "HISTOGRAM_EXACT", "KAHAN_SUM", "KURTOSIS_POP", "MAD", "PRODUCT", "QUANTILE", "QUANTILE_CONT",
-    "QUANTILE_DISC", "RESERVOIR_QUANTILE", "SEM", "SUMKAHAN", "WAVG", "WEIGHTED_AVG"};
-
-template <std::size_t N>
-bool sorted_contains(const std::array<std::string_view, N>& names, std::string_view upper) {
-  return std::binary_search(names.begin(), names.end(), upper);
-}
 
 ParseStatus skip_clickhouse_settings(Parser& p) {
   if (!(p.is(DialectType::ClickHouse) && p.check(T::Settings) &&
@@ -58,12 +30,6 @@ ParseStatus skip_clickhouse_settings(Parser& p) {
 }
 
 }  // namespace
-
-bool is_aggregate_function_name(std::string_view name, DialectType dialect) {
-  const std::string upper = ascii_upper(name);
-  if (sorted_contains(kAggregateNames, upper)) return true;
-  return dialect == DialectType::DuckDB && sorted_contains(kDuckdbAggregateNames, upper);
-}
 
 ParseResult<std::optional<Expression>> parse_filter_clause(Parser& p) {
   using Out = std::optional<Expression>;

@@ -2,6 +2,7 @@
 // qualified names, qualified stars with the ClickHouse transformers,
 // pseudocolumns, lambdas, method calls, and the entry of every call.
 #include "sql/parser/calls/calls_internal.h"
+#include "sql/parser/calls/function_names.h"
 #include "sql/parser/expressions/expressions.h"
 
 namespace varilex {
@@ -171,6 +172,10 @@ ParseResult<Expression> parse_call_path(Parser& p, const ast::Identifier& name, 
   std::string upper = ascii_upper(name.name);
   if (p.is(DialectType::ClickHouse) && upper.size() >= 7 && upper.rfind("OVERLAY", 0) == 0) {
     VANTREL_ASSIGN_OR_RETURN(Expression call, parse_clickhouse_overlay_call_quoted(p, name.name, upper, name.quoted));
+    return parse_call_suffix(p, std::move(call));
+  }
+  if (p.is(DialectType::ClickHouse) && is_bitwise_chain_function(function_alias_target(upper))) {
+    VANTREL_ASSIGN_OR_RETURN(Expression call, parse_bitwise_call_chain(p, name.name, name.quoted));
     return parse_call_suffix(p, std::move(call));
   }
   VANTREL_ASSIGN_OR_RETURN(Expression call, parse_function_by_name(p, name.name, upper, name.quoted));

@@ -1,9 +1,12 @@
-// FROM lists, table references (primary and suffixes) and joins.
+// FROM lists, the table reference frame (ONLY, ROWS FROM, the UNPIVOT source) and joins.
 #include <string>
 
+#include "sql/parser/data_types.h"
+#include "sql/parser/hooks.h"
 #include "sql/parser/names.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/queries_internal.h"
+#include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/small_readers.h"
 #include "sql/parser/statements.h"
 
@@ -14,214 +17,6 @@ namespace {
 bool word_at(const Parser& p, std::size_t ahead, std::string_view w) {
   const Token* t = p.peek(ahead);
   return t && (t->token_type == T::Var || t->token_type == T::Identifier) && ascii_iequals(token_text(*t), w);
-}
-
-// Tokens that end a table factor instead of being read as its implicit alias.
-bool table_alias_stop(const Parser& p) {
-  const Token* t = p.current();
-  if (!t) return true;
-  switch (t->token_type) {
-    case T::From: case T::Into: case T::Where: case T::Group: case T::GroupBy: case T::Having: case T::Qualify:
-    case T::Window: case T::Order: case T::OrderBy: case T::Limit: case T::Offset: case T::Fetch: case T::For:
-    case T::Union: case T::Intersect: case T::Except: case T::Settings: case T::Format: case T::Prewhere:
-    case T::Connect: case T::Start: case T::Distribute: case T::Cluster: case T::Sort: case T::Lateral:
-    case T::Join: case T::Left: case T::Right: case T::Full: case T::Inner: case T::Outer: case T::Cross:
-    case T::Natural: case T::On: case T::Using: case T::Semicolon: case T::Eof: case T::Semi: case T::Anti:
-    case T::AsOf: case T::Apply: case T::StraightJoin: case T::Pivot: case T::Unpivot: case T::Final:
-    case T::Partition: case T::With: case T::Sample: case T::TableSample: case T::Values: case T::Returning:
-    case T::Set: case T::Merge: case T::Select: case T::Match: case T::MatchRecognize: case T::All: case T::Any:
-    case T::Array:
-      return true;
-    default:
-      break;
-  }
-  if (t->token_type == T::Var || t->token_type == T::Identifier) {
-    static constexpr std::string_view words[] = {"SEMI",  "ANTI", "POSITIONAL", "ASOF", "GLOBAL", "ARRAY",
-                                                 "PASTE", "DIRECTED", "MATCH_CONDITION", "LOOP", "HASH",
-                                                 "REMOTE", "CHANGES", "TABLESAMPLE", "INDEXED"};
-    for (auto w : words)
-      if (ascii_iequals(token_text(*t), w)) return true;
-    // Time-travel points AT(...) / BEFORE(...); a bare AT is an alias.
-    if ((ascii_iequals(token_text(*t), "AT") || ascii_iequals(token_text(*t), "BEFORE")) && p.check_next(T::LParen))
-      return true;
-  }
-  return false;
-}
-
-struct TableAliasParts {
-  std::optional<ast::Identifier> name;
-  std::vector<ast::Identifier> columns;
-  bool explicit_as = false;
-};
-
-ParseResult<std::optional<TableAliasParts>> parse_table_alias(Parser& p) {
-  using Out = std::optional<TableAliasParts>;
-  TableAliasParts a;
-  if (p.eat(T::As)) {
-    a.explicit_as = true;
-    if (p.check(T::String)) {
-      a.name = take_string_as_identifier(p);
-    } else if (!p.check(T::LParen)) {
-      VANTREL_ASSIGN_OR_RETURN(a.name, expect_alias_name(p));
-    }
-  } else if (!table_alias_stop(p) && (p.check(T::Identifier) || p.check(T::QuotedIdentifier) ||
-                                      p.check(T::Var) || token_can_be_alias(p))) {
-    VANTREL_ASSIGN_OR_RETURN(a.name, expect_alias_name(p));
-  } else {
-    return Out{};
-  }
-  if (p.check(T::LParen)) {
-    ++p.cursor;
-    if (!p.check(T::RParen)) {
-      VANTREL_ASSIGN_OR_RETURN(a.columns, parse_identifier_list(p));
-    }
-    VANTREL_TRY(expect_token(p, T::RParen));
-  }
-  return Out{std::move(a)};
-}
-
-Expression apply_alias(Expression factor, TableAliasParts a) {
-  if (auto* t = factor.get_if<ast::TableRef>(); t && factor.is(K::Table) && !t->alias) {
-    t->alias = std::move(a.name);
-    t->alias_explicit_as = a.explicit_as;
-    t->column_aliases = std::move(a.columns);
-    return factor;
-  }
-  if (auto* s = factor.get_if<ast::Subquery>(); s && factor.is(K::Subquery) && !s->alias) {
-    s->alias = std::move(a.name);
-    s->alias_explicit_as = a.explicit_as;
-    s->column_aliases = std::move(a.columns);
-    return factor;
-  }
-  if (auto* v = factor.get_if<ast::Values>(); v && factor.is(K::Values) && !v->alias) {
-    v->alias = std::move(a.name);
-    v->column_aliases = std::move(a.columns);
-    return factor;
-  }
-  if (auto* j = factor.get_if<ast::JoinedTable>(); j && factor.is(K::JoinedTable) && !j->alias && a.columns.empty()) {
-    j->alias = std::move(a.name);
-    return factor;
-  }
-  ast::Alias al;
-  al.this_ = std::move(factor);
-  al.alias = a.name ? std::move(*a.name) : ast::Identifier{};
-  al.column_aliases = std::move(a.columns);
-  al.alias_explicit_as = a.explicit_as;
-  return Expression::make(K::Alias, std::move(al));
-}
-
-// The statement inside "(" ... ")" (cursor after "("), as a Subquery.
-ParseResult<Expression> parse_parenthesized_query(Parser& p) {
-  Expression inner;
-  if (p.check(T::Values)) {
-    VANTREL_ASSIGN_OR_RETURN(inner, parse_values_list(p, true));
-  } else {
-    VANTREL_ASSIGN_OR_RETURN(inner, parse_statement(p));
-  }
-  VANTREL_TRY(expect_token(p, T::RParen));
-  ast::Subquery s;
-  s.this_ = std::move(inner);
-  s.trailing_comments = previous_token_trailing_comments(p);
-  return Expression::make(K::Subquery, std::move(s));
-}
-
-// "(" table reference [joins] ")" (cursor after "(").
-ParseResult<Expression> parse_nested_join(Parser& p) {
-  VANTREL_ASSIGN_OR_RETURN(Expression left, parse_table_reference(p));
-  VANTREL_ASSIGN_OR_RETURN(auto joins, parse_joins(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
-  if (joins.empty()) {
-    // A set operation read inside the parentheses is a derived table.
-    if (left.is(K::Union) || left.is(K::Intersect) || left.is(K::Except)) {
-      ast::Subquery s;
-      s.this_ = std::move(left);
-      return Expression::make(K::Subquery, std::move(s));
-    }
-    return left;
-  }
-  ast::JoinedTable jt;
-  jt.left = std::move(left);
-  jt.joins = std::move(joins);
-  return Expression::make(K::JoinedTable, std::move(jt));
-}
-
-bool query_start(TokenType t) { return t == T::Select || t == T::With || t == T::Values || t == T::From; }
-
-ParseResult<Expression> parse_table_factor(Parser& p) {
-  const Token* t = p.current();
-  if (!t) return vantrel::make_err(unexpected_end_error(p));
-  if (t->token_type == T::LParen) {
-    const Token* n = p.peek(1);
-    ++p.cursor;
-    if (n && query_start(n->token_type)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression q, parse_parenthesized_query(p));
-      return parse_set_operations(p, std::move(q));
-    }
-    if (n && n->token_type == T::LParen) {
-      // Either a nested join or a parenthesised query: try the join first.
-      const std::size_t start = p.cursor;
-      auto joined = parse_nested_join(p);
-      if (joined.ok()) return joined;
-      if (depth_failure_error(*p.guard)) return joined;
-      p.cursor = start;
-      auto q = parse_parenthesized_query(p);
-      if (!q.ok()) return joined;
-      return parse_set_operations(p, std::move(*q));
-    }
-    return parse_nested_join(p);
-  }
-  if (t->token_type == T::Lateral && p.check_next(T::LParen) && p.peek(2) && query_start(p.peek(2)->token_type)) {
-    p.cursor += 2;
-    VANTREL_ASSIGN_OR_RETURN(Expression q, parse_parenthesized_query(p));
-    q.as<ast::Subquery>().lateral = true;
-    return q;
-  }
-  if (t->token_type == T::Values) return parse_values_list(p, false);
-  const std::size_t start = p.cursor;
-  VANTREL_ASSIGN_OR_RETURN(ast::TableRef ref, parse_qualified_name(p));
-  if (p.check(T::LParen)) {
-    // A table function: read it as a call from its name.
-    p.cursor = start;
-    return guarded_step(p, [&] { return parse_primary(p); });
-  }
-  ref.trailing_comments = previous_token_trailing_comments(p);
-  return Expression::make(K::Table, std::move(ref));
-}
-
-// Suffixes this reader does not build yet. Each is refused by name rather
-// than left for the statement level, and never read and dropped.
-std::optional<std::string> unread_suffix(const Parser& p) {
-  auto next_is = [&](T k) { return p.check_next(k); };
-  if (p.check(T::For) && (word_at(p, 1, "SYSTEM_TIME") || word_at(p, 1, "VERSION") || word_at(p, 1, "TIMESTAMP")))
-    return std::string("FOR ") + ascii_upper(token_text(p.tokens[p.cursor + 1])) + " time travel";
-  if ((at_word(p, "AT") || at_word(p, "BEFORE") || at_word(p, "END")) && next_is(T::LParen))
-    return ascii_upper(token_text(p.tokens[p.cursor])) + " time travel";
-  if (at_word(p, "CHANGES") && next_is(T::LParen)) return std::string("CHANGES");
-  if (p.check(T::Partition) && next_is(T::LParen)) return std::string("PARTITION list");
-  if (p.check(T::TableSample) || (p.check(T::Sample) && !p.is(DialectType::ClickHouse)))
-    return std::string("table sampling");
-  if (p.check(T::With) && next_is(T::LParen)) return std::string("table hints");
-  if ((p.check(T::Use) || at_word(p, "FORCE") || p.check(T::Ignore)) &&
-      (p.check_next(T::Index) || p.check_next(T::Key)))
-    return std::string("index hints");
-  if (at_word(p, "INDEXED") || (p.check(T::Not) && word_at(p, 1, "INDEXED"))) return std::string("INDEXED BY");
-  if (p.check(T::MatchRecognize)) return std::string("MATCH_RECOGNIZE");
-  return std::nullopt;
-}
-
-ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor) {
-  if (auto what = unread_suffix(p)) return vantrel::make_err(unsupported_construct(p, std::move(*what)));
-  if (factor.is(K::Table) && p.is(DialectType::ClickHouse) && p.eat(T::Final)) factor.as<ast::TableRef>().final_ = true;
-  VANTREL_ASSIGN_OR_RETURN(auto alias, parse_table_alias(p));
-  if (alias) factor = apply_alias(std::move(factor), std::move(*alias));
-  if (auto what = unread_suffix(p)) return vantrel::make_err(unsupported_construct(p, std::move(*what)));
-  while (p.check(T::Pivot) || p.check(T::Unpivot)) {
-    const bool pivot = p.check(T::Pivot);
-    ++p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(factor, pivot ? parse_pivot_body(p, std::move(factor))
-                                           : parse_unpivot_body(p, std::move(factor)));
-  }
-  return factor;
 }
 
 // The join-operator words at the cursor.
@@ -488,22 +283,115 @@ ParseResult<std::vector<Expression>> parse_from_sources(Parser& p) {
   return out;
 }
 
+ParseResult<Expression> parse_table_alias_columns(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
+  ast::TableAlias ta;
+  ta.this_ = identifier_node(std::move(name));
+  if (p.eat(T::LParen)) {
+    while (!p.check(T::RParen)) {
+      ast::ColumnDef def;
+      VANTREL_ASSIGN_OR_RETURN(def.name, parse_identifier(p));
+      VANTREL_ASSIGN_OR_RETURN(def.data_type, parse_data_type(p));
+      ta.columns.push_back(Expression::make(K::ColumnDef, std::move(def)));
+      if (!p.eat(T::Comma)) break;
+    }
+    VANTREL_TRY(expect_token(p, T::RParen));
+  }
+  return Expression::make(K::TableAlias, std::move(ta));
+}
+
+namespace {
+
+// ROWS FROM ( f(...) [AS alias(columns)], ... ) [WITH ORDINALITY] [AS alias].
+ParseResult<Expression> parse_rows_from(Parser& p) {
+  VANTREL_TRY(expect_token(p, T::LParen));
+  ast::RowsFrom rf;
+  while (true) {
+    VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
+    VANTREL_TRY(expect_token(p, T::LParen));
+    ast::Function f;
+    f.name = std::move(name);
+    if (!p.check(T::RParen)) {
+      VANTREL_ASSIGN_OR_RETURN(f.args, parse_table_function_arguments(p));
+    }
+    VANTREL_TRY(expect_token(p, T::RParen));
+    Expression item = Expression::make(K::Function, std::move(f));
+    if (p.eat(T::As)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression alias, parse_table_alias_columns(p));
+      ast::Tuple tup;
+      tup.expressions.push_back(std::move(item));
+      tup.expressions.push_back(std::move(alias));
+      item = Expression::make(K::Tuple, std::move(tup));
+    }
+    rf.expressions.push_back(std::move(item));
+    if (!p.eat(T::Comma)) break;
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  if (p.check(T::With) && p.check_next(T::Ordinality)) {
+    p.cursor += 2;
+    rf.ordinality = true;
+  }
+  if (p.eat(T::As)) {
+    VANTREL_ASSIGN_OR_RETURN(rf.alias, parse_table_alias_columns(p));
+  }
+  return Expression::make(K::RowsFrom, std::move(rf));
+}
+
+// UNPIVOT source [AS name [AT name]] as a table reference.
+ParseResult<Expression> parse_unpivot_source(Parser& p) {
+  ast::Pivot pv;
+  pv.unpivot = true;
+  VANTREL_ASSIGN_OR_RETURN(pv.this_, guarded_step(p, [&] { return parse_primary(p); }));
+  if (p.eat(T::As)) {
+    VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
+    if (match_keyword(p, "AT")) {
+      VANTREL_ASSIGN_OR_RETURN(std::string second, expect_identifier(p));
+      name += " AT " + second;
+    }
+    pv.alias = plain_identifier(std::move(name));
+  }
+  return Expression::make(K::Pivot, std::move(pv));
+}
+
+ParseResult<Expression> parse_table_reference_body(Parser& p) {
+  // ONLY is a table name when a qualified name or nothing follows it.
+  const Token* after_only = p.peek(1);
+  const bool only = p.check(T::Only) && after_only && after_only->token_type != T::Dot &&
+                    after_only->token_type != T::Eof && after_only->token_type != T::Comma && p.eat(T::Only);
+  if (match_keyword_sequence(p, {"ROWS", "FROM"})) {
+    if (only) return vantrel::make_err(unsupported_construct(p, "ONLY before ROWS FROM"));
+    return parse_rows_from(p);
+  }
+  // UNPIVOT source; UNPIVOT with no source after it names a table.
+  const Token* after = p.peek(1);
+  if (p.check(T::Unpivot) && after &&
+      (after->token_type == T::Identifier || after->token_type == T::QuotedIdentifier ||
+       after->token_type == T::Var || after->token_type == T::LParen)) {
+    ++p.cursor;
+    if (only) return vantrel::make_err(unsupported_construct(p, "ONLY before UNPIVOT"));
+    return parse_unpivot_source(p);
+  }
+  Expression factor;
+  const Token* next = p.peek(1);
+  if ((p.is(DialectType::DuckDB) || p.is(DialectType::ClickHouse)) && p.check(T::LParen) && next &&
+      (next->token_type == T::From || next->token_type == T::Select || next->token_type == T::With)) {
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
+    VANTREL_TRY(expect_token(p, T::RParen));
+    ast::Subquery s;
+    s.this_ = std::move(stmt);
+    s.trailing_comments = previous_token_trailing_comments(p);
+    factor = Expression::make(K::Subquery, std::move(s));
+  } else {
+    VANTREL_ASSIGN_OR_RETURN(factor, parse_table_factor(p));
+  }
+  return parse_table_factor_suffixes(p, std::move(factor), only);
+}
+
+}  // namespace
+
 ParseResult<Expression> parse_table_reference(Parser& p) {
-  return guarded_step(p, [&]() -> ParseResult<Expression> {
-    bool only = false;
-    if (p.check(T::Only) && !p.check_next(T::LParen) && !p.check_next(T::Dot)) {
-      ++p.cursor;
-      only = true;
-    }
-    VANTREL_ASSIGN_OR_RETURN(Expression factor, parse_table_factor(p));
-    if (only) {
-      if (auto* t = factor.get_if<ast::TableRef>(); t && factor.is(K::Table))
-        t->only = true;
-      else
-        return vantrel::make_err(unsupported_construct(p, "ONLY before a non-table source"));
-    }
-    return parse_table_factor_suffixes(p, std::move(factor));
-  });
+  return guarded_step(p, [&] { return parse_table_reference_body(p); });
 }
 
 ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {

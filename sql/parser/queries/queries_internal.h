@@ -35,6 +35,9 @@ struct RowLimits {
   std::optional<ast::Limit> limit;
   std::optional<ast::Offset> offset;
   std::optional<std::vector<Expression>> limit_by;
+  // ClickHouse LIMIT n BY x LIMIT [o,] m: the second LIMIT.
+  std::optional<ast::Limit> outer_limit;
+  std::optional<ast::Offset> outer_offset;
 };
 ParseResult<RowLimits> parse_row_limit_clauses(Parser& p);
 // FETCH {FIRST|NEXT} [n] [PERCENT] {ROW|ROWS} {ONLY|WITH TIES} (cursor after FETCH).

@@ -1,12 +1,16 @@
 // The SELECT statement: its head (hint, TOP, DISTINCT, modifiers, projection,
 // INTO) and the fixed sequence of clauses after it, each read at most once.
+#include <algorithm>
 #include <string>
 
+#include "sql/ast/node_ops.h"
 #include "sql/parser/clauses.h"
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/names.h"
 #include "sql/parser/primary/primary.h"
+#include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/queries_internal.h"
+#include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/small_readers.h"
 #include "sql/parser/statements.h"
 
@@ -27,59 +31,216 @@ bool mysql_family(const Parser& p) {
          p.is(DialectType::SingleStore) || p.is(DialectType::TiDB);
 }
 
-// Tokens that end a projection item instead of being read as its alias.
-bool projection_alias_stop(const Parser& p) {
-  const Token* t = p.current();
-  if (!t) return true;
-  switch (t->token_type) {
+bool string_alias_dialect(const Parser& p) {
+  return p.is(DialectType::MySQL) || p.is(DialectType::SQLite) || p.is(DialectType::TSQL) ||
+         p.is(DialectType::Fabric);
+}
+
+bool plain_word_at(const Parser& p, std::size_t ahead, std::string_view word) {
+  const Token* t = p.peek(ahead);
+  return t && (t->token_type == T::Var || t->token_type == T::Identifier) && ascii_iequals(token_text(*t), word);
+}
+
+// Clause and operator keywords that end an item rather than name it, even
+// where the keyword tests would take them as names.
+bool clause_keyword_after_item(const Parser& p) {
+  switch (p.current()->token_type) {
     case T::From: case T::Into: case T::Where: case T::Group: case T::GroupBy: case T::Having: case T::Qualify:
     case T::Window: case T::Order: case T::OrderBy: case T::Limit: case T::Offset: case T::Fetch: case T::For:
     case T::Union: case T::Intersect: case T::Except: case T::Settings: case T::Format: case T::Prewhere:
     case T::Connect: case T::Start: case T::Distribute: case T::Cluster: case T::Sort: case T::Lateral:
-    case T::Join: case T::Left: case T::Right: case T::Full: case T::Inner: case T::Outer: case T::Cross:
-    case T::Natural: case T::On: case T::Using: case T::Semicolon: case T::Eof: case T::Exclude:
-    case T::Sample: case T::TableSample:
+    case T::Join: case T::Inner: case T::Cross: case T::Natural: case T::On: case T::Using: case T::Semicolon:
+    case T::Exclude: case T::Sample: case T::TableSample:
       return true;
+    case T::Left: case T::Right: case T::Full: case T::Outer: {
+      // A side word before a set operator (FULL OUTER UNION) or a join.
+      std::size_t i = p.cursor + 1;
+      if (i < p.tokens.size() && (p.tokens[i].token_type == T::Outer || p.tokens[i].token_type == T::Inner)) ++i;
+      if (i >= p.tokens.size()) return false;
+      const T k = p.tokens[i].token_type;
+      return k == T::Union || k == T::Intersect || k == T::Except || k == T::Join;
+    }
+    default:
+      return false;
+  }
+}
+
+// What the alias reader made of the tokens after an item.
+struct AliasOutcome {
+  Expression item;
+  // False when no alias form applied: the list then keeps the item's
+  // leading comments on it.
+  bool consumed = false;
+};
+
+AliasOutcome no_alias(Expression item) { return AliasOutcome{std::move(item), false}; }
+
+// The implicit form: a name written right after the item. `from_name`
+// skips the keyword tests that only apply to words.
+ParseResult<AliasOutcome> implicit_alias(Parser& p, Expression item, const std::vector<std::string>& item_trailing,
+                                         bool from_name) {
+  if (!from_name) {
+    if (check_keyword(p, "BULK") && check_keyword_at(p, 1, "COLLECT") && check_keyword_at(p, 2, "INTO"))
+      return no_alias(std::move(item));
+    if (p.is(DialectType::ClickHouse) && (p.check(T::Format) || p.check(T::Settings))) return no_alias(std::move(item));
+    if (p.check(T::Fetch)) return no_alias(std::move(item));
+    if ((p.check(T::Limit) || p.check(T::Offset)) && !(p.is(DialectType::Hive) || p.is(DialectType::Spark)))
+      return no_alias(std::move(item));
+    if (!is_quoted_token_type(p.current()->token_type)) {
+      if (plain_word_at(p, 0, "group") && plain_word_at(p, 1, "by")) return no_alias(std::move(item));
+      if (plain_word_at(p, 0, "order") && plain_word_at(p, 1, "by")) return no_alias(std::move(item));
+    }
+  }
+  ast::Alias a;
+  if (p.check(T::String) && string_alias_dialect(p)) {
+    VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
+    a.alias = identifier_from_token(tok, true);
+  } else if (p.is(DialectType::ClickHouse) && plain_word_at(p, 0, "parallel") && p.check_next(T::With)) {
+    return no_alias(std::move(item));
+  } else if (p.check(T::Qualify)) {
+    return no_alias(std::move(item));
+  } else if (p.check(T::Window) && p.peek(1) &&
+             (p.peek(1)->token_type == T::Identifier || p.peek(1)->token_type == T::Var)) {
+    return no_alias(std::move(item));
+  } else {
+    VANTREL_ASSIGN_OR_RETURN(a.alias, parse_identifier(p));
+  }
+  a.this_ = std::move(item);
+  a.pre_alias_comments = item_trailing;
+  a.trailing_comments = previous_token_trailing_comments(p);
+  return AliasOutcome{Expression::make(K::Alias, std::move(a)), true};
+}
+
+ParseResult<AliasOutcome> explicit_alias(Parser& p, Expression item, const std::vector<std::string>& item_leading,
+                                         const std::vector<std::string>& item_trailing) {
+  const Token& as_token = p.tokens[p.cursor];
+  std::optional<std::string> keyword;
+  if (p.is(DialectType::ClickHouse)) {
+    std::string written = source_text_slice(p.source, as_token.span.start, as_token.span.end, as_token.span.unit);
+    keyword = written.empty() ? std::string(token_text(as_token)) : std::move(written);
+  }
+  ++p.cursor;
+  const std::vector<std::string> as_comments = previous_token_trailing_comments(p);
+  ast::Alias a;
+  a.alias_explicit_as = true;
+  a.alias_keyword = std::move(keyword);
+  a.pre_alias_comments = item_trailing;
+  if (p.eat(T::LParen)) {
+    // AS (x, y): column names without a relation name; a missing ")" is
+    // accepted.
+    while (true) {
+      VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> name, take_identifier(p));
+      if (!name) break;
+      a.column_aliases.push_back(std::move(name->as<ast::Identifier>()));
+      if (!p.eat(T::Comma)) break;
+    }
+    p.eat(T::RParen);
+    a.this_ = std::move(item);
+    a.trailing_comments = as_comments;
+    for (const auto& c : previous_token_trailing_comments(p)) a.trailing_comments.push_back(c);
+    return AliasOutcome{Expression::make(K::Alias, std::move(a)), true};
+  }
+  bool string_alias = false;
+  if (p.check(T::String) && (string_alias_dialect(p) || p.is(DialectType::DuckDB))) {
+    VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
+    a.alias = identifier_from_token(tok, true);
+    string_alias = true;
+  } else {
+    VANTREL_ASSIGN_OR_RETURN(a.alias, parse_identifier(p));
+  }
+  std::vector<std::string> trailing = as_comments;
+  for (const auto& c : previous_token_trailing_comments(p)) trailing.push_back(c);
+  if (!p.pending_comments.empty()) {
+    for (auto& c : p.pending_comments) trailing.push_back(std::move(c));
+    p.pending_comments.clear();
+  } else {
+    for (const auto& c : item_leading) trailing.push_back(c);
+  }
+  if (string_alias && p.is(DialectType::DuckDB) && a.alias.name.empty()) {
+    // AS '' names nothing: the item stays as it is, with its comments.
+    const std::vector<std::string_view> own = ast::trailing_comments_of(item);
+    std::vector<std::string> kept;
+    for (const auto& c : item_trailing)
+      if (std::find(own.begin(), own.end(), std::string_view(c)) == own.end()) kept.push_back(c);
+    for (auto& c : trailing) kept.push_back(std::move(c));
+    if (kept.empty()) return AliasOutcome{std::move(item), true};
+    ast::Annotated an;
+    an.this_ = std::move(item);
+    an.trailing_comments = std::move(kept);
+    return AliasOutcome{Expression::make(K::Annotated, std::move(an)), true};
+  }
+  a.this_ = std::move(item);
+  a.trailing_comments = std::move(trailing);
+  return AliasOutcome{Expression::make(K::Alias, std::move(a)), true};
+}
+
+// name: value, where the item read so far is the name.
+ParseResult<AliasOutcome> prefix_alias(Parser& p, Expression item, const std::vector<std::string>& item_trailing) {
+  ast::Identifier name;
+  if (item.is(K::Identifier))
+    name = std::move(item.as<ast::Identifier>());
+  else
+    name = std::move(item.as<ast::Column>().name);
+  ++p.cursor;  // ":"
+  const std::vector<std::string> colon_comments = previous_token_trailing_comments(p);
+  VANTREL_ASSIGN_OR_RETURN(Expression value, vantrel::with_stack_growth([&] { return parse_expression(p); }));
+  ast::Alias a;
+  a.this_ = std::move(value);
+  a.alias = std::move(name);
+  a.trailing_comments = item_trailing;
+  for (const auto& c : colon_comments) a.trailing_comments.push_back(c);
+  for (const auto& c : previous_token_trailing_comments(p)) a.trailing_comments.push_back(c);
+  return AliasOutcome{Expression::make(K::Alias, std::move(a)), true};
+}
+
+// The alias after a projection item, chosen by the token after it.
+ParseResult<AliasOutcome> parse_projection_alias(Parser& p, Expression item,
+                                                 const std::vector<std::string>& item_leading) {
+  const std::vector<std::string> item_trailing =
+      p.cursor > 0 ? previous_token_trailing_comments(p) : std::vector<std::string>{};
+  const Token* t = p.current();
+  if (!t) return no_alias(std::move(item));
+  switch (t->token_type) {
+    case T::Colon: {
+      if (p.check_next(T::Colon)) break;
+      const bool name_item =
+          item.is(K::Identifier) || (item.is(K::Column) && !item.as<ast::Column>().table);
+      if (name_item) return prefix_alias(p, std::move(item), item_trailing);
+      // The colon separates nothing: the list ends there.
+      return AliasOutcome{std::move(item), true};
+    }
+    case T::String:
+      if (string_alias_dialect(p)) return implicit_alias(p, std::move(item), item_trailing, true);
+      break;
+    case T::As:
+      return explicit_alias(p, std::move(item), item_leading, item_trailing);
+    case T::QuotedIdentifier:
+      return implicit_alias(p, std::move(item), item_trailing, true);
+    case T::Eof:
+      return no_alias(std::move(item));
     default:
       break;
   }
-  if (t->token_type == T::Var || t->token_type == T::Identifier) {
-    if (at_word(p, "BULK") && check_keyword_at(p, 1, "COLLECT")) return true;
-    // ClickHouse "stmt PARALLEL WITH stmt" separates statements.
-    if (p.is(DialectType::ClickHouse) && at_word(p, "PARALLEL") && p.check_next(T::With)) return true;
+  if (clause_keyword_after_item(p)) {
+    // LIMIT and OFFSET name an item in Hive and Spark.
+    const bool hive_limit = (p.check(T::Limit) || p.check(T::Offset)) &&
+                            (p.is(DialectType::Hive) || p.is(DialectType::Spark)) && keyword_may_be_alias(p);
+    if (!hive_limit) return no_alias(std::move(item));
   }
-  return false;
-}
-
-// AS name, or an implicit name after a projection item.
-ParseResult<Expression> parse_projection_alias(Parser& p, Expression item) {
-  const std::vector<std::string> pre = previous_token_trailing_comments(p);
-  bool explicit_as = false;
-  if (p.check(T::As)) {
-    ++p.cursor;
-    explicit_as = true;
-  } else if (projection_alias_stop(p) || !(p.check(T::Identifier) || p.check(T::QuotedIdentifier) ||
-                                           p.check(T::Var) || token_can_be_alias(p))) {
-    return item;
+  switch (t->token_type) {
+    case T::Var: case T::If: case T::All: case T::Full: case T::Left: case T::Next: case T::Only: case T::Outer:
+    case T::Right:
+      return implicit_alias(p, std::move(item), item_trailing, false);
+    case T::Not:
+      // An operator, never a name: "x NOT FROM t" has no alias.
+      return no_alias(std::move(item));
+    default:
+      break;
   }
-  ast::Alias a;
-  if (explicit_as && p.check(T::String)) {
-    auto id = take_string_as_identifier(p);
-    if (!id) return vantrel::make_err(expected_identifier_error(p));
-    a.alias = std::move(*id);
-  } else if (explicit_as && p.check(T::LParen)) {
-    // AS (a, b): a column-alias list without a name.
-    ++p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(a.column_aliases, parse_identifier_list(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
-  } else {
-    VANTREL_ASSIGN_OR_RETURN(a.alias, expect_alias_name(p));
-  }
-  a.this_ = std::move(item);
-  a.alias_explicit_as = explicit_as;
-  a.pre_alias_comments = pre;
-  a.trailing_comments = previous_token_trailing_comments(p);
-  return Expression::make(K::Alias, std::move(a));
+  if (token_can_be_alias(p) || keyword_may_be_alias(p) || p.check(T::Overlaps) ||
+      (p.is(DialectType::ClickHouse) && p.check(T::Apply) && !p.check_next(T::LParen)))
+    return implicit_alias(p, std::move(item), item_trailing, false);
+  return no_alias(std::move(item));
 }
 
 bool projection_ends(const Parser& p) {
@@ -181,6 +342,71 @@ bool clickhouse_keyword_column(const Parser& p) {
   }
 }
 
+// ClickHouse: a column list transformer after an APPLY chain or a COLUMNS
+// matcher. The star keeps such lists in its own fields; after APPLY or on a
+// matcher no node has a place for them, so they are refused rather than
+// dropped.
+bool column_transformer_follows(const Parser& p, const Expression& item) {
+  if (!(p.check(T::Except) || p.check(T::Exclude) || p.check(T::Replace))) return false;
+  bool matcher = item.is(K::Apply) || item.is(K::Columns);
+  if (const auto* fn = item.get_if<ast::Function>(); fn && item.is(K::Function))
+    matcher = matcher || ascii_iequals(fn->name, "columns");
+  if (!matcher) return false;
+  // EXCEPT [(] SELECT ... is a set operation.
+  std::size_t i = p.cursor + 1;
+  while (i < p.tokens.size() && p.tokens[i].token_type == T::LParen) ++i;
+  if (i < p.tokens.size()) {
+    const T k = p.tokens[i].token_type;
+    if (k == T::Select || k == T::With || k == T::Values || k == T::From) return false;
+  }
+  return true;
+}
+
+// OPTION ( ... ) query hints as one text: "OPTION(" + the tokens inside,
+// written back one by one + ")".
+ParseResult<std::optional<std::string>> parse_query_option_text(Parser& p) {
+  using Out = std::optional<std::string>;
+  const Token* t = p.current();
+  if (!t || !(t->token_type == T::Var || t->token_type == T::Identifier) || !ascii_iequals(token_text(*t), "OPTION") ||
+      !p.check_next(T::LParen))
+    return Out{};
+  p.cursor += 2;
+  std::string text = "OPTION(";
+  bool blank = false;
+  std::size_t depth = 0;
+  while (true) {
+    const Token* tok = p.current();
+    if (!tok) return vantrel::make_err(unexpected_end_error(p));
+    if (tok->token_type == T::RParen && depth == 0) break;
+    if (tok->token_type == T::LParen) ++depth;
+    if (tok->token_type == T::RParen) --depth;
+    if (tok->token_type == T::Comma) {
+      text += ", ";
+      blank = false;
+    } else if (tok->token_type == T::Eq) {
+      text += " = ";
+      blank = false;
+    } else {
+      if (blank) text += ' ';
+      if (tok->token_type == T::String) {
+        text += '\'';
+        for (char c : token_text(*tok)) {
+          if (c == '\'') text += '\'';
+          text += c;
+        }
+        text += '\'';
+      } else {
+        text += token_text(*tok);
+      }
+      blank = true;
+    }
+    ++p.cursor;
+  }
+  ++p.cursor;
+  text += ')';
+  return Out{std::move(text)};
+}
+
 }  // namespace
 
 ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
@@ -200,12 +426,14 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
     } else {
       VANTREL_ASSIGN_OR_RETURN(item, parse_expression_guarded(p));
     }
+    if (p.is(DialectType::ClickHouse) && column_transformer_follows(p, item))
+      return vantrel::make_err(unsupported_construct(p, "EXCEPT, EXCLUDE or REPLACE after APPLY or COLUMNS"));
     if (item.is(K::Star)) {
       items.push_back(std::move(item));
     } else {
-      const std::size_t before = p.cursor;
-      VANTREL_ASSIGN_OR_RETURN(item, parse_projection_alias(p, std::move(item)));
-      if (p.cursor == before && !leading.empty() && !item.is(K::Alias)) {
+      VANTREL_ASSIGN_OR_RETURN(AliasOutcome out, parse_projection_alias(p, std::move(item), leading));
+      item = std::move(out.item);
+      if (!out.consumed && !leading.empty()) {
         ast::Annotated an;
         an.this_ = std::move(item);
         an.trailing_comments = std::move(leading);
@@ -344,6 +572,7 @@ ParseResult<Expression> parse_query_modifiers(Parser& p) {
                                                      : parse_unpivot_body(p, std::move(source)));
     s.joins.back().pivots.push_back(std::move(node));
   }
+  VANTREL_ASSIGN_OR_RETURN(s.lateral_views, parse_lateral_views(p));
   if (p.eat(T::Prewhere)) {
     VANTREL_ASSIGN_OR_RETURN(Expression c, parse_expression_guarded(p));
     s.prewhere = std::move(c);
@@ -367,7 +596,7 @@ ParseResult<Expression> parse_query_modifiers(Parser& p) {
       p.cursor += 2;
       ast::Connect c;
       c.nocycle = p.eat(T::NoCycle);
-      VANTREL_ASSIGN_OR_RETURN(c.connect, parse_connect_by_conjunction(p));
+      VANTREL_ASSIGN_OR_RETURN(c.connect, parse_connect_by_condition(p));
       if (!start) VANTREL_TRY(start_with());
       c.start = std::move(start);
       s.connect = std::move(c);
@@ -450,11 +679,37 @@ ParseResult<Expression> parse_query_modifiers(Parser& p) {
   if (p.eat(T::Fetch)) {
     VANTREL_ASSIGN_OR_RETURN(s.fetch, parse_fetch_clause(p));
   }
+  VANTREL_ASSIGN_OR_RETURN(s.sample, parse_query_sample(p));
+  {
+    VANTREL_ASSIGN_OR_RETURN(LockingClauses trailing, parse_locking_and_for_clauses(p));
+    s.locks = std::move(trailing.locks);
+    s.for_xml = std::move(trailing.for_xml);
+    s.for_json = std::move(trailing.for_json);
+  }
   if (p.is(DialectType::TSQL) && p.check(T::For) && check_keyword_at(p, 1, "BROWSE")) {
     p.cursor += 2;
     s.option = "FOR BROWSE";
+  } else {
+    VANTREL_ASSIGN_OR_RETURN(s.option, parse_query_option_text(p));
   }
   VANTREL_ASSIGN_OR_RETURN(ClickHouseOutputClauses out, parse_clickhouse_output_clauses(p));
+  if (limits.outer_limit) {
+    // ClickHouse LIMIT n BY x LIMIT m: the Select holds one count, so the
+    // second LIMIT applies to the rows the first query gives, as it does
+    // in ClickHouse.
+    ast::Select outer;
+    outer.expressions.push_back(Expression::make(K::Star, ast::Star{}));
+    ast::Subquery inner;
+    inner.this_ = Expression::make(K::Select, std::move(s));
+    ast::From from;
+    from.expressions.push_back(Expression::make(K::Subquery, std::move(inner)));
+    outer.from = std::move(from);
+    outer.limit = std::move(limits.outer_limit);
+    outer.offset = std::move(limits.outer_offset);
+    outer.settings = std::move(out.settings);
+    outer.format = std::move(out.format);
+    return Expression::make(K::Select, std::move(outer));
+  }
   s.settings = std::move(out.settings);
   s.format = std::move(out.format);
   return Expression::make(K::Select, std::move(s));
@@ -671,10 +926,20 @@ ParseResult<RowLimits> parse_row_limit_clauses(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(auto by, parse_function_arguments(p));
     if (by.empty()) return vantrel::make_err(make_parse_error(p, "Expected expression after LIMIT BY"));
     out.limit_by = std::move(by);
-    // The Select holds one Limit, the LIMIT ... BY count; a second LIMIT
-    // would have to replace it.
-    if (p.check(T::Limit))
-      return vantrel::make_err(unsupported_construct(p, "LIMIT after LIMIT ... BY"));
+    // A second LIMIT [o,] m limits the rows of the LIMIT ... BY query.
+    if (p.eat(T::Limit)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
+      ast::Limit l;
+      if (p.eat(T::Comma)) {
+        VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
+        ast::Offset o;
+        o.this_ = std::move(first);
+        out.outer_offset = std::move(o);
+      } else {
+        l.this_ = std::move(first);
+      }
+      out.outer_limit = std::move(l);
+    }
   }
   return out;
 }

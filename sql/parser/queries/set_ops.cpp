@@ -143,7 +143,7 @@ bool set_operator_stands(const Parser& p) {
 ParseStatus parse_set_operation_modifiers(Parser& p, SetOpParts& parts) {
   auto column_list = [&](std::vector<Expression>& out) -> ParseStatus {
     VANTREL_TRY(expect_token(p, T::LParen));
-    VANTREL_ASSIGN_OR_RETURN(auto ids, parse_identifier_list(p));
+    VANTREL_ASSIGN_OR_RETURN(auto ids, parse_dotted_name(p));
     VANTREL_TRY(expect_token(p, T::RParen));
     for (auto& id : ids) out.push_back(identifier_node(std::move(id)));
     return vantrel::Unit{};
@@ -426,6 +426,13 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
     if (!parts.side && !parts.kind && parts.corresponding && !parts.strict) parts.kind = "INNER";
     VANTREL_ASSIGN_OR_RETURN(Expression right, parse_set_operation_operand(p));
     SetOperationTail tail = take_set_operation_tail(right);
+    if (auto* sel = right.get_if<ast::Select>(); sel && right.is(K::Select) && sel->fetch) {
+      // A FETCH read by the last SELECT ends the whole chain, like its
+      // LIMIT; the operation keeps it in its limit slot.
+      if (tail.limit) return vantrel::make_err(unsupported_construct(p, "FETCH after LIMIT"));
+      tail.limit = Expression::make(K::Fetch, std::move(*sel->fetch));
+      sel->fetch.reset();
+    }
     left = values_operand_as_select(std::move(left));
     right = values_operand_as_select(std::move(right));
     if (op == T::Union) {
@@ -433,6 +440,15 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
     } else if (op == T::Except) {
       left = build_set_op<ast::Except>(K::Except, std::move(left), std::move(right), std::move(parts), std::move(tail));
     } else {
+      // Rebinding INTERSECT under a UNION or EXCEPT would move that
+      // operation's ORDER BY, LIMIT or OFFSET off it and lose them.
+      const Expression* inner = &left;
+      while (inner->is(K::Annotated)) inner = &inner->as<ast::Annotated>().this_;
+      if (inner->is(K::Union) || inner->is(K::Except)) {
+        SetOpFields lf = set_op_fields(const_cast<Expression&>(*inner));
+        if (*lf.order_by || *lf.limit || *lf.offset)
+          return vantrel::make_err(unsupported_construct(p, "ORDER BY, LIMIT or OFFSET before INTERSECT"));
+      }
       left = rebalance_intersect(build_set_op<ast::Intersect>(K::Intersect, std::move(left), std::move(right),
                                                               std::move(parts), std::move(tail)));
     }
@@ -475,6 +491,13 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
       e = Expression::make(K::Offset, std::move(o));
     }
     *f.offset = std::move(e);
+  }
+  if (p.eat(T::Fetch)) {
+    // The operation has no FETCH field: the clause goes into its limit
+    // slot whole, unless a LIMIT is already there.
+    if (*f.limit) return vantrel::make_err(unsupported_construct(p, "FETCH after LIMIT"));
+    VANTREL_ASSIGN_OR_RETURN(ast::Fetch fetch, parse_fetch_clause(p));
+    *f.limit = Expression::make(K::Fetch, std::move(fetch));
   }
   return left;
 }

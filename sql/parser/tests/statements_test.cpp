@@ -37,7 +37,8 @@ TEST(StatementList, SeparatorsAndStatementShapes) {
            R"("limit":{"this":{"literal":{"literal_type":"number","value":"2"}}}}})"},
       {"((SELECT 1)) AS t", "",
        R"({"alias":{"this":{"subquery":{"this":{"subquery":{"this":)" + kSelect1 +
-           R"(}}}},"alias":{"name":"t","span":{"start":16,"end":17,"line":1,"column":18}}}})"},
+           R"(}}}},"alias":{"name":"t","span":{"start":16,"end":17,"line":1,"column":18}},)"
+           R"("alias_explicit_as":true,"alias_keyword":"AS"}})"},
       {"(1 + 2) AS (a, b)", "",
        R"({"alias":{"this":{"paren":{"this":{"add":{"left":{"literal":{"literal_type":"number","value":"1"}},)"
        R"("right":{"literal":{"literal_type":"number","value":"2"}}}}}},"alias":{"name":""},)"
@@ -45,7 +46,7 @@ TEST(StatementList, SeparatorsAndStatementShapes) {
        R"({"name":"b","span":{"start":15,"end":16,"line":1,"column":17}}],"alias_explicit_as":true,"alias_keyword":"AS"}})"},
       {"(1) AS x", "",
        R"({"alias":{"this":{"paren":{"this":{"literal":{"literal_type":"number","value":"1"}}}},)"
-       R"("alias":{"name":"x","span":{"start":7,"end":8,"line":1,"column":9}}}})"},
+       R"("alias":{"name":"x","span":{"start":7,"end":8,"line":1,"column":9}},"alias_explicit_as":true,"alias_keyword":"AS"}})"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_outcome(c.sql, c.dialect), c.expected) << c.sql;
 }
@@ -62,19 +63,18 @@ TEST(StatementList, CommentsBeforeTheSeparatorAnnotateTheStatement) {
   EXPECT_EQ(testing::compact_json((*r)[1]), kSelect2);
 }
 
-TEST(StatementList, OptimizerHintBecomesTheFirstLeadingComment) {
-  Parser p = testing::parser_for("/*+ INDEX(t i) */ SELECT 1", "mysql");
-  if (p.tokens.empty() || p.tokens[0].token_type != TokenType::Hint) GTEST_SKIP() << "no hint token in this dialect";
+TEST(StatementList, OptimizerHintBecomesTheLastLeadingComment) {
+  using T = TokenType;
+  Parser p = testing::make_parser({{T::Hint, "  INDEX(t i)\n"}, {T::Select, "SELECT"}, {T::Number, "1"}});
+  p.tokens[1].comments = std::vector<std::string>{"/* c */"};
   auto r = parse_statements(p);
   ASSERT_TRUE(r.ok()) << testing::error_of(r);
-  EXPECT_EQ((*r)[0].as<ast::Select>().leading_comments.at(0), "/* + INDEX(t i) */");
+  EXPECT_EQ((*r)[0].as<ast::Select>().leading_comments, (std::vector<std::string>{"/* c */", "/* + INDEX(t i) */"}));
 }
 
 TEST(StatementList, UnsupportedConstructsFailNamingThem) {
   const Case cases[] = {
       {"CREATE TABLE t (a INT)", "", "ERR 1:7 [0,6) Unsupported syntax: statement CREATE"},
-      {"SELECT a FROM t TABLESAMPLE (10)", "", "ERR 1:28 [16,27) Unsupported syntax: table sampling"},
-      {"SELECT * FROM t FOR SYSTEM_TIME AS OF 1", "", "ERR 1:20 [16,19) Unsupported syntax: FOR SYSTEM_TIME time travel"},
       {"SELECT 1 LIMIT 1 WITH TIES", "", "ERR 1:22 [17,21) Unsupported syntax: LIMIT ... WITH TIES"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_outcome(c.sql, c.dialect), c.expected) << c.sql;

@@ -7,12 +7,12 @@ namespace varilex::testing {
 namespace {
 
 const CallCase kSuffixes[] = {
-    {R"x(MAX(sal) KEEP (DENSE_RANK LAST ORDER BY hired) OVER (PARTITION BY dept))x", "oracle", R"x({"window_function":{"this":{"aggregate_function":{"name":"MAX","args":[{"column":{"name":{"name":"sal"}}}]}},"over":{"partition_by":[{"column":{"name":{"name":"dept"}}}]},"keep":{"order_by":[{"this":{"column":{"name":{"name":"hired"}}}}]}}})x"},
-    {R"x(MIN(x) KEEP (DENSE_RANK FIRST ORDER BY y))x", "oracle", R"x({"window_function":{"this":{"aggregate_function":{"name":"MIN","args":[{"column":{"name":{"name":"x"}}}]}},"over":{},"keep":{"first":true,"order_by":[{"this":{"column":{"name":{"name":"y"}}}}]}}})x"},
-    {R"x(MIN(x) keep (dense_rank first order by y))x", "oracle", R"x({"window_function":{"this":{"aggregate_function":{"name":"MIN","args":[{"column":{"name":{"name":"x"}}}]}},"over":{},"keep":{"first":true,"order_by":[{"this":{"column":{"name":{"name":"y"}}}}]}}})x"},
+    {R"x(MAX(sal) KEEP (DENSE_RANK LAST ORDER BY hired) OVER (PARTITION BY dept))x", "oracle", R"x({"window_function":{"this":{"max":{"this":{"column":{"name":{"name":"sal"}}},"name":"MAX"}},"over":{"partition_by":[{"column":{"name":{"name":"dept"}}}]},"keep":{"order_by":[{"this":{"column":{"name":{"name":"hired"}}}}]}}})x"},
+    {R"x(MIN(x) KEEP (DENSE_RANK FIRST ORDER BY y))x", "oracle", R"x({"window_function":{"this":{"min":{"this":{"column":{"name":{"name":"x"}}},"name":"MIN"}},"over":{},"keep":{"first":true,"order_by":[{"this":{"column":{"name":{"name":"y"}}}}]}}})x"},
+    {R"x(MIN(x) keep (dense_rank first order by y))x", "oracle", R"x({"window_function":{"this":{"min":{"this":{"column":{"name":{"name":"x"}}},"name":"MIN"}},"over":{},"keep":{"first":true,"order_by":[{"this":{"column":{"name":{"name":"y"}}}}]}}})x"},
     {R"x(MIN(x) KEEP (RANK FIRST ORDER BY y))x", "oracle", R"x(ERR 1:18 Expected DENSE_RANK in KEEP clause)x"},
     {R"x(MIN(x) KEEP (DENSE_RANK ORDER BY y))x", "oracle", R"x(ERR 1:30 Expected FIRST or LAST in KEEP clause)x"},
-    {R"x(LISTAGG(x, ',') WITHIN GROUP (ORDER BY x DESC NULLS LAST))x", "", R"x({"within_group":{"this":{"aggregate_function":{"name":"LISTAGG","args":[{"column":{"name":{"name":"x"}}},{"literal":{"literal_type":"string","value":","}}]}},"order_by":[{"this":{"column":{"name":{"name":"x"}}},"desc":true}]}})x"},
+    {R"x(LISTAGG(x, ',') WITHIN GROUP (ORDER BY x DESC NULLS LAST))x", "", R"x({"within_group":{"this":{"list_agg":{"this":{"column":{"name":{"name":"x"}}},"separator":{"literal":{"literal_type":"string","value":","}}}},"order_by":[{"this":{"column":{"name":{"name":"x"}}},"desc":true}]}})x"},
     {R"x(LISTAGG(x, ',') WITHIN GROUP (ORDER BY x NULLS))x", "", R"x(ERR 1:48 Expected FIRST or LAST after NULLS)x"},
     {R"x(percentile_cont(0.5) WITHIN GROUP (ORDER BY x) FILTER (WHERE y))x", "", R"x({"filter":{"this":{"within_group":{"this":{"aggregate_function":{"name":"percentile_cont","args":[{"literal":{"literal_type":"number","value":"0.5"}}]}},"order_by":[{"this":{"column":{"name":{"name":"x"}}}}]}},"expression":{"column":{"name":{"name":"y"}}}}})x"},
     {R"x((a - b) DAY(9) TO SECOND(3))x", "oracle", R"x({"interval":{"this":{"paren":{"this":{"sub":{"left":{"column":{"name":{"name":"a"}}},"right":{"column":{"name":{"name":"b"}}}}}}},"unit":{"type":"expr_span","this":{"anonymous":{"this":{"identifier":{"name":"DAY"}},"expressions":[{"literal":{"literal_type":"number","value":"9"}}]}},"expression":{"anonymous":{"this":{"identifier":{"name":"SECOND"}},"expressions":[{"literal":{"literal_type":"number","value":"3"}}]}}}}})x"},
@@ -20,7 +20,7 @@ const CallCase kSuffixes[] = {
     {R"x((a - b) DAY)x", "oracle", R"x({"paren":{"this":{"sub":{"left":{"column":{"name":{"name":"a"}}},"right":{"column":{"name":{"name":"b"}}}}}}} REST DAY)x"},
     {R"x((a - b) DAY(9 TO SECOND)x", "oracle", R"x(ERR 1:17 Expected RParen, got To ('TO') near [DAY(9 TO SECOND])x"},
     {R"x(f(x) IGNORE NULLS OVER ())x", "clickhouse", R"x({"window_function":{"this":{"aggregate_function":{"name":"f","args":[{"column":{"name":{"name":"x"}}}],"ignore_nulls":true}},"over":{}}})x"},
-    {R"x(sum(x) OVER (PARTITION BY g))x", "", R"x({"window_function":{"this":{"aggregate_function":{"name":"sum","args":[{"column":{"name":{"name":"x"}}}]}},"over":{"partition_by":[{"column":{"name":{"name":"g"}}}]}}})x"},
+    {R"x(sum(x) OVER (PARTITION BY g))x", "", R"x({"window_function":{"this":{"sum":{"this":{"column":{"name":{"name":"x"}}},"name":"sum"}},"over":{"partition_by":[{"column":{"name":{"name":"g"}}}]}}})x"},
 };
 
 TEST(CallSuffix, Forms) { run_cases(std::begin(kSuffixes), std::end(kSuffixes), read_expression); }

@@ -146,7 +146,7 @@ TEST(PredicateLevel, EveryOperatorFamily) {
       {"", R"sql(a ? b)sql", R"js({"j_s_o_n_b_contains":{"this":{"column":{"name":{"name":"a"}}},"expression":{"column":{"name":{"name":"b"}}},"original_name":"?"}})js"},
       {"clickhouse", R"sql(a ? b)sql", R"js({"if_func":{"condition":{"column":{"name":{"name":"a"}}},"true_value":{"column":{"name":{"name":"b"}}},"false_value":{}}})js"},
       {"mysql", R"sql(a MEMBER OF (b))sql", R"js({"member_of":{"left":{"column":{"name":{"name":"a"}}},"right":{"column":{"name":{"name":"b"}}}}})js"},
-      {"mysql", R"sql(a member of (json_array(1, 2)))sql", R"js({"member_of":{"left":{"column":{"name":{"name":"a"}}},"right":{"function":{"name":"json_array","args":[{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"2"}}]}}}})js"},
+      {"mysql", R"sql(a member of (json_array(1, 2)))sql", R"js({"member_of":{"left":{"column":{"name":{"name":"a"}}},"right":{"j_s_o_n_array":{"expressions":[{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"2"}}]}}}})js"},
       {"mysql", R"sql(a MEMBER b)sql", R"js(ERR 1:11 [9,10) Expected Of, got Var ('b') near [a MEMBER b])js"},
       {"postgres", R"sql(a OPERATOR(pg_catalog.+) b)sql", R"js({"operator":{"this":{"column":{"name":{"name":"a"}}},"operator":{"identifier":{"name":"pg_catalog.+"}},"expression":{"column":{"name":{"name":"b"}}}}})js"},
       {"postgres", R"sql(a OPERATOR(+) b + c)sql", R"js({"operator":{"this":{"column":{"name":{"name":"a"}}},"operator":{"identifier":{"name":"+"}},"expression":{"add":{"left":{"column":{"name":{"name":"b"}}},"right":{"column":{"name":{"name":"c"}}}}}}})js"},

@@ -118,10 +118,15 @@ TEST(DateParts, UnitSpellings) {
 }
 
 TEST(DateParts, UnitArgumentOfDateFunctions) {
+  // The arguments are read under a neutral name (the real names now have
+  // typed nodes of their own), then rewritten under the real one.
   auto rewritten = [](std::string_view dialect, std::string_view call) {
-    Parser p = parser_for(call, dialect);
+    const std::size_t paren = call.find('(');
+    const std::string name(call.substr(0, paren));
+    Parser p = parser_for("neutral_call" + std::string(call.substr(paren)), dialect);
     Expression e = std::move(parse_expression(p)).value();
     auto& f = e.as<ast::Function>();
+    f.name = name;
     rewrite_date_part_arguments(p.dialect(), f.name, f.args);
     return without_spans(compact_json(e));
   };

@@ -154,7 +154,7 @@ TEST(Primary, Approximate) { run_expression_cases(std::begin(kApproximate), std:
 const Case kIfForms[] = {
     {R"x(IF a > 1 THEN 'x' ELSE 'y' END)x", "snowflake", R"x({"if_func":{"condition":{"gt":{"left":{"column":{"name":{"name":"a","span":{"start":3,"end":4,"line":1,"column":5}},"span":{"start":3,"end":4,"line":1,"column":5}}},"right":{"literal":{"literal_type":"number","value":"1"}}}},"true_value":{"literal":{"literal_type":"string","value":"x"}},"false_value":{"literal":{"literal_type":"string","value":"y"}}}})x"},
     {R"x(IF a THEN b)x", "snowflake", R"x({"if_func":{"condition":{"column":{"name":{"name":"a","span":{"start":3,"end":4,"line":1,"column":5}},"span":{"start":3,"end":4,"line":1,"column":5}}},"true_value":{"column":{"name":{"name":"b","span":{"start":10,"end":11,"line":1,"column":12}},"span":{"start":10,"end":11,"line":1,"column":12}}}}})x"},
-    {R"x(if(a, 1, 2))x", "mysql", R"x({"function":{"name":"if","args":[{"column":{"name":{"name":"a","span":{"start":3,"end":4,"line":1,"column":5}},"span":{"start":3,"end":4,"line":1,"column":5}}},{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"2"}}]}})x"},
+    {R"x(if(a, 1, 2))x", "mysql", R"x({"if_func":{"condition":{"column":{"name":{"name":"a","span":{"start":3,"end":4,"line":1,"column":5}},"span":{"start":3,"end":4,"line":1,"column":5}}},"true_value":{"literal":{"literal_type":"number","value":"1"}},"false_value":{"literal":{"literal_type":"number","value":"2"}},"original_name":"IF"}})x"},
     {R"x(IF a)x", "snowflake", R"x({"column":{"name":{"name":"IF","span":{"start":0,"end":2,"line":1,"column":3}},"span":{"start":0,"end":2,"line":1,"column":3}}} REST a)x"},
 };
 

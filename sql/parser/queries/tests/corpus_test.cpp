@@ -1,12 +1,8 @@
-// Every statement of the benchmark corpus that uses only constructs of the
-// query grammar and the finished expression levels parses. Statements with
-// call forms still served by provisional readers (DISTINCT arguments, OVER
-// windows, INTERVAL, EXTRACT) are counted apart rather than asserted.
+// Every statement of the benchmark corpus parses.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,27 +54,18 @@ std::vector<CorpusStatement> corpus_statements() {
   return out;
 }
 
-TEST(QueryCorpus, ReachableStatementsParse) {
+TEST(QueryCorpus, EveryStatementParses) {
   const auto statements = corpus_statements();
   if (statements.empty()) GTEST_SKIP() << "corpus not present";
-  static const std::regex bridged(R"(\(\s*DISTINCT\b|\bOVER\b|\bINTERVAL\b|\bEXTRACT\s*\()", std::regex::icase);
-  std::size_t reachable = 0, parsed = 0, unreachable_parsed = 0;
+  std::size_t parsed = 0;
   for (const auto& s : statements) {
-    const bool reach = !std::regex_search(s.sql, bridged);
     auto r = parse_sql_for_dialect_type(s.sql, dialect_named(s.dialect), std::nullopt);
-    if (reach) {
-      ++reachable;
-      if (r.ok())
-        ++parsed;
-      else
-        ADD_FAILURE() << s.file << " [" << s.dialect << "]: " << r.error().message << "\n" << s.sql;
-    } else if (r.ok()) {
-      ++unreachable_parsed;
-    }
+    if (r.ok())
+      ++parsed;
+    else
+      ADD_FAILURE() << s.file << " [" << s.dialect << "]: " << r.error().message << "\n" << s.sql;
   }
-  std::printf("corpus: %zu statements, %zu reachable, %zu of them parse; %zu others parse too\n",
-              statements.size(), reachable, parsed, unreachable_parsed);
-  EXPECT_GT(reachable, 0u);
+  std::printf("corpus: %zu of %zu statements parse\n", parsed, statements.size());
 }
 
 }  // namespace

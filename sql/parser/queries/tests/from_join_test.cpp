@@ -43,11 +43,11 @@ TEST(QueryShapes, FromListsFactorsAndJoins) {
     {"SELECT * FROM (a JOIN b ON a.x = b.x) AS j", "",
      R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"joined_table":{"left":{"table":{"name":{"name":"a"}}},"joins":[{"this":{"table":{"name":{"name":"b"}}},"on":{"eq":{"left":{"column":{"name":{"name":"x"},"table":{"name":"a"}}},"right":{"column":{"name":{"name":"x"},"table":{"name":"b"}}}}},"kind":"Inner","nesting_group":0}],"alias":{"name":"j"}}}]}}})J"},
     {"SELECT * FROM (VALUES (1), (2)) AS v (n)", "",
-     R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"subquery":{"this":{"values":{"expressions":[{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]},{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}]}},"alias":{"name":"v"},"column_aliases":[{"name":"n"}],"alias_explicit_as":true}}]}}})J"},
+     R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"subquery":{"this":{"values":{"expressions":[{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]},{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}]}},"alias":{"name":"v"},"column_aliases":[{"name":"n"}],"alias_explicit_as":true,"alias_keyword":"AS"}}]}}})J"},
     {"SELECT * FROM generate_series(1, 3) AS g", "",
-     R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"alias":{"this":{"function":{"name":"generate_series","args":[{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"3"}}]}},"alias":{"name":"g"},"alias_explicit_as":true}}]}}})J"},
+     R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"alias":{"this":{"function":{"name":"generate_series","args":[{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"3"}}]}},"alias":{"name":"g"},"alias_explicit_as":true,"alias_keyword":"AS"}}]}}})J"},
     {"SELECT * FROM LATERAL (SELECT 1) AS l", "",
-     R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias":{"name":"l"},"alias_explicit_as":true,"lateral":true}}]}}})J"},
+     R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias":{"name":"l"},"alias_explicit_as":true,"alias_keyword":"AS","lateral":true}}]}}})J"},
     {"SELECT * FROM a LEFT SEMI JOIN b ON a.x = b.x", "",
      R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"table":{"name":{"name":"a"}}}]},"joins":[{"this":{"table":{"name":{"name":"b"}}},"on":{"eq":{"left":{"column":{"name":{"name":"x"},"table":{"name":"a"}}},"right":{"column":{"name":{"name":"x"},"table":{"name":"b"}}}}},"kind":"LeftSemi","nesting_group":0}]}})J"},
     {"SELECT * FROM a at, b", "",
@@ -57,7 +57,7 @@ TEST(QueryShapes, FromListsFactorsAndJoins) {
     {"SELECT * FROM (SELECT 1) AS s AT(TIMESTAMP => '2020-01-01')", "snowflake",
      R"J(ERR Unsupported syntax: AT time travel)J"},
     {"SELECT * FROM a JOIN b ON a.x = b.x PIVOT (SUM(v) FOR k IN ('x'))", "",
-     R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"table":{"name":{"name":"a"}}}]},"joins":[{"this":{"table":{"name":{"name":"b"}}},"on":{"eq":{"left":{"column":{"name":{"name":"x"},"table":{"name":"a"}}},"right":{"column":{"name":{"name":"x"},"table":{"name":"b"}}}}},"kind":"Inner","pivots":[{"pivot":{"this":{},"expressions":[{"aggregate_function":{"name":"SUM","args":[{"column":{"name":{"name":"v"}}}]}}],"fields":[{"in":{"this":{"column":{"name":{"name":"k"}}},"expressions":[{"literal":{"literal_type":"string","value":"x"}}]}}]}}],"nesting_group":0}]}})J"},
+     R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"table":{"name":{"name":"a"}}}]},"joins":[{"this":{"table":{"name":{"name":"b"}}},"on":{"eq":{"left":{"column":{"name":{"name":"x"},"table":{"name":"a"}}},"right":{"column":{"name":{"name":"x"},"table":{"name":"b"}}}}},"kind":"Inner","pivots":[{"pivot":{"this":{},"expressions":[{"sum":{"this":{"column":{"name":{"name":"v"}}},"name":"SUM"}}],"fields":[{"in":{"this":{"column":{"name":{"name":"k"}}},"expressions":[{"literal":{"literal_type":"string","value":"x"}}]}}]}}],"nesting_group":0}]}})J"},
   };
   for (const auto& c : cases) EXPECT_EQ(shape(c.sql, c.dialect), c.expected) << c.sql;
 }

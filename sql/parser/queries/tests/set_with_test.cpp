@@ -9,11 +9,11 @@ namespace {
 TEST(QueryShapes, SetOperationsAndWith) {
   const ShapeCase cases[] = {
     {"SELECT * FROM ((SELECT 1) UNION (SELECT 2)) AS u", "",
-     R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"subquery":{"this":{"union":{"left":{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}},"right":{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}}}}}},"alias":{"name":"u"},"alias_explicit_as":true}}]}}})J"},
+     R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"subquery":{"this":{"union":{"left":{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}},"right":{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}}}}}},"alias":{"name":"u"},"alias_explicit_as":true,"alias_keyword":"AS"}}]}}})J"},
     {"SELECT * FROM (SELECT 1) AS s FOR SYSTEM_TIME AS OF '2020-01-01'", "",
      R"J(ERR Unsupported syntax: FOR SYSTEM_TIME time travel)J"},
     {"SELECT * FROM t CHANGES (INFORMATION => DEFAULT)", "snowflake",
-     R"J(ERR Unsupported syntax: CHANGES)J"},
+     R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"table":{"name":{"name":"t"},"changes":{"information":{"var":{"this":"DEFAULT"}}}}}]}}})J"},
     {"SELECT * FROM (SELECT 1) s WITH (NOLOCK)", "tsql",
      R"J(ERR Unsupported syntax: table hints)J"},
     {"SELECT 1 UNION ALL SELECT 2 UNION SELECT 3", "",
@@ -50,6 +50,15 @@ TEST(QueryShapes, SetOperationsAndWith) {
      R"J({"except":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"subquery":{"this":{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}}}}}})J"},
     {"SELECT 1 UNION (1)", "",
      R"J(ERR Expected SELECT, VALUES, or ( after ()J"},
+    // FETCH after the chain goes whole into the operation's limit slot.
+    {"SELECT 1 UNION SELECT 2 OFFSET 1 ROWS FETCH FIRST 2 ROWS ONLY", "",
+     R"J({"union":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}},"limit":{"fetch":{"direction":"FIRST","count":{"literal":{"literal_type":"number","value":"2"}},"rows":true}},"offset":{"offset":{"this":{"literal":{"literal_type":"number","value":"1"}},"rows":true}}}})J"},
+    {"(SELECT 1) UNION (SELECT 2) FETCH NEXT 3 ROWS WITH TIES", "",
+     R"J({"union":{"left":{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}},"right":{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}}}},"limit":{"fetch":{"direction":"NEXT","count":{"literal":{"literal_type":"number","value":"3"}},"rows":true,"with_ties":true}}}})J"},
+    {"SELECT 1 UNION SELECT 2 LIMIT 1 FETCH FIRST 2 ROWS ONLY", "", R"J(ERR Unsupported syntax: FETCH after LIMIT)J"},
+    // INTERSECT binding tighter would move the UNION's ORDER BY away.
+    {"SELECT 1 UNION SELECT 2 ORDER BY 1 INTERSECT SELECT 3", "",
+     R"J(ERR Unsupported syntax: ORDER BY, LIMIT or OFFSET before INTERSECT)J"},
     {"WITH RECURSIVE t(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t) SELECT n FROM t", "",
      R"J({"select":{"expressions":[{"column":{"name":{"name":"n"}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]},"with":{"ctes":[{"alias":{"name":"t"},"this":{"union":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"select":{"expressions":[{"add":{"left":{"column":{"name":{"name":"n"}}},"right":{"literal":{"literal_type":"number","value":"1"}}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]}}},"all":true}},"columns":[{"name":"n"}],"alias_first":true}],"recursive":true}}})J"},
     {"WITH a AS MATERIALIZED (SELECT 1), b AS NOT MATERIALIZED (SELECT 2), c (SELECT 3) SELECT 1", "",
@@ -74,8 +83,9 @@ TEST(QueryShapes, SetOperationsAndWith) {
      R"J({"select":{"expressions":[{"function":{"name":"g","args":[{"literal":{"literal_type":"number","value":"1"}}]}}],"with":{"ctes":[{"alias":{"name":"g"},"this":{"lambda":{"parameters":[{"name":"f"}],"body":{"add":{"left":{"column":{"name":{"name":"x"}}},"right":{"literal":{"literal_type":"number","value":"1"}}}}}}}]}}})J"},
     {"WITH a AS (SELECT 1) (SELECT * FROM a)", "",
      R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"table":{"name":{"name":"a"}}}]},"with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]}}})J"},
+    // A VALUES body has no place for the CTE list: refused, not dropped.
     {"WITH a AS (SELECT 1) VALUES (1)", "",
-     R"J(ERR Unsupported syntax: statement VALUES)J"},
+     R"J(ERR Unsupported syntax: WITH before Values)J"},
     {"WITH a AS (SELECT 1) SELECT 1 UNION SELECT 2", "",
      R"J({"union":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}},"with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]}}})J"},
     {"WITH a AS (SELECT 1) INSERT INTO t SELECT * FROM a", "",

@@ -1,0 +1,41 @@
+// The function names the call parser knows: which names are aliases of which
+// canonical names, how the special-function parser reads a canonical name
+// (its parse class and family), the category readers for the other names,
+// and the aggregate names of the function registry. The tables are compiled
+// in; every lookup is an exact match on an upper-case name.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace varilex {
+
+// A name known to the special-function parser, with its alias spellings.
+// Parse classes: 0 aggregate, 1 typed unary, 2 typed binary, 3 IF,
+// 4 TRY_CAST, 5 special syntax.
+struct FunctionParseSpec {
+  std::string_view name;
+  std::span<const std::string_view> aliases;
+  std::uint8_t parse_class;
+};
+
+enum class FunctionFamily : std::uint8_t { Aggregate = 0, Window = 1, Json = 2, Translate = 3 };
+
+// The canonical name of an alias spelling; any other name unchanged (the
+// result then views `upper`).
+std::string_view function_alias_target(std::string_view upper);
+std::optional<FunctionParseSpec> function_parse_spec(std::string_view canonical);
+std::optional<FunctionFamily> function_family_of(std::string_view canonical);
+// The category reader (0 to 11) of a name the special-function parser
+// declines; nothing for a name without one.
+std::optional<std::uint8_t> function_category_of(std::string_view canonical);
+
+namespace function_tables {
+// The functions that may be written without parentheses (CURRENT_DATE, NOW,
+// PI ...).
+bool function_name_set_contains(std::string_view upper);
+}  // namespace function_tables
+
+}  // namespace varilex

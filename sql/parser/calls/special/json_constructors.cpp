@@ -1,0 +1,175 @@
+// The JSON constructors and aggregates: JSON_OBJECT, JSON_ARRAY,
+// JSON_ARRAYAGG and JSON_OBJECTAGG.
+#include <string>
+#include <utility>
+
+#include "sql/parser/calls/special/special_internal.h"
+#include "sql/parser/clauses.h"
+#include "sql/parser/data_types.h"
+#include "sql/parser/expressions/expressions.h"
+
+namespace varilex::special_detail {
+
+namespace {
+
+constexpr std::string_view kObjectValueError = "Expected value expression in JSON_OBJECT";
+
+// NULL ON NULL or ABSENT ON NULL as a phrase node.
+std::optional<Expression> read_null_handling(Parser& p) {
+  if (auto e = match_phrase(p, "NULL ON NULL")) return e;
+  return match_phrase(p, "ABSENT ON NULL");
+}
+
+ParseResult<std::optional<Expression>> read_returning_node(Parser& p) {
+  using Out = std::optional<Expression>;
+  VANTREL_ASSIGN_OR_RETURN(std::optional<ast::DataType> t, read_returning(p));
+  if (!t) return Out{};
+  return Out{data_type_node(std::move(*t))};
+}
+
+std::optional<Expression> read_strict(Parser& p) {
+  if (!word_at(p, 0, "STRICT")) return std::nullopt;
+  ++p.cursor;
+  return boolean_node(true);
+}
+
+// One key of JSON_OBJECT: a string literal, else a primary under one depth unit.
+ParseResult<Expression> read_object_key(Parser& p) {
+  if (auto lit = take_string_literal(p)) return std::move(*lit);
+  return read_guarded_primary(p);
+}
+
+// The value after a key's separator; its absence is an error.
+ParseResult<Expression> read_object_value(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> v,
+                           vantrel::with_stack_growth([&] { return parse_bitwise(p); }));
+  if (!v) return vantrel::make_err(make_parse_error(p, kObjectValueError));
+  return std::move(*v);
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_json_object(Parser& p) {
+  ast::JsonObjectFunc o;
+  if (p.check(T::Star) && p.check_next(T::RParen)) {
+    ++p.cursor;
+    o.star = true;
+  } else if (!p.check(T::RParen)) {
+    while (true) {
+      const bool key_word = p.eat(T::Key);
+      VANTREL_ASSIGN_OR_RETURN(Expression key, read_object_key(p));
+      if (p.at_end()) return vantrel::make_err(make_parse_error(p, kObjectValueError));
+      Expression value;
+      if (p.check(T::Colon) || word_at(p, 0, "VALUE") || (key_word && p.check(T::Is))) {
+        ++p.cursor;
+        VANTREL_ASSIGN_OR_RETURN(value, read_object_value(p));
+        value = apply_format_json(p, std::move(value));
+      } else if (p.eat(T::Comma)) {
+        VANTREL_ASSIGN_OR_RETURN(value, read_object_value(p));
+      } else {
+        return vantrel::make_err(make_parse_error(p, kObjectValueError));
+      }
+      o.pairs.emplace_back(std::move(key), std::move(value));
+      if (!p.eat(T::Comma)) break;
+    }
+  }
+  if (word_at(p, 0, "ABSENT")) {
+    ++p.cursor;
+    p.eat(T::On);
+    p.eat(T::Null);
+    o.null_handling = ast::JsonNullHandling::AbsentOnNull;
+  } else if (p.eat(T::Null)) {
+    p.eat(T::On);
+    p.eat(T::Null);
+    o.null_handling = ast::JsonNullHandling::NullOnNull;
+  }
+  if (p.eat(T::With)) {
+    p.eat(T::Unique);
+    o.with_unique_keys = true;
+    if (word_at(p, 0, "KEYS")) ++p.cursor;
+  }
+  if (p.check(T::Returning)) {
+    VANTREL_ASSIGN_OR_RETURN(o.returning_type, read_returning(p));
+    if (p.eat(T::Format)) {
+      if (!p.eat(T::Json) && word_at(p, 0, "JSON")) ++p.cursor;
+      o.format_json = true;
+    }
+    if (word_at(p, 0, "ENCODING")) {
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(std::string encoding, expect_identifier(p));
+      o.encoding = std::move(encoding);
+    }
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return Expression::make(K::JsonObject, std::move(o));
+}
+
+ParseResult<Expression> parse_json_array(Parser& p) {
+  ast::JSONArray a;
+  if (!p.check(T::RParen)) {
+    do {
+      VANTREL_ASSIGN_OR_RETURN(Expression e, read_json_operand(p));
+      a.expressions.push_back(apply_format_json(p, std::move(e)));
+    } while (p.eat(T::Comma));
+  }
+  a.null_handling = read_null_handling(p);
+  VANTREL_ASSIGN_OR_RETURN(a.return_type, read_returning_node(p));
+  a.strict = read_strict(p);
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return Expression::make(K::JSONArray, std::move(a));
+}
+
+ParseResult<Expression> parse_json_arrayagg(Parser& p) {
+  ast::JSONArrayAgg a;
+  VANTREL_ASSIGN_OR_RETURN(Expression value, read_json_operand(p));
+  a.this_ = apply_format_json(p, std::move(value));
+  if (p.eat(T::Order)) {
+    p.eat(T::By);
+    ast::OrderBy order;
+    // The list ends where no ordering item starts (a comma before it stays
+    // consumed) or where no comma follows an item.
+    while (!p.at_end() && !p.check(T::RParen)) {
+      VANTREL_ASSIGN_OR_RETURN(ast::Ordered item, parse_ordered_item(p));
+      order.expressions.push_back(std::move(item));
+      if (!p.eat(T::Comma)) break;
+    }
+    if (!order.expressions.empty()) a.order = Expression::make(K::OrderBy, std::move(order));
+  }
+  a.null_handling = read_null_handling(p);
+  VANTREL_ASSIGN_OR_RETURN(a.return_type, read_returning_node(p));
+  a.strict = read_strict(p);
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return Expression::make(K::JSONArrayAgg, std::move(a));
+}
+
+ParseResult<Expression> parse_json_objectagg(Parser& p) {
+  p.eat(T::Key);
+  std::optional<Expression> key;
+  VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> option, parse_option_value_expression(p));
+  if (option) {
+    VANTREL_ASSIGN_OR_RETURN(Expression e, parse_json_path_access(p, std::move(*option)));
+    key = std::move(e);
+  } else {
+    VANTREL_ASSIGN_OR_RETURN(key, parse_slice_or_comprehension(p));
+  }
+  if (p.check(T::Comma) || p.check(T::Colon) || word_at(p, 0, "VALUE")) ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(Expression value, read_json_operand(p));
+  value = apply_format_json(p, std::move(value));
+  ast::JSONObjectAgg a;
+  a.null_handling = read_null_handling(p);
+  if (match_words(p, "WITH UNIQUE")) {
+    if (word_at(p, 0, "KEYS")) ++p.cursor;
+    a.unique_keys = boolean_node(true);
+  } else if (match_words(p, "WITHOUT UNIQUE")) {
+    if (word_at(p, 0, "KEYS")) ++p.cursor;
+    a.unique_keys = boolean_node(false);
+  }
+  VANTREL_ASSIGN_OR_RETURN(a.return_type, read_returning_node(p));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  Expression key_node = key ? std::move(*key) : Expression::empty(K::Null);
+  a.expressions.push_back(
+      Expression::make(K::JSONKeyValue, ast::JSONKeyValue{std::move(key_node), std::move(value)}));
+  return Expression::make(K::JSONObjectAgg, std::move(a));
+}
+
+}  // namespace varilex::special_detail

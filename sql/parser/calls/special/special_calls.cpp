@@ -1,0 +1,149 @@
+// Routing of the special call names to their readers, and the helpers the
+// readers share.
+#include "sql/parser/calls/special/special_calls.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <utility>
+
+#include "sql/parser/calls/special/special_internal.h"
+#include "sql/parser/expressions/expressions.h"
+
+namespace varilex {
+
+namespace special_detail {
+
+Expression function_node(std::string_view name, std::vector<Expression> args) {
+  ast::Function f;
+  f.name = std::string(name);
+  f.args = std::move(args);
+  return Expression::make(K::Function, std::move(f));
+}
+
+Expression var_node(std::string text) { return Expression::make(K::Var, ast::Var{std::move(text)}); }
+
+Expression string_literal(std::string text) {
+  return Expression::make(K::Literal, ast::Literal(ast::Literal::String{std::move(text)}));
+}
+
+Expression number_literal(std::string text) {
+  return Expression::make(K::Literal, ast::Literal(ast::Literal::Number{std::move(text)}));
+}
+
+Expression boolean_node(bool value) { return Expression::make(K::Boolean, ast::BooleanLiteral{value}); }
+
+Expression data_type_node(ast::DataType type) { return Expression::make(K::DataType, std::move(type)); }
+
+SqlError unsupported(const Parser& p, std::string_view what) {
+  std::string msg = "Unsupported syntax: ";
+  msg += what;
+  return make_parse_error_owned(p, std::move(msg));
+}
+
+ParseResult<Expression> read_operand(Parser& p) { return parse_expression_guarded(p); }
+
+ParseResult<Expression> read_bitwise_operand(Parser& p) {
+  return vantrel::with_stack_growth([&] { return parse_bitwise_operand(p); });
+}
+
+ParseResult<Expression> read_guarded_primary(Parser& p) {
+  return guarded_step(p, [&] { return parse_primary(p); });
+}
+
+ParseResult<std::vector<Expression>> read_call_arguments(Parser& p) {
+  return calls_detail::parse_call_argument_items(p);
+}
+
+bool match_words(Parser& p, std::string_view phrase) {
+  std::size_t ahead = 0;
+  std::size_t pos = 0;
+  while (pos < phrase.size()) {
+    std::size_t end = phrase.find(' ', pos);
+    if (end == std::string_view::npos) end = phrase.size();
+    if (!check_keyword_at(p, ahead, phrase.substr(pos, end - pos))) return false;
+    ++ahead;
+    pos = end + 1;
+  }
+  p.cursor += ahead;
+  return true;
+}
+
+std::optional<Expression> match_phrase(Parser& p, std::string_view phrase) {
+  if (!match_words(p, phrase)) return std::nullopt;
+  return var_node(std::string(phrase));
+}
+
+namespace {
+
+using Route = std::pair<std::string_view, SpecialReader>;
+
+// Sorted by canonical name.
+constexpr Route kRoutes[] = {
+    {"ARRAY_INTERSECT", parse_array_intersect},
+    {"CEIL", parse_ceil_floor},
+    {"CHAR", parse_char},
+    {"CONVERT", parse_convert},
+    {"CURRENT_SCHEMAS", parse_current_schemas},
+    {"DATEADD", parse_dateadd},
+    {"DATEDIFF", parse_datediff},
+    {"DATE_FROM_PARTS", parse_from_parts},
+    {"DATE_PART", parse_date_part},
+    {"EXTRACT", parse_extract},
+    {"FLATTEN", parse_flatten},
+    {"FLOOR", parse_ceil_floor},
+    {"IFNULL", parse_ifnull},
+    {"INITCAP", parse_initcap},
+    {"INSTR", parse_str_position},
+    {"LAST_DAY", parse_last_day},
+    {"LOCATE", parse_str_position},
+    {"MATCH", parse_match_against},
+    {"NORMALIZE", parse_normalize},
+    {"NVL2", parse_nvl2},
+    {"OVERLAY", parse_overlay},
+    {"POSITION", parse_position},
+    {"RAND", parse_rand},
+    {"RANDOM", parse_random},
+    {"RANGE_N", parse_range_n},
+    {"STRPOS", parse_str_position},
+    {"STRUCT", parse_struct_call},
+    {"SUBSTRING", parse_substring},
+    {"TIMESTAMP_FROM_PARTS", parse_from_parts},
+    {"TIMESTAMP_LTZ_FROM_PARTS", parse_from_parts},
+    {"TIMESTAMP_NTZ_FROM_PARTS", parse_from_parts},
+    {"TIMESTAMP_TZ_FROM_PARTS", parse_from_parts},
+    {"TIME_FROM_PARTS", parse_from_parts},
+    {"TO_NUMBER", parse_to_number},
+    {"TRANSFORM", parse_transform},
+    {"TRIM", parse_trim},
+    {"TRY_TO_NUMBER", parse_to_number},
+    {"XMLATTRIBUTES", parse_xmlattributes},
+    {"XMLCOMMENT", parse_xmlcomment},
+    {"XMLELEMENT", parse_xmlelement},
+    {"XMLTABLE", parse_xmltable},
+};
+
+static_assert(std::is_sorted(std::begin(kRoutes), std::end(kRoutes),
+                             [](const Route& a, const Route& b) { return a.first < b.first; }));
+
+SpecialReader route_of(std::string_view canonical) {
+  auto it = std::lower_bound(std::begin(kRoutes), std::end(kRoutes), canonical,
+                             [](const Route& r, std::string_view n) { return r.first < n; });
+  if (it == std::end(kRoutes) || it->first != canonical) return nullptr;
+  return it->second;
+}
+
+}  // namespace
+
+}  // namespace special_detail
+
+ParseResult<std::optional<Expression>> parse_special_class5(Parser& p, std::string_view name, std::string_view upper,
+                                                            std::string_view canonical, bool quoted) {
+  using Out = std::optional<Expression>;
+  special_detail::SpecialReader read = special_detail::route_of(canonical);
+  if (!read) return Out{};
+  VANTREL_ASSIGN_OR_RETURN(Expression e, read(p, special_detail::CallName{name, upper, canonical, quoted}));
+  return Out{std::move(e)};
+}
+
+}  // namespace varilex

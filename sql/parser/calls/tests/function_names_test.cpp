@@ -1,0 +1,100 @@
+// The function-name tables: alias targets, parse classes with their aliases,
+// families, categories, the names written without parentheses and the
+// aggregate names.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sql/parser/calls/function_names.h"
+#include "sql/parser/hooks.h"
+
+namespace varilex {
+namespace {
+
+TEST(FunctionNames, AliasTargets) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"LCASE", "LOWER"},   {"EVERY", "BOOL_AND"}, {"IFF", "IF"},       {"TIMESTAMPDIFF", "DATEDIFF"},
+      {"COUNTIF", "COUNT_IF"}, {"LOWER", "LOWER"},  {"lcase", "lcase"},  {"NO_SUCH_NAME", "NO_SUCH_NAME"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(function_alias_target(in), out) << in;
+}
+
+TEST(FunctionNames, ParseSpecs) {
+  struct Case {
+    std::string_view name;
+    int parse_class;  // -1: no entry
+    std::vector<std::string_view> aliases;
+  };
+  const Case cases[] = {
+      {"SUM", 0, {}},
+      {"BOOL_AND", 0, {"LOGICAL_AND", "EVERY"}},
+      {"LENGTH", 1, {"LEN", "CHAR_LENGTH", "CHARACTER_LENGTH", "TEXTLEN"}},
+      {"MOD", 2, {}},
+      {"IF", 3, {"IIF", "IFF"}},
+      {"TRY_CAST", 4, {"TRYCAST"}},
+      {"TRANSLATE", 5, {}},
+      {"LCASE", -1, {}},
+      {"GREATEST", -1, {}},
+  };
+  for (const Case& c : cases) {
+    auto spec = function_parse_spec(c.name);
+    if (c.parse_class < 0) {
+      EXPECT_FALSE(spec) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(spec) << c.name;
+    EXPECT_EQ(spec->name, c.name);
+    EXPECT_EQ(spec->parse_class, c.parse_class) << c.name;
+    EXPECT_EQ(std::vector<std::string_view>(spec->aliases.begin(), spec->aliases.end()), c.aliases) << c.name;
+  }
+}
+
+TEST(FunctionNames, FamiliesAndCategories) {
+  EXPECT_EQ(function_family_of("LIST"), FunctionFamily::Aggregate);
+  EXPECT_EQ(function_family_of("NTH_VALUE"), FunctionFamily::Window);
+  EXPECT_EQ(function_family_of("JSON_TABLE"), FunctionFamily::Json);
+  EXPECT_EQ(function_family_of("TRANSLATE"), FunctionFamily::Translate);
+  EXPECT_EQ(function_family_of("COUNT_IF"), std::nullopt);
+  EXPECT_EQ(function_family_of("LOGICAL_AND"), std::nullopt);  // aliases resolve first
+  const std::pair<std::string_view, int> categories[] = {
+      {"TO_DATE", 0}, {"GREATEST", 1}, {"STAR", 2}, {"CURRENT_ROLE", 3}, {"ARRAY_FLATTEN", 4}, {"BOOLAND_AGG", 5},
+      {"HASH", 6},    {"HLL", 7},      {"PERCENTILE", 8}, {"CORR", 9}, {"SKEW", 10}, {"TRANSLATE", 11},
+      {"SUM", -1},    {"to_date", -1},
+  };
+  for (const auto& [name, cat] : categories) {
+    auto got = function_category_of(name);
+    if (cat < 0) {
+      EXPECT_FALSE(got) << name;
+    } else {
+      EXPECT_EQ(got, std::optional<std::uint8_t>(static_cast<std::uint8_t>(cat))) << name;
+    }
+  }
+}
+
+TEST(FunctionNames, WithoutParentheses) {
+  for (std::string_view n : {"CURRENT_DATE", "PI", "CURDATE", "SYSTEM_USER"})
+    EXPECT_TRUE(function_tables::function_name_set_contains(n)) << n;
+  for (std::string_view n : {"current_date", "CURRENT_REGION", "SUM", ""})
+    EXPECT_FALSE(function_tables::function_name_set_contains(n)) << n;
+}
+
+TEST(FunctionNames, AggregateNames) {
+  struct Case {
+    std::string_view name;
+    DialectType dialect;
+    bool aggregate;
+  };
+  const Case cases[] = {
+      {"count", DialectType::PostgreSQL, true},   {"Json_ObjectAgg", DialectType::MySQL, true},
+      {"EVERY", DialectType::BigQuery, true},     {"product", DialectType::DuckDB, true},
+      {"product", DialectType::PostgreSQL, false}, {"my_udf", DialectType::DuckDB, false},
+      {"NTH_VALUE", DialectType::BigQuery, false}, {"", DialectType::DuckDB, false},
+      {std::string_view("COUNT\0", 6), DialectType::DuckDB, false},
+      {"A_NAME_MUCH_LONGER_THAN_ANY_KNOWN_FUNCTION_NAME", DialectType::DuckDB, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_aggregate_function_name(c.name, c.dialect), c.aggregate) << c.name;
+}
+
+}  // namespace
+}  // namespace varilex

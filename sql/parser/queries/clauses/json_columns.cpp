@@ -1,0 +1,72 @@
+// The COLUMNS clause of JSON_TABLE: named columns with a type or FOR
+// ORDINALITY, FORMAT JSON and PATH, and NESTED PATH groups with a COLUMNS
+// clause of their own. Nested groups recurse through the guarded entry.
+#include "sql/parser/data_types.h"
+#include "sql/parser/names.h"
+#include "sql/parser/queries/clauses/query_clauses.h"
+#include "sql/parser/type_builders.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+using K = ExpressionKind;
+
+// No column type stands here: the clause words that may follow a name.
+bool no_type_follows(const Parser& p) {
+  const Token* t = p.current();
+  if (!t || t->token_type == T::Comma || t->token_type == T::RParen || t->token_type == T::Eof) return true;
+  return check_keyword(p, "PATH") || check_keyword(p, "FORMAT") || check_keyword(p, "FOR");
+}
+
+ParseResult<std::optional<Expression>> parse_json_column_def(Parser& p) {
+  using Out = std::optional<Expression>;
+  ast::JSONColumnDef col;
+  if (match_keyword(p, "NESTED")) {
+    match_keyword(p, "PATH");
+    col.path = take_string_literal(p);
+    VANTREL_ASSIGN_OR_RETURN(col.nested_schema, parse_columns_clause(p));
+    return Out{Expression::make(K::JSONColumnDef, std::move(col))};
+  }
+  VANTREL_ASSIGN_OR_RETURN(Out name, take_identifier(p));
+  if (!name) return Out{};
+  col.this_ = std::move(*name);
+  if (match_keyword_sequence(p, {"FOR", "ORDINALITY"})) {
+    col.ordinality = Expression::make(K::Boolean, ast::BooleanLiteral{true});
+  } else if (!no_type_follows(p)) {
+    VANTREL_ASSIGN_OR_RETURN(DataType type, parse_data_type(p));
+    col.kind = tb::format_data_type_name(type);
+  }
+  col.format_json = match_keyword_sequence(p, {"FORMAT", "JSON"});
+  if (match_keyword(p, "PATH")) col.path = take_string_literal(p);
+  // DEFAULT ... ON EMPTY and the other per-column options have no field.
+  if (check_keyword(p, "DEFAULT") || check_keyword(p, "NULL") || check_keyword(p, "ERROR") ||
+      check_keyword(p, "EMPTY"))
+    return vantrel::make_err(make_parse_error(p, "Unsupported syntax: JSON_TABLE column option"));
+  return Out{Expression::make(K::JSONColumnDef, std::move(col))};
+}
+
+}  // namespace
+
+ParseResult<std::optional<Expression>> parse_json_columns_schema(Parser& p) {
+  using Out = std::optional<Expression>;
+  if (!match_keyword(p, "COLUMNS")) return Out{};
+  ast::JSONSchema schema;
+  if (!p.eat(T::LParen)) {
+    VANTREL_ASSIGN_OR_RETURN(Out col, parse_json_column_def(p));
+    if (col) schema.expressions.push_back(std::move(*col));
+    return Out{Expression::make(K::JSONSchema, std::move(schema))};
+  }
+  if (!p.check(T::RParen)) {
+    while (true) {
+      VANTREL_ASSIGN_OR_RETURN(Out col, parse_json_column_def(p));
+      if (col) schema.expressions.push_back(std::move(*col));
+      if (!p.eat(T::Comma)) break;
+    }
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return Out{Expression::make(K::JSONSchema, std::move(schema))};
+}
+
+}  // namespace varilex

@@ -1,0 +1,122 @@
+// Query clauses and the small query readers: window frame bounds, INTERVAL
+// values, row locks and FOR XML/JSON, the CONNECT BY condition, call argument
+// lists, the depth-guarded fall-back primary, and the little statement
+// pieces (SUMMARIZE, USE, START TRANSACTION, SERDEPROPERTIES, COMPUTE
+// STATISTICS, TRUNCATE ... WITH, untyped column lists, CLUSTER BY columns).
+// The entries that the core calls through hooks.h are defined here too.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sql/ast/records.h"
+#include "sql/parser/hooks.h"
+#include "sql/parser/parser.h"
+
+namespace varilex {
+
+// ---- Window frames ------------------------------------------------------------
+
+struct FrameBound {
+  ast::WindowFrameBound bound;
+  std::optional<std::string> side_text;  // PRECEDING / FOLLOWING as written
+};
+ParseResult<FrameBound> parse_window_frame_bound(Parser& p);
+
+// ---- INTERVAL -------------------------------------------------------------------
+
+// parse_interval under one depth unit and the stack-growth rule.
+ParseResult<std::optional<Expression>> parse_interval_guarded(Parser& p, bool read_keyword);
+// The current token's text names an interval unit (DAY, days, QTRS ...).
+bool token_is_interval_unit(const Parser& p);
+struct IntervalUnitWord {
+  ast::IntervalUnit unit;
+  bool plural = false;
+};
+// Consumes a unit word; nothing (nothing consumed) for any other token.
+std::optional<IntervalUnitWord> take_interval_unit(Parser& p);
+// No INTERVAL value can start at the current token.
+bool interval_value_ends(const Parser& p);
+// DAY, HOUR ... as a Var node (upper case, singular).
+Expression interval_unit_var(ast::IntervalUnit unit);
+
+// ---- Row locks, FOR XML and FOR JSON ------------------------------------------------
+
+struct LockingClauses {
+  std::vector<ast::Lock> locks;
+  std::vector<Expression> for_xml;
+  std::vector<Expression> for_json;
+};
+ParseResult<LockingClauses> parse_locking_and_for_clauses(Parser& p);
+
+// ---- Hierarchical queries ---------------------------------------------------------
+
+// Conjunctions joined by OR, balanced when three or more (cursor after CONNECT
+// BY [NOCYCLE]).
+ParseResult<Expression> parse_connect_by_condition(Parser& p);
+
+// ---- Lists ------------------------------------------------------------------------
+
+// The arguments of a call from the first one up to (not including) ")";
+// at least one argument. ClickHouse also takes a statement argument.
+ParseResult<std::vector<Expression>> parse_argument_list(Parser& p);
+// "(" names ")" when "(" stands here (empty list and trailing comma
+// accepted); an empty list, nothing consumed, otherwise.
+ParseResult<std::vector<ast::Identifier>> parse_optional_identifier_list(Parser& p);
+// One query operand: a parenthesised query as a Subquery, a FROM-first
+// query, VALUES, WITH or SELECT.
+ParseResult<Expression> parse_query_term(Parser& p);
+
+// ---- Guarded entries and helpers ------------------------------------------------------
+
+// A primary under one depth unit; on any failure the cursor goes back and a
+// Var, placeholder or nothing is taken instead. Never an error.
+std::optional<Expression> parse_primary_guarded(Parser& p);
+// A Var token as a Var node, a Placeholder or Parameter token as a
+// placeholder; nothing (nothing consumed) otherwise.
+std::optional<Expression> take_var_token(Parser& p);
+// The name as written, quotes included, for a quoted identifier token.
+std::string quoted_identifier_text(const Parser& p, const OwnedToken& token);
+// COLUMNS [(] JSON table columns [)] as a JSONSchema, under one depth unit;
+// nothing (nothing consumed) without the word COLUMNS.
+ParseResult<std::optional<Expression>> parse_columns_clause(Parser& p);
+// The same without the depth unit.
+ParseResult<std::optional<Expression>> parse_json_columns_schema(Parser& p);
+// BigQuery: [FULL|LEFT|RIGHT] [OUTER|INNER] UNION/INTERSECT/EXCEPT ahead.
+bool starts_bigquery_set_operation(const Parser& p);
+
+// ---- Statement pieces ------------------------------------------------------------------
+
+// SUMMARIZE [TABLE] what (cursor after SUMMARIZE).
+ParseResult<Expression> parse_summarize(Parser& p);
+// USE [kind] name (cursor on USE).
+ParseResult<Expression> parse_use_statement(Parser& p);
+// START TRANSACTION [modes] (cursor on START).
+ParseResult<Expression> parse_start_transaction(Parser& p);
+// [WITH] SERDEPROPERTIES (...); nothing (cursor unchanged) when absent.
+ParseResult<std::optional<Expression>> parse_serde_properties(Parser& p);
+// [DELTA] STATISTICS [...] (cursor after COMPUTE); nothing (cursor back
+// after COMPUTE) when STATISTICS does not follow.
+ParseResult<std::optional<Expression>> parse_compute_statistics(Parser& p);
+// WITH ( PARTITIONS (...) | hints ) of TRUNCATE; nothing when absent.
+ParseResult<std::optional<Expression>> parse_truncate_with_options(Parser& p);
+// Column names with options and table constraints, without types (cursor
+// after "("; the ")" is the caller's).
+struct UntypedColumns {
+  std::vector<ast::ColumnDef> columns;
+  std::vector<Expression> constraints;
+};
+ParseResult<UntypedColumns> parse_untyped_column_list(Parser& p);
+// CLUSTER BY a, b inside a table body; nothing (cursor unchanged) when the
+// clause is not a plain name list.
+ParseResult<std::optional<Expression>> parse_cluster_by_columns(Parser& p);
+// Index key parts that are plain names become a column list.
+struct IndexKeys {
+  std::vector<ast::IndexKeyPart> parts;
+  std::vector<ast::Identifier> columns;
+};
+IndexKeys simplify_index_key_parts(std::vector<ast::IndexKeyPart> parts);
+
+}  // namespace varilex

@@ -1,0 +1,90 @@
+// Query operands where a set operation or a parenthesised query may stand,
+// optional name lists, and the BigQuery set-operation prefix test.
+#include "sql/parser/names.h"
+#include "sql/parser/queries/clauses/query_clauses.h"
+#include "sql/parser/small_readers.h"
+#include "sql/parser/statements.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+using K = ExpressionKind;
+
+Expression subquery_of(Expression inner) {
+  ast::Subquery s;
+  s.this_ = std::move(inner);
+  return Expression::make(K::Subquery, std::move(s));
+}
+
+// AS name after a parenthesised query; without AS the name is the caller's.
+ParseResult<Expression> term_alias(Parser& p, Expression sub) {
+  if (!p.eat(T::As)) return sub;
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier alias, with_token_span(p, [&] { return expect_identifier_token(p); }));
+  sub.as<ast::Subquery>().alias = std::move(alias);
+  sub.as<ast::Subquery>().alias_explicit_as = true;
+  return sub;
+}
+
+bool set_operator_at(const Parser& p, std::size_t i) {
+  if (i >= p.tokens.size()) return false;
+  const T k = p.tokens[i].token_type;
+  return k == T::Union || k == T::Intersect || k == T::Except;
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_query_term(Parser& p) {
+  return guarded_step(p, [&]() -> ParseResult<Expression> {
+    if (p.check(T::LParen)) {
+      const Token* n = p.peek(1);
+      const T k = n ? n->token_type : T::Eof;
+      if (k == T::Select || k == T::Values || k == T::With || k == T::From) {
+        ++p.cursor;
+        VANTREL_ASSIGN_OR_RETURN(Expression inner, parse_statement(p));
+        VANTREL_TRY(expect_token(p, T::RParen));
+        return term_alias(p, subquery_of(std::move(inner)));
+      }
+      if (k == T::LParen) {
+        ++p.cursor;
+        VANTREL_ASSIGN_OR_RETURN(Expression inner, parse_query_term(p));
+        VANTREL_ASSIGN_OR_RETURN(inner, parse_set_operations(p, std::move(inner)));
+        VANTREL_TRY(expect_token(p, T::RParen));
+        return term_alias(p, subquery_of(std::move(inner)));
+      }
+      return vantrel::make_err(make_parse_error(p, "Expected SELECT, VALUES, or ( after ("));
+    }
+    if (p.check(T::From)) return parse_from_first_query(p);
+    if (p.check(T::Values)) return parse_values_list(p, false);
+    if (p.check(T::With)) return parse_statement(p);
+    return parse_query_modifiers(p);
+  });
+}
+
+ParseResult<std::vector<ast::Identifier>> parse_optional_identifier_list(Parser& p) {
+  std::vector<ast::Identifier> out;
+  if (!p.eat(T::LParen)) return out;
+  while (!p.check(T::RParen)) {
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
+    out.push_back(std::move(name));
+    if (!p.eat(T::Comma)) break;
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return out;
+}
+
+bool starts_bigquery_set_operation(const Parser& p) {
+  if (!p.is(DialectType::BigQuery) || p.at_end()) return false;
+  std::size_t i = p.cursor;
+  const T k = p.tokens[i].token_type;
+  if (k == T::Full || k == T::Left || k == T::Right) {
+    ++i;
+    if (i < p.tokens.size() && (p.tokens[i].token_type == T::Outer || p.tokens[i].token_type == T::Inner)) ++i;
+    return set_operator_at(p, i);
+  }
+  if (k == T::Outer || k == T::Inner) return set_operator_at(p, i + 1);
+  return false;
+}
+
+}  // namespace varilex

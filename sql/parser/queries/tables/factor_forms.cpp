@@ -1,0 +1,398 @@
+// Table factor forms with a grammar of their own: parenthesised factors,
+// table functions and UNNEST, LATERAL factors and stage references.
+#include "sql/parser/hooks.h"
+#include "sql/parser/names.h"
+#include "sql/parser/primary/primary.h"
+#include "sql/parser/queries/queries_internal.h"
+#include "sql/parser/queries/tables/tables.h"
+#include "sql/parser/queries/tables/tables_internal.h"
+#include "sql/parser/small_readers.h"
+#include "sql/parser/statements.h"
+
+namespace varilex::queries {
+
+using namespace tables_detail;
+
+namespace {
+
+bool is_set_operation(const Expression& e) { return e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except); }
+
+Expression subquery_of(Expression inner, std::vector<std::string> trailing_comments = {}) {
+  ast::Subquery s;
+  s.this_ = std::move(inner);
+  s.trailing_comments = std::move(trailing_comments);
+  return Expression::make(K::Subquery, std::move(s));
+}
+
+Expression paren_of(Expression inner) {
+  ast::Paren pr;
+  pr.this_ = std::move(inner);
+  return Expression::make(K::Paren, std::move(pr));
+}
+
+// "(" statement ")" [set operation], cursor after "(".
+ParseResult<Expression> parenthesized_query(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  std::vector<std::string> comments = previous_token_trailing_comments(p);
+  if (p.check(T::Except) || p.check(T::Intersect) || p.check(T::Union)) {
+    VANTREL_ASSIGN_OR_RETURN(stmt, parse_set_operations(p, subquery_of(std::move(stmt))));
+  }
+  return subquery_of(std::move(stmt), std::move(comments));
+}
+
+ParseResult<Expression> parenthesized_values(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression values, parse_values_list(p, true));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  ast::Subquery s;
+  s.trailing_comments = previous_token_trailing_comments(p);
+  if (values.is(K::Values)) {
+    auto& v = values.as<ast::Values>();
+    s.alias = std::move(v.alias);
+    v.alias.reset();
+    s.column_aliases = std::move(v.column_aliases);
+    v.column_aliases.clear();
+  }
+  s.this_ = std::move(values);
+  return Expression::make(K::Subquery, std::move(s));
+}
+
+// ( reference [joins] [LATERAL VIEW ...] ), cursor after "(".
+ParseResult<Expression> nested_reference(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression ref, parse_table_reference(p));
+  VANTREL_ASSIGN_OR_RETURN(auto joins, parse_joins(p));
+  VANTREL_ASSIGN_OR_RETURN(auto views, parse_lateral_views(p));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  if (joins.empty() && views.empty()) return paren_of(std::move(ref));
+  ast::JoinedTable jt;
+  jt.left = std::move(ref);
+  jt.joins = std::move(joins);
+  jt.lateral_views = std::move(views);
+  return Expression::make(K::JoinedTable, std::move(jt));
+}
+
+bool sided_set_operation_at(const Parser& p) {
+  if (!p.is(DialectType::BigQuery)) return false;
+  std::size_t i = 0;
+  if (p.check(T::Full) || p.check(T::Left) || p.check(T::Right)) {
+    i = 1;
+    const Token* n = p.peek(1);
+    if (n && (n->token_type == T::Outer || n->token_type == T::Inner)) i = 2;
+  } else if (p.check(T::Inner) || p.check(T::Outer)) {
+    i = 1;
+  } else {
+    return false;
+  }
+  const Token* s = p.peek(i);
+  return s && (s->token_type == T::Union || s->token_type == T::Intersect || s->token_type == T::Except);
+}
+
+// (( ... ) ...): an inner reference with its own alias, set operations,
+// joins and ORDER BY / LIMIT / OFFSET; cursor after the outer "(".
+ParseResult<Expression> double_parenthesized(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression r, parse_table_reference(p));
+  std::optional<std::string> alias;
+  if (p.check(T::Identifier) || p.check(T::QuotedIdentifier) || p.check(T::Var)) {
+    VANTREL_ASSIGN_OR_RETURN(alias, expect_identifier_token(p));
+  } else if (p.eat(T::As)) {
+    VANTREL_ASSIGN_OR_RETURN(alias, expect_identifier_token(p));
+  }
+  if (alias) {
+    if (r.is(K::Subquery))
+      r.as<ast::Subquery>().alias = plain_identifier(std::move(*alias));
+    else
+      r = plain_alias(std::move(r), plain_identifier(std::move(*alias)));
+  }
+  if (p.is(DialectType::ClickHouse) && p.check(T::Comma)) {
+    ast::Tuple tup;
+    tup.expressions.push_back(std::move(r));
+    while (p.eat(T::Comma)) {
+      if (p.check(T::RParen)) break;
+      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+      tup.expressions.push_back(std::move(e));
+    }
+    VANTREL_TRY(expect_token(p, T::RParen));
+    return Expression::make(K::Tuple, std::move(tup));
+  }
+  if (sided_set_operation_at(p) || p.check(T::Union) || p.check(T::Intersect) || p.check(T::Except)) {
+    VANTREL_ASSIGN_OR_RETURN(r, parse_set_operations(p, std::move(r)));
+  } else if (p.check(T::Join) || p.check(T::Inner) || p.check(T::Left) || p.check(T::Right) || p.check(T::Full) ||
+             p.check(T::Outer) || p.check(T::Cross)) {
+    VANTREL_ASSIGN_OR_RETURN(auto joins, parse_joins(p));
+    VANTREL_ASSIGN_OR_RETURN(auto views, parse_lateral_views(p));
+    ast::JoinedTable jt;
+    jt.left = std::move(r);
+    jt.joins = std::move(joins);
+    jt.lateral_views = std::move(views);
+    r = Expression::make(K::JoinedTable, std::move(jt));
+  }
+  std::optional<ast::OrderBy> order_by;
+  std::optional<Expression> limit, offset;
+  if (p.check(T::Order)) {
+    p.cursor += 1;
+    VANTREL_TRY(expect_token(p, T::By));
+    VANTREL_ASSIGN_OR_RETURN(auto items, parse_ordered_list(p));
+    ast::OrderBy ob;
+    ob.expressions = std::move(items);
+    order_by = std::move(ob);
+  }
+  if ((order_by || p.check(T::Limit)) && p.eat(T::Limit)) {
+    VANTREL_ASSIGN_OR_RETURN(limit, parse_expression_guarded(p));
+  }
+  if (p.eat(T::Offset)) {
+    VANTREL_ASSIGN_OR_RETURN(offset, parse_expression_guarded(p));
+  }
+  if (order_by || limit || offset) {
+    ast::Subquery s;
+    s.this_ = std::move(r);
+    s.order_by = std::move(order_by);
+    if (limit) {
+      ast::Limit l;
+      l.this_ = std::move(*limit);
+      s.limit = std::move(l);
+    }
+    if (offset) {
+      ast::Offset o;
+      o.this_ = std::move(*offset);
+      s.offset = std::move(o);
+    }
+    s.modifiers_inside = true;
+    r = Expression::make(K::Subquery, std::move(s));
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  if (r.is(K::Subquery)) {
+    const auto& s = r.as<ast::Subquery>();
+    if (s.order_by || s.limit || s.offset || is_set_operation(s.this_)) return r;
+  }
+  return paren_of(std::move(r));
+}
+
+// The arguments of a table function after "(", through ")".
+ParseResult<std::vector<Expression>> call_arguments(Parser& p) {
+  std::vector<Expression> args;
+  if (!p.check(T::RParen)) {
+    VANTREL_ASSIGN_OR_RETURN(args, parse_table_function_arguments(p));
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return args;
+}
+
+// WITH ORDINALITY or WITH OFFSET after UNNEST; the BigQuery offset alias.
+ParseResult<Expression> finish_unnest(Parser& p, std::vector<Expression> args) {
+  ast::UnnestFunc u;
+  if (p.check(T::With) && p.check_next(T::Ordinality)) {
+    p.cursor += 2;
+    u.with_ordinality = true;
+  } else if (match_keyword_sequence(p, {"WITH", "OFFSET"})) {
+    u.with_ordinality = true;
+  }
+  if (u.with_ordinality && p.is(DialectType::BigQuery)) {
+    if (p.check(T::Identifier) || p.check(T::Var)) {
+      VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
+      u.offset_alias = identifier_from_token(tok, false);
+    } else if (p.eat(T::As)) {
+      VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
+      u.offset_alias = identifier_from_token(tok, false);
+    }
+  }
+  if (args.empty()) return vantrel::make_err(make_parse_error(p, "Expected expression in UNNEST"));
+  u.this_ = std::move(args.front());
+  for (std::size_t i = 1; i < args.size(); ++i) u.expressions.push_back(std::move(args[i]));
+  return Expression::make(K::Unnest, std::move(u));
+}
+
+// Up to three dotted parts after f(...): a table named through the call.
+ParseResult<Expression> function_named_table(Parser& p, Expression call) {
+  std::vector<ast::Identifier> parts;
+  while (parts.size() < 3 && p.check(T::Dot)) {
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier part, parse_table_name_part(p));
+    parts.push_back(std::move(part));
+  }
+  ast::TableRef ref;
+  ref.identifier_func = std::move(call);
+  if (parts.size() == 3) {
+    ref.catalog = std::move(parts[0]);
+    ref.schema = std::move(parts[1]);
+  } else if (parts.size() == 2) {
+    ref.schema = std::move(parts[0]);
+  }
+  ref.name = std::move(parts.back());
+  ref.trailing_comments = previous_token_trailing_comments(p);
+  return Expression::make(K::Table, std::move(ref));
+}
+
+}  // namespace
+
+namespace tables_detail {
+
+ParseResult<Expression> parse_parenthesized_factor(Parser& p) {
+  ++p.cursor;
+  const Token* n = p.current();
+  if (!n) return vantrel::make_err(unexpected_end_error(p));
+  switch (n->token_type) {
+    case T::Describe: case T::From: case T::Merge: case T::Pivot: case T::Select: case T::Unpivot: case T::With:
+      return parenthesized_query(p);
+    case T::Values:
+      return parenthesized_values(p);
+    case T::Identifier: case T::QuotedIdentifier:
+      return nested_reference(p);
+    case T::Var:
+      if (name_word_at(p, 0, "EXPLAIN") || name_word_at(p, 0, "SUMMARIZE")) return parenthesized_query(p);
+      return nested_reference(p);
+    case T::LParen:
+      return double_parenthesized(p);
+    default:
+      break;
+  }
+  if (token_can_be_alias(p) || token_can_be_identifier(p)) return nested_reference(p);
+  // Anything else: a statement in parentheses.
+  VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return subquery_of(std::move(stmt), previous_token_trailing_comments(p));
+}
+
+ParseResult<Expression> parse_table_function(Parser& p, const ast::Identifier& name) {
+  ++p.cursor;
+  const std::string upper = ascii_upper(name.name);
+  if (!name.quoted) {
+    if ((upper == "VIEW" || upper == "MERGE") && (p.check(T::Select) || p.check(T::With))) {
+      VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
+      VANTREL_TRY(expect_token(p, T::RParen));
+      ast::Function f;
+      f.name = name.name;
+      f.args.push_back(std::move(stmt));
+      f.trailing_comments = previous_token_trailing_comments(p);
+      return Expression::make(K::Function, std::move(f));
+    }
+    if (upper == "XMLTABLE") {
+      VANTREL_ASSIGN_OR_RETURN(auto x, parse_xmltable_args(p));
+      if (!x) return vantrel::make_err(make_parse_error(p, "Failed to parse XMLTABLE"));
+      VANTREL_TRY(expect_token(p, T::RParen));
+      return std::move(*x);
+    }
+    if (upper == "OPENJSON") {
+      VANTREL_ASSIGN_OR_RETURN(Expression o, parse_openjson_with_clause(p));
+      // The body stops before a token it cannot place; it must have closed.
+      if (previous_token(p).token_type != T::RParen) VANTREL_TRY(expect_token(p, T::RParen));
+      return o;
+    }
+    if (upper == "JSON_TABLE") return parse_json_table(p);
+    if (upper == "SEMANTIC_VIEW") {
+      VANTREL_ASSIGN_OR_RETURN(Expression v, parse_semantic_view(p));
+      VANTREL_TRY(expect_token(p, T::RParen));
+      return v;
+    }
+    if (upper == "UNNEST") {
+      VANTREL_ASSIGN_OR_RETURN(auto args, call_arguments(p));
+      return finish_unnest(p, std::move(args));
+    }
+  }
+  VANTREL_ASSIGN_OR_RETURN(Expression call, parse_function_by_name(p, name.name, upper, name.quoted));
+  if (p.check(T::With) && p.check_next(T::Ordinality)) {
+    if (!call.is(K::Function))
+      return vantrel::make_err(unsupported_construct(p, "WITH ORDINALITY after " + upper + "(...)"));
+    p.cursor += 2;
+    call.as<ast::Function>().name += " WITH ORDINALITY";
+  }
+  if (!p.check(T::Dot)) return call;
+  return function_named_table(p, std::move(call));
+}
+
+ParseResult<Expression> parse_qualified_table_function(Parser& p, std::string name) {
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(auto args, call_arguments(p));
+  ast::Function f;
+  f.name = std::move(name);
+  f.args = std::move(args);
+  f.trailing_comments = previous_token_trailing_comments(p);
+  return Expression::make(K::Function, std::move(f));
+}
+
+ParseResult<Expression> parse_lateral_factor(Parser& p) {
+  ++p.cursor;
+  if (p.check(T::LParen)) {
+    ++p.cursor;
+    Expression inner;
+    if (p.check(T::From) || p.check(T::Select) || p.check(T::With)) {
+      VANTREL_ASSIGN_OR_RETURN(inner, parse_statement(p));
+    } else {
+      VANTREL_ASSIGN_OR_RETURN(inner, parse_table_reference(p));
+    }
+    VANTREL_TRY(expect_token(p, T::RParen));
+    ast::Subquery s;
+    s.this_ = std::move(inner);
+    s.lateral = true;
+    return Expression::make(K::Subquery, std::move(s));
+  }
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
+  const std::string upper = ascii_upper(name.name);
+  VANTREL_TRY(expect_token(p, T::LParen));
+  ast::Lateral lat;
+  Expression call;
+  if (upper == "UNNEST") {
+    VANTREL_ASSIGN_OR_RETURN(auto args, call_arguments(p));
+    if (args.empty()) return vantrel::make_err(make_parse_error(p, "Expected expression in UNNEST"));
+    ast::UnnestFunc u;
+    u.this_ = std::move(args.front());
+    for (std::size_t i = 1; i < args.size(); ++i) u.expressions.push_back(std::move(args[i]));
+    call = Expression::make(K::Unnest, std::move(u));
+  } else {
+    VANTREL_ASSIGN_OR_RETURN(call, parse_function_by_name(p, name.name, upper, name.quoted));
+  }
+  if (p.check(T::With)) {
+    const std::size_t with_at = p.cursor;
+    ++p.cursor;
+    bool ordinal = false;
+    if (p.eat(T::Ordinality)) {
+      ordinal = true;
+    } else if (p.eat(T::Offset) || match_identifier_keyword(p, "OFFSET")) {
+      ordinal = true;
+      if (p.is(DialectType::BigQuery)) {
+        std::optional<ast::Identifier> offset_alias;
+        if (p.check(T::Identifier) || p.check(T::Var)) {
+          VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
+          offset_alias = identifier_from_token(tok, false);
+        } else if (p.eat(T::As)) {
+          VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
+          offset_alias = identifier_from_token(tok, false);
+        }
+        if (offset_alias) {
+          if (!call.is(K::Unnest))
+            return vantrel::make_err(unsupported_construct(p, "WITH OFFSET alias on a LATERAL call other than UNNEST"));
+          call.as<ast::UnnestFunc>().offset_alias = std::move(offset_alias);
+        }
+      }
+    } else {
+      p.cursor = with_at;
+    }
+    if (ordinal) {
+      lat.ordinality = Expression::make(K::Boolean, ast::BooleanLiteral{true});
+      if (call.is(K::Unnest)) call.as<ast::UnnestFunc>().with_ordinality = true;
+    }
+  }
+  std::optional<ast::Identifier> alias;
+  if (p.check(T::Identifier) || p.check(T::Var)) {
+    VANTREL_ASSIGN_OR_RETURN(alias, parse_identifier(p));
+  } else if (p.eat(T::As)) {
+    VANTREL_ASSIGN_OR_RETURN(alias, parse_identifier(p));
+  }
+  if (alias) {
+    lat.alias = alias->name;
+    lat.alias_quoted = alias->quoted;
+    if (p.eat(T::LParen)) {
+      while (true) {
+        VANTREL_ASSIGN_OR_RETURN(std::string column, expect_identifier(p));
+        lat.column_aliases.push_back(std::move(column));
+        if (!p.eat(T::Comma)) break;
+      }
+      VANTREL_TRY(expect_token(p, T::RParen));
+    }
+  }
+  lat.this_ = std::move(call);
+  return Expression::make(K::Lateral, std::move(lat));
+}
+
+}  // namespace tables_detail
+
+}  // namespace varilex::queries

@@ -1,0 +1,311 @@
+// The primary of a table factor: table names with their qualification,
+// string-literal names, template parameters, bare VALUES, and the entry into
+// parenthesised, LATERAL, stage and table-function forms.
+#include "sql/parser/hooks.h"
+#include "sql/parser/names.h"
+#include "sql/parser/queries/queries_internal.h"
+#include "sql/parser/queries/tables/tables.h"
+#include "sql/parser/queries/tables/tables_internal.h"
+#include "sql/parser/primary/primary.h"
+#include "sql/parser/small_readers.h"
+
+namespace varilex::queries {
+
+using namespace tables_detail;
+
+namespace {
+
+SqlError expected_table(const Parser& p) {
+  const Token* t = p.current();
+  std::string got(token_type_name(t ? t->token_type : T::Eof));
+  return make_parse_error_owned(p, "Expected table name or subquery, got " + got);
+}
+
+// Two tokens touch: the second begins where the first ends.
+bool adjacent(const Token& a, const Token& b) { return b.span.start == a.span.end; }
+
+// BigQuery events_* : a star glued to the name part just read.
+void take_wildcard_suffix(Parser& p, ast::Identifier& part) {
+  if (!p.is(DialectType::BigQuery) || !p.check(T::Star) || p.cursor == 0) return;
+  if (!adjacent(p.tokens[p.cursor - 1], p.tokens[p.cursor])) return;
+  ++p.cursor;
+  part.name += '*';
+}
+
+Expression table_node(ast::TableRef ref, const Parser& p) {
+  ref.trailing_comments = previous_token_trailing_comments(p);
+  return Expression::make(K::Table, std::move(ref));
+}
+
+ast::Identifier bare(std::string text) { return plain_identifier(std::move(text)); }
+
+// The name test of the template and brace parameters.
+bool parameter_name_at(const Parser& p) {
+  const Token* t = p.current();
+  return t && (t->token_type == T::Identifier || t->token_type == T::QuotedIdentifier || t->token_type == T::Var ||
+               token_can_be_alias(p));
+}
+
+// ${name} or ${name:type} (cursor on "$").
+ParseResult<Expression> parse_template_parameter(Parser& p) {
+  p.cursor += 2;
+  ast::Parameter prm;
+  prm.style = ast::ParameterMarkerStyle::DollarBrace;
+  if (!parameter_name_at(p)) return vantrel::make_err(make_parse_error(p, "Expected identifier after ${"));
+  prm.name = std::string(token_text(p.tokens[p.cursor++]));
+  if (p.eat(T::Colon)) {
+    if (!parameter_name_at(p)) return vantrel::make_err(make_parse_error(p, "Expected identifier after : in ${...}"));
+    prm.expression = std::string(token_text(p.tokens[p.cursor++]));
+  }
+  VANTREL_TRY(expect_token(p, T::RBrace));
+  return Expression::make(K::Parameter, std::move(prm));
+}
+
+// {name} outside ClickHouse (cursor on "{").
+ParseResult<Expression> parse_brace_parameter(Parser& p) {
+  ++p.cursor;
+  ast::Parameter prm;
+  prm.style = ast::ParameterMarkerStyle::Brace;
+  if (!parameter_name_at(p)) return vantrel::make_err(make_parse_error(p, "Expected identifier after {"));
+  prm.name = std::string(token_text(p.tokens[p.cursor++]));
+  VANTREL_TRY(expect_token(p, T::RBrace));
+  return Expression::make(K::Parameter, std::move(prm));
+}
+
+// DuckDB "alias: reference" (cursor on the alias).
+ParseResult<Expression> parse_prefix_alias(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier alias, parse_identifier(p));
+  std::vector<std::string> comments = previous_token_trailing_comments(p);
+  VANTREL_TRY(expect_token(p, T::Colon));
+  for (const auto& c : previous_token_trailing_comments(p)) comments.push_back(c);
+  VANTREL_ASSIGN_OR_RETURN(Expression ref, parse_table_reference(p));
+  if (ref.is(K::Table)) {
+    auto& t = ref.as<ast::TableRef>();
+    t.alias = std::move(alias);
+    t.alias_explicit_as = true;
+    for (auto& c : t.trailing_comments) comments.push_back(std::move(c));
+    t.trailing_comments = std::move(comments);
+    return ref;
+  }
+  if (ref.is(K::Subquery)) {
+    ref.as<ast::Subquery>().alias = std::move(alias);
+    return ref;
+  }
+  ast::Alias a;
+  a.this_ = std::move(ref);
+  a.alias = std::move(alias);
+  a.pre_alias_comments = std::move(comments);
+  return Expression::make(K::Alias, std::move(a));
+}
+
+// One part of a table name. MySQL and BigQuery names may begin with digits
+// (the tokenizer splits 1abc into a number and a name), and BigQuery project
+// names may be dash-joined (my-project-123). A number token that swallowed
+// the separating dot ("123.") gives the dot back through `dot_taken`.
+struct NamePart {
+  ast::Identifier id;
+  bool dot_taken = false;
+};
+
+void give_back_dot(NamePart& part) {
+  if (part.id.name.size() > 1 && part.id.name.back() == '.') {
+    part.id.name.pop_back();
+    part.dot_taken = true;
+  }
+}
+
+ParseResult<NamePart> read_name_part(Parser& p) {
+  NamePart part;
+  const Token* t = p.current();
+  const bool mysql = p.is(DialectType::MySQL);
+  const bool bigquery = p.is(DialectType::BigQuery);
+  if (t && t->token_type == T::Number && (mysql || bigquery)) {
+    part.id = bare(std::string(token_text(*t)));
+    part.id.quoted = true;
+    Span span = t->span;
+    ++p.cursor;
+    while (const Token* n = p.current()) {
+      const T k = n->token_type;
+      if (k == T::Eof || !adjacent(p.tokens[p.cursor - 1], *n)) break;
+      if (mysql && !(k == T::Identifier || k == T::Var)) break;
+      // A separator ends the name even when nothing stands between.
+      if (k == T::Dot || k == T::Comma || k == T::LParen || k == T::RParen || k == T::Semicolon) break;
+      if (part.id.name.back() == '.') break;
+      part.id.name += token_text(*n);
+      span.end = n->span.end;
+      span.line = n->span.line;
+      span.column = n->span.column;
+      ++p.cursor;
+    }
+    part.id.span = span;
+    give_back_dot(part);
+    return part;
+  }
+  VANTREL_ASSIGN_OR_RETURN(part.id, parse_identifier(p));
+  if (!bigquery || part.id.quoted) return part;
+  std::optional<Span> span = part.id.span;
+  std::string name = part.id.name;
+  bool joined = false;
+  while (check_hyphenated_name_part(p)) {
+    joined = true;
+    name += '-';
+    ++p.cursor;
+    name += token_text(p.tokens[p.cursor]);
+    ++p.cursor;
+    while (const Token* n = p.current()) {
+      const T k = n->token_type;
+      if (k == T::Eof || !adjacent(p.tokens[p.cursor - 1], *n) || name.back() == '.') break;
+      if (k == T::LParen || k == T::RParen || k == T::Dot || k == T::Dash) break;
+      name += token_text(*n);
+      ++p.cursor;
+    }
+    if (name.back() == '.') break;
+  }
+  if (!joined) return part;
+  const Token& last = p.tokens[p.cursor - 1];
+  part.id = bare(std::move(name));
+  if (span) part.id.span = Span{span->start, last.span.end, last.span.line, last.span.column, last.span.unit};
+  give_back_dot(part);
+  return part;
+}
+
+// The separating dot after a part: already taken by the part, or at the cursor.
+bool dot_after(const Parser& p, const NamePart& part) { return part.dot_taken || p.check(T::Dot); }
+void take_dot(Parser& p, const NamePart& part) {
+  if (!part.dot_taken) ++p.cursor;
+}
+
+// A table name with up to four parts, or a table function named by them.
+ParseResult<Expression> parse_table_name(Parser& p) {
+  if (p.is(DialectType::DuckDB) && p.peek(1) && p.peek(1)->token_type == T::Colon &&
+      !(p.peek(2) && p.peek(2)->token_type == T::Colon))
+    return parse_prefix_alias(p);
+  // Snowflake IDENTIFIER('name') names a table through a function.
+  if (name_word_at(p, 0, "IDENTIFIER") && p.check_next(T::LParen)) {
+    VANTREL_ASSIGN_OR_RETURN(ast::TableRef ref, parse_qualified_name(p));
+    return Expression::make(K::Table, std::move(ref));
+  }
+  ast::TableRef ref;
+  // Comments before the name (the FROM list has already taken those of its
+  // items; a joined table keeps its own here).
+  ref.leading_comments = p.tokens[p.cursor].comments.vec();
+  VANTREL_ASSIGN_OR_RETURN(NamePart first, read_name_part(p));
+  if (!first.dot_taken && p.check(T::LParen)) return parse_table_function(p, first.id);
+  if (!dot_after(p, first)) {
+    take_wildcard_suffix(p, first.id);
+    ref.name = std::move(first.id);
+    return table_node(std::move(ref), p);
+  }
+  take_dot(p, first);
+  if (p.is(DialectType::BigQuery) && p.eat(T::Star)) {
+    ref.schema = std::move(first.id);
+    ref.name = bare("*");
+    return table_node(std::move(ref), p);
+  }
+  if (p.eat(T::Dot)) {
+    VANTREL_ASSIGN_OR_RETURN(NamePart third, read_name_part(p));
+    if (third.dot_taken) return vantrel::make_err(unsupported_construct(p, "a fourth part after a..b"));
+    ref.catalog = std::move(first.id);
+    ref.schema = bare("");
+    ref.name = std::move(third.id);
+    return table_node(std::move(ref), p);
+  }
+  VANTREL_ASSIGN_OR_RETURN(NamePart second, read_name_part(p));
+  if (!second.dot_taken && p.check(T::LParen))
+    return parse_qualified_table_function(p, first.id.name + "." + second.id.name);
+  if (!dot_after(p, second)) {
+    take_wildcard_suffix(p, second.id);
+    ref.schema = std::move(first.id);
+    ref.name = std::move(second.id);
+    return table_node(std::move(ref), p);
+  }
+  take_dot(p, second);
+  if (p.is(DialectType::BigQuery) && p.eat(T::Star)) {
+    ref.catalog = std::move(first.id);
+    ref.schema = std::move(second.id);
+    ref.name = bare("*");
+    return table_node(std::move(ref), p);
+  }
+  VANTREL_ASSIGN_OR_RETURN(NamePart third, read_name_part(p));
+  if (!third.dot_taken && p.check(T::LParen))
+    return parse_qualified_table_function(p, first.id.name + "." + second.id.name + "." + third.id.name);
+  if (dot_after(p, third)) {
+    take_dot(p, third);
+    VANTREL_ASSIGN_OR_RETURN(NamePart fourth, read_name_part(p));
+    take_wildcard_suffix(p, fourth.id);
+    ref.catalog = bare(first.id.name + "." + second.id.name);
+    ref.schema = std::move(third.id);
+    ref.name = std::move(fourth.id);
+    return table_node(std::move(ref), p);
+  }
+  take_wildcard_suffix(p, third.id);
+  ref.catalog = std::move(first.id);
+  ref.schema = std::move(second.id);
+  ref.name = std::move(third.id);
+  return table_node(std::move(ref), p);
+}
+
+// 'file.csv' / $$...$$ as a table name.
+Expression string_table_name(Parser& p) {
+  const Token& t = p.tokens[p.cursor++];
+  ast::TableRef ref;
+  ref.name = bare(std::string(token_text(t)));
+  ref.name.quoted = true;
+  ref.name.span = t.span;
+  return table_node(std::move(ref), p);
+}
+
+bool is_set_operator(const Token* t) {
+  return t && (t->token_type == T::Union || t->token_type == T::Except || t->token_type == T::Intersect);
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_table_factor(Parser& p) {
+  const Token* t = p.current();
+  if (!t || t->token_type == T::Eof) return vantrel::make_err(expected_table(p));
+  const T type = t->token_type;
+  const std::string_view text = token_text(*t);
+  if (type == T::Values && p.check_next(T::LParen)) return parse_values_list(p, false);
+  if (type == T::Values && p.is(DialectType::ClickHouse)) {
+    ast::TableRef ref;
+    ref.name = bare(std::string(text));
+    ref.name.span = t->span;
+    ++p.cursor;
+    return table_node(std::move(ref), p);
+  }
+  if (type == T::DAt) return parse_stage_reference(p);
+  if (type == T::String && !text.empty() && text.front() == '@') return parse_stage_reference(p);
+  if (type == T::Identifier || type == T::QuotedIdentifier) return parse_table_name(p);
+  if (type == T::Var) {
+    if (!text.empty() && text.front() == '@') return parse_stage_reference(p);
+    return parse_table_name(p);
+  }
+  if (type == T::LParen) return parse_parenthesized_factor(p);
+  if (type == T::Lateral) return parse_lateral_factor(p);
+  if (token_can_be_alias(p)) return parse_table_name(p);
+  switch (type) {
+    case T::Full: case T::Left: case T::Next: case T::All: case T::Only: case T::Outer: case T::Right: case T::If:
+      return parse_table_name(p);
+    default:
+      break;
+  }
+  if (type == T::Number && (p.is(DialectType::BigQuery) || token_starts_digit_name(p))) return parse_table_name(p);
+  if ((type == T::Pivot || type == T::Unpivot) && !p.check_next(T::LParen)) return parse_table_name(p);
+  if (p.is(DialectType::ClickHouse) && is_set_operator(t)) {
+    const Token* n = p.peek(1);
+    if (!n || !(n->token_type == T::LParen || n->token_type == T::All || n->token_type == T::Distinct ||
+                n->token_type == T::Select))
+      return parse_table_name(p);
+    return vantrel::make_err(expected_table(p));
+  }
+  if (type == T::String || type == T::DollarString) return string_table_name(p);
+  if (type == T::LBrace) {
+    if (p.is(DialectType::ClickHouse)) return parse_table_name(p);
+    return parse_brace_parameter(p);
+  }
+  if (type == T::Dollar && p.check_next(T::LBrace)) return parse_template_parameter(p);
+  return vantrel::make_err(expected_table(p));
+}
+
+}  // namespace varilex::queries

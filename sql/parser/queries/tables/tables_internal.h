@@ -1,0 +1,35 @@
+// Pieces of the table-factor suffix reader that live beside their grammar.
+#pragma once
+
+#include <string>
+
+#include "sql/parser/queries/tables/tables.h"
+
+namespace varilex::queries::tables_detail {
+
+// FOR SYSTEM_TIME (or FOR SYSTEM TIME) at the cursor.
+bool for_system_time_at(const Parser& p);
+// The FOR SYSTEM_TIME forms before the alias, as rendered text.
+ParseResult<std::string> read_for_system_time(Parser& p);
+// FOR SYSTEM_TIME AS OF after the alias, rendered with the source layout.
+ParseResult<std::string> read_late_for_system_time(Parser& p);
+// FOR VERSION / FOR TIMESTAMP at the cursor.
+bool for_version_at(const Parser& p);
+ParseResult<ast::Version> read_for_version(Parser& p);
+// TIMESTAMP AS OF / VERSION AS OF at the cursor.
+bool version_as_of_at(const Parser& p);
+ParseResult<ast::Version> read_version_as_of(Parser& p);
+// Dremio AT TIMESTAMP / AT SNAPSHOT at the cursor.
+bool dremio_at_at(const Parser& p);
+ParseResult<ast::Version> read_dremio_at(Parser& p);
+
+// The factor forms of the primary reader, each entered on its first token.
+ParseResult<Expression> parse_parenthesized_factor(Parser& p);
+ParseResult<Expression> parse_lateral_factor(Parser& p);
+ParseResult<Expression> parse_stage_reference(Parser& p);
+// name ( ... ) in a table position, cursor on "(", name already read.
+ParseResult<Expression> parse_table_function(Parser& p, const ast::Identifier& name);
+// a.b(...) / a.b.c(...), cursor on "(".
+ParseResult<Expression> parse_qualified_table_function(Parser& p, std::string name);
+
+}  // namespace varilex::queries::tables_detail
