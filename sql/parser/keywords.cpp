@@ -136,17 +136,6 @@ bool token_type_can_be_identifier(T t) { return in(kIdentifierCapableSet, t); }
 bool niladic_token_type(T t) { return in(kNiladicSet, t); }
 bool data_type_token_type(T t) { return in(kDataTypeTokenSet, t); }
 
-bool function_name_set_contains(std::string_view name) {
-  static constexpr std::string_view kNames[] = {
-      "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_DATETIME", "CURRENT_USER", "CURRENT_ROLE",
-      "CURRENT_SCHEMA", "CURRENT_CATALOG", "LOCALTIME", "LOCALTIMESTAMP", "SYSTIMESTAMP", "GETDATE", "SYSDATE",
-      "SYSDATETIME", "NOW", "UTC_DATE", "UTC_TIME", "UTC_TIMESTAMP", "SESSION_USER", "SYSTEM_USER", "PI",
-      "CURDATE"};
-  for (auto n : kNames)
-    if (n == name) return true;
-  return false;
-}
-
 bool match_keyword_sequence(Parser& p, std::initializer_list<std::string_view> words) {
   std::size_t i = 0;
   for (auto w : words) {

@@ -64,7 +64,7 @@ std::optional<std::uint8_t> function_category_of(std::string_view canonical) {
   return static_cast<std::uint8_t>(e->category);
 }
 
-bool function_tables::function_name_set_contains(std::string_view upper) {
+bool function_name_set_contains(std::string_view upper) {
   const FunctionNameEntry* e = find_name(upper);
   return e && (e->flags & kNoParens);
 }

@@ -32,10 +32,8 @@ std::optional<FunctionFamily> function_family_of(std::string_view canonical);
 // declines; nothing for a name without one.
 std::optional<std::uint8_t> function_category_of(std::string_view canonical);
 
-namespace function_tables {
 // The functions that may be written without parentheses (CURRENT_DATE, NOW,
 // PI ...).
 bool function_name_set_contains(std::string_view upper);
-}  // namespace function_tables
 
 }  // namespace varilex

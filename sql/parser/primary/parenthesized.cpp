@@ -215,7 +215,15 @@ ParseResult<Expression> parse_nested_parenthesized(Parser& p, std::vector<std::s
   }
   VANTREL_TRY(expect_token(p, T::RParen));
   auto comments = joined_comments(std::move(open_comments), previous_token_trailing_comments(p));
-  if (first.is(K::Subquery) && is_set_operator(kind_at(p, 0))) return parse_doubled_query_set_operation(p, std::move(first));
+  if (is_set_operator(kind_at(p, 0))) {
+    // ((SELECT ...)) UNION ...: inner parentheses around a query only group it.
+    while (first.is(K::Paren) && first.as<ast::Paren>().trailing_comments.empty() &&
+           (first.as<ast::Paren>().this_.is(K::Paren) || first.as<ast::Paren>().this_.is(K::Subquery))) {
+      Expression inner = std::move(first.as<ast::Paren>().this_);
+      first = std::move(inner);
+    }
+    if (first.is(K::Subquery)) return parse_doubled_query_set_operation(p, std::move(first));
+  }
   return parse_call_suffix(p, paren_node(std::move(first), std::move(comments)));
 }
 

@@ -7,6 +7,7 @@
 #include "sql/ast/display.h"
 #include "sql/parser/primary/primary_internal.h"
 #include "sql/parser/quoted_text.h"
+#include "sql/parser/statements.h"
 
 namespace varilex {
 
@@ -140,14 +141,10 @@ Expression join_token_texts(Parser& p) {
 }
 
 ParseResult<Expression> capture_command_until_semicolon(Parser& p) {
-  VANTREL_ASSIGN_OR_RETURN(OwnedToken first, advance_token(p));
-  std::vector<std::pair<std::string, TokenType>> items;
-  items.emplace_back(ascii_upper(first.text), first.token_type);
-  while (p.cursor < p.size() && !p.check(T::Semicolon) && !p.check(T::Eof)) {
-    const Token& t = p.tokens[p.cursor++];
-    items.emplace_back(std::string(token_text(t)), t.token_type);
-  }
-  return Expression::make(K::Command, ast::Command{join_identifier_texts(items)});
+  // The same text as a command statement: strings and quoted names keep
+  // their quotes.
+  VANTREL_TRY(advance_token(p));
+  return parse_command_statement(p);
 }
 
 std::string render_expression_text(const Expression& e) {

@@ -74,9 +74,9 @@ TEST(FunctionNames, FamiliesAndCategories) {
 
 TEST(FunctionNames, WithoutParentheses) {
   for (std::string_view n : {"CURRENT_DATE", "PI", "CURDATE", "SYSTEM_USER"})
-    EXPECT_TRUE(function_tables::function_name_set_contains(n)) << n;
+    EXPECT_TRUE(function_name_set_contains(n)) << n;
   for (std::string_view n : {"current_date", "CURRENT_REGION", "SUM", ""})
-    EXPECT_FALSE(function_tables::function_name_set_contains(n)) << n;
+    EXPECT_FALSE(function_name_set_contains(n)) << n;
 }
 
 TEST(FunctionNames, AggregateNames) {

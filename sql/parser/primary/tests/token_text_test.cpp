@@ -47,6 +47,10 @@ TEST(TokenText, CaptureCommandUntilSemicolon) {
   ASSERT_TRUE(cmd.ok()) << error_of(cmd);
   EXPECT_EQ(compact_json(*cmd), R"({"command":{"this":"LOCK tables t"}})");
   EXPECT_EQ(token_text(p.tokens[p.cursor]), ";");
+  Parser quoted = parser_for("lock tables \"it\"\"s\" 'a''b'", "postgres");
+  auto kept = capture_command_until_semicolon(quoted);
+  ASSERT_TRUE(kept.ok()) << error_of(kept);
+  EXPECT_EQ(compact_json(*kept), R"({"command":{"this":"LOCK tables \"it\"\"s\" 'a''b'"}})");
 }
 
 TEST(TokenText, RenderExpressionText) {
