@@ -1,7 +1,8 @@
 // Tokenizer throughput over the benchmark corpus (TPC-DS, TPC-H, ClickBench):
 // file by file, and concatenated and repeated to a few megabytes. The ASCII
 // text takes the byte road; a copy with non-ASCII identifiers and comments
-// takes the char road. Times include dropping the tokens.
+// takes the char road; a one-line statement shows the fixed cost of a call.
+// Times include dropping the tokens.
 //
 //   build/bench/tokenizer_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
@@ -163,10 +164,19 @@ void BM_OwnedPerFile(benchmark::State& state) {
   report(state, bytes, tokens);
 }
 
+// One short statement per call: the fixed cost of a call dominates.
+const std::string& short_query() {
+  static const std::string text = "SELECT id, name FROM users WHERE id = 42";
+  return text;
+}
+
 void BM_SharedAscii(benchmark::State& s) { BM_TokenizeShared(s, ascii_text()); }
 void BM_OwnedAscii(benchmark::State& s) { BM_TokenizeOwned(s, ascii_text()); }
 void BM_SharedUnicode(benchmark::State& s) { BM_TokenizeShared(s, unicode_text()); }
 void BM_OwnedUnicode(benchmark::State& s) { BM_TokenizeOwned(s, unicode_text()); }
+
+void BM_SharedShortQuery(benchmark::State& s) { BM_TokenizeShared(s, short_query()); }
+void BM_OwnedShortQuery(benchmark::State& s) { BM_TokenizeOwned(s, short_query()); }
 
 BENCHMARK(BM_SharedPerFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OwnedPerFile)->Unit(benchmark::kMillisecond);
@@ -174,5 +184,7 @@ BENCHMARK(BM_SharedAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OwnedAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SharedUnicode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OwnedUnicode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedShortQuery);
+BENCHMARK(BM_OwnedShortQuery);
 
 }  // namespace

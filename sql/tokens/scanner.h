@@ -5,11 +5,14 @@
 // tokenize_owned.cpp each supply one. Internal to sql/tokens.
 //
 // Nothing here recurses, and every read goes through `at`, which gives 0 past
-// the end, so no input can read outside the text.
+// the end, or a loop bounded by the end; the sixteen-byte loads of the byte
+// road copy a shorter rest of the text into a zeroed buffer first. No input
+// can read outside the text.
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -26,6 +29,11 @@
 #include "sql/tokens/tokenizer_settings.h"
 #include "sql/tokens/unicode.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define VARILEX_TOKENS_SSE2 1
+#endif
+
 namespace varilex::tokenizer_detail {
 
 enum : std::uint8_t {
@@ -35,7 +43,8 @@ enum : std::uint8_t {
   kWordByte = 8,
   kWordNoHash = 16,     // a word byte that never ends the word ('#' may)
   kBlank = 32,          // ' ', '\t', '\r'
-  kSpaceOrComment = 64  // may start white space or a comment
+  kSpaceOrComment = 64,  // may start white space or a comment
+  kRuleStart = 128       // starts a rule that comes before the one-character tokens
 };
 
 // Indexed by a byte: bytes of 128 and up have no class, so byte-road loops
@@ -55,6 +64,7 @@ constexpr std::array<std::uint8_t, 256> make_ascii_classes() {
   t['#'] |= kSpaceOrComment;
   t['-'] |= kSpaceOrComment;
   t['/'] |= kSpaceOrComment;
+  for (char c : std::string_view("\"'./#@$-|<~!?:>=^*&")) t[static_cast<unsigned char>(c)] |= kRuleStart;
   return t;
 }
 inline constexpr std::array<std::uint8_t, 256> kAsciiClasses = make_ascii_classes();
@@ -83,6 +93,55 @@ constexpr std::array<std::int16_t, 128> make_simple_escapes() {
 }
 inline constexpr std::array<std::int16_t, 128> kSimpleEscapes = make_simple_escapes();
 
+#if VARILEX_TOKENS_SSE2
+// Sixteen bytes of ASCII text at `p`; when fewer remain before `e`, the
+// missing ones read as zero (no word byte), so nothing past the text is read.
+[[gnu::always_inline]] inline __m128i load16_within(const unsigned char* p, const unsigned char* e) {
+  if (e - p >= 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  alignas(16) unsigned char buf[16] = {};
+  std::memcpy(buf, p, static_cast<std::size_t>(e - p));
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(buf));
+}
+
+// Bit i set when byte i is a word byte that never ends a word: a letter, a
+// digit, '_', '$' or '@'. The bytes are ASCII, so signed compares order them.
+[[gnu::always_inline]] inline unsigned word_byte_bits(__m128i v) {
+  // A range [lo, lo + n) is one signed compare after adding 0x80 - lo: the
+  // range moves to [-128, -128 + n) and every other byte lands above it.
+  __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));  // A-Z to a-z; no other byte lands in a-z
+  __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(folded, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
+                                  _mm_set1_epi8(static_cast<char>(-128 + 26)));
+  __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
+                                 _mm_set1_epi8(static_cast<char>(-128 + 10)));
+  __m128i other = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')), _mm_cmpeq_epi8(v, _mm_set1_epi8('$'))),
+                               _mm_cmpeq_epi8(v, _mm_set1_epi8('@')));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), other)));
+}
+
+// Number of leading word bytes (as word_byte_bits) in the 16 bytes: 0 to 16.
+[[gnu::always_inline]] inline unsigned word_run(__m128i v) { return std::countr_one(word_byte_bits(v)); }
+
+// Row n: n bytes of 0xFF, then zeros.
+constexpr std::array<std::array<unsigned char, 16>, 17> make_prefix_masks() {
+  std::array<std::array<unsigned char, 16>, 17> t{};
+  for (int n = 0; n <= 16; ++n)
+    for (int i = 0; i < n; ++i) t[n][i] = 0xFF;
+  return t;
+}
+alignas(16) inline constexpr std::array<std::array<unsigned char, 16>, 17> kPrefixMasks = make_prefix_masks();
+
+// The first `len` (at most 16) bytes of `v`, a-z upper-cased, as two
+// little-endian words with zeros after the word: a keyword map key.
+[[gnu::always_inline]] inline void packed_upper_key(__m128i v, std::size_t len, std::uint64_t& w0, std::uint64_t& w1) {
+  __m128i lower = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
+                                 _mm_set1_epi8(static_cast<char>(-128 + 26)));
+  __m128i upper = _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+  __m128i key = _mm_and_si128(upper, _mm_load_si128(reinterpret_cast<const __m128i*>(kPrefixMasks[len].data())));
+  w0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(key));
+  w1 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(key, key)));
+}
+#endif
+
 template <class Ch, class Sink>
 class Scanner {
  public:
@@ -100,40 +159,44 @@ class Scanner {
     slash_comments_ = st_.comments.find(std::string_view("//")) != st_.comments.end();
     for (char32_t e : st_.escape_follow_chars)
       if (e >= '1' && e <= '7') follow_octal_ = true;
-    // Characters that scan_token would test against every earlier rule before
-    // reaching the one-character tokens.
-    constexpr std::string_view kRuleStarts = "\"'./#@$-|<~!?:>=^*&";
-    for (char32_t c = 0; c < 128; ++c) {
-      bool letter = ascii_class(c, kAlpha) || c == '_';
-      plain_word_start_[c] = letter && !st_.identifiers.contains(c) && !st_.single_tokens.contains(c);
-      bool other_rule = letter || is_digit(c) || kRuleStarts.find(static_cast<char>(c)) != std::string_view::npos ||
-                        st_.identifiers.contains(c);
-      if (const TokenType* type = st_.single_tokens.find(c); type && !other_rule) {
-        plain_single_[c] = true;
-        single_type_[c] = *type;
-      }
-    }
+    // Which rule a token that starts with a given ASCII character takes
+    // without going through scan_token (see kBaseStartKinds).
+    const std::array<bool, 128>& quote_char = st_.identifiers.ascii_presence();
+    const std::array<bool, 128>& single = st_.single_tokens.ascii_presence();
+    single_type_ = st_.single_tokens.ascii_values();
+    // A quote character is never plain; a letter starts a word only while
+    // no one-character token claims it; a punctuation mark is plain only
+    // when one does. Indexed by the base kind and whether one does.
+    static constexpr std::uint8_t kSettled[4][2] = {
+        {kStartOther, kStartOther}, {kStartWord, kStartOther}, {kStartOther, kStartSingle}, {kStartNumber, kStartNumber}};
+    for (std::size_t c = 0; c < 128; ++c)
+      start_kind_[c] = quote_char[c] ? kStartOther : kSettled[kBaseStartKinds[c]][single[c]];
   }
 
   // The driver: white space and comments, one token at a time, the raw-data
   // rule, and the comments left at the end.
   std::optional<SqlError> run() {
     const bool raw_data = st_.format_raw_data;
-    while (pos_ < end_) {
+    for (;;) {
       line_break_ = false;
       skip_space_and_comments();
       if (pos_ >= end_) break;
       token_start_ = pos_;
       // Most tokens are words: a letter that no setting claims goes straight
-      // to the word rule (operators, variables and numbers never start with one).
+      // to the word rule (operators, variables and numbers never start with
+      // one), a digit to the number rule.
       char32_t c = s_[pos_];
       bool ok;
-      if (c < 128 && plain_word_start_[c]) {
+      std::uint8_t kind = start_kind(c);
+      if (kind == kStartWord) {
         ok = scan_word_body();
-      } else if (c < 128 && plain_single_[c]) {
-        // Punctuation that no other rule claims: "(", ")", ",", ";" and the like.
-        advance();
+      } else if (kind == kStartSingle) {
+        // Punctuation that no other rule claims: "(", ")", ",", ";" and the
+        // like; never a line feed.
+        ++pos_;
         ok = add_token_range(single_type_[c], token_start_, pos_);
+      } else if (kind == kStartNumber) {
+        ok = scan_number();
       } else {
         ok = scan_token();
       }
@@ -150,6 +213,22 @@ class Scanner {
 
  private:
   // ---- reading and counting -------------------------------------------------
+
+  // The ASCII class bits of a character; none above ASCII. On the byte road
+  // the table covers every byte.
+  [[gnu::always_inline]] static std::uint8_t char_class(char32_t c) {
+    if constexpr (kChars) {
+      if (c >= 128) return 0;
+    }
+    return kAsciiClasses[c];
+  }
+
+  [[gnu::always_inline]] std::uint8_t start_kind(char32_t c) const {
+    if constexpr (kChars) {
+      if (c >= 256) return kStartOther;
+    }
+    return start_kind_[c];
+  }
 
   [[gnu::always_inline]] char32_t at(std::uint64_t i) const { return i < end_ ? static_cast<char32_t>(s_[i]) : 0; }
   char32_t cur() const { return at(pos_); }
@@ -219,7 +298,18 @@ class Scanner {
   }
   void append_range(std::string& out, std::uint64_t from, std::uint64_t to) const {
     if constexpr (kChars) {
-      for (std::uint64_t i = from; i < to; ++i) unicode::append_utf8(out, s_[i]);
+      // Sized once, then written by index: most of the text is ASCII.
+      std::size_t at = out.size();
+      out.resize(at + byte_length(from, to));
+      char* dst = out.data() + at;
+      for (std::uint64_t i = from; i < to; ++i) {
+        char32_t c = s_[i];
+        if (c < 0x80) {
+          *dst++ = static_cast<char>(c);
+        } else {
+          dst = unicode::write_utf8(dst, c);
+        }
+      }
     } else {
       out.append(reinterpret_cast<const char*>(s_) + from, to - from);
     }
@@ -277,24 +367,29 @@ class Scanner {
       char32_t c = s_[pos_];
       // Most tokens follow a blank or stand right after the previous token:
       // one look-up settles both.
-      if (c < 128) {
-        if (!(kAsciiClasses[c] & kSpaceOrComment)) return;
-      } else if (!kChars || !is_unicode_space(c)) {
-        return;
-      }
-      if (c < 128 && (kAsciiClasses[c] & kBlank)) {
+      std::uint8_t cls = char_class(c);
+      if (cls & kBlank) {
         // Runs of blanks (indentation) are the common case.
         const Ch* s = s_;
         std::uint64_t p = pos_ + 1, e = end_;
-        while (p < e && s[p] < 128 && (kAsciiClasses[s[p]] & kBlank)) ++p;
+        while (p < e && (char_class(s[p]) & kBlank)) ++p;
         pos_ = p;
-      } else if (c == '\n') {
+        continue;
+      }
+      if (!(cls & kSpaceOrComment)) {
+        if constexpr (kChars) {
+          if (c >= 128 && is_unicode_space(c)) {
+            ++pos_;
+            continue;
+          }
+        }
+        return;
+      }
+      if (c == '\n') {
         ++pos_;
         ++line_;
         line_start_ = pos_;
         line_break_ = true;
-      } else if (c >= 128) {
-        ++pos_;
       } else if (c == '#' && st_.hash_comments) {
         line_comment(1, /*hash=*/true);
       } else if (c == '-' && at(pos_ + 1) == '-') {
@@ -418,7 +513,7 @@ class Scanner {
 
   bool scan_token() {
     char32_t c = s_[pos_];
-    if (c < 128 && plain_word_start_[c]) return scan_word_body();
+    if (start_kind(c) == kStartWord) return scan_word_body();
     if (c == '"') {
       if (quotes_triple_double_ && at(pos_ + 1) == '"' && at(pos_ + 2) == '"') return scan_triple_quoted('"');
       if (quotes_double_) {
@@ -591,26 +686,42 @@ class Scanner {
 
   [[gnu::always_inline]] void skip_word_chars() {
     if constexpr (!kChars) {
-      // Locals: the compiler cannot keep members in registers across
-      // reads through a character pointer.
-      const unsigned char* s = s_;
-      std::uint64_t p = pos_, e = end_;
-      for (;;) {
-        // Four bytes per step while they are surely inside the text.
-        while (e - p >= 4 && (kAsciiClasses[s[p]] & kAsciiClasses[s[p + 1]] & kAsciiClasses[s[p + 2]] &
-                              kAsciiClasses[s[p + 3]] & kWordNoHash))
-          p += 4;
-        while (p < e && (kAsciiClasses[s[p]] & kWordNoHash)) ++p;
-        // '#' belongs to the word unless "-" or ">" follows it.
-        if (p < e && s[p] == '#' && !(p + 1 < e && (s[p + 1] == '-' || s[p + 1] == '>'))) {
-          ++p;
-          continue;
-        }
-        break;
-      }
-      pos_ = p;
+      pos_ = skip_ascii_word_chars(pos_);
     } else {
-      while (pos_ < end_ && is_word_char_at(pos_)) advance();
+      // No word character is a line feed: the line stays as it is.
+      std::uint64_t p = pos_;
+      while (p < end_ && is_word_char_at(p)) ++p;
+      pos_ = p;
+    }
+  }
+
+  // Byte road: the end of the word characters from `p` on.
+  std::uint64_t skip_ascii_word_chars(std::uint64_t p) const {
+    // Locals: the compiler cannot keep members in registers across reads
+    // through a character pointer.
+    const unsigned char* s = s_;
+    std::uint64_t e = end_;
+    for (;;) {
+      // '#' belongs to the word unless "-" or ">" follows it.
+      if (p < e && s[p] == '#') {
+        if (p + 1 < e && (s[p + 1] == '-' || s[p + 1] == '>')) return p;
+        ++p;
+      } else if (!(p < e && (kAsciiClasses[s[p]] & kWordNoHash))) {
+        return p;
+      }
+#if VARILEX_TOKENS_SSE2
+      unsigned run;
+      do {
+        run = word_run(load16_within(s + p, s + e));
+        p += run;
+      } while (run == 16);
+#else
+      // Four bytes per step while they are surely inside the text.
+      while (e - p >= 4 && (kAsciiClasses[s[p]] & kAsciiClasses[s[p + 1]] & kAsciiClasses[s[p + 2]] &
+                            kAsciiClasses[s[p + 3]] & kWordNoHash))
+        p += 4;
+      while (p < e && (kAsciiClasses[s[p]] & kWordNoHash)) ++p;
+#endif
     }
   }
 
@@ -628,6 +739,9 @@ class Scanner {
 
   // The word rule after its first character was found to start a word.
   bool scan_word_body() {
+#if VARILEX_TOKENS_SSE2
+    if constexpr (!kChars) return scan_ascii_word_body();
+#endif
     char32_t c = s_[pos_];
     skip_word_chars();
     std::uint64_t len = byte_length(token_start_, pos_);
@@ -660,6 +774,44 @@ class Scanner {
     }
     return add_token_range(type, token_start_, pos_);
   }
+
+#if VARILEX_TOKENS_SSE2
+  // scan_word_body on the byte road: the first sixteen bytes of the word are
+  // loaded once, to find its end and to build its keyword key.
+  bool scan_ascii_word_body() {
+    const unsigned char* s = s_;
+    std::uint64_t start = token_start_;
+    __m128i head = load16_within(s + start, s + end_);
+    std::uint64_t p = start + word_run(head);
+    if (p - start == 16 || (p < end_ && s[p] == '#')) [[unlikely]]
+      p = skip_ascii_word_chars(p);
+    pos_ = p;
+    std::uint64_t len = p - start;
+    if (len > KeywordMap::kMaxPackedLength) [[unlikely]] {
+      TokenType type = TokenType::Var;
+      if (const TokenType* kw = st_.keywords.find_ascii_word(reinterpret_cast<const char*>(s) + start, len,
+                                                             reinterpret_cast<const char*>(s) + end_))
+        type = *kw;
+      return add_token_range(type, start, p);
+    }
+    std::uint64_t w0, w1;
+    packed_upper_key(head, len, w0, w1);
+    if (len <= 3) [[unlikely]] {
+      if (len == 3 && w0 == ('N' | ('O' << 8) | ('T' << 16)) && p < end_ && s[p] == '=') {
+        ++pos_;
+        return add_token_range(TokenType::Neq, start, pos_);
+      }
+      if (len == 1) {
+        bool handled = false;
+        bool ok = scan_prefixed_string(s[start], handled);
+        if (handled) return ok;
+      }
+    }
+    TokenType type = TokenType::Var;
+    if (const TokenType* kw = st_.keywords.find_upper_packed(w0, w1, len)) type = *kw;
+    return add_token_range(type, start, p);
+  }
+#endif
 
   bool scan_hash_variable() {
     char32_t c = s_[pos_];
@@ -1388,8 +1540,26 @@ class Scanner {
   bool quotes_triple_single_ = false;
   bool slash_comments_ = false;
   bool follow_octal_ = false;
-  std::array<bool, 128> plain_word_start_{};
-  std::array<bool, 128> plain_single_{};
+  static constexpr std::uint8_t kStartOther = 0, kStartWord = 1, kStartSingle = 2, kStartNumber = 3;
+  // The start kinds before the settings are consulted: letters and '_'
+  // start words, digits numbers, and a character that begins no earlier
+  // rule may be a one-character token.
+  static constexpr std::array<std::uint8_t, 128> make_base_start_kinds() {
+    std::array<std::uint8_t, 128> t{};
+    for (std::size_t c = 0; c < 128; ++c) {
+      std::uint8_t cls = kAsciiClasses[c];
+      if ((cls & kAlpha) || c == '_')
+        t[c] = kStartWord;
+      else if (cls & kDigit)
+        t[c] = kStartNumber;
+      else if (!(cls & kRuleStart))
+        t[c] = kStartSingle;
+    }
+    return t;
+  }
+  static constexpr std::array<std::uint8_t, 128> kBaseStartKinds = make_base_start_kinds();
+  // Indexed by any byte on the byte road; above ASCII always kStartOther.
+  std::array<std::uint8_t, 256> start_kind_{};
   std::array<TokenType, 128> single_type_{};
 };
 

@@ -289,6 +289,11 @@ class CommentList {
 
 // The parser's token (from tokenize_shared).
 struct Token {
+  // Provided, so that a new token is built member by member: a value-
+  // initialised aggregate is first cleared as a whole, which costs more than
+  // the rest of adding a token.
+  Token() noexcept {}
+
   CommentList comments;
   CommentList trailing_comments;
   Span span;
@@ -298,6 +303,9 @@ struct Token {
 
 // The public token (from tokenize_owned): owns its text, outlives the SQL.
 struct OwnedToken {
+  // Provided for the same reason as Token's.
+  OwnedToken() noexcept {}
+
   std::string text;
   CommentList comments;
   CommentList trailing_comments;

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "sql/tokens/driver.h"
 #include "sql/tokens/tokenizer.h"
 
@@ -8,10 +10,13 @@ namespace {
 class OwnedSink {
  public:
   OwnedSink(std::vector<OwnedToken>& tokens, std::string_view source) : tokens_(tokens), source_(source) {}
+  void finish() { tokens_.finish(); }
 
   [[gnu::always_inline]] void push_slice(TokenType type, std::uint64_t from, std::uint64_t to, const Span& span,
                                          std::vector<std::string>& pending) {
-    start_token(type, span, pending).text.assign(source_.data() + from, to - from);
+    // The new token's text is an empty string, whose destructor does
+    // nothing: the text is made in its place instead of assigned to it.
+    std::construct_at(&start_token(type, span, pending).text, source_.data() + from, to - from);
   }
   [[gnu::always_inline]] void push_text(TokenType type, std::string&& text, const Span& span,
                                         std::vector<std::string>& pending) {
@@ -26,7 +31,7 @@ class OwnedSink {
   // The token is built in place, its text left empty for the caller.
   [[gnu::always_inline]] OwnedToken& start_token(TokenType type, const Span& span,
                                                  std::vector<std::string>& pending) {
-    OwnedToken& t = tokens_.emplace_back();
+    OwnedToken& t = tokens_.next();
     if (!pending.empty()) [[unlikely]]
       t.comments = tokenizer_detail::take_comments(pending);
     t.span = span;
@@ -34,7 +39,7 @@ class OwnedSink {
     return t;
   }
 
-  std::vector<OwnedToken>& tokens_;
+  tokenizer_detail::TokenSlots<OwnedToken> tokens_;
   std::string_view source_;
 };
 }  // namespace
@@ -45,6 +50,7 @@ vantrel::Result<std::vector<OwnedToken>, SqlError> tokenize_owned(const Tokenize
   tokens.reserve(tokenizer_detail::token_capacity_hint(sql.size()));
   OwnedSink sink(tokens, sql);
   if (auto error = tokenizer_detail::run_tokenizer(settings, sql, sink)) return vantrel::make_err(std::move(*error));
+  sink.finish();
   return tokens;
 }
 

@@ -10,6 +10,7 @@ class SharedSink {
  public:
   SharedSink(std::vector<Token>& tokens, TokenNestingStats& nesting, SliceBatch& slices)
       : tokens_(tokens), nesting_(nesting), slices_(slices) {}
+  void finish() { tokens_.finish(); }
 
   [[gnu::always_inline]] void push_slice(TokenType type, std::uint64_t from, std::uint64_t to,
                                                   const Span& span, std::vector<std::string>& pending) {
@@ -28,16 +29,17 @@ class SharedSink {
  private:
   // The token is built in place, its text left empty for the caller.
   [[gnu::always_inline]] Token& start_token(TokenType type, const Span& span, std::vector<std::string>& pending) {
-    track_token_nesting(nesting_, type, span);
-    Token& t = tokens_.emplace_back();
+    Token& t = tokens_.next();
     if (!pending.empty()) [[unlikely]]
       t.comments = tokenizer_detail::take_comments(pending);
     t.span = span;
     t.token_type = type;
+    // Reads the token's copy, so that the caller's span need not be stored.
+    track_token_nesting(nesting_, type, t.span);
     return t;
   }
 
-  std::vector<Token>& tokens_;
+  tokenizer_detail::TokenSlots<Token> tokens_;
   TokenNestingStats& nesting_;
   SliceBatch& slices_;
 };
@@ -54,6 +56,7 @@ vantrel::Result<TokenizeOutput, SqlError> tokenize_shared(const TokenizerSetting
     SliceBatch slices(source);  // ends before `out` can be dropped
     SharedSink sink(out.tokens, out.nesting, slices);
     error = tokenizer_detail::run_tokenizer(settings, source.view(), sink);
+    sink.finish();
   }
   if (error) return vantrel::make_err(std::move(*error));
   return out;

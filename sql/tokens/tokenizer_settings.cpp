@@ -56,6 +56,9 @@ void pack(std::string_view key, std::uint64_t& w0, std::uint64_t& w1) {
 void KeywordMap::rebuild(std::size_t slot_count) {
   slots_.assign(slot_count, Slot{});
   packed_.assign(slot_count, PackedSlot{});
+  packed_shift_ = 64;
+  packed_mask_ = slot_count - 1;
+  for (std::size_t n = slot_count; n > 1; n >>= 1) --packed_shift_;
   longest_ = 0;
   for (std::size_t i = 0; i < entries_.size(); ++i) place(i);
 }
@@ -111,7 +114,7 @@ void KeywordMap::place(std::size_t i) {
     pack(k, p.w0, p.w1);
     p.len = static_cast<std::uint32_t>(k.size());
     p.type = entries_[i].second;
-    std::size_t s = hash_packed(p.w0, p.w1, p.len) & mask;
+    std::size_t s = hash_packed(p.w0, p.w1, p.len) >> packed_shift_;
     while (packed_[s].len != 0) s = (s + 1) & mask;
     packed_[s] = p;
   }

@@ -74,18 +74,23 @@ class KeywordMap {
     TokenType type{};
   };
   static std::uint64_t hash_key(std::string_view key);
+  // One multiply; the slot is taken from the high bits, which every byte of
+  // the key reaches.
   static std::uint64_t hash_packed(std::uint64_t w0, std::uint64_t w1, std::uint64_t len) {
-    std::uint64_t h = (w0 ^ (len << 56)) * 0x9E3779B97F4A7C15ull;
-    h ^= (w1 + len) * 0xC2B2AE3D27D4EB4Full;
-    return h ^ (h >> 31);
+    return (w0 + w1 * 0xC2B2AE3D27D4EB4Full + len) * 0x9E3779B97F4A7C15ull;
   }
   const TokenType* find_packed(std::uint64_t w0, std::uint64_t w1, std::uint32_t len) const {
     if (packed_.empty()) return nullptr;
-    std::size_t mask = packed_.size() - 1;
-    for (std::size_t s = hash_packed(w0, w1, len) & mask;; s = (s + 1) & mask) {
-      const PackedSlot& p = packed_[s];
+    return probe_packed(w0, w1, len);
+  }
+  // packed_ must not be empty.
+  const TokenType* probe_packed(std::uint64_t w0, std::uint64_t w1, std::uint32_t len) const {
+    const PackedSlot* slots = packed_.data();
+    std::size_t mask = packed_mask_;
+    for (std::size_t s = hash_packed(w0, w1, len) >> packed_shift_;; s = (s + 1) & mask) {
+      const PackedSlot& p = slots[s];
+      if (p.w0 == w0 && p.w1 == w1 && p.len == len) return &p.type;
       if (p.len == 0) return nullptr;
-      if (p.len == len && p.w0 == w0 && p.w1 == w1) return &p.type;
     }
   }
   const TokenType* find_long_word(std::string_view word) const;
@@ -117,6 +122,16 @@ class KeywordMap {
     return find_packed(upper8(w0), upper8(w1), static_cast<std::uint32_t>(len));
   }
 
+ public:
+  // Lookup of a key already upper-cased and packed: the first eight bytes in
+  // `w0`, the next eight in `w1`, unused bytes zero; 1 <= len <= 16.
+  const TokenType* find_upper_packed(std::uint64_t w0, std::uint64_t w1, std::size_t len) const {
+    if (len > longest_) return nullptr;
+    return find_packed(w0, w1, static_cast<std::uint32_t>(len));
+  }
+  // Words of up to this many bytes go through find_upper_packed.
+  static constexpr std::size_t kMaxPackedLength = kPackedLength;
+
  private:
   // a-z to A-Z in eight ASCII bytes at once (no byte is 0x80 or more, so the
   // additions never carry into the next byte).
@@ -130,6 +145,8 @@ class KeywordMap {
   void rebuild(std::size_t slot_count);
   void place(std::size_t entry);
   std::vector<PackedSlot> packed_;  // power-of-two size, at most half full
+  unsigned packed_shift_ = 63;        // 64 - log2(packed_.size())
+  std::size_t packed_mask_ = 0;       // packed_.size() - 1
   std::vector<std::pair<std::string, TokenType>> entries_;
   std::vector<Slot> slots_;  // power-of-two size, at most half full
   std::size_t longest_ = 0;  // length of the longest key
@@ -182,6 +199,10 @@ class CharMap {
     return nullptr;
   }
   bool contains(char32_t c) const { return find(c) != nullptr; }
+  // The ASCII part as two tables: whether each character is present, and
+  // its value where it is.
+  const std::array<bool, 128>& ascii_presence() const { return ascii_present_; }
+  const std::array<V, 128>& ascii_values() const { return ascii_; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   // All entries, ASCII characters first in code order.

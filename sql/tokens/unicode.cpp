@@ -4,12 +4,27 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varilex::unicode {
 
 bool is_ascii(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t n = text.size();
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // 64 bytes per step: OR four vectors and test their top bits once.
+  for (; i + 64 <= n; i += 64) {
+    __m128i acc = _mm_or_si128(
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16))),
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 48))));
+    if (_mm_movemask_epi8(acc) != 0) return false;
+  }
+#endif
   constexpr std::uint64_t kHigh = 0x8080808080808080ull;
   // 64 bytes per step: OR the words and test the top bits once.
   for (; i + 64 <= n; i += 64) {
@@ -32,15 +47,20 @@ bool is_ascii(std::string_view text) {
 }
 
 void decode_utf8(std::string_view text, std::vector<char32_t>& out) {
+  // At most one scalar per byte.
+  out.resize(text.size());
+  out.resize(decode_utf8(text, out.data()));
+}
+
+std::size_t decode_utf8(std::string_view text, char32_t* dst) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t n = text.size();
-  out.clear();
-  out.reserve(n);
+  std::size_t count = 0;
   std::size_t i = 0;
   while (i < n) {
     unsigned char b = p[i];
     if (b < 0x80) {
-      out.push_back(b);
+      dst[count++] = b;
       ++i;
       continue;
     }
@@ -61,7 +81,7 @@ void decode_utf8(std::string_view text, std::vector<char32_t>& out) {
       if (b == 0xF0) lo = 0x90;
       if (b == 0xF4) hi = 0x8F;
     } else {
-      out.push_back(0xFFFD);
+      dst[count++] = 0xFFFD;
       ++i;
       continue;
     }
@@ -76,9 +96,10 @@ void decode_utf8(std::string_view text, std::vector<char32_t>& out) {
       }
       cp = (cp << 6) | (c & 0x3F);
     }
-    out.push_back(ok ? cp : 0xFFFD);
+    dst[count++] = ok ? cp : 0xFFFD;
     i = ok ? i + len : j;
   }
+  return count;
 }
 
 bool is_alphanumeric_above_ascii(char32_t c) {

@@ -17,6 +17,9 @@ bool is_ascii(std::string_view text);
 // Python str cannot produce, but stdin can) become U+FFFD, one per maximal
 // ill-formed subpart, so nothing is ever read past the end.
 void decode_utf8(std::string_view text, std::vector<char32_t>& out);
+// The same into `out`, which has room for text.size() values; returns the
+// number of values written.
+std::size_t decode_utf8(std::string_view text, char32_t* out);
 
 inline void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -34,6 +37,27 @@ inline void append_utf8(std::string& out, char32_t c) {
     out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
+}
+
+// Writes the UTF-8 form of `c` at `dst` (room for utf8_length(c) bytes) and
+// returns the position after it.
+inline char* write_utf8(char* dst, char32_t c) {
+  if (c < 0x80) {
+    *dst++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *dst++ = static_cast<char>(0xC0 | (c >> 6));
+    *dst++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *dst++ = static_cast<char>(0xE0 | (c >> 12));
+    *dst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *dst++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *dst++ = static_cast<char>(0xF0 | (c >> 18));
+    *dst++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *dst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *dst++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return dst;
 }
 
 inline std::size_t utf8_length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }

@@ -112,6 +112,17 @@ TEST(ScannerTest, WordsKeywordsVariablesParameters) {
       {D::PostgreSQL, "BASE_BACKUP timeline_history exec", {{T::Command, "BASE_BACKUP"}, {T::Command, "timeline_history"}, {T::Command, "exec"}}},
       {D::Databricks, "MSCK REPAIR a DIV b", {{T::Command, "MSCK"}, {T::Command, "REPAIR"}, {T::Var, "a"}, {T::Div, "DIV"}, {T::Var, "b"}}},
       {D::Generic, "DIV", {{T::Var, "DIV"}}},
+      // Words are measured sixteen bytes at a time: '#' and the bytes just
+      // outside the word ranges, at and across the sixteenth byte.
+      {D::Generic, "aaaaaaaaaaaaaaaa#b aaaaaaaaaaaaaaaa#-b",
+       {{T::Var, "aaaaaaaaaaaaaaaa#b"}, {T::Var, "aaaaaaaaaaaaaaaa"}, {T::HashDash, "#-"}, {T::Var, "b"}}},
+      {D::Generic, "x/y x9:y aZ[0] z{ a`b`",
+       {{T::Var, "x"}, {T::Slash, "/"}, {T::Var, "y"}, {T::Var, "x9"}, {T::Colon, ":"}, {T::Var, "y"},
+        {T::Var, "aZ"}, {T::LBracket, "["}, {T::Number, "0"}, {T::RBracket, "]"}, {T::Var, "z"},
+        {T::LBrace, "{"}, {T::Var, "a"}, {T::QuotedIdentifier, "b"}}},
+      {D::Generic, "OrDiNaLiTy TableSample select(1)",
+       {{T::Ordinality, "OrDiNaLiTy"}, {T::TableSample, "TableSample"}, {T::Select, "select"}, {T::LParen, "("},
+        {T::Number, "1"}, {T::RParen, ")"}}},
   });
 
   TokenizerSettings dollar = default_tokenizer_settings();

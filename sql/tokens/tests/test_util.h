@@ -63,8 +63,14 @@ inline std::vector<OwnedToken> owned_ok(const TokenizerSettings& s, std::string_
 // The shared road's tokens as owned tokens, for comparing the two roads.
 inline std::vector<OwnedToken> as_owned(const std::vector<Token>& tokens) {
   std::vector<OwnedToken> out;
-  for (const auto& t : tokens)
-    out.push_back(OwnedToken{std::string(token_text(t)), t.comments, t.trailing_comments, t.span, t.token_type});
+  for (const auto& t : tokens) {
+    OwnedToken& o = out.emplace_back();
+    o.text = std::string(token_text(t));
+    o.comments = t.comments;
+    o.trailing_comments = t.trailing_comments;
+    o.span = t.span;
+    o.token_type = t.token_type;
+  }
   return out;
 }
 
