@@ -159,18 +159,8 @@ class Scanner {
     slash_comments_ = st_.comments.find(std::string_view("//")) != st_.comments.end();
     for (char32_t e : st_.escape_follow_chars)
       if (e >= '1' && e <= '7') follow_octal_ = true;
-    // Which rule a token that starts with a given ASCII character takes
-    // without going through scan_token (see kBaseStartKinds).
-    const std::array<bool, 128>& quote_char = st_.identifiers.ascii_presence();
-    const std::array<bool, 128>& single = st_.single_tokens.ascii_presence();
-    single_type_ = st_.single_tokens.ascii_values();
-    // A quote character is never plain; a letter starts a word only while
-    // no one-character token claims it; a punctuation mark is plain only
-    // when one does. Indexed by the base kind and whether one does.
-    static constexpr std::uint8_t kSettled[4][2] = {
-        {kStartOther, kStartOther}, {kStartWord, kStartOther}, {kStartOther, kStartSingle}, {kStartNumber, kStartNumber}};
-    for (std::size_t c = 0; c < 128; ++c)
-      start_kind_[c] = quote_char[c] ? kStartOther : kSettled[kBaseStartKinds[c]][single[c]];
+    single_type_ = st_.single_tokens.ascii_values().data();
+    build_start_kinds(st_.identifiers.ascii_presence().data(), st_.single_tokens.ascii_presence().data());
   }
 
   // The driver: white space and comments, one token at a time, the raw-data
@@ -224,10 +214,37 @@ class Scanner {
   }
 
   [[gnu::always_inline]] std::uint8_t start_kind(char32_t c) const {
-    if constexpr (kChars) {
-      if (c >= 256) return kStartOther;
-    }
+    if (c >= 128) return kStartOther;
     return start_kind_[c];
+  }
+
+  // Which rule a token that starts with a given ASCII character takes
+  // without going through scan_token (see kBaseStartKinds): a quote
+  // character is never plain; a letter starts a word only while no
+  // one-character token claims it; a punctuation mark is plain only when one
+  // does. Built per call, so sixteen characters at a time: a byte-wise loop
+  // here cost more than scanning a short text.
+  void build_start_kinds(const bool* quote, const bool* single) {
+    static_assert(kStartOther == 0 && kStartWord == 1 && kStartSingle == 2 && kStartNumber == 3);
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (std::size_t i = 0; i < 128; i += 16) {
+      const __m128i base = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBaseStartKinds.data() + i));
+      const __m128i q = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(quote + i)), zero);
+      const __m128i plain = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(single + i)), zero);
+      // word: base 1 and no single claim; single: base 2 and a claim; number: base 3.
+      const __m128i word = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(base, _mm_set1_epi8(1)), plain), _mm_set1_epi8(1));
+      const __m128i one = _mm_andnot_si128(plain, _mm_and_si128(_mm_cmpeq_epi8(base, _mm_set1_epi8(2)), _mm_set1_epi8(2)));
+      const __m128i num = _mm_and_si128(_mm_cmpeq_epi8(base, _mm_set1_epi8(3)), _mm_set1_epi8(3));
+      const __m128i kind = _mm_and_si128(_mm_or_si128(_mm_or_si128(word, one), num), q);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(start_kind_.data() + i), kind);
+    }
+#else
+    static constexpr std::uint8_t kSettled[4][2] = {
+        {kStartOther, kStartOther}, {kStartWord, kStartOther}, {kStartOther, kStartSingle}, {kStartNumber, kStartNumber}};
+    for (std::size_t c = 0; c < 128; ++c)
+      start_kind_[c] = quote[c] ? kStartOther : kSettled[kBaseStartKinds[c]][single[c] ? 1 : 0];
+#endif
   }
 
   [[gnu::always_inline]] char32_t at(std::uint64_t i) const { return i < end_ ? static_cast<char32_t>(s_[i]) : 0; }
@@ -1558,9 +1575,8 @@ class Scanner {
     return t;
   }
   static constexpr std::array<std::uint8_t, 128> kBaseStartKinds = make_base_start_kinds();
-  // Indexed by any byte on the byte road; above ASCII always kStartOther.
-  std::array<std::uint8_t, 256> start_kind_{};
-  std::array<TokenType, 128> single_type_{};
+  alignas(16) std::array<std::uint8_t, 128> start_kind_;
+  const TokenType* single_type_ = nullptr;
 };
 
 }  // namespace varilex::tokenizer_detail
