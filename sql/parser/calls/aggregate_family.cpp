@@ -68,11 +68,7 @@ ParseResult<Expression> parse_count(Parser& p, const CallName& n) {
     VANTREL_ASSIGN_OR_RETURN(c.this_, parse_expression_guarded(p));
   } else if (p.eat(T::Distinct)) {
     c.distinct = true;
-    std::vector<Expression> items;
-    do {
-      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
-      items.push_back(std::move(e));
-    } while (p.eat(T::Comma));
+    VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> items, parse_comma_separated_expressions(p));
     if (items.size() == 1) {
       c.this_ = std::move(items[0]);
     } else {

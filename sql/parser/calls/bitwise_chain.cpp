@@ -18,15 +18,23 @@ struct CallChainFrame {
 };
 
 Expression finish(CallChainFrame frame) {
-  ast::Function f;
-  f.name = std::move(frame.name);
-  f.args = std::move(frame.args);
-  f.quoted = frame.quoted;
-  return Expression::make(K::Function, std::move(f));
+  return plain_function_node(frame.name, std::move(frame.args), frame.quoted);
 }
 
 // An inner call stands alone as an argument when "," or ")" follows it.
 bool ends_argument(const Parser& p) { return p.check(T::Comma) || p.check(T::RParen); }
+
+// Closes the innermost call (its ")" read). When the call is only the start
+// of a longer argument of the call around it, that argument is read again as
+// a whole.
+ParseResult<Expression> close_innermost(Parser& p, std::vector<CallChainFrame>& stack) {
+  const std::size_t start = stack.back().start;
+  Expression done = finish(std::move(stack.back()));
+  stack.pop_back();
+  if (stack.empty() || ends_argument(p)) return done;
+  p.cursor = start;
+  return parse_function_argument(p);
+}
 
 }  // namespace
 
@@ -47,17 +55,8 @@ ParseResult<Expression> parse_bitwise_call_chain(Parser& p, std::string name, bo
       p.cursor = mark;
     }
     if (p.eat(T::RParen)) {
-      const std::size_t start = stack.back().start;
-      Expression done = finish(std::move(stack.back()));
-      stack.pop_back();
+      VANTREL_ASSIGN_OR_RETURN(Expression done, close_innermost(p, stack));
       if (stack.empty()) return done;
-      if (!ends_argument(p)) {
-        // The inner call is only the start of a longer argument: read the
-        // argument again as a whole.
-        p.cursor = start;
-        VANTREL_ASSIGN_OR_RETURN(Expression arg, parse_function_argument(p));
-        done = std::move(arg);
-      }
       pending = std::move(done);
     } else {
       VANTREL_ASSIGN_OR_RETURN(Expression arg, parse_function_argument(p));
@@ -68,15 +67,8 @@ ParseResult<Expression> parse_bitwise_call_chain(Parser& p, std::string name, bo
       stack.back().args.push_back(std::move(*pending));
       if (p.eat(T::Comma)) break;
       VANTREL_TRY(expect_token(p, T::RParen));
-      const std::size_t start = stack.back().start;
-      Expression done = finish(std::move(stack.back()));
-      stack.pop_back();
+      VANTREL_ASSIGN_OR_RETURN(Expression done, close_innermost(p, stack));
       if (stack.empty()) return done;
-      if (!ends_argument(p)) {
-        p.cursor = start;
-        VANTREL_ASSIGN_OR_RETURN(Expression arg, parse_function_argument(p));
-        done = std::move(arg);
-      }
       pending = std::move(done);
     }
   }

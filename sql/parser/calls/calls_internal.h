@@ -69,14 +69,20 @@ ParseResult<Expression> parse_typed_unary(Parser& p, const CallName& n, const Ty
 // The chain functions of ClickHouse read without recursion.
 bool is_bitwise_chain_function(std::string_view canonical);
 
-// Plain Function node: name as given, not quoted.
-Expression plain_function_node(std::string_view name, std::vector<Expression> args);
+// Plain Function node: name as given.
+Expression plain_function_node(std::string_view name, std::vector<Expression> args, bool quoted = false);
 // IGNORE NULLS / RESPECT NULLS inside the parentheses (a lone IGNORE or
 // RESPECT is consumed without effect), and after them (both words or none).
 std::optional<bool> read_inner_null_treatment(Parser& p);
 std::optional<bool> read_outer_null_treatment(Parser& p);
 // A Boolean TRUE literal.
 bool is_true_literal(const Expression& e);
+// "( ORDER BY list )" after WITHIN GROUP; the node's `this_` is the caller's.
+ParseResult<ast::WithinGroup> parse_within_group_order(Parser& p);
+// CHAR / CHR arguments, cursor after "(": a CharFunc named `node_name` when
+// USING names a character set (in backticks when the name holds blanks), a
+// plain call named `plain_name` otherwise.
+ParseResult<Expression> parse_char_call(Parser& p, std::string_view plain_name, std::optional<std::string> node_name);
 
 }  // namespace varilex::calls_detail
 

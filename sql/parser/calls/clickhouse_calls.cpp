@@ -16,19 +16,22 @@ ParseStatus append_comma_operands(Parser& p, std::vector<Expression>& args) {
   return vantrel::Unit{};
 }
 
-Expression plain_function(std::string name, std::vector<Expression> args, bool quoted) {
-  ast::Function f;
-  f.name = std::move(name);
-  f.args = std::move(args);
-  f.quoted = quoted;
-  return Expression::make(K::Function, std::move(f));
+// The operand after FROM and, after FOR, the length.
+ParseStatus append_from_for(Parser& p, std::vector<Expression>& args) {
+  VANTREL_ASSIGN_OR_RETURN(Expression from, parse_expression_guarded(p));
+  args.push_back(std::move(from));
+  if (p.eat(T::For)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression length, parse_expression_guarded(p));
+    args.push_back(std::move(length));
+  }
+  return vantrel::Unit{};
 }
 
 }  // namespace
 
 ParseResult<Expression> parse_clickhouse_overlay_call_quoted(Parser& p, std::string name, std::string upper_name,
                                                              bool quoted) {
-  if (p.eat(T::RParen)) return plain_function(std::move(name), {}, quoted);
+  if (p.eat(T::RParen)) return plain_function_node(name, {}, quoted);
   std::vector<Expression> args;
   VANTREL_ASSIGN_OR_RETURN(Expression s, parse_expression_guarded(p));
   args.push_back(std::move(s));
@@ -36,14 +39,9 @@ ParseResult<Expression> parse_clickhouse_overlay_call_quoted(Parser& p, std::str
     VANTREL_ASSIGN_OR_RETURN(Expression r, parse_expression_guarded(p));
     args.push_back(std::move(r));
     if (p.eat(T::From)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression from, parse_expression_guarded(p));
-      args.push_back(std::move(from));
-      if (p.eat(T::For)) {
-        VANTREL_ASSIGN_OR_RETURN(Expression length, parse_expression_guarded(p));
-        args.push_back(std::move(length));
-      }
+      VANTREL_TRY(append_from_for(p, args));
       VANTREL_TRY(expect_token(p, T::RParen));
-      if (upper_name != "OVERLAY") return plain_function(std::move(name), std::move(args), quoted);
+      if (upper_name != "OVERLAY") return plain_function_node(name, std::move(args), quoted);
       ast::OverlayFunc o;
       o.this_ = std::move(args[0]);
       o.replacement = std::move(args[1]);
@@ -53,19 +51,12 @@ ParseResult<Expression> parse_clickhouse_overlay_call_quoted(Parser& p, std::str
     }
     VANTREL_TRY(append_comma_operands(p, args));
     VANTREL_TRY(expect_token(p, T::RParen));
-    return plain_function(std::move(name), std::move(args), quoted);
+    return plain_function_node(name, std::move(args), quoted);
   }
   VANTREL_TRY(append_comma_operands(p, args));
-  if (p.eat(T::From)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression from, parse_expression_guarded(p));
-    args.push_back(std::move(from));
-    if (p.eat(T::For)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression length, parse_expression_guarded(p));
-      args.push_back(std::move(length));
-    }
-  }
+  if (p.eat(T::From)) VANTREL_TRY(append_from_for(p, args));
   VANTREL_TRY(expect_token(p, T::RParen));
-  return plain_function(std::move(name), std::move(args), quoted);
+  return plain_function_node(name, std::move(args), quoted);
 }
 
 ParseResult<Expression> parse_clickhouse_overlay_call(Parser& p, std::string name, std::string upper_name) {

@@ -1,10 +1,31 @@
 // IF (IIF, IFF), TRY_CAST, PI, LOG, NVL, CHR and COALESCE.
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/data_types.h"
+#include "sql/parser/expressions/expressions.h"
 
 namespace varilex {
 
 using namespace calls_detail;
+
+namespace calls_detail {
+
+ParseResult<Expression> parse_char_call(Parser& p, std::string_view plain_name, std::optional<std::string> node_name) {
+  VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
+  std::optional<std::string> charset;
+  if (p.eat(T::Using)) {
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier id, parse_identifier(p));
+    charset = quote_name_with_blanks(id);
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  if (!charset) return plain_function_node(plain_name, std::move(args));
+  ast::CharFunc c;
+  c.args = std::move(args);
+  c.charset = std::move(charset);
+  c.name = std::move(node_name);
+  return Expression::make(K::CharFunc, std::move(c));
+}
+
+}  // namespace calls_detail
 
 namespace {
 
@@ -91,27 +112,8 @@ ParseResult<Expression> parse_nvl_call(Parser& p, const CallName& n) {
   return plain_function_node("COALESCE", std::move(args));
 }
 
-// The name of a character set, in backticks when it holds white space.
-std::string charset_name_text(const ast::Identifier& id) {
-  for (char c : id.name)
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') return "`" + id.name + "`";
-  return id.name;
-}
-
 ParseResult<Expression> parse_chr_call(Parser& p, const CallName& n) {
-  VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
-  std::optional<std::string> charset;
-  if (p.eat(T::Using)) {
-    VANTREL_ASSIGN_OR_RETURN(ast::Identifier id, parse_identifier(p));
-    charset = charset_name_text(id);
-  }
-  VANTREL_TRY(expect_token(p, T::RParen));
-  if (!charset) return plain_function_node(n.name, std::move(args));
-  ast::CharFunc c;
-  c.args = std::move(args);
-  c.charset = std::move(charset);
-  c.name = "CHR";
-  return Expression::make(K::CharFunc, std::move(c));
+  return parse_char_call(p, n.name, "CHR");
 }
 
 ParseResult<Expression> parse_coalesce_call(Parser& p, const CallName& n) {

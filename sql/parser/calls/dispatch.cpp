@@ -6,6 +6,7 @@
 
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/calls/function_names.h"
+#include "sql/parser/small_readers.h"
 #include "sql/parser/type_builders.h"
 
 namespace varilex {
@@ -34,10 +35,7 @@ ParseResult<Expression> parse_bigquery_special(Parser& p, std::string name, cons
     t.with_tz = true;
     return Expression::make(K::Timestamp, std::move(t));
   }
-  ast::Function f;
-  f.name = std::move(name);
-  f.args = std::move(args);
-  return Expression::make(K::Function, std::move(f));
+  return plain_function_node(name, std::move(args));
 }
 
 // The readers of the names the special-function parser declines, by the
@@ -50,12 +48,7 @@ ParseResult<Expression> parse_by_category(Parser& p, std::string name, std::stri
     return vantrel::Unit{};
   };
   auto aggregate = [&](bool distinct, std::optional<Expression> filter) {
-    ast::AggregateFunction f;
-    f.name = std::move(name);
-    f.args = std::move(args);
-    f.distinct = distinct;
-    f.filter = std::move(filter);
-    return Expression::make(K::AggregateFunction, std::move(f));
+    return new_aggregate_function_node(name, std::move(args), distinct, std::move(filter));
   };
   switch (category) {
     case 0:

@@ -108,12 +108,7 @@ ParseResult<Expression> parse_generic_function_call(Parser& p, std::string name,
   // is left for the caller.
   if (word_at(p, 0, "within") && word_at(p, 1, "group")) {
     p.cursor += 2;
-    VANTREL_TRY(expect_token(p, T::LParen));
-    VANTREL_TRY(expect_token(p, T::Order));
-    VANTREL_TRY(expect_token(p, T::By));
-    ast::WithinGroup wg;
-    VANTREL_ASSIGN_OR_RETURN(wg.order_by, parse_ordered_list(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_ASSIGN_OR_RETURN(ast::WithinGroup wg, parse_within_group_order(p));
     ast::AggregateFunction inner;
     inner.name = name;
     inner.args = std::move(args);

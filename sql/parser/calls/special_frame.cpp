@@ -7,6 +7,7 @@
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/calls/function_names.h"
 #include "sql/parser/calls/special/special_calls.h"
+#include "sql/parser/small_readers.h"
 
 namespace varilex {
 
@@ -34,11 +35,10 @@ bool is_bitwise_chain_function(std::string_view c) {
          c == "BITSHIFTLEFT" || c == "BITSHIFTRIGHT";
 }
 
-Expression plain_function_node(std::string_view name, std::vector<Expression> args) {
-  ast::Function f;
-  f.name = std::string(name);
-  f.args = std::move(args);
-  return Expression::make(K::Function, std::move(f));
+Expression plain_function_node(std::string_view name, std::vector<Expression> args, bool quoted) {
+  Expression e = new_function_call_node(name, std::move(args));
+  e.as<ast::Function>().quoted = quoted;
+  return e;
 }
 
 std::optional<bool> read_inner_null_treatment(Parser& p) {

@@ -146,6 +146,20 @@ ParseResult<ast::Keep> parse_keep(Parser& p) {
   return keep;
 }
 
+}  // namespace
+
+ParseResult<ast::WithinGroup> calls_detail::parse_within_group_order(Parser& p) {
+  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_token(p, T::Order));
+  VANTREL_TRY(expect_token(p, T::By));
+  ast::WithinGroup wg;
+  VANTREL_ASSIGN_OR_RETURN(wg.order_by, parse_ordered_list(p));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return wg;
+}
+
+namespace {
+
 // ClickHouse IGNORE/RESPECT NULLS after a call: kept on the aggregate that
 // has a place for it; anything else refuses it rather than losing it.
 ParseStatus record_clickhouse_null_treatment(Parser& p, Expression& e) {
@@ -204,12 +218,7 @@ ParseResult<Expression> parse_call_suffix(Parser& p, Expression call) {
   }
   if (p.check(T::Within) && kind_at(p, 1) == T::Group) {
     p.cursor += 2;
-    VANTREL_TRY(expect_token(p, T::LParen));
-    VANTREL_TRY(expect_token(p, T::Order));
-    VANTREL_TRY(expect_token(p, T::By));
-    ast::WithinGroup wg;
-    VANTREL_ASSIGN_OR_RETURN(wg.order_by, parse_ordered_list(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_ASSIGN_OR_RETURN(ast::WithinGroup wg, parse_within_group_order(p));
     wg.this_ = std::move(e);
     e = Expression::make(K::WithinGroup, std::move(wg));
   }

@@ -10,14 +10,6 @@ using namespace calls_detail;
 
 namespace {
 
-ParseStatus read_arguments(Parser& p, std::vector<Expression>& args) {
-  do {
-    VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
-    args.push_back(std::move(e));
-  } while (p.eat(T::Comma));
-  return vantrel::Unit{};
-}
-
 // RANK, PERCENT_RANK and CUME_DIST: (), (ORDER BY ...) or (args).
 template <class R>
 ParseResult<Expression> parse_rank_like(Parser& p, K kind) {
@@ -27,7 +19,7 @@ ParseResult<Expression> parse_rank_like(Parser& p, K kind) {
     VANTREL_ASSIGN_OR_RETURN(std::vector<ast::Ordered> items, parse_ordered_list(p));
     r.order_by = std::move(items);
   } else if (!p.check(T::RParen)) {
-    VANTREL_TRY(read_arguments(p, r.args));
+    VANTREL_ASSIGN_OR_RETURN(r.args, parse_comma_separated_expressions(p));
   }
   VANTREL_TRY(expect_token(p, T::RParen));
   return Expression::make(kind, std::move(r));
@@ -137,7 +129,9 @@ ParseResult<Expression> parse_window_member(Parser& p, const CallName& n) {
   if (c == "CUME_DIST") return parse_rank_like<ast::CumeDist>(p, K::CumeDist);
   if (c == "DENSE_RANK") {
     ast::DenseRank d;
-    if (!p.check(T::RParen)) VANTREL_TRY(read_arguments(p, d.args));
+    if (!p.check(T::RParen)) {
+      VANTREL_ASSIGN_OR_RETURN(d.args, parse_comma_separated_expressions(p));
+    }
     VANTREL_TRY(expect_token(p, T::RParen));
     return Expression::make(K::DenseRank, std::move(d));
   }

@@ -14,11 +14,6 @@ namespace varilex::queries {
 
 namespace {
 
-bool word_at(const Parser& p, std::size_t ahead, std::string_view w) {
-  const Token* t = p.peek(ahead);
-  return t && (t->token_type == T::Var || t->token_type == T::Identifier) && ascii_iequals(token_text(*t), w);
-}
-
 // The join-operator words at the cursor.
 struct JoinOperator {
   ast::JoinKind kind = ast::JoinKind::Inner;
@@ -65,7 +60,7 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
         return op;
       }
     }
-    if (p.check(T::Left) && (word_at(p, 1, "ARRAY") || (p.peek(1) && p.peek(1)->token_type == T::Array)) &&
+    if (p.check(T::Left) && (name_word_at(p, 1, "ARRAY") || (p.peek(1) && p.peek(1)->token_type == T::Array)) &&
         p.peek(2) && p.peek(2)->token_type == T::Join) {
       p.cursor += 2;
       op.kind = ast::JoinKind::LeftArray;
@@ -210,7 +205,7 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
       }
       return op;
     case T::Lateral:
-      if (word_at(p, 1, "VIEW") || p.check_next(T::View)) return fail();
+      if (name_word_at(p, 1, "VIEW") || p.check_next(T::View)) return fail();
       ++p.cursor;
       op.kind = ast::JoinKind::Lateral;
       return op;
@@ -287,17 +282,20 @@ ParseResult<Expression> parse_table_alias_columns(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
   ast::TableAlias ta;
   ta.this_ = identifier_node(std::move(name));
-  if (p.eat(T::LParen)) {
-    while (!p.check(T::RParen)) {
-      ast::ColumnDef def;
-      VANTREL_ASSIGN_OR_RETURN(def.name, parse_identifier(p));
-      VANTREL_ASSIGN_OR_RETURN(def.data_type, parse_data_type(p));
-      ta.columns.push_back(Expression::make(K::ColumnDef, std::move(def)));
-      if (!p.eat(T::Comma)) break;
-    }
-    VANTREL_TRY(expect_token(p, T::RParen));
-  }
+  if (p.eat(T::LParen)) VANTREL_TRY(parse_alias_column_definitions(p, ta));
   return Expression::make(K::TableAlias, std::move(ta));
+}
+
+ParseStatus parse_alias_column_definitions(Parser& p, ast::TableAlias& alias) {
+  while (!p.check(T::RParen)) {
+    ast::ColumnDef def;
+    VANTREL_ASSIGN_OR_RETURN(def.name, parse_identifier(p));
+    VANTREL_ASSIGN_OR_RETURN(def.data_type, parse_data_type(p));
+    alias.columns.push_back(Expression::make(K::ColumnDef, std::move(def)));
+    if (!p.eat(T::Comma)) break;
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return vantrel::Unit{};
 }
 
 namespace {
@@ -378,10 +376,7 @@ ParseResult<Expression> parse_table_reference_body(Parser& p) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
     VANTREL_TRY(expect_token(p, T::RParen));
-    ast::Subquery s;
-    s.this_ = std::move(stmt);
-    s.trailing_comments = previous_token_trailing_comments(p);
-    factor = Expression::make(K::Subquery, std::move(s));
+    factor = subquery_of(std::move(stmt), previous_token_trailing_comments(p));
   } else {
     VANTREL_ASSIGN_OR_RETURN(factor, parse_table_factor(p));
   }

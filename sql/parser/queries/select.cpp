@@ -24,6 +24,18 @@ SqlError unsupported_construct(const Parser& p, std::string what) {
 
 bool at_word(const Parser& p, std::string_view word) { return check_identifier_keyword(p, word); }
 
+Expression subquery_of(Expression inner, std::vector<std::string> trailing_comments) {
+  ast::Subquery s;
+  s.this_ = std::move(inner);
+  s.trailing_comments = std::move(trailing_comments);
+  return Expression::make(K::Subquery, std::move(s));
+}
+
+bool name_word_at(const Parser& p, std::size_t ahead, std::string_view word) {
+  const Token* t = p.peek(ahead);
+  return t && (t->token_type == T::Var || t->token_type == T::Identifier) && ascii_iequals(token_text(*t), word);
+}
+
 namespace {
 
 bool mysql_family(const Parser& p) {
@@ -262,9 +274,7 @@ ParseResult<ast::Top> parse_top(Parser& p) {
   if (p.eat(T::LParen)) {
     if (p.check(T::Select) || p.check(T::With)) {
       VANTREL_ASSIGN_OR_RETURN(Expression q, parse_statement(p));
-      ast::Subquery s;
-      s.this_ = std::move(q);
-      top.this_ = Expression::make(K::Subquery, std::move(s));
+      top.this_ = subquery_of(std::move(q));
     } else {
       VANTREL_ASSIGN_OR_RETURN(top.this_, parse_expression_guarded(p));
     }
@@ -699,10 +709,8 @@ ParseResult<Expression> parse_query_modifiers(Parser& p) {
     // in ClickHouse.
     ast::Select outer;
     outer.expressions.push_back(Expression::make(K::Star, ast::Star{}));
-    ast::Subquery inner;
-    inner.this_ = Expression::make(K::Select, std::move(s));
     ast::From from;
-    from.expressions.push_back(Expression::make(K::Subquery, std::move(inner)));
+    from.expressions.push_back(subquery_of(Expression::make(K::Select, std::move(s))));
     outer.from = std::move(from);
     outer.limit = std::move(limits.outer_limit);
     outer.offset = std::move(limits.outer_offset);

@@ -5,6 +5,7 @@
 
 #include "sql/parser/names.h"
 #include "sql/parser/primary/primary.h"
+#include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/small_readers.h"
 #include "sql/parser/statements.h"
@@ -14,10 +15,6 @@ namespace varilex {
 namespace queries {
 
 namespace {
-
-bool is_set_operation(const Expression& e) {
-  return e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except);
-}
 
 // The fields the three set-operation records share.
 struct SetOpFields {
@@ -169,49 +166,8 @@ ParseStatus parse_set_operation_modifiers(Parser& p, SetOpParts& parts) {
   return vantrel::Unit{};
 }
 
-ParseResult<Expression> optional_operand_alias(Parser& p, Expression sub) {
-  if (!p.eat(T::As)) return sub;
-  VANTREL_ASSIGN_OR_RETURN(ast::Identifier alias, parse_identifier(p));
-  sub.as<ast::Subquery>().alias = std::move(alias);
-  sub.as<ast::Subquery>().alias_explicit_as = true;
-  return sub;
-}
-
-Expression subquery_of(Expression inner) {
-  ast::Subquery s;
-  s.this_ = std::move(inner);
-  return Expression::make(K::Subquery, std::move(s));
-}
-
-ParseResult<Expression> parse_set_operation_operand(Parser& p);
-
-ParseResult<Expression> parse_set_operation_operand_body(Parser& p) {
-  if (p.check(T::LParen)) {
-    const Token* n = p.peek(1);
-    const T k = n ? n->token_type : T::Eof;
-    if (k == T::Select || k == T::Values || k == T::With || k == T::From) {
-      ++p.cursor;
-      VANTREL_ASSIGN_OR_RETURN(Expression inner, parse_statement(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
-      return optional_operand_alias(p, subquery_of(std::move(inner)));
-    }
-    if (k == T::LParen) {
-      ++p.cursor;
-      VANTREL_ASSIGN_OR_RETURN(Expression inner, parse_set_operation_operand(p));
-      VANTREL_ASSIGN_OR_RETURN(inner, parse_set_operations(p, std::move(inner)));
-      VANTREL_TRY(expect_token(p, T::RParen));
-      return optional_operand_alias(p, subquery_of(std::move(inner)));
-    }
-    return vantrel::make_err(make_parse_error(p, "Expected SELECT, VALUES, or ( after ("));
-  }
-  if (p.check(T::From)) return parse_from_first_query(p);
-  if (p.check(T::Values)) return parse_values_list(p, true);
-  if (p.check(T::With)) return parse_statement(p);
-  return parse_query_modifiers(p);
-}
-
 ParseResult<Expression> parse_set_operation_operand(Parser& p) {
-  return guarded_step(p, [&] { return parse_set_operation_operand_body(p); });
+  return parse_query_operand(p, QueryOperandForm{true, parse_identifier});
 }
 
 // The CTE name of the ClickHouse expression form written without a name.

@@ -6,6 +6,7 @@
 
 #include "sql/parser/hooks.h"
 #include "sql/parser/names.h"
+#include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/statements.h"
 #include "sql/parser/statements/statements_internal.h"
 
@@ -25,12 +26,6 @@ std::vector<std::string>* hint_target(Expression& e) {
     case K::CreateTable: return &e.as<ast::CreateTable>().leading_comments;
     default: return nullptr;
   }
-}
-
-Expression new_subquery(Expression inner) {
-  ast::Subquery s;
-  s.this_ = std::move(inner);
-  return Expression::make(K::Subquery, std::move(s));
 }
 
 bool at_alias_keyword(const Parser& p) { return p.check(T::As) || p.check(T::Alias); }
@@ -109,7 +104,7 @@ ParseResult<Expression> parse_parenthesized_statement(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(inner, parse_statement(p));
     }
     VANTREL_TRY(expect_token(p, T::RParen));
-    VANTREL_ASSIGN_OR_RETURN(Expression node, parse_set_operations(p, new_subquery(std::move(inner))));
+    VANTREL_ASSIGN_OR_RETURN(Expression node, parse_set_operations(p, queries::subquery_of(std::move(inner))));
     return parse_trailing_query_modifiers(p, std::move(node));
   }
   if (k != T::LParen) return parse_parenthesized_expression_statement(p);
@@ -117,7 +112,7 @@ ParseResult<Expression> parse_parenthesized_statement(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression inner, parse_statement(p));
   VANTREL_ASSIGN_OR_RETURN(inner, parse_set_operations(p, std::move(inner)));
   VANTREL_TRY(expect_token(p, T::RParen));
-  VANTREL_ASSIGN_OR_RETURN(Expression node, parse_set_operations(p, new_subquery(std::move(inner))));
+  VANTREL_ASSIGN_OR_RETURN(Expression node, parse_set_operations(p, queries::subquery_of(std::move(inner))));
   std::vector<std::string> after_paren = trailing_of_previous(p);
   if (!at_alias_keyword(p)) return parse_trailing_query_modifiers(p, std::move(node));
   ast::Alias a;

@@ -11,12 +11,6 @@ namespace varilex::special_detail {
 
 namespace {
 
-// An argument followed by the ClickHouse alias step.
-ParseResult<Expression> read_aliased_operand(Parser& p) {
-  VANTREL_ASSIGN_OR_RETURN(Expression e, read_operand(p));
-  return parse_clickhouse_argument_alias(p, std::move(e));
-}
-
 bool is_plain_word(T t) { return t == T::Identifier || t == T::Var; }
 
 }  // namespace
@@ -30,14 +24,14 @@ ParseResult<Expression> parse_dateadd(Parser& p, const CallName& n) {
   args.push_back(std::move(second));
   if (!p.eat(T::Comma)) {
     VANTREL_TRY(expect_token(p, T::RParen));
-    return function_node(n.written, std::move(args));
+    return plain_function_node(n.written, std::move(args));
   }
   VANTREL_ASSIGN_OR_RETURN(Expression third, read_aliased_operand(p));
   args.push_back(std::move(third));
   VANTREL_TRY(expect_token(p, T::RParen));
   if (p.is(DialectType::Snowflake) && interval_unit_of_name(args[0])) args[0] = bare_name_to_var(std::move(args[0]));
   rewrite_date_part_arguments(p.dialect(), n.written, args);
-  return function_node(n.written, std::move(args));
+  return plain_function_node(n.written, std::move(args));
 }
 
 ParseResult<Expression> parse_datediff(Parser& p, const CallName& n) {
@@ -60,7 +54,7 @@ ParseResult<Expression> parse_datediff(Parser& p, const CallName& n) {
     }
   }
   rewrite_date_part_arguments(p.dialect(), n.written, args);
-  return function_node(n.written, std::move(args));
+  return plain_function_node(n.written, std::move(args));
 }
 
 ParseResult<Expression> parse_date_part(Parser& p, const CallName&) {
@@ -75,7 +69,7 @@ ParseResult<Expression> parse_date_part(Parser& p, const CallName&) {
   args.push_back(std::move(part));
   args.push_back(std::move(value));
   rewrite_date_part_arguments(p.dialect(), "DATE_PART", args);
-  return function_node("DATE_PART", std::move(args));
+  return plain_function_node("DATE_PART", std::move(args));
 }
 
 ParseResult<Expression> parse_last_day(Parser& p, const CallName&) {
@@ -92,7 +86,7 @@ ParseResult<Expression> parse_last_day(Parser& p, const CallName&) {
 ParseResult<Expression> parse_from_parts(Parser& p, const CallName& n) {
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
   VANTREL_TRY(expect_token(p, T::RParen));
-  return function_node(n.written, std::move(args));
+  return plain_function_node(n.written, std::move(args));
 }
 
 ParseResult<Expression> parse_extract(Parser& p, const CallName& n) {
@@ -108,14 +102,14 @@ ParseResult<Expression> parse_extract(Parser& p, const CallName& n) {
          is_plain_word(next->token_type))) {
       VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, read_call_arguments(p));
       VANTREL_TRY(expect_token(p, T::RParen));
-      return function_node(n.written, std::move(args));
+      return plain_function_node(n.written, std::move(args));
     }
   }
   // A string not followed by FROM is a regular-expression extract.
   if (p.check(T::String) && !p.check_next(T::From)) {
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
     VANTREL_TRY(expect_token(p, T::RParen));
-    return function_node(n.written, std::move(args));
+    return plain_function_node(n.written, std::move(args));
   }
   ast::ExtractFunc x;
   VANTREL_ASSIGN_OR_RETURN(x.field, parse_date_time_field(p));

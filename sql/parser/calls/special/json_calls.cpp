@@ -78,7 +78,7 @@ ParseResult<Expression> parse_json_scalar(Parser& p, std::string_view written, K
     args.reserve(rest.size() + 1);
     args.push_back(std::move(first));
     for (auto& e : rest) args.push_back(std::move(e));
-    return function_node(written, std::move(args));
+    return plain_function_node(written, std::move(args));
   }
   VANTREL_TRY(expect_token(p, T::RParen));
   ast::UnaryFunc u;
@@ -149,7 +149,7 @@ ParseResult<Expression> parse_json_query(Parser& p, std::string_view written, st
       args.push_back(std::move(e));
     }
     VANTREL_TRY(expect_token(p, T::RParen));
-    Expression call = function_node(written, std::move(args));
+    Expression call = plain_function_node(written, std::move(args));
     if (!p.is(DialectType::Exasol) || !word_at(p, 0, "EMITS")) return call;
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> emits, parse_column_def_list(p, std::nullopt));

@@ -47,6 +47,16 @@ ParseResult<Expression> read_object_value(Parser& p) {
   return std::move(*v);
 }
 
+// NULL/ABSENT ON NULL, RETURNING type and STRICT of the array forms, then ")".
+template <class ArrayNode>
+ParseStatus read_array_tail(Parser& p, ArrayNode& a) {
+  a.null_handling = read_null_handling(p);
+  VANTREL_ASSIGN_OR_RETURN(a.return_type, read_returning_node(p));
+  a.strict = read_strict(p);
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return vantrel::Unit{};
+}
+
 }  // namespace
 
 ParseResult<Expression> parse_json_object(Parser& p) {
@@ -112,10 +122,7 @@ ParseResult<Expression> parse_json_array(Parser& p) {
       a.expressions.push_back(apply_format_json(p, std::move(e)));
     } while (p.eat(T::Comma));
   }
-  a.null_handling = read_null_handling(p);
-  VANTREL_ASSIGN_OR_RETURN(a.return_type, read_returning_node(p));
-  a.strict = read_strict(p);
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(read_array_tail(p, a));
   return Expression::make(K::JSONArray, std::move(a));
 }
 
@@ -135,10 +142,7 @@ ParseResult<Expression> parse_json_arrayagg(Parser& p) {
     }
     if (!order.expressions.empty()) a.order = Expression::make(K::OrderBy, std::move(order));
   }
-  a.null_handling = read_null_handling(p);
-  VANTREL_ASSIGN_OR_RETURN(a.return_type, read_returning_node(p));
-  a.strict = read_strict(p);
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(read_array_tail(p, a));
   return Expression::make(K::JSONArrayAgg, std::move(a));
 }
 

@@ -70,7 +70,7 @@ ParseResult<Expression> parse_nvl2(Parser& p, const CallName& n) {
   VANTREL_TRY(expect_token(p, T::RParen));
   // Nvl2 holds exactly three operands; any other count stays a plain call so
   // that no argument is lost.
-  if (args.size() != 3) return function_node(n.written, std::move(args));
+  if (args.size() != 3) return plain_function_node(n.written, std::move(args));
   ast::Nvl2Func f;
   f.this_ = std::move(args[0]);
   f.true_value = std::move(args[1]);
@@ -81,7 +81,7 @@ ParseResult<Expression> parse_nvl2(Parser& p, const CallName& n) {
 ParseResult<Expression> parse_ifnull(Parser& p, const CallName& n) {
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
   VANTREL_TRY(expect_token(p, T::RParen));
-  if (args.size() < 2) return function_node(n.written, std::move(args));
+  if (args.size() < 2) return plain_function_node(n.written, std::move(args));
   ast::VarArgFunc f;
   f.expressions = std::move(args);
   f.original_name = p.is(DialectType::ClickHouse) ? std::string(n.written) : std::string("IFNULL");
@@ -94,13 +94,13 @@ ParseResult<Expression> parse_struct_call(Parser& p, const CallName& n) {
     VANTREL_ASSIGN_OR_RETURN(members, parse_struct_field_list(p));
   }
   VANTREL_TRY(expect_token(p, T::RParen));
-  return function_node(n.written, std::move(members));
+  return plain_function_node(n.written, std::move(members));
 }
 
 ParseResult<Expression> parse_flatten(Parser& p, const CallName& n) {
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, read_call_arguments(p));
   VANTREL_TRY(expect_token(p, T::RParen));
-  return function_node(n.written, std::move(args));
+  return plain_function_node(n.written, std::move(args));
 }
 
 ParseResult<Expression> parse_xmltable(Parser& p, const CallName&) {
@@ -114,7 +114,7 @@ ParseResult<Expression> parse_xmlelement(Parser& p, const CallName& n) {
   VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> element, read_xmlelement_arguments(p));
   VANTREL_TRY(expect_token(p, T::RParen));
   if (element) return std::move(*element);
-  return function_node(n.written, {});
+  return plain_function_node(n.written, {});
 }
 
 ParseResult<Expression> parse_xmlcomment(Parser& p, const CallName&) {
@@ -123,7 +123,7 @@ ParseResult<Expression> parse_xmlcomment(Parser& p, const CallName&) {
     VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
   }
   VANTREL_TRY(expect_token(p, T::RParen));
-  return function_node("XMLCOMMENT", std::move(args));
+  return plain_function_node("XMLCOMMENT", std::move(args));
 }
 
 ParseResult<Expression> parse_xmlattributes(Parser& p, const CallName&) {
@@ -141,7 +141,7 @@ ParseResult<Expression> parse_xmlattributes(Parser& p, const CallName&) {
     } while (p.eat(T::Comma));
   }
   VANTREL_TRY(expect_token(p, T::RParen));
-  return function_node("XMLATTRIBUTES", std::move(args));
+  return plain_function_node("XMLATTRIBUTES", std::move(args));
 }
 
 namespace {
@@ -173,11 +173,7 @@ ParseResult<Expression> parse_transform(Parser& p, const CallName& n) {
     // A plain call has no place for a row format or a record writer.
     if (q.row_format_before || q.record_writer)
       return vantrel::make_err(unsupported(p, "TRANSFORM with ROW FORMAT or RECORDWRITER but without USING"));
-    ast::Function f;
-    f.name = std::string(n.written);
-    f.args = std::move(args);
-    f.quoted = n.quoted;
-    return Expression::make(K::Function, std::move(f));
+    return plain_function_node(n.written, std::move(args), n.quoted);
   }
   q.expressions = std::move(args);
   VANTREL_ASSIGN_OR_RETURN(Expression script, read_operand(p));

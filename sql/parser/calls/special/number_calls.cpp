@@ -49,7 +49,7 @@ ParseResult<std::optional<Expression>> read_type_first_convert(Parser& p, std::s
     args.push_back(std::move(style));
   }
   VANTREL_TRY(expect_token(p, T::RParen));
-  return Out{function_node(fn_name, std::move(args))};
+  return Out{plain_function_node(fn_name, std::move(args))};
 }
 
 // A unit after TO: a Var, a parameter or a placeholder; nothing otherwise.
@@ -91,7 +91,7 @@ ParseResult<Expression> parse_convert(Parser& p, const CallName& n) {
       args.push_back(std::move(arg));
     } while (p.eat(T::Comma));
     VANTREL_TRY(expect_token(p, T::RParen));
-    return function_node(fn_name, std::move(args));
+    return plain_function_node(fn_name, std::move(args));
   }
   if (p.eat(T::Using)) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier charset, parse_identifier(p));
@@ -105,7 +105,7 @@ ParseResult<Expression> parse_convert(Parser& p, const CallName& n) {
   VANTREL_TRY(expect_token(p, T::RParen));
   std::vector<Expression> args;
   args.push_back(std::move(value));
-  return function_node(fn_name, std::move(args));
+  return plain_function_node(fn_name, std::move(args));
 }
 
 ParseResult<Expression> parse_to_number(Parser& p, const CallName& n) {
@@ -116,7 +116,7 @@ ParseResult<Expression> parse_to_number(Parser& p, const CallName& n) {
   VANTREL_TRY(expect_token(p, T::RParen));
   // ToNumber holds four operands; a longer list stays a plain call so that
   // no argument is lost.
-  if (args.size() > 4) return function_node(n.written, std::move(args));
+  if (args.size() > 4) return plain_function_node(n.written, std::move(args));
   ast::ToNumber t;
   const std::size_t count = args.size();
   t.this_ = count > 0 ? std::move(args[0]) : Expression::empty(K::Null);
@@ -163,7 +163,7 @@ ParseResult<Expression> parse_ceil_floor(Parser& p, const CallName& n) {
       args.push_back(std::move(e));
     }
     VANTREL_TRY(expect_token(p, T::RParen));
-    return function_node(n.written, std::move(args));
+    return plain_function_node(n.written, std::move(args));
   }
   VANTREL_TRY(expect_token(p, T::RParen));
   ast::FloorFunc f;

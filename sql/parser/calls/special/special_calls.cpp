@@ -14,13 +14,6 @@ namespace varilex {
 
 namespace special_detail {
 
-Expression function_node(std::string_view name, std::vector<Expression> args) {
-  ast::Function f;
-  f.name = std::string(name);
-  f.args = std::move(args);
-  return Expression::make(K::Function, std::move(f));
-}
-
 Expression var_node(std::string text) { return Expression::make(K::Var, ast::Var{std::move(text)}); }
 
 Expression string_literal(std::string text) {
@@ -45,6 +38,16 @@ ParseResult<Expression> read_operand(Parser& p) { return parse_expression_guarde
 
 ParseResult<Expression> read_bitwise_operand(Parser& p) {
   return vantrel::with_stack_growth([&] { return parse_bitwise_operand(p); });
+}
+
+ParseResult<Expression> read_aliased_operand(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression e, read_operand(p));
+  return parse_clickhouse_argument_alias(p, std::move(e));
+}
+
+ParseResult<Expression> read_aliased_bitwise(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression e, read_bitwise_operand(p));
+  return parse_clickhouse_argument_alias(p, std::move(e));
 }
 
 ParseResult<Expression> read_guarded_primary(Parser& p) {

@@ -30,7 +30,7 @@ using SpecialReader = ParseResult<Expression> (*)(Parser& p, const CallName& n);
 
 // ---- Node builders ----------------------------------------------------------
 
-Expression function_node(std::string_view name, std::vector<Expression> args);
+using calls_detail::plain_function_node;
 Expression var_node(std::string text);
 Expression string_literal(std::string text);
 Expression number_literal(std::string text);
@@ -46,6 +46,9 @@ ParseResult<Expression> read_operand(Parser& p);
 // One operand of the bitwise chain, so that a following FROM, BETWEEN or
 // comparison is left to the caller; failures are errors.
 ParseResult<Expression> read_bitwise_operand(Parser& p);
+// read_operand / read_bitwise_operand followed by the ClickHouse alias step.
+ParseResult<Expression> read_aliased_operand(Parser& p);
+ParseResult<Expression> read_aliased_bitwise(Parser& p);
 // A primary expression under one depth unit (the JSON_OBJECT key, the MATCH
 // search string).
 ParseResult<Expression> read_guarded_primary(Parser& p);

@@ -13,16 +13,6 @@ namespace varilex::special_detail {
 
 namespace {
 
-ParseResult<Expression> read_aliased_operand(Parser& p) {
-  VANTREL_ASSIGN_OR_RETURN(Expression e, read_operand(p));
-  return parse_clickhouse_argument_alias(p, std::move(e));
-}
-
-ParseResult<Expression> read_aliased_bitwise(Parser& p) {
-  VANTREL_ASSIGN_OR_RETURN(Expression e, read_bitwise_operand(p));
-  return parse_clickhouse_argument_alias(p, std::move(e));
-}
-
 Expression trim_node(Expression value, std::optional<Expression> characters, ast::TrimPosition position,
                      bool standard, bool explicit_position) {
   ast::TrimFunc t;
@@ -86,7 +76,7 @@ ParseResult<Expression> parse_overlay(Parser& p, const CallName& n) {
       std::vector<Expression> args;
       args.push_back(std::move(value));
       args.push_back(std::move(replacement));
-      return function_node(n.written, std::move(args));
+      return plain_function_node(n.written, std::move(args));
     }
     o.this_ = std::move(value);
     o.replacement = std::move(replacement);
@@ -113,7 +103,7 @@ ParseResult<Expression> parse_overlay(Parser& p, const CallName& n) {
   VANTREL_TRY(expect_token(p, T::RParen));
   std::vector<Expression> args;
   args.push_back(std::move(value));
-  return function_node(n.written, std::move(args));
+  return plain_function_node(n.written, std::move(args));
 }
 
 ParseResult<Expression> parse_initcap(Parser& p, const CallName&) {
@@ -124,7 +114,7 @@ ParseResult<Expression> parse_initcap(Parser& p, const CallName&) {
     std::vector<Expression> args;
     args.push_back(std::move(value));
     args.push_back(std::move(delimiters));
-    return function_node("INITCAP", std::move(args));
+    return plain_function_node("INITCAP", std::move(args));
   }
   VANTREL_TRY(expect_token(p, T::RParen));
   ast::UnaryFunc u;
@@ -168,7 +158,7 @@ ParseResult<Expression> parse_substring(Parser& p, const CallName& n) {
     VANTREL_TRY(expect_token(p, T::RParen));
     std::vector<Expression> args;
     args.push_back(std::move(value));
-    return function_node(n.written, std::move(args));
+    return plain_function_node(n.written, std::move(args));
   }
   VANTREL_TRY(expect_token(p, T::RParen));
   s.this_ = std::move(value);
@@ -188,12 +178,12 @@ ParseResult<Expression> parse_normalize(Parser& p, const CallName&) {
 
 ParseResult<Expression> parse_str_position(Parser& p, const CallName& n) {
   const bool locate = n.canonical == "LOCATE";
-  if (locate && p.eat(T::RParen)) return function_node(n.written, {});
+  if (locate && p.eat(T::RParen)) return plain_function_node(n.written, {});
   VANTREL_ASSIGN_OR_RETURN(Expression a, read_operand(p));
   if (locate && p.eat(T::RParen)) {
     std::vector<Expression> args;
     args.push_back(std::move(a));
-    return function_node(n.written, std::move(args));
+    return plain_function_node(n.written, std::move(args));
   }
   VANTREL_TRY(expect_token(p, T::Comma));
   VANTREL_ASSIGN_OR_RETURN(Expression b, read_operand(p));
@@ -220,18 +210,7 @@ ParseResult<Expression> parse_str_position(Parser& p, const CallName& n) {
 }
 
 ParseResult<Expression> parse_char(Parser& p, const CallName& n) {
-  VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
-  std::optional<std::string> charset;
-  if (p.eat(T::Using)) {
-    VANTREL_ASSIGN_OR_RETURN(ast::Identifier id, parse_identifier(p));
-    charset = quote_name_with_blanks(id);
-  }
-  VANTREL_TRY(expect_token(p, T::RParen));
-  if (!charset) return function_node(n.written, std::move(args));
-  ast::CharFunc c;
-  c.args = std::move(args);
-  c.charset = std::move(charset);
-  return Expression::make(K::CharFunc, std::move(c));
+  return calls_detail::parse_char_call(p, n.written, std::nullopt);
 }
 
 ParseResult<Expression> parse_match_against(Parser& p, const CallName&) {
@@ -244,7 +223,7 @@ ParseResult<Expression> parse_match_against(Parser& p, const CallName&) {
     VANTREL_ASSIGN_OR_RETURN(columns, parse_function_arguments(p));
   }
   VANTREL_TRY(expect_token(p, T::RParen));
-  if (!check_keyword(p, "AGAINST")) return function_node("MATCH", std::move(columns));
+  if (!check_keyword(p, "AGAINST")) return plain_function_node("MATCH", std::move(columns));
   ++p.cursor;
   VANTREL_TRY(expect_token(p, T::LParen));
   ast::MatchAgainst m;

@@ -97,6 +97,8 @@ const CallCase kConditional[] = {
     {R"x(NVL())x", "", R"x(ERR 1:6 Unexpected token: RParen)x"},
     {R"x(CHR(65))x", "", R"x({"function":{"name":"CHR","args":[{"literal":{"literal_type":"number","value":"65"}}]}})x"},
     {R"x(CHR(65 USING utf8))x", "", R"x({"char_func":{"args":[{"literal":{"literal_type":"number","value":"65"}}],"charset":"utf8","name":"CHR"}})x"},
+    // A blank in the name puts it in backticks, a backtick inside doubled.
+    {R"x(CHR(65 USING `a``b c`))x", "mysql", R"x({"char_func":{"args":[{"literal":{"literal_type":"number","value":"65"}}],"charset":"`a``b c`","name":"CHR"}})x"},
     {R"x(COALESCE())x", "", R"x({"coalesce":{}})x"},
     {R"x(coalesce(a, b))x", "clickhouse", R"x({"coalesce":{"expressions":[{"column":{"name":{"name":"a"}}},{"column":{"name":{"name":"b"}}}],"original_name":"coalesce"}})x"},
     {R"x(COALESCE(a, b))x", "postgres", R"x({"coalesce":{"expressions":[{"column":{"name":{"name":"a"}}},{"column":{"name":{"name":"b"}}}]}})x"},
@@ -124,7 +126,9 @@ TEST(SpecialFunction, DeclinesWithoutConsuming) {
     auto r = parse_special_function(p, n);
     ASSERT_TRUE(r.ok()) << c.sql;
     EXPECT_EQ(!r->has_value(), c.declined) << c.sql;
-    if (c.declined) EXPECT_EQ(p.cursor, 2u) << c.sql;
+    if (c.declined) {
+      EXPECT_EQ(p.cursor, 2u) << c.sql;
+    }
   }
 }
 

@@ -3,24 +3,16 @@
 // tables and wait options, then at most one FOR XML or FOR JSON clause.
 #include "sql/parser/names.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
+#include "sql/parser/queries/queries_internal.h"
 
 namespace varilex {
+
+using queries::name_word_at;
 
 namespace {
 
 using T = TokenType;
 using K = ExpressionKind;
-
-bool word_at(const Parser& p, std::size_t ahead, std::string_view word) {
-  const Token* t = p.peek(ahead);
-  return t && (t->token_type == T::Var || t->token_type == T::Identifier) && ascii_iequals(token_text(*t), word);
-}
-
-bool take_word(Parser& p, std::string_view word) {
-  if (!word_at(p, 0, word)) return false;
-  ++p.cursor;
-  return true;
-}
 
 Expression true_node() { return Expression::make(K::Boolean, ast::BooleanLiteral{true}); }
 
@@ -43,22 +35,22 @@ ParseResult<std::optional<Expression>> parenthesized_literal(Parser& p) {
 ParseResult<std::vector<Expression>> parse_for_xml_options(Parser& p) {
   std::vector<Expression> out;
   while (true) {
-    if (take_word(p, "RAW") || take_word(p, "PATH") || take_word(p, "ROOT")) {
+    if (match_identifier_keyword(p, "RAW") || match_identifier_keyword(p, "PATH") || match_identifier_keyword(p, "ROOT")) {
       std::string word = ascii_upper(token_text(previous_token(p)));
       VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> literal, parenthesized_literal(p));
       out.push_back(query_option(std::move(word), std::move(literal)));
-    } else if (take_word(p, "AUTO")) {
+    } else if (match_identifier_keyword(p, "AUTO")) {
       out.push_back(query_option("AUTO", std::nullopt));
-    } else if (take_word(p, "EXPLICIT")) {
+    } else if (match_identifier_keyword(p, "EXPLICIT")) {
       out.push_back(query_option("EXPLICIT", std::nullopt));
-    } else if (take_word(p, "TYPE") || p.eat(T::Type)) {
+    } else if (match_identifier_keyword(p, "TYPE") || p.eat(T::Type)) {
       out.push_back(query_option("TYPE", std::nullopt));
-    } else if (take_word(p, "BINARY")) {
-      out.push_back(query_option(take_word(p, "BASE64") ? "BINARY BASE64" : "BINARY", std::nullopt));
-    } else if (take_word(p, "ELEMENTS")) {
-      if (take_word(p, "XSINIL"))
+    } else if (match_identifier_keyword(p, "BINARY")) {
+      out.push_back(query_option(match_identifier_keyword(p, "BASE64") ? "BINARY BASE64" : "BINARY", std::nullopt));
+    } else if (match_identifier_keyword(p, "ELEMENTS")) {
+      if (match_identifier_keyword(p, "XSINIL"))
         out.push_back(query_option("ELEMENTS XSINIL", std::nullopt));
-      else if (take_word(p, "ABSENT"))
+      else if (match_identifier_keyword(p, "ABSENT"))
         out.push_back(query_option("ELEMENTS ABSENT", std::nullopt));
       else
         out.push_back(query_option("ELEMENTS", std::nullopt));
@@ -72,11 +64,11 @@ ParseResult<std::vector<Expression>> parse_for_xml_options(Parser& p) {
 ParseResult<std::vector<Expression>> parse_for_json_options(Parser& p) {
   std::vector<Expression> out;
   while (true) {
-    if (take_word(p, "ROOT")) {
+    if (match_identifier_keyword(p, "ROOT")) {
       VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> literal, parenthesized_literal(p));
       out.push_back(query_option("ROOT", std::move(literal)));
-    } else if (take_word(p, "PATH") || take_word(p, "AUTO") || take_word(p, "INCLUDE_NULL_VALUES") ||
-               take_word(p, "WITHOUT_ARRAY_WRAPPER")) {
+    } else if (match_identifier_keyword(p, "PATH") || match_identifier_keyword(p, "AUTO") || match_identifier_keyword(p, "INCLUDE_NULL_VALUES") ||
+               match_identifier_keyword(p, "WITHOUT_ARRAY_WRAPPER")) {
       out.push_back(query_option(ascii_upper(token_text(previous_token(p))), std::nullopt));
     } else {
       return out;
@@ -95,30 +87,30 @@ ParseResult<LockingClauses> parse_locking_and_for_clauses(Parser& p) {
     if (p.check(T::For) && p.check_next(T::Update)) {
       p.cursor += 2;
       lock.update = true_node();
-    } else if (word_at(p, 0, "LOCK") && p.check_next(T::In)) {
+    } else if (check_identifier_keyword(p, "LOCK") && p.check_next(T::In)) {
       p.cursor += 2;
-      if (take_word(p, "SHARE")) take_word(p, "MODE");
-    } else if (p.check(T::For) && word_at(p, 1, "XML")) {
+      if (match_identifier_keyword(p, "SHARE")) match_identifier_keyword(p, "MODE");
+    } else if (p.check(T::For) && name_word_at(p, 1, "XML")) {
       p.cursor += 2;
       VANTREL_ASSIGN_OR_RETURN(out.for_xml, parse_for_xml_options(p));
       return out;
-    } else if (p.check(T::For) && word_at(p, 1, "JSON")) {
+    } else if (p.check(T::For) && name_word_at(p, 1, "JSON")) {
       p.cursor += 2;
       VANTREL_ASSIGN_OR_RETURN(out.for_json, parse_for_json_options(p));
       return out;
-    } else if (p.check(T::For) && word_at(p, 1, "SHARE")) {
+    } else if (p.check(T::For) && name_word_at(p, 1, "SHARE")) {
       p.cursor += 2;
     } else if (p.check(T::For) && p.check_next(T::Key)) {
       p.cursor += 2;
       // FOR KEY without SHARE is no lock: give the words back.
-      if (!take_word(p, "SHARE")) {
+      if (!match_identifier_keyword(p, "SHARE")) {
         p.cursor = start;
         return out;
       }
       lock.key = true_node();
     } else if (p.check(T::For) && p.check_next(T::No)) {
       p.cursor += 2;
-      if (!(p.eat(T::Key) || take_word(p, "KEY")) || !p.eat(T::Update)) {
+      if (!(p.eat(T::Key) || match_identifier_keyword(p, "KEY")) || !p.eat(T::Update)) {
         p.cursor = start;
         return out;
       }
@@ -134,12 +126,12 @@ ParseResult<LockingClauses> parse_locking_and_for_clauses(Parser& p) {
         if (!p.eat(T::Comma)) break;
       }
     }
-    if (take_word(p, "NOWAIT")) {
+    if (match_identifier_keyword(p, "NOWAIT")) {
       lock.wait = true_node();
-    } else if (word_at(p, 0, "SKIP") && word_at(p, 1, "LOCKED")) {
+    } else if (name_word_at(p, 0, "SKIP") && name_word_at(p, 1, "LOCKED")) {
       p.cursor += 2;
       lock.wait = Expression::make(K::Boolean, ast::BooleanLiteral{false});
-    } else if (take_word(p, "WAIT")) {
+    } else if (match_identifier_keyword(p, "WAIT")) {
       VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_step(p, [&] { return parse_primary(p); }));
       lock.wait = std::move(value);
     }

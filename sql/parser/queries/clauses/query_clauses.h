@@ -68,6 +68,15 @@ ParseResult<std::vector<ast::Identifier>> parse_optional_identifier_list(Parser&
 // One query operand: a parenthesised query as a Subquery, a FROM-first
 // query, VALUES, WITH or SELECT.
 ParseResult<Expression> parse_query_term(Parser& p);
+// What differs between the places that read a query operand.
+struct QueryOperandForm {
+  // VALUES takes set operations of its own.
+  bool values_set_operations = false;
+  // The name after "(query) AS".
+  ParseResult<ast::Identifier> (*alias)(Parser&) = nullptr;
+};
+// parse_query_term in the given form, under one depth unit.
+ParseResult<Expression> parse_query_operand(Parser& p, const QueryOperandForm& form);
 
 // ---- Guarded entries and helpers ------------------------------------------------------
 

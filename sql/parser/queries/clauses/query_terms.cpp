@@ -2,29 +2,22 @@
 // optional name lists, and the BigQuery set-operation prefix test.
 #include "sql/parser/names.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
+#include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/small_readers.h"
 #include "sql/parser/statements.h"
 
 namespace varilex {
+
+using queries::subquery_of;
 
 namespace {
 
 using T = TokenType;
 using K = ExpressionKind;
 
-Expression subquery_of(Expression inner) {
-  ast::Subquery s;
-  s.this_ = std::move(inner);
-  return Expression::make(K::Subquery, std::move(s));
-}
-
-// AS name after a parenthesised query; without AS the name is the caller's.
-ParseResult<Expression> term_alias(Parser& p, Expression sub) {
-  if (!p.eat(T::As)) return sub;
-  VANTREL_ASSIGN_OR_RETURN(ast::Identifier alias, with_token_span(p, [&] { return expect_identifier_token(p); }));
-  sub.as<ast::Subquery>().alias = std::move(alias);
-  sub.as<ast::Subquery>().alias_explicit_as = true;
-  return sub;
+// A name read from one identifier token, with that token's span.
+ParseResult<ast::Identifier> identifier_token_name(Parser& p) {
+  return with_token_span(p, [&] { return expect_identifier_token(p); });
 }
 
 bool set_operator_at(const Parser& p, std::size_t i) {
@@ -35,31 +28,41 @@ bool set_operator_at(const Parser& p, std::size_t i) {
 
 }  // namespace
 
-ParseResult<Expression> parse_query_term(Parser& p) {
+ParseResult<Expression> parse_query_operand(Parser& p, const QueryOperandForm& form) {
   return guarded_step(p, [&]() -> ParseResult<Expression> {
     if (p.check(T::LParen)) {
       const Token* n = p.peek(1);
       const T k = n ? n->token_type : T::Eof;
+      Expression inner;
       if (k == T::Select || k == T::Values || k == T::With || k == T::From) {
         ++p.cursor;
-        VANTREL_ASSIGN_OR_RETURN(Expression inner, parse_statement(p));
-        VANTREL_TRY(expect_token(p, T::RParen));
-        return term_alias(p, subquery_of(std::move(inner)));
-      }
-      if (k == T::LParen) {
+        VANTREL_ASSIGN_OR_RETURN(inner, parse_statement(p));
+      } else if (k == T::LParen) {
         ++p.cursor;
-        VANTREL_ASSIGN_OR_RETURN(Expression inner, parse_query_term(p));
+        VANTREL_ASSIGN_OR_RETURN(inner, parse_query_operand(p, form));
         VANTREL_ASSIGN_OR_RETURN(inner, parse_set_operations(p, std::move(inner)));
-        VANTREL_TRY(expect_token(p, T::RParen));
-        return term_alias(p, subquery_of(std::move(inner)));
+      } else {
+        return vantrel::make_err(make_parse_error(p, "Expected SELECT, VALUES, or ( after ("));
       }
-      return vantrel::make_err(make_parse_error(p, "Expected SELECT, VALUES, or ( after ("));
+      VANTREL_TRY(expect_token(p, T::RParen));
+      Expression sub = subquery_of(std::move(inner));
+      // AS name after the ")"; without AS the name is the caller's.
+      if (p.eat(T::As)) {
+        VANTREL_ASSIGN_OR_RETURN(ast::Identifier alias, form.alias(p));
+        sub.as<ast::Subquery>().alias = std::move(alias);
+        sub.as<ast::Subquery>().alias_explicit_as = true;
+      }
+      return sub;
     }
     if (p.check(T::From)) return parse_from_first_query(p);
-    if (p.check(T::Values)) return parse_values_list(p, false);
+    if (p.check(T::Values)) return parse_values_list(p, form.values_set_operations);
     if (p.check(T::With)) return parse_statement(p);
     return parse_query_modifiers(p);
   });
+}
+
+ParseResult<Expression> parse_query_term(Parser& p) {
+  return parse_query_operand(p, QueryOperandForm{false, identifier_token_name});
 }
 
 ParseResult<std::vector<ast::Identifier>> parse_optional_identifier_list(Parser& p) {

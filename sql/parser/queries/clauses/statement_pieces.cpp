@@ -4,31 +4,17 @@
 #include "sql/parser/clauses.h"
 #include "sql/parser/names.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
+#include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/statements.h"
 
 namespace varilex {
+
+using queries::name_word_at;
 
 namespace {
 
 using T = TokenType;
 using K = ExpressionKind;
-
-// A word: any token but a string or quoted identifier, compared by text.
-bool word_is(const Parser& p, std::size_t ahead, std::string_view word) {
-  const Token* t = p.peek(ahead);
-  return t && t->token_type != T::Eof && !is_quoted_token_type(t->token_type) && ascii_iequals(token_text(*t), word);
-}
-
-bool take_word(Parser& p, std::string_view word) {
-  if (!word_is(p, 0, word)) return false;
-  ++p.cursor;
-  return true;
-}
-
-bool var_word_is(const Parser& p, std::size_t ahead, std::string_view word) {
-  const Token* t = p.peek(ahead);
-  return t && (t->token_type == T::Var || t->token_type == T::Identifier) && ascii_iequals(token_text(*t), word);
-}
 
 Expression name_node(std::string name) { return identifier_node(plain_identifier(std::move(name))); }
 
@@ -79,7 +65,7 @@ ParseResult<Expression> parse_summarize(Parser& p) {
 ParseResult<Expression> parse_use_statement(Parser& p) {
   VANTREL_TRY(expect_token(p, T::Use));
   ast::Use use;
-  if (var_word_is(p, 0, "SECONDARY") && var_word_is(p, 1, "ROLES")) {
+  if (name_word_at(p, 0, "SECONDARY") && name_word_at(p, 1, "ROLES")) {
     p.cursor += 2;
     std::string roles;
     while (p.check(T::Identifier) || p.check(T::Var) || p.check(T::All)) {
@@ -138,7 +124,7 @@ ParseResult<Expression> parse_start_transaction(Parser& p) {
 ParseResult<std::optional<Expression>> parse_serde_properties(Parser& p) {
   using Out = std::optional<Expression>;
   const std::size_t start = p.cursor;
-  const bool with = take_word(p, "WITH");
+  const bool with = match_keyword(p, "WITH");
   if (!p.check(T::SerdeProperties)) {
     p.cursor = start;
     return Out{};
@@ -168,18 +154,18 @@ ParseResult<std::optional<Expression>> parse_compute_statistics(Parser& p) {
   const std::size_t start = p.cursor;
   ast::AnalyzeStatistics stats;
   stats.kind = p.cursor > 0 ? ascii_upper(token_text(previous_token(p))) : std::string();
-  if (take_word(p, "DELTA")) stats.option = name_node("DELTA");
-  if (!take_word(p, "STATISTICS")) {
+  if (match_keyword(p, "DELTA")) stats.option = name_node("DELTA");
+  if (!match_keyword(p, "STATISTICS")) {
     // DELTA alone would be lost: give it back to the caller.
     p.cursor = start;
     return Out{};
   }
-  if (take_word(p, "NOSCAN")) {
+  if (match_keyword(p, "NOSCAN")) {
     stats.this_ = name_node("NOSCAN");
-  } else if (p.check(T::For) && word_is(p, 1, "ALL") && word_is(p, 2, "COLUMNS")) {
+  } else if (p.check(T::For) && check_keyword_at(p, 1, "ALL") && check_keyword_at(p, 2, "COLUMNS")) {
     p.cursor += 3;
     stats.this_ = name_node("FOR ALL COLUMNS");
-  } else if (p.check(T::For) && word_is(p, 1, "COLUMNS")) {
+  } else if (p.check(T::For) && check_keyword_at(p, 1, "COLUMNS")) {
     p.cursor += 2;
     stats.this_ = name_node("FOR COLUMNS");
     while (true) {
@@ -188,7 +174,7 @@ ParseResult<std::optional<Expression>> parse_compute_statistics(Parser& p) {
       stats.expressions.push_back(std::move(*column));
       if (!p.eat(T::Comma)) break;
     }
-  } else if (word_is(p, 0, "SAMPLE") && p.peek(1) && p.peek(1)->token_type == T::Number) {
+  } else if (check_keyword(p, "SAMPLE") && p.peek(1) && p.peek(1)->token_type == T::Number) {
     ++p.cursor;
     ast::AnalyzeSample sample;
     sample.sample = Expression::make(K::Literal, ast::Literal(ast::Literal::Number{std::string(token_text(p.tokens[p.cursor]))}));
@@ -203,17 +189,17 @@ ParseResult<std::optional<Expression>> parse_compute_statistics(Parser& p) {
 
 ParseResult<std::optional<Expression>> parse_truncate_with_options(Parser& p) {
   using Out = std::optional<Expression>;
-  if (!word_is(p, 0, "WITH") || !p.check_next(T::LParen)) return Out{};
+  if (!check_keyword(p, "WITH") || !p.check_next(T::LParen)) return Out{};
   p.cursor += 2;
   ast::WithTableHint hint;
-  if (var_word_is(p, 0, "PARTITIONS")) {
+  if (name_word_at(p, 0, "PARTITIONS")) {
     ++p.cursor;
     VANTREL_TRY(expect_token(p, T::LParen));
     ast::Anonymous partitions;
     partitions.this_ = name_node("PARTITIONS");
     while (!p.check(T::RParen)) {
       VANTREL_ASSIGN_OR_RETURN(Expression item, guarded_primary(p));
-      if (take_word(p, "TO")) {
+      if (match_keyword(p, "TO")) {
         VANTREL_ASSIGN_OR_RETURN(Expression upper, guarded_primary(p));
         ast::PartitionRange range;
         range.this_ = std::move(item);
@@ -297,7 +283,7 @@ ParseResult<UntypedColumns> parse_untyped_column_list(Parser& p) {
           break;
         }
       }
-      if (word_is(p, 0, "WITH") && word_is(p, 1, "OPTIONS")) p.cursor += 2;
+      if (check_keyword(p, "WITH") && check_keyword_at(p, 1, "OPTIONS")) p.cursor += 2;
       out.columns.push_back(std::move(col));
     }
     if (!p.eat(T::Comma)) return out;

@@ -20,6 +20,10 @@ ParseResult<Expression> parse_bound_value(Parser& p) {
   return parse_additive_rest(p, std::move(v));
 }
 
+B side_bound(bool preceding, Expression v) {
+  return preceding ? B(B::Preceding{std::move(v)}) : B(B::Following{std::move(v)});
+}
+
 }  // namespace
 
 ParseResult<FrameBound> parse_window_frame_bound(Parser& p) {
@@ -52,10 +56,7 @@ ParseResult<FrameBound> parse_window_frame_bound(Parser& p) {
       return out;
     }
     VANTREL_ASSIGN_OR_RETURN(Expression v, guarded_step(p, [&] { return parse_primary(p); }));
-    if (preceding)
-      out.bound = B(B::Preceding{std::move(v)});
-    else
-      out.bound = B(B::Following{std::move(v)});
+    out.bound = side_bound(preceding, std::move(v));
     return out;
   }
   VANTREL_ASSIGN_OR_RETURN(Expression v, parse_bound_value(p));
@@ -63,10 +64,7 @@ ParseResult<FrameBound> parse_window_frame_bound(Parser& p) {
     const bool preceding = p.check(T::Preceding);
     out.side_text = std::string(token_text(p.tokens[p.cursor]));
     ++p.cursor;
-    if (preceding)
-      out.bound = B(B::Preceding{std::move(v)});
-    else
-      out.bound = B(B::Following{std::move(v)});
+    out.bound = side_bound(preceding, std::move(v));
     return out;
   }
   out.bound = B(B::Value{std::move(v)});

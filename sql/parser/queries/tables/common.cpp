@@ -1,24 +1,19 @@
 // Helpers shared by the table-factor readers.
 #include "sql/parser/hooks.h"
+#include "sql/parser/names.h"
 #include "sql/parser/queries/tables/tables.h"
+#include "sql/parser/queries/tables/tables_internal.h"
 
 namespace varilex::queries::tables_detail {
 
-bool name_word_at(const Parser& p, std::size_t ahead, std::string_view word) {
-  const Token* t = p.peek(ahead);
-  return t && (t->token_type == T::Var || t->token_type == T::Identifier) && ascii_iequals(token_text(*t), word);
-}
-
-bool any_word_at(const Parser& p, std::size_t ahead, std::string_view word) {
-  return check_keyword_at(p, ahead, word);
+ParseResult<std::optional<ast::Identifier>> read_offset_alias(Parser& p) {
+  if (!(p.check(T::Identifier) || p.check(T::Var)) && !p.eat(T::As)) return std::optional<ast::Identifier>{};
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
+  return std::optional<ast::Identifier>{identifier_from_token(tok, false)};
 }
 
 ParseResult<Expression> guarded_primary(Parser& p) {
   return guarded_step(p, [&] { return parse_primary(p); });
-}
-
-SqlError unsupported_construct(const Parser& p, std::string what) {
-  return make_parse_error_owned(p, "Unsupported syntax: " + what);
 }
 
 Expression plain_alias(Expression value, ast::Identifier name) {

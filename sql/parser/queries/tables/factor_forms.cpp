@@ -1,5 +1,6 @@
 // Table factor forms with a grammar of their own: parenthesised factors,
 // table functions and UNNEST, LATERAL factors and stage references.
+#include "sql/parser/calls/special/special_calls.h"
 #include "sql/parser/hooks.h"
 #include "sql/parser/names.h"
 #include "sql/parser/primary/primary.h"
@@ -14,15 +15,6 @@ namespace varilex::queries {
 using namespace tables_detail;
 
 namespace {
-
-bool is_set_operation(const Expression& e) { return e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except); }
-
-Expression subquery_of(Expression inner, std::vector<std::string> trailing_comments = {}) {
-  ast::Subquery s;
-  s.this_ = std::move(inner);
-  s.trailing_comments = std::move(trailing_comments);
-  return Expression::make(K::Subquery, std::move(s));
-}
 
 Expression paren_of(Expression inner) {
   ast::Paren pr;
@@ -277,7 +269,7 @@ ParseResult<Expression> parse_table_function(Parser& p, const ast::Identifier& n
       if (previous_token(p).token_type != T::RParen) VANTREL_TRY(expect_token(p, T::RParen));
       return o;
     }
-    if (upper == "JSON_TABLE") return parse_json_table(p);
+    if (upper == "JSON_TABLE") return parse_json_family(p, name.name, upper, upper);
     if (upper == "SEMANTIC_VIEW") {
       VANTREL_ASSIGN_OR_RETURN(Expression v, parse_semantic_view(p));
       VANTREL_TRY(expect_token(p, T::RParen));
@@ -349,14 +341,7 @@ ParseResult<Expression> parse_lateral_factor(Parser& p) {
     } else if (p.eat(T::Offset) || match_identifier_keyword(p, "OFFSET")) {
       ordinal = true;
       if (p.is(DialectType::BigQuery)) {
-        std::optional<ast::Identifier> offset_alias;
-        if (p.check(T::Identifier) || p.check(T::Var)) {
-          VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
-          offset_alias = identifier_from_token(tok, false);
-        } else if (p.eat(T::As)) {
-          VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
-          offset_alias = identifier_from_token(tok, false);
-        }
+        VANTREL_ASSIGN_OR_RETURN(std::optional<ast::Identifier> offset_alias, read_offset_alias(p));
         if (offset_alias) {
           if (!call.is(K::Unnest))
             return vantrel::make_err(unsupported_construct(p, "WITH OFFSET alias on a LATERAL call other than UNNEST"));

@@ -1,5 +1,6 @@
 // MATCH_RECOGNIZE ( PARTITION BY ... ORDER BY ... MEASURES ... rows per match
 // AFTER MATCH SKIP ... PATTERN (...) DEFINE ... ) after a table factor.
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/hooks.h"
 #include "sql/parser/names.h"
 #include "sql/parser/queries/tables/tables.h"
@@ -56,17 +57,6 @@ ParseResult<std::string> read_pattern(Parser& p) {
     }
     prev = &t;
     ++p.cursor;
-  }
-}
-
-ParseResult<std::vector<std::pair<ast::Identifier, Expression>>> read_define(Parser& p) {
-  std::vector<std::pair<ast::Identifier, Expression>> items;
-  while (true) {
-    VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, with_token_span(p, [&] { return expect_identifier_token(p); }));
-    VANTREL_TRY(expect_token(p, T::As));
-    VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
-    items.emplace_back(std::move(name), std::move(condition));
-    if (!p.eat(T::Comma)) return items;
   }
 }
 
@@ -169,7 +159,7 @@ ParseResult<Expression> parse_match_recognize(Parser& p, Expression source) {
     VANTREL_ASSIGN_OR_RETURN(m.pattern, read_pattern(p));
   }
   if (p.eat(T::Define)) {
-    VANTREL_ASSIGN_OR_RETURN(m.define, read_define(p));
+    VANTREL_ASSIGN_OR_RETURN(m.define, parse_pattern_definitions(p));
   }
   VANTREL_TRY(expect_token(p, T::RParen));
   return Expression::make(K::MatchRecognize, std::move(m));

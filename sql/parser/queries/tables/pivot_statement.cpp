@@ -102,11 +102,7 @@ ParseResult<std::optional<Expression>> read_group(Parser& p) {
     g.all = true;
   else if (p.eat(T::Distinct))
     g.all = false;
-  while (true) {
-    VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
-    g.expressions.push_back(std::move(e));
-    if (!p.eat(T::Comma)) break;
-  }
+  VANTREL_ASSIGN_OR_RETURN(g.expressions, parse_comma_separated_expressions(p));
   if (match_keyword_sequence(p, {"WITH", "TOTALS"}) || match_keyword(p, "TOTALS"))
     g.totals = Expression::make(K::Boolean, ast::BooleanLiteral{true});
   return Out{Expression::make(K::Group, std::move(g))};
@@ -121,9 +117,7 @@ ParseResult<Expression> parse_pivot_statement(Parser& p, bool unpivot) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
     VANTREL_TRY(expect_token(p, T::RParen));
-    ast::Subquery s;
-    s.this_ = std::move(stmt);
-    pv.this_ = Expression::make(K::Subquery, std::move(s));
+    pv.this_ = subquery_of(std::move(stmt));
   } else {
     VANTREL_ASSIGN_OR_RETURN(pv.this_, guarded_primary(p));
   }

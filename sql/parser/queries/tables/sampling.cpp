@@ -70,23 +70,29 @@ ParseStatus read_seed(Parser& p, ast::Sample& s) {
   return vantrel::Unit{};
 }
 
+// TABLESAMPLE or SAMPLE, with `using_sample` also USING SAMPLE; false
+// (nothing consumed) for anything else.
+bool take_sample_keyword(Parser& p, ast::Sample& s, bool using_sample) {
+  if (p.eat(T::TableSample)) return true;
+  if (p.eat(T::Sample)) {
+    s.use_sample_keyword = true;
+    return true;
+  }
+  if (using_sample && p.check(T::Using) && p.check_next(T::Sample)) {
+    p.cursor += 2;
+    s.use_sample_keyword = true;
+    s.is_using_sample = true;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 ParseResult<std::optional<ast::Sample>> parse_query_sample(Parser& p) {
   using Out = std::optional<ast::Sample>;
   ast::Sample s;
-  if (p.check(T::TableSample)) {
-    ++p.cursor;
-  } else if (p.check(T::Sample)) {
-    ++p.cursor;
-    s.use_sample_keyword = true;
-  } else if (p.check(T::Using) && p.check_next(T::Sample)) {
-    p.cursor += 2;
-    s.use_sample_keyword = true;
-    s.is_using_sample = true;
-  } else {
-    return Out{};
-  }
+  if (!take_sample_keyword(p, s, true)) return Out{};
   std::optional<Method> method = take_method_word(p);
   const bool explicit_method = method.has_value();
   const bool paren = p.eat(T::LParen);
@@ -135,14 +141,7 @@ ParseResult<std::optional<ast::Sample>> parse_query_sample(Parser& p) {
 ParseResult<std::optional<ast::Sample>> parse_table_sample(Parser& p) {
   using Out = std::optional<ast::Sample>;
   ast::Sample s;
-  if (p.check(T::TableSample)) {
-    ++p.cursor;
-  } else if (p.check(T::Sample)) {
-    ++p.cursor;
-    s.use_sample_keyword = true;
-  } else {
-    return Out{};
-  }
+  if (!take_sample_keyword(p, s, false)) return Out{};
   if (s.use_sample_keyword && !p.check(T::LParen)) {
     if (p.is(DialectType::ClickHouse)) {
       // SAMPLE k [OFFSET m] with whole expressions.

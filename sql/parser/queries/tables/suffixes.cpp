@@ -34,7 +34,7 @@ bool partition_dialect(const Parser& p) {
 
 bool index_hint_at(const Parser& p) {
   return (check_keyword(p, "USE") || p.check(T::Ignore) || check_keyword(p, "FORCE")) &&
-         (any_word_at(p, 1, "INDEX") || any_word_at(p, 1, "KEY"));
+         (check_keyword_at(p, 1, "INDEX") || check_keyword_at(p, 1, "KEY"));
 }
 
 bool unpivot_operator_follows(const Parser& p) {
@@ -311,14 +311,7 @@ ParseStatus read_alias(Parser& p, Expression& factor) {
     if (p.eat(T::LParen)) {
       if (looks_like_column_definition(p)) {
         ast::TableAlias ta;
-        while (!p.check(T::RParen)) {
-          ast::ColumnDef def;
-          VANTREL_ASSIGN_OR_RETURN(def.name, parse_identifier(p));
-          VANTREL_ASSIGN_OR_RETURN(def.data_type, parse_data_type(p));
-          ta.columns.push_back(Expression::make(K::ColumnDef, std::move(def)));
-          if (!p.eat(T::Comma)) break;
-        }
-        VANTREL_TRY(expect_token(p, T::RParen));
+        VANTREL_TRY(parse_alias_column_definitions(p, ta));
         ta.this_ = identifier_node(std::move(a.name));
         ast::Tuple tup;
         tup.expressions.push_back(std::move(factor));
@@ -411,14 +404,7 @@ ParseStatus read_pivot_alias(Parser& p, Expression& factor) {
 ParseStatus read_with_offset(Parser& p, Expression& factor) {
   const std::size_t at = p.cursor;
   if (!match_keyword_sequence(p, {"WITH", "OFFSET"})) return vantrel::Unit{};
-  std::optional<ast::Identifier> name;
-  if (p.check(T::Identifier) || p.check(T::Var)) {
-    VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
-    name = identifier_from_token(tok, false);
-  } else if (p.eat(T::As)) {
-    VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
-    name = identifier_from_token(tok, false);
-  }
+  VANTREL_ASSIGN_OR_RETURN(std::optional<ast::Identifier> name, read_offset_alias(p));
   if (factor.is(K::Unnest)) {
     auto& u = factor.as<ast::UnnestFunc>();
     u.with_ordinality = true;
@@ -523,7 +509,7 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
   // 1. A star after a table name (PostgreSQL's "t *") adds nothing.
   p.eat(T::Star);
   // 2-7. Change tracking and time travel.
-  if (any_word_at(p, 0, "CHANGES")) {
+  if (check_keyword(p, "CHANGES")) {
     const std::size_t at = p.cursor;
     VANTREL_ASSIGN_OR_RETURN(auto changes, parse_changes_clause(p));
     if (changes) {
@@ -537,7 +523,7 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef * t, table_for(p, factor, at, "AT time travel"));
     t->version = std::move(v);
   }
-  if (p.check(T::Before) || any_word_at(p, 0, "AT")) VANTREL_TRY(read_time_point(p, factor));
+  if (p.check(T::Before) || check_keyword(p, "AT")) VANTREL_TRY(read_time_point(p, factor));
   if (!p.is(DialectType::BigQuery) && for_system_time_at(p)) {
     const std::size_t at = p.cursor;
     VANTREL_ASSIGN_OR_RETURN(std::string text, read_for_system_time(p));

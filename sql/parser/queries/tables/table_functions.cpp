@@ -1,5 +1,4 @@
-// Table functions with an argument grammar of their own: JSON_TABLE and
-// SEMANTIC_VIEW.
+// SEMANTIC_VIEW, a table function with an argument grammar of its own.
 #include "sql/parser/data_types.h"
 #include "sql/parser/hooks.h"
 #include "sql/parser/names.h"
@@ -13,17 +12,6 @@ namespace varilex::queries {
 using namespace tables_detail;
 
 namespace {
-
-// ERROR ON <word> / NULL ON <word>; nothing consumed when incomplete.
-std::optional<Expression> handling(Parser& p, std::string_view word) {
-  if (name_word_at(p, 0, "ERROR") && any_word_at(p, 1, "ON") && any_word_at(p, 2, word)) {
-    p.cursor += 3;
-    return Expression::make(K::Var, ast::Var{"ERROR ON " + std::string(word)});
-  }
-  if (match_keyword_sequence(p, {"NULL", "ON", word}))
-    return Expression::make(K::Var, ast::Var{"NULL ON " + std::string(word)});
-  return std::nullopt;
-}
 
 bool clause_word_at(const Parser& p) {
   return name_word_at(p, 0, "METRICS") || name_word_at(p, 0, "DIMENSIONS") || name_word_at(p, 0, "FACTS");
@@ -52,23 +40,6 @@ ParseResult<Expression> semantic_view_list(Parser& p) {
 }
 
 }  // namespace
-
-ParseResult<Expression> parse_json_table(Parser& p) {
-  ast::JSONTable jt;
-  VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> doc, parse_bitwise(p));
-  jt.this_ = doc ? std::move(*doc) : Expression::empty(K::Null);
-  if (match_keyword_sequence(p, {"FORMAT", "JSON"})) {
-    ast::JSONFormat f;
-    f.this_ = std::move(jt.this_);
-    jt.this_ = Expression::make(K::JSONFormat, std::move(f));
-  }
-  if (p.eat(T::Comma)) jt.path = take_string_literal(p);
-  jt.error_handling = handling(p, "ERROR");
-  jt.empty_handling = handling(p, "EMPTY");
-  VANTREL_ASSIGN_OR_RETURN(jt.schema, parse_columns_clause(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
-  return Expression::make(K::JSONTable, std::move(jt));
-}
 
 ParseResult<Expression> parse_semantic_view(Parser& p) {
   ast::SemanticView v;

@@ -11,6 +11,7 @@
 
 #include "sql/ast/records.h"
 #include "sql/parser/parser.h"
+#include "sql/parser/queries/queries_internal.h"
 
 namespace varilex::queries {
 
@@ -27,6 +28,8 @@ ParseResult<Expression> parse_table_factor(Parser& p);
 ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor, bool only);
 // alias ( column type, ... ) of ROWS FROM items.
 ParseResult<Expression> parse_table_alias_columns(Parser& p);
+// column type, ... ")" of a table alias (cursor after "(").
+ParseStatus parse_alias_column_definitions(Parser& p, ast::TableAlias& alias);
 
 // ---- Sampling -------------------------------------------------------------------
 
@@ -63,8 +66,6 @@ ParseResult<std::vector<ast::LateralView>> parse_lateral_views(Parser& p);
 
 // ---- Dialect table functions ------------------------------------------------------
 
-// JSON_TABLE arguments after "(" through the closing ")".
-ParseResult<Expression> parse_json_table(Parser& p);
 // SEMANTIC_VIEW body after "(" (the closing ")" is the caller's).
 ParseResult<Expression> parse_semantic_view(Parser& p);
 
@@ -77,10 +78,6 @@ ParseResult<Expression> parse_pivot_statement(Parser& p, bool unpivot);
 
 namespace tables_detail {
 
-// A Var or Identifier token `ahead` of the cursor spelled `word` (any case).
-bool name_word_at(const Parser& p, std::size_t ahead, std::string_view word);
-// Any word token (not a string, quoted identifier or Eof) spelled `word`.
-bool any_word_at(const Parser& p, std::size_t ahead, std::string_view word);
 // parse_primary under one depth unit and the stack-growth rule.
 ParseResult<Expression> guarded_primary(Parser& p);
 // Alias node of `value` named `name` with every other field at its default.

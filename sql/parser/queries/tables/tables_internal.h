@@ -23,6 +23,10 @@ ParseResult<ast::Version> read_version_as_of(Parser& p);
 bool dremio_at_at(const Parser& p);
 ParseResult<ast::Version> read_dremio_at(Parser& p);
 
+// The name after BigQuery WITH OFFSET: a plain name, or AS and any token;
+// nothing (nothing consumed) otherwise.
+ParseResult<std::optional<ast::Identifier>> read_offset_alias(Parser& p);
+
 // The factor forms of the primary reader, each entered on its first token.
 ParseResult<Expression> parse_parenthesized_factor(Parser& p);
 ParseResult<Expression> parse_lateral_factor(Parser& p);

@@ -16,12 +16,12 @@ using namespace tables_detail;
 namespace {
 
 bool point_word_at(const Parser& p) {
-  return any_word_at(p, 0, "AT") || any_word_at(p, 0, "BEFORE") || any_word_at(p, 0, "END");
+  return check_keyword(p, "AT") || check_keyword(p, "BEFORE") || check_keyword(p, "END");
 }
 
 bool point_kind_at(const Parser& p) {
   for (std::string_view w : {"OFFSET", "STATEMENT", "STREAM", "TIMESTAMP", "VERSION"})
-    if (any_word_at(p, 0, w)) return true;
+    if (check_keyword(p, w)) return true;
   return false;
 }
 
@@ -87,7 +87,7 @@ ast::Version version_of(std::string kind_word, Expression value) {
 // Consumes FOR and SYSTEM_TIME (or SYSTEM TIME).
 void consume_for_system_time(Parser& p) {
   ++p.cursor;
-  if (any_word_at(p, 0, "SYSTEM_TIME"))
+  if (check_keyword(p, "SYSTEM_TIME"))
     ++p.cursor;
   else
     p.cursor += 2;
@@ -154,7 +154,7 @@ namespace tables_detail {
 
 bool for_system_time_at(const Parser& p) {
   return p.check(T::For) &&
-         (any_word_at(p, 1, "SYSTEM_TIME") || (any_word_at(p, 1, "SYSTEM") && any_word_at(p, 2, "TIME")));
+         (check_keyword_at(p, 1, "SYSTEM_TIME") || (check_keyword_at(p, 1, "SYSTEM") && check_keyword_at(p, 2, "TIME")));
 }
 
 ParseResult<std::string> read_for_system_time(Parser& p) {
@@ -200,7 +200,7 @@ ParseResult<std::string> read_for_system_time(Parser& p) {
 
 ParseResult<std::string> read_late_for_system_time(Parser& p) {
   consume_for_system_time(p);
-  if (!(p.check(T::As) && any_word_at(p, 1, "OF")))
+  if (!(p.check(T::As) && check_keyword_at(p, 1, "OF")))
     return vantrel::make_err(unsupported_construct(p, "FOR SYSTEM_TIME after an alias without AS OF"));
   p.cursor += 2;
   auto a = copy_until(p, kSecondStop);
@@ -208,7 +208,7 @@ ParseResult<std::string> read_late_for_system_time(Parser& p) {
 }
 
 bool for_version_at(const Parser& p) {
-  return p.check(T::For) && (any_word_at(p, 1, "VERSION") || any_word_at(p, 1, "TIMESTAMP"));
+  return p.check(T::For) && (check_keyword_at(p, 1, "VERSION") || check_keyword_at(p, 1, "TIMESTAMP"));
 }
 
 ParseResult<ast::Version> read_for_version(Parser& p) {
@@ -216,7 +216,7 @@ ParseResult<ast::Version> read_for_version(Parser& p) {
   std::string kind = ascii_upper(token_text(p.tokens[p.cursor]));
   ++p.cursor;
   // An incomplete form would otherwise be read and lost.
-  if (!(p.check(T::As) && any_word_at(p, 1, "OF")))
+  if (!(p.check(T::As) && check_keyword_at(p, 1, "OF")))
     return vantrel::make_err(unsupported_construct(p, "FOR " + kind + " without AS OF"));
   p.cursor += 2;
   VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> value, parse_bitwise(p));
@@ -225,8 +225,8 @@ ParseResult<ast::Version> read_for_version(Parser& p) {
 }
 
 bool version_as_of_at(const Parser& p) {
-  return (any_word_at(p, 0, "TIMESTAMP") || any_word_at(p, 0, "VERSION")) && p.check_next(T::As) &&
-         any_word_at(p, 2, "OF");
+  return (check_keyword(p, "TIMESTAMP") || check_keyword(p, "VERSION")) && p.check_next(T::As) &&
+         check_keyword_at(p, 2, "OF");
 }
 
 ParseResult<ast::Version> read_version_as_of(Parser& p) {
@@ -240,7 +240,7 @@ ParseResult<ast::Version> read_version_as_of(Parser& p) {
 
 bool dremio_at_at(const Parser& p) {
   return p.is(DialectType::Dremio) && name_word_at(p, 0, "AT") &&
-         (any_word_at(p, 1, "TIMESTAMP") || any_word_at(p, 1, "SNAPSHOT"));
+         (check_keyword_at(p, 1, "TIMESTAMP") || check_keyword_at(p, 1, "SNAPSHOT"));
 }
 
 ParseResult<ast::Version> read_dremio_at(Parser& p) {

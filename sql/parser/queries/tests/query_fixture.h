@@ -2,12 +2,22 @@
 // without spans, so that a case reads as the tree shape it expects.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "sql/parser/tests/sql_fixture.h"
 
 namespace varilex::testing {
+
+inline std::string strip_spans(std::string s) {
+  static const std::regex span(R"(,?"span":\{[^{}]*\})");
+  s = std::regex_replace(s, span, "");
+  static const std::regex leading_comma(R"(\{,)");
+  return std::regex_replace(s, leading_comma, "{");
+}
 
 inline std::string shape(std::string_view sql, std::string_view dialect = "") {
   std::string s = parse_outcome(sql, dialect);
@@ -16,10 +26,15 @@ inline std::string shape(std::string_view sql, std::string_view dialect = "") {
     auto close = s.find(") ");
     return "ERR " + s.substr(close + 2);
   }
-  static const std::regex span(R"(,?"span":\{[^{}]*\})");
-  s = std::regex_replace(s, span, "");
-  static const std::regex leading_comma(R"(\{,)");
-  return std::regex_replace(s, leading_comma, "{");
+  return strip_spans(std::move(s));
+}
+
+// A whole file, bytes as they are.
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
 }
 
 struct ShapeCase {

@@ -12,7 +12,7 @@
 namespace varilex {
 namespace {
 
-using testing::statement_shape;
+using testing::shape;
 using testing::StatementCase;
 
 const std::string kOne = R"({"literal":{"literal_type":"number","value":"1"}})";
@@ -22,7 +22,7 @@ std::string command(std::string_view text) { return R"({"command":{"this":")" + 
 
 void run(const std::vector<StatementCase>& cases) {
   for (const auto& c : cases)
-    EXPECT_EQ(statement_shape(c.sql, c.dialect), c.expected) << c.sql << " [" << c.dialect << "]";
+    EXPECT_EQ(shape(c.sql, c.dialect), c.expected) << c.sql << " [" << c.dialect << "]";
 }
 
 TEST(Dispatch, SeparatorsAndTheEndOfInput) {
@@ -119,8 +119,8 @@ TEST(Dispatch, StatementsOfTheQueryParser) {
       {"USE db", "clickhouse", command("USE db")},
   };
   for (const auto& c : cases)
-    EXPECT_NE(statement_shape(c.sql, c.dialect).find(c.expected), std::string::npos)
-        << c.sql << " [" << c.dialect << "]: " << statement_shape(c.sql, c.dialect);
+    EXPECT_NE(shape(c.sql, c.dialect).find(c.expected), std::string::npos)
+        << c.sql << " [" << c.dialect << "]: " << shape(c.sql, c.dialect);
 }
 
 TEST(Dispatch, ExpressionFormsOfStatementWords) {

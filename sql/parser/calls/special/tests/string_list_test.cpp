@@ -186,7 +186,9 @@ TEST(SpecialCalls, TruncatedCallsFailCleanly) {
       if (p.tokens.empty()) continue;  // an unterminated string does not tokenize
       auto r = read_special_call(p);
       EXPECT_LE(p.cursor, p.tokens.size()) << sql.substr(0, n);
-      if (n == sql.size()) EXPECT_TRUE(r.ok()) << sql;
+      if (n == sql.size()) {
+        EXPECT_TRUE(r.ok()) << sql;
+      }
     }
   }
 }

@@ -42,10 +42,7 @@ TEST(QueryTerms, ParenthesisedQueriesAndNameLists) {
     {"(1, 2)", "ERR Expected SELECT, VALUES, or ( after ("},
     {"SELECT 1 UNION SELECT 2", R"J({"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}} @UNION)J"},
   };
-  for (const ReaderCase& c : terms) {
-    const std::string got = run_reader(parse_query_term, c.sql);
-    EXPECT_EQ(got.rfind(c.expected, 0), 0u) << c.sql << "\n  got: " << got;
-  }
+  expect_reader_prefixes(parse_query_term, terms);
   auto names = [](std::string_view sql) {
     Parser p = parser_for(sql);
     auto r = parse_optional_identifier_list(p);
@@ -173,10 +170,7 @@ TEST(JsonColumns, ColumnsClause) {
     {"COLUMNS (a INT NULL ON ERROR)", "ERR Unsupported syntax: JSON_TABLE column option"},
     {"x", "none @x"},
   };
-  for (const ReaderCase& c : cases) {
-    const std::string got = run_reader(parse_columns_clause, c.sql);
-    EXPECT_EQ(got.rfind(c.expected, 0), 0u) << c.sql << "\n  got: " << got;
-  }
+  expect_reader_prefixes(parse_columns_clause, cases);
   std::string nested = "COLUMNS (";
   for (int i = 0; i < 50; ++i) nested += "NESTED '$' COLUMNS (";
   nested += "a INT";

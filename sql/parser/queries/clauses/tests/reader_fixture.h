@@ -3,19 +3,13 @@
 // "none @<next>" for an absent result, "ERR <message>" for a failure.
 #pragma once
 
-#include <regex>
+#include <gtest/gtest.h>
+
 #include <string>
 
-#include "sql/parser/tests/sql_fixture.h"
+#include "sql/parser/queries/tests/query_fixture.h"
 
 namespace varilex::testing {
-
-inline std::string strip_spans(std::string s) {
-  static const std::regex span(R"(,?"span":\{[^{}]*\})");
-  s = std::regex_replace(s, span, "");
-  static const std::regex leading_comma(R"(\{,)");
-  return std::regex_replace(s, leading_comma, "{");
-}
 
 inline std::string cursor_text(const Parser& p) {
   if (p.at_end()) return "@END";
@@ -37,7 +31,21 @@ std::string run_reader(F&& reader, std::string_view sql, std::string_view dialec
 
 struct ReaderCase {
   const char* sql;
-  const char* expected;  // exact rendering
+  const char* expected;  // the rendering, or its start (expect_reader_prefixes)
 };
+
+template <class F, std::size_t N>
+void expect_reader(F reader, const ReaderCase (&cases)[N], std::string_view dialect = "") {
+  for (const ReaderCase& c : cases) EXPECT_EQ(run_reader(reader, c.sql, dialect), c.expected) << c.sql;
+}
+
+// Each case's expected text must begin the rendering.
+template <class F, std::size_t N>
+void expect_reader_prefixes(F reader, const ReaderCase (&cases)[N], std::string_view dialect = "") {
+  for (const ReaderCase& c : cases) {
+    const std::string got = run_reader(reader, c.sql, dialect);
+    EXPECT_EQ(got.rfind(c.expected, 0), 0u) << c.sql << "\n  got: " << got;
+  }
+}
 
 }  // namespace varilex::testing

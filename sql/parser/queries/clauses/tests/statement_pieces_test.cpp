@@ -8,11 +8,6 @@
 namespace varilex::testing {
 namespace {
 
-template <class F, std::size_t N>
-void expect_reader(F reader, const ReaderCase (&cases)[N], std::string_view dialect = "") {
-  for (const ReaderCase& c : cases) EXPECT_EQ(run_reader(reader, c.sql, dialect), c.expected) << c.sql;
-}
-
 TEST(StatementPieces, Summarize) {
   auto after_word = [](Parser& p) {
     ++p.cursor;  // SUMMARIZE, consumed by the dispatcher
@@ -26,10 +21,7 @@ TEST(StatementPieces, Summarize) {
     {"SUMMARIZE WITH x AS (SELECT 1) SELECT * FROM x", R"J({"summarize":{"this":{"select":{)J"},
     {"SUMMARIZE", R"J({"summarize":{"this":{"identifier":{"name":""}}}} @END)J"},
   };
-  for (const ReaderCase& c : cases) {
-    const std::string got = run_reader(after_word, c.sql);
-    EXPECT_EQ(got.rfind(c.expected, 0), 0u) << c.sql << "\n  got: " << got;
-  }
+  expect_reader_prefixes(after_word, cases);
 }
 
 TEST(StatementPieces, UseStatement) {
@@ -71,10 +63,7 @@ TEST(StatementPieces, SerdeProperties) {
     {"WITH x", "none @WITH"},
     {"SERDEPROPERTIES ('a' = '1'", "ERR Expected RParen, got end of input"},
   };
-  for (const ReaderCase& c : cases) {
-    const std::string got = run_reader(parse_serde_properties, c.sql);
-    EXPECT_EQ(got.rfind(c.expected, 0), 0u) << c.sql << "\n  got: " << got;
-  }
+  expect_reader_prefixes(parse_serde_properties, cases);
 }
 
 TEST(StatementPieces, ComputeStatistics) {
@@ -112,10 +101,7 @@ TEST(StatementPieces, TruncateWithOptions) {
     {"WITH x", "none @WITH"},
     {"WITH (PARTITIONS (1), NOLOCK)", "ERR Expected RParen, got Comma"},
   };
-  for (const ReaderCase& c : cases) {
-    const std::string got = run_reader(parse_truncate_with_options, c.sql, "tsql");
-    EXPECT_EQ(got.rfind(c.expected, 0), 0u) << c.sql << "\n  got: " << got;
-  }
+  expect_reader_prefixes(parse_truncate_with_options, cases, "tsql");
 }
 
 TEST(StatementPieces, ClusterByColumns) {
