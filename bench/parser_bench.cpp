@@ -33,8 +33,7 @@
 #include <utility>
 #include <vector>
 
-#include "sql/dialects/dialect.h"
-#include "sql/parser/entries.h"
+#include "bench/bench_corpus.h"
 
 // ---- allocation counting --------------------------------------------------
 // Interposes the mimalloc entries that the global operator new calls; the
@@ -84,20 +83,7 @@ namespace {
 
 using varilex::DialectType;
 
-struct Stmt {
-  DialectType dialect;
-  std::string text;
-};
-
-const varilex::Dialect& dialect_of(DialectType t) {
-  static std::vector<varilex::Dialect> all = [] {
-    std::vector<varilex::Dialect> v;
-    for (std::size_t i = 0; i < varilex::kDialectTypeCount; ++i)
-      v.push_back(varilex::dialect_from_type(static_cast<DialectType>(i)));
-    return v;
-  }();
-  return all[static_cast<std::size_t>(t)];
-}
+using namespace bench_corpus;
 
 // ---- generated corpus -----------------------------------------------------
 class Gen {
@@ -240,29 +226,6 @@ class Gen {
   std::mt19937 rng_;
 };
 
-struct Corpus {
-  std::vector<Stmt> stmts;
-  std::size_t bytes = 0;
-  std::size_t rejected = 0;
-};
-
-bool parses(const Stmt& s, std::string* error) {
-  auto r = varilex::parse_sql_with_options(dialect_of(s.dialect), s.text, std::nullopt);
-  if (!r.ok() && error) *error = varilex::to_string(r.error());
-  return r.ok();
-}
-
-void keep_if_parses(Corpus& c, Stmt s, const char* what) {
-  std::string err;
-  if (parses(s, &err)) {
-    c.bytes += s.text.size();
-    c.stmts.push_back(std::move(s));
-  } else if (++c.rejected <= 3) {
-    std::fprintf(stderr, "parser_bench: %s rejected (%s): %s\n  %.200s\n", what,
-                 std::string(varilex::dialect_type_name(s.dialect)).c_str(), err.c_str(), s.text.c_str());
-  }
-}
-
 // About `bytes_per_dialect` of statements for each of four flavours.
 const Corpus& generated() {
   static const Corpus c = [] {
@@ -277,7 +240,7 @@ const Corpus& generated() {
       while (made < bytes_per_dialect) {
         Stmt s{d, g.statement()};
         made += s.text.size();
-        keep_if_parses(c, std::move(s), "generated");
+        keep_if_parses(c, std::move(s), "generated", "parser_bench");
       }
     }
     std::fprintf(stderr, "parser_bench: generated statements %zu (%.2f MB), rejected %zu\n", c.stmts.size(),
@@ -287,58 +250,10 @@ const Corpus& generated() {
   return c;
 }
 
-std::string corpus_dir() {
-  if (const char* env = std::getenv("VARILEX_CORPUS_DIR")) return env;
-  return std::string(VANTREL_CORPUS_DIR);
-}
-
-DialectType dialect_for_file(const std::filesystem::path& p) {
-  if (p.parent_path().filename() == "clickbench") {
-    auto r = varilex::parse_dialect_type(p.stem().string());
-    if (r.ok()) return r.value();
-  }
-  return DialectType::Spark;
-}
-
-// Every statement of every corpus file (split at a ";" ending a line).
+// Every statement of every corpus file that parses.
 const Corpus& files() {
-  static const Corpus c = [] {
-    Corpus c;
-    std::vector<std::filesystem::path> paths;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(corpus_dir(), ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-      if (it->path().extension() == ".sql") paths.push_back(it->path());
-    std::sort(paths.begin(), paths.end());
-    for (const auto& p : paths) {
-      std::ifstream in(p, std::ios::binary);
-      std::stringstream ss;
-      ss << in.rdbuf();
-      const std::string text = ss.str();
-      std::size_t start = 0;
-      while (start < text.size()) {
-        std::size_t end = text.find(";\n", start);
-        end = end == std::string::npos ? text.size() : end + 1;
-        std::string stmt = text.substr(start, end - start);
-        start = end;
-        if (stmt.find_first_not_of(" \t\r\n;") == std::string::npos) continue;
-        keep_if_parses(c, Stmt{dialect_for_file(p), std::move(stmt)}, p.filename().c_str());
-      }
-    }
-    std::fprintf(stderr, "parser_bench: corpus statements parsed %zu, rejected %zu (files %zu)\n", c.stmts.size(),
-                 c.rejected, paths.size());
-    return c;
-  }();
+  static const Corpus c = load_corpus("parser_bench");
   return c;
-}
-
-std::size_t count_statements(const Corpus& c) {
-  std::size_t n = 0;
-  for (const auto& s : c.stmts) {
-    auto r = varilex::parse_sql_with_options(dialect_of(s.dialect), s.text, std::nullopt);
-    if (r.ok()) n += r.value().size();
-  }
-  return n;
 }
 
 // ---- throughput -------------------------------------------------------------
@@ -347,7 +262,7 @@ void run_parse(benchmark::State& state, const Corpus& c) {
     state.SkipWithError("empty corpus");
     return;
   }
-  const std::size_t statements = count_statements(c);
+  const std::size_t statements = c.statements;
   for (auto _ : state) {
     for (const auto& s : c.stmts) {
       auto r = varilex::parse_sql_with_options(dialect_of(s.dialect), s.text, std::nullopt);
@@ -379,7 +294,7 @@ void run_memory(benchmark::State& state, const Corpus& c) {
     state.SkipWithError("empty corpus");
     return;
   }
-  const std::size_t statements = count_statements(c);
+  const std::size_t statements = c.statements;
   std::uint64_t requested = 0, calls = 0, retained = 0;
   for (auto _ : state) {
     requested = calls = retained = 0;

@@ -177,6 +177,11 @@ bool check_identifier_keyword(const Parser& p, std::string_view word) {
   return t && is_name_token(t->token_type) && ascii_iequals(token_text(*t), word);
 }
 
+bool check_identifier_keyword_at(const Parser& p, std::size_t ahead, std::string_view word) {
+  const Token* t = p.peek(ahead);
+  return t && is_name_token(t->token_type) && ascii_iequals(token_text(*t), word);
+}
+
 bool match_identifier_keyword(Parser& p, std::string_view word) {
   if (!check_identifier_keyword(p, word)) return false;
   ++p.cursor;

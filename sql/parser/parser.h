@@ -185,6 +185,9 @@ bool match_keyword(Parser& p, std::string_view word);
 bool check_keyword(const Parser& p, std::string_view word);
 bool check_keyword_at(const Parser& p, std::size_t ahead, std::string_view word);
 bool check_identifier_keyword(const Parser& p, std::string_view word);
+// An Identifier or Var token `ahead` of the cursor whose text is `word` in
+// any ASCII case.
+bool check_identifier_keyword_at(const Parser& p, std::size_t ahead, std::string_view word);
 bool match_identifier_keyword(Parser& p, std::string_view word);
 bool token_can_be_identifier(const Parser& p);
 bool token_can_be_alias(const Parser& p);

@@ -25,13 +25,6 @@ inline bool is_name_kind(T t) { return t == T::Identifier || t == T::QuotedIdent
 inline bool at_name_token(const Parser& p) {
   return !p.at_end() && (is_name_kind(kind_at(p)) || token_can_be_alias(p));
 }
-// Identifier or Var whose text equals `word` in any ASCII case, `ahead`
-// tokens from the cursor.
-inline bool word_at(const Parser& p, std::size_t ahead, std::string_view word) {
-  const Token* t = p.peek(ahead);
-  return t && (t->token_type == T::Identifier || t->token_type == T::Var) && ascii_iequals(token_text(*t), word);
-}
-
 // The comma-separated items of a call, each read by parse_function_argument,
 // stopping before ")"; empty when ")" is current.
 ParseResult<std::vector<Expression>> parse_call_argument_items(Parser& p);

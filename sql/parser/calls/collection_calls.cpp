@@ -18,7 +18,7 @@ ParseResult<std::optional<std::vector<ast::Ordered>>> read_order_by_lookahead(Pa
   return Out{std::move(items)};
 }
 
-bool word_is(const Parser& p, std::string_view word) { return word_at(p, 0, word); }
+bool word_is(const Parser& p, std::string_view word) { return check_identifier_keyword_at(p, 0, word); }
 
 // The query of MAP(SELECT ...), LIST(SELECT ...) and ARRAY(SELECT ...).
 ParseResult<Expression> read_query_argument(Parser& p) {

@@ -130,7 +130,7 @@ bool window_spec_keyword(T t) {
 ParseResult<ast::Keep> parse_keep(Parser& p) {
   p.cursor += 2;  // KEEP (
   ast::Keep keep;
-  if (!word_at(p, 0, "DENSE_RANK"))
+  if (!check_identifier_keyword_at(p, 0, "DENSE_RANK"))
     return vantrel::make_err(make_parse_error(p, "Expected DENSE_RANK in KEEP clause"));
   ++p.cursor;
   if (p.eat(T::First))

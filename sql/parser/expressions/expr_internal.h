@@ -30,11 +30,6 @@ inline bool next_is(const Parser& p, std::size_t ahead, T t) {
 }
 inline bool is_word_token(T t) { return t == T::Identifier || t == T::Var; }
 inline bool is_name_token(T t) { return t == T::Identifier || t == T::QuotedIdentifier || t == T::Var; }
-// An Identifier or Var token `ahead` of the cursor whose text is `word`.
-inline bool word_at(const Parser& p, std::size_t ahead, std::string_view word) {
-  const Token* t = p.peek(ahead);
-  return t && is_word_token(t->token_type) && ascii_iequals(token_text(*t), word);
-}
 inline std::string_view text_at(const Parser& p, std::size_t ahead = 0) {
   const Token* t = p.peek(ahead);
   return t ? token_text(*t) : std::string_view();

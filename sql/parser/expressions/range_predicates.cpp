@@ -46,7 +46,7 @@ Handled parse_in(Parser& p, Expression& left, bool negated, bool global) {
   ast::In in;
   in.not_ = negated;
   in.global = global;
-  if (word_at(p, 0, "UNNEST")) {
+  if (check_identifier_keyword_at(p, 0, "UNNEST")) {
     ++p.cursor;
     VANTREL_TRY(expect_token(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(Expression e, guarded_expression(p));

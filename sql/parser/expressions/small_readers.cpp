@@ -161,7 +161,7 @@ ParseResult<Expression> parse_drop_procedure(Parser& p) {
 
 std::optional<std::string> parse_join_hint(Parser& p) {
   for (std::string_view hint : {"LOOP", "HASH", "REMOTE"}) {
-    if (word_at(p, 0, hint)) {
+    if (check_identifier_keyword_at(p, 0, hint)) {
       ++p.cursor;
       return std::string(hint);
     }

@@ -60,7 +60,7 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
         return op;
       }
     }
-    if (p.check(T::Left) && (name_word_at(p, 1, "ARRAY") || (p.peek(1) && p.peek(1)->token_type == T::Array)) &&
+    if (p.check(T::Left) && (check_identifier_keyword_at(p, 1, "ARRAY") || (p.peek(1) && p.peek(1)->token_type == T::Array)) &&
         p.peek(2) && p.peek(2)->token_type == T::Join) {
       p.cursor += 2;
       op.kind = ast::JoinKind::LeftArray;
@@ -205,7 +205,7 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
       }
       return op;
     case T::Lateral:
-      if (name_word_at(p, 1, "VIEW") || p.check_next(T::View)) return fail();
+      if (check_identifier_keyword_at(p, 1, "VIEW") || p.check_next(T::View)) return fail();
       ++p.cursor;
       op.kind = ast::JoinKind::Lateral;
       return op;

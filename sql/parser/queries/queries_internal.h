@@ -21,8 +21,6 @@ SqlError unsupported_construct(const Parser& p, std::string what);
 
 // True when the current word token (Var or Identifier) is `word`.
 bool at_word(const Parser& p, std::string_view word);
-// The same `ahead` tokens from the cursor.
-bool name_word_at(const Parser& p, std::size_t ahead, std::string_view word);
 
 inline bool is_set_operation(const Expression& e) {
   return e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except);

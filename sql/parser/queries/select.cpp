@@ -31,11 +31,6 @@ Expression subquery_of(Expression inner, std::vector<std::string> trailing_comme
   return Expression::make(K::Subquery, std::move(s));
 }
 
-bool name_word_at(const Parser& p, std::size_t ahead, std::string_view word) {
-  const Token* t = p.peek(ahead);
-  return t && (t->token_type == T::Var || t->token_type == T::Identifier) && ascii_iequals(token_text(*t), word);
-}
-
 namespace {
 
 bool mysql_family(const Parser& p) {

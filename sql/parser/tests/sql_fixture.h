@@ -14,6 +14,15 @@
 
 namespace varilex::testing {
 
+// A compact JSON rendering without its "span" objects, so that a case reads
+// as the tree.
+inline std::string without_spans(std::string json) {
+  static const std::regex span(R"(,?"span":\{[^{}]*\})");
+  json = std::regex_replace(json, span, "");
+  static const std::regex leading_comma(R"(\{,)");
+  return std::regex_replace(json, leading_comma, "{");
+}
+
 inline std::string compact_json(const Expression& e) {
   std::string s = expression_json(e);
   static const std::regex before(R"(,"[a-z_]+":(null|\[\]|false))");

@@ -150,7 +150,7 @@ ParseResult<Expression> parse_json_query(Parser& p, std::string_view written, st
     }
     VANTREL_TRY(expect_token(p, T::RParen));
     Expression call = plain_function_node(written, std::move(args));
-    if (!p.is(DialectType::Exasol) || !word_at(p, 0, "EMITS")) return call;
+    if (!p.is(DialectType::Exasol) || !check_identifier_keyword_at(p, 0, "EMITS")) return call;
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> emits, parse_column_def_list(p, std::nullopt));
     // EMITS without its column list would be dropped; fail by name instead.
@@ -190,7 +190,7 @@ ParseResult<Expression> parse_json_query(Parser& p, std::string_view written, st
 
 // ERROR ON <what> (the word ERROR only as a name token) or NULL ON <what>.
 std::optional<Expression> read_table_handling(Parser& p, std::string_view what) {
-  if (word_at(p, 0, "ERROR") && check_keyword_at(p, 1, "ON") && check_keyword_at(p, 2, what)) {
+  if (check_identifier_keyword_at(p, 0, "ERROR") && check_keyword_at(p, 1, "ON") && check_keyword_at(p, 2, what)) {
     p.cursor += 3;
     return var_node("ERROR ON " + std::string(what));
   }

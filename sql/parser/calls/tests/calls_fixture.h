@@ -20,13 +20,6 @@ struct CallCase {
   std::string_view expected;
 };
 
-inline std::string without_spans(std::string s) {
-  static const std::regex span(R"(,?"span":\{[^{}]*\})");
-  s = std::regex_replace(s, span, "");
-  static const std::regex leading_comma(R"(\{,)");
-  return std::regex_replace(s, leading_comma, "{");
-}
-
 inline std::string error_text(const SqlError& e) {
   return "ERR " + std::to_string(e.line) + ":" + std::to_string(e.column) + " " + e.message;
 }

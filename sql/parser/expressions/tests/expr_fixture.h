@@ -13,13 +13,6 @@
 
 namespace varilex::testing {
 
-inline std::string without_spans(std::string json) {
-  static const std::regex span(R"(,?"span":\{[^}]*\})");
-  json = std::regex_replace(json, span, "");
-  static const std::regex leading_comma(R"(\{,)");
-  return std::regex_replace(json, leading_comma, "{");
-}
-
 template <class Reader>
 std::string read_with(std::string_view sql, std::string_view dialect, Reader&& read,
                       ComplexityGuardOptions limits = ComplexityGuardOptions{}) {

@@ -7,7 +7,6 @@
 
 namespace varilex {
 
-using queries::name_word_at;
 
 namespace {
 
@@ -90,15 +89,15 @@ ParseResult<LockingClauses> parse_locking_and_for_clauses(Parser& p) {
     } else if (check_identifier_keyword(p, "LOCK") && p.check_next(T::In)) {
       p.cursor += 2;
       if (match_identifier_keyword(p, "SHARE")) match_identifier_keyword(p, "MODE");
-    } else if (p.check(T::For) && name_word_at(p, 1, "XML")) {
+    } else if (p.check(T::For) && check_identifier_keyword_at(p, 1, "XML")) {
       p.cursor += 2;
       VANTREL_ASSIGN_OR_RETURN(out.for_xml, parse_for_xml_options(p));
       return out;
-    } else if (p.check(T::For) && name_word_at(p, 1, "JSON")) {
+    } else if (p.check(T::For) && check_identifier_keyword_at(p, 1, "JSON")) {
       p.cursor += 2;
       VANTREL_ASSIGN_OR_RETURN(out.for_json, parse_for_json_options(p));
       return out;
-    } else if (p.check(T::For) && name_word_at(p, 1, "SHARE")) {
+    } else if (p.check(T::For) && check_identifier_keyword_at(p, 1, "SHARE")) {
       p.cursor += 2;
     } else if (p.check(T::For) && p.check_next(T::Key)) {
       p.cursor += 2;
@@ -128,7 +127,7 @@ ParseResult<LockingClauses> parse_locking_and_for_clauses(Parser& p) {
     }
     if (match_identifier_keyword(p, "NOWAIT")) {
       lock.wait = true_node();
-    } else if (name_word_at(p, 0, "SKIP") && name_word_at(p, 1, "LOCKED")) {
+    } else if (check_identifier_keyword_at(p, 0, "SKIP") && check_identifier_keyword_at(p, 1, "LOCKED")) {
       p.cursor += 2;
       lock.wait = Expression::make(K::Boolean, ast::BooleanLiteral{false});
     } else if (match_identifier_keyword(p, "WAIT")) {

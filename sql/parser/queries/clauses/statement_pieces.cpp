@@ -9,7 +9,6 @@
 
 namespace varilex {
 
-using queries::name_word_at;
 
 namespace {
 
@@ -65,7 +64,7 @@ ParseResult<Expression> parse_summarize(Parser& p) {
 ParseResult<Expression> parse_use_statement(Parser& p) {
   VANTREL_TRY(expect_token(p, T::Use));
   ast::Use use;
-  if (name_word_at(p, 0, "SECONDARY") && name_word_at(p, 1, "ROLES")) {
+  if (check_identifier_keyword_at(p, 0, "SECONDARY") && check_identifier_keyword_at(p, 1, "ROLES")) {
     p.cursor += 2;
     std::string roles;
     while (p.check(T::Identifier) || p.check(T::Var) || p.check(T::All)) {
@@ -192,7 +191,7 @@ ParseResult<std::optional<Expression>> parse_truncate_with_options(Parser& p) {
   if (!check_keyword(p, "WITH") || !p.check_next(T::LParen)) return Out{};
   p.cursor += 2;
   ast::WithTableHint hint;
-  if (name_word_at(p, 0, "PARTITIONS")) {
+  if (check_identifier_keyword_at(p, 0, "PARTITIONS")) {
     ++p.cursor;
     VANTREL_TRY(expect_token(p, T::LParen));
     ast::Anonymous partitions;

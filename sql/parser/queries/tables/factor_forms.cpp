@@ -230,7 +230,7 @@ ParseResult<Expression> parse_parenthesized_factor(Parser& p) {
     case T::Identifier: case T::QuotedIdentifier:
       return nested_reference(p);
     case T::Var:
-      if (name_word_at(p, 0, "EXPLAIN") || name_word_at(p, 0, "SUMMARIZE")) return parenthesized_query(p);
+      if (check_identifier_keyword_at(p, 0, "EXPLAIN") || check_identifier_keyword_at(p, 0, "SUMMARIZE")) return parenthesized_query(p);
       return nested_reference(p);
     case T::LParen:
       return double_parenthesized(p);

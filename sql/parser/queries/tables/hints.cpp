@@ -18,7 +18,7 @@ ParseResult<std::optional<Expression>> read_with_hint_item(Parser& p) {
   using Out = std::optional<Expression>;
   const std::size_t start = p.cursor;
   bool escaped = false;
-  if (p.check(T::LBrace) && name_word_at(p, 1, "FN")) {
+  if (p.check(T::LBrace) && check_identifier_keyword_at(p, 1, "FN")) {
     p.cursor += 2;
     escaped = true;
   }

@@ -22,7 +22,7 @@ std::optional<Method> take_method_word(Parser& p) {
     case T::Block: m = Method::Block; break;
     case T::Row: m = Method::Row; break;
     default:
-      if (name_word_at(p, 0, "RESERVOIR")) m = Method::Reservoir;
+      if (check_identifier_keyword_at(p, 0, "RESERVOIR")) m = Method::Reservoir;
       break;
   }
   if (m) ++p.cursor;
@@ -33,7 +33,7 @@ std::optional<Method> take_method_word(Parser& p) {
 ParseResult<ast::Sample> read_bucket(Parser& p, ast::Sample s, bool close_paren) {
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression numerator, guarded_primary(p));
-  if (name_word_at(p, 0, "OUT")) ++p.cursor;
+  if (check_identifier_keyword_at(p, 0, "OUT")) ++p.cursor;
   p.eat(T::Of);
   VANTREL_ASSIGN_OR_RETURN(Expression denominator, guarded_primary(p));
   if (p.eat(T::On)) {
@@ -96,7 +96,7 @@ ParseResult<std::optional<ast::Sample>> parse_query_sample(Parser& p) {
   std::optional<Method> method = take_method_word(p);
   const bool explicit_method = method.has_value();
   const bool paren = p.eat(T::LParen);
-  if (name_word_at(p, 0, "BUCKET")) {
+  if (check_identifier_keyword_at(p, 0, "BUCKET")) {
     VANTREL_ASSIGN_OR_RETURN(s, read_bucket(p, std::move(s), paren));
     return Out{std::move(s)};
   }
@@ -173,7 +173,7 @@ ParseResult<std::optional<ast::Sample>> parse_table_sample(Parser& p) {
   std::optional<Method> method = take_method_word(p);
   const bool explicit_method = method.has_value();
   VANTREL_TRY(expect_token(p, T::LParen));
-  if (name_word_at(p, 0, "BUCKET")) {
+  if (check_identifier_keyword_at(p, 0, "BUCKET")) {
     VANTREL_ASSIGN_OR_RETURN(s, read_bucket(p, std::move(s), true));
     return Out{std::move(s)};
   }

@@ -562,12 +562,12 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
   // 9-12. Sampling, hints, NOT INDEXED / INDEXED BY.
   VANTREL_TRY(read_sample(p, factor, false));
   VANTREL_TRY(read_hints(p, factor, false));
-  if (p.check(T::Not) && name_word_at(p, 1, "INDEXED")) {
+  if (p.check(T::Not) && check_identifier_keyword_at(p, 1, "INDEXED")) {
     const std::size_t at = p.cursor;
     p.cursor += 2;
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef * t, table_for(p, factor, at, "NOT INDEXED"));
     t->hints.push_back(identifier_node(plain_identifier("NOT INDEXED")));
-  } else if (name_word_at(p, 0, "INDEXED")) {
+  } else if (check_identifier_keyword_at(p, 0, "INDEXED")) {
     VANTREL_TRY(read_indexed_by(p, factor));
   }
   // 13-15. PIVOT, UNPIVOT, MATCH_RECOGNIZE.
@@ -580,7 +580,7 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
   VANTREL_TRY(read_alias(p, factor));
   // 17-19. Forms read after the alias.
   if (p.is(DialectType::BigQuery)) VANTREL_TRY(read_with_offset(p, factor));
-  if (p.is(DialectType::DuckDB) && (p.check(T::Before) || name_word_at(p, 0, "AT")))
+  if (p.is(DialectType::DuckDB) && (p.check(T::Before) || check_identifier_keyword_at(p, 0, "AT")))
     VANTREL_TRY(read_time_point(p, factor));
   if (p.is(DialectType::ClickHouse)) {
     read_clickhouse_subquery_columns(p, factor);
@@ -591,7 +591,7 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
     }
   }
   // 20-22. Hints after the alias.
-  if (name_word_at(p, 0, "INDEXED")) VANTREL_TRY(read_indexed_by(p, factor));
+  if (check_identifier_keyword_at(p, 0, "INDEXED")) VANTREL_TRY(read_indexed_by(p, factor));
   VANTREL_TRY(read_hints(p, factor, true));
   // 23-24. One PIVOT or UNPIVOT after the alias, and its own alias.
   if (unpivot_operator_follows(p))
@@ -600,7 +600,7 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
     VANTREL_TRY(read_pivot_or_unpivot(p, factor, true));
   if (factor.is(K::Pivot) || factor.is(K::Unpivot)) VANTREL_TRY(read_pivot_alias(p, factor));
   // 25. AT index, or a time-travel point written after the alias.
-  if (name_word_at(p, 0, "AT")) {
+  if (check_identifier_keyword_at(p, 0, "AT")) {
     if (p.check_next(T::LParen))
       VANTREL_TRY(read_time_point(p, factor));
     else

@@ -239,7 +239,7 @@ ParseResult<ast::Version> read_version_as_of(Parser& p) {
 }
 
 bool dremio_at_at(const Parser& p) {
-  return p.is(DialectType::Dremio) && name_word_at(p, 0, "AT") &&
+  return p.is(DialectType::Dremio) && check_identifier_keyword_at(p, 0, "AT") &&
          (check_keyword_at(p, 1, "TIMESTAMP") || check_keyword_at(p, 1, "SNAPSHOT"));
 }
 

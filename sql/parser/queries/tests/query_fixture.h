@@ -12,13 +12,6 @@
 
 namespace varilex::testing {
 
-inline std::string strip_spans(std::string s) {
-  static const std::regex span(R"(,?"span":\{[^{}]*\})");
-  s = std::regex_replace(s, span, "");
-  static const std::regex leading_comma(R"(\{,)");
-  return std::regex_replace(s, leading_comma, "{");
-}
-
 inline std::string shape(std::string_view sql, std::string_view dialect = "") {
   std::string s = parse_outcome(sql, dialect);
   if (s.rfind("ERR ", 0) == 0) {
@@ -26,7 +19,7 @@ inline std::string shape(std::string_view sql, std::string_view dialect = "") {
     auto close = s.find(") ");
     return "ERR " + s.substr(close + 2);
   }
-  return strip_spans(std::move(s));
+  return without_spans(std::move(s));
 }
 
 // A whole file, bytes as they are.

@@ -16,7 +16,7 @@ inline std::string cursor_text(const Parser& p) {
   return "@" + std::string(token_text(p.tokens[p.cursor]));
 }
 
-inline std::string render_value(const Expression& e) { return strip_spans(compact_json(e)); }
+inline std::string render_value(const Expression& e) { return without_spans(compact_json(e)); }
 inline std::string render_value(const std::optional<Expression>& e) {
   return e ? render_value(*e) : std::string("none");
 }

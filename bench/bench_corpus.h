@@ -1,0 +1,119 @@
+// The statements the parser benchmarks run: the public benchmark corpus
+// (split into statements, each in the dialect of its file) and helpers to
+// keep only what parses, so that the figures cover parsed statements only.
+#pragma once
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sql/dialects/dialect.h"
+#include "sql/parser/entries.h"
+
+namespace bench_corpus {
+
+using varilex::DialectType;
+namespace fs = std::filesystem;
+
+inline const varilex::Dialect& dialect_of(DialectType t) {
+  static const std::vector<varilex::Dialect> all = [] {
+    std::vector<varilex::Dialect> v;
+    for (std::size_t i = 0; i < varilex::kDialectTypeCount; ++i)
+      v.push_back(varilex::dialect_from_type(static_cast<DialectType>(i)));
+    return v;
+  }();
+  return all[static_cast<std::size_t>(t)];
+}
+
+inline std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The .sql files below `root`, sorted.
+inline std::vector<fs::path> sql_files(const fs::path& root, bool recursive) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  if (recursive) {
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      if (it->path().extension() == ".sql") out.push_back(it->path());
+  } else {
+    for (auto it = fs::directory_iterator(root, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+      if (it->path().extension() == ".sql") out.push_back(it->path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+struct Stmt {
+  DialectType dialect;
+  std::string text;
+};
+
+struct Corpus {
+  std::vector<Stmt> stmts;
+  std::size_t bytes = 0;
+  std::size_t statements = 0;  // parsed statements (a text may hold several)
+  std::size_t rejected = 0;
+};
+
+// Adds `s` when it parses; the first three rejections are printed.
+inline void keep_if_parses(Corpus& c, Stmt s, const std::string& what, const char* tool) {
+  auto r = varilex::parse_sql_with_options(dialect_of(s.dialect), s.text, std::nullopt);
+  if (!r.ok()) {
+    if (++c.rejected <= 3)
+      std::fprintf(stderr, "%s: %s rejected (%s): %s\n", tool, what.c_str(),
+                   std::string(varilex::dialect_type_name(s.dialect)).c_str(), varilex::to_string(r.error()).c_str());
+    return;
+  }
+  c.statements += r.value().size();
+  c.bytes += s.text.size();
+  c.stmts.push_back(std::move(s));
+}
+
+inline std::string corpus_dir() {
+  if (const char* env = std::getenv("VARILEX_CORPUS_DIR")) return env;
+  return std::string(VANTREL_CORPUS_DIR);
+}
+
+// ClickBench files are named after their system; the TPC files are Spark SQL.
+inline DialectType corpus_dialect(const fs::path& p) {
+  if (p.parent_path().filename() == "clickbench") {
+    auto r = varilex::parse_dialect_type(p.stem().string());
+    if (r.ok()) return r.value();
+  }
+  return DialectType::Spark;
+}
+
+// Every statement of every corpus file (split at a ";" ending a line) that
+// parses; `tool` names the benchmark in what it prints.
+inline Corpus load_corpus(const char* tool) {
+  Corpus c;
+  const auto paths = sql_files(corpus_dir(), true);
+  for (const auto& p : paths) {
+    const std::string text = read_file(p);
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find(";\n", start);
+      end = end == std::string::npos ? text.size() : end + 1;
+      std::string stmt = text.substr(start, end - start);
+      start = end;
+      if (stmt.find_first_not_of(" \t\r\n;") == std::string::npos) continue;
+      keep_if_parses(c, Stmt{corpus_dialect(p), std::move(stmt)}, p.filename().string(), tool);
+    }
+  }
+  std::fprintf(stderr, "%s: corpus files %zu, statements parsed %zu (%.1f KB), rejected %zu\n", tool, paths.size(),
+               c.statements, static_cast<double>(c.bytes) / 1e3, c.rejected);
+  return c;
+}
+
+}  // namespace bench_corpus
