@@ -3,6 +3,8 @@
 // keep only what parses, so that the figures cover parsed statements only.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +116,26 @@ inline Corpus load_corpus(const char* tool) {
   std::fprintf(stderr, "%s: corpus files %zu, statements parsed %zu (%.1f KB), rejected %zu\n", tool, paths.size(),
                c.statements, static_cast<double>(c.bytes) / 1e3, c.rejected);
   return c;
+}
+
+// Parses every kept statement once per iteration: bytes/s and statements/s.
+inline void run_parse(benchmark::State& state, const Corpus& c) {
+  if (c.stmts.empty()) {
+    state.SkipWithError("no statement parses");
+    return;
+  }
+  for (auto _ : state) {
+    for (const auto& s : c.stmts) {
+      auto r = varilex::parse_sql_with_options(dialect_of(s.dialect), s.text, std::nullopt);
+      benchmark::DoNotOptimize(r);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
+  state.counters["stmts/s"] =
+      benchmark::Counter(static_cast<double>(c.statements), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["statements"] = static_cast<double>(c.statements);
+  state.counters["KB"] = static_cast<double>(c.bytes) / 1e3;
+  state.counters["rejected"] = static_cast<double>(c.rejected);
 }
 
 }  // namespace bench_corpus

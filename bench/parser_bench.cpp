@@ -257,26 +257,6 @@ const Corpus& files() {
 }
 
 // ---- throughput -------------------------------------------------------------
-void run_parse(benchmark::State& state, const Corpus& c) {
-  if (c.stmts.empty()) {
-    state.SkipWithError("empty corpus");
-    return;
-  }
-  const std::size_t statements = c.statements;
-  for (auto _ : state) {
-    for (const auto& s : c.stmts) {
-      auto r = varilex::parse_sql_with_options(dialect_of(s.dialect), s.text, std::nullopt);
-      benchmark::DoNotOptimize(r);
-    }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
-  state.counters["stmts/s"] =
-      benchmark::Counter(static_cast<double>(statements), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["statements"] = static_cast<double>(statements);
-  state.counters["MB"] = static_cast<double>(c.bytes) / 1e6;
-  state.counters["rejected"] = static_cast<double>(c.rejected);
-}
-
 void BM_ParseGenerated(benchmark::State& state) { run_parse(state, generated()); }
 void BM_ParseCorpusFiles(benchmark::State& state) { run_parse(state, files()); }
 

@@ -66,27 +66,8 @@ const Corpus& corpus_files() {
   return c;
 }
 
-void run_corpus(benchmark::State& state, const Corpus& c) {
-  if (c.stmts.empty()) {
-    state.SkipWithError("no statement parses");
-    return;
-  }
-  for (auto _ : state) {
-    for (const auto& s : c.stmts) {
-      auto r = varilex::parse_sql_with_options(dialect_of(s.dialect), s.text, std::nullopt);
-      benchmark::DoNotOptimize(r);
-    }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
-  state.counters["stmts/s"] =
-      benchmark::Counter(static_cast<double>(c.statements), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["statements"] = static_cast<double>(c.statements);
-  state.counters["KB"] = static_cast<double>(c.bytes) / 1e3;
-  state.counters["rejected"] = static_cast<double>(c.rejected);
-}
-
-void BM_AnalyticsFiles(benchmark::State& state) { run_corpus(state, analytics_files()); }
-void BM_CorpusStatements(benchmark::State& state) { run_corpus(state, corpus_files()); }
+void BM_AnalyticsFiles(benchmark::State& state) { run_parse(state, analytics_files()); }
+void BM_CorpusStatements(benchmark::State& state) { run_parse(state, corpus_files()); }
 
 // ---- generated large queries ------------------------------------------------
 std::string union_all_query(std::int64_t n) {
