@@ -138,7 +138,7 @@ ParseResult<Expression> parse_number_literal_token(Parser& p) {
     DT to;
     if (type == "FLOAT") to = DT(DT::Float{});
     else if (type == "BIGINT") to = DT(DT::BigInt{});
-    else if (type == "DOUBLE") to = DT(DT::Tag::Double);
+    else if (type == "DOUBLE") to = DT(DT::Double{});
     else if (type == "TINYINT") to = DT(DT::TinyInt{});
     else if (type == "DECIMAL") to = DT(DT::Decimal{});
     else if (type == "SMALLINT") to = DT(DT::SmallInt{});

@@ -26,6 +26,13 @@ const Case kNumberLiterals[] = {
     {R"x(1.5e3)x", "", R"x({"literal":{"literal_type":"number","value":"1.5e3"}})x"},
     {R"x(1_000_000)x", "clickhouse", R"x({"literal":{"literal_type":"number","value":"1_000_000"}})x"},
     {R"x(1_000_000)x", "", R"x({"literal":{"literal_type":"number","value":"1_000_000"}})x"},
+    // Type suffixes become casts.
+    {R"x(7D)x", "databricks", R"x({"cast":{"this":{"literal":{"literal_type":"number","value":"7"}},"to":{"data_type":"double"}}})x"},
+    {R"x(10BD)x", "databricks", R"x({"cast":{"this":{"literal":{"literal_type":"number","value":"10"}},"to":{"data_type":"decimal"}}})x"},
+    {R"x(5L)x", "databricks", R"x({"cast":{"this":{"literal":{"literal_type":"number","value":"5"}},"to":{"data_type":"big_int"}}})x"},
+    {R"x(2S)x", "databricks", R"x({"cast":{"this":{"literal":{"literal_type":"number","value":"2"}},"to":{"data_type":"small_int"}}})x"},
+    {R"x(3Y)x", "databricks", R"x({"cast":{"this":{"literal":{"literal_type":"number","value":"3"}},"to":{"data_type":"tiny_int"}}})x"},
+    {R"x(1.5F)x", "databricks", R"x({"cast":{"this":{"literal":{"literal_type":"number","value":"1.5"}},"to":{"data_type":"float"}}})x"},
 };
 
 TEST(Primary, NumberLiterals) { run_expression_cases(std::begin(kNumberLiterals), std::end(kNumberLiterals)); }
