@@ -10,6 +10,21 @@
 
 namespace varilex {
 
+ParseResult<std::optional<ast::Limit>> parse_limit_expression(Parser& p) {
+  if (!p.eat(TokenType::Limit)) return std::optional<ast::Limit>{};
+  ast::Limit l;
+  VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
+  return std::optional<ast::Limit>{std::move(l)};
+}
+
+ParseResult<std::optional<ast::Offset>> parse_offset_expression(Parser& p, bool rows_word) {
+  if (!p.eat(TokenType::Offset)) return std::optional<ast::Offset>{};
+  ast::Offset o;
+  VANTREL_ASSIGN_OR_RETURN(o.this_, parse_expression_guarded(p));
+  if (rows_word && (p.eat(TokenType::Row) || p.eat(TokenType::Rows))) o.rows = true;
+  return std::optional<ast::Offset>{std::move(o)};
+}
+
 namespace {
 
 using T = TokenType;

@@ -1,6 +1,7 @@
 // The string aggregates GROUP_CONCAT, STRING_AGG and LISTAGG, and the
 // collection calls ARRAY, LIST and MAP.
 #include "sql/parser/calls/calls_internal.h"
+#include "sql/parser/small_readers.h"
 #include "sql/parser/statements.h"
 
 namespace varilex {
@@ -159,17 +160,8 @@ ParseResult<Expression> parse_array_call(Parser& p, std::string_view name) {
     ast::Subquery s;
     VANTREL_ASSIGN_OR_RETURN(s.this_, parse_statement(p));
     VANTREL_TRY(expect_token(p, T::RParen));
-    if (p.eat(T::Limit)) {
-      ast::Limit l;
-      VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
-      s.limit = std::move(l);
-    }
-    if (p.eat(T::Offset)) {
-      ast::Offset o;
-      VANTREL_ASSIGN_OR_RETURN(o.this_, parse_expression_guarded(p));
-      if (p.eat(T::Row) || p.eat(T::Rows)) o.rows = true;
-      s.offset = std::move(o);
-    }
+    VANTREL_ASSIGN_OR_RETURN(s.limit, parse_limit_expression(p));
+    VANTREL_ASSIGN_OR_RETURN(s.offset, parse_offset_expression(p, true));
     VANTREL_TRY(expect_token(p, T::RParen));
     std::vector<Expression> args;
     args.push_back(Expression::make(K::Subquery, std::move(s)));

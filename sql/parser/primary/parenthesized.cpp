@@ -2,6 +2,7 @@
 // expressions, tuples, arrow lambdas and parenthesised queries with their
 // set operations.
 #include "sql/parser/primary/primary_internal.h"
+#include "sql/parser/small_readers.h"
 
 namespace varilex {
 
@@ -71,16 +72,8 @@ ParseResult<SetOperationModifiers> parse_set_operation_modifiers(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(ob.expressions, parse_ordered_list(p));
     m.order_by = std::move(ob);
   }
-  if (p.eat(T::Limit)) {
-    ast::Limit l;
-    VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
-    m.limit = std::move(l);
-  }
-  if (p.eat(T::Offset)) {
-    ast::Offset o;
-    VANTREL_ASSIGN_OR_RETURN(o.this_, parse_expression_guarded(p));
-    m.offset = std::move(o);
-  }
+  VANTREL_ASSIGN_OR_RETURN(m.limit, parse_limit_expression(p));
+  VANTREL_ASSIGN_OR_RETURN(m.offset, parse_offset_expression(p, false));
   return m;
 }
 
@@ -104,15 +97,9 @@ ParseResult<Expression> parse_parenthesized_query(Parser& p, bool explain) {
     VANTREL_ASSIGN_OR_RETURN(stmt, parse_statement(p));
   }
   ast::Subquery s;
-  if (p.eat(T::Limit)) {
-    ast::Limit l;
-    VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
-    s.limit = std::move(l);
-    if (p.eat(T::Offset)) {
-      ast::Offset o;
-      VANTREL_ASSIGN_OR_RETURN(o.this_, parse_expression_guarded(p));
-      s.offset = std::move(o);
-    }
+  VANTREL_ASSIGN_OR_RETURN(s.limit, parse_limit_expression(p));
+  if (s.limit) {
+    VANTREL_ASSIGN_OR_RETURN(s.offset, parse_offset_expression(p, false));
   }
   VANTREL_TRY(expect_token(p, T::RParen));
   s.this_ = std::move(stmt);

@@ -764,17 +764,8 @@ ParseResult<Expression> parse_from_first_query(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(ob.expressions, parse_ordered_list(p));
     s.order_by = std::move(ob);
   }
-  if (p.eat(T::Limit)) {
-    ast::Limit l;
-    VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
-    s.limit = std::move(l);
-  }
-  if (p.eat(T::Offset)) {
-    ast::Offset o;
-    VANTREL_ASSIGN_OR_RETURN(o.this_, parse_expression_guarded(p));
-    if (p.eat(T::Row) || p.eat(T::Rows)) o.rows = true;
-    s.offset = std::move(o);
-  }
+  VANTREL_ASSIGN_OR_RETURN(s.limit, parse_limit_expression(p));
+  VANTREL_ASSIGN_OR_RETURN(s.offset, parse_offset_expression(p, true));
   return parse_set_operations(p, Expression::make(K::Select, std::move(s)));
 }
 
