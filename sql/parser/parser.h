@@ -79,6 +79,13 @@ class DepthGuard {
 };
 
 struct Parser {
+  Parser() = default;
+  Parser(const Parser&) = default;
+  Parser(Parser&&) noexcept = default;
+  Parser& operator=(const Parser&) = default;
+  Parser& operator=(Parser&&) noexcept = default;
+  ~Parser() { release_tokens(tokens); }
+
   ParserOptions options;
   // The tokens before the first Eof of the tokenizer's output; never an Eof.
   std::vector<Token> tokens;

@@ -27,48 +27,6 @@ inline std::size_t token_capacity_hint(std::size_t bytes) {
   return CommentList(std::move(out));
 }
 
-// The growing end of a token list. Adding a token through std::vector costs
-// a call and a value-initialisation per token; here the list is extended by
-// a block of empty tokens at a time and the scanner fills them in place.
-// finish() drops the unused ones and must run before the list is used.
-template <class T>
-class TokenSlots {
- public:
-  explicit TokenSlots(std::vector<T>& tokens) : tokens_(tokens) { rebase(tokens_.size()); }
-  TokenSlots(const TokenSlots&) = delete;
-  TokenSlots& operator=(const TokenSlots&) = delete;
-
-  // An empty token at the end of the list.
-  [[gnu::always_inline]] T& next() {
-    if (next_ == limit_) [[unlikely]]
-      grow();
-    return *next_++;
-  }
-  std::size_t size() const { return static_cast<std::size_t>(next_ - tokens_.data()); }
-  T& operator[](std::size_t i) { return tokens_[i]; }
-  const T& operator[](std::size_t i) const { return tokens_[i]; }
-  T& back() { return next_[-1]; }
-  void finish() { tokens_.resize(size()); }
-
- private:
-  [[gnu::noinline]] void grow() {
-    std::size_t used = size();
-    // Blocks grow with the list, so that a short text makes few tokens it
-    // then drops; within the reserved room this only constructs, past it
-    // the vector doubles as usual.
-    std::size_t block = std::clamp<std::size_t>(used, 8, 64);
-    tokens_.resize(used + block);
-    rebase(used);
-  }
-  void rebase(std::size_t used) {
-    next_ = tokens_.data() + used;
-    limit_ = tokens_.data() + tokens_.size();
-  }
-  std::vector<T>& tokens_;
-  T* next_ = nullptr;
-  T* limit_ = nullptr;
-};
-
 template <class Sink>
 std::optional<SqlError> run_tokenizer(const TokenizerSettings& settings, std::string_view sql, Sink& sink) {
   if (unicode::is_ascii(sql)) {

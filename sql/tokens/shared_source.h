@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace varilex {
+
+struct Token;
 
 class SharedSource {
  public:
@@ -43,6 +46,7 @@ class SharedSource {
  private:
   friend class TokenText;  // keeps raw counted references in a compact form
   friend class SliceBatch;
+  friend void release_tokens(std::vector<Token>& tokens) noexcept;
   struct Block {
     std::atomic<std::uint64_t> refs;
     std::size_t size;
@@ -53,6 +57,9 @@ class SharedSource {
   static void retain_block(Block* b) noexcept { b->refs.fetch_add(1, std::memory_order_relaxed); }
   static void release_block(Block* b) noexcept {
     if (b->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) free_block(b);
+  }
+  static void release_block(Block* b, std::uint64_t count) noexcept {
+    if (b->refs.fetch_sub(count, std::memory_order_acq_rel) == count) free_block(b);
   }
   static void free_block(Block* b) noexcept;
   Block* block_ = nullptr;

@@ -73,6 +73,24 @@ TokenText::TokenText(const TokenText& other) {
   }
 }
 
+void release_tokens(std::vector<Token>& tokens) noexcept {
+  SharedSource::Block* block = nullptr;
+  std::uint64_t count = 0;
+  for (Token& t : tokens) {
+    if (t.text.kind() != TokenText::kSlice) continue;
+    auto* b = const_cast<SharedSource::Block*>(t.text.block());
+    if (b != block) {
+      if (count != 0) SharedSource::release_block(block, count);
+      block = b;
+      count = 0;
+    }
+    ++count;
+    t.text.set_inline_size(0);  // the reference is now counted above
+  }
+  if (count != 0) SharedSource::release_block(block, count);
+  std::vector<Token>().swap(tokens);
+}
+
 void TokenText::destroy() noexcept {
   switch (kind()) {
     case kSlice:

@@ -22,6 +22,8 @@
 
 namespace varilex {
 
+struct Token;
+
 enum class OffsetUnit : std::uint8_t {
   Byte = 0,  // offsets are byte offsets (all-ASCII text)
   Char = 1,  // offsets are indexes into the text's Unicode scalar values
@@ -173,6 +175,7 @@ class TokenText {
   }
   [[noreturn]] static void bad_slice(bool has_source);
   friend class SliceBatch;
+  friend void release_tokens(std::vector<Token>& tokens) noexcept;
 
   alignas(8) unsigned char raw_[24];
 };
@@ -293,6 +296,8 @@ struct Token {
   // initialised aggregate is first cleared as a whole, which costs more than
   // the rest of adding a token.
   Token() noexcept {}
+  // A token with an empty text, as the tokenizer starts it.
+  Token(TokenType type, const Span& span) noexcept : span(span), token_type(type) {}
 
   CommentList comments;
   CommentList trailing_comments;
@@ -305,6 +310,11 @@ struct Token {
 struct OwnedToken {
   // Provided for the same reason as Token's.
   OwnedToken() noexcept {}
+  // The tokenizer's token, its text made in place.
+  OwnedToken(TokenType type, const Span& span, std::string_view text)
+      : text(text), span(span), token_type(type) {}
+  OwnedToken(TokenType type, const Span& span, std::string&& text) noexcept
+      : text(std::move(text)), span(span), token_type(type) {}
 
   std::string text;
   CommentList comments;
@@ -314,6 +324,11 @@ struct OwnedToken {
 
   bool operator==(const OwnedToken&) const = default;
 };
+
+// Empties `tokens`, giving back the references their slices hold with one
+// atomic step per run of slices of one text instead of one per token. The
+// holders of token lists call it as they end; plain destruction stays correct.
+void release_tokens(std::vector<Token>& tokens) noexcept;
 
 inline std::string_view token_text(const Token& token) { return token.text.view(); }
 inline std::string_view token_text_slice(const TokenText& text) { return text.view(); }

@@ -10,17 +10,14 @@ namespace {
 class OwnedSink {
  public:
   OwnedSink(std::vector<OwnedToken>& tokens, std::string_view source) : tokens_(tokens), source_(source) {}
-  void finish() { tokens_.finish(); }
 
   [[gnu::always_inline]] void push_slice(TokenType type, std::uint64_t from, std::uint64_t to, const Span& span,
                                          std::vector<std::string>& pending) {
-    // The new token's text is an empty string, whose destructor does
-    // nothing: the text is made in its place instead of assigned to it.
-    std::construct_at(&start_token(type, span, pending).text, source_.data() + from, to - from);
+    add(tokens_.emplace_back(type, span, source_.substr(from, to - from)), pending);
   }
   [[gnu::always_inline]] void push_text(TokenType type, std::string&& text, const Span& span,
                                         std::vector<std::string>& pending) {
-    start_token(type, span, pending).text = std::move(text);
+    add(tokens_.emplace_back(type, span, std::move(text)), pending);
   }
   std::size_t size() const { return tokens_.size(); }
   std::string_view text_at(std::size_t i) const { return tokens_[i].text; }
@@ -28,18 +25,12 @@ class OwnedSink {
   CommentList& last_trailing() { return tokens_.back().trailing_comments; }
 
  private:
-  // The token is built in place, its text left empty for the caller.
-  [[gnu::always_inline]] OwnedToken& start_token(TokenType type, const Span& span,
-                                                 std::vector<std::string>& pending) {
-    OwnedToken& t = tokens_.next();
+  [[gnu::always_inline]] static void add(OwnedToken& t, std::vector<std::string>& pending) {
     if (!pending.empty()) [[unlikely]]
       t.comments = tokenizer_detail::take_comments(pending);
-    t.span = span;
-    t.token_type = type;
-    return t;
   }
 
-  tokenizer_detail::TokenSlots<OwnedToken> tokens_;
+  std::vector<OwnedToken>& tokens_;
   std::string_view source_;
 };
 }  // namespace
@@ -50,7 +41,6 @@ vantrel::Result<std::vector<OwnedToken>, SqlError> tokenize_owned(const Tokenize
   tokens.reserve(tokenizer_detail::token_capacity_hint(sql.size()));
   OwnedSink sink(tokens, sql);
   if (auto error = tokenizer_detail::run_tokenizer(settings, sql, sink)) return vantrel::make_err(std::move(*error));
-  sink.finish();
   return tokens;
 }
 

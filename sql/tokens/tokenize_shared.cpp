@@ -10,7 +10,6 @@ class SharedSink {
  public:
   SharedSink(std::vector<Token>& tokens, TokenNestingStats& nesting, SliceBatch& slices)
       : tokens_(tokens), nesting_(nesting), slices_(slices) {}
-  void finish() { tokens_.finish(); }
 
   [[gnu::always_inline]] void push_slice(TokenType type, std::uint64_t from, std::uint64_t to,
                                                   const Span& span, std::vector<std::string>& pending) {
@@ -29,17 +28,15 @@ class SharedSink {
  private:
   // The token is built in place, its text left empty for the caller.
   [[gnu::always_inline]] Token& start_token(TokenType type, const Span& span, std::vector<std::string>& pending) {
-    Token& t = tokens_.next();
+    Token& t = tokens_.emplace_back(type, span);
     if (!pending.empty()) [[unlikely]]
       t.comments = tokenizer_detail::take_comments(pending);
-    t.span = span;
-    t.token_type = type;
-    // Reads the token's copy, so that the caller's span need not be stored.
+    // Reads the token's copy of the span, stored just before.
     track_token_nesting(nesting_, type, t.span);
     return t;
   }
 
-  tokenizer_detail::TokenSlots<Token> tokens_;
+  std::vector<Token>& tokens_;
   TokenNestingStats& nesting_;
   SliceBatch& slices_;
 };
@@ -56,7 +53,6 @@ vantrel::Result<TokenizeOutput, SqlError> tokenize_shared(const TokenizerSetting
     SliceBatch slices(source);  // ends before `out` can be dropped
     SharedSink sink(out.tokens, out.nesting, slices);
     error = tokenizer_detail::run_tokenizer(settings, source.view(), sink);
-    sink.finish();
   }
   if (error) return vantrel::make_err(std::move(*error));
   return out;

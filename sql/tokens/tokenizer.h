@@ -18,6 +18,16 @@
 namespace varilex {
 
 struct TokenizeOutput {
+  TokenizeOutput() = default;
+  TokenizeOutput(TokenizeOutput&&) noexcept = default;
+  TokenizeOutput& operator=(TokenizeOutput&& other) noexcept {
+    release_tokens(tokens);
+    tokens = std::move(other.tokens);
+    nesting = std::move(other.nesting);
+    return *this;
+  }
+  ~TokenizeOutput() { release_tokens(tokens); }
+
   std::vector<Token> tokens;
   TokenNestingStats nesting;
 };

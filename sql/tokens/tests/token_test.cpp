@@ -72,6 +72,34 @@ TEST(SharedSourceTest, CountsStayExactAcrossThreads) {
   EXPECT_EQ(src.use_count(), 1u);
 }
 
+// A list mixing slices of two texts, owned texts and comments: releasing it
+// in bulk gives back exactly the references its slices held, and a text
+// whose last reference was in the list is freed (ASan would see a leak or
+// a double free otherwise).
+TEST(SharedSourceTest, ReleasingATokenListGivesBackEachSliceOnce) {
+  SharedSource a = SharedSource::copy_of("SELECT x FROM t");
+  SharedSource b = SharedSource::copy_of("y");
+  std::vector<Token> tokens;
+  auto add = [&](TokenText text) { tokens.emplace_back(TokenType::Var, Span{}).text = std::move(text); };
+  add(TokenText::slice(a, 0, 6));
+  add(TokenText::slice(a, 7, 8));
+  add(TokenText::owned("a text too long to be stored inside the token"));
+  add(TokenText::slice(b, 0, 1));
+  add(TokenText::slice(a, 9, 13));
+  tokens.back().comments = CommentList{"c"};
+  TokenText kept = tokens[1].text;
+  EXPECT_EQ(a.use_count(), 5u);
+  EXPECT_EQ(b.use_count(), 2u);
+  b = SharedSource();  // the list holds the only reference now
+  release_tokens(tokens);
+  EXPECT_TRUE(tokens.empty());
+  EXPECT_EQ(a.use_count(), 2u);  // the handle and `kept`
+  EXPECT_EQ(kept.view(), "x");
+  std::vector<Token> none;
+  release_tokens(none);
+  EXPECT_TRUE(none.empty());
+}
+
 TEST(TokenTextTest, SliceAndOwnedGiveEqualViews) {
   SharedSource src = SharedSource::copy_of("a naïve b");
   TokenText slice = TokenText::slice(src, 2, 8);
