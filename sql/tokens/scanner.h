@@ -794,18 +794,39 @@ class Scanner {
 
 #if VARILEX_TOKENS_SSE2
   // scan_word_body on the byte road: the first sixteen bytes of the word are
-  // loaded once, to find its end and to build its keyword key.
+  // loaded once, to find its end and to build its keyword key. Words that
+  // go on past them, and words a '#', quote, '&' or '=' follows (which may
+  // continue the word or make it a prefix or NOT=), take the full rule.
   bool scan_ascii_word_body() {
     const unsigned char* s = s_;
-    std::uint64_t start = token_start_;
-    __m128i head = load16_within(s + start, s + end_);
-    std::uint64_t p = start + word_run(head);
-    if (p - start == 16 || (p < end_ && s[p] == '#')) [[unlikely]]
-      p = skip_ascii_word_chars(p);
+    const std::uint64_t start = token_start_;
+    const __m128i head = load16_within(s + start, s + end_);
+    const unsigned run = word_run(head);
+    const std::uint64_t p = start + run;
+    const unsigned next = p < end_ ? s[p] : 0;
+    constexpr std::uint64_t kFollowers = (std::uint64_t{1} << '#') | (std::uint64_t{1} << '\'') |
+                                         (std::uint64_t{1} << '"') | (std::uint64_t{1} << '&') |
+                                         (std::uint64_t{1} << '=');
+    if (run == 16 || (next < 64 && ((kFollowers >> next) & 1))) [[unlikely]]
+      return scan_ascii_word_rest(head, p);
+    pos_ = p;
+    std::uint64_t w0, w1;
+    packed_upper_key(head, run, w0, w1);
+    TokenType type = TokenType::Var;
+    if (const TokenType* kw = st_.keywords.find_upper_packed(w0, w1, run)) type = *kw;
+    return add_token_range(type, start, p);
+  }
+
+  // The full word rule on the byte road, from the first sixteen bytes and
+  // the end of their word characters.
+  [[gnu::noinline]] bool scan_ascii_word_rest(__m128i head, std::uint64_t p) {
+    const unsigned char* s = s_;
+    const std::uint64_t start = token_start_;
+    if (p - start == 16 || (p < end_ && s[p] == '#')) p = skip_ascii_word_chars(p);
     pos_ = p;
     std::uint64_t len = p - start;
-    if (len > KeywordMap::kMaxPackedLength) [[unlikely]] {
-      TokenType type = TokenType::Var;
+    TokenType type = TokenType::Var;
+    if (len > KeywordMap::kMaxPackedLength) {
       if (const TokenType* kw = st_.keywords.find_ascii_word(reinterpret_cast<const char*>(s) + start, len,
                                                              reinterpret_cast<const char*>(s) + end_))
         type = *kw;
@@ -813,18 +834,15 @@ class Scanner {
     }
     std::uint64_t w0, w1;
     packed_upper_key(head, len, w0, w1);
-    if (len <= 3) [[unlikely]] {
-      if (len == 3 && w0 == ('N' | ('O' << 8) | ('T' << 16)) && p < end_ && s[p] == '=') {
-        ++pos_;
-        return add_token_range(TokenType::Neq, start, pos_);
-      }
-      if (len == 1) {
-        bool handled = false;
-        bool ok = scan_prefixed_string(s[start], handled);
-        if (handled) return ok;
-      }
+    if (len == 3 && w0 == ('N' | ('O' << 8) | ('T' << 16)) && p < end_ && s[p] == '=') {
+      ++pos_;
+      return add_token_range(TokenType::Neq, start, pos_);
     }
-    TokenType type = TokenType::Var;
+    if (len == 1) {
+      bool handled = false;
+      bool ok = scan_prefixed_string(s[start], handled);
+      if (handled) return ok;
+    }
     if (const TokenType* kw = st_.keywords.find_upper_packed(w0, w1, len)) type = *kw;
     return add_token_range(type, start, p);
   }

@@ -76,16 +76,32 @@ TokenText::TokenText(const TokenText& other) {
 void release_tokens(std::vector<Token>& tokens) noexcept {
   SharedSource::Block* block = nullptr;
   std::uint64_t count = 0;
-  for (Token& t : tokens) {
-    if (t.text.kind() != TokenText::kSlice) continue;
-    auto* b = const_cast<SharedSource::Block*>(t.text.block());
-    if (b != block) {
-      if (count != 0) SharedSource::release_block(block, count);
-      block = b;
-      count = 0;
+  // From the back, a few thousand tokens at a time: each group is still in
+  // the cache when its tokens are destroyed, so a long list is read from
+  // memory once.
+  constexpr std::size_t kGroup = 4096;
+  while (!tokens.empty()) {
+    const std::size_t from = tokens.size() > kGroup ? tokens.size() - kGroup : 0;
+    // Pointers and counts in locals: the byte stores below could alias the
+    // vector's own fields as far as the compiler knows.
+    Token* t = tokens.data() + from;
+    Token* const end = tokens.data() + tokens.size();
+    SharedSource::Block* current = block;
+    std::uint64_t n = count;
+    for (; t != end; ++t) {
+      if (t->text.kind() != TokenText::kSlice) continue;
+      auto* b = const_cast<SharedSource::Block*>(t->text.block());
+      if (b != current) [[unlikely]] {
+        if (n != 0) SharedSource::release_block(current, n);
+        current = b;
+        n = 0;
+      }
+      ++n;
+      t->text.set_inline_size(0);  // its reference is now counted above
     }
-    ++count;
-    t.text.set_inline_size(0);  // the reference is now counted above
+    block = current;
+    count = n;
+    tokens.resize(from);
   }
   if (count != 0) SharedSource::release_block(block, count);
   std::vector<Token>().swap(tokens);
