@@ -297,7 +297,7 @@ struct Token {
   // the rest of adding a token.
   Token() noexcept {}
   // A token with an empty text, as the tokenizer starts it.
-  Token(TokenType type, const Span& span) noexcept : span(span), token_type(type) {}
+  explicit Token(TokenType type) noexcept : token_type(type) {}
 
   CommentList comments;
   CommentList trailing_comments;

@@ -28,7 +28,11 @@ class SharedSink {
  private:
   // The token is built in place, its text left empty for the caller.
   [[gnu::always_inline]] Token& start_token(TokenType type, const Span& span, std::vector<std::string>& pending) {
-    Token& t = tokens_.emplace_back(type, span);
+    // The span is written here, field by field from registers: handed to
+    // the (not inlined) emplace_back it was stored in parts and read back
+    // whole, which stalls on every token.
+    Token& t = tokens_.emplace_back(type);
+    t.span = span;
     if (!pending.empty()) [[unlikely]]
       t.comments = tokenizer_detail::take_comments(pending);
     // Reads the token's copy of the span, stored just before.

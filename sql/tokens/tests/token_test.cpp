@@ -80,7 +80,7 @@ TEST(SharedSourceTest, ReleasingATokenListGivesBackEachSliceOnce) {
   SharedSource a = SharedSource::copy_of("SELECT x FROM t");
   SharedSource b = SharedSource::copy_of("y");
   std::vector<Token> tokens;
-  auto add = [&](TokenText text) { tokens.emplace_back(TokenType::Var, Span{}).text = std::move(text); };
+  auto add = [&](TokenText text) { tokens.emplace_back(TokenType::Var).text = std::move(text); };
   add(TokenText::slice(a, 0, 6));
   add(TokenText::slice(a, 7, 8));
   add(TokenText::owned("a text too long to be stored inside the token"));
