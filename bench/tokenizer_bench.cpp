@@ -93,7 +93,11 @@ const varilex::TokenizerSettings& spark_settings() {
 }
 
 void report(benchmark::State& state, std::size_t bytes, std::size_t tokens) {
+  // bytes_per_second counts in MiB; "MB/s" in millions of bytes, the unit
+  // the throughput aim is stated in.
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(bytes) * static_cast<double>(state.iterations()) / 1e6,
+                                              benchmark::Counter::kIsRate);
   state.counters["tokens/s"] =
       benchmark::Counter(static_cast<double>(tokens) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["tokens"] = static_cast<double>(tokens);
