@@ -1211,9 +1211,11 @@ def group_cases(kinds):
 def emit_dispatch_chunk(model, idx, lo, hi):
     ks = [k for k in model.kinds[lo:hi] if k.payload_kind != 'empty']
     boxed = [k for k in ks if k.storage == 'boxed']
-    out = [HEADER, '#include "sql/ast/records.h"', '#include "sql/ast/value_io.h"', '',
-           '#include "sql/support/internal_failure.h"', '#include "sql/support/json/writer.h"', '',
-           'namespace varilex::ast_detail {', '', 'using namespace ::varilex::ast;', '']
+    families = sorted({k.payload.family for k in ks if k.payload_kind in ('record', 'enum')})
+    out = [HEADER] + [f'#include "{family_header(fam)}"' for fam in families]
+    out += ['#include "sql/ast/value_io.h"', '',
+            '#include "sql/support/internal_failure.h"', '#include "sql/support/json/writer.h"', '',
+            'namespace varilex::ast_detail {', '', 'using namespace ::varilex::ast;', '']
 
     def cases(ks_):
         for cpp, group in group_cases(ks_).items():
