@@ -13,26 +13,39 @@
 //   Result<Fault, std::string> r = json::read_record<Fault>(text);
 //
 // A field that is absent keeps the value the record was constructed with,
-// unless it is marked `json::required`. Value kinds follow from the member
-// type: unsigned and signed integers, double, bool, std::string,
+// unless it is marked `json::required` (or `json::required_in_array`: absent
+// from an object is fine, but an array must reach it). Value kinds follow from
+// the member type: unsigned and signed integers, double, bool, std::string,
 // std::optional<T> (null gives none), std::vector<T>, json::Value (any
-// value), json::ValueMap (map of free names), nested records (types with a
-// static `json_record()`), and enumerations (enum types with an ADL-visible
+// value), json::ValueMap and other maps from text (maps of free names, kept
+// sorted; a repeated key keeps the later value), nested records (types with
+// a static `json_record()`; a nested record starts from its own defaults),
+// and enumerations (enum types with an ADL-visible
 // `const json::EnumDesc& json_enum(E)`; the value is the position of the name).
+//
+// The same description writes the record: `write_record` appends compact
+// JSON with the keys in declaration order, `record_to_value` builds the same
+// object as a Value. `write_only<>` fields are written but never read,
+// `alias()` keys are read into another field but never written, and
+// `flag_written_when_set<>` is a bool written only when true.
 #pragma once
 
 #include <concepts>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "sql/support/json/reader.h"
+#include "sql/support/json/writer.h"
 
 namespace vantrel::json {
 
-enum class Presence : bool { Defaulted, Required };
+enum class Presence : std::uint8_t { Defaulted, Required, RequiredInArray };
 inline constexpr Presence required = Presence::Required;
+inline constexpr Presence required_in_array = Presence::RequiredInArray;
 
 template <class T>
 concept JsonRecord = requires {
@@ -44,53 +57,84 @@ concept JsonEnum = std::is_enum_v<T> && requires(T e) {
   { json_enum(e) } -> std::same_as<const EnumDesc&>;
 };
 
-// Kind<T>::read(Reader&, T&) reads one value of the member type T.
+// Kind<T>::read(Reader&, T&) reads one value of the member type T;
+// Kind<T>::write(Writer&, const T&) writes it and Kind<T>::to_value(const T&)
+// gives its value form.
 template <class T, class = void>
 struct Kind;
 
-template <>
-struct Kind<std::uint8_t> {
-  static bool read(Reader& r, std::uint8_t& v) { return r.read_u8(v); }
+// Kinds declared elsewhere may only know how to be read; containers of them
+// then have no writers either.
+template <class T>
+concept WritableKind = requires(Writer& w, const T& v) {
+  Kind<T>::write(w, v);
+  Kind<T>::to_value(v);
+};
+
+template <class T, bool (Reader::*Read)(T&)>
+struct UnsignedKind {
+  static bool read(Reader& r, T& v) { return (r.*Read)(v); }
+  static void write(Writer& w, const T& v) { w.u64(v); }
+  static Value to_value(const T& v) { return Value(v); }
 };
 template <>
-struct Kind<std::uint16_t> {
-  static bool read(Reader& r, std::uint16_t& v) { return r.read_u16(v); }
-};
+struct Kind<std::uint8_t> : UnsignedKind<std::uint8_t, &Reader::read_u8> {};
 template <>
-struct Kind<std::uint32_t> {
-  static bool read(Reader& r, std::uint32_t& v) { return r.read_u32(v); }
-};
+struct Kind<std::uint16_t> : UnsignedKind<std::uint16_t, &Reader::read_u16> {};
 template <>
-struct Kind<std::uint64_t> {
-  static bool read(Reader& r, std::uint64_t& v) { return r.read_u64(v); }
-};
+struct Kind<std::uint32_t> : UnsignedKind<std::uint32_t, &Reader::read_u32> {};
+template <>
+struct Kind<std::uint64_t> : UnsignedKind<std::uint64_t, &Reader::read_u64> {};
 template <>
 struct Kind<std::int32_t> {
   static bool read(Reader& r, std::int32_t& v) { return r.read_i32(v); }
+  static void write(Writer& w, const std::int32_t& v) { w.i64(v); }
+  static Value to_value(const std::int32_t& v) { return Value(v); }
 };
 template <>
 struct Kind<std::int64_t> {
   static bool read(Reader& r, std::int64_t& v) { return r.read_i64(v); }
+  static void write(Writer& w, const std::int64_t& v) { w.i64(v); }
+  static Value to_value(const std::int64_t& v) { return Value(v); }
 };
 template <>
 struct Kind<double> {
   static bool read(Reader& r, double& v) { return r.read_f64(v); }
+  static void write(Writer& w, const double& v) { w.number(v); }
+  static Value to_value(const double& v) { return Value(v); }
 };
 template <>
 struct Kind<bool> {
   static bool read(Reader& r, bool& v) { return r.read_bool(v); }
+  static void write(Writer& w, const bool& v) { w.boolean(v); }
+  static Value to_value(const bool& v) { return Value(v); }
 };
 template <>
 struct Kind<std::string> {
   static bool read(Reader& r, std::string& v) { return r.read_string(v); }
+  static void write(Writer& w, const std::string& v) { w.string(v); }
+  static Value to_value(const std::string& v) { return Value(v); }
 };
 template <>
 struct Kind<Value> {
   static bool read(Reader& r, Value& v) { return r.read_value(v); }
+  static void write(Writer& w, const Value& v) { w.value(v); }
+  static Value to_value(const Value& v) { return v; }
 };
 template <>
 struct Kind<ValueMap> {
   static bool read(Reader& r, ValueMap& v) { return r.read_value_map(v); }
+  static void write(Writer& w, const ValueMap& v) {
+    w.begin_object();
+    for (const auto& [k, x] : v) w.key(k).value(x);
+    w.end_object();
+  }
+  static Value to_value(const ValueMap& v) {
+    Object o;
+    o.reserve(v.size());
+    for (const auto& [k, x] : v) o.insert(k, x);
+    return Value(std::move(o));
+  }
 };
 
 template <class T>
@@ -105,6 +149,19 @@ struct Kind<std::optional<T>> {
     if (!v) v.emplace();
     return Kind<T>::read(r, *v);
   }
+  static void write(Writer& w, const std::optional<T>& v)
+    requires WritableKind<T>
+  {
+    if (v)
+      Kind<T>::write(w, *v);
+    else
+      w.null();
+  }
+  static Value to_value(const std::optional<T>& v)
+    requires WritableKind<T>
+  {
+    return v ? Kind<T>::to_value(*v) : Value();
+  }
 };
 
 template <class T>
@@ -118,11 +175,72 @@ struct Kind<std::vector<T>> {
       if (!Kind<T>::read(r, v.emplace_back())) return false;
     }
   }
+  static void write(Writer& w, const std::vector<T>& v)
+    requires WritableKind<T>
+  {
+    w.begin_array();
+    for (const T& x : v) Kind<T>::write(w, x);
+    w.end_array();
+  }
+  static Value to_value(const std::vector<T>& v)
+    requires WritableKind<T>
+  {
+    Array a;
+    a.reserve(v.size());
+    for (const T& x : v) a.push_back(Kind<T>::to_value(x));
+    return Value(std::move(a));
+  }
 };
+
+// A map from free names: an object whose repeated key keeps its later value;
+// kept and written in ascending byte order of the keys.
+template <class T>
+struct Kind<std::map<std::string, T, std::less<>>> {
+  using Map = std::map<std::string, T, std::less<>>;
+  static bool read(Reader& r, Map& v) {
+    if (!r.begin_object("a map")) return false;
+    v.clear();
+    for (bool first = true;; first = false) {
+      std::string_view key;
+      int s = r.next_key(first, key);
+      if (s <= 0) return s == 0;
+      T& slot = v[std::string(key)];
+      slot = T{};
+      if (!r.expect_colon() || !Kind<T>::read(r, slot)) return false;
+    }
+  }
+  static void write(Writer& w, const Map& v)
+    requires WritableKind<T>
+  {
+    w.begin_object();
+    for (const auto& [k, x] : v) {
+      w.key(k);
+      Kind<T>::write(w, x);
+    }
+    w.end_object();
+  }
+  static Value to_value(const Map& v)
+    requires WritableKind<T>
+  {
+    Object o;
+    o.reserve(v.size());
+    for (const auto& [k, x] : v) o.insert(k, Kind<T>::to_value(x));
+    return Value(std::move(o));
+  }
+};
+
+// Compact text and value form of a record by its description.
+void write_record(Writer& w, const RecordDesc& desc, const void* record);
+Value record_to_value(const RecordDesc& desc, const void* record);
 
 template <class T>
 struct Kind<T, std::enable_if_t<JsonRecord<T>>> {
-  static bool read(Reader& r, T& v) { return r.read_record(T::json_record(), &v); }
+  static bool read(Reader& r, T& v) {
+    v = T{};
+    return r.read_record(T::json_record(), &v);
+  }
+  static void write(Writer& w, const T& v) { write_record(w, T::json_record(), &v); }
+  static Value to_value(const T& v) { return record_to_value(T::json_record(), &v); }
 };
 
 template <class T>
@@ -133,6 +251,9 @@ struct Kind<T, std::enable_if_t<JsonEnum<T>>> {
     v = static_cast<T>(i);
     return true;
   }
+  static std::string_view name(const T& v) { return json_enum(v).names()[static_cast<std::size_t>(v)]; }
+  static void write(Writer& w, const T& v) { w.string(name(v)); }
+  static Value to_value(const T& v) { return Value(name(v)); }
 };
 
 // Reads one value of type T at the reader's position.
@@ -157,6 +278,29 @@ bool read_member(Reader& r, void* record) {
   return Kind<typename Tr::Type>::read(r, static_cast<typename Tr::Class*>(record)->*M);
 }
 
+template <auto M>
+void write_member(Writer& w, const void* record) {
+  using Tr = MemberOf<M>;
+  Kind<typename Tr::Type>::write(w, static_cast<const typename Tr::Class*>(record)->*M);
+}
+
+template <auto M>
+Value member_to_value(const void* record) {
+  using Tr = MemberOf<M>;
+  return Kind<typename Tr::Type>::to_value(static_cast<const typename Tr::Class*>(record)->*M);
+}
+
+template <auto M>
+bool member_is_set(const void* record) {
+  using Tr = MemberOf<M>;
+  return static_cast<const typename Tr::Class*>(record)->*M;
+}
+
+template <auto M>
+bool never_read(Reader&, void*) {
+  return false;
+}
+
 template <auto M, auto Fn>
 bool read_member_with(Reader& r, void* record) {
   using Tr = MemberOf<M>;
@@ -165,16 +309,52 @@ bool read_member_with(Reader& r, void* record) {
 
 }  // namespace record_detail
 
-// A field read by the kind of its member type.
+// A field read and written by the kind of its member type.
 template <auto M>
 FieldDesc field(std::string_view name, Presence presence = Presence::Defaulted) {
-  return FieldDesc{name, &record_detail::read_member<M>, presence == Presence::Required};
+  using T = typename record_detail::MemberOf<M>::Type;
+  FieldDesc f{name, &record_detail::read_member<M>, presence == Presence::Required};
+  if constexpr (WritableKind<T>) {
+    f.write = &record_detail::write_member<M>;
+    f.to_value = &record_detail::member_to_value<M>;
+  }
+  f.array_required = presence == Presence::RequiredInArray;
+  return f;
 }
 
-// A field read by a function of its own: bool Fn(Reader&, MemberType&).
+// A field read by a function of its own: bool Fn(Reader&, MemberType&); it is
+// written by the kind of its member type.
 template <auto M, auto Fn>
 FieldDesc custom_field(std::string_view name, Presence presence = Presence::Defaulted) {
-  return FieldDesc{name, &record_detail::read_member_with<M, Fn>, presence == Presence::Required};
+  FieldDesc f = field<M>(name, presence);
+  f.read = &record_detail::read_member_with<M, Fn>;
+  return f;
+}
+
+// A member that belongs to the written form only; the reader does not accept
+// its key.
+template <auto M>
+FieldDesc write_only(std::string_view name) {
+  FieldDesc f = field<M>(name);
+  f.read = &record_detail::never_read<M>;
+  f.role = FieldRole::WriteOnly;
+  return f;
+}
+
+// A second key read into the field named `of`; never written.
+inline FieldDesc alias(std::string_view name, std::string_view of) {
+  FieldDesc f{name, nullptr, false};
+  f.role = FieldRole::Alias;
+  f.alias_of = of;
+  return f;
+}
+
+// A flag that defaults to false and is written only when true.
+template <auto M>
+FieldDesc flag_written_when_set(std::string_view name) {
+  FieldDesc f = field<M>(name);
+  f.written = &record_detail::member_is_set<M>;
+  return f;
 }
 
 // Reads a whole text holding one record (whitespace around it allowed).
@@ -184,6 +364,28 @@ Result<T, std::string> read_record(std::string_view text) {
   T rec{};
   if (!Kind<T>::read(r, rec) || !r.expect_end()) return make_err(r.error_text());
   return rec;
+}
+
+// Appends a value of any described kind (a record, a list of records ...).
+template <class T>
+void write_into(Writer& w, const T& v) {
+  Kind<T>::write(w, v);
+}
+
+// The compact text of a value, in a buffer that starts at 128 bytes.
+template <class T>
+std::string write_text(const T& v) {
+  std::string out;
+  out.reserve(128);
+  Writer w(out);
+  Kind<T>::write(w, v);
+  return out;
+}
+
+// The value form of a value of any described kind.
+template <class T>
+Value to_value(const T& v) {
+  return Kind<T>::to_value(v);
 }
 
 }  // namespace vantrel::json
