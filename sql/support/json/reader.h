@@ -55,6 +55,7 @@ inline bool same_bytes(const char* a, const char* b, std::size_t n) {
 inline constexpr int kMaxDepth = 127;
 
 class Writer;
+class ValueReader;
 
 // What a field of a record description is for: an ordinary field is read and
 // written; an alias is a second key read into another field; a write-only
@@ -75,6 +76,8 @@ struct FieldDesc {
   // The compact text and the value form of the member (record.h fills them).
   void (*write)(Writer& w, const void* record) = nullptr;
   Value (*to_value)(const void* record) = nullptr;
+  // Reading the member out of a value already in memory.
+  bool (*from_value)(ValueReader& r, const Value& v, void* record) = nullptr;
   // When set, the field is written only for records where it answers true.
   bool (*written)(const void* record) = nullptr;
   // Optional in the object form, but the array form must hold a value for it.

@@ -32,6 +32,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,6 +40,7 @@
 #include <vector>
 
 #include "sql/support/json/reader.h"
+#include "sql/support/json/value_reader.h"
 #include "sql/support/json/writer.h"
 
 namespace vantrel::json {
@@ -57,7 +59,8 @@ concept JsonEnum = std::is_enum_v<T> && requires(T e) {
   { json_enum(e) } -> std::same_as<const EnumDesc&>;
 };
 
-// Kind<T>::read(Reader&, T&) reads one value of the member type T;
+// Kind<T>::read(Reader&, T&) reads one value of the member type T from text,
+// Kind<T>::from_value(ValueReader&, const Value&, T&) from a value in memory;
 // Kind<T>::write(Writer&, const T&) writes it and Kind<T>::to_value(const T&)
 // gives its value form.
 template <class T, class = void>
@@ -70,21 +73,33 @@ concept WritableKind = requires(Writer& w, const T& v) {
   Kind<T>::write(w, v);
   Kind<T>::to_value(v);
 };
+template <class T>
+concept ValueReadableKind = requires(ValueReader& r, const Value& x, T& v) { Kind<T>::from_value(r, x, v); };
 
-template <class T, bool (Reader::*Read)(T&)>
+template <class T, bool (Reader::*Read)(T&), const char* Expected>
 struct UnsignedKind {
   static bool read(Reader& r, T& v) { return (r.*Read)(v); }
+  static bool from_value(ValueReader& r, const Value& x, T& v) {
+    std::uint64_t u = 0;
+    if (!r.read_unsigned(x, std::numeric_limits<T>::max(), Expected, u)) return false;
+    v = static_cast<T>(u);
+    return true;
+  }
   static void write(Writer& w, const T& v) { w.u64(v); }
   static Value to_value(const T& v) { return Value(v); }
 };
+inline constexpr char kU8[] = "u8";
+inline constexpr char kU16[] = "u16";
+inline constexpr char kU32[] = "u32";
+inline constexpr char kU64[] = "u64";
 template <>
-struct Kind<std::uint8_t> : UnsignedKind<std::uint8_t, &Reader::read_u8> {};
+struct Kind<std::uint8_t> : UnsignedKind<std::uint8_t, &Reader::read_u8, kU8> {};
 template <>
-struct Kind<std::uint16_t> : UnsignedKind<std::uint16_t, &Reader::read_u16> {};
+struct Kind<std::uint16_t> : UnsignedKind<std::uint16_t, &Reader::read_u16, kU16> {};
 template <>
-struct Kind<std::uint32_t> : UnsignedKind<std::uint32_t, &Reader::read_u32> {};
+struct Kind<std::uint32_t> : UnsignedKind<std::uint32_t, &Reader::read_u32, kU32> {};
 template <>
-struct Kind<std::uint64_t> : UnsignedKind<std::uint64_t, &Reader::read_u64> {};
+struct Kind<std::uint64_t> : UnsignedKind<std::uint64_t, &Reader::read_u64, kU64> {};
 template <>
 struct Kind<std::int32_t> {
   static bool read(Reader& r, std::int32_t& v) { return r.read_i32(v); }
@@ -94,36 +109,50 @@ struct Kind<std::int32_t> {
 template <>
 struct Kind<std::int64_t> {
   static bool read(Reader& r, std::int64_t& v) { return r.read_i64(v); }
+  static bool from_value(ValueReader& r, const Value& x, std::int64_t& v) { return r.read_signed(x, v); }
   static void write(Writer& w, const std::int64_t& v) { w.i64(v); }
   static Value to_value(const std::int64_t& v) { return Value(v); }
 };
 template <>
 struct Kind<double> {
   static bool read(Reader& r, double& v) { return r.read_f64(v); }
+  static bool from_value(ValueReader& r, const Value& x, double& v) { return r.read_double(x, v); }
   static void write(Writer& w, const double& v) { w.number(v); }
   static Value to_value(const double& v) { return Value(v); }
 };
 template <>
 struct Kind<bool> {
   static bool read(Reader& r, bool& v) { return r.read_bool(v); }
+  static bool from_value(ValueReader& r, const Value& x, bool& v) { return r.read_bool(x, v); }
   static void write(Writer& w, const bool& v) { w.boolean(v); }
   static Value to_value(const bool& v) { return Value(v); }
 };
 template <>
 struct Kind<std::string> {
   static bool read(Reader& r, std::string& v) { return r.read_string(v); }
+  static bool from_value(ValueReader& r, const Value& x, std::string& v) { return r.read_string(x, v); }
   static void write(Writer& w, const std::string& v) { w.string(v); }
   static Value to_value(const std::string& v) { return Value(v); }
 };
 template <>
 struct Kind<Value> {
   static bool read(Reader& r, Value& v) { return r.read_value(v); }
+  static bool from_value(ValueReader&, const Value& x, Value& v) {
+    v = x;
+    return true;
+  }
   static void write(Writer& w, const Value& v) { w.value(v); }
   static Value to_value(const Value& v) { return v; }
 };
 template <>
 struct Kind<ValueMap> {
   static bool read(Reader& r, ValueMap& v) { return r.read_value_map(v); }
+  static bool from_value(ValueReader& r, const Value& x, ValueMap& v) {
+    if (!x.is_object()) return r.fail_invalid_type(x, "a map");
+    v.clear();
+    for (const Member& m : x.as_object()) v.insert_or_assign(m.key, m.value);
+    return true;
+  }
   static void write(Writer& w, const ValueMap& v) {
     w.begin_object();
     for (const auto& [k, x] : v) w.key(k).value(x);
@@ -148,6 +177,16 @@ struct Kind<std::optional<T>> {
     }
     if (!v) v.emplace();
     return Kind<T>::read(r, *v);
+  }
+  static bool from_value(ValueReader& r, const Value& x, std::optional<T>& v)
+    requires ValueReadableKind<T>
+  {
+    if (x.is_null()) {
+      v.reset();
+      return true;
+    }
+    if (!v) v.emplace();
+    return Kind<T>::from_value(r, x, *v);
   }
   static void write(Writer& w, const std::optional<T>& v)
     requires WritableKind<T>
@@ -174,6 +213,16 @@ struct Kind<std::vector<T>> {
       if (s <= 0) return s == 0;
       if (!Kind<T>::read(r, v.emplace_back())) return false;
     }
+  }
+  static bool from_value(ValueReader& r, const Value& x, std::vector<T>& v)
+    requires ValueReadableKind<T>
+  {
+    if (!x.is_array()) return r.fail_invalid_type(x, "a sequence");
+    v.clear();
+    v.reserve(x.size());
+    for (const Value& e : x.as_array())
+      if (!Kind<T>::from_value(r, e, v.emplace_back())) return false;
+    return true;
   }
   static void write(Writer& w, const std::vector<T>& v)
     requires WritableKind<T>
@@ -209,6 +258,18 @@ struct Kind<std::map<std::string, T, std::less<>>> {
       if (!r.expect_colon() || !Kind<T>::read(r, slot)) return false;
     }
   }
+  static bool from_value(ValueReader& r, const Value& x, Map& v)
+    requires ValueReadableKind<T>
+  {
+    if (!x.is_object()) return r.fail_invalid_type(x, "a map");
+    v.clear();
+    for (const Member& m : x.as_object()) {
+      T& slot = v[m.key];
+      slot = T{};
+      if (!Kind<T>::from_value(r, m.value, slot)) return r.leave_key(m.key);
+    }
+    return true;
+  }
   static void write(Writer& w, const Map& v)
     requires WritableKind<T>
   {
@@ -239,6 +300,10 @@ struct Kind<T, std::enable_if_t<JsonRecord<T>>> {
     v = T{};
     return r.read_record(T::json_record(), &v);
   }
+  static bool from_value(ValueReader& r, const Value& x, T& v) {
+    v = T{};
+    return r.read_record(T::json_record(), x, &v);
+  }
   static void write(Writer& w, const T& v) { write_record(w, T::json_record(), &v); }
   static Value to_value(const T& v) { return record_to_value(T::json_record(), &v); }
 };
@@ -248,6 +313,12 @@ struct Kind<T, std::enable_if_t<JsonEnum<T>>> {
   static bool read(Reader& r, T& v) {
     std::uint32_t i = 0;
     if (!r.read_enum(json_enum(v), i)) return false;
+    v = static_cast<T>(i);
+    return true;
+  }
+  static bool from_value(ValueReader& r, const Value& x, T& v) {
+    std::uint32_t i = 0;
+    if (!r.read_enum(json_enum(v), x, i)) return false;
     v = static_cast<T>(i);
     return true;
   }
@@ -291,6 +362,12 @@ Value member_to_value(const void* record) {
 }
 
 template <auto M>
+bool member_from_value(ValueReader& r, const Value& x, void* record) {
+  using Tr = MemberOf<M>;
+  return Kind<typename Tr::Type>::from_value(r, x, static_cast<typename Tr::Class*>(record)->*M);
+}
+
+template <auto M>
 bool member_is_set(const void* record) {
   using Tr = MemberOf<M>;
   return static_cast<const typename Tr::Class*>(record)->*M;
@@ -314,6 +391,7 @@ template <auto M>
 FieldDesc field(std::string_view name, Presence presence = Presence::Defaulted) {
   using T = typename record_detail::MemberOf<M>::Type;
   FieldDesc f{name, &record_detail::read_member<M>, presence == Presence::Required};
+  if constexpr (ValueReadableKind<T>) f.from_value = &record_detail::member_from_value<M>;
   if constexpr (WritableKind<T>) {
     f.write = &record_detail::write_member<M>;
     f.to_value = &record_detail::member_to_value<M>;
@@ -364,6 +442,12 @@ Result<T, std::string> read_record(std::string_view text) {
   T rec{};
   if (!Kind<T>::read(r, rec) || !r.expect_end()) return make_err(r.error_text());
   return rec;
+}
+
+// Reads a value of a described kind out of a value in memory.
+template <class T>
+bool read_from_value(ValueReader& r, const Value& x, T& out) {
+  return Kind<T>::from_value(r, x, out);
 }
 
 // Appends a value of any described kind (a record, a list of records ...).

@@ -501,5 +501,58 @@ TEST(JsonRecord, OneFieldArrayFormIsSingular) {
   EXPECT_EQ(r.error(), "invalid length 0, expected struct Member with 1 element at line 1 column 2");
 }
 
+// Reading out of a value in memory: the same rules, key paths instead of
+// positions, and a surplus array element reported by the array's length.
+TEST(JsonRecord, RecordsReadFromValues) {
+  struct Case {
+    std::string value;
+    std::string expected;  // message, then the key path after "|"
+  };
+  const Case cases[] = {
+      {R"(5)", "invalid type: integer `5`, expected struct Bucket|"},
+      {R"(null)", "invalid type: unit value, expected struct Bucket|"},
+      {R"({})", "missing field `fingerprint`|"},
+      {R"({"fingerprint":1})", "invalid type: integer `1`, expected a string|fingerprint"},
+      {R"({"fingerprint":"f","counts":{"a":1.0}})", "invalid type: floating point `1.0`, expected u32|counts.a"},
+      {R"({"fingerprint":"f","counts":{"a":4294967296}})",
+       "invalid value: integer `4294967296`, expected u32|counts.a"},
+      {R"({"fingerprint":"f","counts":{"a":-1}})", "invalid value: integer `-1`, expected u32|counts.a"},
+      {R"({"fingerprint":"f","settings":{"enabled":"yes"}})",
+       "invalid type: string \"yes\", expected a boolean|settings.enabled"},
+      {R"({"fingerprint":"f","settings":{"on":true}})", "unknown field `on`, expected `enabled`|settings"},
+      {R"({"fingerprint":"f","columns":[{"type":"a","data_type":"b"}]})", "duplicate field `type`|columns"},
+      {R"({"fingerprint":"f","columns":[[false]]})",
+       "invalid length 1, expected struct Column with 4 elements|columns"},
+      {R"({"fingerprint":"f","columns":[[false,"n","t",null,7]]})",
+       "invalid length 5, expected fewer elements in array|columns"},
+      {R"(["f",{},[true,false]])", "invalid length 2, expected fewer elements in array|"},
+      {R"({"fingerprint":"f","columns":{}})", "invalid type: map, expected a sequence|columns"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    auto v = parse(c.value);
+    ASSERT_TRUE(v.ok()) << v.error();
+    ValueReader r;
+    Bucket b;
+    ASSERT_FALSE(read_from_value(r, *v, b));
+    std::string path;
+    for (const std::string& k : r.error_path()) path += (path.empty() ? "" : ".") + k;
+    EXPECT_EQ(r.error_message() + "|" + path, c.expected);
+  }
+  auto v = parse(R"({"zz":1,"fingerprint":"f","counts":{"b":1,"a":2},"columns":[[false,"n"],{"data_type":"T"}]})");
+  ASSERT_TRUE(v.ok());
+  ValueReader r;
+  Bucket b;
+  ASSERT_TRUE(read_from_value(r, *v, b)) << r.error_message();
+  EXPECT_EQ(write_text(b), R"({"fingerprint":"f","counts":{"a":2,"b":1},"settings":{"enabled":true},"columns":[)"
+                           R"({"name":"n","type":"","nullable":null,"derived":0},)"
+                           R"({"name":"","type":"T","nullable":null,"derived":0}]})");
+  ValueReader p;
+  p.fail("bad");
+  p.leave_key("b");
+  p.leave_key("a");
+  EXPECT_EQ(p.error_text_with_path(), "bad\nin `a.b`\n");
+}
+
 }  // namespace
 }  // namespace vantrel::json
