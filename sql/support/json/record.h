@@ -308,6 +308,13 @@ struct Kind<T, std::enable_if_t<JsonRecord<T>>> {
   static Value to_value(const T& v) { return record_to_value(T::json_record(), &v); }
 };
 
+// A record held by reference to its owner; it is only written.
+template <class T>
+struct Kind<const T*, std::enable_if_t<JsonRecord<T>>> {
+  static void write(Writer& w, const T* v) { write_record(w, T::json_record(), v); }
+  static Value to_value(const T* v) { return record_to_value(T::json_record(), v); }
+};
+
 template <class T>
 struct Kind<T, std::enable_if_t<JsonEnum<T>>> {
   static bool read(Reader& r, T& v) {
@@ -387,16 +394,27 @@ bool read_member_with(Reader& r, void* record) {
 }  // namespace record_detail
 
 // A field read and written by the kind of its member type.
+namespace record_detail {
+template <auto M>
+FieldDesc written_field(std::string_view name) {
+  using T = typename MemberOf<M>::Type;
+  FieldDesc f{name, &never_read<M>, false};
+  if constexpr (WritableKind<T>) {
+    f.write = &write_member<M>;
+    f.to_value = &member_to_value<M>;
+  }
+  return f;
+}
+}  // namespace record_detail
+
 template <auto M>
 FieldDesc field(std::string_view name, Presence presence = Presence::Defaulted) {
   using T = typename record_detail::MemberOf<M>::Type;
-  FieldDesc f{name, &record_detail::read_member<M>, presence == Presence::Required};
-  if constexpr (ValueReadableKind<T>) f.from_value = &record_detail::member_from_value<M>;
-  if constexpr (WritableKind<T>) {
-    f.write = &record_detail::write_member<M>;
-    f.to_value = &record_detail::member_to_value<M>;
-  }
+  FieldDesc f = record_detail::written_field<M>(name);
+  f.read = &record_detail::read_member<M>;
+  f.required = presence == Presence::Required;
   f.array_required = presence == Presence::RequiredInArray;
+  if constexpr (ValueReadableKind<T>) f.from_value = &record_detail::member_from_value<M>;
   return f;
 }
 
@@ -413,8 +431,7 @@ FieldDesc custom_field(std::string_view name, Presence presence = Presence::Defa
 // its key.
 template <auto M>
 FieldDesc write_only(std::string_view name) {
-  FieldDesc f = field<M>(name);
-  f.read = &record_detail::never_read<M>;
+  FieldDesc f = record_detail::written_field<M>(name);
   f.role = FieldRole::WriteOnly;
   return f;
 }
