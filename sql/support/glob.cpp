@@ -158,17 +158,20 @@ class Compiler {
         break;
       }
       first = false;
+      std::size_t lo_at = i_;
       char32_t lo = next_char(p_, i_);
+      std::string_view lo_text = p_.substr(lo_at, i_ - lo_at);
       char32_t hi = lo;
       // A dash between two characters makes a range; at the edges it is itself.
       if (i_ + 1 < p_.size() && p_[i_] == '-' && p_[i_ + 1] != ']') {
         ++i_;
+        std::size_t hi_at = i_;
         hi = next_char(p_, i_);
         if (hi < lo) {
           std::string reason = "invalid range; '";
-          append_utf8(reason, lo);
+          reason += lo_text;
           reason += "' > '";
-          append_utf8(reason, hi);
+          reason += p_.substr(hi_at, i_ - hi_at);
           reason += "'";
           return make_err(fail_text(reason));
         }
@@ -177,24 +180,6 @@ class Compiler {
     }
     out.push_back(std::move(t));
     return true;
-  }
-
-  static void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
   }
 
   static bool is_slash(const std::vector<Token>& s, std::size_t i) {

@@ -30,7 +30,7 @@ TEST(CustomHostSpec, Reading) {
           {R"(["p",[],1,"2.0",{},1‸])", "trailing characters"},
           {R"(5‸)", "invalid type: integer `5`, expected struct CustomHostSpec"},
       },
-      [](const std::string& t) { return json::read_record<CustomHostSpec>(t); });
+      testing::reader<CustomHostSpec>());
   auto spec = json::read_record<CustomHostSpec>(
       R"({"program":"p","arguments":["a"],"timeout_millis":18446744073709551615,"runtime_version":"2.0","payload":{}})");
   ASSERT_TRUE(spec.ok()) << spec.error();

@@ -133,7 +133,7 @@ TEST(CustomRule, RequiredFieldsAndDefaults) {
           {R"(["c","f","s","m","r"]‸)", "invalid length 6, expected struct CustomRule with 16 elements"},
           {R"(["c","f","s","m","r",true,"i"])", ""},
       },
-      [](const std::string& t) { return json::read_record<CustomRule>(t); });
+      testing::reader<CustomRule>());
 }
 
 TEST(Fault, ReadFromText) {
@@ -208,7 +208,7 @@ TEST(Fault, SequenceReadFromAValueInMemory) {
   EXPECT_EQ((*r)[0], (Fault{false, "c", "p", 1, 2, "m", "r"}));
   EXPECT_EQ((*r)[1], (Fault{true, "d", "q", 3, 4, "n", "s"}));
   // The same finding as reading its text gives.
-  auto one = deserialize_fault_from_json_value((*v)[0]);
+  auto one = deserialize_fault_from_json_value(v->as_array()[0]);
   ASSERT_TRUE(one.ok());
   EXPECT_EQ(*one, *deserialize_fault(R"({"code":"c","path":"p","line":1,"column":2,"message":"m","remediation":"r"})"));
 }

@@ -11,11 +11,7 @@ namespace vantrel::rules {
 namespace {
 
 using testing::check_read_cases;
-
-template <class T>
-auto reader() {
-  return [](const std::string& t) { return json::read_record<T>(t); };
-}
+using testing::reader;
 
 const std::string kModelKeys =
     "one of `sql_analysis_disabled`, `name`, `relative_path`, `query_sql`, `authored_sql`, `config`, "

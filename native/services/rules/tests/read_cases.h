@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "sql/support/json/record.h"
 #include "sql/support/result.h"
 
 namespace vantrel::rules::testing {
@@ -40,6 +41,12 @@ inline std::string expected_failure(std::string_view marked, std::string_view me
     }
   return std::string(message) + " at line " + std::to_string(line) + " column " +
          std::to_string(before.size() - line_start);
+}
+
+// Reads a whole text as one record of type T.
+template <class T>
+auto reader() {
+  return [](const std::string& text) { return json::read_record<T>(text); };
 }
 
 // Runs `read` (text -> Result<T, std::string>) over the cases.

@@ -230,13 +230,13 @@ TEST(CacheEnvelope, HitsAndMisses) {
         "unknown field `note`, expected one of `schema`, `identity`, `value`"},
        {R"({"schema":-1‸})", "invalid value: integer `-1`, expected u32"},
        {R"([1,"x"]‸)", "invalid length 2, expected struct CacheEnvelope with 3 elements"}},
-      [](const std::string& t) { return json::read_record<CacheEnvelope>(t); });
+      testing::reader<CacheEnvelope>());
   testing::check_read_cases({{R"(["i"]‸)", "invalid length 1, expected struct RuleCacheEntry with 2 elements"},
                              {R"({"identity":"i"}‸)", "missing field `faults`"}},
-                            [](const std::string& t) { return json::read_record<RuleCacheEntry>(t); });
+                            testing::reader<RuleCacheEntry>());
   testing::check_read_cases({{R"([]‸)", "invalid length 0, expected struct RuleCacheBucket with 2 elements"},
                              {R"({"fingerprint":"f","entries":‸[]})", "invalid type: sequence, expected a map"}},
-                            [](const std::string& t) { return json::read_record<RuleCacheBucket>(t); });
+                            testing::reader<RuleCacheBucket>());
 
   CacheEnvelope e{1, "x", {kFinding}};
   EXPECT_EQ(json::write(serialize_cache_envelope(e)),

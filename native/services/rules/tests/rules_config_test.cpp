@@ -11,11 +11,7 @@ namespace vantrel::rules {
 namespace {
 
 using testing::check_read_cases;
-
-template <class T>
-auto reader() {
-  return [](const std::string& t) { return json::read_record<T>(t); };
-}
+using testing::reader;
 
 const std::string kConfigKeys =
     "one of `select`, `ignore`, `thresholds`, `threshold_overrides`, `rule_options`, `rule_exceptions`, "

@@ -10,11 +10,7 @@ namespace vantrel::rules {
 namespace {
 
 using testing::check_read_cases;
-
-template <class T>
-auto reader() {
-  return [](const std::string& t) { return json::read_record<T>(t); };
-}
+using testing::reader;
 
 const std::string kCompleteness =
     R"({"discovery":false,"static_visibility":false,"runtime_usage":false,"relationships":false,)"

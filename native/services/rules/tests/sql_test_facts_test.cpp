@@ -10,11 +10,7 @@ namespace vantrel::rules {
 namespace {
 
 using testing::check_read_cases;
-
-template <class T>
-auto reader() {
-  return [](const std::string& t) { return json::read_record<T>(t); };
-}
+using testing::reader;
 
 const std::string kTen =
     R"("source_path":"tests/unit/a.sql","ownership_root":"tests/unit","block_index":0,"name":"t","mode":"model",)"
