@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "native/services/rules/evaluate_request.h"
+#include "native/services/rules/rule_requests.h"
 #include "native/services/rules/tests/read_cases.h"
 #include "sql/support/json/reader.h"
 #include "sql/support/json/record.h"
@@ -211,6 +212,40 @@ TEST(Fault, SequenceReadFromAValueInMemory) {
   auto one = deserialize_fault_from_json_value(v->as_array()[0]);
   ASSERT_TRUE(one.ok());
   EXPECT_EQ(*one, *deserialize_fault(R"({"code":"c","path":"p","line":1,"column":2,"message":"m","remediation":"r"})"));
+}
+
+TEST(RuleRequests, ResolveAndFinalize) {
+  check_read_cases(
+      {
+          {R"({"version":1,"config":{},"custom_rules":[]})", ""},
+          {R"([1,{},[]])", ""},
+          {R"({"version":1,"config":{}}‸)", "missing field `custom_rules`"},
+          {R"({"version":1,"dialect"‸:"x"})",
+           "unknown field `dialect`, expected one of `version`, `config`, `custom_rules`"},
+          {R"({"version":-1‸})", "invalid value: integer `-1`, expected u32"},
+          {R"({"version":4294967296‸})", "invalid value: integer `4294967296`, expected u32"},
+          {R"([1]‸)", "invalid length 1, expected struct ResolveRulesRequest with 3 elements"},
+          {R"([1,{},[],0‸])", "trailing characters"},
+          {R"("x"‸)", "invalid type: string \"x\", expected struct ResolveRulesRequest"},
+          // Content is judged by validation, not here.
+          {R"({"version":2,"config":{"layout":{"levels":[]}},"custom_rules":[]})", ""},
+      },
+      [](const std::string& t) { return deserialize_resolve_rules_request(t); });
+  check_read_cases(
+      {
+          {R"({"version":1,"project_dir":".","config":{},"evaluated_codes":[],"findings":[]})", ""},
+          {R"({"version":1,"project_dir":".","evaluated_codes":[]}‸)", "missing field `config`"},
+          {R"({"version":1,"findings":[{}‸]})", "missing field `code`"},
+          {R"({"version":1,"evaluated_codes":[1‸]})", "invalid type: integer `1`, expected a string"},
+          {R"({"version":1,"x"‸:1})", "unknown field `x`, expected one of `version`, `project_dir`, `config`, "
+                                    "`evaluated_codes`, `findings`"},
+          {R"([1,".",{},[]]‸)", "invalid length 4, expected struct FinalizeFindingsRequest with 5 elements"},
+      },
+      [](const std::string& t) { return deserialize_finalize_findings_request(t); });
+  auto r = deserialize_resolve_rules_request(R"({"version":2,"config":{"select":["VNTR"]},"custom_rules":[]})");
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->version, 2u);
+  EXPECT_EQ(r->config.select, std::vector<std::string>{"VNTR"});
 }
 
 }  // namespace

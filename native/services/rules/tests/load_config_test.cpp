@@ -224,5 +224,37 @@ nested = { c = 1, a = { z = 2, b = 3 }, b = nan }
   EXPECT_EQ(json::write(options.at("nested")), R"({"a":{"b":3,"z":2},"b":null,"c":1})");
 }
 
+// The reader called directly on a value that the loader would refuse first.
+TEST(RulesConfigFromToml, ArrayFormAndOtherValues) {
+  struct Case {
+    const char* value;
+    const char* expected;  // the whole failure text; empty: reads
+  };
+  const Case cases[] = {
+      {R"([["VNTR"],["VNTRSQL"],{"max_literal_length":5}])", ""},
+      {R"([[],[],{},[],{},[],[],[],[],[],[],{},{},{},{},1])", "invalid length 16, expected fewer elements in array\n"},
+      {R"([{}])", "invalid type: map, expected a sequence\n"},
+      {R"("x")", "invalid type: string \"x\", expected struct RulesConfig\n"},
+      {R"({"selectors":[]})",
+       "unknown field `selectors`, expected one of `select`, `ignore`, `thresholds`, `threshold_overrides`, "
+       "`rule_options`, `rule_exceptions`, `graph_edge_exceptions`, `rule_ignores`, `select_star_allow`, "
+       "`domains`, `approved_source_tokens`, `retired_source_tokens`, `sql_tests`, `layout`, `cache`\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    auto v = json::parse(c.value);
+    ASSERT_TRUE(v.ok());
+    auto r = deserialize_rules_config_from_toml(*v);
+    if (*c.expected == '\0') {
+      ASSERT_TRUE(r.ok()) << r.error();
+      EXPECT_EQ(r->thresholds.at("max_literal_length"), 5u);
+      EXPECT_TRUE(r->cache.enabled);
+    } else {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error(), c.expected);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::rules
