@@ -175,7 +175,7 @@ struct Kind<std::optional<T>> {
       v.reset();
       return true;
     }
-    if (!v) v.emplace();
+    v.emplace();
     return Kind<T>::read(r, *v);
   }
   static bool from_value(ValueReader& r, const Value& x, std::optional<T>& v)
@@ -185,7 +185,7 @@ struct Kind<std::optional<T>> {
       v.reset();
       return true;
     }
-    if (!v) v.emplace();
+    v.emplace();
     return Kind<T>::from_value(r, x, *v);
   }
   static void write(Writer& w, const std::optional<T>& v)
@@ -296,14 +296,9 @@ Value record_to_value(const RecordDesc& desc, const void* record);
 
 template <class T>
 struct Kind<T, std::enable_if_t<JsonRecord<T>>> {
-  static bool read(Reader& r, T& v) {
-    v = T{};
-    return r.read_record(T::json_record(), &v);
-  }
-  static bool from_value(ValueReader& r, const Value& x, T& v) {
-    v = T{};
-    return r.read_record(T::json_record(), x, &v);
-  }
+  // `v` holds the record's own defaults (see read_member).
+  static bool read(Reader& r, T& v) { return r.read_record(T::json_record(), &v); }
+  static bool from_value(ValueReader& r, const Value& x, T& v) { return r.read_record(T::json_record(), x, &v); }
   static void write(Writer& w, const T& v) { write_record(w, T::json_record(), &v); }
   static Value to_value(const T& v) { return record_to_value(T::json_record(), &v); }
 };
@@ -350,10 +345,19 @@ struct MemberOf<M> {
   using Type = T;
 };
 
+// A nested record member starts from its own type's defaults, not from the
+// value its parent gave it.
+template <class T>
+void reset_if_record(T& v) {
+  if constexpr (JsonRecord<T>) v = T{};
+}
+
 template <auto M>
 bool read_member(Reader& r, void* record) {
   using Tr = MemberOf<M>;
-  return Kind<typename Tr::Type>::read(r, static_cast<typename Tr::Class*>(record)->*M);
+  auto& member = static_cast<typename Tr::Class*>(record)->*M;
+  reset_if_record(member);
+  return Kind<typename Tr::Type>::read(r, member);
 }
 
 template <auto M>
@@ -371,7 +375,9 @@ Value member_to_value(const void* record) {
 template <auto M>
 bool member_from_value(ValueReader& r, const Value& x, void* record) {
   using Tr = MemberOf<M>;
-  return Kind<typename Tr::Type>::from_value(r, x, static_cast<typename Tr::Class*>(record)->*M);
+  auto& member = static_cast<typename Tr::Class*>(record)->*M;
+  reset_if_record(member);
+  return Kind<typename Tr::Type>::from_value(r, x, member);
 }
 
 template <auto M>
