@@ -120,13 +120,17 @@ Result<HeaderValue, HeaderError> read_header_value(HeaderParser& p, const ValueF
         if (is_relation_call_name(name)) return parse_relation_call(p, name);
         return parse_named_group(p, name, flags);
       }
-      p.advance();
-      if (t.text == "true" || t.text == "false") return HeaderValue::boolean(t.text == "true");
-      if (t.text == "null") return HeaderValue(HeaderValueKind::NullValue);
-      return HeaderValue(HeaderValueKind::WordValue, t.text);
+      if (t.text == "true" || t.text == "false") {
+        p.advance();
+        return HeaderValue::boolean(t.text == "true");
+      }
+      if (t.text == "null") {
+        p.advance();
+        return HeaderValue(HeaderValueKind::NullValue);
+      }
+      return HeaderValue(HeaderValueKind::WordValue, p.take_text());
     case HeaderTokenKind::QuotedToken:
-      p.advance();
-      return HeaderValue(HeaderValueKind::TextValue, t.text);
+      return HeaderValue(HeaderValueKind::TextValue, p.take_text());
     case HeaderTokenKind::PunctToken:
       if (p.at_punct('(')) {
         p.advance();

@@ -41,6 +41,13 @@ struct HeaderParser {
   void advance() {
     if (cursor + 1 < tokens.size()) ++cursor;
   }
+  // Consumes the current token, moving its text out: a value token is read
+  // once, so its text need not be copied.
+  std::string take_text() {
+    std::string text = std::move(tokens[cursor].text);
+    advance();
+    return text;
+  }
   bool at_punct(char c) const { return is_punct(current(), c); }
   static bool is_punct(const HeaderToken& t, char c) {
     return t.kind == HeaderTokenKind::PunctToken && t.text.size() == 1 && t.text[0] == c;

@@ -1,5 +1,7 @@
 #include "native/services/headers/header_tokens.h"
 
+#include <array>
+
 namespace vantrel::headers {
 
 bool is_header_white_space(char32_t c) {
@@ -49,6 +51,24 @@ std::uint64_t count_chars(std::string_view s) {
 
 namespace {
 
+// Classes of the ASCII characters, so that the common text needs no decoding.
+enum AsciiClass : std::uint8_t { kOther, kSpace, kPunct, kQuote, kSpecial };
+
+constexpr std::array<std::uint8_t, 128> make_ascii_classes() {
+  std::array<std::uint8_t, 128> t{};
+  for (int c = 0x09; c <= 0x0D; ++c) t[c] = kSpace;
+  for (int c = 0x1C; c <= 0x20; ++c) t[c] = kSpace;
+  for (char c : std::string_view("(),:[]{}")) t[static_cast<unsigned char>(c)] = kPunct;
+  t['\''] = kQuote;
+  t['"'] = kQuote;
+  // May start a template or a comment.
+  t['$'] = kSpecial;
+  t['-'] = kSpecial;
+  t['/'] = kSpecial;
+  return t;
+}
+constexpr std::array<std::uint8_t, 128> kAsciiClass = make_ascii_classes();
+
 bool is_punct(char32_t c) {
   switch (c) {
     case '(': case ')': case ',': case ':': case '[': case ']': case '{': case '}':
@@ -69,6 +89,10 @@ class HeaderLexer {
   Result<std::vector<HeaderToken>, std::string> run() {
     out_.reserve(s_.size() / 4 + 2);
     while (b_ < s_.size()) {
+      if (s_[b_] == ' ' || s_[b_] == '\n') {
+        step(1);
+        continue;
+      }
       std::size_t len = 1;
       char32_t c = decode_utf8_at(s_, b_, &len);
       if (is_header_white_space(c)) {
@@ -168,6 +192,11 @@ class HeaderLexer {
     std::uint64_t start = c_;
     std::size_t from = b_;
     while (b_ < s_.size()) {
+      auto byte = static_cast<unsigned char>(s_[b_]);
+      if (byte < 0x80 && kAsciiClass[byte] == kOther) {
+        step(1);
+        continue;
+      }
       char ch = s_[b_];
       if (ch == '$' && byte_at(b_ + 1, '{')) {
         std::uint64_t dollar = c_;
