@@ -108,6 +108,7 @@ bool peer_raw_parse(const Statement& s) {
   PgQueryRawParseResult r = pg_query_raw_parse(s.text.c_str());
   const bool ok = r.error == nullptr && r.tree != nullptr;
   pg_query_exit_memory_context(context);
+  // The error and the captured output are malloc'd, outside the context.
   if (r.error != nullptr) pg_query_free_error(r.error);
   std::free(r.stderr_buffer);
   return ok;
