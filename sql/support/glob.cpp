@@ -3,6 +3,8 @@
 #include <memory>
 #include <utility>
 
+#include "sql/support/utf8.h"
+
 namespace vantrel {
 
 namespace {
@@ -10,45 +12,16 @@ namespace {
 using Inst = Glob::Inst;
 using Op = Glob::Inst::Op;
 
-// One code point at `pos`; malformed bytes count as one character each, so
-// matching never reads past the end.
-char32_t decode_at(std::string_view s, std::size_t& pos) {
-  auto b = static_cast<unsigned char>(s[pos]);
-  std::size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-  if (n == 1 || pos + n > s.size()) {
-    ++pos;
-    return b;
-  }
-  char32_t c = b & (0x7F >> n);
-  for (std::size_t i = 1; i < n; ++i) c = (c << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
-  pos += n;
-  return c;
-}
-
 std::u32string decode(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) out.push_back(decode_at(s, i));
+  for (std::size_t i = 0; i < s.size();) out.push_back(utf8::decode_at(s, i));
   return out;
 }
 
-std::string utf8(char32_t c) {
+std::string text_of(char32_t c) {
   std::string out;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
+  utf8::append(out, c);
   return out;
 }
 
@@ -189,7 +162,7 @@ class Parser {
           if (i_ >= p_.size()) return kUnclosed;
           hi = p_[i_++];
         }
-        if (hi < c) return "invalid range; '" + utf8(c) + "' > '" + utf8(hi) + "'";
+        if (hi < c) return "invalid range; '" + text_of(c) + "' > '" + text_of(hi) + "'";
       }
       t.ranges.emplace_back(c, hi);
     }
@@ -333,7 +306,7 @@ bool Glob::matches(std::string_view path) const {
   };
   add(current, 0);
   for (std::size_t pos = 0; pos < path.size() && !current.empty();) {
-    char32_t c = decode_at(path, pos);
+    char32_t c = utf8::decode_at(path, pos);
     ++step;
     next.clear();
     for (std::uint32_t pc : current) {
