@@ -10,6 +10,7 @@
 #include <string>
 
 #include "policy/canonical_json.h"
+#include "policy/file_io.h"
 #include "sql/support/os_error.h"
 
 namespace vantrel::policy {
@@ -30,21 +31,9 @@ std::uint64_t nanoseconds_since_epoch() {
   return ns < 0 ? 0 : static_cast<std::uint64_t>(ns);
 }
 
-// Only a name the process has not used can be created; a clash (the clock
-// reading the same twice) takes a fresh name.
+// The temporary is created exclusively; should its name exist already (the
+// clock read the same twice), a fresh name is taken.
 constexpr int kNameAttempts = 16;
-
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -76,7 +65,7 @@ Status<PolicyError> write_cache_file(const std::filesystem::path& path, std::str
     if (fd < 0 && errno != EEXIST) return make_err(cache_io_error(temp, errno));
   }
   if (fd < 0) return make_err(cache_io_error(temp, EEXIST));
-  int err = write_all(fd, bytes);
+  int err = write_fully(fd, bytes);
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) {
     ::unlink(temp.c_str());

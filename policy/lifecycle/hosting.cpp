@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "sql/support/internal_failure.h"
+#include "policy/file_io.h"
 #include "sql/support/os_error.h"
 
 extern char** environ;
@@ -147,18 +148,6 @@ int leader_exit_query(pid_t pid, bool& exited) {
   }
 }
 
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
 void request_writer(std::shared_ptr<HostWorkers> w, int fd, std::string request) {
   {
     CloseOnExit<int> closer{w->write_result};
@@ -169,8 +158,8 @@ void request_writer(std::shared_ptr<HostWorkers> w, int fd, std::string request)
     sigemptyset(&pipe_signal);
     sigaddset(&pipe_signal, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-    int err = write_all(fd, request);
-    if (err == 0) err = write_all(fd, "\n");
+    int err = write_fully(fd, request);
+    if (err == 0) err = write_fully(fd, "\n");
     ::close(fd);
     if (err == EPIPE) {
       timespec zero{};
