@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "sql/support/internal_failure.h"
 #include "policy/file_io.h"
+#include "sql/support/internal_failure.h"
 #include "sql/support/os_error.h"
 
 extern char** environ;

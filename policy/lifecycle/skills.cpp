@@ -2,7 +2,6 @@
 
 #include <limits>
 #include <span>
-#include <vector>
 
 #include "policy/canonical_json.h"
 #include "sql/support/json/record.h"
