@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "native/bindings/call.h"
 #include "native/bindings/convert.h"
 #include "native/bindings/project_value.h"
 #include "native/services/headers/header_batch.h"
@@ -87,8 +88,6 @@ std::optional<BorrowedVariable> variable_from_python(PyObject* obj) {
   return BorrowedVariable{std::move(*name), std::move(*value)};
 }
 
-}  // namespace
-
 Outcome parse_model_headers_wrapper(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   PyObject* bound[1];
   if (!bind_arguments(kParseModelHeaders, args, nargs, kwnames, bound)) return Outcome::python_error();
@@ -145,6 +144,28 @@ Outcome extract_static_sql_references_wrapper(PyObject*, PyObject* const* args, 
   if (!r.ok()) return Outcome::err(to_python_error(std::move(r).error()));
   if (!r.value()) return Outcome::ok(none());
   return list_outcome(*r.value(), reference_to_python);
+}
+
+}  // namespace
+
+PyObject* parse_model_headers_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                    PyObject* kwnames) noexcept {
+  return fastcall_entry<parse_model_headers_wrapper>(self, args, nargs, kwnames);
+}
+
+PyObject* tokenize_model_header_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                      PyObject* kwnames) noexcept {
+  return fastcall_entry<tokenize_model_header_wrapper>(self, args, nargs, kwnames);
+}
+
+PyObject* substitute_static_project_vars_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                               PyObject* kwnames) noexcept {
+  return fastcall_entry<substitute_static_project_vars_wrapper>(self, args, nargs, kwnames);
+}
+
+PyObject* extract_static_sql_references_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                              PyObject* kwnames) noexcept {
+  return fastcall_entry<extract_static_sql_references_wrapper>(self, args, nargs, kwnames);
 }
 
 }  // namespace vantrel::py

@@ -1,20 +1,22 @@
-// The module functions over model headers, project variables and static
+// Entries of the module functions over model headers, project variables and static
 // references.
 #pragma once
 
-#include "native/bindings/call.h"
+#include "native/bindings/python.h"
 
 namespace vantrel::py {
 
 // headers: sequence of str. Lock released while the batch runs.
-Outcome parse_model_headers_wrapper(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
+PyObject* parse_model_headers_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                    PyObject* kwnames) noexcept;
 // header: str. Lock kept.
-Outcome tokenize_model_header_wrapper(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
+PyObject* tokenize_model_header_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                      PyObject* kwnames) noexcept;
 // sqls: sequence of str; variables: sequence of (str, str). Lock kept.
-Outcome substitute_static_project_vars_wrapper(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                                               PyObject* kwnames);
+PyObject* substitute_static_project_vars_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                               PyObject* kwnames) noexcept;
 // sql: str. Lock kept.
-Outcome extract_static_sql_references_wrapper(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                                              PyObject* kwnames);
+PyObject* extract_static_sql_references_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                              PyObject* kwnames) noexcept;
 
 }  // namespace vantrel::py

@@ -2,7 +2,6 @@
 // A function appears here once it has an implementation.
 #pragma once
 
-#include "native/bindings/call.h"
 #include "native/bindings/python.h"
 
 namespace vantrel::py {
@@ -23,12 +22,6 @@ struct RegisteredFunction {
   int order;  // the row of the function in the attribute table
   ModuleFunction def;
 };
-
-// The interpreter's entry for a fast-call wrapper.
-template <Wrapper W>
-PyCFunction fastcall_method() {
-  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastcall_entry<W>));
-}
 
 // All functions that have an implementation, in any order; the module sorts
 // them by `order`.

@@ -2,6 +2,8 @@
 // hook lists of `pre_hooks` and `post_hooks`.
 #include "native/services/headers/header_parser_internal.h"
 
+#include "sql/support/utf8.h"
+
 namespace vantrel::headers {
 
 bool is_hook_call_name(std::string_view name) { return name == "sql" || name == "python" || name == "inline_sql"; }
@@ -14,11 +16,8 @@ namespace {
 
 bool has_visible_char(std::string_view text) {
   std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t len = 1;
-    if (!is_header_white_space(decode_utf8_at(text, pos, &len))) return true;
-    pos += len;
-  }
+  while (pos < text.size())
+    if (!is_header_white_space(utf8::decode_at(text, pos))) return true;
   return false;
 }
 

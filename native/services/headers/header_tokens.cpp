@@ -2,36 +2,11 @@
 
 #include <array>
 
+#include "sql/support/utf8.h"
+
 namespace vantrel::headers {
 
-bool is_header_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-char32_t decode_utf8_at(std::string_view s, std::size_t pos, std::size_t* len) {
-  auto b0 = static_cast<unsigned char>(s[pos]);
-  if (b0 < 0x80) {
-    *len = 1;
-    return b0;
-  }
-  std::size_t n = b0 >= 0xF0 && b0 <= 0xF4 ? 4 : b0 >= 0xE0 ? (b0 <= 0xEF ? 3 : 0) : b0 >= 0xC2 ? 2 : 0;
-  if (n == 0 || pos + n > s.size()) {
-    *len = 1;
-    return 0xFFFD;
-  }
-  char32_t c = b0 & (0x7F >> n);
-  for (std::size_t i = 1; i < n; ++i) {
-    auto b = static_cast<unsigned char>(s[pos + i]);
-    if ((b & 0xC0) != 0x80) {
-      *len = 1;
-      return 0xFFFD;
-    }
-    c = (c << 6) | (b & 0x3F);
-  }
-  *len = n;
-  return c;
-}
+bool is_header_white_space(char32_t c) { return utf8::is_white_space(c) || (c >= 0x1C && c <= 0x1F); }
 
 std::uint64_t count_chars(std::string_view s) {
   std::uint64_t n = 0;
@@ -40,9 +15,7 @@ std::uint64_t count_chars(std::string_view s) {
     if (static_cast<unsigned char>(s[pos]) < 0x80) {
       ++pos;
     } else {
-      std::size_t len = 1;
-      decode_utf8_at(s, pos, &len);
-      pos += len;
+      utf8::decode_at(s, pos);
     }
     ++n;
   }
@@ -50,6 +23,14 @@ std::uint64_t count_chars(std::string_view s) {
 }
 
 namespace {
+
+// The character at byte `pos`, with its length in bytes.
+char32_t decode_utf8_at(std::string_view s, std::size_t pos, std::size_t* len) {
+  std::size_t next = pos;
+  char32_t c = utf8::decode_at(s, next);
+  *len = next - pos;
+  return c;
+}
 
 // Classes of the ASCII characters, so that the common text needs no decoding.
 enum AsciiClass : std::uint8_t { kOther, kSpace, kPunct, kQuote, kSpecial };

@@ -30,11 +30,8 @@ Result<std::vector<HeaderToken>, std::string> tokenize_model_header_impl(std::st
 // White space of the header language: Unicode White_Space plus U+001C..U+001F.
 bool is_header_white_space(char32_t c);
 
-// Decodes the character at byte `pos`; `len` receives its byte length. A byte
-// that starts no valid sequence counts as one character on its own.
-char32_t decode_utf8_at(std::string_view text, std::size_t pos, std::size_t* len);
-
-// Number of characters in a UTF-8 text, counted as `decode_utf8_at` steps.
+// Number of characters in a UTF-8 text; a byte that starts no valid sequence
+// counts as one character on its own.
 std::uint64_t count_chars(std::string_view text);
 
 }  // namespace vantrel::headers

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sql/support/utf8.h"
+
 namespace vantrel::headers {
 
 namespace {
@@ -27,10 +29,7 @@ std::string unique_identifier_stem(StemUses& used, std::string_view name) {
     // A run of other characters (a non-ASCII character counts once) gives one "_".
     if (!after_other) stem += '_';
     after_other = true;
-    auto lead = static_cast<unsigned char>(c);
-    ++i;
-    if (lead >= 0xC0)
-      while (i < name.size() && (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) ++i;
+    utf8::decode_at(name, i);
   }
   std::size_t first = stem.find_first_not_of('_');
   stem = first == std::string::npos ? std::string() : stem.substr(first, stem.find_last_not_of('_') + 1 - first);
