@@ -18,13 +18,6 @@ bool NameSet::insert(std::string_view name) {
   return true;
 }
 
-std::string header_error_at(std::string_view what, std::uint64_t position) {
-  std::string m(what);
-  m += " at position ";
-  m += std::to_string(position);
-  return m;
-}
-
 std::string expected_punct_error(char expected, const HeaderToken& found) {
   return header_error_at(std::string("expected '") + expected + "'", found.position);
 }

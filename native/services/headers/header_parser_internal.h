@@ -68,7 +68,6 @@ class NameSet {
   std::unordered_set<std::string_view> many_;
 };
 
-std::string header_error_at(std::string_view what, std::uint64_t position);
 std::string expected_punct_error(char expected, const HeaderToken& found);
 
 Result<std::vector<HeaderEntry>, HeaderError> parse_header_mapping(HeaderParser& p, const MappingContext& ctx);

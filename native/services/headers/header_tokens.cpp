@@ -8,6 +8,13 @@ namespace vantrel::headers {
 
 bool is_header_white_space(char32_t c) { return utf8::is_white_space(c) || (c >= 0x1C && c <= 0x1F); }
 
+std::string header_error_at(std::string_view what, std::uint64_t position) {
+  std::string m(what);
+  m += " at position ";
+  m += std::to_string(position);
+  return m;
+}
+
 std::uint64_t count_chars(std::string_view s) {
   std::uint64_t n = 0;
   std::size_t pos = 0;
@@ -32,23 +39,15 @@ char32_t decode_utf8_at(std::string_view s, std::size_t pos, std::size_t* len) {
   return c;
 }
 
-// Classes of the ASCII characters, so that the common text needs no decoding.
-enum AsciiClass : std::uint8_t { kOther, kSpace, kPunct, kQuote, kSpecial };
-
-constexpr std::array<std::uint8_t, 128> make_ascii_classes() {
-  std::array<std::uint8_t, 128> t{};
-  for (int c = 0x09; c <= 0x0D; ++c) t[c] = kSpace;
-  for (int c = 0x1C; c <= 0x20; ++c) t[c] = kSpace;
-  for (char c : std::string_view("(),:[]{}")) t[static_cast<unsigned char>(c)] = kPunct;
-  t['\''] = kQuote;
-  t['"'] = kQuote;
-  // May start a template or a comment.
-  t['$'] = kSpecial;
-  t['-'] = kSpecial;
-  t['/'] = kSpecial;
+// ASCII characters that always belong to a bare value where they stand, so
+// that the common text of a value is taken without decoding.
+constexpr std::array<bool, 128> make_plain_bare_chars() {
+  std::array<bool, 128> t{};
+  for (int c = 0x21; c < 0x7F; ++c) t[c] = true;
+  for (char c : std::string_view("(),:[]{}'\"$-/")) t[static_cast<unsigned char>(c)] = false;
   return t;
 }
-constexpr std::array<std::uint8_t, 128> kAsciiClass = make_ascii_classes();
+constexpr std::array<bool, 128> kPlainBareChar = make_plain_bare_chars();
 
 bool is_punct(char32_t c) {
   switch (c) {
@@ -93,7 +92,7 @@ class HeaderLexer {
       } else if (c == '/' && byte_at(b_ + 1, '*')) {
         std::uint64_t start = c_;
         std::size_t close = s_.find("*/", b_ + 2);
-        if (close == std::string_view::npos) return make_err(at("unterminated block comment", start));
+        if (close == std::string_view::npos) return make_err(header_error_at("unterminated block comment", start));
         skip_to(close, 2);
       } else {
         err = read_bare();
@@ -105,13 +104,6 @@ class HeaderLexer {
   }
 
  private:
-  static std::string at(std::string_view what, std::uint64_t pos) {
-    std::string m(what);
-    m += " at position ";
-    m += std::to_string(pos);
-    return m;
-  }
-
   bool byte_at(std::size_t b, char ch) const { return b < s_.size() && s_[b] == ch; }
   void step(std::size_t len) {
     b_ += len;
@@ -140,7 +132,7 @@ class HeaderLexer {
     while (true) {
       std::size_t stop = s_.find_first_of(std::string_view(stops, 2), b_);
       if (stop == std::string_view::npos) {
-        return at(std::string("unterminated ") + quote_name(q) + "-quoted string", start);
+        return header_error_at(std::string("unterminated ") + quote_name(q) + "-quoted string", start);
       }
       text.append(s_.substr(b_, stop - b_));
       skip_to(stop, 0);
@@ -151,7 +143,7 @@ class HeaderLexer {
       // A backslash takes the next character literally, whatever it is.
       std::uint64_t escape = c_;
       step(1);
-      if (b_ >= s_.size()) return at("unterminated escape", escape);
+      if (b_ >= s_.size()) return header_error_at("unterminated escape", escape);
       std::size_t len = 1;
       decode_utf8_at(s_, b_, &len);
       text.append(s_.substr(b_, len));
@@ -164,7 +156,7 @@ class HeaderLexer {
   std::string read_template() {
     std::uint64_t start = c_;
     std::size_t from = b_;
-    if (!skip_template()) return at("unterminated template value", start);
+    if (!skip_template()) return header_error_at("unterminated template value", start);
     out_.push_back(HeaderToken{std::string(s_.substr(from, b_ - from)), HeaderTokenKind::BareToken, start});
     return {};
   }
@@ -174,19 +166,19 @@ class HeaderLexer {
     std::size_t from = b_;
     while (b_ < s_.size()) {
       auto byte = static_cast<unsigned char>(s_[b_]);
-      if (byte < 0x80 && kAsciiClass[byte] == kOther) {
+      if (byte < 0x80 && kPlainBareChar[byte]) {
         step(1);
         continue;
       }
       char ch = s_[b_];
       if (ch == '$' && byte_at(b_ + 1, '{')) {
         std::uint64_t dollar = c_;
-        if (!skip_template()) return at("unterminated template value", dollar);
+        if (!skip_template()) return header_error_at("unterminated template value", dollar);
         continue;
       }
       if ((ch == '-' && byte_at(b_ + 1, '-')) || (ch == '/' && byte_at(b_ + 1, '*'))) break;
       if (ch == '\'' || ch == '"') {
-        return at(std::string("unexpected ") + quote_name(ch) + " quote inside bare value", c_) +
+        return header_error_at(std::string("unexpected ") + quote_name(ch) + " quote inside bare value", c_) +
                "; quote the whole value";
       }
       std::size_t len = 1;
@@ -199,7 +191,7 @@ class HeaderLexer {
       // ends one at once; this guards that assumption.
       std::size_t len = 1;
       decode_utf8_at(s_, b_, &len);
-      return at("unexpected character '" + std::string(s_.substr(b_, len)) + "'", start);
+      return header_error_at("unexpected character '" + std::string(s_.substr(b_, len)) + "'", start);
     }
     out_.push_back(HeaderToken{std::string(s_.substr(from, b_ - from)), HeaderTokenKind::BareToken, start});
     return {};

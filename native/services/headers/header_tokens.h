@@ -30,6 +30,9 @@ Result<std::vector<HeaderToken>, std::string> tokenize_model_header_impl(std::st
 // White space of the header language: Unicode White_Space plus U+001C..U+001F.
 bool is_header_white_space(char32_t c);
 
+// "{what} at position {position}", the form of every positioned header error.
+std::string header_error_at(std::string_view what, std::uint64_t position);
+
 // Number of characters in a UTF-8 text; a byte that starts no valid sequence
 // counts as one character on its own.
 std::uint64_t count_chars(std::string_view text);
