@@ -7,7 +7,7 @@
 
 namespace vantrel::headers {
 
-// Tags in this order are the host's kind numbers.
+// The kinds of a header value, in tag order.
 enum class HeaderValueKind : std::uint8_t {
   NullValue = 0,
   BoolValue = 1,
