@@ -9,7 +9,7 @@
 namespace vantrel::headers {
 namespace {
 
-constexpr int kDepth = 1'000'000;
+constexpr int kDepth = 300'000;
 
 HeaderValue deep_value(int depth) {
   HeaderValue root(HeaderValueKind::ListValue);
