@@ -19,7 +19,29 @@ bool holds_entries(Kind k) {
   return k == Kind::MappingValue || k == Kind::ConstantValue || k == Kind::SqlHookValue || k == Kind::PythonHookValue;
 }
 
-PyObject* tagged(std::string_view tag, PyObject* payload) { return tuple_steal({to_python(tag), payload}); }
+// The tag text of a kind's pair; made once per process (the lock is held
+// here, and only one interpreter imports the module) and shared by every value.
+PyObject* tag_text(Kind k) {
+  static PyObject* texts[static_cast<int>(Kind::PythonHookValue) + 1] = {};
+  PyObject*& slot = texts[static_cast<int>(k)];
+  if (slot == nullptr) {
+    const char* text = k == Kind::WordValue        ? "word"
+                       : k == Kind::SetValue       ? "set"
+                       : k == Kind::TupleValue     ? "tuple"
+                       : k == Kind::ConstantValue  ? "constant"
+                       : k == Kind::InlineSqlValue ? "inline_sql"
+                       : k == Kind::SqlHookValue   ? "sql"
+                       : k == Kind::PythonHookValue ? "python"
+                                                   : nullptr;
+    if (text == nullptr) internal_failure("header value kind without a tag");
+    slot = PyUnicode_InternFromString(text);
+    if (slot == nullptr) return nullptr;
+  }
+  Py_INCREF(slot);
+  return slot;
+}
+
+PyObject* tagged(Kind k, PyObject* payload) { return tuple_steal({tag_text(k), payload}); }
 
 PyObject* leaf_to_python(const HeaderValue& v) {
   switch (v.kind) {
@@ -28,11 +50,11 @@ PyObject* leaf_to_python(const HeaderValue& v) {
     case Kind::BoolValue:
       return to_python_bool(v.flag);
     case Kind::WordValue:
-      return tagged("word", to_python(v.text));
+      return tagged(v.kind, to_python(v.text));
     case Kind::TextValue:
       return to_python(v.text);
     case Kind::InlineSqlValue:
-      return tagged("inline_sql", to_python(v.text));
+      return tagged(v.kind, to_python(v.text));
     default:
       internal_failure("header value kind without a leaf form");
   }
@@ -75,15 +97,12 @@ PyObject* close_frame(Frame& f) {
     case Kind::MappingValue:
       return c;
     case Kind::SetValue:
-      return tagged("set", c);
     case Kind::TupleValue:
-      return tagged("tuple", c);
     case Kind::ConstantValue:
-      return tagged("constant", c);
+      return tagged(f.value->kind, c);
     case Kind::SqlHookValue:
-      return tagged("sql", tuple_steal({to_python(f.value->text), c}));
     case Kind::PythonHookValue:
-      return tagged("python", tuple_steal({to_python(f.value->text), c}));
+      return tagged(f.value->kind, tuple_steal({to_python(f.value->text), c}));
     default:
       decref(c);
       internal_failure("header value kind without a container form");
