@@ -31,6 +31,13 @@ std::optional<std::string> owned_text_from_python(PyObject* obj) {
   return std::string(*v);
 }
 
+std::optional<BorrowedText> borrowed_text_from_python(PyObject* obj) {
+  auto v = text_from_python(obj);
+  if (!v) return std::nullopt;
+  Py_INCREF(obj);
+  return BorrowedText{Ref(obj), *v};
+}
+
 std::optional<std::uint64_t> u64_from_python(PyObject* obj) {
   Ref index;
   if (!PyLong_Check(obj)) {
