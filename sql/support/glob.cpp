@@ -1,335 +1,340 @@
 #include "sql/support/glob.h"
 
+#include <memory>
+#include <utility>
+
+#include "sql/support/utf8.h"
+
 namespace vantrel {
 
 namespace {
 
-using Token = GlobPattern::Token;
-using Kind = Token::Kind;
+using Inst = Glob::Inst;
+using Op = Glob::Inst::Op;
 
-// One code point of UTF-8 text at `i` (advancing `i`); bytes that do not
-// form a character stand for themselves.
-char32_t next_char(std::string_view s, std::size_t& i) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-  if (n == 1 || i + n > s.size()) {
-    ++i;
-    return c;
-  }
-  char32_t cp = c & (0x7F >> n);
-  for (std::size_t k = 1; k < n; ++k) {
-    unsigned char d = static_cast<unsigned char>(s[i + k]);
-    if ((d & 0xC0) != 0x80) {
-      ++i;
-      return c;
-    }
-    cp = (cp << 6) | (d & 0x3F);
-  }
-  i += n;
-  return cp;
+std::u32string decode(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) out.push_back(utf8::decode_at(s, i));
+  return out;
 }
 
-class Compiler {
- public:
-  Compiler(std::string_view p, GlobPattern::Setting setting)
-      : p_(p), escapes_(setting == GlobPattern::Setting::Default) {}
+std::string text_of(char32_t c) {
+  std::string out;
+  utf8::append(out, c);
+  return out;
+}
 
-  // The token sequences of every combination of alternatives.
-  Result<std::vector<std::vector<Token>>, std::string> run() {
-    std::vector<std::vector<Token>> seqs{{}};
+// The pattern as a list of tokens before it becomes a program.
+struct Token {
+  enum class Kind : std::uint8_t {
+    Char,
+    Any,
+    Star,            // any run, "/" only when separators are not literal
+    AnyPath,         // `**` alone: everything
+    AnyPrefix,       // `**/` at the start: zero or more leading components
+    AnySuffix,       // `/**` at the end: "/" and everything below
+    AnyMiddle,       // `/**/`: one "/" or "/.../"
+    Class,
+    Alternatives,
+  } kind;
+  char32_t ch = 0;
+  bool negated = false;
+  std::vector<std::pair<char32_t, char32_t>> ranges;
+  std::vector<std::vector<Token>> alternatives;
+
+  explicit Token(Kind k, char32_t c = 0) : kind(k), ch(c) {}
+};
+using Kind = Token::Kind;
+
+class Parser {
+ public:
+  Parser(std::u32string p, GlobSettings s) : p_(std::move(p)), s_(s) {}
+
+  // The tokens, or the reason the pattern is refused.
+  Result<std::vector<Token>, std::string> parse() {
+    std::vector<Token> top;
+    std::unique_ptr<Token> group;  // the open `{...}`, alternatives can't nest
+    auto target = [&]() -> std::vector<Token>& { return group ? group->alternatives.back() : top; };
     while (i_ < p_.size()) {
-      char c = p_[i_];
-      if (c == '{') {
-        ++i_;
-        auto alts = read_alternatives();
-        if (!alts.ok()) return make_err(alts.error());
-        std::vector<std::vector<Token>> grown;
-        for (const auto& s : seqs)
-          for (const auto& a : *alts) {
-            grown.push_back(s);
-            grown.back().insert(grown.back().end(), a.begin(), a.end());
+      char32_t c = p_[i_++];
+      switch (c) {
+        case '?':
+          target().push_back(Token(Kind::Any));
+          break;
+        case '*':
+          stars(target(), group != nullptr);
+          break;
+        case '[': {
+          Token t{Kind::Class};
+          if (auto err = char_class(t); !err.empty()) return make_err(std::move(err));
+          target().push_back(std::move(t));
+          break;
+        }
+        case '{':
+          if (group) return make_err(std::string("nested alternate groups are not allowed"));
+          group = std::make_unique<Token>(Kind::Alternatives);
+          group->alternatives.emplace_back();
+          break;
+        case '}':
+          if (!group) return make_err(std::string("unopened alternate group; missing '{'"));
+          top.push_back(std::move(*group));
+          group.reset();
+          break;
+        case ',':
+          if (group)
+            group->alternatives.emplace_back();
+          else
+            target().push_back(Token(Kind::Char, c));
+          break;
+        case '\\':
+          if (s_.backslash_escape) {
+            if (i_ >= p_.size()) return make_err(std::string("dangling '\\'"));
+            c = p_[i_++];
           }
-        if (grown.size() > kMaxAlternatives) return fail("too many alternatives");
-        seqs = std::move(grown);
-        continue;
+          target().push_back(Token(Kind::Char, c));
+          break;
+        default:
+          target().push_back(Token(Kind::Char, c));
       }
-      if (c == '}') return fail("unopened alternate group; missing '{' (maybe escape '}' with '[}]'?)");
-      if (c == ',') {
-        ++i_;
-        for (auto& s : seqs) s.push_back(literal(','));
-        continue;
-      }
-      std::vector<Token> one;
-      auto r = read_token(one);
-      if (!r.ok()) return make_err(r.error());
-      for (auto& s : seqs) s.insert(s.end(), one.begin(), one.end());
     }
-    for (auto& s : seqs) mark_recursive(s);
-    return seqs;
+    if (group) return make_err(std::string("unclosed alternate group; missing '}'"));
+    return top;
   }
 
  private:
-  static constexpr std::size_t kMaxAlternatives = 4096;
-
-  static Token literal(char c) {
-    Token t;
-    t.byte = c;
-    return t;
-  }
-
-  std::string fail_text(std::string_view reason) const {
-    std::string out = "error parsing glob '";
-    out += p_;
-    out += "': ";
-    out += reason;
-    return out;
-  }
-  Result<std::vector<std::vector<Token>>, std::string> fail(std::string_view reason) const {
-    return make_err(fail_text(reason));
-  }
-
-  // Inside `{`: alternatives separated by commas up to the closing brace.
-  Result<std::vector<std::vector<Token>>, std::string> read_alternatives() {
-    std::vector<std::vector<Token>> alts{{}};
-    while (i_ < p_.size()) {
-      char c = p_[i_];
-      if (c == '}') {
-        ++i_;
-        return alts;
+  // A run of stars after its first one was consumed. Two or more stars that
+  // make up a whole path component cross components; anywhere else (or
+  // inside alternatives) they mean one star.
+  void stars(std::vector<Token>& out, bool in_group) {
+    std::size_t start = i_ - 1;
+    while (i_ < p_.size() && p_[i_] == '*') ++i_;
+    bool twin = i_ - start >= 2;
+    bool at_start = start == 0;
+    bool after_slash = !out.empty() && out.back().kind == Kind::Char && out.back().ch == '/' && start > 0 &&
+                       p_[start - 1] == '/';
+    bool at_end = i_ == p_.size();
+    bool before_slash = !at_end && p_[i_] == '/';
+    if (!twin || in_group || !(at_start || after_slash) || !(at_end || before_slash)) {
+      out.push_back(Token(Kind::Star));
+      return;
+    }
+    if (at_start) {
+      if (at_end) {
+        out.push_back(Token(Kind::AnyPath));
+      } else {
+        ++i_;  // the "/" belongs to the prefix
+        out.push_back(Token(Kind::AnyPrefix));
       }
-      if (c == ',') {
-        ++i_;
-        alts.emplace_back();
-        continue;
-      }
-      if (c == '{') return fail("nested alternate groups are not allowed");
-      auto r = read_token(alts.back());
-      if (!r.ok()) return make_err(r.error());
+      return;
     }
-    return fail("unclosed alternate group; missing '}' (maybe escape '{' with '[{]'?)");
+    out.pop_back();  // the "/" before belongs to the token
+    if (at_end) {
+      out.push_back(Token(Kind::AnySuffix));
+    } else {
+      ++i_;
+      out.push_back(Token(Kind::AnyMiddle));
+    }
   }
 
-  // One token (or two for `**`) that is neither a brace nor a comma.
-  Result<bool, std::string> read_token(std::vector<Token>& out) {
-    char c = p_[i_];
-    if (c == '\\' && escapes_) {
-      if (i_ + 1 >= p_.size()) return make_err(fail_text("dangling '\\'"));
-      out.push_back(literal(p_[i_ + 1]));
-      i_ += 2;
-      return true;
-    }
-    if (c == '?') {
-      ++i_;
-      Token t;
-      t.kind = Kind::AnyChar;
-      out.push_back(t);
-      return true;
-    }
-    if (c == '*') {
-      ++i_;
-      Token t;
-      t.kind = Kind::Star;
-      out.push_back(t);
-      return true;
-    }
-    if (c == '[') return read_class(out);
-    out.push_back(literal(c));
-    ++i_;
-    return true;
-  }
-
-  Result<bool, std::string> read_class(std::vector<Token>& out) {
-    std::size_t start = i_;
-    ++i_;
-    Token t;
-    t.kind = Kind::Class;
+  // After "[": members up to the closing "]"; a "]" first is a member.
+  std::string char_class(Token& t) {
+    static const std::string kUnclosed = "unclosed character class; missing ']'";
     if (i_ < p_.size() && (p_[i_] == '!' || p_[i_] == '^')) {
       t.negated = true;
       ++i_;
     }
     bool first = true;
-    while (true) {
-      if (i_ >= p_.size()) {
-        i_ = start;
-        return make_err(fail_text("unclosed character class; missing ']'"));
-      }
-      if (p_[i_] == ']' && !first) {
-        ++i_;
-        break;
-      }
+    for (;;) {
+      if (i_ >= p_.size()) return kUnclosed;
+      char32_t c = p_[i_++];
+      if (c == ']' && !first) return {};
       first = false;
-      std::size_t lo_at = i_;
-      char32_t lo = next_char(p_, i_);
-      std::string_view lo_text = p_.substr(lo_at, i_ - lo_at);
-      char32_t hi = lo;
-      // A dash between two characters makes a range; at the edges it is itself.
+      if (c == '\\' && s_.backslash_escape) {
+        if (i_ >= p_.size()) return kUnclosed;
+        c = p_[i_++];
+      }
+      char32_t hi = c;
       if (i_ + 1 < p_.size() && p_[i_] == '-' && p_[i_ + 1] != ']') {
-        ++i_;
-        std::size_t hi_at = i_;
-        hi = next_char(p_, i_);
-        if (hi < lo) {
-          std::string reason = "invalid range; '";
-          reason += lo_text;
-          reason += "' > '";
-          reason += p_.substr(hi_at, i_ - hi_at);
-          reason += "'";
-          return make_err(fail_text(reason));
+        hi = p_[i_ + 1];
+        i_ += 2;
+        if (hi == '\\' && s_.backslash_escape) {
+          if (i_ >= p_.size()) return kUnclosed;
+          hi = p_[i_++];
         }
+        if (hi < c) return "invalid range; '" + text_of(c) + "' > '" + text_of(hi) + "'";
       }
-      t.ranges.emplace_back(lo, hi);
+      t.ranges.emplace_back(c, hi);
     }
-    out.push_back(std::move(t));
-    return true;
   }
 
-  static bool is_slash(const std::vector<Token>& s, std::size_t i) {
-    return i < s.size() && s[i].kind == Kind::Literal && s[i].byte == '/';
-  }
-
-  // `**` standing as a whole path component becomes one recursive token.
-  static void mark_recursive(std::vector<Token>& s) {
-    std::vector<Token> out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      bool double_star = s[i].kind == Kind::Star && i + 1 < s.size() && s[i + 1].kind == Kind::Star;
-      if (double_star) {
-        bool at_start = i == 0;
-        bool after_slash = !out.empty() && out.back().kind == Kind::Literal && out.back().byte == '/';
-        bool at_end = i + 2 == s.size();
-        bool before_slash = is_slash(s, i + 2);
-        Token t;
-        if (at_start && (at_end || before_slash)) {
-          t.kind = at_end ? Kind::AnyPath : Kind::RecursivePrefix;
-          out.push_back(t);
-          i += at_end ? 1 : 2;
-          continue;
-        }
-        if (after_slash && before_slash) {
-          out.pop_back();
-          t.kind = Kind::RecursiveMiddle;
-          out.push_back(t);
-          i += 2;
-          continue;
-        }
-        if (after_slash && at_end) {
-          out.pop_back();
-          t.kind = Kind::RecursiveSuffix;
-          out.push_back(t);
-          i += 1;
-          continue;
-        }
-      }
-      out.push_back(std::move(s[i]));
-    }
-    s = std::move(out);
-  }
-
-  std::string_view p_;
+  std::u32string p_;
+  GlobSettings s_;
   std::size_t i_ = 0;
-  bool escapes_;
 };
 
-class Matcher {
+// Writes the tokens as a program of a Pike machine: no backtracking, so a
+// match costs at most (path length) x (program size) steps.
+class Emitter {
  public:
-  Matcher(const std::vector<Token>& t, std::string_view s, bool separator_bound)
-      : t_(t), s_(s), bound_(separator_bound), memo_((t.size() + 1) * (s.size() + 1), 0) {}
+  Emitter(std::vector<Inst>& prog, std::vector<std::pair<char32_t, char32_t>>& ranges, GlobSettings s)
+      : prog_(prog), ranges_(ranges), s_(s) {}
 
-  bool run() { return match(0, 0); }
+  void sequence(const std::vector<Token>& tokens) {
+    for (const Token& t : tokens) token(t);
+  }
 
  private:
-  // Memoised: 0 unknown, 1 no, 2 yes.
-  bool match(std::size_t ti, std::size_t si) {
-    std::uint8_t& m = memo_[ti * (s_.size() + 1) + si];
-    if (m != 0) return m == 2;
-    bool r = step(ti, si);
-    m = r ? 2 : 1;
-    return r;
+  std::uint32_t here() const { return static_cast<std::uint32_t>(prog_.size()); }
+  std::uint32_t emit(Inst i) {
+    prog_.push_back(i);
+    return here() - 1;
+  }
+  void ch(char32_t c) { emit(Inst{Op::Char, false, false, c}); }
+  // Zero or more characters.
+  void star(bool crosses) {
+    std::uint32_t split = emit(Inst{Op::Split});
+    emit(Inst{Op::Any, false, crosses});
+    emit(Inst{Op::Jump, false, false, 0, split});
+    prog_[split].a = split + 1;
+    prog_[split].b = here();
+  }
+  // Optionally: any run, then "/".
+  void optional_components() {
+    std::uint32_t split = emit(Inst{Op::Split});
+    star(true);
+    ch('/');
+    prog_[split].a = split + 1;
+    prog_[split].b = here();
   }
 
-  bool step(std::size_t ti, std::size_t si) {
-    if (ti == t_.size()) return si == s_.size();
-    const Token& t = t_[ti];
+  void token(const Token& t) {
     switch (t.kind) {
-      case Kind::Literal:
-        return si < s_.size() && s_[si] == t.byte && match(ti + 1, si + 1);
-      case Kind::AnyChar: {
-        if (si >= s_.size() || (bound_ && s_[si] == '/')) return false;
-        std::size_t next = si;
-        next_char(s_, next);
-        return match(ti + 1, next);
-      }
-      case Kind::Class: {
-        if (si >= s_.size() || (bound_ && s_[si] == '/')) return false;
-        std::size_t next = si;
-        char32_t c = next_char(s_, next);
-        bool in = false;
-        for (const auto& [lo, hi] : t.ranges) in = in || (c >= lo && c <= hi);
-        return in != t.negated && match(ti + 1, next);
-      }
+      case Kind::Char:
+        ch(t.ch);
+        break;
+      case Kind::Any:
+        emit(Inst{Op::Any, false, !s_.literal_separator});
+        break;
       case Kind::Star:
-        for (std::size_t k = si;; ++k) {
-          if (match(ti + 1, k)) return true;
-          if (k == s_.size() || (bound_ && s_[k] == '/')) return false;
-        }
+        star(!s_.literal_separator);
+        break;
       case Kind::AnyPath:
-        return true;
-      case Kind::RecursivePrefix: {
-        // Nothing, or anything that ends with "/".
-        if (match(ti + 1, si)) return true;
-        for (std::size_t k = si; k < s_.size(); ++k)
-          if (s_[k] == '/' && match(ti + 1, k + 1)) return true;
-        return false;
+        star(true);
+        break;
+      case Kind::AnyPrefix:
+        optional_components();
+        break;
+      case Kind::AnySuffix:
+        ch('/');
+        star(true);
+        break;
+      case Kind::AnyMiddle:
+        ch('/');
+        optional_components();
+        break;
+      case Kind::Class: {
+        auto first = static_cast<std::uint32_t>(ranges_.size());
+        ranges_.insert(ranges_.end(), t.ranges.begin(), t.ranges.end());
+        emit(Inst{Op::Class, t.negated, !s_.literal_separator, 0, first, static_cast<std::uint32_t>(ranges_.size())});
+        break;
       }
-      case Kind::RecursiveMiddle: {
-        // "/" then nothing, or anything that ends with "/".
-        if (si >= s_.size() || s_[si] != '/') return false;
-        for (std::size_t k = si; k < s_.size(); ++k)
-          if (s_[k] == '/' && match(ti + 1, k + 1)) return true;
-        return false;
-      }
-      case Kind::RecursiveSuffix:
-        return si < s_.size() && s_[si] == '/';
+      case Kind::Alternatives:
+        alternatives(t.alternatives);
+        break;
     }
-    return false;
   }
 
-  const std::vector<Token>& t_;
-  std::string_view s_;
-  bool bound_;
-  std::vector<std::uint8_t> memo_;
+  void alternatives(const std::vector<std::vector<Token>>& alts) {
+    std::vector<std::uint32_t> exits;
+    for (std::size_t k = 0; k + 1 < alts.size(); ++k) {
+      std::uint32_t split = emit(Inst{Op::Split});
+      prog_[split].a = here();
+      sequence(alts[k]);
+      exits.push_back(emit(Inst{Op::Jump}));
+      prog_[split].b = here();
+    }
+    sequence(alts.back());
+    for (std::uint32_t j : exits) prog_[j].a = here();
+  }
+
+  std::vector<Inst>& prog_;
+  std::vector<std::pair<char32_t, char32_t>>& ranges_;
+  GlobSettings s_;
 };
 
 }  // namespace
 
-Result<GlobPattern, std::string> GlobPattern::compile(std::string_view pattern, Setting setting) {
-  auto seqs = Compiler(pattern, setting).run();
-  if (!seqs.ok()) return make_err(seqs.error());
-  GlobPattern g;
+Result<Glob, std::string> Glob::compile(std::string_view pattern, GlobSettings settings) {
+  Parser parser(decode(pattern), settings);
+  auto tokens = parser.parse();
+  if (!tokens.ok())
+    return make_err("error parsing glob '" + std::string(pattern) + "': " + std::move(tokens).error());
+  Glob g;
   g.pattern_ = std::string(pattern);
-  g.setting_ = setting;
-  g.alternatives_ = std::move(*seqs);
+  Emitter(g.program_, g.ranges_, settings).sequence(*tokens);
+  g.program_.push_back(Inst{Op::Match});
   return g;
 }
 
-bool GlobPattern::matches(std::string_view path) const {
-  for (const auto& seq : alternatives_)
-    if (Matcher(seq, path, setting_ == Setting::SeparatorBound).run()) return true;
-  return false;
-}
-
-Result<GlobSet, std::string> GlobSet::compile(const std::vector<std::string>& patterns,
-                                              GlobPattern::Setting setting) {
-  GlobSet set;
-  for (const std::string& p : patterns) {
-    auto g = GlobPattern::compile(p, setting);
-    if (!g.ok()) return make_err(g.error());
-    set.patterns_.push_back(std::move(*g));
+bool Glob::matches(std::string_view path) const {
+  const std::size_t n = program_.size();
+  std::vector<std::uint32_t> current, next, stack;
+  current.reserve(n);
+  next.reserve(n);
+  // The step at which a pc was last added; one pc joins a list once per step.
+  std::vector<std::size_t> seen(n, static_cast<std::size_t>(-1));
+  std::size_t step = 0;
+  // Adds `pc` and everything reachable from it without consuming input.
+  auto add = [&](std::vector<std::uint32_t>& list, std::uint32_t pc) {
+    stack.push_back(pc);
+    while (!stack.empty()) {
+      std::uint32_t p = stack.back();
+      stack.pop_back();
+      if (seen[p] == step) continue;
+      seen[p] = step;
+      const Inst& in = program_[p];
+      if (in.op == Op::Jump) {
+        stack.push_back(in.a);
+      } else if (in.op == Op::Split) {
+        stack.push_back(in.b);
+        stack.push_back(in.a);
+      } else {
+        list.push_back(p);
+      }
+    }
+  };
+  add(current, 0);
+  for (std::size_t pos = 0; pos < path.size() && !current.empty();) {
+    char32_t c = utf8::decode_at(path, pos);
+    ++step;
+    next.clear();
+    for (std::uint32_t pc : current) {
+      const Inst& in = program_[pc];
+      bool ok = false;
+      switch (in.op) {
+        case Op::Char:
+          ok = in.ch == c;
+          break;
+        case Op::Any:
+          ok = c != '/' || in.crosses_separator;
+          break;
+        case Op::Class: {
+          bool member = false;
+          for (std::uint32_t r = in.a; r < in.b && !member; ++r)
+            member = ranges_[r].first <= c && c <= ranges_[r].second;
+          ok = in.negated ? !member && (c != '/' || in.crosses_separator) : member;
+          break;
+        }
+        default:
+          break;
+      }
+      if (ok) add(next, pc + 1);
+    }
+    current.swap(next);
   }
-  return set;
-}
-
-bool GlobSet::matches(std::string_view path) const {
-  for (const GlobPattern& g : patterns_)
-    if (g.matches(path)) return true;
+  for (std::uint32_t pc : current)
+    if (program_[pc].op == Op::Match) return true;
   return false;
 }
 

@@ -1,17 +1,14 @@
-// Glob patterns over repository paths ("/"-separated), matched against the
-// whole path, case-sensitively. `?` is one character, `*` any run, `**` as a
-// whole path component any number of components, `[...]` a character class
-// (`!` or `^` negates it, `a-z` is a range), `{a,b}` alternatives.
+// Glob patterns over paths, compiled once and matched many times.
 //
-// Two settings:
-//  - `Default`: `*`, `?` and classes also match "/", and a backslash
-//    escapes the next character;
-//  - `SeparatorBound`: `*`, `?` and classes never match "/", and a backslash
-//    is an ordinary character.
+// Syntax: `?` one character, `*` any run of characters, `**` as a whole path
+// component any number of components (`**/x`, `a/**`, `a/**/x`, `**`),
+// `[abc]`, `[a-z]`, `[!x]` or `[^x]` character classes, `{a,b}` alternatives
+// (not nested). Matching is case-sensitive and over whole paths. Two settings
+// differ between the callers: whether `*`, `?` and negated classes may match
+// "/", and whether a backslash escapes the next character.
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,50 +17,36 @@
 
 namespace vantrel {
 
-class GlobPattern {
- public:
-  enum class Setting { Default, SeparatorBound };
+struct GlobSettings {
+  // `*`, `?` and negated classes never match "/" (only `**` crosses it).
+  bool literal_separator = false;
+  // A backslash makes the next character literal; otherwise it is a character.
+  bool backslash_escape = true;
+};
 
-  // The compiled pattern, or "error parsing glob '{pattern}': {reason}".
-  static Result<GlobPattern, std::string> compile(std::string_view pattern, Setting setting = Setting::Default);
+class Glob {
+ public:
+  // Fails with "error parsing glob '{pattern}': {reason}".
+  static Result<Glob, std::string> compile(std::string_view pattern, GlobSettings settings = {});
 
   bool matches(std::string_view path) const;
   const std::string& pattern() const { return pattern_; }
 
-  struct Token {
-    enum class Kind : std::uint8_t {
-      Literal,          // the byte `byte`
-      AnyChar,          // ?
-      Star,             // *
-      AnyPath,          // ** as the whole pattern: everything
-      RecursivePrefix,  // **/ at the start: nothing, or components and "/"
-      RecursiveMiddle,  // /**/ inside: "/", or "/" components "/"
-      RecursiveSuffix,  // /** at the end: "/" and anything after it
-      Class,            // [...]
-    };
-    Kind kind = Kind::Literal;
-    char byte = 0;
-    bool negated = false;
-    std::vector<std::pair<char32_t, char32_t>> ranges;  // inclusive
-  };
+  struct Inst;
 
  private:
   std::string pattern_;
-  Setting setting_ = Setting::Default;
-  // One token sequence per combination of alternatives.
-  std::vector<std::vector<Token>> alternatives_;
+  std::vector<Inst> program_;
+  std::vector<std::pair<char32_t, char32_t>> ranges_;
 };
 
-// Several patterns matched as one: a path matches when any pattern does.
-class GlobSet {
- public:
-  static Result<GlobSet, std::string> compile(const std::vector<std::string>& patterns,
-                                              GlobPattern::Setting setting = GlobPattern::Setting::Default);
-  bool matches(std::string_view path) const;
-  bool empty() const { return patterns_.empty(); }
-
- private:
-  std::vector<GlobPattern> patterns_;
+struct Glob::Inst {
+  enum class Op : std::uint8_t { Char, Any, Class, Split, Jump, Match } op;
+  bool negated = false;
+  bool crosses_separator = false;  // Any and negated Class
+  char32_t ch = 0;                 // Char
+  std::uint32_t a = 0;             // Split/Jump target; Class: first range
+  std::uint32_t b = 0;             // Split second target; Class: end of ranges
 };
 
 }  // namespace vantrel

@@ -2,6 +2,7 @@
 //
 //   varilex tokens --dialect NAME     SQL on stdin; one JSON object per token
 //   varilex parse --dialect NAME      SQL on stdin; the JSON form of each statement
+//                                     (--stats: one line of counts instead)
 //
 // Errors go to stderr as the library error's display text, exit status 1.
 #include <cstdio>
@@ -29,7 +30,7 @@ namespace {
 using Args = std::vector<std::string_view>;
 
 int usage(const char* message) {
-  std::fprintf(stderr, "%s\nusage: varilex <command> [options]\ncommands:\n  tokens --dialect NAME   tokenize SQL read from standard input\n  parse --dialect NAME [--guard JSON]   parse SQL read from standard input\n", message);
+  std::fprintf(stderr, "%s\nusage: varilex <command> [options]\ncommands:\n  tokens --dialect NAME   tokenize SQL read from standard input\n  parse --dialect NAME [--guard JSON] [--data-type | --stats]   parse SQL read from standard input\n", message);
   return 2;
 }
 

@@ -17,6 +17,8 @@
 
 #include "native/services/rules/files.h"
 #include "native/services/rules/rules_config.h"
+#include "sql/support/os_error.h"
+#include "sql/support/utf8.h"
 
 namespace vantrel::rules {
 
@@ -24,46 +26,10 @@ namespace {
 
 constexpr std::string_view kConfigFileName = "vantrel_project.toml";
 
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool is_valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t n;
-    char32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      n = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + n > s.size()) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-      return false;
-    i += n;
-  }
-  return true;
-}
-
 Result<std::string, std::string> read_text_file(const std::string& path) {
   auto bytes = read_whole_file(path);
   if (!bytes.ok()) return make_err(os_error_text(bytes.error()));
-  if (!is_valid_utf8(*bytes)) return make_err(std::string("stream did not contain valid UTF-8"));
+  if (!utf8::is_valid(*bytes)) return make_err(std::string("stream did not contain valid UTF-8"));
   return std::move(*bytes);
 }
 

@@ -1,10 +1,14 @@
 #include "native/services/rules/rules_cache.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "native/services/rules/files.h"
 #include "native/services/rules/rule_codes.h"
+#include "policy/cache_entries.h"
 #include "sql/support/json/record.h"
+#include "sql/support/os_error.h"
 
 namespace vantrel::rules {
 
@@ -61,15 +65,19 @@ Result<Unit, std::string> write_rule_cache_bucket(const std::string& path, std::
   w.begin_object().key("fingerprint").string(fingerprint).key("entries");
   json::write_into(w, entries);
   w.end_object();
-  auto written = replace_file(path, text);
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  if (ec) return make_err("could not create bulk rules cache: " + os_error_text(ec.value()));
+  // Each write has a temporary file of its own (created exclusively), renamed
+  // over the bucket: writers side by side never share one.
+  auto written = policy::write_cache_file(path, text);
   if (written.ok()) return Unit{};
-  const FileReplaceError& e = written.error();
-  switch (e.step) {
-    case FileReplaceError::Step::CreateFolder: return make_err("could not create bulk rules cache: " + e.message);
-    case FileReplaceError::Step::Write: return make_err("could not write bulk rules cache: " + e.message);
-    case FileReplaceError::Step::Publish: return make_err("could not publish bulk rules cache: " + e.message);
-  }
-  return make_err("could not write bulk rules cache: " + e.message);
+  // The failure names the bucket itself only when the rename failed.
+  std::string message = written.error().to_string();
+  const auto* cache = written.error().get_if<policy::policy_errors::Cache>();
+  bool published = cache != nullptr && cache->message.starts_with(path + ": ");
+  return make_err((published ? "could not publish bulk rules cache: " : "could not write bulk rules cache: ") +
+                  (cache != nullptr ? cache->message : message));
 }
 
 std::string native_rule_cache_bucket_path(std::string_view cache_dir) {

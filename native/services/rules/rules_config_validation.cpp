@@ -7,6 +7,7 @@
 #include "native/services/rules/rule_codes.h"
 #include "native/services/rules/rules_config.h"
 #include "sql/support/glob.h"
+#include "sql/support/utf8.h"
 
 namespace vantrel::rules {
 
@@ -16,25 +17,9 @@ using Check = Result<Unit, std::string>;
 
 Check refuse(std::string message) { return make_err(std::move(message)); }
 
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Empty once Unicode white space is trimmed from both ends.
-bool is_blank(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-    if (i + n > s.size()) return false;
-    char32_t cp = n == 1 ? c : c & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    if (!is_unicode_space(cp)) return false;
-    i += n;
-  }
-  return true;
-}
+// Empty once Unicode white space is trimmed from both ends; texts that are
+// not blank are kept as they are.
+bool is_blank(std::string_view s) { return utf8::trim_white_space(s).empty(); }
 
 // The threshold names the rules look up, with the two extra rules of some.
 struct KnownThreshold {
@@ -135,7 +120,7 @@ Check check_threshold_override(const ThresholdOverride& o) {
   }
   for (const std::string& path : o.paths) {
     if (is_blank(path)) return refuse("rule threshold override paths must be non-empty globs");
-    auto glob = GlobPattern::compile(path);
+    auto glob = Glob::compile(path);
     if (!glob.ok()) return refuse("invalid rule threshold override path " + path + ": " + glob.error());
   }
   return Unit{};

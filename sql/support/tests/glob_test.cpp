@@ -1,113 +1,108 @@
-// The two glob settings side by side: one line a case.
+// Glob matching in both settings, and the patterns the compiler refuses.
 #include <gtest/gtest.h>
-
-#include <string>
 
 #include "sql/support/glob.h"
 
 namespace vantrel {
 namespace {
 
-using Setting = GlobPattern::Setting;
+constexpr GlobSettings kDefault{};
+constexpr GlobSettings kPaths{.literal_separator = true, .backslash_escape = false};
 
 struct MatchCase {
   const char* pattern;
   const char* path;
-  bool by_default;          // Setting::Default
-  bool separator_bound;     // Setting::SeparatorBound
+  bool in_default;  // expected with `*` crossing "/" and backslash escapes
+  bool in_paths;    // expected with literal separators and plain backslashes
 };
 
 TEST(Glob, MatchesInBothSettings) {
   const MatchCase cases[] = {
+      {"a.sql", "a.sql", true, true},
+      {"a.sql", "A.sql", false, false},
+      {"a.sql", "a.sqlx", false, false},
+      {"*.sql", "a.sql", true, true},
+      {"*.sql", ".sql", true, true},
+      {"*.sql", "models/a.sql", true, false},
       {"models/*.sql", "models/a.sql", true, true},
-      {"models/*.sql", "models/x/a.sql", true, false},
+      {"models/*.sql", "models/staging/a.sql", true, false},
       {"models/?.sql", "models/a.sql", true, true},
+      {"models/?.sql", "models/ab.sql", false, false},
       {"a?b", "a/b", true, false},
-      {"models/**/x_*.sql", "models/x_1.sql", true, true},
-      {"models/**/x_*.sql", "models/a/b/x_1.sql", true, true},
-      {"models/**/x_*.sql", "models/a/b/y_1.sql", false, false},
-      {"**/core.sql", "core.sql", true, true},
-      {"**/core.sql", "mart/sub/core.sql", true, true},
-      {"**", "any/depth/file", true, true},
-      {"mart/**", "mart/a/b", true, true},
-      {"mart/**", "mart", false, false},
-      {"mart/**", "marts/a", false, false},
-      {"a**b", "a/x/b", true, false},
-      {"*.sql", "A.SQL", false, false},
+      {"?", "\xc3\xa9", true, true},  // one character, two bytes
+      {"**", "", true, true},
+      {"**", "a/b/c.sql", true, true},
+      {"**/a.sql", "a.sql", true, true},
+      {"**/a.sql", "x/y/a.sql", true, true},
+      {"**/a.sql", "xa.sql", false, false},
+      {"models/**", "models/a/b.sql", true, true},
+      {"models/**", "models", false, false},
+      {"models/**", "modelsx/a", false, false},
+      {"models/**/a.sql", "models/a.sql", true, true},
+      {"models/**/a.sql", "models/x/y/a.sql", true, true},
+      {"models/**/a.sql", "models/xa.sql", false, false},
+      {"models/**/x_*.sql", "models/p/q/x_1.sql", true, true},
+      {"a**b", "a/x/b", true, false},  // not a whole component: one star
       {"[ab].sql", "b.sql", true, true},
-      {"[!ab].sql", "c.sql", true, true},
-      {"[^ab].sql", "a.sql", false, false},
+      {"[ab].sql", "c.sql", false, false},
       {"[a-c]x", "bx", true, true},
-      {"[]]x", "]x", true, true},
-      {"[a-]x", "-x", true, true},
-      {"a[/]b", "a/b", true, false},
-      {"{staging,mart}/*.sql", "mart/a.sql", true, true},
-      {"{staging,mart}/*.sql", "intermediate/a.sql", false, false},
-      {"x{,_v2}.sql", "x.sql", true, true},
-      {"a\\*b", "a*b", true, false},
-      {"a\\*b", "a\\xb", false, true},
-      {"caf\xc3\xa9?", "caf\xc3\xa9s", true, true},
-      {"?", "\xc3\xa9", true, true},
-      {"[\xc3\xa0-\xc3\xbf]", "\xc3\xa9", true, true},
+      {"[!a]x", "bx", true, true},
+      {"[^a]x", "ax", false, false},
+      {"a[!x]b", "a/b", true, false},
+      {"[]]", "]", true, true},
+      {"[!]]", "a", true, true},
+      {"[a-]", "-", true, true},
+      {"{a,b}.sql", "b.sql", true, true},
+      {"{a,b}.sql", "c.sql", false, false},
+      {"{models/*,seeds}/x", "seeds/x", true, true},
+      {"{models/*,seeds}/x", "models/a/b/x", true, false},
+      {"{,x}a", "a", true, true},
       {"a,b", "a,b", true, true},
-      {"", "", true, true},
-      {"", "a", false, false},
+      {"a\\*", "a*", true, false},
+      {"a\\*", "ab", false, false},
+      {"a\\b", "a\\b", false, true},
+      {"a\\b", "ab", true, false},
+      {"*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false, false},
   };
   for (const MatchCase& c : cases) {
-    SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.path);
-    auto d = GlobPattern::compile(c.pattern, Setting::Default);
-    ASSERT_TRUE(d.ok()) << d.error();
-    EXPECT_EQ(d->matches(c.path), c.by_default);
-    auto b = GlobPattern::compile(c.pattern, Setting::SeparatorBound);
-    ASSERT_TRUE(b.ok()) << b.error();
-    EXPECT_EQ(b->matches(c.path), c.separator_bound);
+    auto d = Glob::compile(c.pattern, kDefault);
+    auto p = Glob::compile(c.pattern, kPaths);
+    ASSERT_TRUE(d.ok()) << c.pattern << ": " << d.error();
+    ASSERT_TRUE(p.ok()) << c.pattern << ": " << p.error();
+    EXPECT_EQ(d->matches(c.path), c.in_default) << c.pattern << " ~ " << c.path << " (default)";
+    EXPECT_EQ(p->matches(c.path), c.in_paths) << c.pattern << " ~ " << c.path << " (paths)";
   }
 }
 
-TEST(Glob, CompileErrors) {
+TEST(Glob, RefusedPatterns) {
   struct Case {
     const char* pattern;
-    Setting setting;
-    const char* expected;  // empty: compiles
+    GlobSettings settings;
+    const char* message;
   };
   const Case cases[] = {
-      {"models/[a", Setting::Default, "error parsing glob 'models/[a': unclosed character class; missing ']'"},
-      {"models/[a", Setting::SeparatorBound, "error parsing glob 'models/[a': unclosed character class; missing ']'"},
-      {"[]", Setting::Default, "error parsing glob '[]': unclosed character class; missing ']'"},
-      {"{a,b", Setting::Default,
-       "error parsing glob '{a,b': unclosed alternate group; missing '}' (maybe escape '{' with '[{]'?)"},
-      {"a}", Setting::Default,
-       "error parsing glob 'a}': unopened alternate group; missing '{' (maybe escape '}' with '[}]'?)"},
-      {"{a,{b}}", Setting::Default, "error parsing glob '{a,{b}}': nested alternate groups are not allowed"},
-      {"[z-a]", Setting::Default, "error parsing glob '[z-a]': invalid range; 'z' > 'a'"},
-      {"a\\", Setting::Default, "error parsing glob 'a\\': dangling '\\'"},
-      {"a\\", Setting::SeparatorBound, ""},
-      {"\\[", Setting::Default, ""},
+      {"models/[a", kDefault, "error parsing glob 'models/[a': unclosed character class; missing ']'"},
+      {"[", kPaths, "error parsing glob '[': unclosed character class; missing ']'"},
+      {"[]", kDefault, "error parsing glob '[]': unclosed character class; missing ']'"},
+      {"[z-a]", kDefault, "error parsing glob '[z-a]': invalid range; 'z' > 'a'"},
+      {"{a,b", kDefault, "error parsing glob '{a,b': unclosed alternate group; missing '}'"},
+      {"a}", kDefault, "error parsing glob 'a}': unopened alternate group; missing '{'"},
+      {"{a,{b}}", kDefault, "error parsing glob '{a,{b}}': nested alternate groups are not allowed"},
+      {"a\\", kDefault, "error parsing glob 'a\\': dangling '\\'"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.pattern);
-    auto g = GlobPattern::compile(c.pattern, c.setting);
-    if (*c.expected == '\0') {
-      EXPECT_TRUE(g.ok()) << g.error();
-    } else {
-      ASSERT_FALSE(g.ok());
-      EXPECT_EQ(g.error(), c.expected);
-    }
+    auto g = Glob::compile(c.pattern, c.settings);
+    ASSERT_FALSE(g.ok()) << c.pattern;
+    EXPECT_EQ(g.error(), c.message);
   }
+  // Without escapes a trailing backslash is an ordinary character.
+  EXPECT_TRUE(Glob::compile("a\\", kPaths).ok());
 }
 
-TEST(Glob, SetsMatchWhenAnyPatternDoes) {
-  auto set = GlobSet::compile({"staging/*.sql", "mart/**"});
-  ASSERT_TRUE(set.ok()) << set.error();
-  EXPECT_TRUE(set->matches("mart/x/y.sql"));
-  EXPECT_TRUE(set->matches("staging/a.sql"));
-  EXPECT_FALSE(set->matches("intermediate/a.sql"));
-  auto bad = GlobSet::compile({"ok/*", "bad/[x"});
-  ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error(), "error parsing glob 'bad/[x': unclosed character class; missing ']'");
-  auto none = GlobSet::compile({});
-  ASSERT_TRUE(none.ok());
-  EXPECT_FALSE(none->matches("a"));
+TEST(Glob, KeepsItsPattern) {
+  auto g = Glob::compile("models/**/*.sql");
+  ASSERT_TRUE(g.ok());
+  EXPECT_EQ(g->pattern(), "models/**/*.sql");
 }
 
 }  // namespace
