@@ -386,10 +386,9 @@ bool member_is_set(const void* record) {
   return static_cast<const typename Tr::Class*>(record)->*M;
 }
 
-template <auto M>
-bool never_read(Reader&, void*) {
-  return false;
-}
+// The reader of a field that is never read (write-only); the reader never
+// calls it, as such fields are not among the keys it accepts.
+inline bool never_read(Reader&, void*) { return false; }
 
 template <auto M, auto Fn>
 bool read_member_with(Reader& r, void* record) {
@@ -397,22 +396,21 @@ bool read_member_with(Reader& r, void* record) {
   return Fn(r, static_cast<typename Tr::Class*>(record)->*M);
 }
 
-}  // namespace record_detail
-
-// A field read and written by the kind of its member type.
-namespace record_detail {
+// The written side of a field.
 template <auto M>
 FieldDesc written_field(std::string_view name) {
   using T = typename MemberOf<M>::Type;
-  FieldDesc f{name, &never_read<M>, false};
+  FieldDesc f{name, &never_read, false};
   if constexpr (WritableKind<T>) {
     f.write = &write_member<M>;
     f.to_value = &member_to_value<M>;
   }
   return f;
 }
+
 }  // namespace record_detail
 
+// A field read and written by the kind of its member type.
 template <auto M>
 FieldDesc field(std::string_view name, Presence presence = Presence::Defaulted) {
   using T = typename record_detail::MemberOf<M>::Type;
