@@ -1,6 +1,7 @@
 #include "native/bindings/module_functions.h"
 
 #include "native/bindings/header_functions.h"
+#include "native/bindings/rules_functions.h"
 #include "native/bindings/skill_functions.h"
 
 namespace vantrel::py {
@@ -21,6 +22,9 @@ static const RegisteredFunction kFunctions[] = {
     {Placement::AfterClasses, 32,
      {"extract_static_sql_references", VANTREL_FASTCALL(extract_static_sql_references_entry),
       METH_FASTCALL | METH_KEYWORDS, "extract_static_sql_references(sql)\n--\n\n"}},
+    {Placement::AfterClasses, 33,
+     {"load_config_json", VANTREL_FASTCALL(load_config_json_entry), METH_FASTCALL | METH_KEYWORDS,
+      "load_config_json(project_dir)\n--\n\n"}},
     {Placement::AfterClasses, 36,
      {"render_owned_skill", VANTREL_FASTCALL(render_owned_skill_entry), METH_FASTCALL | METH_KEYWORDS,
       "render_owned_skill(content, input_fingerprint)\n--\n\n"}},
