@@ -5,11 +5,13 @@
 
 namespace varilex {
 
-GenStatus no_writer_yet(Generator&, ExpressionKind kind) {
+GenStatus pending_writer(std::string_view what) {
   std::string message = "no writer yet for ";
-  message += kind_name(kind);
+  message += what;
   return vantrel::make_err(SqlError::generate(std::move(message)));
 }
+
+GenStatus no_writer_yet(Generator&, ExpressionKind kind) { return pending_writer(kind_name(kind)); }
 
 GenStatus generate_unsupported_expression(Generator& g) {
   return report_unsupported_inline(g, "unsupported expression");

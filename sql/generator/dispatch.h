@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "sql/ast/expression.h"
 #include "sql/generator/generator.h"
@@ -16,6 +17,9 @@ GenStatus generate_expression(Generator& g, const Expression& e);
 // The arm of a kind whose writer is still to be built: a Generate error
 // "no writer yet for KIND", never silent output.
 GenStatus no_writer_yet(Generator& g, ExpressionKind kind);
+// The same for a piece written by a writer still to come (a clause, a
+// sub-form): "no writer yet for WHAT".
+GenStatus pending_writer(std::string_view what);
 // The arm of kinds the generator cannot write on their own: reported inline
 // as "unsupported expression".
 GenStatus generate_unsupported_expression(Generator& g);

@@ -5,6 +5,7 @@
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
+#include "sql/generator/queries/queries.h"
 #include "sql/support/utf8.h"
 
 namespace varilex {
@@ -155,6 +156,16 @@ GenStatus generate_execute(Generator& g, const ast::ExecuteStatement& e) {
     g.write(*e.suffix);
   }
   return gen_ok();
+}
+
+GenStatus generate_create_synonym(Generator& g, const ast::CreateSynonym& s) {
+  write_keyword(g, "CREATE SYNONYM");
+  g.write(' ');
+  VANTREL_TRY(generate_table_reference(g, s.name));
+  g.write(' ');
+  write_keyword(g, "FOR");
+  g.write(' ');
+  return generate_table_reference(g, s.target);
 }
 
 GenStatus generate_default_column_constraint(Generator& g, const ast::DefaultColumnConstraint& d) {

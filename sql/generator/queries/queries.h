@@ -1,0 +1,59 @@
+// The query writers that other writers call directly (beside the dispatch):
+// SELECT, joins, table references, WITH, clause lists.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "sql/generator/generator.h"
+
+namespace varilex {
+
+namespace ast {
+struct Select;
+struct Join;
+struct TableRef;
+struct With;
+struct Ordered;
+struct Over;
+struct NamedWindow;
+struct HistoricalData;
+struct Sample;
+}  // namespace ast
+
+GenStatus generate_select(Generator& g, const ast::Select& select);
+GenStatus generate_join(Generator& g, const ast::Join& join);
+// An ON condition in pretty mode: an AND chain one operand a line.
+GenStatus generate_join_condition(Generator& g, const Expression& condition);
+GenStatus generate_deferred_join_condition(Generator& g, const ast::Join& join);
+GenStatus generate_join_list(Generator& g, std::span<const ast::Join> joins);
+GenStatus generate_table_reference(Generator& g, const ast::TableRef& table);
+GenStatus generate_with_clause(Generator& g, const ast::With& with);
+// " KEYWORD item, item" (pretty: the items one a line, one level deeper);
+// nothing for an empty list.
+GenStatus generate_ordered_list_clause(Generator& g, std::string_view keyword, std::span<const ast::Ordered> items);
+// WINDOW name AS (spec), ...
+GenStatus generate_window_clause(Generator& g, std::span<const ast::NamedWindow> windows);
+// What stands inside OVER (...): base name, PARTITION BY, ORDER BY, frame.
+GenStatus generate_over_body(Generator& g, const ast::Over& over);
+// One FROM relation; `wrap_values` puts a VALUES list in parentheses with
+// its alias after them.
+GenStatus generate_from_item(Generator& g, const Expression& item, bool wrap_values);
+// A LIMIT, TOP, OFFSET or FETCH NEXT value, folded to a number where the
+// settings ask for it.
+GenStatus generate_limit_value(Generator& g, const Expression& value);
+// Whether a LIMIT value stands for no limit: NULL or the bare word ALL.
+bool is_limit_all(const Expression& value);
+// `this (kind => expression)`, as AT (TIMESTAMP => ts).
+GenStatus generate_historical_data(Generator& g, const ast::HistoricalData& data);
+
+// FROM-list separators: " CROSS JOIN " where a comma means a cross join in
+// the target, else ", "; and whether VALUES relations are parenthesised.
+bool from_list_uses_cross_join(const Generator& g, std::span<const Expression> relations);
+bool from_items_wrap_values(const Generator& g);
+// The leading comments of a table (or of a PIVOT over a table), written
+// after the relation in a FROM list.
+void write_relation_leading_comments(Generator& g, const Expression& relation);
+
+}  // namespace varilex
