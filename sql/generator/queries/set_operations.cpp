@@ -1,8 +1,9 @@
-// UNION and EXCEPT: left-deep chains written by a loop, the EXCEPT keyword
+// UNION, INTERSECT and EXCEPT: left-deep chains written by a loop, the EXCEPT keyword
 // per target, and the T-SQL rebuild as SELECT * FROM (...) AS _l_0.
 #include "sql/ast/records.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/generated/writers.h"
+#include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
 #include "sql/generator/queries/queries.h"
 #include "sql/generator/rewrites/rewrites.h"
@@ -48,15 +49,18 @@ GenStatus write_operator(Generator& g, const R& link, ExpressionKind kind) {
     write_keyword(g, **word);
     g.write(' ');
   }
-  if (kind == ExpressionKind::Union) {
-    write_keyword(g, "UNION");
+  if (kind == ExpressionKind::Except) {
+    VANTREL_TRY(write_except_keyword(g, link.all, link.distinct));
+  } else {
+    const bool intersect = kind == ExpressionKind::Intersect;
+    write_keyword(g, intersect ? "INTERSECT" : "UNION");
     if (link.all) {
+      if (intersect && !g.config().set_operation_all_supported)
+        VANTREL_TRY(report_unsupported(g, "INTERSECT ALL is not supported"));
       write_keyword(g, " ALL");
     } else if (link.distinct) {
       write_keyword(g, " DISTINCT");
     }
-  } else {
-    VANTREL_TRY(write_except_keyword(g, link.all, link.distinct));
   }
   if (link.corresponding || link.by_name) write_keyword(g, " BY NAME");
   if (!link.on_columns.empty()) {
@@ -163,6 +167,10 @@ GenStatus generate_union(Generator& g, const ast::Union& op) {
   return write_set_operation(g, op, ExpressionKind::Union);
 }
 
+GenStatus generate_intersect(Generator& g, const ast::Intersect& op) {
+  return write_set_operation(g, op, ExpressionKind::Intersect);
+}
+
 GenStatus generate_except(Generator& g, const ast::Except& op) {
   return write_set_operation(g, op, ExpressionKind::Except);
 }
@@ -196,6 +204,87 @@ GenStatus generate_set_operation_via_select(Generator& g, Expression operation, 
     }
   }
   return generate_select(g, select);
+}
+
+namespace {
+
+bool is_query(const Expression& e) {
+  return e.is(ExpressionKind::Select) || e.is(ExpressionKind::Union) || e.is(ExpressionKind::Intersect) ||
+         e.is(ExpressionKind::Except);
+}
+
+GenStatus write_subquery_modifiers(Generator& g, const ast::Subquery& s) {
+  if (s.order_by.has_value()) {
+    write_keyword(g, " ORDER BY ");
+    VANTREL_TRY(generate_ordered_items(g, s.order_by->expressions));
+  }
+  if (s.limit.has_value()) {
+    write_keyword(g, " LIMIT ");
+    VANTREL_TRY(generate_subexpression(g, s.limit->this_));
+    if (s.limit->percent) write_keyword(g, " PERCENT");
+  }
+  if (s.offset.has_value()) {
+    write_keyword(g, " OFFSET ");
+    VANTREL_TRY(generate_subexpression(g, s.offset->this_));
+  }
+  return gen_ok();
+}
+
+}  // namespace
+
+GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
+  if (s.lateral) write_keyword(g, "LATERAL ");
+  const Expression& inner = s.this_;
+  const bool parenthesized =
+      inner.is(ExpressionKind::Paren) &&
+      (is_query(inner.as<ast::Paren>().this_) || inner.as<ast::Paren>().this_.is(ExpressionKind::Subquery));
+  const bool layout = g.config().pretty && (is_query(inner) || inner.is(ExpressionKind::Merge));
+  if (!parenthesized) {
+    g.write('(');
+    if (layout) {
+      ++g.indent_level;
+      write_newline(g);
+    }
+  }
+  VANTREL_TRY(generate_subexpression(g, inner));
+  if (s.modifiers_inside) VANTREL_TRY(write_subquery_modifiers(g, s));
+  if (!parenthesized) {
+    if (layout) {
+      --g.indent_level;
+      write_newline(g);
+    }
+    g.write(')');
+  }
+  if (!s.modifiers_inside) {
+    VANTREL_TRY(write_subquery_modifiers(g, s));
+    if (s.distribute_by.has_value()) {
+      write_keyword(g, " DISTRIBUTE BY ");
+      VANTREL_TRY(generate_list(g, s.distribute_by->expressions));
+    }
+    if (s.sort_by.has_value()) {
+      write_keyword(g, " SORT BY ");
+      VANTREL_TRY(generate_ordered_items(g, s.sort_by->expressions));
+    }
+    if (s.cluster_by.has_value()) {
+      write_keyword(g, " CLUSTER BY ");
+      VANTREL_TRY(generate_ordered_items(g, s.cluster_by->expressions));
+    }
+  }
+  if (s.alias.has_value()) {
+    g.write(' ');
+    if (g.targets(D::ClickHouse)) {
+      if (s.alias_explicit_as) {
+        g.write(s.alias_keyword.has_value() ? std::string_view(*s.alias_keyword) : std::string_view("AS"));
+        g.write(' ');
+      }
+    } else if (!g.targets(D::Oracle)) {
+      write_keyword(g, "AS ");
+    }
+    VANTREL_TRY(generate_identifier(g, *s.alias));
+    VANTREL_TRY(generate_identifier_list(g, s.column_aliases));
+  }
+  write_trailing_comments(g, s.trailing_comments);
+  return gen_ok();
 }
 
 }  // namespace varilex

@@ -65,6 +65,19 @@ bool apply_option(Case& c, std::string_view word) {
   return false;
 }
 
+std::string decode_line_breaks(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+      out.push_back('\n');
+      ++i;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<Case> read_case_file(const std::string& path, std::vector<std::string>& problems) {
@@ -123,6 +136,7 @@ std::vector<Case> read_case_file(const std::string& path, std::vector<std::strin
         rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
       }
     }
+    if (ok && c.settings.pretty) c.expected = decode_line_breaks(c.expected);
     if (ok) out.push_back(std::move(c));
   }
   return out;

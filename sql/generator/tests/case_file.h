@@ -14,7 +14,9 @@
 //   source=D     source dialect              target=D target dialect only
 //   lowercase_ids, quote_all, long_tz, digits  the settings of those names
 //   nodes=N, depth=N                          guard limits
-// Every statement of SQL is written; several are joined with "; ".
+// Every statement of SQL is written; several are joined with "; ". In a
+// case with the option `pretty`, "\n" in the expected text stands for a line
+// break.
 #pragma once
 
 #include <cstddef>
