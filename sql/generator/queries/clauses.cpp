@@ -241,3 +241,64 @@ GenStatus generate_window_clause(Generator& g, std::span<const ast::NamedWindow>
 }
 
 }  // namespace varilex
+
+// ---- hierarchical queries and frame bounds ----------------------------------
+
+namespace varilex {
+
+GenStatus generate_connect(Generator& g, const ast::Connect& c) {
+  const auto separator = [&g] { g.write(g.config().pretty ? '\n' : ' '); };
+  const DialectType d = g.dialect();
+  if (d != kNoDialect && d != DialectType::Snowflake && d != DialectType::Oracle) {
+    separator();
+    VANTREL_TRY(report_unsupported_inline(g, "CONNECT BY requires manual conversion to recursive CTE"));
+  }
+  if (c.start.has_value()) {
+    separator();
+    write_keyword(g, "START WITH ");
+    VANTREL_TRY(generate_subexpression(g, *c.start));
+  }
+  separator();
+  write_keyword(g, "CONNECT BY");
+  if (c.nocycle) write_keyword(g, " NOCYCLE");
+  g.write(' ');
+  return generate_subexpression(g, c.connect);
+}
+
+GenStatus generate_window_frame_bound(Generator& g, const ast::WindowFrameBound& bound,
+                                      const std::optional<std::string>& side_text) {
+  using T = ast::WindowFrameBound::Tag;
+  const auto direction = [&](bool preceding) {
+    if (g.config().lowercase_frame_units) {
+      g.write(preceding ? "preceding" : "following");
+    } else if (side_text.has_value()) {
+      g.write(*side_text);
+    } else {
+      write_keyword(g, preceding ? "PRECEDING" : "FOLLOWING");
+    }
+  };
+  switch (bound.tag()) {
+    case T::CurrentRow: write_keyword(g, "CURRENT ROW"); break;
+    case T::UnboundedPreceding:
+    case T::UnboundedFollowing:
+      write_keyword(g, "UNBOUNDED ");
+      direction(bound.tag() == T::UnboundedPreceding);
+      break;
+    case T::Preceding:
+      VANTREL_TRY(generate_subexpression(g, bound.get_if<ast::WindowFrameBound::Preceding>()->value));
+      g.write(' ');
+      direction(true);
+      break;
+    case T::Following:
+      VANTREL_TRY(generate_subexpression(g, bound.get_if<ast::WindowFrameBound::Following>()->value));
+      g.write(' ');
+      direction(false);
+      break;
+    case T::BarePreceding: direction(true); break;
+    case T::BareFollowing: direction(false); break;
+    case T::Value: return generate_subexpression(g, bound.get_if<ast::WindowFrameBound::Value>()->value);
+  }
+  return gen_ok();
+}
+
+}  // namespace varilex

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "sql/generator/generator.h"
@@ -20,6 +21,8 @@ struct Over;
 struct NamedWindow;
 struct HistoricalData;
 struct Sample;
+struct Connect;
+class WindowFrameBound;
 }  // namespace ast
 
 GenStatus generate_select(Generator& g, const ast::Select& select);
@@ -45,6 +48,12 @@ GenStatus generate_from_item(Generator& g, const Expression& item, bool wrap_val
 GenStatus generate_limit_value(Generator& g, const Expression& value);
 // Whether a LIMIT value stands for no limit: NULL or the bare word ALL.
 bool is_limit_all(const Expression& value);
+// START WITH ... CONNECT BY, after a comment where the target needs a
+// recursive CTE instead.
+GenStatus generate_connect(Generator& g, const ast::Connect& c);
+// One bound of a window frame; the direction word as the source wrote it.
+GenStatus generate_window_frame_bound(Generator& g, const ast::WindowFrameBound& bound,
+                                      const std::optional<std::string>& side_text);
 // `this (kind => expression)`, as AT (TIMESTAMP => ts).
 GenStatus generate_historical_data(Generator& g, const ast::HistoricalData& data);
 

@@ -267,7 +267,7 @@ GenStatus generate_select(Generator& g, const ast::Select& select) {
   if (!select.lateral_views.empty()) VANTREL_TRY(pending_writer("LATERAL VIEW clauses"));
   if (select.prewhere.has_value()) VANTREL_TRY(generate_condition_clause(g, "PREWHERE", *select.prewhere));
   if (select.where_clause.has_value()) VANTREL_TRY(generate_condition_clause(g, "WHERE", select.where_clause->this_));
-  if (select.connect.has_value()) VANTREL_TRY(pending_writer("CONNECT BY clauses"));
+  if (select.connect.has_value()) VANTREL_TRY(generate_connect(g, *select.connect));
   if (select.group_by.has_value()) VANTREL_TRY(write_group_by(g, *select.group_by));
   if (select.having.has_value()) {
     VANTREL_TRY(write_comments_before_clause(g, select.having->comments));
