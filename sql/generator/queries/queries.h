@@ -54,6 +54,12 @@ GenStatus generate_connect(Generator& g, const ast::Connect& c);
 // One bound of a window frame; the direction word as the source wrote it.
 GenStatus generate_window_frame_bound(Generator& g, const ast::WindowFrameBound& bound,
                                       const std::optional<std::string>& side_text);
+// The body of a sample clause after its keyword (method, size, unit).
+GenStatus generate_sample_clause(Generator& g, const ast::Sample& sample);
+// A table's sample: keyword, body and seed, with a leading blank.
+GenStatus generate_table_reference_sample(Generator& g, const ast::Sample& sample);
+// A SELECT's query-level sample, with its leading separator.
+GenStatus generate_query_sample(Generator& g, const ast::Sample& sample);
 // `this (kind => expression)`, as AT (TIMESTAMP => ts).
 GenStatus generate_historical_data(Generator& g, const ast::HistoricalData& data);
 

@@ -262,7 +262,7 @@ GenStatus write_trailing_clauses(Generator& g, const ast::Select& s, const RowLi
     VANTREL_TRY(generate_subexpression(g, *s.format));
   }
   if (s.fetch.has_value() && !fetch_written_as_limit(g, s)) VANTREL_TRY(write_fetch(g, *s.fetch));
-  if (s.sample.has_value()) VANTREL_TRY(pending_writer("query samples"));
+  if (s.sample.has_value()) VANTREL_TRY(generate_query_sample(g, *s.sample));
   if (g.config().select_trailing_clauses) {
     for (const auto& lock : s.locks) {
       write_separator(g);

@@ -53,8 +53,7 @@ GenStatus write_hints(Generator& g, const std::vector<Expression>& hints) {
 // The sample clause of one table, with its leading blank.
 GenStatus write_table_sample(Generator& g, const ast::TableRef& t) {
   if (!t.table_sample.has_value()) return gen_ok();
-  // The sample body (method, size, unit) has its own writer, still to come.
-  return pending_writer("table samples");
+  return generate_table_reference_sample(g, *t.table_sample);
 }
 
 }  // namespace
