@@ -22,6 +22,7 @@ struct NamedWindow;
 struct HistoricalData;
 struct Sample;
 struct Connect;
+struct LateralView;
 class WindowFrameBound;
 }  // namespace ast
 
@@ -54,6 +55,9 @@ GenStatus generate_connect(Generator& g, const ast::Connect& c);
 // One bound of a window frame; the direction word as the source wrote it.
 GenStatus generate_window_frame_bound(Generator& g, const ast::WindowFrameBound& bound,
                                       const std::optional<std::string>& side_text);
+// One LATERAL VIEW of a query with its leading separator; `position` counts
+// from 0 in its list.
+GenStatus generate_lateral_view(Generator& g, const ast::LateralView& view, std::size_t position);
 // The body of a sample clause after its keyword (method, size, unit).
 GenStatus generate_sample_clause(Generator& g, const ast::Sample& sample);
 // A table's sample: keyword, body and seed, with a leading blank.

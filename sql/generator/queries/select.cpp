@@ -5,6 +5,7 @@
 #include "sql/generator/dispatch.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
+#include "sql/generator/list_conversions.h"
 #include "sql/generator/output.h"
 #include "sql/generator/queries/queries.h"
 #include "sql/generator/queries/select_parts.h"
@@ -179,24 +180,12 @@ GenStatus write_group_by(Generator& g, const ast::GroupBy& group) {
   return gen_ok();
 }
 
-// The EXCLUDE list as names for SELECT * EXCEPT (...); an entry that is no
-// name cannot be excluded by name and is reported instead of renamed.
-GenStatus exclude_names(Generator& g, const std::vector<Expression>& exclude, std::vector<ast::Identifier>& names) {
-  for (const auto& e : exclude) {
-    if (e.is(ExpressionKind::Identifier)) {
-      names.push_back(e.as<ast::Identifier>());
-    } else if (e.is(ExpressionKind::Column)) {
-      names.push_back(e.as<ast::Column>().name);
-    } else {
-      VANTREL_TRY(report_unsupported(g, "EXCLUDE of an expression that is not a column name is not supported"));
-    }
-  }
-  return gen_ok();
-}
-
 GenStatus emulate_exclude(Generator& g, const ast::Select& select) {
-  std::vector<ast::Identifier> names;
-  VANTREL_TRY(exclude_names(g, *select.exclude, names));
+  // An entry that names no column cannot be excluded by name: reported,
+  // never renamed.
+  std::size_t unnamed = 0;
+  std::vector<ast::Identifier> names = exclude_list_identifiers(*select.exclude, unnamed);
+  if (unnamed > 0) VANTREL_TRY(report_unsupported(g, "EXCLUDE of an expression that is not a column name is not supported"));
   ast::Select inner = select;
   inner.exclude.reset();
   ast::Subquery derived;
@@ -264,7 +253,8 @@ GenStatus generate_select(Generator& g, const ast::Select& select) {
   if (select.into.has_value()) VANTREL_TRY(write_into(g, *select.into));
   if (select.from.has_value()) VANTREL_TRY(write_from(g, *select.from));
   VANTREL_TRY(write_joins(g, select.joins));
-  if (!select.lateral_views.empty()) VANTREL_TRY(pending_writer("LATERAL VIEW clauses"));
+  for (std::size_t i = 0; i < select.lateral_views.size(); ++i)
+    VANTREL_TRY(generate_lateral_view(g, select.lateral_views[i], i));
   if (select.prewhere.has_value()) VANTREL_TRY(generate_condition_clause(g, "PREWHERE", *select.prewhere));
   if (select.where_clause.has_value()) VANTREL_TRY(generate_condition_clause(g, "WHERE", select.where_clause->this_));
   if (select.connect.has_value()) VANTREL_TRY(generate_connect(g, *select.connect));
