@@ -19,12 +19,6 @@ using D = DialectType;
 
 bool tsql_family(const Generator& g) { return g.targets(D::TSQL) || g.targets(D::Fabric); }
 
-// An ORDER BY item whose NULL placement differs from the T-SQL default.
-bool needs_null_emulation(const ast::Ordered& item) {
-  return item.nulls_first.has_value() && *item.nulls_first == item.desc && !item.this_.is(ExpressionKind::Random) &&
-         !item.this_.is(ExpressionKind::Rand);
-}
-
 GenStatus write_comments_before_clause(Generator& g, const std::vector<std::string>& comments) {
   for (const auto& c : comments) {
     if (g.config().pretty) {
@@ -207,7 +201,10 @@ GenStatus generate_select(Generator& g, const ast::Select& select) {
   if (tsql_family(g) && !g.config().null_ordering_supported && select.distinct && select.order_by.has_value()) {
     bool needed = false;
     for (const auto& item : select.order_by->expressions) needed = needed || needs_null_emulation(item);
-    if (needed) return pending_writer("SELECT DISTINCT with emulated NULL ordering");
+    if (needed) {
+      if (auto rebuilt = rewrite_distinct_null_ordering(select)) return generate_select(g, *rebuilt);
+      VANTREL_TRY(report_unsupported(g, "SELECT DISTINCT with emulated NULL ordering is not supported for TSQL/Fabric"));
+    }
   }
   if (select.exclude.has_value() && !select.exclude->empty() && !g.targets(D::Redshift))
     return emulate_exclude(g, select);
