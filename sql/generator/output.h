@@ -37,6 +37,11 @@ void write_defused_comment(Generator& g, std::string_view text);
 // less than 1 MiB of stack is left.
 GenStatus generate_subexpression(Generator& g, const Expression& child);
 
+// One expression written on one line by a separate generator with default
+// settings and the caller's target; its unsupported-feature reports reach
+// the caller's policy.
+vantrel::Result<std::string, SqlError> render_expression_flat(Generator& g, const Expression& e);
+
 // Items through generate_subexpression separated by `separator`.
 GenStatus generate_list(Generator& g, std::span<const Expression> items, std::string_view separator = ", ");
 
