@@ -23,6 +23,7 @@ struct HistoricalData;
 struct Sample;
 struct Connect;
 struct LateralView;
+struct FunctionSetOption;
 class WindowFrameBound;
 }  // namespace ast
 
@@ -58,6 +59,8 @@ GenStatus generate_window_frame_bound(Generator& g, const ast::WindowFrameBound&
 // One LATERAL VIEW of a query with its leading separator; `position` counts
 // from 0 in its list.
 GenStatus generate_lateral_view(Generator& g, const ast::LateralView& view, std::size_t position);
+// A routine's SET options, each after one blank.
+GenStatus generate_function_set_options(Generator& g, std::span<const ast::FunctionSetOption> options);
 // The body of a sample clause after its keyword (method, size, unit).
 GenStatus generate_sample_clause(Generator& g, const ast::Sample& sample);
 // A table's sample: keyword, body and seed, with a leading blank.
