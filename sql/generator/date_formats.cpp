@@ -92,14 +92,9 @@ std::size_t copy_one(std::string& out, const std::vector<char32_t>& cs, std::siz
   return 1;
 }
 
-}  // namespace
-
-std::string convert_percent_format_to_pg(std::string_view format) {
-  return scan_percent(
-      format, percent_pg, [](char32_t c) { return lookup(kDashPg, c); }, copy_one);
-}
-
-std::string convert_plain_format_to_pg(std::string_view format) {
+// The scan of the plain and Exasol converters: "%" and the next character
+// always go together, unknown pairs are kept as written.
+std::string scan_pairs(std::string_view format, const char* (*main)(char32_t), bool dash_table) {
   std::string out;
   const std::vector<char32_t> cs = code_points(format);
   for (std::size_t i = 0; i < cs.size();) {
@@ -107,7 +102,7 @@ std::string convert_plain_format_to_pg(std::string_view format) {
       append(out, cs[i++]);
       continue;
     }
-    if (cs[i + 1] == U'-') {
+    if (dash_table && cs[i + 1] == U'-') {
       if (i + 2 == cs.size()) {
         out += "%-";
         break;
@@ -121,7 +116,7 @@ std::string convert_plain_format_to_pg(std::string_view format) {
       i += 3;
       continue;
     }
-    if (const char* e = plain_pg(cs[i + 1])) {
+    if (const char* e = main(cs[i + 1])) {
       out += e;
     } else {
       out.push_back('%');
@@ -131,6 +126,15 @@ std::string convert_plain_format_to_pg(std::string_view format) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string convert_percent_format_to_pg(std::string_view format) {
+  return scan_percent(
+      format, percent_pg, [](char32_t c) { return lookup(kDashPg, c); }, copy_one);
+}
+
+std::string convert_plain_format_to_pg(std::string_view format) { return scan_pairs(format, plain_pg, true); }
 
 std::string strftime_to_pattern_letters(std::string_view format, bool padded) {
   const auto main = [padded](char32_t c) -> const char* {
@@ -171,24 +175,7 @@ std::string strftime_to_pattern_letters(std::string_view format, bool padded) {
   return scan_percent(format, main, dash, other);
 }
 
-std::string strftime_to_exasol_format(std::string_view format) {
-  std::string out;
-  const std::vector<char32_t> cs = code_points(format);
-  for (std::size_t i = 0; i < cs.size();) {
-    if (cs[i] != U'%' || i + 1 == cs.size()) {
-      append(out, cs[i++]);
-      continue;
-    }
-    if (const char* e = exasol(cs[i + 1])) {
-      out += e;
-    } else {
-      out.push_back('%');
-      append(out, cs[i + 1]);
-    }
-    i += 2;
-  }
-  return out;
-}
+std::string strftime_to_exasol_format(std::string_view format) { return scan_pairs(format, exasol, false); }
 
 bool format_cursor_eat(FormatCursor& cursor, std::string_view token, bool ignore_case) {
   if (token.empty() || cursor.rest.size() < token.size()) return false;

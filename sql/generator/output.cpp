@@ -120,6 +120,10 @@ vantrel::Result<std::string, SqlError> render_expression_flat(Generator& g, cons
   return std::move(flat.output);
 }
 
+GenStatus write_expressions_one_per_line(Generator& g, std::span<const Expression> items) {
+  return write_items_one_per_line(g, items, [&g](const Expression& e) { return generate_subexpression(g, e); });
+}
+
 GenStatus generate_list(Generator& g, std::span<const Expression> items, std::string_view separator) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) g.write(separator);

@@ -42,6 +42,21 @@ GenStatus generate_subexpression(Generator& g, const Expression& child);
 // the caller's policy.
 vantrel::Result<std::string, SqlError> render_expression_flat(Generator& g, const Expression& e);
 
+// Pretty lists: each item on a line of its own one level deeper, "," at the
+// end of every line but the last.
+template <class T, class WriteItem>
+GenStatus write_items_one_per_line(Generator& g, std::span<const T> items, WriteItem write_item) {
+  ++g.indent_level;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) g.write(',');
+    write_newline(g);
+    VANTREL_TRY(write_item(items[i]));
+  }
+  --g.indent_level;
+  return gen_ok();
+}
+GenStatus write_expressions_one_per_line(Generator& g, std::span<const Expression> items);
+
 // Items through generate_subexpression separated by `separator`.
 GenStatus generate_list(Generator& g, std::span<const Expression> items, std::string_view separator = ", ");
 

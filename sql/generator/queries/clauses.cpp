@@ -207,14 +207,7 @@ GenStatus generate_ordered_list_clause(Generator& g, std::string_view keyword, s
   }
   write_newline(g);
   write_keyword(g, keyword);
-  ++g.indent_level;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) g.write(',');
-    write_newline(g);
-    VANTREL_TRY(generate_ordered(g, items[i]));
-  }
-  --g.indent_level;
-  return gen_ok();
+  return write_items_one_per_line(g, items, [&g](const ast::Ordered& o) { return generate_ordered(g, o); });
 }
 
 GenStatus generate_window_clause(Generator& g, std::span<const ast::NamedWindow> windows) {
@@ -364,13 +357,8 @@ GenStatus generate_group_by(Generator& g, const ast::GroupBy& group) {
     }
   }
   if (g.config().pretty) {
-    ++g.indent_level;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (i) g.write(',');
-      write_newline(g);
-      VANTREL_TRY(generate_subexpression(g, *items[i]));
-    }
-    --g.indent_level;
+    VANTREL_TRY(write_items_one_per_line(
+        g, std::span<const Expression* const>(items), [&g](const Expression* e) { return generate_subexpression(g, *e); }));
   } else {
     g.write(' ');
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -46,8 +46,9 @@ GenStatus generate_partition_interval(Generator& g, const Expression& every) {
   return gen_ok();
 }
 
-// Items one a line, one level deeper, ",\n" between them.
-GenStatus write_ttl_lines(Generator& g, const std::vector<Expression>& items) {
+// Items one a line, one level deeper, ",\n" between them; the first line
+// break is the caller's.
+GenStatus write_ttl_lines(Generator& g, std::span<const Expression> items) {
   ++g.indent_level;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) g.write(",\n");
@@ -241,7 +242,7 @@ GenStatus generate_merge_tree_ttl(Generator& g, const ast::MergeTreeTTL& t) {
     if (t.where_->is(ExpressionKind::Where)) {
       write_keyword(g, "WHERE");
       g.write('\n');
-      VANTREL_TRY(write_ttl_lines(g, {t.where_->as<ast::Where>().this_}));
+      VANTREL_TRY(write_ttl_lines(g, std::span<const Expression>(&t.where_->as<ast::Where>().this_, 1)));
     } else {
       VANTREL_TRY(generate_subexpression(g, *t.where_));
     }
@@ -265,7 +266,7 @@ GenStatus generate_merge_tree_ttl(Generator& g, const ast::MergeTreeTTL& t) {
     if (t.aggregates->is(ExpressionKind::Tuple)) {
       VANTREL_TRY(write_ttl_lines(g, t.aggregates->as<ast::Tuple>().expressions));
     } else {
-      VANTREL_TRY(write_ttl_lines(g, {*t.aggregates}));
+      VANTREL_TRY(write_ttl_lines(g, std::span<const Expression>(&*t.aggregates, 1)));
     }
   }
   return gen_ok();

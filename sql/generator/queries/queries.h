@@ -70,12 +70,9 @@ GenStatus generate_query_sample(Generator& g, const ast::Sample& sample);
 // `this (kind => expression)`, as AT (TIMESTAMP => ts).
 GenStatus generate_historical_data(Generator& g, const ast::HistoricalData& data);
 
-// FROM-list separators: " CROSS JOIN " where a comma means a cross join in
-// the target, else ", "; and whether VALUES relations are parenthesised.
-bool from_list_uses_cross_join(const Generator& g, std::span<const Expression> relations);
-bool from_items_wrap_values(const Generator& g);
-// The leading comments of a table (or of a PIVOT over a table), written
-// after the relation in a FROM list.
-void write_relation_leading_comments(Generator& g, const Expression& relation);
+// The relations of a FROM list: " CROSS JOIN " between them where a comma
+// means a cross join in the target, else ", "; a table's leading comments
+// after it.
+GenStatus write_from_relations(Generator& g, std::span<const Expression> relations);
 
 }  // namespace varilex

@@ -37,14 +37,7 @@ GenStatus write_projections(Generator& g, const std::vector<Expression>& items) 
     g.write(' ');
     return generate_list(g, items);
   }
-  ++g.indent_level;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) g.write(',');
-    write_newline(g);
-    VANTREL_TRY(generate_subexpression(g, items[i]));
-  }
-  --g.indent_level;
-  return gen_ok();
+  return write_expressions_one_per_line(g, items);
 }
 
 GenStatus write_into(Generator& g, const ast::SelectInto& into) {
@@ -59,16 +52,8 @@ GenStatus write_into(Generator& g, const ast::SelectInto& into) {
 
 GenStatus write_from(Generator& g, const ast::From& from) {
   write_separator(g);
-  write_keyword(g, "FROM");
-  g.write(' ');
-  const bool cross = from_list_uses_cross_join(g, from.expressions);
-  const bool wrap = from_items_wrap_values(g);
-  for (std::size_t i = 0; i < from.expressions.size(); ++i) {
-    if (i) g.write(cross ? " CROSS JOIN " : ", ");
-    VANTREL_TRY(generate_from_item(g, from.expressions[i], wrap));
-    write_relation_leading_comments(g, from.expressions[i]);
-  }
-  return gen_ok();
+  write_keyword(g, "FROM ");
+  return write_from_relations(g, from.expressions);
 }
 
 GenStatus write_joins(Generator& g, const std::vector<ast::Join>& joins) {
@@ -312,14 +297,7 @@ GenStatus generate_distribute_by(Generator& g, std::span<const Expression> items
   }
   write_newline(g);
   write_keyword(g, "DISTRIBUTE BY");
-  ++g.indent_level;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) g.write(',');
-    write_newline(g);
-    VANTREL_TRY(generate_subexpression(g, items[i]));
-  }
-  --g.indent_level;
-  return gen_ok();
+  return write_expressions_one_per_line(g, items);
 }
 
 }  // namespace varilex
