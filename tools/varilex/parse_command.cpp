@@ -21,25 +21,11 @@
 #include "sql/guard_json.h"
 #include "sql/parser/entries.h"
 #include "sql/traversal/ast_limits.h"
+#include "tools/varilex/tool_io.h"
 
 namespace varilex_tool {
 
 namespace {
-
-std::string read_all_stdin() {
-  std::string text;
-  char buf[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) text.append(buf, n);
-  return text;
-}
-
-int report(const varilex::SqlError& error) {
-  std::string text = varilex::to_string(error);
-  text.push_back('\n');
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  return 1;
-}
 
 int usage() {
   std::fprintf(stderr, "usage: varilex parse [--dialect NAME] [--guard JSON] [--data-type | --stats] < sql\n");
@@ -79,12 +65,7 @@ int cmd_parse(const std::vector<std::string_view>& args) {
     } else if (a.substr(0, 10) == "--dialect=") {
       dialect_name = a.substr(10);
     } else if (a == "--guard" && i + 1 < args.size()) {
-      auto options = varilex::complexity_guard_options_from_json(args[++i]);
-      if (!options.ok()) {
-        std::fprintf(stderr, "invalid --guard: %s\n", options.error().c_str());
-        return 2;
-      }
-      guard = *options;
+      if (!read_guard_option(args[++i], guard)) return 2;
     } else {
       return usage();
     }
