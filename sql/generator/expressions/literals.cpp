@@ -352,7 +352,11 @@ GenStatus generate_column(Generator& g, const ast::Column& col) {
       bare_name = upper == "TRUE" || upper == "FALSE" || upper == "NULL";
     }
   }
-  if (bare_name) {
+  // The DuckDB reader keeps GROUP BY ALL of a FROM-first query as a column
+  // named ALL; quoted it would group by a column instead of by all.
+  if (!col.table.has_value() && !col.name.quoted && vantrel::ascii::iequals(col.name.name, "ALL")) {
+    write_keyword(g, "ALL");
+  } else if (bare_name) {
     g.write(col.name.name);
   } else {
     VANTREL_TRY(generate_identifier(g, col.name));

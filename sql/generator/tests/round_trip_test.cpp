@@ -118,7 +118,8 @@ std::pair<std::string_view, json::Value*> kind_of(json::Value& v) {
 //   and whether AS was written, `::` against CAST, x IS NOT NULL against
 //   NOT x IS NULL (and the same for other predicates that hold their own
 //   negation), the original name of a call, comment delimiters, a number
-//   written .5 against 0.5;
+//   written .5 against 0.5, OFFSET n ROWS against OFFSET n, TOP n against
+//   LIMIT n;
 // - forms one target writes for another: MOD(a, b) as a % b, IF(c, a, b)
 //   as CASE, DATE 'x' and TIMESTAMP 'x' as casts of a string.
 void canonical_node(json::Value& v) {
@@ -141,6 +142,27 @@ void canonical_node(json::Value& v) {
     if (text.size() > 1 && text[0] == '-' && text[1] == '.') text.insert(1, "0");
     value.set_string(text);
   }
+  // TOP n without PERCENT or WITH TIES is LIMIT n.
+  if (json::Value* top = o.find("top"); top != nullptr && top->is_object() && o.contains("limit") &&
+                                        o.find("limit")->is_null() && !top->find("percent")->as_bool() &&
+                                        !top->find("with_ties")->as_bool()) {
+    json::Object limit;
+    limit.insert("this", std::move((*top)["this"]));
+    o["limit"] = json::Value(std::move(limit));
+    o["top"] = nullptr;
+  }
+  // The DuckDB reader keeps GROUP BY ALL of a FROM-first query as a column
+  // named ALL (a reader fault); written back it reads as GROUP BY ALL.
+  if (json::Value* all = o.find("all"); all != nullptr && all->is_null() && o.contains("expressions")) {
+    json::Array& items = o["expressions"].as_array();
+    const json::Value* column = items.size() == 1 ? items[0].find("column") : nullptr;
+    const json::Value* name = column != nullptr ? column->find("name") : nullptr;
+    if (name != nullptr && column->find("table")->is_null() && !name->find("quoted")->as_bool() &&
+        vantrel::ascii::iequals(name->find("name")->as_string(), "ALL")) {
+      items.clear();
+      *all = true;
+    }
+  }
   auto [kind, payload] = kind_of(v);
   if (payload == nullptr || !payload->is_object()) return;
   auto& p = payload->as_object();
@@ -156,6 +178,10 @@ void canonical_node(json::Value& v) {
       moved["not"] = true;
       v = single(std::string(inner), std::move(moved));
     }
+  } else if (kind == "offset" && p.contains("this")) {
+    // OFFSET n ROWS: ROWS is a spelling of the same offset.
+    json::Value value = std::move(p["this"]);
+    v = std::move(value);
   } else if (kind == "mod_func") {
     json::Object mod;
     mod.insert("left", std::move(p["this"]));
