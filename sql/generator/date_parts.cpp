@@ -220,7 +220,7 @@ GenStatus generate_tsql_datetrunc(Generator& g, DatePartName unit, const Express
   return write_call_with_value(g, name, value);
 }
 
-GenStatus generate_tsql_datepart(Generator& g, DatePartName part, const Expression& value) {
+GenStatus generate_tsql_datepart(Generator& g, const DatePartName& part, const Expression& value) {
   switch (part.kind) {
     case DatePartName::Kind::Named:
       break;

@@ -242,7 +242,8 @@ GenStatus generate_prefix_operator(Generator& g, const Expression& operand, std:
   VANTREL_TRY(generate_subexpression(g, operand));
   // "-" right before a text that starts with "-" (a negative number) would
   // open a line comment: a blank keeps them apart.
-  if (text == "-" && start < g.output.size() && g.output[start] == '-') g.output.insert(start, 1, ' ');
+  if (text == "-" && start < g.output.size() && g.output[start] == '-' && g.output[start - 1] == '-')
+    g.output.insert(start, 1, ' ');
   if (parens) g.write(')');
   return gen_ok();
 }
