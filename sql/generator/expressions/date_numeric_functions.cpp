@@ -285,8 +285,13 @@ GenStatus generate_format_date(Generator& g, const ast::DateFormatFunc& f) {
 }
 
 GenStatus generate_at_time_zone(Generator& g, const ast::AtTimeZone& a) {
-  const auto* zone = a.zone.get_if<ast::Identifier>();
-  if (a.zone.is(ExpressionKind::Identifier) && zone != nullptr && vantrel::ascii::iequals(zone->name, "local")) {
+  // The local zone, as a name (the readers keep a bare LOCAL as a column).
+  const ast::Identifier* zone = nullptr;
+  if (a.zone.is(ExpressionKind::Identifier)) zone = &a.zone.as<ast::Identifier>();
+  if (a.zone.is(ExpressionKind::Column) && !a.zone.as<ast::Column>().table.has_value() &&
+      !a.zone.as<ast::Column>().name.quoted)
+    zone = &a.zone.as<ast::Column>().name;
+  if (zone != nullptr && vantrel::ascii::iequals(zone->name, "local")) {
     VANTREL_TRY(generate_subexpression(g, a.this_));
     write_keyword(g, " AT LOCAL");
     return gen_ok();

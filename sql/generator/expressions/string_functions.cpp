@@ -174,7 +174,8 @@ GenStatus generate_substring(Generator& g, const ast::SubstringFunc& f) {
 
 GenStatus generate_char_func(Generator& g, const ast::CharFunc& f) {
   // A stored name stands only while it is one word.
-  const std::string_view name = f.name.has_value() && is_plain_identifier(*f.name) ? *f.name : "CHAR";
+  std::string_view name = "CHAR";
+  if (f.name.has_value() && is_plain_identifier(*f.name)) name = *f.name;
   CallWriter call(g, name);
   VANTREL_TRY(call.args(f.args));
   if (f.charset.has_value()) {
