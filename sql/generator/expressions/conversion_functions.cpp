@@ -117,14 +117,6 @@ GenStatus generate_to_decfloat(Generator& g, const ast::ToDecfloat& f) {
 
 namespace {
 
-template <class R>
-GenStatus write_unit_arithmetic(Generator& g, std::string_view name, const R& f) {
-  CallWriter call(g, name);
-  VANTREL_TRY(call.arg(f.this_));
-  VANTREL_TRY(call.arg(f.expression));
-  if (f.unit.has_value()) write_unit_argument(call, *f.unit);
-  return call.close();
-}
 
 }  // namespace
 

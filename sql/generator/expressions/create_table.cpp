@@ -24,15 +24,10 @@ using D = DialectType;
 using K = ExpressionKind;
 using vantrel::ascii::iequals;
 
-bool one_of(const Generator& g, std::initializer_list<D> dialects) {
-  for (D d : dialects)
-    if (g.targets(d)) return true;
-  return false;
-}
 
-bool hive_family(const Generator& g) { return one_of(g, {D::Hive, D::Spark, D::Databricks, D::Athena}); }
+bool hive_family(const Generator& g) { return targets_any(g, {D::Hive, D::Spark, D::Databricks, D::Athena}); }
 bool mysql_family(const Generator& g) {
-  return one_of(g, {D::MySQL, D::Doris, D::StarRocks, D::SingleStore, D::TiDB, kNoDialect});
+  return targets_any(g, {D::MySQL, D::Doris, D::StarRocks, D::SingleStore, D::TiDB, kNoDialect});
 }
 
 // The column names that a SQLite column definition writes PRIMARY KEY
@@ -475,7 +470,7 @@ GenStatus generate_create_table(Generator& g, const ast::CreateTable& t) {
       all_tags = all_tags && c.tag() == ast::TableConstraint::Tag::Tags;
       all_like = all_like && c.tag() == ast::TableConstraint::Tag::Like;
     }
-    const bool like_bare = all_like && !one_of(g, {D::PostgreSQL, D::Trino, D::Presto, D::Redshift, D::Athena,
+    const bool like_bare = all_like && !targets_any(g, {D::PostgreSQL, D::Trino, D::Presto, D::Redshift, D::Athena,
                                                    D::Materialize, D::RisingWave, D::CockroachDB});
     if (all_tags || like_bare) {
       g.write(' ');

@@ -11,6 +11,7 @@
 #include "sql/generator/date_formats.h"
 #include "sql/generator/dispatch.h"
 #include "sql/generator/expressions/routines.h"
+#include "sql/generator/expressions/writer_support.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/output.h"
 #include "sql/generator/strings.h"
@@ -21,11 +22,6 @@ namespace {
 
 using D = DialectType;
 
-bool one_of(const Generator& g, std::initializer_list<D> dialects) {
-  for (D d : dialects)
-    if (g.targets(d)) return true;
-  return false;
-}
 
 bool has_percent(std::string_view format) { return format.find('%') != std::string_view::npos; }
 
@@ -124,7 +120,7 @@ GenStatus generate_monthname(Generator& g, const ast::Monthname& m) {
 
 GenStatus generate_time_to_str(Generator& g, const ast::TimeToStr& t) {
   const std::string_view format = t.format;
-  if (one_of(g, {D::PostgreSQL, D::Redshift, D::Materialize, D::Oracle}))
+  if (targets_any(g, {D::PostgreSQL, D::Redshift, D::Materialize, D::Oracle}))
     return write_format_call(g, "TO_CHAR", t.this_, convert_plain_format_to_pg(format));
   if (g.targets(D::Snowflake)) {
     if (has_percent(format)) return pending_writer("strftime formats in Snowflake elements");
@@ -132,9 +128,9 @@ GenStatus generate_time_to_str(Generator& g, const ast::TimeToStr& t) {
   }
   if (g.targets(D::Drill)) return write_format_call(g, "TO_CHAR", t.this_, strftime_to_pattern_letters(format, true));
   if (g.targets(D::Exasol)) return write_format_call(g, "TO_CHAR", t.this_, strftime_to_exasol_format(format));
-  if (one_of(g, {D::Hive, D::Spark, D::Databricks}))
+  if (targets_any(g, {D::Hive, D::Spark, D::Databricks}))
     return write_format_call(g, "DATE_FORMAT", t.this_, strftime_to_pattern_letters(format, true));
-  if (one_of(g, {D::Trino, D::Presto, D::Athena, D::Doris, D::StarRocks}))
+  if (targets_any(g, {D::Trino, D::Presto, D::Athena, D::Doris, D::StarRocks}))
     return write_format_call(g, "DATE_FORMAT", t.this_, format);
   if (g.targets(D::BigQuery)) return write_format_call(g, "FORMAT_DATE", t.this_, format, true);
   if (g.targets(D::DuckDB)) return write_format_call(g, "STRFTIME", t.this_, format);
@@ -158,12 +154,12 @@ GenStatus generate_time_to_str(Generator& g, const ast::TimeToStr& t) {
 
 GenStatus generate_str_to_time(Generator& g, const ast::StrToTime& s) {
   const std::string_view format = s.format;
-  if (one_of(g, {D::PostgreSQL, D::Redshift, D::Materialize, D::Oracle})) {
+  if (targets_any(g, {D::PostgreSQL, D::Redshift, D::Materialize, D::Oracle})) {
     const std::string converted =
         has_percent(format) ? convert_percent_format_to_pg(format) : convert_plain_format_to_pg(format);
     return write_format_call(g, "TO_TIMESTAMP", s.this_, converted);
   }
-  if (one_of(g, {D::MySQL, D::Trino, D::Presto, D::Athena})) {
+  if (targets_any(g, {D::MySQL, D::Trino, D::Presto, D::Athena})) {
     std::string converted = replace_all(replace_all(as_strftime(format), "%-d", "%e"), "%-m", "%c");
     converted = replace_all(std::move(converted), "%H:%M:%S", "%T");
     return write_format_call(g, g.targets(D::MySQL) ? "STR_TO_DATE" : "DATE_PARSE", s.this_, converted);
@@ -174,7 +170,7 @@ GenStatus generate_str_to_time(Generator& g, const ast::StrToTime& s) {
   }
   if (g.targets(D::DuckDB)) return write_format_call(g, "STRPTIME", s.this_, as_strftime(format));
   if (g.targets(D::Snowflake)) return write_format_call(g, "TO_TIMESTAMP", s.this_, format);
-  if (one_of(g, {D::Spark, D::Databricks, D::Hive, D::Drill})) {
+  if (targets_any(g, {D::Spark, D::Databricks, D::Hive, D::Drill})) {
     if (!has_percent(format)) return pending_writer("template formats in pattern letters");
     const bool drill = g.targets(D::Drill);
     std::string pattern = strftime_to_pattern_letters(format, drill);
@@ -218,7 +214,7 @@ GenStatus generate_str_to_date(Generator& g, const ast::StrToDate& s) {
   };
   if (g.targets(D::PostgreSQL) || g.targets(D::Redshift))
     return call_with("TO_DATE", converted([](std::string_view f) { return convert_percent_format_to_pg(f); }));
-  if (one_of(g, {D::Hive, D::Spark, D::Databricks}))
+  if (targets_any(g, {D::Hive, D::Spark, D::Databricks}))
     return call_with("TO_DATE", converted([](std::string_view f) { return strftime_to_pattern_letters(f, true); }));
   if (g.targets(D::BigQuery)) {
     CallWriter call(g, "PARSE_DATE");

@@ -12,14 +12,6 @@ namespace varilex {
 
 namespace {
 
-template <class R>
-GenStatus write_time_arithmetic(Generator& g, std::string_view name, const R& f) {
-  CallWriter call(g, name);
-  VANTREL_TRY(call.arg(f.this_));
-  VANTREL_TRY(call.arg(f.expression));
-  if (f.unit.has_value()) write_unit_argument(call, *f.unit);
-  return call.close();
-}
 
 }  // namespace
 
@@ -32,9 +24,9 @@ GenStatus generate_gap_fill(Generator& g, const ast::GapFill& f) {
   return call.close();
 }
 
-GenStatus generate_time_add(Generator& g, const ast::TimeAdd& f) { return write_time_arithmetic(g, "TIME_ADD", f); }
-GenStatus generate_time_sub(Generator& g, const ast::TimeSub& f) { return write_time_arithmetic(g, "TIME_SUB", f); }
-GenStatus generate_time_diff(Generator& g, const ast::TimeDiff& f) { return write_time_arithmetic(g, "TIME_DIFF", f); }
+GenStatus generate_time_add(Generator& g, const ast::TimeAdd& f) { return write_unit_arithmetic(g, "TIME_ADD", f); }
+GenStatus generate_time_sub(Generator& g, const ast::TimeSub& f) { return write_unit_arithmetic(g, "TIME_SUB", f); }
+GenStatus generate_time_diff(Generator& g, const ast::TimeDiff& f) { return write_unit_arithmetic(g, "TIME_DIFF", f); }
 
 GenStatus generate_time_trunc(Generator& g, const ast::TimeTrunc& f) {
   CallWriter call(g, "TIME_TRUNC");

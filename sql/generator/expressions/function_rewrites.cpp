@@ -21,11 +21,6 @@ using D = DialectType;
 using K = ExpressionKind;
 using vantrel::ascii::iequals;
 
-bool one_of(const Generator& g, std::initializer_list<D> dialects) {
-  for (D d : dialects)
-    if (g.targets(d)) return true;
-  return false;
-}
 
 const std::string* string_literal_text(const Expression& e) {
   const auto* lit = e.get_if<ast::Literal>();
@@ -75,26 +70,14 @@ const Expression& entry_value(const Expression& arg) {
 GenStatus write_struct_call(Generator& g, const ast::Function& f) {
   const auto& args = f.args;
   if (g.targets(D::Snowflake) || g.targets(D::DuckDB)) {
-    const bool object = g.targets(D::Snowflake);
-    if (object) {
-      write_keyword(g, "OBJECT_CONSTRUCT");
-      g.write('(');
-    } else {
-      g.write('{');
+    std::vector<KeyedEntry> entries;
+    entries.reserve(args.size());
+    for (const auto& arg : args) {
+      std::optional<std::string_view> key;
+      if (arg.is(K::Alias)) key = arg.as<ast::Alias>().alias.name;
+      entries.push_back({key, &entry_value(arg)});
     }
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      if (i) g.write(", ");
-      // Keys are stored text: through the string writer.
-      if (args[i].is(K::Alias)) {
-        write_string_literal(g, args[i].as<ast::Alias>().alias.name);
-      } else {
-        write_string_literal(g, "_" + std::to_string(i));
-      }
-      g.write(object ? ", " : ": ");
-      VANTREL_TRY(generate_subexpression(g, entry_value(args[i])));
-    }
-    g.write(object ? ')' : '}');
-    return gen_ok();
+    return write_keyed_entries(g, g.targets(D::Snowflake), entries);
   }
   bool all_named = !args.empty();
   for (const auto& a : args) all_named = all_named && a.is(K::Alias);
@@ -240,14 +223,14 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       return gen_ok();
     }
   }
-  if (iequals(name, "STRUCT") && !one_of(g, {D::BigQuery, D::Hive, D::Spark, D::Databricks, kNoDialect}))
+  if (iequals(name, "STRUCT") && !targets_any(g, {D::BigQuery, D::Hive, D::Spark, D::Databricks, kNoDialect}))
     return write_struct_call(g, f);
   if (iequals(name, "UUID_STRING") && !g.targets(D::Snowflake) && !g.targets(kNoDialect))
     return write_uuid_string(g, f);
 
-  if (iequals(name, "TRY") && n == 1 && one_of(g, {D::Hive, D::Spark, D::Databricks}))
+  if (iequals(name, "TRY") && n == 1 && targets_any(g, {D::Hive, D::Spark, D::Databricks}))
     return generate_subexpression(g, args[0]);
-  if (iequals(name, "SUBSTRING") && one_of(g, {D::Trino, D::Presto, D::Athena})) {
+  if (iequals(name, "SUBSTRING") && targets_any(g, {D::Trino, D::Presto, D::Athena})) {
     CallWriter call(g, "SUBSTR");
     VANTREL_TRY(call.args(args));
     return call.close();

@@ -14,13 +14,6 @@ namespace varilex {
 
 namespace {
 
-template <class R>
-GenStatus write_head_and_list(Generator& g, std::string_view name, const R& f) {
-  CallWriter call(g, name);
-  VANTREL_TRY(call.arg(f.this_));
-  VANTREL_TRY(call.args(f.expressions));
-  return call.close();
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "sql/ast/records.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
+#include "sql/generator/expressions/writer_support.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/items.h"
 #include "sql/generator/output.h"
@@ -95,13 +96,6 @@ GenStatus generate_map_cat(Generator& g, const ast::MapCat& m) {
 
 namespace {
 
-template <class R>
-GenStatus write_head_and_list(Generator& g, std::string_view name, const R& f) {
-  CallWriter call(g, name);
-  VANTREL_TRY(call.arg(f.this_));
-  VANTREL_TRY(call.args(f.expressions));
-  return call.close();
-}
 
 }  // namespace
 

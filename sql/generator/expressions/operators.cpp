@@ -494,38 +494,14 @@ GenStatus generate_tuple(Generator& g, const ast::Tuple& t) {
   return gen_ok();
 }
 
-namespace {
-
-// The key of a struct entry in the key forms: the name, or "_" and the
-// position, as an escaped string literal.
-void write_struct_key(Generator& g, const std::optional<std::string>& name, std::size_t position) {
-  if (name.has_value()) {
-    write_string_literal(g, *name);
-  } else {
-    write_string_literal(g, "_" + std::to_string(position));
-  }
-}
-
-}  // namespace
-
 GenStatus generate_struct(Generator& g, const ast::Struct& s) {
   const auto& fields = s.fields;
   if (g.targets(D::Snowflake) || g.config().struct_literal_braces) {
-    const bool object = g.targets(D::Snowflake);
-    if (object) {
-      write_keyword(g, "OBJECT_CONSTRUCT");
-      g.write('(');
-    } else {
-      g.write('{');
-    }
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (i) g.write(", ");
-      write_struct_key(g, fields[i].first, i);
-      g.write(object ? ", " : ": ");
-      VANTREL_TRY(generate_subexpression(g, fields[i].second));
-    }
-    g.write(object ? ')' : '}');
-    return gen_ok();
+    std::vector<KeyedEntry> entries;
+    entries.reserve(fields.size());
+    for (const auto& [name, value] : fields)
+      entries.push_back({name.has_value() ? std::optional<std::string_view>(*name) : std::nullopt, &value});
+    return write_keyed_entries(g, g.targets(D::Snowflake), entries);
   }
   const D d = g.dialect();
   const bool value_first = d == D::BigQuery || d == D::Hive || d == D::Spark || d == D::Databricks;

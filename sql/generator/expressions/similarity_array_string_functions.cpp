@@ -9,6 +9,7 @@
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/expression_routines.h"
+#include "sql/generator/expressions/writer_support.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/output.h"
 
@@ -19,13 +20,6 @@ namespace {
 using D = DialectType;
 using K = ExpressionKind;
 
-template <class R>
-GenStatus write_head_and_list(Generator& g, std::string_view name, const R& f) {
-  CallWriter call(g, name);
-  VANTREL_TRY(call.arg(f.this_));
-  VANTREL_TRY(call.args(f.expressions));
-  return call.close();
-}
 
 template <class R>
 GenStatus write_arg_extreme(Generator& g, std::string_view name, const R& f) {

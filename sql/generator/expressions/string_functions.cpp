@@ -16,11 +16,6 @@ namespace {
 
 using D = DialectType;
 
-bool one_of(const Generator& g, std::initializer_list<D> dialects) {
-  for (D d : dialects)
-    if (g.targets(d)) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -72,7 +67,7 @@ GenStatus generate_trim(Generator& g, const ast::TrimFunc& t) {
   write_keyword(g, "TRIM");
   g.write('(');
   bool standard = t.sql_standard_syntax ||
-                  (t.characters.has_value() && one_of(g, {D::Hive, D::Spark, D::ClickHouse, D::Databricks}));
+                  (t.characters.has_value() && targets_any(g, {D::Hive, D::Spark, D::ClickHouse, D::Databricks}));
   if (!t.characters.has_value() && t.position_explicit && t.position == P::Both) standard = false;
   if (standard) {
     if (t.position_explicit) {
@@ -151,11 +146,11 @@ GenStatus generate_position(Generator& g, const ast::PositionFunc& f) {
 }
 
 GenStatus generate_substring(Generator& g, const ast::SubstringFunc& f) {
-  write_keyword(g, one_of(g, {D::Trino, D::Presto, D::Oracle, D::Athena}) ? "SUBSTR" : "SUBSTRING");
+  write_keyword(g, targets_any(g, {D::Trino, D::Presto, D::Oracle, D::Athena}) ? "SUBSTR" : "SUBSTRING");
   g.write('(');
   VANTREL_TRY(generate_subexpression(g, f.this_));
   bool from_for = f.from_for_syntax;
-  if (one_of(g, {D::Hive, D::Spark, D::TSQL, D::Databricks, D::Fabric})) from_for = false;
+  if (targets_any(g, {D::Hive, D::Spark, D::TSQL, D::Databricks, D::Fabric})) from_for = false;
   if (g.targets(D::PostgreSQL)) from_for = true;
   g.write(from_for ? " " : ", ");
   if (from_for) write_keyword(g, "FROM ");
@@ -197,7 +192,7 @@ GenStatus generate_regexp_like(Generator& g, const ast::RegexpFunc& f) {
     std::string_view infix;
     if (g.targets(D::PostgreSQL)) infix = " ~ ";
     if (g.targets(D::Exasol)) infix = " REGEXP_LIKE ";
-    if (one_of(g, {D::Hive, D::Spark, D::Databricks, D::SingleStore})) infix = " RLIKE ";
+    if (targets_any(g, {D::Hive, D::Spark, D::Databricks, D::SingleStore})) infix = " RLIKE ";
     if (!infix.empty()) {
       VANTREL_TRY(generate_subexpression(g, f.this_));
       write_keyword(g, infix);

@@ -29,6 +29,33 @@ vantrel::Result<std::size_t, SqlError> one_line_length(const Generator& g, const
   return scratch.output.size();
 }
 
+bool targets_any(const Generator& g, std::initializer_list<DialectType> dialects) {
+  for (DialectType d : dialects)
+    if (g.targets(d)) return true;
+  return false;
+}
+
+GenStatus write_keyed_entries(Generator& g, bool object, std::span<const KeyedEntry> entries) {
+  if (object) {
+    write_keyword(g, "OBJECT_CONSTRUCT");
+    g.write('(');
+  } else {
+    g.write('{');
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i) g.write(", ");
+    if (entries[i].name.has_value()) {
+      write_string_literal(g, *entries[i].name);
+    } else {
+      write_string_literal(g, "_" + std::to_string(i));
+    }
+    g.write(object ? ", " : ": ");
+    VANTREL_TRY(generate_subexpression(g, *entries[i].value));
+  }
+  g.write(object ? ')' : '}');
+  return gen_ok();
+}
+
 bool is_word(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text)

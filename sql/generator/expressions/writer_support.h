@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,6 +42,38 @@ void write_unit_argument(CallWriter& call, std::string_view unit);
 
 // Whether a text is a plain word: letters, digits and "_", not empty.
 bool is_word(std::string_view text);
+
+// Whether the target is one of `dialects`.
+bool targets_any(const Generator& g, std::initializer_list<DialectType> dialects);
+
+// NAME(this, items...) for the records with a head and a list.
+template <class R>
+GenStatus write_head_and_list(Generator& g, std::string_view name, const R& f) {
+  CallWriter call(g, name);
+  VANTREL_TRY(call.arg(f.this_));
+  VANTREL_TRY(call.args(f.expressions));
+  return call.close();
+}
+
+// NAME(this, expression[, unit]) with the unit word as stored.
+template <class R>
+GenStatus write_unit_arithmetic(Generator& g, std::string_view name, const R& f) {
+  CallWriter call(g, name);
+  VANTREL_TRY(call.arg(f.this_));
+  VANTREL_TRY(call.arg(f.expression));
+  if (f.unit.has_value()) write_unit_argument(call, *f.unit);
+  return call.close();
+}
+
+// One entry of a struct written with keys: its name, or none.
+struct KeyedEntry {
+  std::optional<std::string_view> name;
+  const Expression* value;
+};
+// OBJECT_CONSTRUCT('key', value, ...) when `object`, else the brace literal
+// {'key': value, ...}; an entry without a name is keyed "_" and its
+// position. Keys are stored text, written through the string writer.
+GenStatus write_keyed_entries(Generator& g, bool object, std::span<const KeyedEntry> entries);
 
 // Raises the indent level for the life of the guard, lowered again on every
 // path out.
