@@ -28,10 +28,6 @@ const std::string* string_literal_text(const Expression& e) {
   return s != nullptr ? &s->value : nullptr;
 }
 
-GenStatus write_joined(Generator& g, std::span<const Expression> items, std::string_view separator) {
-  return generate_list(g, items, separator);
-}
-
 // The type of a ROW field for the value it holds (Trino and Presto casts).
 std::string_view row_field_type(const Expression& e) {
   if (const auto* lit = e.get_if<ast::Literal>()) {
@@ -180,7 +176,7 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
 
   if (iequals(name, "ARRAY_CONSTRUCT_COMPACT") && g.targets(D::DuckDB)) {
     g.write("LIST_FILTER([");
-    VANTREL_TRY(write_joined(g, args, ", "));
+    VANTREL_TRY(generate_list(g, args, ", "));
     g.write("], _u -> _u IS NOT NULL)");
     return gen_ok();
   }
@@ -191,7 +187,7 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
       CallWriter call(g, "TO_VARIANT");
       write_keyword(g, "ARRAY_CONSTRUCT");
       g.write('(');
-      VANTREL_TRY(write_joined(g, items, ", "));
+      VANTREL_TRY(generate_list(g, items, ", "));
       g.write(')');
       return call.close();
     }
@@ -236,7 +232,7 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     return call.close();
   }
   if (g.targets(D::Redshift) && n >= 2) {
-    if (iequals(name, "CONCAT")) return write_joined(g, args, " || ");
+    if (iequals(name, "CONCAT")) return generate_list(g, args, " || ");
     if (iequals(name, "CONCAT_WS")) {
       VANTREL_TRY(generate_subexpression(g, args[1]));
       for (std::size_t i = 2; i < n; ++i) {
