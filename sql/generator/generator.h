@@ -68,6 +68,9 @@ class Generator {
   // Set while a DDL statement is written for athena: backquoted names and
   // backslash-escaped strings.
   bool athena_ddl = false;
+  // Lower-cased names of the columns whose definitions write PRIMARY KEY,
+  // for the one SQLite CREATE TABLE being written.
+  std::vector<std::string> inline_primary_key_columns;
 
  private:
   std::shared_ptr<const GeneratorConfig> config_;

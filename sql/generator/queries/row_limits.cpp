@@ -242,7 +242,9 @@ GenStatus write_tail_row_limit(Generator& g, const ast::Select& s, const RowLimi
     }
     if (s.offset.has_value()) VANTREL_TRY(write_offset_clause(g, s));
   }
-  if (g.targets(D::ClickHouse) && s.limit_by.has_value() && !s.limit_by->empty()) {
+  if (s.limit_by.has_value() && !s.limit_by->empty()) {
+    // Only ClickHouse limits rows per group; elsewhere the clause is lost.
+    if (!g.targets(D::ClickHouse)) return report_unsupported(g, "LIMIT ... BY is not supported by this dialect");
     write_keyword(g, " BY ");
     VANTREL_TRY(generate_list(g, *s.limit_by));
   }
@@ -251,6 +253,8 @@ GenStatus write_tail_row_limit(Generator& g, const ast::Select& s, const RowLimi
 
 GenStatus write_trailing_clauses(Generator& g, const ast::Select& s, const RowLimitState&) {
   const bool clickhouse = g.targets(D::ClickHouse);
+  if (!clickhouse && (s.settings.has_value() || s.format.has_value()))
+    VANTREL_TRY(report_unsupported(g, "SETTINGS and FORMAT clauses are not supported by this dialect"));
   if (clickhouse && s.settings.has_value()) {
     write_separator(g);
     write_keyword(g, "SETTINGS ");

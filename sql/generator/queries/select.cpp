@@ -3,6 +3,7 @@
 #include "sql/ast/records.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/dispatch.h"
+#include "sql/generator/expressions/routines.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/list_conversions.h"
@@ -207,7 +208,7 @@ GenStatus generate_select(Generator& g, const ast::Select& select) {
     g.write(' ');
   }
   write_keyword(g, "SELECT");
-  if (select.hint.has_value()) VANTREL_TRY(pending_writer("hints"));
+  if (select.hint.has_value()) VANTREL_TRY(generate_hint(g, select.hint->expressions));
   if (select.distinct) write_keyword(g, " DISTINCT");
   RowLimitState limits;
   VANTREL_TRY(write_head_row_limit(g, select, limits));

@@ -87,16 +87,20 @@ GenStatus write_trailing(Generator& g, const R& link) {
     write_keyword(g, "ORDER BY ");
     VANTREL_TRY(generate_ordered_items(g, link.order_by->expressions));
   }
-  if (link.limit.has_value()) {
+  // A clause node (FETCH, OFFSET, LIMIT) writes its own keyword; a bare
+  // value gets it here. FETCH comes after OFFSET.
+  const auto clause = [&](const std::optional<Expression>& value, ExpressionKind kind,
+                          std::string_view keyword) -> GenStatus {
+    if (!value.has_value()) return gen_ok();
     line();
-    write_keyword(g, "LIMIT ");
-    VANTREL_TRY(generate_subexpression(g, *link.limit));
-  }
-  if (link.offset.has_value()) {
-    line();
-    write_keyword(g, "OFFSET ");
-    VANTREL_TRY(generate_subexpression(g, *link.offset));
-  }
+    const bool node = value->is(kind) || (kind == ExpressionKind::Limit && value->is(ExpressionKind::Fetch));
+    if (!node) write_keyword(g, keyword);
+    return generate_subexpression(g, *value);
+  };
+  const bool fetch = link.limit.has_value() && link.limit->is(ExpressionKind::Fetch);
+  if (!fetch) VANTREL_TRY(clause(link.limit, ExpressionKind::Limit, "LIMIT "));
+  VANTREL_TRY(clause(link.offset, ExpressionKind::Offset, "OFFSET "));
+  if (fetch) VANTREL_TRY(clause(link.limit, ExpressionKind::Limit, "LIMIT "));
   if (link.distribute_by.has_value()) {
     write_keyword(g, " DISTRIBUTE BY ");
     VANTREL_TRY(generate_list(g, link.distribute_by->expressions));

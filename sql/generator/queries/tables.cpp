@@ -93,7 +93,10 @@ GenStatus generate_table_reference(Generator& g, const ast::TableRef& t) {
     }
     VANTREL_TRY(generate_identifier(g, t.name));
   }
-  if (t.changes.has_value()) VANTREL_TRY(pending_writer("CHANGES clauses"));
+  if (t.changes.has_value()) {
+    g.write(' ');
+    VANTREL_TRY(generate_changes(g, *t.changes));
+  }
   if (!t.partitions.empty()) {
     g.write(' ');
     write_keyword(g, "PARTITION");
@@ -112,7 +115,10 @@ GenStatus generate_table_reference(Generator& g, const ast::TableRef& t) {
     g.write(' ');
     g.write(*t.system_time);
   }
-  if (t.version.has_value()) VANTREL_TRY(pending_writer("version clauses"));
+  if (t.version.has_value()) {
+    g.write(' ');
+    VANTREL_TRY(generate_version(g, *t.version));
+  }
   if (g.config().sample_before_alias) VANTREL_TRY(write_table_sample(g, t));
   bool sqlite_hints = false;
   if (g.targets(D::SQLite)) {

@@ -105,3 +105,83 @@ TEST(GeneratorEscaping, CommentsStayComments) {
 
 }  // namespace
 }  // namespace varilex
+
+namespace varilex {
+namespace {
+
+Expression text_literal(ast::Literal lit) { return Expression::make(ExpressionKind::Literal, std::move(lit)); }
+
+Expression plain_column(std::string n) {
+  ast::Column c;
+  c.name.name = std::move(n);
+  return Expression::make(ExpressionKind::Column, std::move(c));
+}
+
+// Node writers that put a stored text between quotes: each builds a node
+// around the text.
+struct StoredTextWriter {
+  const char* what;
+  Expression (*build)(const std::string& text);
+};
+
+const StoredTextWriter kStoredTextWriters[] = {
+    {"date literal", [](const std::string& t) { return text_literal(ast::Literal(ast::Literal::Date{t})); }},
+    {"timestamp literal", [](const std::string& t) { return text_literal(ast::Literal(ast::Literal::Timestamp{t})); }},
+    {"national string", [](const std::string& t) { return text_literal(ast::Literal(ast::Literal::NationalString{t})); }},
+    {"dollar string",
+     [](const std::string& t) { return text_literal(ast::Literal(ast::Literal::DollarString{"tag" + std::string(1, '\0') + t})); }},
+    {"raw string", [](const std::string& t) { return text_literal(ast::Literal(ast::Literal::RawString{t})); }},
+    {"struct key",
+     [](const std::string& t) {
+       return Expression::make(ExpressionKind::Struct, ast::Struct{{{t, text_literal(ast::Literal(ast::Literal::Number{"1"}))}}});
+     }},
+    {"TO_CHAR format",
+     [](const std::string& t) { return Expression::make(ExpressionKind::ToChar, ast::ToChar{plain_column("x"), t}); }},
+    {"COMPRESS method",
+     [](const std::string& t) { return Expression::make(ExpressionKind::Compress, ast::Compress{plain_column("x"), t}); }},
+    {"TO_BINARY format",
+     [](const std::string& t) { return Expression::make(ExpressionKind::ToBinary, ast::ToBinary{plain_column("x"), t}); }},
+    {"PARSE_TIME format",
+     [](const std::string& t) { return Expression::make(ExpressionKind::ParseTime, ast::ParseTime{plain_column("x"), t}); }},
+    {"COLLATE text",
+     [](const std::string& t) {
+       return Expression::make(ExpressionKind::Collation, ast::CollationExpr{plain_column("x"), t, true});
+     }},
+    {"PUT source",
+     [](const std::string& t) {
+       return Expression::make(ExpressionKind::Put, ast::PutStmt{t, true, plain_column("stage")});
+     }},
+    {"@ parameter name",
+     [](const std::string& t) {
+       return Expression::make(ExpressionKind::Parameter,
+                               ast::Parameter{t, std::nullopt, ast::ParameterMarkerStyle::At, false, true});
+     }},
+};
+
+// The stored text comes back from the written SQL as one token (a string,
+// or a quoted name where the target writes one).
+bool reads_back(const Dialect& dialect, const std::string& sql, const std::string& text) {
+  auto tokens = tokenize_sql(dialect, sql);
+  if (!tokens.ok()) return false;
+  for (const auto& t : *tokens)
+    if (t.text == text) return true;
+  return false;
+}
+
+TEST(GeneratorEscaping, NodeWritersQuoteStoredTextsForTheirTarget) {
+  for (DialectType d : kTargets) {
+    const Dialect dialect = dialect_from_type(d);
+    for (const auto& writer : kStoredTextWriters) {
+      for (const auto& text : hostile_texts()) {
+        if (text.find('\0') != std::string::npos) continue;
+        auto sql = generate_sql(dialect, writer.build(text));
+        ASSERT_TRUE(sql.ok()) << writer.what << ": " << to_string(sql.error());
+        EXPECT_TRUE(reads_back(dialect, *sql, text))
+            << dialect_type_name(d) << ", " << writer.what << ": " << printable(text) << " as " << printable(*sql);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varilex
