@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "sql/dialects/dialect.h"
-#include "sql/parser/entries.h"
+#include "sql/parser/core/entries.h"
 
 namespace bench_corpus {
 

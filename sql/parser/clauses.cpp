@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "sql/parser/data_types.h"
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/data_types.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex {
 

@@ -6,10 +6,10 @@
 // a partial tree. Each body leaves as its owner's folder joins the build.
 #include <string>
 
-#include "sql/parser/data_types.h"
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/data_types.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "sql/ast/display.h"
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
-#include "sql/parser/quoted_text.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/core/quoted_text.h"
 
 namespace varilex {
 

@@ -16,7 +16,7 @@
 #include "sql/dialects/dialect_type.h"
 #include "sql/error.h"
 #include "sql/guard_json.h"
-#include "sql/parser/entries.h"
+#include "sql/parser/core/entries.h"
 
 namespace varilex_tool {
 

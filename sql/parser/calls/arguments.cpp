@@ -2,9 +2,9 @@
 // the single-argument reader of the call-argument list, and the ClickHouse
 // "* LIKE pattern" argument.
 #include "sql/parser/calls/calls_internal.h"
-#include "sql/parser/data_types.h"
+#include "sql/parser/core/data_types.h"
 #include "sql/parser/expressions/expressions.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 
 namespace varilex::calls_detail {
 

@@ -2,7 +2,7 @@
 // collection calls ARRAY, LIST and MAP.
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/small_readers.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex {
 

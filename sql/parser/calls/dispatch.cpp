@@ -7,7 +7,7 @@
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/calls/function_names.h"
 #include "sql/parser/small_readers.h"
-#include "sql/parser/type_builders.h"
+#include "sql/parser/core/type_builders.h"
 
 namespace varilex {
 

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "sql/parser/data_types.h"
+#include "sql/parser/core/data_types.h"
 #include "sql/parser/expressions/expressions.h"
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
-#include "sql/parser/quoted_text.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/core/quoted_text.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex::expr_detail {
 

@@ -2,7 +2,7 @@
 // expression entry down to the operand, the predicate level, the postfix
 // forms that follow a value, and the small readers built on them. The
 // entries shared with the primary, call and query parsers are declared in
-// sql/parser/hooks.h; this header declares the rest.
+// sql/parser/grammar.h; this header declares the rest.
 #pragma once
 
 #include <optional>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "sql/ast/records.h"
-#include "sql/parser/parser.h"
+#include "sql/parser/core/parser.h"
 
 namespace varilex {
 

@@ -6,7 +6,7 @@
 // input is parsed into a partial tree. Delete each bridge once its owner's
 // definition is in the library.
 #include "sql/parser/primary/primary_internal.h"
-#include "sql/parser/quoted_text.h"
+#include "sql/parser/core/quoted_text.h"
 
 #define VARILEX_BRIDGE __attribute__((weak))
 

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "sql/parser/data_types.h"
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/core/data_types.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex::primary_detail {
 

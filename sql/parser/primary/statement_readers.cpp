@@ -6,7 +6,7 @@
 #include "sql/parser/clauses.h"
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/primary/primary_internal.h"
-#include "sql/parser/quoted_text.h"
+#include "sql/parser/core/quoted_text.h"
 
 namespace varilex {
 

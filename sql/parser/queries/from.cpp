@@ -1,14 +1,14 @@
 // FROM lists, the table reference frame (ONLY, ROWS FROM, the UNPIVOT source) and joins.
 #include <string>
 
-#include "sql/parser/data_types.h"
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/core/data_types.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/small_readers.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex::queries {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "sql/ast/records.h"
-#include "sql/parser/hooks.h"
-#include "sql/parser/parser.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/parser.h"
 
 namespace varilex::queries {
 

@@ -6,13 +6,13 @@
 #include "sql/ast/node_ops.h"
 #include "sql/parser/clauses.h"
 #include "sql/parser/expressions/expressions.h"
-#include "sql/parser/names.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/small_readers.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex {
 

@@ -3,12 +3,12 @@
 // thousands of CTEs nests no calls.
 #include <string>
 
-#include "sql/parser/names.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/small_readers.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex {
 

@@ -9,11 +9,11 @@
 // than being read into a partial tree.
 #include <string>
 
-#include "sql/parser/hooks.h"
+#include "sql/parser/grammar.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/tables/tables.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/statements.h"
 #include "sql/parser/statements/statements_internal.h"
 
 namespace varilex {

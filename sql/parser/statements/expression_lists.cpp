@@ -1,6 +1,6 @@
 // The comma-separated expression list of the statement-level clauses
 // (DISTRIBUTE BY, GROUP BY, the ClickHouse SETTINGS after a statement).
-#include "sql/parser/hooks.h"
+#include "sql/parser/grammar.h"
 
 namespace varilex {
 

@@ -3,9 +3,9 @@
 // insert (the ClickHouse raw statement and the REPLACE(...) call).
 #include <string>
 
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/core/statements.h"
 #include "sql/parser/statements/statements_internal.h"
 
 namespace varilex::statement_detail {

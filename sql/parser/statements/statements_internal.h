@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "sql/ast/records.h"
-#include "sql/parser/parser.h"
+#include "sql/parser/core/parser.h"
 
 namespace varilex::statement_detail {
 

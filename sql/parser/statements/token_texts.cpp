@@ -3,10 +3,10 @@
 // name readers that the statement parsers share.
 #include <string>
 
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
-#include "sql/parser/quoted_text.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/core/quoted_text.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex {
 

@@ -4,10 +4,10 @@
 // alias and the comments around it.
 #include <string>
 
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/queries/queries_internal.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/statements.h"
 #include "sql/parser/statements/statements_internal.h"
 
 namespace varilex::statement_detail {

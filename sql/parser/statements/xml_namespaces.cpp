@@ -1,7 +1,7 @@
 // Small literal and declaration readers of the statement parsers: a
 // string-like literal token, and the XMLNAMESPACES declarations of XMLTABLE.
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/statements/statements_internal.h"
 
 namespace varilex {

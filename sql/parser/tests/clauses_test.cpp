@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "sql/parser/clauses.h"
-#include "sql/parser/names.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/small_readers.h"
-#include "sql/parser/tests/sql_fixture.h"
+#include "sql/parser/core/tests/sql_fixture.h"
 
 namespace varilex {
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "sql/parser/calls/special/special_internal.h"
-#include "sql/parser/data_types.h"
+#include "sql/parser/core/data_types.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/support/internal_failure.h"

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "sql/parser/calls/special/special_internal.h"
-#include "sql/parser/data_types.h"
-#include "sql/parser/names.h"
+#include "sql/parser/core/data_types.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/expressions/expressions.h"
-#include "sql/parser/type_builders.h"
+#include "sql/parser/core/type_builders.h"
 
 namespace varilex::special_detail {
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "sql/parser/expressions/tests/expr_fixture.h"
-#include "sql/parser/tests/token_fixture.h"
-#include "sql/parser/type_builders.h"
+#include "sql/parser/core/tests/token_fixture.h"
+#include "sql/parser/core/type_builders.h"
 
 namespace varilex {
 namespace {

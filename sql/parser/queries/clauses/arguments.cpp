@@ -2,7 +2,7 @@
 // including) the closing ")". ClickHouse also takes a whole SELECT or WITH
 // statement as an argument.
 #include "sql/parser/queries/clauses/query_clauses.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex {
 

@@ -1,7 +1,7 @@
 // Depth-guarded entries with a grammar of their own (the CONNECT BY operand
 // and condition, CONNECT_BY_ROOT, the GROUPING SETS element list, the
 // fall-back primary) and the small token helpers around them.
-#include "sql/parser/names.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 

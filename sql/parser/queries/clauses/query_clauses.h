@@ -3,7 +3,7 @@
 // lists, the depth-guarded fall-back primary, and the little statement
 // pieces (SUMMARIZE, USE, START TRANSACTION, SERDEPROPERTIES, COMPUTE
 // STATISTICS, TRUNCATE ... WITH, untyped column lists, CLUSTER BY columns).
-// The entries that the core calls through hooks.h are defined here too.
+// The entries that the core calls through grammar.h are defined here too.
 #pragma once
 
 #include <optional>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "sql/ast/records.h"
-#include "sql/parser/hooks.h"
-#include "sql/parser/parser.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/parser.h"
 
 namespace varilex {
 

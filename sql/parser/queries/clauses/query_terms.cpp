@@ -1,10 +1,10 @@
 // Query operands where a set operation or a parenthesised query may stand,
 // optional name lists, and the BigQuery set-operation prefix test.
-#include "sql/parser/names.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/small_readers.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex {
 

@@ -2,10 +2,10 @@
 // TRANSACTION, SERDEPROPERTIES, COMPUTE STATISTICS, the WITH options of
 // TRUNCATE, untyped column lists, CLUSTER BY columns and index key lists.
 #include "sql/parser/clauses.h"
-#include "sql/parser/names.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/queries_internal.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex {
 

@@ -1,6 +1,6 @@
 // Helpers shared by the table-factor readers.
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/queries/tables/tables_internal.h"
 

@@ -1,14 +1,14 @@
 // Table factor forms with a grammar of their own: parenthesised factors,
 // table functions and UNNEST, LATERAL factors and stage references.
 #include "sql/parser/calls/special/special_calls.h"
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/queries/tables/tables_internal.h"
 #include "sql/parser/small_readers.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex::queries {
 

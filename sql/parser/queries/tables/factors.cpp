@@ -1,8 +1,8 @@
 // The primary of a table factor: table names with their qualification,
 // string-literal names, template parameters, bare VALUES, and the entry into
 // parenthesised, LATERAL, stage and table-function forms.
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/queries/tables/tables_internal.h"

@@ -1,7 +1,7 @@
 // Index hints (USE / IGNORE / FORCE INDEX ...) and T-SQL WITH ( ... ) table
 // hints.
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/queries/tables/tables.h"
 
 namespace varilex::queries {

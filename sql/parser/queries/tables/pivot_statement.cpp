@@ -1,11 +1,11 @@
 // PIVOT / PIVOT_WIDER / UNPIVOT as whole statements:
 // PIVOT source ON columns [INTO ...] USING aggregates GROUP BY rows.
-#include "sql/parser/data_types.h"
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/core/data_types.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex::queries {
 

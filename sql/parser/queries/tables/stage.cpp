@@ -1,6 +1,6 @@
 // Stage references: @stage[/path] [(FILE_FORMAT => ..., PATTERN => ...)],
 // @~, @%table and the quoted '@stage/path' form.
-#include "sql/parser/hooks.h"
+#include "sql/parser/grammar.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/queries/tables/tables_internal.h"

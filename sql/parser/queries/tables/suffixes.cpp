@@ -4,13 +4,13 @@
 //
 // A suffix that only a table can hold is refused by name on any other
 // factor, so that nothing is read and then lost.
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/queries/tables/tables_internal.h"
-#include "sql/parser/data_types.h"
+#include "sql/parser/core/data_types.h"
 
 namespace varilex::queries {
 

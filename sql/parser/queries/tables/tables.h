@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sql/ast/records.h"
-#include "sql/parser/parser.h"
+#include "sql/parser/core/parser.h"
 #include "sql/parser/queries/queries_internal.h"
 
 namespace varilex::queries {

@@ -2,8 +2,8 @@
 // FOR SYSTEM_TIME forms, FOR VERSION / TIMESTAMP AS OF and Dremio AT.
 #include <algorithm>
 
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"

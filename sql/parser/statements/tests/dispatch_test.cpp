@@ -4,10 +4,10 @@
 // statements.
 #include <gtest/gtest.h>
 
-#include "sql/parser/hooks.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/statements.h"
 #include "sql/parser/statements/tests/statement_fixture.h"
-#include "sql/parser/tests/token_fixture.h"
+#include "sql/parser/core/tests/token_fixture.h"
 
 namespace varilex {
 namespace {

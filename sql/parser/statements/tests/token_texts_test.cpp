@@ -2,10 +2,10 @@
 // command collector, the next-word test and dotted name parts.
 #include <gtest/gtest.h>
 
-#include "sql/parser/hooks.h"
-#include "sql/parser/statements.h"
-#include "sql/parser/tests/sql_fixture.h"
-#include "sql/parser/tests/token_fixture.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/statements.h"
+#include "sql/parser/core/tests/sql_fixture.h"
+#include "sql/parser/core/tests/token_fixture.h"
 
 namespace varilex {
 namespace {

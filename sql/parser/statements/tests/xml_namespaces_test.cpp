@@ -2,7 +2,7 @@
 // first declaration.
 #include <gtest/gtest.h>
 
-#include "sql/parser/hooks.h"
+#include "sql/parser/grammar.h"
 #include "sql/parser/statements/tests/statement_fixture.h"
 
 namespace varilex {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "sql/parser/names.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/statements.h"
 #include "sql/parser/queries/clauses/tests/reader_fixture.h"
 
 namespace varilex::testing {

@@ -3,10 +3,10 @@
 // blocks and the guarded entries.
 #include <gtest/gtest.h>
 
-#include "sql/parser/entries.h"
-#include "sql/parser/statements.h"
-#include "sql/parser/tests/sql_fixture.h"
-#include "sql/parser/tests/token_fixture.h"
+#include "sql/parser/core/entries.h"
+#include "sql/parser/core/statements.h"
+#include "sql/parser/core/tests/sql_fixture.h"
+#include "sql/parser/core/tests/token_fixture.h"
 
 namespace varilex {
 namespace {

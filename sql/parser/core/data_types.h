@@ -9,8 +9,8 @@
 #include <string_view>
 #include <utility>
 
-#include "sql/parser/parser.h"
-#include "sql/parser/type_builders.h"
+#include "sql/parser/core/parser.h"
+#include "sql/parser/core/type_builders.h"
 
 namespace varilex {
 

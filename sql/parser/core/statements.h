@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sql/ast/records.h"
-#include "sql/parser/parser.h"
+#include "sql/parser/core/parser.h"
 
 namespace varilex {
 

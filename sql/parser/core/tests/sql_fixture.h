@@ -9,8 +9,8 @@
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect_type.h"
 #include "sql/lib.h"
-#include "sql/parser/entries.h"
-#include "sql/parser/parser.h"
+#include "sql/parser/core/entries.h"
+#include "sql/parser/core/parser.h"
 
 namespace varilex::testing {
 

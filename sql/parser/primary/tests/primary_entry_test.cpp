@@ -1,8 +1,8 @@
 // The primary entry's IF forms with their memo, and the prefix operators.
 #include <gtest/gtest.h>
 
-#include "sql/parser/hooks.h"
-#include "sql/parser/tests/sql_fixture.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/tests/sql_fixture.h"
 #include "sql/support/internal_failure.h"
 
 namespace varilex {

@@ -1,7 +1,7 @@
 // The Oracle dialect's own types and their argument limits.
 #include <string>
 
-#include "sql/parser/data_types.h"
+#include "sql/parser/core/data_types.h"
 
 namespace varilex {
 

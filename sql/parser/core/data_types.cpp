@@ -1,15 +1,15 @@
 // The data-type entry and its structure: the guarded entry, name reading,
 // NATIONAL CHARACTER, the composite words MAP, ROW, STRUCT, RECORD and ARRAY,
 // the type modifiers and the standalone data-type parse.
-#include "sql/parser/data_types.h"
+#include "sql/parser/core/data_types.h"
 
 #include <string>
 #include <vector>
 
 #include "sql/guard.h"
 #include "sql/traversal/ast_limits.h"
-#include "sql/parser/quoted_text.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/quoted_text.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex {
 

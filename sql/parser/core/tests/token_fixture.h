@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sql/parser/parser.h"
+#include "sql/parser/core/parser.h"
 
 namespace varilex::testing {
 

@@ -1,13 +1,13 @@
-#include "sql/parser/entries.h"
+#include "sql/parser/core/entries.h"
 
 #include <memory>
 
 #include "sql/ast/node_ops.h"
 #include "sql/guard.h"
 #include "sql/lib.h"
-#include "sql/parser/data_types.h"
-#include "sql/parser/parser.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/data_types.h"
+#include "sql/parser/core/parser.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex {
 

@@ -1,6 +1,6 @@
 // The primary-expression entry with the IF forms and their memo, and the
 // prefix operators collected by the unary level.
-#include "sql/parser/hooks.h"
+#include "sql/parser/grammar.h"
 #include "sql/support/internal_failure.h"
 
 namespace varilex {

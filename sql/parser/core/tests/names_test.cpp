@@ -2,8 +2,8 @@
 // name lists.
 #include <gtest/gtest.h>
 
-#include "sql/parser/names.h"
-#include "sql/parser/tests/sql_fixture.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/core/tests/sql_fixture.h"
 
 namespace varilex {
 namespace {

@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
-#include "sql/parser/data_types.h"
-#include "sql/parser/entries.h"
-#include "sql/parser/tests/sql_fixture.h"
+#include "sql/parser/core/data_types.h"
+#include "sql/parser/core/entries.h"
+#include "sql/parser/core/tests/sql_fixture.h"
 
 namespace varilex {
 namespace {

@@ -2,8 +2,8 @@
 // cast reader and nested type arguments fall back to.
 #include <string>
 
-#include "sql/parser/data_types.h"
-#include "sql/parser/quoted_text.h"
+#include "sql/parser/core/data_types.h"
+#include "sql/parser/core/quoted_text.h"
 
 namespace varilex {
 

@@ -1,6 +1,6 @@
 // Identifier and name readers, ClickHouse query parameters, qualified object
 // names and name lists.
-#include "sql/parser/names.h"
+#include "sql/parser/core/names.h"
 
 #include <algorithm>
 #include <string>

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <string>
 
-#include "sql/parser/parser.h"
-#include "sql/parser/quoted_text.h"
+#include "sql/parser/core/parser.h"
+#include "sql/parser/core/quoted_text.h"
 #include "sql/support/internal_failure.h"
 
 namespace varilex {

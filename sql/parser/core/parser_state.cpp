@@ -1,8 +1,8 @@
 // Parser construction, parse errors and the depth guard.
 #include <string>
 
-#include "sql/parser/parser.h"
-#include "sql/parser/quoted_text.h"
+#include "sql/parser/core/parser.h"
+#include "sql/parser/core/quoted_text.h"
 #include "sql/support/internal_failure.h"
 #include "sql/tokens/tokenizer.h"
 

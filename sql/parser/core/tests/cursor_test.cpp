@@ -2,8 +2,8 @@
 // hand-made token lists.
 #include <gtest/gtest.h>
 
-#include "sql/parser/parser.h"
-#include "sql/parser/tests/token_fixture.h"
+#include "sql/parser/core/parser.h"
+#include "sql/parser/core/tests/token_fixture.h"
 
 namespace varilex {
 namespace {

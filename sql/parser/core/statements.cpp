@@ -1,15 +1,15 @@
 // The statement level: the input check, one statement (with the optimizer
 // hint, the query forms, the parenthesis rules and the ClickHouse raw
 // fallback), the statement list and raw statement text.
-#include "sql/parser/statements.h"
+#include "sql/parser/core/statements.h"
 
 #include <string>
 
 #include "sql/guard.h"
 #include "sql/traversal/ast_limits.h"
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
-#include "sql/parser/quoted_text.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/core/quoted_text.h"
 #include "sql/parser/statements/statements_internal.h"
 
 namespace varilex {

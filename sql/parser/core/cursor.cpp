@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "sql/parser/parser.h"
+#include "sql/parser/core/parser.h"
 #include "sql/support/internal_failure.h"
 
 namespace varilex {

@@ -2,8 +2,8 @@
 // Oracle types with their limits, cast targets and canonical names.
 #include <gtest/gtest.h>
 
-#include "sql/parser/data_types.h"
-#include "sql/parser/tests/sql_fixture.h"
+#include "sql/parser/core/data_types.h"
+#include "sql/parser/core/tests/sql_fixture.h"
 
 namespace varilex {
 namespace {

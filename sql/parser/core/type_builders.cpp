@@ -1,10 +1,10 @@
 // Data type values built by the parser and their canonical names.
-#include "sql/parser/type_builders.h"
+#include "sql/parser/core/type_builders.h"
 
 #include <string>
 
 #include "sql/ast/node_ops.h"
-#include "sql/parser/parser.h"
+#include "sql/parser/core/parser.h"
 
 namespace varilex::tb {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "sql/parser/data_types.h"
-#include "sql/parser/quoted_text.h"
+#include "sql/parser/core/data_types.h"
+#include "sql/parser/core/quoted_text.h"
 
 namespace varilex {
 
