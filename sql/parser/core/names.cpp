@@ -1,6 +1,7 @@
 // Identifier and name readers, ClickHouse query parameters, qualified object
 // names and name lists.
 #include "sql/parser/core/names.h"
+#include "sql/parser/grammar.h"
 
 #include <algorithm>
 #include <string>
@@ -509,6 +510,15 @@ ParseResult<std::vector<Identifier>> parse_dotted_name(Parser& p) {
     if (!p.eat(T::Comma)) break;
   }
   return out;
+}
+
+ParseResult<std::optional<Expression>> parse_dotted_reference(Parser& p) {
+  const Token* t = p.current();
+  if (!t || !(t->token_type == TokenType::Identifier || t->token_type == TokenType::QuotedIdentifier ||
+              t->token_type == TokenType::Var || t->token_type == TokenType::Placeholder || token_can_be_identifier(p)))
+    return std::optional<Expression>{};
+  VANTREL_ASSIGN_OR_RETURN(ast::TableRef ref, parse_qualified_name(p));
+  return std::optional<Expression>{Expression::make(ExpressionKind::Table, std::move(ref))};
 }
 
 }  // namespace varilex

@@ -139,6 +139,9 @@ SqlError make_parse_error_owned(const Parser& p, std::string message);
 std::optional<SqlError> depth_failure_error(const ParserGuardState& state);
 SqlError depth_error_from(const DepthFailure& failure);
 ParseResult<DepthGuard> enter_depth_guard(Parser& p, std::uint64_t units);
+// "Unsupported syntax: <what>" at the current-or-last token: a form that is
+// known but not read, so that no input is parsed into a partial tree.
+SqlError unsupported_syntax_error(const Parser& p, std::string_view what);
 // "Unexpected end of input" at the last token's end (never replaced).
 SqlError unexpected_end_error(const Parser& p);
 // "Unexpected end of input" at position zero.

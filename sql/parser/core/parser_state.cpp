@@ -90,6 +90,12 @@ Span current_or_last_span(const Parser& p) {
   return p.tokens.back().span;
 }
 
+SqlError unsupported_syntax_error(const Parser& p, std::string_view what) {
+  std::string msg = "Unsupported syntax: ";
+  msg += what;
+  return make_parse_error_owned(p, std::move(msg));
+}
+
 SqlError depth_error_from(const DepthFailure& f) {
   std::string msg = "E_GUARD_PARSER_DEPTH_EXCEEDED: value ";
   msg += std::to_string(f.value);

@@ -93,14 +93,6 @@ ParseResult<std::vector<Expression>> parse_grouping_set_list(Parser& p) {
   return guarded_step(p, [&] { return parse_grouping_element_list(p); });
 }
 
-// ---- JSON table columns -------------------------------------------------------------
-
-// Defined here rather than beside its body: this unit is always linked, so
-// the entry replaces any weak stand-in.
-ParseResult<std::optional<Expression>> parse_columns_clause(Parser& p) {
-  return guarded_step(p, [&] { return parse_json_columns_schema(p); });
-}
-
 // ---- Hierarchical queries ---------------------------------------------------------
 
 ParseResult<std::optional<Expression>> parse_connect_by_root(Parser& p) {

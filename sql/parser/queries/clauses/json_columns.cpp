@@ -69,4 +69,8 @@ ParseResult<std::optional<Expression>> parse_json_columns_schema(Parser& p) {
   return Out{Expression::make(K::JSONSchema, std::move(schema))};
 }
 
+ParseResult<std::optional<Expression>> parse_columns_clause(Parser& p) {
+  return guarded_step(p, [&] { return parse_json_columns_schema(p); });
+}
+
 }  // namespace varilex

@@ -1,0 +1,14 @@
+// Helpers shared by the DDL readers. Private to sql/parser/ddl.
+#pragma once
+
+#include "sql/parser/core/parser.h"
+#include "sql/parser/grammar.h"
+
+namespace varilex::ddl_detail {
+
+using T = TokenType;
+using K = ExpressionKind;
+
+inline bool is_name_token(T t) { return t == T::Identifier || t == T::QuotedIdentifier || t == T::Var; }
+
+}  // namespace varilex::ddl_detail
