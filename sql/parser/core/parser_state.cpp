@@ -3,6 +3,7 @@
 
 #include "sql/parser/core/parser.h"
 #include "sql/parser/core/quoted_text.h"
+#include "sql/guard.h"
 #include "sql/support/internal_failure.h"
 #include "sql/tokens/tokenizer.h"
 
@@ -97,11 +98,7 @@ SqlError unsupported_syntax_error(const Parser& p, std::string_view what) {
 }
 
 SqlError depth_error_from(const DepthFailure& f) {
-  std::string msg = "E_GUARD_PARSER_DEPTH_EXCEEDED: value ";
-  msg += std::to_string(f.value);
-  msg += " exceeds configured limit ";
-  msg += std::to_string(f.limit);
-  return SqlError::parse(f.span.line, f.span.column, f.span.start, f.span.end, std::move(msg));
+  return guard_error_at(GuardCode::ParserDepthExceeded, f.value, f.limit, f.span);
 }
 
 std::optional<SqlError> depth_failure_error(const ParserGuardState& state) {

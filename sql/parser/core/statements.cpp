@@ -79,7 +79,7 @@ ParseResult<Expression> parse_statement(Parser& p) {
       failure = std::move(result).error();
     }
   }
-  if (failure->kind == SqlErrorKind::Parse && failure->message.rfind("E_GUARD_", 0) == 0)
+  if (failure->is_guard_failure())
     return vantrel::make_err(std::move(*failure));
   if (auto e = depth_failure_error(*p.guard)) return vantrel::make_err(std::move(*e));
   if (p.is(DialectType::ClickHouse) && start < p.tokens.size() && clickhouse_raw_fallback_applies(p, *failure, start)) {

@@ -214,7 +214,7 @@ void clear_rightmost_column_comments(Expression& e) {
 ParseResult<std::optional<Expression>> parse_disjunction(Parser& p) {
   auto r = or_chain(p);
   if (r.ok()) return std::optional<Expression>{std::move(r).value()};
-  if (is_guard_error(r.error())) return vantrel::make_err(std::move(r).error());
+  if (r.error().is_guard_failure()) return vantrel::make_err(std::move(r).error());
   return std::optional<Expression>{};
 }
 

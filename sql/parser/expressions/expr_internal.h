@@ -84,8 +84,6 @@ inline Expression column_node(ast::Identifier name, std::optional<ast::Identifie
   return Expression::make(K::Column, std::move(c));
 }
 
-inline bool is_guard_error(const SqlError& e) { return e.message.rfind("E_GUARD_", 0) == 0; }
-
 // A full expression under the stack-growth rule, without a depth unit.
 inline ParseResult<Expression> grown_expression(Parser& p) {
   return vantrel::with_stack_growth([&] { return parse_expression(p); });

@@ -32,6 +32,41 @@ TEST(Robustness, HundredThousandParenthesesHitTheParserDepthLimit) {
   EXPECT_EQ(d.error().message.rfind("E_GUARD_NESTING_DEPTH_EXCEEDED", 0), 0u) << d.error().message;
 }
 
+// Each limit of the guard names itself in the error's code, whichever stage
+// (input, tokens, parser, finished tree) refuses the text; other failures
+// carry no code.
+TEST(Robustness, GuardFailuresCarryTheirCode) {
+  using Set = void (*)(ComplexityGuardOptions&);
+  struct Case {
+    const char* sql;
+    Set limit;
+    GuardCode code;
+  };
+  const Case cases[] = {
+      {"SELECT 1", [](ComplexityGuardOptions& o) { o.max_input_bytes = 4; }, GuardCode::InputTooLarge},
+      {"SELECT 1, 2", [](ComplexityGuardOptions& o) { o.max_tokens = 2; }, GuardCode::TokenBudgetExceeded},
+      {"SELECT ((1))", [](ComplexityGuardOptions& o) { o.max_parenthesis_depth = 1; }, GuardCode::NestingDepthExceeded},
+      {"SELECT f(g(1))", [](ComplexityGuardOptions& o) { o.max_function_call_depth = 1; },
+       GuardCode::FunctionNestingDepthExceeded},
+      {"SELECT ((((1))))", [](ComplexityGuardOptions& o) { o.max_parser_depth = 2; }, GuardCode::ParserDepthExceeded},
+      {"SELECT a, b, c", [](ComplexityGuardOptions& o) { o.max_ast_nodes = 2; }, GuardCode::AstBudgetExceeded},
+      {"SELECT -(-(-1))", [](ComplexityGuardOptions& o) { o.max_ast_depth = 2; }, GuardCode::AstDepthExceeded},
+      {"SELECT (1", [](ComplexityGuardOptions&) {}, GuardCode::None},
+  };
+  for (const Case& c : cases) {
+    ComplexityGuardOptions o = ComplexityGuardOptions::unlimited();
+    c.limit(o);
+    auto r = parse_sql_for_dialect_type(c.sql, DialectType::Generic, o);
+    ASSERT_FALSE(r.ok()) << c.sql;
+    EXPECT_EQ(r.error().guard, c.code) << c.sql << ": " << r.error().message;
+    EXPECT_EQ(r.error().is_guard_failure(), c.code != GuardCode::None) << c.sql;
+    if (c.code != GuardCode::None) {
+      EXPECT_EQ(r.error().kind, SqlErrorKind::Parse) << c.sql;
+      EXPECT_TRUE(r.error().message.starts_with(guard_code_text(c.code))) << c.sql << ": " << r.error().message;
+    }
+  }
+}
+
 TEST(Robustness, DeepNestingWithoutALimitGrowsTheStack) {
   auto r = parse_sql_for_dialect_type(nested_parens(20000), DialectType::Generic, parser_depth_only(std::nullopt));
   ASSERT_TRUE(r.ok()) << testing::error_of(r);
