@@ -129,7 +129,15 @@ ParseResult<Expression> parse_parenthesized_statement(Parser& p) {
 ParseResult<Expression> parse_parenthesized_expression_statement(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression expr, parse_expression_guarded(p));
   if (!at_alias_keyword(p)) return expr;
-  return parse_explicit_alias(p, std::move(expr), trailing_of_previous(p), {});
+  VANTREL_ASSIGN_OR_RETURN(Expression alias, parse_explicit_alias(p, std::move(expr), trailing_of_previous(p), {}));
+  // After a parenthesised expression only the column-list form records its
+  // AS; a single name is kept as a plain alias.
+  auto& a = alias.as<ast::Alias>();
+  if (a.column_aliases.empty()) {
+    a.alias_explicit_as = false;
+    a.alias_keyword.reset();
+  }
+  return alias;
 }
 
 ParseResult<Expression> parse_expression_statement(Parser& p) {

@@ -46,7 +46,7 @@ TEST(StatementList, SeparatorsAndStatementShapes) {
        R"({"name":"b","span":{"start":15,"end":16,"line":1,"column":17}}],"alias_explicit_as":true,"alias_keyword":"AS"}})"},
       {"(1) AS x", "",
        R"({"alias":{"this":{"paren":{"this":{"literal":{"literal_type":"number","value":"1"}}}},)"
-       R"("alias":{"name":"x","span":{"start":7,"end":8,"line":1,"column":9}},"alias_explicit_as":true,"alias_keyword":"AS"}})"},
+       R"("alias":{"name":"x","span":{"start":7,"end":8,"line":1,"column":9}}}})"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_outcome(c.sql, c.dialect), c.expected) << c.sql;
 }

@@ -214,8 +214,7 @@ TEST(ParenthesizedStatement, QueriesExpressionsAndAliases) {
       {"(SELECT 1", "", "ERR Expected RParen, got end of input ('') near [(SELECT 1]"},
       {"(1 + 2) AS s", "",
        R"({"alias":{"this":{"paren":{"this":{"add":{"left":)" + kOne +
-           R"(,"right":{"literal":{"literal_type":"number","value":"2"}}}}}},"alias":{"name":"s"},)"
-           R"("alias_explicit_as":true,"alias_keyword":"AS"}})"},
+           R"(,"right":{"literal":{"literal_type":"number","value":"2"}}}}}},"alias":{"name":"s"}}})"},
       // no implicit alias after a parenthesised expression
       {"(1) s", "", "ERR Invalid expression / Unexpected token"},
       {"(", "", "ERR Unexpected token: LParen"},
