@@ -26,13 +26,6 @@ std::string chain_text(const Expression& e) {
   return {};
 }
 
-Expression make_binary(K kind, Expression left, Expression right) {
-  ast::BinaryOp op;
-  op.left = std::move(left);
-  op.right = std::move(right);
-  return Expression::make(kind, std::move(op));
-}
-
 }  // namespace
 
 // ---- Simple operands and postfix access ------------------------------------
@@ -84,9 +77,9 @@ ParseResult<Expression> parse_postfix_access(Parser& p, Expression operand) {
       ++p.cursor;
       std::optional<ast::Identifier> qualifier;
       if (operand.is(K::Dot)) {
-        qualifier = plain_identifier(chain_text(operand));
+        qualifier = bare_identifier(chain_text(operand));
       } else if (const auto* c = operand.get_if<ast::Column>(); c && !c->table) {
-        qualifier = plain_identifier(c->name.name);
+        qualifier = bare_identifier(c->name.name);
         qualifier->quoted = c->name.quoted;
         qualifier->trailing_comments = c->name.trailing_comments;
       }
@@ -142,7 +135,7 @@ ParseResult<std::vector<ast::ViewColumn>> parse_view_column_list(Parser& p) {
   while (true) {
     ast::ViewColumn column;
     VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
-    column.name = plain_identifier(std::move(name));
+    column.name = bare_identifier(std::move(name));
     if (p.current() && is_name_type(p.current()->token_type) && ascii_iequals(token_text(*p.current()), "options")) {
       ++p.cursor;
       VANTREL_ASSIGN_OR_RETURN(column.options, parse_parenthesized_expression_list(p));
@@ -564,7 +557,7 @@ ParseResult<Expression> parse_connect_by_comparison(Parser& p) {
   }
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression right, parse_connect_by_operand(p));
-  return make_binary(kind, std::move(left), std::move(right));
+  return binary_node(kind, std::move(left), std::move(right));
 }
 
 }  // namespace varilex

@@ -94,11 +94,11 @@ ParseResult<Expression> parse_values_list(Parser& p, bool allow_set_operations) 
   }
   bool alias = false;
   if (p.check(T::Var)) {
-    values.alias = plain_identifier(std::string(token_text(p.tokens[p.cursor++])));
+    values.alias = bare_identifier(std::string(token_text(p.tokens[p.cursor++])));
     alias = true;
   } else if (p.eat(T::As)) {
     VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
-    values.alias = plain_identifier(std::move(name));
+    values.alias = bare_identifier(std::move(name));
     alias = true;
   }
   if (alias && p.eat(T::LParen)) {
@@ -169,7 +169,7 @@ ParseResult<ClickHouseOutputClauses> parse_clickhouse_output_clauses(Parser& p) 
     if (!out.format && p.check(T::Format)) {
       ++p.cursor;
       if (p.check(T::Null)) {
-        out.format = identifier_node(plain_identifier(std::string(token_text(p.tokens[p.cursor++]))));
+        out.format = identifier_node(bare_identifier(std::string(token_text(p.tokens[p.cursor++]))));
       } else {
         VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
         name.span.reset();
@@ -223,23 +223,6 @@ ParseResult<std::optional<Expression>> parse_query_or_expression_body(Parser& p)
 }
 
 // ---- Call and alias node builders --------------------------------------------------------
-
-Expression new_aggregate_function_node(std::string_view name, std::vector<Expression> args, bool distinct,
-                                       std::optional<Expression> filter) {
-  ast::AggregateFunction f;
-  f.name = std::string(name);
-  f.args = std::move(args);
-  f.distinct = distinct;
-  f.filter = std::move(filter);
-  return Expression::make(K::AggregateFunction, std::move(f));
-}
-
-Expression new_function_call_node(std::string_view name, std::vector<Expression> args) {
-  ast::Function f;
-  f.name = std::string(name);
-  f.args = std::move(args);
-  return Expression::make(K::Function, std::move(f));
-}
 
 // ---- Option pairs --------------------------------------------------------------------------
 
@@ -309,7 +292,7 @@ ParseResult<std::optional<Expression>> parse_options_property(Parser& p) {
       } else if (const auto* c = op->left.get_if<ast::Column>(); c && !c->table) {
         key = c->name;
       } else if (const auto* v = op->left.get_if<ast::Var>(); v && op->left.is(K::Var)) {
-        key = plain_identifier(v->this_);
+        key = bare_identifier(v->this_);
       }
     }
     if (!key) return Out{Expression::make(K::Properties, ast::Properties{std::move(items)})};

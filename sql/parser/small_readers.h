@@ -46,11 +46,6 @@ struct SetOperationTail {
 SetOperationTail take_set_operation_tail(Expression& query);
 ParseResult<std::optional<Expression>> parse_query_or_expression_body(Parser& p);
 
-// Call and alias node builders.
-Expression new_aggregate_function_node(std::string_view name, std::vector<Expression> args, bool distinct,
-                                       std::optional<Expression> filter);
-Expression new_function_call_node(std::string_view name, std::vector<Expression> args);
-
 // Option lists of CREATE statements: NAME = 'value' as (key, value).
 std::optional<std::pair<std::string, std::string>> option_pair_from_equality(const Expression& e);
 

@@ -12,13 +12,6 @@ using namespace calls_detail;
 
 namespace {
 
-Expression binary_node(K kind, Expression left, Expression right) {
-  ast::BinaryOp op;
-  op.left = std::move(left);
-  op.right = std::move(right);
-  return Expression::make(kind, std::move(op));
-}
-
 std::optional<K> clickhouse_alias_operator(T t) {
   switch (t) {
     case T::Plus: return K::Add;

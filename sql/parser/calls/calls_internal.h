@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sql/ast/builders.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/core/names.h"
 

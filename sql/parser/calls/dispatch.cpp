@@ -48,7 +48,7 @@ ParseResult<Expression> parse_by_category(Parser& p, std::string name, std::stri
     return vantrel::Unit{};
   };
   auto aggregate = [&](bool distinct, std::optional<Expression> filter) {
-    return new_aggregate_function_node(name, std::move(args), distinct, std::move(filter));
+    return aggregate_function_node(std::string(name), std::move(args), distinct, std::move(filter));
   };
   switch (category) {
     case 0:

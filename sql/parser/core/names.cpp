@@ -76,12 +76,6 @@ Identifier identifier_from_token(const OwnedToken& token, bool quoted) {
   return id;
 }
 
-Identifier plain_identifier(std::string name) {
-  Identifier id;
-  id.name = std::move(name);
-  return id;
-}
-
 Expression identifier_node(Identifier id) { return Expression::make(ExpressionKind::Identifier, std::move(id)); }
 
 ParseResult<std::optional<Expression>> take_identifier(Parser& p) {
@@ -336,7 +330,7 @@ ParseResult<ast::TableRef> parse_qualified_name(Parser& p) {
       arg = Expression::make(ExpressionKind::Literal, ast::Literal(ast::Literal::String{std::move(text)}));
     } else {
       VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
-      arg = identifier_node(plain_identifier(std::move(name)));
+      arg = identifier_node(bare_identifier(std::move(name)));
     }
     VANTREL_TRY(expect_token(p, T::RParen));
     ast::Function fn;
@@ -353,12 +347,12 @@ ParseResult<ast::TableRef> parse_qualified_name(Parser& p) {
     p.cursor += 2;
     VANTREL_ASSIGN_OR_RETURN(Identifier second, parse_table_name_part(p));
     ref.catalog = std::move(first);
-    ref.schema = plain_identifier("");
+    ref.schema = bare_identifier("");
     ref.name = std::move(second);
   } else if (p.is(DialectType::BigQuery) && p.check_next(T::Star)) {
     p.cursor += 2;
     ref.schema = std::move(first);
-    ref.name = plain_identifier("*");
+    ref.name = bare_identifier("*");
   } else {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(Identifier second, parse_table_name_part(p));
@@ -370,7 +364,7 @@ ParseResult<ast::TableRef> parse_qualified_name(Parser& p) {
       ref.catalog = std::move(first);
       ref.schema = std::move(second);
       if (p.is(DialectType::BigQuery) && p.eat(T::Star)) {
-        ref.name = plain_identifier("*");
+        ref.name = bare_identifier("*");
       } else {
         VANTREL_ASSIGN_OR_RETURN(Identifier third, parse_table_name_part(p));
         ref.name = std::move(third);
@@ -393,7 +387,7 @@ ParseResult<Identifier> parse_qualified_star(Parser& p) {
     if (!p.eat(T::Dot)) break;
     text += '.';
   }
-  return plain_identifier(std::move(text));
+  return bare_identifier(std::move(text));
 }
 
 ParseResult<std::vector<Identifier>> parse_identifier_list(Parser& p) {
@@ -442,7 +436,7 @@ ParseResult<std::vector<Identifier>> parse_using_column_list(Parser& p) {
   while (true) {
     if (p.is(DialectType::ClickHouse) && p.check(T::Star)) {
       const Token& star = p.tokens[p.cursor++];
-      Identifier id = plain_identifier("*");
+      Identifier id = bare_identifier("*");
       id.span = star.span;
       out.push_back(std::move(id));
     } else {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "sql/ast/builders.h"
 #include "sql/ast/records.h"
 #include "sql/parser/core/parser.h"
 
 namespace varilex {
 
 ast::Identifier identifier_from_token(const OwnedToken& token, bool quoted);
-ast::Identifier plain_identifier(std::string name);
 Expression identifier_node(ast::Identifier id);
 // An Identifier, QuotedIdentifier, Var or String token as an Identifier node.
 ParseResult<std::optional<Expression>> take_identifier(Parser& p);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "sql/ast/builders.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
@@ -35,12 +36,6 @@ inline std::string_view text_at(const Parser& p, std::size_t ahead = 0) {
   return t ? token_text(*t) : std::string_view();
 }
 
-inline Expression binary(K kind, Expression left, Expression right) {
-  ast::BinaryOp op;
-  op.left = std::move(left);
-  op.right = std::move(right);
-  return Expression::make(kind, std::move(op));
-}
 inline Expression unary(K kind, Expression inner) {
   return Expression::make(kind, ast::UnaryOp{std::move(inner), std::nullopt});
 }
@@ -51,37 +46,13 @@ inline Expression binary_func(K kind, Expression left, Expression right, std::op
   f.original_name = std::move(name);
   return Expression::make(kind, std::move(f));
 }
-inline Expression string_literal(std::string text) {
-  return Expression::make(K::Literal, ast::Literal(ast::Literal::String{std::move(text)}));
-}
-inline Expression number_literal(std::string text) {
-  return Expression::make(K::Literal, ast::Literal(ast::Literal::Number{std::move(text)}));
-}
-inline Expression null_node() { return Expression::empty(K::Null); }
 inline Expression minus_one() { return unary(K::Neg, number_literal("1")); }
-inline Expression function_node(std::string name, std::vector<Expression> args) {
-  ast::Function f;
-  f.name = std::move(name);
-  f.args = std::move(args);
-  return Expression::make(K::Function, std::move(f));
-}
 inline Expression cast_node(K kind, Expression value, ast::DataType to, bool double_colon) {
   ast::Cast c;
   c.this_ = std::move(value);
   c.to = std::move(to);
   c.double_colon_syntax = double_colon;
   return Expression::make(kind, std::move(c));
-}
-inline ast::Identifier bare_identifier(std::string name) {
-  ast::Identifier id;
-  id.name = std::move(name);
-  return id;
-}
-inline Expression column_node(ast::Identifier name, std::optional<ast::Identifier> table = std::nullopt) {
-  ast::Column c;
-  c.name = std::move(name);
-  c.table = std::move(table);
-  return Expression::make(K::Column, std::move(c));
 }
 
 // A full expression under the stack-growth rule, without a depth unit.

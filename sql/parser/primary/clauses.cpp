@@ -67,10 +67,6 @@ std::optional<Expression> parse_unpivot_column_group(Parser& p) {
   return std::nullopt;
 }
 
-Expression ordered_function(std::string name, std::vector<Expression> args) {
-  return function_node(std::move(name), std::move(args));
-}
-
 bool grouping_sets_follow(const Parser& p) {
   const Token* t = p.current();
   const Token* n = p.peek(1);
@@ -221,7 +217,7 @@ ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p) {
       VANTREL_TRY(expect_token(p, T::LParen));
       VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> sets, parse_grouping_set_list(p));
       VANTREL_TRY(expect_token(p, T::RParen));
-      element = ordered_function("GROUPING SETS", std::move(sets));
+      element = function_node("GROUPING SETS", std::move(sets));
     } else if (p.check(T::Cube) || p.check(T::Rollup)) {
       std::string name = p.check(T::Cube) ? "CUBE" : "ROLLUP";
       ++p.cursor;
@@ -231,7 +227,7 @@ ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p) {
         VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
       }
       VANTREL_TRY(expect_token(p, T::RParen));
-      element = ordered_function(std::move(name), std::move(args));
+      element = function_node(std::move(name), std::move(args));
     } else {
       VANTREL_ASSIGN_OR_RETURN(element, parse_expression_guarded(p));
     }

@@ -18,10 +18,6 @@ namespace varilex {
 
 namespace queries {
 
-SqlError unsupported_construct(const Parser& p, std::string what) {
-  return make_parse_error_owned(p, "Unsupported syntax: " + what);
-}
-
 bool at_word(const Parser& p, std::string_view word) { return check_identifier_keyword(p, word); }
 
 Expression subquery_of(Expression inner, std::vector<std::string> trailing_comments) {
@@ -427,12 +423,12 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
       col.name = identifier_from_token(word, false);
       item = Expression::make(K::Column, std::move(col));
       if (!p.check(T::Comma) && !p.check(T::From) && !p.check(T::As) && !p.check(T::RParen) && !p.at_end())
-        return vantrel::make_err(unsupported_construct(p, "operator after a FROM or EXCEPT column"));
+        return vantrel::make_err(unsupported_syntax_error(p, "operator after a FROM or EXCEPT column"));
     } else {
       VANTREL_ASSIGN_OR_RETURN(item, parse_expression_guarded(p));
     }
     if (p.is(DialectType::ClickHouse) && column_transformer_follows(p, item))
-      return vantrel::make_err(unsupported_construct(p, "EXCEPT, EXCLUDE or REPLACE after APPLY or COLUMNS"));
+      return vantrel::make_err(unsupported_syntax_error(p, "EXCEPT, EXCLUDE or REPLACE after APPLY or COLUMNS"));
     if (item.is(K::Star)) {
       items.push_back(std::move(item));
     } else {
@@ -902,7 +898,7 @@ ParseResult<RowLimits> parse_row_limit_clauses(Parser& p) {
       out.limit = std::move(l);
     }
     if (p.check(T::With) && p.check_next(T::Ties))
-      return vantrel::make_err(unsupported_construct(p, "LIMIT ... WITH TIES"));
+      return vantrel::make_err(unsupported_syntax_error(p, "LIMIT ... WITH TIES"));
   }
   if (!out.offset && p.eat(T::Offset)) {
     ast::Offset o;

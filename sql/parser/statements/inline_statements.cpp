@@ -60,7 +60,7 @@ ParseResult<Expression> parse_database_statement(Parser& p) {
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
   ast::Use use;
-  use.this_ = plain_identifier(std::move(name));
+  use.this_ = bare_identifier(std::move(name));
   return Expression::make(K::Use, std::move(use));
 }
 

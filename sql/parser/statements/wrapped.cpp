@@ -152,7 +152,7 @@ ParseResult<Expression> parse_expression_statement(Parser& p) {
     ast::Alias a;
     a.this_ = std::move(expr);
     VANTREL_ASSIGN_OR_RETURN(std::string word, advance_token_text(p));
-    a.alias = plain_identifier(std::move(word));
+    a.alias = bare_identifier(std::move(word));
     a.pre_alias_comments = std::move(after_expr);
     a.trailing_comments = trailing_of_previous(p);
     return Expression::make(K::Alias, std::move(a));

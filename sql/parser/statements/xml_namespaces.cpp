@@ -29,7 +29,7 @@ ParseResult<Expression> parse_namespace_alias(Parser& p, Expression uri) {
       if (!columns.empty()) {
         ast::Alias a;
         a.this_ = std::move(uri);
-        a.alias = plain_identifier("");
+        a.alias = bare_identifier("");
         a.column_aliases = std::move(columns);
         a.alias_explicit_as = true;
         a.alias_keyword = std::move(keyword);

@@ -372,7 +372,7 @@ TEST(SmallReaders, RawClauseTextKeepsGapsAndQuotes) {
 
 TEST(SmallReaders, CollateSuffixAndDottedNames) {
   Parser p = parser_for("COLLATE 'd''e'", "clickhouse");
-  Expression name = Expression::make(ExpressionKind::Column, ast::Column{plain_identifier("name"), {}, false, {}, {}, {}});
+  Expression name = Expression::make(ExpressionKind::Column, ast::Column{bare_identifier("name"), {}, false, {}, {}, {}});
   auto r = parse_collate_suffix(p, name);
   ASSERT_TRUE(r.ok()) << testing::error_of(r);
   EXPECT_EQ(r->as<ast::Raw>().sql, "name COLLATE 'd''e'");
@@ -384,11 +384,11 @@ TEST(SmallReaders, CollateSuffixAndDottedNames) {
   EXPECT_TRUE(parse_collate_suffix(pg, name)->is(ExpressionKind::Column));
   EXPECT_EQ(pg.cursor, 0u);
 
-  ast::Column st{plain_identifier("t"), plain_identifier("s"), false, {}, {}, {}};
-  ast::DotAccess a{Expression::make(ExpressionKind::Column, st), plain_identifier("a"), {}};
-  ast::DotAccess b{Expression::make(ExpressionKind::Dot, std::move(a)), plain_identifier("b"), {}};
+  ast::Column st{bare_identifier("t"), bare_identifier("s"), false, {}, {}, {}};
+  ast::DotAccess a{Expression::make(ExpressionKind::Column, st), bare_identifier("a"), {}};
+  ast::DotAccess b{Expression::make(ExpressionKind::Dot, std::move(a)), bare_identifier("b"), {}};
   EXPECT_EQ(dotted_name_text(Expression::make(ExpressionKind::Dot, std::move(b))), "s.t.a.b");
-  ast::DotAccess odd{new_function_call_node("f", {}), plain_identifier("a"), {}};
+  ast::DotAccess odd{function_node("f", {}), bare_identifier("a"), {}};
   EXPECT_EQ(dotted_name_text(Expression::make(ExpressionKind::Dot, std::move(odd))), ".a");
 }
 
@@ -400,7 +400,7 @@ TEST(SmallReaders, OptionPairs) {
     return Expression::make(ExpressionKind::Eq, std::move(op));
   };
   auto col = [](const char* n) {
-    return Expression::make(ExpressionKind::Column, ast::Column{plain_identifier(n), {}, false, {}, {}, {}});
+    return Expression::make(ExpressionKind::Column, ast::Column{bare_identifier(n), {}, false, {}, {}, {}});
   };
   auto pair = option_pair_from_equality(
       eq(col("NAME"), Expression::make(ExpressionKind::Literal, ast::Literal(ast::Literal::String{"abc"}))));

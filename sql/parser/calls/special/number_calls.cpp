@@ -154,7 +154,7 @@ ParseResult<Expression> parse_ceil_floor(Parser& p, const CallName& n) {
   }
   if (p.check(T::Comma)) {
     // The plain call has no place for a TO unit.
-    if (to) return vantrel::make_err(unsupported(p, "FLOOR with TO and further arguments"));
+    if (to) return vantrel::make_err(unsupported_syntax_error(p, "FLOOR with TO and further arguments"));
     std::vector<Expression> args;
     args.push_back(std::move(value));
     if (precision) args.push_back(std::move(*precision));

@@ -12,20 +12,6 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-Expression call_node(std::string name, std::vector<Expression> args) {
-  ast::Function fn;
-  fn.name = std::move(name);
-  fn.args = std::move(args);
-  return Expression::make(K::Function, std::move(fn));
-}
-
-Expression or_node(Expression left, Expression right) {
-  ast::BinaryOp op;
-  op.left = std::move(left);
-  op.right = std::move(right);
-  return Expression::make(K::Or, std::move(op));
-}
-
 bool grouping_sets_at(const Parser& p) {
   const Token* t = p.current();
   const Token* n = p.peek(1);
@@ -49,7 +35,7 @@ ParseResult<std::vector<Expression>> parse_grouping_element_list(Parser& p) {
       VANTREL_TRY(expect_token(p, T::LParen));
       VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> nested, parse_grouping_set_list(p));
       VANTREL_TRY(expect_token(p, T::RParen));
-      element = call_node("GROUPING SETS", std::move(nested));
+      element = function_node("GROUPING SETS", std::move(nested));
     } else if (p.check(T::LParen)) {
       ast::Tuple tuple;
       if (p.check_next(T::RParen)) {
@@ -62,7 +48,7 @@ ParseResult<std::vector<Expression>> parse_grouping_element_list(Parser& p) {
       std::string name = p.check(T::Cube) ? "CUBE" : "ROLLUP";
       ++p.cursor;
       VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parenthesized_arguments(p));
-      element = call_node(std::move(name), std::move(args));
+      element = function_node(std::move(name), std::move(args));
     } else {
       VANTREL_ASSIGN_OR_RETURN(element, parse_expression_guarded(p));
     }
@@ -78,7 +64,7 @@ Expression balance_or_chain(std::vector<Expression> items) {
     std::vector<Expression> next;
     next.reserve(items.size() / 2 + 1);
     for (std::size_t i = 0; i + 1 < items.size(); i += 2)
-      next.push_back(or_node(std::move(items[i]), std::move(items[i + 1])));
+      next.push_back(binary_node(K::Or, std::move(items[i]), std::move(items[i + 1])));
     if (items.size() % 2) next.push_back(std::move(items.back()));
     items = std::move(next);
   }

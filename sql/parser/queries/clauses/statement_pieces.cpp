@@ -15,14 +15,7 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-Expression name_node(std::string name) { return identifier_node(plain_identifier(std::move(name))); }
-
-Expression eq_node(Expression left, Expression right) {
-  ast::BinaryOp op;
-  op.left = std::move(left);
-  op.right = std::move(right);
-  return Expression::make(K::Eq, std::move(op));
-}
+Expression name_node(std::string name) { return identifier_node(bare_identifier(std::move(name))); }
 
 ParseResult<Expression> guarded_primary(Parser& p) {
   return guarded_step(p, [&] { return parse_primary(p); });
@@ -74,7 +67,7 @@ ParseResult<Expression> parse_use_statement(Parser& p) {
       if (!p.eat(T::Comma)) break;
     }
     use.kind = ast::UseKind::SecondaryRoles;
-    use.this_ = plain_identifier(roles.empty() ? "ALL" : std::move(roles));
+    use.this_ = bare_identifier(roles.empty() ? "ALL" : std::move(roles));
     return Expression::make(K::Use, std::move(use));
   }
   if (p.eat(T::Database))
@@ -135,7 +128,7 @@ ParseResult<std::optional<Expression>> parse_serde_properties(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(Expression key, guarded_primary(p));
       if (p.eat(T::Eq)) {
         VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_primary(p));
-        key = eq_node(std::move(key), std::move(value));
+        key = binary_node(K::Eq, std::move(key), std::move(value));
       }
       props.expressions.push_back(std::move(key));
       if (!p.eat(T::Comma)) break;
@@ -304,7 +297,7 @@ ParseResult<std::optional<Expression>> parse_cluster_by_columns(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
       prop.columns.push_back(identifier_from_token(tok, tok.token_type == T::QuotedIdentifier));
     } else if (t && (t->token_type == T::Var || token_can_be_identifier(p))) {
-      prop.columns.push_back(plain_identifier(std::string(token_text(*t))));
+      prop.columns.push_back(bare_identifier(std::string(token_text(*t))));
       ++p.cursor;
     } else {
       p.cursor = start;

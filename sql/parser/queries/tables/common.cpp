@@ -16,11 +16,4 @@ ParseResult<Expression> guarded_primary(Parser& p) {
   return guarded_step(p, [&] { return parse_primary(p); });
 }
 
-Expression plain_alias(Expression value, ast::Identifier name) {
-  ast::Alias a;
-  a.this_ = std::move(value);
-  a.alias = std::move(name);
-  return Expression::make(K::Alias, std::move(a));
-}
-
 }  // namespace varilex::queries::tables_detail

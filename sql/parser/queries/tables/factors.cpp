@@ -37,7 +37,7 @@ Expression table_node(ast::TableRef ref, const Parser& p) {
   return Expression::make(K::Table, std::move(ref));
 }
 
-ast::Identifier bare(std::string text) { return plain_identifier(std::move(text)); }
+ast::Identifier bare(std::string text) { return bare_identifier(std::move(text)); }
 
 // The name test of the template and brace parameters.
 bool parameter_name_at(const Parser& p) {
@@ -204,7 +204,7 @@ ParseResult<Expression> parse_table_name(Parser& p) {
   }
   if (p.eat(T::Dot)) {
     VANTREL_ASSIGN_OR_RETURN(NamePart third, read_name_part(p));
-    if (third.dot_taken) return vantrel::make_err(unsupported_construct(p, "a fourth part after a..b"));
+    if (third.dot_taken) return vantrel::make_err(unsupported_syntax_error(p, "a fourth part after a..b"));
     ref.catalog = std::move(first.id);
     ref.schema = bare("");
     ref.name = std::move(third.id);

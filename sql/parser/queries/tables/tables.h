@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sql/ast/builders.h"
 #include "sql/ast/records.h"
 #include "sql/parser/core/parser.h"
 #include "sql/parser/queries/queries_internal.h"
@@ -81,7 +82,6 @@ namespace tables_detail {
 // parse_primary under one depth unit and the stack-growth rule.
 ParseResult<Expression> guarded_primary(Parser& p);
 // Alias node of `value` named `name` with every other field at its default.
-Expression plain_alias(Expression value, ast::Identifier name);
 
 }  // namespace tables_detail
 

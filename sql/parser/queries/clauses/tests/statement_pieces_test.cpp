@@ -120,7 +120,7 @@ TEST(StatementPieces, IndexKeySimplification) {
     k.expression = std::move(e);
     return k;
   };
-  auto id = [](const char* n) { return identifier_node(plain_identifier(n)); };
+  auto id = [](const char* n) { return identifier_node(bare_identifier(n)); };
   std::vector<ast::IndexKeyPart> names{part(id("a")), part(id("b"))};
   IndexKeys plain = simplify_index_key_parts(names);
   ASSERT_EQ(plain.columns.size(), 2u);
