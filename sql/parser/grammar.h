@@ -40,7 +40,7 @@ ParseResult<std::optional<Expression>> parse_if_then_expression(Parser& p);
 Expression apply_prefix_operators(Expression operand, std::vector<TokenType> operators);
 
 // Query and statement entries.
-ParseResult<Expression> parse_query_modifiers(Parser& p);
+ParseResult<Expression> parse_select(Parser& p);
 ParseResult<Expression> parse_set_operations(Parser& p, Expression query);
 ParseResult<Expression> parse_with_clause(Parser& p);
 ParseResult<Expression> parse_from_first_query(Parser& p);
@@ -60,6 +60,12 @@ ParseStatus read_nulls_order(Parser& p, ast::Ordered& item);
 ParseResult<std::vector<ast::Ordered>> parse_ordered_list(Parser& p);
 ParseResult<std::vector<Expression>> parse_comma_separated_expressions(Parser& p);
 ParseResult<std::vector<Expression>> parse_parenthesized_expression_list(Parser& p);
+// LIMIT expression; nothing (nothing consumed) when LIMIT does not follow.
+ParseResult<std::optional<ast::Limit>> parse_limit_expression(Parser& p);
+// OFFSET expression, with a following ROW or ROWS when `rows_word`; nothing
+// (nothing consumed) when OFFSET does not follow.
+ParseResult<std::optional<ast::Offset>> parse_offset_expression(Parser& p, bool rows_word);
+
 // ROWS, RANGE or GROUPS with their bounds; nothing when no frame starts here.
 ParseResult<std::optional<ast::WindowFrame>> parse_window_frame(Parser& p);
 // The arguments of a call in a table position, up to (not including) ")".
@@ -137,6 +143,9 @@ ParseResult<std::optional<Expression>> parse_clickhouse_star_pattern(Parser& p);
 ParseResult<std::optional<Expression>> parse_query_or_expression(Parser& p);
 // ORDER BY and its items as an OrderBy node; nothing when ORDER does not follow.
 ParseResult<std::optional<Expression>> parse_order_by(Parser& p);
+// ORDER [SIBLINGS] BY and its items with the clause's comments; nothing
+// (nothing consumed) when no ORDER BY starts here.
+ParseResult<std::optional<ast::OrderBy>> parse_order_by_clause(Parser& p);
 ParseResult<std::vector<Expression>> parse_grouping_set_list(Parser& p);
 ParseResult<std::vector<Expression>> parse_settings_list(Parser& p);
 ParseResult<Expression> parse_colon_json_path(Parser& p, Expression value);

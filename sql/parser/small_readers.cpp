@@ -10,21 +10,6 @@
 
 namespace varilex {
 
-ParseResult<std::optional<ast::Limit>> parse_limit_expression(Parser& p) {
-  if (!p.eat(TokenType::Limit)) return std::optional<ast::Limit>{};
-  ast::Limit l;
-  VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
-  return std::optional<ast::Limit>{std::move(l)};
-}
-
-ParseResult<std::optional<ast::Offset>> parse_offset_expression(Parser& p, bool rows_word) {
-  if (!p.eat(TokenType::Offset)) return std::optional<ast::Offset>{};
-  ast::Offset o;
-  VANTREL_ASSIGN_OR_RETURN(o.this_, parse_expression_guarded(p));
-  if (rows_word && (p.eat(TokenType::Row) || p.eat(TokenType::Rows))) o.rows = true;
-  return std::optional<ast::Offset>{std::move(o)};
-}
-
 namespace {
 
 using T = TokenType;
@@ -212,7 +197,7 @@ SetOperationTail take_set_operation_tail(Expression& query) {
 
 ParseResult<std::optional<Expression>> parse_query_or_expression_body(Parser& p) {
   if (p.check(T::Select)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression q, parse_query_modifiers(p));
+    VANTREL_ASSIGN_OR_RETURN(Expression q, parse_select(p));
     VANTREL_ASSIGN_OR_RETURN(q, parse_set_operations(p, std::move(q)));
     return std::optional<Expression>{std::move(q)};
   }

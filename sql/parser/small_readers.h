@@ -15,12 +15,6 @@
 
 namespace varilex {
 
-// LIMIT expression; nothing (nothing consumed) when LIMIT does not follow.
-ParseResult<std::optional<ast::Limit>> parse_limit_expression(Parser& p);
-// OFFSET expression, with a following ROW or ROWS when `rows_word`; nothing
-// (nothing consumed) when OFFSET does not follow.
-ParseResult<std::optional<ast::Offset>> parse_offset_expression(Parser& p, bool rows_word);
-
 // VALUES lists.
 ParseResult<Expression> parse_values_list(Parser& p, bool allow_set_operations);
 ParseResult<std::vector<Expression>> parse_value_row_items(Parser& p);

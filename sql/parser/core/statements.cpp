@@ -116,7 +116,7 @@ ParseResult<Expression> parse_single_statement(Parser& p) {
 }
 
 ParseResult<Expression> parse_query_tail(Parser& p) {
-  VANTREL_ASSIGN_OR_RETURN(Expression query, parse_query_modifiers(p));
+  VANTREL_ASSIGN_OR_RETURN(Expression query, parse_select(p));
   return parse_set_operations(p, std::move(query));
 }
 

@@ -67,19 +67,6 @@ std::optional<Expression> parse_unpivot_column_group(Parser& p) {
   return std::nullopt;
 }
 
-bool grouping_sets_follow(const Parser& p) {
-  const Token* t = p.current();
-  const Token* n = p.peek(1);
-  return t && n && (t->token_type == T::Var || t->token_type == T::Identifier) &&
-         ascii_iequals(token_text(*t), "GROUPING") && ascii_iequals(token_text(*n), "SETS");
-}
-
-bool with_totals_follow(const Parser& p) {
-  const Token* n = p.peek(1);
-  return p.check(T::With) && n && (n->token_type == T::Var || n->token_type == T::Identifier) &&
-         ascii_iequals(token_text(*n), "TOTALS");
-}
-
 }  // namespace
 
 ParseResult<Expression> parse_pivot_body(Parser& p, Expression input) {
@@ -186,85 +173,6 @@ ParseResult<Expression> parse_unpivot_body(Parser& p, Expression input) {
 }
 
 // ---- GROUP BY / CLUSTER BY -----------------------------------------------------
-
-ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p) {
-  ast::GroupBy g;
-  bool modifier = false;
-  if (p.eat(T::All)) {
-    g.all = true;
-    modifier = true;
-  } else if (p.eat(T::Distinct)) {
-    g.all = false;
-    modifier = true;
-  }
-  bool elements = true;
-  if (modifier) {
-    switch (kind_at(p, 0)) {
-      case T::RParen: case T::Semicolon: case T::Except: case T::Fetch: case T::For: case T::Having:
-      case T::Intersect: case T::Limit: case T::Lock: case T::Offset: case T::Qualify: case T::Union:
-      case T::Where: case T::Window: case T::Order: case T::Eof:
-        return g;
-      default:
-        break;
-    }
-    if (p.check(T::With) && (next_is(p, 1, T::Rollup) || next_is(p, 1, T::Cube) || with_totals_follow(p)))
-      elements = false;
-  }
-  while (elements) {
-    Expression element;
-    if (grouping_sets_follow(p)) {
-      p.cursor += 2;
-      VANTREL_TRY(expect_token(p, T::LParen));
-      VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> sets, parse_grouping_set_list(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
-      element = function_node("GROUPING SETS", std::move(sets));
-    } else if (p.check(T::Cube) || p.check(T::Rollup)) {
-      std::string name = p.check(T::Cube) ? "CUBE" : "ROLLUP";
-      ++p.cursor;
-      VANTREL_TRY(expect_token(p, T::LParen));
-      std::vector<Expression> args;
-      if (!p.check(T::RParen)) {
-        VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
-      }
-      VANTREL_TRY(expect_token(p, T::RParen));
-      element = function_node(std::move(name), std::move(args));
-    } else {
-      VANTREL_ASSIGN_OR_RETURN(element, parse_expression_guarded(p));
-    }
-    if (p.is(DialectType::ClickHouse) && p.check(T::As) && !next_is(p, 1, T::LParen)) {
-      ++p.cursor;
-      VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
-      element = plain_alias(std::move(element), std::move(name));
-    }
-    g.expressions.push_back(std::move(element));
-    if (p.eat(T::Comma)) continue;
-    if (grouping_sets_follow(p) || p.check(T::Cube) || p.check(T::Rollup)) continue;
-    break;
-  }
-  if (p.check(T::With) && next_is(p, 1, T::Rollup)) {
-    p.cursor += 2;
-    g.expressions.push_back(Expression::make(K::Rollup, ast::Rollup{}));
-  } else if (p.check(T::With) && next_is(p, 1, T::Cube)) {
-    p.cursor += 2;
-    g.expressions.push_back(Expression::make(K::Cube, ast::Cube{}));
-  }
-  if (with_totals_follow(p)) {
-    p.cursor += 2;
-    g.totals = true;
-  }
-  return g;
-}
-
-ParseResult<std::vector<ast::Ordered>> parse_cluster_by_list(Parser& p) {
-  std::vector<ast::Ordered> items;
-  while (true) {
-    ast::Ordered item;
-    VANTREL_ASSIGN_OR_RETURN(item.this_, parse_expression_guarded(p));
-    read_sort_direction(p, item);
-    items.push_back(std::move(item));
-    if (!p.eat(T::Comma)) return items;
-  }
-}
 
 // ---- XMLTABLE / OPENJSON ------------------------------------------------------
 

@@ -34,8 +34,6 @@ ParseResult<Expression> parse_then_else_tail(Parser& p, Expression condition);
 
 ParseResult<Expression> parse_pivot_body(Parser& p, Expression input);
 ParseResult<Expression> parse_unpivot_body(Parser& p, Expression input);
-ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p);
-ParseResult<std::vector<ast::Ordered>> parse_cluster_by_list(Parser& p);
 ParseResult<std::optional<Expression>> parse_xmltable_args(Parser& p);
 ParseResult<Expression> parse_openjson_with_clause(Parser& p);
 ParseResult<std::vector<Expression>> parse_table_function_arguments(Parser& p);

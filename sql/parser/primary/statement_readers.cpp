@@ -24,44 +24,9 @@ bool check_word(const Parser& p, std::string_view word) {
   return t && (t->token_type == T::Var || t->token_type == T::Identifier) && ascii_iequals(token_text(*t), word);
 }
 
-// A chain of three or more AND operands regrouped pairwise, level by level,
-// so that its depth is about log2 of its length.
-Expression balance_and_chain(std::vector<Expression> items) {
-  while (items.size() > 1) {
-    std::vector<Expression> next;
-    for (std::size_t i = 0; i + 1 < items.size(); i += 2)
-      next.push_back(binary_node(K::And, std::move(items[i]), std::move(items[i + 1])));
-    if (items.size() % 2) next.push_back(std::move(items.back()));
-    items = std::move(next);
-  }
-  return std::move(items.front());
-}
-
 }  // namespace
 
 // ---- CONNECT BY -------------------------------------------------------------------
-
-ParseResult<Expression> parse_connect_by_conjunction(Parser& p) {
-  std::vector<Expression> items;
-  VANTREL_ASSIGN_OR_RETURN(Expression first, parse_connect_by_comparison(p));
-  items.push_back(std::move(first));
-  while (p.eat(T::And)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression next, parse_connect_by_comparison(p));
-    items.push_back(std::move(next));
-  }
-  if (items.size() == 2) return binary_node(K::And, std::move(items[0]), std::move(items[1]));
-  return balance_and_chain(std::move(items));
-}
-
-ParseResult<std::optional<Expression>> parse_connect_by_root_operand(Parser& p) {
-  using Out = std::optional<Expression>;
-  VANTREL_ASSIGN_OR_RETURN(auto value, parse_option_value_expression(p));
-  if (value) {
-    VANTREL_ASSIGN_OR_RETURN(Expression e, parse_postfix_access(p, std::move(*value)));
-    return Out{std::move(e)};
-  }
-  return parse_slice_or_comprehension(p);
-}
 
 // ---- GRANT / REVOKE -------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sql/parser/primary/tests/primary_fixture.h"
+#include "sql/parser/queries/clauses/query_clauses.h"
 
 namespace varilex::testing {
 namespace {

@@ -17,6 +17,28 @@
 
 namespace varilex {
 
+// ---- SELECT clauses -------------------------------------------------------------
+// One reader per clause, shared by SELECT and the FROM-first query. Each
+// gives nothing (nothing consumed) when its clause does not start here.
+
+ParseResult<std::optional<Expression>> parse_prewhere_clause(Parser& p);
+ParseResult<std::optional<ast::Where>> parse_where_clause(Parser& p);
+// START WITH and CONNECT BY, in either order.
+ParseResult<std::optional<ast::Connect>> parse_connect_by_clause(Parser& p);
+ParseResult<std::optional<ast::GroupBy>> parse_group_by_clause(Parser& p);
+// The elements after GROUP BY (cursor after BY).
+ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p);
+ParseResult<std::optional<ast::Having>> parse_having_clause(Parser& p);
+ParseResult<std::optional<ast::Qualify>> parse_qualify_clause(Parser& p);
+ParseResult<std::optional<std::vector<ast::NamedWindow>>> parse_window_clause(Parser& p);
+ParseResult<std::optional<ast::DistributeBy>> parse_distribute_by_clause(Parser& p);
+ParseResult<std::optional<ast::ClusterBy>> parse_cluster_by_clause(Parser& p);
+ParseResult<std::optional<ast::SortBy>> parse_sort_by_clause(Parser& p);
+// The items of CLUSTER BY: keys with ASC/DESC.
+ParseResult<std::vector<ast::Ordered>> parse_cluster_by_list(Parser& p);
+// (ORDER BY is parse_order_by_clause in grammar.h; LIMIT, OFFSET and FETCH
+// are parse_row_limit_clauses and parse_fetch_clause.)
+
 // ---- Window frames ------------------------------------------------------------
 
 struct FrameBound {

@@ -57,7 +57,7 @@ ParseResult<Expression> parse_query_operand(Parser& p, const QueryOperandForm& f
     if (p.check(T::From)) return parse_from_first_query(p);
     if (p.check(T::Values)) return parse_values_list(p, form.values_set_operations);
     if (p.check(T::With)) return parse_statement(p);
-    return parse_query_modifiers(p);
+    return parse_select(p);
   });
 }
 

@@ -39,7 +39,7 @@ ParseResult<Expression> parse_summarize(Parser& p) {
   if (p.check(T::String)) {
     VANTREL_ASSIGN_OR_RETURN(s.this_, guarded_primary(p));
   } else if (p.check(T::Select)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression query, parse_query_modifiers(p));
+    VANTREL_ASSIGN_OR_RETURN(Expression query, parse_select(p));
     VANTREL_ASSIGN_OR_RETURN(s.this_, parse_set_operations(p, std::move(query)));
   } else if (p.check(T::With)) {
     // The WITH reader takes the query after the CTEs with its set operations.
