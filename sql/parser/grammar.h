@@ -32,6 +32,10 @@ ParseResult<Expression> parse_unary(Parser& p);
 // The primary level: the IF forms, then the primary body.
 ParseResult<Expression> parse_primary(Parser& p);
 ParseResult<Expression> parse_primary_inner(Parser& p);
+// parse_primary under one depth unit and the stack-growth rule.
+inline ParseResult<Expression> guarded_primary(Parser& p) {
+  return guarded_step(p, [&] { return parse_primary(p); });
+}
 // The T-SQL IF statement forms (cursor after IF): a node, nothing, or an error.
 ParseResult<std::optional<Expression>> parse_tsql_if(Parser& p);
 // IF condition THEN value [ELSE value] (cursor after IF).

@@ -109,7 +109,7 @@ constexpr TypeSet kQuotedSet = make_set(kQuoted);
 
 bool is_word_token(const Token* t) { return t && t->token_type != T::Eof && !in(kQuotedSet, t->token_type); }
 
-bool is_name_token(T t) { return t == T::Identifier || t == T::Var; }
+bool is_word_type(T t) { return t == T::Identifier || t == T::Var; }
 
 }  // namespace
 
@@ -174,12 +174,12 @@ bool match_keyword(Parser& p, std::string_view word) {
 
 bool check_identifier_keyword(const Parser& p, std::string_view word) {
   const Token* t = p.current();
-  return t && is_name_token(t->token_type) && ascii_iequals(token_text(*t), word);
+  return t && is_word_type(t->token_type) && ascii_iequals(token_text(*t), word);
 }
 
 bool check_identifier_keyword_at(const Parser& p, std::size_t ahead, std::string_view word) {
   const Token* t = p.peek(ahead);
-  return t && is_name_token(t->token_type) && ascii_iequals(token_text(*t), word);
+  return t && is_word_type(t->token_type) && ascii_iequals(token_text(*t), word);
 }
 
 bool match_identifier_keyword(Parser& p, std::string_view word) {
@@ -233,7 +233,7 @@ bool token_starts_digit_name(const Parser& p) {
   const Token* t = p.current();
   const Token* n = p.peek(1);
   return p.is(DialectType::MySQL) && t && t->token_type == T::Number && n && n->span.start == t->span.end &&
-         is_name_token(n->token_type);
+         is_word_type(n->token_type);
 }
 
 SqlError expected_identifier_error(const Parser& p) {
@@ -414,7 +414,7 @@ bool check_percent_marker(const Parser& p) {
 
 std::optional<std::string> parse_option_hint_text(Parser& p) {
   const Token* t = p.current();
-  if (!t || !is_name_token(t->token_type) || !ascii_iequals(token_text(*t), "OPTION") || !p.check_next(T::LParen))
+  if (!t || !is_word_type(t->token_type) || !ascii_iequals(token_text(*t), "OPTION") || !p.check_next(T::LParen))
     return std::nullopt;
   p.cursor += 2;
   std::string text = "OPTION(";

@@ -120,6 +120,17 @@ struct Parser {
   }
 };
 
+// The kind of the token `ahead` of the cursor, or Eof past the end.
+inline TokenType kind_at(const Parser& p, std::size_t ahead = 0) {
+  const Token* tok = p.peek(ahead);
+  return tok ? tok->token_type : TokenType::Eof;
+}
+inline bool next_is(const Parser& p, std::size_t ahead, TokenType t) { return kind_at(p, ahead) == t && p.peek(ahead); }
+// An Identifier, QuotedIdentifier or Var token.
+inline bool is_name_token(TokenType t) {
+  return t == TokenType::Identifier || t == TokenType::QuotedIdentifier || t == TokenType::Var;
+}
+
 // ---- Construction ----------------------------------------------------------
 
 Parser new_parser(std::vector<OwnedToken> tokens, ParserOptions options);

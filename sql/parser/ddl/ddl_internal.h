@@ -9,6 +9,4 @@ namespace varilex::ddl_detail {
 using T = TokenType;
 using K = ExpressionKind;
 
-inline bool is_name_token(T t) { return t == T::Identifier || t == T::QuotedIdentifier || t == T::Var; }
-
 }  // namespace varilex::ddl_detail

@@ -20,17 +20,7 @@ namespace varilex::expr_detail {
 using T = TokenType;
 using K = ExpressionKind;
 
-// The kind of the token `ahead` of the cursor; Eof past the end.
-inline T kind_at(const Parser& p, std::size_t ahead = 0) {
-  const Token* t = p.peek(ahead);
-  return t ? t->token_type : T::Eof;
-}
-inline bool next_is(const Parser& p, std::size_t ahead, T t) {
-  const Token* tok = p.peek(ahead);
-  return tok && tok->token_type == t;
-}
 inline bool is_word_token(T t) { return t == T::Identifier || t == T::Var; }
-inline bool is_name_token(T t) { return t == T::Identifier || t == T::QuotedIdentifier || t == T::Var; }
 inline std::string_view text_at(const Parser& p, std::size_t ahead = 0) {
   const Token* t = p.peek(ahead);
   return t ? token_text(*t) : std::string_view();
@@ -58,10 +48,6 @@ inline Expression cast_node(K kind, Expression value, ast::DataType to, bool dou
 // A full expression under the stack-growth rule, without a depth unit.
 inline ParseResult<Expression> grown_expression(Parser& p) {
   return vantrel::with_stack_growth([&] { return parse_expression(p); });
-}
-// One primary under a depth unit and the stack-growth rule.
-inline ParseResult<Expression> guarded_primary(Parser& p) {
-  return guarded_step(p, [&] { return parse_primary(p); });
 }
 // A full expression under a depth unit and the stack-growth rule.
 inline ParseResult<Expression> guarded_expression(Parser& p) {

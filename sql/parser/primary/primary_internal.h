@@ -19,22 +19,8 @@ namespace varilex::primary_detail {
 using T = TokenType;
 using K = ExpressionKind;
 
-// parse_primary under one depth unit and the stack-growth rule.
-inline ParseResult<Expression> guarded_primary(Parser& p) {
-  return guarded_step(p, [&] { return parse_primary(p); });
-}
 
-inline bool is_name_token(T t) { return t == T::Identifier || t == T::QuotedIdentifier || t == T::Var; }
 inline bool current_is(const Parser& p, T t) { return p.check(t); }
-inline bool next_is(const Parser& p, std::size_t ahead, T t) {
-  const Token* tok = p.peek(ahead);
-  return tok && tok->token_type == t;
-}
-// The kind of the token `ahead` of the cursor, or Eof past the end.
-inline T kind_at(const Parser& p, std::size_t ahead) {
-  const Token* tok = p.peek(ahead);
-  return tok ? tok->token_type : T::Eof;
-}
 inline bool is_string_kind(T t) {
   switch (t) {
     case T::String: case T::DollarString: case T::TripleDoubleQuotedString: case T::TripleSingleQuotedString:

@@ -13,7 +13,6 @@
 namespace varilex::special_detail {
 
 using calls_detail::K;
-using calls_detail::kind_at;
 using calls_detail::T;
 
 // The spellings of the call's name as the frame hands them over.

@@ -13,15 +13,6 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-bool next_is(const Parser& p, std::size_t ahead, T t) {
-  const Token* tok = p.peek(ahead);
-  return tok && tok->token_type == t;
-}
-
-T kind_at(const Parser& p, std::size_t ahead) {
-  const Token* tok = p.peek(ahead);
-  return tok ? tok->token_type : T::Eof;
-}
 
 bool grouping_sets_follow(const Parser& p) {
   const Token* t = p.current();

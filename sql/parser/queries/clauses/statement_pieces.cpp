@@ -17,10 +17,6 @@ using K = ExpressionKind;
 
 Expression name_node(std::string name) { return identifier_node(bare_identifier(std::move(name))); }
 
-ParseResult<Expression> guarded_primary(Parser& p) {
-  return guarded_step(p, [&] { return parse_primary(p); });
-}
-
 // Word tokens of a transaction mode.
 bool mode_word(const Parser& p) {
   const Token* t = p.current();

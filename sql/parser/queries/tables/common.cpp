@@ -12,8 +12,4 @@ ParseResult<std::optional<ast::Identifier>> read_offset_alias(Parser& p) {
   return std::optional<ast::Identifier>{identifier_from_token(tok, false)};
 }
 
-ParseResult<Expression> guarded_primary(Parser& p) {
-  return guarded_step(p, [&] { return parse_primary(p); });
-}
-
 }  // namespace varilex::queries::tables_detail

@@ -80,7 +80,6 @@ ParseResult<Expression> parse_pivot_statement(Parser& p, bool unpivot);
 namespace tables_detail {
 
 // parse_primary under one depth unit and the stack-growth rule.
-ParseResult<Expression> guarded_primary(Parser& p);
 // Alias node of `value` named `name` with every other field at its default.
 
 }  // namespace tables_detail
