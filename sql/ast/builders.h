@@ -18,6 +18,10 @@ inline ast::Identifier bare_identifier(std::string name) {
   return id;
 }
 
+inline Expression identifier_node(ast::Identifier id) {
+  return Expression::make(ExpressionKind::Identifier, std::move(id));
+}
+
 inline Expression column_node(ast::Identifier name, std::optional<ast::Identifier> table = std::nullopt) {
   ast::Column c;
   c.name = std::move(name);

@@ -122,6 +122,14 @@ ParseResult<Expression> parse_next_value_for(Parser& p);
 // A dotted table name as a Table node; nothing when no name starts here.
 ParseResult<std::optional<Expression>> parse_dotted_table_name(Parser& p);
 
+// An option value, a name read as a column; nothing when none.
+ParseResult<std::optional<Expression>> parse_option_value_expression(Parser& p);
+// Subscript, dotted fields, qualified star, model attribute, "::" and the
+// Teradata FORMAT phrase after a light operand.
+ParseResult<Expression> parse_postfix_access(Parser& p, Expression operand);
+// The span of a name, a column or a dotted chain over one; nothing otherwise.
+std::optional<Span> expression_name_parts(const Expression& e);
+
 // Call parser.
 ParseResult<Expression> parse_name_or_call(Parser& p);
 // After "(" of a call whose name is consumed: the arguments, ")" and the node.
@@ -166,6 +174,9 @@ ParseResult<Expression> parse_values_list(Parser& p, bool set_operations);
 // A String, BitString, HexString, ByteString, NationalString, RawString or
 // HeredocString token as its Literal (consumed); nothing for any other token.
 std::optional<Expression> take_string_literal(Parser& p);
+// name ( column definitions ) as a Schema; `name` unchanged without "(" or
+// before a parenthesised query.
+ParseResult<std::optional<Expression>> parse_column_def_list(Parser& p, std::optional<Expression> name);
 // One column definition as a ColumnDef; nothing when no name starts here.
 ParseResult<std::optional<Expression>> parse_column_definition(Parser& p);
 // The declarations inside XMLNAMESPACES( ... ) as one Tuple; nothing when none.

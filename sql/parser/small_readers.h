@@ -40,23 +40,9 @@ struct SetOperationTail {
 SetOperationTail take_set_operation_tail(Expression& query);
 ParseResult<std::optional<Expression>> parse_query_or_expression_body(Parser& p);
 
-// Option lists of CREATE statements: NAME = 'value' as (key, value).
-std::optional<std::pair<std::string, std::string>> option_pair_from_equality(const Expression& e);
 
-// Index key parts inside "(" ... ")".
-ParseResult<std::vector<ast::IndexKeyPart>> parse_index_key_parts(Parser& p);
 
-// OPTIONS (...) and PARTITION BY ... of CREATE TABLE.
-ParseResult<std::optional<Expression>> parse_options_property(Parser& p);
-std::optional<Expression> parse_partition_by_property(Parser& p);
 
-// Teradata: WITH [NO] DATA [AND [NO] STATISTICS] and the index list.
-struct TeradataTableTail {
-  std::optional<bool> with_data;
-  std::optional<bool> with_statistics;
-  std::vector<ast::TeradataIndex> indexes;
-};
-TeradataTableTail parse_teradata_table_tail(Parser& p);
 
 // Raw clause text.
 std::string join_option_token_texts(std::vector<std::pair<std::string, TokenType>> tokens);

@@ -109,7 +109,6 @@ constexpr TypeSet kQuotedSet = make_set(kQuoted);
 
 bool is_word_token(const Token* t) { return t && t->token_type != T::Eof && !in(kQuotedSet, t->token_type); }
 
-bool is_word_type(T t) { return t == T::Identifier || t == T::Var; }
 
 }  // namespace
 

@@ -76,8 +76,6 @@ Identifier identifier_from_token(const OwnedToken& token, bool quoted) {
   return id;
 }
 
-Expression identifier_node(Identifier id) { return Expression::make(ExpressionKind::Identifier, std::move(id)); }
-
 ParseResult<std::optional<Expression>> take_identifier(Parser& p) {
   const Token* t = p.current();
   if (!t) return std::optional<Expression>{};

@@ -13,7 +13,6 @@
 namespace varilex {
 
 ast::Identifier identifier_from_token(const OwnedToken& token, bool quoted);
-Expression identifier_node(ast::Identifier id);
 // An Identifier, QuotedIdentifier, Var or String token as an Identifier node.
 ParseResult<std::optional<Expression>> take_identifier(Parser& p);
 // Runs `read` (returning ParseResult<std::string>) and gives the name the span

@@ -126,6 +126,8 @@ inline TokenType kind_at(const Parser& p, std::size_t ahead = 0) {
   return tok ? tok->token_type : TokenType::Eof;
 }
 inline bool next_is(const Parser& p, std::size_t ahead, TokenType t) { return kind_at(p, ahead) == t && p.peek(ahead); }
+// An Identifier or Var token: a plain word.
+inline bool is_word_type(TokenType t) { return t == TokenType::Identifier || t == TokenType::Var; }
 // An Identifier, QuotedIdentifier or Var token.
 inline bool is_name_token(TokenType t) {
   return t == TokenType::Identifier || t == TokenType::QuotedIdentifier || t == TokenType::Var;

@@ -37,4 +37,8 @@ bool check_next_identifier_keyword(const Parser& p, std::string_view word);
 // after a part ends it).
 ParseResult<std::vector<ast::Identifier>> parse_dotted_name_parts(Parser& p);
 
+// "Unsupported syntax: statement WORD" at the statement's first token, for
+// statement kinds whose parser is not part of the library yet.
+SqlError unsupported_statement(const Parser& p);
+
 }  // namespace varilex

@@ -80,7 +80,6 @@ ParseResult<ast::DateTimeField> parse_date_time_field(Parser& p);
 Expression date_part_to_var(Expression e);
 // Identifier or unqualified column as a Var; anything else unchanged.
 Expression bare_name_to_var(Expression e);
-ParseResult<Expression> parse_drop_procedure(Parser& p);
 std::optional<std::string> parse_join_hint(Parser& p);
 Expression normalize_tsql_date_part(Expression e);
 std::optional<ast::IntervalUnit> interval_unit_of_expression(const Expression& e);

@@ -132,33 +132,6 @@ Expression bare_name_to_var(Expression e) {
 
 // ---- DROP PROCEDURE and join hints ------------------------------------------------------------
 
-ParseResult<Expression> parse_drop_procedure(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Procedure));
-  ast::DropProcedure d;
-  if (p.check(T::If) && next_is(p, 1, T::Exists)) {
-    p.cursor += 2;
-    d.if_exists = true;
-  }
-  VANTREL_ASSIGN_OR_RETURN(d.name, parse_qualified_name(p));
-  if (p.eat(T::LParen)) {
-    std::vector<ast::DataType> types;
-    if (!p.check(T::RParen)) {
-      while (true) {
-        VANTREL_ASSIGN_OR_RETURN(ast::DataType t, parse_data_type(p));
-        types.push_back(std::move(t));
-        if (!p.eat(T::Comma)) break;
-      }
-    }
-    VANTREL_TRY(expect_token(p, T::RParen));
-    d.parameters = std::move(types);
-  }
-  if (p.eat(T::Cascade))
-    d.cascade = true;
-  else
-    p.eat(T::Restrict);
-  return Expression::make(K::DropProcedure, std::move(d));
-}
-
 std::optional<std::string> parse_join_hint(Parser& p) {
   for (std::string_view hint : {"LOOP", "HASH", "REMOTE"}) {
     if (check_identifier_keyword_at(p, 0, hint)) {

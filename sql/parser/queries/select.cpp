@@ -4,7 +4,6 @@
 #include <string>
 
 #include "sql/ast/node_ops.h"
-#include "sql/parser/clauses.h"
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"

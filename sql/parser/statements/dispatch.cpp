@@ -9,6 +9,9 @@
 // than being read into a partial tree.
 #include <string>
 
+#include "sql/parser/admin/admin.h"
+#include "sql/parser/ddl/ddl.h"
+#include "sql/parser/dml/dml.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"

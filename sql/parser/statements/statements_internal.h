@@ -10,9 +10,6 @@
 
 namespace varilex::statement_detail {
 
-// "Unsupported syntax: statement WORD" at the statement's first token, for
-// statement kinds whose parser is not part of the library yet.
-SqlError unsupported_statement(const Parser& p);
 
 // An optimizer-hint token followed by any statement (cursor on the hint).
 ParseResult<Expression> parse_hinted_statement(Parser& p);
@@ -24,13 +21,6 @@ ParseResult<Expression> parse_expression_statement(Parser& p);
 // The parenthesis variant: an expression from "(" with an optional AS alias.
 ParseResult<Expression> parse_parenthesized_expression_statement(Parser& p);
 
-// Snowflake UNDROP (cursor on the word), Teradata DATABASE name (cursor on
-// DATABASE), and the bare END (cursor on END).
-ParseResult<Expression> parse_undrop(Parser& p);
-ParseResult<Expression> parse_database_statement(Parser& p);
-ParseResult<Expression> parse_end_command(Parser& p);
-// REPLACE at the cursor: the raw ClickHouse form and the REPLACE(...) call.
-ParseResult<Expression> parse_replace_statement(Parser& p);
 
 // The source text of the keyword token at `index` as written.
 std::string keyword_source_text(const Parser& p, std::size_t index);

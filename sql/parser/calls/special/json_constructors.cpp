@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "sql/parser/calls/special/special_internal.h"
-#include "sql/parser/clauses.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/expressions/expressions.h"
 

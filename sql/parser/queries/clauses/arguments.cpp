@@ -44,4 +44,14 @@ ParseResult<std::vector<Expression>> parse_argument_list(Parser& p) {
   return args;
 }
 
+
+ParseResult<std::vector<Expression>> parse_parenthesized_arguments(Parser& p) {
+  VANTREL_TRY(expect_token(p, T::LParen));
+  std::vector<Expression> args;
+  if (!p.check(T::RParen)) {
+    VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return args;
+}
 }  // namespace varilex

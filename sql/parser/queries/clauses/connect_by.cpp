@@ -1,7 +1,6 @@
 // Hierarchical queries: START WITH and CONNECT BY [NOCYCLE], the condition
 // with its PRIOR and CONNECT_BY_ROOT operands.
 #include "sql/ast/builders.h"
-#include "sql/parser/clauses.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"

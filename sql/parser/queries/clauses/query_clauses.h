@@ -39,6 +39,20 @@ ParseResult<std::vector<ast::Ordered>> parse_cluster_by_list(Parser& p);
 // (ORDER BY is parse_order_by_clause in grammar.h; LIMIT, OFFSET and FETCH
 // are parse_row_limit_clauses and parse_fetch_clause.)
 
+ParseResult<std::optional<Expression>> parse_optional_where(Parser& p);
+
+ParseResult<std::vector<Expression>> parse_parenthesized_arguments(Parser& p);
+
+// ---- Window definitions and CONNECT BY pieces ----------------------------------
+
+// A function call with its arguments read loosely, keeping an OVER window;
+// a niladic name without parentheses; nothing when no call starts here.
+ParseResult<std::optional<Expression>> parse_simple_function_call(Parser& p);
+ParseResult<Expression> parse_window_specification(Parser& p);
+ParseResult<std::vector<ast::NamedWindow>> parse_named_windows(Parser& p);
+// One comparison of a CONNECT BY condition.
+ParseResult<Expression> parse_connect_by_comparison(Parser& p);
+
 // ---- Window frames ------------------------------------------------------------
 
 struct FrameBound {
@@ -120,34 +134,5 @@ bool starts_bigquery_set_operation(const Parser& p);
 
 // ---- Statement pieces ------------------------------------------------------------------
 
-// SUMMARIZE [TABLE] what (cursor after SUMMARIZE).
-ParseResult<Expression> parse_summarize(Parser& p);
-// USE [kind] name (cursor on USE).
-ParseResult<Expression> parse_use_statement(Parser& p);
-// START TRANSACTION [modes] (cursor on START).
-ParseResult<Expression> parse_start_transaction(Parser& p);
-// [WITH] SERDEPROPERTIES (...); nothing (cursor unchanged) when absent.
-ParseResult<std::optional<Expression>> parse_serde_properties(Parser& p);
-// [DELTA] STATISTICS [...] (cursor after COMPUTE); nothing (cursor back
-// after COMPUTE) when STATISTICS does not follow.
-ParseResult<std::optional<Expression>> parse_compute_statistics(Parser& p);
-// WITH ( PARTITIONS (...) | hints ) of TRUNCATE; nothing when absent.
-ParseResult<std::optional<Expression>> parse_truncate_with_options(Parser& p);
-// Column names with options and table constraints, without types (cursor
-// after "("; the ")" is the caller's).
-struct UntypedColumns {
-  std::vector<ast::ColumnDef> columns;
-  std::vector<Expression> constraints;
-};
-ParseResult<UntypedColumns> parse_untyped_column_list(Parser& p);
-// CLUSTER BY a, b inside a table body; nothing (cursor unchanged) when the
-// clause is not a plain name list.
-ParseResult<std::optional<Expression>> parse_cluster_by_columns(Parser& p);
-// Index key parts that are plain names become a column list.
-struct IndexKeys {
-  std::vector<ast::IndexKeyPart> parts;
-  std::vector<ast::Identifier> columns;
-};
-IndexKeys simplify_index_key_parts(std::vector<ast::IndexKeyPart> parts);
 
 }  // namespace varilex

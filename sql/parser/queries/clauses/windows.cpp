@@ -1,7 +1,6 @@
 // Window definitions: the WINDOW clause of a query, window specifications and
 // a simple call with the OVER window it may carry.
 #include "sql/ast/builders.h"
-#include "sql/parser/clauses.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
