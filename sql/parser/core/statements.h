@@ -3,7 +3,9 @@
 // a BEGIN name ... END name block.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sql/ast/records.h"
@@ -40,5 +42,12 @@ ParseResult<std::vector<ast::Identifier>> parse_dotted_name_parts(Parser& p);
 // "Unsupported syntax: statement WORD" at the statement's first token, for
 // statement kinds whose parser is not part of the library yet.
 SqlError unsupported_statement(const Parser& p);
+
+// Clause text kept as text (options, parenthesised lists, quoted names).
+std::string join_option_token_texts(std::vector<std::pair<std::string, TokenType>> tokens);
+void append_parenthesized_token_text(Parser& p, std::string& out);
+std::string quote_identifier_for_text(const ast::Identifier& id);
+// s.t.a.b for a Dot chain over a column; empty for other kinds.
+std::string dotted_name_text(const Expression& e);
 
 }  // namespace varilex

@@ -10,7 +10,7 @@
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
-#include "sql/parser/small_readers.h"
+#include "sql/parser/queries/query_readers.h"
 #include "sql/parser/core/statements.h"
 
 namespace varilex {
@@ -670,6 +670,18 @@ ParseResult<std::vector<Expression>> parse_settings_list(Parser& p) { return par
 
 ParseResult<std::optional<Expression>> parse_query_or_expression(Parser& p) {
   return guarded_step(p, [&] { return parse_query_or_expression_body(p); });
+}
+
+ParseResult<std::optional<Expression>> parse_query_or_expression_body(Parser& p) {
+  if (p.check(T::Select)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression q, parse_select(p));
+    VANTREL_ASSIGN_OR_RETURN(q, parse_set_operations(p, std::move(q)));
+    return std::optional<Expression>{std::move(q)};
+  }
+  std::size_t start = p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(auto e, parse_disjunction(p));
+  if (!e) p.cursor = start;
+  return e;
 }
 
 }  // namespace varilex

@@ -7,7 +7,7 @@
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/queries_internal.h"
-#include "sql/parser/small_readers.h"
+#include "sql/parser/queries/query_readers.h"
 #include "sql/parser/core/statements.h"
 
 namespace varilex {
@@ -485,6 +485,31 @@ ParseResult<Expression> parse_with_clause(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(with.search, parse_search_cycle_clause(p));
   VANTREL_ASSIGN_OR_RETURN(Expression body, parse_statement(p));
   return attach_with(p, std::move(body), std::move(with));
+}
+
+SetOperationTail take_set_operation_tail(Expression& query) {
+  SetOperationTail tail;
+  auto* select = query.get_if<ast::Select>();
+  if (!select || !query.is(K::Select)) return tail;
+  tail.order_by = std::move(select->order_by);
+  select->order_by.reset();
+  if (select->limit) {
+    ast::Limit& l = *select->limit;
+    if (l.percent || !l.comments.empty())
+      tail.limit = Expression::make(K::Limit, std::move(l));
+    else
+      tail.limit = std::move(l.this_);
+    select->limit.reset();
+  }
+  if (select->offset) {
+    ast::Offset& o = *select->offset;
+    if (o.rows.has_value())
+      tail.offset = Expression::make(K::Offset, std::move(o));
+    else
+      tail.offset = std::move(o.this_);
+    select->offset.reset();
+  }
+  return tail;
 }
 
 }  // namespace varilex

@@ -7,7 +7,7 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/core/names.h"
-#include "sql/parser/small_readers.h"
+#include "sql/parser/queries/query_readers.h"
 #include "sql/parser/core/tests/sql_fixture.h"
 
 namespace varilex {

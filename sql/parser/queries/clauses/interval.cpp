@@ -9,7 +9,7 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
-#include "sql/parser/small_readers.h"
+#include "sql/parser/queries/query_readers.h"
 
 namespace varilex {
 

@@ -1,6 +1,8 @@
 // ORDER BY and the ordering items it shares with SORT BY, window bodies and
 // aggregate calls: the key, ASC/DESC, NULLS FIRST/LAST and ClickHouse WITH FILL.
 #include "sql/ast/builders.h"
+#include "sql/ast/display.h"
+#include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
@@ -105,6 +107,31 @@ ParseResult<std::optional<Expression>> parse_order_by(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(std::optional<ast::OrderBy> ob, parse_order_by_clause(p));
   if (!ob) return std::optional<Expression>{};
   return std::optional<Expression>{Expression::make(K::OrderBy, std::move(*ob))};
+}
+
+ParseResult<Expression> parse_collate_suffix(Parser& p, Expression e) {
+  if (!p.is(DialectType::ClickHouse)) return e;
+  const Token* t = p.current();
+  bool collate = t && (t->token_type == T::Collate ||
+                       (is_word_type(t->token_type) && ascii_iequals(token_text(*t), "collate")));
+  if (!collate) return e;
+  ++p.cursor;
+  const Token* n = p.current();
+  std::string name;
+  if (n && (n->token_type == T::Identifier || n->token_type == T::QuotedIdentifier || n->token_type == T::Var)) {
+    name = std::string(token_text(*n));
+  } else if (n && n->token_type == T::String) {
+    name = quoted(token_text(*n), '\'');
+  } else if (n && token_can_be_identifier(p)) {
+    name = std::string(token_text(*n));
+  } else {
+    return vantrel::make_err(make_parse_error(p, "Expected collation after COLLATE"));
+  }
+  ++p.cursor;
+  std::string text = ast::fmt_expression(e);
+  text += " COLLATE ";
+  text += name;
+  return Expression::make(K::Raw, ast::Raw{std::move(text)});
 }
 
 }  // namespace varilex

@@ -3,7 +3,7 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/queries_internal.h"
-#include "sql/parser/small_readers.h"
+#include "sql/parser/queries/query_readers.h"
 #include "sql/parser/core/statements.h"
 
 namespace varilex {

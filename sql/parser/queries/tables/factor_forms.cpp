@@ -7,7 +7,7 @@
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/queries/tables/tables_internal.h"
-#include "sql/parser/small_readers.h"
+#include "sql/parser/queries/query_readers.h"
 #include "sql/parser/core/statements.h"
 
 namespace varilex::queries {

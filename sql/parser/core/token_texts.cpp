@@ -13,6 +13,7 @@ namespace varilex {
 namespace {
 
 using T = TokenType;
+using K = ExpressionKind;
 using Item = std::pair<std::string, TokenType>;
 
 bool literal_kind(T t) { return t == T::String || t == T::Number || t == T::True || t == T::False; }
@@ -110,6 +111,67 @@ ParseResult<Expression> parse_command_statement(Parser& p) {
     items.emplace_back(std::move(text), t.token_type);
   }
   return Expression::make(ExpressionKind::Command, ast::Command{join_identifier_texts(items)});
+}
+
+std::string join_option_token_texts(std::vector<std::pair<std::string, TokenType>> tokens) {
+  std::string out;
+  std::optional<T> prev;
+  for (auto& [text, kind] : tokens) {
+    bool prev_glues = prev && (*prev == T::LParen || *prev == T::Dot || *prev == T::Eq);
+    bool this_glues = kind == T::LParen || kind == T::RParen || kind == T::Comma || kind == T::Dot || kind == T::Eq;
+    if (!out.empty() && !prev_glues && !this_glues) out += ' ';
+    out += text;
+    prev = kind;
+  }
+  return out;
+}
+
+void append_parenthesized_token_text(Parser& p, std::string& out) {
+  if (!p.check(T::LParen)) return;
+  ++p.cursor;
+  out += '(';
+  int depth = 1;
+  const Token* prev = nullptr;
+  while (!p.at_end() && depth > 0) {
+    const Token& t = p.tokens[p.cursor++];
+    if (t.token_type == T::LParen) {
+      ++depth;
+    } else if (t.token_type == T::RParen && --depth == 0) {
+      break;
+    }
+    // One blank after a comma, and wherever the source had a gap, so that
+    // "(x int)" keeps its two words apart.
+    if (prev && (prev->token_type == T::Comma || t.span.start > prev->span.end || t.span.line != prev->span.line))
+      out += ' ';
+    if (t.token_type == T::String)
+      append_quoted(out, token_text(t), '\'');
+    else
+      out += token_text(t);
+    prev = &t;
+  }
+  out += ')';
+}
+
+std::string quote_identifier_for_text(const ast::Identifier& id) {
+  bool space = false;
+  for (std::size_t i = 0; i < id.name.size() && !space;) {
+    std::size_t j = i + 1;
+    while (j < id.name.size() && (static_cast<unsigned char>(id.name[j]) & 0xC0) == 0x80) ++j;
+    space = trim_unicode_whitespace(std::string_view(id.name).substr(i, j - i)).empty();
+    i = j;
+  }
+  if (!id.quoted && !space) return id.name;
+  // A backquote inside the name is doubled so that the text reads back.
+  return quoted(id.name, '`');
+}
+
+std::string dotted_name_text(const Expression& e) {
+  if (const auto* c = e.get_if<ast::Column>()) return c->table ? c->table->name + "." + c->name.name : c->name.name;
+  if (e.is(K::Dot)) {
+    const auto& d = e.as<ast::DotAccess>();
+    return dotted_name_text(d.this_) + "." + d.field.name;
+  }
+  return {};
 }
 
 }  // namespace varilex

@@ -1,7 +1,6 @@
-// Small readers and builders the query, DML and DDL parsers call: VALUES
-// lists, interval unit names, query tails, call and alias nodes, option
-// pairs, index key parts, table properties, the Teradata CREATE TABLE tail,
-// raw clause text, the ClickHouse COLLATE suffix and dotted name text.
+// Readers of the query parser that other folders call: VALUES lists,
+// interval unit names, the ClickHouse SETTINGS/FORMAT tail, the tail lifted
+// off a set operation, a query or expression operand and COLLATE.
 #pragma once
 
 #include <optional>
@@ -44,15 +43,9 @@ ParseResult<std::optional<Expression>> parse_query_or_expression_body(Parser& p)
 
 
 
-// Raw clause text.
-std::string join_option_token_texts(std::vector<std::pair<std::string, TokenType>> tokens);
-void append_parenthesized_token_text(Parser& p, std::string& out);
-std::string quote_identifier_for_text(const ast::Identifier& id);
 
 // ClickHouse ORDER BY x DESC COLLATE 'de'.
 ParseResult<Expression> parse_collate_suffix(Parser& p, Expression e);
 
-// s.t.a.b for a Dot chain over a column; empty for other kinds.
-std::string dotted_name_text(const Expression& e);
 
 }  // namespace varilex
