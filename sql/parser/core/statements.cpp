@@ -10,7 +10,7 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/quoted_text.h"
-#include "sql/parser/statements/statements_internal.h"
+#include "sql/parser/core/statement_forms.h"
 
 namespace varilex {
 

@@ -6,7 +6,7 @@
 
 #include "sql/parser/grammar.h"
 #include "sql/parser/core/statements.h"
-#include "sql/parser/statements/tests/statement_fixture.h"
+#include "sql/parser/core/tests/statement_fixture.h"
 #include "sql/parser/core/tests/token_fixture.h"
 
 namespace varilex {

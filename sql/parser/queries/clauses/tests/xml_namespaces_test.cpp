@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sql/parser/grammar.h"
-#include "sql/parser/statements/tests/statement_fixture.h"
+#include "sql/parser/core/tests/statement_fixture.h"
 
 namespace varilex {
 namespace {

@@ -2,7 +2,7 @@
 // string-like literal token, and the XMLNAMESPACES declarations of XMLTABLE.
 #include "sql/parser/grammar.h"
 #include "sql/parser/core/names.h"
-#include "sql/parser/statements/statements_internal.h"
+#include "sql/parser/core/statement_forms.h"
 
 namespace varilex {
 

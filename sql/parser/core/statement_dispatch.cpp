@@ -17,7 +17,7 @@
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/core/statements.h"
-#include "sql/parser/statements/statements_internal.h"
+#include "sql/parser/core/statement_forms.h"
 
 namespace varilex {
 

@@ -8,7 +8,7 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/core/statements.h"
-#include "sql/parser/statements/statements_internal.h"
+#include "sql/parser/core/statement_forms.h"
 
 namespace varilex::statement_detail {
 
