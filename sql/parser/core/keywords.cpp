@@ -454,4 +454,17 @@ std::optional<std::string> parse_option_hint_text(Parser& p) {
   return text;
 }
 
+bool token_can_be_column_keyword(const Parser& p) {
+  const Token* t = p.current();
+  if (!t) return false;
+  switch (t->token_type) {
+    case T::All: case T::Full: case T::If: case T::Left: case T::Next: case T::Only: case T::Outer: case T::Right:
+      return true;
+    case T::Eof:
+      return false;
+    default:
+      return token_can_be_alias(p);
+  }
+}
+
 }  // namespace varilex

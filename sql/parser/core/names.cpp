@@ -513,4 +513,19 @@ ParseResult<std::optional<Expression>> parse_dotted_reference(Parser& p) {
   return std::optional<Expression>{Expression::make(ExpressionKind::Table, std::move(ref))};
 }
 
+std::string quoted_identifier_text(const Parser& p, const OwnedToken& token) {
+  if (token.token_type != TokenType::QuotedIdentifier) return token.text;
+  if (p.source) {
+    std::string text = source_text_slice(p.source, token.span.start, token.span.end, token.span.unit);
+    if (!text.empty()) return text;
+  }
+  std::string out = "\"";
+  for (char c : token.text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
 }  // namespace varilex

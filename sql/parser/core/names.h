@@ -30,6 +30,8 @@ struct QueryParameter {
 ParseResult<std::optional<QueryParameter>> parse_clickhouse_query_parameter_parts(Parser& p);
 ParseResult<std::optional<Expression>> parse_clickhouse_query_parameter(Parser& p);
 
+// The name as written, quotes included, for a quoted identifier token.
+std::string quoted_identifier_text(const Parser& p, const OwnedToken& token);
 ParseResult<ast::Identifier> expect_identifier_or_number(Parser& p);
 ParseResult<ast::Identifier> parse_identifier(Parser& p);
 ParseResult<ast::Identifier> expect_alias_name(Parser& p);

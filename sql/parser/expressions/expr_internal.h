@@ -45,6 +45,19 @@ inline Expression cast_node(K kind, Expression value, ast::DataType to, bool dou
   return Expression::make(kind, std::move(c));
 }
 
+inline Expression name_parts_expression(std::vector<ast::Identifier> parts) {
+  if (parts.size() == 1) return column_node(std::move(parts[0]));
+  if (parts.size() == 2) return column_node(std::move(parts[1]), std::move(parts[0]));
+  Expression e = Expression::make(K::Identifier, std::move(parts[0]));
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    ast::DotAccess d;
+    d.this_ = std::move(e);
+    d.field = std::move(parts[i]);
+    e = Expression::make(K::Dot, std::move(d));
+  }
+  return e;
+}
+
 // A full expression under the stack-growth rule, without a depth unit.
 inline ParseResult<Expression> grown_expression(Parser& p) {
   return vantrel::with_stack_growth([&] { return parse_expression(p); });

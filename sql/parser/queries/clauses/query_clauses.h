@@ -122,8 +122,6 @@ std::optional<Expression> parse_primary_guarded(Parser& p);
 // A Var token as a Var node, a Placeholder or Parameter token as a
 // placeholder; nothing (nothing consumed) otherwise.
 std::optional<Expression> take_var_token(Parser& p);
-// The name as written, quotes included, for a quoted identifier token.
-std::string quoted_identifier_text(const Parser& p, const OwnedToken& token);
 // COLUMNS [(] JSON table columns [)] as a JSONSchema, under one depth unit;
 // nothing (nothing consumed) without the word COLUMNS.
 ParseResult<std::optional<Expression>> parse_columns_clause(Parser& p);
