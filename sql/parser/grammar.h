@@ -1,8 +1,6 @@
-// The grammar entries that the parser core calls but that belong to the
-// expression, query and statement parsers built on top of it. Until a
-// parser's folder joins the build, its entries have small bodies in
-// provisional/ that cover what the core needs and refuse everything else with
-// a parse error naming the construct (see CMakeLists.txt).
+// The grammar entries that one parser folder calls and another owns: the
+// expression levels, the primary, calls, queries and the statement readers.
+// Each has exactly one strong definition, in its owning folder.
 #pragma once
 
 #include <optional>

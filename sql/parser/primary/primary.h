@@ -45,14 +45,6 @@ ParseResult<std::optional<Expression>> parse_simple_predicate(Parser& p);
 ParseResult<Expression> parse_in_predicate(Parser& p, std::optional<Expression> operand);
 ParseResult<Expression> parse_is_predicate(Parser& p, std::optional<Expression> operand);
 
-// ---- Small statement readers -----------------------------------------------
-
-// The AND level of a CONNECT BY condition, regrouped into a balanced tree.
-ParseResult<Expression> parse_connect_by_conjunction(Parser& p);
-// The operand after CONNECT_BY_ROOT when no "(" follows; nothing when none.
-ParseResult<std::optional<Expression>> parse_connect_by_root_operand(Parser& p);
-
-
 // ---- Token look-ahead and text from tokens ---------------------------------
 
 std::string previous_token_text(const Parser& p);

@@ -1,9 +1,7 @@
-// Query clauses and the small query readers: window frame bounds, INTERVAL
-// values, row locks and FOR XML/JSON, the CONNECT BY condition, call argument
-// lists, the depth-guarded fall-back primary, and the little statement
-// pieces (SUMMARIZE, USE, START TRANSACTION, SERDEPROPERTIES, COMPUTE
-// STATISTICS, TRUNCATE ... WITH, untyped column lists, CLUSTER BY columns).
-// The entries that the core calls through grammar.h are defined here too.
+// Query clauses, one reader per clause, and the small query readers: window
+// definitions and frame bounds, INTERVAL values, row locks and FOR XML/JSON,
+// the CONNECT BY condition, call argument lists and the depth-guarded
+// fall-back primary. Entries other folders call are declared in grammar.h.
 #pragma once
 
 #include <optional>
@@ -52,6 +50,10 @@ ParseResult<Expression> parse_window_specification(Parser& p);
 ParseResult<std::vector<ast::NamedWindow>> parse_named_windows(Parser& p);
 // One comparison of a CONNECT BY condition.
 ParseResult<Expression> parse_connect_by_comparison(Parser& p);
+// The AND level of a CONNECT BY condition, regrouped into a balanced tree.
+ParseResult<Expression> parse_connect_by_conjunction(Parser& p);
+// The operand after CONNECT_BY_ROOT when no "(" follows; nothing when none.
+ParseResult<std::optional<Expression>> parse_connect_by_root_operand(Parser& p);
 
 // ---- Window frames ------------------------------------------------------------
 
@@ -114,7 +116,7 @@ struct QueryOperandForm {
 // parse_query_term in the given form, under one depth unit.
 ParseResult<Expression> parse_query_operand(Parser& p, const QueryOperandForm& form);
 
-// ---- Guarded entries and helpers ------------------------------------------------------
+// ---- Fall-back primary and JSON table columns ------------------------------------------------------
 
 // A primary under one depth unit; on any failure the cursor goes back and a
 // Var, placeholder or nothing is taken instead. Never an error.
@@ -129,8 +131,5 @@ ParseResult<std::optional<Expression>> parse_columns_clause(Parser& p);
 ParseResult<std::optional<Expression>> parse_json_columns_schema(Parser& p);
 // BigQuery: [FULL|LEFT|RIGHT] [OUTER|INNER] UNION/INTERSECT/EXCEPT ahead.
 bool starts_bigquery_set_operation(const Parser& p);
-
-// ---- Statement pieces ------------------------------------------------------------------
-
 
 }  // namespace varilex
