@@ -1,7 +1,6 @@
 // COMPUTE [DELTA] STATISTICS of ANALYZE TABLE.
-#include "sql/parser/admin/admin.h"
-
 #include "sql/ast/builders.h"
+#include "sql/parser/admin/admin.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/quoted_text.h"

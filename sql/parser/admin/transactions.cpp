@@ -1,7 +1,6 @@
 // Transactions: START TRANSACTION with its modes and the bare END.
-#include "sql/parser/admin/admin.h"
-
 #include "sql/ast/builders.h"
+#include "sql/parser/admin/admin.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/quoted_text.h"

@@ -1,20 +1,16 @@
 // Column definitions: a name, then a type unless the list goes on or ends.
 // Column options are not read yet: one that follows is refused by name, so
 // that no definition is parsed into a partial tree.
-#include "sql/parser/core/data_types.h"
-#include "sql/parser/core/names.h"
-#include "sql/parser/ddl/ddl_internal.h"
-#include "sql/parser/ddl/ddl.h"
 #include "sql/ast/builders.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statements.h"
+#include "sql/parser/ddl/ddl.h"
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
-
 
 namespace varilex {
 
@@ -24,8 +20,6 @@ using T = TokenType;
 using K = ExpressionKind;
 
 }  // namespace
-
-using namespace ddl_detail;
 
 ParseResult<std::optional<Expression>> parse_column_definition(Parser& p) {
   using Out = std::optional<Expression>;

@@ -1,17 +1,15 @@
 // Table constraints of CREATE TABLE and ALTER TABLE. Not read yet: refused by
 // name, so that no table body is parsed into a partial tree.
-#include "sql/parser/ddl/ddl_internal.h"
-#include "sql/parser/ddl/ddl.h"
 #include "sql/ast/builders.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statements.h"
+#include "sql/parser/ddl/ddl.h"
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
-
 
 namespace varilex {
 

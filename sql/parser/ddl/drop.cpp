@@ -1,11 +1,10 @@
 // DROP PROCEDURE and Snowflake UNDROP.
-#include "sql/parser/ddl/ddl.h"
-
 #include "sql/ast/builders.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statements.h"
+#include "sql/parser/ddl/ddl.h"
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/primary/primary.h"

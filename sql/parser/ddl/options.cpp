@@ -1,18 +1,15 @@
 // Option values of CREATE and ALTER statements: a literal, a session
 // parameter or a name.
-#include "sql/parser/core/names.h"
-#include "sql/parser/ddl/ddl_internal.h"
-#include "sql/parser/ddl/ddl.h"
 #include "sql/ast/builders.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statements.h"
+#include "sql/parser/ddl/ddl.h"
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
-
 
 namespace varilex {
 
@@ -22,8 +19,6 @@ using T = TokenType;
 using K = ExpressionKind;
 
 }  // namespace
-
-using namespace ddl_detail;
 
 ParseResult<std::optional<Expression>> parse_option_value(Parser& p) {
   using Out = std::optional<Expression>;

@@ -1,16 +1,14 @@
 // ROW FORMAT bodies (SERDE and DELIMITED). Not read yet: refused by name.
-#include "sql/parser/ddl/ddl_internal.h"
-#include "sql/parser/ddl/ddl.h"
 #include "sql/ast/builders.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statements.h"
+#include "sql/parser/ddl/ddl.h"
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
-
 
 namespace varilex {
 
@@ -20,8 +18,6 @@ using T = TokenType;
 using K = ExpressionKind;
 
 }  // namespace
-
-using namespace ddl_detail;
 
 ParseResult<Expression> parse_row_format(Parser& p) {
   return vantrel::make_err(unsupported_syntax_error(p, "ROW FORMAT"));

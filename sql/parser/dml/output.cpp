@@ -1,11 +1,10 @@
 // The T-SQL OUTPUT clause of INSERT, UPDATE, DELETE and MERGE.
-#include "sql/parser/dml/dml.h"
-
 #include "sql/ast/builders.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statements.h"
+#include "sql/parser/dml/dml.h"
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/primary/primary.h"
