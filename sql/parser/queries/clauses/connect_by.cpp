@@ -28,6 +28,17 @@ Expression balance_chain(K kind, std::vector<Expression> items) {
   return std::move(items.front());
 }
 
+// Operands read by `operand` and separated by `separator`, joined as a
+// balanced chain of `kind`.
+ParseResult<Expression> read_balanced_chain(Parser& p, T separator, K kind, ParseResult<Expression> (*operand)(Parser&)) {
+  std::vector<Expression> items;
+  do {
+    VANTREL_ASSIGN_OR_RETURN(Expression next, operand(p));
+    items.push_back(std::move(next));
+  } while (p.eat(separator));
+  return balance_chain(kind, std::move(items));
+}
+
 }  // namespace
 
 ParseResult<Expression> parse_connect_by_comparison(Parser& p) {
@@ -50,27 +61,11 @@ ParseResult<Expression> parse_connect_by_comparison(Parser& p) {
 }
 
 ParseResult<Expression> parse_connect_by_conjunction(Parser& p) {
-  std::vector<Expression> items;
-  VANTREL_ASSIGN_OR_RETURN(Expression first, parse_connect_by_comparison(p));
-  items.push_back(std::move(first));
-  while (p.eat(T::And)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression next, parse_connect_by_comparison(p));
-    items.push_back(std::move(next));
-  }
-  if (items.size() == 2) return binary_node(K::And, std::move(items[0]), std::move(items[1]));
-  return balance_chain(K::And, std::move(items));
+  return read_balanced_chain(p, T::And, K::And, parse_connect_by_comparison);
 }
 
 ParseResult<Expression> parse_connect_by_condition(Parser& p) {
-  std::vector<Expression> items;
-  VANTREL_ASSIGN_OR_RETURN(Expression first, parse_connect_by_conjunction(p));
-  items.push_back(std::move(first));
-  while (p.eat(T::Or)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression next, parse_connect_by_conjunction(p));
-    items.push_back(std::move(next));
-  }
-  // Two operands read left-deep are already balanced.
-  return balance_chain(K::Or, std::move(items));
+  return read_balanced_chain(p, T::Or, K::Or, parse_connect_by_conjunction);
 }
 
 ParseResult<Expression> parse_connect_by_operand(Parser& p) {
