@@ -1,15 +1,14 @@
-// Routes of the statement dispatcher that live in this folder: the
-// statements that wrap another (hint, parentheses), the expression statement,
-// the raw-text forms and the small inline statements.
+// Statement forms the dispatcher routes to: the statements that wrap another
+// (hint, parentheses) and the expression statement.
 #pragma once
 
-#include <string_view>
+#include <cstddef>
+#include <string>
 
 #include "sql/ast/records.h"
 #include "sql/parser/core/parser.h"
 
 namespace varilex::statement_detail {
-
 
 // An optimizer-hint token followed by any statement (cursor on the hint).
 ParseResult<Expression> parse_hinted_statement(Parser& p);
@@ -20,7 +19,6 @@ ParseResult<Expression> parse_parenthesized_statement(Parser& p);
 ParseResult<Expression> parse_expression_statement(Parser& p);
 // The parenthesis variant: an expression from "(" with an optional AS alias.
 ParseResult<Expression> parse_parenthesized_expression_statement(Parser& p);
-
 
 // The source text of the keyword token at `index` as written.
 std::string keyword_source_text(const Parser& p, std::size_t index);

@@ -17,7 +17,6 @@ bool skip_ignored_column_attribute(Parser& p, ast::ColumnDef& column);
 
 ParseStatus parse_computed_column(Parser& p, ast::ColumnDef& column);
 
-
 ParseResult<ast::TiDBAutoRandom> parse_auto_random_options(Parser& p, bool executable_comment);
 
 // Column names with options and table constraints, without types (cursor

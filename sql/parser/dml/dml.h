@@ -18,11 +18,14 @@ ParseResult<Expression> parse_multitable_insert(Parser& p, std::vector<std::stri
 // REPLACE at the cursor: the raw ClickHouse form and the REPLACE(...) call.
 ParseResult<Expression> parse_replace_statement(Parser& p);
 
-// OUTPUT clause and view column lists.
+// The T-SQL OUTPUT clause.
 ParseResult<ast::OutputClause> parse_output_clause(Parser& p);
 
+// RETURNING items [INTO targets]; nothing without RETURNING.
 ParseResult<std::optional<Expression>> parse_returning_clause(Parser& p);
 
+// The values of MERGE ... THEN INSERT: "(" items ")" or one expression, as a
+// Tuple; nothing when no value can be read.
 std::optional<Expression> parse_merge_values_list(Parser& p);
 
 // WITH ( PARTITIONS (...) | hints ) of TRUNCATE; nothing when absent.

@@ -170,8 +170,4 @@ ParseResult<Expression> parse_unpivot_body(Parser& p, Expression input) {
   return Expression::make(K::Unpivot, std::move(u));
 }
 
-
-
-
-
 }  // namespace varilex

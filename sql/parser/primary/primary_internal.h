@@ -19,7 +19,6 @@ namespace varilex::primary_detail {
 using T = TokenType;
 using K = ExpressionKind;
 
-
 inline bool current_is(const Parser& p, T t) { return p.check(t); }
 inline bool is_string_kind(T t) {
   switch (t) {
@@ -31,7 +30,6 @@ inline bool is_string_kind(T t) {
       return false;
   }
 }
-
 
 // A column named by one token: its text, unquoted, with the token's span.
 inline Expression column_from_token(const OwnedToken& t, bool with_trailing_comments) {

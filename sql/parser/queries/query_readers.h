@@ -39,13 +39,7 @@ struct SetOperationTail {
 SetOperationTail take_set_operation_tail(Expression& query);
 ParseResult<std::optional<Expression>> parse_query_or_expression_body(Parser& p);
 
-
-
-
-
-
 // ClickHouse ORDER BY x DESC COLLATE 'de'.
 ParseResult<Expression> parse_collate_suffix(Parser& p, Expression e);
-
 
 }  // namespace varilex

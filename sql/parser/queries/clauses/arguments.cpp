@@ -44,7 +44,6 @@ ParseResult<std::vector<Expression>> parse_argument_list(Parser& p) {
   return args;
 }
 
-
 ParseResult<std::vector<Expression>> parse_parenthesized_arguments(Parser& p) {
   VANTREL_TRY(expect_token(p, T::LParen));
   std::vector<Expression> args;

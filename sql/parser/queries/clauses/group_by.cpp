@@ -13,7 +13,6 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-
 bool grouping_sets_follow(const Parser& p) {
   const Token* t = p.current();
   const Token* n = p.peek(1);

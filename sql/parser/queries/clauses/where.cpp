@@ -22,7 +22,6 @@ ParseResult<std::optional<ast::Where>> parse_where_clause(Parser& p) {
   return std::optional<ast::Where>{ast::Where{std::move(condition)}};
 }
 
-
 ParseResult<std::optional<Expression>> parse_optional_where(Parser& p) {
   using Out = std::optional<Expression>;
   if (!p.eat(T::Where)) return Out{};
