@@ -96,7 +96,7 @@ vantrel::Status<SqlError> check_generator_ast_limits(const Expression& expressio
 }
 
 vantrel::Status<SqlError> check_generator_ast_limits(const Expression& expression, const GeneratorConfig& config) {
-  return check_generator_ast_limits(expression, config.guard_options);
+  return check_generator_ast_limits(expression, config.guard_limits);
 }
 
 }  // namespace varilex
