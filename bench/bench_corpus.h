@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "sql/dialects/dialect.h"
-#include "sql/parser/entries.h"
+#include "sql/parser/core/entries.h"
 #include "tools/dev/corpus_location.h"
 
 namespace bench_corpus {

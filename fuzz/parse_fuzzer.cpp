@@ -20,7 +20,7 @@
 #include "sql/dialects/dialect.h"
 #include "sql/dialects/dialect_type.h"
 #include "sql/generator/entries.h"
-#include "sql/parser/entries.h"
+#include "sql/parser/core/entries.h"
 #include "sql/tokens/tokenizer.h"
 
 namespace {

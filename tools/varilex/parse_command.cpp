@@ -19,7 +19,7 @@
 #include "sql/dialects/dialect_type.h"
 #include "sql/error.h"
 #include "sql/guard_json.h"
-#include "sql/parser/entries.h"
+#include "sql/parser/core/entries.h"
 #include "sql/traversal/ast_limits.h"
 #include "tools/varilex/tool_io.h"
 

@@ -15,7 +15,7 @@
 #include "sql/dialects/dialect_type.h"
 #include "sql/generator/entries.h"
 #include "sql/guard_json.h"
-#include "sql/parser/entries.h"
+#include "sql/parser/core/entries.h"
 #include "sql/support/json/writer.h"
 #include "tools/varilex/tool_io.h"
 

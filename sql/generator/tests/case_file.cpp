@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "sql/generator/generator.h"
-#include "sql/parser/entries.h"
+#include "sql/parser/core/entries.h"
 
 namespace varilex::generator_tests {
 

@@ -13,7 +13,7 @@
 #include "sql/generator/output.h"
 #include "sql/generator/strings.h"
 #include "sql/lib.h"
-#include "sql/parser/entries.h"
+#include "sql/parser/core/entries.h"
 
 namespace varilex {
 namespace {

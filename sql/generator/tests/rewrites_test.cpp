@@ -7,7 +7,7 @@
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
 #include "sql/generator/rewrites/rewrites.h"
-#include "sql/parser/entries.h"
+#include "sql/parser/core/entries.h"
 
 namespace varilex {
 namespace {

@@ -20,7 +20,7 @@
 #include "sql/generator/dispatch.h"
 #include "sql/generator/entries.h"
 #include "sql/generator/generator.h"
-#include "sql/parser/entries.h"
+#include "sql/parser/core/entries.h"
 #include "sql/support/ascii.h"
 #include "sql/support/json/reader.h"
 #include "sql/support/json/writer.h"

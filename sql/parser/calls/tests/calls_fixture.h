@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sql/parser/hooks.h"
-#include "sql/parser/tests/sql_fixture.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/tests/sql_fixture.h"
 
 namespace varilex::testing {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sql/parser/expressions/tests/expr_fixture.h"
-#include "sql/parser/tests/token_fixture.h"
+#include "sql/parser/core/tests/token_fixture.h"
 
 namespace varilex {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "sql/parser/hooks.h"
+#include "sql/parser/grammar.h"
 #include "sql/parser/primary/primary.h"
 #include <gtest/gtest.h>
 
-#include "sql/parser/tests/sql_fixture.h"
+#include "sql/parser/core/tests/sql_fixture.h"
 
 namespace varilex::testing {
 

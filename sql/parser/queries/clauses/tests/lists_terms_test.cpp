@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "sql/parser/core/names.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/clauses/tests/clause_fixture.h"
 #include "sql/parser/queries/clauses/tests/reader_fixture.h"
