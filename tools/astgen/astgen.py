@@ -105,7 +105,7 @@ Outputs
     sql/ast/generated/fields.h, fields.cpp   accessors of fields shared by
                                              many records
     sql/ast/generated/samples.cpp, samples_<n>.cpp   tests only: a fully set
-                                             node of every kind
+                                             node of every kind (samples.py)
 (all under OUT_DIR, which the build puts in the include path as the build
 tree root's `sql/ast/generated`.)
 
@@ -121,6 +121,8 @@ import sys
 import tomllib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'codegen'))
 from codegen_util import write_if_changed  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import samples  # noqa: E402
 
 # Totals the description must reproduce.
 EXPECTED = {
@@ -143,8 +145,6 @@ IN_PLACE_CANDIDATES = ['Boolean', 'Identifier', 'Star', 'Pseudocolumn', 'DataTyp
                        'CurrentTimestamp', 'CurrentTimestampLTZ', 'Rank', 'DenseRank', 'PercentRank',
                        'CumeDist', 'Placeholder', 'Raw']
 DISPATCH_CHUNKS = 8
-# The test samples are spread over this many files (each a few seconds to compile).
-SAMPLE_CHUNKS = 6
 
 CPP_KEYWORDS = {
     'alignas', 'alignof', 'and', 'and_eq', 'asm', 'auto', 'bitand', 'bitor', 'bool', 'break', 'case',
@@ -295,6 +295,11 @@ class Kind:
 
 
 class Model:
+    @staticmethod
+    def family_header(family):
+        """The header that code reading the records of `family` includes."""
+        return f'sql/ast/generated/records_{family}.h'
+
     def __init__(self):
         self.kinds = []
         self.records = {}
@@ -639,7 +644,7 @@ def family_graph(model):
                 fam = type_family(model, t)
                 if fam is not None and fam != st.family and t.name not in f.boxed_refs:
                     needs[st.family].setdefault(fam, []).append(f'{st.name}.{f.name}')
-    order, state = [], {}
+    state = {}
 
     def visit(fam, path):
         state[fam] = 1
@@ -652,7 +657,6 @@ def family_graph(model):
             if dep not in state:
                 visit(dep, path + [fam])
         state[fam] = 2
-        order.append(fam)
 
     for fam in model.families:
         if fam not in state:
@@ -863,8 +867,7 @@ def struct_decl(model, st):
 GEN = 'sql/ast/generated/'
 
 
-def family_header(family):
-    return f'{GEN}records_{family}.h'
+family_header = Model.family_header
 
 
 def family_defs_header(family):
@@ -1355,139 +1358,6 @@ def emit_fields_cpp(model):
     return '\n'.join(out)
 
 
-def sample_expr(model, t, field, depth):
-    """C++ expression building a non-default value of type t (tests only)."""
-    if t.op == 'node':
-        return 'sample_leaf()'
-    if t.op == 'text':
-        return 'std::string("t")'
-    if t.op == 'bool':
-        return 'true'
-    if t.op == 'char':
-        return "'q'"
-    if t.op == 'int':
-        return f'{INT_TYPES[t.name]}(7)'
-    if t.op == 'span':
-        return '::varilex::ast::Span{1, 2, 3, 4}'
-    if t.op == 'record':
-        return f'sample_{model.records[t.name].cpp_name.replace("::varilex::ast::", "").replace("::", "_")}(depth + 1)'
-    if t.op == 'enum':
-        en = model.enums[t.name]
-        if en.is_unit:
-            return f'{en.cpp_name}::{en.variants[-1].name}'
-        return f'sample_{en.name}(depth + 1)'
-    cpp = model.cpp_type(t, field)
-    if t.op == 'opt':
-        return f'(depth > 3 ? {cpp}() : {cpp}({sample_expr(model, t.args[0], field, depth)}))'
-    if t.op == 'list':
-        inner = model.cpp_type(t.args[0], field)
-        return f'(depth > 3 ? {cpp}() : sample_list<{inner}>({sample_expr(model, t.args[0], field, depth)}))'
-    if t.op == 'tuple':
-        return f'{cpp}(' + ', '.join(sample_expr(model, a, field, depth) for a in t.args) + ')'
-    raise AssertionError(t.op)
-
-
-def sample_fn(st):
-    return 'sample_' + st.cpp_name.replace('::varilex::ast::', '').replace('::', '_')
-
-
-def sample_calls(model, st):
-    """The sample builders (record or data enumeration) that st's builder calls."""
-    calls = {}
-    for f in st.fields:
-        if any(x.op == 'record' and x.name in f.boxed_refs for x in f.type.walk()):
-            continue  # built empty: see emit_samples
-        for t in f.type.walk():
-            if t.op == 'record':
-                rec = model.records[t.name]
-                calls[sample_fn(rec)] = rec.cpp_name
-            elif t.op == 'enum' and not model.enums[t.name].is_unit:
-                en = model.enums[t.name]
-                calls[f'sample_{en.name}'] = en.cpp_name
-    return calls
-
-
-def sample_chunks(model):
-    """Families spread over SAMPLE_CHUNKS files, balanced by record count."""
-    sizes = {fam: 0 for fam in model.families}
-    for st in model.struct_order:
-        sizes[st.family] += 1
-    bins = [[] for _ in range(SAMPLE_CHUNKS)]
-    load = [0] * SAMPLE_CHUNKS
-    for fam in sorted(model.families, key=lambda f: (-sizes[f], f)):
-        i = load.index(min(load))
-        bins[i].append(fam)
-        load[i] += sizes[fam]
-    return [sorted(b) for b in bins]
-
-
-def emit_samples_chunk(model, idx, families):
-    """Tests only: fully set records of some families, and the nodes that hold them."""
-    out = [HEADER, '#include <vector>', '']
-    out += [f'#include "{family_header(fam)}"' for fam in families]
-    out += ['', 'namespace varilex::ast_samples {', '', 'using namespace ::varilex::ast;', '',
-            'Expression sample_leaf();', '',
-            'template <class T>', 'static std::vector<T> sample_list(T v) {', '  std::vector<T> out;',
-            '  out.push_back(std::move(v));', '  return out;', '}', '']
-    mine = [st for st in model.struct_order if st.family in families]
-    enums = [en for en in model.enums.values() if not en.is_unit and en.family in families]
-    declared = {}
-    for st in mine:
-        declared[sample_fn(st)] = st.cpp_name
-    for en in enums:
-        declared[f'sample_{en.name}'] = en.cpp_name
-    for st in mine:
-        for fn, cpp in sample_calls(model, st).items():
-            declared.setdefault(fn, cpp)
-    out += [f'{cpp} {fn}(int depth);' for fn, cpp in declared.items()]
-    out.append('')
-    for st in mine:
-        out.append(f'{st.cpp_name} {sample_fn(st)}(int depth) {{')
-        out.append(f'  {st.cpp_name} r;')
-        for f in st.fields:
-            val = sample_expr(model, f.type, f, 0)
-            if any(x.op == 'record' and x.name in f.boxed_refs for x in f.type.walk()):
-                val = f'{model.cpp_type(f.type, f)}()'
-            out.append(f'  r.{f.cpp_name} = {val};')
-        out.append('  (void)depth;')
-        out.append('  return r;')
-        out.append('}')
-    for en in enums:
-        v = next(v for v in en.variants if v.struct)
-        out.append(f'{en.cpp_name} sample_{en.name}(int depth) {{')
-        out.append(f'  return {en.cpp_name}(sample_{en.name}_{v.name}(depth));')
-        out.append('}')
-    out.append('')
-    out.append('// The sample node of `kind` when its payload is one of this file\'s records.')
-    out.append(f'bool sample_node_{idx}(ExpressionKind kind, Expression& out) {{')
-    out.append('  switch (kind) {')
-    for k in model.kinds:
-        if k.payload_kind in ('record', 'enum') and k.payload.family in families:
-            fn = sample_fn(k.payload) if k.payload_kind == 'record' else f'sample_{k.payload.name}'
-            out.append(f'    case {qual_kind(k)}: out = Expression::make(kind, {fn}(0)); return true;')
-    out += ['    default: return false;', '  }', '}', '', '}  // namespace varilex::ast_samples', '']
-    return '\n'.join(out)
-
-
-def emit_samples_cpp(model):
-    """Test helper: a node of every kind whose payload has every field set."""
-    out = [HEADER, f'#include "{family_header("literals")}"', '', 'namespace varilex::ast_samples {', '',
-           'using namespace ::varilex::ast;', '']
-    out += [f'bool sample_node_{i}(ExpressionKind kind, Expression& out);' for i in range(SAMPLE_CHUNKS)]
-    out += ['', 'Expression sample_leaf() {',
-            '  return Expression::make(Identifier{"leaf", true, {"c"}, ::varilex::ast::Span{5, 9, 1, 6}});', '}', '',
-            'Expression sample_node(ExpressionKind kind) {', '  switch (kind) {']
-    for k in model.kinds:
-        if k.payload_kind == 'empty':
-            out.append(f'    case {qual_kind(k)}: return Expression::empty(kind);')
-        elif k.payload_kind == 'node':
-            out.append(f'    case {qual_kind(k)}: return Expression::wrap(kind, sample_leaf());')
-    out += ['    default: break;', '  }', '  Expression out;',
-            '  if (' + ' || '.join(f'sample_node_{i}(kind, out)' for i in range(SAMPLE_CHUNKS)) + ') return out;',
-            '  return Expression();', '}', '', '}  // namespace varilex::ast_samples', '']
-    return '\n'.join(out)
-
-
 def generate(model, out_dir):
     gdir = os.path.join(out_dir, 'sql', 'ast', 'generated')
     os.makedirs(gdir, exist_ok=True)
@@ -1499,14 +1369,12 @@ def generate(model, out_dir):
         'dispatch.cpp': emit_dispatch(model),
         'fields.h': emit_fields_h(model),
         'fields.cpp': emit_fields_cpp(model),
-        'samples.cpp': emit_samples_cpp(model),
     }
+    files.update(samples.generate(model))
     for fam in model.families:
         files[f'records_{fam}_defs.h'] = emit_family_defs_h(model, fam)
         files[f'records_{fam}.h'] = emit_family_h(model, fam)
         files[f'records_{fam}.cpp'] = emit_family_cpp(model, fam)
-    for i, fams in enumerate(sample_chunks(model)):
-        files[f'samples_{i}.cpp'] = emit_samples_chunk(model, i, fams)
     for i, (lo, hi) in enumerate(chunks(model)):
         files[f'dispatch_{i}.cpp'] = emit_dispatch_chunk(model, i, lo, hi)
     for name, text in files.items():
@@ -1518,11 +1386,9 @@ def output_names(desc_dir):
     """The generated files, relative to OUT_DIR (for the build's OUTPUT list).
     A slots module may add its own through `slots.output_names(desc_dir)`."""
     fams = sorted(fn[:-5] for fn in os.listdir(desc_dir) if fn.endswith('.toml') and fn != 'kinds.toml')
-    names = (['kinds.h', 'kinds.cpp', 'records_fwd.h', 'records.h', 'dispatch.cpp', 'fields.h', 'fields.cpp',
-              'samples.cpp']
+    names = (['kinds.h', 'kinds.cpp', 'records_fwd.h', 'records.h', 'dispatch.cpp', 'fields.h', 'fields.cpp']
              + [f'records_{f}{suffix}' for f in fams for suffix in ('_defs.h', '.h', '.cpp')]
-             + [f'dispatch_{i}.cpp' for i in range(DISPATCH_CHUNKS)]
-             + [f'samples_{i}.cpp' for i in range(SAMPLE_CHUNKS)])
+             + [f'dispatch_{i}.cpp' for i in range(DISPATCH_CHUNKS)] + samples.output_names())
     out = ['sql/ast/generated/' + n for n in names]
     slots = load_slots()
     if slots is not None and hasattr(slots, 'output_names'):
