@@ -57,7 +57,7 @@ TEST(Postfix, CastsPathsBracketsAndOperandForms) {
       {"clickhouse", R"sql(x.:`Array(String)`)sql", R"js({"j_s_o_n_cast":{"this":{"column":{"name":{"name":"x"}}},"to":{"data_type":"array","element_type":{"data_type":"custom","name":"String"}}}})js"},
       {"clickhouse", R"sql(x.:``)sql", R"js({"j_s_o_n_cast":{"this":{"column":{"name":{"name":"x"}}},"to":{"data_type":"custom","name":""}}})js"},
       {"clickhouse", R"sql(x.:String)sql", R"js({"j_s_o_n_cast":{"this":{"column":{"name":{"name":"x"}}},"to":{"data_type":"custom","name":"String"}}})js"},
-      {"", R"sql(x[])sql", R"js({"subscript":{"this":{"column":{"name":{"name":"x"}}},"index":{}}})js"},
+      {"", R"sql(x[])sql", R"js({"subscript":{"this":{"column":{"name":{"name":"x"}}},"index":{"null":null}}})js"},
       {"", R"sql(x[1])sql", R"js({"subscript":{"this":{"column":{"name":{"name":"x"}}},"index":{"literal":{"literal_type":"number","value":"1"}}}})js"},
       {"", R"sql(x[1:2])sql", R"js({"array_slice":{"this":{"column":{"name":{"name":"x"}}},"start":{"literal":{"literal_type":"number","value":"1"}},"end":{"literal":{"literal_type":"number","value":"2"}}}})js"},
       {"", R"sql(x[:2])sql", R"js({"array_slice":{"this":{"column":{"name":{"name":"x"}}},"end":{"literal":{"literal_type":"number","value":"2"}}}})js"},
@@ -269,7 +269,7 @@ TEST(SliceTail, EndAndStep) {
   EXPECT_EQ(tail(":-:2]"),
             R"js({"slice":{"expression":{"neg":{"this":{"literal":{"literal_type":"number","value":"1"}}}},"step":{"literal":{"literal_type":"number","value":"2"}}}} | rest: RBracket)js");
   EXPECT_EQ(tail(":b + 1]"), R"js({"slice":{"expression":{"column":{"name":{"name":"b"}}}}} | rest: Plus)js");
-  EXPECT_EQ(tail("]"), R"js({} | rest: RBracket)js");
+  EXPECT_EQ(tail("]"), R"js({"null":null} | rest: RBracket)js");
 }
 
 }  // namespace
