@@ -1,0 +1,75 @@
+#include "sql/generator/expressions/expressions_internal.h"
+
+#include "sql/generator/output.h"
+
+namespace varilex::expr_detail {
+
+namespace {
+
+GenStatus write_arguments(Generator& g, std::initializer_list<const Expression*> args, bool& first) {
+  for (const Expression* a : args) {
+    if (a == nullptr) continue;
+    if (!first) g.write(", ");
+    first = false;
+    VANTREL_TRY(generate_subexpression(g, *a));
+  }
+  return gen_ok();
+}
+
+}  // namespace
+
+GenStatus generate_call(Generator& g, std::string_view name, std::initializer_list<const Expression*> args) {
+  write_keyword(g, name);
+  g.write('(');
+  bool first = true;
+  VANTREL_TRY(write_arguments(g, args, first));
+  g.write(')');
+  return gen_ok();
+}
+
+GenStatus generate_call_with_list(Generator& g, std::string_view name, std::initializer_list<const Expression*> args,
+                                  const std::vector<Expression>& rest) {
+  write_keyword(g, name);
+  g.write('(');
+  bool first = true;
+  VANTREL_TRY(write_arguments(g, args, first));
+  for (const Expression& e : rest) {
+    if (!first) g.write(", ");
+    first = false;
+    VANTREL_TRY(generate_subexpression(g, e));
+  }
+  g.write(')');
+  return gen_ok();
+}
+
+const std::string* string_literal_text(const Expression& e) {
+  const auto* lit = e.get_if<ast::Literal>();
+  if (lit == nullptr || !e.is(ExpressionKind::Literal)) return nullptr;
+  const auto* s = lit->get_if<ast::Literal::String>();
+  return s != nullptr ? &s->value : nullptr;
+}
+
+const std::string* number_literal_text(const Expression& e) {
+  const auto* lit = e.get_if<ast::Literal>();
+  if (lit == nullptr || !e.is(ExpressionKind::Literal)) return nullptr;
+  const auto* n = lit->get_if<ast::Literal::Number>();
+  return n != nullptr ? &n->value : nullptr;
+}
+
+Expression make_string_literal(std::string text) {
+  return Expression::make(ExpressionKind::Literal, ast::Literal(ast::Literal::String{std::move(text)}));
+}
+
+Expression make_number_literal(std::string text) {
+  return Expression::make(ExpressionKind::Literal, ast::Literal(ast::Literal::Number{std::move(text)}));
+}
+
+bool is_plain_integer(std::string_view text) {
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace varilex::expr_detail
