@@ -19,6 +19,21 @@ GenStatus write_arguments(Generator& g, std::initializer_list<const Expression*>
 }  // namespace
 
 GenStatus generate_call(Generator& g, std::string_view name, std::initializer_list<const Expression*> args) {
+  bool gap = false;
+  for (const Expression* a : args) {
+    if (a == nullptr) {
+      gap = true;
+    } else if (gap) {
+      VANTREL_TRY(report_unsupported(
+          g, std::string(name) + ": an absent optional argument moves the later ones to its position"));
+      break;
+    }
+  }
+  return generate_call_unchecked(g, name, args);
+}
+
+GenStatus generate_call_unchecked(Generator& g, std::string_view name,
+                                  std::initializer_list<const Expression*> args) {
   write_keyword(g, name);
   g.write('(');
   bool first = true;
@@ -40,6 +55,11 @@ GenStatus generate_call_with_list(Generator& g, std::string_view name, std::init
   }
   g.write(')');
   return gen_ok();
+}
+
+GenStatus report_dropped(Generator& g, std::string_view what, bool present) {
+  if (!present) return gen_ok();
+  return report_unsupported(g, std::string(what) + " is not written");
 }
 
 const std::string* string_literal_text(const Expression& e) {

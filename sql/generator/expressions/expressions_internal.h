@@ -14,9 +14,29 @@ namespace varilex::expr_detail {
 // The address of an optional child, or null when it is absent.
 inline const Expression* opt(const std::optional<Expression>& e) { return e.has_value() ? &*e : nullptr; }
 
+// Raises the indent level for a nested list and lowers it again on every
+// path out, the failing ones included.
+class IndentScope {
+ public:
+  IndentScope(Generator& g, std::size_t by) : g_(g), by_(by) { g_.indent_level += by_; }
+  ~IndentScope() { g_.indent_level -= by_; }
+  IndentScope(const IndentScope&) = delete;
+  IndentScope& operator=(const IndentScope&) = delete;
+
+ private:
+  Generator& g_;
+  std::size_t by_;
+};
+
 // NAME(arg, arg, ...) with the name as a keyword; null arguments are left
-// out together with their separator.
+// out together with their separator. A null argument before a present one
+// moves that one to another position: the loss is reported.
 GenStatus generate_call(Generator& g, std::string_view name, std::initializer_list<const Expression*> args);
+// The same without the report, for calls whose short forms name the later
+// arguments on purpose.
+GenStatus generate_call_unchecked(Generator& g, std::string_view name, std::initializer_list<const Expression*> args);
+// Reports an absent optional field whose value the written form drops.
+GenStatus report_dropped(Generator& g, std::string_view what, bool present);
 // The same with the arguments of a list after the leading ones.
 GenStatus generate_call_with_list(Generator& g, std::string_view name, std::initializer_list<const Expression*> args,
                                   const std::vector<Expression>& rest);
