@@ -93,3 +93,16 @@ bool is_plain_integer(std::string_view text) {
 }
 
 }  // namespace varilex::expr_detail
+
+namespace varilex::expr_detail {
+
+bool is_plain_number(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos) return is_plain_integer(text);
+  const std::string_view whole = text.substr(0, dot);
+  const std::string_view fraction = text.substr(dot + 1);
+  if (!is_plain_integer(fraction) || fraction[0] == '-' || fraction[0] == '+') return false;
+  return whole.empty() || whole == "-" || whole == "+" || is_plain_integer(whole);
+}
+
+}  // namespace varilex::expr_detail

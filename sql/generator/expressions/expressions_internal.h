@@ -49,6 +49,9 @@ const std::string* number_literal_text(const Expression& e);
 Expression make_string_literal(std::string text);
 Expression make_number_literal(std::string text);
 
+// Digits with an optional sign and an optional fraction (1, -2, 0.5).
+bool is_plain_number(std::string_view text);
+
 // Whether every byte of the text is a digit (and there is one at least),
 // with one optional leading sign.
 bool is_plain_integer(std::string_view text);
