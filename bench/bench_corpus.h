@@ -92,20 +92,7 @@ inline DialectType corpus_dialect(const fs::path& p) {
   return DialectType::Spark;
 }
 
-// The statements of a corpus file: split at a ";" ending a line, blank
-// pieces dropped.
-inline std::vector<std::string> split_statements(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(";\n", start);
-    end = end == std::string::npos ? text.size() : end + 1;
-    std::string stmt = text.substr(start, end - start);
-    start = end;
-    if (stmt.find_first_not_of(" \t\r\n;") != std::string::npos) out.push_back(std::move(stmt));
-  }
-  return out;
-}
+using vantrel_corpus::split_statements;
 
 struct CorpusFile {
   fs::path path;

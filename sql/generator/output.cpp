@@ -112,6 +112,18 @@ GenStatus generate_subexpression(Generator& g, const Expression& child) {
   return vantrel::with_stack_growth([&] { return generate_expression(g, child); });
 }
 
+vantrel::Result<std::string, SqlError> render_expression_flat(Generator& g, const Expression& e) {
+  Generator flat = nested_generator(g);
+  VANTREL_TRY(generate_subexpression(flat, e));
+  // A feature the target lacks stays reported, whatever the rendering.
+  for (const auto& m : flat.unsupported_messages) VANTREL_TRY(report_unsupported(g, m));
+  return std::move(flat.output);
+}
+
+GenStatus write_expressions_one_per_line(Generator& g, std::span<const Expression> items) {
+  return write_items_one_per_line(g, items, [&g](const Expression& e) { return generate_subexpression(g, e); });
+}
+
 GenStatus generate_list(Generator& g, std::span<const Expression> items, std::string_view separator) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) g.write(separator);

@@ -37,6 +37,26 @@ void write_defused_comment(Generator& g, std::string_view text);
 // less than 1 MiB of stack is left.
 GenStatus generate_subexpression(Generator& g, const Expression& child);
 
+// One expression written on one line by a separate generator with default
+// settings and the caller's target; its unsupported-feature reports reach
+// the caller's policy.
+vantrel::Result<std::string, SqlError> render_expression_flat(Generator& g, const Expression& e);
+
+// Pretty lists: each item on a line of its own one level deeper, "," at the
+// end of every line but the last.
+template <class T, class WriteItem>
+GenStatus write_items_one_per_line(Generator& g, std::span<const T> items, WriteItem write_item) {
+  ++g.indent_level;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) g.write(',');
+    write_newline(g);
+    VANTREL_TRY(write_item(items[i]));
+  }
+  --g.indent_level;
+  return gen_ok();
+}
+GenStatus write_expressions_one_per_line(Generator& g, std::span<const Expression> items);
+
 // Items through generate_subexpression separated by `separator`.
 GenStatus generate_list(Generator& g, std::span<const Expression> items, std::string_view separator = ", ");
 

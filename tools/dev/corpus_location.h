@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace vantrel_corpus {
 
@@ -25,6 +26,21 @@ inline std::string corpus_missing(const std::filesystem::path& dir) {
   return "no benchmark corpus at \"" + dir.string() +
          "\": place it at ../shared/corpus beside the repository, or set VANTREL_CORPUS_DIR (an environment "
          "variable, or a CMake cache variable when configuring) to its folder";
+}
+
+// The statements of a corpus file: split at a ";" ending a line, blank
+// pieces dropped.
+inline std::vector<std::string> split_statements(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(";\n", start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string stmt = text.substr(start, end - start);
+    start = end;
+    if (stmt.find_first_not_of(" \t\r\n;") != std::string::npos) out.push_back(std::move(stmt));
+  }
+  return out;
 }
 
 }  // namespace vantrel_corpus

@@ -45,12 +45,7 @@ int cmd_transpile(const std::vector<std::string_view>& args) {
     } else if (a == "--write" && i + 1 < args.size()) {
       write_name = args[++i];
     } else if (a == "--guard" && i + 1 < args.size()) {
-      auto options = varilex::complexity_guard_options_from_json(args[++i]);
-      if (!options.ok()) {
-        std::fprintf(stderr, "invalid --guard: %s\n", options.error().c_str());
-        return 2;
-      }
-      guard = *options;
+      if (!read_guard_option(args[++i], guard)) return 2;
     } else {
       return usage();
     }

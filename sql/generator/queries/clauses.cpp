@@ -208,14 +208,7 @@ GenStatus generate_ordered_list_clause(Generator& g, std::string_view keyword, s
   }
   write_newline(g);
   write_keyword(g, keyword);
-  ++g.indent_level;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) g.write(',');
-    write_newline(g);
-    VANTREL_TRY(generate_ordered(g, items[i]));
-  }
-  --g.indent_level;
-  return gen_ok();
+  return write_items_one_per_line(g, items, [&g](const ast::Ordered& o) { return generate_ordered(g, o); });
 }
 
 GenStatus generate_window_clause(Generator& g, std::span<const ast::NamedWindow> windows) {
@@ -299,6 +292,87 @@ GenStatus generate_window_frame_bound(Generator& g, const ast::WindowFrameBound&
     case T::BareFollowing: direction(false); break;
     case T::Value: return generate_subexpression(g, bound.get_if<ast::WindowFrameBound::Value>()->value);
   }
+  return gen_ok();
+}
+
+}  // namespace varilex
+
+// ---- ORDER BY and GROUP BY nodes ---------------------------------------------
+
+namespace varilex {
+
+GenStatus generate_order_by(Generator& g, const ast::OrderBy& order) {
+  write_keyword(g, "ORDER BY");
+  const auto& items = order.expressions;
+  if (g.targets(DialectType::ClickHouse) && items.size() == 1) {
+    const ast::Ordered& item = items[0];
+    if (g.config().pretty && item.this_.is(ExpressionKind::Paren) &&
+        !item.this_.as<ast::Paren>().this_.is(ExpressionKind::Tuple)) {
+      g.write(" (");
+      ++g.indent_level;
+      write_newline(g);
+      VANTREL_TRY(generate_subexpression(g, item.this_.as<ast::Paren>().this_));
+      --g.indent_level;
+      g.write("\n)");
+      return gen_ok();
+    }
+    if (item.this_.is(ExpressionKind::Tuple) && !item.desc && !item.nulls_first.has_value()) {
+      g.write(" (");
+      VANTREL_TRY(generate_list(g, item.this_.as<ast::Tuple>().expressions));
+      g.write(')');
+      return gen_ok();
+    }
+  }
+  g.write(' ');
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) g.write(", ");
+    const ast::Ordered& item = items[i];
+    VANTREL_TRY(generate_subexpression(g, item.this_));
+    if (item.desc) {
+      write_keyword(g, " DESC");
+    } else if (item.explicit_asc) {
+      write_keyword(g, " ASC");
+    }
+    if (item.nulls_first == true) {
+      write_keyword(g, " NULLS FIRST");
+    } else if (item.nulls_first == false && !g.targets(DialectType::Dremio)) {
+      write_keyword(g, " NULLS LAST");
+    }
+  }
+  return gen_ok();
+}
+
+GenStatus generate_group_by(Generator& g, const ast::GroupBy& group) {
+  write_keyword(g, "GROUP BY");
+  if (group.all.has_value()) write_keyword(g, *group.all ? " ALL" : " DISTINCT");
+  bool with_cube = false;
+  bool with_rollup = false;
+  std::vector<const Expression*> items;
+  for (const auto& e : group.expressions) {
+    if (e.is(ExpressionKind::Cube) && e.as<ast::Cube>().expressions.empty()) {
+      with_cube = true;
+    } else if (e.is(ExpressionKind::Rollup) && e.as<ast::Rollup>().expressions.empty()) {
+      with_rollup = true;
+    } else {
+      items.push_back(&e);
+    }
+  }
+  if (g.config().pretty) {
+    VANTREL_TRY(write_items_one_per_line(
+        g, std::span<const Expression* const>(items), [&g](const Expression* e) { return generate_subexpression(g, *e); }));
+  } else {
+    g.write(' ');
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i) g.write(", ");
+      VANTREL_TRY(generate_subexpression(g, *items[i]));
+    }
+  }
+  if (with_cube) {
+    write_keyword(g, " WITH CUBE");
+  } else if (with_rollup) {
+    write_keyword(g, " WITH ROLLUP");
+  }
+  if (group.totals) write_keyword(g, " WITH TOTALS");
   return gen_ok();
 }
 

@@ -1,7 +1,8 @@
-// IN and PIVOT / UNPIVOT.
+// IN, PIVOT and UNPIVOT, semantic views, table hints and WITH operators.
 #include "sql/ast/records.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
+#include "sql/generator/items.h"
 #include "sql/generator/output.h"
 #include "sql/generator/queries/queries.h"
 
@@ -151,6 +152,105 @@ GenStatus generate_pivot(Generator& g, const ast::Pivot& p) {
     VANTREL_TRY(generate_identifier(g, *p.alias));
     VANTREL_TRY(generate_identifier_list(g, p.alias_columns));
   }
+  return gen_ok();
+}
+
+}  // namespace varilex
+
+// ---- UNPIVOT, semantic views, table hints, WITH operators ---------------------
+
+namespace varilex {
+
+GenStatus generate_unpivot(Generator& g, const ast::Unpivot& u) {
+  VANTREL_TRY(generate_subexpression(g, u.this_));
+  write_keyword(g, " UNPIVOT");
+  if (u.include_nulls.has_value()) write_keyword(g, *u.include_nulls ? " INCLUDE NULLS" : " EXCLUDE NULLS");
+  g.write(" (");
+  if (u.value_column_parenthesized) g.write('(');
+  VANTREL_TRY(generate_identifier(g, u.value_column));
+  for (const auto& c : u.extra_value_columns) {
+    g.write(", ");
+    VANTREL_TRY(generate_identifier(g, c));
+  }
+  if (u.value_column_parenthesized) g.write(')');
+  write_keyword(g, " FOR ");
+  VANTREL_TRY(generate_identifier(g, u.name_column));
+  write_keyword(g, " IN");
+  g.write(" (");
+  VANTREL_TRY(generate_list(g, u.columns));
+  g.write("))");
+  if (u.alias.has_value()) {
+    write_keyword(g, " AS ");
+    VANTREL_TRY(generate_identifier(g, *u.alias));
+    VANTREL_TRY(generate_identifier_list(g, u.alias_columns));
+  }
+  return gen_ok();
+}
+
+GenStatus generate_semantic_view(Generator& g, const ast::SemanticView& v) {
+  g.write("SEMANTIC_VIEW(");
+  const bool pretty = g.config().pretty;
+  if (pretty) {
+    ++g.indent_level;
+    write_newline(g);
+  }
+  VANTREL_TRY(generate_subexpression(g, v.this_));
+  const std::pair<const char*, const std::optional<Expression>*> clauses[] = {
+      {"METRICS", &v.metrics}, {"DIMENSIONS", &v.dimensions}, {"FACTS", &v.facts}};
+  for (const auto& [keyword, clause] : clauses) {
+    if (!clause->has_value()) continue;
+    if (pretty) {
+      write_newline(g);
+    } else {
+      g.write(' ');
+    }
+    write_keyword(g, keyword);
+    g.write(' ');
+    VANTREL_TRY(generate_tuple_items(g, **clause));
+  }
+  if (v.where_.has_value()) {
+    if (pretty) {
+      write_newline(g);
+    } else {
+      g.write(' ');
+    }
+    write_keyword(g, "WHERE ");
+    VANTREL_TRY(generate_subexpression(g, *v.where_));
+  }
+  if (pretty) {
+    --g.indent_level;
+    write_newline(g);
+  }
+  g.write(')');
+  return gen_ok();
+}
+
+GenStatus generate_with_table_hint(Generator& g, const ast::WithTableHint& h) {
+  write_keyword(g, "WITH");
+  g.write(" (");
+  VANTREL_TRY(generate_list(g, h.expressions));
+  g.write(')');
+  return gen_ok();
+}
+
+GenStatus generate_with_operator(Generator& g, const ast::WithOperator& w) {
+  VANTREL_TRY(generate_subexpression(g, w.this_));
+  write_keyword(g, " WITH ");
+  write_keyword(g, w.op);
+  return gen_ok();
+}
+
+GenStatus generate_ml_translate(Generator& g, const ast::MLTranslate& m) {
+  write_keyword(g, "ML.TRANSLATE");
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, m.this_));
+  g.write(", ");
+  VANTREL_TRY(generate_subexpression(g, m.expression));
+  if (m.params_struct.has_value()) {
+    g.write(", ");
+    VANTREL_TRY(generate_subexpression(g, *m.params_struct));
+  }
+  g.write(')');
   return gen_ok();
 }
 

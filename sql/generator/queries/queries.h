@@ -23,6 +23,7 @@ struct HistoricalData;
 struct Sample;
 struct Connect;
 struct LateralView;
+struct FunctionSetOption;
 class WindowFrameBound;
 }  // namespace ast
 
@@ -58,6 +59,8 @@ GenStatus generate_window_frame_bound(Generator& g, const ast::WindowFrameBound&
 // One LATERAL VIEW of a query with its leading separator; `position` counts
 // from 0 in its list.
 GenStatus generate_lateral_view(Generator& g, const ast::LateralView& view, std::size_t position);
+// A routine's SET options, each after one blank.
+GenStatus generate_function_set_options(Generator& g, std::span<const ast::FunctionSetOption> options);
 // The body of a sample clause after its keyword (method, size, unit).
 GenStatus generate_sample_clause(Generator& g, const ast::Sample& sample);
 // A table's sample: keyword, body and seed, with a leading blank.
@@ -67,12 +70,9 @@ GenStatus generate_query_sample(Generator& g, const ast::Sample& sample);
 // `this (kind => expression)`, as AT (TIMESTAMP => ts).
 GenStatus generate_historical_data(Generator& g, const ast::HistoricalData& data);
 
-// FROM-list separators: " CROSS JOIN " where a comma means a cross join in
-// the target, else ", "; and whether VALUES relations are parenthesised.
-bool from_list_uses_cross_join(const Generator& g, std::span<const Expression> relations);
-bool from_items_wrap_values(const Generator& g);
-// The leading comments of a table (or of a PIVOT over a table), written
-// after the relation in a FROM list.
-void write_relation_leading_comments(Generator& g, const Expression& relation);
+// The relations of a FROM list: " CROSS JOIN " between them where a comma
+// means a cross join in the target, else ", "; a table's leading comments
+// after it.
+GenStatus write_from_relations(Generator& g, std::span<const Expression> relations);
 
 }  // namespace varilex

@@ -19,12 +19,6 @@ using D = DialectType;
 
 bool tsql_family(const Generator& g) { return g.targets(D::TSQL) || g.targets(D::Fabric); }
 
-// An ORDER BY item whose NULL placement differs from the T-SQL default.
-bool needs_null_emulation(const ast::Ordered& item) {
-  return item.nulls_first.has_value() && *item.nulls_first == item.desc && !item.this_.is(ExpressionKind::Random) &&
-         !item.this_.is(ExpressionKind::Rand);
-}
-
 GenStatus write_comments_before_clause(Generator& g, const std::vector<std::string>& comments) {
   for (const auto& c : comments) {
     if (g.config().pretty) {
@@ -43,14 +37,7 @@ GenStatus write_projections(Generator& g, const std::vector<Expression>& items) 
     g.write(' ');
     return generate_list(g, items);
   }
-  ++g.indent_level;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) g.write(',');
-    write_newline(g);
-    VANTREL_TRY(generate_subexpression(g, items[i]));
-  }
-  --g.indent_level;
-  return gen_ok();
+  return write_expressions_one_per_line(g, items);
 }
 
 GenStatus write_into(Generator& g, const ast::SelectInto& into) {
@@ -65,16 +52,8 @@ GenStatus write_into(Generator& g, const ast::SelectInto& into) {
 
 GenStatus write_from(Generator& g, const ast::From& from) {
   write_separator(g);
-  write_keyword(g, "FROM");
-  g.write(' ');
-  const bool cross = from_list_uses_cross_join(g, from.expressions);
-  const bool wrap = from_items_wrap_values(g);
-  for (std::size_t i = 0; i < from.expressions.size(); ++i) {
-    if (i) g.write(cross ? " CROSS JOIN " : ", ");
-    VANTREL_TRY(generate_from_item(g, from.expressions[i], wrap));
-    write_relation_leading_comments(g, from.expressions[i]);
-  }
-  return gen_ok();
+  write_keyword(g, "FROM ");
+  return write_from_relations(g, from.expressions);
 }
 
 GenStatus write_joins(Generator& g, const std::vector<ast::Join>& joins) {
@@ -207,7 +186,10 @@ GenStatus generate_select(Generator& g, const ast::Select& select) {
   if (tsql_family(g) && !g.config().null_ordering_supported && select.distinct && select.order_by.has_value()) {
     bool needed = false;
     for (const auto& item : select.order_by->expressions) needed = needed || needs_null_emulation(item);
-    if (needed) return pending_writer("SELECT DISTINCT with emulated NULL ordering");
+    if (needed) {
+      if (auto rebuilt = rewrite_distinct_null_ordering(select)) return generate_select(g, *rebuilt);
+      VANTREL_TRY(report_unsupported(g, "SELECT DISTINCT with emulated NULL ordering is not supported for TSQL/Fabric"));
+    }
   }
   if (select.exclude.has_value() && !select.exclude->empty() && !g.targets(D::Redshift))
     return emulate_exclude(g, select);
@@ -315,14 +297,7 @@ GenStatus generate_distribute_by(Generator& g, std::span<const Expression> items
   }
   write_newline(g);
   write_keyword(g, "DISTRIBUTE BY");
-  ++g.indent_level;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) g.write(',');
-    write_newline(g);
-    VANTREL_TRY(generate_subexpression(g, items[i]));
-  }
-  --g.indent_level;
-  return gen_ok();
+  return write_expressions_one_per_line(g, items);
 }
 
 }  // namespace varilex

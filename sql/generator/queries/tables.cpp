@@ -141,6 +141,8 @@ GenStatus generate_table_reference(Generator& g, const ast::TableRef& t) {
   return gen_ok();
 }
 
+namespace {
+
 bool from_list_uses_cross_join(const Generator& g, std::span<const Expression> relations) {
   const auto in_set = [](DialectType d) {
     return d == D::BigQuery || d == D::SQLite || d == D::Hive || d == D::Spark || d == D::ClickHouse ||
@@ -160,12 +162,16 @@ bool from_items_wrap_values(const Generator& g) {
          d == D::Athena;
 }
 
+// The leading comments of a table (or of a PIVOT over a table) come after
+// the relation in a FROM list.
 void write_relation_leading_comments(Generator& g, const Expression& relation) {
   const Expression* table = &relation;
   if (relation.is(ExpressionKind::Pivot)) table = &relation.as<ast::Pivot>().this_;
   if (!table->is(ExpressionKind::Table)) return;
   write_trailing_comments(g, table->as<ast::TableRef>().leading_comments);
 }
+
+}  // namespace
 
 GenStatus generate_from_item(Generator& g, const Expression& item, bool wrap_values) {
   if (!wrap_values || !item.is(ExpressionKind::Values)) return generate_subexpression(g, item);
@@ -184,16 +190,20 @@ GenStatus generate_from_item(Generator& g, const Expression& item, bool wrap_val
   return gen_ok();
 }
 
-GenStatus generate_from(Generator& g, const ast::From& from) {
-  write_keyword(g, "FROM ");
-  const bool cross = from_list_uses_cross_join(g, from.expressions);
+GenStatus write_from_relations(Generator& g, std::span<const Expression> relations) {
+  const bool cross = from_list_uses_cross_join(g, relations);
   const bool wrap = from_items_wrap_values(g);
-  for (std::size_t i = 0; i < from.expressions.size(); ++i) {
+  for (std::size_t i = 0; i < relations.size(); ++i) {
     if (i) g.write(cross ? " CROSS JOIN " : ", ");
-    VANTREL_TRY(generate_from_item(g, from.expressions[i], wrap));
-    write_relation_leading_comments(g, from.expressions[i]);
+    VANTREL_TRY(generate_from_item(g, relations[i], wrap));
+    write_relation_leading_comments(g, relations[i]);
   }
   return gen_ok();
+}
+
+GenStatus generate_from(Generator& g, const ast::From& from) {
+  write_keyword(g, "FROM ");
+  return write_from_relations(g, from.expressions);
 }
 
 GenStatus generate_star(Generator& g, const ast::Star& star) {

@@ -11,16 +11,6 @@ namespace {
 
 using K = ExpressionKind;
 
-bool names_match(const ast::Identifier& a, const ast::Identifier& b) {
-  if (a.quoted || b.quoted) return a.name == b.name;
-  return vantrel::ascii::iequals(a.name, b.name);
-}
-
-bool needs_emulation(const ast::Ordered& item) {
-  return item.nulls_first.has_value() && *item.nulls_first == item.desc && !item.this_.is(K::Random) &&
-         !item.this_.is(K::Rand);
-}
-
 // An ORDER BY position: "+"? digits, fitting 64 bits.
 std::optional<std::uint64_t> position_of(const Expression& e) {
   const auto* lit = e.get_if<ast::Literal>();
@@ -42,13 +32,6 @@ const Expression& without_alias(const Expression& e) { return e.is(K::Alias) ? e
 
 bool is_constant_projection(const Expression& e) {
   return e.is(K::Literal) || e.is(K::Boolean) || e.is(K::Null) || e.is(K::Star);
-}
-
-std::optional<ast::Identifier> projection_name(const Expression& e) {
-  if (e.is(K::Identifier)) return e.as<ast::Identifier>();
-  if (e.is(K::Column)) return e.as<ast::Column>().name;
-  if (e.is(K::Alias) && !e.as<ast::Alias>().alias.name.empty()) return e.as<ast::Alias>().alias;
-  return std::nullopt;
 }
 
 Expression unqualified_column(ast::Identifier name) {
@@ -82,8 +65,8 @@ std::optional<Expression> resolve_position(const ast::Select& s, std::uint64_t n
 std::optional<ast::Identifier> qualifier_for(const ast::Select& s, const ast::Column& col) {
   std::vector<const Expression*> found;
   for (const auto& p : s.expressions) {
-    auto name = projection_name(p);
-    if (!name.has_value() || !names_match(*name, col.name)) continue;
+    auto name = projection_output_name(p);
+    if (!name.has_value() || !output_names_match(*name, col.name)) continue;
     const Expression& inner = without_alias(p);
     if (!is_constant_projection(inner)) found.push_back(&inner);
   }
@@ -92,7 +75,7 @@ std::optional<ast::Identifier> qualifier_for(const ast::Select& s, const ast::Co
     if (!(*f == *found[0])) return std::nullopt;
   if (!found[0]->is(K::Column)) return std::nullopt;
   const auto& first = found[0]->as<ast::Column>();
-  if (!names_match(first.name, col.name)) return std::nullopt;
+  if (!output_names_match(first.name, col.name)) return std::nullopt;
   if (first.table.has_value()) return first.table;
   if (!s.from.has_value() || s.from->expressions.size() != 1 || !s.joins.empty()) return std::nullopt;
   const Expression& source = s.from->expressions[0];
@@ -132,6 +115,16 @@ bool is_grouping_key(const Expression& e) {
 
 }  // namespace
 
+bool output_names_match(const ast::Identifier& a, const ast::Identifier& b) {
+  if (a.quoted || b.quoted) return a.name == b.name;
+  return vantrel::ascii::iequals(a.name, b.name);
+}
+
+bool needs_null_emulation(const ast::Ordered& item) {
+  return item.nulls_first.has_value() && *item.nulls_first == item.desc && !item.this_.is(K::Random) &&
+         !item.this_.is(K::Rand);
+}
+
 std::optional<ast::Identifier> query_output_name(const Expression& query, std::size_t position) {
   const Expression* q = &query;
   while (true) {
@@ -152,7 +145,7 @@ std::optional<ast::Identifier> query_output_name(const Expression& query, std::s
   if (!q->is(K::Select)) return std::nullopt;
   const auto& s = q->as<ast::Select>();
   if (position >= s.expressions.size()) return std::nullopt;
-  return projection_name(s.expressions[position]);
+  return projection_output_name(s.expressions[position]);
 }
 
 std::optional<ast::Select> rewrite_tsql_order_by(const GeneratorConfig& config, const ast::Select& s) {
@@ -172,7 +165,7 @@ std::optional<ast::Select> rewrite_tsql_order_by(const GeneratorConfig& config, 
       continue;
     }
     ast::Ordered out = item;
-    if (needs_emulation(item)) {
+    if (needs_null_emulation(item)) {
       if (auto n = position_of(out.this_)) {
         if (auto target = resolve_position(s, *n); target.has_value() && !(*target == out.this_)) {
           out.this_ = std::move(*target);

@@ -41,13 +41,24 @@ bool apply_option(Case& c, std::string_view word) {
   const std::string_view key = word.substr(0, eq);
   const std::string_view value = eq == std::string_view::npos ? std::string_view() : word.substr(eq + 1);
   if (eq == std::string_view::npos) {
-    if (key == "lower") return !(s.upper_keywords = false);
-    if (key == "pretty") return (s.pretty = true);
-    if (key == "flags") return (c.mode_flags = true);
-    if (key == "lowercase_ids") return (s.lowercase_identifiers = true);
-    if (key == "quote_all") return (s.quote_all_identifiers = true);
-    if (key == "long_tz") return (s.long_time_zone_types = true);
-    if (key == "digits") return (s.digit_leading_identifiers = true);
+    const std::pair<std::string_view, bool*> flags[] = {
+        {"pretty", &s.pretty},
+        {"flags", &c.mode_flags},
+        {"lowercase_ids", &s.lowercase_identifiers},
+        {"quote_all", &s.quote_all_identifiers},
+        {"long_tz", &s.long_time_zone_types},
+        {"digits", &s.digit_leading_identifiers},
+    };
+    if (key == "lower") {
+      s.upper_keywords = false;
+      return true;
+    }
+    for (const auto& [name, flag] : flags) {
+      if (key == name) {
+        *flag = true;
+        return true;
+      }
+    }
     return false;
   }
   if (key == "source" || key == "target") {
@@ -58,11 +69,18 @@ bool apply_option(Case& c, std::string_view word) {
   }
   auto n = number(value);
   if (!n.has_value()) return false;
-  if (key == "level" && *n <= 3) return (s.unsupported_level = static_cast<std::uint8_t>(*n), true);
-  if (key == "max") return (s.max_unsupported = *n, true);
-  if (key == "nodes") return (s.guard_limits.max_ast_nodes = *n, true);
-  if (key == "depth") return (s.guard_limits.max_ast_depth = *n, true);
-  return false;
+  if (key == "level" && *n <= 3) {
+    s.unsupported_level = static_cast<std::uint8_t>(*n);
+  } else if (key == "max") {
+    s.max_unsupported = *n;
+  } else if (key == "nodes") {
+    s.guard_limits.max_ast_nodes = *n;
+  } else if (key == "depth") {
+    s.guard_limits.max_ast_depth = *n;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 std::string decode_line_breaks(std::string_view text) {

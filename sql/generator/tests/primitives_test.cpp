@@ -124,6 +124,25 @@ TEST(GeneratorPrimitives, UnsupportedLevels) {
   EXPECT_EQ(g.output, "");
 }
 
+TEST(GeneratorPrimitives, FlatRenderingUsesDefaultsAndKeepsReports) {
+  auto c = std::make_shared<GeneratorConfig>();
+  c->upper_keywords = false;
+  c->pretty = true;
+  c->dialect = DialectType::TSQL;
+  Generator g(std::move(c));
+  ast::Paren p;
+  p.this_ = Expression::empty(ExpressionKind::Null);
+  auto text = render_expression_flat(g, Expression::make(ExpressionKind::Paren, std::move(p)));
+  ASSERT_TRUE(text.ok());
+  // Upper-case keywords and no line breaks, whatever the caller's layout.
+  EXPECT_EQ(*text, "(NULL)");
+  EXPECT_TRUE(g.output.empty());
+  auto joined = render_expression_flat(g, Expression::make(ExpressionKind::Join, ast::Join{}));
+  ASSERT_TRUE(joined.ok());
+  EXPECT_EQ(*joined, "/* unsupported expression */");
+  EXPECT_EQ(g.unsupported_messages, (std::vector<std::string>{"unsupported expression"}));
+}
+
 TEST(GeneratorPrimitives, PendingKindsFailByName) {
   Generator g = new_generator();
   auto r = no_writer_yet(g, ExpressionKind::Merge);

@@ -39,20 +39,6 @@ std::string read_file(const fs::path& p) {
   return ss.str();
 }
 
-// Corpus files hold several statements, each ended by ";" at a line end.
-std::vector<std::string> split_statements(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(";\n", start);
-    end = end == std::string::npos ? text.size() : end + 1;
-    std::string stmt = text.substr(start, end - start);
-    start = end;
-    if (stmt.find_first_not_of(" \t\r\n;") != std::string::npos) out.push_back(std::move(stmt));
-  }
-  return out;
-}
-
 std::vector<Source> sources() {
   std::vector<Source> out;
   const fs::path corpus = vantrel_corpus::corpus_dir();
@@ -66,7 +52,7 @@ std::vector<Source> sources() {
     if (f.parent_path().filename() == "clickbench") {
       if (auto r = parse_dialect_type(f.stem().string()); r.ok()) d = *r;
     }
-    for (auto& s : split_statements(read_file(f))) out.push_back({f.filename().string(), d, std::move(s)});
+    for (auto& s : vantrel_corpus::split_statements(read_file(f))) out.push_back({f.filename().string(), d, std::move(s)});
   }
   std::vector<fs::path> analytics;
   for (const auto& e : fs::directory_iterator(VARILEX_ANALYTICS_QUERY_DIR))
