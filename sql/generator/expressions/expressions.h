@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sql/ast/expression.h"
+#include "sql/generator/date_parts.h"
 #include "sql/generator/generator.h"
 
 namespace varilex {
@@ -17,6 +18,7 @@ namespace varilex {
 namespace ast {
 struct WindowFrame;
 struct BinaryOp;
+class DateTimeField;
 }  // namespace ast
 
 // ROWS/RANGE/GROUPS, one bound or BETWEEN two, and EXCLUDE; no blank around.
@@ -28,5 +30,26 @@ std::vector<Expression> inherit_struct_field_names(std::span<const Expression> e
 
 // a || b || c for MySQL: CONCAT(a, b, c) over the flattened operands.
 GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op);
+
+// --- T-SQL and Fabric dates (tsql_dates.cpp) ---------------------------------
+
+// The DATEPART part of an EXTRACT field: a T-SQL name, an emulated part
+// (epoch, ISO weekday), or a part T-SQL lacks (kind Other).
+DatePartName tsql_date_part(const ast::DateTimeField& field);
+// DATEPART(part, value), the epoch and ISO-weekday emulations, and for a
+// part T-SQL lacks a report before the plain form.
+GenStatus generate_tsql_datepart(Generator& g, const DatePartName& part, const Expression& value);
+// CONVERT(type, value, style) for a strftime format with a CONVERT style;
+// CAST(value AS type) without a format or (reported) without a style.
+GenStatus generate_tsql_convert_date(Generator& g, const Expression& value, const std::optional<std::string>& format,
+                                     std::string_view type_name);
+// The constant string an expression stands for: a string literal, also
+// under a cast to a character type (cut to the type's length).
+std::optional<std::string> string_constant_value(const Expression& e);
+// The first n characters (code points) of a text.
+std::string truncate_chars(std::string_view text, std::uint64_t n);
+// Whether the year that `format` places in `literal` lies outside 1..9999.
+bool date_literal_year_out_of_range(std::string_view literal, std::string_view format);
+bool year_text_out_of_range(std::string_view year, bool negative);
 
 }  // namespace varilex

@@ -1,6 +1,8 @@
 #include "sql/generator/expressions/expressions_internal.h"
 
+#include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
+#include "sql/generator/strings.h"
 
 namespace varilex::expr_detail {
 
@@ -57,9 +59,32 @@ GenStatus generate_call_with_list(Generator& g, std::string_view name, std::init
   return gen_ok();
 }
 
+GenStatus generate_unit_call(Generator& g, std::string_view name, const Expression& a, const Expression& b,
+                             const std::optional<std::string>& unit) {
+  write_keyword(g, name);
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, a));
+  g.write(", ");
+  VANTREL_TRY(generate_subexpression(g, b));
+  if (unit.has_value()) {
+    g.write(", ");
+    write_stored_word(g, *unit);
+  }
+  g.write(')');
+  return gen_ok();
+}
+
 GenStatus report_dropped(Generator& g, std::string_view what, bool present) {
   if (!present) return gen_ok();
   return report_unsupported(g, std::string(what) + " is not written");
+}
+
+void write_stored_word(Generator& g, std::string_view word) {
+  if (is_plain_identifier(word)) {
+    write_keyword(g, word);
+  } else {
+    write_string_literal(g, word);
+  }
 }
 
 const std::string* string_literal_text(const Expression& e) {

@@ -35,11 +35,18 @@ GenStatus generate_call(Generator& g, std::string_view name, std::initializer_li
 // The same without the report, for calls whose short forms name the later
 // arguments on purpose.
 GenStatus generate_call_unchecked(Generator& g, std::string_view name, std::initializer_list<const Expression*> args);
+// NAME(a, b[, unit]) with the unit a stored word (write_stored_word).
+GenStatus generate_unit_call(Generator& g, std::string_view name, const Expression& a, const Expression& b,
+                             const std::optional<std::string>& unit);
 // Reports an absent optional field whose value the written form drops.
 GenStatus report_dropped(Generator& g, std::string_view what, bool present);
 // The same with the arguments of a list after the leading ones.
 GenStatus generate_call_with_list(Generator& g, std::string_view name, std::initializer_list<const Expression*> args,
                                   const std::vector<Expression>& rest);
+
+// A stored word (a unit, a kind) as a keyword when it is a plain name; any
+// other text came from a string and is written as a string literal.
+void write_stored_word(Generator& g, std::string_view word);
 
 // The text of a plain single-quoted string literal, else null.
 const std::string* string_literal_text(const Expression& e);
