@@ -8,6 +8,7 @@
 
 #include "sql/ast/records.h"
 #include "sql/generator/identifiers.h"
+#include "sql/generator/items.h"
 #include "sql/generator/output.h"
 #include "sql/generator/strings.h"
 #include "sql/support/stack_growth.h"
@@ -687,7 +688,10 @@ bool is_string_data_type(const ast::DataType& type) {
 GenStatus generate_options_clause(Generator& g, std::span<const Expression> options) {
   write_keyword(g, "OPTIONS");
   g.write(" (");
-  VANTREL_TRY(generate_list(g, options));
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    if (i) g.write(", ");
+    VANTREL_TRY(generate_option_item(g, options[i]));
+  }
   g.write(')');
   return gen_ok();
 }

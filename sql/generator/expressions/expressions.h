@@ -16,6 +16,7 @@
 namespace varilex {
 
 namespace ast {
+struct IndexKeyPart;
 struct WindowFrame;
 struct BinaryOp;
 class DateTimeField;
@@ -27,6 +28,9 @@ GenStatus generate_window_frame(Generator& g, const ast::WindowFrame& frame);
 // The elements of an array where later STRUCTs take the field names of the
 // first one (an unnamed field at position k takes the k-th name).
 std::vector<Expression> inherit_struct_field_names(std::span<const Expression> elements);
+
+// The key parts of an index or key, separated by ", ", without parentheses.
+GenStatus generate_index_column_list(Generator& g, std::span<const ast::IndexKeyPart> parts);
 
 // a || b || c for MySQL: CONCAT(a, b, c) over the flattened operands.
 GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op);
