@@ -32,6 +32,10 @@ std::vector<Expression> inherit_struct_field_names(std::span<const Expression> e
 // The key parts of an index or key, separated by ", ", without parentheses.
 GenStatus generate_index_column_list(Generator& g, std::span<const ast::IndexKeyPart> parts);
 
+// TBLPROPERTIES (key=value, ...), one item a line in pretty layout; the
+// CREATE TABLE writer calls it for Hive, Spark, Databricks and Athena.
+GenStatus generate_tblproperties_clause(Generator& g, std::span<const Expression> items);
+
 // a || b || c for MySQL: CONCAT(a, b, c) over the flattened operands.
 GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op);
 
