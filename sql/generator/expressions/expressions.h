@@ -16,6 +16,11 @@
 namespace varilex {
 
 namespace ast {
+struct CreateFunction;
+struct FunctionUsingResource;
+class DataType;
+enum class FunctionSecurity : std::uint8_t;
+enum class FunctionDataAccess : std::uint8_t;
 struct IndexKeyPart;
 struct WindowFrame;
 struct BinaryOp;
@@ -35,6 +40,20 @@ GenStatus generate_index_column_list(Generator& g, std::span<const ast::IndexKey
 // TBLPROPERTIES (key=value, ...), one item a line in pretty layout; the
 // CREATE TABLE writer calls it for Hive, Spark, Databricks and Athena.
 GenStatus generate_tblproperties_clause(Generator& g, std::span<const Expression> items);
+
+// --- routine options of CREATE FUNCTION (routine_ddl.cpp) --------------------
+// Each option writer writes its own leading blank and nothing when unset.
+void generate_function_determinism(Generator& g, const std::optional<bool>& deterministic);
+void generate_function_null_input(Generator& g, const std::optional<bool>& returns_null_on_null_input, bool strict);
+void generate_function_security(Generator& g, const std::optional<ast::FunctionSecurity>& security);
+void generate_sql_data_access(Generator& g, const std::optional<ast::FunctionDataAccess>& access);
+GenStatus generate_function_using_resources(Generator& g, std::span<const ast::FunctionUsingResource> resources);
+// The type after RETURNS (INT for a PostgreSQL custom type named integer).
+GenStatus generate_function_return_type(Generator& g, const ast::DataType& type);
+// ENVIRONMENT (key = value, ...), without a leading blank.
+GenStatus generate_function_environment(Generator& g, std::span<const Expression> items);
+// The body after AS (or RETURN, EXTERNAL NAME) with its leading blank.
+GenStatus generate_function_body(Generator& g, const ast::CreateFunction& f);
 
 // a || b || c for MySQL: CONCAT(a, b, c) over the flattened operands.
 GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op);
