@@ -22,6 +22,7 @@ class DataType;
 enum class FunctionSecurity : std::uint8_t;
 enum class FunctionDataAccess : std::uint8_t;
 struct IndexKeyPart;
+class OracleDataType;
 struct WindowFrame;
 struct BinaryOp;
 class DateTimeField;
@@ -54,6 +55,15 @@ GenStatus generate_function_return_type(Generator& g, const ast::DataType& type)
 GenStatus generate_function_environment(Generator& g, std::span<const Expression> items);
 // The body after AS (or RETURN, EXTERNAL NAME) with its leading blank.
 GenStatus generate_function_body(Generator& g, const ast::CreateFunction& f);
+
+// An Oracle-held data type in Oracle spelling (Oracle and no target), or the
+// nearest type of the target with each loss reported.
+GenStatus generate_oracle_data_type(Generator& g, const ast::OracleDataType& type);
+// An Oracle TIMESTAMP precision (6 when absent) bounded by the target's
+// maximum; a cut precision is reported.
+vantrel::Result<std::uint32_t, SqlError> clamp_oracle_timestamp_precision(Generator& g,
+                                                                         std::optional<std::uint32_t> precision,
+                                                                         std::uint32_t maximum);
 
 // a || b || c for MySQL: CONCAT(a, b, c) over the flattened operands.
 GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op);
