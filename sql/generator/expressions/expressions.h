@@ -65,6 +65,13 @@ vantrel::Result<std::uint32_t, SqlError> clamp_oracle_timestamp_precision(Genera
                                                                          std::optional<std::uint32_t> precision,
                                                                          std::uint32_t maximum);
 
+// The SQL type of a ROW field by the kind of its value alone (INTEGER,
+// DOUBLE, DATE, TIMESTAMP, BOOLEAN, ROW, ARRAY(VARCHAR) or VARCHAR).
+std::string infer_row_field_type(const Expression& e);
+// An EXTRACT operand: a DATE literal as CAST('...' AS DATE), anything else
+// as it is.
+GenStatus generate_date_literal_operand(Generator& g, const Expression& e);
+
 // a || b || c for MySQL: CONCAT(a, b, c) over the flattened operands.
 GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op);
 
