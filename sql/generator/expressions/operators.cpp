@@ -41,14 +41,30 @@ GenStatus write_snowflake_negated_quantifier(Generator& g, const ast::LikeOp& op
 }
 
 // ClickHouse: t.* ILIKE 'pattern' EXCEPT (c, ...), a selection of columns.
+// A negated selection puts the exclusion first (t.* EXCEPT (c) NOT ILIKE
+// 'pattern'), the form that reads back with its NOT.
 GenStatus write_clickhouse_star_like(Generator& g, const ast::LikeOp& op, const ast::Star& star,
                                      std::string_view word, bool negated) {
+  const auto write_except = [&]() -> GenStatus {
+    write_keyword(g, " EXCEPT");
+    g.write(" (");
+    for (std::size_t i = 0; i < star.except->size(); ++i) {
+      if (i) g.write(", ");
+      VANTREL_TRY(generate_identifier(g, (*star.except)[i]));
+    }
+    g.write(')');
+    return gen_ok();
+  };
   if (star.table.has_value()) {
     VANTREL_TRY(generate_identifier(g, *star.table));
     g.write('.');
   }
-  g.write("* ");
-  if (negated) write_keyword(g, "NOT ");
+  g.write('*');
+  if (negated) {
+    VANTREL_TRY(write_except());
+    write_keyword(g, " NOT");
+  }
+  g.write(' ');
   write_keyword(g, word);
   g.write(' ');
   if (op.quantifier.has_value()) {
@@ -60,14 +76,7 @@ GenStatus write_clickhouse_star_like(Generator& g, const ast::LikeOp& op, const 
     write_keyword(g, " ESCAPE ");
     VANTREL_TRY(generate_subexpression(g, *op.escape));
   }
-  write_keyword(g, " EXCEPT");
-  g.write(" (");
-  for (std::size_t i = 0; i < star.except->size(); ++i) {
-    if (i) g.write(", ");
-    VANTREL_TRY(generate_identifier(g, (*star.except)[i]));
-  }
-  g.write(')');
-  return gen_ok();
+  return negated ? gen_ok() : write_except();
 }
 
 GenStatus generate_like_op(Generator& g, const ast::LikeOp& op, std::string_view word, bool negated) {
