@@ -178,13 +178,13 @@ GenStatus generate_array_func(Generator& g, const ast::ArrayConstructor& a) {
       case D::Hive:
       case D::Spark:
       case D::Databricks:
-      case kNoDialect:
         keyword = "ARRAY";
         parens = true;
         break;
       default:
-        keyword = {};
-        parens = false;
+        // Without a target the generic keyword form is written.
+        keyword = d == kNoDialect ? "ARRAY" : std::string_view();
+        parens = d == kNoDialect;
         break;
     }
   }
@@ -227,7 +227,8 @@ GenStatus generate_named_struct(Generator& g, const ast::NamedStructFunc& s) {
     VANTREL_TRY(generate_subexpression(g, value));
     write_keyword(g, " AS ");
     if (const std::string* text = expr_detail::string_literal_text(name)) {
-      VANTREL_TRY(generate_identifier(g, ast::Identifier{*text, false, {}, std::nullopt}));
+      // The name came from a string: quoted unless it is a plain name.
+      expr_detail::write_stored_name(g, *text);
     } else {
       VANTREL_TRY(generate_subexpression(g, name));
     }

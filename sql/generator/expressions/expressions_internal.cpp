@@ -87,6 +87,8 @@ void write_stored_word(Generator& g, std::string_view word) {
   }
 }
 
+void write_stored_name(Generator& g, std::string_view name) { write_name(g, name, !is_plain_identifier(name)); }
+
 const std::string* string_literal_text(const Expression& e) {
   const auto* lit = e.get_if<ast::Literal>();
   if (lit == nullptr || !e.is(ExpressionKind::Literal)) return nullptr;

@@ -48,6 +48,10 @@ GenStatus generate_call_with_list(Generator& g, std::string_view name, std::init
 // other text came from a string and is written as a string literal.
 void write_stored_word(Generator& g, std::string_view word);
 
+// A name held as text (an alias, a field name taken from a string): bare
+// when it is a plain name the target reads as one, else quoted.
+void write_stored_name(Generator& g, std::string_view name);
+
 // The text of a plain single-quoted string literal, else null.
 const std::string* string_literal_text(const Expression& e);
 // The text of a number literal, else null.

@@ -21,9 +21,9 @@ using O = ast::OracleDataType;
 enum class Family : std::uint8_t { Oracle, MySql, Postgres, Tsql, Other };
 
 Family family_of(const Generator& g) {
+  if (g.dialect() == kNoDialect) return Family::Oracle;
   switch (g.dialect()) {
-    case D::Oracle:
-    case kNoDialect: return Family::Oracle;
+    case D::Oracle: return Family::Oracle;
     case D::MySQL:
     case D::SingleStore:
     case D::TiDB: return Family::MySql;

@@ -238,16 +238,16 @@ GenStatus write_dict_setting(Generator& g, const Expression& item) {
   return generate_subexpression(g, pair[1]);
 }
 
-// SOURCE, LAYOUT ...: a word held as a name; a name that is not a plain
-// word keeps its quotes.
+// SOURCE, LAYOUT ...: a word held as a name; any other name is quoted.
 GenStatus write_dict_name(Generator& g, const Expression& name) {
   if (name.is(K::Identifier)) {
     const auto& id = name.as<ast::Identifier>();
     if (is_plain_identifier(id.name)) {
       write_keyword(g, id.name);
-      return gen_ok();
+    } else {
+      write_name(g, id.name, true);
     }
-    return generate_identifier(g, id);
+    return gen_ok();
   }
   if (name.is(K::Var)) {
     expr_detail::write_stored_word(g, name.as<ast::Var>().this_);
@@ -376,8 +376,8 @@ GenStatus generate_include_property(Generator& g, const ast::IncludeProperty& p)
   }
   if (p.alias.has_value()) {
     write_keyword(g, " AS ");
-    // A stored alias is a name: quoted where the target needs it.
-    write_name(g, *p.alias);
+    // A stored alias is a name: quoted unless it is a plain one.
+    expr_detail::write_stored_name(g, *p.alias);
   }
   return gen_ok();
 }

@@ -10,16 +10,28 @@ namespace varilex {
 
 namespace {
 
-// A hint word held as a name is a keyword (USE, FORCE, JOIN ...); a name
-// that is not a plain word keeps its quotes.
+// Plain words separated by single blanks (ORDER BY).
+bool is_keyword_phrase(std::string_view text) {
+  for (std::size_t start = 0;;) {
+    const std::size_t blank = text.find(' ', start);
+    if (!is_plain_identifier(text.substr(start, blank == std::string_view::npos ? text.npos : blank - start)))
+      return false;
+    if (blank == std::string_view::npos) return true;
+    start = blank + 1;
+  }
+}
+
+// A hint word held as a name is a keyword (USE, FORCE, JOIN, ORDER BY ...);
+// any other name is quoted.
 GenStatus write_hint_word(Generator& g, const Expression& word) {
   if (word.is(ExpressionKind::Identifier)) {
     const auto& id = word.as<ast::Identifier>();
-    if (is_plain_identifier(id.name)) {
+    if (is_keyword_phrase(id.name)) {
       write_keyword(g, id.name);
-      return gen_ok();
+    } else {
+      write_name(g, id.name, true);
     }
-    return generate_identifier(g, id);
+    return gen_ok();
   }
   return generate_subexpression(g, word);
 }
@@ -59,8 +71,8 @@ GenStatus generate_table_from_rows(Generator& g, const ast::TableFromRows& t) {
   g.write(')');
   if (t.alias.has_value()) {
     write_keyword(g, " AS ");
-    // A stored alias is a name: quoted where the target needs it.
-    write_name(g, *t.alias);
+    // A stored alias is a name: quoted unless it is a plain one.
+    expr_detail::write_stored_name(g, *t.alias);
   }
   return gen_ok();
 }
