@@ -30,7 +30,7 @@ GenStatus generate_conditional_insert(Generator& g, const ast::ConditionalInsert
   if (!insert.values.empty()) {
     write_keyword(g, " VALUES");
     for (std::size_t i = 0; i < insert.values.size(); ++i) {
-      if (i) g.write(',');
+      if (i) g.write(", ");
       g.write(" (");
       VANTREL_TRY(generate_list(g, insert.values[i]));
       g.write(')');
