@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "sql/ast/expression.h"
-#include "sql/generator/date_parts.h"
 #include "sql/generator/generator.h"
 
 namespace varilex {
@@ -25,7 +24,6 @@ struct IndexKeyPart;
 class OracleDataType;
 struct WindowFrame;
 struct BinaryOp;
-class DateTimeField;
 }  // namespace ast
 
 // ROWS/RANGE/GROUPS, one bound or BETWEEN two, and EXCLUDE; no blank around.
@@ -77,12 +75,6 @@ GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op);
 
 // --- T-SQL and Fabric dates (tsql_dates.cpp) ---------------------------------
 
-// The DATEPART part of an EXTRACT field: a T-SQL name, an emulated part
-// (epoch, ISO weekday), or a part T-SQL lacks (kind Other).
-DatePartName tsql_date_part(const ast::DateTimeField& field);
-// DATEPART(part, value), the epoch and ISO-weekday emulations, and for a
-// part T-SQL lacks a report before the plain form.
-GenStatus generate_tsql_datepart(Generator& g, const DatePartName& part, const Expression& value);
 // CONVERT(type, value, style) for a strftime format with a CONVERT style;
 // CAST(value AS type) without a format or (reported) without a style.
 GenStatus generate_tsql_convert_date(Generator& g, const Expression& value, const std::optional<std::string>& format,

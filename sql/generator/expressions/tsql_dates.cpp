@@ -1,13 +1,11 @@
-// T-SQL and Fabric date helpers that other writers call: DATEPART with its
-// emulations, and parsing a date string through CONVERT styles.
+// Parsing a date string for T-SQL and Fabric through CONVERT styles, with
+// the DATE range check of constant literals.
 #include <string>
 #include <string_view>
 
 #include "sql/ast/records.h"
 #include "sql/generator/data_types.h"
-#include "sql/generator/date_parts.h"
 #include "sql/generator/expressions/expressions.h"
-#include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
 #include "sql/generator/strings.h"
 #include "sql/support/utf8.h"
@@ -17,92 +15,6 @@ namespace varilex {
 namespace {
 
 using K = ExpressionKind;
-
-// NAME or NAME(NAME): the only part names written bare; anything else came
-// from a string and is written as one.
-bool is_bare_part_name(std::string_view name) {
-  const std::size_t open = name.find('(');
-  if (open == std::string_view::npos) return is_plain_identifier(name);
-  return name.back() == ')' && is_plain_identifier(name.substr(0, open)) &&
-         is_plain_identifier(name.substr(open + 1, name.size() - open - 2));
-}
-
-void write_part_name(Generator& g, std::string_view name) {
-  if (is_bare_part_name(name)) {
-    write_keyword(g, name);
-  } else {
-    write_string_literal(g, name);
-  }
-}
-
-}  // namespace
-
-DatePartName tsql_date_part(const ast::DateTimeField& field) {
-  using T = ast::DateTimeField::Tag;
-  const auto named = [](const char* name) { return DatePartName{DatePartName::Kind::Named, name}; };
-  const auto other = [](std::string name) { return DatePartName{DatePartName::Kind::Other, std::move(name)}; };
-  switch (field.tag()) {
-    case T::Year: return named("YEAR");
-    case T::Month: return named("MONTH");
-    case T::Day: return named("DAY");
-    case T::Hour: return named("HOUR");
-    case T::Minute: return named("MINUTE");
-    case T::Second: return named("SECOND");
-    case T::Millisecond: return named("MILLISECOND");
-    case T::Microsecond: return named("MICROSECOND");
-    case T::DayOfWeek: return named("WEEKDAY");
-    case T::DayOfYear: return named("DAYOFYEAR");
-    case T::Week: return named("WEEK");
-    case T::WeekWithModifier:
-      return other("WEEK(" + field.get_if<ast::DateTimeField::WeekWithModifier>()->value + ")");
-    case T::Quarter: return named("QUARTER");
-    case T::Epoch: return {DatePartName::Kind::Epoch, {}};
-    case T::Timezone: return other("TIMEZONE");
-    case T::TimezoneHour: return other("TIMEZONE_HOUR");
-    case T::TimezoneMinute: return named("TZOFFSET");
-    case T::Date: return other("DATE");
-    case T::Time: return other("TIME");
-    case T::Custom: return parse_date_part_name(field.get_if<ast::DateTimeField::Custom>()->value);
-  }
-  return other("");
-}
-
-GenStatus generate_tsql_datepart(Generator& g, const DatePartName& part, const Expression& value) {
-  switch (part.kind) {
-    case DatePartName::Kind::Epoch:
-      write_keyword(g, "DATEDIFF");
-      g.write("(SECOND, ");
-      write_keyword(g, "CAST");
-      g.write("('1970-01-01' AS ");
-      write_keyword(g, "DATETIME2");
-      g.write("), ");
-      VANTREL_TRY(generate_subexpression(g, value));
-      g.write(')');
-      return gen_ok();
-    case DatePartName::Kind::IsoDayOfWeek:
-      // DATEPART counts weekdays from @@DATEFIRST; shifted to Monday = 1.
-      g.write("(((DATEPART(WEEKDAY, ");
-      VANTREL_TRY(generate_subexpression(g, value));
-      g.write(") + @@DATEFIRST - 2) % 7) + 1)");
-      return gen_ok();
-    case DatePartName::Kind::Other:
-      VANTREL_TRY(report_unsupported(g, "DATEPART " + part.text + " is not supported by T-SQL/Fabric"));
-      break;
-    case DatePartName::Kind::Named:
-      break;
-  }
-  write_keyword(g, "DATEPART");
-  g.write('(');
-  write_part_name(g, part.text);
-  g.write(", ");
-  VANTREL_TRY(generate_subexpression(g, value));
-  g.write(')');
-  return gen_ok();
-}
-
-// --- CONVERT styles ------------------------------------------------------------
-
-namespace {
 
 struct Style {
   std::string_view format;

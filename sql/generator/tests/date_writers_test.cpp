@@ -3,6 +3,7 @@
 // conversions and the T-SQL DATEPART and CONVERT forms.
 #include <gtest/gtest.h>
 
+#include "sql/generator/date_parts.h"
 #include "sql/generator/expressions/expressions.h"
 #include "sql/generator/generator.h"
 #include "sql/generator/tests/tree_cases.h"
@@ -241,16 +242,6 @@ TEST(DateWriters, TimestampOrDateStringToDate) {
 }
 
 TEST(DateWriters, TsqlDatePartsAndEmulations) {
-  const auto part = [](const ast::DateTimeField& f) { return tsql_date_part(f); };
-  EXPECT_EQ(part(ast::DateTimeField(ast::DateTimeField::Tag::DayOfWeek)),
-            (DatePartName{DatePartName::Kind::Named, "WEEKDAY"}));
-  EXPECT_EQ(part(ast::DateTimeField(ast::DateTimeField::Tag::TimezoneMinute)),
-            (DatePartName{DatePartName::Kind::Named, "TZOFFSET"}));
-  EXPECT_EQ(part(ast::DateTimeField(ast::DateTimeField::Tag::Epoch)).kind, DatePartName::Kind::Epoch);
-  EXPECT_EQ(part(ast::DateTimeField(ast::DateTimeField::WeekWithModifier{"MONDAY"})),
-            (DatePartName{DatePartName::Kind::Other, "WEEK(MONDAY)"}));
-  EXPECT_EQ(part(ast::DateTimeField(ast::DateTimeField::Custom{" isodow "})).kind, DatePartName::Kind::IsoDayOfWeek);
-
   struct Row {
     DatePartName part;
     bool upper;
