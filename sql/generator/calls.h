@@ -48,9 +48,6 @@ GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, std::
 // The operands of a comment-free AND (or OR) chain in source order, or
 // nothing when the chain cannot be flattened; no recursion.
 std::optional<std::vector<const Expression*>> flatten_logical_chain(const ast::BinaryOp& op, bool is_or);
-// One operand of a flat AND (or OR) chain, in parentheses where the chain
-// would otherwise change its grouping.
-GenStatus generate_logical_chain_operand(Generator& g, bool is_or, const Expression& operand);
 // An And or Or node: a flat chain when possible.
 GenStatus generate_logical_chain(Generator& g, const ast::BinaryOp& op, bool is_or);
 // NOT, "-" or "~" before the operand.

@@ -3,7 +3,6 @@
 
 #include "sql/ast/records.h"
 #include "sql/generator/generated/writers.h"
-#include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
 #include "sql/generator/strings.h"
 #include "sql/support/stack_growth.h"
@@ -62,14 +61,6 @@ std::string_view trimmed(std::string_view text) { return vantrel::utf8::trim_whi
 std::optional<std::string> unit_text(const Expression& e) {
   if (e.is(ExpressionKind::Column) && e.as<ast::Column>().table.has_value()) return std::nullopt;
   return expression_static_text(e);
-}
-
-// A word, or a word with a word in parentheses after it (WEEK(MONDAY)).
-bool is_part_word(std::string_view text) {
-  const std::size_t open = text.find('(');
-  if (open == std::string_view::npos) return is_plain_identifier(text);
-  return text.back() == ')' && is_plain_identifier(text.substr(0, open)) &&
-         is_plain_identifier(text.substr(open + 1, text.size() - open - 2));
 }
 
 GenStatus write_call_with_value(Generator& g, std::string_view unit, const Expression& value) {
@@ -183,28 +174,21 @@ DatePartName parse_date_unit_name(std::string_view text) {
 }
 
 std::string canonical_interval_unit(std::string_view text) {
-  // Matched whole, in any letter case: "m" alone is the minute, only mm,
-  // mon, mons, month and months are the month.
+  const std::string upper = vantrel::ascii::upper(text);
   static const Alias kIntervalSpellings[] = {
-      {"YEAR", {"y", "yy", "yyyy", "year", "years"}},
-      {"QUARTER", {"q", "qq", "quarter", "quarters"}},
-      {"MONTH", {"mm", "mon", "mons", "month", "months"}},
-      {"WEEK", {"w", "wk", "week", "weeks"}},
-      {"DAY", {"d", "day", "days"}},
-      {"HOUR", {"h", "hh", "hour", "hours"}},
-      {"MINUTE", {"m", "n", "mi", "minute", "minutes"}},
-      {"SECOND", {"s", "ss", "second", "seconds"}},
-      {"MILLISECOND", {"ms", "millisecond", "milliseconds"}},
-      {"MICROSECOND", {"us", "microsecond", "microseconds"}},
+      {"YEAR", {"YEAR", "YEARS", "YR", "YRS", "Y", "YY", "YYYY"}},
+      {"QUARTER", {"QUARTER", "QUARTERS", "QTR", "QTRS", "Q"}},
+      {"MONTH", {"MONTH", "MONTHS", "MON", "MONS", "MM"}},
+      {"WEEK", {"WEEK", "WEEKS", "WK", "WKS", "W"}},
+      {"DAY", {"DAY", "DAYS", "D", "DD"}},
+      {"HOUR", {"HOUR", "HOURS", "HR", "HRS", "H", "HH"}},
+      {"MINUTE", {"MINUTE", "MINUTES", "MIN", "MINS", "MI"}},
+      {"SECOND", {"SECOND", "SECONDS", "SEC", "SECS", "S", "SS"}},
+      {"MILLISECOND", {"MILLISECOND", "MILLISECONDS", "MS", "MSEC", "MSECS"}},
+      {"MICROSECOND", {"MICROSECOND", "MICROSECONDS", "US", "USEC", "USECS"}},
   };
-  // No spelling is longer than this; a longer word is not looked up.
-  constexpr std::size_t kLongest = 64;
-  if (text.size() <= kLongest) {
-    char buffer[kLongest];
-    for (std::size_t i = 0; i < text.size(); ++i) buffer[i] = vantrel::ascii::to_lower(text[i]);
-    if (const char* canonical = find_alias(kIntervalSpellings, std::string_view(buffer, text.size()))) return canonical;
-  }
-  return vantrel::ascii::upper(text);
+  if (const char* canonical = find_alias(kIntervalSpellings, upper)) return canonical;
+  return upper;
 }
 
 GenStatus generate_tsql_datetrunc(Generator& g, DatePartName unit, const Expression& value) {
@@ -218,43 +202,6 @@ GenStatus generate_tsql_datetrunc(Generator& g, DatePartName unit, const Express
   }
   VANTREL_TRY(report_unsupported(g, "DATETRUNC " + name + " is not supported by T-SQL/Fabric"));
   return write_call_with_value(g, name, value);
-}
-
-GenStatus generate_tsql_datepart(Generator& g, DatePartName part, const Expression& value) {
-  switch (part.kind) {
-    case DatePartName::Kind::Named:
-      break;
-    case DatePartName::Kind::Epoch:
-      write_keyword(g, "DATEDIFF");
-      g.write("(SECOND, ");
-      write_keyword(g, "CAST");
-      g.write("('1970-01-01' AS ");
-      write_keyword(g, "DATETIME2");
-      g.write("), ");
-      VANTREL_TRY(generate_subexpression(g, value));
-      g.write(')');
-      return gen_ok();
-    case DatePartName::Kind::IsoDayOfWeek:
-      g.write("(((DATEPART(WEEKDAY, ");
-      VANTREL_TRY(generate_subexpression(g, value));
-      g.write(") + @@DATEFIRST - 2) % 7) + 1)");
-      return gen_ok();
-    case DatePartName::Kind::Other:
-      VANTREL_TRY(report_unsupported(g, "DATEPART " + part.text + " is not supported by T-SQL/Fabric"));
-      break;
-  }
-  write_keyword(g, "DATEPART");
-  g.write('(');
-  // A part that is no plain word is stored text: an escaped literal.
-  if (is_part_word(part.text)) {
-    write_keyword(g, part.text);
-  } else {
-    write_string_literal(g, part.text);
-  }
-  g.write(", ");
-  VANTREL_TRY(generate_subexpression(g, value));
-  g.write(')');
-  return gen_ok();
 }
 
 GenStatus generate_unit_keyword_argument(Generator& g, const Expression& unit) {

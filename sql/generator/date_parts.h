@@ -36,10 +36,6 @@ DatePartName parse_date_unit_name(std::string_view text);
 // anything else upper-cased.
 std::string canonical_interval_unit(std::string_view text);
 
-// The T-SQL family's extraction of a part: DATEPART(part, value), the epoch
-// as a DATEDIFF from 1970, the ISO weekday computed from @@DATEFIRST; parts
-// it lacks are reported and written as DATEPART all the same.
-GenStatus generate_tsql_datepart(Generator& g, DatePartName part, const Expression& value);
 // DATETRUNC(unit, value) for the T-SQL family; units it lacks are reported.
 GenStatus generate_tsql_datetrunc(Generator& g, DatePartName unit, const Expression& value);
 // A unit argument as a bare canonical keyword (DATEADD(DAY, ...)).

@@ -203,24 +203,8 @@ GenStatus generate_logical_chain(Generator& g, const ast::BinaryOp& op, bool is_
       write_operator(g, word);
       g.write(' ');
     }
-    VANTREL_TRY(generate_logical_chain_operand(g, is_or, *(*operands)[i]));
+    VANTREL_TRY(generate_subexpression(g, *(*operands)[i]));
   }
-  return gen_ok();
-}
-
-GenStatus generate_logical_chain_operand(Generator& g, bool is_or, const Expression& operand) {
-  // A flat chain loses the grouping the tree had: an OR or XOR inside an AND
-  // chain keeps it with parentheses (and an AND inside an OR chain between
-  // ClickHouse dialects, which group them their own way).
-  bool parens = false;
-  if (!is_or) {
-    parens = operand.is(K::Or) || operand.is(K::Xor);
-  } else {
-    parens = operand.is(K::And) && g.targets(D::ClickHouse) && g.config().source_dialect == D::ClickHouse;
-  }
-  if (parens) g.write('(');
-  VANTREL_TRY(generate_subexpression(g, operand));
-  if (parens) g.write(')');
   return gen_ok();
 }
 
@@ -239,11 +223,7 @@ GenStatus generate_prefix_operator(Generator& g, const Expression& operand, std:
       parens = parens || operand.as<ast::LikeOp>().quantifier.has_value();
   }
   if (parens) g.write('(');
-  const std::size_t start = g.output.size();
   VANTREL_TRY(generate_subexpression(g, operand));
-  // "-" right before a text that starts with "-" (a negative number) would
-  // open a line comment: a blank keeps them apart.
-  if (text == "-" && start < g.output.size() && g.output[start] == '-') g.output.insert(start, 1, ' ');
   if (parens) g.write(')');
   return gen_ok();
 }
