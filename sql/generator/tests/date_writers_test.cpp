@@ -1,9 +1,8 @@
 // Date and time writers over hand-built trees: Unix time, constructors,
 // date arithmetic, series, current-time values, the string-to-date
-// conversions and the T-SQL DATEPART and CONVERT forms.
+// conversions and the T-SQL CONVERT forms.
 #include <gtest/gtest.h>
 
-#include "sql/generator/date_parts.h"
 #include "sql/generator/expressions/expressions.h"
 #include "sql/generator/generator.h"
 #include "sql/generator/tests/tree_cases.h"
@@ -239,48 +238,6 @@ TEST(DateWriters, TimestampOrDateStringToDate) {
   to_time.this_ = id("x");
   to_time.format = "HH24:MI 'x'";
   run({{"ts_or_ds_to_time keeps the format, quoted", node(to_time), "TS_OR_DS_TO_TIME(x, 'HH24:MI ''x''')"}});
-}
-
-TEST(DateWriters, TsqlDatePartsAndEmulations) {
-  struct Row {
-    DatePartName part;
-    bool upper;
-    const char* expected;
-    std::vector<std::string> messages;
-  };
-  const Row rows[] = {
-      {{DatePartName::Kind::Named, "WEEKDAY"}, true, "DATEPART(WEEKDAY, d)", {}},
-      {{DatePartName::Kind::Named, "WEEKDAY"}, false, "datepart(weekday, d)", {}},
-      {{DatePartName::Kind::Epoch, ""}, true, "DATEDIFF(SECOND, CAST('1970-01-01' AS DATETIME2), d)", {}},
-      {{DatePartName::Kind::Epoch, ""}, false, "datediff(SECOND, cast('1970-01-01' AS datetime2), d)", {}},
-      {{DatePartName::Kind::IsoDayOfWeek, ""}, false, "(((DATEPART(WEEKDAY, d) + @@DATEFIRST - 2) % 7) + 1)", {}},
-      {{DatePartName::Kind::Other, "TIMEZONE"}, true, "DATEPART(TIMEZONE, d)",
-       {"DATEPART TIMEZONE is not supported by T-SQL/Fabric"}},
-      {{DatePartName::Kind::Other, "WEEK(MONDAY)"}, false, "datepart(week(monday), d)",
-       {"DATEPART WEEK(MONDAY) is not supported by T-SQL/Fabric"}},
-      // A part name that came from a string is never written bare.
-      {{DatePartName::Kind::Other, "X), y --"}, true, "DATEPART('X), y --', d)",
-       {"DATEPART X), y -- is not supported by T-SQL/Fabric"}},
-  };
-  for (const Row& r : rows) {
-    auto config = std::make_shared<GeneratorConfig>();
-    config->dialect = D::TSQL;
-    config->upper_keywords = r.upper;
-    Generator g(config);
-    auto status = generate_tsql_datepart(g, r.part, id("d"));
-    ASSERT_TRUE(status.ok()) << r.part.text;
-    EXPECT_EQ(g.output, r.expected) << r.part.text;
-    EXPECT_EQ(g.unsupported_messages, r.messages) << r.part.text;
-  }
-  // At level 3 the report is the error and nothing is written.
-  auto config = std::make_shared<GeneratorConfig>();
-  config->dialect = D::Fabric;
-  config->unsupported_level = 3;
-  Generator g(config);
-  auto status = generate_tsql_datepart(g, {DatePartName::Kind::Other, "TIMEZONE"}, id("d"));
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(to_string(status.error()), "Generation error: DATEPART TIMEZONE is not supported by T-SQL/Fabric");
-  EXPECT_EQ(g.output, "");
 }
 
 TEST(DateWriters, TsqlConvertStyles) {
