@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "sql/dialects/dialect.h"
 #include "sql/generator/dispatch.h"
 #include "sql/generator/entries.h"
+#include "sql/generator/generator.h"
 #include "sql/parser/entries.h"
 #include "sql/traversal/walk.h"
 #include "tools/dev/corpus_location.h"
@@ -112,6 +114,59 @@ TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
   RecordProperty("covered", static_cast<int>(covered));
   RecordProperty("statements", static_cast<int>(statements));
   EXPECT_GT(statements, 0u);
+}
+
+// Every corpus statement written for each target with settings of its own
+// (and the generic dialect), then read back in that target. Writing must
+// succeed; a statement whose writing reported a loss is counted apart. What
+// a target's reader rejects without a report (a construct of the source
+// that no Part rewrites for the target) is counted and listed.
+TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
+  const std::string missing = vantrel_corpus::corpus_missing(vantrel_corpus::corpus_dir());
+  ASSERT_TRUE(missing.empty()) << missing;
+  const DialectType targets[] = {DialectType::Generic,   DialectType::PostgreSQL, DialectType::BigQuery,
+                                 DialectType::Snowflake, DialectType::DuckDB,     DialectType::TSQL,
+                                 DialectType::Databricks};
+  std::size_t written = 0, pending = 0, reported = 0, read_back = 0, unreadable = 0, reported_unreadable = 0;
+  for (const auto& src : sources()) {
+    auto parsed = parse_sql(dialect_from_type(src.dialect), src.text);
+    if (!parsed.ok()) continue;
+    for (const auto& stmt : *parsed) {
+      for (DialectType t : targets) {
+        const Dialect target = dialect_from_type(t);
+        Generator g(target.generator_settings);
+        auto text = generate(g, stmt);
+        if (!text.ok() && is_pending(text.error())) {
+          ++pending;
+          continue;
+        }
+        ASSERT_TRUE(text.ok()) << src.name << " for " << dialect_type_name(t) << ": " << to_string(text.error());
+        ++written;
+        const bool lossy = !g.unsupported_messages.empty();
+        reported += lossy;
+        auto back = parse_sql(target, *text);
+        if (back.ok() && back->size() == 1) {
+          ++read_back;
+          continue;
+        }
+        if (lossy) {
+          ++reported_unreadable;
+          continue;
+        }
+        if (++unreadable <= 20) {
+          std::printf("  %s for %s does not read back: %s\n", src.name.c_str(),
+                      std::string(dialect_type_name(t)).c_str(),
+                      back.ok() ? "not one statement" : to_string(back.error()).c_str());
+        }
+      }
+    }
+  }
+  std::printf(
+      "transpile: %zu statements written for %zu targets, %zu read back, %zu reach a writer still to come, %zu "
+      "with reported losses (%zu of them unreadable), %zu unreadable without a report\n",
+      written, std::size(targets), read_back, pending, reported, reported_unreadable, unreadable);
+  RecordProperty("written", static_cast<int>(written));
+  RecordProperty("read_back", static_cast<int>(read_back));
 }
 
 }  // namespace
