@@ -5,6 +5,7 @@
 #include "sql/ast/records.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/expressions/expressions.h"
+#include "sql/generator/expressions/expressions_internal.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
@@ -85,30 +86,13 @@ GenStatus generate_aggregate_function_call(Generator& g, const ast::AggregateFun
     g.write(' ');
     write_keyword(g, null_treatment(*f.ignore_nulls));
   }
-  if (!f.order_by.empty()) {
-    write_keyword(g, " ORDER BY ");
-    VANTREL_TRY(generate_ordered_items(g, f.order_by));
-  }
-  if (f.limit.has_value()) {
-    write_keyword(g, " LIMIT ");
-    const auto* pair = f.limit->get_if<ast::Tuple>();
-    if (pair != nullptr && f.limit->is(ExpressionKind::Tuple) && pair->expressions.size() == 2) {
-      VANTREL_TRY(generate_list(g, pair->expressions));
-    } else {
-      VANTREL_TRY(generate_subexpression(g, *f.limit));
-    }
-  }
+  VANTREL_TRY(generate_aggregate_order_and_limit(g, f.order_by, f.limit));
   g.write(')');
   if (f.ignore_nulls.has_value() && !duckdb && (clickhouse || !inside)) {
     g.write(' ');
     write_keyword(g, null_treatment(*f.ignore_nulls));
   }
-  if (f.filter.has_value()) {
-    write_keyword(g, " FILTER(WHERE ");
-    VANTREL_TRY(generate_subexpression(g, *f.filter));
-    g.write(')');
-  }
-  return gen_ok();
+  return expr_detail::generate_filter_clause(g, f.filter);
 }
 
 GenStatus generate_window_function(Generator& g, const ast::WindowFunction& w) {

@@ -347,14 +347,6 @@ void write_json_null_handling(Generator& g, const std::optional<ast::JsonNullHan
   write_keyword(g, *h == ast::JsonNullHandling::NullOnNull ? " NULL ON NULL" : " ABSENT ON NULL");
 }
 
-GenStatus write_json_filter(Generator& g, const std::optional<Expression>& filter) {
-  if (!filter.has_value()) return gen_ok();
-  write_keyword(g, " FILTER(WHERE ");
-  VANTREL_TRY(generate_subexpression(g, *filter));
-  g.write(')');
-  return gen_ok();
-}
-
 }  // namespace
 
 GenStatus generate_json_extract_call(Generator& g, const ast::JsonExtractFunc& f) {
@@ -383,7 +375,7 @@ GenStatus generate_json_array_agg(Generator& g, const ast::JsonArrayAggFunc& f) 
   }
   write_json_null_handling(g, f.null_handling);
   g.write(')');
-  return write_json_filter(g, f.filter);
+  return expr_detail::generate_filter_clause(g, f.filter);
 }
 
 GenStatus generate_json_object_agg(Generator& g, const ast::JsonObjectAggFunc& f) {
@@ -394,7 +386,7 @@ GenStatus generate_json_object_agg(Generator& g, const ast::JsonObjectAggFunc& f
   VANTREL_TRY(generate_subexpression(g, f.value));
   write_json_null_handling(g, f.null_handling);
   g.write(')');
-  return write_json_filter(g, f.filter);
+  return expr_detail::generate_filter_clause(g, f.filter);
 }
 
 }  // namespace varilex

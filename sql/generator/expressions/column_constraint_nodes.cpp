@@ -16,20 +16,6 @@ namespace {
 
 using expr_detail::report_dropped;
 
-GenStatus write_keyword_and_value(Generator& g, std::string_view keyword, const Expression& value) {
-  write_keyword(g, keyword);
-  g.write(' ');
-  return generate_subexpression(g, value);
-}
-
-GenStatus write_keyword_in_parens(Generator& g, std::string_view keyword, const Expression& value) {
-  write_keyword(g, keyword);
-  g.write(" (");
-  VANTREL_TRY(generate_subexpression(g, value));
-  g.write(')');
-  return gen_ok();
-}
-
 bool is_false_boolean(const Expression& e) {
   return e.is(ExpressionKind::Boolean) && !e.as<ast::BooleanLiteral>().value;
 }
@@ -80,7 +66,7 @@ GenStatus generate_generated_as_identity_column_constraint(Generator& g,
 }
 
 GenStatus generate_computed_column_constraint(Generator& g, const ast::ComputedColumnConstraint& c) {
-  VANTREL_TRY(write_keyword_and_value(g, "AS", c.this_));
+  VANTREL_TRY(expr_detail::generate_keyword_and_value(g, "AS", c.this_));
   if (c.not_null.has_value()) {
     write_keyword(g, " PERSISTED NOT NULL");
   } else if (c.persisted.has_value()) {
@@ -102,17 +88,17 @@ GenStatus generate_not_null_column_constraint(Generator& g, const ast::NotNullCo
 }
 
 GenStatus generate_check_column_constraint(Generator& g, const ast::CheckColumnConstraint& c) {
-  VANTREL_TRY(write_keyword_in_parens(g, "CHECK", c.this_));
+  VANTREL_TRY(expr_detail::generate_keyword_and_list(g, "CHECK", {&c.this_, 1}));
   if (c.enforced.has_value()) write_keyword(g, " ENFORCED");
   return gen_ok();
 }
 
 GenStatus generate_character_set_column_constraint(Generator& g, const ast::CharacterSetColumnConstraint& c) {
-  return write_keyword_and_value(g, "CHARACTER SET", c.this_);
+  return expr_detail::generate_keyword_and_value(g, "CHARACTER SET", c.this_);
 }
 
 GenStatus generate_assume_column_constraint(Generator& g, const ast::AssumeColumnConstraint& c) {
-  return write_keyword_in_parens(g, "ASSUME", c.this_);
+  return expr_detail::generate_keyword_and_list(g, "ASSUME", {&c.this_, 1});
 }
 
 GenStatus generate_compress_column_constraint(Generator& g, const ast::CompressColumnConstraint& c) {
@@ -120,15 +106,15 @@ GenStatus generate_compress_column_constraint(Generator& g, const ast::CompressC
     write_keyword(g, "COMPRESS");
     return gen_ok();
   }
-  return write_keyword_and_value(g, "COMPRESS", *c.this_);
+  return expr_detail::generate_keyword_and_value(g, "COMPRESS", *c.this_);
 }
 
 GenStatus generate_date_format_column_constraint(Generator& g, const ast::DateFormatColumnConstraint& c) {
-  return write_keyword_and_value(g, "FORMAT", c.this_);
+  return expr_detail::generate_keyword_and_value(g, "FORMAT", c.this_);
 }
 
 GenStatus generate_path_column_constraint(Generator& g, const ast::PathColumnConstraint& c) {
-  return write_keyword_and_value(g, "PATH", c.this_);
+  return expr_detail::generate_keyword_and_value(g, "PATH", c.this_);
 }
 
 GenStatus generate_case_specific_column_constraint(Generator& g, const ast::CaseSpecificColumnConstraint& c) {
@@ -148,13 +134,13 @@ GenStatus generate_in_out_column_constraint(Generator& g, const ast::InOutColumn
 }
 
 GenStatus generate_watermark_column_constraint(Generator& g, const ast::WatermarkColumnConstraint& c) {
-  VANTREL_TRY(write_keyword_and_value(g, "WATERMARK FOR", c.this_));
+  VANTREL_TRY(expr_detail::generate_keyword_and_value(g, "WATERMARK FOR", c.this_));
   write_keyword(g, " AS ");
   return generate_subexpression(g, c.expression);
 }
 
 GenStatus generate_masking_policy_column_constraint(Generator& g, const ast::MaskingPolicyColumnConstraint& c) {
-  VANTREL_TRY(write_keyword_and_value(g, "MASKING POLICY", c.this_));
+  VANTREL_TRY(expr_detail::generate_keyword_and_value(g, "MASKING POLICY", c.this_));
   if (c.expressions.empty()) return gen_ok();
   write_keyword(g, " USING");
   g.write(" (");

@@ -90,11 +90,7 @@ GenStatus generate_convert_timezone(Generator& g, const ast::ConvertTimezone& f)
 
 GenStatus generate_current_datetime(Generator& g, const ast::CurrentDatetime& f) {
   write_keyword(g, "CURRENT_DATETIME");
-  if (!f.this_.has_value()) return gen_ok();
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, *f.this_));
-  g.write(')');
-  return gen_ok();
+  return expr_detail::generate_optional_parenthesized(g, f.this_);
 }
 
 GenStatus generate_systimestamp(Generator& g, const ast::Systimestamp&) {
@@ -114,11 +110,7 @@ GenStatus generate_utc_timestamp(Generator& g, const ast::UtcTimestamp&) {
 
 GenStatus generate_localtimestamp(Generator& g, const ast::Localtimestamp& f) {
   write_keyword(g, "LOCALTIMESTAMP");
-  if (!f.this_.has_value()) return gen_ok();
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, *f.this_));
-  g.write(')');
-  return gen_ok();
+  return expr_detail::generate_optional_parenthesized(g, f.this_);
 }
 
 GenStatus generate_current_schemas(Generator& g, const ast::CurrentSchemas& f) {
@@ -176,15 +168,7 @@ GenStatus generate_convert_to_charset(Generator& g, const ast::ConvertToCharset&
 }
 
 GenStatus generate_try_to_decfloat(Generator& g, const ast::TryToDecfloat& f) {
-  write_keyword(g, "TRY_TO_DECFLOAT");
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, f.this_));
-  if (f.format.has_value()) {
-    g.write(", ");
-    write_string_literal(g, *f.format);
-  }
-  g.write(')');
-  return gen_ok();
+  return expr_detail::generate_call_with_text(g, "TRY_TO_DECFLOAT", f.this_, f.format);
 }
 
 GenStatus generate_cast_to_str_type(Generator& g, const ast::CastToStrType& f) {

@@ -74,6 +74,51 @@ GenStatus generate_unit_call(Generator& g, std::string_view name, const Expressi
   return gen_ok();
 }
 
+GenStatus generate_call_with_text(Generator& g, std::string_view name, const Expression& arg,
+                                  const std::optional<std::string>& text) {
+  write_keyword(g, name);
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, arg));
+  if (text.has_value()) {
+    g.write(", ");
+    write_string_literal(g, *text);
+  }
+  g.write(')');
+  return gen_ok();
+}
+
+GenStatus generate_optional_parenthesized(Generator& g, const std::optional<Expression>& e) {
+  if (!e.has_value()) return gen_ok();
+  return generate_enclosed(g, "(", *e, ")");
+}
+
+GenStatus generate_filter_clause(Generator& g, const std::optional<Expression>& filter) {
+  if (!filter.has_value()) return gen_ok();
+  write_keyword(g, " FILTER(WHERE ");
+  return generate_enclosed(g, "", *filter, ")");
+}
+
+GenStatus generate_keyword_and_value(Generator& g, std::string_view keyword, const Expression& value) {
+  write_keyword(g, keyword);
+  g.write(' ');
+  return generate_subexpression(g, value);
+}
+
+GenStatus generate_keyword_and_list(Generator& g, std::string_view keyword, std::span<const Expression> items) {
+  write_keyword(g, keyword);
+  g.write(" (");
+  VANTREL_TRY(generate_list(g, items));
+  g.write(')');
+  return gen_ok();
+}
+
+GenStatus generate_enclosed(Generator& g, std::string_view open, const Expression& e, std::string_view close) {
+  g.write(open);
+  VANTREL_TRY(generate_subexpression(g, e));
+  g.write(close);
+  return gen_ok();
+}
+
 GenStatus report_dropped(Generator& g, std::string_view what, bool present) {
   if (!present) return gen_ok();
   return report_unsupported(g, std::string(what) + " is not written");

@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,19 @@ GenStatus generate_call_unchecked(Generator& g, std::string_view name, std::init
 // NAME(a, b[, unit]) with the unit a stored word (write_stored_word).
 GenStatus generate_unit_call(Generator& g, std::string_view name, const Expression& a, const Expression& b,
                              const std::optional<std::string>& unit);
+// NAME(arg[, 'text']) with the text as a string literal of the target.
+GenStatus generate_call_with_text(Generator& g, std::string_view name, const Expression& arg,
+                                  const std::optional<std::string>& text);
+// "(e)" after a word when the optional argument is present; nothing else.
+GenStatus generate_optional_parenthesized(Generator& g, const std::optional<Expression>& e);
+// " FILTER(WHERE condition)" when a filter is present.
+GenStatus generate_filter_clause(Generator& g, const std::optional<Expression>& filter);
+// KEYWORD value, one blank between.
+GenStatus generate_keyword_and_value(Generator& g, std::string_view keyword, const Expression& value);
+// KEYWORD (item, item, ...); the parentheses also around an empty list.
+GenStatus generate_keyword_and_list(Generator& g, std::string_view keyword, std::span<const Expression> items);
+// open, e, close.
+GenStatus generate_enclosed(Generator& g, std::string_view open, const Expression& e, std::string_view close);
 // Reports an absent optional field whose value the written form drops.
 GenStatus report_dropped(Generator& g, std::string_view what, bool present);
 // The same with the arguments of a list after the leading ones.

@@ -208,17 +208,11 @@ GenStatus generate_json_path_union(Generator& g, const ast::JSONPathUnion& u) {
 }
 
 GenStatus generate_json_path_filter(Generator& g, const ast::JSONPathFilter& f) {
-  g.write("?(");
-  VANTREL_TRY(generate_subexpression(g, f.this_));
-  g.write(')');
-  return gen_ok();
+  return expr_detail::generate_enclosed(g, "?(", f.this_, ")");
 }
 
 GenStatus generate_json_path_script(Generator& g, const ast::JSONPathScript& s) {
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, s.this_));
-  g.write(')');
-  return gen_ok();
+  return expr_detail::generate_enclosed(g, "(", s.this_, ")");
 }
 
 GenStatus generate_json_path_recursive(Generator& g, const ast::JSONPathRecursive& r) {
@@ -228,10 +222,7 @@ GenStatus generate_json_path_recursive(Generator& g, const ast::JSONPathRecursiv
 }
 
 GenStatus generate_json_path_subscript(Generator& g, const ast::JSONPathSubscript& s) {
-  g.write('[');
-  VANTREL_TRY(generate_subexpression(g, s.this_));
-  g.write(']');
-  return gen_ok();
+  return expr_detail::generate_enclosed(g, "[", s.this_, "]");
 }
 
 // --- extraction ---------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Query pieces held as nodes: GROUPING SETS, DISTRIBUTE BY and a
 // parenthesised join tree used as one table.
 #include "sql/ast/records.h"
+#include "sql/generator/expressions/expressions_internal.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
@@ -9,11 +10,7 @@
 namespace varilex {
 
 GenStatus generate_grouping_sets(Generator& g, const ast::GroupingSets& s) {
-  write_keyword(g, "GROUPING SETS");
-  g.write(" (");
-  VANTREL_TRY(generate_list(g, s.expressions));
-  g.write(')');
-  return gen_ok();
+  return expr_detail::generate_keyword_and_list(g, "GROUPING SETS", s.expressions);
 }
 
 GenStatus generate_distribute_by(Generator& g, const ast::DistributeBy& d) {

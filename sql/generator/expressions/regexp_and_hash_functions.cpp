@@ -119,11 +119,7 @@ GenStatus generate_substring_index(Generator& g, const ast::SubstringIndex& f) {
 
 GenStatus generate_xml_key_value_option(Generator& g, const ast::XMLKeyValueOption& o) {
   VANTREL_TRY(generate_subexpression(g, o.this_));
-  if (!o.expression.has_value()) return gen_ok();
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, *o.expression));
-  g.write(')');
-  return gen_ok();
+  return expr_detail::generate_optional_parenthesized(g, o.expression);
 }
 
 }  // namespace varilex

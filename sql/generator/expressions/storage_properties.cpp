@@ -18,26 +18,12 @@ namespace {
 using D = DialectType;
 using K = ExpressionKind;
 
-GenStatus write_keyword_and_value(Generator& g, std::string_view keyword, const Expression& value) {
-  write_keyword(g, keyword);
-  g.write(' ');
-  return generate_subexpression(g, value);
-}
-
-GenStatus write_parenthesized_list(Generator& g, std::string_view keyword, std::span<const Expression> items) {
-  write_keyword(g, keyword);
-  g.write(" (");
-  VANTREL_TRY(generate_list(g, items));
-  g.write(')');
-  return gen_ok();
-}
-
 }  // namespace
 
 // --- row formats and storage handlers -------------------------------------------
 
 GenStatus generate_row_format_property(Generator& g, const ast::RowFormatProperty& p) {
-  return write_keyword_and_value(g, "ROW FORMAT", p.this_);
+  return expr_detail::generate_keyword_and_value(g, "ROW FORMAT", p.this_);
 }
 
 GenStatus generate_row_format_delimited_property(Generator& g, const ast::RowFormatDelimitedProperty& p) {
@@ -60,14 +46,14 @@ GenStatus generate_row_format_delimited_property(Generator& g, const ast::RowFor
 }
 
 GenStatus generate_row_format_serde_property(Generator& g, const ast::RowFormatSerdeProperty& p) {
-  VANTREL_TRY(write_keyword_and_value(g, "ROW FORMAT SERDE", p.this_));
+  VANTREL_TRY(expr_detail::generate_keyword_and_value(g, "ROW FORMAT SERDE", p.this_));
   if (!p.serde_properties.has_value()) return gen_ok();
   g.write(' ');
   return generate_subexpression(g, *p.serde_properties);
 }
 
 GenStatus generate_storage_handler_property(Generator& g, const ast::StorageHandlerProperty& p) {
-  return write_keyword_and_value(g, "STORED BY", p.this_);
+  return expr_detail::generate_keyword_and_value(g, "STORED BY", p.this_);
 }
 
 // --- partitioning -----------------------------------------------------------------
@@ -136,7 +122,7 @@ GenStatus generate_partition(Generator& g, const ast::Partition& p) {
 }
 
 GenStatus generate_partition_list(Generator& g, const ast::PartitionList& p) {
-  VANTREL_TRY(write_keyword_and_value(g, "PARTITION", p.this_));
+  VANTREL_TRY(expr_detail::generate_keyword_and_value(g, "PARTITION", p.this_));
   write_keyword(g, " VALUES IN");
   g.write(" (");
   VANTREL_TRY(generate_list(g, p.expressions));
@@ -145,22 +131,22 @@ GenStatus generate_partition_list(Generator& g, const ast::PartitionList& p) {
 }
 
 GenStatus generate_partitioned_of_property(Generator& g, const ast::PartitionedOfProperty& p) {
-  VANTREL_TRY(write_keyword_and_value(g, "PARTITION OF", p.this_));
+  VANTREL_TRY(expr_detail::generate_keyword_and_value(g, "PARTITION OF", p.this_));
   g.write(' ');
   if (!p.expression.is(K::PartitionBoundSpec)) {
     write_keyword(g, "DEFAULT");
     return gen_ok();
   }
-  return write_keyword_and_value(g, "FOR VALUES", p.expression);
+  return expr_detail::generate_keyword_and_value(g, "FOR VALUES", p.expression);
 }
 
 GenStatus generate_partition_bound_spec(Generator& g, const ast::PartitionBoundSpec& b) {
   if (b.this_.has_value() && b.expression.has_value()) {
     write_keyword(g, "WITH");
     g.write(" (");
-    VANTREL_TRY(write_keyword_and_value(g, "MODULUS", *b.this_));
+    VANTREL_TRY(expr_detail::generate_keyword_and_value(g, "MODULUS", *b.this_));
     g.write(", ");
-    VANTREL_TRY(write_keyword_and_value(g, "REMAINDER", *b.expression));
+    VANTREL_TRY(expr_detail::generate_keyword_and_value(g, "REMAINDER", *b.expression));
     g.write(')');
     return gen_ok();
   }
@@ -213,15 +199,15 @@ GenStatus generate_distributed_by_property(Generator& g, const ast::DistributedB
 }
 
 GenStatus generate_dist_style_property(Generator& g, const ast::DistStyleProperty& p) {
-  return write_keyword_and_value(g, "DISTSTYLE", p.this_);
+  return expr_detail::generate_keyword_and_value(g, "DISTSTYLE", p.this_);
 }
 
 GenStatus generate_duplicate_key_property(Generator& g, const ast::DuplicateKeyProperty& p) {
-  return write_parenthesized_list(g, "DUPLICATE KEY", p.expressions);
+  return expr_detail::generate_keyword_and_list(g, "DUPLICATE KEY", p.expressions);
 }
 
 GenStatus generate_unique_key_property(Generator& g, const ast::UniqueKeyProperty& p) {
-  return write_parenthesized_list(g, "UNIQUE KEY", p.expressions);
+  return expr_detail::generate_keyword_and_list(g, "UNIQUE KEY", p.expressions);
 }
 
 // --- Teradata journal and block options ----------------------------------------------
@@ -290,7 +276,7 @@ GenStatus generate_log_property(Generator& g, const ast::LogProperty& p) {
 }
 
 GenStatus generate_location_property(Generator& g, const ast::LocationProperty& p) {
-  return write_keyword_and_value(g, "LOCATION", p.this_);
+  return expr_detail::generate_keyword_and_value(g, "LOCATION", p.this_);
 }
 
 }  // namespace varilex

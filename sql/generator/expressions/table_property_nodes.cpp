@@ -21,12 +21,6 @@ using D = DialectType;
 using K = ExpressionKind;
 using expr_detail::IndentScope;
 
-GenStatus write_keyword_and_value(Generator& g, std::string_view keyword, const Expression& value) {
-  write_keyword(g, keyword);
-  g.write(' ');
-  return generate_subexpression(g, value);
-}
-
 // keyword=value with no blanks around "=".
 GenStatus write_assignment(Generator& g, std::string_view keyword, const Expression& value) {
   write_keyword(g, keyword);
@@ -105,7 +99,7 @@ GenStatus generate_settings_property(Generator& g, const ast::SettingsProperty& 
 }
 
 GenStatus generate_set_config_property(Generator& g, const ast::SetConfigProperty& p) {
-  return write_keyword_and_value(g, "SET", p.this_);
+  return expr_detail::generate_keyword_and_value(g, "SET", p.this_);
 }
 
 // --- keyword properties ------------------------------------------------------------------
@@ -167,15 +161,11 @@ GenStatus generate_definer_property(Generator& g, const ast::DefinerProperty& p)
 }
 
 GenStatus generate_inherits_property(Generator& g, const ast::InheritsProperty& p) {
-  write_keyword(g, "INHERITS");
-  g.write(" (");
-  VANTREL_TRY(generate_list(g, p.expressions));
-  g.write(')');
-  return gen_ok();
+  return expr_detail::generate_keyword_and_list(g, "INHERITS", p.expressions);
 }
 
 GenStatus generate_to_table_property(Generator& g, const ast::ToTableProperty& p) {
-  return write_keyword_and_value(g, "TO_TABLE", p.this_);
+  return expr_detail::generate_keyword_and_value(g, "TO_TABLE", p.this_);
 }
 
 GenStatus generate_character_set_property(Generator& g, const ast::CharacterSetProperty& p) {
@@ -192,13 +182,13 @@ GenStatus generate_auto_refresh_property(Generator& g, const ast::AutoRefreshPro
 }
 
 GenStatus generate_sample_property(Generator& g, const ast::SampleProperty& p) {
-  return write_keyword_and_value(g, g.targets(D::ClickHouse) ? "SAMPLE BY" : "SAMPLE", p.this_);
+  return expr_detail::generate_keyword_and_value(g, g.targets(D::ClickHouse) ? "SAMPLE BY" : "SAMPLE", p.this_);
 }
 
 // --- table-definition properties ------------------------------------------------------------
 
 GenStatus generate_like_property(Generator& g, const ast::LikeProperty& p) {
-  VANTREL_TRY(write_keyword_and_value(g, "LIKE", p.this_));
+  VANTREL_TRY(expr_detail::generate_keyword_and_value(g, "LIKE", p.this_));
   for (const Expression& option : p.expressions) {
     g.write(' ');
     VANTREL_TRY(generate_subexpression(g, option));
@@ -207,16 +197,16 @@ GenStatus generate_like_property(Generator& g, const ast::LikeProperty& p) {
 }
 
 GenStatus generate_build_property(Generator& g, const ast::BuildProperty& p) {
-  return write_keyword_and_value(g, "BUILD", p.this_);
+  return expr_detail::generate_keyword_and_value(g, "BUILD", p.this_);
 }
 
 GenStatus generate_backup_property(Generator& g, const ast::BackupProperty& p) {
-  return write_keyword_and_value(g, "BACKUP", p.this_);
+  return expr_detail::generate_keyword_and_value(g, "BACKUP", p.this_);
 }
 
 GenStatus generate_encode_property(Generator& g, const ast::EncodeProperty& p) {
   if (p.key.has_value()) write_keyword(g, "KEY ");
-  VANTREL_TRY(write_keyword_and_value(g, "ENCODE", p.this_));
+  VANTREL_TRY(expr_detail::generate_keyword_and_value(g, "ENCODE", p.this_));
   if (p.properties.empty()) return gen_ok();
   g.write(" (");
   VANTREL_TRY(generate_list(g, p.properties));
@@ -310,19 +300,19 @@ GenStatus generate_returns_property(Generator& g, const ast::ReturnsProperty& p)
 }
 
 GenStatus generate_language_property(Generator& g, const ast::LanguageProperty& p) {
-  return write_keyword_and_value(g, "LANGUAGE", p.this_);
+  return expr_detail::generate_keyword_and_value(g, "LANGUAGE", p.this_);
 }
 
 GenStatus generate_execute_as_property(Generator& g, const ast::ExecuteAsProperty& p) {
-  return write_keyword_and_value(g, "EXECUTE AS", p.this_);
+  return expr_detail::generate_keyword_and_value(g, "EXECUTE AS", p.this_);
 }
 
 GenStatus generate_sql_security_property(Generator& g, const ast::SqlSecurityProperty& p) {
-  return write_keyword_and_value(g, "SQL SECURITY", p.this_);
+  return expr_detail::generate_keyword_and_value(g, "SQL SECURITY", p.this_);
 }
 
 GenStatus generate_security_property(Generator& g, const ast::SecurityProperty& p) {
-  return write_keyword_and_value(g, "SECURITY", p.this_);
+  return expr_detail::generate_keyword_and_value(g, "SECURITY", p.this_);
 }
 
 // --- retention, allowed values, include, credentials, template -----------------------------
@@ -369,7 +359,7 @@ GenStatus generate_allowed_values_property(Generator& g, const ast::AllowedValue
 }
 
 GenStatus generate_include_property(Generator& g, const ast::IncludeProperty& p) {
-  VANTREL_TRY(write_keyword_and_value(g, "INCLUDE", p.this_));
+  VANTREL_TRY(expr_detail::generate_keyword_and_value(g, "INCLUDE", p.this_));
   if (p.column_def.has_value()) {
     g.write(' ');
     VANTREL_TRY(generate_subexpression(g, *p.column_def));
@@ -391,7 +381,7 @@ GenStatus generate_credentials_property(Generator& g, const ast::CredentialsProp
 }
 
 GenStatus generate_using_template_property(Generator& g, const ast::UsingTemplateProperty& p) {
-  return write_keyword_and_value(g, "USING TEMPLATE", p.this_);
+  return expr_detail::generate_keyword_and_value(g, "USING TEMPLATE", p.this_);
 }
 
 // --- model properties ---------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "sql/ast/records.h"
+#include "sql/generator/calls.h"
 #include "sql/generator/date_formats.h"
 #include "sql/generator/expressions/expressions_internal.h"
 #include "sql/generator/generated/writers.h"
@@ -19,19 +20,29 @@ using K = ExpressionKind;
 using expr_detail::generate_call;
 using expr_detail::opt;
 
-GenStatus write_call_of(Generator& g, std::string_view name, const Expression& x) {
-  write_keyword(g, name);
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, x));
-  g.write(')');
-  return gen_ok();
-}
-
 // x / POWER(10, n): a count of 10^-n seconds as seconds.
 GenStatus write_scaled(Generator& g, const Expression& x, std::int64_t scale) {
   VANTREL_TRY(generate_subexpression(g, x));
   g.write(" / POWER(10, ");
   g.write(std::to_string(scale));
+  g.write(')');
+  return gen_ok();
+}
+
+// The seconds as one operand: x, or (x / POWER(10, n)).
+GenStatus write_seconds_operand(Generator& g, const Expression& x, std::int64_t scale) {
+  if (scale == 0) return generate_subexpression(g, x);
+  g.write('(');
+  VANTREL_TRY(write_scaled(g, x, scale));
+  g.write(')');
+  return gen_ok();
+}
+
+// NAME(x) or NAME(x / POWER(10, n)).
+GenStatus write_seconds_call(Generator& g, std::string_view name, const Expression& x, std::int64_t scale) {
+  write_keyword(g, name);
+  g.write('(');
+  VANTREL_TRY(scale == 0 ? generate_subexpression(g, x) : write_scaled(g, x, scale));
   g.write(')');
   return gen_ok();
 }
@@ -53,9 +64,9 @@ GenStatus generate_unix_to_time(Generator& g, const ast::UnixToTime& u) {
   const std::int64_t s = u.scale.value_or(0);
   switch (g.dialect()) {
     case D::BigQuery:
-      if (s == 0) return write_call_of(g, "TIMESTAMP_SECONDS", x);
-      if (s == 3) return write_call_of(g, "TIMESTAMP_MILLIS", x);
-      if (s == 6) return write_call_of(g, "TIMESTAMP_MICROS", x);
+      if (s == 0) return generate_single_argument_call(g, "TIMESTAMP_SECONDS", x);
+      if (s == 3) return generate_single_argument_call(g, "TIMESTAMP_MILLIS", x);
+      if (s == 6) return generate_single_argument_call(g, "TIMESTAMP_MICROS", x);
       write_keyword(g, "TIMESTAMP_SECONDS");
       g.write("(CAST(");
       VANTREL_TRY(write_scaled(g, x, s));
@@ -66,33 +77,26 @@ GenStatus generate_unix_to_time(Generator& g, const ast::UnixToTime& u) {
       if (s == 0) {
         write_keyword(g, "CAST");
         g.write('(');
-        VANTREL_TRY(write_call_of(g, "FROM_UNIXTIME", x));
+        VANTREL_TRY(generate_single_argument_call(g, "FROM_UNIXTIME", x));
         g.write(' ');
         write_keyword(g, "AS TIMESTAMP");
         g.write(')');
         return gen_ok();
       }
-      if (s == 3) return write_call_of(g, "TIMESTAMP_MILLIS", x);
-      if (s == 6) return write_call_of(g, "TIMESTAMP_MICROS", x);
-      write_keyword(g, "TIMESTAMP_SECONDS");
-      g.write('(');
-      VANTREL_TRY(write_scaled(g, x, s));
-      g.write(')');
-      return gen_ok();
+      if (s == 3) return generate_single_argument_call(g, "TIMESTAMP_MILLIS", x);
+      if (s == 6) return generate_single_argument_call(g, "TIMESTAMP_MICROS", x);
+      return write_seconds_call(g, "TIMESTAMP_SECONDS", x, s);
     case D::DuckDB:
-      if (s == 0) return write_call_of(g, "TO_TIMESTAMP", x);
-      if (s == 3) return write_call_of(g, "EPOCH_MS", x);
-      if (s == 6) return write_call_of(g, "MAKE_TIMESTAMP", x);
-      write_keyword(g, "TO_TIMESTAMP");
-      g.write('(');
-      VANTREL_TRY(write_scaled(g, x, s));
-      g.write(')');
+      if (s == 0) return generate_single_argument_call(g, "TO_TIMESTAMP", x);
+      if (s == 3) return generate_single_argument_call(g, "EPOCH_MS", x);
+      if (s == 6) return generate_single_argument_call(g, "MAKE_TIMESTAMP", x);
+      VANTREL_TRY(write_seconds_call(g, "TO_TIMESTAMP", x, s));
       write_keyword(g, " AT TIME ZONE");
       g.write(" 'UTC'");
       return gen_ok();
     case D::Trino:
     case D::Presto:
-      if (s == 0) return write_call_of(g, "FROM_UNIXTIME", x);
+      if (s == 0) return generate_single_argument_call(g, "FROM_UNIXTIME", x);
       write_keyword(g, "FROM_UNIXTIME");
       g.write("(CAST(");
       VANTREL_TRY(generate_subexpression(g, x));
@@ -103,34 +107,18 @@ GenStatus generate_unix_to_time(Generator& g, const ast::UnixToTime& u) {
     case D::Hive:
     case D::Doris:
     case D::StarRocks:
+      return write_seconds_call(g, "FROM_UNIXTIME", x, s);
     case D::Exasol:
-      if (s == 0) return write_call_of(g, g.targets(D::Exasol) ? "FROM_POSIX_TIME" : "FROM_UNIXTIME", x);
-      write_keyword(g, g.targets(D::Exasol) ? "FROM_POSIX_TIME" : "FROM_UNIXTIME");
-      g.write('(');
-      VANTREL_TRY(write_scaled(g, x, s));
-      g.write(')');
-      return gen_ok();
+      return write_seconds_call(g, "FROM_POSIX_TIME", x, s);
     case D::Redshift:
       g.write("(TIMESTAMP 'epoch' + ");
-      if (s == 0) {
-        VANTREL_TRY(generate_subexpression(g, x));
-      } else {
-        g.write('(');
-        VANTREL_TRY(write_scaled(g, x, s));
-        g.write(')');
-      }
+      VANTREL_TRY(write_seconds_operand(g, x, s));
       g.write(" * INTERVAL '1 SECOND')");
       return gen_ok();
     case D::Oracle:
       // Oracle date arithmetic counts days.
       g.write("TO_DATE('1970-01-01', 'YYYY-MM-DD') + (");
-      if (s == 0) {
-        VANTREL_TRY(generate_subexpression(g, x));
-      } else {
-        g.write('(');
-        VANTREL_TRY(write_scaled(g, x, s));
-        g.write(')');
-      }
+      VANTREL_TRY(write_seconds_operand(g, x, s));
       g.write(" / 86400)");
       return gen_ok();
     default:
@@ -218,7 +206,7 @@ GenStatus generate_ts_or_ds_to_date(Generator& g, const ast::TsOrDsToDate& f) {
         return write_to_date_with_format(g, f.this_, strftime_to_pattern_letters(*f.format, true));
       case D::Doris:
         VANTREL_TRY(report_unsupported(g, "Doris TO_DATE takes no format: the format is dropped"));
-        return write_call_of(g, "TO_DATE", f.this_);
+        return generate_single_argument_call(g, "TO_DATE", f.this_);
       case D::MySQL:
       case D::StarRocks:
         return generate_subexpression(g, str_to_time_node(f));
@@ -238,7 +226,7 @@ GenStatus generate_ts_or_ds_to_date(Generator& g, const ast::TsOrDsToDate& f) {
     case D::Spark:
     case D::Databricks:
     case D::Doris:
-      return write_call_of(g, "TO_DATE", f.this_);
+      return generate_single_argument_call(g, "TO_DATE", f.this_);
     case D::Trino:
     case D::Presto:
     case D::Athena:
@@ -251,7 +239,7 @@ GenStatus generate_ts_or_ds_to_date(Generator& g, const ast::TsOrDsToDate& f) {
     case D::MySQL:
     case D::SQLite:
     case D::StarRocks:
-      return write_call_of(g, "DATE", f.this_);
+      return generate_single_argument_call(g, "DATE", f.this_);
     case D::ClickHouse:
       return write_cast_as(g, f.this_, "Nullable(DATE)");
     default:
@@ -261,20 +249,12 @@ GenStatus generate_ts_or_ds_to_date(Generator& g, const ast::TsOrDsToDate& f) {
 
 GenStatus generate_ts_or_ds_to_time(Generator& g, const ast::TsOrDsToTime& f) {
   VANTREL_TRY(expr_detail::report_dropped(g, "the safe mode of a time conversion", f.safe.has_value()));
-  write_keyword(g, "TS_OR_DS_TO_TIME");
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, f.this_));
-  if (f.format.has_value()) {
-    g.write(", ");
-    write_string_literal(g, *f.format);
-  }
-  g.write(')');
-  return gen_ok();
+  return expr_detail::generate_call_with_text(g, "TS_OR_DS_TO_TIME", f.this_, f.format);
 }
 
 GenStatus generate_time_str_to_time(Generator& g, const ast::TimeStrToTime& f) {
   VANTREL_TRY(expr_detail::report_dropped(g, "the time zone of TIME_STR_TO_TIME", f.zone.has_value()));
-  return write_call_of(g, "TIME_STR_TO_TIME", f.this_);
+  return generate_single_argument_call(g, "TIME_STR_TO_TIME", f.this_);
 }
 
 }  // namespace varilex
