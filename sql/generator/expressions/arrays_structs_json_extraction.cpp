@@ -328,7 +328,7 @@ GenStatus generate_json_extract_function(Generator& g, std::string_view name, co
   const auto clause = [&g](const std::optional<std::string>& words) {
     if (!words.has_value()) return;
     g.write(' ');
-    write_keyword(g, *words);
+    expr_detail::write_stored_word(g, *words);
   };
   clause(f.wrapper_option);
   clause(f.quotes_option);

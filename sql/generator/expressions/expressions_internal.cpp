@@ -124,8 +124,18 @@ GenStatus report_dropped(Generator& g, std::string_view what, bool present) {
   return report_unsupported(g, std::string(what) + " is not written");
 }
 
+bool is_keyword_phrase(std::string_view text) {
+  for (std::size_t start = 0;;) {
+    const std::size_t blank = text.find(' ', start);
+    if (!is_plain_identifier(text.substr(start, blank == std::string_view::npos ? text.npos : blank - start)))
+      return false;
+    if (blank == std::string_view::npos) return true;
+    start = blank + 1;
+  }
+}
+
 void write_stored_word(Generator& g, std::string_view word) {
-  if (is_plain_identifier(word)) {
+  if (is_keyword_phrase(word)) {
     write_keyword(g, word);
   } else {
     write_string_literal(g, word);

@@ -58,8 +58,11 @@ GenStatus report_dropped(Generator& g, std::string_view what, bool present);
 GenStatus generate_call_with_list(Generator& g, std::string_view name, std::initializer_list<const Expression*> args,
                                   const std::vector<Expression>& rest);
 
-// A stored word (a unit, a kind) as a keyword when it is a plain name; any
-// other text came from a string and is written as a string literal.
+// Plain words separated by single blanks (DAY, ORDER BY, NULL ON ERROR).
+bool is_keyword_phrase(std::string_view text);
+// A stored word or phrase (a unit, a kind, a clause) as a keyword when it
+// is made of plain words; any other text came from a string and is written
+// as a string literal.
 void write_stored_word(Generator& g, std::string_view word);
 
 // A name held as text (an alias, a field name taken from a string): bare

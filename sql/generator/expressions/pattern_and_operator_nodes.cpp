@@ -68,7 +68,7 @@ GenStatus write_clickhouse_star_like(Generator& g, const ast::LikeOp& op, const 
   write_keyword(g, word);
   g.write(' ');
   if (op.quantifier.has_value()) {
-    write_keyword(g, *op.quantifier);
+    expr_detail::write_stored_word(g, *op.quantifier);
     g.write(' ');
   }
   VANTREL_TRY(generate_subexpression(g, op.right));
@@ -103,7 +103,7 @@ GenStatus generate_like_op(Generator& g, const ast::LikeOp& op, std::string_view
   }
   if (op.quantifier.has_value()) {
     g.write(' ');
-    write_keyword(g, *op.quantifier);
+    expr_detail::write_stored_word(g, *op.quantifier);
   }
   if (!(op.quantifier.has_value() && is_any_or_some(*op.quantifier) && op.right.is(K::Paren))) g.write(' ');
   VANTREL_TRY(generate_subexpression(g, op.right));
@@ -219,7 +219,7 @@ GenStatus generate_named_argument(Generator& g, const ast::NamedArgument& a) {
 }
 
 GenStatus generate_table_argument(Generator& g, const ast::TableArgument& a) {
-  write_keyword(g, a.prefix);
+  expr_detail::write_stored_word(g, a.prefix);
   g.write(' ');
   return generate_subexpression(g, a.this_);
 }

@@ -10,23 +10,12 @@ namespace varilex {
 
 namespace {
 
-// Plain words separated by single blanks (ORDER BY).
-bool is_keyword_phrase(std::string_view text) {
-  for (std::size_t start = 0;;) {
-    const std::size_t blank = text.find(' ', start);
-    if (!is_plain_identifier(text.substr(start, blank == std::string_view::npos ? text.npos : blank - start)))
-      return false;
-    if (blank == std::string_view::npos) return true;
-    start = blank + 1;
-  }
-}
-
 // A hint word held as a name is a keyword (USE, FORCE, JOIN, ORDER BY ...);
 // any other name is quoted.
 GenStatus write_hint_word(Generator& g, const Expression& word) {
   if (word.is(ExpressionKind::Identifier)) {
     const auto& id = word.as<ast::Identifier>();
-    if (is_keyword_phrase(id.name)) {
+    if (expr_detail::is_keyword_phrase(id.name)) {
       write_keyword(g, id.name);
     } else {
       write_name(g, id.name, true);

@@ -237,7 +237,7 @@ TEST(GeneratorEscaping, StoredTextsOfExpressionWritersReadBack) {
      [](const std::string& t) { return t.find_first_of(".[") == std::string::npos; });
   expect_reads_back("stored unit", [](const std::string& t) {
     return Expression::make(ast::TimestampAdd{name_node("ts"), name_node("n"), t});
-  }, "a b", false, all);
+  }, "a-b", false, all);
   expect_reads_back("TABLE(...) alias", [](const std::string& t) {
     return Expression::make(ast::TableFromRows{name_node("r"), t, {}, std::nullopt, std::nullopt});
   }, "a b", true, all);

@@ -351,6 +351,10 @@ TEST(PropertyWriters, ClausePieces) {
       {"table from rows", node(rows), "TABLE(r) AS \"t x\"", kNoDialect, false, false, 1, false,
        {"the joins, pivots and sample of TABLE(...) is not written"}},
       {"time travel", node(ast::HistoricalData{id("AT", true), "TIMESTAMP", id("x")}), "AT (TIMESTAMP => x)"},
+      {"time travel lower keeps the words", node(ast::HistoricalData{id("At"), "Offset", id("x")}),
+       "At (Offset => x)", kNoDialect, true},
+      // Texts that are not plain words are never written bare.
+      {"time travel from texts", node(ast::HistoricalData{id("a b"), "k) --", id("x")}), "\"a b\" ('k) --' => x)"},
       {"session parameter", node(ast::SessionParameter{id("x"), "GLOBAL"}), "@@GLOBAL.x"},
       {"session parameter empty scope", node(ast::SessionParameter{id("x"), ""}), "@@.x"},
       {"alter session", node(ast::AlterSession{{}, var("1")}), "ALTER SESSION UNSET "},
