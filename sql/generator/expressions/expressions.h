@@ -70,6 +70,9 @@ std::string infer_row_field_type(const Expression& e);
 // as it is.
 GenStatus generate_date_literal_operand(Generator& g, const Expression& e);
 
+// The operands of a tree of Concat (||) nodes, left to right, appended to
+// `out`; a parenthesised concatenation stays one operand. No recursion.
+void flatten_concat_operands(const Expression& e, std::vector<const Expression*>& out);
 // a || b || c for MySQL: CONCAT(a, b, c) over the flattened operands.
 GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op);
 
