@@ -282,6 +282,22 @@ TEST(FunctionWriters, StructNamesInheritedByLaterElements) {
   EXPECT_TRUE(none[1] == node(unnamed));
 }
 
+TEST(FunctionWriters, ConcatenationOperands) {
+  const auto concat = [](Expression a, Expression b) { return node(K::Concat, ast::BinaryOp{std::move(a), std::move(b)}); };
+  const auto names = [](const Expression& e) {
+    std::vector<const Expression*> out;
+    flatten_concat_operands(e, out);
+    std::vector<std::string> texts;
+    for (const Expression* o : out) texts.push_back(o->is(K::Identifier) ? o->as<ast::Identifier>().name : "()");
+    return texts;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(names(concat(concat(id("a"), id("b")), id("c"))), (V{"a", "b", "c"}));
+  EXPECT_EQ(names(concat(id("a"), concat(id("b"), id("c")))), (V{"a", "b", "c"}));
+  EXPECT_EQ(names(concat(node(ast::Paren{concat(id("a"), id("b"))}), id("c"))), (V{"()", "c"}));
+  EXPECT_EQ(names(id("a")), (V{"a"}));
+}
+
 TEST(FunctionWriters, RowFieldTypesByValueKind) {
   const auto function = [](std::string name) {
     ast::Function f;
