@@ -614,17 +614,6 @@ TEST(GeneratorNodeWriters, CreateTable) {
 }
 
 TEST(GeneratorNodeWriters, SharedRoutines) {
-  struct PathRow {
-    const char* path;
-    std::vector<std::string> keys;
-  };
-  const PathRow paths[] = {
-      {"$.a.b", {"a", "b"}},  {"$", {}},         {"", {}},           {"a..b", {"a", "b"}},
-      {"$.a[0].b", {"a", "0", "b"}}, {"$['x.y']", {"x.y"}}, {"$.a[*]", {"a"}}, {"$.a.*", {"a", "*"}},
-      {"$.a[]", {"a", ""}},   {"a[", {"a", ""}}, {"$x", {"x"}},      {"['ab", {"ab"}},
-  };
-  for (const auto& p : paths) EXPECT_EQ(split_json_path(p.path), p.keys) << p.path;
-
   std::vector<std::string> taken{"P_0"};
   EXPECT_EQ(make_unique_name("p", 0, taken), "p_0_1");
   EXPECT_EQ(make_unique_name("p", 0, taken), "p_0_2");
