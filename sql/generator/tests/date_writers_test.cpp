@@ -227,6 +227,11 @@ TEST(DateWriters, TimestampOrDateStringToDate) {
       {"mysql", ts_or_ds_to_date(std::nullopt), "DATE(x)", D::MySQL},
       {"clickhouse lower", ts_or_ds_to_date(std::nullopt), "cast(x as Nullable(DATE))", D::ClickHouse, true},
       {"no target", ts_or_ds_to_date("%Y-%m-%d"), "CAST(x AS DATE)"},
+      // A significant format goes through the string-to-time writer.
+      {"mysql format", ts_or_ds_to_date("%d/%m/%Y"), "STR_TO_DATE(x, '%d/%m/%Y')", D::MySQL},
+      {"postgresql format", ts_or_ds_to_date("%d/%m/%Y"), "CAST(TO_TIMESTAMP(x, 'DD/MM/YYYY') AS DATE)",
+       D::PostgreSQL},
+      {"tsql format", ts_or_ds_to_date("%d/%m/%Y"), "CAST(CONVERT(DATETIME2, x, 103) AS DATE)", D::TSQL},
       {"time string to date hive", node(K::TimeStrToDate, ast::UnaryFunc{id("s")}), "TO_DATE(s)", D::Hive},
       {"time string to date spark", node(K::TimeStrToDate, ast::UnaryFunc{id("s")}), "TIME_STR_TO_DATE(s)",
        D::Spark},
