@@ -12,6 +12,7 @@
 #include "sql/generator/expression_routines.h"
 #include "sql/generator/expressions/expressions.h"
 #include "sql/generator/expressions/expressions_internal.h"
+#include "sql/generator/expressions/writer_support.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
@@ -26,20 +27,6 @@ using D = DialectType;
 using K = ExpressionKind;
 using expr_detail::generate_call;
 
-bool inherits_struct_names(const Generator& g) {
-  switch (g.dialect()) {
-    case D::Snowflake:
-    case D::DuckDB:
-    case D::Hive:
-    case D::Spark:
-    case D::Trino:
-    case D::Presto:
-    case D::Databricks:
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool is_struct_call(const Expression& e) {
   return e.is(K::Function) && vantrel::ascii::iequals(e.as<ast::Function>().name, "struct");
@@ -78,22 +65,13 @@ Expression with_inherited_names(const Expression& e, const std::vector<std::stri
     bool plain = false;
     for (const Expression& a : f.args) plain = plain || !a.is(K::Alias);
     if (f.args.size() != names.size() || !plain) return e;
-    ast::Function out;
-    out.name = f.name;
-    out.distinct = f.distinct;
-    out.trailing_comments = f.trailing_comments;
-    out.use_bracket_syntax = f.use_bracket_syntax;
-    out.no_parens = f.no_parens;
-    out.quoted = f.quoted;
-    for (std::size_t k = 0; k < f.args.size(); ++k) {
-      if (f.args[k].is(K::Alias)) {
-        out.args.push_back(f.args[k]);
-        continue;
-      }
+    ast::Function out = f;
+    for (std::size_t k = 0; k < out.args.size(); ++k) {
+      if (out.args[k].is(K::Alias)) continue;
       ast::Alias alias;
-      alias.this_ = f.args[k];
+      alias.this_ = std::move(out.args[k]);
       alias.alias = ast::Identifier{names[k], false, {}, std::nullopt};
-      out.args.push_back(Expression::make(K::Alias, std::move(alias)));
+      out.args[k] = Expression::make(K::Alias, std::move(alias));
     }
     return Expression::make(K::Function, std::move(out));
   }
@@ -128,7 +106,7 @@ GenStatus write_array_elements(Generator& g, std::span<const Expression> items) 
   if (!wide) return generate_list(g, items);
   g.write('\n');
   {
-    expr_detail::IndentScope deeper(g, 1);
+    IndentScope deeper(g, 1);
     for (std::size_t i = 0; i < items.size(); ++i) {
       write_indent(g);
       VANTREL_TRY(generate_subexpression(g, items[i]));
@@ -141,6 +119,21 @@ GenStatus write_array_elements(Generator& g, std::span<const Expression> items) 
 }
 
 }  // namespace
+
+bool inherits_struct_names(const Generator& g) {
+  switch (g.dialect()) {
+    case D::Snowflake:
+    case D::DuckDB:
+    case D::Hive:
+    case D::Spark:
+    case D::Trino:
+    case D::Presto:
+    case D::Databricks:
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::vector<Expression> inherit_struct_field_names(std::span<const Expression> elements) {
   std::vector<Expression> out(elements.begin(), elements.end());

@@ -32,6 +32,9 @@ GenStatus generate_window_frame(Generator& g, const ast::WindowFrame& frame);
 // The elements of an array where later STRUCTs take the field names of the
 // first one (an unnamed field at position k takes the k-th name).
 std::vector<Expression> inherit_struct_field_names(std::span<const Expression> elements);
+// Whether the target gives later STRUCT elements of an array the first
+// one's field names.
+bool inherits_struct_names(const Generator& g);
 
 // The key parts of an index or key, separated by ", ", without parentheses.
 GenStatus generate_index_column_list(Generator& g, std::span<const ast::IndexKeyPart> parts);

@@ -15,20 +15,6 @@ namespace varilex::expr_detail {
 // The address of an optional child, or null when it is absent.
 inline const Expression* opt(const std::optional<Expression>& e) { return e.has_value() ? &*e : nullptr; }
 
-// Raises the indent level for a nested list and lowers it again on every
-// path out, the failing ones included.
-class IndentScope {
- public:
-  IndentScope(Generator& g, std::size_t by) : g_(g), by_(by) { g_.indent_level += by_; }
-  ~IndentScope() { g_.indent_level -= by_; }
-  IndentScope(const IndentScope&) = delete;
-  IndentScope& operator=(const IndentScope&) = delete;
-
- private:
-  Generator& g_;
-  std::size_t by_;
-};
-
 // NAME(arg, arg, ...) with the name as a keyword; null arguments are left
 // out together with their separator. A null argument before a present one
 // moves that one to another position: the loss is reported.

@@ -9,6 +9,7 @@
 #include "sql/generator/data_types.h"
 #include "sql/generator/expressions/expressions.h"
 #include "sql/generator/expressions/expressions_internal.h"
+#include "sql/generator/expressions/writer_support.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/items.h"
@@ -239,7 +240,7 @@ GenStatus write_parameters(Generator& g, const ast::CreateFunction& f) {
   if (g.config().pretty && (g.targets(D::TSQL) || g.targets(D::Fabric)) && !f.parameters.empty()) {
     g.write('\n');
     {
-      expr_detail::IndentScope deeper(g, 2);
+      IndentScope deeper(g, 2);
       write_indent(g);
       VANTREL_TRY(generate_function_parameter(g, f.parameters));
     }

@@ -6,6 +6,7 @@
 
 #include "sql/ast/records.h"
 #include "sql/generator/expressions/expressions_internal.h"
+#include "sql/generator/expressions/writer_support.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/items.h"
@@ -64,7 +65,7 @@ GenStatus generate_partitioned_by_property(Generator& g, const ast::PartitionedB
   const auto& items = p.this_.as<ast::Tuple>().expressions;
   g.write("(\n");
   {
-    expr_detail::IndentScope deeper(g, 1);
+    IndentScope deeper(g, 1);
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (i) g.write(",\n");
       write_indent(g);

@@ -7,6 +7,7 @@
 #include "sql/ast/records.h"
 #include "sql/generator/expressions/expressions.h"
 #include "sql/generator/expressions/expressions_internal.h"
+#include "sql/generator/expressions/writer_support.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/items.h"
@@ -19,7 +20,6 @@ namespace {
 
 using D = DialectType;
 using K = ExpressionKind;
-using expr_detail::IndentScope;
 
 // keyword=value with no blanks around "=".
 GenStatus write_assignment(Generator& g, std::string_view keyword, const Expression& value) {
