@@ -402,7 +402,7 @@ TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
           ++reported_unreadable;
           continue;
         }
-        if (++unreadable <= 20) {
+        if (++unreadable <= 60) {
           std::printf("  %s for %s does not read back: %s\n", src.name.c_str(),
                       std::string(dialect_type_name(t)).c_str(),
                       back.ok() ? "not one statement" : to_string(back.error()).c_str());
