@@ -27,7 +27,6 @@ using D = DialectType;
 using K = ExpressionKind;
 using expr_detail::generate_call;
 
-
 bool is_struct_call(const Expression& e) {
   return e.is(K::Function) && vantrel::ascii::iequals(e.as<ast::Function>().name, "struct");
 }
