@@ -87,6 +87,8 @@ TEST(Postfix, CastsPathsBracketsAndOperandForms) {
       {"", R"sql((x).f.g)sql", R"js({"dot":{"this":{"dot":{"this":{"paren":{"this":{"column":{"name":{"name":"x"}}}}},"field":{"name":"f"}}},"field":{"name":"g"}}})js"},
       {"", R"sql((x).*)sql", R"js({"dot":{"this":{"paren":{"this":{"column":{"name":{"name":"x"}}}}},"field":{"name":"*"}}})js"},
       {"", R"sql((x).)sql", R"js(ERR 1:5 [3,4) Expected field name after dot)js"},
+      // PostgreSQL: "@x" is one variable token whose absolute value takes no
+      // operator, while a lone "@" takes the whole bitwise expression after it.
       {"postgres", R"sql(@x)sql", R"js({"abs":{"this":{"column":{"name":{"name":"x"}}}}})js"},
       {"postgres", R"sql(@x + 1)sql", R"js({"add":{"left":{"abs":{"this":{"column":{"name":{"name":"x"}}}}},"right":{"literal":{"literal_type":"number","value":"1"}}}})js"},
       {"postgres", R"sql(@ x + 1)sql", R"js({"abs":{"this":{"add":{"left":{"column":{"name":{"name":"x"}}},"right":{"literal":{"literal_type":"number","value":"1"}}}}}})js"},
@@ -95,6 +97,7 @@ TEST(Postfix, CastsPathsBracketsAndOperandForms) {
       {"duckdb", R"sql(@x * 2 MOD 3)sql", R"js({"mod":{"left":{"abs":{"this":{"mul":{"left":{"column":{"name":{"name":"x"}}},"right":{"literal":{"literal_type":"number","value":"2"}}}}}},"right":{"literal":{"literal_type":"number","value":"3"}}}})js"},
       {"duckdb", R"sql(@x & 1)sql", R"js({"bitwise_and":{"left":{"abs":{"this":{"column":{"name":{"name":"x"}}}}},"right":{"literal":{"literal_type":"number","value":"1"}}}})js"},
       {"duckdb", R"sql(@x + 2 * 3)sql", R"js({"abs":{"this":{"add":{"left":{"column":{"name":{"name":"x"}}},"right":{"mul":{"left":{"literal":{"literal_type":"number","value":"2"}},"right":{"literal":{"literal_type":"number","value":"3"}}}}}}}})js"},
+      // Elsewhere a lone "@" is absolute value only before "(" or "-".
       {"mysql", R"sql(@(x))sql", R"js({"abs":{"this":{"paren":{"this":{"column":{"name":{"name":"x"}}}}}}})js"},
       {"mysql", R"sql(@-5)sql", R"js({"abs":{"this":{"neg":{"this":{"literal":{"literal_type":"number","value":"5"}}}}}})js"},
       {"oracle", R"sql(PRIOR id)sql", R"js({"prior":{"this":{"column":{"name":{"name":"id"}}}}})js"},

@@ -17,6 +17,7 @@ const CallCase kConversions[] = {
     {R"x(TO_NUMBER(s, 10, 2))x", "snowflake", R"x({"to_number":{"this":{"column":{"name":{"name":"s"}}},"precision":{"literal":{"literal_type":"number","value":"10"}},"scale":{"literal":{"literal_type":"number","value":"2"}}}})x"},
     {R"x(TO_NUMBER(s, '999.99', 10, 2))x", "snowflake", R"x({"to_number":{"this":{"column":{"name":{"name":"s"}}},"format":{"literal":{"literal_type":"string","value":"999.99"}},"precision":{"literal":{"literal_type":"number","value":"10"}},"scale":{"literal":{"literal_type":"number","value":"2"}}}})x"},
     {R"x(TO_NUMBER(s, 10, 2))x", "oracle", R"x({"to_number":{"this":{"column":{"name":{"name":"s"}}},"format":{"literal":{"literal_type":"number","value":"10"}},"precision":{"literal":{"literal_type":"number","value":"2"}}}})x"},
+    // Without arguments the value converted is NULL.
     {R"x(TO_NUMBER())x", "", R"x({"to_number":{"this":{"null":null}}})x"},
     {R"x(TRY_TO_DECIMAL(s))x", "snowflake", R"x({"to_number":{"this":{"column":{"name":{"name":"s"}}},"safe":{"boolean":{"value":true}}}})x"},
     {R"x(to_number(s, 'f', 1, 2, 3))x", "", R"x({"function":{"name":"to_number","args":[{"column":{"name":{"name":"s"}}},{"literal":{"literal_type":"string","value":"f"}},{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"2"}},{"literal":{"literal_type":"number","value":"3"}}]}})x"},
