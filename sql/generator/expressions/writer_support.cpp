@@ -1,5 +1,7 @@
 #include "sql/generator/expressions/writer_support.h"
 
+#include "sql/ast/records.h"
+
 #include <memory>
 
 #include "sql/generator/identifiers.h"
@@ -105,6 +107,14 @@ void write_stored_name(Generator& g, std::string_view name) {
     return;
   }
   write_quoted_identifier(g, name, g.config().identifier_quote_start, g.config().identifier_quote_end);
+}
+
+GenStatus write_identifiers(Generator& g, std::span<const ast::Identifier> ids) {
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i) g.write(", ");
+    VANTREL_TRY(generate_identifier(g, ids[i]));
+  }
+  return gen_ok();
 }
 
 }  // namespace varilex
