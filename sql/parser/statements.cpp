@@ -279,7 +279,9 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, std::s
   if (collected.empty()) return std::vector<Expression>{};
   Parser inner = new_parser(std::move(collected), p.options);
   inner.guard = p.guard;
-  return parse_statements(inner);
+  auto statements = parse_statements(inner);
+  p.steps += inner.steps;  // the block's work is this parse's
+  return statements;
 }
 
 ParseResult<std::vector<Expression>> parse_statements(Parser& p) {
