@@ -106,8 +106,11 @@ struct Parser {
   std::unordered_set<std::size_t> failed_if_positions;
   IfReadings if_readings;
   std::shared_ptr<ParserGuardState> guard;
-  // Steps into nested rules (depth units taken) so far: the parse's work.
+  // Entries into nested rules (depth-guard calls) so far: the parse's work.
   std::uint64_t steps = 0;
+  // Which fixed texts the whole source holds, for the ClickHouse fallbacks:
+  // found on first need, once per parse (see statements.cpp).
+  mutable std::uint16_t clickhouse_source_marks = 0;
   std::size_t cursor = 0;
   SharedSource source;  // empty unless built over shared tokens
   bool input_checked = false;
