@@ -85,10 +85,6 @@ Segment acquire_segment() {
   if (!t_cache.free.empty()) {
     Segment s = t_cache.free.back();
     t_cache.free.pop_back();
-#ifdef VANTREL_ASAN_FIBERS
-    // Frames of the last use left their red zones behind.
-    ASAN_UNPOISON_MEMORY_REGION(s.base + kGuardBytes, s.size - kGuardBytes);
-#endif
     return s;
   }
   std::size_t size = kStackSegmentSize + kGuardBytes;
@@ -100,6 +96,12 @@ Segment acquire_segment() {
 }
 
 void release_segment(Segment s) {
+#ifdef VANTREL_ASAN_FIBERS
+  // The frames that never returned (the entry's) left their red zones in
+  // ASan's shadow; the next use of these addresses, cached or mapped anew at
+  // the same place, must start clean.
+  ASAN_UNPOISON_MEMORY_REGION(s.base + kGuardBytes, s.size - kGuardBytes);
+#endif
   if (t_cache.free.size() < 4) {
     t_cache.free.push_back(s);
   } else {
