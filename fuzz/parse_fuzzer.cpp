@@ -1,4 +1,5 @@
-// libFuzzer target over the guarded parse entries and the tokenizer.
+// libFuzzer target over the guarded parse entries (default and unlimited
+// guard) and the tokenizer.
 // Byte 0 picks the dialect (modulo the number of dialects); the rest is the
 // SQL text. Every input must come back as statements or an error value: a
 // crash, a hang, a sanitizer report or an escaping internal failure is a
@@ -36,6 +37,11 @@ void run_one(const varilex::Dialect& dialect, std::string_view sql) {
   // Default guard of the dialect, as callers get it without options.
   auto statements = varilex::parse_sql_with_options(dialect, sql, std::nullopt);
   (void)statements;
+  // Without limits (a caller may switch each one off): deeper nesting than
+  // the guard lets through, where a cost that grows faster than the text
+  // shows within the per-input time limit.
+  auto unguarded = varilex::parse_sql_with_options(dialect, sql, varilex::ComplexityGuardOptions::unlimited());
+  (void)unguarded;
   auto tokens = varilex::tokenize_owned(*dialect.tokenizer_settings, sql);
   (void)tokens;
   auto type = varilex::parse_data_type_guarded(dialect, sql, std::nullopt);
