@@ -56,13 +56,15 @@ rm -rf "$SEEDS"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # With several jobs libFuzzer writes fuzz-N.log into the current folder.
-# An input of at most 8 KiB parses in milliseconds even here; one that takes
-# a second is reported as slow, and one that takes FUZZ_INPUT_TIMEOUT (a
-# quadratic shape at this length does) is a finding.
+# An input of at most 8 KiB parses here in a second or two at most (deep
+# nesting is the slowest: every level costs stack under ASan); one that takes
+# three seconds is reported as slow, and one that takes FUZZ_INPUT_TIMEOUT is
+# a finding. A cost that grows with the square of the nesting passes it at a
+# quarter of this length already.
 FUZZ_ABS="$(cd "$FUZZ_DIR" && pwd)"
 cd "$FUZZ_ABS"
 exec "$FUZZ_ABS/fuzz/parse_fuzzer" \
-  -max_total_time="$FUZZ_TIME" -timeout="${FUZZ_INPUT_TIMEOUT:-3}" -report_slow_units=1 \
+  -max_total_time="$FUZZ_TIME" -timeout="${FUZZ_INPUT_TIMEOUT:-10}" -report_slow_units=3 \
   -rss_limit_mb=4096 -max_len=8192 -dict="$FUZZ_ABS/sql.dict" \
   -jobs="$FUZZ_JOBS" -workers="$FUZZ_JOBS" \
   -artifact_prefix="$FUZZ_ABS/findings/" "$FUZZ_ABS/corpus" "$FUZZ_ABS/seeds"

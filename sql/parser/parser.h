@@ -82,7 +82,7 @@ class DepthGuard {
 // tokens are then read again as IF the name. Nested readings that fail can
 // re-read the same tokens once per level; this bounds their work in total.
 struct IfReadings {
-  std::uint64_t wasted = 0;  // steps and tokens of readings that came to nothing
+  std::uint64_t wasted = 0;  // steps and tokens of nested readings that came to nothing
   std::uint32_t open = 0;    // readings in progress
   bool spent = false;        // the bound is reached: no more readings
 };

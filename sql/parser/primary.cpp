@@ -12,14 +12,14 @@ using K = ExpressionKind;
 
 namespace {
 
-// Work that IF readings may spend and come to nothing, per token of the text,
-// on top of a floor for short texts. A whole parse takes about one step per
-// token. Readings that fail side by side waste less than two units per token
-// (each token is read by one of them, with its steps); only readings nested
-// inside each other, each failing after reading the ones inside, come near
-// the bound.
-constexpr std::uint64_t kIfWastePerToken = 2;
-constexpr std::uint64_t kIfWasteFloor = 1u << 14;
+// Work that IF readings nested in other readings may spend and come to
+// nothing: steps and tokens, one unit per token of the text on top of a floor
+// for short texts (a whole parse takes about one step per token). A reading
+// that is not nested in another one costs at most twice its own tokens when
+// it fails (read, then read again as IF the name) and is not counted; nested
+// readings that fail are read again once per level around them.
+constexpr std::uint64_t kIfWastePerToken = 1;
+constexpr std::uint64_t kIfWasteFloor = 1u << 10;
 
 // Fails every read while the bound is reached and readings are still in
 // progress, so that they end at once; the outermost one drops the failure.
@@ -59,10 +59,12 @@ ParseResult<Expression> parse_primary(Parser& p) {
       if (read.ok() && *read) return std::move(**read);
       // A failure is the answer, unless the bound cut the reading short.
       if (!read.ok() && !ifs.spent) return vantrel::make_err(std::move(read).error());
-      // Counted once: the readings nested in this one are part of its work.
-      const std::uint64_t tokens_read = p.cursor > at ? p.cursor - at : 0;
-      ifs.wasted = wasted_before + (p.steps - steps_before) + tokens_read;
-      if (ifs.wasted > kIfWasteFloor + kIfWastePerToken * p.tokens.size()) ifs.spent = true;
+      if (ifs.open > 0) {
+        // Counted once: the readings nested in this one are part of its work.
+        const std::uint64_t tokens_read = p.cursor > at ? p.cursor - at : 0;
+        ifs.wasted = wasted_before + (p.steps - steps_before) + tokens_read;
+        if (ifs.wasted > kIfWasteFloor + kIfWastePerToken * p.tokens.size()) ifs.spent = true;
+      }
       p.cursor = at;
       p.failed_if_positions.insert(at);
     }
