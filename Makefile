@@ -22,7 +22,10 @@ test-sanitize: setup
 demo: build
 	$(PYTHON) examples/demo.py
 
-bench: build
+# The benchmarks, with the peer parser library of the comparison benchmark.
+bench:
+	@tools/dev/setup.sh bench
+	@tools/dev/build.sh --configure
 	@bench/run.sh
 
 # Developer fuzzing of the parser (clang, libFuzzer, ASan/UBSan) in build-fuzz.

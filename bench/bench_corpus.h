@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "sql/dialects/dialect.h"
-#include "sql/parser/entries.h"
+#include "sql/parser/core/entries.h"
+#include "tools/dev/corpus_location.h"
 
 namespace bench_corpus {
 
@@ -82,11 +83,6 @@ inline void keep_if_parses(Corpus& c, Stmt s, const std::string& what, const cha
   c.stmts.push_back(std::move(s));
 }
 
-inline std::string corpus_dir() {
-  if (const char* env = std::getenv("VARILEX_CORPUS_DIR")) return env;
-  return std::string(VANTREL_CORPUS_DIR);
-}
-
 // ClickBench files are named after their system; the TPC files are Spark SQL.
 inline DialectType corpus_dialect(const fs::path& p) {
   if (p.parent_path().filename() == "clickbench") {
@@ -96,24 +92,35 @@ inline DialectType corpus_dialect(const fs::path& p) {
   return DialectType::Spark;
 }
 
-// Every statement of every corpus file (split at a ";" ending a line) that
-// parses; `tool` names the benchmark in what it prints.
+using vantrel_corpus::split_statements;
+
+struct CorpusFile {
+  fs::path path;
+  std::vector<std::string> statements;
+};
+
+// Every .sql file of the corpus, sorted, with its statements; `tool` names
+// the benchmark in what it prints when the corpus is missing.
+inline std::vector<CorpusFile> corpus_files(const char* tool) {
+  const fs::path root = vantrel_corpus::corpus_dir();
+  if (const std::string missing = vantrel_corpus::corpus_missing(root); !missing.empty())
+    std::fprintf(stderr, "%s: %s\n", tool, missing.c_str());
+  std::vector<CorpusFile> out;
+  for (auto& p : sql_files(root, true)) {
+    std::vector<std::string> statements = split_statements(read_file(p));
+    out.push_back(CorpusFile{std::move(p), std::move(statements)});
+  }
+  return out;
+}
+
+// Every statement of every corpus file that parses in the file's dialect.
 inline Corpus load_corpus(const char* tool) {
   Corpus c;
-  const auto paths = sql_files(corpus_dir(), true);
-  for (const auto& p : paths) {
-    const std::string text = read_file(p);
-    std::size_t start = 0;
-    while (start < text.size()) {
-      std::size_t end = text.find(";\n", start);
-      end = end == std::string::npos ? text.size() : end + 1;
-      std::string stmt = text.substr(start, end - start);
-      start = end;
-      if (stmt.find_first_not_of(" \t\r\n;") == std::string::npos) continue;
-      keep_if_parses(c, Stmt{corpus_dialect(p), std::move(stmt)}, p.filename().string(), tool);
-    }
-  }
-  std::fprintf(stderr, "%s: corpus files %zu, statements parsed %zu (%.1f KB), rejected %zu\n", tool, paths.size(),
+  const auto files = corpus_files(tool);
+  for (const auto& f : files)
+    for (const auto& stmt : f.statements)
+      keep_if_parses(c, Stmt{corpus_dialect(f.path), stmt}, f.path.filename().string(), tool);
+  std::fprintf(stderr, "%s: corpus files %zu, statements parsed %zu (%.1f KB), rejected %zu\n", tool, files.size(),
                c.statements, static_cast<double>(c.bytes) / 1e3, c.rejected);
   return c;
 }

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "sql/dialects/dialect.h"
-#include "sql/parser/entries.h"
+#include "sql/parser/core/entries.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 //
 //   build/bench/parser_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <mimalloc.h>
 
 #include <algorithm>
@@ -33,57 +32,16 @@
 #include <utility>
 #include <vector>
 
+#include "bench/alloc_count.h"
 #include "bench/bench_corpus.h"
-
-// ---- allocation counting --------------------------------------------------
-// Interposes the mimalloc entries that the global operator new calls; the
-// real ones are found with RTLD_NEXT. Single-threaded use only.
-namespace {
-std::uint64_t g_alloc_bytes = 0;
-std::uint64_t g_alloc_calls = 0;
-template <class Fn>
-Fn real_fn(const char* name) {
-  void* f = dlsym(RTLD_NEXT, name);
-  if (!f) {
-    std::fprintf(stderr, "parser_bench: %s not found\n", name);
-    std::abort();
-  }
-  return reinterpret_cast<Fn>(f);
-}
-}  // namespace
-
-extern "C" {
-void* mi_new(std::size_t n) {
-  static auto real = real_fn<void* (*)(std::size_t)>("mi_new");
-  g_alloc_bytes += n;
-  ++g_alloc_calls;
-  return real(n);
-}
-void* mi_new_nothrow(std::size_t n) noexcept {
-  static auto real = real_fn<void* (*)(std::size_t)>("mi_new_nothrow");
-  g_alloc_bytes += n;
-  ++g_alloc_calls;
-  return real(n);
-}
-void* mi_new_aligned(std::size_t n, std::size_t al) {
-  static auto real = real_fn<void* (*)(std::size_t, std::size_t)>("mi_new_aligned");
-  g_alloc_bytes += n;
-  ++g_alloc_calls;
-  return real(n, al);
-}
-void* mi_new_aligned_nothrow(std::size_t n, std::size_t al) noexcept {
-  static auto real = real_fn<void* (*)(std::size_t, std::size_t)>("mi_new_aligned_nothrow");
-  g_alloc_bytes += n;
-  ++g_alloc_calls;
-  return real(n, al);
-}
-}
 
 namespace {
 
 using varilex::DialectType;
 
 using namespace bench_corpus;
+using bench_alloc::g_alloc_bytes;
+using bench_alloc::g_alloc_calls;
 
 // ---- generated corpus -----------------------------------------------------
 class Gen {

@@ -13,7 +13,7 @@
 #include "sql/dialects/dialect.h"
 #include "sql/guard.h"
 #include "sql/lib.h"
-#include "sql/parser/hooks.h"
+#include "sql/parser/grammar.h"
 
 namespace {
 

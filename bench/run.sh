@@ -6,7 +6,12 @@ PYTHON="${PYTHON:-python3}"
 for b in "$BUILD_DIR"/bench/*_bench; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  "$b" --benchmark_min_time=0.5 "$@"
+  # The peer comparison runs its own interleaved rounds, not Google Benchmark.
+  if [ "$(basename "$b")" = peer_bench ]; then
+    "$b"
+  else
+    "$b" --benchmark_min_time=0.5 "$@"
+  fi
 done
 if ls bench/*.py >/dev/null 2>&1; then
   for p in bench/*.py; do

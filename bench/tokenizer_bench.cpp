@@ -17,20 +17,16 @@
 
 #include "sql/dialects/dialect.h"
 #include "sql/tokens/tokenizer.h"
+#include "tools/dev/corpus_location.h"
 
 namespace {
-
-std::string corpus_dir() {
-  if (const char* env = std::getenv("VARILEX_CORPUS_DIR")) return env;
-  return std::string(VANTREL_CORPUS_DIR);
-}
 
 // Every .sql file of the corpus, in a fixed order.
 std::vector<std::string> load_corpus_files() {
   std::vector<std::string> texts;
   std::vector<std::filesystem::path> files;
   std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(corpus_dir(), ec);
+  for (auto it = std::filesystem::recursive_directory_iterator(vantrel_corpus::corpus_dir(), ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
     if (it->path().extension() == ".sql") files.push_back(it->path());
   std::sort(files.begin(), files.end());

@@ -1,9 +1,10 @@
 // libFuzzer target over the guarded parse entries (default and unlimited
-// guard) and the tokenizer.
+// guard), the tokenizer and the generator's round trip.
 // Byte 0 picks the dialect (modulo the number of dialects); the rest is the
 // SQL text. Every input must come back as statements or an error value: a
 // crash, a hang, a sanitizer report or an escaping internal failure is a
-// finding.
+// finding. Every statement that parses is written back for its dialect; SQL
+// the generator wrote that does not parse again is a finding too.
 //
 //   make fuzz                      (builds build-fuzz, runs 60 s over the seeds)
 //   build-fuzz/fuzz/parse_fuzzer -max_total_time=600 build-fuzz/seeds
@@ -18,7 +19,8 @@
 
 #include "sql/dialects/dialect.h"
 #include "sql/dialects/dialect_type.h"
-#include "sql/parser/entries.h"
+#include "sql/generator/entries.h"
+#include "sql/parser/core/entries.h"
 #include "sql/tokens/tokenizer.h"
 
 namespace {
@@ -36,7 +38,19 @@ const varilex::Dialect& dialect_for(std::uint8_t selector) {
 void run_one(const varilex::Dialect& dialect, std::string_view sql) {
   // Default guard of the dialect, as callers get it without options.
   auto statements = varilex::parse_sql_with_options(dialect, sql, std::nullopt);
-  (void)statements;
+  if (statements.ok()) {
+    for (const auto& statement : *statements) {
+      auto written = varilex::generate_sql(dialect, statement);
+      if (!written.ok()) continue;  // an error value (a writer still to come, a policy failure)
+      auto again = varilex::parse_sql_with_options(dialect, *written, std::nullopt);
+      if (!again.ok()) {
+        std::fprintf(stderr, "written SQL does not parse again (dialect %s): %s\n  %s\n",
+                     std::string(varilex::dialect_type_debug_name(dialect.dialect_type)).c_str(), written->c_str(),
+                     varilex::to_string(again.error()).c_str());
+        std::abort();
+      }
+    }
+  }
   // Without limits (a caller may switch each one off): deeper nesting than
   // the guard lets through, where a cost that grows faster than the text
   // shows within the per-input time limit.

@@ -8,7 +8,8 @@ set -euo pipefail
 FUZZ_DIR="${FUZZ_DIR:-build-fuzz}"
 FUZZ_TIME="${FUZZ_TIME:-60}"
 FUZZ_JOBS="${FUZZ_JOBS:-1}"
-CORPUS_DIR="${VARILEX_CORPUS_DIR:-$( [ -d ../shared/corpus ] && echo ../shared/corpus || echo /work/shared/corpus )}"
+# The seeds come from the benchmark corpus, located as the build locates it.
+CORPUS_DIR="${VANTREL_CORPUS_DIR:-../shared/corpus}"
 PYTHON="${PYTHON:-python3}"
 
 # The newest clang of Debian 12. FUZZ_EXTRA_CXXFLAGS is appended to the

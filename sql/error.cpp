@@ -37,6 +37,13 @@ SqlError SqlError::tokenize(std::uint64_t line, std::uint64_t column, std::uint6
                             std::string message) {
   return positioned(SqlErrorKind::Tokenize, line, column, start, end, std::move(message));
 }
+SqlError SqlError::guard_failure(GuardCode code, std::uint64_t line, std::uint64_t column, std::uint64_t start,
+                                 std::uint64_t end, std::string message) {
+  SqlError e = parse(line, column, start, end, std::move(message));
+  e.guard = code;
+  return e;
+}
+
 SqlError SqlError::parse(std::uint64_t line, std::uint64_t column, std::uint64_t start, std::uint64_t end,
                          std::string message) {
   return positioned(SqlErrorKind::Parse, line, column, start, end, std::move(message));

@@ -2,10 +2,10 @@
 
 namespace varilex {
 
-std::string guard_message(std::string_view code, std::uint64_t value, std::uint64_t limit) {
+std::string guard_message(GuardCode code, std::uint64_t value, std::uint64_t limit) {
   std::string s;
-  s.reserve(code.size() + 64);
-  s += code;
+  s.reserve(64);
+  s += guard_code_text(code);
   s += ": value ";
   s += std::to_string(value);
   s += " exceeds configured limit ";
@@ -36,18 +36,18 @@ bool is_function_call_opener(TokenType type) {
   }
 }
 
+SqlError guard_error_at(GuardCode code, std::uint64_t value, std::uint64_t limit, const Span& at) {
+  return SqlError::guard_failure(code, at.line, at.column, at.start, at.end, guard_message(code, value, limit));
+}
+
+SqlError guard_error_unpositioned(GuardCode code, std::uint64_t value, std::uint64_t limit) {
+  return SqlError::guard_failure(code, 0, 0, 0, 0, guard_message(code, value, limit));
+}
+
 namespace {
 
 bool previous_opens_call(std::uint16_t previous) {
   return previous != kNoPreviousTokenType && is_function_call_opener(static_cast<TokenType>(previous));
-}
-
-SqlError guard_error_at(std::string_view code, std::uint64_t value, std::uint64_t limit, const Span& at) {
-  return SqlError::parse(at.line, at.column, at.start, at.end, guard_message(code, value, limit));
-}
-
-SqlError guard_error_unpositioned(std::string_view code, std::uint64_t value, std::uint64_t limit) {
-  return SqlError::parse(0, 0, 0, 0, guard_message(code, value, limit));
 }
 
 template <class T>
@@ -56,7 +56,7 @@ vantrel::Status<SqlError> token_limits_pass(std::span<const T> tokens, const Com
   if (options.max_tokens && count > *options.max_tokens) {
     // The first token past the budget; its index is the limit, which is
     // below count here.
-    return vantrel::make_err(guard_error_at(kGuardTokenBudgetExceeded, count, *options.max_tokens,
+    return vantrel::make_err(guard_error_at(GuardCode::TokenBudgetExceeded, count, *options.max_tokens,
                                             tokens[static_cast<std::size_t>(*options.max_tokens)].span));
   }
   if ((!options.max_parenthesis_depth && !options.max_function_call_depth) || tokens.empty()) {
@@ -79,14 +79,14 @@ vantrel::Status<SqlError> token_limits_pass(std::span<const T> tokens, const Com
       ++paren;
       if (options.max_parenthesis_depth && paren > *options.max_parenthesis_depth) {
         return vantrel::make_err(
-            guard_error_at(kGuardNestingDepthExceeded, paren, *options.max_parenthesis_depth, token.span));
+            guard_error_at(GuardCode::NestingDepthExceeded, paren, *options.max_parenthesis_depth, token.span));
       }
       const bool opens_call = previous_opens_call(previous);
       call_flags.push_back(opens_call);
       if (opens_call) {
         ++call;
         if (options.max_function_call_depth && call > *options.max_function_call_depth) {
-          return vantrel::make_err(guard_error_at(kGuardFunctionNestingDepthExceeded, call,
+          return vantrel::make_err(guard_error_at(GuardCode::FunctionNestingDepthExceeded, call,
                                                   *options.max_function_call_depth, token.span));
         }
       }
@@ -123,7 +123,7 @@ void track_parenthesis(TokenNestingStats& stats, TokenType type, const Span& spa
 
 vantrel::Status<SqlError> check_input_size(std::string_view sql, const ComplexityGuardOptions& options) {
   if (options.max_input_bytes && sql.size() > *options.max_input_bytes) {
-    return vantrel::make_err(guard_error_unpositioned(kGuardInputTooLarge, sql.size(), *options.max_input_bytes));
+    return vantrel::make_err(guard_error_unpositioned(GuardCode::InputTooLarge, sql.size(), *options.max_input_bytes));
   }
   return vantrel::ok_unit();
 }
@@ -143,10 +143,10 @@ vantrel::Status<SqlError> check_token_limits_from_stats(std::span<const Token> t
   if (options.max_tokens && stats.token_count > *options.max_tokens) {
     const std::uint64_t limit = *options.max_tokens;
     if (tokens.empty()) {
-      return vantrel::make_err(guard_error_unpositioned(kGuardTokenBudgetExceeded, stats.token_count, limit));
+      return vantrel::make_err(guard_error_unpositioned(GuardCode::TokenBudgetExceeded, stats.token_count, limit));
     }
     const std::size_t at = limit < tokens.size() ? static_cast<std::size_t>(limit) : tokens.size() - 1;
-    return vantrel::make_err(guard_error_at(kGuardTokenBudgetExceeded, stats.token_count, limit, tokens[at].span));
+    return vantrel::make_err(guard_error_at(GuardCode::TokenBudgetExceeded, stats.token_count, limit, tokens[at].span));
   }
   const auto& parens = stats.paren_first_reach;
   const auto& calls = stats.call_first_reach;
@@ -161,13 +161,13 @@ vantrel::Status<SqlError> check_token_limits_from_stats(std::span<const Token> t
       const Span& call_at = calls[static_cast<std::size_t>(*call_limit)];
       if (call_at.start < paren_at.start) {
         return vantrel::make_err(
-            guard_error_at(kGuardFunctionNestingDepthExceeded, *call_limit + 1, *call_limit, call_at));
+            guard_error_at(GuardCode::FunctionNestingDepthExceeded, *call_limit + 1, *call_limit, call_at));
       }
     }
-    return vantrel::make_err(guard_error_at(kGuardNestingDepthExceeded, *paren_limit + 1, *paren_limit, paren_at));
+    return vantrel::make_err(guard_error_at(GuardCode::NestingDepthExceeded, *paren_limit + 1, *paren_limit, paren_at));
   }
   if (call_exceeded) {
-    return vantrel::make_err(guard_error_at(kGuardFunctionNestingDepthExceeded, *call_limit + 1, *call_limit,
+    return vantrel::make_err(guard_error_at(GuardCode::FunctionNestingDepthExceeded, *call_limit + 1, *call_limit,
                                             calls[static_cast<std::size_t>(*call_limit)]));
   }
   return vantrel::ok_unit();

@@ -16,16 +16,19 @@
 
 namespace varilex {
 
-inline constexpr std::string_view kGuardParserDepthExceeded = "E_GUARD_PARSER_DEPTH_EXCEEDED";
-inline constexpr std::string_view kGuardInputTooLarge = "E_GUARD_INPUT_TOO_LARGE";
-inline constexpr std::string_view kGuardTokenBudgetExceeded = "E_GUARD_TOKEN_BUDGET_EXCEEDED";
-inline constexpr std::string_view kGuardAstBudgetExceeded = "E_GUARD_AST_BUDGET_EXCEEDED";
-inline constexpr std::string_view kGuardAstDepthExceeded = "E_GUARD_AST_DEPTH_EXCEEDED";
-inline constexpr std::string_view kGuardNestingDepthExceeded = "E_GUARD_NESTING_DEPTH_EXCEEDED";
-inline constexpr std::string_view kGuardFunctionNestingDepthExceeded = "E_GUARD_FUNCTION_NESTING_DEPTH_EXCEEDED";
+inline constexpr std::string_view kGuardParserDepthExceeded = guard_code_text(GuardCode::ParserDepthExceeded);
+inline constexpr std::string_view kGuardInputTooLarge = guard_code_text(GuardCode::InputTooLarge);
+inline constexpr std::string_view kGuardTokenBudgetExceeded = guard_code_text(GuardCode::TokenBudgetExceeded);
+inline constexpr std::string_view kGuardAstBudgetExceeded = guard_code_text(GuardCode::AstBudgetExceeded);
+inline constexpr std::string_view kGuardAstDepthExceeded = guard_code_text(GuardCode::AstDepthExceeded);
+inline constexpr std::string_view kGuardNestingDepthExceeded = guard_code_text(GuardCode::NestingDepthExceeded);
+inline constexpr std::string_view kGuardFunctionNestingDepthExceeded = guard_code_text(GuardCode::FunctionNestingDepthExceeded);
 
 // "{code}: value {value} exceeds configured limit {limit}"
-std::string guard_message(std::string_view code, std::uint64_t value, std::uint64_t limit);
+std::string guard_message(GuardCode code, std::uint64_t value, std::uint64_t limit);
+// A guard failure at `at` (or unpositioned) carrying its code.
+SqlError guard_error_at(GuardCode code, std::uint64_t value, std::uint64_t limit, const Span& at);
+SqlError guard_error_unpositioned(GuardCode code, std::uint64_t value, std::uint64_t limit);
 
 inline constexpr std::uint16_t kNoPreviousTokenType = 0xFFFF;
 

@@ -16,7 +16,10 @@ if not BUILD.is_absolute():
 def _load_probe():
     candidates = list((BUILD / "tests" / "python").glob("_binding_probe*.so"))
     if not candidates:
-        pytest.skip("binding probe module not built")
+        # A skip would count as a pass: the probe is built with the C++ tests.
+        pytest.fail(f"binding probe module not built: no _binding_probe*.so in {BUILD / 'tests' / 'python'}; "
+                    "run `make build` (with the C++ tests on) first, or set BUILD_DIR to the build folder",
+                    pytrace=False)
     spec = importlib.util.spec_from_file_location("_binding_probe", candidates[0])
     mod = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(mod)

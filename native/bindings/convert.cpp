@@ -1,5 +1,7 @@
 #include "native/bindings/convert.h"
 
+#include "sql/support/utf8.h"
+
 namespace vantrel::py {
 
 void set_conversion_error(PyObject* obj, const char* kind) {
@@ -27,6 +29,13 @@ std::optional<std::string> owned_text_from_python(PyObject* obj) {
   auto v = text_from_python(obj);
   if (!v) return std::nullopt;
   return std::string(*v);
+}
+
+std::optional<BorrowedText> borrowed_text_from_python(PyObject* obj) {
+  auto v = text_from_python(obj);
+  if (!v) return std::nullopt;
+  Py_INCREF(obj);
+  return BorrowedText{Ref(obj), *v};
 }
 
 std::optional<std::uint64_t> u64_from_python(PyObject* obj) {
@@ -129,37 +138,11 @@ std::string format_bracketed_string_list(const std::vector<std::string>& items,
   return format_bracketed_list(all);
 }
 
-namespace {
-// Decodes one UTF-8 character at `pos` (the text is valid UTF-8).
-char32_t decode_at(std::string_view s, std::size_t pos, std::size_t* len) {
-  auto b = static_cast<unsigned char>(s[pos]);
-  if (b < 0x80) {
-    *len = 1;
-    return b;
-  }
-  std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-  if (pos + n > s.size()) {
-    *len = 1;
-    return 0xFFFD;
-  }
-  char32_t c = b & (0x7F >> n);
-  for (std::size_t i = 1; i < n; ++i) c = (c << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
-  *len = n;
-  return c;
-}
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-}  // namespace
-
 std::size_t skip_unicode_whitespace(std::string_view text, std::size_t pos) {
   while (pos < text.size()) {
-    std::size_t len = 1;
-    char32_t c = decode_at(text, pos, &len);
-    if (!is_white_space(c)) return pos;
-    pos += len;
+    std::size_t next = pos;
+    if (!utf8::is_white_space(utf8::decode_at(text, next))) return pos;
+    pos = next;
   }
   return text.size();
 }

@@ -33,6 +33,15 @@ std::optional<std::string> owned_text_from_python(PyObject* obj);
 std::optional<std::uint64_t> u64_from_python(PyObject* obj);
 std::optional<TextMap> text_map_from_python(PyObject* obj);
 
+// The text of a `str` without a copy. The reference keeps the object, and so
+// the view, alive even where the lock is released and another thread changes
+// the container the object came from.
+struct BorrowedText {
+  Ref owner;
+  std::string_view text;
+};
+std::optional<BorrowedText> borrowed_text_from_python(PyObject* obj);
+
 // Sequence protocol, refusing a `str`; `item` converts one element.
 template <class T, class F>
 std::optional<std::vector<T>> list_from_python(PyObject* obj, F&& item);

@@ -84,6 +84,17 @@ TEST(CanonicalJson, FingerprintsAreSha256OfTheCanonicalText) {
   for (char c : *fp) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
 }
 
+TEST(CanonicalJson, LongByteSequencesHashTheirWrittenArray) {
+  // Every byte value, many times over: the text spans several hash blocks.
+  std::vector<std::uint8_t> bytes;
+  for (int round = 0; round < 40; ++round)
+    for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<std::uint8_t>(b));
+  std::string text = *canonical_json_string(bytes);
+  EXPECT_GT(text.size(), 3u * 8192u);
+  EXPECT_EQ(*content_fingerprint_of(bytes), sha256_hex(text));
+  EXPECT_EQ(*content_fingerprint_of(std::span<const std::uint8_t>()), sha256_hex("[]"));
+}
+
 struct Pair {
   std::string name;
   std::uint32_t n;

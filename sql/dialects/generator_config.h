@@ -11,73 +11,89 @@
 
 namespace varilex {
 
-enum class FunctionNameCase : std::uint8_t { AsWritten = 0, Lower = 1, Upper = 2 };
+// Case of the function names that the variadic call form and the aggregate
+// writers write; keywords follow `upper_keywords` instead.
+enum class FunctionNameCase : std::uint8_t { Upper = 0, Lower = 1, AsWritten = 2 };
 
 // Default member values are those of the plain generator; the shared default
-// dialect settings hold exactly these.
+// dialect settings hold exactly these (target dialect none).
 struct GeneratorConfig {
-  // The generator reads max_ast_nodes and max_ast_depth before writing.
-  ComplexityGuardOptions guard_options;
+  // The generator applies max_ast_nodes and max_ast_depth before writing.
+  ComplexityGuardOptions guard_limits;
 
   char32_t identifier_quote_start = U'"';
   char32_t identifier_quote_end = U'"';
   std::string indent = "  ";
   std::string sample_seed_keyword = "SEED";
-  std::string tablesample_keyword = "TABLESAMPLE";
-  // "," makes JSON_OBJECT write "key, value"; otherwise the target decides.
-  std::string json_object_separator = ":";
-  std::string insert_overwrite_text = " OVERWRITE TABLE";
-  // Keyword before ANALYZE's parenthesised option list.
-  std::string options_keyword = "WITH";
-  // Between a field name and its type in STRUCT<...> (Spark, Databricks).
+  std::string sample_keyword = "TABLESAMPLE";
+  // Exactly "," makes the JSON object constructor write "key, value".
+  std::string json_key_value_separator = ":";
+  std::string array_size_function = "ARRAY_LENGTH";
+  std::string insert_overwrite_keyword = " OVERWRITE TABLE";
+  std::string analyze_options_keyword = "WITH";
+  // Between a STRUCT field's name and its type.
   std::string struct_field_separator = " ";
+  // Pretty mode breaks a list whose one-line form is longer than this.
   std::uint64_t max_text_width = 80;
+  // How many messages the failing unsupported level lists (0 counts as 1).
   std::uint64_t max_unsupported = 3;
-  // Quote character of a quoted method name in a method call.
-  char32_t method_name_quote = U'"';
+  // Written on both sides of a quoted method name.
+  char32_t identifier_quote = U'"';
 
   bool pretty = false;
-  bool uppercase_keywords = true;
+  bool upper_keywords = true;
+  bool lowercase_identifiers = false;
   // When false and a target is set, a name beginning with a digit is quoted.
-  bool identifiers_may_start_with_digit = false;
-  // When false on a TSQL or Fabric target, NULLS FIRST/LAST becomes a sort key.
+  bool digit_leading_identifiers = false;
+  bool quote_all_identifiers = false;
+  // Negated IN written `x NOT IN (...)` for the generic and no target.
+  bool infix_not_in = false;
+  // When false on a T-SQL family target, NULLS FIRST/LAST is emulated.
   bool null_ordering_supported = true;
-  // IGNORE/RESPECT NULLS inside the call's parentheses (true) or after them.
-  bool ignore_nulls_inside_call = false;
-  // A constant integer expression in LIMIT, TOP or OFFSET is written folded.
+  // IGNORE/RESPECT NULLS inside the call's parentheses.
+  bool null_treatment_inside_call = false;
+  // Constant integer expressions in LIMIT, TOP and OFFSET are written folded.
   bool fold_limit_constants = false;
   // INTERVAL '<value> <unit>' as one quoted text.
-  bool single_string_interval = false;
-  bool interval_plural_units = true;
+  bool interval_unit_in_string = false;
+  bool plural_interval_units = true;
   bool recursive_keyword = true;
+  bool sample_size_parenthesized = true;
+  bool sample_before_alias = false;
   // COUNT(DISTINCT a, b) kept as is; otherwise rewritten.
-  bool multi_arg_count_distinct = true;
-  bool locking_clauses = true;
+  bool multi_argument_count_distinct = true;
+  bool quantified_operand_spacing = false;
+  // A SELECT's locking clauses are written.
+  bool select_trailing_clauses = true;
   bool table_alias_columns = true;
   bool join_hints = true;
-  // A table copy in CREATE TABLE is written COPY (true) or CLONE (false).
-  bool table_copy_keyword = true;
+  bool outer_join_marker = false;
+  bool add_column_keyword = true;
+  // A table copy in CREATE TABLE is written COPY; otherwise its clone forms.
+  bool create_table_copy = true;
+  bool long_time_zone_types = false;
   bool unnest_with_ordinality = true;
+  bool lowercase_frame_units = false;
   // A frame with only a start bound is written BETWEEN start AND CURRENT ROW.
-  bool frame_start_as_between = false;
-  bool merge_by_source = true;
-  // A routine parameter's default follows " = " (true) or " DEFAULT ".
+  bool explicit_frame_end = false;
+  bool merge_by_source_target = true;
+  bool function_body_as = true;
+  // A routine parameter's default follows " = " instead of DEFAULT.
   bool parameter_default_equals = false;
-  // Column-definition writer switch for columns carrying a computed-column
-  // constraint; cleared only for TSQL.
-  bool computed_column_constraints = true;
-  bool pivot_alias_as_identifier = true;
-  bool brace_struct_literals = false;
-  // An array literal written as bare brackets, without ARRAY.
-  bool bare_array_brackets = false;
+  // When false, a column with a computed-column constraint is written
+  // without its data type.
+  bool computed_column_type = true;
+  bool pivot_literal_aliases = true;
+  bool struct_literal_braces = false;
+  bool bracket_array_literals = false;
   // When false, EXCEPT ALL / INTERSECT ALL are reported as unsupported.
-  bool set_op_all_supported = true;
-  // A COMMENT table property written with "=" (true) or a blank.
-  bool comment_property_equals = true;
-  FunctionNameCase function_name_case = FunctionNameCase::AsWritten;
-  // 1: collect and ignore; 2: fail with the collected messages; 3: fail at once.
+  bool set_operation_all_supported = true;
+  bool comment_option_equals = true;
+  FunctionNameCase function_name_case = FunctionNameCase::Upper;
+  // 0 and 1: collect and succeed; 2: fail at the end listing the messages;
+  // 3: fail at the first report.
   std::uint8_t unsupported_level = 1;
-  DialectType target_dialect = kNoDialect;
+  DialectType dialect = kNoDialect;
   DialectType source_dialect = kNoDialect;
 
   bool operator==(const GeneratorConfig&) const = default;

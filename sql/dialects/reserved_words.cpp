@@ -38,7 +38,7 @@ bool is_reserved_word_in(ReservedWordSet set, std::string_view word) {
 }
 
 bool is_reserved_word(const GeneratorConfig& settings, std::string_view word) {
-  return is_reserved_word_in(reserved_word_set_for(settings.target_dialect), word);
+  return is_reserved_word_in(reserved_word_set_for(settings.dialect), word);
 }
 
 std::vector<std::string_view> reserved_words_of(ReservedWordSet set) {

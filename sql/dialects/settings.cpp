@@ -19,7 +19,7 @@ DialectSettings share(TokenizerSettings tokenizer, GeneratorConfig generator) {
 
 GeneratorConfig generator_for(DialectType target) {
   GeneratorConfig g;
-  g.target_dialect = target;
+  g.dialect = target;
   return g;
 }
 
@@ -102,27 +102,28 @@ DialectSettings build_tsql_settings() {
   GeneratorConfig g = generator_for(DialectType::TSQL);
   g.identifier_quote_start = U'[';
   g.identifier_quote_end = U']';
-  g.method_name_quote = U'[';
+  g.identifier_quote = U'[';
   g.sample_seed_keyword = "REPEATABLE";
   g.null_ordering_supported = false;
   g.recursive_keyword = false;
-  g.multi_arg_count_distinct = false;
-  g.locking_clauses = false;
+  g.multi_argument_count_distinct = false;
+  g.select_trailing_clauses = false;
+  g.add_column_keyword = false;
   g.parameter_default_equals = true;
-  g.computed_column_constraints = false;
-  g.set_op_all_supported = false;
+  g.computed_column_type = false;
+  g.set_operation_all_supported = false;
   return share(tsql_tokenizer_settings(), std::move(g));
 }
 
 DialectSettings build_duckdb_settings() {
   GeneratorConfig g = generator_for(DialectType::DuckDB);
   g.sample_seed_keyword = "REPEATABLE";
-  g.json_object_separator = ",";
-  g.ignore_nulls_inside_call = true;
-  g.multi_arg_count_distinct = false;
+  g.json_key_value_separator = ",";
+  g.null_treatment_inside_call = true;
+  g.multi_argument_count_distinct = false;
   g.join_hints = false;
-  g.brace_struct_literals = true;
-  g.bare_array_brackets = true;
+  g.struct_literal_braces = true;
+  g.bracket_array_literals = true;
   return share(duckdb_tokenizer_settings(), std::move(g));
 }
 
@@ -130,34 +131,36 @@ DialectSettings build_bigquery_settings() {
   GeneratorConfig g = generator_for(DialectType::BigQuery);
   g.identifier_quote_start = U'`';
   g.identifier_quote_end = U'`';
-  g.method_name_quote = U'`';
-  g.json_object_separator = ",";
-  g.options_keyword = "OPTIONS";
+  g.identifier_quote = U'`';
+  g.json_key_value_separator = ",";
+  g.analyze_options_keyword = "OPTIONS";
   g.null_ordering_supported = false;
-  g.ignore_nulls_inside_call = true;
+  g.null_treatment_inside_call = true;
   g.fold_limit_constants = true;
-  g.interval_plural_units = false;
+  g.plural_interval_units = false;
   g.table_alias_columns = false;
   g.join_hints = false;
   g.unnest_with_ordinality = false;
-  g.pivot_alias_as_identifier = false;
-  g.set_op_all_supported = false;
-  g.function_name_case = FunctionNameCase::Upper;
+  g.pivot_literal_aliases = false;
+  g.set_operation_all_supported = false;
+  // BigQuery keeps function names as the source wrote them.
+  g.function_name_case = FunctionNameCase::AsWritten;
   return share(bigquery_tokenizer_settings(), std::move(g));
 }
 
 DialectSettings build_snowflake_settings() {
   GeneratorConfig g = generator_for(DialectType::Snowflake);
-  g.json_object_separator = ",";
-  g.insert_overwrite_text = " OVERWRITE INTO";
+  g.json_key_value_separator = ",";
+  g.array_size_function = "ARRAY_SIZE";
+  g.insert_overwrite_keyword = " OVERWRITE INTO";
   g.fold_limit_constants = true;
-  g.single_string_interval = true;
+  g.interval_unit_in_string = true;
   g.join_hints = false;
-  g.table_copy_keyword = false;
+  g.create_table_copy = false;
   g.unnest_with_ordinality = false;
-  g.merge_by_source = false;
-  g.bare_array_brackets = true;
-  g.set_op_all_supported = false;
+  g.merge_by_source_target = false;
+  g.bracket_array_literals = true;
+  g.set_operation_all_supported = false;
   return share(snowflake_tokenizer_settings(), std::move(g));
 }
 
@@ -165,21 +168,22 @@ DialectSettings build_databricks_settings() {
   GeneratorConfig g = generator_for(DialectType::Databricks);
   g.identifier_quote_start = U'`';
   g.identifier_quote_end = U'`';
-  g.method_name_quote = U'`';
+  g.identifier_quote = U'`';
   g.sample_seed_keyword = "REPEATABLE";
   g.struct_field_separator = ": ";
-  g.identifiers_may_start_with_digit = true;
-  g.comment_property_equals = false;
+  g.digit_leading_identifiers = true;
+  g.function_body_as = false;
+  g.comment_option_equals = false;
   return share(databricks_tokenizer_settings(), std::move(g));
 }
 
 DialectSettings build_postgresql_settings() {
   GeneratorConfig g = generator_for(DialectType::PostgreSQL);
   g.sample_seed_keyword = "REPEATABLE";
-  g.single_string_interval = true;
-  g.multi_arg_count_distinct = false;
+  g.interval_unit_in_string = true;
+  g.multi_argument_count_distinct = false;
   g.join_hints = false;
-  g.frame_start_as_between = true;
+  g.explicit_frame_end = true;
   return share(postgresql_tokenizer_settings(), std::move(g));
 }
 

@@ -97,8 +97,8 @@ TEST(GuardOptions, DefaultsPerDialect) {
 }
 
 TEST(Guard, MessageText) {
-  EXPECT_EQ(guard_message(kGuardInputTooLarge, 17, 16), "E_GUARD_INPUT_TOO_LARGE: value 17 exceeds configured limit 16");
-  EXPECT_EQ(guard_message(kGuardParserDepthExceeded, 18446744073709551615ull, 0),
+  EXPECT_EQ(guard_message(GuardCode::InputTooLarge, 17, 16), "E_GUARD_INPUT_TOO_LARGE: value 17 exceeds configured limit 16");
+  EXPECT_EQ(guard_message(GuardCode::ParserDepthExceeded, 18446744073709551615ull, 0),
             "E_GUARD_PARSER_DEPTH_EXCEEDED: value 18446744073709551615 exceeds configured limit 0");
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "sql/guard.h"
-#include "sql/parser/entries.h"
 
 namespace varilex {
 namespace {
@@ -141,9 +140,12 @@ TEST(TokenizeGuarded, TokensPastTheBudgetAreCountedNotStored) {
   // The verdict names the whole count: 2 + 2 * 50000 tokens.
   ComplexityGuardOptions o;
   o.max_tokens = 1000;
-  auto r = parse_sql_for_dialect_type(many, DialectType::Generic, o);
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().message, "E_GUARD_TOKEN_BUDGET_EXCEEDED: value 100002 exceeds configured limit 1000");
+  auto r = tokenize_guarded(dialect_from_type(DialectType::Generic), many, o);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->output.tokens.size(), 1001u);
+  auto verdict = check_token_limits_from_stats(r->output.tokens, r->output.nesting, o);
+  ASSERT_FALSE(verdict.ok());
+  EXPECT_EQ(verdict.error().message, "E_GUARD_TOKEN_BUDGET_EXCEEDED: value 100002 exceeds configured limit 1000");
 }
 
 TEST(TokenizeGuarded, NestingErrorsPointAtTheOpeningParenthesis) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sql/support/utf8.h"
+
 namespace varilex::unicode {
 
 // True when no byte of the text is 0x80 or more.
@@ -21,23 +23,7 @@ void decode_utf8(std::string_view text, std::vector<char32_t>& out);
 // number of values written.
 std::size_t decode_utf8(std::string_view text, char32_t* out);
 
-inline void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
+inline void append_utf8(std::string& out, char32_t c) { vantrel::utf8::append(out, c); }
 
 // Writes the UTF-8 form of `c` at `dst` (room for utf8_length(c) bytes) and
 // returns the position after it.

@@ -70,8 +70,13 @@ vantrel::Status<SqlError> check_limits(std::span<const Expression> roots, const 
   if (!nodes && !depth) return vantrel::ok_unit();
   const SyntaxTreeMeasure m =
       measure_syntax_tree(roots, nodes.has_value(), nodes.value_or(0), depth.has_value(), depth.value_or(0));
-  if (nodes && m.nodes > *nodes) return vantrel::make_err(make(guard_message(kGuardAstBudgetExceeded, m.nodes, *nodes)));
-  if (depth && m.depth > *depth) return vantrel::make_err(make(guard_message(kGuardAstDepthExceeded, m.depth, *depth)));
+  auto failure = [&](GuardCode code, std::uint64_t value, std::uint64_t limit) {
+    SqlError e = make(guard_message(code, value, limit));
+    e.guard = code;
+    return vantrel::make_err(std::move(e));
+  };
+  if (nodes && m.nodes > *nodes) return failure(GuardCode::AstBudgetExceeded, m.nodes, *nodes);
+  if (depth && m.depth > *depth) return failure(GuardCode::AstDepthExceeded, m.depth, *depth);
   return vantrel::ok_unit();
 }
 
@@ -91,7 +96,7 @@ vantrel::Status<SqlError> check_generator_ast_limits(const Expression& expressio
 }
 
 vantrel::Status<SqlError> check_generator_ast_limits(const Expression& expression, const GeneratorConfig& config) {
-  return check_generator_ast_limits(expression, config.guard_options);
+  return check_generator_ast_limits(expression, config.guard_limits);
 }
 
 }  // namespace varilex

@@ -2,6 +2,9 @@
 //
 //   varilex tokens --dialect NAME     SQL on stdin; one JSON object per token
 //   varilex parse --dialect NAME      SQL on stdin; the JSON form of each statement
+//                                     (--stats: one line of counts instead)
+//   varilex transpile --read R --write W   SQL on stdin; a JSON array of the
+//                                     statements written back for W
 //
 // Errors go to stderr as the library error's display text, exit status 1.
 #include <cstdio>
@@ -22,6 +25,7 @@
 
 namespace varilex_tool {
 int cmd_parse(const std::vector<std::string_view>& args);
+int cmd_transpile(const std::vector<std::string_view>& args);
 }
 
 namespace {
@@ -29,7 +33,7 @@ namespace {
 using Args = std::vector<std::string_view>;
 
 int usage(const char* message) {
-  std::fprintf(stderr, "%s\nusage: varilex <command> [options]\ncommands:\n  tokens --dialect NAME   tokenize SQL read from standard input\n  parse --dialect NAME [--guard JSON]   parse SQL read from standard input\n", message);
+  std::fprintf(stderr, "%s\nusage: varilex <command> [options]\ncommands:\n  tokens --dialect NAME   tokenize SQL read from standard input\n  parse --dialect NAME [--guard JSON] [--data-type | --stats]   parse SQL read from standard input\n  transpile --read NAME --write NAME [--mode-flags] [--guard JSON]   write SQL read from standard input back for a dialect\n", message);
   return 2;
 }
 
@@ -107,6 +111,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"tokens", cmd_tokens},
     {"parse", varilex_tool::cmd_parse},
+    {"transpile", varilex_tool::cmd_transpile},
 };
 
 }  // namespace

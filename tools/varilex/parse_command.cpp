@@ -1,10 +1,13 @@
-// varilex parse --dialect NAME [--guard JSON] [--data-type]
+// varilex parse --dialect NAME [--guard JSON] [--data-type | --stats]
 //
 // Parses SQL read from standard input with the guarded parse entry (the
 // dialect's default guard limits, or those of --guard in the JSON form of the
 // guard options) and writes one JSON array of the statements' trees. With
-// --data-type the input is one data type instead. Errors go to stderr as the
-// library error's display text, exit status 1.
+// --data-type the input is one data type instead. With --stats it writes one
+// line of counts instead of the JSON, `statements=N nodes=N bytes=N` (tree
+// nodes of all statements, bytes of the input), so that a parse can be timed
+// from outside without the JSON writer. Errors go to stderr as the library
+// error's display text, exit status 1.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -16,25 +19,32 @@
 #include "sql/dialects/dialect_type.h"
 #include "sql/error.h"
 #include "sql/guard_json.h"
-#include "sql/parser/entries.h"
+#include "sql/parser/core/entries.h"
+#include "sql/traversal/ast_limits.h"
+#include "tools/varilex/tool_io.h"
 
 namespace varilex_tool {
 
 namespace {
 
-std::string read_all_stdin() {
-  std::string text;
-  char buf[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) text.append(buf, n);
-  return text;
+int usage() {
+  std::fprintf(stderr, "usage: varilex parse [--dialect NAME] [--guard JSON] [--data-type | --stats] < sql\n");
+  return 2;
 }
 
-int report(const varilex::SqlError& error) {
-  std::string text = varilex::to_string(error);
-  text.push_back('\n');
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  return 1;
+std::string statements_json(const varilex::Statements& statements) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    if (i > 0) out += ',';
+    out += varilex::expression_json(statements[i]);
+  }
+  return out + "]\n";
+}
+
+std::string counts_line(const varilex::Statements& statements, std::size_t bytes) {
+  const auto nodes = varilex::measure_syntax_tree(statements, false, 0, false, 0).nodes;
+  return "statements=" + std::to_string(statements.size()) + " nodes=" + std::to_string(nodes) +
+         " bytes=" + std::to_string(bytes) + "\n";
 }
 
 }  // namespace
@@ -42,27 +52,25 @@ int report(const varilex::SqlError& error) {
 int cmd_parse(const std::vector<std::string_view>& args) {
   std::string_view dialect_name = "generic";
   bool data_type = false;
+  bool stats = false;
   std::optional<varilex::ComplexityGuardOptions> guard;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view a = args[i];
     if (a == "--data-type") {
       data_type = true;
+    } else if (a == "--stats") {
+      stats = true;
     } else if (a == "--dialect" && i + 1 < args.size()) {
       dialect_name = args[++i];
     } else if (a.substr(0, 10) == "--dialect=") {
       dialect_name = a.substr(10);
     } else if (a == "--guard" && i + 1 < args.size()) {
-      auto options = varilex::complexity_guard_options_from_json(args[++i]);
-      if (!options.ok()) {
-        std::fprintf(stderr, "invalid --guard: %s\n", options.error().c_str());
-        return 2;
-      }
-      guard = *options;
+      if (!read_guard_option(args[++i], guard)) return 2;
     } else {
-      std::fprintf(stderr, "usage: varilex parse [--dialect NAME] [--guard JSON] [--data-type] < sql\n");
-      return 2;
+      return usage();
     }
   }
+  if (data_type && stats) return usage();
   auto type = varilex::parse_dialect_type(dialect_name);
   if (!type.ok()) return report(type.error());
   varilex::Dialect dialect = varilex::dialect_from_type(*type);
@@ -76,12 +84,7 @@ int cmd_parse(const std::vector<std::string_view>& args) {
   } else {
     auto parsed = varilex::parse_sql_with_options(dialect, sql, guard);
     if (!parsed.ok()) return report(parsed.error());
-    out += '[';
-    for (std::size_t i = 0; i < parsed->size(); ++i) {
-      if (i > 0) out += ',';
-      out += varilex::expression_json((*parsed)[i]);
-    }
-    out += "]\n";
+    out = stats ? counts_line(*parsed, sql.size()) : statements_json(*parsed);
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;

@@ -122,7 +122,7 @@ TEST(DialectHandles, DialectsWithoutOwnSettingsShareTheDefaultRecords) {
     EXPECT_EQ(d->generator_settings.get(), mysql.generator_settings.get());
   }
   EXPECT_EQ(*mysql.generator_settings, GeneratorConfig{});
-  EXPECT_EQ(mysql.generator_settings->target_dialect, kNoDialect);
+  EXPECT_EQ(mysql.generator_settings->dialect, kNoDialect);
 }
 
 TEST(DialectHandles, OwnSettingsAreDistinctAndStable) {
@@ -136,7 +136,7 @@ TEST(DialectHandles, OwnSettingsAreDistinctAndStable) {
     EXPECT_EQ(a.generator_settings.get(), b.generator_settings.get());
     EXPECT_NE(a.tokenizer_settings.get(), shared.tokenizer_settings.get());
     EXPECT_NE(a.generator_settings.get(), shared.generator_settings.get());
-    EXPECT_EQ(a.generator_settings->target_dialect, t);
+    EXPECT_EQ(a.generator_settings->dialect, t);
     EXPECT_EQ(a.generator_settings->source_dialect, kNoDialect);
   }
 }

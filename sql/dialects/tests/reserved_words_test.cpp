@@ -18,7 +18,7 @@ struct WordCase {
 
 bool reserved_for(DialectType target, std::string_view word) {
   GeneratorConfig g;
-  g.target_dialect = target;
+  g.dialect = target;
   return is_reserved_word(g, word);
 }
 

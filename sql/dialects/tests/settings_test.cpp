@@ -24,13 +24,13 @@ TEST(DialectSettings, DefaultRecordsAreTheDefaults) {
   for (auto type : {DialectType::Generic, DialectType::TSQL, DialectType::DuckDB, DialectType::BigQuery,
                     DialectType::Snowflake, DialectType::Databricks, DialectType::PostgreSQL}) {
     const GeneratorConfig& c = gen(type);
-    EXPECT_EQ(c.guard_options, ComplexityGuardOptions{});
+    EXPECT_EQ(c.guard_limits, ComplexityGuardOptions{});
     EXPECT_EQ(c.indent, "  ");
-    EXPECT_EQ(c.tablesample_keyword, "TABLESAMPLE");
+    EXPECT_EQ(c.sample_keyword, "TABLESAMPLE");
     EXPECT_EQ(c.max_text_width, 80u);
     EXPECT_EQ(c.max_unsupported, 3u);
     EXPECT_FALSE(c.pretty);
-    EXPECT_TRUE(c.uppercase_keywords);
+    EXPECT_TRUE(c.upper_keywords);
     EXPECT_EQ(c.unsupported_level, 1);
     EXPECT_EQ(c.source_dialect, kNoDialect);
   }
@@ -95,45 +95,57 @@ TEST(DialectSettings, TokenizerChangesPerDialect) {
 
 TEST(DialectSettings, GeneratorChangesPerDialect) {
   const auto& tsql = gen(DialectType::TSQL);
+  EXPECT_EQ(tsql.dialect, DialectType::TSQL);
   EXPECT_EQ(tsql.identifier_quote_start, U'[');
   EXPECT_EQ(tsql.identifier_quote_end, U']');
-  EXPECT_EQ(tsql.method_name_quote, U'[');
+  EXPECT_EQ(tsql.identifier_quote, U'[');
   EXPECT_EQ(tsql.sample_seed_keyword, "REPEATABLE");
-  EXPECT_FALSE(tsql.null_ordering_supported || tsql.recursive_keyword || tsql.multi_arg_count_distinct ||
-               tsql.locking_clauses || tsql.computed_column_constraints || tsql.set_op_all_supported);
+  EXPECT_FALSE(tsql.null_ordering_supported || tsql.recursive_keyword || tsql.multi_argument_count_distinct ||
+               tsql.select_trailing_clauses || tsql.add_column_keyword || tsql.computed_column_type ||
+               tsql.set_operation_all_supported);
   EXPECT_TRUE(tsql.parameter_default_equals);
 
   const auto& duck = gen(DialectType::DuckDB);
-  EXPECT_EQ(duck.json_object_separator, ",");
-  EXPECT_TRUE(duck.ignore_nulls_inside_call && duck.brace_struct_literals && duck.bare_array_brackets);
-  EXPECT_FALSE(duck.multi_arg_count_distinct || duck.join_hints);
+  EXPECT_EQ(duck.json_key_value_separator, ",");
+  EXPECT_TRUE(duck.null_treatment_inside_call && duck.struct_literal_braces && duck.bracket_array_literals);
+  EXPECT_FALSE(duck.multi_argument_count_distinct || duck.join_hints);
   EXPECT_EQ(duck.identifier_quote_start, U'"');
 
   const auto& bq = gen(DialectType::BigQuery);
   EXPECT_EQ(bq.identifier_quote_start, U'`');
-  EXPECT_EQ(bq.options_keyword, "OPTIONS");
+  EXPECT_EQ(bq.analyze_options_keyword, "OPTIONS");
   EXPECT_EQ(bq.sample_seed_keyword, "SEED");
-  EXPECT_EQ(bq.function_name_case, FunctionNameCase::Upper);
-  EXPECT_FALSE(bq.interval_plural_units || bq.table_alias_columns || bq.unnest_with_ordinality ||
-               bq.pivot_alias_as_identifier || bq.null_ordering_supported);
-  EXPECT_TRUE(bq.fold_limit_constants && bq.ignore_nulls_inside_call);
+  // BigQuery writes function names as the source spelled them.
+  EXPECT_EQ(bq.function_name_case, FunctionNameCase::AsWritten);
+  EXPECT_FALSE(bq.plural_interval_units || bq.table_alias_columns || bq.unnest_with_ordinality ||
+               bq.pivot_literal_aliases || bq.null_ordering_supported || bq.set_operation_all_supported);
+  EXPECT_TRUE(bq.fold_limit_constants && bq.null_treatment_inside_call);
 
   const auto& sf = gen(DialectType::Snowflake);
-  EXPECT_EQ(sf.insert_overwrite_text, " OVERWRITE INTO");
-  EXPECT_FALSE(sf.table_copy_keyword || sf.merge_by_source || sf.join_hints || sf.set_op_all_supported);
-  EXPECT_TRUE(sf.single_string_interval && sf.bare_array_brackets && sf.fold_limit_constants);
+  EXPECT_EQ(sf.insert_overwrite_keyword, " OVERWRITE INTO");
+  EXPECT_EQ(sf.array_size_function, "ARRAY_SIZE");
+  EXPECT_FALSE(sf.create_table_copy || sf.merge_by_source_target || sf.join_hints ||
+               sf.set_operation_all_supported || sf.unnest_with_ordinality);
+  EXPECT_TRUE(sf.interval_unit_in_string && sf.bracket_array_literals && sf.fold_limit_constants);
 
   const auto& db = gen(DialectType::Databricks);
   EXPECT_EQ(db.struct_field_separator, ": ");
-  EXPECT_EQ(db.method_name_quote, U'`');
-  EXPECT_TRUE(db.identifiers_may_start_with_digit);
-  EXPECT_FALSE(db.comment_property_equals);
+  EXPECT_EQ(db.identifier_quote, U'`');
+  EXPECT_TRUE(db.digit_leading_identifiers);
+  EXPECT_FALSE(db.comment_option_equals || db.function_body_as);
   EXPECT_TRUE(db.join_hints);
 
   const auto& pg = gen(DialectType::PostgreSQL);
-  EXPECT_TRUE(pg.frame_start_as_between && pg.single_string_interval);
-  EXPECT_FALSE(pg.multi_arg_count_distinct || pg.join_hints);
+  EXPECT_TRUE(pg.explicit_frame_end && pg.interval_unit_in_string);
+  EXPECT_FALSE(pg.multi_argument_count_distinct || pg.join_hints);
   EXPECT_EQ(pg.identifier_quote_start, U'"');
+
+  // The shared default record names no target and writes function names in
+  // upper case.
+  const auto& other = gen(DialectType::MySQL);
+  EXPECT_EQ(other.dialect, kNoDialect);
+  EXPECT_EQ(other.function_name_case, FunctionNameCase::Upper);
+  EXPECT_EQ(other.array_size_function, "ARRAY_LENGTH");
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ Expression count_if_alias(Parser& p, Expression value) {
   const T after = kind_at(p, 2);
   if (!name || name->token_type == T::Eof || (after != T::Comma && after != T::RParen)) return value;
   ++p.cursor;
-  const bool name_like = is_name_kind(name->token_type) || token_can_be_identifier(p);
+  const bool name_like = is_name_token(name->token_type) || token_can_be_identifier(p);
   if (!name_like) {
     --p.cursor;
     return value;

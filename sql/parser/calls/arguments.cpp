@@ -2,22 +2,15 @@
 // the single-argument reader of the call-argument list, and the ClickHouse
 // "* LIKE pattern" argument.
 #include "sql/parser/calls/calls_internal.h"
-#include "sql/parser/data_types.h"
+#include "sql/parser/core/data_types.h"
 #include "sql/parser/expressions/expressions.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex {
 
 using namespace calls_detail;
 
 namespace {
-
-Expression binary_node(K kind, Expression left, Expression right) {
-  ast::BinaryOp op;
-  op.left = std::move(left);
-  op.right = std::move(right);
-  return Expression::make(kind, std::move(op));
-}
 
 std::optional<K> clickhouse_alias_operator(T t) {
   switch (t) {
@@ -165,7 +158,7 @@ ParseResult<std::vector<Expression>> parse_function_arguments(Parser& p) {
       const std::size_t as_pos = p.cursor;
       ++p.cursor;
       const Token* next = p.current();
-      if (next && (is_name_kind(next->token_type) || token_can_be_alias(p) ||
+      if (next && (is_name_token(next->token_type) || token_can_be_alias(p) ||
                    (clickhouse && token_type_can_be_identifier(next->token_type)))) {
         ast::Alias alias;
         VANTREL_ASSIGN_OR_RETURN(alias.alias, parse_identifier(p));
@@ -252,7 +245,7 @@ ParseResult<Expression> parse_function_argument(Parser& p) {
   if (p.is(DialectType::ClickHouse) && p.check(T::As)) {
     const Token* name = p.peek(1);
     const T after = kind_at(p, 2);
-    if (name && (is_name_kind(name->token_type) || token_type_can_be_identifier(name->token_type)) &&
+    if (name && (is_name_token(name->token_type) || token_type_can_be_identifier(name->token_type)) &&
         (after == T::Comma || after == T::RParen)) {
       ast::Alias alias;
       alias.alias = identifier_from_token(owned_token(*name), name->token_type == T::QuotedIdentifier);

@@ -44,7 +44,7 @@ ParseResult<Expression> parse_bitwise_call_chain(Parser& p, std::string name, bo
   while (true) {
     // One argument position of the innermost open call.
     std::optional<Expression> pending;
-    if (is_name_kind(kind_at(p))) {
+    if (is_name_token(kind_at(p))) {
       const std::size_t mark = p.cursor;
       VANTREL_ASSIGN_OR_RETURN(ast::Identifier id, expect_identifier_or_number(p));
       if (p.check(T::LParen) && is_bitwise_chain_function(function_alias_target(ascii_upper(id.name)))) {

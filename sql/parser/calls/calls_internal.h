@@ -7,23 +7,19 @@
 #include <string_view>
 #include <vector>
 
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/ast/builders.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 
 namespace varilex::calls_detail {
 
 using T = TokenType;
 using K = ExpressionKind;
 
-inline T kind_at(const Parser& p, std::size_t ahead = 0) {
-  const Token* t = p.peek(ahead);
-  return t ? t->token_type : T::Eof;
-}
-inline bool is_name_kind(T t) { return t == T::Identifier || t == T::QuotedIdentifier || t == T::Var; }
 // A name token at the cursor: an identifier kind, or a word that may serve
 // as an alias here.
 inline bool at_name_token(const Parser& p) {
-  return !p.at_end() && (is_name_kind(kind_at(p)) || token_can_be_alias(p));
+  return !p.at_end() && (is_name_token(kind_at(p)) || token_can_be_alias(p));
 }
 // The comma-separated items of a call, each read by parse_function_argument,
 // stopping before ")"; empty when ")" is current.

@@ -1,8 +1,8 @@
 // The string aggregates GROUP_CONCAT, STRING_AGG and LISTAGG, and the
 // collection calls ARRAY, LIST and MAP.
 #include "sql/parser/calls/calls_internal.h"
-#include "sql/parser/small_readers.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/queries/query_readers.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex {
 

@@ -1,6 +1,6 @@
 // IF (IIF, IFF), TRY_CAST, PI, LOG, NVL, CHR and COALESCE.
 #include "sql/parser/calls/calls_internal.h"
-#include "sql/parser/data_types.h"
+#include "sql/parser/core/data_types.h"
 #include "sql/parser/expressions/expressions.h"
 
 namespace varilex {

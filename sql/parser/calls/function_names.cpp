@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "sql/parser/hooks.h"
+#include "sql/parser/grammar.h"
 
 namespace varilex {
 

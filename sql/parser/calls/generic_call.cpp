@@ -18,7 +18,7 @@ ParseStatus skip_clickhouse_settings(Parser& p) {
   ++p.cursor;
   while (true) {
     if (p.at_end()) return vantrel::make_err(unexpected_end_error(p));
-    if (!(is_name_kind(kind_at(p)) || token_can_be_alias(p))) break;
+    if (!(is_name_token(kind_at(p)) || token_can_be_alias(p))) break;
     ++p.cursor;
     if (p.eat(T::Eq)) {
       // Call-level settings change execution, not meaning; the tree keeps none.

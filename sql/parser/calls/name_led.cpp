@@ -34,10 +34,6 @@ Expression dot_field(ast::Identifier first, std::string field) {
   return Expression::make(K::Dot, std::move(d));
 }
 
-SqlError transformer_error(const Parser& p, std::string_view what) {
-  return make_parse_error_owned(p, "Unsupported syntax: " + std::string(what));
-}
-
 // A column name of an EXCEPT transformer, as the star keeps it.
 ParseResult<ast::Identifier> except_item(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
@@ -45,14 +41,14 @@ ParseResult<ast::Identifier> except_item(Parser& p) {
     ast::Identifier id = std::move(e.as<ast::Column>().name);
     return id;
   }
-  return vantrel::make_err(transformer_error(p, "EXCEPT item that is not a column name"));
+  return vantrel::make_err(unsupported_syntax_error(p, "EXCEPT item that is not a column name"));
 }
 
 ParseResult<ast::Alias> replace_item(Parser& p) {
   ast::Alias a;
   VANTREL_ASSIGN_OR_RETURN(a.this_, parse_expression_guarded(p));
   if (!p.eat(T::As) || !at_name_token(p))
-    return vantrel::make_err(transformer_error(p, "REPLACE item without AS name"));
+    return vantrel::make_err(unsupported_syntax_error(p, "REPLACE item without AS name"));
   VANTREL_ASSIGN_OR_RETURN(a.alias, parse_identifier(p));
   a.alias_explicit_as = true;
   return a;
@@ -77,9 +73,9 @@ ParseResult<Expression> parse_star_transformers(Parser& p, ast::Star star) {
       a.expression = std::move(fn);
       applied = Expression::make(K::Apply, std::move(a));
     } else if (p.check(T::Except) || p.check(T::Exclude)) {
-      if (applied) return vantrel::make_err(transformer_error(p, "EXCEPT after APPLY"));
+      if (applied) return vantrel::make_err(unsupported_syntax_error(p, "EXCEPT after APPLY"));
       ++p.cursor;
-      if (check_identifier_keyword_at(p, 0, "strict")) return vantrel::make_err(transformer_error(p, "EXCEPT STRICT"));
+      if (check_identifier_keyword_at(p, 0, "strict")) return vantrel::make_err(unsupported_syntax_error(p, "EXCEPT STRICT"));
       if (!star.except) star.except.emplace();
       if (p.eat(T::LParen)) {
         while (!p.check(T::RParen)) {
@@ -93,9 +89,9 @@ ParseResult<Expression> parse_star_transformers(Parser& p, ast::Star star) {
         star.except->push_back(std::move(id));
       }
     } else if (p.check(T::Replace)) {
-      if (applied) return vantrel::make_err(transformer_error(p, "REPLACE after APPLY"));
+      if (applied) return vantrel::make_err(unsupported_syntax_error(p, "REPLACE after APPLY"));
       ++p.cursor;
-      if (check_identifier_keyword_at(p, 0, "strict")) return vantrel::make_err(transformer_error(p, "REPLACE STRICT"));
+      if (check_identifier_keyword_at(p, 0, "strict")) return vantrel::make_err(unsupported_syntax_error(p, "REPLACE STRICT"));
       if (!star.replace) star.replace.emplace();
       if (p.eat(T::LParen)) {
         while (true) {

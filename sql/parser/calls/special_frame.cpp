@@ -7,7 +7,7 @@
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/calls/function_names.h"
 #include "sql/parser/calls/special/special_calls.h"
-#include "sql/parser/small_readers.h"
+#include "sql/parser/queries/query_readers.h"
 
 namespace varilex {
 
@@ -36,7 +36,7 @@ bool is_bitwise_chain_function(std::string_view c) {
 }
 
 Expression plain_function_node(std::string_view name, std::vector<Expression> args, bool quoted) {
-  Expression e = new_function_call_node(name, std::move(args));
+  Expression e = function_node(std::string(name), std::move(args));
   e.as<ast::Function>().quoted = quoted;
   return e;
 }

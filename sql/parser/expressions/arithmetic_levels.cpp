@@ -102,7 +102,7 @@ ParseResult<Expression> multiplicative_loop(Parser& p, Expression left, bool wit
     if (op->kind == K::IntDiv)
       left = binary_func(K::IntDiv, std::move(left), std::move(right), std::nullopt);
     else
-      left = binary(op->kind, std::move(left), std::move(right));
+      left = binary_node(op->kind, std::move(left), std::move(right));
   }
   return left;
 }
@@ -151,7 +151,7 @@ ParseResult<Expression> parse_bitwise_or_rest(Parser& p, Expression left) {
   while (p.check(T::Pipe)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(Expression right, through_bitwise_xor(p));
-    left = binary(K::BitwiseOr, std::move(left), std::move(right));
+    left = binary_node(K::BitwiseOr, std::move(left), std::move(right));
   }
   return left;
 }
@@ -161,7 +161,7 @@ ParseResult<Expression> parse_bitwise_xor_rest(Parser& p, Expression left) {
   while (p.check(op)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(Expression right, through_bitwise_and(p));
-    left = binary(K::BitwiseXor, std::move(left), std::move(right));
+    left = binary_node(K::BitwiseXor, std::move(left), std::move(right));
   }
   return left;
 }
@@ -170,7 +170,7 @@ ParseResult<Expression> parse_bitwise_and_rest(Parser& p, Expression left) {
   while (p.check(T::Amp)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(Expression right, through_shift(p));
-    left = binary(K::BitwiseAnd, std::move(left), std::move(right));
+    left = binary_node(K::BitwiseAnd, std::move(left), std::move(right));
   }
   return left;
 }
@@ -187,7 +187,7 @@ ParseResult<Expression> parse_shift_rest(Parser& p, Expression left, std::size_t
     if (raw) {
       left = Expression::make(K::Raw, ast::Raw{format_token_context(p.tokens, start, p.cursor)});
     } else {
-      left = binary(t == T::LtLt ? K::BitwiseLeftShift : K::BitwiseRightShift, std::move(left), std::move(right));
+      left = binary_node(t == T::LtLt ? K::BitwiseLeftShift : K::BitwiseRightShift, std::move(left), std::move(right));
     }
   }
   return left;
@@ -293,7 +293,7 @@ ParseResult<Expression> parse_arithmetic_rest(Parser& p, Expression operand) {
   while (p.check(T::Pipe)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(Expression right, through_bitwise_xor(p));
-    e = binary(K::BitwiseOr, std::move(e), std::move(right));
+    e = binary_node(K::BitwiseOr, std::move(e), std::move(right));
   }
   return e;
 }

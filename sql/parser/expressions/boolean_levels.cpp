@@ -88,7 +88,7 @@ ParseResult<Expression> parse_expression(Parser& p) {
   while (p.check(T::ColonEq)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(Expression right, or_chain(p));
-    left = binary(K::PropertyEQ, std::move(left), std::move(right));
+    left = binary_node(K::PropertyEQ, std::move(left), std::move(right));
   }
   if (!p.is(DialectType::ClickHouse)) return left;
   if (p.check(T::Parameter)) {
@@ -182,7 +182,7 @@ Expression balance_boolean_chain(Expression e, K kind) {
     std::vector<Expression> next;
     next.reserve(items.size() / 2 + 1);
     for (std::size_t i = 0; i + 1 < items.size(); i += 2)
-      next.push_back(binary(kind, std::move(items[i]), std::move(items[i + 1])));
+      next.push_back(binary_node(kind, std::move(items[i]), std::move(items[i + 1])));
     if (items.size() % 2 == 1) next.push_back(std::move(items.back()));
     items = std::move(next);
   }
@@ -214,7 +214,7 @@ void clear_rightmost_column_comments(Expression& e) {
 ParseResult<std::optional<Expression>> parse_disjunction(Parser& p) {
   auto r = or_chain(p);
   if (r.ok()) return std::optional<Expression>{std::move(r).value()};
-  if (is_guard_error(r.error())) return vantrel::make_err(std::move(r).error());
+  if (r.error().is_guard_failure()) return vantrel::make_err(std::move(r).error());
   return std::optional<Expression>{};
 }
 
@@ -236,7 +236,7 @@ ParseResult<std::optional<Expression>> parse_assignment_body(Parser& p) {
     if (!d) return Out{};
     VANTREL_ASSIGN_OR_RETURN(Out v, parse_assignment_expression(p));
     if (!v) break;
-    d = binary(K::PropertyEQ, std::move(*d), std::move(*v));
+    d = binary_node(K::PropertyEQ, std::move(*d), std::move(*v));
   }
   if (d && p.is(DialectType::ClickHouse) && p.check(T::Parameter)) {
     VANTREL_ASSIGN_OR_RETURN(Expression f,

@@ -7,40 +7,25 @@
 #include <utility>
 #include <vector>
 
-#include "sql/parser/data_types.h"
+#include "sql/ast/builders.h"
+#include "sql/parser/core/data_types.h"
 #include "sql/parser/expressions/expressions.h"
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
-#include "sql/parser/quoted_text.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/core/quoted_text.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex::expr_detail {
 
 using T = TokenType;
 using K = ExpressionKind;
 
-// The kind of the token `ahead` of the cursor; Eof past the end.
-inline T kind_at(const Parser& p, std::size_t ahead = 0) {
-  const Token* t = p.peek(ahead);
-  return t ? t->token_type : T::Eof;
-}
-inline bool next_is(const Parser& p, std::size_t ahead, T t) {
-  const Token* tok = p.peek(ahead);
-  return tok && tok->token_type == t;
-}
 inline bool is_word_token(T t) { return t == T::Identifier || t == T::Var; }
-inline bool is_name_token(T t) { return t == T::Identifier || t == T::QuotedIdentifier || t == T::Var; }
 inline std::string_view text_at(const Parser& p, std::size_t ahead = 0) {
   const Token* t = p.peek(ahead);
   return t ? token_text(*t) : std::string_view();
 }
 
-inline Expression binary(K kind, Expression left, Expression right) {
-  ast::BinaryOp op;
-  op.left = std::move(left);
-  op.right = std::move(right);
-  return Expression::make(kind, std::move(op));
-}
 inline Expression unary(K kind, Expression inner) {
   return Expression::make(kind, ast::UnaryOp{std::move(inner), std::nullopt});
 }
@@ -51,20 +36,7 @@ inline Expression binary_func(K kind, Expression left, Expression right, std::op
   f.original_name = std::move(name);
   return Expression::make(kind, std::move(f));
 }
-inline Expression string_literal(std::string text) {
-  return Expression::make(K::Literal, ast::Literal(ast::Literal::String{std::move(text)}));
-}
-inline Expression number_literal(std::string text) {
-  return Expression::make(K::Literal, ast::Literal(ast::Literal::Number{std::move(text)}));
-}
-inline Expression null_node() { return Expression::empty(K::Null); }
 inline Expression minus_one() { return unary(K::Neg, number_literal("1")); }
-inline Expression function_node(std::string name, std::vector<Expression> args) {
-  ast::Function f;
-  f.name = std::move(name);
-  f.args = std::move(args);
-  return Expression::make(K::Function, std::move(f));
-}
 inline Expression cast_node(K kind, Expression value, ast::DataType to, bool double_colon) {
   ast::Cast c;
   c.this_ = std::move(value);
@@ -72,27 +44,23 @@ inline Expression cast_node(K kind, Expression value, ast::DataType to, bool dou
   c.double_colon_syntax = double_colon;
   return Expression::make(kind, std::move(c));
 }
-inline ast::Identifier bare_identifier(std::string name) {
-  ast::Identifier id;
-  id.name = std::move(name);
-  return id;
-}
-inline Expression column_node(ast::Identifier name, std::optional<ast::Identifier> table = std::nullopt) {
-  ast::Column c;
-  c.name = std::move(name);
-  c.table = std::move(table);
-  return Expression::make(K::Column, std::move(c));
-}
 
-inline bool is_guard_error(const SqlError& e) { return e.message.rfind("E_GUARD_", 0) == 0; }
+inline Expression name_parts_expression(std::vector<ast::Identifier> parts) {
+  if (parts.size() == 1) return column_node(std::move(parts[0]));
+  if (parts.size() == 2) return column_node(std::move(parts[1]), std::move(parts[0]));
+  Expression e = Expression::make(K::Identifier, std::move(parts[0]));
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    ast::DotAccess d;
+    d.this_ = std::move(e);
+    d.field = std::move(parts[i]);
+    e = Expression::make(K::Dot, std::move(d));
+  }
+  return e;
+}
 
 // A full expression under the stack-growth rule, without a depth unit.
 inline ParseResult<Expression> grown_expression(Parser& p) {
   return vantrel::with_stack_growth([&] { return parse_expression(p); });
-}
-// One primary under a depth unit and the stack-growth rule.
-inline ParseResult<Expression> guarded_primary(Parser& p) {
-  return guarded_step(p, [&] { return parse_primary(p); });
 }
 // A full expression under a depth unit and the stack-growth rule.
 inline ParseResult<Expression> guarded_expression(Parser& p) {

@@ -2,7 +2,7 @@
 // expression entry down to the operand, the predicate level, the postfix
 // forms that follow a value, and the small readers built on them. The
 // entries shared with the primary, call and query parsers are declared in
-// sql/parser/hooks.h; this header declares the rest.
+// sql/parser/grammar.h; this header declares the rest.
 #pragma once
 
 #include <optional>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "sql/ast/records.h"
-#include "sql/parser/parser.h"
+#include "sql/parser/core/parser.h"
 
 namespace varilex {
 
@@ -80,7 +80,6 @@ ParseResult<ast::DateTimeField> parse_date_time_field(Parser& p);
 Expression date_part_to_var(Expression e);
 // Identifier or unqualified column as a Var; anything else unchanged.
 Expression bare_name_to_var(Expression e);
-ParseResult<Expression> parse_drop_procedure(Parser& p);
 std::optional<std::string> parse_join_hint(Parser& p);
 Expression normalize_tsql_date_part(Expression e);
 std::optional<ast::IntervalUnit> interval_unit_of_expression(const Expression& e);

@@ -156,9 +156,8 @@ ParseResult<Expression> parse_clickhouse_star_list_transformer(Parser& p, Expres
   const bool except = !p.check(T::Replace);
   ast::Star* star = value.is(K::Star) ? &value.as<ast::Star>() : nullptr;
   if (!star || (except ? star->except.has_value() : star->replace.has_value())) {
-    std::string msg = "Unsupported syntax: ";
-    msg += except ? "EXCEPT column transformer" : "REPLACE column transformer";
-    return vantrel::make_err(make_parse_error_owned(p, std::move(msg)));
+    return vantrel::make_err(
+        unsupported_syntax_error(p, except ? "EXCEPT column transformer" : "REPLACE column transformer"));
   }
   VANTREL_ASSIGN_OR_RETURN(ast::Star modifiers, parse_star_modifiers(p, std::nullopt, {}));
   if ((modifiers.replace && star->replace) || (modifiers.rename && star->rename))
@@ -299,7 +298,7 @@ ParseResult<Expression> parse_map_brackets(Parser& p) {
         VANTREL_ASSIGN_OR_RETURN(Expression key, grown_expression(p));
         VANTREL_TRY(expect_token(p, T::FArrow));
         VANTREL_ASSIGN_OR_RETURN(Expression val, grown_expression(p));
-        s.fields.emplace_back(std::nullopt, binary(K::PropertyEQ, std::move(key), std::move(val)));
+        s.fields.emplace_back(std::nullopt, binary_node(K::PropertyEQ, std::move(key), std::move(val)));
         if (!p.eat(T::Comma)) break;
       }
       VANTREL_TRY(expect_token(p, T::RBracket));

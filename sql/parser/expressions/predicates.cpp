@@ -77,7 +77,7 @@ ParseResult<Expression> sounds_like_equality(Parser& p, Expression& left) {
   std::vector<Expression> l, r;
   l.push_back(std::move(left));
   r.push_back(std::move(right));
-  return binary(K::Eq, function_node("SOUNDEX", std::move(l)), function_node("SOUNDEX", std::move(r)));
+  return binary_node(K::Eq, function_node("SOUNDEX", std::move(l)), function_node("SOUNDEX", std::move(r)));
 }
 
 Handled parse_sounds_like(Parser& p, Expression& left) {
@@ -88,7 +88,7 @@ Handled parse_sounds_like(Parser& p, Expression& left) {
 Handled parse_match_operator(Parser& p, Expression& left) {
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
-  return built(binary(K::Match, std::move(left), std::move(right)));
+  return built(binary_node(K::Match, std::move(left), std::move(right)));
 }
 
 // ---- Pattern matching --------------------------------------------------------------
@@ -120,7 +120,7 @@ Handled parse_like(Parser& p, Expression& left, K kind, bool negated, bool quant
 Handled parse_glob(Parser& p, Expression& left) {
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
-  return built(binary(K::Glob, std::move(left), std::move(right)));
+  return built(binary_node(K::Glob, std::move(left), std::move(right)));
 }
 
 // RLIKE, "~" and Exasol's REGEXP_LIKE; negation is always a Not around it.
@@ -175,7 +175,7 @@ Handled parse_negated_predicate(Parser& p, Expression& left, bool global) {
   if (at_similar_to(p)) return parse_similar_to(p, left, true);
   if (p.check(T::Null)) {
     ++p.cursor;
-    return built(unary(K::Not, binary(K::Is, std::move(left), null_node())));
+    return built(unary(K::Not, binary_node(K::Is, std::move(left), null_node())));
   }
   if (p.check(T::RLike)) return parse_rlike(p, left, true);
   p.cursor = at_not;
@@ -202,7 +202,7 @@ Handled parse_containment_operator(Parser& p, Expression& left, K kind) {
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
   if (kind == K::JSONBContains) return built(binary_func(kind, std::move(left), std::move(right), "@?"));
-  return built(binary(kind, std::move(left), std::move(right)));
+  return built(binary_node(kind, std::move(left), std::move(right)));
 }
 
 Handled parse_symbolic_operator(Parser& p, Expression& left, T t) {
@@ -217,9 +217,9 @@ Handled parse_symbolic_operator(Parser& p, Expression& left, T t) {
       d.expression = std::move(right);
       return built(Expression::make(K::EuclideanDistance, std::move(d)));
     }
-    case T::AmpLt: return built(binary(K::ExtendsLeft, std::move(left), std::move(right)));
-    case T::AmpGt: return built(binary(K::ExtendsRight, std::move(left), std::move(right)));
-    default: return built(binary(K::JSONBDeleteAtPath, std::move(left), std::move(right)));
+    case T::AmpLt: return built(binary_node(K::ExtendsLeft, std::move(left), std::move(right)));
+    case T::AmpGt: return built(binary_node(K::ExtendsRight, std::move(left), std::move(right)));
+    default: return built(binary_node(K::JSONBDeleteAtPath, std::move(left), std::move(right)));
   }
 }
 
@@ -229,7 +229,7 @@ Handled parse_member_of(Parser& p, Expression& left) {
   VANTREL_TRY(expect_token(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(Expression right, guarded_expression(p));
   VANTREL_TRY(expect_token(p, T::RParen));
-  return built(binary(K::MemberOf, std::move(left), std::move(right)));
+  return built(binary_node(K::MemberOf, std::move(left), std::move(right)));
 }
 
 // OPERATOR(schema.op) right: the operator's tokens kept as one name.

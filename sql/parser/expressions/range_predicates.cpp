@@ -88,7 +88,7 @@ Handled parse_is(Parser& p, Expression& left) {
       ++p.cursor;
       VANTREL_TRY(expect_token(p, T::From));
       VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
-      return built(binary(negated ? K::NullSafeEq : K::NullSafeNeq, std::move(left), std::move(right)));
+      return built(binary_node(negated ? K::NullSafeEq : K::NullSafeNeq, std::move(left), std::move(right)));
     }
     case T::True:
     case T::False: {
@@ -129,7 +129,7 @@ Handled parse_is(Parser& p, Expression& left) {
     return built(Expression::make(K::IsJson, std::move(j)));
   }
   VANTREL_ASSIGN_OR_RETURN(Expression right, guarded_primary(p));
-  Expression e = binary(K::Is, std::move(left), std::move(right));
+  Expression e = binary_node(K::Is, std::move(left), std::move(right));
   return built(negated ? unary(K::Not, std::move(e)) : std::move(e));
 }
 

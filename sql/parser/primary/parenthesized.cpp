@@ -2,7 +2,7 @@
 // expressions, tuples, arrow lambdas and parenthesised queries with their
 // set operations.
 #include "sql/parser/primary/primary_internal.h"
-#include "sql/parser/small_readers.h"
+#include "sql/parser/queries/query_readers.h"
 
 namespace varilex {
 

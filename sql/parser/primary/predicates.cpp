@@ -129,7 +129,7 @@ ParseResult<Expression> parse_in_predicate(Parser& p, std::optional<Expression> 
   in.this_ = std::move(*operand);
   if (p.eat(T::LParen)) {
     if (p.check(T::Select)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression query, parse_query_modifiers(p));
+      VANTREL_ASSIGN_OR_RETURN(Expression query, parse_select(p));
       VANTREL_ASSIGN_OR_RETURN(query, parse_set_operations(p, std::move(query)));
       VANTREL_TRY(expect_token(p, T::RParen));
       in.query = std::move(query);

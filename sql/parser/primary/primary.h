@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sql/ast/records.h"
-#include "sql/parser/parser.h"
+#include "sql/parser/core/parser.h"
 
 namespace varilex {
 
@@ -34,44 +34,16 @@ ParseResult<Expression> parse_then_else_tail(Parser& p, Expression condition);
 
 ParseResult<Expression> parse_pivot_body(Parser& p, Expression input);
 ParseResult<Expression> parse_unpivot_body(Parser& p, Expression input);
-ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p);
-ParseResult<std::vector<ast::Ordered>> parse_cluster_by_list(Parser& p);
 ParseResult<std::optional<Expression>> parse_xmltable_args(Parser& p);
 ParseResult<Expression> parse_openjson_with_clause(Parser& p);
 ParseResult<std::vector<Expression>> parse_table_function_arguments(Parser& p);
 ParseResult<std::optional<Expression>> parse_position_arguments(Parser& p);
-ParseResult<std::optional<Expression>> parse_partition_clause(Parser& p);
-ParseResult<std::optional<Expression>> parse_returning_clause(Parser& p);
-ParseResult<std::optional<Expression>> reject_repeated_references(Parser& p);
-ParseResult<std::optional<Expression>> parse_index_parameters_suffix(Parser& p);
 
 // ---- Predicates of the FOR loop header -------------------------------------
 
 ParseResult<std::optional<Expression>> parse_simple_predicate(Parser& p);
 ParseResult<Expression> parse_in_predicate(Parser& p, std::optional<Expression> operand);
 ParseResult<Expression> parse_is_predicate(Parser& p, std::optional<Expression> operand);
-
-// ---- Small statement readers -----------------------------------------------
-
-// The AND level of a CONNECT BY condition, regrouped into a balanced tree.
-ParseResult<Expression> parse_connect_by_conjunction(Parser& p);
-// The operand after CONNECT_BY_ROOT when no "(" follows; nothing when none.
-ParseResult<std::optional<Expression>> parse_connect_by_root_operand(Parser& p);
-// name ( column definitions ) as a Schema; `name` unchanged without "(" or
-// before a parenthesised query.
-ParseResult<std::optional<Expression>> parse_column_def_list(Parser& p, std::optional<Expression> name);
-
-ParseResult<std::vector<ast::Privilege>> parse_on_name_list(Parser& p);
-ParseResult<std::vector<ast::GrantPrincipal>> parse_name_list(Parser& p);
-ParseResult<Expression> parse_query_band_value(Parser& p);
-ParseResult<bool> parse_ttl_enable_value(Parser& p);
-ParseResult<ast::TiDBAutoRandom> parse_auto_random_options(Parser& p, bool executable_comment);
-ParseResult<std::optional<Expression>> parse_distributed_by(Parser& p);
-ParseResult<std::string> parse_snowflake_option_value(Parser& p);
-std::optional<Expression> parse_sortkey_or_security_marker(Parser& p);
-std::optional<Expression> parse_merge_values_list(Parser& p);
-ParseResult<std::optional<Expression>> parse_optional_where(Parser& p);
-ParseResult<std::vector<Expression>> parse_parenthesized_arguments(Parser& p);
 
 // ---- Token look-ahead and text from tokens ---------------------------------
 

@@ -6,8 +6,8 @@
 
 #include "sql/ast/display.h"
 #include "sql/parser/primary/primary_internal.h"
-#include "sql/parser/quoted_text.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/quoted_text.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex {
 

@@ -1,14 +1,14 @@
 // FROM lists, the table reference frame (ONLY, ROWS FROM, the UNPIVOT source) and joins.
 #include <string>
 
-#include "sql/parser/data_types.h"
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/core/data_types.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
-#include "sql/parser/small_readers.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/queries/query_readers.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex::queries {
 
@@ -346,7 +346,7 @@ ParseResult<Expression> parse_unpivot_source(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(std::string second, expect_identifier(p));
       name += " AT " + second;
     }
-    pv.alias = plain_identifier(std::move(name));
+    pv.alias = bare_identifier(std::move(name));
   }
   return Expression::make(K::Pivot, std::move(pv));
 }
@@ -357,7 +357,7 @@ ParseResult<Expression> parse_table_reference_body(Parser& p) {
   const bool only = p.check(T::Only) && after_only && after_only->token_type != T::Dot &&
                     after_only->token_type != T::Eof && after_only->token_type != T::Comma && p.eat(T::Only);
   if (match_keyword_sequence(p, {"ROWS", "FROM"})) {
-    if (only) return vantrel::make_err(unsupported_construct(p, "ONLY before ROWS FROM"));
+    if (only) return vantrel::make_err(unsupported_syntax_error(p, "ONLY before ROWS FROM"));
     return parse_rows_from(p);
   }
   // UNPIVOT source; UNPIVOT with no source after it names a table.
@@ -366,7 +366,7 @@ ParseResult<Expression> parse_table_reference_body(Parser& p) {
       (after->token_type == T::Identifier || after->token_type == T::QuotedIdentifier ||
        after->token_type == T::Var || after->token_type == T::LParen)) {
     ++p.cursor;
-    if (only) return vantrel::make_err(unsupported_construct(p, "ONLY before UNPIVOT"));
+    if (only) return vantrel::make_err(unsupported_syntax_error(p, "ONLY before UNPIVOT"));
     return parse_unpivot_source(p);
   }
   Expression factor;

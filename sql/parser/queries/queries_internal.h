@@ -7,17 +7,13 @@
 #include <vector>
 
 #include "sql/ast/records.h"
-#include "sql/parser/hooks.h"
-#include "sql/parser/parser.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/parser.h"
 
 namespace varilex::queries {
 
 using T = TokenType;
 using K = ExpressionKind;
-
-// "Unsupported syntax: <what>" at the current token: a construct that this
-// parser recognises but whose meaning no node field can hold.
-SqlError unsupported_construct(const Parser& p, std::string what);
 
 // True when the current word token (Var or Identifier) is `word`.
 bool at_word(const Parser& p, std::string_view word);

@@ -4,23 +4,18 @@
 #include <string>
 
 #include "sql/ast/node_ops.h"
-#include "sql/parser/clauses.h"
 #include "sql/parser/expressions/expressions.h"
-#include "sql/parser/names.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
-#include "sql/parser/small_readers.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/queries/query_readers.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex {
 
 namespace queries {
-
-SqlError unsupported_construct(const Parser& p, std::string what) {
-  return make_parse_error_owned(p, "Unsupported syntax: " + what);
-}
 
 bool at_word(const Parser& p, std::string_view word) { return check_identifier_keyword(p, word); }
 
@@ -288,30 +283,6 @@ ParseResult<ast::Top> parse_top(Parser& p) {
 
 bool top_starts(const Parser& p) { return p.check(T::Top) && !p.check_next(T::Dot); }
 
-ParseResult<Expression> parse_ordered_by_clause(Parser& p, bool siblings, std::vector<std::string> comments) {
-  ast::OrderBy ob;
-  VANTREL_ASSIGN_OR_RETURN(ob.expressions, parse_ordered_list(p));
-  ob.siblings = siblings;
-  ob.comments = std::move(comments);
-  return Expression::make(K::OrderBy, std::move(ob));
-}
-
-// ORDER [SIBLINGS] BY at the cursor; consumes it and reports siblings, or
-// nothing (cursor unchanged) when no ORDER BY starts here.
-std::optional<bool> take_order_by_keywords(Parser& p) {
-  if (p.eat(T::OrderBy)) return false;
-  if (!p.check(T::Order)) return std::nullopt;
-  if (p.check_next(T::By)) {
-    p.cursor += 2;
-    return false;
-  }
-  if (p.check_next(T::Siblings) && p.peek(2) && p.peek(2)->token_type == T::By) {
-    p.cursor += 3;
-    return true;
-  }
-  return std::nullopt;
-}
-
 ParseResult<ast::SelectInto> parse_into_targets(Parser& p, Expression first, bool read_first_as_expression) {
   ast::SelectInto into;
   std::vector<Expression> targets;
@@ -427,12 +398,12 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
       col.name = identifier_from_token(word, false);
       item = Expression::make(K::Column, std::move(col));
       if (!p.check(T::Comma) && !p.check(T::From) && !p.check(T::As) && !p.check(T::RParen) && !p.at_end())
-        return vantrel::make_err(unsupported_construct(p, "operator after a FROM or EXCEPT column"));
+        return vantrel::make_err(unsupported_syntax_error(p, "operator after a FROM or EXCEPT column"));
     } else {
       VANTREL_ASSIGN_OR_RETURN(item, parse_expression_guarded(p));
     }
     if (p.is(DialectType::ClickHouse) && column_transformer_follows(p, item))
-      return vantrel::make_err(unsupported_construct(p, "EXCEPT, EXCLUDE or REPLACE after APPLY or COLUMNS"));
+      return vantrel::make_err(unsupported_syntax_error(p, "EXCEPT, EXCLUDE or REPLACE after APPLY or COLUMNS"));
     if (item.is(K::Star)) {
       items.push_back(std::move(item));
     } else {
@@ -462,11 +433,109 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
   return items;
 }
 
+namespace {
+
+// DISTINCT [ON (...)], Oracle UNIQUE, MySQL DISTINCTROW or ALL.
+ParseStatus read_distinct(Parser& p, ast::Select& s) {
+  if (p.check(T::Distinct) || (p.is(DialectType::Oracle) && p.check(T::Unique))) {
+    ++p.cursor;
+    s.distinct = true;
+    if (p.eat(T::On)) {
+      VANTREL_TRY(expect_token(p, T::LParen));
+      VANTREL_ASSIGN_OR_RETURN(auto on, parse_function_arguments(p));
+      VANTREL_TRY(expect_token(p, T::RParen));
+      s.distinct_on = std::move(on);
+    }
+  } else if (match_identifier_keyword(p, "DISTINCTROW")) {
+    s.distinct = true;
+  } else if (p.check(T::All) && !p.check_next(T::Dot)) {
+    ++p.cursor;
+  }
+  return vantrel::ok_unit();
+}
+
+// The MySQL words between SELECT and the projection (SQL_NO_CACHE ...).
+std::vector<std::string> read_operation_modifiers(Parser& p) {
+  std::vector<std::string> out;
+  while (true) {
+    if (p.check(T::StraightJoin)) {
+      out.push_back("STRAIGHT_JOIN");
+    } else if (p.check(T::Var)) {
+      std::string up = ascii_upper(token_text(p.tokens[p.cursor]));
+      if (up != "SQL_NO_CACHE" && up != "HIGH_PRIORITY" && up != "STRAIGHT_JOIN" && up != "SQL_BIG_RESULT" &&
+          up != "SQL_SMALL_RESULT" && up != "SQL_BUFFER_RESULT" && up != "SQL_CALC_FOUND_ROWS")
+        break;
+      out.push_back(std::move(up));
+    } else {
+      break;
+    }
+    ++p.cursor;
+  }
+  return out;
+}
+
+// BULK COLLECT INTO targets, or INTO [TEMPORARY | TEMP | UNLOGGED] table.
+ParseResult<std::optional<ast::SelectInto>> parse_select_into(Parser& p) {
+  using Out = std::optional<ast::SelectInto>;
+  if (match_keyword_sequence(p, {"BULK", "COLLECT", "INTO"})) {
+    VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
+    VANTREL_ASSIGN_OR_RETURN(ast::SelectInto into, parse_into_targets(p, std::move(first), true));
+    into.bulk_collect = true;
+    return Out{std::move(into)};
+  }
+  if (p.check(T::Into)) {
+    bool temporary = false, unlogged = false;
+    if (p.check_next(T::Temporary)) {
+      p.cursor += 2;
+      temporary = true;
+    } else {
+      ++p.cursor;
+      if (match_identifier_keyword(p, "TEMP"))
+        temporary = true;
+      else if (match_identifier_keyword(p, "UNLOGGED"))
+        unlogged = true;
+    }
+    VANTREL_ASSIGN_OR_RETURN(ast::TableRef target, parse_qualified_name(p));
+    VANTREL_ASSIGN_OR_RETURN(ast::SelectInto into,
+                             parse_into_targets(p, Expression::make(K::Table, std::move(target)), false));
+    into.temporary = temporary;
+    into.unlogged = unlogged;
+    return Out{std::move(into)};
+  }
+  return Out{};
+}
+
+// The Select with its row limits. ClickHouse LIMIT n BY x LIMIT m: the
+// Select holds one count, so the second LIMIT applies to the rows the first
+// query gives, as it does in ClickHouse.
+Expression select_with_row_limits(ast::Select s, RowLimits limits, ClickHouseOutputClauses out) {
+  s.limit = std::move(limits.limit);
+  s.offset = std::move(limits.offset);
+  s.limit_by = std::move(limits.limit_by);
+  if (limits.outer_limit) {
+    ast::Select outer;
+    outer.expressions.push_back(Expression::make(K::Star, ast::Star{}));
+    ast::From from;
+    from.expressions.push_back(subquery_of(Expression::make(K::Select, std::move(s))));
+    outer.from = std::move(from);
+    outer.limit = std::move(limits.outer_limit);
+    outer.offset = std::move(limits.outer_offset);
+    outer.settings = std::move(out.settings);
+    outer.format = std::move(out.format);
+    return Expression::make(K::Select, std::move(outer));
+  }
+  s.settings = std::move(out.settings);
+  s.format = std::move(out.format);
+  return Expression::make(K::Select, std::move(s));
+}
+
+}  // namespace
+
 }  // namespace queries
 
 using namespace queries;
 
-ParseResult<Expression> parse_query_modifiers(Parser& p) {
+ParseResult<Expression> parse_select(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(OwnedToken select_token, expect_token(p, T::Select));
   ast::Select s;
   s.leading_comments = select_token.comments;
@@ -483,39 +552,11 @@ ParseResult<Expression> parse_query_modifiers(Parser& p) {
   if (top_starts(p)) {
     VANTREL_ASSIGN_OR_RETURN(s.top, parse_top(p));
   }
-  if (p.check(T::Distinct) || (p.is(DialectType::Oracle) && p.check(T::Unique))) {
-    ++p.cursor;
-    s.distinct = true;
-    if (p.eat(T::On)) {
-      VANTREL_TRY(expect_token(p, T::LParen));
-      VANTREL_ASSIGN_OR_RETURN(auto on, parse_function_arguments(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
-      s.distinct_on = std::move(on);
-    }
-  } else if (match_identifier_keyword(p, "DISTINCTROW")) {
-    s.distinct = true;
-  } else if (p.check(T::All) && !p.check_next(T::Dot)) {
-    ++p.cursor;
-  }
+  VANTREL_TRY(read_distinct(p, s));
   if (!s.top && top_starts(p)) {
     VANTREL_ASSIGN_OR_RETURN(s.top, parse_top(p));
   }
-  if (mysql_family(p)) {
-    while (true) {
-      if (p.check(T::StraightJoin)) {
-        s.operation_modifiers.push_back("STRAIGHT_JOIN");
-      } else if (p.check(T::Var)) {
-        std::string up = ascii_upper(token_text(p.tokens[p.cursor]));
-        if (up != "SQL_NO_CACHE" && up != "HIGH_PRIORITY" && up != "STRAIGHT_JOIN" && up != "SQL_BIG_RESULT" &&
-            up != "SQL_SMALL_RESULT" && up != "SQL_BUFFER_RESULT" && up != "SQL_CALC_FOUND_ROWS")
-          break;
-        s.operation_modifiers.push_back(std::move(up));
-      } else {
-        break;
-      }
-      ++p.cursor;
-    }
-  }
+  if (mysql_family(p)) s.operation_modifiers = read_operation_modifiers(p);
   if (p.check(T::As)) {
     ++p.cursor;
     if (match_identifier_keyword(p, "STRUCT") || (p.check(T::Struct) && p.eat(T::Struct)))
@@ -537,30 +578,7 @@ ParseResult<Expression> parse_query_modifiers(Parser& p) {
     if (paren) VANTREL_TRY(expect_token(p, T::RParen));
     if (!ex.empty()) s.exclude = std::move(ex);
   }
-  if (match_keyword_sequence(p, {"BULK", "COLLECT", "INTO"})) {
-    VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
-    VANTREL_ASSIGN_OR_RETURN(ast::SelectInto into, parse_into_targets(p, std::move(first), true));
-    into.bulk_collect = true;
-    s.into = std::move(into);
-  } else if (p.check(T::Into)) {
-    bool temporary = false, unlogged = false;
-    if (p.check_next(T::Temporary)) {
-      p.cursor += 2;
-      temporary = true;
-    } else {
-      ++p.cursor;
-      if (match_identifier_keyword(p, "TEMP"))
-        temporary = true;
-      else if (match_identifier_keyword(p, "UNLOGGED"))
-        unlogged = true;
-    }
-    VANTREL_ASSIGN_OR_RETURN(ast::TableRef target, parse_qualified_name(p));
-    VANTREL_ASSIGN_OR_RETURN(ast::SelectInto into,
-                             parse_into_targets(p, Expression::make(K::Table, std::move(target)), false));
-    into.temporary = temporary;
-    into.unlogged = unlogged;
-    s.into = std::move(into);
-  }
+  VANTREL_ASSIGN_OR_RETURN(s.into, parse_select_into(p));
 
   // ---- Clauses, in their fixed order ----
   if (p.eat(T::From)) {
@@ -578,109 +596,22 @@ ParseResult<Expression> parse_query_modifiers(Parser& p) {
     s.joins.back().pivots.push_back(std::move(node));
   }
   VANTREL_ASSIGN_OR_RETURN(s.lateral_views, parse_lateral_views(p));
-  if (p.eat(T::Prewhere)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression c, parse_expression_guarded(p));
-    s.prewhere = std::move(c);
+  VANTREL_ASSIGN_OR_RETURN(s.prewhere, parse_prewhere_clause(p));
+  VANTREL_ASSIGN_OR_RETURN(s.where_clause, parse_where_clause(p));
+  VANTREL_ASSIGN_OR_RETURN(s.connect, parse_connect_by_clause(p));
+  VANTREL_ASSIGN_OR_RETURN(s.group_by, parse_group_by_clause(p));
+  VANTREL_ASSIGN_OR_RETURN(s.having, parse_having_clause(p));
+  VANTREL_ASSIGN_OR_RETURN(s.qualify, parse_qualify_clause(p));
+  VANTREL_ASSIGN_OR_RETURN(s.windows, parse_window_clause(p));
+  if (!s.qualify) {
+    VANTREL_ASSIGN_OR_RETURN(s.qualify, parse_qualify_clause(p));
+    s.qualify_after_window = s.qualify.has_value();
   }
-  if (p.eat(T::Where)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression c, parse_expression_guarded(p));
-    s.where_clause = ast::Where{std::move(c)};
-  }
-  {
-    std::optional<Expression> start;
-    auto start_with = [&]() -> ParseStatus {
-      if (p.check(T::Start) && p.check_next(T::With)) {
-        p.cursor += 2;
-        VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
-        start = std::move(e);
-      }
-      return vantrel::Unit{};
-    };
-    VANTREL_TRY(start_with());
-    if (p.check(T::Connect) && p.check_next(T::By)) {
-      p.cursor += 2;
-      ast::Connect c;
-      c.nocycle = p.eat(T::NoCycle);
-      VANTREL_ASSIGN_OR_RETURN(c.connect, parse_connect_by_condition(p));
-      if (!start) VANTREL_TRY(start_with());
-      c.start = std::move(start);
-      s.connect = std::move(c);
-    } else if (start) {
-      return vantrel::make_err(make_parse_error(p, "START WITH without CONNECT BY"));
-    }
-  }
-  if ((p.check(T::Group) && p.check_next(T::By)) || p.check(T::GroupBy)) {
-    std::vector<std::string> comments = p.current()->comments;
-    p.cursor += p.check(T::GroupBy) ? 1 : 2;
-    VANTREL_ASSIGN_OR_RETURN(ast::GroupBy g, parse_group_by_elements(p));
-    g.comments = std::move(comments);
-    s.group_by = std::move(g);
-  } else if (p.is(DialectType::ClickHouse) && p.check(T::With) && p.peek(1) &&
-             (check_keyword_at(p, 1, "TOTALS") || p.peek(1)->token_type == T::Rollup ||
-              p.peek(1)->token_type == T::Cube)) {
-    ++p.cursor;
-    ast::GroupBy g;
-    if (match_identifier_keyword(p, "TOTALS")) g.totals = true;
-    if (p.eat(T::Cube))
-      g.expressions.push_back(Expression::make(K::Cube, ast::Cube{}));
-    else if (p.eat(T::Rollup))
-      g.expressions.push_back(Expression::make(K::Rollup, ast::Rollup{}));
-    if (!g.totals && p.check(T::With) && check_keyword_at(p, 1, "TOTALS")) {
-      p.cursor += 2;
-      g.totals = true;
-    }
-    s.group_by = std::move(g);
-  }
-  if (p.check(T::Having)) {
-    std::vector<std::string> comments = p.current()->comments;
-    ++p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(Expression c, parse_expression_guarded(p));
-    s.having = ast::Having{std::move(c), std::move(comments)};
-  }
-  if (p.eat(T::Qualify)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression c, parse_expression_guarded(p));
-    s.qualify = ast::Qualify{std::move(c)};
-  }
-  if (p.check(T::Window) && p.peek(1) &&
-      (p.peek(1)->token_type == T::Identifier || p.peek(1)->token_type == T::Var)) {
-    ++p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(auto windows, parse_named_windows(p));
-    s.windows = std::move(windows);
-  }
-  if (!s.qualify && p.eat(T::Qualify)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression c, parse_expression_guarded(p));
-    s.qualify = ast::Qualify{std::move(c)};
-    s.qualify_after_window = true;
-  }
-  if (p.check(T::Distribute) && p.check_next(T::By)) {
-    p.cursor += 2;
-    ast::DistributeBy d;
-    VANTREL_ASSIGN_OR_RETURN(d.expressions, parse_comma_separated_expressions(p));
-    s.distribute_by = std::move(d);
-  }
-  if (p.check(T::Cluster) && p.check_next(T::By)) {
-    p.cursor += 2;
-    ast::ClusterBy c;
-    VANTREL_ASSIGN_OR_RETURN(c.expressions, parse_cluster_by_list(p));
-    s.cluster_by = std::move(c);
-  }
-  if (p.check(T::Sort) && p.check_next(T::By)) {
-    p.cursor += 2;
-    ast::SortBy sb;
-    VANTREL_ASSIGN_OR_RETURN(sb.expressions, parse_ordered_list(p));
-    s.sort_by = std::move(sb);
-  }
-  if (p.check(T::Order) || p.check(T::OrderBy)) {
-    std::vector<std::string> comments = p.current()->comments;
-    if (auto siblings = take_order_by_keywords(p)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression ob, parse_ordered_by_clause(p, *siblings, std::move(comments)));
-      s.order_by = std::move(ob.as<ast::OrderBy>());
-    }
-  }
+  VANTREL_ASSIGN_OR_RETURN(s.distribute_by, parse_distribute_by_clause(p));
+  VANTREL_ASSIGN_OR_RETURN(s.cluster_by, parse_cluster_by_clause(p));
+  VANTREL_ASSIGN_OR_RETURN(s.sort_by, parse_sort_by_clause(p));
+  VANTREL_ASSIGN_OR_RETURN(s.order_by, parse_order_by_clause(p));
   VANTREL_ASSIGN_OR_RETURN(RowLimits limits, parse_row_limit_clauses(p));
-  s.limit = std::move(limits.limit);
-  s.offset = std::move(limits.offset);
-  s.limit_by = std::move(limits.limit_by);
   if (p.eat(T::Fetch)) {
     VANTREL_ASSIGN_OR_RETURN(s.fetch, parse_fetch_clause(p));
   }
@@ -698,28 +629,13 @@ ParseResult<Expression> parse_query_modifiers(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(s.option, parse_query_option_text(p));
   }
   VANTREL_ASSIGN_OR_RETURN(ClickHouseOutputClauses out, parse_clickhouse_output_clauses(p));
-  if (limits.outer_limit) {
-    // ClickHouse LIMIT n BY x LIMIT m: the Select holds one count, so the
-    // second LIMIT applies to the rows the first query gives, as it does
-    // in ClickHouse.
-    ast::Select outer;
-    outer.expressions.push_back(Expression::make(K::Star, ast::Star{}));
-    ast::From from;
-    from.expressions.push_back(subquery_of(Expression::make(K::Select, std::move(s))));
-    outer.from = std::move(from);
-    outer.limit = std::move(limits.outer_limit);
-    outer.offset = std::move(limits.outer_offset);
-    outer.settings = std::move(out.settings);
-    outer.format = std::move(out.format);
-    return Expression::make(K::Select, std::move(outer));
-  }
-  s.settings = std::move(out.settings);
-  s.format = std::move(out.format);
-  return Expression::make(K::Select, std::move(s));
+  return select_with_row_limits(std::move(s), std::move(limits), std::move(out));
 }
 
 // FROM t [joins] [SELECT list] [clauses]: a query written source first; the
-// projection is a plain star when no SELECT follows.
+// projection is a plain star when no SELECT follows. Its clauses are read by
+// the same readers as SELECT's, in this order: PREWHERE, WHERE, GROUP BY,
+// HAVING, ORDER BY, LIMIT / OFFSET.
 ParseResult<Expression> parse_from_first_query(Parser& p) {
   VANTREL_TRY(expect_token(p, T::From));
   ast::Select s;
@@ -732,111 +648,22 @@ ParseResult<Expression> parse_from_first_query(Parser& p) {
   } else {
     s.expressions.push_back(Expression::make(K::Star, ast::Star{}));
   }
-  if (p.eat(T::Prewhere)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression c, parse_expression_guarded(p));
-    s.prewhere = std::move(c);
+  VANTREL_ASSIGN_OR_RETURN(s.prewhere, parse_prewhere_clause(p));
+  VANTREL_ASSIGN_OR_RETURN(s.where_clause, parse_where_clause(p));
+  // GROUP or ORDER without BY is an error here, not a clause left over.
+  if (p.check(T::Group) && !p.check_next(T::By)) {
+    ++p.cursor;
+    VANTREL_TRY(expect_token(p, T::By));
   }
-  if (p.eat(T::Where)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression c, parse_expression_guarded(p));
-    s.where_clause = ast::Where{std::move(c)};
+  VANTREL_ASSIGN_OR_RETURN(s.group_by, parse_group_by_clause(p));
+  VANTREL_ASSIGN_OR_RETURN(s.having, parse_having_clause(p));
+  if (p.check(T::Order) && !p.check_next(T::By)) {
+    ++p.cursor;
+    VANTREL_TRY(expect_token(p, T::By));
   }
-  if (p.check(T::GroupBy) || p.check(T::Group)) {
-    if (p.eat(T::Group)) {
-      VANTREL_TRY(expect_token(p, T::By));
-    } else {
-      ++p.cursor;
-    }
-    ast::GroupBy g;
-    VANTREL_ASSIGN_OR_RETURN(g.expressions, parse_comma_separated_expressions(p));
-    s.group_by = std::move(g);
-  }
-  if (p.eat(T::Having)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression c, parse_expression_guarded(p));
-    s.having = ast::Having{std::move(c), {}};
-  }
-  if (p.check(T::OrderBy) || p.check(T::Order)) {
-    if (p.eat(T::Order)) {
-      VANTREL_TRY(expect_token(p, T::By));
-    } else {
-      ++p.cursor;
-    }
-    ast::OrderBy ob;
-    VANTREL_ASSIGN_OR_RETURN(ob.expressions, parse_ordered_list(p));
-    s.order_by = std::move(ob);
-  }
-  VANTREL_ASSIGN_OR_RETURN(s.limit, parse_limit_expression(p));
-  VANTREL_ASSIGN_OR_RETURN(s.offset, parse_offset_expression(p, true));
-  return parse_set_operations(p, Expression::make(K::Select, std::move(s)));
-}
-
-// ---- Ordering ------------------------------------------------------------------
-
-void read_sort_direction(Parser& p, ast::Ordered& item) {
-  if (p.eat(T::Asc)) {
-    item.explicit_asc = true;
-  } else if (p.eat(T::Desc)) {
-    item.desc = true;
-  }
-}
-
-ParseStatus read_nulls_order(Parser& p, ast::Ordered& item) {
-  if (!p.eat(T::Nulls)) return vantrel::ok_unit();
-  if (p.eat(T::First))
-    item.nulls_first = true;
-  else if (p.eat(T::Last))
-    item.nulls_first = false;
-  else
-    return vantrel::make_err(make_parse_error(p, "Expected FIRST or LAST after NULLS"));
-  return vantrel::ok_unit();
-}
-
-ParseResult<ast::Ordered> parse_ordered_item(Parser& p) {
-  ast::Ordered item;
-  VANTREL_ASSIGN_OR_RETURN(item.this_, parse_expression_guarded(p));
-  read_sort_direction(p, item);
-  VANTREL_TRY(read_nulls_order(p, item));
-  if (p.is(DialectType::ClickHouse) && p.check(T::With) && check_keyword_at(p, 1, "FILL")) {
-    p.cursor += 2;
-    ast::WithFill fill;
-    if (p.eat(T::From)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
-      fill.from_ = std::move(e);
-    }
-    if (p.eat(T::To)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
-      fill.to = std::move(e);
-    }
-    if (match_identifier_keyword(p, "STEP")) {
-      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
-      fill.step = std::move(e);
-    }
-    if (match_identifier_keyword(p, "STALENESS")) {
-      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
-      fill.staleness = std::move(e);
-    }
-    item.with_fill = std::move(fill);
-  }
-  return item;
-}
-
-ParseResult<std::vector<ast::Ordered>> parse_ordered_list(Parser& p) {
-  std::vector<ast::Ordered> items;
-  while (true) {
-    VANTREL_ASSIGN_OR_RETURN(ast::Ordered item, parse_ordered_item(p));
-    items.push_back(std::move(item));
-    if (!p.eat(T::Comma)) break;
-  }
-  return items;
-}
-
-ParseResult<std::optional<Expression>> parse_order_by(Parser& p) {
-  using Out = std::optional<Expression>;
-  if (!p.check(T::Order) && !p.check(T::OrderBy)) return Out{};
-  std::vector<std::string> comments = p.current()->comments;
-  auto siblings = take_order_by_keywords(p);
-  if (!siblings) return Out{};
-  VANTREL_ASSIGN_OR_RETURN(Expression ob, parse_ordered_by_clause(p, *siblings, std::move(comments)));
-  return Out{std::move(ob)};
+  VANTREL_ASSIGN_OR_RETURN(s.order_by, parse_order_by_clause(p));
+  VANTREL_ASSIGN_OR_RETURN(RowLimits limits, parse_row_limit_clauses(p));
+  return parse_set_operations(p, select_with_row_limits(std::move(s), std::move(limits), {}));
 }
 
 ParseResult<std::vector<Expression>> parse_settings_list(Parser& p) { return parse_function_arguments(p); }
@@ -845,122 +672,16 @@ ParseResult<std::optional<Expression>> parse_query_or_expression(Parser& p) {
   return guarded_step(p, [&] { return parse_query_or_expression_body(p); });
 }
 
-// ---- Row limits ------------------------------------------------------------------
-
-namespace queries {
-
-namespace {
-
-bool percent_marker(const Parser& p) {
-  if (!p.check(T::Percent)) return false;
-  return check_percent_marker(p);
+ParseResult<std::optional<Expression>> parse_query_or_expression_body(Parser& p) {
+  if (p.check(T::Select)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression q, parse_select(p));
+    VANTREL_ASSIGN_OR_RETURN(q, parse_set_operations(p, std::move(q)));
+    return std::optional<Expression>{std::move(q)};
+  }
+  std::size_t start = p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(auto e, parse_disjunction(p));
+  if (!e) p.cursor = start;
+  return e;
 }
-
-}  // namespace
-
-ParseResult<RowLimits> parse_row_limit_clauses(Parser& p) {
-  RowLimits out;
-  if (p.check(T::Limit)) {
-    std::vector<std::string> comments;
-    if (p.cursor > 0) comments = previous_token_trailing_comments(p);
-    for (const auto& c : p.current()->comments.vec()) comments.push_back(c);
-    ++p.cursor;
-    const std::size_t after_limit = p.cursor;
-    std::optional<Expression> count;
-    bool percent = false;
-    {
-      auto first = parse_unary(p);
-      if (first.ok() && percent_marker(p)) {
-        ++p.cursor;
-        count = std::move(*first);
-        percent = true;
-      }
-    }
-    if (!count) {
-      p.cursor = after_limit;
-      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
-      count = std::move(e);
-      if (percent_marker(p)) {
-        ++p.cursor;
-        percent = true;
-      }
-    }
-    if (p.eat(T::Comma)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression second, parse_expression_guarded(p));
-      ast::Limit l;
-      l.this_ = std::move(second);
-      l.comments = std::move(comments);
-      out.limit = std::move(l);
-      ast::Offset o;
-      o.this_ = std::move(*count);
-      out.offset = std::move(o);
-    } else {
-      ast::Limit l;
-      l.this_ = std::move(*count);
-      l.percent = percent;
-      l.comments = std::move(comments);
-      out.limit = std::move(l);
-    }
-    if (p.check(T::With) && p.check_next(T::Ties))
-      return vantrel::make_err(unsupported_construct(p, "LIMIT ... WITH TIES"));
-  }
-  if (!out.offset && p.eat(T::Offset)) {
-    ast::Offset o;
-    VANTREL_ASSIGN_OR_RETURN(o.this_, parse_expression_guarded(p));
-    if (p.eat(T::Row) || p.eat(T::Rows)) o.rows = true;
-    out.offset = std::move(o);
-    if (!out.limit && p.eat(T::Limit)) {
-      ast::Limit l;
-      VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
-      out.limit = std::move(l);
-    }
-  }
-  if (out.limit && p.is(DialectType::ClickHouse) && p.check(T::By)) {
-    ++p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(auto by, parse_function_arguments(p));
-    if (by.empty()) return vantrel::make_err(make_parse_error(p, "Expected expression after LIMIT BY"));
-    out.limit_by = std::move(by);
-    // A second LIMIT [o,] m limits the rows of the LIMIT ... BY query.
-    if (p.eat(T::Limit)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
-      ast::Limit l;
-      if (p.eat(T::Comma)) {
-        VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
-        ast::Offset o;
-        o.this_ = std::move(first);
-        out.outer_offset = std::move(o);
-      } else {
-        l.this_ = std::move(first);
-      }
-      out.outer_limit = std::move(l);
-    }
-  }
-  return out;
-}
-
-ParseResult<ast::Fetch> parse_fetch_clause(Parser& p) {
-  ast::Fetch f;
-  if (p.eat(T::First)) {
-    f.direction = "FIRST";
-  } else if (p.eat(T::Next)) {
-    f.direction = "NEXT";
-  } else {
-    return vantrel::make_err(make_parse_error(p, "Expected FIRST or NEXT after FETCH"));
-  }
-  if (!p.check(T::Row) && !p.check(T::Rows)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression n, guarded_step(p, [&] { return parse_primary(p); }));
-    f.count = std::move(n);
-    if (p.eat(T::Percent)) f.percent = true;
-  }
-  if (p.eat(T::Row) || p.eat(T::Rows)) f.rows = true;
-  if (match_identifier_keyword(p, "ONLY") || p.eat(T::Only)) {
-  } else if (p.check(T::With) && p.check_next(T::Ties)) {
-    p.cursor += 2;
-    f.with_ties = true;
-  }
-  return f;
-}
-
-}  // namespace queries
 
 }  // namespace varilex

@@ -3,12 +3,12 @@
 // thousands of CTEs nests no calls.
 #include <string>
 
-#include "sql/parser/names.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/queries_internal.h"
-#include "sql/parser/small_readers.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/queries/query_readers.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex {
 
@@ -75,7 +75,7 @@ Expression values_operand_as_select(Expression operand) {
   while (slot->is(K::Annotated)) slot = &slot->as<ast::Annotated>().this_;
   if (!slot->is(K::Values)) return operand;
   auto& v = slot->as<ast::Values>();
-  if (!v.alias) v.alias = plain_identifier("_values");
+  if (!v.alias) v.alias = bare_identifier("_values");
   ast::Select s;
   s.expressions.push_back(Expression::make(K::Star, ast::Star{}));
   ast::From from;
@@ -216,7 +216,7 @@ ParseResult<std::optional<ast::Cte>> parse_clickhouse_expression_cte(Parser& p) 
     return Out{std::move(cte)};
   }
   if (p.check(T::Comma) || p.check(T::Select)) {
-    cte.alias = plain_identifier(cte_display_name(*expr));
+    cte.alias = bare_identifier(cte_display_name(*expr));
     cte.this_ = std::move(*expr);
     return Out{std::move(cte)};
   }
@@ -251,7 +251,7 @@ ParseResult<ast::Cte> parse_standard_cte(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(cte.alias, parse_identifier(p));
     }
     if (!columns.empty() || !keys.empty())
-      return vantrel::make_err(unsupported_construct(p, "column list on a lambda CTE"));
+      return vantrel::make_err(unsupported_syntax_error(p, "column list on a lambda CTE"));
     return cte;
   }
   if (p.eat(T::As)) cte.comments = previous_token_trailing_comments(p);
@@ -280,7 +280,7 @@ ParseResult<std::optional<Expression>> parse_search_cycle_clause(Parser& p) {
     else if (match_keyword(p, "DEPTH"))
       s.kind = "DEPTH";
     else
-      return vantrel::make_err(unsupported_construct(p, "SEARCH without BREADTH or DEPTH"));
+      return vantrel::make_err(unsupported_syntax_error(p, "SEARCH without BREADTH or DEPTH"));
     match_keyword(p, "FIRST");
     match_keyword(p, "BY");
   } else if (p.eat(T::Cycle)) {
@@ -289,13 +289,13 @@ ParseResult<std::optional<Expression>> parse_search_cycle_clause(Parser& p) {
     return Out{};
   }
   VANTREL_ASSIGN_OR_RETURN(std::string col, expect_identifier_token(p));
-  s.this_ = identifier_node(plain_identifier(std::move(col)));
+  s.this_ = identifier_node(bare_identifier(std::move(col)));
   if (!match_keyword(p, "SET")) return vantrel::make_err(make_parse_error(p, "Expected SET in CYCLE/SEARCH clause"));
   VANTREL_ASSIGN_OR_RETURN(std::string set, expect_identifier_token(p));
-  s.expression = identifier_node(plain_identifier(std::move(set)));
+  s.expression = identifier_node(bare_identifier(std::move(set)));
   if (p.eat(T::Using)) {
     VANTREL_ASSIGN_OR_RETURN(std::string u, expect_identifier_token(p));
-    s.using_ = identifier_node(plain_identifier(std::move(u)));
+    s.using_ = identifier_node(bare_identifier(std::move(u)));
   }
   return Out{Expression::make(K::RecursiveWithSearch, std::move(s))};
 }
@@ -335,7 +335,7 @@ ParseResult<Expression> attach_with(Parser& p, Expression body, ast::With with) 
   }
   std::string what = "WITH before ";
   what += kind_name(body.kind());
-  return vantrel::make_err(unsupported_construct(p, std::move(what)));
+  return vantrel::make_err(unsupported_syntax_error(p, std::move(what)));
 }
 
 }  // namespace
@@ -385,7 +385,7 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
     if (auto* sel = right.get_if<ast::Select>(); sel && right.is(K::Select) && sel->fetch) {
       // A FETCH read by the last SELECT ends the whole chain, like its
       // LIMIT; the operation keeps it in its limit slot.
-      if (tail.limit) return vantrel::make_err(unsupported_construct(p, "FETCH after LIMIT"));
+      if (tail.limit) return vantrel::make_err(unsupported_syntax_error(p, "FETCH after LIMIT"));
       tail.limit = Expression::make(K::Fetch, std::move(*sel->fetch));
       sel->fetch.reset();
     }
@@ -403,7 +403,7 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
       if (inner->is(K::Union) || inner->is(K::Except)) {
         SetOpFields lf = set_op_fields(const_cast<Expression&>(*inner));
         if (*lf.order_by || *lf.limit || *lf.offset)
-          return vantrel::make_err(unsupported_construct(p, "ORDER BY, LIMIT or OFFSET before INTERSECT"));
+          return vantrel::make_err(unsupported_syntax_error(p, "ORDER BY, LIMIT or OFFSET before INTERSECT"));
       }
       left = rebalance_intersect(build_set_op<ast::Intersect>(K::Intersect, std::move(left), std::move(right),
                                                               std::move(parts), std::move(tail)));
@@ -451,7 +451,7 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
   if (p.eat(T::Fetch)) {
     // The operation has no FETCH field: the clause goes into its limit
     // slot whole, unless a LIMIT is already there.
-    if (*f.limit) return vantrel::make_err(unsupported_construct(p, "FETCH after LIMIT"));
+    if (*f.limit) return vantrel::make_err(unsupported_syntax_error(p, "FETCH after LIMIT"));
     VANTREL_ASSIGN_OR_RETURN(ast::Fetch fetch, parse_fetch_clause(p));
     *f.limit = Expression::make(K::Fetch, std::move(fetch));
   }
@@ -485,6 +485,31 @@ ParseResult<Expression> parse_with_clause(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(with.search, parse_search_cycle_clause(p));
   VANTREL_ASSIGN_OR_RETURN(Expression body, parse_statement(p));
   return attach_with(p, std::move(body), std::move(with));
+}
+
+SetOperationTail take_set_operation_tail(Expression& query) {
+  SetOperationTail tail;
+  auto* select = query.get_if<ast::Select>();
+  if (!select || !query.is(K::Select)) return tail;
+  tail.order_by = std::move(select->order_by);
+  select->order_by.reset();
+  if (select->limit) {
+    ast::Limit& l = *select->limit;
+    if (l.percent || !l.comments.empty())
+      tail.limit = Expression::make(K::Limit, std::move(l));
+    else
+      tail.limit = std::move(l.this_);
+    select->limit.reset();
+  }
+  if (select->offset) {
+    ast::Offset& o = *select->offset;
+    if (o.rows.has_value())
+      tail.offset = Expression::make(K::Offset, std::move(o));
+    else
+      tail.offset = std::move(o.this_);
+    select->offset.reset();
+  }
+  return tail;
 }
 
 }  // namespace varilex

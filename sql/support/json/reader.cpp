@@ -133,27 +133,45 @@ std::string one_of(const std::vector<std::string_view>& names) {
   return out;
 }
 
-RecordDesc::RecordDesc(std::string_view name, std::initializer_list<FieldDesc> fields)
-    : name_(name), fields_(fields) {
-  init();
+RecordDesc::RecordDesc(std::string_view name, std::initializer_list<FieldDesc> fields, UnknownKeys unknown)
+    : RecordDesc(name, std::vector<FieldDesc>(fields), unknown) {}
+
+RecordDesc::RecordDesc(std::string_view name, std::vector<FieldDesc> fields, UnknownKeys unknown)
+    : name_(name), unknown_(unknown) {
+  // Split the declaration into what the reader and the writers see.
+  std::vector<const FieldDesc*> aliases;
+  for (const FieldDesc& f : fields) {
+    if (f.role == FieldRole::Alias) {
+      aliases.push_back(&f);
+      continue;
+    }
+    if (f.role == FieldRole::ReadWrite) fields_.push_back(f);
+    if (f.write != nullptr) written_.push_back(f);
+  }
+  std::vector<std::string_view> names;
+  for (const FieldDesc& f : fields_) names.push_back(f.name);
+  for (const FieldDesc* a : aliases) {
+    auto it = std::find(names.begin(), names.end(), a->alias_of);
+    VANTREL_CHECK(it != names.end(), "json record alias of an unknown field");
+    int target = static_cast<int>(std::find_if(fields_.begin(), fields_.end(),
+                                               [&](const FieldDesc& f) { return f.name == a->alias_of; }) -
+                                  fields_.begin());
+    aliases_.emplace_back(a->name, target);
+    // The key list names an alias beside its field, the two alphabetically.
+    names.insert(a->name < a->alias_of ? it : it + 1, a->name);
+  }
+  init(names);
 }
 
-RecordDesc::RecordDesc(std::string_view name, std::vector<FieldDesc> fields)
-    : name_(name), fields_(std::move(fields)) {
-  init();
-}
-
-void RecordDesc::init() {
+void RecordDesc::init(const std::vector<std::string_view>& key_names) {
   VANTREL_CHECK(fields_.size() <= 256, "json record with more than 256 fields");
   expecting_ = "struct " + name_;
-  expecting_elements_ = expecting_ + " with " + std::to_string(fields_.size()) + " elements";
-  if (fields_.empty()) {
+  expecting_elements_ = expecting_ + " with " + std::to_string(fields_.size()) +
+                        (fields_.size() == 1 ? " element" : " elements");
+  if (key_names.empty())
     unknown_tail_ = ", there are no fields";
-  } else {
-    std::vector<std::string_view> names;
-    for (const FieldDesc& f : fields_) names.push_back(f.name);
-    unknown_tail_ = ", expected " + one_of(names);
-  }
+  else
+    unknown_tail_ = ", expected " + one_of(key_names);
   std::size_t cap = 16;
   while (cap < fields_.size() * 4) cap <<= 1;
   slots_.assign(cap, -1);
@@ -906,6 +924,13 @@ bool Reader::read_record_object(const RecordDesc& desc, void* record) {
     if (i < 0) {
       if (!parse_string(key)) return false;
       i = desc.find(key);
+      if (i < 0) [[unlikely]] {
+        i = desc.find_alias(key);
+        if (i < 0 && desc.skips_unknown_keys()) {
+          if (!expect_colon() || !skip_value()) return false;
+          continue;
+        }
+      }
     }
     if (i < 0) {
       std::string msg = "unknown field `";
@@ -917,8 +942,9 @@ bool Reader::read_record_object(const RecordDesc& desc, void* record) {
     expect = static_cast<std::size_t>(i) + 1;
     std::uint64_t bit = std::uint64_t{1} << (i & 63);
     if (seen[i >> 6] & bit) {
+      // An alias counts as its field, and is reported by the field's name.
       std::string msg = "duplicate field `";
-      msg += key;
+      msg += fields[static_cast<std::size_t>(i)].name;
       msg += '`';
       return fail_in_object(std::move(msg));
     }
@@ -946,7 +972,7 @@ bool Reader::read_record_array(const RecordDesc& desc, void* record) {
     if (s == 0) {
       // Shorter array: the rest take their defaults unless required.
       for (std::size_t j = i; j < fields.size(); ++j) {
-        if (fields[j].required)
+        if (fields[j].required || fields[j].array_required)
           return fail_here("invalid length " + std::to_string(j) + ", expected " + desc.expecting_elements());
       }
       return true;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sql/support/json/value.h"
@@ -53,23 +54,63 @@ inline bool same_bytes(const char* a, const char* b, std::size_t n) {
 // are refused with "recursion limit exceeded".
 inline constexpr int kMaxDepth = 127;
 
-// One field of a record: its key, how its value is read into the record, and
-// whether it must be present (otherwise an absent field keeps the value the
-// record was constructed with).
+class Writer;
+class ValueReader;
+
+// What a field of a record description is for: an ordinary field is read and
+// written; an alias is a second key read into another field; a write-only
+// field is part of the written form but never accepted by the reader.
+enum class FieldRole : std::uint8_t { ReadWrite, Alias, WriteOnly };
+
+// One field of a record: its key, how its value is read into the record and
+// written from it, and whether it must be present (otherwise an absent field
+// keeps the value the record was constructed with).
 struct FieldDesc {
+  FieldDesc() = default;
+  FieldDesc(std::string_view n, bool (*rd)(Reader& r, void* record), bool req = false)
+      : name(n), read(rd), required(req) {}
+
   std::string_view name;
-  bool (*read)(Reader& r, void* record);
+  bool (*read)(Reader& r, void* record) = nullptr;
   bool required = false;
+  // The compact text and the value form of the member (record.h fills them).
+  void (*write)(Writer& w, const void* record) = nullptr;
+  Value (*to_value)(const void* record) = nullptr;
+  // Reading the member out of a value already in memory.
+  bool (*from_value)(ValueReader& r, const Value& v, void* record) = nullptr;
+  // When set, the field is written only for records where it answers true.
+  bool (*written)(const void* record) = nullptr;
+  // Optional in the object form, but the array form must hold a value for it.
+  bool array_required = false;
+  FieldRole role = FieldRole::ReadWrite;
+  // For an alias: the name of the field it reads into.
+  std::string_view alias_of;
 };
 
-// The description of a record type, fixed for the type.
+// Keys that name no field: refused ("unknown field"), or read and dropped.
+enum class UnknownKeys : std::uint8_t { Refuse, Skip };
+
+// The description of a record type, fixed for the type. The fields are given
+// in declaration order; the reader sees the read fields (aliases aside), the
+// writers see the written ones.
 class RecordDesc {
  public:
-  RecordDesc(std::string_view name, std::initializer_list<FieldDesc> fields);
-  RecordDesc(std::string_view name, std::vector<FieldDesc> fields);
+  RecordDesc(std::string_view name, std::initializer_list<FieldDesc> fields,
+             UnknownKeys unknown = UnknownKeys::Refuse);
+  RecordDesc(std::string_view name, std::vector<FieldDesc> fields, UnknownKeys unknown = UnknownKeys::Refuse);
 
   std::string_view name() const { return name_; }
+  // The fields that the reader fills, in declaration order (no aliases).
   const std::vector<FieldDesc>& fields() const { return fields_; }
+  // The fields of the written form, in declaration order.
+  const std::vector<FieldDesc>& written_fields() const { return written_; }
+  bool skips_unknown_keys() const { return unknown_ == UnknownKeys::Skip; }
+  // Position (among fields()) of the field that the alias `key` reads, or -1.
+  int find_alias(std::string_view key) const {
+    for (const auto& [name, target] : aliases_)
+      if (name == key) return target;
+    return -1;
+  }
   // "struct Name"
   const std::string& expecting() const { return expecting_; }
   // "struct Name with N elements"
@@ -90,7 +131,7 @@ class RecordDesc {
   }
 
  private:
-  void init();
+  void init(const std::vector<std::string_view>& key_names);
   int find_slow(std::string_view key) const;
   static std::size_t slot_hash(std::string_view k) {
     return k.size() * 0x9E3779B1u ^ static_cast<unsigned char>(k[0]) * 0x85EBCA77u ^
@@ -101,6 +142,9 @@ class RecordDesc {
 
   std::string name_;
   std::vector<FieldDesc> fields_;
+  std::vector<FieldDesc> written_;
+  std::vector<std::pair<std::string_view, int>> aliases_;
+  UnknownKeys unknown_ = UnknownKeys::Refuse;
   std::string expecting_;
   std::string expecting_elements_;
   std::string unknown_tail_;

@@ -2,6 +2,7 @@
 // and repeated fields, every value kind and its refusals, enumerations.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -362,6 +363,195 @@ TEST(JsonRecord, NestingCountsTheRecordAsLevelOne) {
   auto deep = read_record<Node>(chain(65));
   ASSERT_FALSE(deep.ok());
   EXPECT_EQ(deep.error(), "recursion limit exceeded at line 1 column 384");
+}
+
+// The written side of the descriptions, and the field roles beyond read-write.
+struct Column {
+  std::string name;
+  std::string type;
+  std::optional<bool> nullable;
+  bool unevaluated = false;
+  std::uint32_t derived = 0;
+  static const RecordDesc& json_record() {
+    static const RecordDesc d("Column", {
+                                            flag_written_when_set<&Column::unevaluated>("unevaluated"),
+                                            field<&Column::name>("name", required_in_array),
+                                            field<&Column::type>("type"),
+                                            alias("data_type", "type"),
+                                            field<&Column::nullable>("nullable"),
+                                            write_only<&Column::derived>("derived"),
+                                        });
+    return d;
+  }
+};
+
+struct Settings {
+  bool enabled = false;  // false whenever a settings object is given
+  static const RecordDesc& json_record() {
+    static const RecordDesc d("Settings", {field<&Settings::enabled>("enabled")});
+    return d;
+  }
+};
+
+struct Bucket {
+  std::string fingerprint;
+  std::map<std::string, std::uint32_t, std::less<>> counts;
+  Settings settings{true};
+  std::vector<Column> columns;
+  static const RecordDesc& json_record() {
+    static const RecordDesc d("Bucket",
+                              {
+                                  field<&Bucket::fingerprint>("fingerprint", required),
+                                  field<&Bucket::counts>("counts"),
+                                  field<&Bucket::settings>("settings"),
+                                  field<&Bucket::columns>("columns"),
+                              },
+                              UnknownKeys::Skip);
+    return d;
+  }
+};
+
+TEST(JsonRecord, AliasesWriteOnlyFieldsAndArrayRequiredFields) {
+  const std::string keys = "one of `unevaluated`, `name`, `data_type`, `type`, `nullable`";
+  const ErrorCase cases[] = {
+      {R"({"type":"a","data_type":"b"})", "duplicate field `type` at line 1 column 23"},
+      {R"({"data_type":"a","type":"b"})", "duplicate field `type` at line 1 column 23"},
+      {R"({"derived":1})", "unknown field `derived`, expected " + keys + " at line 1 column 10"},
+      {R"([false])", "invalid length 1, expected struct Column with 4 elements at line 1 column 7"},
+      {R"([])", "invalid length 1, expected struct Column with 4 elements at line 1 column 2"},
+      {R"([false,"n","t",null,1])", "trailing characters at line 1 column 21"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = read_record<Column>(c.text);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), c.expected);
+  }
+  auto by_alias = read_record<Column>(R"({"data_type":"INT"})");
+  ASSERT_TRUE(by_alias.ok()) << by_alias.error();
+  EXPECT_EQ(by_alias->type, "INT");
+  EXPECT_EQ(by_alias->name, "");  // optional in the object form
+  auto arr = read_record<Column>(R"([true,"n"])");
+  ASSERT_TRUE(arr.ok()) << arr.error();
+  EXPECT_TRUE(arr->unevaluated);
+  EXPECT_EQ(arr->name, "n");
+}
+
+TEST(JsonRecord, WritersFollowTheDeclaration) {
+  Column c;
+  c.name = "a\"b";
+  c.type = "INT";
+  c.derived = 3;
+  // The flag is left out while false; the alias is never written; the
+  // write-only member is.
+  EXPECT_EQ(write_text(c), R"({"name":"a\"b","type":"INT","nullable":null,"derived":3})");
+  c.unevaluated = true;
+  c.nullable = false;
+  EXPECT_EQ(write_text(c), R"({"unevaluated":true,"name":"a\"b","type":"INT","nullable":false,"derived":3})");
+  EXPECT_EQ(write(to_value(c)), write_text(c));
+
+  Bucket b;
+  b.fingerprint = "f";
+  b.counts = {{"b", 2}, {"a", 1}};
+  b.columns = {c, Column{}};
+  const std::string text = write_text(b);
+  EXPECT_EQ(text, R"({"fingerprint":"f","counts":{"a":1,"b":2},"settings":{"enabled":true},"columns":[)"
+                  R"({"unevaluated":true,"name":"a\"b","type":"INT","nullable":false,"derived":3},)"
+                  R"({"name":"","type":"","nullable":null,"derived":0}]})");
+  EXPECT_EQ(write(to_value(b)), text);
+}
+
+TEST(JsonRecord, MapsSkippedKeysAndNestedDefaults) {
+  auto r = read_record<Bucket>(R"({"version":[1,{"x":2}],"fingerprint":"f","counts":{"b":1,"a":2,"b":3},
+                                  "settings":{}})");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->counts, (std::map<std::string, std::uint32_t, std::less<>>{{"a", 2}, {"b", 3}}));
+  // A given settings object starts from the nested record's own default.
+  EXPECT_FALSE(r->settings.enabled);
+  auto absent = read_record<Bucket>(R"({"fingerprint":"f"})");
+  ASSERT_TRUE(absent.ok()) << absent.error();
+  EXPECT_TRUE(absent->settings.enabled);
+
+  const ErrorCase cases[] = {
+      {R"({"fingerprint":"f","counts":[]})", "invalid type: sequence, expected a map at line 1 column 28"},
+      {R"({"fingerprint":"f","counts":{"a":-1}})", "invalid value: integer `-1`, expected u32 at line 1 column 35"},
+      {R"({"fingerprint":"f","counts":{"a":1,}})", "trailing comma at line 1 column 36"},
+      {R"({"x":[1,}"fingerprint":"f"})", "expected value at line 1 column 9"},
+      {R"({"fingerprint":"f","fingerprint":"g"})", "duplicate field `fingerprint` at line 1 column 32"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto e = read_record<Bucket>(c.text);
+    ASSERT_FALSE(e.ok());
+    EXPECT_EQ(e.error(), c.expected);
+  }
+}
+
+struct Member {
+  std::string name;
+  static const RecordDesc& json_record() {
+    static const RecordDesc d("Member", {field<&Member::name>("name", required)});
+    return d;
+  }
+};
+
+TEST(JsonRecord, OneFieldArrayFormIsSingular) {
+  auto r = read_record<Member>("[]");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "invalid length 0, expected struct Member with 1 element at line 1 column 2");
+}
+
+// Reading out of a value in memory: the same rules, key paths instead of
+// positions, and a surplus array element reported by the array's length.
+TEST(JsonRecord, RecordsReadFromValues) {
+  struct Case {
+    std::string value;
+    std::string expected;  // message, then the key path after "|"
+  };
+  const Case cases[] = {
+      {R"(5)", "invalid type: integer `5`, expected struct Bucket|"},
+      {R"(null)", "invalid type: unit value, expected struct Bucket|"},
+      {R"({})", "missing field `fingerprint`|"},
+      {R"({"fingerprint":1})", "invalid type: integer `1`, expected a string|fingerprint"},
+      {R"({"fingerprint":"f","counts":{"a":1.0}})", "invalid type: floating point `1.0`, expected u32|counts.a"},
+      {R"({"fingerprint":"f","counts":{"a":4294967296}})",
+       "invalid value: integer `4294967296`, expected u32|counts.a"},
+      {R"({"fingerprint":"f","counts":{"a":-1}})", "invalid value: integer `-1`, expected u32|counts.a"},
+      {R"({"fingerprint":"f","settings":{"enabled":"yes"}})",
+       "invalid type: string \"yes\", expected a boolean|settings.enabled"},
+      {R"({"fingerprint":"f","settings":{"on":true}})", "unknown field `on`, expected `enabled`|settings"},
+      {R"({"fingerprint":"f","columns":[{"type":"a","data_type":"b"}]})", "duplicate field `type`|columns"},
+      {R"({"fingerprint":"f","columns":[[false]]})",
+       "invalid length 1, expected struct Column with 4 elements|columns"},
+      {R"({"fingerprint":"f","columns":[[false,"n","t",null,7]]})",
+       "invalid length 5, expected fewer elements in array|columns"},
+      {R"(["f",{},[true,false]])", "invalid length 2, expected fewer elements in array|"},
+      {R"({"fingerprint":"f","columns":{}})", "invalid type: map, expected a sequence|columns"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    auto v = parse(c.value);
+    ASSERT_TRUE(v.ok()) << v.error();
+    ValueReader r;
+    Bucket b;
+    ASSERT_FALSE(read_from_value(r, *v, b));
+    std::string path;
+    for (const std::string& k : r.error_path()) path += (path.empty() ? "" : ".") + k;
+    EXPECT_EQ(r.error_message() + "|" + path, c.expected);
+  }
+  auto v = parse(R"({"zz":1,"fingerprint":"f","counts":{"b":1,"a":2},"columns":[[false,"n"],{"data_type":"T"}]})");
+  ASSERT_TRUE(v.ok());
+  ValueReader r;
+  Bucket b;
+  ASSERT_TRUE(read_from_value(r, *v, b)) << r.error_message();
+  EXPECT_EQ(write_text(b), R"({"fingerprint":"f","counts":{"a":2,"b":1},"settings":{"enabled":true},"columns":[)"
+                           R"({"name":"n","type":"","nullable":null,"derived":0},)"
+                           R"({"name":"","type":"T","nullable":null,"derived":0}]})");
+  ValueReader p;
+  p.fail("bad");
+  p.leave_key("b");
+  p.leave_key("a");
+  EXPECT_EQ(p.error_text_with_path(), "bad\nin `a.b`\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "sql/dialects/dialect_type.h"
 #include "sql/tokens/tests/test_util.h"
+#include "tools/dev/corpus_location.h"
 
 namespace varilex {
 namespace {
@@ -253,9 +254,9 @@ std::string read_file(const std::filesystem::path& p) {
 }
 
 TEST(CorpusTest, EveryFileTokenizesInItsDialect) {
-  std::filesystem::path root = VARILEX_CORPUS_DIR;
-  if (const char* env = std::getenv("VARILEX_CORPUS_DIR")) root = env;
-  if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
+  const std::filesystem::path root = vantrel_corpus::corpus_dir();
+  const std::string missing = vantrel_corpus::corpus_missing(root);
+  ASSERT_TRUE(missing.empty()) << missing;
   std::size_t files = 0, statements = 0;
   for (const auto& dir : std::filesystem::directory_iterator(root)) {
     if (!dir.is_directory()) continue;

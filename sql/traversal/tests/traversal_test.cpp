@@ -203,7 +203,7 @@ TEST(AstLimits, NodeLimitAlwaysReportsLimitPlusOne) {
   for (std::uint64_t n : {1u, 7u, 200u}) {
     auto r = check_ast_limits(std::span<const Expression>(&e, 1), limits(n, std::nullopt));
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message, guard_message(kGuardAstBudgetExceeded, n + 1, n));
+    EXPECT_EQ(r.error().message, guard_message(GuardCode::AstBudgetExceeded, n + 1, n));
   }
 }
 

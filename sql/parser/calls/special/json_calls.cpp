@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "sql/parser/calls/special/special_internal.h"
-#include "sql/parser/data_types.h"
+#include "sql/parser/core/data_types.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/support/internal_failure.h"
@@ -131,7 +131,7 @@ SqlError repeated_clause(const Parser& p, std::string_view label, std::string_vi
   what += label;
   what += " clause in ";
   what += fn;
-  return unsupported(p, what);
+  return unsupported_syntax_error(p, what);
 }
 
 ParseResult<Expression> parse_json_query(Parser& p, std::string_view written, std::string_view upper, K kind) {
@@ -154,7 +154,7 @@ ParseResult<Expression> parse_json_query(Parser& p, std::string_view written, st
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> emits, parse_column_def_list(p, std::nullopt));
     // EMITS without its column list would be dropped; fail by name instead.
-    if (!emits) return vantrel::make_err(unsupported(p, "EMITS without a column list"));
+    if (!emits) return vantrel::make_err(unsupported_syntax_error(p, "EMITS without a column list"));
     return Expression::make(K::FunctionEmits, ast::FunctionEmits{std::move(call), std::move(*emits)});
   }
   ast::JsonExtractFunc j;

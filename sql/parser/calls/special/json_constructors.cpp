@@ -4,8 +4,7 @@
 #include <utility>
 
 #include "sql/parser/calls/special/special_internal.h"
-#include "sql/parser/clauses.h"
-#include "sql/parser/data_types.h"
+#include "sql/parser/core/data_types.h"
 #include "sql/parser/expressions/expressions.h"
 
 namespace varilex::special_detail {

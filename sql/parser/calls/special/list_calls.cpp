@@ -6,7 +6,7 @@
 
 #include "sql/parser/calls/special/special_internal.h"
 #include "sql/parser/expressions/expressions.h"
-#include "sql/parser/names.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 
 namespace varilex::special_detail {
@@ -172,7 +172,7 @@ ParseResult<Expression> parse_transform(Parser& p, const CallName& n) {
   if (!p.eat(T::Using)) {
     // A plain call has no place for a row format or a record writer.
     if (q.row_format_before || q.record_writer)
-      return vantrel::make_err(unsupported(p, "TRANSFORM with ROW FORMAT or RECORDWRITER but without USING"));
+      return vantrel::make_err(unsupported_syntax_error(p, "TRANSFORM with ROW FORMAT or RECORDWRITER but without USING"));
     return plain_function_node(n.written, std::move(args), n.quoted);
   }
   q.expressions = std::move(args);

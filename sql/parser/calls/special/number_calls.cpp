@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "sql/parser/calls/special/special_internal.h"
-#include "sql/parser/data_types.h"
-#include "sql/parser/names.h"
+#include "sql/parser/core/data_types.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/expressions/expressions.h"
-#include "sql/parser/type_builders.h"
+#include "sql/parser/core/type_builders.h"
 
 namespace varilex::special_detail {
 
@@ -154,7 +154,7 @@ ParseResult<Expression> parse_ceil_floor(Parser& p, const CallName& n) {
   }
   if (p.check(T::Comma)) {
     // The plain call has no place for a TO unit.
-    if (to) return vantrel::make_err(unsupported(p, "FLOOR with TO and further arguments"));
+    if (to) return vantrel::make_err(unsupported_syntax_error(p, "FLOOR with TO and further arguments"));
     std::vector<Expression> args;
     args.push_back(std::move(value));
     if (precision) args.push_back(std::move(*precision));

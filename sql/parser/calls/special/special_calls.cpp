@@ -14,25 +14,7 @@ namespace varilex {
 
 namespace special_detail {
 
-Expression var_node(std::string text) { return Expression::make(K::Var, ast::Var{std::move(text)}); }
-
-Expression string_literal(std::string text) {
-  return Expression::make(K::Literal, ast::Literal(ast::Literal::String{std::move(text)}));
-}
-
-Expression number_literal(std::string text) {
-  return Expression::make(K::Literal, ast::Literal(ast::Literal::Number{std::move(text)}));
-}
-
-Expression boolean_node(bool value) { return Expression::make(K::Boolean, ast::BooleanLiteral{value}); }
-
 Expression data_type_node(ast::DataType type) { return Expression::make(K::DataType, std::move(type)); }
-
-SqlError unsupported(const Parser& p, std::string_view what) {
-  std::string msg = "Unsupported syntax: ";
-  msg += what;
-  return make_parse_error_owned(p, std::move(msg));
-}
 
 ParseResult<Expression> read_operand(Parser& p) { return parse_expression_guarded(p); }
 

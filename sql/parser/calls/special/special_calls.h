@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "sql/ast/records.h"
-#include "sql/parser/parser.h"
+#include "sql/parser/core/parser.h"
 
 namespace varilex {
 

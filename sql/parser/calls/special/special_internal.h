@@ -13,7 +13,6 @@
 namespace varilex::special_detail {
 
 using calls_detail::K;
-using calls_detail::kind_at;
 using calls_detail::T;
 
 // The spellings of the call's name as the frame hands them over.
@@ -30,13 +29,7 @@ using SpecialReader = ParseResult<Expression> (*)(Parser& p, const CallName& n);
 // ---- Node builders ----------------------------------------------------------
 
 using calls_detail::plain_function_node;
-Expression var_node(std::string text);
-Expression string_literal(std::string text);
-Expression number_literal(std::string text);
-Expression boolean_node(bool value);
 Expression data_type_node(ast::DataType type);
-// "Unsupported syntax: <what>" at the current token.
-SqlError unsupported(const Parser& p, std::string_view what);
 
 // ---- Readers ------------------------------------------------------------------
 

@@ -6,7 +6,7 @@
 
 #include "sql/parser/calls/special/special_internal.h"
 #include "sql/parser/expressions/expressions.h"
-#include "sql/parser/names.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 
 namespace varilex::special_detail {

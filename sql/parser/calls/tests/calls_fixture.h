@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sql/parser/hooks.h"
-#include "sql/parser/tests/sql_fixture.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/tests/sql_fixture.h"
 
 namespace varilex::testing {
 
@@ -43,8 +43,7 @@ template <class F>
 void run_cases(const CallCase* begin, const CallCase* end, F&& read) {
   for (const CallCase* c = begin; c != end; ++c) {
     std::string got = read_outcome(c->sql, c->dialect, read);
-    EXPECT_EQ(got, c->expected) << "case: " << c->sql << " [" << c->dialect << "]\n    {R\"x(" << c->sql
-                                << ")x\", \"" << c->dialect << "\", R\"x(" << got << ")x\"},";
+    EXPECT_EQ(got, c->expected) << "case: " << c->sql << " [" << c->dialect << "]";
   }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "sql/parser/calls/function_names.h"
-#include "sql/parser/hooks.h"
+#include "sql/parser/grammar.h"
 
 namespace varilex {
 namespace {

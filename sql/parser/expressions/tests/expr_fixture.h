@@ -8,8 +8,8 @@
 #include <string>
 
 #include "sql/parser/expressions/expressions.h"
-#include "sql/parser/hooks.h"
-#include "sql/parser/tests/sql_fixture.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/tests/sql_fixture.h"
 
 namespace varilex::testing {
 

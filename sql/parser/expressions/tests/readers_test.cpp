@@ -1,12 +1,12 @@
 // The small readers built on the expression grammar: NEXT VALUE FOR,
-// date-part words and units, DROP PROCEDURE, join hints, bracketed literals
+// date-part words and units, join hints, bracketed literals
 // with slices and comprehensions, TRANSFORM and MATCH_RECOGNIZE lists,
 // dotted table names, number literals, ClickHouse aliases and name texts.
 #include <gtest/gtest.h>
 
 #include "sql/parser/expressions/tests/expr_fixture.h"
-#include "sql/parser/tests/token_fixture.h"
-#include "sql/parser/type_builders.h"
+#include "sql/parser/core/tests/token_fixture.h"
+#include "sql/parser/core/type_builders.h"
 
 namespace varilex {
 namespace {
@@ -173,30 +173,6 @@ TEST(DateParts, UnitArgumentOfDateFunctions) {
             R"js({"function":{"name":"DATEDIFF","args":[{"column":{"name":{"name":"day"}}},{"column":{"name":{"name":"a"}}},{"column":{"name":{"name":"b"}}}]}})js");
   EXPECT_EQ(rewritten("postgres", "DATE_TRUNC(month, d)"),
             R"js({"function":{"name":"DATE_TRUNC","args":[{"column":{"name":{"name":"month"}}},{"column":{"name":{"name":"d"}}}]}})js");
-}
-
-TEST(DropProcedure, NameParametersAndOptions) {
-  const Case cases[] = {
-      {"", "PROCEDURE p", R"js({"drop_procedure":{"name":{"name":{"name":"p"}}}})js"},
-      {"", "PROCEDURE p(INT, VARCHAR(10))",
-       R"js({"drop_procedure":{"name":{"name":{"name":"p"}},"parameters":[{"data_type":"int"},{"data_type":"var_char","length":10}]}})js"},
-      {"", "PROCEDURE IF EXISTS s.p CASCADE",
-       R"js({"drop_procedure":{"name":{"name":{"name":"p"},"schema":{"name":"s"}},"if_exists":true,"cascade":true}})js"},
-      {"", "PROCEDURE p RESTRICT", R"js({"drop_procedure":{"name":{"name":{"name":"p"}}}})js"},
-      {"", "PROCEDURE p(INT", "ERR 1:16 [12,15) Expected RParen, got end of input ('') near [p(INT]"},
-      {"clickhouse", "PROCEDURE p(INT", R"js({"drop_procedure":{"name":{"name":{"name":"p"}},"parameters":[{"data_type":"int"}]}})js"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(read_with(c.sql, c.dialect, [](Parser& p) { return parse_drop_procedure(p); }), c.expected) << c.sql;
-  // "()" gives an empty list, no parentheses no list (the compact JSON form
-  // above leaves both out).
-  Parser empty = parser_for("PROCEDURE p()");
-  auto e = parse_drop_procedure(empty);
-  ASSERT_TRUE(e.ok());
-  ASSERT_TRUE(e->as<ast::DropProcedure>().parameters.has_value());
-  EXPECT_TRUE(e->as<ast::DropProcedure>().parameters->empty());
-  Parser none = parser_for("PROCEDURE p");
-  EXPECT_FALSE(parse_drop_procedure(none)->as<ast::DropProcedure>().parameters.has_value());
 }
 
 TEST(JoinHints, Words) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "sql/parser/primary/tests/primary_fixture.h"
-#include "sql/parser/tests/token_fixture.h"
+#include "sql/parser/core/tests/token_fixture.h"
 
 namespace varilex::testing {
 namespace {

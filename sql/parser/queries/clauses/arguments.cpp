@@ -2,7 +2,7 @@
 // including) the closing ")". ClickHouse also takes a whole SELECT or WITH
 // statement as an argument.
 #include "sql/parser/queries/clauses/query_clauses.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex {
 
@@ -44,4 +44,13 @@ ParseResult<std::vector<Expression>> parse_argument_list(Parser& p) {
   return args;
 }
 
+ParseResult<std::vector<Expression>> parse_parenthesized_arguments(Parser& p) {
+  VANTREL_TRY(expect_token(p, T::LParen));
+  std::vector<Expression> args;
+  if (!p.check(T::RParen)) {
+    VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return args;
+}
 }  // namespace varilex

@@ -6,10 +6,10 @@
 #include <cctype>
 
 #include "sql/parser/expressions/expressions.h"
-#include "sql/parser/names.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
-#include "sql/parser/small_readers.h"
+#include "sql/parser/queries/query_readers.h"
 
 namespace varilex {
 

@@ -1,10 +1,10 @@
 // The COLUMNS clause of JSON_TABLE: named columns with a type or FOR
 // ORDINALITY, FORMAT JSON and PATH, and NESTED PATH groups with a COLUMNS
 // clause of their own. Nested groups recurse through the guarded entry.
-#include "sql/parser/data_types.h"
-#include "sql/parser/names.h"
+#include "sql/parser/core/data_types.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
-#include "sql/parser/type_builders.h"
+#include "sql/parser/core/type_builders.h"
 
 namespace varilex {
 
@@ -67,6 +67,10 @@ ParseResult<std::optional<Expression>> parse_json_columns_schema(Parser& p) {
   }
   VANTREL_TRY(expect_token(p, T::RParen));
   return Out{Expression::make(K::JSONSchema, std::move(schema))};
+}
+
+ParseResult<std::optional<Expression>> parse_columns_clause(Parser& p) {
+  return guarded_step(p, [&] { return parse_json_columns_schema(p); });
 }
 
 }  // namespace varilex

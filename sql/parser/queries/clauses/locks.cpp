@@ -1,7 +1,7 @@
 // The trailing FOR clauses of a SELECT: row locks (FOR UPDATE, FOR SHARE,
 // FOR NO KEY UPDATE, FOR KEY SHARE, MySQL LOCK IN SHARE MODE) with their OF
 // tables and wait options, then at most one FOR XML or FOR JSON clause.
-#include "sql/parser/names.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/queries_internal.h"
 

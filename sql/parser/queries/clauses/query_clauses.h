@@ -1,9 +1,7 @@
-// Query clauses and the small query readers: window frame bounds, INTERVAL
-// values, row locks and FOR XML/JSON, the CONNECT BY condition, call argument
-// lists, the depth-guarded fall-back primary, and the little statement
-// pieces (SUMMARIZE, USE, START TRANSACTION, SERDEPROPERTIES, COMPUTE
-// STATISTICS, TRUNCATE ... WITH, untyped column lists, CLUSTER BY columns).
-// The entries that the core calls through hooks.h are defined here too.
+// Query clauses, one reader per clause, and the small query readers: window
+// definitions and frame bounds, INTERVAL values, row locks and FOR XML/JSON,
+// the CONNECT BY condition, call argument lists and the depth-guarded
+// fall-back primary. Entries other folders call are declared in grammar.h.
 #pragma once
 
 #include <optional>
@@ -12,10 +10,50 @@
 #include <vector>
 
 #include "sql/ast/records.h"
-#include "sql/parser/hooks.h"
-#include "sql/parser/parser.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/parser.h"
 
 namespace varilex {
+
+// ---- SELECT clauses -------------------------------------------------------------
+// One reader per clause, shared by SELECT and the FROM-first query. Each
+// gives nothing (nothing consumed) when its clause does not start here.
+
+ParseResult<std::optional<Expression>> parse_prewhere_clause(Parser& p);
+ParseResult<std::optional<ast::Where>> parse_where_clause(Parser& p);
+// START WITH and CONNECT BY, in either order.
+ParseResult<std::optional<ast::Connect>> parse_connect_by_clause(Parser& p);
+ParseResult<std::optional<ast::GroupBy>> parse_group_by_clause(Parser& p);
+// The elements after GROUP BY (cursor after BY).
+ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p);
+ParseResult<std::optional<ast::Having>> parse_having_clause(Parser& p);
+ParseResult<std::optional<ast::Qualify>> parse_qualify_clause(Parser& p);
+ParseResult<std::optional<std::vector<ast::NamedWindow>>> parse_window_clause(Parser& p);
+ParseResult<std::optional<ast::DistributeBy>> parse_distribute_by_clause(Parser& p);
+ParseResult<std::optional<ast::ClusterBy>> parse_cluster_by_clause(Parser& p);
+ParseResult<std::optional<ast::SortBy>> parse_sort_by_clause(Parser& p);
+// The items of CLUSTER BY: keys with ASC/DESC.
+ParseResult<std::vector<ast::Ordered>> parse_cluster_by_list(Parser& p);
+// (ORDER BY is parse_order_by_clause in grammar.h; LIMIT, OFFSET and FETCH
+// are parse_row_limit_clauses and parse_fetch_clause.)
+
+ParseResult<std::optional<Expression>> parse_optional_where(Parser& p);
+
+ParseResult<std::vector<Expression>> parse_parenthesized_arguments(Parser& p);
+
+// ---- Window definitions and CONNECT BY pieces ----------------------------------
+
+// A function call with its arguments read loosely, keeping an OVER window;
+// a niladic name without parentheses; nothing when no call starts here.
+ParseResult<std::optional<Expression>> parse_simple_function_call(Parser& p);
+ParseResult<Expression> parse_window_specification(Parser& p);
+ParseResult<std::vector<ast::NamedWindow>> parse_named_windows(Parser& p);
+// One comparison of a CONNECT BY condition.
+ParseResult<Expression> parse_connect_by_comparison(Parser& p);
+// The AND level of a CONNECT BY condition, regrouped into a balanced tree.
+ParseResult<Expression> parse_connect_by_conjunction(Parser& p);
+// The operand after CONNECT_BY_ROOT when no "(" follows; nothing when none.
+ParseResult<std::optional<Expression>> parse_connect_by_root_operand(Parser& p);
 
 // ---- Window frames ------------------------------------------------------------
 
@@ -78,7 +116,7 @@ struct QueryOperandForm {
 // parse_query_term in the given form, under one depth unit.
 ParseResult<Expression> parse_query_operand(Parser& p, const QueryOperandForm& form);
 
-// ---- Guarded entries and helpers ------------------------------------------------------
+// ---- Fall-back primary and JSON table columns ------------------------------------------------------
 
 // A primary under one depth unit; on any failure the cursor goes back and a
 // Var, placeholder or nothing is taken instead. Never an error.
@@ -86,8 +124,6 @@ std::optional<Expression> parse_primary_guarded(Parser& p);
 // A Var token as a Var node, a Placeholder or Parameter token as a
 // placeholder; nothing (nothing consumed) otherwise.
 std::optional<Expression> take_var_token(Parser& p);
-// The name as written, quotes included, for a quoted identifier token.
-std::string quoted_identifier_text(const Parser& p, const OwnedToken& token);
 // COLUMNS [(] JSON table columns [)] as a JSONSchema, under one depth unit;
 // nothing (nothing consumed) without the word COLUMNS.
 ParseResult<std::optional<Expression>> parse_columns_clause(Parser& p);
@@ -95,37 +131,5 @@ ParseResult<std::optional<Expression>> parse_columns_clause(Parser& p);
 ParseResult<std::optional<Expression>> parse_json_columns_schema(Parser& p);
 // BigQuery: [FULL|LEFT|RIGHT] [OUTER|INNER] UNION/INTERSECT/EXCEPT ahead.
 bool starts_bigquery_set_operation(const Parser& p);
-
-// ---- Statement pieces ------------------------------------------------------------------
-
-// SUMMARIZE [TABLE] what (cursor after SUMMARIZE).
-ParseResult<Expression> parse_summarize(Parser& p);
-// USE [kind] name (cursor on USE).
-ParseResult<Expression> parse_use_statement(Parser& p);
-// START TRANSACTION [modes] (cursor on START).
-ParseResult<Expression> parse_start_transaction(Parser& p);
-// [WITH] SERDEPROPERTIES (...); nothing (cursor unchanged) when absent.
-ParseResult<std::optional<Expression>> parse_serde_properties(Parser& p);
-// [DELTA] STATISTICS [...] (cursor after COMPUTE); nothing (cursor back
-// after COMPUTE) when STATISTICS does not follow.
-ParseResult<std::optional<Expression>> parse_compute_statistics(Parser& p);
-// WITH ( PARTITIONS (...) | hints ) of TRUNCATE; nothing when absent.
-ParseResult<std::optional<Expression>> parse_truncate_with_options(Parser& p);
-// Column names with options and table constraints, without types (cursor
-// after "("; the ")" is the caller's).
-struct UntypedColumns {
-  std::vector<ast::ColumnDef> columns;
-  std::vector<Expression> constraints;
-};
-ParseResult<UntypedColumns> parse_untyped_column_list(Parser& p);
-// CLUSTER BY a, b inside a table body; nothing (cursor unchanged) when the
-// clause is not a plain name list.
-ParseResult<std::optional<Expression>> parse_cluster_by_columns(Parser& p);
-// Index key parts that are plain names become a column list.
-struct IndexKeys {
-  std::vector<ast::IndexKeyPart> parts;
-  std::vector<ast::Identifier> columns;
-};
-IndexKeys simplify_index_key_parts(std::vector<ast::IndexKeyPart> parts);
 
 }  // namespace varilex

@@ -1,10 +1,10 @@
 // Query operands where a set operation or a parenthesised query may stand,
 // optional name lists, and the BigQuery set-operation prefix test.
-#include "sql/parser/names.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/queries_internal.h"
-#include "sql/parser/small_readers.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/queries/query_readers.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex {
 
@@ -57,7 +57,7 @@ ParseResult<Expression> parse_query_operand(Parser& p, const QueryOperandForm& f
     if (p.check(T::From)) return parse_from_first_query(p);
     if (p.check(T::Values)) return parse_values_list(p, form.values_set_operations);
     if (p.check(T::With)) return parse_statement(p);
-    return parse_query_modifiers(p);
+    return parse_select(p);
   });
 }
 

@@ -1,6 +1,6 @@
 // Helpers shared by the table-factor readers.
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/queries/tables/tables_internal.h"
 
@@ -10,17 +10,6 @@ ParseResult<std::optional<ast::Identifier>> read_offset_alias(Parser& p) {
   if (!(p.check(T::Identifier) || p.check(T::Var)) && !p.eat(T::As)) return std::optional<ast::Identifier>{};
   VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
   return std::optional<ast::Identifier>{identifier_from_token(tok, false)};
-}
-
-ParseResult<Expression> guarded_primary(Parser& p) {
-  return guarded_step(p, [&] { return parse_primary(p); });
-}
-
-Expression plain_alias(Expression value, ast::Identifier name) {
-  ast::Alias a;
-  a.this_ = std::move(value);
-  a.alias = std::move(name);
-  return Expression::make(K::Alias, std::move(a));
 }
 
 }  // namespace varilex::queries::tables_detail

@@ -1,14 +1,14 @@
 // Table factor forms with a grammar of their own: parenthesised factors,
 // table functions and UNNEST, LATERAL factors and stage references.
 #include "sql/parser/calls/special/special_calls.h"
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/queries/tables/tables_internal.h"
-#include "sql/parser/small_readers.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/queries/query_readers.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex::queries {
 
@@ -91,9 +91,9 @@ ParseResult<Expression> double_parenthesized(Parser& p) {
   }
   if (alias) {
     if (r.is(K::Subquery))
-      r.as<ast::Subquery>().alias = plain_identifier(std::move(*alias));
+      r.as<ast::Subquery>().alias = bare_identifier(std::move(*alias));
     else
-      r = plain_alias(std::move(r), plain_identifier(std::move(*alias)));
+      r = plain_alias(std::move(r), bare_identifier(std::move(*alias)));
   }
   if (p.is(DialectType::ClickHouse) && p.check(T::Comma)) {
     ast::Tuple tup;
@@ -283,7 +283,7 @@ ParseResult<Expression> parse_table_function(Parser& p, const ast::Identifier& n
   VANTREL_ASSIGN_OR_RETURN(Expression call, parse_function_by_name(p, name.name, upper, name.quoted));
   if (p.check(T::With) && p.check_next(T::Ordinality)) {
     if (!call.is(K::Function))
-      return vantrel::make_err(unsupported_construct(p, "WITH ORDINALITY after " + upper + "(...)"));
+      return vantrel::make_err(unsupported_syntax_error(p, "WITH ORDINALITY after " + upper + "(...)"));
     p.cursor += 2;
     call.as<ast::Function>().name += " WITH ORDINALITY";
   }
@@ -344,7 +344,7 @@ ParseResult<Expression> parse_lateral_factor(Parser& p) {
         VANTREL_ASSIGN_OR_RETURN(std::optional<ast::Identifier> offset_alias, read_offset_alias(p));
         if (offset_alias) {
           if (!call.is(K::Unnest))
-            return vantrel::make_err(unsupported_construct(p, "WITH OFFSET alias on a LATERAL call other than UNNEST"));
+            return vantrel::make_err(unsupported_syntax_error(p, "WITH OFFSET alias on a LATERAL call other than UNNEST"));
           call.as<ast::UnnestFunc>().offset_alias = std::move(offset_alias);
         }
       }

@@ -1,13 +1,13 @@
 // The primary of a table factor: table names with their qualification,
 // string-literal names, template parameters, bare VALUES, and the entry into
 // parenthesised, LATERAL, stage and table-function forms.
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/queries/tables/tables_internal.h"
 #include "sql/parser/primary/primary.h"
-#include "sql/parser/small_readers.h"
+#include "sql/parser/queries/query_readers.h"
 
 namespace varilex::queries {
 
@@ -37,7 +37,7 @@ Expression table_node(ast::TableRef ref, const Parser& p) {
   return Expression::make(K::Table, std::move(ref));
 }
 
-ast::Identifier bare(std::string text) { return plain_identifier(std::move(text)); }
+ast::Identifier bare(std::string text) { return bare_identifier(std::move(text)); }
 
 // The name test of the template and brace parameters.
 bool parameter_name_at(const Parser& p) {
@@ -204,7 +204,7 @@ ParseResult<Expression> parse_table_name(Parser& p) {
   }
   if (p.eat(T::Dot)) {
     VANTREL_ASSIGN_OR_RETURN(NamePart third, read_name_part(p));
-    if (third.dot_taken) return vantrel::make_err(unsupported_construct(p, "a fourth part after a..b"));
+    if (third.dot_taken) return vantrel::make_err(unsupported_syntax_error(p, "a fourth part after a..b"));
     ref.catalog = std::move(first.id);
     ref.schema = bare("");
     ref.name = std::move(third.id);

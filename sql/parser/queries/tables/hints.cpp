@@ -1,7 +1,7 @@
 // Index hints (USE / IGNORE / FORCE INDEX ...) and T-SQL WITH ( ... ) table
 // hints.
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/queries/tables/tables.h"
 
 namespace varilex::queries {
@@ -10,7 +10,7 @@ using namespace tables_detail;
 
 namespace {
 
-Expression upper_word(std::string_view text) { return identifier_node(plain_identifier(ascii_upper(text))); }
+Expression upper_word(std::string_view text) { return identifier_node(bare_identifier(ascii_upper(text))); }
 
 // One item of a WITH hint list: a call form (optionally inside {fn ...}), or
 // a plain word; nothing when neither stands here.
@@ -55,12 +55,12 @@ std::vector<Expression> read_index_names(Parser& p) {
     if (!t) return names;
     if (t->token_type == T::String || t->token_type == T::QuotedIdentifier || t->token_type == T::Identifier ||
         t->token_type == T::Var) {
-      ast::Identifier id = plain_identifier(std::string(token_text(*t)));
+      ast::Identifier id = bare_identifier(std::string(token_text(*t)));
       id.quoted = t->token_type == T::String || t->token_type == T::QuotedIdentifier;
       names.push_back(identifier_node(std::move(id)));
       ++p.cursor;
     } else if (token_can_be_alias(p) || t->token_type == T::PrimaryKey) {
-      names.push_back(identifier_node(plain_identifier(std::string(token_text(*t)))));
+      names.push_back(identifier_node(bare_identifier(std::string(token_text(*t)))));
       ++p.cursor;
     } else {
       p.eat(T::RParen);
@@ -101,7 +101,7 @@ ParseResult<std::optional<std::vector<Expression>>> parse_index_hints(Parser& p)
         VANTREL_ASSIGN_OR_RETURN(OwnedToken target, advance_token(p));
         std::string text = ascii_upper(target.text);
         if ((text == "ORDER" || text == "GROUP") && p.eat(T::By)) text += " BY";
-        h.target = identifier_node(plain_identifier(std::move(text)));
+        h.target = identifier_node(bare_identifier(std::move(text)));
       }
       if (p.eat(T::LParen)) h.expressions = read_index_names(p);
       hints.push_back(Expression::make(K::IndexTableHint, std::move(h)));

@@ -1,6 +1,6 @@
 // LATERAL VIEW [OUTER] generator [table] [AS column, ...] clauses.
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/queries/tables/tables.h"
 
 namespace varilex::queries {

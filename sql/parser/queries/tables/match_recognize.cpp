@@ -1,8 +1,8 @@
 // MATCH_RECOGNIZE ( PARTITION BY ... ORDER BY ... MEASURES ... rows per match
 // AFTER MATCH SKIP ... PATTERN (...) DEFINE ... ) after a table factor.
 #include "sql/parser/expressions/expressions.h"
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/queries/tables/tables.h"
 
 namespace varilex::queries {

@@ -1,11 +1,11 @@
 // PIVOT / PIVOT_WIDER / UNPIVOT as whole statements:
 // PIVOT source ON columns [INTO ...] USING aggregates GROUP BY rows.
-#include "sql/parser/data_types.h"
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/core/data_types.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
-#include "sql/parser/statements.h"
+#include "sql/parser/core/statements.h"
 
 namespace varilex::queries {
 
@@ -15,7 +15,7 @@ namespace {
 
 ParseResult<Expression> alias_after_as(Parser& p, Expression item) {
   VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
-  return plain_alias(std::move(item), plain_identifier(std::move(name)));
+  return plain_alias(std::move(item), bare_identifier(std::move(name)));
 }
 
 ParseResult<std::vector<Expression>> read_on_list(Parser& p) {
@@ -68,7 +68,7 @@ ParseResult<std::optional<Expression>> read_unpivot_into(Parser& p) {
   }
   if (!any) {
     p.cursor = at;
-    return vantrel::make_err(unsupported_construct(p, "INTO without NAME or VALUE"));
+    return vantrel::make_err(unsupported_syntax_error(p, "INTO without NAME or VALUE"));
   }
   return Out{Expression::make(K::UnpivotColumns, std::move(u))};
 }

@@ -1,6 +1,6 @@
 // Sampling clauses: TABLESAMPLE / SAMPLE after a table and at query level,
 // with the BUCKET, ClickHouse, Teradata and DuckDB USING SAMPLE forms.
-#include "sql/parser/hooks.h"
+#include "sql/parser/grammar.h"
 #include "sql/parser/queries/tables/tables.h"
 
 namespace varilex::queries {

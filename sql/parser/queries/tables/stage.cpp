@@ -1,6 +1,6 @@
 // Stage references: @stage[/path] [(FILE_FORMAT => ..., PATTERN => ...)],
 // @~, @%table and the quoted '@stage/path' form.
-#include "sql/parser/hooks.h"
+#include "sql/parser/grammar.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/queries/tables/tables_internal.h"
@@ -137,7 +137,7 @@ ParseResult<Expression> parse_stage_reference(Parser& p) {
         const auto* lit = value.is(K::Literal) ? value.as<ast::Literal>().get_if<ast::Literal::String>() : nullptr;
         if (!lit) {
           p.cursor = value_at;
-          return vantrel::make_err(unsupported_construct(p, "PATTERN of a stage reference that is not a string"));
+          return vantrel::make_err(unsupported_syntax_error(p, "PATTERN of a stage reference that is not a string"));
         }
         s.pattern = lit->value;
       }

@@ -4,13 +4,13 @@
 //
 // A suffix that only a table can hold is refused by name on any other
 // factor, so that nothing is read and then lost.
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/queries/tables/tables_internal.h"
-#include "sql/parser/data_types.h"
+#include "sql/parser/core/data_types.h"
 
 namespace varilex::queries {
 
@@ -24,7 +24,7 @@ ast::TableRef* table_of(Expression& e) { return e.is(K::Table) ? &e.as<ast::Tabl
 ParseResult<ast::TableRef*> table_for(Parser& p, Expression& factor, std::size_t at, std::string_view what) {
   if (auto* t = table_of(factor)) return t;
   p.cursor = at;
-  return vantrel::make_err(unsupported_construct(p, std::string(what)));
+  return vantrel::make_err(unsupported_syntax_error(p, std::string(what)));
 }
 
 bool partition_dialect(const Parser& p) {
@@ -73,7 +73,7 @@ ParseStatus read_hints(Parser& p, Expression& factor, bool late) {
   auto* t = table_of(factor);
   if (!t) {
     if (!late) return vantrel::Unit{};
-    return vantrel::make_err(unsupported_construct(p, with_list ? "table hints" : "index hints"));
+    return vantrel::make_err(unsupported_syntax_error(p, with_list ? "table hints" : "index hints"));
   }
   VANTREL_ASSIGN_OR_RETURN(auto hints, parse_index_hints(p));
   if (hints) t->hints = std::move(*hints);
@@ -91,7 +91,7 @@ ParseStatus read_indexed_by(Parser& p, Expression& factor) {
     index += "." + second;
   }
   VANTREL_ASSIGN_OR_RETURN(ast::TableRef * t, table_for(p, factor, at, "INDEXED BY"));
-  t->hints.push_back(identifier_node(plain_identifier("INDEXED BY " + index)));
+  t->hints.push_back(identifier_node(bare_identifier("INDEXED BY " + index)));
   return vantrel::Unit{};
 }
 
@@ -321,11 +321,11 @@ ParseStatus read_alias(Parser& p, Expression& factor) {
       }
       VANTREL_ASSIGN_OR_RETURN(a.columns, alias_columns(p, true));
     } else if (is_generate_series(p, factor)) {
-      a.columns.push_back(plain_identifier("generate_series"));
+      a.columns.push_back(bare_identifier("generate_series"));
     }
   } else if (implicit_alias_at(p)) {
     const Token& t = p.tokens[p.cursor];
-    a.name = plain_identifier(std::string(token_text(t)));
+    a.name = bare_identifier(std::string(token_text(t)));
     a.name.quoted = t.token_type == T::QuotedIdentifier;
     a.name.span = t.span;
     a.keyword_token = keyword_type(t.token_type);
@@ -333,13 +333,13 @@ ParseStatus read_alias(Parser& p, Expression& factor) {
     if (p.eat(T::LParen)) {
       VANTREL_ASSIGN_OR_RETURN(a.columns, alias_columns(p, false));
     } else if (is_generate_series(p, factor)) {
-      a.columns.push_back(plain_identifier("generate_series"));
+      a.columns.push_back(bare_identifier("generate_series"));
     }
   } else {
     return vantrel::Unit{};
   }
   if (factor.is(K::MatchRecognize) && !a.columns.empty())
-    return vantrel::make_err(unsupported_construct(p, "column list on a MATCH_RECOGNIZE alias"));
+    return vantrel::make_err(unsupported_syntax_error(p, "column list on a MATCH_RECOGNIZE alias"));
   factor = attach_alias(std::move(factor), std::move(a));
   return vantrel::Unit{};
 }
@@ -423,7 +423,7 @@ ParseStatus read_with_offset(Parser& p, Expression& factor) {
     return vantrel::Unit{};
   }
   p.cursor = at;
-  return vantrel::make_err(unsupported_construct(p, "WITH OFFSET on a source that is not UNNEST"));
+  return vantrel::make_err(unsupported_syntax_error(p, "WITH OFFSET on a source that is not UNNEST"));
 }
 
 bool table_has_access_suffixes(const ast::TableRef& t) {
@@ -440,14 +440,14 @@ ParseStatus read_at_index(Parser& p, Expression& factor) {
   if (auto* t = table_of(factor)) {
     if (table_has_access_suffixes(*t)) {
       p.cursor = at;
-      return vantrel::make_err(unsupported_construct(p, "AT index on a table with access options"));
+      return vantrel::make_err(unsupported_syntax_error(p, "AT index on a table with access options"));
     }
     std::string path;
     if (t->catalog) path += t->catalog->name + ".";
     if (t->schema) path += t->schema->name + ".";
     path += t->name.name;
     ast::Column col;
-    col.name = plain_identifier(std::move(path));
+    col.name = bare_identifier(std::move(path));
     if (!t->alias) {
       col.trailing_comments = std::move(t->trailing_comments);
       source = Expression::make(K::Column, std::move(col));
@@ -462,7 +462,7 @@ ParseStatus read_at_index(Parser& p, Expression& factor) {
   } else {
     source = std::move(factor);
   }
-  factor = Expression::make(K::AtIndex, ast::AtIndex{std::move(source), identifier_node(plain_identifier(index))});
+  factor = Expression::make(K::AtIndex, ast::AtIndex{std::move(source), identifier_node(bare_identifier(index))});
   return vantrel::Unit{};
 }
 
@@ -471,7 +471,7 @@ void rewrite_information_schema(Expression& factor) {
   auto* t = table_of(factor);
   if (!t) return;
   if (t->schema && ascii_iequals(t->schema->name, "INFORMATION_SCHEMA")) {
-    ast::Identifier name = plain_identifier(t->schema->name + "." + t->name.name);
+    ast::Identifier name = bare_identifier(t->schema->name + "." + t->name.name);
     name.quoted = true;
     if (t->schema->span && t->name.span) {
       Span s = *t->name.span;
@@ -479,7 +479,7 @@ void rewrite_information_schema(Expression& factor) {
       name.span = s;
     }
     if (!t->alias) {
-      t->alias = plain_identifier(t->name.name);
+      t->alias = bare_identifier(t->name.name);
       t->alias_explicit_as = true;
     }
     t->name = std::move(name);
@@ -503,7 +503,7 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
     // ONLY belongs to the table itself, whatever wraps it later.
     auto* t = table_of(factor);
     if (!t && factor.is(K::Paren)) t = table_of(factor.as<ast::Paren>().this_);  // ONLY (t)
-    if (!t) return vantrel::make_err(unsupported_construct(p, "ONLY before a source that is not a table"));
+    if (!t) return vantrel::make_err(unsupported_syntax_error(p, "ONLY before a source that is not a table"));
     t->only = true;
   }
   // 1. A star after a table name (PostgreSQL's "t *") adds nothing.
@@ -566,7 +566,7 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
     const std::size_t at = p.cursor;
     p.cursor += 2;
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef * t, table_for(p, factor, at, "NOT INDEXED"));
-    t->hints.push_back(identifier_node(plain_identifier("NOT INDEXED")));
+    t->hints.push_back(identifier_node(bare_identifier("NOT INDEXED")));
   } else if (check_identifier_keyword_at(p, 0, "INDEXED")) {
     VANTREL_TRY(read_indexed_by(p, factor));
   }

@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "sql/ast/builders.h"
 #include "sql/ast/records.h"
-#include "sql/parser/parser.h"
+#include "sql/parser/core/parser.h"
 #include "sql/parser/queries/queries_internal.h"
 
 namespace varilex::queries {
@@ -79,9 +80,7 @@ ParseResult<Expression> parse_pivot_statement(Parser& p, bool unpivot);
 namespace tables_detail {
 
 // parse_primary under one depth unit and the stack-growth rule.
-ParseResult<Expression> guarded_primary(Parser& p);
 // Alias node of `value` named `name` with every other field at its default.
-Expression plain_alias(Expression value, ast::Identifier name);
 
 }  // namespace tables_detail
 

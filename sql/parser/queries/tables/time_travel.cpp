@@ -2,8 +2,8 @@
 // FOR SYSTEM_TIME forms, FOR VERSION / TIMESTAMP AS OF and Dremio AT.
 #include <algorithm>
 
-#include "sql/parser/hooks.h"
-#include "sql/parser/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
@@ -78,7 +78,7 @@ constexpr std::initializer_list<TokenType> kSecondStop = {
 
 ast::Version version_of(std::string kind_word, Expression value) {
   ast::Version v;
-  v.this_ = identifier_node(plain_identifier(std::move(kind_word)));
+  v.this_ = identifier_node(bare_identifier(std::move(kind_word)));
   v.kind = "AS OF";
   v.expression = std::move(value);
   return v;
@@ -100,7 +100,7 @@ ParseResult<std::optional<Expression>> parse_historical_data(Parser& p) {
   const std::size_t start = p.cursor;
   if (!point_word_at(p)) return Out{};
   ast::HistoricalData h;
-  h.this_ = identifier_node(plain_identifier(ascii_upper(token_text(p.tokens[p.cursor]))));
+  h.this_ = identifier_node(bare_identifier(ascii_upper(token_text(p.tokens[p.cursor]))));
   ++p.cursor;
   if (!p.eat(T::LParen) || !point_kind_at(p)) {
     p.cursor = start;
@@ -201,7 +201,7 @@ ParseResult<std::string> read_for_system_time(Parser& p) {
 ParseResult<std::string> read_late_for_system_time(Parser& p) {
   consume_for_system_time(p);
   if (!(p.check(T::As) && check_keyword_at(p, 1, "OF")))
-    return vantrel::make_err(unsupported_construct(p, "FOR SYSTEM_TIME after an alias without AS OF"));
+    return vantrel::make_err(unsupported_syntax_error(p, "FOR SYSTEM_TIME after an alias without AS OF"));
   p.cursor += 2;
   auto a = copy_until(p, kSecondStop);
   return "FOR SYSTEM_TIME AS OF " + format_token_context(p.tokens, a.first, a.second);
@@ -217,7 +217,7 @@ ParseResult<ast::Version> read_for_version(Parser& p) {
   ++p.cursor;
   // An incomplete form would otherwise be read and lost.
   if (!(p.check(T::As) && check_keyword_at(p, 1, "OF")))
-    return vantrel::make_err(unsupported_construct(p, "FOR " + kind + " without AS OF"));
+    return vantrel::make_err(unsupported_syntax_error(p, "FOR " + kind + " without AS OF"));
   p.cursor += 2;
   VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> value, parse_bitwise(p));
   if (!value) return vantrel::make_err(make_parse_error(p, "Expected expression after AS OF"));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sql/parser/queries/tests/query_fixture.h"
+#include "tools/dev/corpus_location.h"
 
 namespace varilex::testing {
 namespace {
@@ -19,10 +20,8 @@ struct CorpusStatement {
   std::string dialect;
 };
 
-std::vector<CorpusStatement> corpus_statements() {
+std::vector<CorpusStatement> corpus_statements(const fs::path& root) {
   std::vector<CorpusStatement> out;
-  const fs::path root = VARILEX_QUERY_CORPUS_DIR;
-  if (!fs::exists(root)) return out;
   for (const auto& dir : fs::directory_iterator(root)) {
     if (!dir.is_directory()) continue;
     const std::string family = dir.path().filename().string();
@@ -47,8 +46,11 @@ std::vector<CorpusStatement> corpus_statements() {
 }
 
 TEST(QueryCorpus, EveryStatementParses) {
-  const auto statements = corpus_statements();
-  if (statements.empty()) GTEST_SKIP() << "corpus not present";
+  const fs::path root = vantrel_corpus::corpus_dir();
+  const std::string missing = vantrel_corpus::corpus_missing(root);
+  ASSERT_TRUE(missing.empty()) << missing;
+  const auto statements = corpus_statements(root);
+  ASSERT_FALSE(statements.empty()) << "no .sql file in the folders of the corpus at " << root;
   std::size_t parsed = 0;
   for (const auto& s : statements) {
     auto r = parse_sql_for_dialect_type(s.sql, dialect_named(s.dialect), std::nullopt);

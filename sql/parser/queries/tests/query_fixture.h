@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "sql/parser/tests/sql_fixture.h"
+#include "sql/parser/core/tests/sql_fixture.h"
 
 namespace varilex::testing {
 

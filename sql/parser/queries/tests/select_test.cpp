@@ -27,9 +27,9 @@ TEST(QueryShapes, SelectHeadAndClauses) {
     {"SELECT a INTO TEMP t FROM s", "",
      R"J({"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"from":{"expressions":[{"table":{"name":{"name":"s"}}}]},"into":{"this":{"table":{"name":{"name":"t"}}},"temporary":true}}})J"},
     {"SELECT a, b INTO x, y FROM s", "",
-     R"J({"select":{"expressions":[{"column":{"name":{"name":"a"}}},{"column":{"name":{"name":"b"}}}],"from":{"expressions":[{"table":{"name":{"name":"s"}}}]},"into":{"this":{},"expressions":[{"table":{"name":{"name":"x"}}},{"column":{"name":{"name":"y"}}}]}}})J"},
+     R"J({"select":{"expressions":[{"column":{"name":{"name":"a"}}},{"column":{"name":{"name":"b"}}}],"from":{"expressions":[{"table":{"name":{"name":"s"}}}]},"into":{"this":{"null":null},"expressions":[{"table":{"name":{"name":"x"}}},{"column":{"name":{"name":"y"}}}]}}})J"},
     {"SELECT a BULK COLLECT INTO u, w FROM t", "oracle",
-     R"J({"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]},"into":{"this":{},"bulk_collect":true,"expressions":[{"column":{"name":{"name":"u"}}},{"column":{"name":{"name":"w"}}}]}}})J"},
+     R"J({"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]},"into":{"this":{"null":null},"bulk_collect":true,"expressions":[{"column":{"name":{"name":"u"}}},{"column":{"name":{"name":"w"}}}]}}})J"},
     {"SELECT a FROM t START WITH a = 1 CONNECT BY NOCYCLE PRIOR b = c", "oracle",
      R"J({"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]},"connect":{"start":{"eq":{"left":{"column":{"name":{"name":"a"}}},"right":{"literal":{"literal_type":"number","value":"1"}}}},"connect":{"eq":{"left":{"prior":{"this":{"column":{"name":{"name":"b"}}}}},"right":{"column":{"name":{"name":"c"}}}}},"nocycle":true}}})J"},
     {"SELECT a FROM t START WITH a = 1 ORDER BY a", "oracle",
@@ -77,6 +77,39 @@ TEST(QueryShapes, SelectHeadAndClauses) {
      R"J({"select":{"expressions":[{"alias":{"this":{"literal":{"literal_type":"number","value":"1"}},"alias":{"name":"x"},"alias_explicit_as":true}}]}})J"},
   };
   for (const auto& c : cases) EXPECT_EQ(shape(c.sql, c.dialect), c.expected) << c.sql;
+}
+
+// A FROM-first query reads its clauses with the readers of SELECT: the same
+// clause text gives the same tree either way (grouping forms, comments on
+// the clause keywords, ordering and row-limit forms included).
+TEST(QueryShapes, FromFirstClausesReadAsInSelect) {
+  struct Case {
+    const char* clauses;
+    const char* dialect;
+  };
+  const Case cases[] = {
+      {"WHERE a > 1", "duckdb"},
+      {"PREWHERE a = 1 WHERE b = 2", "clickhouse"},
+      {"GROUP BY ALL", "duckdb"},
+      {"GROUP BY GROUPING SETS ((a), ())", "duckdb"},
+      {"GROUP BY ROLLUP (a, b), c", "duckdb"},
+      {"GROUP BY a WITH ROLLUP", "mysql"},
+      {"GROUP BY a\n/* keep */ HAVING count(*) > 1", "duckdb"},
+      {"ORDER BY a DESC NULLS LAST, b", "duckdb"},
+      {"LIMIT 10 PERCENT", "duckdb"},
+      {"LIMIT 5, 10", "mysql"},
+      {"LIMIT 10 OFFSET 5 ROWS", "duckdb"},
+  };
+  for (const auto& c : cases) {
+    const std::string clauses = c.clauses;
+    const std::string select_form = shape("SELECT a FROM t " + clauses, c.dialect);
+    const std::string from_first = shape("FROM t SELECT a " + clauses, c.dialect);
+    EXPECT_EQ(select_form.rfind("ERR", 0), std::string::npos) << clauses << ": " << select_form;
+    EXPECT_EQ(from_first, select_form) << clauses;
+  }
+  // The comments before HAVING stay on the clause.
+  EXPECT_NE(shape("FROM t SELECT a GROUP BY a\n/* keep */ HAVING count(*) > 1", "duckdb").find(R"("comments":["/* keep */"])"),
+            std::string::npos);
 }
 
 // Star items keep their EXCEPT/REPLACE lists; ClickHouse keyword columns.

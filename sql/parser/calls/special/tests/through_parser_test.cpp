@@ -12,7 +12,9 @@ bool frame_routes_special_calls() {
 }
 
 TEST(SpecialCalls, SameNodeThroughTheParser) {
-  if (!frame_routes_special_calls()) GTEST_SKIP() << "the call dispatch does not route to the special calls yet";
+  // One clear failure when the routing is missing, before a mismatch per row.
+  ASSERT_TRUE(frame_routes_special_calls())
+      << "RANDOM() read by parse_expression is not a Random node: the call dispatch does not reach the special calls";
   const std::pair<std::string_view, std::string_view> kCalls[] = {
       {"EXTRACT(YEAR FROM d)", ""},
       {"extract(s, '[0-9]+')", "clickhouse"},

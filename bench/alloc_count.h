@@ -1,0 +1,13 @@
+// Counts of what the global operator new asks of mimalloc, for the
+// benchmarks that report allocations (link bench/alloc_count.cpp with
+// vantrel_alloc). The counters are plain: single-threaded use only.
+#pragma once
+
+#include <cstdint>
+
+namespace bench_alloc {
+
+extern std::uint64_t g_alloc_bytes;  // bytes requested
+extern std::uint64_t g_alloc_calls;  // allocations
+
+}  // namespace bench_alloc

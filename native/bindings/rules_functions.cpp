@@ -1,0 +1,25 @@
+#include "native/bindings/rules_functions.h"
+
+#include "native/bindings/call.h"
+#include "native/services/rules/rules_config.h"
+
+namespace vantrel::py {
+
+namespace {
+
+const FunctionDescription kLoadConfigJson{"load_config_json", {"project_dir"}};
+
+// A light call: the configuration file is read with the lock held.
+Outcome load_config_json_wrapper(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return text_call(
+      kLoadConfigJson, args, nargs, kwnames,
+      [](const std::string_view* t) { return rules::load_config_json_impl(t[0]); }, /*release_lock=*/false);
+}
+
+}  // namespace
+
+PyObject* load_config_json_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+  return fastcall_entry<load_config_json_wrapper>(self, args, nargs, kwnames);
+}
+
+}  // namespace vantrel::py

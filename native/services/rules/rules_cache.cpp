@@ -1,0 +1,119 @@
+#include "native/services/rules/rules_cache.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "native/services/rules/files.h"
+#include "native/services/rules/rule_codes.h"
+#include "policy/cache_entries.h"
+#include "sql/support/json/record.h"
+#include "sql/support/os_error.h"
+
+namespace vantrel::rules {
+
+const json::RecordDesc& CacheEnvelope::json_record() {
+  static const json::RecordDesc d("CacheEnvelope", {
+                                                       json::field<&CacheEnvelope::schema>("schema", json::required),
+                                                       json::field<&CacheEnvelope::identity>("identity", json::required),
+                                                       json::field<&CacheEnvelope::value>("value", json::required),
+                                                   });
+  return d;
+}
+
+// Buckets and their entries read past keys they do not know.
+const json::RecordDesc& RuleCacheEntry::json_record() {
+  static const json::RecordDesc d("RuleCacheEntry",
+                                  {
+                                      json::field<&RuleCacheEntry::identity>("identity", json::required),
+                                      json::field<&RuleCacheEntry::faults>("faults", json::required),
+                                  },
+                                  json::UnknownKeys::Skip);
+  return d;
+}
+
+const json::RecordDesc& RuleCacheBucket::json_record() {
+  static const json::RecordDesc d("RuleCacheBucket",
+                                  {
+                                      json::field<&RuleCacheBucket::fingerprint>("fingerprint", json::required),
+                                      json::field<&RuleCacheBucket::entries>("entries", json::required),
+                                  },
+                                  json::UnknownKeys::Skip);
+  return d;
+}
+
+Result<RuleCacheBucket, std::string> read_rule_cache_bucket(const std::string& path,
+                                                            std::string_view expected_fingerprint) {
+  RuleCacheBucket empty;
+  empty.fingerprint = std::string(expected_fingerprint);
+  auto text = read_whole_file(path);
+  if (!text.ok()) {
+    if (text.error() == ENOENT) return empty;
+    return make_err("could not read bulk rules cache: " + os_error_text(text.error()));
+  }
+  // A damaged file, or one written for other rules, is simply rewritten.
+  auto bucket = json::read_record<RuleCacheBucket>(*text);
+  if (!bucket.ok() || bucket->fingerprint != expected_fingerprint) return empty;
+  return std::move(*bucket);
+}
+
+Result<Unit, std::string> write_rule_cache_bucket(const std::string& path, std::string_view fingerprint,
+                                                  const RuleCacheEntries& entries) {
+  std::string text;
+  text.reserve(128);
+  json::Writer w(text);
+  w.begin_object().key("fingerprint").string(fingerprint).key("entries");
+  json::write_into(w, entries);
+  w.end_object();
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  if (ec) return make_err("could not create bulk rules cache: " + os_error_text(ec.value()));
+  // Each write has a temporary file of its own (created exclusively), renamed
+  // over the bucket: writers side by side never share one.
+  auto written = policy::write_cache_file(path, text);
+  if (written.ok()) return Unit{};
+  // The failure names the bucket itself only when the rename failed.
+  std::string message = written.error().to_string();
+  const auto* cache = written.error().get_if<policy::policy_errors::Cache>();
+  bool published = cache != nullptr && cache->message.starts_with(path + ": ");
+  return make_err((published ? "could not publish bulk rules cache: " : "could not write bulk rules cache: ") +
+                  (cache != nullptr ? cache->message : message));
+}
+
+std::string native_rule_cache_bucket_path(std::string_view cache_dir) {
+  return std::string(cache_dir) + "/bulk/native.json";
+}
+
+Result<std::string, std::string> custom_rule_cache_bucket_path(std::string_view cache_dir, std::string_view code) {
+  // The code names a file: anything but a rule code ("../x", "a/b") could
+  // lead out of the cache folder.
+  if (!parse_rule_code(code)) return make_err("invalid custom rule code for the rules cache: " + std::string(code));
+  return std::string(cache_dir) + "/bulk/custom-" + std::string(code) + ".json";
+}
+
+Result<RuleCacheBucket, std::string> read_custom_rule_cache_bucket(std::string_view cache_dir, std::string_view code,
+                                                                   std::string_view expected_fingerprint) {
+  auto path = custom_rule_cache_bucket_path(cache_dir, code);
+  if (!path.ok()) return make_err("could not read bulk rules cache: " + path.error());
+  return read_rule_cache_bucket(*path, expected_fingerprint);
+}
+
+Result<Unit, std::string> write_custom_rule_cache_bucket(std::string_view cache_dir, std::string_view code,
+                                                         std::string_view fingerprint,
+                                                         const RuleCacheEntries& entries) {
+  auto path = custom_rule_cache_bucket_path(cache_dir, code);
+  if (!path.ok()) return make_err("could not write bulk rules cache: " + path.error());
+  return write_rule_cache_bucket(*path, fingerprint, entries);
+}
+
+json::Value serialize_cache_envelope(const CacheEnvelope& envelope) { return json::to_value(envelope); }
+
+std::optional<std::vector<Fault>> cached_findings_from_text(std::string_view text,
+                                                            std::string_view expected_identity) {
+  auto envelope = json::read_record<CacheEnvelope>(text);
+  if (!envelope.ok() || envelope->schema != kCacheEnvelopeSchema || envelope->identity != expected_identity)
+    return std::nullopt;
+  return std::move(envelope->value);
+}
+
+}  // namespace vantrel::rules

@@ -1,0 +1,82 @@
+// The records of the rules cache on disk and its bucket files.
+//
+// A bucket file (`bulk/native.json`, `bulk/custom-{code}.json`) holds a
+// `RuleCacheBucket`: a fingerprint for the whole file and, per model path, the
+// model's identity and findings. An entry file holds one `CacheEnvelope`.
+// Files are never written in place: each write goes to a temporary file of
+// its own in the same folder (created exclusively), which is then renamed
+// over the target, so concurrent writers never share a file and a reader
+// sees either the old or the new text.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "native/services/rules/fault.h"
+#include "sql/support/json/reader.h"
+#include "sql/support/json/value.h"
+#include "sql/support/result.h"
+
+namespace vantrel::rules {
+
+// The only envelope format that counts as current.
+inline constexpr std::uint32_t kCacheEnvelopeSchema = 1;
+
+struct CacheEnvelope {
+  std::uint32_t schema = kCacheEnvelopeSchema;
+  std::string identity;
+  std::vector<Fault> value;
+  static const json::RecordDesc& json_record();
+};
+
+struct RuleCacheEntry {
+  std::string identity;
+  std::vector<Fault> faults;
+  bool operator==(const RuleCacheEntry&) const = default;
+  static const json::RecordDesc& json_record();
+};
+
+using RuleCacheEntries = std::map<std::string, RuleCacheEntry, std::less<>>;
+
+struct RuleCacheBucket {
+  std::string fingerprint;
+  RuleCacheEntries entries;  // by model path, ascending
+  bool operator==(const RuleCacheBucket&) const = default;
+  static const json::RecordDesc& json_record();
+};
+
+// The bucket at `path`: an empty bucket with the expected fingerprint when
+// the file is missing, does not read as a bucket, or was written for another
+// fingerprint; "could not read bulk rules cache: {}" when it cannot be read.
+Result<RuleCacheBucket, std::string> read_rule_cache_bucket(const std::string& path,
+                                                            std::string_view expected_fingerprint);
+
+// Writes the bucket (compact, `fingerprint` then `entries`) through a
+// temporary file of its own, creating the folder when needed.
+Result<Unit, std::string> write_rule_cache_bucket(const std::string& path, std::string_view fingerprint,
+                                                  const RuleCacheEntries& entries);
+
+// `{cache_dir}/bulk/native.json`.
+std::string native_rule_cache_bucket_path(std::string_view cache_dir);
+// `{cache_dir}/bulk/custom-{code}.json`; only a rule code may name the file,
+// so that no code can reach outside the cache folder.
+Result<std::string, std::string> custom_rule_cache_bucket_path(std::string_view cache_dir, std::string_view code);
+
+Result<RuleCacheBucket, std::string> read_custom_rule_cache_bucket(std::string_view cache_dir, std::string_view code,
+                                                                   std::string_view expected_fingerprint);
+Result<Unit, std::string> write_custom_rule_cache_bucket(std::string_view cache_dir, std::string_view code,
+                                                         std::string_view fingerprint,
+                                                         const RuleCacheEntries& entries);
+
+// The envelope as a value tree (keys `schema`, `identity`, `value`).
+json::Value serialize_cache_envelope(const CacheEnvelope& envelope);
+// The findings of an entry file's text when it holds a current envelope for
+// `expected_identity`; none (a miss) for anything else.
+std::optional<std::vector<Fault>> cached_findings_from_text(std::string_view text,
+                                                            std::string_view expected_identity);
+
+}  // namespace vantrel::rules

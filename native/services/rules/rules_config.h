@@ -1,0 +1,135 @@
+// A project's rules configuration (the `rules` table of vantrel_project.toml,
+// and the `config` member of the rules requests): its record with sections
+// and entries, its JSON and TOML readings, its writer and its validation.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/support/json/reader.h"
+#include "sql/support/json/value.h"
+#include "sql/support/result.h"
+
+namespace vantrel::rules {
+
+// Maps of the configuration: sorted by key bytes, a repeated key keeps the
+// later value.
+using ThresholdMap = std::map<std::string, std::uint32_t, std::less<>>;
+using RuleOptionMap = std::map<std::string, json::ValueMap, std::less<>>;
+using TextMap = std::map<std::string, std::string, std::less<>>;
+
+// One rule exempted at one path.
+struct RuleException {
+  std::string rule;
+  std::string path;
+  std::string reason;
+  bool operator==(const RuleException&) const = default;
+  static const json::RecordDesc& json_record();
+};
+
+// A consumer-to-dependency edge that the graph rules accept.
+struct GraphEdgeException {
+  std::string consumer;
+  std::string dependency;
+  std::string reason;
+  bool operator==(const GraphEdgeException&) const = default;
+  static const json::RecordDesc& json_record();
+};
+
+// Rules ignored under some paths or selectors.
+struct RuleIgnore {
+  std::vector<std::string> rules;
+  std::vector<std::string> paths;
+  std::string reason;
+  std::vector<std::string> selectors;
+  bool operator==(const RuleIgnore&) const = default;
+  static const json::RecordDesc& json_record();
+};
+
+// Paths where a star select list is allowed.
+struct SelectStarAllow {
+  std::vector<std::string> paths;
+  std::string reason;
+  bool operator==(const SelectStarAllow&) const = default;
+  static const json::RecordDesc& json_record();
+};
+
+// Threshold values for the models under some path globs.
+struct ThresholdOverride {
+  std::vector<std::string> paths;
+  ThresholdMap thresholds;
+  std::string reason;
+  bool operator==(const ThresholdOverride&) const = default;
+  static const json::RecordDesc& json_record();
+};
+
+struct SqlTestRulesConfig {
+  std::string pipeline_directory = "pipelines";  // relative to tests/unit
+  bool operator==(const SqlTestRulesConfig&) const = default;
+  static const json::RecordDesc& json_record();
+};
+
+struct LayoutConfig {
+  std::vector<std::string> levels{"staging", "intermediate/clean", "intermediate/enriched", "mart"};
+  std::vector<std::string> domain_roots;
+  bool operator==(const LayoutConfig&) const = default;
+  static const json::RecordDesc& json_record();
+};
+
+struct CacheConfig {
+  // A given cache section without `enabled` turns the cache off; only a
+  // configuration without the section keeps it on (RulesConfig below).
+  bool enabled = false;
+  bool operator==(const CacheConfig&) const = default;
+  static const json::RecordDesc& json_record();
+};
+
+struct RulesConfig {
+  std::vector<std::string> select;
+  std::vector<std::string> ignore;
+  ThresholdMap thresholds;
+  std::vector<ThresholdOverride> threshold_overrides;
+  RuleOptionMap rule_options;
+  std::vector<RuleException> rule_exceptions;
+  std::vector<GraphEdgeException> graph_edge_exceptions;
+  std::vector<RuleIgnore> rule_ignores;
+  std::vector<SelectStarAllow> select_star_allow;
+  std::vector<std::string> domains;
+  std::vector<std::string> approved_source_tokens;
+  TextMap retired_source_tokens;
+  SqlTestRulesConfig sql_tests;
+  LayoutConfig layout;
+  CacheConfig cache{true};
+
+  bool operator==(const RulesConfig&) const = default;
+  static const json::RecordDesc& json_record();
+};
+
+RulesConfig default_rules_config();
+LayoutConfig default_layout_config();
+
+// Appends the configuration as compact JSON, all fifteen keys.
+void serialize_rules_config(const RulesConfig& config, std::string& out);
+
+// The content checks of a configuration that was read; the message of the
+// first rule broken.
+Result<Unit, std::string> validate_rules_config(const RulesConfig& config);
+
+// The `rules` value of a configuration document (already turned into a
+// value, tables with their keys in ascending order) read into a record; the
+// failure is the message, a line break, and "in `{key.path}`" with a line
+// break when the failure lies below a key.
+Result<RulesConfig, std::string> deserialize_rules_config_from_toml(const json::Value& rules);
+
+// The raw check of the `rules` value before it is read: a table, known keys,
+// and the keys every entry of the entry lists must carry.
+Result<Unit, std::string> check_rules_table_keys(const json::Value& rules);
+
+// Reads, checks and validates `{project_dir}/vantrel_project.toml` and
+// returns the configuration as compact JSON.
+Result<std::string, std::string> load_config_json_impl(std::string_view project_dir);
+
+}  // namespace vantrel::rules

@@ -1,0 +1,53 @@
+// The custom host runner: starts the program that evaluates custom rules,
+// hands it one request on standard input, captures standard output and
+// standard error under byte limits, and returns only once the host and
+// every process it started have been killed or have ended, and been reaped.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "policy/policy_error.h"
+#include "sql/support/result.h"
+
+namespace vantrel::policy {
+
+struct HostDuration {
+  std::uint64_t seconds = 0;
+  std::uint32_t nanoseconds = 0;
+};
+
+struct CustomHostInvocation {
+  // A name without "/" is looked up on PATH; one with "/" is a path.
+  std::string_view program;
+  std::span<const std::string> arguments;
+  // Written to the host's standard input, followed by one line feed.
+  std::string_view request;
+  std::uint64_t stdout_limit = 0;
+  std::uint64_t stderr_limit = 0;
+  HostDuration timeout;
+};
+
+struct CustomHostOutput {
+  std::string stdout_bytes;
+  std::string stderr_bytes;
+  // The raw wait status; 0 is exit code 0. A failing exit is no error here.
+  int status = 0;
+};
+
+// Runs the host once. Blocks until the outcome is known and the host's
+// process group is gone.
+Result<CustomHostOutput, PolicyError> run_custom_host(const CustomHostInvocation& invocation);
+
+// Reads a pipe to its end, refusing more than `limit` bytes in total.
+Result<std::string, PolicyError> read_capped_stream(int fd, CaptureStream stream, std::uint64_t limit);
+
+// HostLaunch with the operating system's text of `err`.
+PolicyError host_io_error(int err);
+
+// The time-out in whole milliseconds, saturated.
+std::uint64_t timeout_millis(HostDuration timeout);
+
+}  // namespace vantrel::policy

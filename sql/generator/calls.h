@@ -1,0 +1,68 @@
+// The shared call and operator forms that many dispatch arms use, each given
+// the name or operator text the arm chooses (see writers/*.toml).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/generator/generator.h"
+
+namespace varilex {
+
+namespace ast {
+struct UnaryFunc;
+struct AggFunc;
+struct BinaryOp;
+struct Ordered;
+}  // namespace ast
+
+// The stored spelling when present, else `fallback`.
+inline std::string_view stored_or(const std::optional<std::string>& stored, std::string_view fallback) {
+  return stored.has_value() ? std::string_view(*stored) : fallback;
+}
+
+// NAME(argument), the name in keyword case.
+GenStatus generate_single_argument_call(Generator& g, std::string_view name, const Expression& argument);
+// NAME(this) under the record's original name when it has one.
+GenStatus generate_unary_func(Generator& g, std::string_view name, const ast::UnaryFunc& f);
+// NAME(first, second), the name in keyword case.
+GenStatus generate_named_function_call(Generator& g, std::string_view name, const Expression& first,
+                                       const Expression& second);
+// NAME(items...), the name in function-name case.
+GenStatus generate_variadic_function_call(Generator& g, std::string_view name, std::span<const Expression> items);
+// An aggregate call with its modifiers in their fixed order.
+GenStatus generate_aggregate_function(Generator& g, std::string_view name, const ast::AggFunc& f);
+// Inside an aggregate call: " ORDER BY items", then " LIMIT n" (a pair as
+// "n, m").
+GenStatus generate_aggregate_order_and_limit(Generator& g, std::span<const ast::Ordered> order_by,
+                                             const std::optional<Expression>& limit);
+
+// Operator codes: the precedence of the arithmetic and logical operators.
+inline constexpr std::uint8_t kOpOr = 0, kOpXor = 1, kOpAnd = 2, kOpAdd = 3, kOpSub = 4, kOpMul = 5, kOpDiv = 6,
+                              kOpMod = 7, kOpNone = 255;
+
+// left TEXT right with the parentheses the precedence needs and the
+// record's comments; left-deep arithmetic chains are written by a loop.
+GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, std::string_view text,
+                                    std::uint8_t code);
+// The operands of a comment-free AND (or OR) chain in source order, or
+// nothing when the chain cannot be flattened; no recursion.
+std::optional<std::vector<const Expression*>> flatten_logical_chain(const ast::BinaryOp& op, bool is_or);
+// One operand of a flat AND (or OR) chain, in parentheses where the chain
+// would otherwise change its grouping.
+GenStatus generate_logical_chain_operand(Generator& g, bool is_or, const Expression& operand);
+// An And or Or node: a flat chain when possible.
+GenStatus generate_logical_chain(Generator& g, const ast::BinaryOp& op, bool is_or);
+// NOT, "-" or "~" before the operand.
+GenStatus generate_prefix_operator(Generator& g, const Expression& operand, std::string_view text);
+
+// One sort key with its direction and NULL ordering (emulated for the T-SQL
+// family where the target cannot write it).
+GenStatus generate_ordered(Generator& g, const ast::Ordered& item);
+GenStatus generate_ordered_items(Generator& g, std::span<const ast::Ordered> items);
+
+}  // namespace varilex

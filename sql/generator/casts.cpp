@@ -1,0 +1,265 @@
+// CAST, TRY_CAST and CONVERT per target dialect.
+#include <string>
+
+#include "sql/ast/records.h"
+#include "sql/generator/data_types.h"
+#include "sql/generator/output.h"
+#include "sql/generator/strings.h"
+
+namespace varilex {
+
+namespace {
+
+using D = DialectType;
+using T = ast::DataType::Tag;
+
+// Oracle formats: a bare HH (not HH12 or HH24) means the 12-hour clock.
+std::string twelve_hour_format(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 4);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == 'H' && i + 1 < text.size() && text[i + 1] == 'H') {
+      const bool numbered = i + 2 < text.size() && (text[i + 2] == '1' || text[i + 2] == '2');
+      out += numbered ? "HH" : "HH12";
+      ++i;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+GenStatus write_row_literal(Generator& g, const ast::Struct& s) {
+  write_keyword(g, "ROW");
+  g.write('(');
+  for (std::size_t i = 0; i < s.fields.size(); ++i) {
+    if (i) g.write(", ");
+    const Expression& value = s.fields[i].second;
+    if (value.is(ExpressionKind::Struct)) {
+      VANTREL_TRY(write_row_literal(g, value.as<ast::Struct>()));
+    } else {
+      VANTREL_TRY(generate_subexpression(g, value));
+    }
+  }
+  g.write(')');
+  return gen_ok();
+}
+
+bool unnamed_struct_literal(const Expression& e) {
+  if (!e.is(ExpressionKind::Struct)) return false;
+  for (const auto& field : e.as<ast::Struct>().fields)
+    if (field.first.has_value()) return false;
+  return true;
+}
+
+// The type inside CAST(... AS type), with the few spellings only a cast uses.
+GenStatus write_cast_type(Generator& g, const ast::DataType& to) {
+  const D d = g.dialect();
+  if (d == D::MySQL || d == D::TiDB) {
+    if (const auto* v = to.get_if<ast::DataType::VarChar>()) {
+      write_keyword(g, "CHAR");
+      if (v->length.has_value()) g.write("(" + std::to_string(*v->length) + ")");
+      return gen_ok();
+    }
+    if (to.tag() == T::Text) {
+      write_keyword(g, "CHAR");
+      return gen_ok();
+    }
+    if (const auto* ts = to.get_if<ast::DataType::Timestamp>(); ts && !ts->timezone) {
+      write_keyword(g, "DATETIME");
+      if (ts->precision.has_value()) g.write("(" + std::to_string(*ts->precision) + ")");
+      return gen_ok();
+    }
+    if (const auto* c = to.get_if<ast::DataType::Custom>()) {
+      for (auto name : {"tinytext", "longtext", "tinyblob", "longblob", "mediumtext", "mediumblob"}) {
+        if (vantrel::ascii::iequals(c->name, name)) {
+          write_keyword(g, "CHAR");
+          return gen_ok();
+        }
+      }
+    }
+  }
+  if (d == D::Snowflake) {
+    if (const auto* s = to.get_if<ast::DataType::String>()) {
+      write_keyword(g, "VARCHAR");
+      if (s->length.has_value()) g.write("(" + std::to_string(*s->length) + ")");
+      return gen_ok();
+    }
+  }
+  if (d == D::Oracle) {
+    if (const auto* o = to.get_if<ast::DataType::Oracle>()) {
+      if (o->oracle_type.tag() == ast::OracleDataType::Tag::BinaryFloat) {
+        write_keyword(g, "FLOAT");
+        return gen_ok();
+      }
+      if (o->oracle_type.tag() == ast::OracleDataType::Tag::BinaryDouble) {
+        write_keyword(g, "DOUBLE PRECISION");
+        return gen_ok();
+      }
+    }
+  }
+  return generate_data_type(g, to);
+}
+
+// Which Oracle conversion function a formatted cast becomes, if any.
+const char* oracle_format_function(const ast::DataType& to) {
+  if (to.tag() == T::Date) return "TO_DATE";
+  if (to.tag() == T::Timestamp) return "TO_TIMESTAMP";
+  if (const auto* o = to.get_if<ast::DataType::Oracle>()) {
+    if (o->oracle_type.tag() == ast::OracleDataType::Tag::Date) return "TO_DATE";
+    if (o->oracle_type.tag() == ast::OracleDataType::Tag::Timestamp) return "TO_TIMESTAMP";
+  }
+  return nullptr;
+}
+
+GenStatus write_cast_form(Generator& g, const ast::Cast& cast) {
+  write_keyword(g, "CAST");
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, cast.this_));
+  write_keyword(g, " AS ");
+  VANTREL_TRY(write_cast_type(g, cast.to));
+  if (cast.default_.has_value()) {
+    write_keyword(g, " DEFAULT ");
+    VANTREL_TRY(generate_subexpression(g, *cast.default_));
+    write_keyword(g, " ON CONVERSION ERROR");
+  }
+  if (cast.format.has_value()) {
+    if (g.targets(D::Oracle)) {
+      g.write(", ");
+    } else {
+      write_keyword(g, " FORMAT ");
+    }
+    VANTREL_TRY(generate_subexpression(g, *cast.format));
+  }
+  g.write(')');
+  write_trailing_comments(g, cast.trailing_comments);
+  return gen_ok();
+}
+
+}  // namespace
+
+GenStatus generate_cast(Generator& g, const ast::Cast& cast) {
+  switch (g.dialect()) {
+    case D::BigQuery:
+      if (cast.this_.is(ExpressionKind::ArrayFunc)) {
+        VANTREL_TRY(generate_data_type(g, cast.to));
+        return generate_subexpression(g, cast.this_);
+      }
+      if (cast.this_.is(ExpressionKind::Array)) {
+        VANTREL_TRY(generate_data_type(g, cast.to));
+        g.write('[');
+        VANTREL_TRY(generate_list(g, cast.this_.as<ast::Array>().expressions));
+        g.write(']');
+        return gen_ok();
+      }
+      break;
+    case D::DuckDB:
+    case D::Trino:
+    case D::Presto:
+      if (unnamed_struct_literal(cast.this_) && cast.to.tag() == T::Struct) {
+        write_keyword(g, "CAST");
+        g.write('(');
+        VANTREL_TRY(write_row_literal(g, cast.this_.as<ast::Struct>()));
+        write_keyword(g, " AS ");
+        VANTREL_TRY(generate_data_type(g, cast.to));
+        g.write(')');
+        return gen_ok();
+      }
+      break;
+    case D::Oracle:
+      if (cast.format.has_value()) {
+        if (const char* function = oracle_format_function(cast.to)) {
+          write_keyword(g, function);
+          g.write('(');
+          VANTREL_TRY(generate_subexpression(g, cast.this_));
+          g.write(", ");
+          const auto* lit = cast.format->get_if<ast::Literal>();
+          const auto* text = lit ? lit->get_if<ast::Literal::String>() : nullptr;
+          if (text != nullptr) {
+            write_string_literal(g, twelve_hour_format(text->value));
+          } else {
+            VANTREL_TRY(generate_subexpression(g, *cast.format));
+          }
+          g.write(')');
+          return gen_ok();
+        }
+      }
+      break;
+    case D::Teradata:
+      if (cast.format.has_value()) {
+        const auto* custom = cast.to.get_if<ast::DataType::Custom>();
+        if (cast.to.tag() == T::Unknown || (custom != nullptr && custom->name.empty())) {
+          write_keyword(g, "CAST");
+          g.write('(');
+          VANTREL_TRY(generate_subexpression(g, cast.this_));
+          write_keyword(g, " AS FORMAT ");
+          VANTREL_TRY(generate_subexpression(g, *cast.format));
+          g.write(')');
+          return gen_ok();
+        }
+      }
+      break;
+    case D::SingleStore:
+      VANTREL_TRY(generate_subexpression(g, cast.this_));
+      g.write(" :> ");
+      return generate_data_type(g, cast.to);
+    case D::ClickHouse:
+      if (cast.double_colon_syntax) {
+        VANTREL_TRY(generate_subexpression(g, cast.this_));
+        g.write("::");
+        return generate_data_type(g, cast.to);
+      }
+      break;
+    default:
+      break;
+  }
+  return write_cast_form(g, cast);
+}
+
+GenStatus generate_try_cast(Generator& g, const ast::Cast& cast) {
+  const D d = g.dialect();
+  if (d == D::SingleStore) {
+    VANTREL_TRY(generate_subexpression(g, cast.this_));
+    g.write(" !:> ");
+    return generate_data_type(g, cast.to);
+  }
+  const bool plain_cast = d == D::PostgreSQL || d == D::MySQL || d == D::SQLite || d == D::Hive ||
+                          d == D::Redshift || d == D::Oracle || d == D::ClickHouse || d == D::Doris ||
+                          d == D::StarRocks;
+  write_keyword(g, plain_cast ? "CAST" : d == D::Teradata ? "TRYCAST" : "TRY_CAST");
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, cast.this_));
+  write_keyword(g, " AS ");
+  VANTREL_TRY(generate_data_type(g, cast.to));
+  if (cast.format.has_value() && d != D::Teradata) {
+    write_keyword(g, " FORMAT ");
+    VANTREL_TRY(generate_subexpression(g, *cast.format));
+  }
+  g.write(')');
+  return gen_ok();
+}
+
+GenStatus generate_convert(Generator& g, const ast::ConvertFunc& convert) {
+  if (g.targets(D::Redshift)) {
+    write_keyword(g, "CAST");
+    g.write('(');
+    VANTREL_TRY(generate_subexpression(g, convert.this_));
+    write_keyword(g, " AS ");
+    VANTREL_TRY(generate_data_type(g, convert.to));
+    g.write(')');
+    return gen_ok();
+  }
+  write_keyword(g, "CONVERT");
+  g.write('(');
+  VANTREL_TRY(generate_data_type(g, convert.to));
+  g.write(", ");
+  VANTREL_TRY(generate_subexpression(g, convert.this_));
+  if (convert.style.has_value()) {
+    g.write(", ");
+    VANTREL_TRY(generate_subexpression(g, *convert.style));
+  }
+  g.write(')');
+  return gen_ok();
+}
+
+}  // namespace varilex

@@ -1,0 +1,755 @@
+// Data type spellings per target dialect: scalar types, then the composite
+// and special ones. Names known only by their text are in
+// data_types_custom.cpp.
+#include "sql/generator/data_types.h"
+
+#include <initializer_list>
+#include <string>
+
+#include "sql/ast/records.h"
+#include "sql/generator/expressions/expressions.h"
+#include "sql/generator/identifiers.h"
+#include "sql/generator/items.h"
+#include "sql/generator/output.h"
+#include "sql/generator/strings.h"
+#include "sql/support/stack_growth.h"
+
+namespace varilex {
+
+namespace {
+
+using D = DialectType;
+using T = ast::DataType::Tag;
+
+bool in(const Generator& g, std::initializer_list<D> dialects) {
+  for (D d : dialects)
+    if (g.dialect() == d) return true;
+  return false;
+}
+
+void write_number(Generator& g, std::uint64_t n) { g.write(std::to_string(n)); }
+
+// "(n)" when present.
+void write_length(Generator& g, const std::optional<std::uint32_t>& n) {
+  if (!n.has_value()) return;
+  g.write('(');
+  write_number(g, *n);
+  g.write(')');
+}
+
+// "(n)" or "((n))" for a length the source wrote in double parentheses.
+void write_length(Generator& g, const std::optional<std::uint32_t>& n, bool doubled) {
+  if (!n.has_value()) return;
+  g.write(doubled ? "((" : "(");
+  write_number(g, *n);
+  g.write(doubled ? "))" : ")");
+}
+
+// "(p)" or "(p, s)"; a scale without a precision writes nothing.
+void write_precision(Generator& g, const std::optional<std::uint32_t>& p, const std::optional<std::uint32_t>& s) {
+  if (!p.has_value()) return;
+  g.write('(');
+  write_number(g, *p);
+  if (s.has_value()) {
+    g.write(", ");
+    write_number(g, *s);
+  }
+  g.write(')');
+}
+
+// Nested types are written on a fresh stack segment when the stack runs low.
+GenStatus nested_type(Generator& g, const ast::DataType& t) {
+  return vantrel::with_stack_growth([&] { return generate_data_type(g, t); });
+}
+
+// The ClickHouse types written with nullable wrapping suppressed.
+GenStatus bare_type(Generator& g, const ast::DataType& t) {
+  const std::int32_t saved = g.nullable_wrapping;
+  g.nullable_wrapping = -1;
+  VANTREL_TRY(nested_type(g, t));
+  g.nullable_wrapping = saved;
+  return gen_ok();
+}
+
+void write_boolean(Generator& g) {
+  switch (g.dialect()) {
+    case D::TSQL: write_keyword(g, "BIT"); break;
+    case D::Oracle: write_keyword(g, "NUMBER(1)"); break;
+    case D::ClickHouse: g.write("Bool"); break;
+    default: write_keyword(g, "BOOLEAN"); break;
+  }
+}
+
+void write_integer(Generator& g, const ast::DataType& t) {
+  const bool ch = g.targets(D::ClickHouse);
+  switch (t.tag()) {
+    case T::TinyInt: {
+      const auto& len = t.get_if<ast::DataType::TinyInt>()->length;
+      if (ch) return write_clickhouse_type_name(g, "Int8");
+      if (g.targets(D::Dremio)) return write_keyword(g, "INT");
+      if (in(g, {D::PostgreSQL, D::Redshift, D::Oracle, D::Exasol})) {
+        write_keyword(g, "SMALLINT");
+      } else if (g.targets(D::Teradata)) {
+        write_keyword(g, "BYTEINT");
+      } else {
+        write_keyword(g, "TINYINT");
+      }
+      return write_length(g, len);
+    }
+    case T::SmallInt: {
+      const auto& len = t.get_if<ast::DataType::SmallInt>()->length;
+      if (ch) return write_clickhouse_type_name(g, "Int16");
+      if (g.targets(D::BigQuery)) return write_keyword(g, "INT64");
+      if (in(g, {D::SQLite, D::Drill})) return write_keyword(g, "INTEGER");
+      if (g.targets(D::Dremio)) return write_keyword(g, "INT");
+      write_keyword(g, "SMALLINT");
+      return write_length(g, len);
+    }
+    case T::Int: {
+      const auto& len = t.get_if<ast::DataType::Int>()->length;
+      if (ch) return write_clickhouse_type_name(g, "Int32");
+      if (g.targets(D::BigQuery)) return write_keyword(g, "INT64");
+      write_keyword(g, in(g, {D::SQLite, D::Trino, D::Presto, D::Redshift, D::TSQL, D::Fabric}) ? "INTEGER" : "INT");
+      return write_length(g, len);
+    }
+    case T::BigInt: {
+      const auto& len = t.get_if<ast::DataType::BigInt>()->length;
+      if (ch) return write_clickhouse_type_name(g, "Int64");
+      if (g.targets(D::Oracle)) return write_keyword(g, "INT");
+      write_keyword(g, "BIGINT");
+      return write_length(g, len);
+    }
+    case T::Int128:
+      if (ch) return g.write("Int128");
+      return write_keyword(g, g.targets(D::StarRocks) ? "LARGEINT" : "INT128");
+    case T::UInt8: return ch ? g.write("UInt8") : write_keyword(g, "UTINYINT");
+    case T::UInt16: return ch ? g.write("UInt16") : write_keyword(g, "USMALLINT");
+    case T::UInt32: return ch ? g.write("UInt32") : write_keyword(g, "UINTEGER");
+    case T::UInt64: return ch ? g.write("UInt64") : write_keyword(g, "UBIGINT");
+    case T::UInt128: return ch ? g.write("UInt128") : write_keyword(g, "UINT128");
+    default: return;
+  }
+}
+
+// ClickHouse floats take no precision: Float32 and Float64 are written
+// without one (a suffix after the Nullable wrapper would not parse).
+void write_float(Generator& g, const ast::DataType::Float& f) {
+  if (g.targets(D::ClickHouse)) return write_clickhouse_type_name(g, "Float32");
+  if (g.targets(D::BigQuery)) {
+    write_keyword(g, "FLOAT64");
+  } else if (f.real_spelling) {
+    write_keyword(g, in(g, {D::MySQL, D::Snowflake, D::Hive, D::Spark, D::Databricks}) ? "FLOAT" : "REAL");
+  } else {
+    write_keyword(g, g.targets(D::PostgreSQL) ? "REAL" : "FLOAT");
+  }
+  if (!in(g, {D::Hive, D::Spark, D::Trino, D::Presto, D::Databricks})) write_precision(g, f.precision, f.scale);
+}
+
+void write_double(Generator& g, const ast::DataType::Double& d) {
+  if (g.targets(D::ClickHouse)) return write_clickhouse_type_name(g, "Float64");
+  if (in(g, {D::PostgreSQL, D::Redshift, D::Oracle, D::Teradata, D::Materialize})) {
+    write_keyword(g, "DOUBLE PRECISION");
+  } else if (g.targets(D::BigQuery)) {
+    write_keyword(g, "FLOAT64");
+  } else if (g.targets(D::SQLite)) {
+    write_keyword(g, "REAL");
+  } else if (in(g, {D::TSQL, D::Fabric})) {
+    write_keyword(g, "FLOAT");
+  } else {
+    write_keyword(g, "DOUBLE");
+  }
+  write_precision(g, d.precision, d.scale);
+}
+
+void write_decimal(Generator& g, const ast::DataType::Decimal& d) {
+  if (g.targets(D::ClickHouse)) {
+    g.write("Decimal");
+  } else {
+    write_keyword(g, g.targets(D::BigQuery) ? "NUMERIC" : g.targets(D::Oracle) ? "NUMBER" : "DECIMAL");
+  }
+  write_precision(g, d.precision, d.scale);
+}
+
+void write_char(Generator& g, const ast::DataType::Char& c) {
+  if (g.targets(D::Hive)) return write_keyword(g, "STRING");
+  if (in(g, {D::Spark, D::Databricks}) && !c.length.has_value()) return write_keyword(g, "STRING");
+  if (in(g, {D::DuckDB, D::SQLite})) return write_keyword(g, "TEXT");
+  write_keyword(g, g.targets(D::Dremio) ? "VARCHAR" : "CHAR");
+  write_length(g, c.length);
+}
+
+void write_varchar(Generator& g, const ast::DataType::VarChar& v) {
+  if (in(g, {D::MySQL, D::Hive, D::Spark, D::Databricks}) && !v.length.has_value())
+    return write_keyword(g, g.targets(D::MySQL) ? "TEXT" : "STRING");
+  if (in(g, {D::DuckDB, D::SQLite})) {
+    write_keyword(g, "TEXT");
+    return write_length(g, v.length);
+  }
+  if (g.targets(D::Oracle)) {
+    write_keyword(g, "VARCHAR2");
+    return write_length(g, v.length);
+  }
+  write_keyword(g, "VARCHAR");
+  write_length(g, v.length, v.parenthesized_length);
+}
+
+void write_string_type(Generator& g, const ast::DataType::String& s) {
+  const auto& len = s.length;
+  if (in(g, {D::PostgreSQL, D::MySQL})) {
+    if (!len.has_value()) return write_keyword(g, "TEXT");
+    write_keyword(g, "VARCHAR");
+  } else if (in(g, {D::DuckDB, D::Materialize})) {
+    write_keyword(g, "TEXT");
+  } else if (in(g, {D::Trino, D::Presto, D::Drill, D::Dremio})) {
+    write_keyword(g, "VARCHAR");
+  } else if (in(g, {D::Redshift, D::TSQL, D::Fabric})) {
+    if (!len.has_value()) return write_keyword(g, "VARCHAR(MAX)");
+    write_keyword(g, "VARCHAR");
+  } else if (g.targets(D::Oracle)) {
+    return write_keyword(g, "CLOB");
+  } else if (g.targets(D::ClickHouse)) {
+    g.write("String");
+  } else {
+    write_keyword(g, "STRING");
+  }
+  write_length(g, len);
+}
+
+void write_text(Generator& g) {
+  if (in(g, {D::BigQuery, D::Hive, D::Spark, D::Databricks, D::Doris, D::StarRocks})) return write_keyword(g, "STRING");
+  if (in(g, {D::Snowflake, D::Trino, D::Presto, D::Athena, D::Drill, D::Dremio})) return write_keyword(g, "VARCHAR");
+  if (in(g, {D::Redshift, D::TSQL, D::Fabric})) return write_keyword(g, "VARCHAR(MAX)");
+  if (g.targets(D::Oracle)) return write_keyword(g, "CLOB");
+  if (g.targets(D::ClickHouse)) return write_clickhouse_type_name(g, "String");
+  if (g.targets(D::Exasol)) return write_keyword(g, "LONG VARCHAR");
+  write_keyword(g, "TEXT");
+}
+
+// One verbatim template: the length is always written in decimal.
+void write_text_with_length(Generator& g, std::uint32_t length) {
+  if (g.targets(D::ClickHouse)) return write_clickhouse_type_name(g, "String");
+  const char* name = "TEXT";
+  if (in(g, {D::BigQuery, D::Doris, D::StarRocks})) {
+    name = "STRING";
+  } else if (in(g, {D::Snowflake, D::Hive, D::Spark, D::Trino, D::Presto, D::Redshift, D::TSQL, D::Databricks,
+                    D::Athena, D::Fabric, D::Drill, D::Dremio})) {
+    name = "VARCHAR";
+  } else if (g.targets(D::Oracle)) {
+    name = "CLOB";
+  }
+  g.write(name);
+  write_length(g, length);
+}
+
+void write_binary(Generator& g, const ast::DataType& t) {
+  switch (t.tag()) {
+    case T::Binary: {
+      const auto& len = t.get_if<ast::DataType::Binary>()->length;
+      if (g.targets(D::ClickHouse)) {
+        // The length stays inside the wrapper.
+        std::string name = "BINARY";
+        if (len.has_value()) name += "(" + std::to_string(*len) + ")";
+        return write_clickhouse_type_name(g, name);
+      }
+      if (in(g, {D::PostgreSQL, D::Materialize})) {
+        write_keyword(g, "BYTEA");
+      } else if (in(g, {D::DuckDB, D::SQLite, D::Oracle})) {
+        write_keyword(g, "BLOB");
+      } else if (in(g, {D::Trino, D::Presto, D::Athena, D::Drill, D::Dremio})) {
+        write_keyword(g, "VARBINARY");
+      } else if (g.targets(D::Redshift)) {
+        write_keyword(g, "VARBYTE");
+      } else {
+        write_keyword(g, "BINARY");
+      }
+      return write_length(g, len);
+    }
+    case T::VarBinary: {
+      const auto& len = t.get_if<ast::DataType::VarBinary>()->length;
+      if (g.targets(D::ClickHouse)) return write_clickhouse_type_name(g, "String");
+      if (g.targets(D::Exasol)) return write_keyword(g, "VARCHAR");
+      if (in(g, {D::PostgreSQL, D::Materialize})) {
+        write_keyword(g, "BYTEA");
+      } else if (in(g, {D::DuckDB, D::SQLite, D::Oracle})) {
+        write_keyword(g, "BLOB");
+      } else if (in(g, {D::Hive, D::Spark, D::Databricks})) {
+        write_keyword(g, "BINARY");
+      } else if (g.targets(D::Redshift)) {
+        write_keyword(g, "VARBYTE");
+      } else {
+        write_keyword(g, "VARBINARY");
+      }
+      return write_length(g, len);
+    }
+    case T::Blob:
+      if (g.targets(D::PostgreSQL)) return write_keyword(g, "BYTEA");
+      if (g.targets(D::BigQuery)) return write_keyword(g, "BYTES");
+      if (in(g, {D::DuckDB, D::Trino, D::Presto, D::TSQL, D::Athena, D::Fabric})) return write_keyword(g, "VARBINARY");
+      if (in(g, {D::Hive, D::Spark, D::Databricks})) return write_keyword(g, "BINARY");
+      if (g.targets(D::Redshift)) return write_keyword(g, "VARBYTE");
+      // Always wrapped, whatever the wrapping state.
+      if (g.targets(D::ClickHouse)) return g.write("Nullable(String)");
+      if (g.targets(D::Exasol)) return write_keyword(g, "VARCHAR");
+      return write_keyword(g, "BLOB");
+    case T::Bit:
+      if (in(g, {D::BigQuery, D::Snowflake, D::Hive, D::Spark, D::Trino, D::Presto, D::Redshift, D::ClickHouse,
+                 D::Databricks, D::Dremio}))
+        return write_keyword(g, "BOOLEAN");
+      write_keyword(g, "BIT");
+      return write_length(g, t.get_if<ast::DataType::Bit>()->length);
+    case T::VarBit:
+      write_keyword(g, "VARBIT");
+      return write_length(g, t.get_if<ast::DataType::VarBit>()->length);
+    default:
+      return;
+  }
+}
+
+void write_time(Generator& g, const ast::DataType::Time& t) {
+  if (t.timezone) {
+    if (g.targets(D::PostgreSQL)) {
+      write_keyword(g, "TIMETZ");
+      return write_length(g, t.precision);
+    }
+    if (g.targets(D::DuckDB)) return write_keyword(g, "TIMETZ");
+    write_keyword(g, "TIME");
+    write_length(g, t.precision);
+    return write_keyword(g, " WITH TIME ZONE");
+  }
+  if (in(g, {D::Hive, D::Spark, D::Databricks})) return write_keyword(g, "TIMESTAMP");
+  write_keyword(g, "TIME");
+  write_length(g, t.precision);
+}
+
+void write_timestamp(Generator& g, const ast::DataType::Timestamp& t) {
+  const auto& p = t.precision;
+  switch (g.dialect()) {
+    case D::MySQL:
+      write_keyword(g, "TIMESTAMP");
+      return write_length(g, p);
+    case D::BigQuery:
+      return write_keyword(g, t.timezone ? "TIMESTAMP" : "DATETIME");
+    case D::Snowflake:
+      write_keyword(g, t.timezone ? "TIMESTAMPTZ" : "TIMESTAMP");
+      return write_length(g, p);
+    case D::DuckDB:
+      if (t.timezone) return write_keyword(g, "TIMESTAMPTZ");
+      write_keyword(g, "TIMESTAMP");
+      return write_length(g, p);
+    case D::TSQL:
+      write_keyword(g, t.timezone ? "DATETIMEOFFSET" : "DATETIME2");
+      return write_length(g, p);
+    case D::ClickHouse:
+      g.write("DateTime");
+      return write_length(g, p);
+    case D::Doris:
+    case D::StarRocks:
+      write_keyword(g, "DATETIME");
+      return write_length(g, p);
+    default:
+      break;
+  }
+  if (!t.timezone) {
+    write_keyword(g, "TIMESTAMP");
+    return write_length(g, p);
+  }
+  if (!g.config().long_time_zone_types) {
+    write_keyword(g, "TIMESTAMPTZ");
+    return write_length(g, p);
+  }
+  write_keyword(g, "TIMESTAMP");
+  write_length(g, p);
+  write_keyword(g, " WITH TIME ZONE");
+}
+
+void write_json_family(Generator& g, T tag) {
+  if (tag == T::Uuid) {
+    switch (g.dialect()) {
+      case D::MySQL: return write_keyword(g, "CHAR(36)");
+      case D::BigQuery:
+      case D::Spark:
+      case D::Databricks: return write_keyword(g, "STRING");
+      case D::TSQL: return write_keyword(g, "UNIQUEIDENTIFIER");
+      case D::Oracle: return write_keyword(g, "RAW(16)");
+      default: return write_keyword(g, "UUID");
+    }
+  }
+  if (g.targets(D::Snowflake)) return write_keyword(g, "VARIANT");
+  if (g.targets(D::TSQL)) return write_keyword(g, "NVARCHAR(MAX)");
+  if (tag == T::JsonB && in(g, {D::PostgreSQL, D::Doris})) return write_keyword(g, "JSONB");
+  write_keyword(g, "JSON");
+}
+
+// ---- composite and special types ------------------------------------------
+
+void write_interval_type(Generator& g, const ast::DataType::Interval& i) {
+  write_keyword(g, "INTERVAL");
+  if (i.unit.has_value()) {
+    g.write(' ');
+    write_keyword(g, *i.unit);
+  }
+  if (i.to.has_value()) {
+    g.write(' ');
+    write_keyword(g, "TO");
+    g.write(' ');
+    write_keyword(g, *i.to);
+  }
+}
+
+GenStatus write_array_type(Generator& g, const ast::DataType::Array& a) {
+  if (in(g, {D::PostgreSQL, D::DuckDB, D::Redshift})) {
+    VANTREL_TRY(nested_type(g, a.element_type));
+    g.write('[');
+    if (a.dimension.has_value()) write_number(g, *a.dimension);
+    g.write(']');
+    return gen_ok();
+  }
+  if (in(g, {D::MySQL, D::Oracle})) {
+    write_keyword(g, "JSON");
+    return gen_ok();
+  }
+  if (g.targets(D::TSQL)) {
+    write_keyword(g, "NVARCHAR(MAX)");
+    return gen_ok();
+  }
+  const bool parens = in(g, {D::Snowflake, D::Trino, D::Presto});
+  if (g.targets(D::ClickHouse)) {
+    g.write("Array(");
+  } else {
+    write_keyword(g, parens ? "ARRAY(" : "ARRAY<");
+  }
+  VANTREL_TRY(nested_type(g, a.element_type));
+  g.write((parens || g.targets(D::ClickHouse)) ? ')' : '>');
+  return gen_ok();
+}
+
+GenStatus write_struct_type(Generator& g, const ast::DataType::Struct& s) {
+  const char* opening = nullptr;  // the paren form's opening word
+  bool verbatim = false;
+  switch (g.dialect()) {
+    case D::Snowflake: opening = "OBJECT("; break;
+    case D::DuckDB: opening = "STRUCT("; break;
+    case D::Trino:
+    case D::Presto: opening = "ROW("; break;
+    case D::ClickHouse: opening = "Tuple("; verbatim = true; break;
+    case D::SingleStore: opening = "RECORD("; break;
+    case D::BigQuery:
+    case D::Hive:
+    case D::Spark:
+    case D::Databricks: break;
+    default:
+      if (s.nested) opening = "STRUCT(";
+      break;
+  }
+  if (opening != nullptr) {
+    if (verbatim) {
+      g.write(opening);
+    } else {
+      write_keyword(g, opening);
+    }
+    for (std::size_t i = 0; i < s.fields.size(); ++i) {
+      if (i) g.write(", ");
+      const auto& f = s.fields[i];
+      if (!f.name.empty()) {
+        write_struct_field_name(g, f.name);
+        g.write(' ');
+      }
+      VANTREL_TRY(nested_type(g, f.data_type));
+    }
+    g.write(')');
+    return gen_ok();
+  }
+  write_keyword(g, "STRUCT<");
+  for (std::size_t i = 0; i < s.fields.size(); ++i) {
+    if (i) g.write(", ");
+    const auto& f = s.fields[i];
+    if (!f.name.empty()) {
+      write_struct_field_name(g, f.name);
+      g.write(g.config().struct_field_separator);
+    }
+    VANTREL_TRY(nested_type(g, f.data_type));
+    if (f.comment.has_value()) {
+      g.write(' ');
+      write_keyword(g, "COMMENT");
+      g.write(' ');
+      write_string_literal(g, *f.comment);
+    }
+    if (!f.options.empty()) {
+      g.write(' ');
+      VANTREL_TRY(generate_options_clause(g, f.options));
+    }
+  }
+  g.write('>');
+  return gen_ok();
+}
+
+GenStatus write_map_type(Generator& g, const ast::DataType::Map& m) {
+  if (g.targets(D::ClickHouse)) {
+    g.write("Map(");
+    VANTREL_TRY(bare_type(g, m.key_type));
+    g.write(", ");
+    VANTREL_TRY(nested_type(g, m.value_type));
+    g.write(')');
+    return gen_ok();
+  }
+  const char* open = "MAP<";
+  const char* middle = ", ";
+  char close = '>';
+  if (in(g, {D::Snowflake, D::DuckDB, D::Trino, D::Presto, D::Athena, D::RisingWave})) {
+    open = "MAP(";
+    close = ')';
+  } else if (g.targets(D::Materialize)) {
+    open = "MAP[";
+    middle = " => ";
+    close = ']';
+  }
+  write_keyword(g, open);
+  VANTREL_TRY(nested_type(g, m.key_type));
+  g.write(middle);
+  VANTREL_TRY(nested_type(g, m.value_type));
+  g.write(close);
+  return gen_ok();
+}
+
+// Values are stored texts: written as escaped literals.
+void write_enum_type(Generator& g, const ast::DataType::Enum& e) {
+  if (g.targets(D::ClickHouse)) {
+    g.write("Enum(");
+  } else {
+    write_keyword(g, "ENUM(");
+  }
+  for (std::size_t i = 0; i < e.values.size(); ++i) {
+    if (i) g.write(", ");
+    write_string_literal(g, e.values[i]);
+    if (i < e.assignments.size() && e.assignments[i].has_value()) {
+      g.write(" = ");
+      g.write(*e.assignments[i]);
+    }
+  }
+  g.write(')');
+}
+
+void write_set_type(Generator& g, const ast::DataType::Set& s) {
+  write_keyword(g, "SET(");
+  for (std::size_t i = 0; i < s.values.size(); ++i) {
+    if (i) g.write(", ");
+    write_string_literal(g, s.values[i]);
+  }
+  g.write(')');
+}
+
+GenStatus write_union_type(Generator& g, const ast::DataType::Union& u) {
+  write_keyword(g, "UNION(");
+  for (std::size_t i = 0; i < u.fields.size(); ++i) {
+    if (i) g.write(", ");
+    if (!u.fields[i].first.empty()) {
+      write_struct_field_name(g, u.fields[i].first);
+      g.write(' ');
+    }
+    VANTREL_TRY(nested_type(g, u.fields[i].second));
+  }
+  g.write(')');
+  return gen_ok();
+}
+
+const char* singlestore_vector_code(T tag) {
+  switch (tag) {
+    case T::TinyInt: return "I8";
+    case T::SmallInt: return "I16";
+    case T::Int: return "I32";
+    case T::BigInt: return "I64";
+    case T::Float: return "F32";
+    case T::Double: return "F64";
+    default: return nullptr;
+  }
+}
+
+GenStatus write_vector_type(Generator& g, const ast::DataType::Vector& v) {
+  write_keyword(g, "VECTOR(");
+  if (g.targets(D::SingleStore)) {
+    if (v.dimension.has_value()) write_number(g, *v.dimension);
+    if (v.element_type.has_value()) {
+      if (const char* code = singlestore_vector_code(v.element_type->tag())) {
+        if (v.dimension.has_value()) g.write(", ");
+        g.write(code);
+      }
+    }
+  } else {
+    if (v.element_type.has_value()) VANTREL_TRY(nested_type(g, *v.element_type));
+    if (v.element_type.has_value() && v.dimension.has_value()) g.write(", ");
+    if (v.dimension.has_value()) write_number(g, *v.dimension);
+  }
+  g.write(')');
+  return gen_ok();
+}
+
+GenStatus write_object_type(Generator& g, const ast::DataType::Object& o) {
+  write_keyword(g, "OBJECT(");
+  for (std::size_t i = 0; i < o.fields.size(); ++i) {
+    if (i) g.write(", ");
+    const auto& [name, type, not_null] = o.fields[i];
+    write_struct_field_name(g, name);
+    g.write(' ');
+    VANTREL_TRY(nested_type(g, type));
+    if (not_null) write_keyword(g, " NOT NULL");
+  }
+  g.write(')');
+  if (o.modifier.has_value()) {
+    g.write(' ');
+    write_keyword(g, *o.modifier);
+  }
+  return gen_ok();
+}
+
+GenStatus write_nullable_type(Generator& g, const ast::DataType::Nullable& n) {
+  if (g.targets(D::ClickHouse)) {
+    g.write("Nullable(");
+    VANTREL_TRY(bare_type(g, n.inner));
+    g.write(')');
+    return gen_ok();
+  }
+  if (const auto* custom = n.inner.get_if<ast::DataType::Custom>(); custom && vantrel::ascii::iequals(custom->name, "datetime")) {
+    return nested_type(g, ast::DataType(ast::DataType::Timestamp{}));
+  }
+  return nested_type(g, n.inner);
+}
+
+// "(subtype, srid)" when either is present.
+void write_spatial_parameters(Generator& g, const std::optional<std::string>& subtype,
+                              const std::optional<std::uint32_t>& srid) {
+  if (!subtype.has_value() && !srid.has_value()) return;
+  g.write('(');
+  if (subtype.has_value()) write_keyword(g, *subtype);
+  if (subtype.has_value() && srid.has_value()) g.write(", ");
+  if (srid.has_value()) write_number(g, *srid);
+  g.write(')');
+}
+
+void write_geometry(Generator& g, const ast::DataType::Geometry& t) {
+  if (g.targets(D::MySQL)) {
+    if (!t.subtype.has_value()) return write_keyword(g, "GEOMETRY");
+    write_keyword(g, *t.subtype);
+    if (t.srid.has_value()) {
+      g.write(" SRID ");
+      write_number(g, *t.srid);
+    }
+    return;
+  }
+  if (g.targets(D::BigQuery)) return write_keyword(g, "GEOGRAPHY");
+  write_keyword(g, g.targets(D::Teradata) ? "ST_GEOMETRY" : "GEOMETRY");
+  write_spatial_parameters(g, t.subtype, t.srid);
+}
+
+void write_geography(Generator& g, const ast::DataType::Geography& t) {
+  if (g.targets(D::MySQL)) {
+    write_keyword(g, t.subtype.has_value() ? std::string_view(*t.subtype) : std::string_view("GEOMETRY"));
+    g.write(" SRID ");
+    write_number(g, t.srid.value_or(4326));
+    return;
+  }
+  write_keyword(g, "GEOGRAPHY");
+  if (!in(g, {D::BigQuery, D::Snowflake})) write_spatial_parameters(g, t.subtype, t.srid);
+}
+
+}  // namespace
+
+void write_clickhouse_type_name(Generator& g, std::string_view name) {
+  if (g.nullable_wrapping < 0) {
+    g.write(name);
+    return;
+  }
+  g.write("Nullable(");
+  g.write(name);
+  g.write(')');
+}
+
+bool is_string_data_type(const ast::DataType& type) {
+  switch (type.tag()) {
+    case T::Char:
+    case T::VarChar:
+    case T::String:
+    case T::Text:
+    case T::TextWithLength:
+      return true;
+    case T::Custom: {
+      const std::string& n = type.get_if<ast::DataType::Custom>()->name;
+      return vantrel::ascii::iequals(n, "varchar") || vantrel::ascii::iequals(n, "nvarchar") || vantrel::ascii::iequals(n, "varchar(max)") ||
+             vantrel::ascii::iequals(n, "nvarchar(max)");
+    }
+    default:
+      return false;
+  }
+}
+
+GenStatus generate_options_clause(Generator& g, std::span<const Expression> options) {
+  write_keyword(g, "OPTIONS");
+  g.write(" (");
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    if (i) g.write(", ");
+    VANTREL_TRY(generate_option_item(g, options[i]));
+  }
+  g.write(')');
+  return gen_ok();
+}
+
+GenStatus generate_data_type(Generator& g, const ast::DataType& type) {
+  using DT = ast::DataType;
+  switch (type.tag()) {
+    case T::Boolean: write_boolean(g); break;
+    case T::TinyInt:
+    case T::SmallInt:
+    case T::Int:
+    case T::BigInt:
+    case T::Int128:
+    case T::UInt8:
+    case T::UInt16:
+    case T::UInt32:
+    case T::UInt64:
+    case T::UInt128: write_integer(g, type); break;
+    case T::Float: write_float(g, *type.get_if<DT::Float>()); break;
+    case T::Double: write_double(g, *type.get_if<DT::Double>()); break;
+    case T::Decimal: write_decimal(g, *type.get_if<DT::Decimal>()); break;
+    case T::Oracle: return generate_oracle_data_type(g, type.get_if<DT::Oracle>()->oracle_type);
+    case T::Char: write_char(g, *type.get_if<DT::Char>()); break;
+    case T::VarChar: write_varchar(g, *type.get_if<DT::VarChar>()); break;
+    case T::String: write_string_type(g, *type.get_if<DT::String>()); break;
+    case T::Text: write_text(g); break;
+    case T::TextWithLength: write_text_with_length(g, type.get_if<DT::TextWithLength>()->length); break;
+    case T::Binary:
+    case T::VarBinary:
+    case T::Blob:
+    case T::Bit:
+    case T::VarBit: write_binary(g, type); break;
+    case T::Date: write_keyword(g, "DATE"); break;
+    case T::Time: write_time(g, *type.get_if<DT::Time>()); break;
+    case T::Timestamp: write_timestamp(g, *type.get_if<DT::Timestamp>()); break;
+    case T::Interval: write_interval_type(g, *type.get_if<DT::Interval>()); break;
+    case T::Json:
+    case T::JsonB:
+    case T::Uuid: write_json_family(g, type.tag()); break;
+    case T::Array: return write_array_type(g, *type.get_if<DT::Array>());
+    case T::List:
+      VANTREL_TRY(nested_type(g, type.get_if<DT::List>()->element_type));
+      write_keyword(g, " LIST");
+      break;
+    case T::Struct: return write_struct_type(g, *type.get_if<DT::Struct>());
+    case T::Map: return write_map_type(g, *type.get_if<DT::Map>());
+    case T::Enum: write_enum_type(g, *type.get_if<DT::Enum>()); break;
+    case T::Set: write_set_type(g, *type.get_if<DT::Set>()); break;
+    case T::Union: return write_union_type(g, *type.get_if<DT::Union>());
+    case T::Vector: return write_vector_type(g, *type.get_if<DT::Vector>());
+    case T::Object: return write_object_type(g, *type.get_if<DT::Object>());
+    case T::Nullable: return write_nullable_type(g, *type.get_if<DT::Nullable>());
+    case T::Custom: write_custom_type_name(g, type.get_if<DT::Custom>()->name); break;
+    case T::Geometry: write_geometry(g, *type.get_if<DT::Geometry>()); break;
+    case T::Geography: write_geography(g, *type.get_if<DT::Geography>()); break;
+    case T::CharacterSet:
+      write_keyword(g, "CHAR CHARACTER SET ");
+      g.write(type.get_if<DT::CharacterSet>()->name);
+      break;
+    case T::Unknown: g.write("UNKNOWN"); break;
+  }
+  return gen_ok();
+}
+
+}  // namespace varilex

@@ -1,0 +1,34 @@
+// Data types: the type spellings per target dialect, casts and conversions.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "sql/generator/generator.h"
+
+namespace varilex {
+
+namespace ast {
+class DataType;
+struct Cast;
+struct ConvertFunc;
+}  // namespace ast
+
+// Char, VarChar, String, Text, TextWithLength, and custom types named
+// varchar, nvarchar, varchar(max) or nvarchar(max) in any case.
+bool is_string_data_type(const ast::DataType& type);
+
+GenStatus generate_data_type(Generator& g, const ast::DataType& type);
+// A type known only by its name, translated where the target spells it
+// otherwise (data_types_custom.cpp).
+void write_custom_type_name(Generator& g, std::string_view name);
+// "Nullable(name)" unless nullable wrapping is suppressed (ClickHouse).
+void write_clickhouse_type_name(Generator& g, std::string_view name);
+// OPTIONS (item, item, ...).
+GenStatus generate_options_clause(Generator& g, std::span<const Expression> options);
+
+GenStatus generate_cast(Generator& g, const ast::Cast& cast);
+GenStatus generate_try_cast(Generator& g, const ast::Cast& cast);
+GenStatus generate_convert(Generator& g, const ast::ConvertFunc& convert);
+
+}  // namespace varilex

@@ -1,0 +1,37 @@
+// Date-format notations: strftime directives to template patterns, pattern
+// letters and Exasol elements, and template tokens back to strftime.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varilex {
+
+// strftime to PostgreSQL/Oracle templates for parsing (no TM modifiers).
+std::string convert_percent_format_to_pg(std::string_view format);
+// strftime to PostgreSQL/Oracle templates for formatting (TM on names).
+std::string convert_plain_format_to_pg(std::string_view format);
+// strftime to pattern letters (yyyy-MM-dd); `padded` writes two letters for
+// hours, minutes, seconds, day and month.
+std::string strftime_to_pattern_letters(std::string_view format, bool padded);
+std::string strftime_to_exasol_format(std::string_view format);
+// Template tokens (yyyy-mm-DD hh24:mi:ss) to strftime directives.
+std::string token_format_to_strftime(std::string_view format);
+// Template tokens to pattern letters (yyyy-M-d H:m:s).
+std::string token_format_to_pattern_letters(std::string_view format);
+// strftime to Snowflake elements (yyyy-mm-DD hh24:mi:ss).
+std::string strftime_to_snowflake_format(std::string_view format);
+
+// The unread rest of a format; moves forward by whole characters only.
+struct FormatCursor {
+  std::string_view rest;
+};
+// Steps over `token` when the rest starts with it (ASCII case ignored when
+// asked); an empty token never matches.
+bool format_cursor_eat(FormatCursor& cursor, std::string_view token, bool ignore_case);
+// The next character (one code point) and moves past it; nothing at the end.
+std::optional<char32_t> format_cursor_next_char(FormatCursor& cursor);
+
+}  // namespace varilex

@@ -1,0 +1,59 @@
+// Time units: interval units, date parts, unit names given as text, the
+// unit arguments of date functions, and date arithmetic per target.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "sql/generator/generator.h"
+
+namespace varilex {
+
+namespace ast {
+enum class IntervalUnit : std::uint8_t;
+class IntervalUnitSpec;
+class DateTimeField;
+struct DateAddFunc;
+}  // namespace ast
+
+// A unit name read from text: a canonical unit, the epoch, the ISO day of
+// the week, or an unknown word (trimmed and upper-cased).
+struct DatePartName {
+  enum class Kind : std::uint8_t { Named, Epoch, IsoDayOfWeek, Other };
+  Kind kind = Kind::Other;
+  std::string text;
+  bool operator==(const DatePartName&) const = default;
+};
+
+void write_interval_unit(Generator& g, ast::IntervalUnit unit, bool plural);
+GenStatus generate_interval_unit_spec(Generator& g, const ast::IntervalUnitSpec& spec);
+void write_date_part(Generator& g, const ast::DateTimeField& field);
+// Units of DATEPART and relatives (all aliases, the canonical names keep
+// their case as written).
+DatePartName parse_date_part_name(std::string_view text);
+// Units of DATE_TRUNC and relatives (fewer names, always upper case).
+DatePartName parse_date_unit_name(std::string_view text);
+// A unit spelling such as days or mons as its canonical upper-case name;
+// anything else upper-cased.
+std::string canonical_interval_unit(std::string_view text);
+
+// The T-SQL family's extraction of a part: DATEPART(part, value), the epoch
+// as a DATEDIFF from 1970, the ISO weekday computed from @@DATEFIRST; parts
+// it lacks are reported and written as DATEPART all the same.
+GenStatus generate_tsql_datepart(Generator& g, const DatePartName& part, const Expression& value);
+// DATETRUNC(unit, value) for the T-SQL family; units it lacks are reported.
+GenStatus generate_tsql_datetrunc(Generator& g, DatePartName unit, const Expression& value);
+// The text of a name-like unit argument (a word, a string, an unqualified
+// column); nothing for anything else.
+std::optional<std::string> unit_text(const Expression& e);
+// A unit argument as a bare canonical keyword (DATEADD(DAY, ...)).
+GenStatus generate_unit_keyword_argument(Generator& g, const Expression& unit);
+// A unit argument as a quoted canonical name (DATE_TRUNC('DAY', ...)).
+GenStatus generate_unit_string_argument(Generator& g, const Expression& unit);
+
+// DATE_ADD / DATE_SUB in the shape of the target.
+GenStatus generate_date_add_call(Generator& g, const ast::DateAddFunc& f, std::string_view name);
+// Whether an expression is integer-valued by its shape alone.
+bool is_integer_expression(const Expression& e);
+
+}  // namespace varilex

@@ -1,0 +1,51 @@
+// Generation entries.
+#include "sql/generator/entries.h"
+
+#include <memory>
+#include <utility>
+
+#include "sql/dialects/generator_config.h"
+#include "sql/generator/generator.h"
+
+namespace varilex {
+
+namespace {
+
+std::shared_ptr<const GeneratorConfig> settings_of(const Dialect& dialect) {
+  if (dialect.generator_settings) return dialect.generator_settings;
+  return std::make_shared<const GeneratorConfig>();
+}
+
+}  // namespace
+
+vantrel::Result<std::string, SqlError> generate_sql(const Dialect& dialect, const Expression& tree) {
+  Generator g(settings_of(dialect));
+  return generate(g, tree);
+}
+
+vantrel::Result<std::string, SqlError> generate_sql_with_options(const Dialect& dialect, const Expression& tree,
+                                                                 const std::optional<ComplexityGuardOptions>& options) {
+  if (!options.has_value()) return generate_sql(dialect, tree);
+  auto config = std::make_shared<GeneratorConfig>(*settings_of(dialect));
+  config->guard_limits = *options;
+  Generator g(std::move(config));
+  return generate(g, tree);
+}
+
+vantrel::Result<std::string, SqlError> generate_sql_with_mode_flags(const Dialect& dialect, const Expression& tree) {
+  Generator g(std::make_shared<const GeneratorConfig>(*settings_of(dialect)));
+  g.keep_null_ordering = true;
+  g.snowflake_colon_paths = true;
+  return generate(g, tree);
+}
+
+vantrel::Result<std::string, SqlError> generate_sql_pretty(const Dialect& dialect, const Expression& tree) {
+  auto config = std::make_shared<GeneratorConfig>(*settings_of(dialect));
+  config->pretty = true;
+  Generator g(std::move(config));
+  g.keep_null_ordering = true;
+  g.snowflake_colon_paths = true;
+  return generate(g, tree);
+}
+
+}  // namespace varilex

@@ -1,0 +1,29 @@
+// The library's generation entries: a syntax tree to SQL text with a
+// dialect's generator settings.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "sql/ast/expression.h"
+#include "sql/dialects/dialect.h"
+#include "sql/error.h"
+#include "sql/guard_options.h"
+#include "sql/support/result.h"
+
+namespace varilex {
+
+// Generates with the handle's shared settings (no copy).
+vantrel::Result<std::string, SqlError> generate_sql(const Dialect& dialect, const Expression& tree);
+// With options: on a copy of the settings whose guard limits are the given
+// record (absent limits are not checked); without: generate_sql.
+vantrel::Result<std::string, SqlError> generate_sql_with_options(const Dialect& dialect, const Expression& tree,
+                                                                 const std::optional<ComplexityGuardOptions>& options);
+// With both mode flags on: an ordered item's explicit NULLS FIRST/LAST is
+// always written, and Snowflake JSON extraction keeps the colon path form.
+vantrel::Result<std::string, SqlError> generate_sql_with_mode_flags(const Dialect& dialect, const Expression& tree);
+// The formatter's form: pretty layout on a copy of the settings, with both
+// mode flags on.
+vantrel::Result<std::string, SqlError> generate_sql_pretty(const Dialect& dialect, const Expression& tree);
+
+}  // namespace varilex

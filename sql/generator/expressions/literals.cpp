@@ -1,0 +1,474 @@
+// Writers of the leaves described in sql/ast/nodes/literals.toml: literals
+// of every kind, booleans, columns, introducers, parameters, placeholders,
+// comments and byte strings.
+#include <cstdint>
+#include <string>
+
+#include "sql/ast/records.h"
+#include "sql/generator/generated/writers.h"
+#include "sql/generator/identifiers.h"
+#include "sql/generator/output.h"
+#include "sql/generator/strings.h"
+#include "sql/support/ascii.h"
+#include "sql/support/utf8.h"
+#include "sql/tokens/token.h"
+
+namespace varilex {
+
+namespace {
+
+using D = DialectType;
+using L = ast::Literal;
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool has_non_hex_digit(std::string_view text) {
+  for (char c : text)
+    if (!is_hex_digit(c)) return true;
+  return false;
+}
+
+bool digit_separators_kept(const Generator& g) {
+  switch (g.dialect()) {
+    case D::PostgreSQL:
+    case D::DuckDB:
+    case D::Hive:
+    case D::Spark:
+    case D::ClickHouse:
+    case D::Databricks:
+      return true;
+    default:
+      return false;
+  }
+}
+
+GenStatus write_number(Generator& g, std::string_view text) {
+  // A MySQL word like 0xZZ is no hexadecimal number: it is a name.
+  if (g.targets(D::MySQL) && text.size() >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+      has_non_hex_digit(text.substr(2))) {
+    write_name(g, text, true);
+    return gen_ok();
+  }
+  std::string stripped;
+  if (text.find('_') != std::string_view::npos && !digit_separators_kept(g)) {
+    for (char c : text)
+      if (c != '_') stripped.push_back(c);
+    text = stripped;
+  }
+  if (text.empty()) return gen_ok();
+  if (text[0] == '.') {
+    g.write('0');
+  } else if (text.size() >= 2 && text[0] == '-' && text[1] == '.') {
+    g.write("-0");
+    text.remove_prefix(1);
+  }
+  g.write(text);
+  return gen_ok();
+}
+
+// The value of an unsigned hexadecimal text (optional "+"), when it fits.
+std::optional<std::uint64_t> hex_value(std::string_view text) {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : text) {
+    if (!is_hex_digit(c)) return std::nullopt;
+    const unsigned d = c <= '9' ? c - '0' : (vantrel::ascii::to_lower(c) - 'a' + 10);
+    if (v > (UINT64_MAX >> 4)) return std::nullopt;
+    v = (v << 4) | d;
+  }
+  return v;
+}
+
+void write_hex_number(Generator& g, std::string_view text) {
+  const D d = g.dialect();
+  if (d != D::BigQuery && d != D::TSQL && d != D::ClickHouse && d != D::Fabric) {
+    if (auto v = hex_value(text)) {
+      g.write(std::to_string(*v));
+      return;
+    }
+  }
+  g.write("0x");
+  g.write(text);
+}
+
+// CAST(<text> AS TYPE): the text through the string writer.
+void write_literal_cast(Generator& g, std::string_view text, std::string_view type) {
+  g.write("CAST(");
+  write_string_literal(g, text);
+  g.write(" AS ");
+  g.write(type);
+  g.write(')');
+}
+
+// KEYWORD <text>: the typed literal form.
+void write_typed_literal(Generator& g, std::string_view keyword, std::string_view text) {
+  write_keyword(g, keyword);
+  g.write(' ');
+  write_string_literal(g, text);
+}
+
+void write_date(Generator& g, std::string_view text) {
+  switch (g.dialect()) {
+    case D::PostgreSQL: case D::MySQL: case D::BigQuery: case D::Snowflake: case D::DuckDB: case D::Hive:
+    case D::Spark: case D::Trino: case D::Presto: case D::Redshift: case D::TSQL: case D::Databricks:
+    case D::Athena: case D::SingleStore: case D::TiDB: case D::Fabric: case D::Exasol:
+      return write_literal_cast(g, text, "DATE");
+    case D::Oracle:
+      g.write("TO_DATE(");
+      write_string_literal(g, text);
+      g.write(", 'YYYY-MM-DD')");
+      return;
+    default:
+      return write_typed_literal(g, "DATE", text);
+  }
+}
+
+void write_time(Generator& g, std::string_view text) {
+  if (g.targets(D::TSQL)) return write_literal_cast(g, text, "TIME");
+  if (g.targets(D::Fabric)) return write_literal_cast(g, text, "TIME(6)");
+  write_typed_literal(g, "TIME", text);
+}
+
+bool ends_with(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// Whether a timestamp text names a time zone: a region, a known
+// abbreviation after a blank, or a numeric offset after a blank.
+bool names_time_zone(std::string_view text) {
+  const std::string lower = vantrel::ascii::lower(text);
+  static constexpr std::string_view kRegions[] = {"africa/", "america/", "antarctica/", "arctic/", "asia/",
+                                                  "atlantic/", "australia/", "europe/", "indian/", "pacific/",
+                                                  "etc/", "brazil/", "canada/", "chile/", "mexico/", "us/"};
+  for (auto r : kRegions)
+    if (lower.find(r) != std::string::npos) return true;
+  static constexpr std::string_view kZones[] = {
+      " utc", " gmt", " cet", " cest", " eet", " eest", " wet", " west", " est", " edt", " cst", " cdt", " mst", " mdt",
+      " pst", " pdt", " ist", " bst", " jst", " kst", " hkt", " sgt", " aest", " aedt", " acst", " acdt", " awst"};
+  for (auto z : kZones)
+    if (ends_with(lower, z)) return true;
+  const std::string_view t = vantrel::utf8::trim_white_space(text);
+  const std::size_t blank = t.rfind(' ');
+  if (blank == std::string_view::npos) return false;
+  const std::string_view offset = t.substr(blank + 1);
+  if (offset.size() < 2 || (offset[0] != '+' && offset[0] != '-')) return false;
+  for (char c : offset.substr(1))
+    if (!((c >= '0' && c <= '9') || c == ':')) return false;
+  return true;
+}
+
+void write_timestamp(Generator& g, std::string_view text) {
+  switch (g.dialect()) {
+    case D::PostgreSQL: case D::BigQuery: case D::Snowflake: case D::DuckDB: case D::SQLite: case D::Hive:
+    case D::Spark: case D::Athena: case D::Teradata: case D::Drill: case D::Dremio: case D::Exasol:
+      return write_literal_cast(g, text, "TIMESTAMP");
+    case D::Redshift:
+      if (text == "epoch") return write_typed_literal(g, "TIMESTAMP", text);
+      return write_literal_cast(g, text, "TIMESTAMP");
+    case D::MySQL: case D::Doris: case D::StarRocks:
+      return write_literal_cast(g, text, "DATETIME");
+    case D::Trino: case D::Presto:
+      return write_literal_cast(g, text, names_time_zone(text) ? "TIMESTAMP WITH TIME ZONE" : "TIMESTAMP");
+    case D::TSQL:
+      return write_literal_cast(g, text, "DATETIME2");
+    case D::Oracle:
+      g.write("TO_TIMESTAMP(");
+      write_string_literal(g, text);
+      g.write(", 'YYYY-MM-DD HH24:MI:SS.FF6')");
+      return;
+    case D::ClickHouse:
+      return write_literal_cast(g, text, "Nullable(DateTime)");
+    case D::Databricks:
+      return write_literal_cast(g, text, "TIMESTAMP_NTZ");
+    default:
+      return write_typed_literal(g, "TIMESTAMP", text);
+  }
+}
+
+void write_datetime(Generator& g, std::string_view text) {
+  if (g.targets(D::BigQuery)) return write_literal_cast(g, text, "DATETIME");
+  if (g.targets(D::DuckDB)) return write_literal_cast(g, text, "TIMESTAMP");
+  write_typed_literal(g, "DATETIME", text);
+}
+
+void write_triple_quoted(Generator& g, std::string_view text, char quote) {
+  const auto id = static_cast<std::uint8_t>(g.dialect());
+  // Between triple quotes nothing is escaped: a text holding the quote or a
+  // backslash goes through the string writer instead.
+  if ((id >= 1 && id <= 15) || text.find(quote) != std::string_view::npos || text.find('\\') != std::string_view::npos) {
+    write_string_literal(g, text);
+    return;
+  }
+  for (int i = 0; i < 3; ++i) g.write(quote);
+  g.write(text);
+  for (int i = 0; i < 3; ++i) g.write(quote);
+}
+
+// The stored body keeps its backslash escapes and holds a bare quote for a
+// doubled one; written back with the prefix the target reads escapes in.
+void write_escape_string(Generator& g, std::string_view text) {
+  if (text.size() >= 2 && (text[0] == 'e' || text[0] == 'E') && text[1] == ':') text.remove_prefix(2);
+  const D d = g.dialect();
+  const bool mysql = d == D::MySQL || d == D::TiDB;
+  if (mysql) {
+    g.write('\'');
+  } else if (d == D::PostgreSQL || d == D::DuckDB || d == D::Materialize || d == D::RisingWave ||
+             d == D::SingleStore || d == D::CockroachDB) {
+    g.write("e'");
+  } else {
+    g.write("E'");
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\' && i + 1 < text.size()) {
+      // An escape pair stays one unit; an escaped quote becomes a doubled one.
+      if (text[i + 1] == '\'' && !mysql) {
+        g.write("''");
+      } else {
+        g.write(text.substr(i, 2));
+      }
+      ++i;
+    } else if (c == '\'') {
+      g.write("''");
+    } else {
+      g.write(c);
+    }
+  }
+  g.write('\'');
+}
+
+// b'...': the stored body keeps its backslash escapes; a bare quote and
+// control characters are escaped.
+void write_byte_string(Generator& g, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  g.write("b'");
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char c = text[pos];
+    if (c == '\\' && pos + 1 < text.size()) {
+      g.write(text.substr(pos, 2));
+      pos += 2;
+      continue;
+    }
+    if (c == '\\') {
+      g.write("\\\\");
+      ++pos;
+      continue;
+    }
+    if (c == '\'') {
+      g.write("\\'");
+      ++pos;
+      continue;
+    }
+    std::size_t next = pos;
+    const char32_t cp = vantrel::utf8::decode_at(text, next);
+    if (cp <= 31 || (cp >= 127 && cp <= 159)) {
+      g.write("\\x");
+      g.write(kHex[(cp >> 4) & 0xF]);
+      g.write(kHex[cp & 0xF]);
+    } else {
+      g.write(text.substr(pos, next - pos));
+    }
+    pos = next;
+  }
+  g.write('\'');
+}
+
+void write_national_string(Generator& g, std::string_view text) {
+  const D d = g.dialect();
+  if (d == D::MySQL || d == D::TSQL || d == D::Oracle || d == kNoDialect) g.write('N');
+  write_string_literal(g, text);
+}
+
+}  // namespace
+
+GenStatus generate_literal(Generator& g, const ast::Literal& lit) {
+  switch (lit.tag()) {
+    case L::Tag::String: write_string_literal(g, lit.get_if<L::String>()->value); break;
+    case L::Tag::Number: return write_number(g, lit.get_if<L::Number>()->value);
+    case L::Tag::HexString: {
+      const std::string& t = lit.get_if<L::HexString>()->value;
+      const D d = g.dialect();
+      if (d == D::TSQL || d == D::Fabric) {
+        g.write("0x");
+        g.write(t);
+      } else {
+        g.write(d == D::Spark || d == D::Databricks || d == D::Teradata ? "X'" : "x'");
+        g.write(t);
+        g.write('\'');
+      }
+      break;
+    }
+    case L::Tag::HexNumber: write_hex_number(g, lit.get_if<L::HexNumber>()->value); break;
+    case L::Tag::BitString:
+      g.write("B'");
+      g.write(lit.get_if<L::BitString>()->value);
+      g.write('\'');
+      break;
+    case L::Tag::ByteString: write_byte_string(g, lit.get_if<L::ByteString>()->value); break;
+    case L::Tag::NationalString: write_national_string(g, lit.get_if<L::NationalString>()->value); break;
+    case L::Tag::Date: write_date(g, lit.get_if<L::Date>()->value); break;
+    case L::Tag::Time: write_time(g, lit.get_if<L::Time>()->value); break;
+    case L::Tag::Timestamp: write_timestamp(g, lit.get_if<L::Timestamp>()->value); break;
+    case L::Tag::Datetime: write_datetime(g, lit.get_if<L::Datetime>()->value); break;
+    case L::Tag::TripleQuotedString: {
+      const auto& v = lit.get_if<L::TripleQuotedString>()->value;
+      write_triple_quoted(g, v.first, v.second);
+      break;
+    }
+    case L::Tag::EscapeString: write_escape_string(g, lit.get_if<L::EscapeString>()->value); break;
+    case L::Tag::DollarString:
+      write_string_literal(g, split_at_nul(lit.get_if<L::DollarString>()->value).body);
+      break;
+    case L::Tag::RawString: write_string_literal(g, lit.get_if<L::RawString>()->value); break;
+  }
+  return gen_ok();
+}
+
+GenStatus generate_boolean(Generator& g, const ast::BooleanLiteral& b) {
+  if (g.targets(D::TSQL) || g.targets(D::Oracle)) {
+    g.write(b.value ? '1' : '0');
+  } else {
+    write_keyword(g, b.value ? "TRUE" : "FALSE");
+  }
+  return gen_ok();
+}
+
+GenStatus generate_column(Generator& g, const ast::Column& col) {
+  bool bare_name = false;
+  if (col.table.has_value()) {
+    const ast::Identifier& table = *col.table;
+    if (g.targets(D::Exasol) && !table.quoted && vantrel::ascii::iequals(table.name, "local")) {
+      g.write("LOCAL");
+    } else {
+      VANTREL_TRY(generate_identifier(g, *col.table));
+    }
+    g.write('.');
+    // PostgreSQL reads t.true as a column; quoting it would change nothing
+    // but the text.
+    if (g.targets(D::PostgreSQL) && !col.name.quoted) {
+      const std::string upper = vantrel::ascii::upper(col.name.name);
+      bare_name = upper == "TRUE" || upper == "FALSE" || upper == "NULL";
+    }
+  }
+  // The DuckDB reader keeps GROUP BY ALL of a FROM-first query as a column
+  // named ALL; quoted it would group by a column instead of by all.
+  if (!col.table.has_value() && !col.name.quoted && vantrel::ascii::iequals(col.name.name, "ALL")) {
+    write_keyword(g, "ALL");
+  } else if (bare_name) {
+    g.write(col.name.name);
+  } else {
+    VANTREL_TRY(generate_identifier(g, col.name));
+  }
+  if (col.join_mark) {
+    if (g.config().outer_join_marker) {
+      g.write(" (+)");
+    } else {
+      // Without the mark the outer join becomes an inner one.
+      VANTREL_TRY(report_unsupported(g, "the (+) outer join mark is not written for this target"));
+    }
+  }
+  write_trailing_comments(g, col.trailing_comments);
+  return gen_ok();
+}
+
+GenStatus generate_introducer(Generator& g, const ast::Introducer& i) {
+  VANTREL_TRY(generate_subexpression(g, i.this_));
+  g.write(' ');
+  return generate_subexpression(g, i.expression);
+}
+
+GenStatus generate_parameter(Generator& g, const ast::Parameter& p) {
+  using S = ast::ParameterMarkerStyle;
+  const auto name = [&] {
+    if (p.name.has_value()) g.write(*p.name);
+  };
+  switch (p.style) {
+    case S::Question: g.write('?'); break;
+    case S::Dollar:
+      if (p.index.has_value()) {
+        g.write(g.targets(D::TSQL) || g.targets(D::Fabric) ? "@P" : "$");
+        g.write(std::to_string(*p.index));
+      } else {
+        g.write('$');
+        name();
+      }
+      break;
+    case S::DollarBrace:
+    case S::Brace:
+      g.write(p.style == S::DollarBrace ? "${" : "{");
+      name();
+      if (p.expression.has_value()) {
+        g.write(p.style == S::DollarBrace ? ":" : ": ");
+        g.write(*p.expression);
+      }
+      g.write('}');
+      break;
+    case S::Colon:
+      g.write(':');
+      if (p.index.has_value()) {
+        g.write(std::to_string(*p.index));
+      } else {
+        name();
+      }
+      break;
+    case S::At:
+      g.write('@');
+      // A quoted name is stored text: escaped for its quotes.
+      if (p.name.has_value() && p.string_quoted) {
+        write_string_literal(g, *p.name);
+      } else if (p.name.has_value() && p.quoted) {
+        write_quoted_identifier(g, *p.name, U'"', U'"');
+      } else {
+        name();
+      }
+      break;
+    case S::DoubleAt: g.write("@@"); name(); break;
+    case S::DoubleDollar: g.write("$$"); name(); break;
+    case S::Percent:
+      if (p.name.has_value()) {
+        g.write("%(");
+        g.write(*p.name);
+        g.write(")s");
+      } else {
+        g.write("%s");
+      }
+      break;
+  }
+  return gen_ok();
+}
+
+GenStatus generate_placeholder(Generator& g, const ast::Placeholder& p) {
+  g.write('?');
+  if (p.index.has_value()) g.write(std::to_string(*p.index));
+  return gen_ok();
+}
+
+GenStatus generate_sql_comment(Generator& g, const ast::SqlComment& c) {
+  const bool multi_line = c.text.find_first_of("\r\n") != std::string::npos;
+  if (!c.is_block && !multi_line) {
+    // A line comment ends at the line end: what follows must not join it.
+    g.write("--");
+    g.write(c.text);
+    g.write('\n');
+    return gen_ok();
+  }
+  // "*/" and "/*" inside would end the comment early or open another.
+  g.write("/*");
+  const std::string_view t = c.text;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (i + 1 < t.size() && ((t[i] == '*' && t[i + 1] == '/') || (t[i] == '/' && t[i + 1] == '*'))) {
+      g.write(t[i]);
+      g.write(' ');
+      continue;
+    }
+    g.write(t[i]);
+  }
+  g.write("*/");
+  return gen_ok();
+}
+
+GenStatus generate_byte_string(Generator& g, const ast::ByteString& b) { return generate_subexpression(g, b.this_); }
+
+}  // namespace varilex

@@ -1,0 +1,107 @@
+// Small routines the node writers of this folder share (not seen outside).
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "sql/ast/expression.h"
+#include "sql/generator/call_writer.h"
+#include "sql/generator/generator.h"
+
+namespace varilex {
+
+// The SQL of `e` alone, written by a fresh generator on the default settings
+// that keeps only the target dialect and the two mode flags of `g`; its
+// unsupported messages are dropped.
+vantrel::Result<std::string, SqlError> render_standalone_sql(const Generator& g, const Expression& e);
+// The length of that text.
+vantrel::Result<std::size_t, SqlError> standalone_length(const Generator& g, const Expression& e);
+// The length of `e` written with the settings of `g` on one line (pretty off).
+vantrel::Result<std::size_t, SqlError> one_line_length(const Generator& g, const Expression& e);
+
+// A stored name written bare when it is a plain word, else in the target's
+// identifier quotes.
+void write_stored_name(Generator& g, std::string_view name);
+
+// A stored word (a charset, an encoding) bare while it holds only letters,
+// digits, "_" and "-"; anything else as an escaped string literal.
+void write_stored_word(Generator& g, std::string_view word);
+
+// A word the parser stored (a unit such as DAY or day, GLOBAL, TABLE) in
+// keyword case; a text that is no word goes through the string writer.
+void write_stored_keyword(Generator& g, std::string_view word);
+// Stored words separated by blanks (AS OF, MATERIALIZED VIEW) in keyword
+// case; a text holding anything else goes through the string writer.
+void write_stored_phrase(Generator& g, std::string_view phrase);
+// The same as the next argument of a call.
+void write_unit_argument(CallWriter& call, std::string_view unit);
+
+// Whether a text is a plain word: letters, digits and "_", not empty.
+bool is_word(std::string_view text);
+
+// Whether the target is one of `dialects`.
+bool targets_any(const Generator& g, std::initializer_list<DialectType> dialects);
+
+// NAME(this, items...) for the records with a head and a list.
+template <class R>
+GenStatus write_head_and_list(Generator& g, std::string_view name, const R& f) {
+  CallWriter call(g, name);
+  VANTREL_TRY(call.arg(f.this_));
+  VANTREL_TRY(call.args(f.expressions));
+  return call.close();
+}
+
+// NAME(this, expression[, unit]) with the unit word as stored.
+template <class R>
+GenStatus write_unit_arithmetic(Generator& g, std::string_view name, const R& f) {
+  CallWriter call(g, name);
+  VANTREL_TRY(call.arg(f.this_));
+  VANTREL_TRY(call.arg(f.expression));
+  if (f.unit.has_value()) write_unit_argument(call, *f.unit);
+  return call.close();
+}
+
+// One entry of a struct written with keys: its name, or none.
+struct KeyedEntry {
+  std::optional<std::string_view> name;
+  const Expression* value;
+};
+// OBJECT_CONSTRUCT('key', value, ...) when `object`, else the brace literal
+// {'key': value, ...}; an entry without a name is keyed "_" and its
+// position. Keys are stored text, written through the string writer.
+GenStatus write_keyed_entries(Generator& g, bool object, std::span<const KeyedEntry> entries);
+
+// Raises the indent level for the life of the guard, lowered again on every
+// path out.
+class IndentScope {
+ public:
+  explicit IndentScope(Generator& g, std::size_t steps = 1) : g_(g), steps_(steps) { g_.indent_level += steps_; }
+  ~IndentScope() { g_.indent_level -= steps_; }
+  IndentScope(const IndentScope&) = delete;
+  IndentScope& operator=(const IndentScope&) = delete;
+
+ private:
+  Generator& g_;
+  std::size_t steps_;
+};
+
+// Sets the Athena DDL flag (backquoted names, backslash-escaped strings)
+// for the life of the guard and puts the previous value back on every path
+// out.
+class AthenaDdlScope {
+ public:
+  AthenaDdlScope(Generator& g, bool on) : g_(g), saved_(g.athena_ddl) { g_.athena_ddl = on; }
+  ~AthenaDdlScope() { g_.athena_ddl = saved_; }
+  AthenaDdlScope(const AthenaDdlScope&) = delete;
+  AthenaDdlScope& operator=(const AthenaDdlScope&) = delete;
+
+ private:
+  Generator& g_;
+  bool saved_;
+};
+
+}  // namespace varilex

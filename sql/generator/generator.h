@@ -1,0 +1,101 @@
+// The generator: one syntax tree back to SQL text for a target dialect.
+//
+// A `Generator` is the state of one run: the output buffer every writer
+// appends to, the messages about features the target cannot express, and a
+// shared read-only `GeneratorConfig`. `generate` is the one entry; the
+// library entries (sql/generator/entries.h) build the Generator from a
+// dialect's settings.
+//
+// Writers. Every writer has the form
+//     GenStatus generate_x(Generator& g, const ast::Record& record);
+// (kinds without data: `(Generator&)`, kinds holding one node:
+// `(Generator&, const Expression&)`). A writer starts at the current output
+// position (its caller writes the separator before it), appends its text,
+// writes children through `generate_subexpression` and returns the first
+// error unchanged; text written before a failure stays.
+// The central dispatch (sql/generator/dispatch.h) is generated from
+// sql/generator/writers/*.toml, one line a kind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/dialects/generator_config.h"
+#include "sql/error.h"
+#include "sql/support/result.h"
+
+namespace varilex {
+
+class Expression;
+
+using GenStatus = vantrel::Status<SqlError>;
+
+inline GenStatus gen_ok() { return vantrel::ok_unit(); }
+
+class Generator {
+ public:
+  explicit Generator(std::shared_ptr<const GeneratorConfig> config);
+
+  const GeneratorConfig& config() const { return *config_; }
+  const std::shared_ptr<const GeneratorConfig>& shared_config() const { return config_; }
+  DialectType dialect() const { return config_->dialect; }
+  bool targets(DialectType d) const { return config_->dialect == d; }
+  // The settings for writing: on first use a private copy when they are
+  // shared, so that no other holder ever sees the change.
+  GeneratorConfig& make_config_mut();
+
+  // Output primitives. Writers append through these so that the buffer's
+  // representation stays in one place.
+  void write(std::string_view text) { output.append(text); }
+  void write(char c) { output.push_back(c); }
+  void write_codepoint(char32_t c);
+
+  // The SQL written so far.
+  std::string output;
+  // Messages of report_unsupported / report_unsupported_inline, in order.
+  std::vector<std::string> unsupported_messages;
+  // Names a MERGE target is known by while its WHEN clauses are written for
+  // the targets that forbid the qualifier in SET (postgresql, trino, ...).
+  std::vector<std::string> merge_target_names;
+  std::size_t indent_level = 0;
+  // Negative while ClickHouse type names must not be wrapped in Nullable.
+  std::int32_t nullable_wrapping = 0;
+  // NULLS FIRST/LAST written even where it equals the target's default.
+  bool keep_null_ordering = false;
+  // Snowflake JSON extraction keeps the colon path form.
+  bool snowflake_colon_paths = false;
+  // Set while a DDL statement is written for athena: backquoted names and
+  // backslash-escaped strings.
+  bool athena_ddl = false;
+  // Lower-cased names of the columns whose definitions write PRIMARY KEY,
+  // for the one SQLite CREATE TABLE being written.
+  std::vector<std::string> inline_primary_key_columns;
+
+ private:
+  std::shared_ptr<const GeneratorConfig> config_;
+  // The copy that make_config_mut made (held by config_).
+  GeneratorConfig* own_config_ = nullptr;
+};
+
+// A Generator over a fresh default configuration (no target dialect).
+Generator new_generator();
+Generator generator_with_config(std::shared_ptr<const GeneratorConfig> config);
+
+// A Generator for printing a fragment inside a writer: default settings with
+// the outer target dialect and the outer run's two formatting flags.
+Generator nested_generator(const Generator& outer);
+
+// Checks the syntax-tree limits, writes the tree and applies the
+// unsupported-feature level. On success the text is moved out of `output`.
+vantrel::Result<std::string, SqlError> generate(Generator& g, const Expression& tree);
+
+// Records a feature the target cannot express; fails at once at level 3.
+GenStatus report_unsupported(Generator& g, std::string_view message);
+// The same, and leaves the message in the SQL as a block comment.
+GenStatus report_unsupported_inline(Generator& g, std::string_view message);
+
+}  // namespace varilex

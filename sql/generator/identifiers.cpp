@@ -1,0 +1,219 @@
+// Identifier writers.
+#include "sql/generator/identifiers.h"
+
+#include <cstddef>
+
+#include "sql/ast/records.h"
+#include "sql/dialects/reserved_words.h"
+#include "sql/generator/output.h"
+#include "sql/support/utf8.h"
+
+namespace varilex {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_word_char(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool ends_with(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// Reasons beyond the quoted flag, reserved words and forced quoting.
+bool needs_quotes_for_shape(const Generator& g, std::string_view name) {
+  const GeneratorConfig& c = g.config();
+  if (!name.empty() && is_digit(name[0]) && c.dialect != kNoDialect && !c.digit_leading_identifiers) return true;
+  if (c.dialect == DialectType::MySQL && name.size() >= 3 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
+    for (std::size_t i = 2; i < name.size(); ++i)
+      if (!is_hex_digit(name[i])) return true;
+  }
+  if (c.dialect == DialectType::ClickHouse && c.source_dialect == DialectType::ClickHouse && !name.empty() &&
+      name[0] != '{' && name.find('(') == std::string_view::npos && name.find(')') == std::string_view::npos &&
+      name != "?") {
+    for (char ch : name)
+      if (!is_word_char(ch)) return true;
+  }
+  return false;
+}
+
+// Where the quoted part of a quoted name ends: a key part's "(10) DESC" or a
+// trailing " ASC" / " DESC" stays outside the quotes.
+std::size_t quoted_part_length(std::string_view name) {
+  const std::size_t open = name.find('(');
+  if (open != std::string_view::npos &&
+      (ends_with(name, ")") || ends_with(name, ") ASC") || ends_with(name, ") DESC"))) {
+    const std::size_t close = name.find(')', open + 1);
+    if (close == std::string_view::npos) return name.size();
+    for (std::size_t i = open + 1; i < close; ++i)
+      if (!is_digit(name[i])) return name.size();
+    return open;
+  }
+  if (name.size() > 3 && ends_with(name, " ASC")) return name.size() - 4;
+  if (name.size() > 4 && ends_with(name, " DESC")) return name.size() - 5;
+  return name.size();
+}
+
+void write_cased(Generator& g, std::string_view text, bool lower, bool upper) {
+  if (lower) {
+    g.write(vantrel::ascii::lower(text));
+  } else if (upper) {
+    g.write(vantrel::ascii::upper(text));
+  } else {
+    g.write(text);
+  }
+}
+
+void write_identifier_text(Generator& g, std::string_view name, bool marked_quoted) {
+  const GeneratorConfig& c = g.config();
+  const bool backquotes = c.dialect == DialectType::Athena && g.athena_ddl;
+  const char32_t open = backquotes ? U'`' : c.identifier_quote_start;
+  const char32_t close = backquotes ? U'`' : c.identifier_quote_end;
+  const bool reserved = is_reserved_word(c, name);
+  const bool quoted = marked_quoted || reserved || c.quote_all_identifiers || needs_quotes_for_shape(g, name);
+  const std::size_t head = quoted ? quoted_part_length(name) : name.size();
+  const bool lower = !marked_quoted && c.lowercase_identifiers;
+  const bool upper = !marked_quoted && !lower && c.dialect == DialectType::Exasol && reserved;
+  if (!quoted) {
+    write_cased(g, name, lower, upper);
+    return;
+  }
+  std::string_view part = name.substr(0, head);
+  if (lower) {
+    write_quoted_identifier(g, vantrel::ascii::lower(part), open, close);
+  } else if (upper) {
+    write_quoted_identifier(g, vantrel::ascii::upper(part), open, close);
+  } else {
+    write_quoted_identifier(g, part, open, close);
+  }
+  g.write(name.substr(head));
+}
+
+}  // namespace
+
+bool is_plain_identifier(std::string_view text) {
+  if (text.empty() || is_digit(text[0])) return false;
+  for (char c : text)
+    if (!is_word_char(c)) return false;
+  return true;
+}
+
+void write_quoted_identifier(Generator& g, std::string_view text, char32_t open, char32_t close) {
+  const DialectType d = g.dialect();
+  const bool escape_controls = d == DialectType::BigQuery || d == DialectType::ClickHouse;
+  g.write_codepoint(open);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const char32_t ch = vantrel::utf8::decode_at(text, pos);
+    if (escape_controls) {
+      const char* escape = nullptr;
+      switch (ch) {
+        case U'\0': escape = "\\x00"; break;
+        case U'\t': escape = "\\t"; break;
+        case U'\n': escape = "\\n"; break;
+        case U'\r': escape = "\\r"; break;
+        case U'\\': escape = "\\\\"; break;
+        default: break;
+      }
+      if (escape != nullptr) {
+        g.write(escape);
+        continue;
+      }
+    }
+    if (ch == close) {
+      if (d == DialectType::BigQuery) {
+        g.write('\\');
+      } else {
+        g.write_codepoint(ch);
+      }
+    }
+    // Copy the bytes as they stand (a malformed byte stays as it was).
+    g.write(text.substr(start, pos - start));
+  }
+  g.write_codepoint(close);
+}
+
+GenStatus generate_identifier(Generator& g, const ast::Identifier& id) {
+  write_identifier_text(g, id.name, id.quoted);
+  write_trailing_comments(g, id.trailing_comments);
+  return gen_ok();
+}
+
+void write_name(Generator& g, std::string_view name, bool quoted) { write_identifier_text(g, name, quoted); }
+
+GenStatus generate_alias_name(Generator& g, const ast::Identifier& id) {
+  const GeneratorConfig& c = g.config();
+  const bool quoted = id.quoted || is_reserved_word(c, id.name);
+  const bool lower = !id.quoted && c.lowercase_identifiers;
+  if (!quoted) {
+    write_cased(g, id.name, lower, false);
+  } else {
+    char32_t open = c.identifier_quote_start;
+    char32_t close = c.identifier_quote_end;
+    if (c.dialect == DialectType::ClickHouse && c.source_dialect == DialectType::ClickHouse && open == U'"' &&
+        id.name.find('"') != std::string::npos) {
+      open = close = U'`';
+    }
+    if (lower) {
+      write_quoted_identifier(g, vantrel::ascii::lower(id.name), open, close);
+    } else {
+      write_quoted_identifier(g, id.name, open, close);
+    }
+  }
+  write_trailing_comments(g, id.trailing_comments);
+  return gen_ok();
+}
+
+GenStatus generate_identifier_list(Generator& g, std::span<const ast::Identifier> ids) {
+  if (ids.empty()) return gen_ok();
+  g.write('(');
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i) g.write(", ");
+    VANTREL_TRY(generate_identifier(g, ids[i]));
+  }
+  g.write(')');
+  return gen_ok();
+}
+
+void write_struct_field_name(Generator& g, std::string_view name) {
+  const GeneratorConfig& c = g.config();
+  const bool backquotes = c.dialect == DialectType::Athena && g.athena_ddl;
+  const char32_t open = backquotes ? U'`' : c.identifier_quote_start;
+  const char32_t close = backquotes ? U'`' : c.identifier_quote_end;
+  if (name.size() >= 2) {
+    const char first = name.front();
+    const char last = name.back();
+    char closing = 0;
+    if ((first == '"' || first == '`') && last == first) closing = first;
+    if (first == '[' && last == ']') closing = ']';
+    if (closing != 0) {
+      // Already quoted in the source: unquote (doubled closers become one)
+      // and quote again for the target.
+      std::string inner;
+      std::string_view body = name.substr(1, name.size() - 2);
+      for (std::size_t i = 0; i < body.size(); ++i) {
+        inner.push_back(body[i]);
+        if (body[i] == closing && i + 1 < body.size() && body[i + 1] == closing) ++i;
+      }
+      write_quoted_identifier(g, inner, open, close);
+      return;
+    }
+  }
+  const bool quoted = !is_plain_identifier(name) || is_reserved_word(c, name) || c.quote_all_identifiers;
+  std::string lowered;
+  std::string_view text = name;
+  if (c.lowercase_identifiers) {
+    lowered = vantrel::ascii::lower(name);
+    text = lowered;
+  }
+  if (quoted) {
+    write_quoted_identifier(g, text, open, close);
+  } else {
+    g.write(text);
+  }
+}
+
+}  // namespace varilex

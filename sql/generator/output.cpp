@@ -1,0 +1,135 @@
+// Keyword case, indentation, comments and stack-growing child writes.
+#include "sql/generator/output.h"
+
+#include <cstddef>
+
+#include "sql/ast/expression.h"
+#include "sql/generator/dispatch.h"
+#include "sql/support/stack_growth.h"
+
+namespace varilex {
+
+namespace {
+
+using vantrel::ascii::to_lower;
+using vantrel::ascii::to_upper;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+}  // namespace
+
+void write_keyword(Generator& g, std::string_view keyword) {
+  if (g.config().upper_keywords) {
+    g.write(keyword);
+    return;
+  }
+  for (char c : keyword) g.write(to_lower(c));
+}
+
+void write_function_name(Generator& g, std::string_view name) {
+  switch (g.config().function_name_case) {
+    case FunctionNameCase::Upper:
+      for (char c : name) g.write(to_upper(c));
+      break;
+    case FunctionNameCase::Lower:
+      for (char c : name) g.write(to_lower(c));
+      break;
+    case FunctionNameCase::AsWritten:
+      g.write(name);
+      break;
+  }
+}
+
+void write_indent(Generator& g) {
+  for (std::size_t i = 0; i < g.indent_level; ++i) g.write(g.config().indent);
+}
+
+void write_newline(Generator& g) {
+  g.write('\n');
+  write_indent(g);
+}
+
+void write_separator(Generator& g) {
+  if (g.config().pretty) {
+    write_newline(g);
+  } else {
+    g.write(' ');
+  }
+}
+
+void write_defused_comment(Generator& g, std::string_view text) {
+  g.write("/*");
+  if (text.empty() || text.front() != ' ') g.write(' ');
+  // "*/" first, then "/*": "/*/" becomes "/ * /" whichever way it is read.
+  std::string body;
+  body.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '*' && i + 1 < text.size() && text[i + 1] == '/') {
+      body += "* /";
+      ++i;
+    } else {
+      body.push_back(text[i]);
+    }
+  }
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == '/' && i + 1 < body.size() && body[i + 1] == '*') {
+      g.write("/ *");
+      ++i;
+    } else {
+      g.write(body[i]);
+    }
+  }
+  if (text.empty() || text.back() != ' ') g.write(' ');
+  g.write("*/");
+}
+
+void write_comment(Generator& g, std::string_view comment) {
+  std::string_view text = comment;
+  if (text.size() >= 4 && text.substr(0, 2) == "/*" && text.substr(text.size() - 2) == "*/") {
+    text = text.substr(2, text.size() - 4);
+  } else if (text.substr(0, 2) == "--") {
+    text = text.substr(2);
+  }
+  bool blank = true;
+  for (char c : text) {
+    if (!is_blank(c)) {
+      blank = false;
+      break;
+    }
+  }
+  if (blank) return;
+  write_defused_comment(g, text);
+}
+
+void write_trailing_comments(Generator& g, const std::vector<std::string>& comments) {
+  for (const auto& c : comments) {
+    g.write(' ');
+    write_comment(g, c);
+  }
+}
+
+GenStatus generate_subexpression(Generator& g, const Expression& child) {
+  return vantrel::with_stack_growth([&] { return generate_expression(g, child); });
+}
+
+vantrel::Result<std::string, SqlError> render_expression_flat(Generator& g, const Expression& e) {
+  Generator flat = nested_generator(g);
+  VANTREL_TRY(generate_subexpression(flat, e));
+  // A feature the target lacks stays reported, whatever the rendering.
+  for (const auto& m : flat.unsupported_messages) VANTREL_TRY(report_unsupported(g, m));
+  return std::move(flat.output);
+}
+
+GenStatus write_expressions_one_per_line(Generator& g, std::span<const Expression> items) {
+  return write_items_one_per_line(g, items, [&g](const Expression& e) { return generate_subexpression(g, e); });
+}
+
+GenStatus generate_list(Generator& g, std::span<const Expression> items, std::string_view separator) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) g.write(separator);
+    VANTREL_TRY(generate_subexpression(g, items[i]));
+  }
+  return gen_ok();
+}
+
+}  // namespace varilex

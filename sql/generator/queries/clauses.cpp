@@ -1,0 +1,379 @@
+// Clause writers for queries: WITH FILL, LIMIT options, and the clause
+// nodes (CUBE, ROLLUP, WHERE, HAVING, GROUP BY, LIMIT, OFFSET, FETCH, locks,
+// MERGE WHEN lists, window bodies).
+#include "sql/ast/records.h"
+#include "sql/generator/generated/writers.h"
+#include "sql/generator/calls.h"
+#include "sql/generator/dispatch.h"
+#include "sql/generator/expressions/expressions.h"
+#include "sql/generator/identifiers.h"
+#include "sql/generator/items.h"
+#include "sql/generator/output.h"
+#include "sql/generator/queries/queries.h"
+
+namespace varilex {
+
+GenStatus generate_with_fill(Generator& g, const ast::WithFill& f) {
+  write_keyword(g, "WITH FILL");
+  const std::pair<const char*, const std::optional<Expression>*> bounds[] = {
+      {" FROM ", &f.from_}, {" TO ", &f.to}, {" STEP ", &f.step}, {" STALENESS ", &f.staleness}};
+  for (const auto& [keyword, value] : bounds) {
+    if (!value->has_value()) continue;
+    write_keyword(g, keyword);
+    VANTREL_TRY(generate_subexpression(g, **value));
+  }
+  if (f.interpolate.has_value()) {
+    write_keyword(g, " INTERPOLATE (");
+    VANTREL_TRY(generate_interpolate_items(g, *f.interpolate));
+    g.write(')');
+  }
+  return gen_ok();
+}
+
+GenStatus generate_limit_options(Generator& g, const ast::LimitOptions& o) {
+  if (o.percent.has_value()) write_keyword(g, " PERCENT");
+  if (o.rows.has_value()) {
+    write_keyword(g, o.with_ties.has_value() ? " ROWS WITH TIES" : " ROWS ONLY");
+  } else if (o.with_ties.has_value()) {
+    write_keyword(g, " WITH TIES");
+  }
+  return gen_ok();
+}
+
+}  // namespace varilex
+
+// ---- clause nodes ----------------------------------------------------------
+
+namespace varilex {
+
+namespace {
+
+// "KEYWORD(items)" or, for an empty list, the WITH form of the marker.
+GenStatus write_grouping_element(Generator& g, std::string_view keyword, std::string_view marker,
+                                 const std::vector<Expression>& items) {
+  if (items.empty()) {
+    write_keyword(g, marker);
+    return gen_ok();
+  }
+  write_keyword(g, keyword);
+  g.write('(');
+  VANTREL_TRY(generate_list(g, items));
+  g.write(')');
+  return gen_ok();
+}
+
+}  // namespace
+
+GenStatus generate_cube(Generator& g, const ast::Cube& c) {
+  return write_grouping_element(g, "CUBE", "WITH CUBE", c.expressions);
+}
+
+GenStatus generate_rollup(Generator& g, const ast::Rollup& r) {
+  return write_grouping_element(g, "ROLLUP", "WITH ROLLUP", r.expressions);
+}
+
+GenStatus generate_where(Generator& g, const ast::Where& w) {
+  write_keyword(g, "WHERE ");
+  return generate_subexpression(g, w.this_);
+}
+
+GenStatus generate_having(Generator& g, const ast::Having& h) {
+  write_keyword(g, "HAVING ");
+  return generate_subexpression(g, h.this_);
+}
+
+GenStatus generate_group(Generator& g, const ast::Group& group) {
+  write_keyword(g, "GROUP BY");
+  if (group.all.has_value()) write_keyword(g, *group.all ? " ALL" : " DISTINCT");
+  bool first = true;
+  const auto part = [&](const Expression& e) -> GenStatus {
+    g.write(first ? " " : ", ");
+    first = false;
+    return generate_subexpression(g, e);
+  };
+  for (const auto& e : group.expressions) VANTREL_TRY(part(e));
+  for (const auto* extra : {&group.cube, &group.rollup, &group.grouping_sets})
+    if (extra->has_value()) VANTREL_TRY(part(**extra));
+  if (group.totals.has_value()) write_keyword(g, " WITH TOTALS");
+  return gen_ok();
+}
+
+GenStatus generate_limit(Generator& g, const ast::Limit& l) {
+  write_keyword(g, "LIMIT ");
+  VANTREL_TRY(generate_limit_value(g, l.this_));
+  if (l.percent) write_keyword(g, " PERCENT");
+  write_trailing_comments(g, l.comments);
+  return gen_ok();
+}
+
+GenStatus generate_offset(Generator& g, const ast::Offset& o) {
+  write_keyword(g, "OFFSET ");
+  VANTREL_TRY(generate_subexpression(g, o.this_));
+  if (o.rows == true && (g.targets(DialectType::TSQL) || g.targets(DialectType::Oracle))) write_keyword(g, " ROWS");
+  return gen_ok();
+}
+
+GenStatus generate_fetch(Generator& g, const ast::Fetch& f) {
+  using D = DialectType;
+  const D d = g.dialect();
+  const bool limit_form = d == D::MySQL || d == D::BigQuery || d == D::DuckDB || d == D::SQLite || d == D::Hive ||
+                          d == D::Spark || d == D::ClickHouse || d == D::Databricks || d == D::Athena ||
+                          d == D::Doris || d == D::StarRocks;
+  if (!f.percent && !f.with_ties && f.count.has_value() && limit_form) {
+    write_keyword(g, "LIMIT ");
+    return generate_subexpression(g, *f.count);
+  }
+  write_keyword(g, "FETCH");
+  if (!f.direction.empty()) {
+    g.write(' ');
+    write_keyword(g, f.direction);
+  }
+  if (f.count.has_value()) {
+    g.write(' ');
+    VANTREL_TRY(generate_subexpression(g, *f.count));
+  }
+  if (f.percent) write_keyword(g, " PERCENT");
+  if (f.rows) write_keyword(g, " ROWS");
+  if (f.with_ties) {
+    write_keyword(g, " WITH TIES");
+  } else {
+    write_keyword(g, f.rows ? " ONLY" : " ROWS ONLY");
+  }
+  return gen_ok();
+}
+
+GenStatus generate_lock(Generator& g, const ast::Lock& lock) {
+  const bool update = lock.update.has_value();
+  const bool key = lock.key.has_value();
+  write_keyword(g, update ? (key ? "FOR NO KEY UPDATE" : "FOR UPDATE") : (key ? "FOR KEY SHARE" : "FOR SHARE"));
+  if (!lock.expressions.empty()) {
+    write_keyword(g, " OF ");
+    VANTREL_TRY(generate_list(g, lock.expressions));
+  }
+  if (lock.wait.has_value()) {
+    const Expression& w = *lock.wait;
+    if (w.is(ExpressionKind::Boolean)) {
+      write_keyword(g, w.as<ast::BooleanLiteral>().value ? " NOWAIT" : " SKIP LOCKED");
+    } else {
+      write_keyword(g, " WAIT ");
+      VANTREL_TRY(generate_subexpression(g, w));
+    }
+  }
+  return gen_ok();
+}
+
+GenStatus generate_whens(Generator& g, const ast::Whens& whens) {
+  for (std::size_t i = 0; i < whens.expressions.size(); ++i) {
+    if (i) write_separator(g);
+    VANTREL_TRY(generate_subexpression(g, whens.expressions[i]));
+  }
+  return gen_ok();
+}
+
+GenStatus generate_over_body(Generator& g, const ast::Over& over) {
+  bool first = true;
+  const auto next = [&] {
+    if (!first) g.write(' ');
+    first = false;
+  };
+  if (over.window_name.has_value()) {
+    next();
+    // A base window is a name like any other: quoted where the target needs.
+    VANTREL_TRY(generate_identifier(g, *over.window_name));
+  }
+  if (!over.partition_by.empty()) {
+    next();
+    write_keyword(g, "PARTITION BY ");
+    VANTREL_TRY(generate_list(g, over.partition_by));
+  }
+  if (!over.order_by.empty()) {
+    next();
+    write_keyword(g, "ORDER BY ");
+    VANTREL_TRY(generate_ordered_items(g, over.order_by));
+  }
+  if (over.frame.has_value()) {
+    next();
+    VANTREL_TRY(generate_window_frame(g, *over.frame));
+  }
+  return gen_ok();
+}
+
+GenStatus generate_ordered_list_clause(Generator& g, std::string_view keyword, std::span<const ast::Ordered> items) {
+  if (items.empty()) return gen_ok();
+  if (!g.config().pretty) {
+    g.write(' ');
+    write_keyword(g, keyword);
+    g.write(' ');
+    return generate_ordered_items(g, items);
+  }
+  write_newline(g);
+  write_keyword(g, keyword);
+  return write_items_one_per_line(g, items, [&g](const ast::Ordered& o) { return generate_ordered(g, o); });
+}
+
+GenStatus generate_window_clause(Generator& g, std::span<const ast::NamedWindow> windows) {
+  if (windows.empty()) return gen_ok();
+  const bool pretty = g.config().pretty;
+  if (pretty) {
+    write_newline(g);
+    write_keyword(g, "WINDOW");
+    ++g.indent_level;
+  } else {
+    write_keyword(g, " WINDOW ");
+  }
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    if (i) g.write(pretty ? "," : ", ");
+    if (pretty) write_newline(g);
+    VANTREL_TRY(generate_identifier(g, windows[i].name));
+    write_keyword(g, " AS ");
+    g.write('(');
+    VANTREL_TRY(generate_over_body(g, windows[i].spec));
+    g.write(')');
+  }
+  if (pretty) --g.indent_level;
+  return gen_ok();
+}
+
+}  // namespace varilex
+
+// ---- hierarchical queries and frame bounds ----------------------------------
+
+namespace varilex {
+
+GenStatus generate_connect(Generator& g, const ast::Connect& c) {
+  const auto separator = [&g] { g.write(g.config().pretty ? '\n' : ' '); };
+  const DialectType d = g.dialect();
+  if (d != kNoDialect && d != DialectType::Snowflake && d != DialectType::Oracle) {
+    separator();
+    VANTREL_TRY(report_unsupported_inline(g, "CONNECT BY requires manual conversion to recursive CTE"));
+  }
+  if (c.start.has_value()) {
+    separator();
+    write_keyword(g, "START WITH ");
+    VANTREL_TRY(generate_subexpression(g, *c.start));
+  }
+  separator();
+  write_keyword(g, "CONNECT BY");
+  if (c.nocycle) write_keyword(g, " NOCYCLE");
+  g.write(' ');
+  return generate_subexpression(g, c.connect);
+}
+
+GenStatus generate_window_frame_bound(Generator& g, const ast::WindowFrameBound& bound,
+                                      const std::optional<std::string>& side_text) {
+  using T = ast::WindowFrameBound::Tag;
+  const auto direction = [&](bool preceding) {
+    if (g.config().lowercase_frame_units) {
+      g.write(preceding ? "preceding" : "following");
+    } else if (side_text.has_value()) {
+      g.write(*side_text);
+    } else {
+      write_keyword(g, preceding ? "PRECEDING" : "FOLLOWING");
+    }
+  };
+  switch (bound.tag()) {
+    case T::CurrentRow: write_keyword(g, "CURRENT ROW"); break;
+    case T::UnboundedPreceding:
+    case T::UnboundedFollowing:
+      write_keyword(g, "UNBOUNDED ");
+      direction(bound.tag() == T::UnboundedPreceding);
+      break;
+    case T::Preceding:
+      VANTREL_TRY(generate_subexpression(g, bound.get_if<ast::WindowFrameBound::Preceding>()->value));
+      g.write(' ');
+      direction(true);
+      break;
+    case T::Following:
+      VANTREL_TRY(generate_subexpression(g, bound.get_if<ast::WindowFrameBound::Following>()->value));
+      g.write(' ');
+      direction(false);
+      break;
+    case T::BarePreceding: direction(true); break;
+    case T::BareFollowing: direction(false); break;
+    case T::Value: return generate_subexpression(g, bound.get_if<ast::WindowFrameBound::Value>()->value);
+  }
+  return gen_ok();
+}
+
+}  // namespace varilex
+
+// ---- ORDER BY and GROUP BY nodes ---------------------------------------------
+
+namespace varilex {
+
+GenStatus generate_order_by(Generator& g, const ast::OrderBy& order) {
+  write_keyword(g, "ORDER BY");
+  const auto& items = order.expressions;
+  if (g.targets(DialectType::ClickHouse) && items.size() == 1) {
+    const ast::Ordered& item = items[0];
+    if (g.config().pretty && item.this_.is(ExpressionKind::Paren) &&
+        !item.this_.as<ast::Paren>().this_.is(ExpressionKind::Tuple)) {
+      g.write(" (");
+      ++g.indent_level;
+      write_newline(g);
+      VANTREL_TRY(generate_subexpression(g, item.this_.as<ast::Paren>().this_));
+      --g.indent_level;
+      g.write("\n)");
+      return gen_ok();
+    }
+    if (item.this_.is(ExpressionKind::Tuple) && !item.desc && !item.nulls_first.has_value()) {
+      g.write(" (");
+      VANTREL_TRY(generate_list(g, item.this_.as<ast::Tuple>().expressions));
+      g.write(')');
+      return gen_ok();
+    }
+  }
+  g.write(' ');
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) g.write(", ");
+    const ast::Ordered& item = items[i];
+    VANTREL_TRY(generate_subexpression(g, item.this_));
+    if (item.desc) {
+      write_keyword(g, " DESC");
+    } else if (item.explicit_asc) {
+      write_keyword(g, " ASC");
+    }
+    if (item.nulls_first == true) {
+      write_keyword(g, " NULLS FIRST");
+    } else if (item.nulls_first == false && !g.targets(DialectType::Dremio)) {
+      write_keyword(g, " NULLS LAST");
+    }
+  }
+  return gen_ok();
+}
+
+GenStatus generate_group_by(Generator& g, const ast::GroupBy& group) {
+  write_keyword(g, "GROUP BY");
+  if (group.all.has_value()) write_keyword(g, *group.all ? " ALL" : " DISTINCT");
+  bool with_cube = false;
+  bool with_rollup = false;
+  std::vector<const Expression*> items;
+  for (const auto& e : group.expressions) {
+    if (e.is(ExpressionKind::Cube) && e.as<ast::Cube>().expressions.empty()) {
+      with_cube = true;
+    } else if (e.is(ExpressionKind::Rollup) && e.as<ast::Rollup>().expressions.empty()) {
+      with_rollup = true;
+    } else {
+      items.push_back(&e);
+    }
+  }
+  if (g.config().pretty) {
+    VANTREL_TRY(write_items_one_per_line(
+        g, std::span<const Expression* const>(items), [&g](const Expression* e) { return generate_subexpression(g, *e); }));
+  } else {
+    g.write(' ');
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i) g.write(", ");
+      VANTREL_TRY(generate_subexpression(g, *items[i]));
+    }
+  }
+  if (with_cube) {
+    write_keyword(g, " WITH CUBE");
+  } else if (with_rollup) {
+    write_keyword(g, " WITH ROLLUP");
+  }
+  if (group.totals) write_keyword(g, " WITH TOTALS");
+  return gen_ok();
+}
+
+}  // namespace varilex

@@ -1,0 +1,233 @@
+// UNNEST, LATERAL and LATERAL VIEW; for targets without LATERAL VIEW the
+// Hive-family explode, posexplode and inline calls become joins.
+#include <cstdint>
+
+#include "sql/ast/records.h"
+#include "sql/generator/generated/writers.h"
+#include "sql/generator/identifiers.h"
+#include "sql/generator/list_conversions.h"
+#include "sql/generator/output.h"
+#include "sql/generator/queries/queries.h"
+
+namespace varilex {
+
+namespace {
+
+using D = DialectType;
+
+enum class LateralCall : std::uint8_t { Inline, Explode, PosExplode, Other };
+
+LateralCall classify(const Expression& call, std::vector<Expression>& args) {
+  if (call.is(ExpressionKind::Function)) {
+    const auto& f = call.as<ast::Function>();
+    const auto is = [&f](std::string_view n) { return vantrel::ascii::iequals(f.name, n); };
+    if (is("inline")) {
+      args = f.args;
+      return LateralCall::Inline;
+    }
+    if (is("explode") || is("explode_outer")) {
+      args = f.args;
+      return LateralCall::Explode;
+    }
+    if (is("posexplode") || is("posexplode_outer")) {
+      args = f.args;
+      return LateralCall::PosExplode;
+    }
+    return LateralCall::Other;
+  }
+  if (call.is(ExpressionKind::Unnest)) {
+    const auto& u = call.as<ast::UnnestFunc>();
+    args.push_back(u.this_);
+    for (const auto& e : u.expressions) args.push_back(e);
+  } else if (call.is(ExpressionKind::Explode)) {
+    args.push_back(call.as<ast::UnaryFunc>().this_);
+  }
+  return LateralCall::Other;
+}
+
+ast::Identifier plain_name(std::string name) { return ast::Identifier{std::move(name), false, {}, std::nullopt}; }
+
+// " AS alias(columns)", with `generated` standing in for a missing alias
+// when there are columns.
+GenStatus write_alias_part(Generator& g, const ast::LateralView& v, std::string_view generated) {
+  if (v.table_alias.has_value()) {
+    write_keyword(g, " AS ");
+    VANTREL_TRY(generate_identifier(g, *v.table_alias));
+    return generate_identifier_list(g, v.column_aliases);
+  }
+  if (v.column_aliases.empty()) return gen_ok();
+  write_keyword(g, " AS ");
+  g.write(generated);
+  return generate_identifier_list(g, v.column_aliases);
+}
+
+GenStatus write_posexplode(Generator& g, const ast::LateralView& v, const std::vector<Expression>& args) {
+  ast::Identifier position = plain_name("pos");
+  std::vector<ast::Identifier> values{plain_name("col")};
+  if (v.column_aliases.size() == 1) {
+    position = v.column_aliases[0];
+  } else if (v.column_aliases.size() >= 2) {
+    position = v.column_aliases[0];
+    values.assign(v.column_aliases.begin() + 1, v.column_aliases.end());
+  }
+  const ast::Identifier table = v.table_alias.has_value() ? *v.table_alias : plain_name("t");
+  if (!v.outer) write_keyword(g, "LATERAL ");
+  g.write('(');
+  write_keyword(g, "SELECT ");
+  VANTREL_TRY(generate_identifier(g, position));
+  write_keyword(g, " - 1 AS ");
+  VANTREL_TRY(generate_identifier(g, position));
+  for (const auto& v2 : values) {
+    g.write(", ");
+    VANTREL_TRY(generate_identifier(g, v2));
+  }
+  write_keyword(g, " FROM UNNEST");
+  g.write('(');
+  VANTREL_TRY(generate_list(g, args));
+  g.write(')');
+  write_keyword(g, " WITH ORDINALITY AS ");
+  VANTREL_TRY(generate_identifier(g, table));
+  g.write('(');
+  for (const auto& v2 : values) {
+    VANTREL_TRY(generate_identifier(g, v2));
+    g.write(", ");
+  }
+  VANTREL_TRY(generate_identifier(g, position));
+  g.write("))");
+  return gen_ok();
+}
+
+}  // namespace
+
+GenStatus generate_unnest(Generator& g, const ast::UnnestFunc& u) {
+  write_keyword(g, "UNNEST");
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, u.this_));
+  for (const auto& e : u.expressions) {
+    g.write(", ");
+    VANTREL_TRY(generate_subexpression(g, e));
+  }
+  g.write(')');
+  if (!u.with_ordinality) {
+    if (u.alias.has_value()) {
+      write_keyword(g, " AS ");
+      VANTREL_TRY(generate_identifier(g, *u.alias));
+    }
+    return gen_ok();
+  }
+  g.write(' ');
+  if (g.config().unnest_with_ordinality) {
+    write_keyword(g, "WITH ORDINALITY");
+    if (u.alias.has_value()) {
+      write_keyword(g, " AS ");
+      VANTREL_TRY(generate_identifier(g, *u.alias));
+    }
+    return gen_ok();
+  }
+  if (!u.alias.has_value() && !u.offset_alias.has_value()) {
+    write_keyword(g, "WITH OFFSET");
+    g.write(" AS offset");
+    return gen_ok();
+  }
+  if (u.alias.has_value() && u.offset_alias.has_value()) {
+    write_keyword(g, "AS ");
+    VANTREL_TRY(generate_identifier(g, *u.alias));
+    write_keyword(g, " WITH OFFSET AS ");
+    return generate_identifier(g, *u.offset_alias);
+  }
+  write_keyword(g, "WITH OFFSET AS ");
+  return generate_identifier(g, u.alias.has_value() ? *u.alias : *u.offset_alias);
+}
+
+GenStatus generate_lateral(Generator& g, const ast::Lateral& l) {
+  // Stored names go through the name writer: quoted where they were or
+  // where the target needs it.
+  if (l.view.has_value()) {
+    write_keyword(g, "LATERAL VIEW");
+    if (l.outer.has_value()) write_keyword(g, " OUTER");
+    g.write(' ');
+    VANTREL_TRY(generate_subexpression(g, l.this_));
+    if (l.alias.has_value()) {
+      g.write(' ');
+      write_name(g, *l.alias, l.alias_quoted);
+    }
+    return gen_ok();
+  }
+  write_keyword(g, "LATERAL ");
+  VANTREL_TRY(generate_subexpression(g, l.this_));
+  // An UNNEST that holds the ordinality writes it itself (the reader keeps
+  // LATERAL UNNEST(x) WITH ORDINALITY on both nodes); once is enough.
+  const bool unnest_wrote_it =
+      l.this_.is(ExpressionKind::Unnest) && l.this_.as<ast::UnnestFunc>().with_ordinality;
+  if (l.ordinality.has_value() && !unnest_wrote_it) write_keyword(g, " WITH ORDINALITY");
+  if (l.alias.has_value()) {
+    write_keyword(g, " AS ");
+    write_name(g, *l.alias, l.alias_quoted);
+    if (!l.column_aliases.empty()) {
+      g.write('(');
+      for (std::size_t i = 0; i < l.column_aliases.size(); ++i) {
+        if (i) g.write(", ");
+        write_name(g, l.column_aliases[i]);
+      }
+      g.write(')');
+    }
+  }
+  return gen_ok();
+}
+
+GenStatus generate_lateral_view(Generator& g, const ast::LateralView& v, std::size_t position) {
+  write_separator(g);
+  std::vector<Expression> args;
+  const LateralCall kind = classify(v.this_, args);
+  const D d = g.dialect();
+  const bool unnest_target = d == D::DuckDB || d == D::Trino || d == D::Presto || d == D::Athena;
+  const bool join_form = unnest_target || d == D::PostgreSQL || d == D::Snowflake || d == D::TSQL;
+  if (!join_form) {
+    write_keyword(g, "LATERAL VIEW");
+    if (v.outer) write_keyword(g, " OUTER");
+    write_separator(g);
+    VANTREL_TRY(generate_subexpression(g, v.this_));
+    if (v.table_alias.has_value()) {
+      g.write(' ');
+      VANTREL_TRY(generate_identifier(g, *v.table_alias));
+    }
+    if (!v.column_aliases.empty()) {
+      write_keyword(g, " AS ");
+      for (std::size_t i = 0; i < v.column_aliases.size(); ++i) {
+        if (i) g.write(", ");
+        VANTREL_TRY(generate_identifier(g, v.column_aliases[i]));
+      }
+    }
+    return gen_ok();
+  }
+  write_keyword(g, v.outer ? "LEFT JOIN LATERAL " : "CROSS JOIN ");
+  if (!unnest_target || args.empty()) {
+    if (!v.outer) write_keyword(g, "LATERAL ");
+    VANTREL_TRY(generate_subexpression(g, v.this_));
+    VANTREL_TRY(write_alias_part(g, v, "t"));
+  } else {
+    const bool duckdb = d == D::DuckDB;
+    args = array_call_to_constructor(args, 1, duckdb ? 1 : SIZE_MAX);
+    if (kind == LateralCall::PosExplode) {
+      VANTREL_TRY(write_posexplode(g, v, args));
+    } else if (kind == LateralCall::Inline && duckdb) {
+      if (!v.outer) write_keyword(g, "LATERAL ");
+      g.write('(');
+      write_keyword(g, "SELECT UNNEST");
+      g.write('(');
+      VANTREL_TRY(generate_list(g, args));
+      g.write(", max_depth => 2))");
+      VANTREL_TRY(write_alias_part(g, v, "_u_" + std::to_string(position)));
+    } else {
+      write_keyword(g, "UNNEST");
+      g.write('(');
+      VANTREL_TRY(generate_list(g, args));
+      g.write(')');
+      VANTREL_TRY(write_alias_part(g, v, "t"));
+    }
+  }
+  if (v.outer) write_keyword(g, " ON TRUE");
+  return gen_ok();
+}
+
+}  // namespace varilex

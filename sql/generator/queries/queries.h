@@ -1,0 +1,78 @@
+// The query writers that other writers call directly (beside the dispatch):
+// SELECT, joins, table references, WITH, clause lists.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "sql/generator/generator.h"
+
+namespace varilex {
+
+namespace ast {
+struct Select;
+struct Join;
+struct TableRef;
+struct With;
+struct Ordered;
+struct Over;
+struct NamedWindow;
+struct HistoricalData;
+struct Sample;
+struct Connect;
+struct LateralView;
+struct FunctionSetOption;
+class WindowFrameBound;
+}  // namespace ast
+
+GenStatus generate_select(Generator& g, const ast::Select& select);
+GenStatus generate_join(Generator& g, const ast::Join& join);
+// An ON condition in pretty mode: an AND chain one operand a line.
+GenStatus generate_join_condition(Generator& g, const Expression& condition);
+GenStatus generate_deferred_join_condition(Generator& g, const ast::Join& join);
+GenStatus generate_join_list(Generator& g, std::span<const ast::Join> joins);
+GenStatus generate_table_reference(Generator& g, const ast::TableRef& table);
+GenStatus generate_with_clause(Generator& g, const ast::With& with);
+// " KEYWORD item, item" (pretty: the items one a line, one level deeper);
+// nothing for an empty list.
+GenStatus generate_ordered_list_clause(Generator& g, std::string_view keyword, std::span<const ast::Ordered> items);
+// WINDOW name AS (spec), ...
+GenStatus generate_window_clause(Generator& g, std::span<const ast::NamedWindow> windows);
+// What stands inside OVER (...): base name, PARTITION BY, ORDER BY, frame.
+GenStatus generate_over_body(Generator& g, const ast::Over& over);
+// One FROM relation; `wrap_values` puts a VALUES list in parentheses with
+// its alias after them.
+GenStatus generate_from_item(Generator& g, const Expression& item, bool wrap_values);
+// A LIMIT, TOP, OFFSET or FETCH NEXT value, folded to a number where the
+// settings ask for it.
+GenStatus generate_limit_value(Generator& g, const Expression& value);
+// Whether a LIMIT value stands for no limit: NULL or the bare word ALL.
+bool is_limit_all(const Expression& value);
+// START WITH ... CONNECT BY, after a comment where the target needs a
+// recursive CTE instead.
+GenStatus generate_connect(Generator& g, const ast::Connect& c);
+// One bound of a window frame; the direction word as the source wrote it.
+GenStatus generate_window_frame_bound(Generator& g, const ast::WindowFrameBound& bound,
+                                      const std::optional<std::string>& side_text);
+// One LATERAL VIEW of a query with its leading separator; `position` counts
+// from 0 in its list.
+GenStatus generate_lateral_view(Generator& g, const ast::LateralView& view, std::size_t position);
+// A routine's SET options, each after one blank.
+GenStatus generate_function_set_options(Generator& g, std::span<const ast::FunctionSetOption> options);
+// The body of a sample clause after its keyword (method, size, unit).
+GenStatus generate_sample_clause(Generator& g, const ast::Sample& sample);
+// A table's sample: keyword, body and seed, with a leading blank.
+GenStatus generate_table_reference_sample(Generator& g, const ast::Sample& sample);
+// A SELECT's query-level sample, with its leading separator.
+GenStatus generate_query_sample(Generator& g, const ast::Sample& sample);
+// `this (kind => expression)`, as AT (TIMESTAMP => ts).
+GenStatus generate_historical_data(Generator& g, const ast::HistoricalData& data);
+
+// The relations of a FROM list: " CROSS JOIN " between them where a comma
+// means a cross join in the target, else ", "; a table's leading comments
+// after it.
+GenStatus write_from_relations(Generator& g, std::span<const Expression> relations);
+
+}  // namespace varilex

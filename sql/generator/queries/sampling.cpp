@@ -1,0 +1,178 @@
+// Sample clauses: the body after the sampling keyword, table references'
+// samples, the TableSample node and the query-level sample of a SELECT.
+#include "sql/ast/records.h"
+#include "sql/generator/generated/writers.h"
+#include "sql/generator/output.h"
+#include "sql/generator/queries/queries.h"
+
+namespace varilex {
+
+namespace {
+
+using D = DialectType;
+using M = ast::SampleMethod;
+
+bool spark_family(const Generator& g) { return g.targets(D::Spark) || g.targets(D::Databricks); }
+
+bool is_percent_method(M m) { return m == M::Bernoulli || m == M::System || m == M::Block || m == M::Percent; }
+
+const char* method_word(M m) {
+  switch (m) {
+    case M::Bernoulli: return "BERNOULLI";
+    case M::System: return "SYSTEM";
+    case M::Block: return "BLOCK";
+    case M::Row: return "ROW";
+    case M::Percent: return "SYSTEM";
+    case M::Reservoir: return "RESERVOIR";
+    default: return "";
+  }
+}
+
+GenStatus write_bucket(Generator& g, const std::optional<Expression>& numerator,
+                       const std::optional<Expression>& denominator, const std::optional<Expression>& field) {
+  write_keyword(g, "BUCKET ");
+  if (numerator.has_value()) VANTREL_TRY(generate_subexpression(g, *numerator));
+  write_keyword(g, " OUT OF ");
+  if (denominator.has_value()) VANTREL_TRY(generate_subexpression(g, *denominator));
+  if (field.has_value()) {
+    write_keyword(g, " ON ");
+    VANTREL_TRY(generate_subexpression(g, *field));
+  }
+  return gen_ok();
+}
+
+GenStatus write_seed(Generator& g, const ast::Sample& s, std::string_view keyword) {
+  if (!s.seed.has_value()) return gen_ok();
+  g.write(' ');
+  write_keyword(g, keyword);
+  g.write(" (");
+  VANTREL_TRY(generate_subexpression(g, *s.seed));
+  g.write(')');
+  return gen_ok();
+}
+
+}  // namespace
+
+GenStatus generate_sample_clause(Generator& g, const ast::Sample& s) {
+  if (s.method == M::Bucket) {
+    g.write(" (");
+    VANTREL_TRY(write_bucket(g, s.bucket_numerator, s.bucket_denominator, s.bucket_field));
+    g.write(')');
+    return gen_ok();
+  }
+  const bool pg_family = g.targets(D::PostgreSQL) || g.targets(D::Redshift);
+  if (!spark_family(g) && !s.suppress_method_output &&
+      (g.targets(D::Snowflake) || s.explicit_method || (s.method == M::Bernoulli && pg_family))) {
+    g.write(' ');
+    write_keyword(g, s.explicit_method ? method_word(s.method) : "BERNOULLI");
+  }
+  const bool parenthesized = g.config().sample_size_parenthesized;
+  if (parenthesized) {
+    g.write(" (");
+    VANTREL_TRY(generate_subexpression(g, s.size));
+  } else {
+    g.write(' ');
+    if (s.size.is(ExpressionKind::Tuple)) {
+      VANTREL_TRY(generate_list(g, s.size.as<ast::Tuple>().expressions));
+    } else {
+      VANTREL_TRY(generate_subexpression(g, s.size));
+    }
+  }
+  bool unit = false;
+  if (spark_family(g)) {
+    unit = true;
+  } else if (pg_family || g.targets(D::Snowflake) || g.targets(D::Trino) || g.targets(D::Presto) ||
+             g.targets(D::Athena)) {
+    unit = s.unit_after_size;
+  } else {
+    unit = s.unit_after_size || s.explicit_method;
+  }
+  if (unit) write_keyword(g, s.is_percent || is_percent_method(s.method) ? " PERCENT" : " ROWS");
+  if (g.targets(D::ClickHouse) && s.offset.has_value()) {
+    write_keyword(g, " OFFSET ");
+    VANTREL_TRY(generate_subexpression(g, *s.offset));
+  }
+  if (parenthesized) g.write(')');
+  return gen_ok();
+}
+
+GenStatus generate_table_reference_sample(Generator& g, const ast::Sample& s) {
+  g.write(' ');
+  write_keyword(g, s.is_using_sample ? std::string_view("USING SAMPLE") : std::string_view(g.config().sample_keyword));
+  VANTREL_TRY(generate_sample_clause(g, s));
+  return write_seed(g, s, g.config().sample_seed_keyword);
+}
+
+GenStatus generate_query_sample(Generator& g, const ast::Sample& s) {
+  g.write(g.config().pretty ? '\n' : ' ');
+  if (s.is_using_sample) {
+    write_keyword(g, "USING SAMPLE");
+    VANTREL_TRY(generate_sample_clause(g, s));
+  } else {
+    write_keyword(g, "TABLESAMPLE");
+    if (g.targets(D::Snowflake) && !s.explicit_method) write_keyword(g, " BERNOULLI");
+    if (s.method == M::Bucket) {
+      g.write(" (");
+      VANTREL_TRY(write_bucket(g, s.bucket_numerator, s.bucket_denominator, s.bucket_field));
+      g.write(')');
+    } else if (s.unit_after_size) {
+      if (s.explicit_method && s.method_before_size && s.method != M::Percent) {
+        g.write(' ');
+        write_keyword(g, method_word(s.method));
+      }
+      g.write(" (");
+      VANTREL_TRY(generate_subexpression(g, s.size));
+      write_keyword(g, s.method == M::Row || s.method == M::Reservoir ? " ROWS" : " PERCENT");
+      g.write(')');
+    } else {
+      g.write(' ');
+      write_keyword(g, s.method == M::Percent ? "BERNOULLI" : method_word(s.method));
+      g.write(" (");
+      VANTREL_TRY(generate_subexpression(g, s.size));
+      if (s.method == M::Percent) write_keyword(g, " PERCENT");
+      g.write(')');
+    }
+  }
+  const bool seed_word = s.use_seed_keyword && !spark_family(g);
+  return write_seed(g, s, seed_word ? "SEED" : "REPEATABLE");
+}
+
+GenStatus generate_table_sample(Generator& g, const ast::TableSample& t) {
+  if (t.this_.has_value() && t.sample.has_value()) {
+    VANTREL_TRY(generate_subexpression(g, *t.this_));
+    g.write(' ');
+    write_keyword(g, g.config().sample_keyword);
+    VANTREL_TRY(generate_sample_clause(g, *t.sample));
+    const bool seed_word = t.sample->use_seed_keyword && !spark_family(g);
+    return write_seed(g, *t.sample, seed_word ? "SEED" : "REPEATABLE");
+  }
+  // A sampled relation without a sample body still keeps its relation.
+  if (t.this_.has_value()) {
+    VANTREL_TRY(generate_subexpression(g, *t.this_));
+    g.write(' ');
+  }
+  write_keyword(g, g.config().sample_keyword);
+  if (t.method.has_value()) {
+    g.write(' ');
+    write_keyword(g, *t.method);
+  } else if (g.targets(D::Snowflake)) {
+    write_keyword(g, " BERNOULLI");
+  }
+  if (t.bucket_numerator.has_value() && t.bucket_denominator.has_value()) {
+    g.write(' ');
+    return write_bucket(g, t.bucket_numerator, t.bucket_denominator, t.bucket_field);
+  }
+  if (!t.expressions.empty()) {
+    g.write(" (");
+    VANTREL_TRY(generate_list(g, t.expressions));
+    g.write(')');
+  } else if (t.percent.has_value()) {
+    g.write(" (");
+    VANTREL_TRY(generate_subexpression(g, *t.percent));
+    write_keyword(g, " PERCENT");
+    g.write(')');
+  }
+  return gen_ok();
+}
+
+}  // namespace varilex

@@ -1,0 +1,304 @@
+// The SELECT writer: the rebuilds that run first, then every clause in its
+// fixed order, with the row limits and trailing clauses per target.
+#include "sql/ast/records.h"
+#include "sql/generator/calls.h"
+#include "sql/generator/dispatch.h"
+#include "sql/generator/expressions/routines.h"
+#include "sql/generator/generated/writers.h"
+#include "sql/generator/identifiers.h"
+#include "sql/generator/list_conversions.h"
+#include "sql/generator/output.h"
+#include "sql/generator/queries/queries.h"
+#include "sql/generator/queries/select_parts.h"
+#include "sql/generator/rewrites/rewrites.h"
+
+namespace varilex {
+
+namespace {
+
+using D = DialectType;
+
+bool tsql_family(const Generator& g) { return g.targets(D::TSQL) || g.targets(D::Fabric); }
+
+GenStatus write_comments_before_clause(Generator& g, const std::vector<std::string>& comments) {
+  for (const auto& c : comments) {
+    if (g.config().pretty) {
+      write_newline(g);
+    } else {
+      g.write(' ');
+    }
+    write_comment(g, c);
+  }
+  return gen_ok();
+}
+
+GenStatus write_projections(Generator& g, const std::vector<Expression>& items) {
+  if (items.empty()) return gen_ok();
+  if (!g.config().pretty) {
+    g.write(' ');
+    return generate_list(g, items);
+  }
+  return write_expressions_one_per_line(g, items);
+}
+
+GenStatus write_into(Generator& g, const ast::SelectInto& into) {
+  write_separator(g);
+  write_keyword(g, into.bulk_collect ? "BULK COLLECT INTO" : "INTO");
+  if (into.temporary) write_keyword(g, " TEMPORARY");
+  if (into.unlogged) write_keyword(g, " UNLOGGED");
+  g.write(' ');
+  if (!into.expressions.empty()) return generate_list(g, into.expressions);
+  return generate_subexpression(g, into.this_);
+}
+
+GenStatus write_from(Generator& g, const ast::From& from) {
+  write_separator(g);
+  write_keyword(g, "FROM ");
+  return write_from_relations(g, from.expressions);
+}
+
+GenStatus write_joins(Generator& g, const std::vector<ast::Join>& joins) {
+  if (g.config().pretty) return generate_join_list(g, joins);
+  for (const auto& j : joins) VANTREL_TRY(generate_join(g, j));
+  for (std::size_t i = joins.size(); i-- > 0;)
+    if (joins[i].deferred_condition) VANTREL_TRY(generate_deferred_join_condition(g, joins[i]));
+  return gen_ok();
+}
+
+// A function call named exactly CUBE, ROLLUP or GROUPING SETS.
+std::string_view grouping_call_name(const Expression& e) {
+  if (!e.is(ExpressionKind::Function)) return {};
+  const std::string& name = e.as<ast::Function>().name;
+  if (name == "CUBE" || name == "ROLLUP" || name == "GROUPING SETS") return name;
+  return {};
+}
+
+bool is_empty_marker(const Expression& e, ExpressionKind kind) {
+  if (!e.is(kind)) return false;
+  if (kind == ExpressionKind::Cube) return e.as<ast::Cube>().expressions.empty();
+  return e.as<ast::Rollup>().expressions.empty();
+}
+
+GenStatus write_group_by(Generator& g, const ast::GroupBy& group) {
+  const bool pretty = g.config().pretty;
+  if (pretty) {
+    for (const auto& c : group.comments) {
+      write_newline(g);
+      write_comment(g, c);
+    }
+    write_newline(g);
+  } else {
+    g.write(' ');
+    for (const auto& c : group.comments) {
+      write_comment(g, c);
+      g.write(' ');
+    }
+  }
+  bool with_cube = false;
+  bool with_rollup = false;
+  for (const auto& e : group.expressions) {
+    with_cube = with_cube || is_empty_marker(e, ExpressionKind::Cube);
+    with_rollup = with_rollup || is_empty_marker(e, ExpressionKind::Rollup);
+  }
+  // ClickHouse writes WITH CUBE / ROLLUP / TOTALS without a grouping key.
+  if (g.targets(D::ClickHouse) && group.all != true && (group.totals || !group.expressions.empty())) {
+    bool only_markers = true;
+    for (const auto& e : group.expressions) {
+      only_markers = only_markers && (is_empty_marker(e, ExpressionKind::Cube) ||
+                                      is_empty_marker(e, ExpressionKind::Rollup));
+    }
+    if (only_markers) {
+      bool first = true;
+      if (with_cube || with_rollup) {
+        write_keyword(g, with_cube ? "WITH CUBE" : "WITH ROLLUP");
+        first = false;
+      }
+      if (group.totals) {
+        if (!first) g.write(' ');
+        write_keyword(g, "WITH TOTALS");
+      }
+      return gen_ok();
+    }
+  }
+  write_keyword(g, "GROUP BY");
+  if (group.all.has_value()) write_keyword(g, *group.all ? " ALL" : " DISTINCT");
+  std::vector<const Expression*> items;
+  for (const auto& e : group.expressions) {
+    if (is_empty_marker(e, ExpressionKind::Cube) || is_empty_marker(e, ExpressionKind::Rollup)) continue;
+    if (grouping_call_name(e).empty()) items.push_back(&e);
+  }
+  for (std::string_view name : {"GROUPING SETS", "CUBE", "ROLLUP"}) {
+    for (const auto& e : group.expressions)
+      if (grouping_call_name(e) == name) items.push_back(&e);
+  }
+  if (!items.empty()) {
+    if (pretty) {
+      ++g.indent_level;
+      write_newline(g);
+    } else {
+      g.write(' ');
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i) {
+        g.write(',');
+        if (pretty) {
+          write_newline(g);
+        } else {
+          g.write(' ');
+        }
+      }
+      VANTREL_TRY(generate_subexpression(g, *items[i]));
+    }
+    if (pretty) --g.indent_level;
+  }
+  if (with_cube) {
+    write_keyword(g, " WITH CUBE");
+  } else if (with_rollup) {
+    write_keyword(g, " WITH ROLLUP");
+  }
+  if (group.totals) write_keyword(g, " WITH TOTALS");
+  return gen_ok();
+}
+
+GenStatus emulate_exclude(Generator& g, const ast::Select& select) {
+  // An entry that names no column cannot be excluded by name: reported,
+  // never renamed.
+  std::size_t unnamed = 0;
+  std::vector<ast::Identifier> names = exclude_list_identifiers(*select.exclude, unnamed);
+  if (unnamed > 0) VANTREL_TRY(report_unsupported(g, "EXCLUDE of an expression that is not a column name is not supported"));
+  ast::Select inner = select;
+  inner.exclude.reset();
+  ast::Subquery derived;
+  derived.this_ = Expression::make(ExpressionKind::Select, std::move(inner));
+  ast::Star star;
+  star.except = std::move(names);
+  ast::Select outer;
+  outer.expressions.push_back(Expression::make(ExpressionKind::Star, std::move(star)));
+  outer.from.emplace();
+  outer.from->expressions.push_back(Expression::make(ExpressionKind::Subquery, std::move(derived)));
+  return generate_select(g, outer);
+}
+
+}  // namespace
+
+GenStatus generate_select(Generator& g, const ast::Select& select) {
+  // Rebuilds: each writes a new query instead of this one.
+  if (auto rebuilt = rewrite_tsql_order_by(g.config(), select)) return generate_select(g, *rebuilt);
+  if (tsql_family(g) && !g.config().null_ordering_supported && select.distinct && select.order_by.has_value()) {
+    bool needed = false;
+    for (const auto& item : select.order_by->expressions) needed = needed || needs_null_emulation(item);
+    if (needed) {
+      if (auto rebuilt = rewrite_distinct_null_ordering(select)) return generate_select(g, *rebuilt);
+      VANTREL_TRY(report_unsupported(g, "SELECT DISTINCT with emulated NULL ordering is not supported for TSQL/Fabric"));
+    }
+  }
+  if (select.exclude.has_value() && !select.exclude->empty() && !g.targets(D::Redshift))
+    return emulate_exclude(g, select);
+
+  for (const auto& c : select.leading_comments) {
+    write_comment(g, c);
+    g.write(' ');
+  }
+  if (select.with.has_value()) {
+    VANTREL_TRY(generate_with_clause(g, *select.with));
+    write_separator(g);
+  }
+  for (const auto& c : select.post_select_comments) {
+    write_comment(g, c);
+    g.write(' ');
+  }
+  write_keyword(g, "SELECT");
+  if (select.hint.has_value()) VANTREL_TRY(generate_hint(g, select.hint->expressions));
+  if (select.distinct) write_keyword(g, " DISTINCT");
+  RowLimitState limits;
+  VANTREL_TRY(write_head_row_limit(g, select, limits));
+  if (select.distinct_on.has_value()) {
+    write_keyword(g, " ON");
+    g.write(" (");
+    VANTREL_TRY(generate_list(g, *select.distinct_on));
+    g.write(')');
+  }
+  for (const auto& m : select.operation_modifiers) {
+    g.write(' ');
+    write_keyword(g, m);
+  }
+  if (select.kind.has_value()) {
+    write_keyword(g, " AS ");
+    write_keyword(g, *select.kind);
+  }
+  VANTREL_TRY(write_projections(g, select.expressions));
+  if (select.exclude.has_value() && !select.exclude->empty()) {
+    write_keyword(g, " EXCLUDE");
+    g.write(" (");
+    VANTREL_TRY(generate_list(g, *select.exclude));
+    g.write(')');
+  }
+  if (select.into.has_value()) VANTREL_TRY(write_into(g, *select.into));
+  if (select.from.has_value()) VANTREL_TRY(write_from(g, *select.from));
+  VANTREL_TRY(write_joins(g, select.joins));
+  for (std::size_t i = 0; i < select.lateral_views.size(); ++i)
+    VANTREL_TRY(generate_lateral_view(g, select.lateral_views[i], i));
+  if (select.prewhere.has_value()) VANTREL_TRY(generate_condition_clause(g, "PREWHERE", *select.prewhere));
+  if (select.where_clause.has_value()) VANTREL_TRY(generate_condition_clause(g, "WHERE", select.where_clause->this_));
+  if (select.connect.has_value()) VANTREL_TRY(generate_connect(g, *select.connect));
+  if (select.group_by.has_value()) VANTREL_TRY(write_group_by(g, *select.group_by));
+  if (select.having.has_value()) {
+    VANTREL_TRY(write_comments_before_clause(g, select.having->comments));
+    VANTREL_TRY(generate_condition_clause(g, "HAVING", select.having->this_));
+  }
+  const auto write_qualify = [&]() -> GenStatus {
+    if (!select.qualify.has_value()) return gen_ok();
+    return generate_condition_clause(g, "QUALIFY", select.qualify->this_);
+  };
+  const auto write_windows = [&]() -> GenStatus {
+    if (!select.windows.has_value()) return gen_ok();
+    return generate_window_clause(g, *select.windows);
+  };
+  if (select.qualify_after_window) {
+    VANTREL_TRY(write_windows());
+    VANTREL_TRY(write_qualify());
+  } else {
+    VANTREL_TRY(write_qualify());
+    VANTREL_TRY(write_windows());
+  }
+  if (select.distribute_by.has_value()) VANTREL_TRY(generate_distribute_by(g, select.distribute_by->expressions));
+  if (select.cluster_by.has_value())
+    VANTREL_TRY(generate_ordered_list_clause(g, "CLUSTER BY", select.cluster_by->expressions));
+  if (select.sort_by.has_value()) VANTREL_TRY(generate_ordered_list_clause(g, "SORT BY", select.sort_by->expressions));
+  if (select.order_by.has_value()) {
+    VANTREL_TRY(write_comments_before_clause(g, select.order_by->comments));
+    VANTREL_TRY(generate_ordered_list_clause(g, select.order_by->siblings ? "ORDER SIBLINGS BY" : "ORDER BY",
+                                             select.order_by->expressions));
+  }
+  VANTREL_TRY(write_tail_row_limit(g, select, limits));
+  return write_trailing_clauses(g, select, limits);
+}
+
+GenStatus generate_condition_clause(Generator& g, std::string_view keyword, const Expression& condition) {
+  if (!g.config().pretty) {
+    g.write(' ');
+    write_keyword(g, keyword);
+    g.write(' ');
+    return generate_subexpression(g, condition);
+  }
+  write_newline(g);
+  write_keyword(g, keyword);
+  ++g.indent_level;
+  write_newline(g);
+  VANTREL_TRY(generate_subexpression(g, condition));
+  --g.indent_level;
+  return gen_ok();
+}
+
+GenStatus generate_distribute_by(Generator& g, std::span<const Expression> items) {
+  if (items.empty()) return gen_ok();
+  if (!g.config().pretty) {
+    write_keyword(g, " DISTRIBUTE BY ");
+    return generate_list(g, items);
+  }
+  write_newline(g);
+  write_keyword(g, "DISTRIBUTE BY");
+  return write_expressions_one_per_line(g, items);
+}
+
+}  // namespace varilex

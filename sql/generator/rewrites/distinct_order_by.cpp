@@ -1,0 +1,155 @@
+// SELECT DISTINCT with emulated NULL ordering for the T-SQL family: the
+// emulated sort keys must be output columns, so the DISTINCT query moves
+// into a derived table that computes them and an outer SELECT orders by
+// them.
+#include "sql/generator/rewrites/rewrites.h"
+
+#include "sql/support/ascii.h"
+
+namespace varilex {
+
+namespace {
+
+using K = ExpressionKind;
+
+ast::Identifier plain_name(std::string name) { return ast::Identifier{std::move(name), false, {}, std::nullopt}; }
+
+// `base`_`position`, with _1, _2, ... added until no taken name has it.
+std::string unique_generated_name(std::vector<std::string>& taken, std::string_view base, std::size_t position) {
+  const std::string stem = std::string(base) + "_" + std::to_string(position);
+  std::string name = stem;
+  const auto is_taken = [&taken](const std::string& n) {
+    for (const auto& t : taken)
+      if (vantrel::ascii::iequals(t, n)) return true;
+    return false;
+  };
+  for (std::size_t n = 1; is_taken(name); ++n) name = stem + "_" + std::to_string(n);
+  taken.push_back(name);
+  return name;
+}
+
+Expression number(const char* text) { return Expression::make(ast::Literal(ast::Literal::Number{text})); }
+
+// CASE WHEN k IS NULL THEN 1 ELSE 0 END
+Expression null_flag(const Expression& key) {
+  ast::IsNull is_null;
+  is_null.this_ = key;
+  ast::Case c;
+  c.whens.emplace_back(Expression::make(K::IsNull, std::move(is_null)), number("1"));
+  c.else_ = number("0");
+  return Expression::make(K::Case, std::move(c));
+}
+
+Expression aliased(Expression e, std::string name) {
+  ast::Alias a;
+  a.this_ = std::move(e);
+  a.alias = plain_name(std::move(name));
+  a.alias_explicit_as = true;
+  return Expression::make(K::Alias, std::move(a));
+}
+
+ast::Ordered sort_by_column(std::string name, bool desc, bool explicit_asc) {
+  ast::Column col;
+  col.name = plain_name(std::move(name));
+  ast::Ordered o;
+  o.this_ = Expression::make(K::Column, std::move(col));
+  o.desc = desc;
+  o.explicit_asc = explicit_asc;
+  return o;
+}
+
+bool declines_shape(const ast::Select& s) {
+  return s.order_by->siblings || s.distinct_on.has_value() || s.distribute_by.has_value() ||
+         s.cluster_by.has_value() || s.sort_by.has_value() || s.limit.has_value() || s.offset.has_value() ||
+         s.limit_by.has_value() || s.fetch.has_value() || s.top.has_value() || s.settings.has_value() ||
+         s.format.has_value() || s.kind.has_value() || s.hint.has_value() || s.into.has_value() ||
+         s.option.has_value() || s.exclude.has_value() || !s.locks.empty() || !s.for_xml.empty() ||
+         !s.for_json.empty() || !s.operation_modifiers.empty();
+}
+
+// The expression a sort key sorts by, through the projection it names.
+const Expression* referenced_projection(const ast::Select& s, const Expression& key) {
+  for (const auto& p : s.expressions) {
+    if (p.is(K::Alias)) {
+      const auto& a = p.as<ast::Alias>();
+      if ((!a.alias.name.empty() && matches_output_name(key, a.alias)) || a.this_ == key) return &a.this_;
+      continue;
+    }
+    if (p == key) return &p;
+    if (auto name = projection_output_name(p); name.has_value() && matches_output_name(key, *name)) return &p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<ast::Identifier> projection_output_name(const Expression& projection) {
+  if (projection.is(K::Identifier)) return projection.as<ast::Identifier>();
+  if (projection.is(K::Column)) return projection.as<ast::Column>().name;
+  if (projection.is(K::Alias) && !projection.as<ast::Alias>().alias.name.empty())
+    return projection.as<ast::Alias>().alias;
+  return std::nullopt;
+}
+
+bool matches_output_name(const Expression& key, const ast::Identifier& name) {
+  if (key.is(K::Identifier)) return output_names_match(key.as<ast::Identifier>(), name);
+  if (key.is(K::Column) && !key.as<ast::Column>().table.has_value()) return output_names_match(key.as<ast::Column>().name, name);
+  return false;
+}
+
+std::optional<ast::Select> rewrite_distinct_null_ordering(const ast::Select& s) {
+  if (!s.order_by.has_value() || declines_shape(s)) return std::nullopt;
+  std::vector<ast::Identifier> outputs;
+  std::vector<std::string> taken;
+  for (const auto& p : s.expressions) {
+    auto name = projection_output_name(p);
+    if (!name.has_value()) return std::nullopt;
+    taken.push_back(name->name);
+    outputs.push_back(std::move(*name));
+  }
+  ast::Select inner = s;
+  inner.order_by.reset();
+  std::optional<ast::With> with = std::move(inner.with);
+  inner.with.reset();
+  std::vector<std::string> leading = std::move(inner.leading_comments);
+  std::vector<std::string> post_select = std::move(inner.post_select_comments);
+  inner.leading_comments.clear();
+  inner.post_select_comments.clear();
+  std::vector<ast::Ordered> items;
+  items.reserve(2 * s.order_by->expressions.size());
+  for (std::size_t i = 0; i < s.order_by->expressions.size(); ++i) {
+    const ast::Ordered& item = s.order_by->expressions[i];
+    if (item.with_fill.has_value()) return std::nullopt;
+    const Expression* key = referenced_projection(s, item.this_);
+    if (key == nullptr) return std::nullopt;
+    if (needs_null_emulation(item)) {
+      std::string flag = unique_generated_name(taken, "_varilex_order_null", i);
+      inner.expressions.push_back(aliased(null_flag(*key), flag));
+      items.push_back(sort_by_column(std::move(flag), *item.nulls_first, false));
+    }
+    std::string sort_key = unique_generated_name(taken, "_varilex_order_key", i);
+    inner.expressions.push_back(aliased(*key, sort_key));
+    items.push_back(sort_by_column(std::move(sort_key), item.desc, item.explicit_asc));
+  }
+  ast::Subquery derived;
+  derived.this_ = Expression::make(K::Select, std::move(inner));
+  derived.alias = plain_name("_varilex_distinct_order");
+  derived.alias_explicit_as = true;
+  ast::Select outer;
+  for (auto& name : outputs) {
+    ast::Column col;
+    col.name = std::move(name);
+    outer.expressions.push_back(Expression::make(K::Column, std::move(col)));
+  }
+  outer.from.emplace();
+  outer.from->expressions.push_back(Expression::make(K::Subquery, std::move(derived)));
+  outer.with = std::move(with);
+  outer.leading_comments = std::move(leading);
+  outer.post_select_comments = std::move(post_select);
+  outer.order_by.emplace();
+  outer.order_by->expressions = std::move(items);
+  outer.order_by->comments = s.order_by->comments;
+  return outer;
+}
+
+}  // namespace varilex

@@ -1,0 +1,52 @@
+// Query rebuilds that emulate what a target lacks. Each builds new nodes and
+// leaves the incoming tree as it is.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "sql/ast/records.h"
+#include "sql/generator/generator.h"
+
+namespace varilex {
+
+// T-SQL family with emulated NULL ordering: ORDER BY positions and ambiguous
+// names resolved so that the emulated key can use them; for Fabric, GROUPING
+// keys that a plain GROUP BY makes constant removed. Nothing when no item
+// changed.
+std::optional<ast::Select> rewrite_tsql_order_by(const GeneratorConfig& config, const ast::Select& select);
+// A query about to become a derived table: every bare column or name in a
+// SELECT list (also in FROM sources, subqueries and parentheses) gets an
+// alias of its own name. Other kinds come back unchanged.
+Expression rewrite_query_projections(Expression query);
+// One projection: a bare column or name aliased by its name, a scalar
+// subquery rewritten inside, anything else unchanged.
+Expression alias_bare_projection(Expression projection);
+// The name of output column `position` (from 0) of a query, when known.
+std::optional<ast::Identifier> query_output_name(const Expression& query, std::size_t position);
+
+// SELECT DISTINCT whose ORDER BY needs emulated NULL ordering, rebuilt so
+// that the emulated keys are output columns of a derived table; nothing
+// when the query's shape does not allow it.
+std::optional<ast::Select> rewrite_distinct_null_ordering(const ast::Select& select);
+// The name a projection is known by in the result, when it has one.
+std::optional<ast::Identifier> projection_output_name(const Expression& projection);
+// Whether a sort key is a bare name equal to `name` (quoted names exactly).
+bool matches_output_name(const Expression& key, const ast::Identifier& name);
+
+// Two names are one: equal ignoring ASCII case when neither is quoted,
+// byte for byte otherwise.
+bool output_names_match(const ast::Identifier& a, const ast::Identifier& b);
+// An ORDER BY item whose NULL placement differs from the T-SQL default
+// (ASC NULLS LAST, DESC NULLS FIRST), on a key that is not random.
+bool needs_null_emulation(const ast::Ordered& item);
+
+// The EXCEPT keyword with ALL or DISTINCT for the target.
+GenStatus write_except_keyword(Generator& g, bool all, bool distinct);
+// SELECT * FROM (operation) AS _l_0 with the moved WITH, ORDER BY, LIMIT
+// and OFFSET: the T-SQL form of a limited or NULL-ordered set operation.
+GenStatus generate_set_operation_via_select(Generator& g, Expression operation, std::optional<ast::With> with,
+                                            std::optional<ast::OrderBy> order_by, std::optional<Expression> limit,
+                                            std::optional<Expression> offset);
+
+}  // namespace varilex

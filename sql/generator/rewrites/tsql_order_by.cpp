@@ -1,0 +1,196 @@
+// T-SQL ORDER BY preparation: the NULL-ordering emulation adds a key built
+// from the item's expression, so positions and ambiguous names are resolved
+// first.
+#include "sql/generator/rewrites/rewrites.h"
+
+#include "sql/support/ascii.h"
+
+namespace varilex {
+
+namespace {
+
+using K = ExpressionKind;
+
+// An ORDER BY position: "+"? digits, fitting 64 bits.
+std::optional<std::uint64_t> position_of(const Expression& e) {
+  const auto* lit = e.get_if<ast::Literal>();
+  const auto* num = lit ? lit->get_if<ast::Literal::Number>() : nullptr;
+  if (num == nullptr) return std::nullopt;
+  std::string_view t = num->value;
+  if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+  if (t.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (__builtin_mul_overflow(v, 10u, &v) || __builtin_add_overflow(v, static_cast<unsigned>(c - '0'), &v))
+      return std::nullopt;
+  }
+  return v;
+}
+
+const Expression& without_alias(const Expression& e) { return e.is(K::Alias) ? e.as<ast::Alias>().this_ : e; }
+
+bool is_constant_projection(const Expression& e) {
+  return e.is(K::Literal) || e.is(K::Boolean) || e.is(K::Null) || e.is(K::Star);
+}
+
+Expression unqualified_column(ast::Identifier name) {
+  ast::Column col;
+  col.name = std::move(name);
+  return Expression::make(K::Column, std::move(col));
+}
+
+// The expression a position points at, when it can stand in the key.
+std::optional<Expression> resolve_position(const ast::Select& s, std::uint64_t n) {
+  if (n == 0) return std::nullopt;
+  if (n <= s.expressions.size()) {
+    const Expression& target = without_alias(s.expressions[n - 1]);
+    if (!is_constant_projection(target)) return target;
+  }
+  if (s.expressions.size() == 1 && s.expressions[0].is(K::Star) && s.from.has_value() &&
+      s.from->expressions.size() == 1 && s.from->expressions[0].is(K::Subquery)) {
+    const auto& sub = s.from->expressions[0].as<ast::Subquery>();
+    std::optional<ast::Identifier> name;
+    if (n - 1 < sub.column_aliases.size()) {
+      name = sub.column_aliases[n - 1];
+    } else {
+      name = query_output_name(sub.this_, n - 1);
+    }
+    if (name.has_value()) return unqualified_column(*name);
+  }
+  return std::nullopt;
+}
+
+// The qualifier that makes a repeated projection column unambiguous.
+std::optional<ast::Identifier> qualifier_for(const ast::Select& s, const ast::Column& col) {
+  std::vector<const Expression*> found;
+  for (const auto& p : s.expressions) {
+    auto name = projection_output_name(p);
+    if (!name.has_value() || !output_names_match(*name, col.name)) continue;
+    const Expression& inner = without_alias(p);
+    if (!is_constant_projection(inner)) found.push_back(&inner);
+  }
+  if (found.size() < 2) return std::nullopt;
+  for (const auto* f : found)
+    if (!(*f == *found[0])) return std::nullopt;
+  if (!found[0]->is(K::Column)) return std::nullopt;
+  const auto& first = found[0]->as<ast::Column>();
+  if (!output_names_match(first.name, col.name)) return std::nullopt;
+  if (first.table.has_value()) return first.table;
+  if (!s.from.has_value() || s.from->expressions.size() != 1 || !s.joins.empty()) return std::nullopt;
+  const Expression& source = s.from->expressions[0];
+  if (source.is(K::Subquery)) return source.as<ast::Subquery>().alias;
+  if (source.is(K::Table)) {
+    const auto& t = source.as<ast::TableRef>();
+    return t.alias.has_value() ? t.alias : std::optional<ast::Identifier>(t.name);
+  }
+  return std::nullopt;
+}
+
+bool call_named(const Expression& e, std::initializer_list<std::string_view> names, std::size_t min_args = 0) {
+  if (!e.is(K::Function)) return false;
+  const auto& f = e.as<ast::Function>();
+  if (f.args.size() < min_args) return false;
+  for (auto n : names)
+    if (vantrel::ascii::iequals(f.name, n)) return true;
+  return false;
+}
+
+bool is_grouping_extension(const Expression& e) {
+  if (e.is(K::Cube) || e.is(K::Rollup)) return true;
+  if (call_named(e, {"cube", "rollup"}, 1)) return true;
+  if (call_named(e, {"grouping sets"})) {
+    const auto& args = e.as<ast::Function>().args;
+    if (args.size() > 1) return true;
+    return args.size() == 1 && (args[0].is(K::Cube) || args[0].is(K::Rollup) || call_named(args[0], {"cube", "rollup"}));
+  }
+  return e.is(K::GroupingSets) && e.as<ast::GroupingSets>().expressions.size() > 1;
+}
+
+bool is_grouping_key(const Expression& e) {
+  const Expression* inner = &e;
+  while (inner->is(K::Paren)) inner = &inner->as<ast::Paren>().this_;
+  return inner->is(K::Grouping) || inner->is(K::GroupingId) || call_named(*inner, {"grouping", "grouping_id"});
+}
+
+}  // namespace
+
+bool output_names_match(const ast::Identifier& a, const ast::Identifier& b) {
+  if (a.quoted || b.quoted) return a.name == b.name;
+  return vantrel::ascii::iequals(a.name, b.name);
+}
+
+bool needs_null_emulation(const ast::Ordered& item) {
+  return item.nulls_first.has_value() && *item.nulls_first == item.desc && !item.this_.is(K::Random) &&
+         !item.this_.is(K::Rand);
+}
+
+std::optional<ast::Identifier> query_output_name(const Expression& query, std::size_t position) {
+  const Expression* q = &query;
+  while (true) {
+    if (q->is(K::Union)) {
+      q = &q->as<ast::Union>().left;
+    } else if (q->is(K::Intersect)) {
+      q = &q->as<ast::Intersect>().left;
+    } else if (q->is(K::Except)) {
+      q = &q->as<ast::Except>().left;
+    } else if (q->is(K::Subquery)) {
+      const auto& sub = q->as<ast::Subquery>();
+      if (position < sub.column_aliases.size()) return sub.column_aliases[position];
+      q = &sub.this_;
+    } else {
+      break;
+    }
+  }
+  if (!q->is(K::Select)) return std::nullopt;
+  const auto& s = q->as<ast::Select>();
+  if (position >= s.expressions.size()) return std::nullopt;
+  return projection_output_name(s.expressions[position]);
+}
+
+std::optional<ast::Select> rewrite_tsql_order_by(const GeneratorConfig& config, const ast::Select& s) {
+  const bool fabric = config.dialect == DialectType::Fabric;
+  if (!(fabric || config.dialect == DialectType::TSQL) || config.null_ordering_supported || !s.order_by.has_value())
+    return std::nullopt;
+  bool plain_grouping = false;
+  if (fabric && s.group_by.has_value()) {
+    plain_grouping = true;
+    for (const auto& e : s.group_by->expressions) plain_grouping = plain_grouping && !is_grouping_extension(e);
+  }
+  bool changed = false;
+  std::vector<ast::Ordered> items;
+  for (const auto& item : s.order_by->expressions) {
+    if (plain_grouping && is_grouping_key(item.this_)) {
+      changed = true;
+      continue;
+    }
+    ast::Ordered out = item;
+    if (needs_null_emulation(item)) {
+      if (auto n = position_of(out.this_)) {
+        if (auto target = resolve_position(s, *n); target.has_value() && !(*target == out.this_)) {
+          out.this_ = std::move(*target);
+          changed = true;
+        }
+      }
+      if (out.this_.is(K::Column) && !out.this_.as<ast::Column>().table.has_value()) {
+        if (auto qualifier = qualifier_for(s, out.this_.as<ast::Column>())) {
+          ast::Column col = out.this_.as<ast::Column>();
+          col.table = std::move(qualifier);
+          out.this_ = Expression::make(K::Column, std::move(col));
+          changed = true;
+        }
+      }
+    }
+    items.push_back(std::move(out));
+  }
+  if (!changed) return std::nullopt;
+  ast::Select rebuilt = s;
+  if (items.empty()) {
+    rebuilt.order_by.reset();
+  } else {
+    rebuilt.order_by->expressions = std::move(items);
+  }
+  return rebuilt;
+}
+
+}  // namespace varilex

@@ -1,0 +1,59 @@
+// Generator cases as data. A case file (tests/cases/*.cases) holds one case
+// a line:
+//
+//   READ>WRITE [OPTION ...]: SQL ==> EXPECTED SQL
+//   READ>WRITE [OPTION ...]: SQL ==! EXPECTED ERROR (its display text)
+//
+// READ is the dialect the SQL is parsed with, WRITE the dialect whose
+// generator settings write it back; "none" as WRITE means the default
+// settings with no target dialect. Blank lines and lines starting with "#"
+// are ignored. Options change the settings of the run:
+//   level=N      unsupported level (0..3)    max=N    max_unsupported
+//   lower        keywords in lower case      pretty   pretty layout
+//   flags        both mode flags (generate_sql_with_mode_flags)
+//   source=D     source dialect              target=D target dialect only
+//   lowercase_ids, quote_all, long_tz, digits  the settings of those names
+//   nodes=N, depth=N                          guard limits
+// Every statement of SQL is written; several are joined with "; ". A case
+// that reaches a writer still to come (another part of the generator not
+// built yet) is counted apart as pending, as in the corpus round trip. In a
+// case with the option `pretty`, "\n" in the expected text stands for a line
+// break.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sql/dialects/dialect.h"
+#include "sql/dialects/generator_config.h"
+
+namespace varilex::generator_tests {
+
+struct Case {
+  std::string file;
+  std::size_t line = 0;
+  Dialect read;
+  GeneratorConfig settings;
+  bool mode_flags = false;
+  std::string sql;
+  std::string expected;
+  bool expects_error = false;
+};
+
+// The cases of one file; a malformed line is reported in `problems` as
+// "file:line: why".
+std::vector<Case> read_case_file(const std::string& path, std::vector<std::string>& problems);
+
+// Runs one case: the text it produced (or the error's display text), or the
+// parse failure when SQL does not parse with READ.
+struct Outcome {
+  bool parsed = false;
+  bool failed = false;   // generation failed
+  bool pending = false;  // failed in a writer still to come ("no writer yet for ...")
+  std::string text;
+};
+Outcome run_case(const Case& c);
+
+}  // namespace varilex::generator_tests

@@ -1,0 +1,165 @@
+// Deep and long trees generate without exhausting the stack: left-deep
+// arithmetic and AND chains are written by loops, and every other nesting
+// grows the stack on demand.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "sql/ast/records.h"
+#include "sql/generator/generator.h"
+#include "sql/generator/rewrites/rewrites.h"
+
+namespace varilex {
+namespace {
+
+Generator unguarded() {
+  auto c = std::make_shared<GeneratorConfig>();
+  c->guard_limits = ComplexityGuardOptions::unlimited();
+  return Generator(std::move(c));
+}
+
+Expression binary(ExpressionKind kind, Expression left, Expression right) {
+  ast::BinaryOp op;
+  op.left = std::move(left);
+  op.right = std::move(right);
+  return Expression::make(kind, std::move(op));
+}
+
+// NULL op NULL op ... with `terms` operands, nested to the left or right.
+Expression chain(ExpressionKind kind, std::size_t terms, bool left_deep) {
+  Expression e;
+  for (std::size_t i = 1; i < terms; ++i)
+    e = left_deep ? binary(kind, std::move(e), Expression()) : binary(kind, Expression(), std::move(e));
+  return e;
+}
+
+// Compares without printing texts of megabytes: the first difference only.
+::testing::AssertionResult same_text(const std::string& got, const std::string& want) {
+  if (got == want) return ::testing::AssertionSuccess();
+  std::size_t i = 0;
+  while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+  return ::testing::AssertionFailure() << "texts differ at byte " << i << " of " << got.size() << " (expected "
+                                       << want.size() << "): ..." << got.substr(i, 40) << " vs ..."
+                                       << want.substr(i, 40);
+}
+
+std::string expected_chain(std::string_view op, std::size_t terms) {
+  std::string out = "NULL";
+  for (std::size_t i = 1; i < terms; ++i) {
+    out += op;
+    out += "NULL";
+  }
+  return out;
+}
+
+TEST(GeneratorDeepInput, LongChainsInBothDirections) {
+  constexpr std::size_t kTerms = 100000;
+  struct Row {
+    ExpressionKind kind;
+    bool left_deep;
+    const char* op;
+  };
+  const Row rows[] = {
+      {ExpressionKind::Add, true, " + "},
+      {ExpressionKind::And, true, " AND "},
+      {ExpressionKind::And, false, " AND "},
+      {ExpressionKind::Or, false, " OR "},
+  };
+  for (const auto& r : rows) {
+    Generator g = unguarded();
+    auto text = generate(g, chain(r.kind, kTerms, r.left_deep));
+    ASSERT_TRUE(text.ok()) << to_string(text.error());
+    EXPECT_TRUE(same_text(*text, expected_chain(r.op, kTerms))) << r.op << (r.left_deep ? " left" : " right");
+  }
+}
+
+TEST(GeneratorDeepInput, LongConcatenationChains) {
+  // || chains of any nesting, and MySQL's CONCAT over the flattened chain.
+  constexpr std::size_t kTerms = 100000;
+  for (bool left_deep : {true, false}) {
+    Generator g = unguarded();
+    auto text = generate(g, chain(ExpressionKind::Concat, kTerms, left_deep));
+    ASSERT_TRUE(text.ok()) << to_string(text.error());
+    EXPECT_TRUE(same_text(*text, expected_chain(" || ", kTerms))) << left_deep;
+    auto config = std::make_shared<GeneratorConfig>();
+    config->guard_limits = ComplexityGuardOptions::unlimited();
+    config->dialect = DialectType::MySQL;
+    Generator mysql(config);
+    auto concat = generate(mysql, chain(ExpressionKind::Concat, kTerms, left_deep));
+    ASSERT_TRUE(concat.ok()) << to_string(concat.error());
+    EXPECT_TRUE(same_text(*concat, "CONCAT(" + expected_chain(", ", kTerms) + ")")) << left_deep;
+  }
+}
+
+TEST(GeneratorDeepInput, ProjectionAliasesOfDeeplyNestedQueries) {
+  // SELECT x FROM (SELECT x FROM (...)): every level is rewritten.
+  constexpr std::size_t kDepth = 10000;
+  const auto select_x = [](std::optional<Expression> source) {
+    ast::Select s;
+    s.expressions.push_back(Expression::make(ExpressionKind::Identifier, ast::Identifier{"x", false, {}, std::nullopt}));
+    if (source.has_value()) {
+      s.from.emplace();
+      ast::Subquery sub;
+      sub.this_ = std::move(*source);
+      s.from->expressions.push_back(Expression::make(ExpressionKind::Subquery, std::move(sub)));
+    }
+    return Expression::make(ExpressionKind::Select, std::move(s));
+  };
+  Expression q = select_x(std::nullopt);
+  for (std::size_t i = 0; i < kDepth; ++i) q = select_x(std::move(q));
+  Expression out = rewrite_query_projections(std::move(q));
+  std::size_t aliased = 0;
+  for (const Expression* e = &out;;) {
+    const auto& s = e->as<ast::Select>();
+    aliased += s.expressions[0].is(ExpressionKind::Alias);
+    if (!s.from.has_value()) break;
+    e = &s.from->expressions[0].as<ast::Subquery>().this_;
+  }
+  EXPECT_EQ(aliased, kDepth + 1);
+}
+
+TEST(GeneratorDeepInput, RightDeepArithmeticKeepsItsParentheses) {
+  // a - (b - (c - ...)): every right operand of a subtraction needs them.
+  constexpr std::size_t kTerms = 10000;
+  Generator g = unguarded();
+  auto text = generate(g, chain(ExpressionKind::Sub, kTerms, false));
+  ASSERT_TRUE(text.ok()) << to_string(text.error());
+  std::string expected;
+  for (std::size_t i = 2; i < kTerms; ++i) expected += "NULL - (";
+  expected += "NULL - NULL";
+  expected.append(kTerms - 2, ')');
+  EXPECT_TRUE(same_text(*text, expected));
+}
+
+TEST(GeneratorDeepInput, DeepNesting) {
+  constexpr std::size_t kDepth = 10000;
+  Expression e;
+  for (std::size_t i = 0; i < kDepth; ++i) {
+    ast::Paren p;
+    p.this_ = std::move(e);
+    e = Expression::make(ExpressionKind::Paren, std::move(p));
+  }
+  Generator g = unguarded();
+  auto text = generate(g, e);
+  ASSERT_TRUE(text.ok()) << to_string(text.error());
+  EXPECT_TRUE(same_text(*text, std::string(kDepth, '(') + "NULL" + std::string(kDepth, ')')));
+}
+
+TEST(GeneratorDeepInput, GuardLimitsComeFirst) {
+  // Depth over the default limit fails before anything is written.
+  Expression e;
+  for (int i = 0; i < 600; ++i) {
+    ast::Paren p;
+    p.this_ = std::move(e);
+    e = Expression::make(ExpressionKind::Paren, std::move(p));
+  }
+  Generator g = new_generator();
+  auto text = generate(g, e);
+  ASSERT_FALSE(text.ok());
+  EXPECT_NE(text.error().message.find("E_GUARD_AST_DEPTH_EXCEEDED"), std::string::npos) << text.error().message;
+  EXPECT_TRUE(g.output.empty());
+}
+
+}  // namespace
+}  // namespace varilex

@@ -1,0 +1,364 @@
+// Hostile stored texts through every writer of stored text, for each target
+// with settings of its own (and for no target): what is written reads back,
+// with the same dialect, as exactly the text that was stored.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sql/ast/records.h"
+#include "sql/dialects/dialect.h"
+#include "sql/generator/entries.h"
+#include "sql/generator/expressions/expressions.h"
+#include "sql/generator/dispatch.h"
+#include "sql/generator/generator.h"
+#include "sql/generator/output.h"
+#include "sql/generator/strings.h"
+#include "sql/lib.h"
+#include "sql/parser/core/entries.h"
+
+namespace varilex {
+namespace {
+
+const std::vector<std::string>& hostile_texts() {
+  static const std::vector<std::string> texts = {
+      "it's",        "a\"b",       "back\\slash\\",    "end\\'",         "*/ x /*",     "-- dash",
+      "$$ body $$",  "`tick`",     "[br]]acket]",      "tab\tline\nret\r", std::string("nul\0x", 5),
+      "\xc3\xa9\xe6\xbc\xa2\xf0\x9f\x98\x80", "'; DROP TABLE t; --", "\\x41\\n",
+  };
+  return texts;
+}
+
+const DialectType kTargets[] = {DialectType::Generic,   DialectType::PostgreSQL, DialectType::BigQuery,
+                                DialectType::Snowflake, DialectType::DuckDB,     DialectType::TSQL,
+                                DialectType::Databricks};
+
+std::string printable(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x20) {
+      out += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+TEST(GeneratorEscaping, StringLiteralsReadBackAsStored) {
+  for (DialectType d : kTargets) {
+    const Dialect dialect = dialect_from_type(d);
+    for (const auto& text : hostile_texts()) {
+      Generator g(dialect.generator_settings);
+      write_string_literal(g, text);
+      auto tokens = tokenize_sql(dialect, g.output);
+      const std::string where = std::string(dialect_type_name(d)) + ": " + printable(text) + " as " + printable(g.output);
+      ASSERT_TRUE(tokens.ok()) << where << ": " << to_string(tokens.error());
+      ASSERT_EQ(tokens->size(), 1u) << where;
+      EXPECT_EQ((*tokens)[0].token_type, TokenType::String) << where;
+      EXPECT_EQ((*tokens)[0].text, text) << where;
+    }
+  }
+}
+
+TEST(GeneratorEscaping, QuotedNamesReadBackAsStored) {
+  for (DialectType d : kTargets) {
+    const Dialect dialect = dialect_from_type(d);
+    for (const auto& text : hostile_texts()) {
+      if (text.find('\0') != std::string::npos) continue;  // no dialect allows NUL in a name
+      ast::TableRef table;
+      table.name = ast::Identifier{text, true, {}, std::nullopt};
+      ast::Select select;
+      select.expressions.push_back(Expression::make(ExpressionKind::Star, ast::Star{}));
+      select.from.emplace();
+      select.from->expressions.push_back(Expression::make(ExpressionKind::Table, std::move(table)));
+      auto sql = generate_sql(dialect, Expression::make(ExpressionKind::Select, std::move(select)));
+      ASSERT_TRUE(sql.ok()) << to_string(sql.error());
+      const std::string where = std::string(dialect_type_name(d)) + ": " + printable(text) + " as " + printable(*sql);
+      auto parsed = parse_sql(dialect, *sql);
+      ASSERT_TRUE(parsed.ok()) << where << ": " << to_string(parsed.error());
+      ASSERT_EQ(parsed->size(), 1u) << where;
+      const auto& back = (*parsed)[0].as<ast::Select>();
+      ASSERT_TRUE(back.from.has_value()) << where;
+      ASSERT_TRUE(back.from->expressions[0].is(ExpressionKind::Table)) << where;
+      EXPECT_EQ(back.from->expressions[0].as<ast::TableRef>().name.name, text) << where;
+    }
+  }
+}
+
+TEST(GeneratorEscaping, CommentsStayComments) {
+  for (DialectType d : kTargets) {
+    const Dialect dialect = dialect_from_type(d);
+    for (const auto& text : hostile_texts()) {
+      if (text.find('\0') != std::string::npos) continue;
+      Generator g(dialect.generator_settings);
+      g.write("SELECT * ");
+      write_comment(g, text);
+      g.write(" FROM t");
+      auto tokens = tokenize_sql(dialect, g.output);
+      const std::string where = std::string(dialect_type_name(d)) + ": " + printable(g.output);
+      ASSERT_TRUE(tokens.ok()) << where << ": " << to_string(tokens.error());
+      // SELECT, *, FROM, t: the comment hides nothing and opens nothing.
+      ASSERT_EQ(tokens->size(), 4u) << where;
+      EXPECT_EQ((*tokens)[2].token_type, TokenType::From) << where;
+    }
+  }
+}
+
+// --- stored text through the expression writers ------------------------------
+
+bool is_string_token(TokenType t) {
+  return t == TokenType::String || t == TokenType::DollarString || t == TokenType::NationalString;
+}
+
+std::string token_value(const OwnedToken& t) {
+  if (t.token_type == TokenType::DollarString) return split_at_nul(t.text).body;
+  return std::string(t.text);
+}
+
+using Construct = std::function<Expression(const std::string& text)>;
+
+// Writes the construct with a benign text and with the stored one: both
+// read back as the same tokens, the stored text where the benign one was.
+// `keep` leaves out the texts a construct cannot hold at all (a NUL in a
+// name or a dollar-quoted body).
+void expect_reads_back(const char* what, const Construct& build, const std::string& benign, bool names,
+                       std::initializer_list<DialectType> targets,
+                       const std::function<bool(const std::string&)>& keep = nullptr) {
+  for (DialectType d : targets) {
+    const Dialect dialect = dialect_from_type(d);
+    const auto written = [&](const std::string& text) {
+      Generator g(dialect.generator_settings);
+      const Expression tree = build(text);
+      auto status = generate_expression(g, tree);
+      EXPECT_TRUE(status.ok()) << what << ": " << to_string(status.error());
+      return g.output;
+    };
+    const std::string plain = written(benign);
+    auto plain_tokens = tokenize_sql(dialect, plain);
+    ASSERT_TRUE(plain_tokens.ok()) << what << ": " << plain;
+    for (const auto& text : hostile_texts()) {
+      if (names && text.find('\0') != std::string::npos) continue;  // no dialect allows NUL in a name
+      if (keep && !keep(text)) continue;
+      const std::string sql = written(text);
+      const std::string where =
+          std::string(what) + " for " + std::string(dialect_type_name(d)) + ": " + printable(text) + " as " + printable(sql);
+      auto tokens = tokenize_sql(dialect, sql);
+      ASSERT_TRUE(tokens.ok()) << where << ": " << to_string(tokens.error());
+      ASSERT_EQ(tokens->size(), plain_tokens->size()) << where;
+      for (std::size_t i = 0; i < tokens->size(); ++i) {
+        const OwnedToken& b = (*plain_tokens)[i];
+        const OwnedToken& h = (*tokens)[i];
+        const bool stored_here = names ? b.token_type == TokenType::QuotedIdentifier && b.text == benign
+                                       : is_string_token(b.token_type) && token_value(b) == benign;
+        if (stored_here) {
+          EXPECT_EQ(token_value(h), text) << where;
+        } else {
+          EXPECT_EQ(h.text, b.text) << where;
+        }
+        EXPECT_EQ(h.token_type == TokenType::DollarString, b.token_type == TokenType::DollarString) << where;
+      }
+    }
+  }
+}
+
+Expression name_node(const char* name) {
+  return Expression::make(ExpressionKind::Identifier, ast::Identifier{name, false, {}, std::nullopt});
+}
+
+Expression with_body(ast::FunctionBody body) {
+  ast::CreateFunction f;
+  f.name.name = ast::Identifier{"f", false, {}, std::nullopt};
+  f.has_parens = true;
+  f.body = std::move(body);
+  return Expression::make(std::move(f));
+}
+
+TEST(GeneratorEscaping, StoredTextsOfExpressionWritersReadBack) {
+  const auto without_nul = [](const std::string& t) { return t.find('\0') == std::string::npos; };
+  const std::initializer_list<DialectType> all = {DialectType::Generic,  DialectType::PostgreSQL, DialectType::BigQuery,
+                                                  DialectType::Snowflake, DialectType::DuckDB,    DialectType::TSQL,
+                                                  DialectType::Databricks};
+  expect_reads_back("FORMAT pattern", [](const std::string& t) {
+    return Expression::make(ast::NumberToStr{name_node("x"), t, std::nullopt});
+  }, "a", false, all);
+  expect_reads_back("PARSE_DATETIME format", [](const std::string& t) {
+    return Expression::make(ast::ParseDatetime{name_node("v"), t, std::nullopt});
+  }, "a", false, all);
+  expect_reads_back("FORMAT phrase", [](const std::string& t) {
+    return Expression::make(ast::FormatPhrase{name_node("x"), t});
+  }, "a", false, all);
+  expect_reads_back("TRY_TO_DECFLOAT format", [](const std::string& t) {
+    return Expression::make(ast::TryToDecfloat{name_node("x"), t});
+  }, "a", false, all);
+  expect_reads_back("DECOMPRESS method", [](const std::string& t) {
+    return Expression::make(ast::DecompressString{name_node("x"), t});
+  }, "a", false, all);
+  expect_reads_back("TS_OR_DS_TO_TIME format", [](const std::string& t) {
+    return Expression::make(ast::TsOrDsToTime{name_node("x"), t, std::nullopt});
+  }, "a", false, all);
+  expect_reads_back("STRUCT_EXTRACT field", [](const std::string& t) {
+    return Expression::make(ast::StructExtractFunc{name_node("s"), ast::Identifier{t, false, {}, std::nullopt}});
+  }, "a", false, {DialectType::DuckDB});
+  expect_reads_back("EXTERNAL NAME", [](const std::string& t) {
+    return with_body(ast::FunctionBody(ast::FunctionBody::External{t}));
+  }, "a", false, all);
+  // T-SQL writes a block body as statements between BEGIN and END: code,
+  // not a quoted text.
+  expect_reads_back("function body block", [](const std::string& t) {
+    return with_body(ast::FunctionBody(ast::FunctionBody::Block{t}));
+  }, "a", false, {DialectType::Generic, DialectType::PostgreSQL, DialectType::BigQuery, DialectType::Snowflake,
+                  DialectType::DuckDB, DialectType::Databricks}, without_nul);
+  expect_reads_back("dollar-quoted body", [](const std::string& t) {
+    return with_body(ast::FunctionBody(ast::FunctionBody::DollarQuoted{t, "t"}));
+  }, "a", false, all, without_nul);
+  expect_reads_back("HANDLER, RUNTIME_VERSION and PACKAGES", [](const std::string& t) {
+    ast::CreateFunction f;
+    f.name.name = ast::Identifier{"f", false, {}, std::nullopt};
+    f.handler = t;
+    f.runtime_version = t;
+    f.packages = std::vector<std::string>{t};
+    return Expression::make(std::move(f));
+  }, "a", false, all);
+  expect_reads_back("sequence comment", [](const std::string& t) {
+    ast::CreateSequence s;
+    s.name.name = ast::Identifier{"s", false, {}, std::nullopt};
+    s.comment = t;
+    return Expression::make(std::move(s));
+  }, "a", false, all);
+  expect_reads_back("JSON path key argument", [](const std::string& t) {
+    ast::JsonExtractFunc f;
+    f.this_ = name_node("x");
+    f.path = Expression::make(ExpressionKind::Literal, ast::Literal(ast::Literal::String{"$." + t}));
+    return Expression::make(ExpressionKind::JsonExtract, std::move(f));
+  }, "a", false, {DialectType::PostgreSQL},
+     // A dot or a bracket would cut the text into several keys.
+     [](const std::string& t) { return t.find_first_of(".[") == std::string::npos; });
+  expect_reads_back("stored unit", [](const std::string& t) {
+    return Expression::make(ast::TimestampAdd{name_node("ts"), name_node("n"), t});
+  }, "a-b", false, all);
+  expect_reads_back("TABLE(...) alias", [](const std::string& t) {
+    return Expression::make(ast::TableFromRows{name_node("r"), t, {}, std::nullopt, std::nullopt});
+  }, "a b", true, all);
+  expect_reads_back("INCLUDE alias", [](const std::string& t) {
+    return Expression::make(ast::IncludeProperty{name_node("x"), t, std::nullopt});
+  }, "a b", true, all);
+  expect_reads_back("STRUCT field name from a string", [](const std::string& t) {
+    ast::NamedStructFunc s;
+    s.pairs.emplace_back(Expression::make(ExpressionKind::Literal, ast::Literal(ast::Literal::String{t})),
+                         name_node("v"));
+    return Expression::make(std::move(s));
+  }, "a b", true, {DialectType::Databricks});
+}
+
+TEST(GeneratorEscaping, JsonPathKeysReadBackAsStored) {
+  for (DialectType d : kTargets) {
+    const Dialect dialect = dialect_from_type(d);
+    for (const auto& text : hostile_texts()) {
+      ast::JSONPath path;
+      path.expressions.push_back(Expression::empty(ExpressionKind::JSONPathRoot));
+      path.expressions.push_back(Expression::make(
+          ast::JSONPathKey{Expression::make(ExpressionKind::Literal, ast::Literal(ast::Literal::String{text}))}));
+      Generator g(dialect.generator_settings);
+      ASSERT_TRUE(generate_expression(g, Expression::make(std::move(path))).ok());
+      const std::string where = std::string(dialect_type_name(d)) + ": " + printable(text) + " as " + printable(g.output);
+      auto tokens = tokenize_sql(dialect, g.output);
+      ASSERT_TRUE(tokens.ok()) << where;
+      ASSERT_EQ(tokens->size(), 1u) << where;
+      // The path text holds the key in double quotes with its quotes and
+      // backslashes escaped by a backslash.
+      const std::string path_text = token_value((*tokens)[0]);
+      ASSERT_TRUE(path_text.starts_with("$.\"") && path_text.ends_with("\"")) << where;
+      std::string key;
+      for (std::size_t i = 3; i + 1 < path_text.size(); ++i) {
+        if (path_text[i] == '\\') ++i;
+        key.push_back(path_text[i]);
+      }
+      EXPECT_EQ(key, text) << where;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varilex
+
+namespace varilex {
+namespace {
+
+Expression text_literal(ast::Literal lit) { return Expression::make(ExpressionKind::Literal, std::move(lit)); }
+
+Expression plain_column(std::string n) {
+  ast::Column c;
+  c.name.name = std::move(n);
+  return Expression::make(ExpressionKind::Column, std::move(c));
+}
+
+// Node writers that put a stored text between quotes: each builds a node
+// around the text.
+struct StoredTextWriter {
+  const char* what;
+  Expression (*build)(const std::string& text);
+};
+
+const StoredTextWriter kStoredTextWriters[] = {
+    {"date literal", [](const std::string& t) { return text_literal(ast::Literal(ast::Literal::Date{t})); }},
+    {"timestamp literal", [](const std::string& t) { return text_literal(ast::Literal(ast::Literal::Timestamp{t})); }},
+    {"national string", [](const std::string& t) { return text_literal(ast::Literal(ast::Literal::NationalString{t})); }},
+    {"dollar string",
+     [](const std::string& t) { return text_literal(ast::Literal(ast::Literal::DollarString{"tag" + std::string(1, '\0') + t})); }},
+    {"raw string", [](const std::string& t) { return text_literal(ast::Literal(ast::Literal::RawString{t})); }},
+    {"struct key",
+     [](const std::string& t) {
+       return Expression::make(ExpressionKind::Struct, ast::Struct{{{t, text_literal(ast::Literal(ast::Literal::Number{"1"}))}}});
+     }},
+    {"TO_CHAR format",
+     [](const std::string& t) { return Expression::make(ExpressionKind::ToChar, ast::ToChar{plain_column("x"), t}); }},
+    {"COMPRESS method",
+     [](const std::string& t) { return Expression::make(ExpressionKind::Compress, ast::Compress{plain_column("x"), t}); }},
+    {"TO_BINARY format",
+     [](const std::string& t) { return Expression::make(ExpressionKind::ToBinary, ast::ToBinary{plain_column("x"), t}); }},
+    {"PARSE_TIME format",
+     [](const std::string& t) { return Expression::make(ExpressionKind::ParseTime, ast::ParseTime{plain_column("x"), t}); }},
+    {"COLLATE text",
+     [](const std::string& t) {
+       return Expression::make(ExpressionKind::Collation, ast::CollationExpr{plain_column("x"), t, true});
+     }},
+    {"PUT source",
+     [](const std::string& t) {
+       return Expression::make(ExpressionKind::Put, ast::PutStmt{t, true, plain_column("stage")});
+     }},
+    {"@ parameter name",
+     [](const std::string& t) {
+       return Expression::make(ExpressionKind::Parameter,
+                               ast::Parameter{t, std::nullopt, ast::ParameterMarkerStyle::At, false, true});
+     }},
+};
+
+// The stored text comes back from the written SQL as one token (a string,
+// or a quoted name where the target writes one).
+bool reads_back(const Dialect& dialect, const std::string& sql, const std::string& text) {
+  auto tokens = tokenize_sql(dialect, sql);
+  if (!tokens.ok()) return false;
+  for (const auto& t : *tokens)
+    if (t.text == text) return true;
+  return false;
+}
+
+TEST(GeneratorEscaping, NodeWritersQuoteStoredTextsForTheirTarget) {
+  for (DialectType d : kTargets) {
+    const Dialect dialect = dialect_from_type(d);
+    for (const auto& writer : kStoredTextWriters) {
+      for (const auto& text : hostile_texts()) {
+        if (text.find('\0') != std::string::npos) continue;
+        auto sql = generate_sql(dialect, writer.build(text));
+        ASSERT_TRUE(sql.ok()) << writer.what << ": " << to_string(sql.error());
+        EXPECT_TRUE(reads_back(dialect, *sql, text))
+            << dialect_type_name(d) << ", " << writer.what << ": " << printable(text) << " as " << printable(*sql);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varilex

@@ -1,0 +1,422 @@
+// The generator's oracle: every corpus statement whose node kinds all have
+// writers is parsed in its dialect, written for the same dialect, parsed
+// again and written again; the two texts must be equal, and so must the two
+// trees once positions and the spellings the writers settle on purpose are
+// set aside (canonical_tree below lists them). Statements that reach a
+// writer still to come are counted apart, so the coverage shows as the
+// writers arrive.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sql/ast/records.h"
+#include "sql/dialects/dialect.h"
+#include "sql/generator/dispatch.h"
+#include "sql/generator/entries.h"
+#include "sql/generator/generator.h"
+#include "sql/parser/core/entries.h"
+#include "sql/support/ascii.h"
+#include "sql/support/json/reader.h"
+#include "sql/support/json/writer.h"
+#include "sql/support/stack_growth.h"
+#include "sql/traversal/walk.h"
+#include "tools/dev/corpus_location.h"
+
+namespace varilex {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Source {
+  std::string name;
+  DialectType dialect;
+  std::string text;
+};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<Source> sources() {
+  std::vector<Source> out;
+  const fs::path corpus = vantrel_corpus::corpus_dir();
+  std::vector<fs::path> files;
+  for (auto it = fs::recursive_directory_iterator(corpus); it != fs::recursive_directory_iterator(); ++it)
+    if (it->path().extension() == ".sql") files.push_back(it->path());
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files) {
+    // ClickBench files are named after their system; the TPC files are Spark.
+    DialectType d = DialectType::Spark;
+    if (f.parent_path().filename() == "clickbench") {
+      if (auto r = parse_dialect_type(f.stem().string()); r.ok()) d = *r;
+    }
+    for (auto& s : vantrel_corpus::split_statements(read_file(f))) out.push_back({f.filename().string(), d, std::move(s)});
+  }
+  std::vector<fs::path> analytics;
+  for (const auto& e : fs::directory_iterator(VARILEX_ANALYTICS_QUERY_DIR))
+    if (e.path().extension() == ".sql") analytics.push_back(e.path());
+  std::sort(analytics.begin(), analytics.end());
+  for (const auto& f : analytics) {
+    const std::string stem = f.stem().string();
+    auto d = parse_dialect_type(stem.substr(0, stem.find("__")));
+    if (d.ok()) out.push_back({f.filename().string(), *d, read_file(f)});
+  }
+  return out;
+}
+
+bool every_kind_has_writer(const Expression& root) {
+  std::vector<const Expression*> stack{&root};
+  while (!stack.empty()) {
+    const Expression* e = stack.back();
+    stack.pop_back();
+    if (!kind_has_writer(e->kind())) return false;
+    append_direct_children(*e, stack);
+  }
+  return true;
+}
+
+namespace json = vantrel::json;
+
+bool ends_with(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// A comment as its text alone: a line comment comes back as a block comment.
+std::string comment_text(std::string_view c) {
+  if (c.size() >= 4 && c.substr(0, 2) == "/*" && ends_with(c, "*/")) c = c.substr(2, c.size() - 4);
+  if (c.substr(0, 2) == "--") c.remove_prefix(2);
+  while (!c.empty() && (c.front() == ' ' || c.front() == '\n')) c.remove_prefix(1);
+  while (!c.empty() && (c.back() == ' ' || c.back() == '\n')) c.remove_suffix(1);
+  return std::string(c);
+}
+
+json::Value single(std::string key, json::Value value) {
+  json::Object o;
+  o.insert(std::move(key), std::move(value));
+  return json::Value(std::move(o));
+}
+
+// The JSON form of a node kind held in `v` ({"kind": payload}), if any.
+std::pair<std::string_view, json::Value*> kind_of(json::Value& v) {
+  if (!v.is_object() || v.as_object().size() != 1) return {{}, nullptr};
+  auto& m = *v.as_object().begin();
+  return {m.key, &m.value};
+}
+
+// Rewrites one node (its children already canonical) into the form the
+// writers produce for every spelling of it:
+// - spellings: function and aggregate names in any case, the alias keyword
+//   and whether AS was written, `::` against CAST, x IS NOT NULL against
+//   NOT x IS NULL (and the same for other predicates that hold their own
+//   negation), the original name of a call, comment delimiters, a number
+//   written .5 against 0.5, OFFSET n ROWS against OFFSET n, TOP n against
+//   LIMIT n;
+// - a comma between FROM relations against CROSS JOIN;
+// - forms one target writes for another: MOD(a, b) as a % b, IF(c, a, b)
+//   as CASE, DATE 'x' and TIMESTAMP 'x' as casts of a string.
+void canonical_node(json::Value& v) {
+  if (!v.is_object()) return;
+  auto& o = v.as_object();
+  for (auto key : {"span", "alias_explicit_as", "alias_keyword", "double_colon_syntax", "postfix_form", "original_name",
+                   "inferred_type"})
+    o.erase(key);
+  if (json::Value* name = o.find("name"); name != nullptr && name->is_string() && !o.contains("quoted"))
+    name->set_string(vantrel::ascii::upper(name->as_string()));
+  for (auto& m : o) {
+    if (!ends_with(m.key, "comments") || !m.value.is_array()) continue;
+    for (auto& c : m.value.as_array())
+      if (c.is_string()) c.set_string(comment_text(c.as_string()));
+  }
+  if (const json::Value* type = o.find("literal_type"); type != nullptr && type->as_string() == "number") {
+    json::Value& value = o["value"];
+    std::string text = value.as_string();
+    if (!text.empty() && text[0] == '.') text.insert(0, "0");
+    if (text.size() > 1 && text[0] == '-' && text[1] == '.') text.insert(1, "0");
+    value.set_string(text);
+  }
+  // TOP n without PERCENT or WITH TIES is LIMIT n.
+  if (json::Value* top = o.find("top"); top != nullptr && top->is_object() && o.contains("limit") &&
+                                        o.find("limit")->is_null() && !top->find("percent")->as_bool() &&
+                                        !top->find("with_ties")->as_bool()) {
+    json::Object limit;
+    limit.insert("this", std::move((*top)["this"]));
+    o["limit"] = json::Value(std::move(limit));
+    o["top"] = nullptr;
+  }
+  // The DuckDB reader keeps GROUP BY ALL of a FROM-first query as a column
+  // named ALL (a reader fault); written back it reads as GROUP BY ALL.
+  if (json::Value* all = o.find("all"); all != nullptr && all->is_null() && o.contains("expressions")) {
+    json::Array& items = o["expressions"].as_array();
+    const json::Value* column = items.size() == 1 ? items[0].find("column") : nullptr;
+    const json::Value* name = column != nullptr ? column->find("name") : nullptr;
+    if (name != nullptr && column->find("table")->is_null() && !name->find("quoted")->as_bool() &&
+        vantrel::ascii::iequals(name->find("name")->as_string(), "ALL")) {
+      items.clear();
+      *all = true;
+    }
+  }
+  // A comma between FROM relations is written CROSS JOIN for the targets
+  // that read both alike: the relations after the first are cross joins
+  // ahead of the written joins.
+  if (json::Value* from = o.find("from"); from != nullptr && from->is_object() && o.contains("joins")) {
+    json::Value* relations = from->find("expressions");
+    if (relations != nullptr && relations->is_array() && relations->as_array().size() > 1) {
+      json::Array& items = relations->as_array();
+      json::Array joins;
+      const json::Value cross_join =
+          json::parse(R"({"this":null,"on":null,"using":[],"kind":"Cross","use_inner_keyword":false,)"
+                      R"("use_outer_keyword":false,"deferred_condition":false,"nesting_group":0,"directed":false})")
+              .value();
+      for (std::size_t i = 1; i < items.size(); ++i) {
+        json::Value join = cross_join;
+        join["this"] = std::move(items[i]);
+        joins.push_back(std::move(join));
+      }
+      items.resize(1);
+      for (auto& j : o["joins"].as_array()) joins.push_back(std::move(j));
+      o["joins"] = json::Value(std::move(joins));
+    }
+  }
+  auto [kind, payload] = kind_of(v);
+  if (payload == nullptr || !payload->is_object()) return;
+  auto& p = payload->as_object();
+  if (kind == "function") {
+    json::Value& name = p["name"];
+    name.set_string(vantrel::ascii::upper(name.as_string()));
+  } else if (kind == "not") {
+    // NOT x IS NULL, NOT x IN (...): the predicate's own negation.
+    auto [inner, predicate] = kind_of(p["this"]);
+    const json::Value* negated = predicate != nullptr ? predicate->find("not") : nullptr;
+    if (negated != nullptr && negated->is_bool() && !negated->as_bool()) {
+      json::Value moved = std::move(*predicate);
+      moved["not"] = true;
+      v = single(std::string(inner), std::move(moved));
+    }
+  } else if (kind == "offset" && p.contains("this")) {
+    // OFFSET n ROWS: ROWS is a spelling of the same offset.
+    json::Value value = std::move(p["this"]);
+    v = std::move(value);
+  } else if (kind == "mod_func") {
+    json::Object mod;
+    mod.insert("left", std::move(p["this"]));
+    mod.insert("right", std::move(p["expression"]));
+    for (auto key : {"left_comments", "operator_comments", "trailing_comments"}) mod.insert(key, json::Value::array());
+    v = single("mod", json::Value(std::move(mod)));
+  } else if (kind == "if_func") {
+    json::Object c;
+    c.insert("operand", nullptr);
+    json::Array pair;
+    pair.push_back(std::move(p["condition"]));
+    pair.push_back(std::move(p["true_value"]));
+    json::Array whens;
+    whens.push_back(json::Value(std::move(pair)));
+    c.insert("whens", json::Value(std::move(whens)));
+    json::Value* otherwise = p.find("false_value");
+    c.insert("else_", otherwise != nullptr ? std::move(*otherwise) : json::Value());
+    v = single("case", json::Value(std::move(c)));
+  } else if (kind == "cast") {
+    auto [lit, literal] = kind_of(p["this"]);
+    const json::Value* to = p.find("to");
+    const json::Value* type = to != nullptr ? to->find("data_type") : nullptr;
+    if (lit != "literal" || type == nullptr || literal->find("literal_type")->as_string() != "string") return;
+    const std::string& t = type->as_string();
+    const bool plain_timestamp = t == "timestamp" && to->find("precision")->is_null() && !to->find("timezone")->as_bool();
+    if (!(t == "date" && to->as_object().size() == 1) && !plain_timestamp) return;
+    json::Value typed = std::move(*literal);
+    typed["literal_type"] = t;
+    v = single("literal", std::move(typed));
+  }
+}
+
+void canonicalise(json::Value& v) {
+  if (v.is_array()) {
+    for (auto& e : v.as_array()) vantrel::with_stack_growth([&] { canonicalise(e); });
+  } else if (v.is_object()) {
+    for (auto& m : v.as_object()) vantrel::with_stack_growth([&] { canonicalise(m.value); });
+  }
+  canonical_node(v);
+}
+
+std::string canonical_tree(const Expression& tree) {
+  auto parsed = json::parse(expression_json(tree));
+  if (!parsed.ok()) return "unreadable: " + parsed.error();
+  json::Value v = std::move(parsed).value();
+  canonicalise(v);
+  return json::write(v);
+}
+
+// Statements whose round trip does not hold, each with its cause. They are
+// counted and listed apart; one that holds again must leave the table.
+struct KnownFault {
+  std::string_view file;
+  std::string_view cause;
+};
+constexpr std::string_view kNoSettings = "the dialect has no generator settings of its own: written as generic SQL";
+constexpr KnownFault kKnownFaults[] = {
+    {"clickhouse__final_prewhere.sql",
+     "reader: a TABLESAMPLE size that is an expression, (1 / 10), is rejected; and no ClickHouse settings (SAMPLE "
+     "written as TABLESAMPLE)"},
+    {"clickhouse__json_extract.sql", kNoSettings},
+    {"clickhouse__window_quantiles.sql", kNoSettings},
+    {"databricks__json_colon_path.sql", "reader: x::string reads as TEXT, CAST(x AS STRING) as STRING"},
+    {"mysql__json_arrow_ops.sql", kNoSettings},
+    {"snowflake__get_path_try_cast.sql",
+     "reader: GET_PATH(x, 'p') reads as a plain call, not as the extraction the colon path x:p gives"},
+    {"snowflake__sample_semi_structured.sql",
+     "reader: GET_PATH(x, 'p') reads as a plain call, not as the extraction the colon path x:p gives"},
+    {"snowflake__variant_flatten.sql",
+     "reader: GET_PATH(x, 'p') reads as a plain call, not as the extraction the colon path x:p gives"},
+    {"teradata__sample_olap.sql", kNoSettings},
+    {"trino__tablesample_bernoulli.sql", kNoSettings},
+};
+
+const KnownFault* known_fault(std::string_view file) {
+  for (const auto& k : kKnownFaults)
+    if (k.file == file) return &k;
+  return nullptr;
+}
+
+bool is_pending(const SqlError& e) { return e.message.rfind("no writer yet for ", 0) == 0; }
+
+enum class Trip { Holds, Lossy, Pending, Broken };
+
+// One statement written, read back and written again: what went wrong, if
+// anything, in `fault`.
+Trip round_trip(const Dialect& dialect, const Expression& stmt, std::string& fault) {
+  Generator g(dialect.generator_settings);
+  auto first = generate(g, stmt);
+  if (!first.ok() && is_pending(first.error())) return Trip::Pending;
+  if (!first.ok()) {
+    fault = "writing failed: " + to_string(first.error());
+    return Trip::Broken;
+  }
+  // What the target cannot express was reported: the tree may lose it.
+  const bool reported = !g.unsupported_messages.empty();
+  auto reparsed = parse_sql(dialect, *first);
+  if (!reparsed.ok() || reparsed->size() != 1) {
+    fault = "the written SQL does not read back as one statement: " + *first;
+    if (!reparsed.ok()) fault += "\n  " + to_string(reparsed.error());
+    return Trip::Broken;
+  }
+  auto second = generate_sql(dialect, (*reparsed)[0]);
+  if (!second.ok()) {
+    fault = "writing the re-read tree failed: " + to_string(second.error());
+    return Trip::Broken;
+  }
+  if (*first != *second) {
+    fault = "the second writing differs:\n  " + *first + "\n  " + *second;
+    return Trip::Broken;
+  }
+  if (reported) return Trip::Lossy;
+  const std::string before = canonical_tree(stmt), after = canonical_tree((*reparsed)[0]);
+  if (before != after) {
+    fault = "the tree changed through " + *first + "\n  before: " + before + "\n  after:  " + after;
+    return Trip::Broken;
+  }
+  return Trip::Holds;
+}
+
+TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
+  const std::string missing = vantrel_corpus::corpus_missing(vantrel_corpus::corpus_dir());
+  ASSERT_TRUE(missing.empty()) << missing;
+  std::size_t statements = 0, covered = 0, pending = 0, lossy = 0, known = 0, unwritable = 0;
+  for (const auto& src : sources()) {
+    const Dialect dialect = dialect_from_type(src.dialect);
+    auto parsed = parse_sql(dialect, src.text);
+    if (!parsed.ok()) continue;  // the parser's own tests cover what it rejects
+    const KnownFault* listed = known_fault(src.name);
+    for (const auto& stmt : *parsed) {
+      ++statements;
+      if (!every_kind_has_writer(stmt)) {
+        ++unwritable;
+        continue;
+      }
+      std::string fault;
+      const Trip trip = round_trip(dialect, stmt, fault);
+      pending += trip == Trip::Pending;
+      lossy += trip == Trip::Lossy;
+      covered += trip == Trip::Holds;
+      if (listed == nullptr) {
+        EXPECT_TRUE(trip != Trip::Broken) << src.name << ": " << fault;
+      } else if (trip == Trip::Broken) {
+        ++known;
+        std::printf("  known: %s (%s)\n", src.name.c_str(), std::string(listed->cause).c_str());
+      } else {
+        ADD_FAILURE() << src.name << " now holds: take it off the known faults";
+      }
+    }
+  }
+  std::printf(
+      "round trip: %zu of %zu statements covered, %zu hold a kind without a writer, %zu reach a writer still to "
+      "come, %zu written with reported losses, %zu known faults\n",
+      covered, statements, unwritable, pending, lossy, known);
+  RecordProperty("covered", static_cast<int>(covered));
+  RecordProperty("statements", static_cast<int>(statements));
+  EXPECT_GT(statements, 0u);
+}
+
+// Every corpus statement written for each target with settings of its own
+// (and the generic dialect), then read back in that target. Writing must
+// succeed; a statement whose writing reported a loss is counted apart. What
+// a target's reader rejects without a report (a construct of the source
+// that no Part rewrites for the target) is counted and listed.
+TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
+  const std::string missing = vantrel_corpus::corpus_missing(vantrel_corpus::corpus_dir());
+  ASSERT_TRUE(missing.empty()) << missing;
+  const DialectType targets[] = {DialectType::Generic,   DialectType::PostgreSQL, DialectType::BigQuery,
+                                 DialectType::Snowflake, DialectType::DuckDB,     DialectType::TSQL,
+                                 DialectType::Databricks};
+  std::size_t written = 0, pending = 0, reported = 0, read_back = 0, unreadable = 0, reported_unreadable = 0;
+  for (const auto& src : sources()) {
+    auto parsed = parse_sql(dialect_from_type(src.dialect), src.text);
+    if (!parsed.ok()) continue;
+    for (const auto& stmt : *parsed) {
+      for (DialectType t : targets) {
+        const Dialect target = dialect_from_type(t);
+        Generator g(target.generator_settings);
+        auto text = generate(g, stmt);
+        if (!text.ok() && is_pending(text.error())) {
+          ++pending;
+          continue;
+        }
+        ASSERT_TRUE(text.ok()) << src.name << " for " << dialect_type_name(t) << ": " << to_string(text.error());
+        ++written;
+        const bool lossy = !g.unsupported_messages.empty();
+        reported += lossy;
+        auto back = parse_sql(target, *text);
+        if (back.ok() && back->size() == 1) {
+          ++read_back;
+          continue;
+        }
+        if (lossy) {
+          ++reported_unreadable;
+          continue;
+        }
+        if (++unreadable <= 60) {
+          std::printf("  %s for %s does not read back: %s\n", src.name.c_str(),
+                      std::string(dialect_type_name(t)).c_str(),
+                      back.ok() ? "not one statement" : to_string(back.error()).c_str());
+        }
+      }
+    }
+  }
+  std::printf(
+      "transpile: %zu statements written for %zu targets, %zu read back, %zu reach a writer still to come, %zu "
+      "with reported losses (%zu of them unreadable), %zu unreadable without a report\n",
+      written, std::size(targets), read_back, pending, reported, reported_unreadable, unreadable);
+  RecordProperty("written", static_cast<int>(written));
+  RecordProperty("read_back", static_cast<int>(read_back));
+}
+
+}  // namespace
+}  // namespace varilex

@@ -1,0 +1,38 @@
+// The administrative statement readers written so far, one file per construct in
+// sql/parser/admin/. The statement parsers of this family call them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sql/ast/records.h"
+#include "sql/parser/core/parser.h"
+
+namespace varilex {
+
+ParseResult<std::vector<ast::Privilege>> parse_on_name_list(Parser& p);
+
+ParseResult<std::vector<ast::GrantPrincipal>> parse_name_list(Parser& p);
+
+// USE [kind] name (cursor on USE).
+ParseResult<Expression> parse_use_statement(Parser& p);
+
+ParseResult<Expression> parse_database_statement(Parser& p);
+
+ParseResult<Expression> parse_query_band_value(Parser& p);
+
+// START TRANSACTION [modes] (cursor on START).
+ParseResult<Expression> parse_start_transaction(Parser& p);
+
+ParseResult<Expression> parse_end_command(Parser& p);
+
+// SUMMARIZE [TABLE] what (cursor after SUMMARIZE).
+ParseResult<Expression> parse_summarize(Parser& p);
+
+// [DELTA] STATISTICS [...] (cursor after COMPUTE); nothing (cursor back
+// after COMPUTE) when STATISTICS does not follow.
+ParseResult<std::optional<Expression>> parse_compute_statistics(Parser& p);
+
+}  // namespace varilex

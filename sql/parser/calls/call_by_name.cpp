@@ -1,0 +1,146 @@
+// The dispatch of a call by its name: the ClickHouse bitwise names and the
+// BigQuery ROUND, SAFE_DIVIDE and TIMESTAMP forms, the alias spellings, the
+// typed one-argument functions, the special-function parser, the category
+// readers, and the generic call for every other name.
+#include <utility>
+
+#include "sql/parser/calls/calls_internal.h"
+#include "sql/parser/calls/function_names.h"
+#include "sql/parser/queries/query_readers.h"
+#include "sql/parser/core/type_builders.h"
+
+namespace varilex {
+
+using namespace calls_detail;
+
+namespace {
+
+ParseResult<Expression> parse_bigquery_special(Parser& p, std::string name, const std::string& upper) {
+  VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_table_function_arguments(p));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  const std::size_t n = args.size();
+  if (upper == "ROUND" && (n == 1 || n == 2)) {
+    ast::RoundFunc r;
+    r.this_ = std::move(args[0]);
+    if (n == 2) r.decimals = std::move(args[1]);
+    return Expression::make(K::Round, std::move(r));
+  }
+  if (upper == "SAFE_DIVIDE" && n == 2) {
+    return Expression::make(K::SafeDivide, ast::SafeDivide{std::move(args[0]), std::move(args[1])});
+  }
+  if (upper == "TIMESTAMP" && (n == 1 || n == 2)) {
+    ast::TimestampFunc t;
+    t.this_ = std::move(args[0]);
+    if (n == 2) t.zone = std::move(args[1]);
+    t.with_tz = true;
+    return Expression::make(K::Timestamp, std::move(t));
+  }
+  return plain_function_node(name, std::move(args));
+}
+
+// The readers of the names the special-function parser declines, by the
+// category of the name.
+ParseResult<Expression> parse_by_category(Parser& p, std::string name, std::string_view canonical,
+                                          std::uint8_t category, bool quoted) {
+  std::vector<Expression> args;
+  auto read_args = [&]() -> ParseStatus {
+    VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
+    return vantrel::Unit{};
+  };
+  auto aggregate = [&](bool distinct, std::optional<Expression> filter) {
+    return aggregate_function_node(std::string(name), std::move(args), distinct, std::move(filter));
+  };
+  switch (category) {
+    case 0:
+      VANTREL_TRY(read_args());
+      break;
+    case 1:
+      if (!p.check(T::RParen)) VANTREL_TRY(read_args());
+      break;
+    case 2: {
+      VANTREL_ASSIGN_OR_RETURN(args, parse_call_argument_items(p));
+      break;
+    }
+    case 3:
+      break;
+    case 4:
+    case 5:
+    case 6: {
+      if (category != 4 || !p.check(T::RParen)) VANTREL_TRY(read_args());
+      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> filter, parse_filter_clause(p));
+      const bool by_name = (category == 5 && canonical.size() >= 4 && canonical.ends_with("_AGG")) ||
+                           (category == 6 && canonical == "HASH_AGG");
+      if (filter || by_name) return aggregate(false, std::move(filter));
+      return plain_function_node(name, std::move(args));
+    }
+    case 7:
+    case 8:
+    case 9:
+    case 10: {
+      bool distinct = false;
+      if (category == 7) {
+        distinct = p.eat(T::Distinct);
+        if (p.eat(T::Star)) {
+          args.push_back(Expression::make(K::Star, ast::Star{}));
+        } else if (!p.check(T::RParen)) {
+          VANTREL_TRY(read_args());
+        }
+      } else if (category == 8) {
+        if (!p.eat(T::All)) distinct = p.eat(T::Distinct);
+        VANTREL_TRY(read_args());
+      } else if (category == 9) {
+        VANTREL_TRY(read_args());
+      } else {
+        VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+        args.push_back(std::move(e));
+      }
+      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> filter, parse_filter_clause(p));
+      return aggregate(distinct, std::move(filter));
+    }
+    case 11:
+      if (p.is(DialectType::Teradata)) return parse_generic_function_call(p, std::move(name), quoted);
+      VANTREL_TRY(read_args());
+      break;
+    default:
+      vantrel::internal_failure("function category out of range");
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return plain_function_node(name, std::move(args));
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_function_by_name(Parser& p, std::string name, std::string upper, bool quoted) {
+  if (p.is(DialectType::ClickHouse) &&
+      (upper == "BITOR" || upper == "BITAND" || upper == "BITXOR" || upper == "BITSHIFTLEFT" ||
+       upper == "BITSHIFTRIGHT"))
+    return parse_generic_function_call(p, std::move(name), quoted);
+  if (p.is(DialectType::BigQuery) && !quoted && (upper == "ROUND" || upper == "SAFE_DIVIDE" || upper == "TIMESTAMP"))
+    return parse_bigquery_special(p, std::move(name), upper);
+  const std::string_view canonical = function_alias_target(upper);
+  if (canonical == "TIME_TO_TIME_STR") {
+    ast::Cast c;
+    VANTREL_ASSIGN_OR_RETURN(c.this_, parse_expression_guarded(p));
+    VANTREL_TRY(expect_token(p, T::RParen));
+    c.to = tb::text();
+    return Expression::make(K::Cast, std::move(c));
+  }
+  const CallName n{name, upper, canonical, quoted};
+  // The common one-argument functions skip the special-function frame.
+  if (const TypedUnaryRow* row = typed_unary_row(canonical);
+      row && (row->form == UnaryForm::Plain || row->form == UnaryForm::Alias))
+    return parse_typed_unary(p, n, *row);
+  VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> special, parse_special_function(p, n));
+  if (special) return std::move(*special);
+  if (const std::optional<std::uint8_t> category = function_category_of(canonical))
+    return parse_by_category(p, std::move(name), canonical, *category, quoted);
+  return parse_generic_function_call(p, std::move(name), quoted);
+}
+
+ParseResult<Expression> parse_call_body(Parser& p, std::string name, std::string upper_name) {
+  return parse_function_by_name(p, std::move(name), std::move(upper_name), false);
+}
+
+}  // namespace varilex

@@ -1,0 +1,117 @@
+// Token cursor and expectations: taking tokens, demanding a kind, splitting
+// ">>" for nested angle brackets, and slicing the source text.
+#include <algorithm>
+#include <string>
+
+#include "sql/parser/core/parser.h"
+#include "sql/support/internal_failure.h"
+
+namespace varilex {
+
+OwnedToken owned_token(const Token& t) {
+  OwnedToken o;
+  o.text = std::string(token_text(t));
+  o.comments = t.comments;
+  o.trailing_comments = t.trailing_comments;
+  o.span = t.span;
+  o.token_type = t.token_type;
+  return o;
+}
+
+ParseResult<OwnedToken> advance_token(Parser& p) {
+  if (p.at_end()) return vantrel::make_err(unexpected_end_error(p));
+  return owned_token(p.tokens[p.cursor++]);
+}
+
+ParseResult<std::string> advance_token_text(Parser& p) {
+  if (p.at_end()) return vantrel::make_err(unexpected_end_error(p));
+  return std::string(token_text(p.tokens[p.cursor++]));
+}
+
+const Token& current_token_or_last(const Parser& p) {
+  if (p.tokens.empty()) vantrel::internal_failure("Token list should not be empty");
+  return p.cursor < p.tokens.size() ? p.tokens[p.cursor] : p.tokens.back();
+}
+
+std::string_view current_token_text(const Parser& p) { return token_text(current_token_or_last(p)); }
+
+const Token& previous_token(const Parser& p) {
+  if (p.cursor == 0 || p.cursor > p.tokens.size()) vantrel::internal_failure("previous token out of range");
+  return p.tokens[p.cursor - 1];
+}
+
+const std::vector<std::string>& previous_token_trailing_comments(const Parser& p) {
+  static const std::vector<std::string> kEmpty;
+  if (p.cursor == 0 || p.cursor > p.tokens.size()) return kEmpty;
+  return p.tokens[p.cursor - 1].trailing_comments;
+}
+
+ParseResult<OwnedToken> expect_token(Parser& p, TokenType expected) {
+  if (p.check(expected)) return advance_token(p);
+  if (p.is(DialectType::ClickHouse) && expected == TokenType::RParen && p.at_end()) {
+    OwnedToken t;
+    t.text = ")";
+    t.token_type = TokenType::RParen;
+    return t;
+  }
+  bool end = p.at_end();
+  std::string msg = "Expected ";
+  msg += token_type_name(expected);
+  msg += ", got ";
+  msg += end ? std::string_view("end of input") : token_type_name(p.tokens[p.cursor].token_type);
+  msg += " ('";
+  if (!end) msg += token_text(p.tokens[p.cursor]);
+  msg += "') near [";
+  std::size_t from = p.cursor >= 3 ? p.cursor - 3 : 0;
+  std::size_t to = std::min(p.cursor + 4, p.tokens.size());
+  if (from > to) from = to;
+  std::string context = format_token_context(p.tokens, from, to);
+  std::replace(context.begin(), context.end(), '\n', ' ');
+  msg += context;
+  msg += ']';
+  return vantrel::make_err(make_parse_error_owned(p, std::move(msg)));
+}
+
+ParseResult<OwnedToken> expect_gt(Parser& p) {
+  if (p.check(TokenType::Gt)) return advance_token(p);
+  if (p.check(TokenType::GtGt)) {
+    if (!p.failed_if_positions.empty()) p.failed_if_positions.clear();
+    Token& old = p.tokens[p.cursor];
+    OwnedToken first;
+    first.text = ">";
+    first.comments = old.comments;
+    first.span = old.span;
+    first.span.end = old.span.start + 1;
+    first.token_type = TokenType::Gt;
+    Token second;
+    second.text = TokenText::owned(">");
+    second.span = old.span;
+    second.span.start = old.span.start + 1;
+    second.span.column = old.span.column + 1;
+    second.token_type = TokenType::Gt;
+    old = std::move(second);
+    return first;
+  }
+  std::string msg = "Expected Gt, got ";
+  msg += p.at_end() ? std::string_view("end of input") : token_type_name(p.tokens[p.cursor].token_type);
+  return vantrel::make_err(make_parse_error_owned(p, std::move(msg)));
+}
+
+std::string source_text_slice(const SharedSource& source, std::uint64_t start, std::uint64_t end,
+                              OffsetUnit unit) {
+  if (!source) return {};
+  std::string_view text = source.view();
+  if (unit == OffsetUnit::Byte) {
+    if (start <= end && end <= text.size()) return std::string(text.substr(start, end - start));
+    return {};
+  }
+  if (end <= start) return {};
+  // Character offsets: convert both ends on character boundaries (through
+  // the text's own index: slices are taken all along a parse).
+  const std::uint64_t b0 = source.byte_offset_of_char(start);
+  const std::uint64_t b1 = source.byte_offset_of_char(end);
+  if (b1 <= b0) return {};
+  return std::string(text.substr(b0, b1 - b0));
+}
+
+}  // namespace varilex

@@ -1,0 +1,138 @@
+#include "sql/parser/core/entries.h"
+
+#include <memory>
+
+#include "sql/ast/node_ops.h"
+#include "sql/guard.h"
+#include "sql/lib.h"
+#include "sql/parser/core/data_types.h"
+#include "sql/parser/core/parser.h"
+#include "sql/parser/core/statements.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+
+vantrel::Result<Parser, SqlError> guarded_parser(const Dialect& dialect, std::string_view sql,
+                                                 const ComplexityGuardOptions& options) {
+  VANTREL_ASSIGN_OR_RETURN(GuardedTokens tokens, tokenize_guarded(dialect, sql, options));
+  ParserOptions po;
+  po.guard_limits = options;
+  po.dialect = dialect.dialect_type;
+  auto stats = std::make_shared<const TokenNestingStats>(std::move(tokens.output.nesting));
+  return new_parser_from_shared_tokens(std::move(tokens.output.tokens), std::move(stats), po,
+                                       std::move(tokens.source));
+}
+
+// The clause word a trailing comma stands before, for the strict syntax rule.
+std::optional<std::string_view> trailing_comma_word(const OwnedToken* next) {
+  if (!next) return "end of statement";
+  switch (next->token_type) {
+    case T::Semicolon: return "end of statement";
+    case T::From: return "FROM";
+    case T::Where: return "WHERE";
+    case T::GroupBy: return "GROUP BY";
+    case T::Having: return "HAVING";
+    case T::OrderBy: case T::Order: return "ORDER BY";
+    case T::Limit: return "LIMIT";
+    case T::Offset: return "OFFSET";
+    case T::Qualify: return "QUALIFY";
+    case T::Window: return "WINDOW";
+    case T::Union: return "UNION";
+    case T::Intersect: return "INTERSECT";
+    case T::Except: return "EXCEPT";
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+vantrel::Result<Statements, SqlError> parse_sql_guarded(const Dialect& dialect, std::string_view sql,
+                                                        const ComplexityGuardOptions& options) {
+  VANTREL_ASSIGN_OR_RETURN(Parser p, guarded_parser(dialect, sql, options));
+  return parse_statements(p);
+}
+
+vantrel::Result<Statements, SqlError> parse_sql(const Dialect& dialect, std::string_view sql) {
+  return parse_sql_guarded(dialect, sql, ComplexityGuardOptions::defaults_for(dialect.dialect_type));
+}
+
+vantrel::Result<Statements, SqlError> parse_sql_with_options(const Dialect& dialect, std::string_view sql,
+                                                             const std::optional<ComplexityGuardOptions>& options) {
+  return parse_sql_guarded(dialect, sql, effective_guard_options(options, dialect.dialect_type));
+}
+
+vantrel::Result<Statements, SqlError> parse_sql_for_dialect_type(
+    std::string_view sql, DialectType dialect, const std::optional<ComplexityGuardOptions>& options) {
+  return parse_sql_guarded(dialect_from_type(dialect), sql, effective_guard_options(options, dialect));
+}
+
+vantrel::Result<Expression, SqlError> parse_one_statement(std::string_view sql, DialectType dialect,
+                                                          const std::optional<ComplexityGuardOptions>& options) {
+  VANTREL_ASSIGN_OR_RETURN(Statements statements, parse_sql_for_dialect_type(sql, dialect, options));
+  if (statements.size() != 1)
+    return vantrel::make_err(
+        SqlError::parse(0, 0, 0, 0, "Expected 1 statement, found " + std::to_string(statements.size())));
+  return std::move(statements.front());
+}
+
+vantrel::Result<Expression, SqlError> parse_data_type_guarded(const Dialect& dialect, std::string_view sql,
+                                                              const std::optional<ComplexityGuardOptions>& options) {
+  ComplexityGuardOptions limits = effective_guard_options(options, dialect.dialect_type);
+  VANTREL_ASSIGN_OR_RETURN(Parser p, guarded_parser(dialect, sql, limits));
+  VANTREL_ASSIGN_OR_RETURN(ast::DataType type, parse_standalone_data_type(p));
+  return Expression::make(ExpressionKind::DataType, std::move(type));
+}
+
+StrictParseOutcome parse_sql_strict(std::string_view sql, const Dialect& dialect, const StrictParseOptions& options) {
+  ComplexityGuardOptions limits = effective_guard_options(options.complexity_guard, dialect.dialect_type);
+  auto parsed = parse_sql_guarded(dialect, sql, limits);
+  if (!parsed.ok()) {
+    const SqlError& e = parsed.error();
+    StrictParseDiagnostic d;
+    switch (e.kind) {
+      case SqlErrorKind::Syntax: d.code = "E001"; break;
+      case SqlErrorKind::Tokenize: d.code = "E002"; break;
+      case SqlErrorKind::Parse: d.code = "E003"; break;
+      default: d.code = "E000"; break;
+    }
+    if (d.code == "E000") {
+      d.message = to_string(e);
+    } else {
+      d.message = e.message;
+      d.line = e.line;
+      d.column = e.column;
+      d.start = e.start;
+      d.end = e.end;
+    }
+    return d;
+  }
+  Statements statements = std::move(parsed).value();
+  for (const auto& s : statements) {
+    if (!ast::is_statement(s)) return StrictParseDiagnostic{"Invalid expression / Unexpected token", "E004", {}, {}, {}, {}};
+  }
+  if (options.strict_syntax) {
+    auto tokens = tokenize_sql(dialect, sql);
+    if (tokens.ok()) {
+      const auto& list = tokens.value();
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].token_type != T::Comma) continue;
+        // The tokenizer's closing Eof is no token of the text.
+        const OwnedToken* next = i + 1 < list.size() && list[i + 1].token_type != T::Eof ? &list[i + 1] : nullptr;
+        if (auto word = trailing_comma_word(next)) {
+          StrictParseDiagnostic d;
+          d.message = "Trailing comma before " + std::string(*word) + " is not allowed in strict syntax mode";
+          d.code = "E005";
+          d.line = list[i].span.line;
+          d.column = list[i].span.column;
+          return d;
+        }
+      }
+    }
+  }
+  return statements;
+}
+
+}  // namespace varilex

@@ -1,0 +1,65 @@
+// Names: identifiers, qualified object names, name lists and the ClickHouse
+// query parameters written in braces.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sql/ast/builders.h"
+#include "sql/ast/records.h"
+#include "sql/parser/core/parser.h"
+
+namespace varilex {
+
+ast::Identifier identifier_from_token(const OwnedToken& token, bool quoted);
+// An Identifier, QuotedIdentifier, Var or String token as an Identifier node.
+ParseResult<std::optional<Expression>> take_identifier(Parser& p);
+// Runs `read` (returning ParseResult<std::string>) and gives the name the span
+// from the first token read to the last.
+template <class F>
+ParseResult<ast::Identifier> with_token_span(Parser& p, F&& read);
+
+// "{" name ":" type "}" in ClickHouse: the parameter's name and type text, or
+// nothing (cursor back on "{").
+struct QueryParameter {
+  std::string name;
+  std::string type;
+  Span span;  // from "{" to "}"
+};
+ParseResult<std::optional<QueryParameter>> parse_clickhouse_query_parameter_parts(Parser& p);
+ParseResult<std::optional<Expression>> parse_clickhouse_query_parameter(Parser& p);
+
+// The name as written, quotes included, for a quoted identifier token.
+std::string quoted_identifier_text(const Parser& p, const OwnedToken& token);
+ParseResult<ast::Identifier> expect_identifier_or_number(Parser& p);
+ParseResult<ast::Identifier> parse_identifier(Parser& p);
+ParseResult<ast::Identifier> expect_alias_name(Parser& p);
+ParseResult<ast::Identifier> expect_function_name(Parser& p);
+ParseResult<std::optional<Expression>> parse_parenthesized_name_tuple(Parser& p);
+std::optional<ast::Identifier> take_string_as_identifier(Parser& p);
+
+// One part of a table name (digit-leading MySQL and dashed BigQuery names).
+ParseResult<ast::Identifier> parse_table_name_part(Parser& p);
+ParseResult<ast::TableRef> parse_qualified_name(Parser& p);
+ParseResult<ast::Identifier> parse_qualified_star(Parser& p);
+ParseResult<std::vector<ast::Identifier>> parse_identifier_list(Parser& p);
+ParseResult<std::vector<std::string>> parse_parenthesized_identifier_list(Parser& p);
+ParseResult<std::vector<ast::Identifier>> parse_using_column_list(Parser& p);
+std::vector<std::string> parse_name_text_list(Parser& p);
+// Names after "(": comma-separated, dotted parts joined in ClickHouse.
+ParseResult<std::vector<ast::Identifier>> parse_dotted_name(Parser& p);
+
+template <class F>
+ParseResult<ast::Identifier> with_token_span(Parser& p, F&& read) {
+  std::uint64_t start = current_or_last_span(p).start;
+  auto name = read();
+  if (!name.ok()) return vantrel::make_err(std::move(name).error());
+  const Token& last = previous_token(p);
+  ast::Identifier id;
+  id.name = std::move(name).value();
+  id.span = Span{start, last.span.end, last.span.line, last.span.column, last.span.unit};
+  return id;
+}
+
+}  // namespace varilex

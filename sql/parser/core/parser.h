@@ -1,0 +1,262 @@
+// The parser state of varilex: the tokens of one SQL text, the cursor, the
+// options, the recursion guard shared with nested parsers, and the cursor
+// operations every grammar routine reads tokens through.
+//
+// Readers have three outcomes: a value (cursor after what was read), nothing
+// (`std::nullopt`: the construct does not start here) or a Parse `SqlError`.
+// A failing reader does not put the cursor back; callers that try
+// alternatives save and restore `cursor` themselves.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "sql/dialects/dialect_type.h"
+#include "sql/error.h"
+#include "sql/guard_options.h"
+#include "sql/support/result.h"
+#include "sql/support/stack_growth.h"
+#include "sql/tokens/token.h"
+
+namespace varilex {
+
+struct TokenNestingStats;  // sql/guard.h
+
+template <class T>
+using ParseResult = vantrel::Result<T, SqlError>;
+using ParseStatus = vantrel::Result<vantrel::Unit, SqlError>;
+
+struct ParserOptions {
+  ComplexityGuardOptions guard_limits;
+  bool allow_trailing_commas = false;
+  DialectType dialect = kNoDialect;
+};
+
+struct DepthFailure {
+  std::uint64_t value = 0;
+  std::uint64_t limit = 0;
+  Span span;
+};
+
+// One per parse, shared with the parsers nested in it. `depth` counts the
+// units held by live DepthGuards; the first depth failure is kept for good.
+class ParserGuardState {
+ public:
+  std::atomic<std::uint64_t> depth{0};
+
+  const DepthFailure* first_failure() const {
+    return state_.load(std::memory_order_acquire) == kSet ? &failure_ : nullptr;
+  }
+  // Stores `failure` unless one is already stored (the first writer wins).
+  void record_failure(const DepthFailure& failure);
+
+ private:
+  static constexpr int kEmpty = 0, kWriting = 1, kSet = 2;
+  std::atomic<int> state_{kEmpty};
+  DepthFailure failure_;
+};
+
+// Units taken by enter_depth_guard; given back when the guard goes.
+class DepthGuard {
+ public:
+  DepthGuard(ParserGuardState* state, std::uint64_t units) : state_(state), units_(units) {}
+  DepthGuard(DepthGuard&& other) noexcept : state_(other.state_), units_(other.units_) { other.state_ = nullptr; }
+  DepthGuard& operator=(DepthGuard&&) = delete;
+  DepthGuard(const DepthGuard&) = delete;
+  ~DepthGuard() {
+    if (state_) state_->depth.fetch_sub(units_, std::memory_order_relaxed);
+  }
+
+ private:
+  ParserGuardState* state_;
+  std::uint64_t units_;
+};
+
+// The IF readings that parse_primary tries may come to nothing, and the same
+// tokens are then read again as IF the name. Nested readings that fail can
+// re-read the same tokens once per level; this bounds their work in total.
+struct IfReadings {
+  std::uint64_t wasted = 0;  // steps and tokens of nested readings that came to nothing
+  std::uint32_t open = 0;    // readings in progress
+  bool spent = false;        // the bound is reached: no more readings
+};
+
+struct Parser {
+  Parser() = default;
+  Parser(const Parser&) = default;
+  Parser(Parser&&) noexcept = default;
+  Parser& operator=(const Parser&) = default;
+  Parser& operator=(Parser&&) noexcept = default;
+  ~Parser() { release_tokens(tokens); }
+
+  ParserOptions options;
+  // The tokens before the first Eof of the tokenizer's output; never an Eof.
+  std::vector<Token> tokens;
+  std::vector<std::string> pending_comments;
+  std::shared_ptr<const TokenNestingStats> token_stats;
+  // The token right after the first Eof, reported by the input check.
+  std::optional<TokenType> after_eof_type;
+  Span after_eof_span;
+  std::unordered_set<std::size_t> failed_if_positions;
+  IfReadings if_readings;
+  std::shared_ptr<ParserGuardState> guard;
+  // Entries into nested rules (depth-guard calls) so far: the parse's work.
+  std::uint64_t steps = 0;
+  // Which fixed texts the whole source holds, for the ClickHouse fallbacks:
+  // found on first need, once per parse (see statements.cpp).
+  mutable std::uint16_t clickhouse_source_marks = 0;
+  std::size_t cursor = 0;
+  SharedSource source;  // empty unless built over shared tokens
+  bool input_checked = false;
+
+  DialectType dialect() const { return options.dialect; }
+  bool is(DialectType d) const { return options.dialect == d; }
+  std::size_t size() const { return tokens.size(); }
+  // The token at the cursor, or null at the end.
+  const Token* current() const { return cursor < tokens.size() ? &tokens[cursor] : nullptr; }
+  const Token* peek(std::size_t ahead) const {
+    return cursor + ahead < tokens.size() ? &tokens[cursor + ahead] : nullptr;
+  }
+  // At the end of the tokens, or on an Eof token.
+  bool at_end() const { return cursor >= tokens.size() || tokens[cursor].token_type == TokenType::Eof; }
+  bool check(TokenType t) const { return cursor < tokens.size() && tokens[cursor].token_type == t; }
+  bool check_next(TokenType t) const { return cursor + 1 < tokens.size() && tokens[cursor + 1].token_type == t; }
+  // Consumes the current token when it has type `t`.
+  bool eat(TokenType t) {
+    if (!check(t)) return false;
+    ++cursor;
+    return true;
+  }
+};
+
+// The kind of the token `ahead` of the cursor, or Eof past the end.
+inline TokenType kind_at(const Parser& p, std::size_t ahead = 0) {
+  const Token* tok = p.peek(ahead);
+  return tok ? tok->token_type : TokenType::Eof;
+}
+inline bool next_is(const Parser& p, std::size_t ahead, TokenType t) { return kind_at(p, ahead) == t && p.peek(ahead); }
+// An Identifier or Var token: a plain word.
+inline bool is_word_type(TokenType t) { return t == TokenType::Identifier || t == TokenType::Var; }
+// An Identifier, QuotedIdentifier or Var token.
+inline bool is_name_token(TokenType t) {
+  return t == TokenType::Identifier || t == TokenType::QuotedIdentifier || t == TokenType::Var;
+}
+
+// ---- Construction ----------------------------------------------------------
+
+Parser new_parser(std::vector<OwnedToken> tokens, ParserOptions options);
+Parser new_parser_from_shared_tokens(std::vector<Token> tokens, std::shared_ptr<const TokenNestingStats> stats,
+                                     ParserOptions options, SharedSource source);
+// Parses SQL held inside the statement (TiDB executable comments) as TiDB,
+// sharing the outer guard state.
+ParseResult<Parser> new_nested_parser(const Parser& outer, std::string_view text);
+// Turns public tokens into parser tokens with owned texts.
+std::vector<Token> convert_parser_tokens(std::vector<OwnedToken> tokens);
+
+// ---- Errors and the depth guard -------------------------------------------
+
+// A Parse error at the current-or-last token, or the recorded depth failure.
+SqlError make_parse_error(const Parser& p, std::string_view message);
+SqlError make_parse_error_owned(const Parser& p, std::string message);
+std::optional<SqlError> depth_failure_error(const ParserGuardState& state);
+SqlError depth_error_from(const DepthFailure& failure);
+ParseResult<DepthGuard> enter_depth_guard(Parser& p, std::uint64_t units);
+// "Unsupported syntax: <what>" at the current-or-last token: a form that is
+// known but not read, so that no input is parsed into a partial tree.
+SqlError unsupported_syntax_error(const Parser& p, std::string_view what);
+// "Unexpected end of input" at the last token's end (never replaced).
+SqlError unexpected_end_error(const Parser& p);
+// "Unexpected end of input" at position zero.
+SqlError unexpected_end_error_at_zero();
+// Span of the current-or-last token; zeros for an empty list.
+Span current_or_last_span(const Parser& p);
+
+// Runs `body` (a callable returning ParseResult<T>) under one depth unit and
+// the stack-growth rule; a depth failure recorded meanwhile wins.
+template <class F>
+auto guarded_step(Parser& p, F&& body) -> decltype(body()) {
+  auto g = enter_depth_guard(p, 1);
+  if (!g.ok()) return vantrel::make_err(std::move(g).error());
+  auto result = vantrel::with_stack_growth(body);
+  if (auto e = depth_failure_error(*p.guard)) return vantrel::make_err(std::move(*e));
+  return result;
+}
+
+// The tokens [from, to) rebuilt as text: one blank where the source had a gap
+// on one line, a line break and indentation where the line changes, strings
+// in single quotes with inner quotes doubled.
+std::string format_token_context(const std::vector<Token>& tokens, std::size_t from, std::size_t to);
+
+// ---- Cursor -----------------------------------------------------------------
+
+ParseResult<OwnedToken> advance_token(Parser& p);
+ParseResult<std::string> advance_token_text(Parser& p);
+ParseResult<OwnedToken> expect_token(Parser& p, TokenType expected);
+ParseResult<OwnedToken> expect_gt(Parser& p);
+// Text of the current-or-last token; an internal failure on an empty list.
+std::string_view current_token_text(const Parser& p);
+const Token& current_token_or_last(const Parser& p);
+const Token& previous_token(const Parser& p);
+const std::vector<std::string>& previous_token_trailing_comments(const Parser& p);
+OwnedToken owned_token(const Token& t);
+
+// Source text between two span offsets in the given unit; empty when out of
+// range or when the parser holds no source.
+std::string source_text_slice(const SharedSource& source, std::uint64_t start, std::uint64_t end,
+                              OffsetUnit unit);
+
+// ---- Keyword tests ----------------------------------------------------------
+
+bool ascii_iequals(std::string_view a, std::string_view b);
+bool is_quoted_token_type(TokenType t);
+bool token_type_can_be_identifier(TokenType t);
+bool match_keyword_sequence(Parser& p, std::initializer_list<std::string_view> words);
+bool match_any_keyword(Parser& p, std::initializer_list<std::string_view> words);
+bool match_keyword(Parser& p, std::string_view word);
+// The current token is a word token (not quoted, not Eof) equal to `word`.
+bool check_keyword(const Parser& p, std::string_view word);
+bool check_keyword_at(const Parser& p, std::size_t ahead, std::string_view word);
+bool check_identifier_keyword(const Parser& p, std::string_view word);
+// An Identifier or Var token `ahead` of the cursor whose text is `word` in
+// any ASCII case.
+bool check_identifier_keyword_at(const Parser& p, std::size_t ahead, std::string_view word);
+bool match_identifier_keyword(Parser& p, std::string_view word);
+bool token_can_be_identifier(const Parser& p);
+bool token_can_be_alias(const Parser& p);
+bool keyword_may_be_alias(const Parser& p);
+bool token_is_name_keyword(const Parser& p);
+bool token_starts_digit_name(const Parser& p);
+bool niladic_token_type(TokenType t);
+bool data_type_token_type(TokenType t);
+// The upper-cased name is one of the functions written without parentheses.
+bool function_name_set_contains(std::string_view upper_name);
+
+// ---- Simple readers ---------------------------------------------------------
+
+ParseResult<std::string> expect_string(Parser& p);
+ParseResult<std::int64_t> expect_number(Parser& p);
+ParseResult<std::uint32_t> expect_bounded_number(Parser& p, std::string_view name, std::uint64_t low,
+                                                 std::uint64_t high);
+ParseResult<std::string> expect_identifier_token(Parser& p);
+ParseResult<std::string> expect_identifier(Parser& p);
+ParseResult<std::string> expect_name_or_parameter(Parser& p);
+// "Expected identifier, got {}" for the current token (or end of input).
+SqlError expected_identifier_error(const Parser& p);
+
+// ---- Small text routines ----------------------------------------------------
+
+bool text_starts_with_keyword(std::string_view text, std::string_view keyword);
+std::string uppercase_json_skip_keywords(std::string_view text);
+std::string ascii_upper(std::string_view text);
+std::string_view trim_unicode_whitespace(std::string_view text);
+// LIMIT n PERCENT / LIMIT n %.
+bool check_percent_marker(const Parser& p);
+std::optional<std::string> parse_option_hint_text(Parser& p);
+
+}  // namespace varilex

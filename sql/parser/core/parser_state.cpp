@@ -1,0 +1,168 @@
+// Parser construction, parse errors and the depth guard.
+#include <string>
+
+#include "sql/parser/core/parser.h"
+#include "sql/parser/core/quoted_text.h"
+#include "sql/guard.h"
+#include "sql/support/internal_failure.h"
+#include "sql/tokens/tokenizer.h"
+
+namespace varilex {
+
+namespace {
+
+// Keeps the tokens before the first Eof and remembers the token after it.
+void cut_at_first_eof(Parser& p) {
+  auto& tokens = p.tokens;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].token_type != TokenType::Eof) continue;
+    if (i + 1 < tokens.size()) {
+      p.after_eof_type = tokens[i + 1].token_type;
+      p.after_eof_span = tokens[i + 1].span;
+    }
+    tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i), tokens.end());
+    return;
+  }
+}
+
+}  // namespace
+
+std::vector<Token> convert_parser_tokens(std::vector<OwnedToken> tokens) {
+  std::vector<Token> out;
+  out.reserve(tokens.size());
+  for (auto& t : tokens) {
+    Token tok;
+    tok.comments = std::move(t.comments);
+    tok.trailing_comments = std::move(t.trailing_comments);
+    tok.span = t.span;
+    tok.text = TokenText::owned(std::move(t.text));
+    tok.token_type = t.token_type;
+    out.push_back(std::move(tok));
+  }
+  return out;
+}
+
+Parser new_parser(std::vector<OwnedToken> tokens, ParserOptions options) {
+  Parser p;
+  p.options = std::move(options);
+  p.tokens = convert_parser_tokens(std::move(tokens));
+  cut_at_first_eof(p);
+  p.guard = std::make_shared<ParserGuardState>();
+  return p;
+}
+
+Parser new_parser_from_shared_tokens(std::vector<Token> tokens, std::shared_ptr<const TokenNestingStats> stats,
+                                     ParserOptions options, SharedSource source) {
+  Parser p;
+  p.options = std::move(options);
+  p.tokens = std::move(tokens);
+  cut_at_first_eof(p);
+  p.token_stats = std::move(stats);
+  p.source = std::move(source);
+  p.guard = std::make_shared<ParserGuardState>();
+  return p;
+}
+
+ParseResult<Parser> new_nested_parser(const Parser& outer, std::string_view text) {
+  // TiDB executable comments: backquoted names, block comments that do not nest.
+  TokenizerSettings settings = default_tokenizer_settings();
+  settings.identifiers.insert(U'`', U'`');
+  settings.nested_comments = false;
+  VANTREL_ASSIGN_OR_RETURN(std::vector<OwnedToken> tokens, tokenize_owned(settings, text));
+  ParserOptions options;
+  options.guard_limits = outer.options.guard_limits;
+  options.dialect = DialectType::TiDB;
+  Parser p = new_parser(std::move(tokens), options);
+  p.guard = outer.guard;
+  return p;
+}
+
+void ParserGuardState::record_failure(const DepthFailure& failure) {
+  int expected = kEmpty;
+  if (state_.compare_exchange_strong(expected, kWriting, std::memory_order_acq_rel)) {
+    failure_ = failure;
+    state_.store(kSet, std::memory_order_release);
+  }
+}
+
+Span current_or_last_span(const Parser& p) {
+  if (p.tokens.empty()) return Span{};
+  if (p.cursor < p.tokens.size()) return p.tokens[p.cursor].span;
+  return p.tokens.back().span;
+}
+
+SqlError unsupported_syntax_error(const Parser& p, std::string_view what) {
+  std::string msg = "Unsupported syntax: ";
+  msg += what;
+  return make_parse_error_owned(p, std::move(msg));
+}
+
+SqlError depth_error_from(const DepthFailure& f) {
+  return guard_error_at(GuardCode::ParserDepthExceeded, f.value, f.limit, f.span);
+}
+
+std::optional<SqlError> depth_failure_error(const ParserGuardState& state) {
+  if (const DepthFailure* f = state.first_failure()) return depth_error_from(*f);
+  return std::nullopt;
+}
+
+SqlError make_parse_error_owned(const Parser& p, std::string message) {
+  if (const DepthFailure* f = p.guard->first_failure()) return depth_error_from(*f);
+  Span s = current_or_last_span(p);
+  return SqlError::parse(s.line, s.column, s.start, s.end, std::move(message));
+}
+
+SqlError make_parse_error(const Parser& p, std::string_view message) {
+  return make_parse_error_owned(p, std::string(message));
+}
+
+SqlError unexpected_end_error(const Parser& p) {
+  if (p.tokens.empty()) return unexpected_end_error_at_zero();
+  const Span& s = p.tokens.back().span;
+  return SqlError::parse(s.line, s.column, s.end, s.end, "Unexpected end of input");
+}
+
+SqlError unexpected_end_error_at_zero() { return SqlError::parse(0, 0, 0, 0, "Unexpected end of input"); }
+
+ParseResult<DepthGuard> enter_depth_guard(Parser& p, std::uint64_t units) {
+  ++p.steps;
+  ParserGuardState& g = *p.guard;
+  if (const DepthFailure* f = g.first_failure()) return vantrel::make_err(depth_error_from(*f));
+  std::uint64_t depth = g.depth.load(std::memory_order_relaxed);
+  std::uint64_t next = depth + units < depth ? UINT64_MAX : depth + units;
+  const auto& limit = p.options.guard_limits.max_parser_depth;
+  if (!limit || next <= *limit) {
+    g.depth.fetch_add(units, std::memory_order_relaxed);
+    return DepthGuard(&g, units);
+  }
+  g.record_failure(DepthFailure{next, *limit, current_or_last_span(p)});
+  return vantrel::make_err(depth_error_from(*g.first_failure()));
+}
+
+std::string format_token_context(const std::vector<Token>& tokens, std::size_t from, std::size_t to) {
+  std::string out;
+  if (to > tokens.size()) to = tokens.size();
+  for (std::size_t i = from; i < to; ++i) {
+    const Token& t = tokens[i];
+    std::string_view text = token_text(t);
+    const Token* prev = i > from ? &tokens[i - 1] : nullptr;
+    if (prev && t.span.line > prev->span.line) {
+      out += '\n';
+      std::uint64_t width = 0;
+      for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++width;
+      std::uint64_t k = t.span.column > width ? t.span.column - width : 0;
+      if (t.token_type == TokenType::String) k = k > 2 ? k - 2 : 0;
+      if (k >= 2) out.append(k - 1, ' ');
+    } else if (!out.empty() && prev && t.span.start > prev->span.end) {
+      out += ' ';
+    }
+    if (t.token_type == TokenType::String)
+      append_quoted(out, text, '\'');
+    else
+      out += text;
+  }
+  return out;
+}
+
+}  // namespace varilex

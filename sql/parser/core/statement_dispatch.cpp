@@ -1,0 +1,234 @@
+// The statement dispatcher: picks the form of one statement from its first
+// token's type, a few following tokens or bare-word texts, and the dialect,
+// and runs that form's reader. Every test consumes nothing, so once a route
+// is taken there is no second attempt.
+//
+// Statement kinds whose readers are not part of the library yet (the DDL and
+// DML statements and the administrative statements with a tree of their own)
+// fail with "Unsupported syntax: statement WORD" at their first token rather
+// than being read into a partial tree.
+#include <string>
+
+#include "sql/parser/admin/admin.h"
+#include "sql/parser/ddl/ddl.h"
+#include "sql/parser/dml/dml.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/primary/primary.h"
+#include "sql/parser/queries/clauses/query_clauses.h"
+#include "sql/parser/queries/tables/tables.h"
+#include "sql/parser/core/statements.h"
+#include "sql/parser/core/statement_forms.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+using D = DialectType;
+using namespace statement_detail;
+
+ParseResult<Expression> unsupported(const Parser& p) { return vantrel::make_err(unsupported_statement(p)); }
+
+// The statement from the cursor to the next ";" as its source text.
+ParseResult<Expression> raw(Parser& p) { return make_raw_command(p, p.cursor); }
+
+// The keyword at the cursor, then the rest of the statement as a Command.
+ParseResult<Expression> keyword_command(Parser& p) {
+  ++p.cursor;
+  return parse_command_statement(p);
+}
+
+// The keyword at the cursor, then the rest of the input joined as a Command.
+ParseResult<Expression> joined_command(Parser& p) {
+  ++p.cursor;
+  return join_token_texts(p);
+}
+
+bool next_is(const Parser& p, T t) { return p.check_next(t); }
+
+// ClickHouse ALTER TABLE ... UPDATE (a mutation) is kept as text: an Update
+// token before the statement's end.
+bool clickhouse_alter_update(const Parser& p) {
+  if (!next_is(p, T::Table)) return false;
+  for (std::size_t i = p.cursor; i < p.tokens.size(); ++i) {
+    T k = p.tokens[i].token_type;
+    if (k == T::Semicolon || k == T::Eof) return false;
+    if (k == T::Update) return true;
+  }
+  return false;
+}
+
+bool optimize_is_command(D d) {
+  switch (d) {
+    case D::MySQL: case D::Spark: case D::Databricks: case D::Doris: case D::StarRocks: case D::SingleStore:
+      return true;
+    default:
+      return d == kNoDialect;
+  }
+}
+
+// The statements led by a bare word (a Var token); nothing when the word
+// names no statement form here.
+std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
+  using Out = std::optional<ParseResult<Expression>>;
+  const bool ch = p.is(D::ClickHouse);
+  const std::string_view w = token_text(p.tokens[p.cursor]);
+  auto is = [&](std::string_view word) { return ascii_iequals(w, word); };
+  if (is("rm") || is("remove") || is("call")) return Out{unsupported(p)};
+  if (is("open")) return Out{keyword_command(p)};
+  if (ch && (is("exchange") || is("explain"))) return Out{raw(p)};
+  if (is("explain")) return Out{unsupported(p)};
+  if (is("lock") || is("unlock")) return Out{keyword_command(p)};
+  if (is("analyze")) return Out{unsupported(p)};
+  if (is("print")) return Out{ch ? raw(p) : keyword_command(p)};
+  if (is("waitfor") || is("bulk")) return Out{keyword_command(p)};
+  if (ch && is("rename")) return Out{raw(p)};
+  if (is("optimize")) {
+    if (ch) return Out{raw(p)};
+    if (optimize_is_command(p.dialect())) return Out{keyword_command(p)};
+  }
+  if (ch && is("exists")) return Out{raw(p)};
+  if (is("attach")) return Out{ch ? raw(p) : unsupported(p)};
+  if (is("undrop")) {
+    if (ch) return Out{raw(p)};
+    if (p.is(D::Snowflake)) return Out{parse_undrop(p)};
+  }
+  if (is("detach")) return Out{ch ? raw(p) : unsupported(p)};
+  if (is("restore")) return Out{ch ? raw(p) : joined_command(p)};
+  if (ch && is("backup")) return Out{raw(p)};
+  if (is("vacuum") || is("list") || is("ls")) return Out{joined_command(p)};
+  if (is("install") || is("force")) return Out{unsupported(p)};
+  if (is("summarize")) {
+    ++p.cursor;
+    return Out{parse_summarize(p)};
+  }
+  if (is("reset")) {
+    if (check_keyword_sequence(p, {"RESET", "SESSION", "AUTHORIZATION"})) return Out{raw(p)};
+    return Out{joined_command(p)};
+  }
+  if (is("pivot_wider")) {
+    ++p.cursor;
+    return Out{queries::parse_pivot_statement(p, false)};
+  }
+  if (is("loop") || is("repeat") || is("while")) return Out{keyword_command(p)};
+  if (is("unload") || is("export") || is("deallocate")) return Out{unsupported(p)};
+  return std::nullopt;
+}
+
+// Statements that some dialects know by their leading words, tested before
+// the second switch.
+std::optional<ParseResult<Expression>> dispatch_dialect_words(Parser& p) {
+  using Out = std::optional<ParseResult<Expression>>;
+  const Token& t = p.tokens[p.cursor];
+  if (p.is(D::TiDB)) {
+    const bool word = t.token_type == T::Var || t.token_type == T::Identifier;
+    if (word && (ascii_iequals(token_text(t), "split") || ascii_iequals(token_text(t), "flashback")))
+      return Out{unsupported(p)};
+  }
+  if (p.is(D::Databricks)) {
+    if ((t.token_type == T::Apply && check_keyword_sequence(p, {"APPLY", "CHANGES", "INTO"})) ||
+        check_keyword_sequence(p, {"AUTO", "CDC", "INTO"}) ||
+        check_keyword_sequence(p, {"GENERATE", "symlink_format_manifest", "FOR", "TABLE"}) ||
+        check_keyword_sequence(p, {"CONVERT", "TO", "DELTA"}))
+      return Out{raw(p)};
+  }
+  return std::nullopt;
+}
+
+ParseResult<Expression> dispatch_second(Parser& p) {
+  const bool ch = p.is(D::ClickHouse);
+  switch (p.tokens[p.cursor].token_type) {
+    case T::LParen:
+      return parse_parenthesized_statement(p);
+    case T::Database:
+      if (p.is(D::Teradata)) return parse_database_statement(p);
+      break;
+    case T::Var:
+      if (auto routed = dispatch_word(p)) return std::move(*routed);
+      break;
+    case T::Settings: case T::System: case T::Check:
+      if (ch) return raw(p);
+      break;
+    case T::Desc: case T::Describe:
+    case T::Revoke: case T::Grant: case T::Kill: case T::Show: case T::Set:
+      return ch ? raw(p) : unsupported(p);
+    case T::Use:
+      return ch ? raw(p) : parse_use_statement(p);
+    case T::Unpivot: case T::Pivot: {
+      const bool unpivot = p.check(T::Unpivot);
+      ++p.cursor;
+      return queries::parse_pivot_statement(p, unpivot);
+    }
+    case T::Truncate:
+      if (next_is(p, T::LParen)) return parse_expression_guarded(p);
+      return unsupported(p);
+    case T::Exists:
+      if (ch && !next_is(p, T::LParen)) return raw(p);
+      break;
+    case T::End:
+      if (p.is(D::PostgreSQL)) return unsupported(p);
+      return parse_end_command(p);
+    case T::From:
+      return parse_from_first_query(p);
+    case T::Lock:
+      if (p.is(D::Teradata)) return unsupported(p);
+      break;
+    case T::Command:
+      return keyword_command(p);
+    case T::Start:
+      return parse_start_transaction(p);
+    case T::Rename:
+      if (ch || p.is(D::Teradata)) return keyword_command(p);
+      break;
+    case T::Execute:
+      if (ch) return raw(p);
+      if (const Token* n = p.peek(1); n && ascii_iequals(token_text(*n), "immediate")) return keyword_command(p);
+      return unsupported(p);
+    case T::Get:
+      if (next_is(p, T::LParen)) break;
+      return unsupported(p);
+    case T::Values: {
+      const Token* n = p.peek(1);
+      if (n && (n->token_type == T::LParen || n->token_type == T::String || n->token_type == T::Number))
+        return parse_values_list(p, true);
+      return parse_expression_guarded(p);
+    }
+    case T::Load: case T::Using: case T::Merge: case T::For: case T::Refresh: case T::Copy: case T::Prepare:
+    case T::Pragma: case T::Commit: case T::Begin: case T::Put: case T::Comment: case T::Rollback: case T::Cache:
+    case T::Uncache: case T::Declare:
+      return unsupported(p);
+    default:
+      break;
+  }
+  return parse_expression_statement(p);
+}
+
+}  // namespace
+
+ParseResult<Expression> dispatch_statement(Parser& p) {
+  while (p.eat(T::Semicolon)) {
+  }
+  if (p.at_end()) return vantrel::make_err(make_parse_error(p, "Unexpected end of input"));
+  switch (p.tokens[p.cursor].token_type) {
+    case T::Alter:
+      if (p.is(D::ClickHouse) && (clickhouse_alter_update(p) || check_next_identifier_keyword(p, "USER")))
+        return raw(p);
+      return unsupported(p);
+    case T::Create: case T::Delete: case T::Drop: case T::Insert: case T::Update:
+      return unsupported(p);
+    case T::Hint:
+      return parse_hinted_statement(p);
+    case T::Replace:
+      return parse_replace_statement(p);
+    case T::Select:
+      return parse_query_tail(p);
+    case T::With:
+      return parse_with_clause(p);
+    default:
+      break;
+  }
+  if (auto routed = dispatch_dialect_words(p)) return std::move(*routed);
+  return dispatch_second(p);
+}
+
+}  // namespace varilex

@@ -1,0 +1,370 @@
+// The statement level: the input check, one statement (with the optimizer
+// hint, the query forms, the parenthesis rules and the ClickHouse raw
+// fallback), the statement list and raw statement text.
+#include "sql/parser/core/statements.h"
+
+#include <string>
+
+#include "sql/guard.h"
+#include "sql/traversal/ast_limits.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/core/quoted_text.h"
+#include "sql/parser/core/statement_forms.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+
+bool contains(std::string_view haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string_view::npos;
+}
+
+// The fixed texts of the ClickHouse fallbacks that are looked for in the
+// whole source. Searched once per parse: searching again for every statement
+// made a text of many failing statements quadratic.
+enum SourceMark : std::uint16_t {
+  kMarksKnown = 1 << 0,
+  kCommentEnd = 1 << 1,
+  kPrewhereSelect = 1 << 2,
+  kPrewhereMurmur = 1 << 3,
+  kExceptAllC0 = 1 << 4,
+  kAccurateCastSelect = 1 << 5,
+  kAsMaterialized = 1 << 6,
+  kRawWithText = 1 << 7,
+};
+
+bool source_has(const Parser& p, SourceMark mark) {
+  std::uint16_t& marks = p.clickhouse_source_marks;
+  if (!(marks & kMarksKnown)) {
+    const std::string_view s = p.source.view();
+    marks = kMarksKnown;
+    if (contains(s, "*/")) marks |= kCommentEnd;
+    if (contains(s, "PREWHERE (SELECT")) marks |= kPrewhereSelect;
+    if (contains(s, "PREWHERE murmurHash3_64")) marks |= kPrewhereMurmur;
+    if (contains(s, "EXCEPT ALL SELECT") && contains(s, ")(c0)")) marks |= kExceptAllC0;
+    if (contains(s, "accurateCastOrNull((SELECT")) marks |= kAccurateCastSelect;
+    if (contains(s, "AS MATERIALIZED")) marks |= kAsMaterialized;
+    if (s.size() >= 5 && s.substr(0, 5) == "WITH " && (contains(s, "::Date + (INTERVAL") || contains(s, ") || (")))
+      marks |= kRawWithText;
+  }
+  return (marks & mark) != 0;
+}
+
+}  // namespace
+
+bool clickhouse_raw_fallback_applies(const Parser& p, const SqlError& failure, std::size_t start) {
+  std::string m = to_string(failure);
+  const Token& t = p.tokens[start];
+  T tt = t.token_type;
+  if (contains(m, "Unexpected token: Comma") && p.tokens.back().token_type == T::Comma) return true;
+  if (contains(m, "Expected table name or subquery") && tt == T::Select) return true;
+  if (contains(m, "Unexpected token: Slash") && p.source && source_has(p, kCommentEnd)) return true;
+  if (tt == T::With && (contains(m, "Expected identifier, got \"LParen\"") || contains(m, "Unexpected end of input") ||
+                        contains(m, "Expected identifier, got \"Comma\"")))
+    return true;
+  bool statement_start = start == 0 || p.tokens[start - 1].token_type == T::Semicolon;
+  if (!statement_start || tt != T::Select) return false;
+  if (source_has(p, kPrewhereSelect) && contains(m, "Expected RParen, got LParen")) return true;
+  if (source_has(p, kPrewhereMurmur) && contains(m, "Expected RParen, got Var")) return true;
+  if (source_has(p, kExceptAllC0) && contains(m, "Expected RParen, got LParen")) return true;
+  if (source_has(p, kAccurateCastSelect) && contains(m, "Expected SELECT or ( after (")) return true;
+  if (source_has(p, kAsMaterialized) && contains(m, "Expected RParen, got Select")) return true;
+  return false;
+}
+
+ParseStatus check_end_of_input(Parser& p) {
+  if (p.input_checked) return vantrel::ok_unit();
+  if (p.after_eof_type) {
+    std::string msg = "Unexpected token after end of input: ";
+    msg += token_type_name(*p.after_eof_type);
+    const Span& s = p.after_eof_span;
+    return vantrel::make_err(SqlError::parse(s.line, s.column, s.start, s.end, std::move(msg)));
+  }
+  if (p.token_stats) {
+    VANTREL_TRY(check_token_limits_from_stats(p.tokens, *p.token_stats, p.options.guard_limits));
+  } else {
+    VANTREL_TRY(check_token_limits(std::span<const Token>(p.tokens), p.options.guard_limits));
+  }
+  p.input_checked = true;
+  return vantrel::ok_unit();
+}
+
+ParseResult<Expression> parse_statement(Parser& p) {
+  VANTREL_TRY(check_end_of_input(p));
+  if (p.tokens.empty()) return vantrel::make_err(unexpected_end_error_at_zero());
+  std::size_t start = p.cursor;
+  std::optional<SqlError> failure;
+  {
+    auto guard = enter_depth_guard(p, 1);
+    if (!guard.ok()) {
+      failure = std::move(guard).error();
+    } else {
+      auto result = vantrel::with_stack_growth([&] { return parse_single_statement(p); });
+      if (auto e = depth_failure_error(*p.guard)) return vantrel::make_err(std::move(*e));
+      if (result.ok()) return result;
+      failure = std::move(result).error();
+    }
+  }
+  if (failure->is_guard_failure())
+    return vantrel::make_err(std::move(*failure));
+  if (auto e = depth_failure_error(*p.guard)) return vantrel::make_err(std::move(*e));
+  if (p.is(DialectType::ClickHouse) && start < p.tokens.size() && clickhouse_raw_fallback_applies(p, *failure, start)) {
+    p.cursor = start;
+    return make_raw_command(p, start);
+  }
+  return vantrel::make_err(std::move(*failure));
+}
+
+ParseResult<Expression> parse_single_statement(Parser& p) {
+  while (p.eat(T::Semicolon)) {
+  }
+  if (p.at_end()) return vantrel::make_err(make_parse_error(p, "Unexpected end of input"));
+  if (p.check(T::With) && p.is(DialectType::ClickHouse) && p.source && source_has(p, kRawWithText))
+    return make_raw_command(p, p.cursor);
+  switch (p.tokens[p.cursor].token_type) {
+    case T::Hint:
+      return statement_detail::parse_hinted_statement(p);
+    case T::Select:
+      return parse_query_tail(p);
+    case T::With:
+      return parse_with_clause(p);
+    case T::From:
+      return parse_from_first_query(p);
+    case T::LParen:
+      return statement_detail::parse_parenthesized_statement(p);
+    default:
+      return dispatch_statement(p);
+  }
+}
+
+ParseResult<Expression> parse_query_tail(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression query, parse_select(p));
+  return parse_set_operations(p, std::move(query));
+}
+
+Expression make_raw_command(Parser& p, std::size_t start) {
+  while (!p.at_end() && !p.check(T::Semicolon)) ++p.cursor;
+  std::size_t e = p.cursor;
+  std::string text;
+  if (p.source) {
+    const Span& first = p.tokens[start].span;
+    std::uint64_t end = e == 0 ? first.start : p.tokens[e - 1].span.end;
+    text = std::string(trim_unicode_whitespace(source_text_slice(p.source, first.start, end, first.unit)));
+  } else {
+    for (std::size_t i = start; i < e; ++i) {
+      if (i > start) text += ' ';
+      const Token& t = p.tokens[i];
+      if (t.token_type == T::String)
+        append_quoted(text, token_text(t), '\'');
+      else
+        text += token_text(t);
+    }
+  }
+  return Expression::make(ExpressionKind::Command, ast::Command{std::move(text)});
+}
+
+Expression token_range_text(Parser& p) {
+  std::size_t first = p.cursor;
+  int depth = 0;
+  while (!p.at_end()) {
+    T t = p.tokens[p.cursor].token_type;
+    if (t == T::LParen) {
+      ++depth;
+    } else if (t == T::RParen) {
+      if (depth == 0) break;
+      --depth;
+    } else if (t == T::Semicolon && depth == 0) {
+      break;
+    }
+    ++p.cursor;
+  }
+  std::string text;
+  if (p.cursor > first) {
+    if (p.source) {
+      const Span& a = p.tokens[first].span;
+      const Span& b = p.tokens[p.cursor - 1].span;
+      text = std::string(trim_unicode_whitespace(source_text_slice(p.source, a.start, b.end, a.unit)));
+    } else {
+      text = format_token_context(p.tokens, first, p.cursor);
+    }
+  }
+  return Expression::make(ExpressionKind::Command, ast::Command{std::move(text)});
+}
+
+ParseResult<Expression> parse_trailing_query_modifiers(Parser& p, Expression node) {
+  std::optional<ast::DistributeBy> distribute_by;
+  std::optional<ast::SortBy> sort_by;
+  std::optional<ast::ClusterBy> cluster_by;
+  std::optional<ast::OrderBy> order_by;
+  std::optional<ast::Limit> limit;
+  std::optional<ast::Offset> offset;
+  if (p.check(T::Distribute) && p.check_next(T::By)) {
+    p.cursor += 2;
+    VANTREL_ASSIGN_OR_RETURN(auto args, parse_function_arguments(p));
+    distribute_by = ast::DistributeBy{std::move(args)};
+  }
+  bool sort = p.check(T::Sort) && p.check_next(T::By);
+  bool cluster = !sort && p.check(T::Cluster) && p.check_next(T::By);
+  if (sort || cluster) {
+    p.cursor += 2;
+    std::vector<ast::Ordered> items;
+    while (true) {
+      VANTREL_ASSIGN_OR_RETURN(ast::Ordered item, parse_ordered_item(p));
+      items.push_back(std::move(item));
+      if (!p.eat(T::Comma)) break;
+    }
+    if (sort)
+      sort_by = ast::SortBy{std::move(items)};
+    else
+      cluster_by = ast::ClusterBy{std::move(items)};
+  }
+  if (p.check(T::Order) && p.check_next(T::By)) {
+    p.cursor += 2;
+    VANTREL_ASSIGN_OR_RETURN(auto items, parse_ordered_list(p));
+    ast::OrderBy ob;
+    ob.expressions = std::move(items);
+    order_by = std::move(ob);
+  }
+  if (p.eat(T::Limit)) {
+    // LIMIT n PERCENT: the count alone, since PERCENT would read as "%".
+    const std::size_t after_limit = p.cursor;
+    ast::Limit l;
+    auto count = parse_unary(p);
+    if (count.ok() && check_percent_marker(p)) {
+      ++p.cursor;
+      l.this_ = std::move(count).value();
+      l.percent = true;
+    } else {
+      if (auto e = depth_failure_error(*p.guard)) return vantrel::make_err(std::move(*e));
+      p.cursor = after_limit;
+      VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
+    }
+    limit = std::move(l);
+  }
+  if (p.eat(T::Offset)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+    ast::Offset o;
+    o.this_ = std::move(e);
+    if (p.eat(T::Row) || p.eat(T::Rows)) o.rows = true;
+    offset = std::move(o);
+  }
+  if (!distribute_by && !sort_by && !cluster_by && !order_by && !limit && !offset) return node;
+  if (!node.is(ExpressionKind::Subquery)) {
+    ast::Subquery wrapper;
+    wrapper.this_ = std::move(node);
+    node = Expression::make(ExpressionKind::Subquery, std::move(wrapper));
+  }
+  auto& s = node.as<ast::Subquery>();
+  s.distribute_by = std::move(distribute_by);
+  s.sort_by = std::move(sort_by);
+  s.cluster_by = std::move(cluster_by);
+  s.order_by = std::move(order_by);
+  s.limit = std::move(limit);
+  s.offset = std::move(offset);
+  return node;
+}
+
+ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, std::string_view name) {
+  int open = 1;
+  std::vector<OwnedToken> collected;
+  bool closed = false;
+  while (p.cursor < p.tokens.size()) {
+    const Token& t = p.tokens[p.cursor];
+    const Token* n = p.peek(1);
+    bool named = n && ascii_iequals(token_text(*n), name);
+    if (t.token_type == T::Begin && named) {
+      collected.push_back(owned_token(t));
+      collected.push_back(owned_token(*n));
+      p.cursor += 2;
+      ++open;
+    } else if (t.token_type == T::End && named) {
+      if (--open == 0) {
+        p.cursor += 2;
+        closed = true;
+        break;
+      }
+      collected.push_back(owned_token(t));
+      collected.push_back(owned_token(*n));
+      p.cursor += 2;
+    } else if (t.token_type == T::Eof) {
+      break;
+    } else {
+      collected.push_back(owned_token(t));
+      ++p.cursor;
+    }
+  }
+  if (!closed) {
+    std::string msg = "Expected END ";
+    msg += name;
+    return vantrel::make_err(make_parse_error_owned(p, std::move(msg)));
+  }
+  if (collected.empty()) return std::vector<Expression>{};
+  Parser inner = new_parser(std::move(collected), p.options);
+  inner.guard = p.guard;
+  auto statements = parse_statements(inner);
+  p.steps += inner.steps;  // the block's work is this parse's
+  return statements;
+}
+
+ParseResult<std::vector<Expression>> parse_statements(Parser& p) {
+  VANTREL_TRY(check_end_of_input(p));
+  std::vector<Expression> out;
+  while (!p.at_end()) {
+    VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
+    if (p.check(T::Semicolon) && !p.tokens[p.cursor].comments.empty()) {
+      ast::Annotated a;
+      a.this_ = std::move(stmt);
+      a.trailing_comments = p.tokens[p.cursor].comments;
+      stmt = Expression::make(ExpressionKind::Annotated, std::move(a));
+    }
+    if (p.is(DialectType::ClickHouse)) {
+      // SETTINGS and FORMAT after a statement belong to its SELECT; a
+      // statement without those fields cannot take them.
+      ast::Select* select = stmt.get_if<ast::Select>();
+      if (p.check(T::Settings)) {
+        if (!select || select->settings) return vantrel::make_err(make_parse_error(p, "Unsupported syntax: SETTINGS clause"));
+        ++p.cursor;
+        VANTREL_ASSIGN_OR_RETURN(auto settings, parse_comma_separated_expressions(p));
+        select->settings = std::move(settings);
+      }
+      if (p.check(T::Format)) {
+        if (!select || select->format) return vantrel::make_err(make_parse_error(p, "Unsupported syntax: FORMAT clause"));
+        ++p.cursor;
+        if (const Token* f = p.current()) {
+          T k = f->token_type;
+          if (k == T::Identifier || k == T::QuotedIdentifier || k == T::Var || k == T::Null || token_can_be_identifier(p)) {
+            select->format = identifier_node(bare_identifier(std::string(token_text(*f))));
+            ++p.cursor;
+          }
+        }
+      }
+      const Token* t = p.current();
+      if (t && (t->token_type == T::Identifier || t->token_type == T::Var) && ascii_iequals(token_text(*t), "parallel") &&
+          p.check_next(T::With)) {
+        p.cursor += 2;
+        out.push_back(std::move(stmt));
+        continue;
+      }
+    }
+    // Every dialect refuses what follows a statement without a separator
+    // (skipping it would drop a statement without a word).
+    if (!p.at_end() && !p.check(T::Semicolon))
+      return vantrel::make_err(make_parse_error(p, "Invalid expression / Unexpected token"));
+    while (p.eat(T::Semicolon)) {
+    }
+    out.push_back(std::move(stmt));
+  }
+  VANTREL_TRY(check_ast_limits(out, p.options.guard_limits));
+  return out;
+}
+
+SqlError unsupported_statement(const Parser& p) {
+  std::string msg = "Unsupported syntax: statement ";
+  msg += ascii_upper(current_token_text(p));
+  return make_parse_error_owned(p, std::move(msg));
+}
+
+}  // namespace varilex

@@ -1,0 +1,53 @@
+// The statement level: the input check, one statement, the statement list,
+// raw statement text, the tail of a parenthesised query and the statements of
+// a BEGIN name ... END name block.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sql/ast/records.h"
+#include "sql/parser/core/parser.h"
+
+namespace varilex {
+
+ParseStatus check_end_of_input(Parser& p);
+ParseResult<Expression> parse_statement(Parser& p);
+ParseResult<Expression> parse_single_statement(Parser& p);
+ParseResult<std::vector<Expression>> parse_statements(Parser& p);
+// A SELECT query at the cursor with its clauses and set operations.
+ParseResult<Expression> parse_query_tail(Parser& p);
+// The statement text from token `start` to the next ";" (cursor left there).
+Expression make_raw_command(Parser& p, std::size_t start);
+ParseResult<Expression> parse_trailing_query_modifiers(Parser& p, Expression node);
+ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, std::string_view name);
+// Whether a failed ClickHouse statement starting at token `start` is kept as
+// its raw text instead.
+bool clickhouse_raw_fallback_applies(const Parser& p, const SqlError& failure, std::size_t start);
+// The rest of a statement as raw text (parentheses balanced).
+Expression token_range_text(Parser& p);
+
+// The statement whose keyword was just consumed as a Command: the keyword in
+// upper case, then the remaining tokens up to ";" re-spaced (strings and
+// quoted names re-quoted).
+ParseResult<Expression> parse_command_statement(Parser& p);
+// The token after the current one is a Var or Identifier spelled `word`.
+bool check_next_identifier_keyword(const Parser& p, std::string_view word);
+// A dot-separated object name as its parts (the first token that is not "."
+// after a part ends it).
+ParseResult<std::vector<ast::Identifier>> parse_dotted_name_parts(Parser& p);
+
+// "Unsupported syntax: statement WORD" at the statement's first token, for
+// statement kinds whose parser is not part of the library yet.
+SqlError unsupported_statement(const Parser& p);
+
+// Clause text kept as text (options, parenthesised lists, quoted names).
+std::string join_option_token_texts(std::vector<std::pair<std::string, TokenType>> tokens);
+void append_parenthesized_token_text(Parser& p, std::string& out);
+std::string quote_identifier_for_text(const ast::Identifier& id);
+// s.t.a.b for a Dot chain over a column; empty for other kinds.
+std::string dotted_name_text(const Expression& e);
+
+}  // namespace varilex

@@ -1,0 +1,177 @@
+// Statement text kept as text: captured (text, token kind) items joined with
+// SQL-like spacing, the raw command collector, and the small look-ahead and
+// name readers that the statement parsers share.
+#include <string>
+
+#include "sql/parser/grammar.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/core/quoted_text.h"
+#include "sql/parser/core/statements.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+using K = ExpressionKind;
+using Item = std::pair<std::string, TokenType>;
+
+bool literal_kind(T t) { return t == T::String || t == T::Number || t == T::True || t == T::False; }
+
+bool plain_key(const Item& item) { return item.second == T::Var && !item.first.starts_with('@'); }
+
+// Whether no blank goes before items[i] (i >= 1). A key, "=" and a literal
+// are glued only when the literal ends the list or a further key follows, so
+// that "k='v' m=1" stays an option list and "k = 'v'," stays an expression.
+bool glued(const std::vector<Item>& items, std::size_t i) {
+  const T l = items[i - 1].second, r = items[i].second;
+  if (l == T::Dot || l == T::DAt || l == T::LBracket || l == T::LParen) return true;
+  if (r == T::LParen || r == T::RParen || r == T::LBracket || r == T::RBracket || r == T::Comma || r == T::Dot)
+    return true;
+  auto either = [&](T k) { return l == k || r == k; };
+  if (either(T::Slash) || either(T::Colon) || either(T::Mod) || either(T::Percent) || either(T::DColon)) return true;
+  const std::size_t n = items.size();
+  auto ends_or_key_follows = [&](std::size_t literal) {
+    return literal + 1 == n || items[literal + 1].second == T::Var;
+  };
+  if (r == T::Eq && plain_key(items[i - 1]) && i + 1 < n && literal_kind(items[i + 1].second) &&
+      ends_or_key_follows(i + 1))
+    return true;
+  if (literal_kind(r) && l == T::Eq && i >= 2 && plain_key(items[i - 2]) && ends_or_key_follows(i)) return true;
+  return false;
+}
+
+bool is_string_like(T t) {
+  switch (t) {
+    case T::BitString: case T::HexString: case T::ByteString: case T::NationalString: case T::RawString:
+    case T::HeredocString: case T::HeredocStringAlternative: case T::DollarString: case T::EscapeString:
+    case T::UnicodeString: case T::TripleDoubleQuotedString: case T::TripleSingleQuotedString:
+      return true;
+    default:
+      return false;
+  }
+}
+
+char identifier_quote(const Parser& p) {
+  switch (p.dialect()) {
+    case DialectType::MySQL: case DialectType::Doris: case DialectType::StarRocks: case DialectType::SingleStore:
+      return '`';
+    default:
+      return '"';
+  }
+}
+
+}  // namespace
+
+std::string join_identifier_texts(const std::vector<std::pair<std::string, TokenType>>& items) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0 && !out.empty() && !glued(items, i)) out += ' ';
+    out += items[i].first;
+  }
+  return out;
+}
+
+bool check_next_identifier_keyword(const Parser& p, std::string_view word) {
+  const Token* t = p.peek(1);
+  return t && (t->token_type == T::Var || t->token_type == T::Identifier) && ascii_iequals(token_text(*t), word);
+}
+
+ParseResult<std::vector<ast::Identifier>> parse_dotted_name_parts(Parser& p) {
+  std::vector<ast::Identifier> parts;
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier first, expect_identifier_or_number(p));
+  parts.push_back(std::move(first));
+  while (p.eat(T::Dot)) {
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier part, expect_identifier_or_number(p));
+    parts.push_back(std::move(part));
+  }
+  return parts;
+}
+
+ParseResult<Expression> parse_command_statement(Parser& p) {
+  if (p.cursor == 0 || p.cursor > p.tokens.size())
+    vantrel::internal_failure("command collector called before its keyword");
+  std::vector<Item> items;
+  items.emplace_back(ascii_upper(token_text(p.tokens[p.cursor - 1])), T::Var);
+  const char q = identifier_quote(p);
+  while (!p.at_end() && !p.check(T::Semicolon)) {
+    const Token& t = p.tokens[p.cursor++];
+    std::string text;
+    if (t.token_type == T::String) {
+      // Inner quotes are doubled so that the kept text reads back as one string.
+      append_quoted(text, token_text(t), '\'');
+    } else if (t.token_type == T::QuotedIdentifier) {
+      append_quoted(text, token_text(t), q);
+    } else if (is_string_like(t.token_type) && p.source) {
+      // Prefixed and dollar-quoted strings keep their written form.
+      text = source_text_slice(p.source, t.span.start, t.span.end, t.span.unit);
+    } else {
+      text = std::string(token_text(t));
+    }
+    items.emplace_back(std::move(text), t.token_type);
+  }
+  return Expression::make(ExpressionKind::Command, ast::Command{join_identifier_texts(items)});
+}
+
+std::string join_option_token_texts(std::vector<std::pair<std::string, TokenType>> tokens) {
+  std::string out;
+  std::optional<T> prev;
+  for (auto& [text, kind] : tokens) {
+    bool prev_glues = prev && (*prev == T::LParen || *prev == T::Dot || *prev == T::Eq);
+    bool this_glues = kind == T::LParen || kind == T::RParen || kind == T::Comma || kind == T::Dot || kind == T::Eq;
+    if (!out.empty() && !prev_glues && !this_glues) out += ' ';
+    out += text;
+    prev = kind;
+  }
+  return out;
+}
+
+void append_parenthesized_token_text(Parser& p, std::string& out) {
+  if (!p.check(T::LParen)) return;
+  ++p.cursor;
+  out += '(';
+  int depth = 1;
+  const Token* prev = nullptr;
+  while (!p.at_end() && depth > 0) {
+    const Token& t = p.tokens[p.cursor++];
+    if (t.token_type == T::LParen) {
+      ++depth;
+    } else if (t.token_type == T::RParen && --depth == 0) {
+      break;
+    }
+    // One blank after a comma, and wherever the source had a gap, so that
+    // "(x int)" keeps its two words apart.
+    if (prev && (prev->token_type == T::Comma || t.span.start > prev->span.end || t.span.line != prev->span.line))
+      out += ' ';
+    if (t.token_type == T::String)
+      append_quoted(out, token_text(t), '\'');
+    else
+      out += token_text(t);
+    prev = &t;
+  }
+  out += ')';
+}
+
+std::string quote_identifier_for_text(const ast::Identifier& id) {
+  bool space = false;
+  for (std::size_t i = 0; i < id.name.size() && !space;) {
+    std::size_t j = i + 1;
+    while (j < id.name.size() && (static_cast<unsigned char>(id.name[j]) & 0xC0) == 0x80) ++j;
+    space = trim_unicode_whitespace(std::string_view(id.name).substr(i, j - i)).empty();
+    i = j;
+  }
+  if (!id.quoted && !space) return id.name;
+  // A backquote inside the name is doubled so that the text reads back.
+  return quoted(id.name, '`');
+}
+
+std::string dotted_name_text(const Expression& e) {
+  if (const auto* c = e.get_if<ast::Column>()) return c->table ? c->table->name + "." + c->name.name : c->name.name;
+  if (e.is(K::Dot)) {
+    const auto& d = e.as<ast::DotAccess>();
+    return dotted_name_text(d.this_) + "." + d.field.name;
+  }
+  return {};
+}
+
+}  // namespace varilex

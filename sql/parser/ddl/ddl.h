@@ -1,0 +1,104 @@
+// The DDL statement readers written so far, one file per construct in
+// sql/parser/ddl/. The statement parsers of this family call them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sql/ast/records.h"
+#include "sql/parser/core/parser.h"
+
+namespace varilex {
+
+// Column and table element clauses.
+bool skip_ignored_column_attribute(Parser& p, ast::ColumnDef& column);
+
+ParseStatus parse_computed_column(Parser& p, ast::ColumnDef& column);
+
+ParseResult<ast::TiDBAutoRandom> parse_auto_random_options(Parser& p, bool executable_comment);
+
+// Column names with options and table constraints, without types (cursor
+// after "("; the ")" is the caller's).
+struct UntypedColumns {
+  std::vector<ast::ColumnDef> columns;
+  std::vector<Expression> constraints;
+};
+
+ParseResult<UntypedColumns> parse_untyped_column_list(Parser& p);
+
+ParseResult<Expression> parse_name_with_column_list(Parser& p);
+
+ParseResult<Expression> parse_added_table_constraint(Parser& p);
+
+ParseResult<std::optional<Expression>> parse_named_constraint_element(Parser& p);
+
+ParseResult<std::optional<Expression>> reject_repeated_references(Parser& p);
+
+ParseResult<std::vector<Expression>> parse_table_element_run(Parser& p);
+
+ParseResult<std::vector<ast::ViewColumn>> parse_view_column_list(Parser& p);
+
+std::optional<Expression> parse_stage_option_value(Parser& p);
+
+// SET STAGE_FILE_FORMAT = ( ... ) and SET STAGE_COPY_OPTIONS = ( ... ).
+ParseResult<std::optional<Expression>> parse_stage_option_list(Parser& p);
+
+// Option lists of CREATE statements: NAME = 'value' as (key, value).
+std::optional<std::pair<std::string, std::string>> option_pair_from_equality(const Expression& e);
+
+// OPTIONS (...) and PARTITION BY ... of CREATE TABLE.
+ParseResult<std::optional<Expression>> parse_options_property(Parser& p);
+
+ParseResult<std::string> parse_snowflake_option_value(Parser& p);
+
+// Index key parts inside "(" ... ")".
+ParseResult<std::vector<ast::IndexKeyPart>> parse_index_key_parts(Parser& p);
+
+// Index key parts that are plain names become a column list.
+struct IndexKeys {
+  std::vector<ast::IndexKeyPart> parts;
+  std::vector<ast::Identifier> columns;
+};
+
+IndexKeys simplify_index_key_parts(std::vector<ast::IndexKeyPart> parts);
+
+ParseResult<std::optional<Expression>> parse_index_parameters_suffix(Parser& p);
+
+std::optional<Expression> parse_partition_by_property(Parser& p);
+
+ParseResult<std::optional<Expression>> parse_distributed_by(Parser& p);
+
+// CLUSTER BY a, b inside a table body; nothing (cursor unchanged) when the
+// clause is not a plain name list.
+ParseResult<std::optional<Expression>> parse_cluster_by_columns(Parser& p);
+
+ParseResult<std::optional<Expression>> parse_partition_clause(Parser& p);
+
+// Teradata: WITH [NO] DATA [AND [NO] STATISTICS] and the index list.
+struct TeradataTableTail {
+  std::optional<bool> with_data;
+  std::optional<bool> with_statistics;
+  std::vector<ast::TeradataIndex> indexes;
+};
+
+TeradataTableTail parse_teradata_table_tail(Parser& p);
+
+ParseResult<bool> parse_ttl_enable_value(Parser& p);
+
+std::optional<Expression> parse_sortkey_or_security_marker(Parser& p);
+
+// [WITH] SERDEPROPERTIES (...); nothing (cursor unchanged) when absent.
+ParseResult<std::optional<Expression>> parse_serde_properties(Parser& p);
+
+ParseResult<Expression> parse_drop_procedure(Parser& p);
+
+// Snowflake UNDROP (cursor on the word), Teradata DATABASE name (cursor on
+// DATABASE), and the bare END (cursor on END).
+ParseResult<Expression> parse_undrop(Parser& p);
+
+// ROW FORMAT after a consumed ROW; nothing without FORMAT.
+ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p);
+
+}  // namespace varilex

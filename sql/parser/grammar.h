@@ -1,0 +1,189 @@
+// The grammar entries that one parser folder calls and another owns: the
+// expression levels, the primary, calls, queries and the statement readers.
+// Each has exactly one strong definition, in its owning folder.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/ast/records.h"
+#include "sql/parser/core/parser.h"
+
+namespace varilex {
+
+// One full expression at the cursor.
+ParseResult<Expression> parse_expression(Parser& p);
+// parse_expression under the stack-growth rule (no depth unit of its own).
+ParseResult<Expression> parse_expression_guarded(Parser& p);
+// One comparison-level operand, under one depth unit.
+ParseResult<Expression> parse_comparison(Parser& p);
+ParseResult<Expression> parse_and_rest(Parser& p, Expression left);
+ParseResult<Expression> parse_xor_rest(Parser& p, Expression left);
+ParseResult<Expression> parse_or_rest(Parser& p, Expression left);
+// A comparison with the boolean levels; nothing on an ordinary failure, the
+// error only when it is a guard failure.
+ParseResult<std::optional<Expression>> parse_disjunction(Parser& p);
+// The prefix operators, then an operand.
+ParseResult<Expression> parse_unary(Parser& p);
+// The primary level: the IF forms, then the primary body.
+ParseResult<Expression> parse_primary(Parser& p);
+ParseResult<Expression> parse_primary_inner(Parser& p);
+// parse_primary under one depth unit and the stack-growth rule.
+inline ParseResult<Expression> guarded_primary(Parser& p) {
+  return guarded_step(p, [&] { return parse_primary(p); });
+}
+// The T-SQL IF statement forms (cursor after IF): a node, nothing, or an error.
+ParseResult<std::optional<Expression>> parse_tsql_if(Parser& p);
+// IF condition THEN value [ELSE value] (cursor after IF).
+ParseResult<std::optional<Expression>> parse_if_then_expression(Parser& p);
+// Applies the collected prefix operators, nearest the operand first.
+Expression apply_prefix_operators(Expression operand, std::vector<TokenType> operators);
+
+// Query and statement entries.
+ParseResult<Expression> parse_select(Parser& p);
+ParseResult<Expression> parse_set_operations(Parser& p, Expression query);
+ParseResult<Expression> parse_with_clause(Parser& p);
+ParseResult<Expression> parse_from_first_query(Parser& p);
+ParseResult<Expression> dispatch_statement(Parser& p);
+
+// Lists and clause readers of the query and call parsers.
+// One or more call arguments separated by commas, up to (not including) the
+// token after the last one; never an empty list.
+ParseResult<std::vector<Expression>> parse_function_arguments(Parser& p);
+// One argument of a call, with the TABLE/MODEL, lambda and named forms.
+ParseResult<Expression> parse_function_argument(Parser& p);
+ParseResult<ast::Ordered> parse_ordered_item(Parser& p);
+// ASC or DESC after an ordering key.
+void read_sort_direction(Parser& p, ast::Ordered& item);
+// NULLS FIRST / NULLS LAST after an ordering key.
+ParseStatus read_nulls_order(Parser& p, ast::Ordered& item);
+ParseResult<std::vector<ast::Ordered>> parse_ordered_list(Parser& p);
+ParseResult<std::vector<Expression>> parse_comma_separated_expressions(Parser& p);
+ParseResult<std::vector<Expression>> parse_parenthesized_expression_list(Parser& p);
+// LIMIT expression; nothing (nothing consumed) when LIMIT does not follow.
+ParseResult<std::optional<ast::Limit>> parse_limit_expression(Parser& p);
+// OFFSET expression, with a following ROW or ROWS when `rows_word`; nothing
+// (nothing consumed) when OFFSET does not follow.
+ParseResult<std::optional<ast::Offset>> parse_offset_expression(Parser& p, bool rows_word);
+
+// ROWS, RANGE or GROUPS with their bounds; nothing when no frame starts here.
+ParseResult<std::optional<ast::WindowFrame>> parse_window_frame(Parser& p);
+// The arguments of a call in a table position, up to (not including) ")".
+ParseResult<std::vector<Expression>> parse_table_function_arguments(Parser& p);
+// A dotted table name as a Table node; nothing when no name starts here.
+ParseResult<std::optional<Expression>> parse_dotted_reference(Parser& p);
+// PRIOR operand, or a primary under one depth unit.
+ParseResult<Expression> parse_connect_by_operand(Parser& p);
+// Table constraints and elements of CREATE TABLE and ALTER TABLE.
+ParseResult<Expression> parse_table_constraint(Parser& p, std::optional<ast::Identifier> name);
+ParseResult<std::optional<Expression>> parse_table_element(Parser& p);
+
+// ---- Entries shared between the expression, primary and call parsers ----
+// (declared once here so that every grammar file calls the same routine)
+
+// The postfix step after a finished primary: "::" casts, JSON paths, dot
+// fields, brackets and arrow operators; the value itself when none follows.
+ParseResult<Expression> parse_json_path_access(Parser& p, Expression value);
+// The modifiers after a consumed star (EXCEPT/EXCLUDE, REPLACE, RENAME).
+ParseResult<ast::Star> parse_star_modifiers(Parser& p, std::optional<ast::Identifier> table,
+                                            std::vector<std::string> trailing_comments);
+// One operand of the arithmetic and bitwise chain; nothing when its first
+// operand fails without consuming a token.
+ParseResult<std::optional<Expression>> parse_bitwise(Parser& p);
+// An expression that may be an assignment, under one depth unit; nothing when
+// no expression can be read at the cursor.
+ParseResult<std::optional<Expression>> parse_assignment_expression(Parser& p);
+// The levels below the comparison, each continuing `left`.
+ParseResult<Expression> parse_exponent_rest(Parser& p, Expression left);
+ParseResult<Expression> parse_multiplicative_rest(Parser& p, Expression left);
+ParseResult<Expression> parse_at_time_zone_rest(Parser& p, Expression left);
+ParseResult<Expression> parse_additive_rest(Parser& p, Expression left);
+ParseResult<Expression> parse_shift_rest(Parser& p, Expression left, std::size_t start);
+ParseResult<Expression> parse_bitwise_and_rest(Parser& p, Expression left);
+ParseResult<Expression> parse_bitwise_xor_rest(Parser& p, Expression left);
+ParseResult<Expression> parse_bitwise_or_rest(Parser& p, Expression left);
+// receiver.method(args): BigQuery SAFE.f(...) as a Function, else MethodCall.
+Expression prefix_safe_function_name(DialectType dialect, Expression receiver, ast::Identifier method,
+                                     std::vector<Expression> args);
+// A type led by an upper-cased word already consumed (MAP<...>, ARRAY<...> ...).
+ParseResult<ast::DataType> parse_named_complex_type(Parser& p, std::string_view upper_word);
+// ClickHouse aliases after a value (without AS / before a closing token);
+// other dialects get the value back unchanged.
+Expression parse_clickhouse_implicit_alias(Parser& p, Expression value);
+Expression parse_clickhouse_argument_alias(Parser& p, Expression value);
+// ClickHouse "AS name" after a value; the value unchanged elsewhere.
+Expression parse_alias_after_as(Parser& p, Expression value);
+// The rest of NEXT VALUE FOR (cursor after NEXT).
+ParseResult<Expression> parse_next_value_for(Parser& p);
+// A dotted table name as a Table node; nothing when no name starts here.
+ParseResult<std::optional<Expression>> parse_dotted_table_name(Parser& p);
+
+// An option value, a name read as a column; nothing when none.
+ParseResult<std::optional<Expression>> parse_option_value_expression(Parser& p);
+// Subscript, dotted fields, qualified star, model attribute, "::" and the
+// Teradata FORMAT phrase after a light operand.
+ParseResult<Expression> parse_postfix_access(Parser& p, Expression operand);
+// The span of a name, a column or a dotted chain over one; nothing otherwise.
+std::optional<Span> expression_name_parts(const Expression& e);
+
+// Call parser.
+ParseResult<Expression> parse_name_or_call(Parser& p);
+// After "(" of a call whose name is consumed: the arguments, ")" and the node.
+ParseResult<Expression> parse_call_body(Parser& p, std::string name, std::string upper_name);
+ParseResult<Expression> parse_call_suffix(Parser& p, Expression call);
+// A call by its name (cursor after "("): the typed forms the name has, else
+// the generic call; the cursor ends after ")".
+ParseResult<Expression> parse_function_by_name(Parser& p, std::string name, std::string upper_name, bool quoted);
+// A call of a name without its own parser (cursor after "(").
+ParseResult<Expression> parse_generic_function_call(Parser& p, std::string name, bool quoted);
+// FILTER ( [WHERE] condition ); nothing (nothing consumed) without FILTER.
+ParseResult<std::optional<Expression>> parse_filter_clause(Parser& p);
+// The name (any case) is an aggregate of the function registry in `dialect`.
+bool is_aggregate_function_name(std::string_view name, DialectType dialect);
+ParseResult<Expression> parse_aggregate_arguments(Parser& p, Expression call);
+ParseResult<Expression> parse_clickhouse_overlay_call(Parser& p, std::string name, std::string upper_name);
+// ClickHouse "* LIKE pattern"; nothing (nothing consumed) when it does not apply.
+ParseResult<std::optional<Expression>> parse_clickhouse_star_pattern(Parser& p);
+
+// Query parser.
+// SELECT query or an expression, under one depth unit; nothing when no
+// expression can be read (cursor back where it began).
+ParseResult<std::optional<Expression>> parse_query_or_expression(Parser& p);
+// ORDER BY and its items as an OrderBy node; nothing when ORDER does not follow.
+ParseResult<std::optional<Expression>> parse_order_by(Parser& p);
+// ORDER [SIBLINGS] BY and its items with the clause's comments; nothing
+// (nothing consumed) when no ORDER BY starts here.
+ParseResult<std::optional<ast::OrderBy>> parse_order_by_clause(Parser& p);
+ParseResult<std::vector<Expression>> parse_grouping_set_list(Parser& p);
+ParseResult<std::vector<Expression>> parse_settings_list(Parser& p);
+ParseResult<Expression> parse_colon_json_path(Parser& p, Expression value);
+// INTERVAL forms; nothing (cursor on the keyword) when INTERVAL is a name.
+ParseResult<std::optional<Expression>> parse_interval(Parser& p, bool read_keyword);
+// CONNECT_BY_ROOT operand; nothing when the token is not CONNECT_BY_ROOT.
+ParseResult<std::optional<Expression>> parse_connect_by_root(Parser& p);
+bool token_can_be_column_keyword(const Parser& p);
+// A VALUES list from the Values token; with `set_operations` continued by
+// UNION/INTERSECT/EXCEPT.
+ParseResult<Expression> parse_values_list(Parser& p, bool set_operations);
+
+// Readers of the statement parsers used by the shared clause readers.
+// A String, BitString, HexString, ByteString, NationalString, RawString or
+// HeredocString token as its Literal (consumed); nothing for any other token.
+std::optional<Expression> take_string_literal(Parser& p);
+// name ( column definitions ) as a Schema; `name` unchanged without "(" or
+// before a parenthesised query.
+ParseResult<std::optional<Expression>> parse_column_def_list(Parser& p, std::optional<Expression> name);
+// One column definition as a ColumnDef; nothing when no name starts here.
+ParseResult<std::optional<Expression>> parse_column_definition(Parser& p);
+// The declarations inside XMLNAMESPACES( ... ) as one Tuple; nothing when none.
+ParseResult<std::optional<Expression>> parse_xml_namespace_list(Parser& p);
+// An option value (word, number, string, list or type name); nothing when none.
+ParseResult<std::optional<Expression>> parse_option_value(Parser& p);
+// A ROW FORMAT body (SERDE or DELIMITED forms).
+ParseResult<Expression> parse_row_format(Parser& p);
+// (text, token kind) items of a raw statement joined into one text.
+std::string join_identifier_texts(const std::vector<std::pair<std::string, TokenType>>& items);
+
+}  // namespace varilex

@@ -1,0 +1,52 @@
+// POSITION(needle IN haystack) and its comma form.
+#include "sql/parser/primary/primary_internal.h"
+
+namespace varilex {
+
+using namespace primary_detail;
+
+ParseResult<std::optional<Expression>> parse_position_arguments(Parser& p) {
+  using Out = std::optional<Expression>;
+  auto argument = [&]() -> ParseResult<std::optional<Expression>> {
+    VANTREL_ASSIGN_OR_RETURN(auto e, parse_bitwise(p));
+    if (!e) return e;
+    Expression v = parse_alias_after_as(p, std::move(*e));
+    return std::optional<Expression>{parse_clickhouse_argument_alias(p, std::move(v))};
+  };
+  VANTREL_ASSIGN_OR_RETURN(auto first, argument());
+  if (!first) return Out{};
+  ast::StrPosition pos;
+  if (p.eat(T::In)) {
+    VANTREL_ASSIGN_OR_RETURN(auto haystack, argument());
+    if (!haystack) return vantrel::make_err(error_at(p, "Expected expression after IN in POSITION"));
+    pos.this_ = std::move(*haystack);
+    pos.substr = std::move(*first);
+    return Out{Expression::make(K::StrPosition, std::move(pos))};
+  }
+  std::vector<Expression> args;
+  args.push_back(std::move(*first));
+  while (p.eat(T::Comma)) {
+    VANTREL_ASSIGN_OR_RETURN(auto next, argument());
+    if (!next) break;
+    args.push_back(std::move(*next));
+  }
+  // A fourth argument is the occurrence; beyond that nothing can hold it.
+  if (args.size() > 4) return vantrel::make_err(error_at(p, "Expected at most four arguments in POSITION"));
+  if (args.size() == 1) {
+    if (p.is(DialectType::ClickHouse)) {
+      pos.this_ = std::move(args[0]);
+    } else {
+      pos.this_ = string_literal("");
+      pos.substr = std::move(args[0]);
+    }
+  } else {
+    const bool clickhouse = p.is(DialectType::ClickHouse);
+    pos.this_ = std::move(args[clickhouse ? 0 : 1]);
+    pos.substr = std::move(args[clickhouse ? 1 : 0]);
+    if (args.size() >= 3) pos.position = std::move(args[2]);
+    if (args.size() == 4) pos.occurrence = std::move(args[3]);
+  }
+  return Out{Expression::make(K::StrPosition, std::move(pos))};
+}
+
+}  // namespace varilex

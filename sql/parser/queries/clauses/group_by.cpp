@@ -1,0 +1,167 @@
+// GROUP BY: ALL / DISTINCT, grouping expressions, GROUPING SETS, CUBE and
+// ROLLUP, WITH ROLLUP / CUBE / TOTALS, and the ClickHouse clause that is only
+// WITH TOTALS, ROLLUP or CUBE.
+#include "sql/ast/builders.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/queries/clauses/query_clauses.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+using K = ExpressionKind;
+
+bool grouping_sets_follow(const Parser& p) {
+  const Token* t = p.current();
+  const Token* n = p.peek(1);
+  return t && n && (t->token_type == T::Var || t->token_type == T::Identifier) &&
+         ascii_iequals(token_text(*t), "GROUPING") && ascii_iequals(token_text(*n), "SETS");
+}
+
+bool with_totals_follow(const Parser& p) {
+  const Token* n = p.peek(1);
+  return p.check(T::With) && n && (n->token_type == T::Var || n->token_type == T::Identifier) &&
+         ascii_iequals(token_text(*n), "TOTALS");
+}
+
+ParseResult<std::vector<Expression>> parenthesized_arguments(Parser& p) {
+  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return args;
+}
+
+ParseResult<std::vector<Expression>> parse_grouping_element_list(Parser& p) {
+  std::vector<Expression> out;
+  while (true) {
+    Expression element;
+    if (grouping_sets_follow(p)) {
+      p.cursor += 2;
+      VANTREL_TRY(expect_token(p, T::LParen));
+      VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> nested, parse_grouping_set_list(p));
+      VANTREL_TRY(expect_token(p, T::RParen));
+      element = function_node("GROUPING SETS", std::move(nested));
+    } else if (p.check(T::LParen)) {
+      ast::Tuple tuple;
+      if (p.check_next(T::RParen)) {
+        p.cursor += 2;
+      } else {
+        VANTREL_ASSIGN_OR_RETURN(tuple.expressions, parenthesized_arguments(p));
+      }
+      element = Expression::make(K::Tuple, std::move(tuple));
+    } else if (p.check(T::Cube) || p.check(T::Rollup)) {
+      std::string name = p.check(T::Cube) ? "CUBE" : "ROLLUP";
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parenthesized_arguments(p));
+      element = function_node(std::move(name), std::move(args));
+    } else {
+      VANTREL_ASSIGN_OR_RETURN(element, parse_expression_guarded(p));
+    }
+    out.push_back(std::move(element));
+    if (!p.eat(T::Comma)) return out;
+  }
+}
+
+}  // namespace
+
+ParseResult<std::vector<Expression>> parse_grouping_set_list(Parser& p) {
+  return guarded_step(p, [&] { return parse_grouping_element_list(p); });
+}
+
+ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p) {
+  ast::GroupBy g;
+  bool modifier = false;
+  if (p.eat(T::All)) {
+    g.all = true;
+    modifier = true;
+  } else if (p.eat(T::Distinct)) {
+    g.all = false;
+    modifier = true;
+  }
+  bool elements = true;
+  if (modifier) {
+    switch (kind_at(p, 0)) {
+      case T::RParen: case T::Semicolon: case T::Except: case T::Fetch: case T::For: case T::Having:
+      case T::Intersect: case T::Limit: case T::Lock: case T::Offset: case T::Qualify: case T::Union:
+      case T::Where: case T::Window: case T::Order: case T::Eof:
+        return g;
+      default:
+        break;
+    }
+    if (p.check(T::With) && (next_is(p, 1, T::Rollup) || next_is(p, 1, T::Cube) || with_totals_follow(p)))
+      elements = false;
+  }
+  while (elements) {
+    Expression element;
+    if (grouping_sets_follow(p)) {
+      p.cursor += 2;
+      VANTREL_TRY(expect_token(p, T::LParen));
+      VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> sets, parse_grouping_set_list(p));
+      VANTREL_TRY(expect_token(p, T::RParen));
+      element = function_node("GROUPING SETS", std::move(sets));
+    } else if (p.check(T::Cube) || p.check(T::Rollup)) {
+      std::string name = p.check(T::Cube) ? "CUBE" : "ROLLUP";
+      ++p.cursor;
+      VANTREL_TRY(expect_token(p, T::LParen));
+      std::vector<Expression> args;
+      if (!p.check(T::RParen)) {
+        VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
+      }
+      VANTREL_TRY(expect_token(p, T::RParen));
+      element = function_node(std::move(name), std::move(args));
+    } else {
+      VANTREL_ASSIGN_OR_RETURN(element, parse_expression_guarded(p));
+    }
+    if (p.is(DialectType::ClickHouse) && p.check(T::As) && !next_is(p, 1, T::LParen)) {
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
+      element = plain_alias(std::move(element), std::move(name));
+    }
+    g.expressions.push_back(std::move(element));
+    if (p.eat(T::Comma)) continue;
+    if (grouping_sets_follow(p) || p.check(T::Cube) || p.check(T::Rollup)) continue;
+    break;
+  }
+  if (p.check(T::With) && next_is(p, 1, T::Rollup)) {
+    p.cursor += 2;
+    g.expressions.push_back(Expression::make(K::Rollup, ast::Rollup{}));
+  } else if (p.check(T::With) && next_is(p, 1, T::Cube)) {
+    p.cursor += 2;
+    g.expressions.push_back(Expression::make(K::Cube, ast::Cube{}));
+  }
+  if (with_totals_follow(p)) {
+    p.cursor += 2;
+    g.totals = true;
+  }
+  return g;
+}
+
+ParseResult<std::optional<ast::GroupBy>> parse_group_by_clause(Parser& p) {
+  using Out = std::optional<ast::GroupBy>;
+  if ((p.check(T::Group) && p.check_next(T::By)) || p.check(T::GroupBy)) {
+    std::vector<std::string> comments = p.current()->comments;
+    p.cursor += p.check(T::GroupBy) ? 1 : 2;
+    VANTREL_ASSIGN_OR_RETURN(ast::GroupBy g, parse_group_by_elements(p));
+    g.comments = std::move(comments);
+    return Out{std::move(g)};
+  }
+  if (!p.is(DialectType::ClickHouse) || !p.check(T::With) || !p.peek(1) ||
+      !(check_keyword_at(p, 1, "TOTALS") || next_is(p, 1, T::Rollup) || next_is(p, 1, T::Cube)))
+    return Out{};
+  ++p.cursor;
+  ast::GroupBy g;
+  if (match_identifier_keyword(p, "TOTALS")) g.totals = true;
+  if (p.eat(T::Cube))
+    g.expressions.push_back(Expression::make(K::Cube, ast::Cube{}));
+  else if (p.eat(T::Rollup))
+    g.expressions.push_back(Expression::make(K::Rollup, ast::Rollup{}));
+  if (!g.totals && p.check(T::With) && check_keyword_at(p, 1, "TOTALS")) {
+    p.cursor += 2;
+    g.totals = true;
+  }
+  return Out{std::move(g)};
+}
+
+}  // namespace varilex

@@ -1,0 +1,21 @@
+// HAVING, with the comments written before the keyword.
+#include "sql/parser/grammar.h"
+#include "sql/parser/queries/clauses/query_clauses.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+
+}  // namespace
+
+ParseResult<std::optional<ast::Having>> parse_having_clause(Parser& p) {
+  if (!p.check(T::Having)) return std::optional<ast::Having>{};
+  std::vector<std::string> comments = p.current()->comments;
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
+  return std::optional<ast::Having>{ast::Having{std::move(condition), std::move(comments)}};
+}
+
+}  // namespace varilex

@@ -1,0 +1,139 @@
+// The row limits of a query: LIMIT (with PERCENT, the MySQL "offset, count"
+// form and ClickHouse LIMIT ... BY), OFFSET [ROW|ROWS] and FETCH.
+#include "sql/parser/queries/queries_internal.h"
+#include "sql/parser/expressions/expressions.h"
+
+namespace varilex {
+
+ParseResult<std::optional<ast::Limit>> parse_limit_expression(Parser& p) {
+  if (!p.eat(TokenType::Limit)) return std::optional<ast::Limit>{};
+  ast::Limit l;
+  VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
+  return std::optional<ast::Limit>{std::move(l)};
+}
+
+ParseResult<std::optional<ast::Offset>> parse_offset_expression(Parser& p, bool rows_word) {
+  if (!p.eat(TokenType::Offset)) return std::optional<ast::Offset>{};
+  ast::Offset o;
+  VANTREL_ASSIGN_OR_RETURN(o.this_, parse_expression_guarded(p));
+  if (rows_word && (p.eat(TokenType::Row) || p.eat(TokenType::Rows))) o.rows = true;
+  return std::optional<ast::Offset>{std::move(o)};
+}
+
+namespace queries {
+
+namespace {
+
+bool percent_marker(const Parser& p) {
+  if (!p.check(T::Percent)) return false;
+  return check_percent_marker(p);
+}
+
+}  // namespace
+
+ParseResult<RowLimits> parse_row_limit_clauses(Parser& p) {
+  RowLimits out;
+  if (p.check(T::Limit)) {
+    std::vector<std::string> comments;
+    if (p.cursor > 0) comments = previous_token_trailing_comments(p);
+    for (const auto& c : p.current()->comments.vec()) comments.push_back(c);
+    ++p.cursor;
+    const std::size_t after_limit = p.cursor;
+    std::optional<Expression> count;
+    bool percent = false;
+    {
+      auto first = parse_unary(p);
+      if (first.ok() && percent_marker(p)) {
+        ++p.cursor;
+        count = std::move(*first);
+        percent = true;
+      }
+    }
+    if (!count) {
+      p.cursor = after_limit;
+      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+      count = std::move(e);
+      if (percent_marker(p)) {
+        ++p.cursor;
+        percent = true;
+      }
+    }
+    if (p.eat(T::Comma)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression second, parse_expression_guarded(p));
+      ast::Limit l;
+      l.this_ = std::move(second);
+      l.comments = std::move(comments);
+      out.limit = std::move(l);
+      ast::Offset o;
+      o.this_ = std::move(*count);
+      out.offset = std::move(o);
+    } else {
+      ast::Limit l;
+      l.this_ = std::move(*count);
+      l.percent = percent;
+      l.comments = std::move(comments);
+      out.limit = std::move(l);
+    }
+    if (p.check(T::With) && p.check_next(T::Ties))
+      return vantrel::make_err(unsupported_syntax_error(p, "LIMIT ... WITH TIES"));
+  }
+  if (!out.offset && p.eat(T::Offset)) {
+    ast::Offset o;
+    VANTREL_ASSIGN_OR_RETURN(o.this_, parse_expression_guarded(p));
+    if (p.eat(T::Row) || p.eat(T::Rows)) o.rows = true;
+    out.offset = std::move(o);
+    if (!out.limit && p.eat(T::Limit)) {
+      ast::Limit l;
+      VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
+      out.limit = std::move(l);
+    }
+  }
+  if (out.limit && p.is(DialectType::ClickHouse) && p.check(T::By)) {
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(auto by, parse_function_arguments(p));
+    if (by.empty()) return vantrel::make_err(make_parse_error(p, "Expected expression after LIMIT BY"));
+    out.limit_by = std::move(by);
+    // A second LIMIT [o,] m limits the rows of the LIMIT ... BY query.
+    if (p.eat(T::Limit)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
+      ast::Limit l;
+      if (p.eat(T::Comma)) {
+        VANTREL_ASSIGN_OR_RETURN(l.this_, parse_expression_guarded(p));
+        ast::Offset o;
+        o.this_ = std::move(first);
+        out.outer_offset = std::move(o);
+      } else {
+        l.this_ = std::move(first);
+      }
+      out.outer_limit = std::move(l);
+    }
+  }
+  return out;
+}
+
+ParseResult<ast::Fetch> parse_fetch_clause(Parser& p) {
+  ast::Fetch f;
+  if (p.eat(T::First)) {
+    f.direction = "FIRST";
+  } else if (p.eat(T::Next)) {
+    f.direction = "NEXT";
+  } else {
+    return vantrel::make_err(make_parse_error(p, "Expected FIRST or NEXT after FETCH"));
+  }
+  if (!p.check(T::Row) && !p.check(T::Rows)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression n, guarded_step(p, [&] { return parse_primary(p); }));
+    f.count = std::move(n);
+    if (p.eat(T::Percent)) f.percent = true;
+  }
+  if (p.eat(T::Row) || p.eat(T::Rows)) f.rows = true;
+  if (match_identifier_keyword(p, "ONLY") || p.eat(T::Only)) {
+  } else if (p.check(T::With) && p.check_next(T::Ties)) {
+    p.cursor += 2;
+    f.with_ties = true;
+  }
+  return f;
+}
+
+}  // namespace queries
+
+}  // namespace varilex

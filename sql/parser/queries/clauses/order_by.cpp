@@ -1,0 +1,137 @@
+// ORDER BY and the ordering items it shares with SORT BY, window bodies and
+// aggregate calls: the key, ASC/DESC, NULLS FIRST/LAST and ClickHouse WITH FILL.
+#include "sql/ast/builders.h"
+#include "sql/ast/display.h"
+#include "sql/parser/core/quoted_text.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/queries/clauses/query_clauses.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+using K = ExpressionKind;
+
+// ORDER [SIBLINGS] BY at the cursor; consumes it and reports siblings, or
+// nothing (cursor unchanged) when no ORDER BY starts here.
+std::optional<bool> take_order_by_keywords(Parser& p) {
+  if (p.eat(T::OrderBy)) return false;
+  if (!p.check(T::Order)) return std::nullopt;
+  if (p.check_next(T::By)) {
+    p.cursor += 2;
+    return false;
+  }
+  if (p.check_next(T::Siblings) && p.peek(2) && p.peek(2)->token_type == T::By) {
+    p.cursor += 3;
+    return true;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void read_sort_direction(Parser& p, ast::Ordered& item) {
+  if (p.eat(T::Asc)) {
+    item.explicit_asc = true;
+  } else if (p.eat(T::Desc)) {
+    item.desc = true;
+  }
+}
+
+ParseStatus read_nulls_order(Parser& p, ast::Ordered& item) {
+  if (!p.eat(T::Nulls)) return vantrel::ok_unit();
+  if (p.eat(T::First))
+    item.nulls_first = true;
+  else if (p.eat(T::Last))
+    item.nulls_first = false;
+  else
+    return vantrel::make_err(make_parse_error(p, "Expected FIRST or LAST after NULLS"));
+  return vantrel::ok_unit();
+}
+
+ParseResult<ast::Ordered> parse_ordered_item(Parser& p) {
+  ast::Ordered item;
+  VANTREL_ASSIGN_OR_RETURN(item.this_, parse_expression_guarded(p));
+  read_sort_direction(p, item);
+  VANTREL_TRY(read_nulls_order(p, item));
+  if (p.is(DialectType::ClickHouse) && p.check(T::With) && check_keyword_at(p, 1, "FILL")) {
+    p.cursor += 2;
+    ast::WithFill fill;
+    if (p.eat(T::From)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+      fill.from_ = std::move(e);
+    }
+    if (p.eat(T::To)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+      fill.to = std::move(e);
+    }
+    if (match_identifier_keyword(p, "STEP")) {
+      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+      fill.step = std::move(e);
+    }
+    if (match_identifier_keyword(p, "STALENESS")) {
+      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+      fill.staleness = std::move(e);
+    }
+    item.with_fill = std::move(fill);
+  }
+  return item;
+}
+
+ParseResult<std::vector<ast::Ordered>> parse_ordered_list(Parser& p) {
+  std::vector<ast::Ordered> items;
+  while (true) {
+    VANTREL_ASSIGN_OR_RETURN(ast::Ordered item, parse_ordered_item(p));
+    items.push_back(std::move(item));
+    if (!p.eat(T::Comma)) break;
+  }
+  return items;
+}
+
+ParseResult<std::optional<ast::OrderBy>> parse_order_by_clause(Parser& p) {
+  using Out = std::optional<ast::OrderBy>;
+  if (!p.check(T::Order) && !p.check(T::OrderBy)) return Out{};
+  std::vector<std::string> comments = p.current()->comments;
+  auto siblings = take_order_by_keywords(p);
+  if (!siblings) return Out{};
+  ast::OrderBy ob;
+  VANTREL_ASSIGN_OR_RETURN(ob.expressions, parse_ordered_list(p));
+  ob.siblings = *siblings;
+  ob.comments = std::move(comments);
+  return Out{std::move(ob)};
+}
+
+ParseResult<std::optional<Expression>> parse_order_by(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(std::optional<ast::OrderBy> ob, parse_order_by_clause(p));
+  if (!ob) return std::optional<Expression>{};
+  return std::optional<Expression>{Expression::make(K::OrderBy, std::move(*ob))};
+}
+
+ParseResult<Expression> parse_collate_suffix(Parser& p, Expression e) {
+  if (!p.is(DialectType::ClickHouse)) return e;
+  const Token* t = p.current();
+  bool collate = t && (t->token_type == T::Collate ||
+                       (is_word_type(t->token_type) && ascii_iequals(token_text(*t), "collate")));
+  if (!collate) return e;
+  ++p.cursor;
+  const Token* n = p.current();
+  std::string name;
+  if (n && (n->token_type == T::Identifier || n->token_type == T::QuotedIdentifier || n->token_type == T::Var)) {
+    name = std::string(token_text(*n));
+  } else if (n && n->token_type == T::String) {
+    name = quoted(token_text(*n), '\'');
+  } else if (n && token_can_be_identifier(p)) {
+    name = std::string(token_text(*n));
+  } else {
+    return vantrel::make_err(make_parse_error(p, "Expected collation after COLLATE"));
+  }
+  ++p.cursor;
+  std::string text = ast::fmt_expression(e);
+  text += " COLLATE ";
+  text += name;
+  return Expression::make(K::Raw, ast::Raw{std::move(text)});
+}
+
+}  // namespace varilex

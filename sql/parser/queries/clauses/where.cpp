@@ -1,0 +1,31 @@
+// WHERE, and the ClickHouse PREWHERE read before it.
+#include "sql/parser/grammar.h"
+#include "sql/parser/queries/clauses/query_clauses.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+
+}  // namespace
+
+ParseResult<std::optional<Expression>> parse_prewhere_clause(Parser& p) {
+  if (!p.eat(T::Prewhere)) return std::optional<Expression>{};
+  VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
+  return std::optional<Expression>{std::move(condition)};
+}
+
+ParseResult<std::optional<ast::Where>> parse_where_clause(Parser& p) {
+  if (!p.eat(T::Where)) return std::optional<ast::Where>{};
+  VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
+  return std::optional<ast::Where>{ast::Where{std::move(condition)}};
+}
+
+ParseResult<std::optional<Expression>> parse_optional_where(Parser& p) {
+  using Out = std::optional<Expression>;
+  if (!p.eat(T::Where)) return Out{};
+  VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
+  return Out{Expression::make(ExpressionKind::Where, ast::Where{std::move(condition)})};
+}
+}  // namespace varilex

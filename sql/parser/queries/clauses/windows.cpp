@@ -1,0 +1,154 @@
+// Window definitions: the WINDOW clause of a query, window specifications and
+// a simple call with the OVER window it may carry.
+#include "sql/ast/builders.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/queries/clauses/query_clauses.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+using K = ExpressionKind;
+
+}  // namespace
+
+namespace {
+
+struct WindowBody {
+  std::optional<ast::Identifier> window_name;
+  std::vector<Expression> partition_by;
+  std::vector<ast::Ordered> order_by;
+  std::optional<ast::WindowFrame> frame;
+};
+
+// A base window name: a name token followed by what may follow it in a
+// window body (plain words come as Var tokens, so those count too).
+bool base_window_name_follows(const Parser& p) {
+  const Token* t = p.current();
+  if (!t || !(t->token_type == T::Identifier || t->token_type == T::QuotedIdentifier || t->token_type == T::Var))
+    return false;
+  const Token* n = p.peek(1);
+  if (!n) return true;
+  switch (n->token_type) {
+    case T::RParen: case T::Comma: case T::Partition: case T::Range: case T::Rows: case T::Groups:
+    case T::Order: case T::OrderBy: case T::Sort: case T::Distribute:
+      return true;
+    default:
+      return false;
+  }
+}
+
+ParseResult<WindowBody> read_window_body(Parser& p) {
+  WindowBody body;
+  if (base_window_name_follows(p)) {
+    VANTREL_ASSIGN_OR_RETURN(OwnedToken name, advance_token(p));
+    body.window_name = identifier_from_token(name, name.token_type == T::QuotedIdentifier);
+  }
+  if (match_keyword_sequence(p, {"PARTITION", "BY"}) || match_keyword_sequence(p, {"DISTRIBUTE", "BY"})) {
+    VANTREL_ASSIGN_OR_RETURN(body.partition_by, parse_function_arguments(p));
+  }
+  if (match_keyword(p, "ORDER") || match_keyword(p, "SORT")) {
+    match_keyword(p, "BY");
+    while (true) {
+      VANTREL_ASSIGN_OR_RETURN(ast::Ordered item, parse_ordered_item(p));
+      body.order_by.push_back(std::move(item));
+      if (!p.eat(T::Comma)) break;
+    }
+  }
+  VANTREL_ASSIGN_OR_RETURN(body.frame, parse_window_frame(p));
+  return body;
+}
+
+bool accepted_call_name(T t) {
+  return t == T::Identifier || t == T::Var || t == T::Index || t == T::Insert || t == T::Left || t == T::Replace ||
+         t == T::Right || t == T::Row || t == T::If;
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_window_specification(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(WindowBody body, read_window_body(p));
+  // A window definition has no place for a base window name; dropping it
+  // would change which rows the window sees.
+  if (body.window_name) return vantrel::make_err(make_parse_error(p, "Unsupported syntax: base window name in a window definition"));
+  ast::WindowSpec spec;
+  spec.partition_by = std::move(body.partition_by);
+  spec.order_by = std::move(body.order_by);
+  spec.frame = std::move(body.frame);
+  return Expression::make(K::WindowSpec, std::move(spec));
+}
+
+ParseResult<std::optional<Expression>> parse_simple_function_call(Parser& p) {
+  using Out = std::optional<Expression>;
+  if (p.at_end()) return Out{};
+  const Token& name = p.tokens[p.cursor];
+  std::string upper = ascii_upper(token_text(name));
+  bool niladic = niladic_token_type(name.token_type) || function_name_set_contains(upper);
+  if (p.is(DialectType::ClickHouse) && (name.token_type == T::CurrentTimestamp || upper == "CURRENT_TIMESTAMP"))
+    niladic = false;
+  if (niladic && !p.check_next(T::LParen)) {
+    ++p.cursor;
+    ast::Function fn;
+    fn.name = std::string(token_text(name));
+    fn.no_parens = true;
+    return Out{Expression::make(K::Function, std::move(fn))};
+  }
+  if (!p.check_next(T::LParen) || !accepted_call_name(name.token_type)) return Out{};
+  p.cursor += 2;
+  ast::Function fn;
+  fn.name = std::string(token_text(name));
+  fn.distinct = p.eat(T::Distinct);
+  VANTREL_ASSIGN_OR_RETURN(fn.args, parse_table_function_arguments(p));
+  p.eat(T::RParen);
+  Expression call = Expression::make(K::Function, std::move(fn));
+  if (!(p.check(T::Over) && p.check_next(T::LParen))) return Out{std::move(call)};
+  p.cursor += 2;
+  VANTREL_ASSIGN_OR_RETURN(WindowBody body, read_window_body(p));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  // The call keeps its window: a window function over the call.
+  ast::WindowFunction wf;
+  wf.this_ = std::move(call);
+  wf.over.window_name = std::move(body.window_name);
+  wf.over.partition_by = std::move(body.partition_by);
+  wf.over.order_by = std::move(body.order_by);
+  wf.over.frame = std::move(body.frame);
+  return Out{Expression::make(K::WindowFunction, std::move(wf))};
+}
+
+ParseResult<std::vector<ast::NamedWindow>> parse_named_windows(Parser& p) {
+  std::vector<ast::NamedWindow> out;
+  while (true) {
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, with_token_span(p, [&] { return expect_identifier_token(p); }));
+    VANTREL_TRY(expect_token(p, T::As));
+    VANTREL_TRY(expect_token(p, T::LParen));
+    ast::Over over;
+    if (base_window_name_follows(p)) {
+      VANTREL_ASSIGN_OR_RETURN(over.window_name, with_token_span(p, [&] { return expect_identifier_token(p); }));
+    }
+    if (match_keyword_sequence(p, {"PARTITION", "BY"})) {
+      VANTREL_ASSIGN_OR_RETURN(over.partition_by, parse_function_arguments(p));
+    }
+    if (match_keyword_sequence(p, {"ORDER", "BY"})) {
+      VANTREL_ASSIGN_OR_RETURN(over.order_by, parse_ordered_list(p));
+    }
+    VANTREL_ASSIGN_OR_RETURN(over.frame, parse_window_frame(p));
+    VANTREL_TRY(expect_token(p, T::RParen));
+    out.push_back(ast::NamedWindow{std::move(name), std::move(over)});
+    if (!p.eat(T::Comma)) break;
+  }
+  return out;
+}
+
+ParseResult<std::optional<std::vector<ast::NamedWindow>>> parse_window_clause(Parser& p) {
+  using Out = std::optional<std::vector<ast::NamedWindow>>;
+  if (!p.check(T::Window) || !p.peek(1) ||
+      !(p.peek(1)->token_type == T::Identifier || p.peek(1)->token_type == T::Var))
+    return Out{};
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(std::vector<ast::NamedWindow> windows, parse_named_windows(p));
+  return Out{std::move(windows)};
+}
+
+}  // namespace varilex

@@ -1,0 +1,90 @@
+// VALUES lists: rows of values (DEFAULT included), optionally continued by
+// set operations.
+#include "sql/parser/core/names.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/queries/query_readers.h"
+#include "sql/parser/queries/queries_internal.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+using K = ExpressionKind;
+
+ParseResult<Expression> parse_value_item(Parser& p) {
+  if (p.check(T::Default)) {
+    ++p.cursor;
+    return Expression::make(K::Var, ast::Var{"DEFAULT"});
+  }
+  return parse_expression_guarded(p);
+}
+
+}  // namespace
+
+ParseResult<std::vector<Expression>> parse_value_row_items(Parser& p) {
+  std::vector<Expression> items;
+  while (true) {
+    VANTREL_ASSIGN_OR_RETURN(Expression item, parse_value_item(p));
+    const std::vector<std::string>& comments = previous_token_trailing_comments(p);
+    if (!comments.empty() && (item.is(K::Literal) || item.is(K::Boolean) || item.is(K::Null))) {
+      ast::Annotated a;
+      a.this_ = std::move(item);
+      a.trailing_comments = comments;
+      item = Expression::make(K::Annotated, std::move(a));
+    }
+    if (p.eat(T::As)) {
+      VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
+      ast::Alias alias;
+      alias.this_ = std::move(item);
+      alias.alias = std::move(name);
+      item = Expression::make(K::Alias, std::move(alias));
+    }
+    items.push_back(std::move(item));
+    if (!p.eat(T::Comma)) break;
+    if (p.check(T::RParen)) break;
+  }
+  return items;
+}
+
+ParseResult<Expression> parse_values_list(Parser& p, bool allow_set_operations) {
+  VANTREL_TRY(expect_token(p, T::Values));
+  ast::Values values;
+  if (!p.check(T::LParen)) {
+    while (true) {
+      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
+      ast::Tuple row;
+      row.expressions.push_back(std::move(e));
+      values.expressions.push_back(std::move(row));
+      if (!p.eat(T::Comma)) break;
+    }
+  } else {
+    while (true) {
+      VANTREL_TRY(expect_token(p, T::LParen));
+      VANTREL_ASSIGN_OR_RETURN(auto items, parse_value_row_items(p));
+      VANTREL_TRY(expect_token(p, T::RParen));
+      values.expressions.push_back(ast::Tuple{std::move(items)});
+      if (!p.eat(T::Comma)) break;
+      // ClickHouse ends the rows at a comma not followed by "(".
+      if (p.is(DialectType::ClickHouse) && !p.check(T::LParen)) break;
+    }
+  }
+  bool alias = false;
+  if (p.check(T::Var)) {
+    values.alias = bare_identifier(std::string(token_text(p.tokens[p.cursor++])));
+    alias = true;
+  } else if (p.eat(T::As)) {
+    VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
+    values.alias = bare_identifier(std::move(name));
+    alias = true;
+  }
+  if (alias && p.eat(T::LParen)) {
+    VANTREL_ASSIGN_OR_RETURN(values.column_aliases, parse_dotted_name(p));
+    VANTREL_TRY(expect_token(p, T::RParen));
+  }
+  Expression node = Expression::make(K::Values, std::move(values));
+  if (allow_set_operations) return parse_set_operations(p, std::move(node));
+  return node;
+}
+
+}  // namespace varilex

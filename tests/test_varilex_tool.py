@@ -1,0 +1,104 @@
+"""The developer tool: the parse counts of `varilex parse --stats`, and
+`varilex transpile` (SQL in, one JSON array of the statements written back
+for another dialect out)."""
+import json
+import os
+import pathlib
+import subprocess
+
+import pytest
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+BUILD = pathlib.Path(os.environ.get("BUILD_DIR", ROOT / "build"))
+if not BUILD.is_absolute():
+    BUILD = ROOT / BUILD
+TOOL = BUILD / "bin" / "varilex"
+
+
+def run_command(command, sql, *args):
+    if not TOOL.exists():
+        pytest.fail(f"the developer tool is not built: no {TOOL}; run `make build` first, or set BUILD_DIR",
+                    pytrace=False)
+    return subprocess.run([str(TOOL), command, *args], input=sql.encode(), capture_output=True, timeout=60)
+
+
+def run_tool(sql, *args):
+    return run_command("parse", sql, *args)
+
+
+def transpile(sql, *args):
+    return run_command("transpile", sql, *args)
+
+
+# Every syntax-tree node counts (a WHERE clause is a field of its SELECT, not a
+# node); bytes are the input's UTF-8 bytes.
+STATS_CASES = [
+    # (sql, statements, nodes, bytes)
+    ("SELECT a, b + 1 FROM t; SELECT 1", 2, 8, 32),  # Select a (b + 1) t | Select 1
+    ("SELECT a FROM t WHERE b = 1", 1, 6, 27),  # Select a t (b = 1)
+    ("SELECT 'é'", 1, 2, 11),  # é is two bytes
+    ("", 0, 0, 0),
+    ("  -- only a comment\n", 0, 0, 20),
+]
+
+
+@pytest.mark.parametrize("sql,statements,nodes,size", STATS_CASES)
+def test_stats_counts_statements_nodes_and_bytes(sql, statements, nodes, size):
+    out = run_tool(sql, "--dialect", "postgres", "--stats")
+    assert out.returncode == 0, out.stderr.decode()
+    assert out.stdout.decode() == f"statements={statements} nodes={nodes} bytes={size}\n"
+
+
+def test_stats_reports_a_parse_error_like_the_json_form():
+    stats = run_tool("SELECT (", "--stats")
+    plain = run_tool("SELECT (")
+    assert stats.returncode == 1
+    assert stats.stdout == b""
+    assert stats.stderr == plain.stderr
+    assert stats.stderr.startswith(b"Parse error")
+
+
+def test_stats_and_data_type_together_are_refused():
+    out = run_tool("INT", "--stats", "--data-type")
+    assert out.returncode == 2
+    assert b"usage: varilex parse" in out.stderr
+
+
+TRANSPILE_CASES = [
+    # (read, write, sql, statements written)
+    ("generic", "tsql", "SELECT * FROM t LIMIT PI()", ["SELECT TOP (PI()) * FROM t"]),
+    ("tsql", "postgres", "SELECT TOP (PI()) * FROM [a b]", ['SELECT * FROM "a b" LIMIT PI()']),
+    ("generic", "bigquery", "SELECT * FROM a, b; SELECT NULL", ["SELECT * FROM a CROSS JOIN b", "SELECT NULL"]),
+    ("generic", "generic", "", []),
+]
+
+
+@pytest.mark.parametrize("read,write,sql,expected", TRANSPILE_CASES)
+def test_transpile_writes_each_statement_for_the_target(read, write, sql, expected):
+    out = transpile(sql, "--read", read, "--write", write)
+    assert out.returncode == 0, out.stderr.decode()
+    assert json.loads(out.stdout) == expected
+
+
+def test_transpile_guard_limits_apply_to_generation():
+    out = transpile("SELECT ((((NULL))))", "--guard", '{"maxAstDepth": 2}')
+    assert out.returncode == 1
+    assert out.stdout == b""
+    assert out.stderr.decode().startswith("Generation error: E_GUARD_AST_DEPTH_EXCEEDED")
+
+
+def test_transpile_mode_flags_keep_a_default_null_ordering():
+    sql = "SELECT * FROM t ORDER BY PI() NULLS LAST"
+    plain = transpile(sql, "--read", "postgres", "--write", "postgres")
+    flagged = transpile(sql, "--read", "postgres", "--write", "postgres", "--mode-flags")
+    assert json.loads(plain.stdout) == ["SELECT * FROM t ORDER BY PI()"]
+    assert json.loads(flagged.stdout) == ["SELECT * FROM t ORDER BY PI() NULLS LAST"]
+
+
+def test_transpile_errors_go_to_stderr_with_status_1():
+    unparsed = transpile("SELECT (")
+    assert unparsed.returncode == 1
+    assert unparsed.stderr.startswith(b"Parse error")
+    unknown = transpile("SELECT 1", "--write", "nosuch")
+    assert unknown.returncode == 1
+    assert b"Unknown dialect: nosuch" in unknown.stderr

@@ -1,0 +1,80 @@
+// varilex transpile --read R --write W [--mode-flags] [--guard JSON]
+//
+// Parses SQL read from standard input with dialect R and writes ONE JSON
+// array of strings: for each statement the SQL that the generation entry
+// returns for dialect W (generate_sql_with_options when --guard is given,
+// generate_sql_with_mode_flags with --mode-flags, else generate_sql).
+// Errors go to stderr as the library error's display text, exit status 1.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/dialects/dialect.h"
+#include "sql/dialects/dialect_type.h"
+#include "sql/generator/entries.h"
+#include "sql/guard_json.h"
+#include "sql/parser/core/entries.h"
+#include "sql/support/json/writer.h"
+#include "tools/varilex/tool_io.h"
+
+namespace varilex_tool {
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: varilex transpile --read NAME --write NAME [--mode-flags] [--guard JSON] < sql\n");
+  return 2;
+}
+
+}  // namespace
+
+int cmd_transpile(const std::vector<std::string_view>& args) {
+  std::string_view read_name = "generic";
+  std::string_view write_name = "generic";
+  bool mode_flags = false;
+  std::optional<varilex::ComplexityGuardOptions> guard;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    if (a == "--mode-flags") {
+      mode_flags = true;
+    } else if (a == "--read" && i + 1 < args.size()) {
+      read_name = args[++i];
+    } else if (a == "--write" && i + 1 < args.size()) {
+      write_name = args[++i];
+    } else if (a == "--guard" && i + 1 < args.size()) {
+      if (!read_guard_option(args[++i], guard)) return 2;
+    } else {
+      return usage();
+    }
+  }
+  if (mode_flags && guard.has_value()) return usage();
+  auto read = varilex::parse_dialect_type(read_name);
+  if (!read.ok()) return report(read.error());
+  auto write = varilex::parse_dialect_type(write_name);
+  if (!write.ok()) return report(write.error());
+  const varilex::Dialect reader = varilex::dialect_from_type(*read);
+  const varilex::Dialect writer = varilex::dialect_from_type(*write);
+
+  const std::string sql = read_all_stdin();
+  auto parsed = varilex::parse_sql(reader, sql);
+  if (!parsed.ok()) return report(parsed.error());
+
+  std::string out = "[";
+  for (std::size_t i = 0; i < parsed->size(); ++i) {
+    const auto& statement = (*parsed)[i];
+    auto text = mode_flags        ? varilex::generate_sql_with_mode_flags(writer, statement)
+                : guard.has_value() ? varilex::generate_sql_with_options(writer, statement, guard)
+                                    : varilex::generate_sql(writer, statement);
+    if (!text.ok()) return report(text.error());
+    if (i > 0) out += ',';
+    vantrel::json::write_json_string(out, *text);
+  }
+  out += "]\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace varilex_tool
