@@ -25,6 +25,12 @@ cmake --build "$SAN_DIR"
 built=$(date +%s)
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_string_checks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-ctest --test-dir "$SAN_DIR" --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+# Left out here only: the two longest chains of the tree walks (100,000 set
+# operations, 200,000 ANDs). Under ASan each level costs its frames many
+# times over and these two alone took 460 s and 93 s of a 920 s run; the same
+# walks run here over 10,000 nested parentheses and the other deep tests, and
+# the plain build runs the long chains.
+SLOW_UNDER_ASAN='^DeepTrees\.(UnionChainOfOneHundredThousand|AndOfTwoHundredThousandTerms)$'
+ctest --test-dir "$SAN_DIR" --output-on-failure -E "$SLOW_UNDER_ASAN" -j"${CTEST_PARALLEL_LEVEL:-3}"
 end=$(date +%s)
 echo "sanitizer build: $((built - start)) s, tests: $((end - built)) s"
