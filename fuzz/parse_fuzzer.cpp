@@ -42,7 +42,10 @@ void run_one(const varilex::Dialect& dialect, std::string_view sql) {
     for (const auto& statement : *statements) {
       auto written = varilex::generate_sql(dialect, statement);
       if (!written.ok()) continue;  // an error value (a writer still to come, a policy failure)
-      auto again = varilex::parse_sql_with_options(dialect, *written, std::nullopt);
+      // Read back without limits: the writer may spell a form with more
+      // nesting than the reader's default guard allows (a bracket array
+      // written as ARRAY(...) counts as a call), which is no fault of either.
+      auto again = varilex::parse_sql_with_options(dialect, *written, varilex::ComplexityGuardOptions::unlimited());
       if (!again.ok()) {
         std::fprintf(stderr, "written SQL does not parse again (dialect %s): %s\n  %s\n",
                      std::string(varilex::dialect_type_debug_name(dialect.dialect_type)).c_str(), written->c_str(),
