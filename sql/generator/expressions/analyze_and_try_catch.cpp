@@ -26,13 +26,6 @@ GenStatus write_optional_child(Generator& g, const std::optional<Expression>& e)
   return generate_subexpression(g, *e);
 }
 
-// " INTO table" for a present table.
-GenStatus write_into_target(Generator& g, const std::optional<Expression>& target) {
-  if (!target.has_value()) return gen_ok();
-  write_keyword(g, " INTO ");
-  return generate_subexpression(g, *target);
-}
-
 }  // namespace
 
 GenStatus generate_analyze(Generator& g, const ast::Analyze& a) {
@@ -81,7 +74,7 @@ GenStatus generate_analyze_histogram(Generator& g, const ast::AnalyzeHistogram& 
 
 GenStatus generate_analyze_list_chained_rows(Generator& g, const ast::AnalyzeListChainedRows& l) {
   write_keyword(g, "LIST CHAINED ROWS");
-  return write_into_target(g, l.expression);
+  return write_keyword_child(g, " INTO ", l.expression);
 }
 
 GenStatus generate_analyze_delete(Generator& g, const ast::AnalyzeDelete& d) {
@@ -101,7 +94,7 @@ GenStatus generate_analyze_validate(Generator& g, const ast::AnalyzeValidate& v)
     g.write(' ');
     VANTREL_TRY(write_word_or_child(g, *v.this_));
   }
-  return write_into_target(g, v.expression);
+  return write_keyword_child(g, " INTO ", v.expression);
 }
 
 GenStatus generate_try_catch(Generator& g, const ast::TryCatch& t) {

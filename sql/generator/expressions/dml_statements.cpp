@@ -9,6 +9,7 @@
 #include "sql/generator/expressions/writer_support.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
+#include "sql/generator/items.h"
 #include "sql/generator/output.h"
 #include "sql/generator/queries/queries.h"
 #include "sql/generator/strings.h"
@@ -52,11 +53,7 @@ GenStatus write_row(Generator& g, const std::vector<Expression>& row) {
 // "(a, b)" for a Tuple, "(x)" for any other node.
 GenStatus write_parenthesised(Generator& g, const Expression& e) {
   g.write('(');
-  if (e.is(K::Tuple)) {
-    VANTREL_TRY(generate_list(g, e.as<ast::Tuple>().expressions));
-  } else {
-    VANTREL_TRY(generate_subexpression(g, e));
-  }
+  VANTREL_TRY(generate_tuple_items(g, e));
   g.write(')');
   return gen_ok();
 }

@@ -2,6 +2,7 @@
 #include "sql/ast/records.h"
 #include "sql/generator/expressions/expressions.h"
 #include "sql/generator/generated/writers.h"
+#include "sql/generator/items.h"
 #include "sql/generator/output.h"
 
 namespace varilex {
@@ -35,11 +36,7 @@ void write_action(Generator& g, std::string_view keyword, const std::optional<as
 // "(a, b)" for a Tuple (its own brackets not doubled), "(x)" otherwise.
 GenStatus write_bound_tuple(Generator& g, const Expression& e) {
   g.write('(');
-  if (e.is(K::Tuple)) {
-    VANTREL_TRY(generate_list(g, e.as<ast::Tuple>().expressions));
-  } else {
-    VANTREL_TRY(generate_subexpression(g, e));
-  }
+  VANTREL_TRY(generate_tuple_items(g, e));
   g.write(')');
   return gen_ok();
 }

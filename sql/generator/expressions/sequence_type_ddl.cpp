@@ -7,6 +7,7 @@
 #include "sql/ast/records.h"
 #include "sql/generator/data_types.h"
 #include "sql/generator/expressions/expressions_internal.h"
+#include "sql/generator/expressions/writer_support.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
@@ -277,12 +278,6 @@ void write_sequence_bound(Generator& g, std::string_view no_keyword, std::string
   }
 }
 
-GenStatus write_sequence_operand(Generator& g, std::string_view keyword, const std::optional<Expression>& operand) {
-  if (!operand.has_value()) return gen_ok();
-  write_keyword(g, keyword);
-  return generate_subexpression(g, *operand);
-}
-
 }  // namespace
 
 // The options come out in one fixed order whatever their order in the
@@ -307,15 +302,12 @@ GenStatus generate_alter_sequence(Generator& g, const ast::AlterSequence& s) {
 }
 
 GenStatus generate_sequence_properties(Generator& g, const ast::SequenceProperties& p) {
-  if (p.start.has_value()) {
-    write_keyword(g, "START WITH ");
-    VANTREL_TRY(generate_subexpression(g, *p.start));
-  }
-  VANTREL_TRY(write_sequence_operand(g, " INCREMENT BY ", p.increment));
-  VANTREL_TRY(write_sequence_operand(g, " MINVALUE ", p.minvalue));
-  VANTREL_TRY(write_sequence_operand(g, " MAXVALUE ", p.maxvalue));
-  VANTREL_TRY(write_sequence_operand(g, " CACHE ", p.cache));
-  VANTREL_TRY(write_sequence_operand(g, " OWNED BY ", p.owned));
+  VANTREL_TRY(write_keyword_child(g, "START WITH ", p.start));
+  VANTREL_TRY(write_keyword_child(g, " INCREMENT BY ", p.increment));
+  VANTREL_TRY(write_keyword_child(g, " MINVALUE ", p.minvalue));
+  VANTREL_TRY(write_keyword_child(g, " MAXVALUE ", p.maxvalue));
+  VANTREL_TRY(write_keyword_child(g, " CACHE ", p.cache));
+  VANTREL_TRY(write_keyword_child(g, " OWNED BY ", p.owned));
   for (const auto& option : p.options) {
     g.write(' ');
     VANTREL_TRY(generate_subexpression(g, option));

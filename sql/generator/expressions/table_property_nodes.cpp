@@ -474,11 +474,7 @@ GenStatus generate_clustered_by_property(Generator& g, const ast::ClusteredByPro
   if (p.sorted_by.has_value()) {
     write_keyword(g, " SORTED BY");
     g.write(" (");
-    if (p.sorted_by->is(ExpressionKind::Tuple)) {
-      VANTREL_TRY(generate_list(g, p.sorted_by->as<ast::Tuple>().expressions));
-    } else {
-      VANTREL_TRY(generate_subexpression(g, *p.sorted_by));
-    }
+    VANTREL_TRY(generate_tuple_items(g, *p.sorted_by));
     g.write(')');
   }
   if (p.buckets.has_value()) {

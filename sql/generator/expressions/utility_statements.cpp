@@ -17,15 +17,6 @@ namespace {
 using D = DialectType;
 using K = ExpressionKind;
 
-// " KEYWORD node" for a present node.
-GenStatus write_keyword_node(Generator& g, std::string_view keyword, const std::optional<Expression>& node) {
-  if (!node.has_value()) return gen_ok();
-  g.write(' ');
-  write_keyword(g, keyword);
-  g.write(' ');
-  return generate_subexpression(g, *node);
-}
-
 // " IN kind [scope]" or " IN scope".
 GenStatus write_show_scope(Generator& g, const ast::Show& s) {
   if (s.scope_kind.has_value()) {
@@ -39,7 +30,7 @@ GenStatus write_show_scope(Generator& g, const ast::Show& s) {
     }
     return gen_ok();
   }
-  return write_keyword_node(g, "IN", s.scope);
+  return write_keyword_child(g, " IN ", s.scope);
 }
 
 std::string_view use_kind_keyword(ast::UseKind kind) {
@@ -79,31 +70,31 @@ GenStatus generate_show(Generator& g, const ast::Show& s) {
     VANTREL_TRY(generate_subexpression(g, *s.target));
   }
   if (s.history) write_keyword(g, " HISTORY");
-  VANTREL_TRY(write_keyword_node(g, "FOR", s.for_target));
+  VANTREL_TRY(write_keyword_child(g, " FOR ", s.for_target));
   const bool snowflake = g.targets(D::Snowflake);
   const bool mysql_from_schema = g.targets(D::MySQL) && (s.this_ == "TABLES" || s.this_ == "FULL TABLES") &&
                                  s.scope_kind == std::optional<std::string>("SCHEMA") && s.scope.has_value() &&
                                  !s.from.has_value();
   if (s.from.has_value() && !snowflake) {
     VANTREL_TRY(write_show_scope(g, s));
-    VANTREL_TRY(write_keyword_node(g, "FROM", s.from));
-    VANTREL_TRY(write_keyword_node(g, "FROM", s.db));
-    VANTREL_TRY(write_keyword_node(g, "LIKE", s.like));
+    VANTREL_TRY(write_keyword_child(g, " FROM ", s.from));
+    VANTREL_TRY(write_keyword_child(g, " FROM ", s.db));
+    VANTREL_TRY(write_keyword_child(g, " LIKE ", s.like));
   } else {
-    VANTREL_TRY(write_keyword_node(g, "LIKE", s.like));
+    VANTREL_TRY(write_keyword_child(g, " LIKE ", s.like));
     if (mysql_from_schema) {
-      VANTREL_TRY(write_keyword_node(g, "FROM", s.scope));
+      VANTREL_TRY(write_keyword_child(g, " FROM ", s.scope));
     } else {
       VANTREL_TRY(write_show_scope(g, s));
     }
   }
-  VANTREL_TRY(write_keyword_node(g, "STARTS WITH", s.starts_with));
+  VANTREL_TRY(write_keyword_child(g, " STARTS WITH ", s.starts_with));
   if (s.limit.has_value()) {
     g.write(' ');
     VANTREL_TRY(generate_limit(g, *s.limit));
   }
-  if (snowflake) VANTREL_TRY(write_keyword_node(g, "FROM", s.from));
-  VANTREL_TRY(write_keyword_node(g, "WHERE", s.where_clause));
+  if (snowflake) VANTREL_TRY(write_keyword_child(g, " FROM ", s.from));
+  VANTREL_TRY(write_keyword_child(g, " WHERE ", s.where_clause));
   if (s.mutex.has_value()) write_keyword(g, *s.mutex ? " MUTEX" : " STATUS");
   if (!s.privileges.empty()) {
     write_keyword(g, " WITH PRIVILEGES ");

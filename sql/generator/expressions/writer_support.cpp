@@ -1,9 +1,8 @@
 #include "sql/generator/expressions/writer_support.h"
 
-#include "sql/ast/records.h"
-
 #include <memory>
 
+#include "sql/ast/records.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
 #include "sql/generator/strings.h"
@@ -115,6 +114,12 @@ GenStatus write_identifiers(Generator& g, std::span<const ast::Identifier> ids) 
     VANTREL_TRY(generate_identifier(g, ids[i]));
   }
   return gen_ok();
+}
+
+GenStatus write_keyword_child(Generator& g, std::string_view keyword, const std::optional<Expression>& node) {
+  if (!node.has_value()) return gen_ok();
+  write_keyword(g, keyword);
+  return generate_subexpression(g, *node);
 }
 
 }  // namespace varilex

@@ -41,6 +41,10 @@ void write_stored_phrase(Generator& g, std::string_view phrase);
 // The same as the next argument of a call.
 void write_unit_argument(CallWriter& call, std::string_view unit);
 
+// The keyword (with the blanks it brings) and the node, for a present
+// node; nothing otherwise.
+GenStatus write_keyword_child(Generator& g, std::string_view keyword, const std::optional<Expression>& node);
+
 // Names separated by ", ", each through generate_identifier; no brackets.
 GenStatus write_identifiers(Generator& g, std::span<const ast::Identifier> ids);
 
