@@ -1,6 +1,7 @@
 // Writers of the kinds described in sql/ast/nodes/dml.toml that the
-// generator core leaves to the node writers: GET, MERGE, PUT and the
-// DIRECTORY target of an INSERT.
+// generator core leaves to the node writers: GET, MERGE with its WHEN
+// branches, PUT, COPY with its credentials and the DIRECTORY target of an
+// INSERT.
 #include <string>
 #include <vector>
 

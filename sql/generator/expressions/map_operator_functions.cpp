@@ -1,6 +1,6 @@
 // Writers of the kinds described in sql/ast/nodes/map_operator_functions.toml:
 // NULLIF, XOR, slices, map constructors and map functions, and the small
-// functions of that family.
+// functions of that family, and MATCH ... AGAINST.
 #include "sql/ast/records.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"

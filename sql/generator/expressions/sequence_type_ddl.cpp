@@ -1,5 +1,5 @@
-// CREATE SEQUENCE (options in source order, or a default order) and
-// CREATE TRIGGER.
+// CREATE SEQUENCE (options in source order, or a default order),
+// ALTER SEQUENCE, sequence option lists and CREATE TRIGGER.
 #include <algorithm>
 #include <string>
 #include <string_view>

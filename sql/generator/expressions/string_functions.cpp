@@ -1,7 +1,7 @@
 // Writers of the kinds described in sql/ast/nodes/string_functions.toml that
 // the generator core leaves to the node writers: IF and DECODE, TRIM,
-// SPLIT, REPEAT, OVERLAY, REPLACE, POSITION, SUBSTRING, CHAR, CONCAT_WS and
-// REGEXP_LIKE.
+// SPLIT, REPEAT, OVERLAY, REPLACE, POSITION, SUBSTRING, CHAR, CONCAT_WS,
+// REGEXP_LIKE and the position of a substring in each target's function.
 #include "sql/ast/records.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"

@@ -1,6 +1,7 @@
 // Table, view, routine and model properties: property lists (TBLPROPERTIES,
 // OPTIONS, SETTINGS, SET), keyword properties, dictionary properties,
-// routine properties, retention and model properties.
+// routine properties, retention and model properties; the Teradata and
+// Hive table properties and the refresh trigger of a materialized view.
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,5 @@
-// Table-level pieces: CONNECT_BY_ROOT, index hints, MATCH_RECOGNIZE
-// measures and TABLE(...) row sources.
+// Table-level pieces: CONNECT_BY_ROOT, index hints, MATCH_RECOGNIZE with
+// its measures and TABLE(...) row sources.
 #include "sql/ast/records.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/expressions/expressions_internal.h"
