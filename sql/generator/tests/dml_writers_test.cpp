@@ -135,6 +135,38 @@ TEST(DmlWriters, InsertClauses) {
   });
 }
 
+// Hive, Spark, T-SQL, Databricks and Fabric take no WITH inside the
+// inserted query: it moves in front of INSERT, written once.
+TEST(DmlWriters, InsertMovesTheQueryWith) {
+  ast::Cte cte;
+  cte.alias = ident("c");
+  cte.this_ = var("SELECT 1");
+  ast::Select select;
+  select.expressions = {id("a")};
+  select.from = ast::From{{table_node("c")}};
+  select.with = ast::With{{cte}};
+  ast::Insert insert = insert_into("t");
+  insert.query = node(K::Select, select);
+  ast::Insert overwrite = insert;
+  overwrite.overwrite = true;
+  ast::Insert directory = insert;
+  directory.directory = ast::DirectoryInsert{false, "/o", std::nullopt, std::nullopt};
+  ast::Insert own_with = insert;
+  ast::Cte other;
+  other.alias = ident("d");
+  other.this_ = var("SELECT 2");
+  own_with.with = ast::With{{other}};
+  run({
+      {"hive", node(overwrite), "WITH c AS (SELECT 1) INSERT OVERWRITE TABLE t SELECT a FROM c", D::Hive},
+      {"tsql", node(insert), "WITH c AS (SELECT 1) INSERT INTO t SELECT a FROM c", D::TSQL},
+      {"postgres keeps it inside", node(insert), "INSERT INTO t WITH c AS (SELECT 1) SELECT a FROM c", D::PostgreSQL},
+      {"spark directory", node(directory), "WITH c AS (SELECT 1) INSERT OVERWRITE DIRECTORY '/o' SELECT a FROM c",
+       D::Spark},
+      {"the statement's own WITH stays first", node(own_with),
+       "WITH d AS (SELECT 2) INSERT INTO t WITH c AS (SELECT 1) SELECT a FROM c", D::Databricks},
+  });
+}
+
 TEST(DmlWriters, ConflictReturningIntoAndValues) {
   ast::OnConflict duplicate;
   duplicate.duplicate = boolean(true);
