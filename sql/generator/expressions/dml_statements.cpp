@@ -115,24 +115,31 @@ GenStatus write_directory_insert(Generator& g, const ast::Insert& ins, bool move
   return gen_ok();
 }
 
+// The hint follows the first word of every head (INSERT /*+ h */ IGNORE
+// INTO, REPLACE /*+ h */ INTO), so that none is lost.
 GenStatus write_insert_head(Generator& g, const ast::Insert& ins) {
   if (ins.is_replace) {
-    write_keyword(g, "REPLACE INTO");
+    write_keyword(g, "REPLACE");
+    VANTREL_TRY(write_optional_hint(g, ins.hint));
+    write_keyword(g, " INTO");
   } else if (ins.overwrite) {
     write_keyword(g, "INSERT");
     VANTREL_TRY(write_optional_hint(g, ins.hint));
     // The dialect's own wording, upper case whatever the keyword case.
     g.write(vantrel::ascii::upper(g.config().insert_overwrite_keyword));
   } else if (!ins.conflict_action.has_value() && ins.ignore) {
-    write_keyword(g, "INSERT IGNORE INTO");
+    write_keyword(g, "INSERT");
+    VANTREL_TRY(write_optional_hint(g, ins.hint));
+    write_keyword(g, " IGNORE INTO");
   } else if (!ins.conflict_action.has_value()) {
     write_keyword(g, "INSERT");
     VANTREL_TRY(write_optional_hint(g, ins.hint));
     g.write(' ');
     write_keyword(g, "INTO");
   } else {
-    write_keyword(g, "INSERT OR");
-    g.write(' ');
+    write_keyword(g, "INSERT");
+    VANTREL_TRY(write_optional_hint(g, ins.hint));
+    write_keyword(g, " OR ");
     write_stored_keyword(g, *ins.conflict_action);
     g.write(' ');
     write_keyword(g, "INTO");

@@ -73,6 +73,15 @@ TEST(DmlWriters, InsertHeadsAndTargets) {
   by_name.settings = {eq(id("s"), num("1"))};
   by_name.partition_by = id("p");
   by_name.replace_where = id("c");
+  ast::Hint hint;
+  hint.expressions = {ast::HintExpression(ast::HintExpression::Raw{"NO_MERGE"})};
+  ast::Insert hinted_ignore = ignore;
+  hinted_ignore.hint = hint;
+  ast::Insert hinted_replace = replace;
+  hinted_replace.hint = hint;
+  ast::Insert hinted = insert_into("t");
+  hinted.hint = hint;
+  hinted.query = var("q");
   ast::Insert function_target = insert_into("t");
   function_target.function_target = function_node("remote", {str("h")});
   function_target.source = table_node("src");
@@ -92,6 +101,10 @@ TEST(DmlWriters, InsertHeadsAndTargets) {
       {"partition entries", node(partitions), "INSERT INTO t IF EXISTS PARTITION(ds, hr = 1) q"},
       {"default values only", node(defaults), "INSERT INTO t DEFAULT VALUES"},
       {"clauses without a body", node(by_name), "INSERT INTO t REPLACE WHERE c PARTITION BY p SETTINGS s = 1 BY NAME"},
+      {"hint after INSERT", node(hinted), "INSERT /*+ NO_MERGE */ INTO t q", D::MySQL},
+      {"hint kept with IGNORE", node(hinted_ignore), "INSERT /*+ NO_MERGE */ IGNORE INTO t q", D::MySQL},
+      {"hint kept with REPLACE", node(hinted_replace), "REPLACE /*+ NO_MERGE */ INTO t q", D::MySQL},
+      {"no hint for targets without them", node(hinted_ignore), "INSERT IGNORE INTO t q", D::SQLite},
       {"function target and table source", node(function_target), "INSERT INTO FUNCTION REMOTE('h') TABLE src AS a"},
   });
 }
