@@ -174,6 +174,8 @@ GenStatus generate_transaction(Generator& g, const ast::Transaction& t) {
   const std::string* mark_text = string_literal_text(t.mark);
   const bool transaction_word = is_identifier_named(t.mark, "TRANSACTION") || mark_text != nullptr;
   if (start_marker || targets_any(g, {D::Trino, D::Presto, D::Athena})) {
+    if (t.this_.has_value() || mark_text != nullptr)
+      VANTREL_TRY(report_unsupported(g, "START TRANSACTION takes no transaction name or mark"));
     write_keyword(g, "START TRANSACTION");
     if (t.modes.has_value()) {
       g.write(' ');

@@ -426,7 +426,10 @@ GenStatus generate_copy(Generator& g, const ast::CopyStmt& c) {
       VANTREL_TRY(write_copy_file(g, c.files[i]));
     }
   }
-  if (c.with_wrapped) return write_copy_with_options(g, c.params);
+  if (c.with_wrapped) {
+    if (c.credentials.has_value()) VANTREL_TRY(report_unsupported(g, "COPY credentials are not written in a WITH option list"));
+    return write_copy_with_options(g, c.params);
+  }
   if (c.credentials.has_value()) write_credentials_clause(g, *c.credentials, true);
   for (const auto& p : c.params) VANTREL_TRY(write_copy_space_option(g, p));
   return gen_ok();

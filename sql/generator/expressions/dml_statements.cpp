@@ -79,6 +79,9 @@ GenStatus write_insert_query(Generator& g, const Expression& query, bool moved_w
 
 GenStatus write_directory_insert(Generator& g, const ast::Insert& ins, bool moved_with) {
   const auto& dir = *ins.directory;
+  if (!ins.columns.empty() || !ins.values.empty() || !ins.returning.empty() || ins.on_conflict.has_value() ||
+      ins.output.has_value())
+    VANTREL_TRY(report_unsupported(g, "INSERT OVERWRITE DIRECTORY writes only its query"));
   write_keyword(g, "INSERT OVERWRITE");
   if (dir.local) {
     g.write(' ');
@@ -443,6 +446,7 @@ GenStatus generate_returning(Generator& g, const ast::Returning& r) {
 }
 
 GenStatus generate_into_clause(Generator& g, const ast::IntoClause& into) {
+  if (into.bulk_collect.has_value()) VANTREL_TRY(report_unsupported(g, "BULK COLLECT is not written"));
   write_keyword(g, "INTO");
   if (into.temporary) write_keyword(g, " TEMPORARY");
   if (into.unlogged.has_value()) write_keyword(g, " UNLOGGED");

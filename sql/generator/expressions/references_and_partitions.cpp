@@ -82,6 +82,7 @@ GenStatus generate_partition_range(Generator& g, const ast::PartitionRange& r) {
     write_keyword(g, " TO ");
     return generate_subexpression(g, *r.expression);
   }
+  if (r.expression.has_value()) VANTREL_TRY(report_unsupported(g, "a PARTITION definition takes no upper bound"));
   write_keyword(g, "PARTITION ");
   VANTREL_TRY(generate_subexpression(g, r.this_));
   g.write(' ');

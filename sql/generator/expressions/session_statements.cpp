@@ -91,6 +91,8 @@ vantrel::Result<bool, SqlError> write_special_set_item(Generator& g, const ast::
     if (item.value.is(K::Identifier) && !item.value.as<ast::Identifier>().name.empty()) {
       g.write(' ');
       write_transaction_characteristics(g, item.value.as<ast::Identifier>().name);
+    } else if (!item.value.is(K::Identifier)) {
+      VANTREL_TRY(report_unsupported(g, "SET TRANSACTION writes only stored characteristics"));
     }
     return true;
   }

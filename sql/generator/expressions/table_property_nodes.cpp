@@ -489,7 +489,11 @@ GenStatus generate_clustered_by_property(Generator& g, const ast::ClusteredByPro
 GenStatus generate_refresh_trigger_property(Generator& g, const ast::RefreshTriggerProperty& p) {
   write_keyword(g, "REFRESH ");
   write_stored_keyword(g, p.method);
-  if (!p.kind.has_value()) return gen_ok();
+  if (!p.kind.has_value()) {
+    if (p.every.has_value() || p.starts.has_value())
+      return report_unsupported(g, "REFRESH writes a schedule only after ON and its kind");
+    return gen_ok();
+  }
   write_keyword(g, " ON ");
   write_stored_keyword(g, *p.kind);
   if (p.every.has_value()) {

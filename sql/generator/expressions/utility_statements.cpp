@@ -81,6 +81,7 @@ GenStatus generate_show(Generator& g, const ast::Show& s) {
     VANTREL_TRY(write_keyword_child(g, " FROM ", s.db));
     VANTREL_TRY(write_keyword_child(g, " LIKE ", s.like));
   } else {
+    if (s.db.has_value()) VANTREL_TRY(report_unsupported(g, "SHOW writes a second FROM only after a first"));
     VANTREL_TRY(write_keyword_child(g, " LIKE ", s.like));
     if (mysql_from_schema) {
       VANTREL_TRY(write_keyword_child(g, " FROM ", s.scope));
@@ -156,6 +157,8 @@ GenStatus generate_pragma(Generator& g, const ast::Pragma& p) {
     g.write('.');
   }
   VANTREL_TRY(generate_identifier(g, p.name));
+  const bool value_dropped = p.use_assignment_syntax ? !p.value.has_value() && p.args.size() > 1 : p.value.has_value();
+  if (value_dropped) VANTREL_TRY(report_unsupported(g, "PRAGMA takes one value"));
   if (p.use_assignment_syntax) {
     g.write(" = ");
     if (p.value.has_value()) return generate_subexpression(g, *p.value);

@@ -143,8 +143,10 @@ TEST(DmlWriters, InsertClauses) {
       {"output clause", node(output), "INSERT INTO t OUTPUT a INTO log q"},
       {"directory", node(directory),
        "INSERT OVERWRITE LOCAL DIRECTORY '/tmp/out' ROW FORMAT DELIMITED FIELDS TERMINATED BY ',' COLLECTION ITEMS "
-       "TERMINATED BY '|' MAP KEYS TERMINATED BY ':' LINES TERMINATED BY 'x' NULL DEFINED AS 'N' STORED AS ORC q"},
-      {"directory in lower case", node(bare_directory), "insert overwrite directory 'it''s' q", kNoDialect, true},
+       "TERMINATED BY '|' MAP KEYS TERMINATED BY ':' LINES TERMINATED BY 'x' NULL DEFINED AS 'N' STORED AS ORC q",
+       kNoDialect, false, false, 1, false, {"INSERT OVERWRITE DIRECTORY writes only its query"}},
+      {"directory in lower case", node(bare_directory), "insert overwrite directory 'it''s' q", kNoDialect, true, false, 1,
+       false, {"INSERT OVERWRITE DIRECTORY writes only its query"}},
   });
 }
 
@@ -226,7 +228,8 @@ TEST(DmlWriters, ConflictReturningIntoAndValues) {
       {"returning for tsql", node(ast::Returning{{id("a"), id("b")}, id("t")}), "OUTPUT a, b INTO t", D::TSQL},
       {"returning for postgres", node(ast::Returning{{id("a"), id("b")}, id("t")}), "RETURNING a, b INTO t", D::PostgreSQL},
       {"returning without target", node(ast::Returning{{id("a")}, std::nullopt}), "returning a", kNoDialect, true},
-      {"into clause", node(into), "INTO TEMPORARY UNLOGGED t (a, b)"},
+      {"into clause", node(into), "INTO TEMPORARY UNLOGGED t (a, b)", kNoDialect, false, false, 1, false,
+       {"BULK COLLECT is not written"}},
       {"values with column aliases", node(values), "VALUES (1, 'a'), (2, 'b') AS t(x, y)"},
       {"values with an alias only and an empty row", node(alias_only), "VALUES (1), () AS t"},
   });
@@ -469,7 +472,8 @@ TEST(DmlWriters, Copy) {
   run({
       {"load with a space option list", node(K::Copy, load), "COPY INTO t FROM @s1 FILE_FORMAT = (TYPE=CSV SKIP_HEADER=1)"},
       {"WITH list; no credentials", node(K::Copy, wrapped),
-       "copy into t from @s1 with (file_format = (TYPE=CSV, SKIP_HEADER=1))", kNoDialect, true},
+       "copy into t from @s1 with (file_format = (TYPE=CSV, SKIP_HEADER=1))", kNoDialect, true, false, 1, false,
+       {"COPY credentials are not written in a WITH option list"}},
       {"unload with credentials", node(K::Copy, unload),
        "COPY t TO 's3://b/p' `f` STORAGE_INTEGRATION = integ CREDENTIALS = (AWS_KEY_ID='k' AWS_SECRET_KEY='it''s') "
        "ENCRYPTION = NONE pattern = 'it''s' ON_ERROR \"x\" HEADER"},
