@@ -475,41 +475,41 @@ GenStatus generate_update(Generator& g, const ast::Update& u) {
 
   const bool early_from = g.targets(D::Teradata);
   const bool join_rewrite = targets_any(g, {D::MySQL, D::SingleStore}) && u.from_clause.has_value();
-  auto set = u.set;
-  auto joins = u.table_joins;
-  // The column's own name stays one name: the qualifier goes into a
-  // Column node so that each part is quoted on its own.
-  std::vector<Expression> set_columns;
-  set_columns.reserve(set.size());
-  const ast::Identifier qualifier = update_qualifier(u.table);
-  for (const auto& item : set) {
-    if (join_rewrite && item.first.name.find('.') == std::string::npos) {
-      set_columns.push_back(column_node(item.first, qualifier));
-    } else {
-      set_columns.push_back(identifier_node(item.first));
-    }
-  }
-  if (join_rewrite) {
-    for (const auto& item : u.from_clause->expressions) joins.push_back(true_join(item));
-    for (const auto& j : u.from_joins) {
-      joins.push_back(j);
-      if (!j.on.has_value() && j.using_.empty()) joins.back().on = boolean_node(true);
-    }
-  }
   for (const auto& t : u.extra_tables) {
     g.write(", ");
     VANTREL_TRY(generate_table_reference(g, t));
   }
-  for (const auto& j : joins) VANTREL_TRY(generate_join(g, j));
+  for (const auto& j : u.table_joins) VANTREL_TRY(generate_join(g, j));
+  if (join_rewrite) {
+    for (const auto& item : u.from_clause->expressions) VANTREL_TRY(generate_join(g, true_join(item)));
+    for (const auto& j : u.from_joins) {
+      if (j.on.has_value() || !j.using_.empty()) {
+        VANTREL_TRY(generate_join(g, j));
+        continue;
+      }
+      ast::Join on_true = j;
+      on_true.on = boolean_node(true);
+      VANTREL_TRY(generate_join(g, on_true));
+    }
+  }
   if (early_from) VANTREL_TRY(write_from_items(g, u.from_clause, u.from_joins));
   g.write(' ');
   write_keyword(g, "SET");
   g.write(' ');
-  for (std::size_t i = 0; i < set.size(); ++i) {
+  // Under the rewrite an unqualified column takes the target's qualifier in
+  // a Column node, so that each part is quoted on its own.
+  const std::optional<ast::Identifier> qualifier =
+      join_rewrite ? std::optional<ast::Identifier>(update_qualifier(u.table)) : std::nullopt;
+  for (std::size_t i = 0; i < u.set.size(); ++i) {
     if (i) g.write(", ");
-    VANTREL_TRY(generate_subexpression(g, set_columns[i]));
+    const ast::Identifier& column = u.set[i].first;
+    if (qualifier.has_value() && column.name.find('.') == std::string::npos) {
+      VANTREL_TRY(generate_subexpression(g, column_node(column, *qualifier)));
+    } else {
+      VANTREL_TRY(generate_identifier(g, column));
+    }
     g.write(" = ");
-    VANTREL_TRY(generate_subexpression(g, set[i].second));
+    VANTREL_TRY(generate_subexpression(g, u.set[i].second));
   }
   if (u.output.has_value()) VANTREL_TRY(generate_output_clause(g, *u.output));
   if (!early_from && !join_rewrite) VANTREL_TRY(write_from_items(g, u.from_clause, u.from_joins));
