@@ -213,8 +213,16 @@ ParseResult<Expression> dispatch_statement(Parser& p) {
     case T::Alter:
       if (p.is(D::ClickHouse) && (clickhouse_alter_update(p) || check_next_identifier_keyword(p, "USER")))
         return raw(p);
-      return unsupported(p);
-    case T::Create: case T::Delete: case T::Drop: case T::Insert: case T::Update:
+      return parse_alter_statement(p);
+    case T::Create:
+      return parse_create_statement(p);
+    case T::Delete:
+      return parse_delete_statement(p);
+    case T::Drop:
+      return parse_drop_statement(p);
+    case T::Update:
+      return parse_update_statement(p);
+    case T::Insert:
       return unsupported(p);
     case T::Hint:
       return parse_hinted_statement(p);

@@ -90,7 +90,7 @@ TEST(Dispatch, StatementsKeptAsRespacedCommands) {
 
 TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
   run({
-      {"CREATE TABLE t (a INT)", "", "ERR Unsupported syntax: statement CREATE"},
+      {"CREATE TABLE t (a INT)", "", "ERR Unsupported syntax: CREATE TABLE"},
       {"INSERT INTO t VALUES (1)", "", "ERR Unsupported syntax: statement INSERT"},
       {"ALTER TABLE t ADD c INT", "", "ERR Unsupported syntax: statement ALTER"},
       {"GRANT SELECT ON t TO u", "postgres", "ERR Unsupported syntax: statement GRANT"},
