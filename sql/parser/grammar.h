@@ -50,6 +50,8 @@ ParseResult<Expression> dispatch_statement(Parser& p);
 // The statements the dispatcher hands over to, cursor on their first word.
 ParseResult<Expression> parse_create_statement(Parser& p);
 ParseResult<Expression> parse_drop_statement(Parser& p);
+// Teradata REPLACE VIEW (cursor on REPLACE): a CREATE OR REPLACE VIEW.
+ParseResult<Expression> parse_replace_view(Parser& p);
 ParseResult<Expression> parse_alter_statement(Parser& p);
 ParseResult<Expression> parse_delete_statement(Parser& p);
 ParseResult<Expression> parse_update_statement(Parser& p);

@@ -142,6 +142,7 @@ CreateViewOptions view_options(const CreateHead& h) {
   o.definer = h.definer;
   o.security = h.security;
   o.secure = h.secure;
+  o.statement_start = h.start;
   return o;
 }
 
@@ -275,6 +276,8 @@ ParseResult<Expression> parse_create_statement(Parser& p) {
   h.materialized = p.eat(T::Materialized);
   VANTREL_TRY(read_view_options(p, h));
   h.secure = match_identifier_keyword(p, "SECURE");
+  // Snowflake writes CREATE SECURE MATERIALIZED VIEW.
+  if (h.secure && !h.materialized) h.materialized = p.eat(T::Materialized);
   h.table_modifier = read_table_modifier(p);
   if (p.is(DialectType::Teradata)) {
     if (auto words = read_teradata_table_words(p)) h.table_modifier = std::move(words);

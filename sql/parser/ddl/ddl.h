@@ -105,6 +105,9 @@ struct CreateViewOptions {
   std::optional<std::string> algorithm;  // upper case
   std::optional<std::string> definer;    // as written
   std::optional<ast::FunctionSecurity> security;
+  // The statement's first token, from which a view whose clause has no place
+  // in the tree is kept as written.
+  std::size_t statement_start = 0;
 };
 
 // `table_kind`: the word between CREATE and TABLE in upper case (EXTERNAL,

@@ -22,7 +22,6 @@ ParseResult<Expression> parse_create_table_body(Parser& p, bool, bool, std::vect
                                                 std::optional<std::string>) {
   return not_yet(p, "CREATE TABLE");
 }
-ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions) { return not_yet(p, "CREATE VIEW"); }
 ParseResult<Expression> parse_create_type(Parser& p) { return not_yet(p, "CREATE TYPE"); }
 ParseResult<Expression> parse_create_tag(Parser& p, bool) { return not_yet(p, "CREATE TAG"); }
 ParseResult<Expression> parse_create_task(Parser& p, bool) { return not_yet(p, "CREATE TASK"); }
