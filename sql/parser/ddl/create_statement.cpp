@@ -231,7 +231,7 @@ ParseResult<Expression> route_kind(Parser& p, CreateHead& h) {
       return keep_modifiers(p, h, kOrReplace | kOrAlter | kMaterialized | kTemporary | kViewOptions | kSecure,
                             parse_create_view(p, view_options(h)));
     case T::Database:
-      return keep_modifiers(p, h, kNothing, parse_create_database(p));
+      return keep_modifiers(p, h, kNothing, parse_create_database(p, h.start));
     case T::Schema:
       return keep_modifiers(p, h, kNothing, parse_create_schema(p, h.leading_comments));
     case T::Index:

@@ -133,8 +133,14 @@ ParseResult<Expression> parse_create_sequence(Parser& p, bool temporary, bool or
 ParseResult<Expression> parse_create_trigger(Parser& p, bool or_replace, bool or_alter, bool constraint,
                                              std::size_t start);
 ParseResult<Expression> parse_create_schema(Parser& p, std::vector<std::string> leading_comments);
-ParseResult<Expression> parse_create_database(Parser& p);
+// `start`: the CREATE token, from which a statement whose clause has no
+// place in the tree is kept as written.
+ParseResult<Expression> parse_create_database(Parser& p, std::size_t start);
 ParseResult<Expression> parse_create_domain(Parser& p);
+
+// Snowflake AT ( ... ) / BEFORE ( ... ) after a CLONE source, as text;
+// nothing (nothing consumed) when neither word stands at the cursor.
+ParseResult<std::optional<Expression>> parse_time_travel_point(Parser& p);
 
 // Routine parameters after "(" up to (not including) ")".
 ParseResult<std::vector<ast::FunctionParameter>> parse_procedure_parameters(Parser& p);
