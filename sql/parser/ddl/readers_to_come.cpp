@@ -50,7 +50,6 @@ ParseResult<Expression> parse_create_sequence(Parser& p, bool, bool) { return no
 ParseResult<Expression> parse_create_trigger(Parser& p, bool, bool, bool, std::size_t) {
   return not_yet(p, "CREATE TRIGGER");
 }
-ParseResult<Expression> parse_create_domain(Parser& p) { return not_yet(p, "CREATE DOMAIN"); }
 ParseResult<Expression> parse_delete_statement(Parser& p) { return not_yet(p, "DELETE"); }
 ParseResult<Expression> parse_update_statement(Parser& p) { return not_yet(p, "UPDATE"); }
 
