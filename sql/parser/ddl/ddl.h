@@ -138,6 +138,10 @@ ParseResult<Expression> parse_create_schema(Parser& p, std::vector<std::string> 
 ParseResult<Expression> parse_create_database(Parser& p, std::size_t start);
 ParseResult<Expression> parse_create_domain(Parser& p);
 
+// [-] number as a signed 64-bit integer; "Invalid integer: {}" for a
+// number that is not a whole number in range.
+ParseResult<std::int64_t> parse_signed_integer(Parser& p);
+
 // Snowflake AT ( ... ) / BEFORE ( ... ) after a CLONE source, as text;
 // nothing (nothing consumed) when neither word stands at the cursor.
 ParseResult<std::optional<Expression>> parse_time_travel_point(Parser& p);

@@ -46,7 +46,6 @@ ParseResult<Expression> parse_alter_statement(Parser& p) { return vantrel::make_
 // ---- still to come in this folder
 ParseResult<Expression> parse_create_function(Parser& p, bool, bool, bool, bool) { return not_yet(p, "CREATE FUNCTION"); }
 ParseResult<Expression> parse_create_procedure(Parser& p, bool, bool) { return not_yet(p, "CREATE PROCEDURE"); }
-ParseResult<Expression> parse_create_sequence(Parser& p, bool, bool) { return not_yet(p, "CREATE SEQUENCE"); }
 ParseResult<Expression> parse_create_trigger(Parser& p, bool, bool, bool, std::size_t) {
   return not_yet(p, "CREATE TRIGGER");
 }
