@@ -48,7 +48,7 @@ WORK="$FUZZ_DIR/corpus"      # what the fuzzer learns; kept between runs
 ARTIFACTS="$FUZZ_DIR/findings"
 mkdir -p "$WORK" "$ARTIFACTS"
 rm -rf "$SEEDS"
-"$PYTHON" fuzz/make_seeds.py "$CORPUS_DIR" "$SEEDS" 400
+"$PYTHON" fuzz/make_seeds.py "$CORPUS_DIR" "$SEEDS" 400 sql/parser/statements_corpus
 
 # detect_stack_use_after_return stays off: the parser's stack switching
 # (with_stack_growth) confuses the fake-stack bookkeeping.
