@@ -46,9 +46,6 @@ ParseResult<Expression> parse_alter_statement(Parser& p) { return vantrel::make_
 // ---- still to come in this folder
 ParseResult<Expression> parse_create_function(Parser& p, bool, bool, bool, bool) { return not_yet(p, "CREATE FUNCTION"); }
 ParseResult<Expression> parse_create_procedure(Parser& p, bool, bool) { return not_yet(p, "CREATE PROCEDURE"); }
-ParseResult<Expression> parse_create_trigger(Parser& p, bool, bool, bool, std::size_t) {
-  return not_yet(p, "CREATE TRIGGER");
-}
 ParseResult<Expression> parse_delete_statement(Parser& p) { return not_yet(p, "DELETE"); }
 ParseResult<Expression> parse_update_statement(Parser& p) { return not_yet(p, "UPDATE"); }
 
