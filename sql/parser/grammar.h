@@ -50,6 +50,8 @@ ParseResult<Expression> dispatch_statement(Parser& p);
 // The statements the dispatcher hands over to, cursor on their first word.
 ParseResult<Expression> parse_create_statement(Parser& p);
 ParseResult<Expression> parse_drop_statement(Parser& p);
+// ATTACH / DETACH of a database (cursor after the word).
+ParseResult<Expression> parse_attach_detach(Parser& p, bool attach);
 // Teradata REPLACE VIEW (cursor on REPLACE): a CREATE OR REPLACE VIEW.
 ParseResult<Expression> parse_replace_view(Parser& p);
 ParseResult<Expression> parse_alter_statement(Parser& p);

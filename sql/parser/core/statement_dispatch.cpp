@@ -88,12 +88,15 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
     if (optimize_is_command(p.dialect())) return Out{keyword_command(p)};
   }
   if (ch && is("exists")) return Out{raw(p)};
-  if (is("attach")) return Out{ch ? raw(p) : unsupported(p)};
+  if (is("attach") || is("detach")) {
+    if (ch) return Out{raw(p)};
+    ++p.cursor;
+    return Out{parse_attach_detach(p, is("attach"))};
+  }
   if (is("undrop")) {
     if (ch) return Out{raw(p)};
     if (p.is(D::Snowflake)) return Out{parse_undrop(p)};
   }
-  if (is("detach")) return Out{ch ? raw(p) : unsupported(p)};
   if (is("restore")) return Out{ch ? raw(p) : joined_command(p)};
   if (ch && is("backup")) return Out{raw(p)};
   if (is("vacuum") || is("list") || is("ls")) return Out{joined_command(p)};

@@ -100,7 +100,6 @@ TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
       {"REPLACE INTO t VALUES (1)", "mysql", "ERR Unsupported syntax: statement REPLACE"},
       {"END", "postgres", "ERR Unsupported syntax: statement END"},
       {"GET @s file:///tmp", "snowflake", "ERR Unsupported syntax: statement GET"},
-      {"ATTACH 'f.db'", "duckdb", "ERR Unsupported syntax: statement ATTACH"},
   });
 }
 
