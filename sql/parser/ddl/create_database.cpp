@@ -21,6 +21,14 @@ ParseResult<std::string> option_text(Parser& p) {
   return expect_identifier_token(p);
 }
 
+// [=] text as the option `Variant`.
+template <class Variant>
+ParseResult<std::optional<Option>> text_option(Parser& p) {
+  p.eat(T::Eq);
+  VANTREL_ASSIGN_OR_RETURN(std::string v, option_text(p));
+  return std::optional<Option>{Option(Variant{std::move(v)})};
+}
+
 // One option at the cursor, or nothing (nothing consumed) when none starts
 // there.
 ParseResult<std::optional<Option>> read_option(Parser& p) {
@@ -37,28 +45,14 @@ ParseResult<std::optional<Option>> read_option(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier t, expect_alias_name(p));
     return Out{Option(Option::Template{std::move(t)})};
   }
-  if (match_identifier_keyword(p, "ENCODING")) {
-    p.eat(T::Eq);
-    VANTREL_ASSIGN_OR_RETURN(std::string v, option_text(p));
-    return Out{Option(Option::Encoding{std::move(v)})};
-  }
+  if (match_identifier_keyword(p, "ENCODING")) return text_option<Option::Encoding>(p);
   if (p.check(T::CharacterSet) || match_identifier_keyword(p, "CHARACTER")) {
     if (!p.eat(T::CharacterSet)) p.eat(T::Set);
-    p.eat(T::Eq);
-    VANTREL_ASSIGN_OR_RETURN(std::string v, option_text(p));
-    return Out{Option(Option::CharacterSet{std::move(v)})};
+    return text_option<Option::CharacterSet>(p);
   }
   // COLLATE is a keyword token in most dialects, a word in the rest.
-  if (p.eat(T::Collate) || match_identifier_keyword(p, "COLLATE")) {
-    p.eat(T::Eq);
-    VANTREL_ASSIGN_OR_RETURN(std::string v, option_text(p));
-    return Out{Option(Option::Collate{std::move(v)})};
-  }
-  if (match_identifier_keyword(p, "LOCATION")) {
-    p.eat(T::Eq);
-    VANTREL_ASSIGN_OR_RETURN(std::string v, option_text(p));
-    return Out{Option(Option::Location{std::move(v)})};
-  }
+  if (p.eat(T::Collate) || match_identifier_keyword(p, "COLLATE")) return text_option<Option::Collate>(p);
+  if (match_identifier_keyword(p, "LOCATION")) return text_option<Option::Location>(p);
   return Out{};
 }
 
@@ -67,10 +61,7 @@ ParseResult<std::optional<Option>> read_option(Parser& p) {
 ParseResult<Expression> parse_create_database(Parser& p, std::size_t start) {
   VANTREL_TRY(expect_token(p, T::Database));
   ast::CreateDatabase d;
-  if (p.check(T::If) && next_is(p, 1, T::Not) && next_is(p, 2, T::Exists)) {
-    p.cursor += 3;
-    d.if_not_exists = true;
-  }
+  d.if_not_exists = eat_if_not_exists(p);
   VANTREL_ASSIGN_OR_RETURN(d.name, expect_alias_name(p));
   if (match_identifier_keyword(p, "CLONE")) {
     VANTREL_ASSIGN_OR_RETURN(d.clone_from, expect_alias_name(p));

@@ -40,10 +40,7 @@ Expression value_is_not_null() {
 ParseResult<Expression> parse_create_domain(Parser& p) {
   VANTREL_TRY(expect_token(p, T::Domain));
   ast::CreateType c;
-  if (p.check(T::If) && next_is(p, 1, T::Not) && next_is(p, 2, T::Exists)) {
-    p.cursor += 3;
-    c.if_not_exists = true;
-  }
+  c.if_not_exists = eat_if_not_exists(p);
   VANTREL_ASSIGN_OR_RETURN(c.name, parse_qualified_name(p));
   // AS is optional in PostgreSQL's grammar.
   p.eat(T::As);

@@ -52,10 +52,7 @@ ParseResult<Expression> parse_create_schema(Parser& p, std::vector<std::string> 
   VANTREL_TRY(expect_token(p, T::Schema));
   ast::CreateSchema s;
   s.leading_comments = std::move(leading_comments);
-  if (p.check(T::If) && next_is(p, 1, T::Not) && next_is(p, 2, T::Exists)) {
-    p.cursor += 3;
-    s.if_not_exists = true;
-  }
+  s.if_not_exists = eat_if_not_exists(p);
   VANTREL_ASSIGN_OR_RETURN(s.name, parse_dotted_parts(p));
   if (match_identifier_keyword(p, "CLONE")) {
     VANTREL_ASSIGN_OR_RETURN(s.clone_from, parse_dotted_parts(p));

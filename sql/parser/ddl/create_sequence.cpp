@@ -149,10 +149,7 @@ ParseResult<Expression> parse_create_sequence(Parser& p, bool temporary, bool or
   ast::CreateSequence s;
   s.temporary = temporary;
   s.or_replace = or_replace;
-  if (p.check(T::If) && next_is(p, 1, T::Not) && next_is(p, 2, T::Exists)) {
-    p.cursor += 3;
-    s.if_not_exists = true;
-  }
+  s.if_not_exists = eat_if_not_exists(p);
   VANTREL_ASSIGN_OR_RETURN(s.name, parse_qualified_name(p));
   if (p.eat(T::As)) {
     VANTREL_ASSIGN_OR_RETURN(s.as_type, parse_data_type(p));

@@ -224,10 +224,7 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
   v.definer = std::move(o.definer);
   v.security = o.security;
   v.security_sql_style = o.security.has_value();
-  if (p.check(T::If) && next_is(p, 1, T::Not) && next_is(p, 2, T::Exists)) {
-    p.cursor += 3;
-    v.if_not_exists = true;
-  }
+  v.if_not_exists = eat_if_not_exists(p);
   VANTREL_ASSIGN_OR_RETURN(v.name, parse_qualified_name(p));
   if (clickhouse && at_word(p, "UUID")) return as_written();
   VANTREL_ASSIGN_OR_RETURN(v.on_cluster, parse_on_cluster(p));

@@ -138,6 +138,13 @@ ParseResult<Expression> parse_create_schema(Parser& p, std::vector<std::string> 
 ParseResult<Expression> parse_create_database(Parser& p, std::size_t start);
 ParseResult<Expression> parse_create_domain(Parser& p);
 
+// IF EXISTS / IF NOT EXISTS at the cursor, consumed; false (nothing
+// consumed) otherwise.
+bool eat_if_exists(Parser& p);
+bool eat_if_not_exists(Parser& p);
+// CASCADE gives true; RESTRICT (consumed) and nothing give false.
+bool eat_cascade(Parser& p);
+
 // [-] number as a signed 64-bit integer; "Invalid integer: {}" for a
 // number that is not a whole number in range.
 ParseResult<std::int64_t> parse_signed_integer(Parser& p);

@@ -30,19 +30,6 @@ std::optional<std::string> read_undrop_kind(Parser& p) {
   return std::nullopt;
 }
 
-bool eat_if_exists(Parser& p) {
-  if (!p.check(T::If) || !p.check_next(T::Exists)) return false;
-  p.cursor += 2;
-  return true;
-}
-
-// CASCADE gives true; RESTRICT (consumed) and nothing give false.
-bool eat_cascade(Parser& p) {
-  if (p.eat(T::Cascade)) return true;
-  p.eat(T::Restrict);
-  return false;
-}
-
 // ( type, ... ) after a routine name; nothing without "(", an empty list for "()".
 ParseResult<std::optional<std::vector<ast::DataType>>> read_argument_types(Parser& p) {
   using Out = std::optional<std::vector<ast::DataType>>;
@@ -59,26 +46,44 @@ ParseResult<std::optional<std::vector<ast::DataType>>> read_argument_types(Parse
   return Out{std::move(types)};
 }
 
-}  // namespace
-
-ParseResult<Expression> parse_drop_procedure(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Procedure));
-  ast::DropProcedure d;
+// DROP PROCEDURE and DROP FUNCTION share their shape.
+template <class Node>
+ParseResult<Expression> read_drop_routine(Parser& p, TokenType kind_token, ExpressionKind kind) {
+  VANTREL_TRY(expect_token(p, kind_token));
+  Node d;
   d.if_exists = eat_if_exists(p);
   VANTREL_ASSIGN_OR_RETURN(d.name, parse_qualified_name(p));
   VANTREL_ASSIGN_OR_RETURN(d.parameters, read_argument_types(p));
   d.cascade = eat_cascade(p);
-  return Expression::make(K::DropProcedure, std::move(d));
+  return Expression::make(kind, std::move(d));
+}
+
+}  // namespace
+
+bool eat_if_exists(Parser& p) {
+  if (!p.check(T::If) || !p.check_next(T::Exists)) return false;
+  p.cursor += 2;
+  return true;
+}
+
+bool eat_if_not_exists(Parser& p) {
+  if (!p.check(T::If) || !next_is(p, 1, T::Not) || !next_is(p, 2, T::Exists)) return false;
+  p.cursor += 3;
+  return true;
+}
+
+bool eat_cascade(Parser& p) {
+  if (p.eat(T::Cascade)) return true;
+  p.eat(T::Restrict);
+  return false;
+}
+
+ParseResult<Expression> parse_drop_procedure(Parser& p) {
+  return read_drop_routine<ast::DropProcedure>(p, T::Procedure, K::DropProcedure);
 }
 
 ParseResult<Expression> parse_drop_function(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Function));
-  ast::DropFunction d;
-  d.if_exists = eat_if_exists(p);
-  VANTREL_ASSIGN_OR_RETURN(d.name, parse_qualified_name(p));
-  VANTREL_ASSIGN_OR_RETURN(d.parameters, read_argument_types(p));
-  d.cascade = eat_cascade(p);
-  return Expression::make(K::DropFunction, std::move(d));
+  return read_drop_routine<ast::DropFunction>(p, T::Function, K::DropFunction);
 }
 
 ParseResult<Expression> parse_drop_sequence(Parser& p) {

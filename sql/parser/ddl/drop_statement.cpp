@@ -17,19 +17,6 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-bool eat_if_exists(Parser& p) {
-  if (!p.check(T::If) || !p.check_next(T::Exists)) return false;
-  p.cursor += 2;
-  return true;
-}
-
-// CASCADE gives true; RESTRICT (consumed) and nothing give false.
-bool eat_cascade(Parser& p) {
-  if (p.eat(T::Cascade)) return true;
-  p.eat(T::Restrict);
-  return false;
-}
-
 Expression statement_text(const Parser& p, std::size_t start) {
   return Expression::make(K::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
 }

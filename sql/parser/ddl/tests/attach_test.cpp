@@ -1,19 +1,11 @@
 // ATTACH and DETACH of a database: IF [NOT] EXISTS, the alias, the option
 // list with its value kinds, and the option list cut off.
-#include <gtest/gtest.h>
-
-#include "sql/parser/core/tests/statement_fixture.h"
+#include "sql/parser/ddl/tests/statement_cases.h"
 
 namespace varilex {
 namespace {
 
-using testing::StatementCase;
-
-std::string outcome(const StatementCase& c) {
-  std::string full = testing::parse_outcome(c.sql, c.dialect);
-  if (full.rfind("ERR ", 0) == 0) return full;
-  return testing::shape(c.sql, c.dialect);
-}
+using namespace testing;
 
 const std::string kFile = R"js({"literal":{"literal_type":"string","value":"f.db"}})js";
 

@@ -1,18 +1,10 @@
 // CREATE DOMAIN: the base type, DEFAULT, named and unnamed checks, NOT NULL.
-#include <gtest/gtest.h>
-
-#include "sql/parser/core/tests/statement_fixture.h"
+#include "sql/parser/ddl/tests/statement_cases.h"
 
 namespace varilex {
 namespace {
 
-using testing::StatementCase;
-
-std::string outcome(const StatementCase& c) {
-  std::string full = testing::parse_outcome(c.sql, c.dialect);
-  if (full.rfind("ERR ", 0) == 0) return full;
-  return testing::shape(c.sql, c.dialect);
-}
+using namespace testing;
 
 const std::string kValueGt0 =
     R"js({"gt":{"left":{"column":{"name":{"name":"VALUE"}}},"right":{"literal":{"literal_type":"number","value":"0"}}}})js";

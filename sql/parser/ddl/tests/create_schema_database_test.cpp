@@ -1,24 +1,12 @@
 // CREATE SCHEMA and CREATE DATABASE: names with their quoting, Snowflake
 // CLONE with its point kept as written, the schema's properties and the
 // database's options (COLLATE as a keyword token too).
-#include <gtest/gtest.h>
-
-#include "sql/parser/core/tests/statement_fixture.h"
+#include "sql/parser/ddl/tests/statement_cases.h"
 
 namespace varilex {
 namespace {
 
-using testing::StatementCase;
-
-std::string outcome(const StatementCase& c) {
-  std::string full = testing::parse_outcome(c.sql, c.dialect);
-  if (full.rfind("ERR ", 0) == 0) return full;
-  return testing::shape(c.sql, c.dialect);
-}
-
-void run(const std::vector<StatementCase>& cases) {
-  for (const auto& c : cases) EXPECT_EQ(outcome(c), c.expected) << c.sql << " [" << c.dialect << "]";
-}
+using namespace testing;
 
 TEST(CreateSchema, NameCloneAuthorizationProperties) {
   run({

@@ -1,19 +1,11 @@
 // CREATE SEQUENCE: the options of every dialect in the order written, both
 // spellings of the NO forms, and the signed whole numbers they take.
-#include <gtest/gtest.h>
-
-#include "sql/parser/core/tests/statement_fixture.h"
+#include "sql/parser/ddl/tests/statement_cases.h"
 
 namespace varilex {
 namespace {
 
-using testing::StatementCase;
-
-std::string outcome(const StatementCase& c) {
-  std::string full = testing::parse_outcome(c.sql, c.dialect);
-  if (full.rfind("ERR ", 0) == 0) return full;
-  return testing::shape(c.sql, c.dialect);
-}
+using namespace testing;
 
 std::string seq(const std::string& fields) {
   return R"js({"create_sequence":{"name":{"name":{"name":"s"}})js" + fields + "}}";

@@ -1,28 +1,14 @@
 // The CREATE statement head: the modifiers before the object kind, the kinds
 // read here (SYNONYM), the kinds kept as text, and the statements whose
 // written modifier has no place in the kind's tree.
-#include <gtest/gtest.h>
-
-#include "sql/parser/core/tests/statement_fixture.h"
+#include "sql/parser/ddl/tests/statement_cases.h"
 
 namespace varilex {
 namespace {
 
-using testing::StatementCase;
+using namespace testing;
 
-// The compact tree, or the error with its position.
-std::string outcome(const StatementCase& c) {
-  std::string full = testing::parse_outcome(c.sql, c.dialect);
-  if (full.rfind("ERR ", 0) == 0) return full;
-  return testing::shape(c.sql, c.dialect);
-}
-
-std::string command(std::string_view text) { return R"({"command":{"this":")" + std::string(text) + "\"}}"; }
 std::string raw(std::string_view text) { return R"({"raw":{"sql":")" + std::string(text) + "\"}}"; }
-
-void run(const std::vector<StatementCase>& cases) {
-  for (const auto& c : cases) EXPECT_EQ(outcome(c), c.expected) << c.sql << " [" << c.dialect << "]";
-}
 
 TEST(CreateStatement, SynonymNamesAndTarget) {
   run({

@@ -1,26 +1,12 @@
 // CREATE VIEW: the modifiers handed over by the head, the view's clauses in
 // their order, the query forms, and the statements kept as written because
 // a clause has no place in the tree.
-#include <gtest/gtest.h>
-
-#include "sql/parser/core/tests/statement_fixture.h"
+#include "sql/parser/ddl/tests/statement_cases.h"
 
 namespace varilex {
 namespace {
 
-using testing::StatementCase;
-
-std::string outcome(const StatementCase& c) {
-  std::string full = testing::parse_outcome(c.sql, c.dialect);
-  if (full.rfind("ERR ", 0) == 0) return full;
-  return testing::shape(c.sql, c.dialect);
-}
-
-std::string command(std::string_view text) { return R"({"command":{"this":")" + std::string(text) + "\"}}"; }
-
-void run(const std::vector<StatementCase>& cases) {
-  for (const auto& c : cases) EXPECT_EQ(outcome(c), c.expected) << c.sql << " [" << c.dialect << "]";
-}
+using namespace testing;
 
 const std::string kOne = R"({"literal":{"literal_type":"number","value":"1"}})";
 const std::string kSelect1 = R"({"select":{"expressions":[)" + kOne + "]}}";

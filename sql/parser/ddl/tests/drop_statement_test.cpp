@@ -1,26 +1,12 @@
 // The DROP statement head: the kinds read here (NAMESPACE, DOMAIN), the
 // kinds of DROP DATABASE / FUNCTION / SEQUENCE, the dialect objects kept as
 // text and the message for a kind nobody reads.
-#include <gtest/gtest.h>
-
-#include "sql/parser/core/tests/statement_fixture.h"
+#include "sql/parser/ddl/tests/statement_cases.h"
 
 namespace varilex {
 namespace {
 
-using testing::StatementCase;
-
-std::string outcome(const StatementCase& c) {
-  std::string full = testing::parse_outcome(c.sql, c.dialect);
-  if (full.rfind("ERR ", 0) == 0) return full;
-  return testing::shape(c.sql, c.dialect);
-}
-
-std::string command(std::string_view text) { return R"({"command":{"this":")" + std::string(text) + "\"}}"; }
-
-void run(const std::vector<StatementCase>& cases) {
-  for (const auto& c : cases) EXPECT_EQ(outcome(c), c.expected) << c.sql << " [" << c.dialect << "]";
-}
+using namespace testing;
 
 const char* const kKinds =
     "Expected TABLE, VIEW, INDEX, SCHEMA, DATABASE, FUNCTION, PROCEDURE, SEQUENCE, TRIGGER, TYPE, or NAMESPACE "
