@@ -47,6 +47,19 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query);
 ParseResult<Expression> parse_with_clause(Parser& p);
 ParseResult<Expression> parse_from_first_query(Parser& p);
 ParseResult<Expression> dispatch_statement(Parser& p);
+// The statements the dispatcher hands over to, cursor on their first word.
+ParseResult<Expression> parse_create_statement(Parser& p);
+ParseResult<Expression> parse_drop_statement(Parser& p);
+// ATTACH / DETACH of a database (cursor after the word).
+ParseResult<Expression> parse_attach_detach(Parser& p, bool attach);
+// Teradata REPLACE VIEW (cursor on REPLACE): a CREATE OR REPLACE VIEW.
+ParseResult<Expression> parse_replace_view(Parser& p);
+ParseResult<Expression> parse_alter_statement(Parser& p);
+ParseResult<Expression> parse_delete_statement(Parser& p);
+ParseResult<Expression> parse_update_statement(Parser& p);
+// ClickHouse ON CLUSTER name; nothing (nothing consumed) in other dialects or
+// when ON CLUSTER does not follow.
+ParseResult<std::optional<ast::OnCluster>> parse_on_cluster(Parser& p);
 
 // Lists and clause readers of the query and call parsers.
 // One or more call arguments separated by commas, up to (not including) the

@@ -190,8 +190,10 @@ auto guarded_step(Parser& p, F&& body) -> decltype(body()) {
 
 // The tokens [from, to) rebuilt as text: one blank where the source had a gap
 // on one line, a line break and indentation where the line changes, strings
-// in single quotes with inner quotes doubled.
-std::string format_token_context(const std::vector<Token>& tokens, std::size_t from, std::size_t to);
+// in single quotes with inner quotes doubled; with a `name_quote`, quoted
+// identifiers in that quote (inner ones doubled) as well.
+std::string format_token_context(const std::vector<Token>& tokens, std::size_t from, std::size_t to,
+                                 char name_quote = '\0');
 
 // ---- Cursor -----------------------------------------------------------------
 

@@ -88,12 +88,15 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
     if (optimize_is_command(p.dialect())) return Out{keyword_command(p)};
   }
   if (ch && is("exists")) return Out{raw(p)};
-  if (is("attach")) return Out{ch ? raw(p) : unsupported(p)};
+  if (is("attach") || is("detach")) {
+    if (ch) return Out{raw(p)};
+    ++p.cursor;
+    return Out{parse_attach_detach(p, is("attach"))};
+  }
   if (is("undrop")) {
     if (ch) return Out{raw(p)};
     if (p.is(D::Snowflake)) return Out{parse_undrop(p)};
   }
-  if (is("detach")) return Out{ch ? raw(p) : unsupported(p)};
   if (is("restore")) return Out{ch ? raw(p) : joined_command(p)};
   if (ch && is("backup")) return Out{raw(p)};
   if (is("vacuum") || is("list") || is("ls")) return Out{joined_command(p)};
@@ -213,8 +216,16 @@ ParseResult<Expression> dispatch_statement(Parser& p) {
     case T::Alter:
       if (p.is(D::ClickHouse) && (clickhouse_alter_update(p) || check_next_identifier_keyword(p, "USER")))
         return raw(p);
-      return unsupported(p);
-    case T::Create: case T::Delete: case T::Drop: case T::Insert: case T::Update:
+      return parse_alter_statement(p);
+    case T::Create:
+      return parse_create_statement(p);
+    case T::Delete:
+      return parse_delete_statement(p);
+    case T::Drop:
+      return parse_drop_statement(p);
+    case T::Update:
+      return parse_update_statement(p);
+    case T::Insert:
       return unsupported(p);
     case T::Hint:
       return parse_hinted_statement(p);

@@ -147,23 +147,7 @@ ParseResult<Expression> parse_query_tail(Parser& p) {
 
 Expression make_raw_command(Parser& p, std::size_t start) {
   while (!p.at_end() && !p.check(T::Semicolon)) ++p.cursor;
-  std::size_t e = p.cursor;
-  std::string text;
-  if (p.source) {
-    const Span& first = p.tokens[start].span;
-    std::uint64_t end = e == 0 ? first.start : p.tokens[e - 1].span.end;
-    text = std::string(trim_unicode_whitespace(source_text_slice(p.source, first.start, end, first.unit)));
-  } else {
-    for (std::size_t i = start; i < e; ++i) {
-      if (i > start) text += ' ';
-      const Token& t = p.tokens[i];
-      if (t.token_type == T::String)
-        append_quoted(text, token_text(t), '\'');
-      else
-        text += token_text(t);
-    }
-  }
-  return Expression::make(ExpressionKind::Command, ast::Command{std::move(text)});
+  return Expression::make(ExpressionKind::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
 }
 
 Expression token_range_text(Parser& p) {
@@ -181,17 +165,7 @@ Expression token_range_text(Parser& p) {
     }
     ++p.cursor;
   }
-  std::string text;
-  if (p.cursor > first) {
-    if (p.source) {
-      const Span& a = p.tokens[first].span;
-      const Span& b = p.tokens[p.cursor - 1].span;
-      text = std::string(trim_unicode_whitespace(source_text_slice(p.source, a.start, b.end, a.unit)));
-    } else {
-      text = format_token_context(p.tokens, first, p.cursor);
-    }
-  }
-  return Expression::make(ExpressionKind::Command, ast::Command{std::move(text)});
+  return Expression::make(ExpressionKind::Command, ast::Command{token_range_source_text(p, first, p.cursor)});
 }
 
 ParseResult<Expression> parse_trailing_query_modifiers(Parser& p, Expression node) {

@@ -21,6 +21,11 @@ ParseResult<std::vector<Expression>> parse_statements(Parser& p);
 ParseResult<Expression> parse_query_tail(Parser& p);
 // The statement text from token `start` to the next ";" (cursor left there).
 Expression make_raw_command(Parser& p, std::size_t start);
+// The text of tokens [first, end) as written: the source between the first
+// token's start and the last one's end (comments and gaps included); without
+// the source, the tokens rebuilt with their gaps, strings and quoted names
+// re-quoted. Every statement part kept as text is taken through this.
+std::string token_range_source_text(const Parser& p, std::size_t first, std::size_t end);
 ParseResult<Expression> parse_trailing_query_modifiers(Parser& p, Expression node);
 ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, std::string_view name);
 // Whether a failed ClickHouse statement starting at token `start` is kept as

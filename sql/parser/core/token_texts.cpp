@@ -55,6 +55,7 @@ bool is_string_like(T t) {
 char identifier_quote(const Parser& p) {
   switch (p.dialect()) {
     case DialectType::MySQL: case DialectType::Doris: case DialectType::StarRocks: case DialectType::SingleStore:
+    case DialectType::BigQuery: case DialectType::Hive: case DialectType::Spark: case DialectType::Databricks:
       return '`';
     default:
       return '"';
@@ -62,6 +63,17 @@ char identifier_quote(const Parser& p) {
 }
 
 }  // namespace
+
+std::string token_range_source_text(const Parser& p, std::size_t first, std::size_t end) {
+  if (end > p.tokens.size()) end = p.tokens.size();
+  if (first >= end) return {};
+  if (p.source) {
+    const Span& a = p.tokens[first].span;
+    return std::string(
+        trim_unicode_whitespace(source_text_slice(p.source, a.start, p.tokens[end - 1].span.end, a.unit)));
+  }
+  return format_token_context(p.tokens, first, end, identifier_quote(p));
+}
 
 std::string join_identifier_texts(const std::vector<std::pair<std::string, TokenType>>& items) {
   std::string out;

@@ -92,7 +92,83 @@ std::optional<Expression> parse_sortkey_or_security_marker(Parser& p);
 // [WITH] SERDEPROPERTIES (...); nothing (cursor unchanged) when absent.
 ParseResult<std::optional<Expression>> parse_serde_properties(Parser& p);
 
+// ---- CREATE: the kind readers the CREATE statement hands over to (cursor on
+// the kind word) with the modifiers each takes.
+
+// The modifiers between CREATE and VIEW.
+struct CreateViewOptions {
+  bool or_replace = false;
+  bool or_alter = false;
+  bool materialized = false;
+  bool temporary = false;
+  bool secure = false;
+  std::optional<std::string> algorithm;  // upper case
+  std::optional<std::string> definer;    // as written
+  std::optional<ast::FunctionSecurity> security;
+  // The statement's first token, from which a view whose clause has no place
+  // in the tree is kept as written.
+  std::size_t statement_start = 0;
+};
+
+// `table_kind`: the word between CREATE and TABLE in upper case (EXTERNAL,
+// TRANSIENT, MATERIALIZED, DICTIONARY, the Teradata words joined ...).
+ParseResult<Expression> parse_create_table_body(Parser& p, bool or_replace, bool temporary,
+                                                std::vector<std::string> leading_comments,
+                                                std::optional<std::string> table_kind);
+ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions options);
+ParseResult<Expression> parse_create_type(Parser& p);
+ParseResult<Expression> parse_create_tag(Parser& p, bool or_replace);
+ParseResult<Expression> parse_create_task(Parser& p, bool or_replace);
+ParseResult<Expression> parse_create_stage(Parser& p, bool or_replace, bool temporary);
+ParseResult<Expression> parse_create_file_format(Parser& p, bool or_replace, bool temporary);
+// `index_kind`: CLUSTERED, NONCLUSTERED, COLUMNSTORE or one of the first two
+// followed by " COLUMNSTORE".
+ParseResult<Expression> parse_create_index(Parser& p, bool unique, std::optional<std::string> index_kind);
+ParseResult<Expression> parse_create_function(Parser& p, bool or_replace, bool or_alter, bool temporary,
+                                              bool table_function);
+ParseResult<Expression> parse_create_procedure(Parser& p, bool or_replace, bool or_alter);
+ParseResult<Expression> parse_create_sequence(Parser& p, bool temporary, bool or_replace);
+// `start`: the CREATE token, from which a trigger of another dialect is kept
+// as text.
+ParseResult<Expression> parse_create_trigger(Parser& p, bool or_replace, bool or_alter, bool constraint,
+                                             std::size_t start);
+ParseResult<Expression> parse_create_schema(Parser& p, std::vector<std::string> leading_comments);
+// `start`: the CREATE token, from which a statement whose clause has no
+// place in the tree is kept as written.
+ParseResult<Expression> parse_create_database(Parser& p, std::size_t start);
+ParseResult<Expression> parse_create_domain(Parser& p);
+
+// IF EXISTS / IF NOT EXISTS at the cursor, consumed; false (nothing
+// consumed) otherwise.
+bool eat_if_exists(Parser& p);
+bool eat_if_not_exists(Parser& p);
+// CASCADE gives true; RESTRICT (consumed) and nothing give false.
+bool eat_cascade(Parser& p);
+
+// [-] number as a signed 64-bit integer; "Invalid integer: {}" for a
+// number that is not a whole number in range.
+ParseResult<std::int64_t> parse_signed_integer(Parser& p);
+
+// Snowflake AT ( ... ) / BEFORE ( ... ) after a CLONE source, as text;
+// nothing (nothing consumed) when neither word stands at the cursor.
+ParseResult<std::optional<Expression>> parse_time_travel_point(Parser& p);
+
+// Routine parameters after "(" up to (not including) ")".
+ParseResult<std::vector<ast::FunctionParameter>> parse_procedure_parameters(Parser& p);
+
+// ---- DROP: the kind readers (cursor on the kind word).
+ParseResult<Expression> parse_drop_table(Parser& p, std::vector<std::string> leading_comments, bool iceberg);
+ParseResult<Expression> parse_drop_view(Parser& p, bool materialized);
+ParseResult<Expression> parse_drop_index(Parser& p);
+ParseResult<Expression> parse_drop_trigger(Parser& p);
+ParseResult<Expression> parse_drop_type(Parser& p);
+ParseResult<Expression> parse_drop_schema(Parser& p);
 ParseResult<Expression> parse_drop_procedure(Parser& p);
+ParseResult<Expression> parse_drop_function(Parser& p);
+ParseResult<Expression> parse_drop_sequence(Parser& p);
+// `start`: the DROP token, from which a ClickHouse form without a node is
+// kept as text.
+ParseResult<Expression> parse_drop_database(Parser& p, std::size_t start);
 
 // Snowflake UNDROP (cursor on the word), Teradata DATABASE name (cursor on
 // DATABASE), and the bare END (cursor on END).

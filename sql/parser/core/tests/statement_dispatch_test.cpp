@@ -90,7 +90,7 @@ TEST(Dispatch, StatementsKeptAsRespacedCommands) {
 
 TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
   run({
-      {"CREATE TABLE t (a INT)", "", "ERR Unsupported syntax: statement CREATE"},
+      {"CREATE TABLE t (a INT)", "", "ERR Unsupported syntax: CREATE TABLE"},
       {"INSERT INTO t VALUES (1)", "", "ERR Unsupported syntax: statement INSERT"},
       {"ALTER TABLE t ADD c INT", "", "ERR Unsupported syntax: statement ALTER"},
       {"GRANT SELECT ON t TO u", "postgres", "ERR Unsupported syntax: statement GRANT"},
@@ -100,7 +100,6 @@ TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
       {"REPLACE INTO t VALUES (1)", "mysql", "ERR Unsupported syntax: statement REPLACE"},
       {"END", "postgres", "ERR Unsupported syntax: statement END"},
       {"GET @s file:///tmp", "snowflake", "ERR Unsupported syntax: statement GET"},
-      {"ATTACH 'f.db'", "duckdb", "ERR Unsupported syntax: statement ATTACH"},
   });
 }
 
