@@ -13,6 +13,14 @@
 namespace varilex {
 
 // Column and table element clauses.
+// One full column definition: name, type (or a form without one) and the
+// column options in any order.
+ParseResult<ast::ColumnDef> parse_column_def(Parser& p);
+// One element of a parenthesised table-element list under one depth unit.
+ParseResult<std::optional<Expression>> parse_table_element_guarded(Parser& p);
+// ( name = value, ... ) of a TAG attribute or table tag list, as Property nodes.
+ParseResult<std::vector<Expression>> parse_tag_list(Parser& p);
+// The deferrability words, and the comparison attributes kept in the column.
 bool skip_ignored_column_attribute(Parser& p, ast::ColumnDef& column);
 
 ParseStatus parse_computed_column(Parser& p, ast::ColumnDef& column);
