@@ -76,6 +76,14 @@ ParseResult<std::vector<Expression>> parse_table_function_arguments(Parser& p);
 ParseResult<std::optional<Expression>> parse_dotted_reference(Parser& p);
 // PRIOR operand, or a primary under one depth unit.
 ParseResult<Expression> parse_connect_by_operand(Parser& p);
+// CREATE TABLE from its TABLE keyword (CREATE and the words before TABLE
+// read by the caller: OR REPLACE, TEMPORARY, and the kind word in upper case,
+// such as EXTERNAL, TRANSIENT or DYNAMIC).
+ParseResult<Expression> parse_create_table_body(Parser& p, bool or_replace, bool temporary,
+                                                std::vector<std::string> leading_comments,
+                                                std::optional<std::string> kind_word);
+// SORTKEY ( names ) or SORTKEY name after SORTKEY; nothing when no name follows.
+ParseResult<std::optional<Expression>> parse_sort_key_columns(Parser& p);
 // Table constraints and elements of CREATE TABLE and ALTER TABLE.
 ParseResult<Expression> parse_table_constraint(Parser& p, std::optional<ast::Identifier> name);
 ParseResult<std::optional<Expression>> parse_table_element(Parser& p);

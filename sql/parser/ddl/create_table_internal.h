@@ -29,6 +29,19 @@ struct CreateTableParts {
 };
 
 Expression finish_create_table(CreateTableParts&& parts);
+// The name as written: its parts joined by dots, quoted parts in quotes.
+std::string table_name_text(const ast::TableRef& name);
+// A parenthesised query with nothing else on it may stand for its query.
+bool subquery_is_bare(const ast::Subquery& s);
+
+// The forms that end right after the head.
+ParseResult<Expression> parse_create_table_partition_of(Parser& p, CreateTableParts&& parts);
+ParseResult<Expression> parse_create_table_clone(Parser& p, CreateTableParts&& parts);
+ParseResult<Expression> parse_bigquery_external_table(Parser& p, CreateTableParts&& parts);
+// The elements inside a table's "( ... )" up to the ")": columns and table
+// constraints.
+ParseStatus read_table_element_list(Parser& p, std::vector<ast::ColumnDef>& columns,
+                                    std::vector<ast::TableConstraint>& constraints);
 
 // Head options before the columns (WITH list, COPY GRANTS, USING TEMPLATE,
 // Snowflake options); a node when USING TEMPLATE ended the statement.
