@@ -82,6 +82,13 @@ ParseResult<Expression> parse_connect_by_operand(Parser& p);
 ParseResult<Expression> parse_create_table_body(Parser& p, bool or_replace, bool temporary,
                                                 std::vector<std::string> leading_comments,
                                                 std::optional<std::string> kind_word);
+// A statement led by ALTER (cursor on ALTER).
+ParseResult<Expression> parse_alter_statement(Parser& p);
+// ALTER TABLE from its TABLE keyword; `table_modifier` is "ICEBERG" for ALTER
+// ICEBERG TABLE.
+ParseResult<Expression> parse_alter_table(Parser& p, std::optional<std::string> table_modifier);
+// One action of ALTER TABLE, cursor on its first token.
+ParseResult<ast::AlterTableAction> parse_alter_table_action(Parser& p);
 // SORTKEY ( names ) or SORTKEY name after SORTKEY; nothing when no name follows.
 ParseResult<std::optional<Expression>> parse_sort_key_columns(Parser& p);
 // Table constraints and elements of CREATE TABLE and ALTER TABLE.

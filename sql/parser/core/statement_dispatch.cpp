@@ -213,7 +213,7 @@ ParseResult<Expression> dispatch_statement(Parser& p) {
     case T::Alter:
       if (p.is(D::ClickHouse) && (clickhouse_alter_update(p) || check_next_identifier_keyword(p, "USER")))
         return raw(p);
-      return unsupported(p);
+      return parse_alter_statement(p);
     case T::Create: case T::Delete: case T::Drop: case T::Insert: case T::Update:
       return unsupported(p);
     case T::Hint:

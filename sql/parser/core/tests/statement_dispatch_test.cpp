@@ -39,8 +39,9 @@ TEST(Dispatch, ClickHouseKeepsItsAdministrativeStatementsAsText) {
   run({
       {"ALTER TABLE t UPDATE x = 1 WHERE y", "clickhouse", command("ALTER TABLE t UPDATE x = 1 WHERE y")},
       {"ALTER USER u IDENTIFIED BY 'p'", "clickhouse", command("ALTER USER u IDENTIFIED BY 'p'")},
-      // an UPDATE of the next statement does not count
-      {"ALTER TABLE t DELETE WHERE y; UPDATE t SET a = 1", "clickhouse", "ERR Unsupported syntax: statement ALTER"},
+      // an UPDATE of the next statement does not count: the ALTER is read
+      // on its own and the UPDATE fails by itself
+      {"ALTER TABLE t DELETE WHERE y; UPDATE t SET a = 1", "clickhouse", "ERR Unsupported syntax: statement UPDATE"},
       {"GRANT SELECT ON db.* TO u", "clickhouse", command("GRANT SELECT ON db.* TO u")},
       {"SYSTEM FLUSH LOGS", "clickhouse", command("SYSTEM FLUSH LOGS")},
       {"SHOW TABLES; SELECT 1", "clickhouse", command("SHOW TABLES") + " ; " + kSelect1},
@@ -92,7 +93,6 @@ TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
   run({
       {"CREATE TABLE t (a INT)", "", "ERR Unsupported syntax: statement CREATE"},
       {"INSERT INTO t VALUES (1)", "", "ERR Unsupported syntax: statement INSERT"},
-      {"ALTER TABLE t ADD c INT", "", "ERR Unsupported syntax: statement ALTER"},
       {"GRANT SELECT ON t TO u", "postgres", "ERR Unsupported syntax: statement GRANT"},
       {"EXPLAIN SELECT 1", "postgres", "ERR Unsupported syntax: statement EXPLAIN"},
       {"TRUNCATE TABLE t", "", "ERR Unsupported syntax: statement TRUNCATE"},

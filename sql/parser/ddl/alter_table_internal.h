@@ -1,0 +1,31 @@
+// What the readers of ALTER TABLE share inside ddl/: the action readers led
+// by their first word, and the text of an action kept as written.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "sql/ast/records.h"
+#include "sql/parser/core/parser.h"
+
+namespace varilex {
+
+// Each reader starts on its leading word and consumes it.
+ParseResult<ast::AlterTableAction> parse_alter_table_add(Parser& p);
+ParseResult<ast::AlterTableAction> parse_alter_table_drop(Parser& p);
+ParseResult<ast::AlterTableAction> parse_alter_table_rename(Parser& p);
+ParseResult<ast::AlterTableAction> parse_alter_table_alter(Parser& p);
+// CONSTRAINT name ... with no ADD before it (cursor on CONSTRAINT).
+ParseResult<ast::AlterTableAction> parse_alter_table_named_constraint(Parser& p);
+
+// Table constraints are read by a reader that is not part of the library
+// yet: an ALTER TABLE action holding one is refused at the constraint.
+SqlError table_constraint_not_read(const Parser& p);
+// The source text of tokens [first, end) as written (quotes, gaps and all).
+std::string alter_source_text(const Parser& p, std::size_t first, std::size_t end);
+// The action from token `first` to the next comma outside parentheses (or
+// the statement's end), when `commas_end` holds, or to the statement's end,
+// kept as a Raw action holding its text as written.
+ast::AlterTableAction raw_alter_action(Parser& p, std::size_t first, bool commas_end);
+
+}  // namespace varilex

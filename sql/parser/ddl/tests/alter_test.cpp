@@ -1,0 +1,167 @@
+// Statements led by ALTER, read from the statement entry: each case names
+// the SQL, its dialect and a piece of the tree it must give, or the exact
+// error.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sql/parser/core/tests/sql_fixture.h"
+
+namespace varilex {
+namespace {
+
+struct Case {
+  const char* dialect;
+  const char* sql;
+  const char* expected;
+};
+
+void expect_cases(const std::vector<Case>& cases) {
+  for (const auto& c : cases) {
+    const std::string got = testing::without_spans(testing::parse_outcome(c.sql, c.dialect));
+    const std::string want = c.expected;
+    if (want.rfind("ERR ", 0) == 0)
+      EXPECT_EQ(got, want) << c.dialect << ": " << c.sql;
+    else
+      EXPECT_NE(got.find(want), std::string::npos) << c.dialect << ": " << c.sql << "\n  got:  " << got
+                                                   << "\n  want: " << want;
+  }
+}
+
+TEST(AlterTable, Frame) {
+  expect_cases({
+      {"", "ALTER TABLE IF EXISTS ONLY t RENAME TO u",
+       R"j({"alter_table":{"name":{"name":{"name":"t"},"only":true},"actions":[{"RenameTable":{"name":{"name":"u"}}}],"if_exists":true}})j"},
+      // Later elements of an ADD COLUMN list are further columns until one
+      // starts with an action word.
+      {"mysql", "ALTER TABLE t ADD COLUMN a INT, b TEXT AFTER a, c INT FIRST",
+       R"j("actions":[{"AddColumn":{"column":{"name":{"name":"a"},"data_type":{"data_type":"int"}}}},{"AddColumn":{"column":{"name":{"name":"b"},"data_type":{"data_type":"text"}},"position":{"After":{"name":"a"}}}},{"AddColumn":{"column":{"name":{"name":"c"},"data_type":{"data_type":"int"}},"position":"First"}}])j"},
+      {"", "ALTER TABLE t ADD COLUMN a INT, DROP COLUMN b", R"j({"DropColumn":{"name":{"name":"b"}}}])j"},
+      {"mysql", "ALTER TABLE t ADD c INT, ALGORITHM=INPLACE, LOCK=none", R"j("algorithm":"INPLACE","lock":"none"})j"},
+      // LOCK read after a second comma is upper-cased.
+      {"mysql", "ALTER TABLE t ADD c INT, ALGORITHM=INPLACE,, LOCK=none", R"j("algorithm":"INPLACE","lock":"NONE"})j"},
+      {"hive", "ALTER TABLE t PARTITION (ds = 'x', n = 1) ADD COLUMN c INT",
+       R"j("partition":[[{"name":"ds"},{"literal":{"literal_type":"string","value":"x"}}],[{"name":"n"},{"literal":{"literal_type":"number","value":"1"}}]])j"},
+      {"", "ALTER ICEBERG TABLE t DROP COLUMN c", R"j("table_modifier":"ICEBERG")j"},
+      // SETTINGS changes what the statement does and has no field: the
+      // statement is kept as written.
+      {"clickhouse", "ALTER TABLE t DROP COLUMN x SETTINGS mutations_sync = 2",
+       R"j({"command":{"this":"ALTER TABLE t DROP COLUMN x SETTINGS mutations_sync = 2"}})j"},
+      {"", "ALTER TABLE t FOO",
+       "ERR 1:18 [14,17) Expected ADD, DROP, RENAME, ALTER, SET, UNSET, SWAP, CLUSTER, or REPLACE in ALTER TABLE, got "
+       "Var"},
+      {"clickhouse", "ALTER TABLE t FREEZE", R"j("actions":[{"Raw":{"sql":"FREEZE"}}])j"},
+      {"mysql", "ALTER TABLE t COALESCE PARTITION 2", R"j("actions":[{"Raw":{"sql":"COALESCE PARTITION 2"}}])j"},
+  });
+}
+
+TEST(AlterTable, AddActions) {
+  expect_cases({
+      {"hive", "ALTER TABLE t ADD COLUMNS (a INT, b STRING) CASCADE",
+       R"j({"AddColumns":{"columns":[{"name":{"name":"a"},"data_type":{"data_type":"int"}},{"name":{"name":"b"},"data_type":{"data_type":"string"}}],"cascade":true}})j"},
+      {"", "ALTER TABLE t ADD (a INT)", R"j({"AddColumns":{"columns":[{"name":{"name":"a"},"data_type":{"data_type":"int"}}]}})j"},
+      {"", "ALTER TABLE t ADD IF NOT EXISTS PARTITION (dt = '2024-01-01') LOCATION '/data/p'",
+       R"j("if_not_exists":true,"location":{"literal":{"literal_type":"string","value":"/data/p"}})j"},
+      {"", "ALTER TABLE t ADD COLUMN IF NOT EXISTS c INT AFTER t.b",
+       R"j("if_not_exists":true,"position":{"After":{"name":"t.b"}})j"},
+      // FIRST is not read after ADD IF NOT EXISTS: it is left over.
+      {"", "ALTER TABLE t ADD IF NOT EXISTS c INT FIRST", "ERR 1:44 [38,43) Invalid expression / Unexpected token"},
+      {"clickhouse", "ALTER TABLE t ADD INDEX idx c TYPE minmax GRANULARITY 1, DROP COLUMN d",
+       R"j("actions":[{"Raw":{"sql":"ADD INDEX idx c TYPE minmax GRANULARITY 1"}},{"DropColumn":{"name":{"name":"d"}}}])j"},
+      {"clickhouse", "ALTER TABLE t ADD STATISTICS a, b TYPE tdigest",
+       R"j("actions":[{"Raw":{"sql":"ADD STATISTICS a, b TYPE tdigest"}}])j"},
+      // Kept text keeps quoted names and strings as written.
+      {"snowflake", "ALTER TABLE t ADD SEARCH OPTIMIZATION ON EQUALITY(\"C\")",
+       R"j({"Raw":{"sql":"ADD SEARCH OPTIMIZATION ON EQUALITY(\"C\")"}})j"},
+      {"snowflake", "ALTER TABLE t ADD ROW ACCESS POLICY \"p'x\" ON ('a''b', `c`, \"d\\e\")",
+       R"j({"Raw":{"sql":"ADD ROW ACCESS POLICY \"p'x\" ON ('a''b', `c`, \"d\\e\")"}})j"},
+  });
+}
+
+TEST(AlterTable, DropActions) {
+  expect_cases({
+      {"", "ALTER TABLE t DROP IF EXISTS PRIMARY KEY", R"j({"Raw":{"sql":"DROP PRIMARY KEY IF EXISTS"}})j"},
+      {"", "ALTER TABLE t DROP PRIMARY KEY IF EXISTS", R"j({"Raw":{"sql":"DROP PRIMARY KEY IF EXISTS"}})j"},
+      {"", "ALTER TABLE t DROP COLUMN IF EXISTS c CASCADE",
+       R"j({"DropColumn":{"name":{"name":"c"},"if_exists":true,"cascade":true}})j"},
+      {"", "ALTER TABLE t DROP IF EXISTS CONSTRAINT k", R"j({"DropConstraint":{"name":{"name":"k"},"if_exists":true}})j"},
+      {"mysql", "ALTER TABLE t DROP FOREIGN KEY fk", R"j({"DropForeignKey":{"name":{"name":"fk"}}})j"},
+      {"", "ALTER TABLE t DROP PARTITION (dt = '2024-01-01', region = 'eu')",
+       R"j({"DropPartition":{"partitions":[[[{"name":"dt"},{"literal":{"literal_type":"string","value":"2024-01-01"}}],[{"name":"region"},{"literal":{"literal_type":"string","value":"eu"}}]]]}})j"},
+      {"", "ALTER TABLE t DROP PARTITION p1, PARTITION p2",
+       R"j({"DropPartition":{"partitions":[[[{"name":"__expr__"},{"column":{"name":{"name":"p1"}}}]],[[{"name":"__expr__"},{"column":{"name":{"name":"p2"}}}]]]}})j"},
+      {"", "ALTER TABLE t DROP PARTITION p1, DROP COLUMN c",
+       R"j([[[{"name":"__expr__"},{"column":{"name":{"name":"p1"}}}]]]}},{"DropColumn":{"name":{"name":"c"}}})j"},
+      {"", "ALTER TABLE t DROP PARTITION ALL", R"j([[[{"name":"ALL"},{"boolean":{"value":true}}]]])j"},
+      {"clickhouse", "ALTER TABLE t DROP PARTITION ID 'x'",
+       R"j([[[{"name":"ID"},{"literal":{"literal_type":"string","value":"x"}}]]])j"},
+      {"clickhouse", "ALTER TABLE t DROP PARTITION (2024, 1)",
+       R"j([[[{"name":"__expr__"},{"tuple":{"expressions":[{"literal":{"literal_type":"number","value":"2024"}},{"literal":{"literal_type":"number","value":"1"}}]}}]]])j"},
+      {"clickhouse", "ALTER TABLE t DROP COLUMN n.sub", R"j({"DropColumn":{"name":{"name":"n.sub"}}})j"},
+      {"clickhouse", "ALTER TABLE t DROP STATISTICS a, b", R"j("actions":[{"Raw":{"sql":"DROP STATISTICS a, b"}}])j"},
+      {"snowflake", "ALTER TABLE t DROP CLUSTERING KEY", R"j({"Raw":{"sql":"DROP CLUSTERING KEY"}})j"},
+      {"", "ALTER TABLE t DROP COLUMNS (a, b)", R"j({"DropColumns":{"names":[{"name":"a"},{"name":"b"}]}})j"},
+      {"", "ALTER TABLE t DROP c1", R"j({"DropColumn":{"name":{"name":"c1"}}})j"},
+      // A quoted index name, or one with a blank, is written in backticks.
+      {"mysql", "ALTER TABLE t DROP INDEX `my idx`", R"j({"Raw":{"sql":"DROP INDEX `my idx`"}})j"},
+      {"mysql", "ALTER TABLE t DROP KEY k", R"j({"Raw":{"sql":"DROP INDEX k"}})j"},
+  });
+}
+
+TEST(AlterTable, RenameAndAlterActions) {
+  expect_cases({
+      {"", "ALTER TABLE t RENAME COLUMN IF EXISTS a TO b",
+       R"j({"RenameColumn":{"old_name":{"name":"a"},"new_name":{"name":"b"},"if_exists":true}})j"},
+      {"", "ALTER TABLE t RENAME COLUMN a b", "ERR 1:32 [30,31) Expected To, got Var ('b') near [RENAME COLUMN a b]"},
+      {"clickhouse", "ALTER TABLE t RENAME COLUMN n.a TO n.b",
+       R"j({"RenameColumn":{"old_name":{"name":"n.a"},"new_name":{"name":"n.b"}}})j"},
+      {"mysql", "ALTER TABLE t RENAME KEY k1 TO k2", R"j({"Raw":{"sql":"RENAME INDEX k1 TO k2"}})j"},
+      {"", "ALTER TABLE t RENAME TO sch.t2", R"j({"RenameTable":{"name":{"name":"t2"},"schema":{"name":"sch"}}})j"},
+      {"", "ALTER TABLE t RENAME t2", R"j("actions":[{"RenameTable":{"name":{"name":"t2"}}}])j"},
+      {"", "ALTER TABLE t RENAME c1 TO c2", R"j({"RenameColumn":{"old_name":{"name":"c1"},"new_name":{"name":"c2"}}})j"},
+      {"", "ALTER TABLE t RENAME", "ERR 1:21 [14,20) Expected COLUMN or TO after RENAME"},
+      {"redshift", "ALTER TABLE t ALTER SORTKEY auto", R"j({"AlterSortKey":{"this":"auto"}})j"},
+      {"redshift", "ALTER TABLE t ALTER SORTKEY (c1, c2)",
+       R"j({"AlterSortKey":{"expressions":[{"identifier":{"name":"c1"}},{"identifier":{"name":"c2"}}]}})j"},
+      {"redshift", "ALTER TABLE t ALTER COMPOUND SORTKEY (c1)",
+       R"j({"AlterSortKey":{"expressions":[{"identifier":{"name":"c1"}}],"compound":true}})j"},
+      {"redshift", "ALTER TABLE t ALTER COMPOUND SORTKEY c1", "ERR 1:40 [37,39) Expected (columns) after COMPOUND SORTKEY"},
+      {"redshift", "ALTER TABLE t ALTER DISTSTYLE even", R"j({"AlterDistStyle":{"style":"even"}})j"},
+      {"redshift", "ALTER TABLE t ALTER DISTSTYLE KEY DISTKEY c", R"j({"AlterDistStyle":{"style":"KEY","distkey":{"name":"c"}}})j"},
+      {"redshift", "ALTER TABLE t ALTER DISTKEY c", R"j({"AlterDistStyle":{"style":"KEY","distkey":{"name":"c"}}})j"},
+      {"redshift", "ALTER TABLE t ALTER DISTSTYLE KEY c", "ERR 1:36 [34,35) Expected DISTKEY after DISTSTYLE KEY"},
+      {"mysql", "ALTER TABLE t ALTER INDEX idx INVISIBLE", R"j({"AlterIndex":{"name":{"name":"idx"}}})j"},
+      {"mysql", "ALTER TABLE t ALTER INDEX idx HIDDEN", "ERR 1:37 [30,36) Expected VISIBLE or INVISIBLE after ALTER INDEX name"},
+      // Column actions are kept as written until their reader is in place.
+      {"postgres", "ALTER TABLE t ALTER COLUMN c SET NOT NULL", R"j({"command":{"this":"ALTER TABLE t ALTER COLUMN c SET NOT NULL"}})j"},
+  });
+}
+
+TEST(AlterStatement, OtherObjects) {
+  expect_cases({
+      {"mysql", "ALTER INDEX idx VISIBLE", R"j({"alter_index":{"name":{"name":"idx"},"actions":[{"Visible":true}]}})j"},
+      {"", "ALTER INDEX idx ON t INVISIBLE", R"j("table":{"name":{"name":"t"}},"actions":[{"Visible":false}])j"},
+      {"", "ALTER INDEX idx RENAME TO idx2", R"j("actions":[{"Rename":{"name":"idx2"}}])j"},
+      {"", "ALTER INDEX idx SET TABLESPACE ts", R"j("actions":[{"SetTablespace":{"name":"ts"}}])j"},
+      {"", "ALTER INDEX idx SET ts", R"j("actions":[{"SetTablespace":{"name":"ts"}}])j"},
+      {"postgres", "ALTER SEQUENCE IF EXISTS s INCREMENT BY -5 NO MAXVALUE CYCLE",
+       R"j({"alter_sequence":{"name":{"name":{"name":"s"}},"if_exists":true,"increment":-5,"maxvalue":"None","cycle":true}})j"},
+      {"postgres", "ALTER SEQUENCE s RESTART WITH 10", R"j("restart":10)j"},
+      {"postgres", "ALTER SEQUENCE s RESTART 10", R"j("restart":10)j"},
+      // Both spellings of "no cycle" read back.
+      {"postgres", "ALTER SEQUENCE s NO CYCLE", R"j("cycle":false)j"},
+      {"oracle", "ALTER SEQUENCE s NOCYCLE", R"j("cycle":false)j"},
+      {"postgres", "ALTER SEQUENCE s OWNED BY t.c", R"j("owned_by":{"name":{"name":"c"},"schema":{"name":"t"}})j"},
+      // RESTART without a value and OWNED BY NONE have no field: kept as written.
+      {"postgres", "ALTER SEQUENCE s RESTART", R"j({"command":{"this":"ALTER SEQUENCE s RESTART"}})j"},
+      {"postgres", "ALTER SEQUENCE s OWNED BY NONE", R"j({"command":{"this":"ALTER SEQUENCE s OWNED BY NONE"}})j"},
+      {"postgres", "ALTER SEQUENCE s INCREMENT BY 1.5", "ERR 1:34 [30,33) Invalid integer: 1.5"},
+      {"", "ALTER FUNCTION f RENAME TO g; SELECT 1",
+       R"j({"raw":{"sql":"ALTER FUNCTION f RENAME TO g"}} ; {"select":)j"},
+      {"mysql", "ALTER ALGORITHM = MERGE VIEW v AS SELECT 'a''b'",
+       R"j({"raw":{"sql":"ALTER ALGORITHM = MERGE VIEW v AS SELECT 'a''b'"}})j"},
+  });
+}
+
+}  // namespace
+}  // namespace varilex
