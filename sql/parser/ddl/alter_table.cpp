@@ -181,7 +181,8 @@ std::string alter_source_text(const Parser& p, std::size_t first, std::size_t en
 
 SqlError table_constraint_not_read(const Parser& p) { return unsupported_syntax_error(p, "table constraint"); }
 
-Action raw_alter_action(Parser& p, std::size_t first, bool commas_end) {
+std::string alter_action_text(Parser& p, bool commas_end) {
+  const std::size_t first = p.cursor;
   int depth = 0;
   while (!at_statement_end(p)) {
     const T k = kind_at(p);
@@ -190,13 +191,18 @@ Action raw_alter_action(Parser& p, std::size_t first, bool commas_end) {
     if (k == T::RParen && depth > 0) --depth;
     ++p.cursor;
   }
+  return alter_source_text(p, first, p.cursor);
+}
+
+Action raw_alter_action(Parser& p, std::size_t first, bool commas_end) {
+  alter_action_text(p, commas_end);
   return Action(Action::Raw{alter_source_text(p, first, p.cursor)});
 }
 
 ParseResult<Action> parse_alter_table_action(Parser& p) {
   switch (kind_at(p)) {
     case T::Delete:
-      break;
+      return parse_alter_table_delete(p);
     case T::Add:
       return parse_alter_table_add(p);
     case T::Constraint:
@@ -212,9 +218,11 @@ ParseResult<Action> parse_alter_table_action(Parser& p) {
     default:
       break;
   }
+  if (check_identifier_keyword(p, "MODIFY")) return parse_alter_table_modify(p);
+  if (check_identifier_keyword(p, "CHANGE")) return parse_alter_table_change(p);
   // Actions whose readers are not part of the library yet: the whole
   // statement is kept as written rather than read into a tree without them.
-  const bool unread = p.check(T::Delete) || word_in(p, {"MODIFY", "CHANGE", "SWAP", "UNSET"}) || p.check(T::Set) ||
+  const bool unread = word_in(p, {"SWAP", "UNSET"}) || p.check(T::Set) ||
                       p.check(T::AutoIncrement) || p.check(T::Replace);
   if (unread) {
     keep_statement_as_text(p);

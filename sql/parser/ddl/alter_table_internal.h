@@ -15,6 +15,9 @@ ParseResult<ast::AlterTableAction> parse_alter_table_add(Parser& p);
 ParseResult<ast::AlterTableAction> parse_alter_table_drop(Parser& p);
 ParseResult<ast::AlterTableAction> parse_alter_table_rename(Parser& p);
 ParseResult<ast::AlterTableAction> parse_alter_table_alter(Parser& p);
+ParseResult<ast::AlterTableAction> parse_alter_table_modify(Parser& p);
+ParseResult<ast::AlterTableAction> parse_alter_table_change(Parser& p);
+ParseResult<ast::AlterTableAction> parse_alter_table_delete(Parser& p);
 // CONSTRAINT name ... with no ADD before it (cursor on CONSTRAINT).
 ParseResult<ast::AlterTableAction> parse_alter_table_named_constraint(Parser& p);
 
@@ -23,6 +26,10 @@ ParseResult<ast::AlterTableAction> parse_alter_table_named_constraint(Parser& p)
 SqlError table_constraint_not_read(const Parser& p);
 // The source text of tokens [first, end) as written (quotes, gaps and all).
 std::string alter_source_text(const Parser& p, std::size_t first, std::size_t end);
+// The text from the cursor to the next comma outside parentheses (when
+// `commas_end` holds) or to the statement's end, as written; the cursor is
+// left on the token that ended it.
+std::string alter_action_text(Parser& p, bool commas_end);
 // The action from token `first` to the next comma outside parentheses (or
 // the statement's end), when `commas_end` holds, or to the statement's end,
 // kept as a Raw action holding its text as written.

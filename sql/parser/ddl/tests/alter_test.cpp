@@ -137,6 +137,30 @@ TEST(AlterTable, RenameAndAlterActions) {
   });
 }
 
+TEST(AlterTable, ModifyChangeAndDeleteActions) {
+  expect_cases({
+      {"clickhouse", "ALTER TABLE t MODIFY TTL d + INTERVAL 1 DAY, ADD COLUMN c Int8",
+       R"j("actions":[{"Raw":{"sql":"MODIFY TTL d + INTERVAL 1 DAY"}},{"AddColumn":)j"},
+      {"clickhouse", "ALTER TABLE t MODIFY SETTING a = 1, b = 2", R"j("actions":[{"Raw":{"sql":"MODIFY SETTING a = 1, b = 2"}}])j"},
+      // The doubled quote inside the comment stays doubled.
+      {"clickhouse", "ALTER TABLE t MODIFY COMMENT 'it''s'", R"j("actions":[{"Raw":{"sql":"MODIFY COMMENT 'it''s'"}}])j"},
+      {"", "ALTER TABLE t MODIFY c VARCHAR(10), DROP d",
+       R"j("actions":[{"Raw":{"sql":"MODIFY COLUMN c VARCHAR(10)"}},{"DropColumn":{"name":{"name":"d"}}}])j"},
+      {"mysql", "ALTER TABLE t MODIFY COLUMN `a b` INT", R"j({"Raw":{"sql":"MODIFY COLUMN `a b` INT"}})j"},
+      {"tidb", "ALTER TABLE t MODIFY COLUMN IF EXISTS c INT AFTER b",
+       R"j({"ModifyColumn":{"column":{"name":{"name":"c"},"data_type":{"data_type":"int"}},"if_exists":true,"position":{"After":{"name":"b"}}}})j"},
+      {"tidb", "ALTER TABLE t MODIFY c INT FIRST", R"j("position":"First")j"},
+      {"mysql", "ALTER TABLE t CHANGE COLUMN a b INT NOT NULL", R"j({"Raw":{"sql":"CHANGE COLUMN a b INT NOT NULL"}})j"},
+      {"postgres", "ALTER TABLE t CHANGE a b, DROP c",
+       R"j("actions":[{"ChangeColumn":{"old_name":{"name":"a"},"new_name":{"name":"b"}}},{"DropColumn")j"},
+      {"postgres", "ALTER TABLE t CHANGE a b INT COMMENT 'x' CASCADE",
+       R"j("new_name":{"name":"b"},"data_type":{"data_type":"int"},"comment":"x","cascade":true}})j"},
+      {"", "ALTER TABLE t DELETE WHERE x > 1", R"j({"Delete":{"where_clause":{"gt":)j"},
+      {"", "ALTER TABLE t DELETE x", "ERR 1:23 [21,22) Expected Where, got Var ('x') near [TABLE t DELETE x]"},
+      {"clickhouse", "ALTER TABLE t DELETE WHERE x = 'a''b'", R"j({"Raw":{"sql":"DELETE WHERE x = 'a''b'"}})j"},
+  });
+}
+
 TEST(AlterStatement, OtherObjects) {
   expect_cases({
       {"mysql", "ALTER INDEX idx VISIBLE", R"j({"alter_index":{"name":{"name":"idx"},"actions":[{"Visible":true}]}})j"},
