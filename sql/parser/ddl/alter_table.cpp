@@ -220,14 +220,12 @@ ParseResult<Action> parse_alter_table_action(Parser& p) {
   }
   if (check_identifier_keyword(p, "MODIFY")) return parse_alter_table_modify(p);
   if (check_identifier_keyword(p, "CHANGE")) return parse_alter_table_change(p);
-  // Actions whose readers are not part of the library yet: the whole
-  // statement is kept as written rather than read into a tree without them.
-  const bool unread = word_in(p, {"SWAP", "UNSET"}) || p.check(T::Set) ||
-                      p.check(T::AutoIncrement) || p.check(T::Replace);
-  if (unread) {
-    keep_statement_as_text(p);
-    return raw_alter_action(p, p.cursor, true);
-  }
+  if (check_identifier_keyword(p, "SWAP")) return parse_alter_table_swap(p);
+  if (p.check(T::Set)) return parse_alter_table_set(p);
+  if (check_keyword(p, "UNSET")) return parse_alter_table_unset(p);
+  if (check_keyword(p, "CLUSTER")) return parse_alter_table_cluster_by(p);
+  if (p.check(T::AutoIncrement)) return parse_alter_table_auto_increment(p);
+  if (p.check(T::Replace)) return parse_alter_table_replace_partition(p);
   if (!at_statement_end(p)) {
     if (p.is(D::ClickHouse)) return raw_alter_action(p, p.cursor, true);
     if (word_in(p, {"REORGANIZE", "COALESCE", "EXCHANGE", "ANALYZE", "OPTIMIZE", "REBUILD", "REPAIR", "DISCARD",

@@ -18,6 +18,12 @@ ParseResult<ast::AlterTableAction> parse_alter_table_alter(Parser& p);
 ParseResult<ast::AlterTableAction> parse_alter_table_modify(Parser& p);
 ParseResult<ast::AlterTableAction> parse_alter_table_change(Parser& p);
 ParseResult<ast::AlterTableAction> parse_alter_table_delete(Parser& p);
+ParseResult<ast::AlterTableAction> parse_alter_table_swap(Parser& p);
+ParseResult<ast::AlterTableAction> parse_alter_table_set(Parser& p);
+ParseResult<ast::AlterTableAction> parse_alter_table_unset(Parser& p);
+ParseResult<ast::AlterTableAction> parse_alter_table_cluster_by(Parser& p);
+ParseResult<ast::AlterTableAction> parse_alter_table_auto_increment(Parser& p);
+ParseResult<ast::AlterTableAction> parse_alter_table_replace_partition(Parser& p);
 // CONSTRAINT name ... with no ADD before it (cursor on CONSTRAINT).
 ParseResult<ast::AlterTableAction> parse_alter_table_named_constraint(Parser& p);
 

@@ -161,6 +161,66 @@ TEST(AlterTable, ModifyChangeAndDeleteActions) {
   });
 }
 
+TEST(AlterTable, SetSwapUnsetAndClusterActions) {
+  expect_cases({
+      {"snowflake", "ALTER TABLE t SWAP WITH other_db.t2", R"j({"SwapWith":{"name":{"name":"t2"},"schema":{"name":"other_db"}}})j"},
+      {"snowflake", "ALTER TABLE t SWAP t2", "ERR 1:22 [19,21) Expected With, got Var ('t2') near [TABLE t SWAP t2]"},
+      {"tsql", "ALTER TABLE t SET (SYSTEM_VERSIONING = ON (HISTORY_TABLE = dbo.h, DATA_CONSISTENCY_CHECK = on))",
+       R"j({"SetOptions":{"expressions":[{"with_system_versioning_property":{"on":{"boolean":{"value":true}},"this":{"table":{"name":{"name":"h"},"schema":{"name":"dbo"}}},"data_consistency":{"identifier":{"name":"ON"}}}}]}})j"},
+      {"tsql", "ALTER TABLE t SET (SYSTEM_VERSIONING = OFF)",
+       R"j({"SetOptions":{"expressions":[{"with_system_versioning_property":{}}]}})j"},
+      {"", "ALTER TABLE t SET ()", R"j("actions":[{"SetOptions":{}}])j"},
+      {"", "ALTER TABLE t SET (a = 1, b = 'x')", R"j({"SetOptions":{"expressions":[{"eq":)j"},
+      {"snowflake", "ALTER TABLE t SET TAG db.s.cost_center = 'x', env = 'prod'",
+       R"j({"SetTag":{"expressions":[["db.s.cost_center",{"literal":{"literal_type":"string","value":"x"}}],["env",{"literal":{"literal_type":"string","value":"prod"}}]]}})j"},
+      {"postgres", "ALTER TABLE t SET unlogged", R"j({"SetAttribute":{"attribute":"UNLOGGED"}})j"},
+      {"postgres", "ALTER TABLE t SET WITHOUT OIDS", R"j({"SetAttribute":{"attribute":"WITHOUT OIDS"}})j"},
+      {"postgres", "ALTER TABLE t SET ACCESS heap", "ERR 1:30 [25,29) Expected METHOD after ACCESS"},
+      {"postgres", "ALTER TABLE t SET TABLESPACE fast", R"j({"SetAttribute":{"attribute":"TABLESPACE fast"}})j"},
+      {"", "ALTER TABLE t SET AUTHORIZATION ROLE bob", R"j({"SetAttribute":{"attribute":"AUTHORIZATION ROLE bob"}})j"},
+      {"snowflake", "ALTER TABLE t SET STAGE_FILE_FORMAT = (TYPE = CSV)", R"j({"SetStageFileFormat":{"options":{"tuple":)j"},
+      {"trino", "ALTER TABLE t SET PROPERTIES x = DEFAULT, 'y' = 2",
+       R"j({"SetProperty":{"properties":[["x",{"var":{"this":"DEFAULT"}}],["y",{"literal":{"literal_type":"number","value":"2"}}]]}})j"},
+      {"databricks", "ALTER TABLE t SET TABLE PROPERTIES ('a' = 1,)",
+       R"j({"SetTableProperties":{"properties":[[{"literal":{"literal_type":"string","value":"a"}},{"literal":{"literal_type":"number","value":"1"}}]]}})j"},
+      {"hive", "ALTER TABLE t SET LOCATION 's3://b/p'", R"j({"SetLocation":{"location":"s3://b/p"}})j"},
+      {"hive", "ALTER TABLE t SET FILE FORMAT PARQUET", R"j({"SetFileFormat":{"format":"PARQUET"}})j"},
+      {"snowflake", "ALTER TABLE t SET a = 1, b = 'x'", R"j({"SetProperty":{"properties":[["a",)j"},
+      // A SET clause the tree does not model is kept as written, quotes too.
+      {"", "ALTER TABLE t SET foo bar 'it''s'", R"j({"Raw":{"sql":"SET foo bar 'it''s'"}})j"},
+      {"", "ALTER TABLE t SET x (a, b)", R"j({"Raw":{"sql":"SET x (a, b)"}})j"},
+      {"snowflake", "ALTER TABLE t UNSET TAG db.sch.t1, t2", R"j({"UnsetTag":{"names":["db.sch.t1","t2"]}})j"},
+      {"snowflake", "ALTER TABLE t UNSET p1, p2", R"j({"UnsetProperty":{"properties":["p1","p2"]}})j"},
+      {"snowflake", "ALTER TABLE t UNSET a b 'c'", R"j({"Raw":{"sql":"UNSET a b 'c'"}})j"},
+      {"snowflake", "ALTER TABLE t CLUSTER BY none", R"j({"Raw":{"sql":"CLUSTER BY NONE"}})j"},
+      {"snowflake", "ALTER TABLE t CLUSTER BY (a DESC NULLS FIRST, b)",
+       R"j({"ClusterBy":{"expressions":[{"ordered":{"this":{"column":{"name":{"name":"a"}}},"desc":true,"nulls_first":true}},{"ordered":{"this":{"column":{"name":{"name":"b"}}}}}]}})j"},
+      {"snowflake", "ALTER TABLE t CLUSTER BY a", "ERR 1:27 [25,26) Expected LParen, got Var ('a') near [t CLUSTER BY a]"},
+  });
+}
+
+TEST(AlterTable, AutoIncrementAndReplacePartition) {
+  expect_cases({
+      {"mysql", "ALTER TABLE t AUTO_INCREMENT = 1000", R"j({"Raw":{"sql":"AUTO_INCREMENT=1000"}})j"},
+      {"mysql", "ALTER TABLE t AUTO_INCREMENT 5", "ERR 1:31 [29,30) Expected Eq, got Number ('5') near [TABLE t AUTO_INCREMENT 5]"},
+      {"clickhouse", "ALTER TABLE t REPLACE PARTITION ALL FROM db.src",
+       R"j({"ReplacePartition":{"partition":{"identifier":{"name":"ALL"}},"source":{"table":{"name":{"name":"src"},"schema":{"name":"db"}}}}})j"},
+      {"clickhouse", "ALTER TABLE t REPLACE PARTITION ID '2024' FROM s", R"j("partition":{"raw":{"sql":"ID '2024'"}})j"},
+      // The id keeps its value, not a placeholder.
+      {"clickhouse", "ALTER TABLE t REPLACE PARTITION ID 7 FROM s", R"j("partition":{"raw":{"sql":"ID 7"}})j"},
+      {"clickhouse", "ALTER TABLE t REPLACE PARTITION ID 'it''s' FROM s", R"j("partition":{"raw":{"sql":"ID 'it''s'"}})j"},
+      {"clickhouse", "ALTER TABLE t REPLACE PARTITION tuple(1)", R"j({"ReplacePartition":{"partition":{"function":{"name":"tuple","args":[{"literal":{"literal_type":"number","value":"1"}}]}}}})j"},
+      {"", "ALTER TABLE t REPLACE TABLE x", "ERR 1:28 [22,27) Expected PARTITION after REPLACE in ALTER TABLE"},
+      {"clickhouse", "ALTER TABLE t MATERIALIZE INDEX idx IN PARTITION 1, DROP COLUMN c",
+       R"j("actions":[{"Raw":{"sql":"MATERIALIZE INDEX idx IN PARTITION 1"}},{"DropColumn":)j"},
+      {"clickhouse", "ALTER TABLE t MATERIALIZE PROJECTION p IN PARTITION tuple(1, 2)",
+       R"j("actions":[{"Raw":{"sql":"MATERIALIZE PROJECTION p IN PARTITION tuple(1, 2)"}}])j"},
+      // The comma ends the kept text, so p2 is read as the next action.
+      {"mysql", "ALTER TABLE t OPTIMIZE PARTITION p1, p2", "ERR 1:40 [37,39) Expected ADD, DROP, RENAME, ALTER, SET, UNSET, SWAP, CLUSTER, or REPLACE in ALTER TABLE, got Var"},
+      {"mysql", "ALTER TABLE t ANALYZE PARTITION (p1)", R"j({"Raw":{"sql":"ANALYZE PARTITION (p1)"}})j"},
+  });
+}
+
 TEST(AlterStatement, OtherObjects) {
   expect_cases({
       {"mysql", "ALTER INDEX idx VISIBLE", R"j({"alter_index":{"name":{"name":"idx"},"actions":[{"Visible":true}]}})j"},
