@@ -247,5 +247,37 @@ TEST(AlterStatement, OtherObjects) {
   });
 }
 
+ComplexityGuardOptions parser_depth_only(std::optional<std::uint64_t> depth) {
+  ComplexityGuardOptions o = ComplexityGuardOptions::unlimited();
+  o.max_parser_depth = depth;
+  return o;
+}
+
+// Deeply nested partition values meet the depth guard, or grow the stack
+// when no limit is set; none overflows it.
+TEST(AlterTable, DeepPartitionValues) {
+  struct Case {
+    const char* head;
+    const char* tail;
+    DialectType dialect;
+  } cases[] = {
+      {"ALTER TABLE t DROP PARTITION ", "", DialectType::ClickHouse},
+      {"ALTER TABLE t DROP PARTITION (a = ", ")", DialectType::Hive},
+      {"ALTER TABLE t ADD PARTITION (a = ", ")", DialectType::Hive},
+      {"ALTER TABLE t PARTITION (a = ", ") DROP COLUMN c", DialectType::Hive},
+  };
+  for (const auto& c : cases) {
+    auto sql = [&](std::size_t n) {
+      return std::string(c.head) + std::string(n, '(') + "1" + std::string(n, ')') + c.tail;
+    };
+    auto limited = parse_sql_for_dialect_type(sql(100000), c.dialect, parser_depth_only(1024));
+    ASSERT_FALSE(limited.ok()) << c.head;
+    EXPECT_EQ(limited.error().message, "E_GUARD_PARSER_DEPTH_EXCEEDED: value 1025 exceeds configured limit 1024")
+        << c.head;
+    auto grown = parse_sql_for_dialect_type(sql(20000), c.dialect, parser_depth_only(std::nullopt));
+    EXPECT_TRUE(grown.ok()) << c.head << ": " << testing::error_of(grown);
+  }
+}
+
 }  // namespace
 }  // namespace varilex

@@ -107,5 +107,20 @@ TEST(CreateTable, ClausesNotReadYetFailAtTheClause) {
   });
 }
 
+// A deeply nested CHECK or DEFAULT meets the depth guard instead of
+// overflowing the stack.
+TEST(CreateTable, DeepConstraintExpressions) {
+  ComplexityGuardOptions limits = ComplexityGuardOptions::unlimited();
+  limits.max_parser_depth = 1024;
+  const std::string deep = std::string(100000, '(') + "1" + std::string(100000, ')');
+  for (const std::string& sql : {"CREATE TABLE t (a INT CHECK (a > " + deep + "))", "CREATE TABLE t (a INT DEFAULT " + deep + ")"}) {
+    Parser p = testing::parser_for(sql, "postgres", limits);
+    p.cursor = 1;
+    auto r = parse_create_table_body(p, false, false, {}, std::nullopt);
+    ASSERT_FALSE(r.ok()) << sql.substr(0, 40);
+    EXPECT_EQ(r.error().message, "E_GUARD_PARSER_DEPTH_EXCEEDED: value 1025 exceeds configured limit 1024");
+  }
+}
+
 }  // namespace
 }  // namespace varilex
