@@ -7,6 +7,7 @@
 #include "sql/ast/builders.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/ddl/alter_table_internal.h"
+#include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
 namespace varilex {
@@ -22,7 +23,7 @@ bool at_statement_end(const Parser& p) { return p.at_end() || p.check(T::Semicol
 // The statement from token `first` to its end (the ";" left), as written.
 Expression statement_as_raw(Parser& p, std::size_t first) {
   while (!at_statement_end(p)) ++p.cursor;
-  return Expression::make(K::Raw, ast::Raw{alter_source_text(p, first, p.cursor)});
+  return Expression::make(K::Raw, ast::Raw{kept_source_text(p, first, p.cursor)});
 }
 
 ParseResult<Expression> parse_alter_index(Parser& p) {

@@ -168,17 +168,6 @@ bool word_in(const Parser& p, std::initializer_list<std::string_view> words) {
 
 }  // namespace
 
-std::string alter_source_text(const Parser& p, std::size_t first, std::size_t end) {
-  if (end > p.tokens.size()) end = p.tokens.size();
-  if (first >= end) return {};
-  if (p.source) {
-    const Span& a = p.tokens[first].span;
-    std::string text = source_text_slice(p.source, a.start, p.tokens[end - 1].span.end, a.unit);
-    if (!text.empty()) return text;
-  }
-  return format_token_context(p.tokens, first, end);
-}
-
 SqlError table_constraint_not_read(const Parser& p) { return unsupported_syntax_error(p, "table constraint"); }
 
 std::string alter_action_text(Parser& p, bool commas_end) {
@@ -191,12 +180,12 @@ std::string alter_action_text(Parser& p, bool commas_end) {
     if (k == T::RParen && depth > 0) --depth;
     ++p.cursor;
   }
-  return alter_source_text(p, first, p.cursor);
+  return kept_source_text(p, first, p.cursor);
 }
 
 Action raw_alter_action(Parser& p, std::size_t first, bool commas_end) {
   alter_action_text(p, commas_end);
-  return Action(Action::Raw{alter_source_text(p, first, p.cursor)});
+  return Action(Action::Raw{kept_source_text(p, first, p.cursor)});
 }
 
 ParseResult<Action> parse_alter_table_action(Parser& p) {

@@ -30,8 +30,6 @@ ParseResult<ast::AlterTableAction> parse_alter_table_named_constraint(Parser& p)
 // Table constraints are read by a reader that is not part of the library
 // yet: an ALTER TABLE action holding one is refused at the constraint.
 SqlError table_constraint_not_read(const Parser& p);
-// The source text of tokens [first, end) as written (quotes, gaps and all).
-std::string alter_source_text(const Parser& p, std::size_t first, std::size_t end);
 // The text from the cursor to the next comma outside parentheses (when
 // `commas_end` holds) or to the statement's end, as written; the cursor is
 // left on the token that ended it.

@@ -5,6 +5,7 @@
 #include "sql/ast/builders.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/ddl/alter_table_internal.h"
+#include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
 namespace varilex {
@@ -70,11 +71,11 @@ ParseResult<Action> parse_alter_table_rename(Parser& p) {
       // what the statement said.
       const std::size_t old_at = ++p.cursor;
       VANTREL_TRY(parse_identifier(p));
-      const std::string old_text = alter_source_text(p, old_at, p.cursor);
+      const std::string old_text = kept_source_text(p, old_at, p.cursor);
       VANTREL_TRY(expect_token(p, T::To));
       const std::size_t new_at = p.cursor;
       VANTREL_TRY(parse_identifier(p));
-      return Action(Action::Raw{"RENAME INDEX " + old_text + " TO " + alter_source_text(p, new_at, p.cursor)});
+      return Action(Action::Raw{"RENAME INDEX " + old_text + " TO " + kept_source_text(p, new_at, p.cursor)});
     }
     case T::To: {
       ++p.cursor;

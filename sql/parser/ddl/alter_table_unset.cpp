@@ -4,6 +4,7 @@
 #include "sql/ast/builders.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/ddl/alter_table_internal.h"
+#include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
 namespace varilex {
@@ -58,7 +59,7 @@ ParseResult<Action> parse_alter_table_auto_increment(Parser& p) {
   VANTREL_TRY(expect_token(p, T::Eq));
   const std::size_t value_at = p.cursor;
   VANTREL_TRY(parse_expression_guarded(p));
-  return Action(Action::Raw{"AUTO_INCREMENT=" + alter_source_text(p, value_at, p.cursor)});
+  return Action(Action::Raw{"AUTO_INCREMENT=" + kept_source_text(p, value_at, p.cursor)});
 }
 
 ParseResult<Action> parse_alter_table_replace_partition(Parser& p) {
@@ -72,7 +73,7 @@ ParseResult<Action> parse_alter_table_replace_partition(Parser& p) {
     // The partition id is kept as written, whatever its form.
     const std::size_t value_at = p.cursor;
     VANTREL_TRY(parse_expression_guarded(p));
-    replace.partition = Expression::make(K::Raw, ast::Raw{"ID " + alter_source_text(p, value_at, p.cursor)});
+    replace.partition = Expression::make(K::Raw, ast::Raw{"ID " + kept_source_text(p, value_at, p.cursor)});
   } else {
     VANTREL_ASSIGN_OR_RETURN(replace.partition, parse_expression_guarded(p));
   }

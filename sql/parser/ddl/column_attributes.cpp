@@ -31,7 +31,7 @@ ParseResult<std::string> read_parenthesized_text(Parser& p) {
     if (k == T::RParen && --depth == 0) break;
     ++p.cursor;
   }
-  std::string text = format_token_context(p.tokens, from, p.cursor);
+  std::string text = kept_source_text(p, from, p.cursor);
   VANTREL_TRY(expect_token(p, T::RParen));
   return text;
 }

@@ -40,7 +40,7 @@ void read_teradata_post_name_options(Parser& p, std::vector<std::string>& out) {
   int depth = 0;
   bool equals_seen = false;
   auto finish = [&](std::size_t end) {
-    if (end > option_start) out.push_back(format_token_context(p.tokens, option_start, end));
+    if (end > option_start) out.push_back(kept_source_text(p, option_start, end));
   };
   while (!p.at_end()) {
     const Token& t = p.tokens[p.cursor];
@@ -80,18 +80,13 @@ void read_teradata_post_name_options(Parser& p, std::vector<std::string>& out) {
   finish(p.cursor);
 }
 
-// ClickHouse: CREATE TABLE t EMPTY AS query, kept as text.
-Expression empty_as_raw(Parser& p, const ast::CreateTable& head) {
-  p.cursor += 2;
-  const std::size_t from = p.cursor;
+// ClickHouse: CREATE TABLE t EMPTY AS query, kept as the statement's text
+// from its CREATE on (OR REPLACE, ON CLUSTER and the rest as written).
+Expression empty_as_raw(Parser& p) {
+  std::size_t from = p.cursor;
+  while (from > 0 && p.tokens[from].token_type != T::Create) --from;
   while (!p.at_end() && !p.check(T::Semicolon)) ++p.cursor;
-  std::string sql = "CREATE TABLE";
-  if (head.if_not_exists) sql += " IF NOT EXISTS";
-  sql += ' ';
-  sql += table_name_text(head.name);
-  sql += " EMPTY AS ";
-  sql += format_token_context(p.tokens, from, p.cursor);
-  return Expression::make(K::Raw, ast::Raw{std::move(sql)});
+  return Expression::make(K::Raw, ast::Raw{kept_source_text(p, from, p.cursor)});
 }
 
 bool starts_clone_or_copy(const Parser& p) {
@@ -159,7 +154,7 @@ ParseResult<Expression> parse_create_table_body(Parser& p, bool or_replace, bool
   VANTREL_TRY(read_head(p, parts));
   if (p.check(T::Partition) && p.check_next(T::Of)) return parse_create_table_partition_of(p, std::move(parts));
   if (p.is(D::ClickHouse) && check_identifier_keyword(p, "EMPTY") && p.check_next(T::As))
-    return empty_as_raw(p, parts.table);
+    return empty_as_raw(p);
   if (starts_clone_or_copy(p)) return parse_create_table_clone(p, std::move(parts));
   // SHALLOW or DEEP without CLONE says nothing about the table.
   if (!match_identifier_keyword(p, "SHALLOW")) match_identifier_keyword(p, "DEEP");

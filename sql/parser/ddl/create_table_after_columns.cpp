@@ -233,7 +233,7 @@ Expression partition_by_text(Parser& p, std::size_t clause_start) {
       skip_parenthesized(p);
     } while (p.eat(T::Comma));
   }
-  return Expression::make(K::Raw, ast::Raw{format_token_context(p.tokens, clause_start, p.cursor)});
+  return Expression::make(K::Raw, ast::Raw{kept_source_text(p, clause_start, p.cursor)});
 }
 
 ParseStatus read_partition_and_cluster(Parser& p, CreateTableParts& parts) {
@@ -277,7 +277,7 @@ ParseStatus read_partition_and_cluster(Parser& p, CreateTableParts& parts) {
       VANTREL_TRY(expect_identifier(p));
     } while (p.eat(T::Comma));
     if (parenthesized) VANTREL_TRY(expect_token(p, T::RParen));
-    t.properties.push_back(Expression::make(K::Raw, ast::Raw{format_token_context(p.tokens, from, p.cursor)}));
+    t.properties.push_back(Expression::make(K::Raw, ast::Raw{kept_source_text(p, from, p.cursor)}));
   }
   return vantrel::ok_unit();
 }

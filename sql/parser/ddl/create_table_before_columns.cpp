@@ -101,7 +101,7 @@ ParseResult<Expression> parse_raw_option_form(Parser& p, CreateTableParts& parts
       keep_statement_as_text(p);
       break;
     }
-    t.with_properties.emplace_back(std::move(key), format_token_context(p.tokens, p.cursor, p.cursor + 1));
+    t.with_properties.emplace_back(std::move(key), kept_source_text(p, p.cursor, p.cursor + 1));
     ++p.cursor;
   }
   if (p.eat(T::As)) {

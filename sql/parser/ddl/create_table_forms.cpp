@@ -37,7 +37,7 @@ void skip_parenthesized(Parser& p) {
 ParseResult<Expression> read_at_clause(Parser& p, std::size_t keyword_at) {
   if (!p.check(T::LParen)) VANTREL_TRY(expect_token(p, T::LParen));
   skip_parenthesized(p);
-  return Expression::make(K::Raw, ast::Raw{format_token_context(p.tokens, keyword_at, p.cursor)});
+  return Expression::make(K::Raw, ast::Raw{kept_source_text(p, keyword_at, p.cursor)});
 }
 
 bool version_clause_follows(const Parser& p) {
@@ -102,7 +102,7 @@ ParseResult<Expression> parse_create_table_partition_of(Parser& p, CreateTablePa
     }
     if (p.check(T::List) || p.check(T::Range) || (p.current() && is_word_type(p.current()->token_type))) ++p.cursor;
     if (p.check(T::LParen)) skip_parenthesized(p);
-    t.properties.push_back(Expression::make(K::Raw, ast::Raw{format_token_context(p.tokens, from, p.cursor)}));
+    t.properties.push_back(Expression::make(K::Raw, ast::Raw{kept_source_text(p, from, p.cursor)}));
   }
   return finish_create_table(std::move(parts));
 }

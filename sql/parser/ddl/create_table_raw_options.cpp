@@ -6,6 +6,7 @@
 
 #include "sql/ast/builders.h"
 #include "sql/parser/ddl/create_table_internal.h"
+#include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
 namespace varilex {
@@ -97,7 +98,7 @@ ParseStatus read_raw_table_options(Parser& p, CreateTableParts& parts, bool seco
     // The value keeps its written form: quotes, stage paths and lists.
     const std::size_t value_at = key_at + (eq ? 2 : 1);
     parts.table.with_properties.emplace_back(std::string(token_text(p.tokens[key_at])),
-                                             format_token_context(p.tokens, value_at, p.cursor));
+                                             kept_source_text(p, value_at, p.cursor));
   }
   return vantrel::ok_unit();
 }
@@ -112,7 +113,7 @@ ParseStatus read_stage_option_groups(Parser& p, CreateTableParts& parts) {
     }
     skip_parenthesized(p);
     parts.table.properties.push_back(
-        Expression::make(K::Raw, ast::Raw{format_token_context(p.tokens, from, p.cursor)}));
+        Expression::make(K::Raw, ast::Raw{kept_source_text(p, from, p.cursor)}));
   }
   return vantrel::ok_unit();
 }

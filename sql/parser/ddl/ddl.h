@@ -12,6 +12,11 @@
 
 namespace varilex {
 
+// The source text of tokens [first, end) as written: quotes, doubled quotes
+// and the gaps between tokens are kept, so that the text reads back as the
+// same SQL. Every statement part kept as text is taken through this.
+std::string kept_source_text(const Parser& p, std::size_t first, std::size_t end);
+
 // Column and table element clauses.
 // One full column definition: name, type (or a form without one) and the
 // column options in any order.

@@ -96,6 +96,21 @@ TEST(CreateTable, OptionsAfterTheColumns) {
   });
 }
 
+// Text kept as written reads back as the same SQL: quotes, doubled quotes,
+// backticks and backslashes stay as they stand.
+TEST(CreateTable, KeptTextKeepsQuotes) {
+  expect_cases({
+      {"postgres", R"s(CREATE TABLE t (d TEXT) PARTITION BY LIST ("D", 'it''s', 'a\b'))s",
+       R"j({"raw":{"sql":"PARTITION BY LIST (\"D\", 'it''s', 'a\\b')"}})j"},
+      {"clickhouse", R"s(CREATE OR REPLACE TABLE t EMPTY AS SELECT 'it''s', "q", `c`, 'a\b')s",
+       R"j({"raw":{"sql":"CREATE OR REPLACE TABLE t EMPTY AS SELECT 'it''s', \"q\", `c`, 'a\\b'"}})j"},
+      {"snowflake", R"s(CREATE DYNAMIC TABLE t TARGET_LAG = 'it''s' WAREHOUSE = "W h" AS SELECT 1)s",
+       R"j("with_properties":[["TARGET_LAG","'it''s'"],["WAREHOUSE","\"W h\""]])j"},
+      {"teradata", R"s(CREATE TABLE t, FALLBACK, MAP = "m'x", DEFAULT MERGEBLOCKRATIO (a INT))s",
+       R"j("teradata_post_name_options":["FALLBACK","MAP = \"m'x\"","DEFAULT MERGEBLOCKRATIO"])j"},
+  });
+}
+
 // Clauses whose readers the library does not have yet fail at the clause
 // rather than giving a tree without it.
 TEST(CreateTable, ClausesNotReadYetFailAtTheClause) {
