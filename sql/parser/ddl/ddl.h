@@ -17,6 +17,17 @@ namespace varilex {
 // same SQL. Every statement part kept as text is taken through this.
 std::string kept_source_text(const Parser& p, std::size_t first, std::size_t end);
 
+// Statements of this family read outside CREATE TABLE and ALTER TABLE.
+// DROP SCHEMA (cursor on SCHEMA).
+ParseResult<Expression> parse_drop_schema(Parser& p);
+// Snowflake CREATE STAGE kept as text (cursor on STAGE).
+ParseResult<Expression> parse_create_stage(Parser& p, bool or_replace, bool temporary);
+// REFRESH ... (cursor after REFRESH) and UNCACHE TABLE ... (cursor on UNCACHE).
+ParseResult<Expression> parse_refresh_statement(Parser& p);
+ParseResult<Expression> parse_uncache_statement(Parser& p);
+// LIST CHAINED ROWS [INTO target] of Oracle ANALYZE (cursor after LIST).
+ParseResult<std::optional<Expression>> parse_list_chained_rows(Parser& p);
+
 // Column and table element clauses.
 // One full column definition: name, type (or a form without one) and the
 // column options in any order.
