@@ -37,22 +37,6 @@ bool starts_new_action(const Parser& p) {
   return false;
 }
 
-ParseResult<std::optional<ast::ColumnPosition>> read_column_position(Parser& p) {
-  if (p.eat(T::First)) return std::optional<ast::ColumnPosition>{ast::ColumnPosition(ast::ColumnPosition::Tag::First)};
-  if (!p.check(T::After)) return std::optional<ast::ColumnPosition>{};
-  ++p.cursor;
-  const std::size_t at = p.cursor;
-  VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
-  if (p.check(T::Dot) && p.peek(1)) {
-    ++p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(std::string second, expect_identifier_token(p));
-    name += "." + second;
-  }
-  ast::Identifier id = bare_identifier(std::move(name));
-  id.quoted = is_quoted_token_type(p.tokens[at].token_type);
-  return std::optional<ast::ColumnPosition>{ast::ColumnPosition(ast::ColumnPosition::After{std::move(id)})};
-}
-
 // One more column of an ADD COLUMN list: [COLUMN] [IF NOT EXISTS] column
 // [FIRST | AFTER name].
 ParseResult<Action> read_continued_column(Parser& p) {
@@ -70,19 +54,7 @@ ParseResult<Action> read_continued_column(Parser& p) {
 ParseStatus read_partition_spec(Parser& p, ast::AlterTable& t) {
   ++p.cursor;
   VANTREL_TRY(expect_token(p, T::LParen));
-  std::vector<std::pair<ast::Identifier, Expression>> pairs;
-  while (true) {
-    const std::size_t at = p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(std::string key, expect_identifier_token(p));
-    ast::Identifier id = bare_identifier(std::move(key));
-    id.quoted = is_quoted_token_type(p.tokens[at].token_type);
-    VANTREL_TRY(expect_token(p, T::Eq));
-    VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
-    pairs.emplace_back(std::move(id), std::move(value));
-    if (!p.eat(T::Comma)) break;
-  }
-  VANTREL_TRY(expect_token(p, T::RParen));
-  t.partition = std::move(pairs);
+  VANTREL_ASSIGN_OR_RETURN(t.partition, read_partition_pairs(p));
   return vantrel::ok_unit();
 }
 
@@ -167,6 +139,39 @@ bool word_in(const Parser& p, std::initializer_list<std::string_view> words) {
 }
 
 }  // namespace
+
+ParseResult<ast::Identifier> read_name_token(Parser& p) {
+  const std::size_t at = p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
+  ast::Identifier id = bare_identifier(std::move(name));
+  id.quoted = is_quoted_token_type(p.tokens[at].token_type);
+  return id;
+}
+
+ParseResult<std::optional<ast::ColumnPosition>> read_column_position(Parser& p) {
+  using Out = std::optional<ast::ColumnPosition>;
+  if (p.eat(T::First)) return Out{ast::ColumnPosition(ast::ColumnPosition::Tag::First)};
+  if (!p.eat(T::After)) return Out{};
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, read_name_token(p));
+  if (p.eat(T::Dot)) {
+    VANTREL_ASSIGN_OR_RETURN(std::string second, expect_identifier_token(p));
+    name.name += "." + second;
+  }
+  return Out{ast::ColumnPosition(ast::ColumnPosition::After{std::move(name)})};
+}
+
+ParseResult<std::vector<std::pair<ast::Identifier, Expression>>> read_partition_pairs(Parser& p) {
+  std::vector<std::pair<ast::Identifier, Expression>> pairs;
+  while (true) {
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier key, read_name_token(p));
+    VANTREL_TRY(expect_token(p, T::Eq));
+    VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
+    pairs.emplace_back(std::move(key), std::move(value));
+    if (!p.eat(T::Comma)) break;
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return pairs;
+}
 
 SqlError table_constraint_not_read(const Parser& p) { return unsupported_syntax_error(p, "table constraint"); }
 

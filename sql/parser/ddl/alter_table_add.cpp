@@ -63,21 +63,6 @@ ParseResult<Action> read_added_partition(Parser& p, bool if_not_exists) {
   return Action(std::move(add));
 }
 
-ParseResult<std::optional<ast::ColumnPosition>> read_position(Parser& p) {
-  using Out = std::optional<ast::ColumnPosition>;
-  if (p.eat(T::First)) return Out{ast::ColumnPosition(ast::ColumnPosition::Tag::First)};
-  if (!p.eat(T::After)) return Out{};
-  const std::size_t at = p.cursor;
-  VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
-  if (p.eat(T::Dot)) {
-    VANTREL_ASSIGN_OR_RETURN(std::string second, expect_identifier_token(p));
-    name += "." + second;
-  }
-  ast::Identifier id = bare_identifier(std::move(name));
-  id.quoted = is_quoted_token_type(p.tokens[at].token_type);
-  return Out{ast::ColumnPosition(ast::ColumnPosition::After{std::move(id)})};
-}
-
 ParseResult<Action> read_added_column(Parser& p) {
   Action::AddColumn add;
   if (if_not_exists_ahead(p)) {
@@ -85,7 +70,7 @@ ParseResult<Action> read_added_column(Parser& p) {
     add.if_not_exists = true;
   }
   VANTREL_ASSIGN_OR_RETURN(add.column, guarded_step(p, [&] { return parse_column_def(p); }));
-  VANTREL_ASSIGN_OR_RETURN(add.position, read_position(p));
+  VANTREL_ASSIGN_OR_RETURN(add.position, read_column_position(p));
   return Action(std::move(add));
 }
 

@@ -59,18 +59,7 @@ ParseResult<PartitionSpec> read_partition_spec(Parser& p) {
       return spec;
     }
     ++p.cursor;
-    while (true) {
-      const std::size_t at = p.cursor;
-      VANTREL_ASSIGN_OR_RETURN(std::string key, expect_identifier_token(p));
-      ast::Identifier id = bare_identifier(std::move(key));
-      id.quoted = is_quoted_token_type(p.tokens[at].token_type);
-      VANTREL_TRY(expect_token(p, T::Eq));
-      VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
-      spec.emplace_back(std::move(id), std::move(value));
-      if (!p.eat(T::Comma)) break;
-    }
-    VANTREL_TRY(expect_token(p, T::RParen));
-    return spec;
+    return read_partition_pairs(p);
   }
   if (partition_word(p, "ALL")) {
     ++p.cursor;

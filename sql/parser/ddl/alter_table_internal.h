@@ -24,6 +24,13 @@ ParseResult<ast::AlterTableAction> parse_alter_table_unset(Parser& p);
 ParseResult<ast::AlterTableAction> parse_alter_table_cluster_by(Parser& p);
 ParseResult<ast::AlterTableAction> parse_alter_table_auto_increment(Parser& p);
 ParseResult<ast::AlterTableAction> parse_alter_table_replace_partition(Parser& p);
+// One name token (expect_identifier_token) with its quoted flag.
+ParseResult<ast::Identifier> read_name_token(Parser& p);
+// FIRST, or AFTER name[.name] (the two parts joined into one name);
+// nothing when neither follows.
+ParseResult<std::optional<ast::ColumnPosition>> read_column_position(Parser& p);
+// name = value, ... ) after a "(" (the ")" consumed).
+ParseResult<std::vector<std::pair<ast::Identifier, Expression>>> read_partition_pairs(Parser& p);
 // CONSTRAINT name ... with no ADD before it (cursor on CONSTRAINT).
 ParseResult<ast::AlterTableAction> parse_alter_table_named_constraint(Parser& p);
 

@@ -127,6 +127,16 @@ ParseStatus read_head(Parser& p, CreateTableParts& parts) {
 
 }  // namespace
 
+void skip_parenthesized(Parser& p) {
+  if (!p.check(T::LParen)) return;
+  int depth = 0;
+  while (!p.at_end()) {
+    const T k = p.tokens[p.cursor++].token_type;
+    if (k == T::LParen) ++depth;
+    if (k == T::RParen && --depth == 0) return;
+  }
+}
+
 std::string table_name_text(const ast::TableRef& name) {
   std::string out;
   auto part = [&](const ast::Identifier& id) {

@@ -197,17 +197,6 @@ ParseStatus read_teradata_clauses(Parser& p, CreateTableParts& parts) {
   }
 }
 
-// A balanced "( ... )" at the cursor, if one stands there.
-void skip_parenthesized(Parser& p) {
-  if (!p.check(T::LParen)) return;
-  int depth = 0;
-  while (!p.at_end()) {
-    const T k = p.tokens[p.cursor++].token_type;
-    if (k == T::LParen) ++depth;
-    if (k == T::RParen && --depth == 0) return;
-  }
-}
-
 // PARTITION BY [method] ( ... ) or PARTITION BY item, ... kept as the
 // clause's source text (cursor after PARTITION BY).
 Expression partition_by_text(Parser& p, std::size_t clause_start) {

@@ -24,15 +24,6 @@ void drop_head_extras(ast::CreateTable& t) {
   t.teradata_post_name_options.clear();
 }
 
-void skip_parenthesized(Parser& p) {
-  int depth = 0;
-  while (!p.at_end()) {
-    const T k = p.tokens[p.cursor++].token_type;
-    if (k == T::LParen) ++depth;
-    if (k == T::RParen && --depth == 0) return;
-  }
-}
-
 // AT ( ... ) / BEFORE ( ... ) as written (cursor after the keyword).
 ParseResult<Expression> read_at_clause(Parser& p, std::size_t keyword_at) {
   if (!p.check(T::LParen)) VANTREL_TRY(expect_token(p, T::LParen));

@@ -28,6 +28,10 @@ struct CreateTableParts {
   bool on_commit_open = true;
 };
 
+// A balanced "( ... )" at the cursor, if one stands there; the caller keeps
+// the text passed over.
+void skip_parenthesized(Parser& p);
+
 Expression finish_create_table(CreateTableParts&& parts);
 // The name as written: its parts joined by dots, quoted parts in quotes.
 std::string table_name_text(const ast::TableRef& name);

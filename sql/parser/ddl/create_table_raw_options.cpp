@@ -49,15 +49,6 @@ void skip_stage_path(Parser& p) {
   }
 }
 
-void skip_parenthesized(Parser& p) {
-  int depth = 0;
-  while (!p.at_end()) {
-    const T k = p.tokens[p.cursor++].token_type;
-    if (k == T::LParen) ++depth;
-    if (k == T::RParen && --depth == 0) return;
-  }
-}
-
 // The value after KEY [=]; false (cursor back on the key) when none.
 bool skip_option_value(Parser& p) {
   if (!p.check(T::Eq)) {

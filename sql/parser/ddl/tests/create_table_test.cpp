@@ -4,26 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "sql/parser/ddl/tests/create_table_fixture.h"
+#include "sql/parser/ddl/tests/ddl_cases.h"
 
 namespace varilex {
 namespace {
 
-struct Case {
-  const char* dialect;
-  const char* sql;
-  const char* expected;
-};
-
-void expect_cases(const std::vector<Case>& cases) {
-  for (const auto& c : cases) {
-    const std::string got = testing::without_spans(testing::create_table_outcome(c.sql, c.dialect));
-    const std::string want = c.expected;
-    if (want.rfind("ERR ", 0) == 0 || want == "kept as text")
-      EXPECT_EQ(got, want) << c.dialect << ": " << c.sql;
-    else
-      EXPECT_NE(got.find(want), std::string::npos) << c.dialect << ": " << c.sql << "\n  got:  " << got
-                                                   << "\n  want: " << want;
-  }
+void expect_cases(const std::vector<testing::DdlCase>& cases) {
+  testing::expect_ddl_cases(cases, [](std::string_view sql, std::string_view dialect) {
+    return testing::create_table_outcome(sql, dialect);
+  });
 }
 
 TEST(CreateTable, ColumnsAndConstraints) {

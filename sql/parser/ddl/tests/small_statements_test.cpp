@@ -6,17 +6,13 @@
 #include <functional>
 #include <vector>
 
-#include "sql/parser/core/tests/sql_fixture.h"
+#include "sql/parser/ddl/tests/ddl_cases.h"
 #include "sql/parser/ddl/ddl.h"
 
 namespace varilex {
 namespace {
 
-struct Case {
-  const char* dialect;
-  const char* sql;
-  const char* expected;
-};
+using Case = testing::DdlCase;
 
 TEST(SmallStatements, RefreshAndUncache) {
   const std::vector<Case> cases = {
