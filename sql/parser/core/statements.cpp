@@ -4,6 +4,7 @@
 #include "sql/parser/core/statements.h"
 
 #include <string>
+#include <utility>
 
 #include "sql/guard.h"
 #include "sql/traversal/ast_limits.h"
@@ -102,8 +103,15 @@ ParseResult<Expression> parse_statement(Parser& p) {
     if (!guard.ok()) {
       failure = std::move(guard).error();
     } else {
+      const bool outer_keeps_text = std::exchange(p.keep_statement_text, false);
       auto result = vantrel::with_stack_growth([&] { return parse_single_statement(p); });
+      const bool keep_text = std::exchange(p.keep_statement_text, outer_keeps_text);
       if (auto e = depth_failure_error(*p.guard)) return vantrel::make_err(std::move(*e));
+      if (result.ok() && keep_text) {
+        std::size_t first = start;
+        while (first < p.cursor && p.tokens[first].token_type == T::Semicolon) ++first;
+        if (first < p.tokens.size()) return make_raw_command(p, first);
+      }
       if (result.ok()) return result;
       failure = std::move(result).error();
     }

@@ -12,7 +12,22 @@
 
 namespace varilex {
 
+// Statements of this family read outside CREATE TABLE and ALTER TABLE.
+// REFRESH ... (cursor after REFRESH) and UNCACHE TABLE ... (cursor on UNCACHE).
+ParseResult<Expression> parse_refresh_statement(Parser& p);
+ParseResult<Expression> parse_uncache_statement(Parser& p);
+// LIST CHAINED ROWS [INTO target] of Oracle ANALYZE (cursor after LIST).
+ParseResult<std::optional<Expression>> parse_list_chained_rows(Parser& p);
+
 // Column and table element clauses.
+// One full column definition: name, type (or a form without one) and the
+// column options in any order.
+ParseResult<ast::ColumnDef> parse_column_def(Parser& p);
+// One element of a parenthesised table-element list under one depth unit.
+ParseResult<std::optional<Expression>> parse_table_element_guarded(Parser& p);
+// ( name = value, ... ) of a TAG attribute or table tag list, as Property nodes.
+ParseResult<std::vector<Expression>> parse_tag_list(Parser& p);
+// The deferrability words, and the comparison attributes kept in the column.
 bool skip_ignored_column_attribute(Parser& p, ast::ColumnDef& column);
 
 ParseStatus parse_computed_column(Parser& p, ast::ColumnDef& column);
@@ -110,15 +125,12 @@ struct CreateViewOptions {
   std::size_t statement_start = 0;
 };
 
-// `table_kind`: the word between CREATE and TABLE in upper case (EXTERNAL,
-// TRANSIENT, MATERIALIZED, DICTIONARY, the Teradata words joined ...).
-ParseResult<Expression> parse_create_table_body(Parser& p, bool or_replace, bool temporary,
-                                                std::vector<std::string> leading_comments,
-                                                std::optional<std::string> table_kind);
+// CREATE TABLE: parse_create_table_body in grammar.h.
 ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions options);
 ParseResult<Expression> parse_create_type(Parser& p);
 ParseResult<Expression> parse_create_tag(Parser& p, bool or_replace);
 ParseResult<Expression> parse_create_task(Parser& p, bool or_replace);
+// Snowflake CREATE STAGE kept as text (cursor on STAGE).
 ParseResult<Expression> parse_create_stage(Parser& p, bool or_replace, bool temporary);
 ParseResult<Expression> parse_create_file_format(Parser& p, bool or_replace, bool temporary);
 // `index_kind`: CLUSTERED, NONCLUSTERED, COLUMNSTORE or one of the first two

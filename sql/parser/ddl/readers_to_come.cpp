@@ -18,14 +18,9 @@ ParseResult<T> not_yet(const Parser& p, std::string_view what) {
 
 }  // namespace
 
-ParseResult<Expression> parse_create_table_body(Parser& p, bool, bool, std::vector<std::string>,
-                                                std::optional<std::string>) {
-  return not_yet(p, "CREATE TABLE");
-}
 ParseResult<Expression> parse_create_type(Parser& p) { return not_yet(p, "CREATE TYPE"); }
 ParseResult<Expression> parse_create_tag(Parser& p, bool) { return not_yet(p, "CREATE TAG"); }
 ParseResult<Expression> parse_create_task(Parser& p, bool) { return not_yet(p, "CREATE TASK"); }
-ParseResult<Expression> parse_create_stage(Parser& p, bool, bool) { return not_yet(p, "CREATE STAGE"); }
 ParseResult<Expression> parse_create_file_format(Parser& p, bool, bool) { return not_yet(p, "CREATE FILE FORMAT"); }
 ParseResult<Expression> parse_create_index(Parser& p, bool, std::optional<std::string>) {
   return not_yet(p, "CREATE INDEX");
@@ -40,8 +35,6 @@ ParseResult<Expression> parse_drop_view(Parser& p, bool) { return not_yet(p, "DR
 ParseResult<Expression> parse_drop_index(Parser& p) { return not_yet(p, "DROP INDEX"); }
 ParseResult<Expression> parse_drop_trigger(Parser& p) { return not_yet(p, "DROP TRIGGER"); }
 ParseResult<Expression> parse_drop_type(Parser& p) { return not_yet(p, "DROP TYPE"); }
-ParseResult<Expression> parse_drop_schema(Parser& p) { return not_yet(p, "DROP SCHEMA"); }
-ParseResult<Expression> parse_alter_statement(Parser& p) { return vantrel::make_err(unsupported_statement(p)); }
 
 // ---- still to come in this folder
 ParseResult<Expression> parse_create_function(Parser& p, bool, bool, bool, bool) { return not_yet(p, "CREATE FUNCTION"); }

@@ -39,8 +39,9 @@ TEST(Dispatch, ClickHouseKeepsItsAdministrativeStatementsAsText) {
   run({
       {"ALTER TABLE t UPDATE x = 1 WHERE y", "clickhouse", command("ALTER TABLE t UPDATE x = 1 WHERE y")},
       {"ALTER USER u IDENTIFIED BY 'p'", "clickhouse", command("ALTER USER u IDENTIFIED BY 'p'")},
-      // an UPDATE of the next statement does not count
-      {"ALTER TABLE t DELETE WHERE y; UPDATE t SET a = 1", "clickhouse", "ERR Unsupported syntax: statement ALTER"},
+      // an UPDATE of the next statement does not count: the ALTER is read
+      // on its own and the UPDATE fails by itself
+      {"ALTER TABLE t DELETE WHERE y; UPDATE t SET a = 1", "clickhouse", "ERR Unsupported syntax: statement UPDATE"},
       {"GRANT SELECT ON db.* TO u", "clickhouse", command("GRANT SELECT ON db.* TO u")},
       {"SYSTEM FLUSH LOGS", "clickhouse", command("SYSTEM FLUSH LOGS")},
       {"SHOW TABLES; SELECT 1", "clickhouse", command("SHOW TABLES") + " ; " + kSelect1},
@@ -90,9 +91,8 @@ TEST(Dispatch, StatementsKeptAsRespacedCommands) {
 
 TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
   run({
-      {"CREATE TABLE t (a INT)", "", "ERR Unsupported syntax: CREATE TABLE"},
+      {"CREATE INDEX i ON t (a)", "", "ERR Unsupported syntax: CREATE INDEX"},
       {"INSERT INTO t VALUES (1)", "", "ERR Unsupported syntax: statement INSERT"},
-      {"ALTER TABLE t ADD c INT", "", "ERR Unsupported syntax: statement ALTER"},
       {"GRANT SELECT ON t TO u", "postgres", "ERR Unsupported syntax: statement GRANT"},
       {"EXPLAIN SELECT 1", "postgres", "ERR Unsupported syntax: statement EXPLAIN"},
       {"TRUNCATE TABLE t", "", "ERR Unsupported syntax: statement TRUNCATE"},
@@ -100,6 +100,15 @@ TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
       {"REPLACE INTO t VALUES (1)", "mysql", "ERR Unsupported syntax: statement REPLACE"},
       {"END", "postgres", "ERR Unsupported syntax: statement END"},
       {"GET @s file:///tmp", "snowflake", "ERR Unsupported syntax: statement GET"},
+  });
+}
+
+TEST(Dispatch, DefinitionStatementsReachTheirReaders) {
+  run({
+      {"CREATE TABLE t (a INT)", "",
+       R"({"create_table":{"name":{"name":{"name":"t"}},"columns":[{"name":{"name":"a"},"data_type":{"data_type":"int"}}]}})"},
+      {"ALTER TABLE t ADD c INT", "",
+       R"({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AddColumn":{"column":{"name":{"name":"c"},"data_type":{"data_type":"int"}}}}]}})"},
   });
 }
 

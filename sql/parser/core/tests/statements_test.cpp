@@ -73,7 +73,7 @@ TEST(StatementList, OptimizerHintBecomesTheLastLeadingComment) {
 
 TEST(StatementList, UnsupportedConstructsFailNamingThem) {
   const Case cases[] = {
-      {"CREATE TABLE t (a INT)", "", "ERR 1:13 [7,12) Unsupported syntax: CREATE TABLE"},
+      {"CREATE INDEX i ON t (a)", "", "ERR 1:13 [7,12) Unsupported syntax: CREATE INDEX"},
       {"SELECT 1 LIMIT 1 WITH TIES", "", "ERR 1:22 [17,21) Unsupported syntax: LIMIT ... WITH TIES"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_outcome(c.sql, c.dialect), c.expected) << c.sql;
