@@ -75,10 +75,7 @@ ParseResult<ast::SequenceBound> read_bound(Parser& p) {
 ParseResult<Expression> parse_alter_sequence(Parser& p) {
   ++p.cursor;
   ast::AlterSequence s;
-  if (p.check(T::If) && p.check_next(T::Exists)) {
-    p.cursor += 2;
-    s.if_exists = true;
-  }
+  s.if_exists = eat_if_exists(p);
   VANTREL_ASSIGN_OR_RETURN(s.name, parse_qualified_name(p));
   while (!at_statement_end(p)) {
     const T k = kind_at(p);

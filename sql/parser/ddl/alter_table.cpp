@@ -43,10 +43,7 @@ bool starts_new_action(const Parser& p) {
 ParseResult<Action> read_continued_column(Parser& p) {
   p.eat(T::Column);
   Action::AddColumn add;
-  if (p.check(T::If) && p.check_next(T::Not) && next_is(p, 2, T::Exists)) {
-    p.cursor += 3;
-    add.if_not_exists = true;
-  }
+  add.if_not_exists = eat_if_not_exists(p);
   VANTREL_ASSIGN_OR_RETURN(add.column, parse_column_def(p));
   VANTREL_ASSIGN_OR_RETURN(add.position, read_column_position(p));
   return Action(std::move(add));
@@ -237,10 +234,7 @@ ParseResult<Expression> parse_alter_table(Parser& p, std::optional<std::string> 
   ++p.cursor;  // TABLE
   ast::AlterTable t;
   t.table_modifier = std::move(table_modifier);
-  if (p.check(T::If) && p.check_next(T::Exists)) {
-    p.cursor += 2;
-    t.if_exists = true;
-  }
+  t.if_exists = eat_if_exists(p);
   const bool only = p.eat(T::Only);
   VANTREL_ASSIGN_OR_RETURN(t.name, parse_qualified_name(p));
   t.name.only = only;

@@ -25,10 +25,6 @@ bool text_at(const Parser& p, std::size_t ahead, std::string_view word) {
   return t && ascii_iequals(token_text(*t), word);
 }
 
-bool if_not_exists_ahead(const Parser& p) {
-  return p.check(T::If) && p.check_next(T::Not) && next_is(p, 2, T::Exists);
-}
-
 ParseResult<std::vector<ast::ColumnDef>> read_column_list(Parser& p) {
   std::vector<ast::ColumnDef> columns;
   do {
@@ -65,10 +61,7 @@ ParseResult<Action> read_added_partition(Parser& p, bool if_not_exists) {
 
 ParseResult<Action> read_added_column(Parser& p) {
   Action::AddColumn add;
-  if (if_not_exists_ahead(p)) {
-    p.cursor += 3;
-    add.if_not_exists = true;
-  }
+  add.if_not_exists = eat_if_not_exists(p);
   VANTREL_ASSIGN_OR_RETURN(add.column, guarded_step(p, [&] { return parse_column_def(p); }));
   VANTREL_ASSIGN_OR_RETURN(add.position, read_column_position(p));
   return Action(std::move(add));
@@ -116,8 +109,7 @@ ParseResult<Action> parse_alter_table_add(Parser& p) {
   }
   if (p.eat(T::Column)) return read_added_column(p);
   if (p.eat(T::Partition)) return read_added_partition(p, false);
-  if (if_not_exists_ahead(p)) {
-    p.cursor += 3;
+  if (eat_if_not_exists(p)) {
     if (p.eat(T::Partition)) return read_added_partition(p, true);
     // FIRST and AFTER are not read on this path.
     Action::AddColumn add;

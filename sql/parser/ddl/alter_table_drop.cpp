@@ -6,6 +6,7 @@
 #include "sql/ast/builders.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/ddl/alter_table_internal.h"
+#include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
 namespace varilex {
@@ -131,20 +132,13 @@ ParseResult<Action> parse_alter_table_drop(Parser& p) {
   if ((check_identifier_keyword(p, "SEARCH") && text_at(p, 1, "OPTIMIZATION")) ||
       (p.check(T::Row) && text_at(p, 1, "ACCESS")) || (check_identifier_keyword(p, "ALL") && text_at(p, 1, "ROW")))
     return raw_alter_action(p, first, true);
-  bool if_exists = false;
-  if (p.check(T::If) && p.check_next(T::Exists)) {
-    p.cursor += 2;
-    if_exists = true;
-  }
+  bool if_exists = eat_if_exists(p);
   const bool primary_key_token = p.check(T::PrimaryKey);
   if (primary_key_token || (check_identifier_keyword(p, "PRIMARY") && p.check_next(T::Key))) {
     ++p.cursor;
     if (primary_key_token) p.eat(T::Key);
     else ++p.cursor;
-    if (!if_exists && p.check(T::If) && p.check_next(T::Exists)) {
-      p.cursor += 2;
-      if_exists = true;
-    }
+    if (!if_exists) if_exists = eat_if_exists(p);
     return Action(Action::Raw{if_exists ? "DROP PRIMARY KEY IF EXISTS" : "DROP PRIMARY KEY"});
   }
   // PRIMARY without KEY is passed over; the action goes on after it.
@@ -153,10 +147,7 @@ ParseResult<Action> parse_alter_table_drop(Parser& p) {
     case T::Column:
       if (p.current()) {
         ++p.cursor;
-        if (p.check(T::If) && p.check_next(T::Exists)) {
-          p.cursor += 2;
-          if_exists = true;
-        }
+        if (eat_if_exists(p)) if_exists = true;
         return read_dropped_column(p, if_exists, p.is(D::ClickHouse));
       }
       break;

@@ -28,10 +28,7 @@ Action raw_with_head(Parser& p, std::string head) {
 ParseResult<Action> read_modified_column(Parser& p) {
   p.eat(T::Column);
   Action::ModifyColumn modify;
-  if (p.check(T::If) && p.check_next(T::Exists)) {
-    p.cursor += 2;
-    modify.if_exists = true;
-  }
+  modify.if_exists = eat_if_exists(p);
   VANTREL_ASSIGN_OR_RETURN(modify.column, guarded_step(p, [&] { return parse_column_def(p); }));
   if (p.eat(T::First)) {
     modify.position = ast::ColumnPosition(ast::ColumnPosition::Tag::First);

@@ -27,10 +27,7 @@ ParseStatus join_nested_part(Parser& p, ast::Identifier& name, Read read) {
 
 ParseResult<Action> read_renamed_column(Parser& p) {
   Action::RenameColumn rename;
-  if (p.check(T::If) && p.check_next(T::Exists)) {
-    p.cursor += 2;
-    rename.if_exists = true;
-  }
+  rename.if_exists = eat_if_exists(p);
   VANTREL_ASSIGN_OR_RETURN(rename.old_name, expect_alias_name(p));
   VANTREL_TRY(join_nested_part(p, rename.old_name, expect_identifier_or_number));
   VANTREL_TRY(expect_token(p, T::To));

@@ -104,10 +104,7 @@ ParseStatus read_head(Parser& p, CreateTableParts& parts) {
   } else {
     VANTREL_TRY(expect_token(p, T::Table));
   }
-  if (p.check(T::If) && p.check_next(T::Not) && next_is(p, 2, T::Exists)) {
-    p.cursor += 3;
-    t.if_not_exists = true;
-  }
+  t.if_not_exists = eat_if_not_exists(p);
   parts.kind_flag = kind_word_admits_raw_options(p, t.table_modifier);
   VANTREL_ASSIGN_OR_RETURN(t.name, parse_qualified_name(p));
   if (p.is(D::ClickHouse)) {

@@ -8,10 +8,7 @@ ParseResult<Expression> parse_drop_schema(Parser& p) {
   using T = TokenType;
   VANTREL_TRY(expect_token(p, T::Schema));
   ast::DropSchema drop;
-  if (p.check(T::If) && p.check_next(T::Exists)) {
-    p.cursor += 2;
-    drop.if_exists = true;
-  }
+  drop.if_exists = eat_if_exists(p);
   VANTREL_ASSIGN_OR_RETURN(drop.name, expect_alias_name(p));
   if (p.eat(T::Cascade)) drop.cascade = true;
   else p.eat(T::Restrict);

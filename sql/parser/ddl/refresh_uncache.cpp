@@ -25,10 +25,7 @@ ParseResult<Expression> parse_uncache_statement(Parser& p) {
   VANTREL_TRY(expect_token(p, T::Uncache));
   VANTREL_TRY(expect_token(p, T::Table));
   ast::Uncache uncache;
-  if (p.check(T::If) && p.check_next(T::Exists)) {
-    p.cursor += 2;
-    uncache.if_exists = true;
-  }
+  uncache.if_exists = eat_if_exists(p);
   VANTREL_ASSIGN_OR_RETURN(uncache.table, with_token_span(p, [&] { return expect_identifier_token(p); }));
   return Expression::make(ExpressionKind::Uncache, std::move(uncache));
 }

@@ -40,8 +40,9 @@ TEST(Dispatch, ClickHouseKeepsItsAdministrativeStatementsAsText) {
       {"ALTER TABLE t UPDATE x = 1 WHERE y", "clickhouse", command("ALTER TABLE t UPDATE x = 1 WHERE y")},
       {"ALTER USER u IDENTIFIED BY 'p'", "clickhouse", command("ALTER USER u IDENTIFIED BY 'p'")},
       // an UPDATE of the next statement does not count: the ALTER is read
-      // on its own and the UPDATE fails by itself
-      {"ALTER TABLE t DELETE WHERE y; UPDATE t SET a = 1", "clickhouse", "ERR Unsupported syntax: statement UPDATE"},
+      // on its own and the UPDATE, whose reader is still to come, fails by
+      // itself
+      {"ALTER TABLE t DELETE WHERE y; UPDATE t SET a = 1", "clickhouse", "ERR Unsupported syntax: UPDATE"},
       {"GRANT SELECT ON db.* TO u", "clickhouse", command("GRANT SELECT ON db.* TO u")},
       {"SYSTEM FLUSH LOGS", "clickhouse", command("SYSTEM FLUSH LOGS")},
       {"SHOW TABLES; SELECT 1", "clickhouse", command("SHOW TABLES") + " ; " + kSelect1},

@@ -256,7 +256,7 @@ TEST(Entries, StrictParse) {
   EXPECT_EQ(diag.code, "E003");
   EXPECT_EQ(diag.message, "E_GUARD_INPUT_TOO_LARGE: value 8 exceeds configured limit 2");
   EXPECT_EQ(diag.line, 0u);
-  auto unsupported = parse_sql_strict("CREATE TABLE t (a INT)", d, StrictParseOptions{});
+  auto unsupported = parse_sql_strict("CREATE INDEX i ON t (a)", d, StrictParseOptions{});
   ASSERT_TRUE(std::holds_alternative<StrictParseDiagnostic>(unsupported));
   EXPECT_EQ(std::get<StrictParseDiagnostic>(unsupported).code, "E003");
 }

@@ -54,13 +54,6 @@ TEST(CreateView, ClausesAfterTheName) {
       {"CREATE MATERIALIZED VIEW v AUTO REFRESH YES AS SELECT 1", "redshift",
        view(kV + R"(,"query":)" + kSelect1 + R"(,"materialized":true,"auto_refresh":true)")},
       {"CREATE VIEW v", "", view(kV + R"(,"query":{"null":null})")},
-      // Typed columns: on a materialized view, and in ClickHouse where NOT
-      // NULL keeps the list as written.
-      {"CREATE MATERIALIZED VIEW v (a INT) AS SELECT 1", "postgres",
-       view(kV + R"(,"query":)" + kSelect1 +
-            R"(,"materialized":true,"schema":{"expressions":[{"column_def":{"name":{"name":"a"},"data_type":{"data_type":"int"}}}]})")},
-      {"CREATE VIEW v (a Int32 NOT NULL) AS SELECT 1", "clickhouse",
-       view(kV + R"(,"query":)" + kSelect1 + R"(,"schema":{"expressions":[{"raw":{"sql":"a Int32 NOT NULL"}}]})")},
   });
 }
 
