@@ -98,6 +98,10 @@ ParseResult<Expression> parse_drop_procedure(Parser& p);
 // DATABASE), and the bare END (cursor on END).
 ParseResult<Expression> parse_undrop(Parser& p);
 
+// The parameters of a routine (cursor after "("), up to the closing ")",
+// which is left to the caller.
+ParseResult<std::vector<ast::FunctionParameter>> parse_procedure_parameters(Parser& p);
+
 // ROW FORMAT after a consumed ROW; nothing without FORMAT.
 ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p);
 

@@ -23,8 +23,8 @@ inline std::string without_spans(std::string json) {
   return std::regex_replace(json, leading_comma, "{");
 }
 
-inline std::string compact_json(const Expression& e) {
-  std::string s = expression_json(e);
+// The JSON text without the fields that hold null, an empty list or false.
+inline std::string compact_json_text(std::string s) {
   static const std::regex before(R"(,"[a-z_]+":(null|\[\]|false))");
   static const std::regex after(R"("[a-z_]+":(null|\[\]|false),?)");
   std::string prev;
@@ -35,6 +35,8 @@ inline std::string compact_json(const Expression& e) {
   }
   return s;
 }
+
+inline std::string compact_json(const Expression& e) { return compact_json_text(expression_json(e)); }
 
 inline DialectType dialect_named(std::string_view name) {
   auto d = parse_dialect_type(name);
