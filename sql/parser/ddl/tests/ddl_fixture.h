@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "sql/ast/tests/compact_json.h"
 #include "sql/parser/core/tests/sql_fixture.h"
 #include "sql/support/json/writer.h"
 
@@ -22,12 +23,26 @@ inline std::string stop_text(const Parser& p) {
   return "@" + std::string(token_text(p.tokens[p.cursor]));
 }
 
+// The tree's name of each record a DDL reader returns on its own.
+template <class R>
+constexpr std::string_view record_name() = delete;
+template <>
+constexpr std::string_view record_name<ast::TableConstraint>() { return "TableConstraint"; }
+template <>
+constexpr std::string_view record_name<ast::ConstraintModifiers>() { return "ConstraintModifiers"; }
+template <>
+constexpr std::string_view record_name<ast::FunctionParameter>() { return "FunctionParameter"; }
+template <>
+constexpr std::string_view record_name<ast::ForeignKeyRef>() { return "ForeignKeyRef"; }
+template <>
+constexpr std::string_view record_name<ast::Identifier>() { return "Identifier"; }
+
 template <class R>
 std::string record_json(const R& r) {
   std::string out;
   vantrel::json::Writer w(out);
   R::ast_write_json(w, r);
-  return without_spans(compact_json_text(std::move(out)));
+  return compact_value_json(out, record_name<R>(), Spans::Drop);
 }
 
 template <class T>
