@@ -77,7 +77,9 @@ ParseResult<std::optional<Expression>> parse_dotted_reference(Parser& p);
 // PRIOR operand, or a primary under one depth unit.
 ParseResult<Expression> parse_connect_by_operand(Parser& p);
 // Table constraints and elements of CREATE TABLE and ALTER TABLE.
-ParseResult<Expression> parse_table_constraint(Parser& p, std::optional<ast::Identifier> name);
+// PRIMARY KEY, UNIQUE, FOREIGN KEY, CHECK, EXCLUDE, DEFAULT ... FOR or the
+// ClickHouse ASSUME, with the CONSTRAINT name the caller read (if any).
+ParseResult<ast::TableConstraint> parse_table_constraint(Parser& p, std::optional<ast::Identifier> name);
 ParseResult<std::optional<Expression>> parse_table_element(Parser& p);
 
 // ---- Entries shared between the expression, primary and call parsers ----

@@ -175,8 +175,15 @@ auto guarded_step(Parser& p, F&& body) -> decltype(body()) {
 
 // The tokens [from, to) rebuilt as text: one blank where the source had a gap
 // on one line, a line break and indentation where the line changes, strings
-// in single quotes with inner quotes doubled.
-std::string format_token_context(const std::vector<Token>& tokens, std::size_t from, std::size_t to);
+// in single quotes with inner quotes doubled; quoted names between
+// `identifier_quote` (doubled inside) when it is given, else bare.
+std::string format_token_context(const std::vector<Token>& tokens, std::size_t from, std::size_t to,
+                                 char identifier_quote = '\0');
+// The tokens [from, to) as the user wrote them: the source slice, or, for a
+// parser without source, the rebuilt text with the dialect's name quotes.
+std::string written_token_text(const Parser& p, std::size_t from, std::size_t to);
+// The character that quotes names in the parser's dialect.
+char dialect_identifier_quote(const Parser& p);
 
 // ---- Cursor -----------------------------------------------------------------
 

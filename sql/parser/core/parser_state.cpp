@@ -138,7 +138,8 @@ ParseResult<DepthGuard> enter_depth_guard(Parser& p, std::uint64_t units) {
   return vantrel::make_err(depth_error_from(*g.first_failure()));
 }
 
-std::string format_token_context(const std::vector<Token>& tokens, std::size_t from, std::size_t to) {
+std::string format_token_context(const std::vector<Token>& tokens, std::size_t from, std::size_t to,
+                                 char identifier_quote) {
   std::string out;
   if (to > tokens.size()) to = tokens.size();
   for (std::size_t i = from; i < to; ++i) {
@@ -158,6 +159,8 @@ std::string format_token_context(const std::vector<Token>& tokens, std::size_t f
     }
     if (t.token_type == TokenType::String)
       append_quoted(out, text, '\'');
+    else if (identifier_quote && t.token_type == TokenType::QuotedIdentifier)
+      append_quoted(out, text, identifier_quote);
     else
       out += text;
   }

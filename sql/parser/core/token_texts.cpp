@@ -52,16 +52,27 @@ bool is_string_like(T t) {
   }
 }
 
-char identifier_quote(const Parser& p) {
+}  // namespace
+
+char dialect_identifier_quote(const Parser& p) {
   switch (p.dialect()) {
     case DialectType::MySQL: case DialectType::Doris: case DialectType::StarRocks: case DialectType::SingleStore:
+    case DialectType::TiDB: case DialectType::BigQuery: case DialectType::Hive: case DialectType::Spark:
+    case DialectType::Databricks:
       return '`';
     default:
       return '"';
   }
 }
 
-}  // namespace
+std::string written_token_text(const Parser& p, std::size_t from, std::size_t to) {
+  if (to > p.tokens.size()) to = p.tokens.size();
+  if (from >= to) return {};
+  if (!p.source) return format_token_context(p.tokens, from, to, dialect_identifier_quote(p));
+  const Span& a = p.tokens[from].span;
+  const Span& b = p.tokens[to - 1].span;
+  return std::string(trim_unicode_whitespace(source_text_slice(p.source, a.start, b.end, a.unit)));
+}
 
 std::string join_identifier_texts(const std::vector<std::pair<std::string, TokenType>>& items) {
   std::string out;
@@ -93,7 +104,7 @@ ParseResult<Expression> parse_command_statement(Parser& p) {
     vantrel::internal_failure("command collector called before its keyword");
   std::vector<Item> items;
   items.emplace_back(ascii_upper(token_text(p.tokens[p.cursor - 1])), T::Var);
-  const char q = identifier_quote(p);
+  const char q = dialect_identifier_quote(p);
   while (!p.at_end() && !p.check(T::Semicolon)) {
     const Token& t = p.tokens[p.cursor++];
     std::string text;

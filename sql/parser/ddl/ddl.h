@@ -23,14 +23,14 @@ ParseResult<ast::TiDBAutoRandom> parse_auto_random_options(Parser& p, bool execu
 // after "("; the ")" is the caller's).
 struct UntypedColumns {
   std::vector<ast::ColumnDef> columns;
-  std::vector<Expression> constraints;
+  std::vector<ast::TableConstraint> constraints;
 };
 
 ParseResult<UntypedColumns> parse_untyped_column_list(Parser& p);
 
 ParseResult<Expression> parse_name_with_column_list(Parser& p);
 
-ParseResult<Expression> parse_added_table_constraint(Parser& p);
+ParseResult<ast::TableConstraint> parse_added_table_constraint(Parser& p);
 
 ParseResult<std::optional<Expression>> parse_named_constraint_element(Parser& p);
 
@@ -97,6 +97,21 @@ ParseResult<Expression> parse_drop_procedure(Parser& p);
 // Snowflake UNDROP (cursor on the word), Teradata DATABASE name (cursor on
 // DATABASE), and the bare END (cursor on END).
 ParseResult<Expression> parse_undrop(Parser& p);
+
+// The key columns of PRIMARY KEY or UNIQUE after "(", up to the closing ")":
+// each a name, with "(n)" and ASC or DESC kept in its text.
+ParseResult<std::vector<ast::Identifier>> parse_key_column_names(Parser& p);
+
+// What follows REFERENCES: the table, its columns, MATCH, the actions and
+// [NOT] DEFERRABLE.
+ParseResult<ast::ForeignKeyRef> parse_references_clause(Parser& p);
+// CASCADE, SET NULL, SET DEFAULT, RESTRICT or NO [ACTION].
+ParseResult<ast::ReferentialAction> parse_referential_action(Parser& p);
+
+// The modifiers after a constraint or an index definition (characteristics,
+// index options, ON CONFLICT, WITH ( ... ), ON name), in any order; an
+// empty record when none stands here. Never fails.
+ast::ConstraintModifiers parse_index_options(Parser& p);
 
 // The parameters of a routine (cursor after "("), up to the closing ")",
 // which is left to the caller.
