@@ -117,6 +117,16 @@ ast::ConstraintModifiers parse_index_options(Parser& p);
 // which is left to the caller.
 ParseResult<std::vector<ast::FunctionParameter>> parse_procedure_parameters(Parser& p);
 
+// CREATE [TABLE] FUNCTION and CREATE PROCEDURE (cursor on FUNCTION or
+// PROCEDURE), with the modifiers read after CREATE.
+ParseResult<Expression> parse_create_function(Parser& p, bool or_replace, bool or_alter, bool temporary,
+                                              bool table_function);
+ParseResult<Expression> parse_create_procedure(Parser& p, bool or_replace, bool or_alter);
+// The index of the END that closes a BEGIN block whose statements start at
+// token `from` (or of the end of input): BEGIN and CASE open a level, END
+// closes one, END IF / LOOP / WHILE / REPEAT / FOR close none.
+std::size_t block_end(const Parser& p, std::size_t from);
+
 // ROW FORMAT after a consumed ROW; nothing without FORMAT.
 ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p);
 
