@@ -158,16 +158,6 @@ ParseResult<Turn> read_clause(Parser& p, ast::CreateProcedure& proc) {
   return Turn::Done;
 }
 
-// The CREATE token this statement began with, searched back over its
-// modifiers from `at`; `at` itself when it stands alone.
-std::size_t statement_start(const Parser& p, std::size_t at) {
-  for (std::size_t i = at; i-- > 0;) {
-    if (p.tokens[i].token_type == T::Create) return i;
-    if (p.tokens[i].token_type == T::Semicolon) break;
-  }
-  return at;
-}
-
 }  // namespace
 
 ParseResult<Expression> parse_create_procedure(Parser& p, bool or_replace, bool or_alter) {
@@ -197,7 +187,7 @@ ParseResult<Expression> parse_create_procedure(Parser& p, bool or_replace, bool 
     if (turn == Turn::Command) keep_text = true;
   }
   if (keep_text)
-    return Expression::make(K::Command, ast::Command{written_token_text(p, statement_start(p, keyword), p.cursor)});
+    return Expression::make(K::Command, ast::Command{written_token_text(p, statement_start(p, keyword, T::Create), p.cursor)});
   return Expression::make(K::CreateProcedure, std::move(proc));
 }
 

@@ -127,6 +127,14 @@ ParseResult<Expression> parse_create_procedure(Parser& p, bool or_replace, bool 
 // closes one, END IF / LOOP / WHILE / REPEAT / FOR close none.
 std::size_t block_end(const Parser& p, std::size_t from);
 
+// DROP [ICEBERG] TABLE (cursor on TABLE) with the comments that stood before
+// DROP.
+ParseResult<Expression> parse_drop_table(Parser& p, std::vector<std::string> leading_comments, bool iceberg);
+// The token of type `first` (CREATE, DROP ...) that began the statement
+// whose token `at` is read, searched back over its modifiers; `at` when none
+// precedes it.
+std::size_t statement_start(const Parser& p, std::size_t at, TokenType first);
+
 // ROW FORMAT after a consumed ROW; nothing without FORMAT.
 ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p);
 
