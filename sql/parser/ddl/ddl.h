@@ -135,6 +135,14 @@ ParseResult<Expression> parse_drop_table(Parser& p, std::vector<std::string> lea
 // precedes it.
 std::size_t statement_start(const Parser& p, std::size_t at, TokenType first);
 
+// After PARTITION BY LIST or RANGE (`kind` "LIST" or "RANGE"): the key and
+// the partitions, as a PartitionByListProperty or PartitionByRangeProperty.
+ParseResult<Expression> parse_partition_definitions(Parser& p, std::string_view kind);
+// ( value, ... ) in which MAXVALUE may stand (cursor on "(").
+ParseResult<std::vector<Expression>> parse_partition_value_list(Parser& p);
+// ( expression ) (cursor on "(").
+ParseResult<Expression> parse_parenthesized_value(Parser& p);
+
 // ROW FORMAT after a consumed ROW; nothing without FORMAT.
 ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p);
 
