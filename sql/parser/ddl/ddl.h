@@ -143,6 +143,12 @@ ParseResult<std::vector<Expression>> parse_partition_value_list(Parser& p);
 // ( expression ) (cursor on "(").
 ParseResult<Expression> parse_parenthesized_value(Parser& p);
 
+// What follows FOR VALUES of PARTITION OF: IN ( ... ), FROM ( ... ) TO
+// ( ... ) or WITH ( MODULUS m, REMAINDER r ), as a PartitionBoundSpec.
+ParseResult<Expression> parse_partition_bound_spec(Parser& p);
+// One bound of FROM / TO: MINVALUE, MAXVALUE or an expression.
+ParseResult<Expression> parse_range_bound_value(Parser& p);
+
 // ROW FORMAT after a consumed ROW; nothing without FORMAT.
 ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p);
 
