@@ -149,6 +149,14 @@ ParseResult<Expression> parse_partition_bound_spec(Parser& p);
 // One bound of FROM / TO: MINVALUE, MAXVALUE or an expression.
 ParseResult<Expression> parse_range_bound_value(Parser& p);
 
+// NOT ENFORCED, DEFERRABLE, INITIALLY DEFERRED, NORELY, RELY and ON word
+// action after PRIMARY KEY, as word nodes in upper case; the run ends at the
+// first token that starts none (an ON without an action is left in place).
+std::vector<Expression> parse_constraint_characteristics(Parser& p);
+// DEFINER, INVOKER or NONE (an unquoted word); nothing, and nothing
+// consumed, for any other token.
+std::optional<ast::FunctionSecurity> parse_view_security_value(Parser& p);
+
 // ROW FORMAT after a consumed ROW; nothing without FORMAT.
 ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p);
 

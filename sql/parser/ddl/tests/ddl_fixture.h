@@ -57,6 +57,7 @@ inline std::string value_json(const std::string& s) {
   return out;
 }
 inline std::string value_json(bool b) { return b ? "true" : "false"; }
+inline std::string value_json(ast::FunctionSecurity v) { return "\"" + std::string(ast::variant_name(v)) + "\""; }
 template <class A, class B>
 std::string value_json(const std::pair<A, B>& v);
 template <class T>
