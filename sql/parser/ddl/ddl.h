@@ -157,6 +157,12 @@ std::vector<Expression> parse_constraint_characteristics(Parser& p);
 // consumed, for any other token.
 std::optional<ast::FunctionSecurity> parse_view_security_value(Parser& p);
 
+// A retention period (6 MONTHS, INFINITE) as one word node.
+ParseResult<Expression> parse_retention_value(Parser& p);
+// DATA_DELETION = ON | OFF [( FILTER_COLUMN = name, RETENTION_PERIOD = value )]
+// (cursor on DATA_DELETION).
+ParseResult<Expression> parse_data_deletion_option(Parser& p);
+
 // ROW FORMAT after a consumed ROW; nothing without FORMAT.
 ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p);
 
