@@ -163,6 +163,10 @@ ParseResult<Expression> parse_retention_value(Parser& p);
 // (cursor on DATA_DELETION).
 ParseResult<Expression> parse_data_deletion_option(Parser& p);
 
+// method ON kind [EVERY n unit] [STARTS 'time'] after REFRESH of a
+// materialized view.
+ParseResult<ast::RefreshTriggerProperty> parse_refresh_trigger(Parser& p);
+
 // ROW FORMAT after a consumed ROW; nothing without FORMAT.
 ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p);
 

@@ -36,6 +36,8 @@ template <>
 constexpr std::string_view record_name<ast::ForeignKeyRef>() { return "ForeignKeyRef"; }
 template <>
 constexpr std::string_view record_name<ast::Identifier>() { return "Identifier"; }
+template <>
+constexpr std::string_view record_name<ast::RefreshTriggerProperty>() { return "RefreshTriggerProperty"; }
 
 template <class R>
 std::string record_json(const R& r) {
