@@ -167,6 +167,9 @@ ParseResult<Expression> parse_data_deletion_option(Parser& p);
 // materialized view.
 ParseResult<ast::RefreshTriggerProperty> parse_refresh_trigger(Parser& p);
 
+// PUT source @stage[/path] [name = value ...] (cursor on PUT).
+ParseResult<Expression> parse_put_statement(Parser& p);
+
 // ROW FORMAT after a consumed ROW; nothing without FORMAT.
 ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p);
 
