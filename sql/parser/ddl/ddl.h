@@ -170,6 +170,11 @@ ParseResult<ast::RefreshTriggerProperty> parse_refresh_trigger(Parser& p);
 // PUT source @stage[/path] [name = value ...] (cursor on PUT).
 ParseResult<Expression> parse_put_statement(Parser& p);
 
+// ENGINE=..., DEFAULT CHARSET=..., COMMENT='...' ... after the column list,
+// as (key, value) texts; the run stops, nothing of it consumed, at the first
+// option it does not take whole. Never fails.
+std::vector<std::pair<std::string, std::string>> parse_mysql_table_options(Parser& p);
+
 // ROW FORMAT after a consumed ROW; nothing without FORMAT.
 ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p);
 
