@@ -39,25 +39,25 @@ ParseResult<Expression> parse_range_bound_value(Parser& p) {
 }
 
 ParseResult<Expression> parse_partition_bound_spec(Parser& p) {
-  ast::PartitionBoundSpec spec;
+  ast::PartitionBoundSpec bound;
   if (p.eat(T::In)) {
-    VANTREL_ASSIGN_OR_RETURN(spec.this_, read_list(p, parse_expression_guarded));
+    VANTREL_ASSIGN_OR_RETURN(bound.this_, read_list(p, parse_expression_guarded));
   } else if (p.eat(T::From)) {
-    VANTREL_ASSIGN_OR_RETURN(spec.from_expressions, read_list(p, parse_range_bound_value));
+    VANTREL_ASSIGN_OR_RETURN(bound.from_expressions, read_list(p, parse_range_bound_value));
     VANTREL_TRY(expect_token(p, T::To));
-    VANTREL_ASSIGN_OR_RETURN(spec.to_expressions, read_list(p, parse_range_bound_value));
+    VANTREL_ASSIGN_OR_RETURN(bound.to_expressions, read_list(p, parse_range_bound_value));
   } else if (p.eat(T::With)) {
     VANTREL_TRY(expect_token(p, T::LParen));
     match_keyword(p, "MODULUS");
-    VANTREL_ASSIGN_OR_RETURN(spec.this_, parse_expression_guarded(p));
+    VANTREL_ASSIGN_OR_RETURN(bound.this_, parse_expression_guarded(p));
     VANTREL_TRY(expect_token(p, T::Comma));
     match_keyword(p, "REMAINDER");
-    VANTREL_ASSIGN_OR_RETURN(spec.expression, parse_expression_guarded(p));
+    VANTREL_ASSIGN_OR_RETURN(bound.expression, parse_expression_guarded(p));
     VANTREL_TRY(expect_token(p, T::RParen));
   } else {
     return vantrel::make_err(make_parse_error(p, "Expected IN, FROM, or WITH after FOR VALUES in PARTITION OF"));
   }
-  return Expression::make(K::PartitionBoundSpec, std::move(spec));
+  return Expression::make(K::PartitionBoundSpec, std::move(bound));
 }
 
 }  // namespace varilex

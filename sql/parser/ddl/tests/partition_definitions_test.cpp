@@ -94,17 +94,17 @@ TEST(PartitionDefinitions, ListPartitions) {
 // FOR VALUES of PARTITION OF: one value alone, several as a Tuple.
 TEST(PartitionDefinitions, BoundSpecifications) {
   auto bound = [](Parser& p) { return parse_partition_bound_spec(p); };
-  auto spec = [](std::string_view fields) { return R"({"partition_bound_spec":{)" + std::string(fields) + "}} @END"; };
+  auto bound_of = [](std::string_view fields) { return R"({"partition_bound_spec":{)" + std::string(fields) + "}} @END"; };
   const std::string a = R"({"literal":{"literal_type":"string","value":"a"}})";
   const std::string b = R"({"literal":{"literal_type":"string","value":"b"}})";
   const std::string minvalue = R"({"var":{"this":"MINVALUE"}})";
-  const std::string modulus = spec(R"("this":)" + num("4") + R"(,"expression":)" + num("1"));
+  const std::string modulus = bound_of(R"("this":)" + num("4") + R"(,"expression":)" + num("1"));
   const ClauseCase cases[] = {
-      {"postgres", "IN ('a')", spec(R"("this":)" + a)},
-      {"postgres", "IN ('a', 'b')", spec(R"("this":)" + tuple(a + "," + b))},
-      {"postgres", "FROM (MINVALUE) TO (10)", spec(R"("from_expressions":)" + minvalue + R"(,"to_expressions":)" + num("10"))},
+      {"postgres", "IN ('a')", bound_of(R"("this":)" + a)},
+      {"postgres", "IN ('a', 'b')", bound_of(R"("this":)" + tuple(a + "," + b))},
+      {"postgres", "FROM (MINVALUE) TO (10)", bound_of(R"("from_expressions":)" + minvalue + R"(,"to_expressions":)" + num("10"))},
       {"postgres", "FROM (1, MINVALUE) TO (2, MAXVALUE)",
-       spec(R"("from_expressions":)" + tuple(num("1") + "," + minvalue) + R"(,"to_expressions":)" + tuple(num("2") + "," + kMaxvalueVar))},
+       bound_of(R"("from_expressions":)" + tuple(num("1") + "," + minvalue) + R"(,"to_expressions":)" + tuple(num("2") + "," + kMaxvalueVar))},
       {"postgres", "WITH (MODULUS 4, REMAINDER 1)", modulus},
       {"postgres", "WITH (4, 1)", modulus},
       {"postgres", "WITH (MODULUS 4 REMAINDER 1)", "ERR 1:26 [16,25) Expected Comma, got Var ('REMAINDER') near [(MODULUS 4 REMAINDER 1)]"},
