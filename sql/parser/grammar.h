@@ -105,7 +105,9 @@ ParseResult<ast::AlterTableAction> parse_alter_table_action(Parser& p);
 // SORTKEY ( names ) or SORTKEY name after SORTKEY; nothing when no name follows.
 ParseResult<std::optional<Expression>> parse_sort_key_columns(Parser& p);
 // Table constraints and elements of CREATE TABLE and ALTER TABLE.
-ParseResult<Expression> parse_table_constraint(Parser& p, std::optional<ast::Identifier> name);
+// PRIMARY KEY, UNIQUE, FOREIGN KEY, CHECK, EXCLUDE, DEFAULT ... FOR or the
+// ClickHouse ASSUME, with the CONSTRAINT name the caller read (if any).
+ParseResult<ast::TableConstraint> parse_table_constraint(Parser& p, std::optional<ast::Identifier> name);
 ParseResult<std::optional<Expression>> parse_table_element(Parser& p);
 
 // ---- Entries shared between the expression, primary and call parsers ----

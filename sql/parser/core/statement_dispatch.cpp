@@ -201,8 +201,10 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       return parse_refresh_statement(p);
     case T::Uncache:
       return parse_uncache_statement(p);
+    case T::Put:
+      return parse_put_statement(p);
     case T::Load: case T::Using: case T::Merge: case T::For: case T::Copy: case T::Prepare:
-    case T::Pragma: case T::Commit: case T::Begin: case T::Put: case T::Comment: case T::Rollback: case T::Cache:
+    case T::Pragma: case T::Commit: case T::Begin: case T::Comment: case T::Rollback: case T::Cache:
     case T::Declare:
       return unsupported(p);
     default:

@@ -55,7 +55,8 @@ bool is_string_like(T t) {
 char identifier_quote(const Parser& p) {
   switch (p.dialect()) {
     case DialectType::MySQL: case DialectType::Doris: case DialectType::StarRocks: case DialectType::SingleStore:
-    case DialectType::BigQuery: case DialectType::Hive: case DialectType::Spark: case DialectType::Databricks:
+    case DialectType::TiDB: case DialectType::BigQuery: case DialectType::Hive: case DialectType::Spark:
+    case DialectType::Databricks:
       return '`';
     default:
       return '"';

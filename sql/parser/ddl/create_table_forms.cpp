@@ -81,7 +81,7 @@ ParseResult<Expression> parse_create_table_partition_of(Parser& p, CreateTablePa
     // DEFAULT partition: the bound stays "DEFAULT".
   } else if (p.eat(T::For)) {
     VANTREL_TRY(expect_token(p, T::Values));
-    VANTREL_ASSIGN_OR_RETURN(bound, read_partition_bound_spec(p));
+    VANTREL_ASSIGN_OR_RETURN(bound, parse_partition_bound_spec(p));
   }
   t.partition_of = Expression::make(
       K::PartitionedOfProperty, ast::PartitionedOfProperty{Expression::make(K::Table, std::move(parent)), std::move(bound)});

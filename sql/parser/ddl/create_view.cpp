@@ -46,15 +46,6 @@ bool at_query_or_end(const Parser& p) {
          at_word(p, "POPULATE") || at_word(p, "EMPTY");
 }
 
-// DEFINER, INVOKER or NONE after SECURITY; nothing (nothing consumed)
-// otherwise.
-std::optional<ast::FunctionSecurity> take_view_security(Parser& p) {
-  if (match_keyword(p, "DEFINER")) return ast::FunctionSecurity::Definer;
-  if (match_keyword(p, "INVOKER")) return ast::FunctionSecurity::Invoker;
-  if (match_keyword(p, "NONE")) return ast::FunctionSecurity::None;
-  return std::nullopt;
-}
-
 // COMMENT [=] 'text', SQL SECURITY x and SECURITY x, in any order; one
 // security clause at most.
 ParseStatus read_comment_and_security(Parser& p, ast::CreateView& v) {
@@ -77,7 +68,7 @@ ParseStatus read_comment_and_security(Parser& p, ast::CreateView& v) {
     } else {
       return vantrel::ok_unit();
     }
-    v.security = take_view_security(p);
+    v.security = parse_view_security_value(p);
   }
 }
 

@@ -38,14 +38,14 @@ ParseResult<ast::TiDBAutoRandom> parse_auto_random_options(Parser& p, bool execu
 // after "("; the ")" is the caller's).
 struct UntypedColumns {
   std::vector<ast::ColumnDef> columns;
-  std::vector<Expression> constraints;
+  std::vector<ast::TableConstraint> constraints;
 };
 
 ParseResult<UntypedColumns> parse_untyped_column_list(Parser& p);
 
 ParseResult<Expression> parse_name_with_column_list(Parser& p);
 
-ParseResult<Expression> parse_added_table_constraint(Parser& p);
+ParseResult<ast::TableConstraint> parse_added_table_constraint(Parser& p);
 
 ParseResult<std::optional<Expression>> parse_named_constraint_element(Parser& p);
 
@@ -136,9 +136,8 @@ ParseResult<Expression> parse_create_file_format(Parser& p, bool or_replace, boo
 // `index_kind`: CLUSTERED, NONCLUSTERED, COLUMNSTORE or one of the first two
 // followed by " COLUMNSTORE".
 ParseResult<Expression> parse_create_index(Parser& p, bool unique, std::optional<std::string> index_kind);
-ParseResult<Expression> parse_create_function(Parser& p, bool or_replace, bool or_alter, bool temporary,
-                                              bool table_function);
-ParseResult<Expression> parse_create_procedure(Parser& p, bool or_replace, bool or_alter);
+// CREATE FUNCTION and CREATE PROCEDURE: parse_create_function and
+// parse_create_procedure below.
 ParseResult<Expression> parse_create_sequence(Parser& p, bool temporary, bool or_replace);
 // `start`: the CREATE token, from which a trigger of another dialect is kept
 // as text.
@@ -165,11 +164,7 @@ ParseResult<std::int64_t> parse_signed_integer(Parser& p);
 // nothing (nothing consumed) when neither word stands at the cursor.
 ParseResult<std::optional<Expression>> parse_time_travel_point(Parser& p);
 
-// Routine parameters after "(" up to (not including) ")".
-ParseResult<std::vector<ast::FunctionParameter>> parse_procedure_parameters(Parser& p);
-
-// ---- DROP: the kind readers (cursor on the kind word).
-ParseResult<Expression> parse_drop_table(Parser& p, std::vector<std::string> leading_comments, bool iceberg);
+// ---- DROP: the kind readers (cursor on the kind word); DROP TABLE below.
 ParseResult<Expression> parse_drop_view(Parser& p, bool materialized);
 ParseResult<Expression> parse_drop_index(Parser& p);
 ParseResult<Expression> parse_drop_trigger(Parser& p);
@@ -185,6 +180,83 @@ ParseResult<Expression> parse_drop_database(Parser& p, std::size_t start);
 // Snowflake UNDROP (cursor on the word), Teradata DATABASE name (cursor on
 // DATABASE), and the bare END (cursor on END).
 ParseResult<Expression> parse_undrop(Parser& p);
+
+// The key columns of PRIMARY KEY or UNIQUE after "(", up to the closing ")":
+// each a name, with "(n)" and ASC or DESC kept in its text.
+ParseResult<std::vector<ast::Identifier>> parse_key_column_names(Parser& p);
+
+// What follows REFERENCES: the table, its columns, MATCH, the actions and
+// [NOT] DEFERRABLE.
+ParseResult<ast::ForeignKeyRef> parse_references_clause(Parser& p);
+// CASCADE, SET NULL, SET DEFAULT, RESTRICT or NO [ACTION].
+ParseResult<ast::ReferentialAction> parse_referential_action(Parser& p);
+
+// The modifiers after a constraint or an index definition (characteristics,
+// index options, ON CONFLICT, WITH ( ... ), ON name), in any order; an
+// empty record when none stands here. Never fails.
+ast::ConstraintModifiers parse_index_options(Parser& p);
+
+// The parameters of a routine (cursor after "("), up to the closing ")",
+// which is left to the caller.
+ParseResult<std::vector<ast::FunctionParameter>> parse_procedure_parameters(Parser& p);
+
+// CREATE [TABLE] FUNCTION and CREATE PROCEDURE (cursor on FUNCTION or
+// PROCEDURE), with the modifiers read after CREATE.
+ParseResult<Expression> parse_create_function(Parser& p, bool or_replace, bool or_alter, bool temporary,
+                                              bool table_function);
+ParseResult<Expression> parse_create_procedure(Parser& p, bool or_replace, bool or_alter);
+// The index of the END that closes a BEGIN block whose statements start at
+// token `from` (or of the end of input): BEGIN and CASE open a level, END
+// closes one, END IF / LOOP / WHILE / REPEAT / FOR close none.
+std::size_t block_end(const Parser& p, std::size_t from);
+
+// DROP [ICEBERG] TABLE (cursor on TABLE) with the comments that stood before
+// DROP.
+ParseResult<Expression> parse_drop_table(Parser& p, std::vector<std::string> leading_comments, bool iceberg);
+// The token of type `first` (CREATE, DROP ...) that began the statement
+// whose token `at` is read, searched back over its modifiers; `at` when none
+// precedes it.
+std::size_t statement_start(const Parser& p, std::size_t at, TokenType first);
+
+// After PARTITION BY LIST or RANGE (`kind` "LIST" or "RANGE"): the key and
+// the partitions, as a PartitionByListProperty or PartitionByRangeProperty.
+ParseResult<Expression> parse_partition_definitions(Parser& p, std::string_view kind);
+// ( value, ... ) in which MAXVALUE may stand (cursor on "(").
+ParseResult<std::vector<Expression>> parse_partition_value_list(Parser& p);
+// ( expression ) (cursor on "(").
+ParseResult<Expression> parse_parenthesized_value(Parser& p);
+
+// What follows FOR VALUES of PARTITION OF: IN ( ... ), FROM ( ... ) TO
+// ( ... ) or WITH ( MODULUS m, REMAINDER r ), as a PartitionBoundSpec.
+ParseResult<Expression> parse_partition_bound_spec(Parser& p);
+// One bound of FROM / TO: MINVALUE, MAXVALUE or an expression.
+ParseResult<Expression> parse_range_bound_value(Parser& p);
+
+// NOT ENFORCED, DEFERRABLE, INITIALLY DEFERRED, NORELY, RELY and ON word
+// action after PRIMARY KEY, as word nodes in upper case; the run ends at the
+// first token that starts none (an ON without an action is left in place).
+std::vector<Expression> parse_constraint_characteristics(Parser& p);
+// DEFINER, INVOKER or NONE (an unquoted word); nothing, and nothing
+// consumed, for any other token.
+std::optional<ast::FunctionSecurity> parse_view_security_value(Parser& p);
+
+// A retention period (6 MONTHS, INFINITE) as one word node.
+ParseResult<Expression> parse_retention_value(Parser& p);
+// DATA_DELETION = ON | OFF [( FILTER_COLUMN = name, RETENTION_PERIOD = value )]
+// (cursor on DATA_DELETION).
+ParseResult<Expression> parse_data_deletion_option(Parser& p);
+
+// method ON kind [EVERY n unit] [STARTS 'time'] after REFRESH of a
+// materialized view.
+ParseResult<ast::RefreshTriggerProperty> parse_refresh_trigger(Parser& p);
+
+// PUT source @stage[/path] [name = value ...] (cursor on PUT).
+ParseResult<Expression> parse_put_statement(Parser& p);
+
+// ENGINE=..., DEFAULT CHARSET=..., COMMENT='...' ... after the column list,
+// as (key, value) texts; the run stops, nothing of it consumed, at the first
+// option it does not take whole. Never fails.
+std::vector<std::pair<std::string, std::string>> parse_mysql_table_options(Parser& p);
 
 // ROW FORMAT after a consumed ROW; nothing without FORMAT.
 ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p);

@@ -18,8 +18,4 @@ ParseResult<std::vector<std::pair<std::string, std::string>>> read_snowflake_tab
 
 ParseResult<std::vector<Expression>> read_hive_table_properties(Parser&) { return std::vector<Expression>{}; }
 
-ParseResult<Expression> read_partition_bound_spec(Parser& p) {
-  return vantrel::make_err(unsupported_syntax_error(p, "FOR VALUES partition bound"));
-}
-
 }  // namespace varilex

@@ -20,8 +20,5 @@ ParseResult<std::vector<std::pair<std::string, std::string>>> read_snowflake_tab
 // TBLPROPERTIES, LOCATION, STORED AS, ROW FORMAT ... as property nodes.
 ParseResult<std::vector<Expression>> read_hive_table_properties(Parser& p);
 
-// IN ( ... ), FROM ( ... ) TO ( ... ) or WITH ( MODULUS, REMAINDER ) after
-// FOR VALUES.
-ParseResult<Expression> read_partition_bound_spec(Parser& p);
 
 }  // namespace varilex

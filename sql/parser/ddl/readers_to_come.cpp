@@ -25,20 +25,12 @@ ParseResult<Expression> parse_create_file_format(Parser& p, bool, bool) { return
 ParseResult<Expression> parse_create_index(Parser& p, bool, std::optional<std::string>) {
   return not_yet(p, "CREATE INDEX");
 }
-ParseResult<std::vector<ast::FunctionParameter>> parse_procedure_parameters(Parser& p) {
-  return not_yet<std::vector<ast::FunctionParameter>>(p, "routine parameters");
-}
-ParseResult<Expression> parse_drop_table(Parser& p, std::vector<std::string>, bool) {
-  return not_yet(p, "DROP TABLE");
-}
 ParseResult<Expression> parse_drop_view(Parser& p, bool) { return not_yet(p, "DROP VIEW"); }
 ParseResult<Expression> parse_drop_index(Parser& p) { return not_yet(p, "DROP INDEX"); }
 ParseResult<Expression> parse_drop_trigger(Parser& p) { return not_yet(p, "DROP TRIGGER"); }
 ParseResult<Expression> parse_drop_type(Parser& p) { return not_yet(p, "DROP TYPE"); }
 
 // ---- still to come in this folder
-ParseResult<Expression> parse_create_function(Parser& p, bool, bool, bool, bool) { return not_yet(p, "CREATE FUNCTION"); }
-ParseResult<Expression> parse_create_procedure(Parser& p, bool, bool) { return not_yet(p, "CREATE PROCEDURE"); }
 ParseResult<Expression> parse_delete_statement(Parser& p) { return not_yet(p, "DELETE"); }
 ParseResult<Expression> parse_update_statement(Parser& p) { return not_yet(p, "UPDATE"); }
 

@@ -20,11 +20,11 @@ ParseResult<UntypedColumns> parse_untyped_column_list(Parser& p) {
   while (true) {
     if (p.eat(T::Constraint)) {
       VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_alias_name(p));
-      VANTREL_ASSIGN_OR_RETURN(Expression c, parse_table_constraint(p, std::move(name)));
+      VANTREL_ASSIGN_OR_RETURN(ast::TableConstraint c, parse_table_constraint(p, std::move(name)));
       out.constraints.push_back(std::move(c));
     } else if (p.check(T::ForeignKey) || p.check(T::PrimaryKey) || p.check(T::Exclude) || p.check(T::Unique) ||
                p.check(T::Check)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression c, parse_table_constraint(p, std::nullopt));
+      VANTREL_ASSIGN_OR_RETURN(ast::TableConstraint c, parse_table_constraint(p, std::nullopt));
       out.constraints.push_back(std::move(c));
     } else {
       ast::ColumnDef col;
