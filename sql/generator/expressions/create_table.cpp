@@ -7,6 +7,7 @@
 #include "sql/ast/records.h"
 #include "sql/generator/data_types.h"
 #include "sql/generator/dispatch.h"
+#include "sql/generator/expressions/column_constraints.h"
 #include "sql/generator/expressions/expressions.h"
 #include "sql/generator/expressions/routines.h"
 #include "sql/generator/expressions/writer_support.h"
@@ -45,7 +46,7 @@ class InlinePrimaryKeyScope {
   Generator& g_;
 };
 
-GenStatus write_column_definition(Generator&, const ast::ColumnDef&) { return pending_writer("column definitions"); }
+GenStatus write_column_definition(Generator& g, const ast::ColumnDef& c) { return generate_column_definition(g, c); }
 GenStatus write_table_constraint(Generator&, const ast::TableConstraint&) { return pending_writer("table constraints"); }
 
 // The column of an unnamed single-column PRIMARY KEY, lower-cased.

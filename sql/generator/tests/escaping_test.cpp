@@ -227,6 +227,31 @@ TEST(GeneratorEscaping, StoredTextsOfExpressionWritersReadBack) {
     s.comment = t;
     return Expression::make(std::move(s));
   }, "a", false, all);
+  const auto column_table = [](ast::ColumnDef c) {
+    c.name = ast::Identifier{"c", false, {}, std::nullopt};
+    c.data_type = ast::DataType(ast::DataType::Int{});
+    ast::CreateTable t;
+    t.name.name = ast::Identifier{"t", false, {}, std::nullopt};
+    t.columns.push_back(std::move(c));
+    return Expression::make(ExpressionKind::CreateTable, std::move(t));
+  };
+  expect_reads_back("column COMMENT, FORMAT and TITLE", [&](const std::string& t) {
+    ast::ColumnDef c;
+    c.format = t;
+    c.title = t;
+    c.constraints.emplace_back(ast::ColumnConstraint::Comment{t});
+    return column_table(std::move(c));
+  }, "a", false, all);
+  expect_reads_back("column constraint names", [&](const std::string& t) {
+    ast::ColumnDef c;
+    c.primary_key = true;
+    c.primary_key_constraint_name = t;
+    c.nullable = false;
+    c.not_null_constraint_name = t;
+    c.constraints.emplace_back(ast::ColumnConstraint::Check{name_node("x")});
+    c.check_constraint_name = t;
+    return column_table(std::move(c));
+  }, "a b", true, all);
   expect_reads_back("JSON path key argument", [](const std::string& t) {
     ast::JsonExtractFunc f;
     f.this_ = name_node("x");
