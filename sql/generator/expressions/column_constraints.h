@@ -32,4 +32,10 @@ GenStatus generate_references_target(Generator& g, const ast::ForeignKeyRef& r);
 GenStatus generate_foreign_key_reference(Generator& g, const ast::ForeignKeyRef& r);
 void generate_referential_action(Generator& g, ast::ReferentialAction action);
 
+// One table-level constraint or index element of CREATE TABLE or ALTER
+// TABLE ... ADD, and the characteristics after a constraint or an index.
+GenStatus generate_table_constraint(Generator& g, const ast::TableConstraint& c);
+void generate_constraint_modifiers(Generator& g, const ast::ConstraintModifiers& m);
+void generate_index_modifiers(Generator& g, const ast::ConstraintModifiers& m);
+
 }  // namespace varilex

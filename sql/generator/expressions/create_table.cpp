@@ -47,7 +47,7 @@ class InlinePrimaryKeyScope {
 };
 
 GenStatus write_column_definition(Generator& g, const ast::ColumnDef& c) { return generate_column_definition(g, c); }
-GenStatus write_table_constraint(Generator&, const ast::TableConstraint&) { return pending_writer("table constraints"); }
+GenStatus write_table_constraint(Generator& g, const ast::TableConstraint& c) { return generate_table_constraint(g, c); }
 
 // The column of an unnamed single-column PRIMARY KEY, lower-cased.
 std::optional<std::string> single_key_column(const ast::TableConstraint& c) {

@@ -1,7 +1,8 @@
-// Column definitions and column constraints over hand-built trees: the type
-// rewrites, the attributes after the type, the constraints in source order
-// and in the fixed order of trees built in code, the trailing options, the
-// per-target auto-increment clause and TiDB's AUTO_RANDOM.
+// Column definitions, column constraints and table constraints over
+// hand-built trees: the type rewrites, the attributes after the type, the
+// constraints in source order and in the fixed order of trees built in code,
+// the trailing options, the per-target auto-increment clause, TiDB's
+// AUTO_RANDOM, and the table-level constraints and index elements.
 #include <gtest/gtest.h>
 
 #include "sql/generator/tests/tree_cases.h"
@@ -14,6 +15,7 @@ using D = DialectType;
 using T = ast::DataType::Tag;
 using CT = ast::ConstraintType;
 using CC = ast::ColumnConstraint;
+using TC = ast::TableConstraint;
 
 ast::ColumnDef column(ast::DataType type = ast::DataType(ast::DataType::Int{})) {
   ast::ColumnDef c;
@@ -342,6 +344,151 @@ TEST(ColumnWriters, ConstraintNodes) {
        "PRIMARY KEY"},
       {"row end node", node(ExpressionKind::GeneratedAsRowColumnConstraint, row_end),
        "GENERATED ALWAYS AS ROW END HIDDEN"},
+  });
+}
+
+// CREATE TABLE t (a INT, the constraint).
+Expression with_constraint(ast::TableConstraint c) {
+  std::vector<ast::ColumnDef> columns;
+  columns.push_back(column());
+  std::vector<ast::TableConstraint> constraints;
+  constraints.push_back(std::move(c));
+  return table(std::move(columns), std::move(constraints));
+}
+
+std::string in_table(std::string constraint) { return "CREATE TABLE t (a INT, " + constraint + ")"; }
+
+TEST(TableConstraintWriters, Keys) {
+  TC::PrimaryKey key;
+  key.columns = {ident("a"), ident("b")};
+  TC::PrimaryKey named = key;
+  named.name = ident("pk");
+  named.has_constraint_keyword = true;
+  TC::PrimaryKey bare_name = key;
+  bare_name.name = ident("pk");
+  bare_name.modifiers.clustered = "CLUSTERED";
+  TC::PrimaryKey empty;
+  TC::PrimaryKey timeseries;
+  timeseries.columns = {ident("id"), ident("ts")};
+  timeseries.timeseries_columns = {ident("ts")};
+  TC::PrimaryKey quoted_timeseries = timeseries;
+  quoted_timeseries.timeseries_columns = {ident("ts", true)};
+  TC::PrimaryKey include = key;
+  include.include_columns = {ident("c")};
+  include.modifiers.enforced = false;
+  include.modifiers.deferrable = true;
+  include.modifiers.initially_deferred = true;
+  TC::Unique unique;
+  unique.columns = {ident("a")};
+  unique.columns_parenthesized = true;
+  unique.nulls_not_distinct = true;
+  TC::Unique unique_bare;
+  unique_bare.columns = {ident("a"), ident("b")};
+  ast::ForeignKeyRef ref;
+  ref.table.name = ident("u");
+  ref.columns = {ident("x"), ident("y")};
+  ref.on_delete = ast::ReferentialAction::Restrict;
+  TC::ForeignKey actions_only;
+  actions_only.columns = {ident("a")};
+  actions_only.on_delete = ast::ReferentialAction::Cascade;
+  actions_only.on_update = ast::ReferentialAction::NoAction;
+  TC::ForeignKey referenced = actions_only;
+  referenced.name = ident("fk");
+  referenced.references = ref;
+  TC::Check check_constraint{ident("c"), var("a > 0")};
+  check_constraint.modifiers.not_valid = true;
+  run({
+      {"primary key", with_constraint(TC(key)), in_table("PRIMARY KEY (a, b)")},
+      {"named with CONSTRAINT", with_constraint(TC(named)), in_table("CONSTRAINT pk PRIMARY KEY (a, b)")},
+      {"name after the keywords", with_constraint(TC(bare_name)), in_table("PRIMARY KEY CLUSTERED pk (a, b)")},
+      {"empty key", with_constraint(TC(empty)), in_table("PRIMARY KEY ()")},
+      {"timeseries on databricks", with_constraint(TC(timeseries)), in_table("PRIMARY KEY (id, ts TIMESERIES)"),
+       D::Databricks},
+      {"timeseries elsewhere", with_constraint(TC(timeseries)), in_table("PRIMARY KEY (id, ts)"), D::PostgreSQL},
+      {"quoted timeseries does not match", with_constraint(TC(quoted_timeseries)), in_table("PRIMARY KEY (id, ts)"),
+       D::Databricks},
+      {"include and modifiers", with_constraint(TC(include)),
+       in_table("PRIMARY KEY (a, b) INCLUDE (c) NOT ENFORCED DEFERRABLE INITIALLY DEFERRED")},
+      {"unique, lower", with_constraint(TC(unique)), "create table t (a int, unique NULLS NOT DISTINCT (a))", kNoDialect,
+       true},
+      {"unique without parentheses", with_constraint(TC(unique_bare)), in_table("UNIQUE a b")},
+      {"foreign key actions", with_constraint(TC(actions_only)),
+       in_table("FOREIGN KEY (a) ON DELETE CASCADE ON UPDATE NO ACTION")},
+      {"foreign key reference", with_constraint(TC(referenced)),
+       in_table("CONSTRAINT fk FOREIGN KEY (a) REFERENCES u (x, y) ON DELETE RESTRICT")},
+      {"check", with_constraint(TC(check_constraint)), in_table("CONSTRAINT c CHECK (a > 0) NOT VALID")},
+      {"assume", with_constraint(TC(TC::Assume{std::nullopt, var("a > 0")})), in_table("ASSUME (a > 0)")},
+      {"default for", with_constraint(TC(TC::Default{ident("d"), num("0"), ident("a")})),
+       in_table("CONSTRAINT d DEFAULT 0 FOR a")},
+  });
+  ast::CreateTable pretty;
+  pretty.name.name = ident("t");
+  pretty.constraints.emplace_back(referenced);
+  run({{"pretty reference columns", node(ExpressionKind::CreateTable, pretty),
+        "CREATE TABLE t (\n  CONSTRAINT fk FOREIGN KEY (a) REFERENCES u (\n    x,\n    y\n  ) ON DELETE RESTRICT\n)",
+        kNoDialect, false, true}});
+}
+
+TEST(TableConstraintWriters, IndexesAndOthers) {
+  TC::Index key;
+  key.name = ident("idx");
+  key.columns = {ident("a")};
+  key.use_key_keyword = true;
+  TC::Index unique = key;
+  unique.use_key_keyword = false;
+  unique.kind = "UNIQUE";
+  TC::Index fulltext = unique;
+  fulltext.kind = "FULLTEXT";
+  TC::Index lower_unique = unique;
+  lower_unique.kind = "unique";
+  TC::Index using_after = unique;
+  using_after.kind.reset();
+  using_after.modifiers.using_ = "BTREE";
+  TC::Index using_before = using_after;
+  using_before.modifiers.using_before_columns = true;
+  TC::Index unnamed_before = using_before;
+  unnamed_before.name.reset();
+  TC::Index skipping = key;
+  skipping.expression = id("a");
+  skipping.index_type = var("minmax");
+  skipping.granularity = num("4");
+  skipping.modifiers.comment = "dropped";
+  TC::Index modified = using_after;
+  modified.modifiers.using_.reset();
+  modified.modifiers.comment = "it's";
+  modified.modifiers.visible = false;
+  modified.modifiers.engine_attribute = "{\"k\": 'v'}";
+  const Expression raw_index = node(ExpressionKind::Raw, ast::Raw{"  index i TYPE t "});
+  TC::Like like{ast::TableRef{}, {{ast::LikeOptionAction::Including, "DEFAULTS"}, {ast::LikeOptionAction::Excluding, "ALL"}}};
+  like.source.name = ident("s");
+  TC::Exclude exclude;
+  exclude.using_ = "gist";
+  exclude.elements = {ast::ExcludeElement{"c", "&&"}};
+  TC::Exclude exclude_plain = exclude;
+  exclude_plain.using_.reset();
+  exclude_plain.where_clause = var("c > 0");
+  run({
+      {"key word", with_constraint(TC(key)), in_table("KEY idx (a)")},
+      {"key word on mysql", with_constraint(TC(key)), in_table("INDEX idx (a)"), D::MySQL},
+      {"unique kind", with_constraint(TC(unique)), in_table("UNIQUE idx (a)")},
+      {"fulltext kind", with_constraint(TC(fulltext)), in_table("FULLTEXT INDEX idx (a)")},
+      {"lower-case unique kind", with_constraint(TC(lower_unique)), in_table("unique INDEX idx (a)")},
+      {"using after", with_constraint(TC(using_after)), in_table("INDEX idx (a) USING BTREE")},
+      {"using before", with_constraint(TC(using_before)), in_table("INDEX idx USING BTREE (a)")},
+      {"using before, no name", with_constraint(TC(unnamed_before)), in_table("INDEX USING BTREE (a)")},
+      {"skipping index", with_constraint(TC(skipping)), in_table("INDEX idx a TYPE minmax GRANULARITY 4")},
+      {"index modifiers escaped", with_constraint(TC(modified)),
+       in_table("INDEX idx (a) COMMENT 'it''s' INVISIBLE ENGINE_ATTRIBUTE = '{\"k\": ''v''}'")},
+      {"projection index on clickhouse", with_constraint(TC(TC::Projection{ident("p"), raw_index})),
+       "CREATE TABLE t (a Int32, PROJECTION p index i TYPE t)", D::ClickHouse},
+      {"projection", with_constraint(TC(TC::Projection{ident("p"), var("SELECT a")})), in_table("PROJECTION p (SELECT a)")},
+      {"like with options", with_constraint(TC(like)), in_table("LIKE s INCLUDING DEFAULTS EXCLUDING ALL")},
+      {"period", with_constraint(TC(TC::PeriodForSystemTime{ident("s"), ident("e")})),
+       in_table("PERIOD FOR SYSTEM_TIME (s, e)")},
+      {"exclude using", with_constraint(TC(exclude)), in_table("EXCLUDE USING gist(c WITH &&)")},
+      {"exclude where", with_constraint(TC(exclude_plain)), in_table("EXCLUDE (c WITH &&) WHERE (c > 0)")},
+      {"tags", with_constraint(TC(TC::Tags{ast::Tags{list({var("k = 'v'")})}})), in_table("TAG (k = 'v')")},
+      {"initially immediate", with_constraint(TC(TC::InitiallyDeferred{false})), in_table("INITIALLY IMMEDIATE")},
   });
 }
 

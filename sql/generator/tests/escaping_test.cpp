@@ -227,12 +227,13 @@ TEST(GeneratorEscaping, StoredTextsOfExpressionWritersReadBack) {
     s.comment = t;
     return Expression::make(std::move(s));
   }, "a", false, all);
-  const auto column_table = [](ast::ColumnDef c) {
+  const auto column_table = [](ast::ColumnDef c, std::optional<ast::TableConstraint> constraint = std::nullopt) {
     c.name = ast::Identifier{"c", false, {}, std::nullopt};
     c.data_type = ast::DataType(ast::DataType::Int{});
     ast::CreateTable t;
     t.name.name = ast::Identifier{"t", false, {}, std::nullopt};
     t.columns.push_back(std::move(c));
+    if (constraint.has_value()) t.constraints.push_back(std::move(*constraint));
     return Expression::make(ExpressionKind::CreateTable, std::move(t));
   };
   expect_reads_back("column COMMENT, FORMAT and TITLE", [&](const std::string& t) {
@@ -252,6 +253,13 @@ TEST(GeneratorEscaping, StoredTextsOfExpressionWritersReadBack) {
     c.check_constraint_name = t;
     return column_table(std::move(c));
   }, "a b", true, all);
+  expect_reads_back("index COMMENT and ENGINE_ATTRIBUTE", [&](const std::string& t) {
+    ast::TableConstraint::Index index;
+    index.columns = {ast::Identifier{"c", false, {}, std::nullopt}};
+    index.modifiers.comment = t;
+    index.modifiers.engine_attribute = t;
+    return column_table(ast::ColumnDef{}, ast::TableConstraint(std::move(index)));
+  }, "a", false, all);
   expect_reads_back("JSON path key argument", [](const std::string& t) {
     ast::JsonExtractFunc f;
     f.this_ = name_node("x");
