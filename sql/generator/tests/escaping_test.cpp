@@ -260,6 +260,15 @@ TEST(GeneratorEscaping, StoredTextsOfExpressionWritersReadBack) {
     index.modifiers.engine_attribute = t;
     return column_table(ast::ColumnDef{}, ast::TableConstraint(std::move(index)));
   }, "a", false, all);
+  expect_reads_back("view COMMENT, column comment and tag value", [](const std::string& t) {
+    ast::CreateView v;
+    v.name.name = ast::Identifier{"v", false, {}, std::nullopt};
+    v.query = name_node("q");
+    v.columns.push_back(ast::ViewColumn{ast::Identifier{"c", false, {}, std::nullopt}, t, {}});
+    v.comment = t;
+    v.tags = {{"k", t}};
+    return Expression::make(std::move(v));
+  }, "a", false, all);
   expect_reads_back("JSON path key argument", [](const std::string& t) {
     ast::JsonExtractFunc f;
     f.this_ = name_node("x");
