@@ -269,6 +269,12 @@ TEST(GeneratorEscaping, StoredTextsOfExpressionWritersReadBack) {
     v.tags = {{"k", t}};
     return Expression::make(std::move(v));
   }, "a", false, all);
+  expect_reads_back("database option values", [](const std::string& t) {
+    ast::CreateDatabase d;
+    d.name = ast::Identifier{"d", false, {}, std::nullopt};
+    d.options = {ast::DatabaseOption(ast::DatabaseOption::Location{t}), ast::DatabaseOption(ast::DatabaseOption::Collate{t})};
+    return Expression::make(std::move(d));
+  }, "a", false, all);
   expect_reads_back("JSON path key argument", [](const std::string& t) {
     ast::JsonExtractFunc f;
     f.this_ = name_node("x");
