@@ -1,8 +1,7 @@
 // Column constraints: the ColumnConstraint node (NOT NULL, DEFAULT, CHECK,
 // REFERENCES, identity, COLLATE, COMMENT, TAG, computed and row-period
-// columns, PATH), the stand-alone UNIQUE / PRIMARY KEY / AS ROW nodes, the
-// per-target auto-increment clause of a column, and the tail of a REFERENCES
-// clause (MATCH, referential actions, deferrability).
+// columns, PATH), the stand-alone UNIQUE / PRIMARY KEY / AS ROW nodes and
+// the per-target auto-increment clause of a column.
 #include <string_view>
 
 #include "sql/ast/records.h"
@@ -29,44 +28,6 @@ GenStatus write_parenthesized(Generator& g, const Expression& e) {
 }
 
 }  // namespace
-
-void generate_referential_action(Generator& g, ast::ReferentialAction action) {
-  switch (action) {
-    case ast::ReferentialAction::Cascade: write_keyword(g, "CASCADE"); return;
-    case ast::ReferentialAction::SetNull: write_keyword(g, "SET NULL"); return;
-    case ast::ReferentialAction::SetDefault: write_keyword(g, "SET DEFAULT"); return;
-    case ast::ReferentialAction::Restrict: write_keyword(g, "RESTRICT"); return;
-    case ast::ReferentialAction::NoAction: write_keyword(g, "NO ACTION"); return;
-  }
-}
-
-GenStatus generate_foreign_key_reference(Generator& g, const ast::ForeignKeyRef& r) {
-  const auto match = [&] {
-    if (!r.match_type.has_value()) return;
-    write_keyword(g, " MATCH ");
-    switch (*r.match_type) {
-      case ast::MatchType::Full: write_keyword(g, "FULL"); break;
-      case ast::MatchType::Partial: write_keyword(g, "PARTIAL"); break;
-      case ast::MatchType::Simple: write_keyword(g, "SIMPLE"); break;
-    }
-  };
-  const auto action = [&](std::string_view words, const std::optional<ast::ReferentialAction>& a) {
-    if (!a.has_value()) return;
-    write_keyword(g, words);
-    generate_referential_action(g, *a);
-  };
-  if (!r.match_after_actions) match();
-  if (r.on_update_first) {
-    action(" ON UPDATE ", r.on_update);
-    action(" ON DELETE ", r.on_delete);
-  } else {
-    action(" ON DELETE ", r.on_delete);
-    action(" ON UPDATE ", r.on_update);
-  }
-  if (r.match_after_actions) match();
-  if (r.deferrable.has_value()) write_keyword(g, *r.deferrable ? " DEFERRABLE" : " NOT DEFERRABLE");
-  return gen_ok();
-}
 
 GenStatus generate_references_target(Generator& g, const ast::ForeignKeyRef& r) {
   if (r.has_foreign_key_keywords) write_keyword(g, "FOREIGN KEY ");

@@ -27,10 +27,6 @@ GenStatus generate_computed_column(Generator& g, const ast::ComputedColumn& c);
 void generate_generated_as_row(Generator& g, bool start, bool hidden);
 // [FOREIGN KEY] REFERENCES table [(columns)].
 GenStatus generate_references_target(Generator& g, const ast::ForeignKeyRef& r);
-// What follows the referenced table and columns: MATCH, ON DELETE / ON
-// UPDATE and deferrability, each with its own leading blank.
-GenStatus generate_foreign_key_reference(Generator& g, const ast::ForeignKeyRef& r);
-void generate_referential_action(Generator& g, ast::ReferentialAction action);
 
 // One table-level constraint or index element of CREATE TABLE or ALTER
 // TABLE ... ADD, and the characteristics after a constraint or an index.

@@ -9,6 +9,7 @@
 #include "sql/ast/records.h"
 #include "sql/generator/data_types.h"
 #include "sql/generator/expressions/column_constraints.h"
+#include "sql/generator/expressions/expressions.h"
 #include "sql/generator/expressions/expressions_internal.h"
 #include "sql/generator/expressions/writer_support.h"
 #include "sql/generator/generated/writers.h"
@@ -190,7 +191,8 @@ GenStatus write_list_entry(Generator& g, const ast::ColumnDef& c, const CC& entr
       write_constraint_name(g, r.constraint_name);
       g.write(' ');
       VANTREL_TRY(generate_references_target(g, r));
-      return generate_foreign_key_reference(g, r);
+      generate_foreign_key_reference(g, r);
+      return gen_ok();
     }
     case T::GeneratedAsIdentity: return write_identity_entry(g, entry.get_if<CC::GeneratedAsIdentity>()->value);
     case T::Collate:

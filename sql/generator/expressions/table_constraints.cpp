@@ -167,17 +167,17 @@ GenStatus write_foreign_key(Generator& g, const TC::ForeignKey& f) {
   if (!f.references.has_value()) {
     if (f.on_delete.has_value()) {
       write_keyword(g, " ON DELETE ");
-      generate_referential_action(g, *f.on_delete);
+      write_referential_action(g, *f.on_delete);
     }
     if (f.on_update.has_value()) {
       write_keyword(g, " ON UPDATE ");
-      generate_referential_action(g, *f.on_update);
+      write_referential_action(g, *f.on_update);
     }
   } else {
     write_keyword(g, " REFERENCES ");
     VANTREL_TRY(generate_table_reference(g, f.references->table));
     VANTREL_TRY(write_reference_columns(g, f.references->columns));
-    VANTREL_TRY(generate_foreign_key_reference(g, *f.references));
+    generate_foreign_key_reference(g, *f.references);
   }
   generate_constraint_modifiers(g, f.modifiers);
   return gen_ok();

@@ -1,5 +1,5 @@
 // CREATE VIEW, plain and materialized, with the clauses of every dialect's
-// view in one fixed order, and the REFRESH clause of a view or table.
+// view in one fixed order.
 #include <string_view>
 
 #include "sql/ast/records.h"
@@ -170,27 +170,6 @@ GenStatus generate_create_view(Generator& g, const ast::CreateView& v) {
   }
   VANTREL_TRY(write_view_query(g, v));
   if (v.no_schema_binding) write_keyword(g, " WITH NO SCHEMA BINDING");
-  return gen_ok();
-}
-
-GenStatus generate_refresh_trigger_property(Generator& g, const ast::RefreshTriggerProperty& r) {
-  write_keyword(g, "REFRESH ");
-  write_stored_keyword(g, r.method);
-  if (!r.kind.has_value()) return gen_ok();
-  write_keyword(g, " ON ");
-  write_stored_keyword(g, *r.kind);
-  if (r.every.has_value()) {
-    write_keyword(g, " EVERY ");
-    VANTREL_TRY(generate_subexpression(g, *r.every));
-    if (r.unit.has_value()) {
-      g.write(' ');
-      write_stored_keyword(g, *r.unit);
-    }
-  }
-  if (r.starts.has_value()) {
-    write_keyword(g, " STARTS ");
-    VANTREL_TRY(generate_subexpression(g, *r.starts));
-  }
   return gen_ok();
 }
 

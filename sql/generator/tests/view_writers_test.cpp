@@ -106,7 +106,7 @@ TEST(ViewWriters, ColumnsAndClauses) {
       {"no query", node(no_query), "CREATE VIEW v WITH NO SCHEMA BINDING"},
       {"locking before a parenthesized query", node(locking), "CREATE VIEW v AS LOCKING ROW FOR ACCESS (SELECT 1)"},
       {"refresh without kind", node(ast::RefreshTriggerProperty{"FAST", std::nullopt, num("1"), "DAY", var("x")}),
-       "REFRESH FAST"},
+       "REFRESH FAST", kNoDialect, false, false, 1, false, {"REFRESH writes a schedule only after ON and its kind"}},
   });
 }
 
