@@ -275,6 +275,12 @@ TEST(GeneratorEscaping, StoredTextsOfExpressionWritersReadBack) {
     d.options = {ast::DatabaseOption(ast::DatabaseOption::Location{t}), ast::DatabaseOption(ast::DatabaseOption::Collate{t})};
     return Expression::make(std::move(d));
   }, "a", false, all);
+  expect_reads_back("enum labels", [](const std::string& t) {
+    ast::CreateType type;
+    type.name.name = ast::Identifier{"ty", false, {}, std::nullopt};
+    type.definition = ast::TypeDefinition(ast::TypeDefinition::Enum{{t, t}});
+    return Expression::make(std::move(type));
+  }, "a", false, all);
   expect_reads_back("JSON path key argument", [](const std::string& t) {
     ast::JsonExtractFunc f;
     f.this_ = name_node("x");
