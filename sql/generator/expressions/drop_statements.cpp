@@ -36,6 +36,18 @@ GenStatus write_on_table(Generator& g, const std::optional<ast::TableRef>& table
   return generate_table_reference(g, *table);
 }
 
+GenStatus write_name_of(Generator& g, const ast::TableRef& name) { return generate_table_reference(g, name); }
+GenStatus write_name_of(Generator& g, const ast::Identifier& name) { return generate_identifier(g, name); }
+
+// DROP ... [IF EXISTS] name [CASCADE].
+template <class R>
+GenStatus write_drop_named(Generator& g, std::string_view keywords, const R& r) {
+  write_drop_head(g, keywords, r.if_exists);
+  VANTREL_TRY(write_name_of(g, r.name));
+  write_cascade(g, r.cascade);
+  return gen_ok();
+}
+
 template <class R>
 GenStatus write_drop_routine(Generator& g, std::string_view keywords, const R& r) {
   write_drop_head(g, keywords, r.if_exists);
@@ -100,12 +112,7 @@ GenStatus generate_drop_table(Generator& g, const ast::DropTable& d) {
   return gen_ok();
 }
 
-GenStatus generate_drop_type(Generator& g, const ast::DropType& d) {
-  write_drop_head(g, "DROP TYPE", d.if_exists);
-  VANTREL_TRY(generate_table_reference(g, d.name));
-  write_cascade(g, d.cascade);
-  return gen_ok();
-}
+GenStatus generate_drop_type(Generator& g, const ast::DropType& d) { return write_drop_named(g, "DROP TYPE", d); }
 
 GenStatus generate_drop_view(Generator& g, const ast::DropView& d) {
   write_drop_head(g, d.materialized ? "DROP MATERIALIZED VIEW" : "DROP VIEW", d.if_exists);
@@ -118,12 +125,7 @@ GenStatus generate_drop_index(Generator& g, const ast::DropIndex& d) {
   return write_on_table(g, d.table);
 }
 
-GenStatus generate_drop_schema(Generator& g, const ast::DropSchema& d) {
-  write_drop_head(g, "DROP SCHEMA", d.if_exists);
-  VANTREL_TRY(generate_identifier(g, d.name));
-  write_cascade(g, d.cascade);
-  return gen_ok();
-}
+GenStatus generate_drop_schema(Generator& g, const ast::DropSchema& d) { return write_drop_named(g, "DROP SCHEMA", d); }
 
 GenStatus generate_drop_database(Generator& g, const ast::DropDatabase& d) {
   write_drop_head(g, "DROP DATABASE", d.if_exists);
@@ -141,17 +143,11 @@ GenStatus generate_drop_procedure(Generator& g, const ast::DropProcedure& d) {
 }
 
 GenStatus generate_drop_sequence(Generator& g, const ast::DropSequence& d) {
-  write_drop_head(g, "DROP SEQUENCE", d.if_exists);
-  VANTREL_TRY(generate_table_reference(g, d.name));
-  write_cascade(g, d.cascade);
-  return gen_ok();
+  return write_drop_named(g, "DROP SEQUENCE", d);
 }
 
 GenStatus generate_drop_namespace(Generator& g, const ast::DropNamespace& d) {
-  write_drop_head(g, "DROP NAMESPACE", d.if_exists);
-  VANTREL_TRY(generate_identifier(g, d.name));
-  write_cascade(g, d.cascade);
-  return gen_ok();
+  return write_drop_named(g, "DROP NAMESPACE", d);
 }
 
 GenStatus generate_drop_trigger(Generator& g, const ast::DropTrigger& d) {

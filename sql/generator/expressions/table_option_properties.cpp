@@ -1,13 +1,12 @@
 // Table-property nodes of the storage and warehouse dialects: CHECKSUM,
 // DISTKEY, SORTKEY, ENVIRONMENT, INPUTFORMAT / OUTPUTFORMAT, the file format
-// (STORED AS, USING or FILE_FORMAT), a schema COMMENT, PARTITION BY RANGE,
-// WITH JOURNAL TABLE and SYSTEM_VERSIONING.
+// (STORED AS, USING or FILE_FORMAT), a schema COMMENT, WITH JOURNAL TABLE and
+// SYSTEM_VERSIONING.
 #include <string>
 #include <vector>
 
 #include "sql/ast/records.h"
 #include "sql/generator/generated/writers.h"
-#include "sql/generator/items.h"
 #include "sql/generator/output.h"
 #include "sql/support/ascii.h"
 
@@ -97,21 +96,6 @@ GenStatus generate_file_format_property(Generator& g, const ast::FileFormatPrope
 GenStatus generate_schema_comment_property(Generator& g, const ast::SchemaCommentProperty& p) {
   write_keyword(g, "COMMENT ");
   return generate_subexpression(g, p.this_);
-}
-
-GenStatus generate_partition_by_range_property(Generator& g, const ast::PartitionByRangeProperty& p) {
-  write_keyword(g, "PARTITION BY RANGE");
-  if (p.partition_expressions.has_value()) {
-    g.write(" (");
-    VANTREL_TRY(generate_tuple_items(g, *p.partition_expressions));
-    g.write(')');
-  }
-  if (p.create_expressions.has_value()) {
-    g.write(" (");
-    VANTREL_TRY(generate_partition_values(g, *p.create_expressions));
-    g.write(')');
-  }
-  return gen_ok();
 }
 
 GenStatus generate_with_journal_table_property(Generator& g, const ast::WithJournalTableProperty& p) {
