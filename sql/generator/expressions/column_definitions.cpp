@@ -37,13 +37,6 @@ const CC* first_entry_of(const ast::ColumnDef& c, CC::Tag tag) {
   return nullptr;
 }
 
-template <class V>
-const V* first_of(const ast::ColumnDef& c) {
-  for (const auto& entry : c.constraints)
-    if (const auto* v = entry.get_if<V>()) return v;
-  return nullptr;
-}
-
 // The SERIAL pseudo-types of PostgreSQL and Materialize, with the integer
 // type that replaces each.
 std::optional<std::string_view> serial_replacement(const Generator& g, const ast::DataType& type) {
@@ -68,7 +61,7 @@ std::optional<std::string_view> duckdb_unsigned_name(const Generator& g, const a
 }
 
 bool type_written(const Generator& g, const ast::ColumnDef& c) {
-  const bool computed = first_of<CC::ComputedColumn>(c) != nullptr;
+  const bool computed = first_entry_of(c, CC::Tag::ComputedColumn) != nullptr;
   if (computed && (!g.config().computed_column_type || is_custom_named(c.data_type, true))) return false;
   if (c.no_type || (is_custom_named(c.data_type, true) && c.constraints.empty())) return false;
   return c.data_type.tag() != ast::DataType::Tag::Unknown;

@@ -46,9 +46,6 @@ class InlinePrimaryKeyScope {
   Generator& g_;
 };
 
-GenStatus write_column_definition(Generator& g, const ast::ColumnDef& c) { return generate_column_definition(g, c); }
-GenStatus write_table_constraint(Generator& g, const ast::TableConstraint& c) { return generate_table_constraint(g, c); }
-
 // The column of an unnamed single-column PRIMARY KEY, lower-cased.
 std::optional<std::string> single_key_column(const ast::TableConstraint& c) {
   const auto* key = c.get_if<ast::TableConstraint::PrimaryKey>();
@@ -95,12 +92,12 @@ GenStatus write_definitions(Generator& g, const ast::CreateTable& t, bool sqlite
   };
   for (const auto& column : t.columns) {
     next();
-    VANTREL_TRY(write_column_definition(g, column));
+    VANTREL_TRY(generate_column_definition(g, column));
   }
   for (const auto& constraint : t.constraints) {
     if (sqlite_rule && moved_into_column(g, constraint)) continue;
     next();
-    VANTREL_TRY(write_table_constraint(g, constraint));
+    VANTREL_TRY(generate_table_constraint(g, constraint));
   }
   return gen_ok();
 }
@@ -293,7 +290,7 @@ GenStatus generate_create_table_clauses(Generator& g, const ast::CreateTable& t)
         } else if (i) {
           g.write(", ");
         }
-        VANTREL_TRY(write_column_definition(g, t.with_partition_columns[i]));
+        VANTREL_TRY(generate_column_definition(g, t.with_partition_columns[i]));
       }
     }
     if (pretty) write_newline(g);
