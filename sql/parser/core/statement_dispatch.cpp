@@ -193,7 +193,10 @@ ParseResult<Expression> dispatch_second(Parser& p) {
         return parse_values_list(p, true);
       return parse_expression_guarded(p);
     }
-    case T::Load: case T::Using: case T::Merge: case T::For: case T::Refresh: case T::Copy: case T::Prepare:
+    case T::Merge:
+      ++p.cursor;
+      return parse_merge(p);
+    case T::Load: case T::Using: case T::For: case T::Refresh: case T::Copy: case T::Prepare:
     case T::Pragma: case T::Commit: case T::Begin: case T::Put: case T::Comment: case T::Rollback: case T::Cache:
     case T::Uncache: case T::Declare:
       return unsupported(p);
@@ -214,7 +217,9 @@ ParseResult<Expression> dispatch_statement(Parser& p) {
       if (p.is(D::ClickHouse) && (clickhouse_alter_update(p) || check_next_identifier_keyword(p, "USER")))
         return raw(p);
       return unsupported(p);
-    case T::Create: case T::Delete: case T::Drop: case T::Insert: case T::Update:
+    case T::Insert:
+      return parse_insert(p);
+    case T::Create: case T::Delete: case T::Drop: case T::Update:
       return unsupported(p);
     case T::Hint:
       return parse_hinted_statement(p);

@@ -131,11 +131,7 @@ Expression make_raw_command(Parser& p, std::size_t start) {
   } else {
     for (std::size_t i = start; i < e; ++i) {
       if (i > start) text += ' ';
-      const Token& t = p.tokens[i];
-      if (t.token_type == T::String)
-        append_quoted(text, token_text(t), '\'');
-      else
-        text += token_text(t);
+      text += token_sql_text(p, p.tokens[i]);
     }
   }
   return Expression::make(ExpressionKind::Command, ast::Command{std::move(text)});
@@ -279,6 +275,9 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, std::s
   if (collected.empty()) return std::vector<Expression>{};
   Parser inner = new_parser(std::move(collected), p.options);
   inner.guard = p.guard;
+  // The tokens keep their places in the outer text, so text kept raw inside
+  // the block is sliced from the source as written.
+  inner.source = p.source;
   return parse_statements(inner);
 }
 

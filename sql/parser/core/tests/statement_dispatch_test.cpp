@@ -91,7 +91,6 @@ TEST(Dispatch, StatementsKeptAsRespacedCommands) {
 TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
   run({
       {"CREATE TABLE t (a INT)", "", "ERR Unsupported syntax: statement CREATE"},
-      {"INSERT INTO t VALUES (1)", "", "ERR Unsupported syntax: statement INSERT"},
       {"ALTER TABLE t ADD c INT", "", "ERR Unsupported syntax: statement ALTER"},
       {"GRANT SELECT ON t TO u", "postgres", "ERR Unsupported syntax: statement GRANT"},
       {"EXPLAIN SELECT 1", "postgres", "ERR Unsupported syntax: statement EXPLAIN"},
@@ -117,6 +116,8 @@ TEST(Dispatch, StatementsOfTheQueryParser) {
       {"FROM t", "duckdb", R"({"select":)"},
       {"WITH a AS (SELECT 1) SELECT 1", "", R"({"select":)"},
       {"USE db", "clickhouse", command("USE db")},
+      {"INSERT INTO t VALUES (1)", "", R"({"insert":)"},
+      {"MERGE INTO t USING s ON a WHEN MATCHED THEN DELETE", "", R"({"merge":)"},
   };
   for (const auto& c : cases)
     EXPECT_NE(shape(c.sql, c.dialect).find(c.expected), std::string::npos)
