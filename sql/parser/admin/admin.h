@@ -14,6 +14,14 @@ namespace varilex {
 
 ParseResult<std::vector<ast::Privilege>> parse_on_name_list(Parser& p);
 
+// GRANT / REVOKE (cursor on the keyword): a Grant or Revoke node, or the
+// role form (no ON) as a Command holding the statement's text.
+ParseResult<Expression> parse_grant(Parser& p);
+ParseResult<Expression> parse_revoke(Parser& p);
+// The object kind between ON and the object name of GRANT and REVOKE (upper
+// case); nothing, with nothing consumed, when no kind word stands here.
+std::optional<std::string> parse_securable_kind(Parser& p);
+
 ParseResult<std::vector<ast::GrantPrincipal>> parse_name_list(Parser& p);
 
 // USE [kind] name (cursor on USE).

@@ -150,8 +150,12 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       if (ch) return raw(p);
       break;
     case T::Desc: case T::Describe:
-    case T::Revoke: case T::Grant: case T::Kill: case T::Show: case T::Set:
+    case T::Kill: case T::Show: case T::Set:
       return ch ? raw(p) : unsupported(p);
+    case T::Grant:
+      return ch ? raw(p) : parse_grant(p);
+    case T::Revoke:
+      return ch ? raw(p) : parse_revoke(p);
     case T::Use:
       return ch ? raw(p) : parse_use_statement(p);
     case T::Unpivot: case T::Pivot: {

@@ -92,7 +92,6 @@ TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
   run({
       {"CREATE TABLE t (a INT)", "", "ERR Unsupported syntax: statement CREATE"},
       {"ALTER TABLE t ADD c INT", "", "ERR Unsupported syntax: statement ALTER"},
-      {"GRANT SELECT ON t TO u", "postgres", "ERR Unsupported syntax: statement GRANT"},
       {"EXPLAIN SELECT 1", "postgres", "ERR Unsupported syntax: statement EXPLAIN"},
       {"TRUNCATE TABLE t", "", "ERR Unsupported syntax: statement TRUNCATE"},
       {"EXECUTE p", "", "ERR Unsupported syntax: statement EXECUTE"},
@@ -117,6 +116,7 @@ TEST(Dispatch, StatementsOfTheQueryParser) {
       {"WITH a AS (SELECT 1) SELECT 1", "", R"({"select":)"},
       {"USE db", "clickhouse", command("USE db")},
       {"INSERT INTO t VALUES (1)", "", R"({"insert":)"},
+      {"GRANT SELECT ON t TO u", "postgres", R"({"grant":)"},
       {"MERGE INTO t USING s ON a WHEN MATCHED THEN DELETE", "", R"({"merge":)"},
   };
   for (const auto& c : cases)

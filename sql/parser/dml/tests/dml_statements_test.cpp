@@ -6,35 +6,12 @@
 #include <vector>
 
 #include "sql/parser/core/tests/statement_fixture.h"
+#include "sql/parser/core/tests/tree_writers.h"
 
 namespace varilex::testing {
 namespace {
 
-// Small writers of the compact tree, so that a case reads as its meaning.
-std::string num(const char* v) { return std::string(R"({"literal":{"literal_type":"number","value":")") + v + "\"}}"; }
-std::string str(const char* v) { return std::string(R"({"literal":{"literal_type":"string","value":")") + v + "\"}}"; }
-std::string name(const char* n) { return std::string(R"({"name":")") + n + "\"}"; }
-std::string qname(const char* n) { return std::string(R"({"name":")") + n + R"(","quoted":true})"; }
-std::string col(const char* n) { return R"({"column":{"name":)" + name(n) + "}}"; }
-std::string qcol(const char* t, const char* n) {
-  return R"({"column":{"name":)" + name(n) + R"(,"table":)" + name(t) + "}}";
-}
-std::string ident(const char* n) { return R"({"identifier":)" + name(n) + "}"; }
-std::string var(const char* v) { return std::string(R"({"var":{"this":")") + v + "\"}}"; }
-// false is the field's default, so it is left out of the compact form
-std::string boolean(bool b) { return b ? R"({"boolean":{"value":true}})" : R"({"boolean":{}})"; }
-std::string table(const char* n) { return R"({"table":{"name":)" + name(n) + "}}"; }
-std::string eq(const std::string& l, const std::string& r) { return R"({"eq":{"left":)" + l + R"(,"right":)" + r + "}}"; }
-std::string gt(const std::string& l, const std::string& r) { return R"({"gt":{"left":)" + l + R"(,"right":)" + r + "}}"; }
-std::string list(const std::vector<std::string>& items) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
-  return out + "]";
-}
-std::string tuple(const std::vector<std::string>& items) { return R"({"tuple":{"expressions":)" + list(items) + "}}"; }
-std::string where(const std::string& e) { return R"({"where":{"this":)" + e + "}}"; }
-std::string command(const std::string& text) { return R"({"command":{"this":")" + text + "\"}}"; }
-std::string select1() { return R"({"select":{"expressions":[)" + num("1") + "]}}"; }
+using namespace trees;
 
 void run(const std::vector<StatementCase>& cases) {
   for (const auto& c : cases) EXPECT_EQ(shape(c.sql, c.dialect), c.expected) << c.sql << " [" << c.dialect << "]";
