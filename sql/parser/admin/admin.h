@@ -36,6 +36,19 @@ ParseResult<Expression> parse_start_transaction(Parser& p);
 
 ParseResult<Expression> parse_end_command(Parser& p);
 
+// COMMIT / ROLLBACK / BEGIN (cursor on the keyword).
+ParseResult<Expression> parse_commit_statement(Parser& p);
+ParseResult<Expression> parse_rollback_statement(Parser& p);
+ParseResult<Expression> parse_begin_statement(Parser& p);
+// A TRANSACTION token or the word TRAN or WORK at the cursor.
+bool transaction_word(const Parser& p);
+// The token at the cursor (consumed) as a transaction or savepoint name; a
+// quoted name keeps its flag.
+Expression token_name(Parser& p);
+// The word after END that closes an IF, FOR, LOOP, CASE, WHILE or REPEAT
+// rather than a block.
+bool is_compound_end_word(const Token& t);
+
 // SUMMARIZE [TABLE] what (cursor after SUMMARIZE).
 ParseResult<Expression> parse_summarize(Parser& p);
 

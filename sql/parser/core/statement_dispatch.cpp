@@ -201,7 +201,13 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       ++p.cursor;
       return parse_merge(p);
     case T::Load: case T::Using: case T::For: case T::Refresh: case T::Copy: case T::Prepare:
-    case T::Pragma: case T::Commit: case T::Begin: case T::Put: case T::Comment: case T::Rollback: case T::Cache:
+    case T::Commit:
+      return parse_commit_statement(p);
+    case T::Rollback:
+      return parse_rollback_statement(p);
+    case T::Begin:
+      return parse_begin_statement(p);
+    case T::Pragma: case T::Put: case T::Comment: case T::Cache:
     case T::Uncache: case T::Declare:
       return unsupported(p);
     default:
