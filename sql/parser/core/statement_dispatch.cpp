@@ -165,7 +165,7 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     }
     case T::Truncate:
       if (next_is(p, T::LParen)) return parse_expression_guarded(p);
-      return unsupported(p);
+      return parse_truncate(p);
     case T::Exists:
       if (ch && !next_is(p, T::LParen)) return raw(p);
       break;

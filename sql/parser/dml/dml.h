@@ -23,6 +23,10 @@ ParseResult<Expression> parse_insert_directory(Parser& p, ast::Insert head, bool
 ParseResult<Expression> parse_on_conflict(Parser& p);
 ParseResult<Expression> parse_on_duplicate_key_update(Parser& p);
 
+// TRUNCATE (cursor on TRUNCATE): a Truncate, or the ClickHouse forms the
+// node cannot hold as a Command with the statement's text.
+ParseResult<Expression> parse_truncate(Parser& p);
+
 // MERGE (cursor after MERGE).
 ParseResult<Expression> parse_merge(Parser& p);
 // The WHEN clauses of MERGE as a Whens node; nothing when no WHEN follows.
