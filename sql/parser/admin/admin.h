@@ -36,6 +36,12 @@ ParseResult<Expression> parse_start_transaction(Parser& p);
 
 ParseResult<Expression> parse_end_command(Parser& p);
 
+// DESCRIBE, DESC or EXPLAIN (cursor on the word).
+ParseResult<Expression> parse_describe(Parser& p);
+
+// COMMENT ON (cursor on COMMENT).
+ParseResult<Expression> parse_comment_on(Parser& p);
+
 // COMMIT / ROLLBACK / BEGIN (cursor on the keyword).
 ParseResult<Expression> parse_commit_statement(Parser& p);
 ParseResult<Expression> parse_rollback_statement(Parser& p);

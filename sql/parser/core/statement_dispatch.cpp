@@ -77,7 +77,7 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
   if (is("rm") || is("remove") || is("call")) return Out{unsupported(p)};
   if (is("open")) return Out{keyword_command(p)};
   if (ch && (is("exchange") || is("explain"))) return Out{raw(p)};
-  if (is("explain")) return Out{unsupported(p)};
+  if (is("explain")) return Out{parse_describe(p)};
   if (is("lock") || is("unlock")) return Out{keyword_command(p)};
   if (is("analyze")) return Out{unsupported(p)};
   if (is("print")) return Out{ch ? raw(p) : keyword_command(p)};
@@ -150,6 +150,7 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       if (ch) return raw(p);
       break;
     case T::Desc: case T::Describe:
+      return ch ? raw(p) : parse_describe(p);
     case T::Kill: case T::Show: case T::Set:
       return ch ? raw(p) : unsupported(p);
     case T::Grant:
@@ -207,7 +208,9 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       return parse_rollback_statement(p);
     case T::Begin:
       return parse_begin_statement(p);
-    case T::Pragma: case T::Put: case T::Comment: case T::Cache:
+    case T::Comment:
+      return parse_comment_on(p);
+    case T::Pragma: case T::Put: case T::Cache:
     case T::Uncache: case T::Declare:
       return unsupported(p);
     default:

@@ -92,7 +92,6 @@ TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
   run({
       {"CREATE TABLE t (a INT)", "", "ERR Unsupported syntax: statement CREATE"},
       {"ALTER TABLE t ADD c INT", "", "ERR Unsupported syntax: statement ALTER"},
-      {"EXPLAIN SELECT 1", "postgres", "ERR Unsupported syntax: statement EXPLAIN"},
       {"EXECUTE p", "", "ERR Unsupported syntax: statement EXECUTE"},
       {"REPLACE INTO t VALUES (1)", "mysql", "ERR Unsupported syntax: statement REPLACE"},
       {"END", "postgres", "ERR Unsupported syntax: statement END"},
@@ -117,6 +116,7 @@ TEST(Dispatch, StatementsOfTheQueryParser) {
       {"INSERT INTO t VALUES (1)", "", R"({"insert":)"},
       {"GRANT SELECT ON t TO u", "postgres", R"({"grant":)"},
       {"TRUNCATE TABLE t", "", R"({"truncate":)"},
+      {"EXPLAIN SELECT 1", "postgres", R"({"describe":)"},
       {"MERGE INTO t USING s ON a WHEN MATCHED THEN DELETE", "", R"({"merge":)"},
   };
   for (const auto& c : cases)
