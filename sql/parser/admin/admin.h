@@ -39,6 +39,15 @@ ParseResult<Expression> parse_end_command(Parser& p);
 // DESCRIBE, DESC or EXPLAIN (cursor on the word).
 ParseResult<Expression> parse_describe(Parser& p);
 
+// FOR header [DO] statement (cursor after FOR).
+ParseResult<Expression> parse_for_statement(Parser& p);
+// CALL ... (cursor on CALL) as a command with the statement's text.
+ParseResult<Expression> parse_call_statement(Parser& p);
+// PREPARE name [(types)] AS statement (cursor on PREPARE).
+ParseResult<Expression> parse_prepare_statement(Parser& p);
+// PRAGMA [schema.]name [= value | (args)] (cursor on PRAGMA).
+ParseResult<Expression> parse_pragma(Parser& p);
+
 // COMMENT ON (cursor on COMMENT).
 ParseResult<Expression> parse_comment_on(Parser& p);
 

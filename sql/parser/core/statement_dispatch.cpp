@@ -74,7 +74,8 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
   const bool ch = p.is(D::ClickHouse);
   const std::string_view w = token_text(p.tokens[p.cursor]);
   auto is = [&](std::string_view word) { return ascii_iequals(w, word); };
-  if (is("rm") || is("remove") || is("call")) return Out{unsupported(p)};
+  if (is("call")) return Out{parse_call_statement(p)};
+  if (is("rm") || is("remove")) return Out{unsupported(p)};
   if (is("open")) return Out{keyword_command(p)};
   if (ch && (is("exchange") || is("explain"))) return Out{raw(p)};
   if (is("explain")) return Out{parse_describe(p)};
@@ -201,7 +202,13 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     case T::Merge:
       ++p.cursor;
       return parse_merge(p);
-    case T::Load: case T::Using: case T::For: case T::Refresh: case T::Copy: case T::Prepare:
+    case T::For:
+      ++p.cursor;
+      return parse_for_statement(p);
+    case T::Prepare:
+      return parse_prepare_statement(p);
+    case T::Pragma:
+      return parse_pragma(p);
     case T::Commit:
       return parse_commit_statement(p);
     case T::Rollback:
@@ -210,7 +217,7 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       return parse_begin_statement(p);
     case T::Comment:
       return parse_comment_on(p);
-    case T::Pragma: case T::Put: case T::Cache:
+    case T::Load: case T::Using: case T::Refresh: case T::Copy: case T::Put: case T::Cache:
     case T::Uncache: case T::Declare:
       return unsupported(p);
     default:

@@ -97,6 +97,7 @@ TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
       {"END", "postgres", "ERR Unsupported syntax: statement END"},
       {"GET @s file:///tmp", "snowflake", "ERR Unsupported syntax: statement GET"},
       {"ATTACH 'f.db'", "duckdb", "ERR Unsupported syntax: statement ATTACH"},
+      {"CACHE TABLE t", "spark", "ERR Unsupported syntax: statement CACHE"},
   });
 }
 
