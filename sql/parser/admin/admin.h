@@ -48,6 +48,14 @@ ParseResult<Expression> parse_prepare_statement(Parser& p);
 // PRAGMA [schema.]name [= value | (args)] (cursor on PRAGMA).
 ParseResult<Expression> parse_pragma(Parser& p);
 
+// KILL [CONNECTION | QUERY] id (cursor on KILL).
+ParseResult<Expression> parse_kill_statement(Parser& p);
+// DEALLOCATE ... and GET ... (cursor on the word) as commands.
+ParseResult<Expression> parse_deallocate_statement(Parser& p);
+ParseResult<Expression> parse_get(Parser& p);
+// CACHE [LAZY] TABLE ... (cursor on CACHE).
+ParseResult<Expression> parse_cache(Parser& p);
+
 // COMMENT ON (cursor on COMMENT).
 ParseResult<Expression> parse_comment_on(Parser& p);
 

@@ -112,7 +112,8 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
     return Out{queries::parse_pivot_statement(p, false)};
   }
   if (is("loop") || is("repeat") || is("while")) return Out{keyword_command(p)};
-  if (is("unload") || is("export") || is("deallocate")) return Out{unsupported(p)};
+  if (is("deallocate")) return Out{parse_deallocate_statement(p)};
+  if (is("unload") || is("export")) return Out{unsupported(p)};
   return std::nullopt;
 }
 
@@ -152,7 +153,9 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       break;
     case T::Desc: case T::Describe:
       return ch ? raw(p) : parse_describe(p);
-    case T::Kill: case T::Show: case T::Set:
+    case T::Kill:
+      return ch ? raw(p) : parse_kill_statement(p);
+    case T::Show: case T::Set:
       return ch ? raw(p) : unsupported(p);
     case T::Grant:
       return ch ? raw(p) : parse_grant(p);
@@ -192,7 +195,7 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       return unsupported(p);
     case T::Get:
       if (next_is(p, T::LParen)) break;
-      return unsupported(p);
+      return parse_get(p);
     case T::Values: {
       const Token* n = p.peek(1);
       if (n && (n->token_type == T::LParen || n->token_type == T::String || n->token_type == T::Number))
@@ -217,7 +220,9 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       return parse_begin_statement(p);
     case T::Comment:
       return parse_comment_on(p);
-    case T::Load: case T::Using: case T::Refresh: case T::Copy: case T::Put: case T::Cache:
+    case T::Cache:
+      return parse_cache(p);
+    case T::Load: case T::Using: case T::Refresh: case T::Copy: case T::Put:
     case T::Uncache: case T::Declare:
       return unsupported(p);
     default:

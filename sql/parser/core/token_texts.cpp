@@ -94,7 +94,12 @@ std::string token_sql_text(const Parser& p, const Token& t) {
     // Inner quotes are doubled so that the kept text reads back as one string.
     append_quoted(text, token_text(t), '\'');
   } else if (t.token_type == T::QuotedIdentifier) {
-    append_quoted(text, token_text(t), identifier_quote(p));
+    // The name's own quotes as written (backticks, brackets, double quotes);
+    // without the source, the dialect's usual quote.
+    if (p.source)
+      text = source_text_slice(p.source, t.span.start, t.span.end, t.span.unit);
+    else
+      append_quoted(text, token_text(t), identifier_quote(p));
   } else if (is_string_like(t.token_type) && p.source) {
     // Prefixed and dollar-quoted strings keep their written form.
     text = source_text_slice(p.source, t.span.start, t.span.end, t.span.unit);

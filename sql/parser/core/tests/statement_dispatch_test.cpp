@@ -95,9 +95,8 @@ TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
       {"EXECUTE p", "", "ERR Unsupported syntax: statement EXECUTE"},
       {"REPLACE INTO t VALUES (1)", "mysql", "ERR Unsupported syntax: statement REPLACE"},
       {"END", "postgres", "ERR Unsupported syntax: statement END"},
-      {"GET @s file:///tmp", "snowflake", "ERR Unsupported syntax: statement GET"},
       {"ATTACH 'f.db'", "duckdb", "ERR Unsupported syntax: statement ATTACH"},
-      {"CACHE TABLE t", "spark", "ERR Unsupported syntax: statement CACHE"},
+      {"LOAD DATA INPATH 'x' INTO TABLE t", "hive", "ERR Unsupported syntax: statement LOAD"},
   });
 }
 
@@ -118,6 +117,8 @@ TEST(Dispatch, StatementsOfTheQueryParser) {
       {"GRANT SELECT ON t TO u", "postgres", R"({"grant":)"},
       {"TRUNCATE TABLE t", "", R"({"truncate":)"},
       {"EXPLAIN SELECT 1", "postgres", R"({"describe":)"},
+      {"CACHE TABLE t", "spark", R"({"cache":)"},
+      {"GET @s file:///tmp", "snowflake", R"({"command":)"},
       {"MERGE INTO t USING s ON a WHEN MATCHED THEN DELETE", "", R"({"merge":)"},
   };
   for (const auto& c : cases)

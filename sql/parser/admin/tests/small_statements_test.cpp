@@ -1,0 +1,60 @@
+// KILL, DEALLOCATE, GET and CACHE TABLE from the statement entry.
+#include <gtest/gtest.h>
+
+#include "sql/parser/core/tests/statement_fixture.h"
+#include "sql/parser/core/tests/tree_writers.h"
+
+namespace varilex::testing {
+namespace {
+
+using namespace trees;
+
+void run(const std::vector<StatementCase>& cases) {
+  for (const auto& c : cases) EXPECT_EQ(shape(c.sql, c.dialect), c.expected) << c.sql << " [" << c.dialect << "]";
+}
+
+TEST(SmallStatements, KillAndDeallocate) {
+  run({
+      {"KILL 42", "mysql", R"({"kill":{"this":)" + num("42") + "}}"},
+      {"kill query 42", "mysql", R"({"kill":{"this":)" + num("42") + R"(,"kind":"QUERY"}})"},
+      {"KILL CONNECTION 7", "mysql", R"({"kill":{"this":)" + num("7") + R"(,"kind":"CONNECTION"}})"},
+      // QUERY is taken as the kind; the missing operand fails in the primary
+      // reader, which names the last token at the end of the input
+      {"KILL QUERY", "mysql", "ERR Unexpected token: Var"},
+      {"KILL QUERY 1", "clickhouse", command("KILL QUERY 1")},
+      // PREPARE arrives as a keyword token here, so the word keeps its case
+      {"deallocate prepare stmt1", "mysql", command("DEALLOCATE prepare stmt1")},
+      {"DEALLOCATE ALL", "postgres", command("DEALLOCATE ALL")},
+      {"DEALLOCATE", "postgres", command("DEALLOCATE")},
+  });
+}
+
+TEST(SmallStatements, GetKeepsItsQuotes) {
+  run({
+      {"get @stage/data.csv 'file:///tmp/o''ut/'", "snowflake", command("GET @stage/data.csv 'file:///tmp/o''ut/'")},
+      {"GET", "snowflake", command("GET")},
+      // a quoted name keeps its quotes, in the dialect's own quote
+      {"GET @s/`a``b` 'f'", "databricks", command("GET @s/`a``b` 'f'")},
+  });
+}
+
+TEST(SmallStatements, CacheTable) {
+  const std::string star_from_s =
+      R"({"select":{"expressions":[{"star":{}}],"from":{"expressions":[)" + table("s") + "]}}}";
+  run({
+      {"CACHE TABLE t", "spark", R"({"cache":{"table":)" + name("t") + "}}"},
+      {"cache lazy table t options ('storageLevel' 'DISK_ONLY') AS SELECT * FROM s", "spark",
+       R"({"cache":{"table":)" + name("t") + R"(,"lazy":true,"options":[[)" + str("storageLevel") + "," + str("DISK_ONLY") +
+           R"(]],"query":)" + star_from_s + "}}"},
+      {"CACHE TABLE t OPTIONS (a = 1, b = 'x') SELECT 1", "spark",
+       R"({"cache":{"table":)" + name("t") + R"(,"options":[[)" + ident("a") + "," + num("1") + "],[" + ident("b") + "," +
+           str("x") + R"(]],"query":)" + select1() + "}}"},
+      // the node holds one name: a qualified one keeps the statement's text
+      {"CACHE TABLE db.t", "spark", command("CACHE TABLE db.t")},
+      {"CACHE TABLE t OPTIONS ()", "spark", "ERR Expected identifier, got RParen"},
+      {"CACHE t", "spark", "ERR Expected Table, got Var ('t') near [CACHE t]"},
+  });
+}
+
+}  // namespace
+}  // namespace varilex::testing
