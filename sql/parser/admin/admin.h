@@ -56,6 +56,10 @@ ParseResult<Expression> parse_get(Parser& p);
 // CACHE [LAZY] TABLE ... (cursor on CACHE).
 ParseResult<Expression> parse_cache(Parser& p);
 
+// SET ... (cursor on SET): a SetStatement, a QueryBand, or the T-SQL SET
+// STATISTICS form as a command.
+ParseResult<Expression> parse_set_statement(Parser& p);
+
 // COMMENT ON (cursor on COMMENT).
 ParseResult<Expression> parse_comment_on(Parser& p);
 

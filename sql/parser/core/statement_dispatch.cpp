@@ -155,7 +155,9 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       return ch ? raw(p) : parse_describe(p);
     case T::Kill:
       return ch ? raw(p) : parse_kill_statement(p);
-    case T::Show: case T::Set:
+    case T::Set:
+      return ch ? raw(p) : parse_set_statement(p);
+    case T::Show:
       return ch ? raw(p) : unsupported(p);
     case T::Grant:
       return ch ? raw(p) : parse_grant(p);
