@@ -60,6 +60,9 @@ ParseResult<Expression> parse_cache(Parser& p);
 // STATISTICS form as a command.
 ParseResult<Expression> parse_set_statement(Parser& p);
 
+// SHOW ... (cursor on SHOW).
+ParseResult<Expression> parse_show_statement(Parser& p);
+
 // COMMENT ON (cursor on COMMENT).
 ParseResult<Expression> parse_comment_on(Parser& p);
 

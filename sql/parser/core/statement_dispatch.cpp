@@ -158,7 +158,7 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     case T::Set:
       return ch ? raw(p) : parse_set_statement(p);
     case T::Show:
-      return ch ? raw(p) : unsupported(p);
+      return ch ? raw(p) : parse_show_statement(p);
     case T::Grant:
       return ch ? raw(p) : parse_grant(p);
     case T::Revoke:
