@@ -63,6 +63,9 @@ ParseResult<Expression> parse_set_statement(Parser& p);
 // SHOW ... (cursor on SHOW).
 ParseResult<Expression> parse_show_statement(Parser& p);
 
+// EXECUTE ... (cursor on EXECUTE; not EXECUTE IMMEDIATE).
+ParseResult<Expression> parse_execute(Parser& p);
+
 // COMMENT ON (cursor on COMMENT).
 ParseResult<Expression> parse_comment_on(Parser& p);
 

@@ -194,7 +194,7 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     case T::Execute:
       if (ch) return raw(p);
       if (const Token* n = p.peek(1); n && ascii_iequals(token_text(*n), "immediate")) return keyword_command(p);
-      return unsupported(p);
+      return parse_execute(p);
     case T::Get:
       if (next_is(p, T::LParen)) break;
       return parse_get(p);

@@ -56,5 +56,21 @@ TEST(SmallStatements, CacheTable) {
   });
 }
 
+TEST(SmallStatements, Execute) {
+  auto execute = [](const std::string& target, const std::string& fields = "") {
+    return R"({"execute":{"this":)" + target + fields + "}}";
+  };
+  const std::string usp_load = R"({"table":{"name":)" + name("usp_load") + R"(,"schema":)" + name("dbo") + "}}";
+  run({
+      {"EXECUTE @rc = dbo.usp_load @day = '2024-01-01', @n OUTPUT", "tsql",
+       execute(usp_load, R"(,"return_status":"@rc","parameters":[{"name":"@day","value":)" + str("2024-01-01") +
+                             R"(},{"name":"@n","value":)" + col("@n") + R"(,"positional":true,"output":true}])")},
+      {"EXECUTE (@sql)", "tsql", execute(R"({"paren":{"this":)" + col("@sql") + "}}")},
+      {"EXECUTE usp WITH RECOMPILE", "tsql", execute(table("usp"), R"(,"suffix":"WITH RECOMPILE")")},
+      {"EXECUTE plan1 (1, 'a')", "postgres", execute(table("plan1"), R"(,"arguments":[)" + num("1") + "," + str("a") + R"(],"prepared":true)")},
+      {"EXECUTE plan1", "postgres", execute(table("plan1"), R"(,"prepared":true)")},
+  });
+}
+
 }  // namespace
 }  // namespace varilex::testing

@@ -92,7 +92,6 @@ TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
   run({
       {"CREATE TABLE t (a INT)", "", "ERR Unsupported syntax: statement CREATE"},
       {"ALTER TABLE t ADD c INT", "", "ERR Unsupported syntax: statement ALTER"},
-      {"EXECUTE p", "", "ERR Unsupported syntax: statement EXECUTE"},
       {"REPLACE INTO t VALUES (1)", "mysql", "ERR Unsupported syntax: statement REPLACE"},
       {"END", "postgres", "ERR Unsupported syntax: statement END"},
       {"ATTACH 'f.db'", "duckdb", "ERR Unsupported syntax: statement ATTACH"},
@@ -118,6 +117,7 @@ TEST(Dispatch, StatementsOfTheQueryParser) {
       {"TRUNCATE TABLE t", "", R"({"truncate":)"},
       {"EXPLAIN SELECT 1", "postgres", R"({"describe":)"},
       {"CACHE TABLE t", "spark", R"({"cache":)"},
+      {"EXECUTE p", "", R"({"execute":)"},
       {"GET @s file:///tmp", "snowflake", R"({"command":)"},
       {"MERGE INTO t USING s ON a WHEN MATCHED THEN DELETE", "", R"({"merge":)"},
   };
