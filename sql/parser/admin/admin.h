@@ -66,6 +66,12 @@ ParseResult<Expression> parse_show_statement(Parser& p);
 // EXECUTE ... (cursor on EXECUTE; not EXECUTE IMMEDIATE).
 ParseResult<Expression> parse_execute(Parser& p);
 
+// EXPORT DATA ... (cursor on EXPORT).
+ParseResult<Expression> parse_export_data(Parser& p);
+// INSTALL name [FROM source] (cursor after INSTALL); `force` for FORCE
+// INSTALL.
+ParseResult<Expression> parse_install_statement(Parser& p, bool force);
+
 // COMMENT ON (cursor on COMMENT).
 ParseResult<Expression> parse_comment_on(Parser& p);
 

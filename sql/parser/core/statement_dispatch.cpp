@@ -98,7 +98,16 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
   if (is("restore")) return Out{ch ? raw(p) : joined_command(p)};
   if (ch && is("backup")) return Out{raw(p)};
   if (is("vacuum") || is("list") || is("ls")) return Out{joined_command(p)};
-  if (is("install") || is("force")) return Out{unsupported(p)};
+  if (is("install")) {
+    ++p.cursor;
+    return Out{parse_install_statement(p, false)};
+  }
+  if (is("force")) {
+    ++p.cursor;
+    if (!match_identifier_keyword(p, "INSTALL"))
+      return Out{vantrel::make_err(make_parse_error(p, "Failed to parse FORCE statement"))};
+    return Out{parse_install_statement(p, true)};
+  }
   if (is("summarize")) {
     ++p.cursor;
     return Out{parse_summarize(p)};
@@ -113,7 +122,9 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
   }
   if (is("loop") || is("repeat") || is("while")) return Out{keyword_command(p)};
   if (is("deallocate")) return Out{parse_deallocate_statement(p)};
-  if (is("unload") || is("export")) return Out{unsupported(p)};
+  // UNLOAD has no tree: kept as its source text.
+  if (is("unload")) return Out{raw(p)};
+  if (is("export")) return Out{parse_export_data(p)};
   return std::nullopt;
 }
 
@@ -224,7 +235,9 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       return parse_comment_on(p);
     case T::Cache:
       return parse_cache(p);
-    case T::Load: case T::Using: case T::Refresh: case T::Copy: case T::Put:
+    case T::Load:
+      return parse_load_data(p);
+    case T::Using: case T::Refresh: case T::Copy: case T::Put:
     case T::Uncache: case T::Declare:
       return unsupported(p);
     default:

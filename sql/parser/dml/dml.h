@@ -27,6 +27,9 @@ ParseResult<Expression> parse_on_duplicate_key_update(Parser& p);
 // node cannot hold as a Command with the statement's text.
 ParseResult<Expression> parse_truncate(Parser& p);
 
+// LOAD DATA ... (cursor on LOAD).
+ParseResult<Expression> parse_load_data(Parser& p);
+
 // MERGE (cursor after MERGE).
 ParseResult<Expression> parse_merge(Parser& p);
 // The WHEN clauses of MERGE as a Whens node; nothing when no WHEN follows.

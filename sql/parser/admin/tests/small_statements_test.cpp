@@ -72,5 +72,25 @@ TEST(SmallStatements, Execute) {
   });
 }
 
+TEST(SmallStatements, ExportInstallUnload) {
+  run({
+      {"EXPORT DATA OPTIONS (uri = 'exports/part-*.csv', format = 'CSV') AS SELECT 1", "bigquery",
+       R"({"export":{"this":)" + select1() + R"(,"options":[)" + eq(col("uri"), str("exports/part-*.csv")) + "," +
+           eq(col("format"), str("CSV")) + "]}}"},
+      {"export data with connection my_project.us.conn as select 1", "bigquery",
+       R"({"export":{"this":)" + select1() + R"(,"connection":)" + ident("my_project.us.conn") + "}}"},
+      {"EXPORT DATA OPTIONS AS SELECT 1", "bigquery", R"({"export":{"this":)" + select1() + "}}"},
+      {"EXPORT TABLE t", "bigquery", "ERR Expected DATA after EXPORT"},
+      {"INSTALL httpfs", "duckdb", R"({"install":{"this":)" + ident("httpfs") + "}}"},
+      {"FORCE INSTALL httpfs FROM community", "duckdb",
+       R"({"install":{"this":)" + ident("httpfs") + R"(,"from_":)" + col("community") + R"(,"force":)" + boolean(true) + "}}"},
+      {"FORCE CHECKPOINT", "duckdb", "ERR Failed to parse FORCE statement"},
+      {"INSTALL", "duckdb", "ERR Expected identifier, got end of input"},
+      // kept as written: the inner string's quotes survive
+      {"unload ('select * from t where a = ''x''') TO 's3://b/'", "redshift",
+       command("unload ('select * from t where a = ''x''') TO 's3://b/'")},
+  });
+}
+
 }  // namespace
 }  // namespace varilex::testing

@@ -95,7 +95,7 @@ TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
       {"REPLACE INTO t VALUES (1)", "mysql", "ERR Unsupported syntax: statement REPLACE"},
       {"END", "postgres", "ERR Unsupported syntax: statement END"},
       {"ATTACH 'f.db'", "duckdb", "ERR Unsupported syntax: statement ATTACH"},
-      {"LOAD DATA INPATH 'x' INTO TABLE t", "hive", "ERR Unsupported syntax: statement LOAD"},
+      {"UNCACHE TABLE t", "spark", "ERR Unsupported syntax: statement UNCACHE"},
   });
 }
 
@@ -118,6 +118,7 @@ TEST(Dispatch, StatementsOfTheQueryParser) {
       {"EXPLAIN SELECT 1", "postgres", R"({"describe":)"},
       {"CACHE TABLE t", "spark", R"({"cache":)"},
       {"EXECUTE p", "", R"({"execute":)"},
+      {"LOAD DATA INPATH 'x' INTO TABLE t", "hive", R"({"load_data":)"},
       {"GET @s file:///tmp", "snowflake", R"({"command":)"},
       {"MERGE INTO t USING s ON a WHEN MATCHED THEN DELETE", "", R"({"merge":)"},
   };

@@ -138,5 +138,20 @@ TEST(MergeStatement, SourcesAndAliases) {
   });
 }
 
+TEST(LoadDataStatement, PathsTablesAndClauses) {
+  run({
+      {"load data local inpath '/tmp/x' into table t", "hive",
+       R"({"load_data":{"local":true,"inpath":"/tmp/x","table":)" + table("t") + "}}"},
+      {"LOAD DATA INPATH '/a' OVERWRITE INTO TABLE db.t PARTITION (ds = '2024-01-01', hr = 1) INPUTFORMAT 'in' SERDE 's'", "hive",
+       R"({"load_data":{"inpath":"/a","overwrite":true,"table":{"table":{"name":)" + name("t") + R"(,"schema":)" + name("db") +
+           R"(}},"partition":[[)" + name("ds") + "," + str("2024-01-01") + "],[" + name("hr") + "," + num("1") +
+           R"(]],"input_format":"in","serde":"s"}})"},
+      {"LOAD FILES INPATH '/a' INTO TABLE t", "hive", "ERR Expected DATA after LOAD"},
+      {"LOAD DATA INPATH `a` INTO TABLE t", "hive", "ERR Expected string literal after INPATH"},
+      {"LOAD DATA INPATH '/a' INTO TABLE t INPUTFORMAT x", "hive", "ERR Expected string literal after INPUTFORMAT"},
+      {"LOAD DATA INPATH '/a' INTO TABLE t PARTITION ()", "hive", "ERR Expected identifier, got RParen"},
+  });
+}
+
 }  // namespace
 }  // namespace varilex::testing
