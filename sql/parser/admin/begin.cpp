@@ -13,11 +13,6 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-bool word_at(const Parser& p, std::string_view word) {
-  const Token* t = p.current();
-  return t && is_word_type(t->token_type) && ascii_iequals(token_text(*t), word);
-}
-
 bool name_at(const Parser& p) {
   const Token* t = p.current();
   return t && (is_name_token(t->token_type) || token_can_be_alias(p));
@@ -72,11 +67,11 @@ bool is_compound_end_word(const Token& t) {
 
 ParseResult<Expression> parse_begin_statement(Parser& p) {
   VANTREL_TRY(expect_token(p, T::Begin));
-  if (p.at_end() || p.check(T::Semicolon) || p.check(T::Transaction) || word_at(p, "TRAN") || word_at(p, "WORK"))
+  if (p.at_end() || p.check(T::Semicolon) || p.check(T::Transaction) || check_identifier_keyword(p, "TRAN") || check_identifier_keyword(p, "WORK"))
     return parse_transaction_form(p, std::nullopt);
-  if (word_at(p, "DEFERRED") || word_at(p, "IMMEDIATE") || word_at(p, "EXCLUSIVE"))
+  if (check_identifier_keyword(p, "DEFERRED") || check_identifier_keyword(p, "IMMEDIATE") || check_identifier_keyword(p, "EXCLUSIVE"))
     return parse_transaction_form(p, token_name(p));
-  if (word_at(p, "TRY")) {
+  if (check_identifier_keyword(p, "TRY")) {
     ++p.cursor;
     ast::TryCatch tc;
     VANTREL_ASSIGN_OR_RETURN(tc.try_body, parse_end_delimited_block(p, "TRY"));
@@ -86,7 +81,7 @@ ParseResult<Expression> parse_begin_statement(Parser& p) {
     }
     return Expression::make(K::TryCatch, std::move(tc));
   }
-  if (word_at(p, "CATCH")) {
+  if (check_identifier_keyword(p, "CATCH")) {
     ++p.cursor;
     ast::TryCatch tc;
     VANTREL_ASSIGN_OR_RETURN(tc.catch_body, parse_end_delimited_block(p, "CATCH"));

@@ -14,11 +14,6 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-bool word_at(const Parser& p, std::string_view word) {
-  const Token* t = p.current();
-  return t && is_word_type(t->token_type) && ascii_iequals(token_text(*t), word);
-}
-
 bool name_token(const Parser& p) {
   const Token* t = p.current();
   return t && (is_name_token(t->token_type) || token_can_be_alias(p));
@@ -31,7 +26,7 @@ Expression transaction_word_name() { return identifier_node(bare_identifier("TRA
 ParseResult<std::optional<bool>> parse_durability(Parser& p) {
   using Out = std::optional<bool>;
   if (!p.eat(T::LParen)) return Out{};
-  if (!word_at(p, "DELAYED_DURABILITY") || !next_is(p, 1, T::Eq)) return Out{};
+  if (!check_identifier_keyword(p, "DELAYED_DURABILITY") || !next_is(p, 1, T::Eq)) return Out{};
   p.cursor += 2;
   bool on = false;
   if (p.eat(T::On) || match_identifier_keyword(p, "ON"))
@@ -51,7 +46,7 @@ Expression token_name(Parser& p) {
   return identifier_node(std::move(id));
 }
 
-bool transaction_word(const Parser& p) { return p.check(T::Transaction) || word_at(p, "TRAN") || word_at(p, "WORK"); }
+bool transaction_word(const Parser& p) { return p.check(T::Transaction) || check_identifier_keyword(p, "TRAN") || check_identifier_keyword(p, "WORK"); }
 
 ParseResult<Expression> parse_commit_statement(Parser& p) {
   const std::size_t start = p.cursor;

@@ -20,11 +20,6 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-bool word_at(const Parser& p, std::string_view word) {
-  const Token* t = p.current();
-  return t && is_word_type(t->token_type) && ascii_iequals(token_text(*t), word);
-}
-
 bool explain_options_dialect(const Parser& p) {
   return p.is(DialectType::PostgreSQL) || p.is(DialectType::Materialize) || p.is(DialectType::RisingWave) ||
          p.is(DialectType::CockroachDB);
@@ -130,7 +125,7 @@ bool property_key(const Parser& p) {
 
 ParseResult<Expression> parse_describe(Parser& p) {
   const std::size_t start = p.cursor;
-  const bool explain = word_at(p, "explain");
+  const bool explain = check_identifier_keyword(p, "explain");
   if (!explain && !p.check(T::Desc) && !p.check(T::Describe))
     return vantrel::make_err(make_parse_error(p, "Expected DESCRIBE, DESC, or EXPLAIN"));
   VANTREL_ASSIGN_OR_RETURN(OwnedToken word, advance_token(p));
@@ -154,10 +149,10 @@ ParseResult<Expression> parse_describe(Parser& p) {
     d.formatted = true;
   } else if (match_identifier_keyword(p, "ANALYZE")) {
     d.style = "ANALYZE";
-  } else if (word_at(p, "HISTORY") && !next_is(p, 1, T::Dot)) {
+  } else if (check_identifier_keyword(p, "HISTORY") && !next_is(p, 1, T::Dot)) {
     ++p.cursor;
     d.style = "HISTORY";
-  } else if (word_at(p, "DETAIL") && !next_is(p, 1, T::Dot)) {
+  } else if (check_identifier_keyword(p, "DETAIL") && !next_is(p, 1, T::Dot)) {
     ++p.cursor;
     d.style = "DETAIL";
   }

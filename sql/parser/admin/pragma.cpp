@@ -10,17 +10,12 @@ namespace {
 
 using T = TokenType;
 
-bool word_at(const Parser& p, std::string_view word) {
-  const Token* t = p.current();
-  return t && is_word_type(t->token_type) && ascii_iequals(token_text(*t), word);
-}
-
 ParseResult<Expression> parse_pragma_value(Parser& p) {
-  if (p.check(T::On) || word_at(p, "ON")) {
+  if (p.check(T::On) || check_identifier_keyword(p, "ON")) {
     ++p.cursor;
     return var_node("on");
   }
-  if (word_at(p, "OFF")) {
+  if (check_identifier_keyword(p, "OFF")) {
     ++p.cursor;
     return var_node("off");
   }

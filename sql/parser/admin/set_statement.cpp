@@ -14,11 +14,6 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-bool word_at(const Parser& p, std::string_view word) {
-  const Token* t = p.current();
-  return t && is_word_type(t->token_type) && ascii_iequals(token_text(*t), word);
-}
-
 Expression text_identifier(std::string text) { return identifier_node(bare_identifier(std::move(text))); }
 
 ast::SetItem make_item(std::string name, Expression value, std::optional<std::string> kind, bool no_equals) {
@@ -131,7 +126,7 @@ ParseResult<Expression> parse_item_list(Parser& p, bool variable_marker) {
   while (true) {
     std::optional<std::string> kind;
     for (std::string_view scope : {"GLOBAL", "SESSION", "PERSIST", "PERSIST_ONLY"}) {
-      if (word_at(p, scope) || (scope == "SESSION" && p.check(T::Session))) {
+      if (check_identifier_keyword(p, scope) || (scope == "SESSION" && p.check(T::Session))) {
         ++p.cursor;
         kind = std::string(scope);
         break;
@@ -195,7 +190,7 @@ ParseResult<Expression> parse_set_statement(Parser& p) {
     return set_statement({make_item("SESSION AUTHORIZATION", std::move(value), std::move(auth_kind), true)});
   }
   if (p.is(DialectType::TSQL)) {
-    if (word_at(p, "STATISTICS")) return make_raw_command(p, start);
+    if (check_identifier_keyword(p, "STATISTICS")) return make_raw_command(p, start);
     if (match_identifier_keyword(p, "IDENTITY_INSERT")) {
       VANTREL_ASSIGN_OR_RETURN(ast::TableRef table, parse_qualified_name(p));
       if (!on_or_off(p)) return vantrel::make_err(make_parse_error(p, "Expected ON or OFF after SET IDENTITY_INSERT table"));

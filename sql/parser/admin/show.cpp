@@ -16,10 +16,6 @@ using T = TokenType;
 using K = ExpressionKind;
 
 bool text_is(const Token* t, std::string_view word) { return t && t->token_type != T::Eof && ascii_iequals(token_text(*t), word); }
-bool word_type_at(const Parser& p, std::string_view word) {
-  const Token* t = p.current();
-  return t && is_word_type(t->token_type) && ascii_iequals(token_text(*t), word);
-}
 // A Var token or a keyword that may serve as a name.
 bool name_like(const Token* t) { return t && (t->token_type == T::Var || token_type_can_be_identifier(t->token_type)); }
 
@@ -218,7 +214,7 @@ void split_from(ast::Show& s) {
 }
 
 ParseStatus parse_show_clauses(Parser& p, ast::Show& s) {
-  if (word_type_at(p, "history")) {
+  if (check_identifier_keyword(p, "history")) {
     ++p.cursor;
     s.history = true;
   }
@@ -280,7 +276,7 @@ ParseStatus parse_show_clauses(Parser& p, ast::Show& s) {
 ParseResult<Expression> parse_show_statement(Parser& p) {
   VANTREL_TRY(expect_token(p, T::Show));
   ast::Show s;
-  if (word_type_at(p, "terse")) {
+  if (check_identifier_keyword(p, "terse")) {
     ++p.cursor;
     s.terse = true;
   }

@@ -80,7 +80,8 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
   if (ch && (is("exchange") || is("explain"))) return Out{raw(p)};
   if (is("explain")) return Out{parse_describe(p)};
   if (is("lock") || is("unlock")) return Out{keyword_command(p)};
-  if (is("analyze")) return Out{unsupported(p)};
+  // Kept as written until its reader lands.
+  if (is("analyze")) return Out{raw(p)};
   if (is("print")) return Out{ch ? raw(p) : keyword_command(p)};
   if (is("waitfor") || is("bulk")) return Out{keyword_command(p)};
   if (ch && is("rename")) return Out{raw(p)};
@@ -135,8 +136,9 @@ std::optional<ParseResult<Expression>> dispatch_dialect_words(Parser& p) {
   const Token& t = p.tokens[p.cursor];
   if (p.is(D::TiDB)) {
     const bool word = t.token_type == T::Var || t.token_type == T::Identifier;
-    if (word && (ascii_iequals(token_text(t), "split") || ascii_iequals(token_text(t), "flashback")))
-      return Out{unsupported(p)};
+    // SPLIT TABLE is kept as written until its reader lands.
+    if (word && ascii_iequals(token_text(t), "split")) return Out{raw(p)};
+    if (word && ascii_iequals(token_text(t), "flashback")) return Out{unsupported(p)};
   }
   if (p.is(D::Databricks)) {
     if ((t.token_type == T::Apply && check_keyword_sequence(p, {"APPLY", "CHANGES", "INTO"})) ||
@@ -193,7 +195,8 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     case T::From:
       return parse_from_first_query(p);
     case T::Lock:
-      if (p.is(D::Teradata)) return unsupported(p);
+      // The LOCKING modifier is kept as written until its reader lands.
+      if (p.is(D::Teradata)) return raw(p);
       break;
     case T::Command:
       return keyword_command(p);
@@ -237,8 +240,10 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       return parse_cache(p);
     case T::Load:
       return parse_load_data(p);
-    case T::Using: case T::Refresh: case T::Copy: case T::Put:
-    case T::Uncache: case T::Declare:
+    case T::Declare:
+      // Kept as written until the declaration item reader lands.
+      return raw(p);
+    case T::Using: case T::Refresh: case T::Copy: case T::Put: case T::Uncache:
       return unsupported(p);
     default:
       break;

@@ -13,11 +13,6 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-bool word_is(const Parser& p, std::string_view word) {
-  const Token* t = p.current();
-  return t && is_word_type(t->token_type) && ascii_iequals(token_text(*t), word);
-}
-
 // [words ...] [BY] 'text': the optional words of one delimiter clause, then
 // its string.
 ParseResult<std::string> parse_delimiter(Parser& p, std::initializer_list<std::string_view> optional_words,
@@ -33,13 +28,13 @@ ParseResult<ast::RowFormat> parse_directory_row_format(Parser& p) {
   ast::RowFormat rf;
   rf.delimited = match_identifier_keyword(p, "DELIMITED");
   while (true) {
-    if (word_is(p, "FIELDS") || word_is(p, "FIELD")) {
+    if (check_identifier_keyword(p, "FIELDS") || check_identifier_keyword(p, "FIELD")) {
       ++p.cursor;
       VANTREL_ASSIGN_OR_RETURN(rf.fields_terminated_by, parse_delimiter(p, {"TERMINATED"}, T::By));
-    } else if (word_is(p, "COLLECTION")) {
+    } else if (check_identifier_keyword(p, "COLLECTION")) {
       ++p.cursor;
       VANTREL_ASSIGN_OR_RETURN(rf.collection_items_terminated_by, parse_delimiter(p, {"ITEMS", "TERMINATED"}, T::By));
-    } else if (word_is(p, "MAP")) {
+    } else if (check_identifier_keyword(p, "MAP")) {
       ++p.cursor;
       VANTREL_ASSIGN_OR_RETURN(rf.map_keys_terminated_by, parse_delimiter(p, {"KEYS", "TERMINATED"}, T::By));
     } else if (match_identifier_keyword(p, "LINES")) {

@@ -14,11 +14,6 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-bool word_is(const Parser& p, std::string_view word) {
-  const Token* t = p.current();
-  return t && is_word_type(t->token_type) && ascii_iequals(token_text(*t), word);
-}
-
 Expression star_node() { return Expression::make(K::Star, ast::Star{}); }
 
 // name or table.name; `dot_message` when no name follows the dot; nothing
@@ -92,9 +87,9 @@ ParseStatus parse_update_action(Parser& p, std::vector<Expression>& parts) {
 
 // The action after THEN.
 ParseResult<Expression> parse_when_action(Parser& p) {
-  if (word_is(p, "do")) {
+  if (check_identifier_keyword(p, "do")) {
     ++p.cursor;
-    if (!word_is(p, "nothing")) return vantrel::make_err(make_parse_error(p, "Expected NOTHING after DO"));
+    if (!check_identifier_keyword(p, "nothing")) return vantrel::make_err(make_parse_error(p, "Expected NOTHING after DO"));
     ++p.cursor;
     return var_node("DO NOTHING");
   }

@@ -13,11 +13,6 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-bool word_is(const Parser& p, std::string_view word) {
-  const Token* t = p.current();
-  return t && is_word_type(t->token_type) && ascii_iequals(token_text(*t), word);
-}
-
 // A span from the start of `a` to the end of `b`, when both have one.
 std::optional<Span> joined_span(const ast::Identifier& a, const ast::Identifier& b) {
   if (!a.span || !b.span) return std::nullopt;
@@ -69,9 +64,9 @@ ParseResult<Expression> parse_on_conflict(Parser& p) {
   if (p.eat(T::Where)) {
     VANTREL_ASSIGN_OR_RETURN(oc.index_predicate, parse_expression_guarded(p));
   }
-  if (!word_is(p, "DO")) return vantrel::make_err(make_parse_error(p, "Expected DO after ON CONFLICT"));
+  if (!check_identifier_keyword(p, "DO")) return vantrel::make_err(make_parse_error(p, "Expected DO after ON CONFLICT"));
   ++p.cursor;
-  if (word_is(p, "NOTHING")) {
+  if (check_identifier_keyword(p, "NOTHING")) {
     ++p.cursor;
     oc.action = identifier_node(bare_identifier("NOTHING"));
   } else if (p.eat(T::Update)) {

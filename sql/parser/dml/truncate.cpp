@@ -20,11 +20,6 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-bool word_at(const Parser& p, std::string_view word) {
-  const Token* t = p.current();
-  return t && is_word_type(t->token_type) && ascii_iequals(token_text(*t), word);
-}
-
 // A ClickHouse clause the node cannot hold (ON CLUSTER, SETTINGS) before the
 // statement's end: such a statement is kept as written.
 bool has_clickhouse_only_clause(const Parser& p) {
@@ -45,7 +40,7 @@ ParseResult<Expression> parse_truncate(Parser& p) {
   // ClickHouse TRUNCATE ALL TABLES FROM db [LIKE 'x'] has no tree; an ON
   // CLUSTER or SETTINGS clause has no field (the cluster is kept with the
   // statement's text until the node is written with it).
-  if (p.is(DialectType::ClickHouse) && (word_at(p, "ALL") || p.check(T::All)) && p.peek(1) && ascii_iequals(token_text(*p.peek(1)), "TABLES"))
+  if (p.is(DialectType::ClickHouse) && (check_identifier_keyword(p, "ALL") || p.check(T::All)) && p.peek(1) && ascii_iequals(token_text(*p.peek(1)), "TABLES"))
     return make_raw_command(p, start);
   if (has_clickhouse_only_clause(p)) return make_raw_command(p, start);
   ast::Truncate tr;

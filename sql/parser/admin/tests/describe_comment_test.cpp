@@ -9,10 +9,6 @@ namespace {
 
 using namespace trees;
 
-void run(const std::vector<StatementCase>& cases) {
-  for (const auto& c : cases) EXPECT_EQ(shape(c.sql, c.dialect), c.expected) << c.sql << " [" << c.dialect << "]";
-}
-
 std::string describe(const std::string& target, const std::string& fields = "") {
   return R"({"describe":{"target":)" + target + fields + "}}";
 }

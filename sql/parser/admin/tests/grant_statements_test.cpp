@@ -10,10 +10,6 @@ namespace {
 
 using namespace trees;
 
-void run(const std::vector<StatementCase>& cases) {
-  for (const auto& c : cases) EXPECT_EQ(shape(c.sql, c.dialect), c.expected) << c.sql << " [" << c.dialect << "]";
-}
-
 std::string priv(const char* n) { return std::string(R"({"name":")") + n + "\"}"; }
 std::string principal(const std::string& id, const char* flag = nullptr) {
   return R"({"name":)" + id + (flag ? std::string(",\"") + flag + "\":true" : "") + "}";

@@ -9,10 +9,6 @@ namespace {
 
 using namespace trees;
 
-void run(const std::vector<StatementCase>& cases) {
-  for (const auto& c : cases) EXPECT_EQ(shape(c.sql, c.dialect), c.expected) << c.sql << " [" << c.dialect << "]";
-}
-
 TEST(RoutineStatements, ForCallAndPrepare) {
   const std::string in_query = R"({"in":{"this":)" + col("r") + R"(,"query":)" + select1() + "}}";
   const std::string body = R"({"select":{"expressions":[)" + col("r") + "]}}";

@@ -9,10 +9,6 @@ namespace {
 
 using namespace trees;
 
-void run(const std::vector<StatementCase>& cases) {
-  for (const auto& c : cases) EXPECT_EQ(shape(c.sql, c.dialect), c.expected) << c.sql << " [" << c.dialect << "]";
-}
-
 std::string item(const std::string& name_node, const std::string& value, const char* kind = nullptr, bool no_equals = false) {
   return R"({"name":)" + name_node + R"(,"value":)" + value + (kind ? std::string(R"(,"kind":")") + kind + "\"" : "") +
          (no_equals ? R"(,"no_equals":true)" : "") + "}";

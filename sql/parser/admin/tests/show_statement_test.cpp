@@ -9,10 +9,6 @@ namespace {
 
 using namespace trees;
 
-void run(const std::vector<StatementCase>& cases) {
-  for (const auto& c : cases) EXPECT_EQ(shape(c.sql, c.dialect), c.expected) << c.sql << " [" << c.dialect << "]";
-}
-
 std::string show(const char* kind, const std::string& fields = "") {
   return std::string(R"({"show":{"this":")") + kind + "\"" + fields + "}}";
 }

@@ -11,10 +11,6 @@ namespace {
 
 using namespace trees;
 
-void run(const std::vector<StatementCase>& cases) {
-  for (const auto& c : cases) EXPECT_EQ(shape(c.sql, c.dialect), c.expected) << c.sql << " [" << c.dialect << "]";
-}
-
 std::string qident(const char* n) { return R"({"identifier":)" + qname(n) + "}"; }
 std::string node(const char* kind, const std::string& fields) { return std::string("{\"") + kind + "\":{" + fields + "}}"; }
 const std::string kTransaction = ident("TRANSACTION");

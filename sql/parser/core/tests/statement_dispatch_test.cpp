@@ -62,7 +62,7 @@ TEST(Dispatch, DialectWordsBeforeTheSecondSwitch) {
       {"GENERATE symlink_format_manifest FOR TABLE t", "databricks",
        command("GENERATE symlink_format_manifest FOR TABLE t")},
       {"CONVERT TO DELTA t", "databricks", command("CONVERT TO DELTA t")},
-      {"Split TABLE t BETWEEN (0) AND (100) REGIONS 4", "tidb", "ERR Unsupported syntax: statement SPLIT"},
+      {"Split TABLE t BETWEEN (0) AND (100) REGIONS 4", "tidb", command("Split TABLE t BETWEEN (0) AND (100) REGIONS 4")},
       {"FLASHBACK TABLE t", "tidb", "ERR Unsupported syntax: statement FLASHBACK"},
       // elsewhere these words are ordinary expression starts
       {"CONVERT TO DELTA t", "spark", "ERR Invalid expression / Unexpected token"},
@@ -85,6 +85,14 @@ TEST(Dispatch, StatementsKeptAsRespacedCommands) {
       {"RESET SESSION AUTHORIZATION", "postgres", command("RESET SESSION AUTHORIZATION")},
       // OPTIMIZE is no statement in PostgreSQL: the fallback rejects the rest
       {"OPTIMIZE TABLE t", "postgres", "ERR Invalid expression / Unexpected token"},
+  });
+}
+
+TEST(Dispatch, StatementsKeptAsWrittenUntilTheirReaderLands) {
+  run({
+      {"ANALYZE TABLE t COMPUTE STATISTICS", "spark", command("ANALYZE TABLE t COMPUTE STATISTICS")},
+      {"DECLARE @x VARCHAR(5) = 'a''b'", "tsql", command("DECLARE @x VARCHAR(5) = 'a''b'")},
+      {"LOCK TABLE t FOR ACCESS SELECT 1", "teradata", command("LOCK TABLE t FOR ACCESS SELECT 1")},
   });
 }
 

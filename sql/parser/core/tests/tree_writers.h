@@ -2,10 +2,19 @@
 // compare against, so that a case reads as the meaning of its input.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
+#include "sql/parser/core/tests/statement_fixture.h"
+
 namespace varilex::testing::trees {
+
+// Each case parsed from the statement entry against its expected shape.
+inline void run(const std::vector<StatementCase>& cases) {
+  for (const auto& c : cases) EXPECT_EQ(shape(c.sql, c.dialect), c.expected) << c.sql << " [" << c.dialect << "]";
+}
 
 inline std::string num(const char* v) { return std::string(R"({"literal":{"literal_type":"number","value":")") + v + "\"}}"; }
 inline std::string str(const char* v) { return std::string(R"({"literal":{"literal_type":"string","value":")") + v + "\"}}"; }

@@ -13,10 +13,6 @@ namespace {
 
 using namespace trees;
 
-void run(const std::vector<StatementCase>& cases) {
-  for (const auto& c : cases) EXPECT_EQ(shape(c.sql, c.dialect), c.expected) << c.sql << " [" << c.dialect << "]";
-}
-
 std::string insert_into(const char* t, const std::string& rest) {
   return R"({"insert":{"table":{"name":)" + name(t) + "}" + rest + "}}";
 }

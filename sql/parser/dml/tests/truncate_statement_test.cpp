@@ -9,10 +9,6 @@ namespace {
 
 using namespace trees;
 
-void run(const std::vector<StatementCase>& cases) {
-  for (const auto& c : cases) EXPECT_EQ(shape(c.sql, c.dialect), c.expected) << c.sql << " [" << c.dialect << "]";
-}
-
 std::string ref(const char* n, const char* extra = "") { return R"({"name":)" + name(n) + extra + "}"; }
 std::string truncate(const char* target, const std::string& fields) {
   return std::string(R"({"truncate":{"target":")") + target + "\"" + fields + "}}";
