@@ -286,6 +286,9 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, std::s
   if (collected.empty()) return std::vector<Expression>{};
   Parser inner = new_parser(std::move(collected), p.options);
   inner.guard = p.guard;
+  // The tokens keep their places in the outer text, so text kept raw inside
+  // the block is sliced from the source as written.
+  inner.source = p.source;
   auto statements = parse_statements(inner);
   p.steps += inner.steps;  // the block's work is this parse's
   return statements;

@@ -38,6 +38,15 @@ Expression token_range_text(Parser& p);
 // upper case, then the remaining tokens up to ";" re-spaced (strings and
 // quoted names re-quoted).
 ParseResult<Expression> parse_command_statement(Parser& p);
+// The same with `keyword` as the first word (the caller spells it).
+Expression command_from_keyword(Parser& p, std::string keyword);
+// One token written back as SQL: strings and quoted names between their
+// quotes (inner quotes doubled, names in the dialect's quote), prefixed and
+// dollar-quoted strings as written, every other token as its text.
+std::string token_sql_text(const Parser& p, const Token& t);
+// A Hint token (at the cursor, consumed) as the hint list: one Raw entry with
+// its whole text, or nothing for an empty text.
+ParseResult<std::vector<ast::HintExpression>> take_token_value(Parser& p);
 // The token after the current one is a Var or Identifier spelled `word`.
 bool check_next_identifier_keyword(const Parser& p, std::string_view word);
 // A dot-separated object name as its parts (the first token that is not "."

@@ -64,7 +64,7 @@ TEST(Dispatch, DialectWordsBeforeTheSecondSwitch) {
       {"GENERATE symlink_format_manifest FOR TABLE t", "databricks",
        command("GENERATE symlink_format_manifest FOR TABLE t")},
       {"CONVERT TO DELTA t", "databricks", command("CONVERT TO DELTA t")},
-      {"Split TABLE t BETWEEN (0) AND (100) REGIONS 4", "tidb", "ERR Unsupported syntax: statement SPLIT"},
+      {"Split TABLE t BETWEEN (0) AND (100) REGIONS 4", "tidb", command("Split TABLE t BETWEEN (0) AND (100) REGIONS 4")},
       {"FLASHBACK TABLE t", "tidb", "ERR Unsupported syntax: statement FLASHBACK"},
       // elsewhere these words are ordinary expression starts
       {"CONVERT TO DELTA t", "spark", "ERR Invalid expression / Unexpected token"},
@@ -90,17 +90,19 @@ TEST(Dispatch, StatementsKeptAsRespacedCommands) {
   });
 }
 
+TEST(Dispatch, StatementsKeptAsWrittenUntilTheirReaderLands) {
+  run({
+      {"ANALYZE TABLE t COMPUTE STATISTICS", "spark", command("ANALYZE TABLE t COMPUTE STATISTICS")},
+      {"DECLARE @x VARCHAR(5) = 'a''b'", "tsql", command("DECLARE @x VARCHAR(5) = 'a''b'")},
+      {"LOCK TABLE t FOR ACCESS SELECT 1", "teradata", command("LOCK TABLE t FOR ACCESS SELECT 1")},
+  });
+}
+
 TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
   run({
       {"CREATE INDEX i ON t (a)", "", "ERR Unsupported syntax: CREATE INDEX"},
-      {"INSERT INTO t VALUES (1)", "", "ERR Unsupported syntax: statement INSERT"},
-      {"GRANT SELECT ON t TO u", "postgres", "ERR Unsupported syntax: statement GRANT"},
-      {"EXPLAIN SELECT 1", "postgres", "ERR Unsupported syntax: statement EXPLAIN"},
-      {"TRUNCATE TABLE t", "", "ERR Unsupported syntax: statement TRUNCATE"},
-      {"EXECUTE p", "", "ERR Unsupported syntax: statement EXECUTE"},
       {"REPLACE INTO t VALUES (1)", "mysql", "ERR Unsupported syntax: statement REPLACE"},
       {"END", "postgres", "ERR Unsupported syntax: statement END"},
-      {"GET @s file:///tmp", "snowflake", "ERR Unsupported syntax: statement GET"},
   });
 }
 
@@ -126,6 +128,15 @@ TEST(Dispatch, StatementsOfTheQueryParser) {
       {"FROM t", "duckdb", R"({"select":)"},
       {"WITH a AS (SELECT 1) SELECT 1", "", R"({"select":)"},
       {"USE db", "clickhouse", command("USE db")},
+      {"INSERT INTO t VALUES (1)", "", R"({"insert":)"},
+      {"GRANT SELECT ON t TO u", "postgres", R"({"grant":)"},
+      {"TRUNCATE TABLE t", "", R"({"truncate":)"},
+      {"EXPLAIN SELECT 1", "postgres", R"({"describe":)"},
+      {"CACHE TABLE t", "spark", R"({"cache":)"},
+      {"EXECUTE p", "", R"({"execute":)"},
+      {"LOAD DATA INPATH 'x' INTO TABLE t", "hive", R"({"load_data":)"},
+      {"GET @s file:///tmp", "snowflake", R"({"command":)"},
+      {"MERGE INTO t USING s ON a WHEN MATCHED THEN DELETE", "", R"({"merge":)"},
   };
   for (const auto& c : cases)
     EXPECT_NE(shape(c.sql, c.dialect).find(c.expected), std::string::npos)

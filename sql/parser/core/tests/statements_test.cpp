@@ -190,11 +190,13 @@ TEST(StatementList, EndDelimitedBlocks) {
   EXPECT_EQ(r->size(), 2u);
   EXPECT_EQ(token_text(p.tokens[p.cursor]), "x");
   // A nested block is collected whole, up to the outer END TRY; its body
-  // then goes to the statement parser (here refused as unsupported).
+  // then goes to the statement parser: the inner block and SELECT 2.
   Parser nested = testing::parser_for("BEGIN TRY BEGIN TRY SELECT 1 END TRY; SELECT 2 END TRY x", "tsql");
   nested.cursor = 2;
   auto n = parse_end_delimited_block(nested, "TRY");
-  EXPECT_EQ(testing::error_of(n), "ERR 1:16 [10,15) Unsupported syntax: statement BEGIN");
+  ASSERT_TRUE(n.ok()) << testing::error_of(n);
+  ASSERT_EQ(n->size(), 2u);
+  EXPECT_EQ((*n)[0].kind(), ExpressionKind::TryCatch);
   EXPECT_EQ(token_text(nested.tokens[nested.cursor]), "x");
 }
 
