@@ -125,10 +125,7 @@ ParseResult<Expression> parse_undrop(Parser& p) {
         make_parse_error(p, "Expected TABLE, SCHEMA, DATABASE, or Snowflake object kind after UNDROP"));
   ast::Undrop u;
   u.kind = std::move(*kind);
-  if (p.check(T::If) && p.check_next(T::Exists)) {
-    p.cursor += 2;
-    u.if_exists = true;
-  }
+  u.if_exists = eat_if_exists(p);
   VANTREL_ASSIGN_OR_RETURN(u.name, parse_qualified_name(p));
   if (p.check(T::Rename) && p.check_next(T::To)) {
     p.cursor += 2;

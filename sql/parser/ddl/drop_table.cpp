@@ -46,8 +46,7 @@ ParseResult<Expression> parse_drop_table(Parser& p, std::vector<std::string> lea
   // What the record has no place for (IF EMPTY, ON CLUSTER, NO DELAY) keeps
   // the statement as written.
   bool keep_text = false;
-  if (p.check(T::If) && p.check_next(T::Exists)) {
-    p.cursor += 2;
+  if (eat_if_exists(p)) {
     drop.if_exists = true;
   } else if (ch && p.check(T::If) && check_keyword_at(p, 1, "EMPTY")) {
     p.cursor += 2;

@@ -51,10 +51,7 @@ ParseResult<Expression> parse_truncate(Parser& p) {
     p.eat(T::Temporary);
     p.eat(T::Table);
   }
-  if (p.check(T::If) && p.check_next(T::Exists)) {
-    p.cursor += 2;
-    tr.if_exists = true;
-  }
+  tr.if_exists = eat_if_exists(p);
   const bool only = p.eat(T::Only);
   VANTREL_ASSIGN_OR_RETURN(tr.table, parse_qualified_name(p));
   tr.table.only = only;
