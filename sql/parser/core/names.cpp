@@ -89,6 +89,12 @@ ParseResult<std::optional<Expression>> take_identifier(Parser& p) {
   return std::optional<Expression>{identifier_node(identifier_from_token(tok, quoted))};
 }
 
+std::optional<Identifier> take_name(Parser& p) {
+  const Token* t = p.current();
+  if (!t || !is_plain_name(t->token_type)) return std::nullopt;
+  return take_token_identifier(p);
+}
+
 ParseResult<std::optional<QueryParameter>> parse_clickhouse_query_parameter_parts(Parser& p) {
   using Out = std::optional<QueryParameter>;
   if (!p.is(DialectType::ClickHouse) || !p.check(T::LBrace)) return Out{};
@@ -188,6 +194,20 @@ ParseResult<Identifier> expect_identifier_or_number(Parser& p) {
   if (t && is_plain_name(t->token_type)) return take_token_identifier(p);
   VANTREL_ASSIGN_OR_RETURN(auto q, name_failure_tail(p));
   return parameter_identifier(*q, true);
+}
+
+ParseResult<Identifier> expect_name_token(Parser& p) {
+  const bool quoted = p.check(T::QuotedIdentifier);
+  VANTREL_ASSIGN_OR_RETURN(Identifier id, with_token_span(p, [&] { return expect_identifier_token(p); }));
+  id.quoted = quoted;
+  return id;
+}
+
+ParseResult<Identifier> expect_name_or_keyword(Parser& p) {
+  const bool quoted = p.check(T::QuotedIdentifier);
+  VANTREL_ASSIGN_OR_RETURN(Identifier id, with_token_span(p, [&] { return expect_identifier(p); }));
+  id.quoted = quoted;
+  return id;
 }
 
 ParseResult<Identifier> parse_identifier(Parser& p) {

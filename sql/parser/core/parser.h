@@ -114,6 +114,9 @@ struct Parser {
   std::size_t cursor = 0;
   SharedSource source;  // empty unless built over shared tokens
   bool input_checked = false;
+  // Set by a reader that met a clause the tree has no field for: the
+  // statement being read is returned as a Command holding its source text.
+  bool keep_statement_text = false;
 
   DialectType dialect() const { return options.dialect; }
   bool is(DialectType d) const { return options.dialect == d; }
@@ -170,6 +173,9 @@ ParseResult<DepthGuard> enter_depth_guard(Parser& p, std::uint64_t units);
 // "Unsupported syntax: <what>" at the current-or-last token: a form that is
 // known but not read, so that no input is parsed into a partial tree.
 SqlError unsupported_syntax_error(const Parser& p, std::string_view what);
+// Marks the statement being read as one to keep as its source text (a
+// clause it holds has no place in the tree).
+inline void keep_statement_as_text(Parser& p) { p.keep_statement_text = true; }
 // "Unexpected end of input" at the last token's end (never replaced).
 SqlError unexpected_end_error(const Parser& p);
 // "Unexpected end of input" at position zero.
@@ -190,8 +196,10 @@ auto guarded_step(Parser& p, F&& body) -> decltype(body()) {
 
 // The tokens [from, to) rebuilt as text: one blank where the source had a gap
 // on one line, a line break and indentation where the line changes, strings
-// in single quotes with inner quotes doubled.
-std::string format_token_context(const std::vector<Token>& tokens, std::size_t from, std::size_t to);
+// in single quotes with inner quotes doubled; with a `name_quote`, quoted
+// identifiers in that quote (inner ones doubled) as well.
+std::string format_token_context(const std::vector<Token>& tokens, std::size_t from, std::size_t to,
+                                 char name_quote = '\0');
 
 // ---- Cursor -----------------------------------------------------------------
 

@@ -139,7 +139,8 @@ ParseResult<DepthGuard> enter_depth_guard(Parser& p, std::uint64_t units) {
   return vantrel::make_err(depth_error_from(*g.first_failure()));
 }
 
-std::string format_token_context(const std::vector<Token>& tokens, std::size_t from, std::size_t to) {
+std::string format_token_context(const std::vector<Token>& tokens, std::size_t from, std::size_t to,
+                                 char name_quote) {
   std::string out;
   if (to > tokens.size()) to = tokens.size();
   for (std::size_t i = from; i < to; ++i) {
@@ -159,6 +160,8 @@ std::string format_token_context(const std::vector<Token>& tokens, std::size_t f
     }
     if (t.token_type == TokenType::String)
       append_quoted(out, text, '\'');
+    else if (name_quote && t.token_type == TokenType::QuotedIdentifier)
+      append_quoted(out, text, name_quote);
     else
       out += text;
   }

@@ -74,12 +74,14 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
   const bool ch = p.is(D::ClickHouse);
   const std::string_view w = token_text(p.tokens[p.cursor]);
   auto is = [&](std::string_view word) { return ascii_iequals(w, word); };
-  if (is("rm") || is("remove") || is("call")) return Out{unsupported(p)};
+  if (is("call")) return Out{parse_call_statement(p)};
+  if (is("rm") || is("remove")) return Out{unsupported(p)};
   if (is("open")) return Out{keyword_command(p)};
   if (ch && (is("exchange") || is("explain"))) return Out{raw(p)};
-  if (is("explain")) return Out{unsupported(p)};
+  if (is("explain")) return Out{parse_describe(p)};
   if (is("lock") || is("unlock")) return Out{keyword_command(p)};
-  if (is("analyze")) return Out{unsupported(p)};
+  // Kept as written until its reader lands.
+  if (is("analyze")) return Out{raw(p)};
   if (is("print")) return Out{ch ? raw(p) : keyword_command(p)};
   if (is("waitfor") || is("bulk")) return Out{keyword_command(p)};
   if (ch && is("rename")) return Out{raw(p)};
@@ -88,16 +90,28 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
     if (optimize_is_command(p.dialect())) return Out{keyword_command(p)};
   }
   if (ch && is("exists")) return Out{raw(p)};
-  if (is("attach")) return Out{ch ? raw(p) : unsupported(p)};
+  if (is("attach") || is("detach")) {
+    if (ch) return Out{raw(p)};
+    ++p.cursor;
+    return Out{parse_attach_detach(p, is("attach"))};
+  }
   if (is("undrop")) {
     if (ch) return Out{raw(p)};
     if (p.is(D::Snowflake)) return Out{parse_undrop(p)};
   }
-  if (is("detach")) return Out{ch ? raw(p) : unsupported(p)};
   if (is("restore")) return Out{ch ? raw(p) : joined_command(p)};
   if (ch && is("backup")) return Out{raw(p)};
   if (is("vacuum") || is("list") || is("ls")) return Out{joined_command(p)};
-  if (is("install") || is("force")) return Out{unsupported(p)};
+  if (is("install")) {
+    ++p.cursor;
+    return Out{parse_install_statement(p, false)};
+  }
+  if (is("force")) {
+    ++p.cursor;
+    if (!match_identifier_keyword(p, "INSTALL"))
+      return Out{vantrel::make_err(make_parse_error(p, "Failed to parse FORCE statement"))};
+    return Out{parse_install_statement(p, true)};
+  }
   if (is("summarize")) {
     ++p.cursor;
     return Out{parse_summarize(p)};
@@ -111,7 +125,10 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
     return Out{queries::parse_pivot_statement(p, false)};
   }
   if (is("loop") || is("repeat") || is("while")) return Out{keyword_command(p)};
-  if (is("unload") || is("export") || is("deallocate")) return Out{unsupported(p)};
+  if (is("deallocate")) return Out{parse_deallocate_statement(p)};
+  // UNLOAD has no tree: kept as its source text.
+  if (is("unload")) return Out{raw(p)};
+  if (is("export")) return Out{parse_export_data(p)};
   return std::nullopt;
 }
 
@@ -122,8 +139,9 @@ std::optional<ParseResult<Expression>> dispatch_dialect_words(Parser& p) {
   const Token& t = p.tokens[p.cursor];
   if (p.is(D::TiDB)) {
     const bool word = t.token_type == T::Var || t.token_type == T::Identifier;
-    if (word && (ascii_iequals(token_text(t), "split") || ascii_iequals(token_text(t), "flashback")))
-      return Out{unsupported(p)};
+    // SPLIT TABLE is kept as written until its reader lands.
+    if (word && ascii_iequals(token_text(t), "split")) return Out{raw(p)};
+    if (word && ascii_iequals(token_text(t), "flashback")) return Out{unsupported(p)};
   }
   if (p.is(D::Databricks)) {
     if ((t.token_type == T::Apply && check_keyword_sequence(p, {"APPLY", "CHANGES", "INTO"})) ||
@@ -150,8 +168,17 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       if (ch) return raw(p);
       break;
     case T::Desc: case T::Describe:
-    case T::Revoke: case T::Grant: case T::Kill: case T::Show: case T::Set:
-      return ch ? raw(p) : unsupported(p);
+      return ch ? raw(p) : parse_describe(p);
+    case T::Kill:
+      return ch ? raw(p) : parse_kill_statement(p);
+    case T::Set:
+      return ch ? raw(p) : parse_set_statement(p);
+    case T::Show:
+      return ch ? raw(p) : parse_show_statement(p);
+    case T::Grant:
+      return ch ? raw(p) : parse_grant(p);
+    case T::Revoke:
+      return ch ? raw(p) : parse_revoke(p);
     case T::Use:
       return ch ? raw(p) : parse_use_statement(p);
     case T::Unpivot: case T::Pivot: {
@@ -161,7 +188,7 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     }
     case T::Truncate:
       if (next_is(p, T::LParen)) return parse_expression_guarded(p);
-      return unsupported(p);
+      return parse_truncate(p);
     case T::Exists:
       if (ch && !next_is(p, T::LParen)) return raw(p);
       break;
@@ -171,7 +198,8 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     case T::From:
       return parse_from_first_query(p);
     case T::Lock:
-      if (p.is(D::Teradata)) return unsupported(p);
+      // The LOCKING modifier is kept as written until its reader lands.
+      if (p.is(D::Teradata)) return raw(p);
       break;
     case T::Command:
       return keyword_command(p);
@@ -183,19 +211,49 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     case T::Execute:
       if (ch) return raw(p);
       if (const Token* n = p.peek(1); n && ascii_iequals(token_text(*n), "immediate")) return keyword_command(p);
-      return unsupported(p);
+      return parse_execute(p);
     case T::Get:
       if (next_is(p, T::LParen)) break;
-      return unsupported(p);
+      return parse_get(p);
     case T::Values: {
       const Token* n = p.peek(1);
       if (n && (n->token_type == T::LParen || n->token_type == T::String || n->token_type == T::Number))
         return parse_values_list(p, true);
       return parse_expression_guarded(p);
     }
-    case T::Load: case T::Using: case T::Merge: case T::For: case T::Refresh: case T::Copy: case T::Prepare:
-    case T::Pragma: case T::Commit: case T::Begin: case T::Put: case T::Comment: case T::Rollback: case T::Cache:
-    case T::Uncache: case T::Declare:
+    case T::Refresh:
+      ++p.cursor;
+      return parse_refresh_statement(p);
+    case T::Uncache:
+      return parse_uncache_statement(p);
+    case T::Put:
+      return parse_put_statement(p);
+    case T::Merge:
+      ++p.cursor;
+      return parse_merge(p);
+    case T::For:
+      ++p.cursor;
+      return parse_for_statement(p);
+    case T::Prepare:
+      return parse_prepare_statement(p);
+    case T::Pragma:
+      return parse_pragma(p);
+    case T::Commit:
+      return parse_commit_statement(p);
+    case T::Rollback:
+      return parse_rollback_statement(p);
+    case T::Begin:
+      return parse_begin_statement(p);
+    case T::Comment:
+      return parse_comment_on(p);
+    case T::Cache:
+      return parse_cache(p);
+    case T::Load:
+      return parse_load_data(p);
+    case T::Declare:
+      // Kept as written until the declaration item reader lands.
+      return raw(p);
+    case T::Using: case T::Copy:
       return unsupported(p);
     default:
       break;
@@ -213,9 +271,17 @@ ParseResult<Expression> dispatch_statement(Parser& p) {
     case T::Alter:
       if (p.is(D::ClickHouse) && (clickhouse_alter_update(p) || check_next_identifier_keyword(p, "USER")))
         return raw(p);
-      return unsupported(p);
-    case T::Create: case T::Delete: case T::Drop: case T::Insert: case T::Update:
-      return unsupported(p);
+      return parse_alter_statement(p);
+    case T::Create:
+      return parse_create_statement(p);
+    case T::Delete:
+      return parse_delete_statement(p);
+    case T::Drop:
+      return parse_drop_statement(p);
+    case T::Update:
+      return parse_update_statement(p);
+    case T::Insert:
+      return parse_insert(p);
     case T::Hint:
       return parse_hinted_statement(p);
     case T::Replace:
