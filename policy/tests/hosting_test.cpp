@@ -183,6 +183,9 @@ TEST_F(HostRunner, CaptureLimits) {
     std::uint64_t stdout_limit;
     std::uint64_t stderr_limit;
     const char* message;  // nullptr: succeeds
+    // When both streams flood, whichever reader passes its limit first wins;
+    // the scheduler decides which, so either report is right.
+    const char* other_message = nullptr;
   };
   const Case cases[] = {
       {"stdout exactly at its limit", "head -c 100000 /dev/zero", 100000, 10, nullptr},
@@ -191,7 +194,8 @@ TEST_F(HostRunner, CaptureLimits) {
       {"stderr one byte over", "head -c 11 /dev/zero >&2", 100000, 10,
        "custom host stderr exceeded its 10-byte capture limit"},
       {"flood on both streams", "head -c 50000000 /dev/zero & head -c 50000000 /dev/zero >&2; wait", 16777216,
-       1048576, "custom host stderr exceeded its 1048576-byte capture limit"},
+       1048576, "custom host stderr exceeded its 1048576-byte capture limit",
+       "custom host stdout exceeded its 16777216-byte capture limit"},
       {"endless flood", "yes", 1 << 20, 1 << 20, "custom host stdout exceeded its 1048576-byte capture limit"},
   };
   for (const Case& c : cases) {
@@ -206,7 +210,9 @@ TEST_F(HostRunner, CaptureLimits) {
       EXPECT_EQ(r->stdout_bytes.size(), c.stdout_limit) << c.name;
     } else {
       ASSERT_FALSE(r.ok()) << c.name;
-      EXPECT_EQ(r.error().to_string(), c.message) << c.name;
+      const std::string got = r.error().to_string();
+      if (c.other_message != nullptr && got == c.other_message) continue;
+      EXPECT_EQ(got, c.message) << c.name;
     }
   }
 }

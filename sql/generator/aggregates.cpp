@@ -73,19 +73,7 @@ GenStatus generate_aggregate_function(Generator& g, std::string_view name, const
     write_keyword(g, f.having_max->second ? " HAVING MAX " : " HAVING MIN ");
     VANTREL_TRY(generate_subexpression(g, f.having_max->first));
   }
-  if (!f.order_by.empty()) {
-    write_keyword(g, " ORDER BY ");
-    VANTREL_TRY(generate_ordered_items(g, f.order_by));
-  }
-  if (f.limit.has_value()) {
-    write_keyword(g, " LIMIT ");
-    const auto* pair = f.limit->get_if<ast::Tuple>();
-    if (pair != nullptr && pair->expressions.size() == 2) {
-      VANTREL_TRY(generate_list(g, pair->expressions));
-    } else {
-      VANTREL_TRY(generate_subexpression(g, *f.limit));
-    }
-  }
+  VANTREL_TRY(generate_aggregate_order_and_limit(g, f.order_by, f.limit));
   g.write(')');
   if (treatment && !inside) {
     g.write(' ');
@@ -97,6 +85,19 @@ GenStatus generate_aggregate_function(Generator& g, std::string_view name, const
     g.write(')');
   }
   return gen_ok();
+}
+
+GenStatus generate_aggregate_order_and_limit(Generator& g, std::span<const ast::Ordered> order_by,
+                                             const std::optional<Expression>& limit) {
+  if (!order_by.empty()) {
+    write_keyword(g, " ORDER BY ");
+    VANTREL_TRY(generate_ordered_items(g, order_by));
+  }
+  if (!limit.has_value()) return gen_ok();
+  write_keyword(g, " LIMIT ");
+  const auto* pair = limit->get_if<ast::Tuple>();
+  if (pair != nullptr && pair->expressions.size() == 2) return generate_list(g, pair->expressions);
+  return generate_subexpression(g, *limit);
 }
 
 GenStatus generate_ordered(Generator& g, const ast::Ordered& item) {

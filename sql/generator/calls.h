@@ -36,6 +36,10 @@ GenStatus generate_named_function_call(Generator& g, std::string_view name, cons
 GenStatus generate_variadic_function_call(Generator& g, std::string_view name, std::span<const Expression> items);
 // An aggregate call with its modifiers in their fixed order.
 GenStatus generate_aggregate_function(Generator& g, std::string_view name, const ast::AggFunc& f);
+// Inside an aggregate call: " ORDER BY items", then " LIMIT n" (a pair as
+// "n, m").
+GenStatus generate_aggregate_order_and_limit(Generator& g, std::span<const ast::Ordered> order_by,
+                                             const std::optional<Expression>& limit);
 
 // Operator codes: the precedence of the arithmetic and logical operators.
 inline constexpr std::uint8_t kOpOr = 0, kOpXor = 1, kOpAnd = 2, kOpAdd = 3, kOpSub = 4, kOpMul = 5, kOpDiv = 6,

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "sql/ast/records.h"
+#include "sql/generator/expressions/expressions.h"
 #include "sql/generator/identifiers.h"
+#include "sql/generator/items.h"
 #include "sql/generator/output.h"
 #include "sql/generator/strings.h"
 #include "sql/support/stack_growth.h"
@@ -23,11 +25,6 @@ bool in(const Generator& g, std::initializer_list<D> dialects) {
   for (D d : dialects)
     if (g.dialect() == d) return true;
   return false;
-}
-
-// Oracle-specific types are mapped by the Oracle type writer, still to come.
-GenStatus no_oracle_type_writer_yet() {
-  return vantrel::make_err(SqlError::generate("no writer yet for OracleDataType"));
 }
 
 void write_number(Generator& g, std::uint64_t n) { g.write(std::to_string(n)); }
@@ -687,7 +684,10 @@ bool is_string_data_type(const ast::DataType& type) {
 GenStatus generate_options_clause(Generator& g, std::span<const Expression> options) {
   write_keyword(g, "OPTIONS");
   g.write(" (");
-  VANTREL_TRY(generate_list(g, options));
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    if (i) g.write(", ");
+    VANTREL_TRY(generate_option_item(g, options[i]));
+  }
   g.write(')');
   return gen_ok();
 }
@@ -709,7 +709,7 @@ GenStatus generate_data_type(Generator& g, const ast::DataType& type) {
     case T::Float: write_float(g, *type.get_if<DT::Float>()); break;
     case T::Double: write_double(g, *type.get_if<DT::Double>()); break;
     case T::Decimal: write_decimal(g, *type.get_if<DT::Decimal>()); break;
-    case T::Oracle: return no_oracle_type_writer_yet();
+    case T::Oracle: return generate_oracle_data_type(g, type.get_if<DT::Oracle>()->oracle_type);
     case T::Char: write_char(g, *type.get_if<DT::Char>()); break;
     case T::VarChar: write_varchar(g, *type.get_if<DT::VarChar>()); break;
     case T::String: write_string_type(g, *type.get_if<DT::String>()); break;

@@ -196,19 +196,21 @@ std::optional<char32_t> format_cursor_next_char(FormatCursor& cursor) {
   return c;
 }
 
-std::string token_format_to_strftime(std::string_view format) {
-  static constexpr std::pair<std::string_view, std::string_view> kTokens[] = {
-      {"yyyy", "%Y"}, {"yy", "%y"},   {"mmmm", "%B"}, {"mon", "%b"}, {"mm", "%m"}, {"DD", "%d"},
-      {"dy", "%a"},   {"hh24", "%H"}, {"hh12", "%I"}, {"hh", "%H"},  {"mi", "%M"}, {"ss", "%S"},
-      {"ff", "%f"},   {"am", "%p"},   {"pm", "%p"},   {"tz", "%Z"},
-  };
+namespace {
+
+using TokenTable = std::initializer_list<std::pair<std::string_view, std::string_view>>;
+
+// Template tokens, the first of the table that starts at each position
+// (case-sensitive; longer tokens stand before their prefixes); digits right
+// after "ff" belong to it.
+std::string scan_tokens(std::string_view format, TokenTable table) {
   std::string out;
   FormatCursor cursor{format};
   while (!cursor.rest.empty()) {
     bool matched = false;
-    for (const auto& [token, directive] : kTokens) {
+    for (const auto& [token, replacement] : table) {
       if (!format_cursor_eat(cursor, token, false)) continue;
-      out += directive;
+      out += replacement;
       if (token == "ff") {
         while (!cursor.rest.empty() && cursor.rest[0] >= '0' && cursor.rest[0] <= '9') cursor.rest.remove_prefix(1);
       }
@@ -218,6 +220,32 @@ std::string token_format_to_strftime(std::string_view format) {
     if (!matched) append(out, *format_cursor_next_char(cursor));
   }
   return out;
+}
+
+}  // namespace
+
+std::string token_format_to_strftime(std::string_view format) {
+  return scan_tokens(format, {{"yyyy", "%Y"}, {"yy", "%y"}, {"mmmm", "%B"}, {"mon", "%b"}, {"mm", "%m"},
+                              {"DD", "%d"}, {"dy", "%a"}, {"hh24", "%H"}, {"hh12", "%I"}, {"hh", "%H"},
+                              {"mi", "%M"}, {"ss", "%S"}, {"ff", "%f"}, {"am", "%p"}, {"pm", "%p"},
+                              {"tz", "%Z"}});
+}
+
+std::string token_format_to_pattern_letters(std::string_view format) {
+  return scan_tokens(format, {{"yyyy", "yyyy"}, {"yy", "yy"}, {"mmmm", "MMMM"}, {"mon", "MMM"}, {"mm", "M"},
+                              {"DD", "d"}, {"dy", "EEE"}, {"hh24", "H"}, {"hh12", "h"}, {"hh", "HH"},
+                              {"mi", "m"}, {"ss", "s"}, {"ff", "SSS"}, {"am", "a"}, {"pm", "a"},
+                              {"tz", "z"}});
+}
+
+std::string strftime_to_snowflake_format(std::string_view format) {
+  const auto main = [](char32_t c) {
+    return lookup({{'Y', "yyyy"}, {'y', "yy"}, {'m', "mm"}, {'d', "DD"}, {'H', "hh24"}, {'M', "mi"},
+                   {'S', "ss"}, {'f', "ff"}},
+                  c);
+  };
+  const auto dash = [](char32_t c) { return lookup({{'d', "dd"}, {'m', "mm"}}, c); };
+  return scan_percent(format, main, dash, copy_one);
 }
 
 }  // namespace varilex

@@ -19,6 +19,10 @@ std::string strftime_to_pattern_letters(std::string_view format, bool padded);
 std::string strftime_to_exasol_format(std::string_view format);
 // Template tokens (yyyy-mm-DD hh24:mi:ss) to strftime directives.
 std::string token_format_to_strftime(std::string_view format);
+// Template tokens to pattern letters (yyyy-M-d H:m:s).
+std::string token_format_to_pattern_letters(std::string_view format);
+// strftime to Snowflake elements (yyyy-mm-DD hh24:mi:ss).
+std::string strftime_to_snowflake_format(std::string_view format);
 
 // The unread rest of a format; moves forward by whole characters only.
 struct FormatCursor {

@@ -58,12 +58,6 @@ const char* find_alias(std::span<const Alias> table, std::string_view upper) {
 
 std::string_view trimmed(std::string_view text) { return vantrel::utf8::trim_white_space(text); }
 
-// A name-like unit argument: its text, else nothing.
-std::optional<std::string> unit_text(const Expression& e) {
-  if (e.is(ExpressionKind::Column) && e.as<ast::Column>().table.has_value()) return std::nullopt;
-  return expression_static_text(e);
-}
-
 // A word, or a word with a word in parentheses after it (WEEK(MONDAY)).
 bool is_part_word(std::string_view text) {
   const std::size_t open = text.find('(');
@@ -83,6 +77,11 @@ GenStatus write_call_with_value(Generator& g, std::string_view unit, const Expre
 }
 
 }  // namespace
+
+std::optional<std::string> unit_text(const Expression& e) {
+  if (e.is(ExpressionKind::Column) && e.as<ast::Column>().table.has_value()) return std::nullopt;
+  return expression_static_text(e);
+}
 
 void write_interval_unit(Generator& g, ast::IntervalUnit unit, bool plural) {
   write_keyword(g, kUnitNames[static_cast<std::size_t>(unit)]);

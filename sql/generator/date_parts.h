@@ -2,6 +2,7 @@
 // unit arguments of date functions, and date arithmetic per target.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "sql/generator/generator.h"
@@ -42,6 +43,9 @@ std::string canonical_interval_unit(std::string_view text);
 GenStatus generate_tsql_datepart(Generator& g, const DatePartName& part, const Expression& value);
 // DATETRUNC(unit, value) for the T-SQL family; units it lacks are reported.
 GenStatus generate_tsql_datetrunc(Generator& g, DatePartName unit, const Expression& value);
+// The text of a name-like unit argument (a word, a string, an unqualified
+// column); nothing for anything else.
+std::optional<std::string> unit_text(const Expression& e);
 // A unit argument as a bare canonical keyword (DATEADD(DAY, ...)).
 GenStatus generate_unit_keyword_argument(Generator& g, const Expression& unit);
 // A unit argument as a quoted canonical name (DATE_TRUNC('DAY', ...)).

@@ -47,6 +47,43 @@ void flatten_concat_chain(const Expression& e, std::vector<const Expression*>& o
   out.push_back(cur);
 }
 
+std::vector<std::string> split_json_path(std::string_view path) {
+  if (path.starts_with("$.")) {
+    path.remove_prefix(2);
+  } else if (path.starts_with("$")) {
+    path.remove_prefix(1);
+  }
+  std::vector<std::string> keys;
+  std::string key;
+  const auto end_key = [&] {
+    if (!key.empty()) keys.push_back(std::move(key));
+    key.clear();
+  };
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if (c == '.') {
+      end_key();
+    } else if (c == '[') {
+      end_key();
+      std::string bracket;
+      for (++i; i < path.size() && path[i] != ']'; ++i) {
+        if (path[i] == '\'' || path[i] == '"') {
+          const char quote = path[i];
+          for (++i; i < path.size() && path[i] != quote; ++i) bracket.push_back(path[i]);
+          if (i == path.size()) break;
+        } else {
+          bracket.push_back(path[i]);
+        }
+      }
+      if (bracket != "*") keys.push_back(std::move(bracket));
+    } else {
+      key.push_back(c);
+    }
+  }
+  end_key();
+  return keys;
+}
+
 Expression strip_merge_target_qualifier(const std::vector<std::string>& names, const Expression& e) {
   const auto listed = [&names](const std::string& name) {
     for (const auto& n : names)

@@ -17,6 +17,16 @@ Generator::Generator(std::shared_ptr<const GeneratorConfig> config) : config_(st
 
 void Generator::write_codepoint(char32_t c) { vantrel::utf8::append(output, c); }
 
+GeneratorConfig& Generator::make_config_mut() {
+  // A copied Generator shares the copy too: then it is copied again.
+  if (own_config_ != config_.get() || config_.use_count() != 1) {
+    auto copy = std::make_shared<GeneratorConfig>(*config_);
+    own_config_ = copy.get();
+    config_ = std::move(copy);
+  }
+  return *own_config_;
+}
+
 Generator new_generator() { return Generator(std::make_shared<const GeneratorConfig>()); }
 
 Generator generator_with_config(std::shared_ptr<const GeneratorConfig> config) {

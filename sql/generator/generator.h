@@ -44,6 +44,9 @@ class Generator {
   const std::shared_ptr<const GeneratorConfig>& shared_config() const { return config_; }
   DialectType dialect() const { return config_->dialect; }
   bool targets(DialectType d) const { return config_->dialect == d; }
+  // The settings for writing: on first use a private copy when they are
+  // shared, so that no other holder ever sees the change.
+  GeneratorConfig& make_config_mut();
 
   // Output primitives. Writers append through these so that the buffer's
   // representation stays in one place.
@@ -74,6 +77,8 @@ class Generator {
 
  private:
   std::shared_ptr<const GeneratorConfig> config_;
+  // The copy that make_config_mut made (held by config_).
+  GeneratorConfig* own_config_ = nullptr;
 };
 
 // A Generator over a fresh default configuration (no target dialect).

@@ -6,6 +6,7 @@
 #include "sql/ast/records.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/dispatch.h"
+#include "sql/generator/expressions/expressions.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
@@ -276,9 +277,8 @@ GenStatus generate_mod(Generator& g, const ast::BinaryOp& op) {
 }
 
 GenStatus generate_concat(Generator& g, const ast::BinaryOp& op) {
-  // MySQL spells concatenation as the CONCAT function; its writer is still
-  // to come.
-  if (g.targets(D::MySQL)) return no_writer_yet(g, K::Concat);
+  // MySQL spells concatenation as the CONCAT function.
+  if (g.targets(D::MySQL)) return generate_mysql_concat(g, op);
   return generate_binary_operation(g, op, g.targets(D::Solr) ? "OR" : "||", kOpNone);
 }
 

@@ -7,12 +7,14 @@
 #include "sql/ast/records.h"
 #include "sql/generator/data_types.h"
 #include "sql/generator/dispatch.h"
+#include "sql/generator/expressions/expressions.h"
 #include "sql/generator/expressions/routines.h"
 #include "sql/generator/expressions/writer_support.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
 #include "sql/generator/queries/queries.h"
+#include "sql/generator/rewrites/rewrites.h"
 #include "sql/generator/strings.h"
 #include "sql/support/ascii.h"
 
@@ -128,7 +130,8 @@ GenStatus write_tsql_select_into(Generator& g, const ast::CreateTable& t) {
   VANTREL_TRY(generate_table_reference(g, t.name));
   write_keyword(g, " FROM");
   g.write(" (");
-  VANTREL_TRY(generate_subexpression(g, *t.as_select));
+  // The query becomes a derived table: its bare projections need names.
+  VANTREL_TRY(generate_subexpression(g, rewrite_query_projections(*t.as_select)));
   g.write(") ");
   write_keyword(g, "AS");
   g.write(" temp");
@@ -177,7 +180,7 @@ void write_line_separator(Generator& g) {
 
 GenStatus write_option_list(Generator& g, const Expression& properties, bool allow_tblproperties) {
   const auto& items = properties.as<ast::Properties>().expressions;
-  if (hive_family(g) && allow_tblproperties) return pending_writer("TBLPROPERTIES lists");
+  if (hive_family(g) && allow_tblproperties) return generate_tblproperties_clause(g, items);
   if (g.targets(D::Doris) || g.targets(D::StarRocks)) return pending_writer("PROPERTIES lists");
   return generate_options_clause(g, items);
 }

@@ -9,7 +9,7 @@
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/date_formats.h"
-#include "sql/generator/dispatch.h"
+#include "sql/generator/expressions/expressions.h"
 #include "sql/generator/expressions/routines.h"
 #include "sql/generator/expressions/writer_support.h"
 #include "sql/generator/generated/writers.h"
@@ -123,8 +123,8 @@ GenStatus generate_time_to_str(Generator& g, const ast::TimeToStr& t) {
   if (targets_any(g, {D::PostgreSQL, D::Redshift, D::Materialize, D::Oracle}))
     return write_format_call(g, "TO_CHAR", t.this_, convert_plain_format_to_pg(format));
   if (g.targets(D::Snowflake)) {
-    if (has_percent(format)) return pending_writer("strftime formats in Snowflake elements");
-    return write_format_call(g, "TO_CHAR", t.this_, format);
+    return write_format_call(g, "TO_CHAR", t.this_,
+                             has_percent(format) ? strftime_to_snowflake_format(format) : std::string(format));
   }
   if (g.targets(D::Drill)) return write_format_call(g, "TO_CHAR", t.this_, strftime_to_pattern_letters(format, true));
   if (g.targets(D::Exasol)) return write_format_call(g, "TO_CHAR", t.this_, strftime_to_exasol_format(format));
@@ -171,9 +171,9 @@ GenStatus generate_str_to_time(Generator& g, const ast::StrToTime& s) {
   if (g.targets(D::DuckDB)) return write_format_call(g, "STRPTIME", s.this_, as_strftime(format));
   if (g.targets(D::Snowflake)) return write_format_call(g, "TO_TIMESTAMP", s.this_, format);
   if (targets_any(g, {D::Spark, D::Databricks, D::Hive, D::Drill})) {
-    if (!has_percent(format)) return pending_writer("template formats in pattern letters");
     const bool drill = g.targets(D::Drill);
-    std::string pattern = strftime_to_pattern_letters(format, drill);
+    std::string pattern =
+        has_percent(format) ? strftime_to_pattern_letters(format, drill) : token_format_to_pattern_letters(format);
     // A literal T of a pattern stands in quotes ('T'), doubled by the string
     // writer.
     if (drill) pattern = replace_all(std::move(pattern), "T", "'T'");
@@ -196,7 +196,8 @@ GenStatus generate_str_to_time(Generator& g, const ast::StrToTime& s) {
     return gen_ok();
   }
   if (g.targets(D::Exasol)) return write_format_call(g, "TO_DATE", s.this_, strftime_to_exasol_format(format));
-  if (g.targets(D::TSQL) || g.targets(D::Fabric)) return pending_writer("T-SQL CONVERT styles");
+  if (g.targets(D::TSQL) || g.targets(D::Fabric))
+    return generate_tsql_convert_date(g, s.this_, std::string(format), "DATETIME2");
   return write_format_call(g, "STR_TO_TIME", s.this_, format);
 }
 
@@ -243,7 +244,7 @@ GenStatus generate_str_to_date(Generator& g, const ast::StrToDate& s) {
     g.write(')');
     return gen_ok();
   }
-  if (g.targets(D::TSQL) || g.targets(D::Fabric)) return pending_writer("T-SQL CONVERT styles");
+  if (g.targets(D::TSQL) || g.targets(D::Fabric)) return generate_tsql_convert_date(g, s.this_, format, "DATE");
   return call_with("STR_TO_DATE", format);
 }
 

@@ -8,6 +8,7 @@
 #include "sql/ast/records.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/dispatch.h"
+#include "sql/generator/expressions/expressions.h"
 #include "sql/generator/expressions/function_rewrites.h"
 #include "sql/generator/expressions/writer_support.h"
 #include "sql/generator/generated/writers.h"
@@ -185,7 +186,7 @@ GenStatus generate_window_spec(Generator& g, const ast::WindowSpec& w) {
   }
   if (w.frame.has_value()) {
     if (written) g.write(' ');
-    return pending_writer("window frames");
+    return generate_window_frame(g, *w.frame);
   }
   return gen_ok();
 }

@@ -24,12 +24,6 @@ bool named(const ast::Function& f, std::string_view a, std::string_view b = {}) 
   return iequals(f.name, a) || (!b.empty() && iequals(f.name, b));
 }
 
-// A name-like unit argument as text (no qualified column).
-std::optional<std::string> unit_text(const Expression& e) {
-  if (e.is(K::Column) && e.as<ast::Column>().table.has_value()) return std::nullopt;
-  return expression_static_text(e);
-}
-
 // NAME(a, b, c) with the first argument written by `first`.
 template <class First>
 GenStatus write_unit_call(Generator& g, std::string_view name, const ast::Function& f, First first) {

@@ -7,6 +7,7 @@
 
 #include "sql/ast/records.h"
 #include "sql/generator/call_writer.h"
+#include "sql/generator/expressions/expressions_internal.h"
 #include "sql/generator/expressions/writer_support.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
@@ -21,12 +22,6 @@ using D = DialectType;
 using K = ExpressionKind;
 using vantrel::ascii::iequals;
 
-
-const std::string* string_literal_text(const Expression& e) {
-  const auto* lit = e.get_if<ast::Literal>();
-  const auto* s = lit != nullptr ? lit->get_if<ast::Literal::String>() : nullptr;
-  return s != nullptr ? &s->value : nullptr;
-}
 
 // The type of a ROW field for the value it holds (Trino and Presto casts).
 std::string_view row_field_type(const Expression& e) {
@@ -167,7 +162,7 @@ GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& app
     g.write("::?");
     // A key stands bare only while it is one word; anything else stays a
     // string literal.
-    if (const std::string* key = string_literal_text(args[1]); key != nullptr && is_word(*key)) {
+    if (const std::string* key = expr_detail::string_literal_text(args[1]); key != nullptr && is_word(*key)) {
       g.write(*key);
       return gen_ok();
     }

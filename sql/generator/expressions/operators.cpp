@@ -8,6 +8,7 @@
 #include "sql/ast/records.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/data_types.h"
+#include "sql/generator/expressions/expressions.h"
 #include "sql/generator/expressions/writer_support.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
@@ -360,94 +361,13 @@ GenStatus generate_collation(Generator& g, const ast::CollationExpr& c) {
 
 // ---- collections --------------------------------------------------------------
 
-namespace {
-
-// The names a struct element carries, in order, when every entry has one.
-std::optional<std::vector<std::string>> struct_names(const Expression& e) {
-  std::vector<std::string> names;
-  if (const auto* s = e.get_if<ast::Struct>(); s != nullptr && e.is(K::Struct)) {
-    for (const auto& [name, value] : s->fields) {
-      if (!name.has_value()) return std::nullopt;
-      names.push_back(*name);
-    }
-    return names;
-  }
-  if (e.is(K::Function) && vantrel::ascii::iequals(e.as<ast::Function>().name, "struct")) {
-    for (const auto& arg : e.as<ast::Function>().args) {
-      if (!arg.is(K::Alias)) return std::nullopt;
-      names.push_back(arg.as<ast::Alias>().alias.name);
-    }
-    return names;
-  }
-  return std::nullopt;
-}
-
-// A later struct element with some unnamed entries takes the names of the
-// first; anything else stays as it is. Nothing when no element changes.
-std::optional<std::vector<Expression>> inherit_struct_field_names(std::span<const Expression> items) {
-  auto names = struct_names(items[0]);
-  if (!names.has_value() || names->empty()) return std::nullopt;
-  std::vector<Expression> out;
-  bool changed = false;
-  out.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const Expression& e = items[i];
-    if (i > 0 && e.is(K::Struct) && e.as<ast::Struct>().fields.size() == names->size()) {
-      ast::Struct copy = e.as<ast::Struct>();
-      bool unnamed = false;
-      for (std::size_t k = 0; k < copy.fields.size(); ++k) {
-        if (!copy.fields[k].first.has_value()) {
-          copy.fields[k].first = (*names)[k];
-          unnamed = true;
-        }
-      }
-      if (unnamed) {
-        out.push_back(Expression::make(K::Struct, std::move(copy)));
-        changed = true;
-        continue;
-      }
-    }
-    if (i > 0 && e.is(K::Function) && vantrel::ascii::iequals(e.as<ast::Function>().name, "struct") &&
-        e.as<ast::Function>().args.size() == names->size()) {
-      ast::Function copy = e.as<ast::Function>();
-      bool unnamed = false;
-      for (std::size_t k = 0; k < copy.args.size(); ++k) {
-        if (copy.args[k].is(K::Alias)) continue;
-        ast::Alias alias;
-        alias.this_ = std::move(copy.args[k]);
-        alias.alias.name = (*names)[k];
-        copy.args[k] = Expression::make(K::Alias, std::move(alias));
-        unnamed = true;
-      }
-      if (unnamed) {
-        out.push_back(Expression::make(K::Function, std::move(copy)));
-        changed = true;
-        continue;
-      }
-    }
-    out.push_back(e);
-  }
-  if (!changed) return std::nullopt;
-  return out;
-}
-
-bool inherits_struct_names(const Generator& g) {
-  switch (g.dialect()) {
-    case D::Snowflake: case D::DuckDB: case D::Hive: case D::Spark: case D::Trino: case D::Presto:
-    case D::Databricks:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
 GenStatus generate_array(Generator& g, const ast::Array& a) {
-  std::optional<std::vector<Expression>> inherited;
-  if (a.expressions.size() >= 2 && inherits_struct_names(g)) inherited = inherit_struct_field_names(a.expressions);
-  const std::span<const Expression> items = inherited.has_value() ? std::span<const Expression>(*inherited)
-                                                                  : std::span<const Expression>(a.expressions);
+  std::vector<Expression> inherited;
+  std::span<const Expression> items = a.expressions;
+  if (items.size() >= 2 && inherits_struct_names(g)) {
+    inherited = inherit_struct_field_names(items);
+    items = inherited;
+  }
   if (!g.config().bracket_array_literals) write_keyword(g, "ARRAY");
   const bool brackets = !(g.targets(D::Generic) || g.targets(kNoDialect));
   g.write(brackets ? '[' : '(');

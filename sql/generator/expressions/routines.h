@@ -29,8 +29,6 @@ GenStatus generate_changes(Generator& g, const ast::Changes& c);
 GenStatus generate_version(Generator& g, const ast::Version& v);
 // The value of a SET item: DEFAULT, ON and OFF as keywords.
 GenStatus generate_set_value(Generator& g, const Expression& value);
-// The keys of a JSON path text ($.a[0]['b.c'] gives a, 0, b.c).
-std::vector<std::string> split_json_path(std::string_view path);
 // "prefix_number", with "_n" added until no name of `taken` equals it
 // (ASCII case-insensitively); the result is added to `taken`.
 std::string make_unique_name(std::string_view prefix, std::uint64_t number, std::vector<std::string>& taken);

@@ -5,6 +5,7 @@
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/dispatch.h"
+#include "sql/generator/expressions/expressions.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/items.h"
 #include "sql/generator/output.h"
@@ -192,7 +193,7 @@ GenStatus generate_over_body(Generator& g, const ast::Over& over) {
   }
   if (over.frame.has_value()) {
     next();
-    VANTREL_TRY(pending_writer("window frames"));
+    VANTREL_TRY(generate_window_frame(g, *over.frame));
   }
   return gen_ok();
 }

@@ -155,7 +155,11 @@ GenStatus generate_lateral(Generator& g, const ast::Lateral& l) {
   }
   write_keyword(g, "LATERAL ");
   VANTREL_TRY(generate_subexpression(g, l.this_));
-  if (l.ordinality.has_value()) write_keyword(g, " WITH ORDINALITY");
+  // An UNNEST that holds the ordinality writes it itself (the reader keeps
+  // LATERAL UNNEST(x) WITH ORDINALITY on both nodes); once is enough.
+  const bool unnest_wrote_it =
+      l.this_.is(ExpressionKind::Unnest) && l.this_.as<ast::UnnestFunc>().with_ordinality;
+  if (l.ordinality.has_value() && !unnest_wrote_it) write_keyword(g, " WITH ORDINALITY");
   if (l.alias.has_value()) {
     write_keyword(g, " AS ");
     write_name(g, *l.alias, l.alias_quoted);

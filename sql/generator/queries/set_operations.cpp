@@ -192,9 +192,21 @@ GenStatus generate_set_operation_via_select(Generator& g, Expression operation, 
   select.from->expressions.push_back(Expression::make(ExpressionKind::Subquery, std::move(derived)));
   select.with = std::move(with);
   select.order_by = std::move(order_by);
-  if (limit.has_value()) select.limit = ast::Limit{std::move(*limit), false, {}};
+  // A set operation holds its row limits as clause nodes (LIMIT, FETCH,
+  // OFFSET) or as bare values: each goes to its own clause of the SELECT,
+  // never one clause inside another.
+  if (limit.has_value()) {
+    if (limit->is(ExpressionKind::Fetch)) {
+      select.fetch = limit->as<ast::Fetch>();
+    } else if (limit->is(ExpressionKind::Limit)) {
+      select.limit = limit->as<ast::Limit>();
+    } else {
+      select.limit = ast::Limit{std::move(*limit), false, {}};
+    }
+  }
   if (offset.has_value()) {
-    select.offset = ast::Offset{std::move(*offset), true};
+    Expression value = offset->is(ExpressionKind::Offset) ? offset->as<ast::Offset>().this_ : std::move(*offset);
+    select.offset = ast::Offset{std::move(value), true};
     if (!select.order_by.has_value()) {
       // ORDER BY (SELECT NULL): OFFSET needs an ORDER BY in T-SQL.
       ast::Select null_select;

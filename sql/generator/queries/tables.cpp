@@ -4,6 +4,7 @@
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
+#include "sql/generator/strings.h"
 #include "sql/generator/queries/queries.h"
 
 namespace varilex {
@@ -59,13 +60,23 @@ GenStatus write_table_sample(Generator& g, const ast::TableRef& t) {
 }  // namespace
 
 GenStatus generate_historical_data(Generator& g, const ast::HistoricalData& data) {
+  // The point word (AT, BEFORE) and the kind (TIMESTAMP, OFFSET) as the
+  // source wrote them; a text that is not a plain word is never bare.
   if (const auto* id = data.this_.get_if<ast::Identifier>(); id != nullptr && data.this_.is(ExpressionKind::Identifier)) {
-    g.write(id->name);
+    if (is_plain_identifier(id->name)) {
+      g.write(id->name);
+    } else {
+      write_name(g, id->name, true);
+    }
   } else {
     VANTREL_TRY(generate_subexpression(g, data.this_));
   }
   g.write(" (");
-  g.write(data.kind);
+  if (is_plain_identifier(data.kind)) {
+    g.write(data.kind);
+  } else {
+    write_string_literal(g, data.kind);
+  }
   g.write(" => ");
   VANTREL_TRY(generate_subexpression(g, data.expression));
   g.write(')');
@@ -142,7 +153,14 @@ GenStatus generate_table_reference(Generator& g, const ast::TableRef& t) {
   }
   if (!g.config().sample_before_alias) VANTREL_TRY(write_table_sample(g, t));
   if (sqlite_hints) VANTREL_TRY(write_hints(g, t.hints));
-  if (t.final_ && g.targets(D::ClickHouse)) write_keyword(g, " FINAL");
+  if (t.final_) {
+    // FINAL changes which rows a ClickHouse table gives: never lost silently.
+    if (g.targets(D::ClickHouse)) {
+      write_keyword(g, " FINAL");
+    } else {
+      VANTREL_TRY(report_unsupported(g, "FINAL is not supported by this dialect"));
+    }
+  }
   write_trailing_comments(g, t.trailing_comments);
   return gen_ok();
 }

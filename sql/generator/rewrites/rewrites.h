@@ -15,6 +15,13 @@ namespace varilex {
 // keys that a plain GROUP BY makes constant removed. Nothing when no item
 // changed.
 std::optional<ast::Select> rewrite_tsql_order_by(const GeneratorConfig& config, const ast::Select& select);
+// A query about to become a derived table: every bare column or name in a
+// SELECT list (also in FROM sources, subqueries and parentheses) gets an
+// alias of its own name. Other kinds come back unchanged.
+Expression rewrite_query_projections(Expression query);
+// One projection: a bare column or name aliased by its name, a scalar
+// subquery rewritten inside, anything else unchanged.
+Expression alias_bare_projection(Expression projection);
 // The name of output column `position` (from 0) of a query, when known.
 std::optional<ast::Identifier> query_output_name(const Expression& query, std::size_t position);
 

@@ -175,6 +175,7 @@ Outcome run_case(const Case& c) {
     auto text = generate(g, parsed.value()[i]);
     if (!text.ok()) {
       o.failed = true;
+      o.pending = text.error().message.rfind("no writer yet for ", 0) == 0;
       o.text = to_string(text.error());
       return o;
     }

@@ -14,7 +14,9 @@
 //   source=D     source dialect              target=D target dialect only
 //   lowercase_ids, quote_all, long_tz, digits  the settings of those names
 //   nodes=N, depth=N                          guard limits
-// Every statement of SQL is written; several are joined with "; ". In a
+// Every statement of SQL is written; several are joined with "; ". A case
+// that reaches a writer still to come (another part of the generator not
+// built yet) is counted apart as pending, as in the corpus round trip. In a
 // case with the option `pretty`, "\n" in the expected text stands for a line
 // break.
 #pragma once
@@ -48,7 +50,8 @@ std::vector<Case> read_case_file(const std::string& path, std::vector<std::strin
 // parse failure when SQL does not parse with READ.
 struct Outcome {
   bool parsed = false;
-  bool failed = false;  // generation failed
+  bool failed = false;   // generation failed
+  bool pending = false;  // failed in a writer still to come ("no writer yet for ...")
   std::string text;
 };
 Outcome run_case(const Case& c);

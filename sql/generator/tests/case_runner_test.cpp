@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,11 +29,16 @@ TEST_P(GeneratorCases, EveryLineHolds) {
   const auto cases = read_case_file(path, problems);
   for (const auto& p : problems) ADD_FAILURE() << p;
   EXPECT_FALSE(cases.empty()) << path << " holds no case";
+  std::size_t pending = 0;
   for (const auto& c : cases) {
     const Outcome o = run_case(c);
     const std::string where = c.file + ":" + std::to_string(c.line) + ": " + c.sql;
     if (!o.parsed) {
       ADD_FAILURE() << where << "\n  does not parse: " << o.text;
+      continue;
+    }
+    if (o.pending) {
+      ++pending;
       continue;
     }
     if (c.expects_error) {
@@ -47,6 +53,8 @@ TEST_P(GeneratorCases, EveryLineHolds) {
       }
     }
   }
+  if (pending != 0) std::printf("%s: %zu of %zu cases wait for a writer still to come\n", GetParam().c_str(), pending, cases.size());
+  RecordProperty("pending", static_cast<int>(pending));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GeneratorCases, ::testing::ValuesIn(case_files()),

@@ -59,5 +59,35 @@ TEST(GeneratorDateFormats, TokensToStrftime) {
   EXPECT_EQ(c.rest, ":mi");
 }
 
+TEST(GeneratorDateFormats, StrftimeToSnowflake) {
+  const Row rows[] = {
+      {"%Y-%m-%d %H:%M:%S", "yyyy-mm-DD hh24:mi:ss"},
+      {"%-d/%-m/%Y", "dd/mm/yyyy"},
+      {"%y.%f", "yy.ff"},
+      {"%j", "%j"},
+      {"%%", "%%"},
+      {"100%", "100%"},
+      {"%-x", "%-x"},
+      {"%-", "%-"},
+      {"", ""},
+  };
+  for (const auto& r : rows) EXPECT_EQ(strftime_to_snowflake_format(r.in), r.out) << r.in;
+}
+
+TEST(GeneratorDateFormats, TokensToPatternLetters) {
+  const Row rows[] = {
+      {"yyyy-mm-DD hh24:mi:ss", "yyyy-M-d H:m:s"},
+      {"yyyy-mm-dd", "yyyy-M-dd"},
+      {"mon dd, yyyy hh12:mi am", "MMM dd, yyyy h:m a"},
+      {"ss.ff6", "s.SSS"},
+      {"ff", "SSS"},
+      {"dy", "EEE"},
+      {"mmmm tz hh pm", "MMMM z HH a"},
+      {"HH24:MI:SS", "HH24:MI:SS"},
+      {"", ""},
+  };
+  for (const auto& r : rows) EXPECT_EQ(token_format_to_pattern_letters(r.in), r.out) << r.in;
+}
+
 }  // namespace
 }  // namespace varilex

@@ -8,6 +8,7 @@
 
 #include "sql/ast/records.h"
 #include "sql/generator/generator.h"
+#include "sql/generator/rewrites/rewrites.h"
 
 namespace varilex {
 namespace {
@@ -71,6 +72,51 @@ TEST(GeneratorDeepInput, LongChainsInBothDirections) {
     ASSERT_TRUE(text.ok()) << to_string(text.error());
     EXPECT_TRUE(same_text(*text, expected_chain(r.op, kTerms))) << r.op << (r.left_deep ? " left" : " right");
   }
+}
+
+TEST(GeneratorDeepInput, LongConcatenationChains) {
+  // || chains of any nesting, and MySQL's CONCAT over the flattened chain.
+  constexpr std::size_t kTerms = 100000;
+  for (bool left_deep : {true, false}) {
+    Generator g = unguarded();
+    auto text = generate(g, chain(ExpressionKind::Concat, kTerms, left_deep));
+    ASSERT_TRUE(text.ok()) << to_string(text.error());
+    EXPECT_TRUE(same_text(*text, expected_chain(" || ", kTerms))) << left_deep;
+    auto config = std::make_shared<GeneratorConfig>();
+    config->guard_limits = ComplexityGuardOptions::unlimited();
+    config->dialect = DialectType::MySQL;
+    Generator mysql(config);
+    auto concat = generate(mysql, chain(ExpressionKind::Concat, kTerms, left_deep));
+    ASSERT_TRUE(concat.ok()) << to_string(concat.error());
+    EXPECT_TRUE(same_text(*concat, "CONCAT(" + expected_chain(", ", kTerms) + ")")) << left_deep;
+  }
+}
+
+TEST(GeneratorDeepInput, ProjectionAliasesOfDeeplyNestedQueries) {
+  // SELECT x FROM (SELECT x FROM (...)): every level is rewritten.
+  constexpr std::size_t kDepth = 10000;
+  const auto select_x = [](std::optional<Expression> source) {
+    ast::Select s;
+    s.expressions.push_back(Expression::make(ExpressionKind::Identifier, ast::Identifier{"x", false, {}, std::nullopt}));
+    if (source.has_value()) {
+      s.from.emplace();
+      ast::Subquery sub;
+      sub.this_ = std::move(*source);
+      s.from->expressions.push_back(Expression::make(ExpressionKind::Subquery, std::move(sub)));
+    }
+    return Expression::make(ExpressionKind::Select, std::move(s));
+  };
+  Expression q = select_x(std::nullopt);
+  for (std::size_t i = 0; i < kDepth; ++i) q = select_x(std::move(q));
+  Expression out = rewrite_query_projections(std::move(q));
+  std::size_t aliased = 0;
+  for (const Expression* e = &out;;) {
+    const auto& s = e->as<ast::Select>();
+    aliased += s.expressions[0].is(ExpressionKind::Alias);
+    if (!s.from.has_value()) break;
+    e = &s.from->expressions[0].as<ast::Subquery>().this_;
+  }
+  EXPECT_EQ(aliased, kDepth + 1);
 }
 
 TEST(GeneratorDeepInput, RightDeepArithmeticKeepsItsParentheses) {

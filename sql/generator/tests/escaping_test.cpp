@@ -3,12 +3,15 @@
 // with the same dialect, as exactly the text that was stored.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
+#include "sql/generator/expressions/expressions.h"
+#include "sql/generator/dispatch.h"
 #include "sql/generator/generator.h"
 #include "sql/generator/output.h"
 #include "sql/generator/strings.h"
@@ -99,6 +102,180 @@ TEST(GeneratorEscaping, CommentsStayComments) {
       // SELECT, *, FROM, t: the comment hides nothing and opens nothing.
       ASSERT_EQ(tokens->size(), 4u) << where;
       EXPECT_EQ((*tokens)[2].token_type, TokenType::From) << where;
+    }
+  }
+}
+
+// --- stored text through the expression writers ------------------------------
+
+bool is_string_token(TokenType t) {
+  return t == TokenType::String || t == TokenType::DollarString || t == TokenType::NationalString;
+}
+
+std::string token_value(const OwnedToken& t) {
+  if (t.token_type == TokenType::DollarString) return split_at_nul(t.text).body;
+  return std::string(t.text);
+}
+
+using Construct = std::function<Expression(const std::string& text)>;
+
+// Writes the construct with a benign text and with the stored one: both
+// read back as the same tokens, the stored text where the benign one was.
+// `keep` leaves out the texts a construct cannot hold at all (a NUL in a
+// name or a dollar-quoted body).
+void expect_reads_back(const char* what, const Construct& build, const std::string& benign, bool names,
+                       std::initializer_list<DialectType> targets,
+                       const std::function<bool(const std::string&)>& keep = nullptr) {
+  for (DialectType d : targets) {
+    const Dialect dialect = dialect_from_type(d);
+    const auto written = [&](const std::string& text) {
+      Generator g(dialect.generator_settings);
+      const Expression tree = build(text);
+      auto status = generate_expression(g, tree);
+      EXPECT_TRUE(status.ok()) << what << ": " << to_string(status.error());
+      return g.output;
+    };
+    const std::string plain = written(benign);
+    auto plain_tokens = tokenize_sql(dialect, plain);
+    ASSERT_TRUE(plain_tokens.ok()) << what << ": " << plain;
+    for (const auto& text : hostile_texts()) {
+      if (names && text.find('\0') != std::string::npos) continue;  // no dialect allows NUL in a name
+      if (keep && !keep(text)) continue;
+      const std::string sql = written(text);
+      const std::string where =
+          std::string(what) + " for " + std::string(dialect_type_name(d)) + ": " + printable(text) + " as " + printable(sql);
+      auto tokens = tokenize_sql(dialect, sql);
+      ASSERT_TRUE(tokens.ok()) << where << ": " << to_string(tokens.error());
+      ASSERT_EQ(tokens->size(), plain_tokens->size()) << where;
+      for (std::size_t i = 0; i < tokens->size(); ++i) {
+        const OwnedToken& b = (*plain_tokens)[i];
+        const OwnedToken& h = (*tokens)[i];
+        const bool stored_here = names ? b.token_type == TokenType::QuotedIdentifier && b.text == benign
+                                       : is_string_token(b.token_type) && token_value(b) == benign;
+        if (stored_here) {
+          EXPECT_EQ(token_value(h), text) << where;
+        } else {
+          EXPECT_EQ(h.text, b.text) << where;
+        }
+        EXPECT_EQ(h.token_type == TokenType::DollarString, b.token_type == TokenType::DollarString) << where;
+      }
+    }
+  }
+}
+
+Expression name_node(const char* name) {
+  return Expression::make(ExpressionKind::Identifier, ast::Identifier{name, false, {}, std::nullopt});
+}
+
+Expression with_body(ast::FunctionBody body) {
+  ast::CreateFunction f;
+  f.name.name = ast::Identifier{"f", false, {}, std::nullopt};
+  f.has_parens = true;
+  f.body = std::move(body);
+  return Expression::make(std::move(f));
+}
+
+TEST(GeneratorEscaping, StoredTextsOfExpressionWritersReadBack) {
+  const auto without_nul = [](const std::string& t) { return t.find('\0') == std::string::npos; };
+  const std::initializer_list<DialectType> all = {DialectType::Generic,  DialectType::PostgreSQL, DialectType::BigQuery,
+                                                  DialectType::Snowflake, DialectType::DuckDB,    DialectType::TSQL,
+                                                  DialectType::Databricks};
+  expect_reads_back("FORMAT pattern", [](const std::string& t) {
+    return Expression::make(ast::NumberToStr{name_node("x"), t, std::nullopt});
+  }, "a", false, all);
+  expect_reads_back("PARSE_DATETIME format", [](const std::string& t) {
+    return Expression::make(ast::ParseDatetime{name_node("v"), t, std::nullopt});
+  }, "a", false, all);
+  expect_reads_back("FORMAT phrase", [](const std::string& t) {
+    return Expression::make(ast::FormatPhrase{name_node("x"), t});
+  }, "a", false, all);
+  expect_reads_back("TRY_TO_DECFLOAT format", [](const std::string& t) {
+    return Expression::make(ast::TryToDecfloat{name_node("x"), t});
+  }, "a", false, all);
+  expect_reads_back("DECOMPRESS method", [](const std::string& t) {
+    return Expression::make(ast::DecompressString{name_node("x"), t});
+  }, "a", false, all);
+  expect_reads_back("TS_OR_DS_TO_TIME format", [](const std::string& t) {
+    return Expression::make(ast::TsOrDsToTime{name_node("x"), t, std::nullopt});
+  }, "a", false, all);
+  expect_reads_back("STRUCT_EXTRACT field", [](const std::string& t) {
+    return Expression::make(ast::StructExtractFunc{name_node("s"), ast::Identifier{t, false, {}, std::nullopt}});
+  }, "a", false, {DialectType::DuckDB});
+  expect_reads_back("EXTERNAL NAME", [](const std::string& t) {
+    return with_body(ast::FunctionBody(ast::FunctionBody::External{t}));
+  }, "a", false, all);
+  // T-SQL writes a block body as statements between BEGIN and END: code,
+  // not a quoted text.
+  expect_reads_back("function body block", [](const std::string& t) {
+    return with_body(ast::FunctionBody(ast::FunctionBody::Block{t}));
+  }, "a", false, {DialectType::Generic, DialectType::PostgreSQL, DialectType::BigQuery, DialectType::Snowflake,
+                  DialectType::DuckDB, DialectType::Databricks}, without_nul);
+  expect_reads_back("dollar-quoted body", [](const std::string& t) {
+    return with_body(ast::FunctionBody(ast::FunctionBody::DollarQuoted{t, "t"}));
+  }, "a", false, all, without_nul);
+  expect_reads_back("HANDLER, RUNTIME_VERSION and PACKAGES", [](const std::string& t) {
+    ast::CreateFunction f;
+    f.name.name = ast::Identifier{"f", false, {}, std::nullopt};
+    f.handler = t;
+    f.runtime_version = t;
+    f.packages = std::vector<std::string>{t};
+    return Expression::make(std::move(f));
+  }, "a", false, all);
+  expect_reads_back("sequence comment", [](const std::string& t) {
+    ast::CreateSequence s;
+    s.name.name = ast::Identifier{"s", false, {}, std::nullopt};
+    s.comment = t;
+    return Expression::make(std::move(s));
+  }, "a", false, all);
+  expect_reads_back("JSON path key argument", [](const std::string& t) {
+    ast::JsonExtractFunc f;
+    f.this_ = name_node("x");
+    f.path = Expression::make(ExpressionKind::Literal, ast::Literal(ast::Literal::String{"$." + t}));
+    return Expression::make(ExpressionKind::JsonExtract, std::move(f));
+  }, "a", false, {DialectType::PostgreSQL},
+     // A dot or a bracket would cut the text into several keys.
+     [](const std::string& t) { return t.find_first_of(".[") == std::string::npos; });
+  expect_reads_back("stored unit", [](const std::string& t) {
+    return Expression::make(ast::TimestampAdd{name_node("ts"), name_node("n"), t});
+  }, "a-b", false, all);
+  expect_reads_back("TABLE(...) alias", [](const std::string& t) {
+    return Expression::make(ast::TableFromRows{name_node("r"), t, {}, std::nullopt, std::nullopt});
+  }, "a b", true, all);
+  expect_reads_back("INCLUDE alias", [](const std::string& t) {
+    return Expression::make(ast::IncludeProperty{name_node("x"), t, std::nullopt});
+  }, "a b", true, all);
+  expect_reads_back("STRUCT field name from a string", [](const std::string& t) {
+    ast::NamedStructFunc s;
+    s.pairs.emplace_back(Expression::make(ExpressionKind::Literal, ast::Literal(ast::Literal::String{t})),
+                         name_node("v"));
+    return Expression::make(std::move(s));
+  }, "a b", true, {DialectType::Databricks});
+}
+
+TEST(GeneratorEscaping, JsonPathKeysReadBackAsStored) {
+  for (DialectType d : kTargets) {
+    const Dialect dialect = dialect_from_type(d);
+    for (const auto& text : hostile_texts()) {
+      ast::JSONPath path;
+      path.expressions.push_back(Expression::empty(ExpressionKind::JSONPathRoot));
+      path.expressions.push_back(Expression::make(
+          ast::JSONPathKey{Expression::make(ExpressionKind::Literal, ast::Literal(ast::Literal::String{text}))}));
+      Generator g(dialect.generator_settings);
+      ASSERT_TRUE(generate_expression(g, Expression::make(std::move(path))).ok());
+      const std::string where = std::string(dialect_type_name(d)) + ": " + printable(text) + " as " + printable(g.output);
+      auto tokens = tokenize_sql(dialect, g.output);
+      ASSERT_TRUE(tokens.ok()) << where;
+      ASSERT_EQ(tokens->size(), 1u) << where;
+      // The path text holds the key in double quotes with its quotes and
+      // backslashes escaped by a backslash.
+      const std::string path_text = token_value((*tokens)[0]);
+      ASSERT_TRUE(path_text.starts_with("$.\"") && path_text.ends_with("\"")) << where;
+      std::string key;
+      for (std::size_t i = 3; i + 1 < path_text.size(); ++i) {
+        if (path_text[i] == '\\') ++i;
+        key.push_back(path_text[i]);
+      }
+      EXPECT_EQ(key, text) << where;
     }
   }
 }

@@ -286,6 +286,31 @@ TEST(GeneratorNodeWriters, DatesAndTimes) {
        D::Teradata, "CAST(x AS DATE FORMAT 'DD.MM.YYYY %Q')"},
       {"str_to_date, postgresql", node(K::StrToDate, ast::StrToDate{col("x")}), D::PostgreSQL, "TO_DATE(x)"},
       {"parse_time", node(K::ParseTime, ast::ParseTime{col("x"), "%H"}), kNoDialect, "PARSE_TIME('%H', x)"},
+      // strftime directives become Snowflake elements; element formats stay.
+      {"time_to_str, snowflake strftime", node(K::TimeToStr, ast::TimeToStr{col("x"), "%Y-%m-%d %H:%M:%S"}),
+       D::Snowflake, "TO_CHAR(x, 'yyyy-mm-DD hh24:mi:ss')"},
+      {"time_to_str, snowflake elements", node(K::TimeToStr, ast::TimeToStr{col("x"), "yyyy-mm-DD"}), D::Snowflake,
+       "TO_CHAR(x, 'yyyy-mm-DD')"},
+      // Element formats become pattern letters for the Spark family.
+      {"str_to_time, spark elements", node(K::StrToTime, ast::StrToTime{col("x"), "yyyy-mm-DD hh24:mi:ss"}),
+       D::Spark, "TO_TIMESTAMP(x, 'yyyy-M-d H:m:s')"},
+      {"str_to_time, hive elements", node(K::StrToTime, ast::StrToTime{col("x"), "yyyy-mm-DD hh24:mi:ss"}), D::Hive,
+       "CAST(x AS TIMESTAMP)"},
+      {"str_to_time, hive elements unlisted", node(K::StrToTime, ast::StrToTime{col("x"), "DD/mm/yyyy"}), D::Hive,
+       "CAST(FROM_UNIXTIME(UNIX_TIMESTAMP(x, 'd/M/yyyy')) AS TIMESTAMP)"},
+      {"str_to_time, drill elements", node(K::StrToTime, ast::StrToTime{col("x"), "yyyy-mm-DD"}), D::Drill,
+       "TO_TIMESTAMP(x, 'yyyy-M-d')"},
+      // T-SQL parses with a CONVERT style, or casts after a report.
+      {"str_to_time, tsql style", node(K::StrToTime, ast::StrToTime{col("x"), "%d/%m/%Y"}), D::TSQL,
+       "CONVERT(DATETIME2, x, 103)"},
+      {"str_to_time, fabric lower", node(K::StrToTime, ast::StrToTime{col("x"), "%d/%m/%Y"}), D::Fabric,
+       "convert(datetime2, x, 103)", false, false},
+      {"str_to_time, tsql without a style", node(K::StrToTime, ast::StrToTime{col("x"), "%Y-%m-%d %H:%M"}), D::TSQL,
+       "T-SQL/Fabric DATETIME2 parsing format '%Y-%m-%d %H:%M' has no CONVERT style mapping", true},
+      {"str_to_date, tsql style", node(K::StrToDate, ast::StrToDate{col("x"), std::string("%Y-%m-%d")}), D::TSQL,
+       "CONVERT(DATE, x, 23)"},
+      {"str_to_date, tsql without format", node(K::StrToDate, ast::StrToDate{col("x")}), D::TSQL,
+       "CAST(x AS DATE)"},
   });
 }
 
@@ -595,7 +620,23 @@ TEST(GeneratorNodeWriters, CreateTable) {
   teradata.with_data = false;
   teradata.with_statistics = false;
   teradata.on_commit = ast::OnCommit::DeleteRows;
+  ast::CreateTable properties = plain;
+  properties.properties = list({node(K::Properties, ast::Properties{list(
+      {node(K::Eq, ast::BinaryOp{str("k"), str("v")}), node(K::Eq, ast::BinaryOp{str("n"), num("1")})})})});
+  // The query of SELECT ... INTO becomes a derived table: bare columns get
+  // their own names as aliases, aliased items keep theirs.
+  ast::Select projections;
+  projections.expressions = list({col("a"), node(K::Alias, ast::Alias{col("b"), name("c")})});
+  ast::CreateTable tsql_ctas = plain;
+  tsql_ctas.as_select = node(K::Select, projections);
   check({
+      {"tblproperties, hive", node(K::CreateTable, properties), D::Hive,
+       "CREATE TABLE t TBLPROPERTIES ('k'='v', 'n'=1)"},
+      {"tblproperties, databricks pretty", node(K::CreateTable, properties), D::Databricks,
+       "CREATE TABLE t\nTBLPROPERTIES (\n  'k'='v',\n  'n'=1\n)", false, true, true},
+      {"options elsewhere", node(K::CreateTable, properties), D::BigQuery, "CREATE TABLE t OPTIONS ('k'='v', 'n'=1)"},
+      {"tsql select into names its columns", node(K::CreateTable, tsql_ctas), D::TSQL,
+       "SELECT * INTO t FROM (SELECT a AS a, b AS c) AS temp"},
       {"plain", node(K::CreateTable, plain), kNoDialect, "CREATE TABLE t"},
       {"tsql select into", node(K::CreateTable, ctas), D::TSQL,
        "T-SQL SELECT ... INTO cannot say OR REPLACE or IF NOT EXISTS", true},
@@ -614,17 +655,6 @@ TEST(GeneratorNodeWriters, CreateTable) {
 }
 
 TEST(GeneratorNodeWriters, SharedRoutines) {
-  struct PathRow {
-    const char* path;
-    std::vector<std::string> keys;
-  };
-  const PathRow paths[] = {
-      {"$.a.b", {"a", "b"}},  {"$", {}},         {"", {}},           {"a..b", {"a", "b"}},
-      {"$.a[0].b", {"a", "0", "b"}}, {"$['x.y']", {"x.y"}}, {"$.a[*]", {"a"}}, {"$.a.*", {"a", "*"}},
-      {"$.a[]", {"a", ""}},   {"a[", {"a", ""}}, {"$x", {"x"}},      {"['ab", {"ab"}},
-  };
-  for (const auto& p : paths) EXPECT_EQ(split_json_path(p.path), p.keys) << p.path;
-
   std::vector<std::string> taken{"P_0"};
   EXPECT_EQ(make_unique_name("p", 0, taken), "p_0_1");
   EXPECT_EQ(make_unique_name("p", 0, taken), "p_0_2");

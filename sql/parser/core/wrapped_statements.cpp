@@ -115,10 +115,10 @@ ParseResult<Expression> parse_parenthesized_statement(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression node, parse_set_operations(p, queries::subquery_of(std::move(inner))));
   std::vector<std::string> after_paren = trailing_of_previous(p);
   if (!at_alias_keyword(p)) return parse_trailing_query_modifiers(p, std::move(node));
+  // Like the parenthesised expression's single-name alias: the AS is not
+  // recorded as written, so the writer settles its spelling.
   ast::Alias a;
   a.this_ = std::move(node);
-  a.alias_explicit_as = true;
-  a.alias_keyword = keyword_source_text(p, p.cursor);
   a.pre_alias_comments = std::move(after_paren);
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(a.alias, parse_identifier(p));

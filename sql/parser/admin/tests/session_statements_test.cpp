@@ -24,6 +24,7 @@ TEST(StatementPieces, Summarize) {
     {"SUMMARIZE 'data.csv'", R"J({"summarize":{"this":{"literal":{"literal_type":"string","value":"data.csv"}}}} @END)J"},
     {"SUMMARIZE SELECT a FROM t UNION SELECT b FROM u", R"J({"summarize":{"this":{"union":{)J"},
     {"SUMMARIZE WITH x AS (SELECT 1) SELECT * FROM x", R"J({"summarize":{"this":{"select":{)J"},
+    // Nothing named: an empty name, no error.
     {"SUMMARIZE", R"J({"summarize":{"this":{"identifier":{"name":""}}}} @END)J"},
   };
   expect_reader_prefixes(after_word, cases);

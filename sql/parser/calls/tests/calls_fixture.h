@@ -43,8 +43,7 @@ template <class F>
 void run_cases(const CallCase* begin, const CallCase* end, F&& read) {
   for (const CallCase* c = begin; c != end; ++c) {
     std::string got = read_outcome(c->sql, c->dialect, read);
-    EXPECT_EQ(got, c->expected) << "case: " << c->sql << " [" << c->dialect << "]\n    {R\"x(" << c->sql
-                                << ")x\", \"" << c->dialect << "\", R\"x(" << got << ")x\"},";
+    EXPECT_EQ(got, c->expected) << "case: " << c->sql << " [" << c->dialect << "]";
   }
 }
 

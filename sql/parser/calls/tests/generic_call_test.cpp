@@ -17,7 +17,7 @@ const CallCase kGeneric[] = {
     {R"x(my_udf(a) IGNORE NULLS)x", "", R"x({"aggregate_function":{"name":"my_udf","args":[{"column":{"name":{"name":"a"}}}],"ignore_nulls":true}})x"},
     {R"x(collect_list(x, ',' ORDER BY y LIMIT 3))x", "", R"x({"aggregate_function":{"name":"collect_list","args":[{"column":{"name":{"name":"x"}}},{"literal":{"literal_type":"string","value":","}}],"order_by":[{"this":{"column":{"name":{"name":"y"}}}}],"limit":{"literal":{"literal_type":"number","value":"3"}}}})x"},
     {R"x(collect_set(x IGNORE NULLS))x", "", R"x({"aggregate_function":{"name":"collect_set","args":[{"column":{"name":{"name":"x"}}}],"ignore_nulls":true}})x"},
-    {R"x(collect_set(x RESPECT NULLS))x", "", R"x({"aggregate_function":{"name":"collect_set","args":[{"column":{"name":{"name":"x"}}}]}})x"},
+    {R"x(collect_set(x RESPECT NULLS))x", "", R"x({"aggregate_function":{"name":"collect_set","args":[{"column":{"name":{"name":"x"}}}],"ignore_nulls":false}})x"},
     {R"x(arbitrary(ALL x))x", "", R"x({"aggregate_function":{"name":"arbitrary","args":[{"column":{"name":{"name":"x"}}}]}})x"},
     {R"x(f(x ORDER BY y))x", "", R"x(ERR 1:10 Expected RParen, got Order ('ORDER') near [f(x ORDER BY y)])x"},
     {R"x(percentile_cont(0.5) WITHIN GROUP (ORDER BY x))x", "", R"x({"within_group":{"this":{"aggregate_function":{"name":"percentile_cont","args":[{"literal":{"literal_type":"number","value":"0.5"}}]}},"order_by":[{"this":{"column":{"name":{"name":"x"}}}}]}})x"},

@@ -83,7 +83,7 @@ const CallCase kConditional[] = {
     {R"x(TRY_CAST(x AS INT))x", "", R"x({"try_cast":{"this":{"column":{"name":{"name":"x"}}},"to":{"data_type":"int"}}})x"},
     {R"x(TRYCAST(x AS INT))x", "", R"x({"try_cast":{"this":{"column":{"name":{"name":"x"}}},"to":{"data_type":"int"}}})x"},
     {R"x(TRY_CAST(x, INT))x", "", R"x(ERR 1:12 Expected As, got Comma (',') near [TRY_CAST(x, INT)])x"},
-    {R"x(PI())x", "", R"x({})x"},
+    {R"x(PI())x", "", R"x({"pi":null})x"},
     {R"x(PI(1))x", "", R"x(ERR 1:5 Expected RParen, got Number ('1') near [PI(1)])x"},
     {R"x(LOG(2, 8))x", "postgres", R"x({"log":{"this":{"literal":{"literal_type":"number","value":"8"}},"base":{"literal":{"literal_type":"number","value":"2"}}}})x"},
     {R"x(LOG(8, 2))x", "bigquery", R"x({"log":{"this":{"literal":{"literal_type":"number","value":"8"}},"base":{"literal":{"literal_type":"number","value":"2"}}}})x"},

@@ -6,7 +6,7 @@ namespace varilex::testing {
 namespace {
 
 const CallCase kWindow[] = {
-    {R"x(ROW_NUMBER())x", "", R"x({})x"},
+    {R"x(ROW_NUMBER())x", "", R"x({"row_number":null})x"},
     {R"x(row_number(a, b))x", "", R"x({"function":{"name":"row_number","args":[{"column":{"name":{"name":"a"}}},{"column":{"name":{"name":"b"}}}]}})x"},
     {R"x(RANK())x", "", R"x({"rank":{}})x"},
     {R"x(RANK(ORDER BY x DESC))x", "", R"x({"rank":{"order_by":[{"this":{"column":{"name":{"name":"x"}}},"desc":true}]}})x"},
@@ -23,7 +23,7 @@ const CallCase kWindow[] = {
     {R"x(NTILE(4, 7 ORDER BY x))x", "clickhouse", R"x(ERR 1:23 Unsupported syntax: NTILE with several arguments and ORDER BY)x"},
     {R"x(LAG(x, 1, 0) IGNORE NULLS)x", "", R"x({"lag":{"this":{"column":{"name":{"name":"x"}}},"offset":{"literal":{"literal_type":"number","value":"1"}},"default":{"literal":{"literal_type":"number","value":"0"}},"ignore_nulls":true}})x"},
     {R"x(LAG(x, 1, 0 IGNORE NULLS))x", "", R"x({"lag":{"this":{"column":{"name":{"name":"x"}}},"offset":{"literal":{"literal_type":"number","value":"1"}},"default":{"literal":{"literal_type":"number","value":"0"}},"ignore_nulls":true}})x"},
-    {R"x(LEAD(x RESPECT NULLS))x", "", R"x({"lead":{"this":{"column":{"name":{"name":"x"}}}}})x"},
+    {R"x(LEAD(x RESPECT NULLS))x", "", R"x({"lead":{"this":{"column":{"name":{"name":"x"}}},"ignore_nulls":false}})x"},
     {R"x(LAG(x IGNORE))x", "", R"x({"lag":{"this":{"column":{"name":{"name":"x"}}}}})x"},
     {R"x(lead(x))x", "", R"x({"lead":{"this":{"column":{"name":{"name":"x"}}}}})x"},
     {R"x(LAG(x, 1, 0, 2))x", "", R"x(ERR 1:13 Expected RParen, got Comma (',') near [1, 0, 2)])x"},
@@ -33,7 +33,7 @@ const CallCase kWindow[] = {
     {R"x(FIRST_VALUE(x ORDER BY t, y))x", "", R"x({"first_value":{"this":{"column":{"name":{"name":"x"}}},"order_by":[{"this":{"column":{"name":{"name":"t"}}}},{"this":{"column":{"name":{"name":"y"}}}}]}})x"},
     {R"x(LAST_VALUE(x ORDER BY t IGNORE NULLS))x", "", R"x({"last_value":{"this":{"column":{"name":{"name":"x"}}},"ignore_nulls":true,"order_by":[{"this":{"column":{"name":{"name":"t"}}}}]}})x"},
     {R"x(NTH_VALUE(x, 3) FROM FIRST)x", "", R"x({"nth_value":{"this":{"column":{"name":{"name":"x"}}},"offset":{"literal":{"literal_type":"number","value":"3"}},"from_first":true}})x"},
-    {R"x(NTH_VALUE(x, 2) FROM LAST IGNORE NULLS)x", "", R"x({"nth_value":{"this":{"column":{"name":{"name":"x"}}},"offset":{"literal":{"literal_type":"number","value":"2"}},"ignore_nulls":true}})x"},
+    {R"x(NTH_VALUE(x, 2) FROM LAST IGNORE NULLS)x", "", R"x({"nth_value":{"this":{"column":{"name":{"name":"x"}}},"offset":{"literal":{"literal_type":"number","value":"2"}},"ignore_nulls":true,"from_first":false}})x"},
     {R"x(NTH_VALUE(x))x", "", R"x(ERR 1:13 Expected Comma, got RParen (')') near [NTH_VALUE(x)])x"},
     {R"x(RANK() OVER (ORDER BY x))x", "", R"x({"window_function":{"this":{"rank":{}},"over":{"order_by":[{"this":{"column":{"name":{"name":"x"}}}}]}}})x"},
 };

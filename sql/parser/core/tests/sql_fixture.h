@@ -1,12 +1,14 @@
 // Parses SQL through the real tokenizer for the parser tests, and renders
-// trees as compact JSON (fields that are null, empty lists or false left out)
-// so that a case reads as the tree it expects.
+// trees as compact JSON (fields at the plain default of their type left out,
+// see sql/ast/tests/compact_json.h) so that a case reads as the tree it
+// expects.
 #pragma once
 
 #include <regex>
 #include <string>
 
 #include "sql/ast/records.h"
+#include "sql/ast/tests/compact_json.h"
 #include "sql/dialects/dialect_type.h"
 #include "sql/lib.h"
 #include "sql/parser/core/entries.h"
@@ -23,18 +25,7 @@ inline std::string without_spans(std::string json) {
   return std::regex_replace(json, leading_comma, "{");
 }
 
-inline std::string compact_json(const Expression& e) {
-  std::string s = expression_json(e);
-  static const std::regex before(R"(,"[a-z_]+":(null|\[\]|false))");
-  static const std::regex after(R"("[a-z_]+":(null|\[\]|false),?)");
-  std::string prev;
-  while (prev != s) {
-    prev = s;
-    s = std::regex_replace(s, before, "");
-    s = std::regex_replace(s, after, "");
-  }
-  return s;
-}
+inline std::string compact_json(const Expression& e) { return compact_tree_json(e, Spans::Keep); }
 
 inline DialectType dialect_named(std::string_view name) {
   auto d = parse_dialect_type(name);

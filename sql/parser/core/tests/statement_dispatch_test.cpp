@@ -204,7 +204,7 @@ TEST(ParenthesizedStatement, QueriesExpressionsAndAliases) {
            R"(],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]}}}}})"},
       {"((SELECT 1)) as q", "",
        R"({"alias":{"this":{"subquery":{"this":)" + sub1 +
-           R"(}},"alias":{"name":"q"},"alias_explicit_as":true,"alias_keyword":"as"}})"},
+           R"(}},"alias":{"name":"q"}}})"},
       {"((SELECT 1) UNION SELECT 1)", "",
        R"({"subquery":{"this":{"union":{"left":)" + sub1 + R"(,"right":)" + kSelect1 + "}}}}"},
       {"(VALUES (1)) UNION SELECT 1", "",

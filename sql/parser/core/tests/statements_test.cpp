@@ -37,8 +37,7 @@ TEST(StatementList, SeparatorsAndStatementShapes) {
            R"("limit":{"this":{"literal":{"literal_type":"number","value":"2"}}}}})"},
       {"((SELECT 1)) AS t", "",
        R"({"alias":{"this":{"subquery":{"this":{"subquery":{"this":)" + kSelect1 +
-           R"(}}}},"alias":{"name":"t","span":{"start":16,"end":17,"line":1,"column":18}},)"
-           R"("alias_explicit_as":true,"alias_keyword":"AS"}})"},
+           R"(}}}},"alias":{"name":"t","span":{"start":16,"end":17,"line":1,"column":18}}}})"},
       {"(1 + 2) AS (a, b)", "",
        R"({"alias":{"this":{"paren":{"this":{"add":{"left":{"literal":{"literal_type":"number","value":"1"}},)"
        R"("right":{"literal":{"literal_type":"number","value":"2"}}}}}},"alias":{"name":""},)"

@@ -94,7 +94,7 @@ TEST(StatementPieces, UntypedColumnList) {
   // ClickHouse ends the list at a trailing comma; elsewhere another element
   // must follow it.
   EXPECT_NE(untyped("a DEFAULT 1,)", "clickhouse").find("@)"), std::string::npos);
-  EXPECT_EQ(untyped("a DEFAULT 1,)", "postgres").rfind("ERR", 0), 0u);
+  EXPECT_EQ(untyped("a DEFAULT 1,)", "postgres"), "ERR Expected identifier, got RParen");
 }
 }  // namespace
 }  // namespace varilex::testing

@@ -57,7 +57,7 @@ TEST(Postfix, CastsPathsBracketsAndOperandForms) {
       {"clickhouse", R"sql(x.:`Array(String)`)sql", R"js({"j_s_o_n_cast":{"this":{"column":{"name":{"name":"x"}}},"to":{"data_type":"array","element_type":{"data_type":"custom","name":"String"}}}})js"},
       {"clickhouse", R"sql(x.:``)sql", R"js({"j_s_o_n_cast":{"this":{"column":{"name":{"name":"x"}}},"to":{"data_type":"custom","name":""}}})js"},
       {"clickhouse", R"sql(x.:String)sql", R"js({"j_s_o_n_cast":{"this":{"column":{"name":{"name":"x"}}},"to":{"data_type":"custom","name":"String"}}})js"},
-      {"", R"sql(x[])sql", R"js({"subscript":{"this":{"column":{"name":{"name":"x"}}},"index":{}}})js"},
+      {"", R"sql(x[])sql", R"js({"subscript":{"this":{"column":{"name":{"name":"x"}}},"index":{"null":null}}})js"},
       {"", R"sql(x[1])sql", R"js({"subscript":{"this":{"column":{"name":{"name":"x"}}},"index":{"literal":{"literal_type":"number","value":"1"}}}})js"},
       {"", R"sql(x[1:2])sql", R"js({"array_slice":{"this":{"column":{"name":{"name":"x"}}},"start":{"literal":{"literal_type":"number","value":"1"}},"end":{"literal":{"literal_type":"number","value":"2"}}}})js"},
       {"", R"sql(x[:2])sql", R"js({"array_slice":{"this":{"column":{"name":{"name":"x"}}},"end":{"literal":{"literal_type":"number","value":"2"}}}})js"},
@@ -87,6 +87,8 @@ TEST(Postfix, CastsPathsBracketsAndOperandForms) {
       {"", R"sql((x).f.g)sql", R"js({"dot":{"this":{"dot":{"this":{"paren":{"this":{"column":{"name":{"name":"x"}}}}},"field":{"name":"f"}}},"field":{"name":"g"}}})js"},
       {"", R"sql((x).*)sql", R"js({"dot":{"this":{"paren":{"this":{"column":{"name":{"name":"x"}}}}},"field":{"name":"*"}}})js"},
       {"", R"sql((x).)sql", R"js(ERR 1:5 [3,4) Expected field name after dot)js"},
+      // PostgreSQL: "@x" is one variable token whose absolute value takes no
+      // operator, while a lone "@" takes the whole bitwise expression after it.
       {"postgres", R"sql(@x)sql", R"js({"abs":{"this":{"column":{"name":{"name":"x"}}}}})js"},
       {"postgres", R"sql(@x + 1)sql", R"js({"add":{"left":{"abs":{"this":{"column":{"name":{"name":"x"}}}}},"right":{"literal":{"literal_type":"number","value":"1"}}}})js"},
       {"postgres", R"sql(@ x + 1)sql", R"js({"abs":{"this":{"add":{"left":{"column":{"name":{"name":"x"}}},"right":{"literal":{"literal_type":"number","value":"1"}}}}}})js"},
@@ -95,6 +97,7 @@ TEST(Postfix, CastsPathsBracketsAndOperandForms) {
       {"duckdb", R"sql(@x * 2 MOD 3)sql", R"js({"mod":{"left":{"abs":{"this":{"mul":{"left":{"column":{"name":{"name":"x"}}},"right":{"literal":{"literal_type":"number","value":"2"}}}}}},"right":{"literal":{"literal_type":"number","value":"3"}}}})js"},
       {"duckdb", R"sql(@x & 1)sql", R"js({"bitwise_and":{"left":{"abs":{"this":{"column":{"name":{"name":"x"}}}}},"right":{"literal":{"literal_type":"number","value":"1"}}}})js"},
       {"duckdb", R"sql(@x + 2 * 3)sql", R"js({"abs":{"this":{"add":{"left":{"column":{"name":{"name":"x"}}},"right":{"mul":{"left":{"literal":{"literal_type":"number","value":"2"}},"right":{"literal":{"literal_type":"number","value":"3"}}}}}}}})js"},
+      // Elsewhere a lone "@" is absolute value only before "(" or "-".
       {"mysql", R"sql(@(x))sql", R"js({"abs":{"this":{"paren":{"this":{"column":{"name":{"name":"x"}}}}}}})js"},
       {"mysql", R"sql(@-5)sql", R"js({"abs":{"this":{"neg":{"this":{"literal":{"literal_type":"number","value":"5"}}}}}})js"},
       {"oracle", R"sql(PRIOR id)sql", R"js({"prior":{"this":{"column":{"name":{"name":"id"}}}}})js"},
@@ -269,7 +272,7 @@ TEST(SliceTail, EndAndStep) {
   EXPECT_EQ(tail(":-:2]"),
             R"js({"slice":{"expression":{"neg":{"this":{"literal":{"literal_type":"number","value":"1"}}}},"step":{"literal":{"literal_type":"number","value":"2"}}}} | rest: RBracket)js");
   EXPECT_EQ(tail(":b + 1]"), R"js({"slice":{"expression":{"column":{"name":{"name":"b"}}}}} | rest: Plus)js");
-  EXPECT_EQ(tail("]"), R"js({} | rest: RBracket)js");
+  EXPECT_EQ(tail("]"), R"js({"null":null} | rest: RBracket)js");
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST(OperatorLevels, PrecedenceAndAssociativityAcrossDialects) {
       {"", R"sql(a mod)sql", R"js(ERR 1:6 [2,5) Unexpected token: Var)js"},
       {"", R"sql(a := b := c)sql", R"js({"property_e_q":{"left":{"property_e_q":{"left":{"column":{"name":{"name":"a"}}},"right":{"column":{"name":{"name":"b"}}}}},"right":{"column":{"name":{"name":"c"}}}}})js"},
       {"clickhouse", R"sql(c ? 1 : 2)sql", R"js({"if_func":{"condition":{"column":{"name":{"name":"c"}}},"true_value":{"literal":{"literal_type":"number","value":"1"}},"false_value":{"literal":{"literal_type":"number","value":"2"}}}})js"},
-      {"clickhouse", R"sql(c ? 1)sql", R"js({"if_func":{"condition":{"column":{"name":{"name":"c"}}},"true_value":{"literal":{"literal_type":"number","value":"1"}},"false_value":{}}})js"},
+      {"clickhouse", R"sql(c ? 1)sql", R"js({"if_func":{"condition":{"column":{"name":{"name":"c"}}},"true_value":{"literal":{"literal_type":"number","value":"1"}},"false_value":{"null":null}}})js"},
       {"clickhouse", R"sql(c ? : 2)sql", R"js(ERR 1:6 [4,5) Expected true expression after ? in ClickHouse ternary)js"},
       {"clickhouse", R"sql(a ? b : c ? d : e)sql", R"js({"if_func":{"condition":{"column":{"name":{"name":"a"}}},"true_value":{"column":{"name":{"name":"b"}}},"false_value":{"column":{"name":{"name":"c"}}}}} | rest: Parameter)js"},
       {"clickhouse", R"sql(x APPLY(f) APPLY(g))sql", R"js({"apply":{"this":{"apply":{"this":{"column":{"name":{"name":"x"}}},"expression":{"column":{"name":{"name":"f"}}}}},"expression":{"column":{"name":{"name":"g"}}}}})js"},

@@ -34,7 +34,7 @@ const Case kCast[] = {
     {R"x(CAST(a, 'String'))x", "clickhouse", R"x({"cast_to_str_type":{"this":{"column":{"name":{"name":"a","span":{"start":5,"end":6,"line":1,"column":7}},"span":{"start":5,"end":6,"line":1,"column":7}}},"to":{"literal":{"literal_type":"string","value":"String"}}}})x"},
     {R"x(CAST(c ? 1 : 2 AS Int8))x", "clickhouse", R"x({"cast":{"this":{"if_func":{"condition":{"column":{"name":{"name":"c","span":{"start":5,"end":6,"line":1,"column":7}},"span":{"start":5,"end":6,"line":1,"column":7}}},"true_value":{"literal":{"literal_type":"number","value":"1"}},"false_value":{"literal":{"literal_type":"number","value":"2"}}}},"to":{"data_type":"custom","name":"INT8"}}})x"},
     {R"x(CAST(c ? : 2 AS Int8))x", "clickhouse", R"x(ERR 1:11 [9,10) Expected true expression after ? in ClickHouse ternary)x"},
-    {R"x(CAST(c ? 1 AS Int8))x", "clickhouse", R"x({"cast":{"this":{"if_func":{"condition":{"column":{"name":{"name":"c","span":{"start":5,"end":6,"line":1,"column":7}},"span":{"start":5,"end":6,"line":1,"column":7}}},"true_value":{"literal":{"literal_type":"number","value":"1"}},"false_value":{}}},"to":{"data_type":"custom","name":"INT8"}}})x"},
+    {R"x(CAST(c ? 1 AS Int8))x", "clickhouse", R"x({"cast":{"this":{"if_func":{"condition":{"column":{"name":{"name":"c","span":{"start":5,"end":6,"line":1,"column":7}},"span":{"start":5,"end":6,"line":1,"column":7}}},"true_value":{"literal":{"literal_type":"number","value":"1"}},"false_value":{"null":null}}},"to":{"data_type":"custom","name":"INT8"}}})x"},
     {R"x(CAST(a = b AS BOOLEAN))x", "", R"x({"cast":{"this":{"eq":{"left":{"column":{"name":{"name":"a","span":{"start":5,"end":6,"line":1,"column":7}},"span":{"start":5,"end":6,"line":1,"column":7}}},"right":{"column":{"name":{"name":"b","span":{"start":9,"end":10,"line":1,"column":11}},"span":{"start":9,"end":10,"line":1,"column":11}}}}},"to":{"data_type":"boolean"}}})x"},
     {R"x(CAST a)x", "", R"x(ERR 1:7 [5,6) Expected LParen, got Var ('a') near [CAST a])x"},
     {R"x(CAST(a INT))x", "", R"x(ERR 1:11 [7,10) Expected As, got Var ('INT') near [CAST(a INT)])x"},
@@ -221,8 +221,7 @@ const Case kStatements[] = {
 TEST(Primary, ThroughTheStatementParser) {
   for (const Case& c : kStatements) {
     std::string got = parse_outcome(c.sql, c.dialect);
-    EXPECT_EQ(got, c.expected) << "case: " << c.sql << " [" << c.dialect << "]\n    {R\"x(" << c.sql << ")x\", \""
-                               << c.dialect << "\", R\"x(" << got << ")x\"},";
+    EXPECT_EQ(got, c.expected) << "case: " << c.sql << " [" << c.dialect << "]";
   }
 }
 

@@ -40,7 +40,7 @@ TEST(Primary, NumberLiterals) { run_expression_cases(std::begin(kNumberLiterals)
 const Case kBooleans[] = {
     {R"x(TRUE)x", "", R"x({"boolean":{"value":true}})x"},
     {R"x(false)x", "", R"x({"boolean":{}})x"},
-    {R"x(null)x", "", R"x({})x"},
+    {R"x(null)x", "", R"x({"null":null})x"},
 };
 
 TEST(Primary, Booleans) { run_expression_cases(std::begin(kBooleans), std::end(kBooleans)); }

@@ -46,13 +46,11 @@ std::string reader_outcome(std::string_view sql, std::string_view dialect, F&& r
 
 namespace varilex::testing {
 
-// Runs a table of expression cases; a mismatch names the case and prints the
-// line that would make it pass.
+// Runs a table of expression cases; a mismatch names the case.
 inline void run_expression_cases(const Case* begin, const Case* end) {
   for (const Case* c = begin; c != end; ++c) {
     std::string got = expr_outcome(c->sql, c->dialect);
-    EXPECT_EQ(got, c->expected) << "case: " << c->sql << " [" << c->dialect << "]\n    {R\"x(" << c->sql << ")x\", \""
-                                << c->dialect << "\", R\"x(" << got << ")x\"},";
+    EXPECT_EQ(got, c->expected) << "case: " << c->sql << " [" << c->dialect << "]";
   }
 }
 
@@ -78,8 +76,7 @@ template <class F>
 void run_reader_cases(const Case* begin, const Case* end, F&& read) {
   for (const Case* c = begin; c != end; ++c) {
     std::string got = optional_reader_outcome(c->sql, c->dialect, read);
-    EXPECT_EQ(got, c->expected) << "case: " << c->sql << " [" << c->dialect << "]\n    {R\"x(" << c->sql << ")x\", \""
-                                << c->dialect << "\", R\"x(" << got << ")x\"},";
+    EXPECT_EQ(got, c->expected) << "case: " << c->sql << " [" << c->dialect << "]";
   }
 }
 

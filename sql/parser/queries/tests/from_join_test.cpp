@@ -57,7 +57,7 @@ TEST(QueryShapes, FromListsFactorsAndJoins) {
     {"SELECT * FROM (SELECT 1) AS s AT(TIMESTAMP => '2020-01-01')", "snowflake",
      R"J(ERR Unsupported syntax: AT time travel)J"},
     {"SELECT * FROM a JOIN b ON a.x = b.x PIVOT (SUM(v) FOR k IN ('x'))", "",
-     R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"table":{"name":{"name":"a"}}}]},"joins":[{"this":{"table":{"name":{"name":"b"}}},"on":{"eq":{"left":{"column":{"name":{"name":"x"},"table":{"name":"a"}}},"right":{"column":{"name":{"name":"x"},"table":{"name":"b"}}}}},"kind":"Inner","pivots":[{"pivot":{"this":{},"expressions":[{"sum":{"this":{"column":{"name":{"name":"v"}}},"name":"SUM"}}],"fields":[{"in":{"this":{"column":{"name":{"name":"k"}}},"expressions":[{"literal":{"literal_type":"string","value":"x"}}]}}]}}],"nesting_group":0}]}})J"},
+     R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"table":{"name":{"name":"a"}}}]},"joins":[{"this":{"table":{"name":{"name":"b"}}},"on":{"eq":{"left":{"column":{"name":{"name":"x"},"table":{"name":"a"}}},"right":{"column":{"name":{"name":"x"},"table":{"name":"b"}}}}},"kind":"Inner","pivots":[{"pivot":{"this":{"null":null},"expressions":[{"sum":{"this":{"column":{"name":{"name":"v"}}},"name":"SUM"}}],"fields":[{"in":{"this":{"column":{"name":{"name":"k"}}},"expressions":[{"literal":{"literal_type":"string","value":"x"}}]}}]}}],"nesting_group":0}]}})J"},
   };
   for (const auto& c : cases) EXPECT_EQ(shape(c.sql, c.dialect), c.expected) << c.sql;
 }

@@ -29,7 +29,7 @@ TEST(JsonFamily, ScalarAndQuery) {
 }
 
 const CallCase kJsonTable[] = {
-    {R"x(JSON_TABLE())x", "", R"x({"j_s_o_n_table":{"this":{}}})x"},
+    {R"x(JSON_TABLE())x", "", R"x({"j_s_o_n_table":{"this":{"null":null}}})x"},
     {R"x(JSON_TABLE(doc, '$'))x", "", R"x({"j_s_o_n_table":{"this":{"column":{"name":{"name":"doc"}}},"path":{"literal":{"literal_type":"string","value":"$"}}}})x"},
     {R"x(JSON_TABLE(doc FORMAT JSON, '$' ERROR ON ERROR NULL ON EMPTY))x", "", R"x({"j_s_o_n_table":{"this":{"j_s_o_n_format":{"this":{"column":{"name":{"name":"doc"}}}}},"path":{"literal":{"literal_type":"string","value":"$"}},"error_handling":{"var":{"this":"ERROR ON ERROR"}},"empty_handling":{"var":{"this":"NULL ON EMPTY"}}}})x"},
     {R"x(JSON_TABLE(doc, '$' ERROR ON EMPTY))x", "", R"x({"j_s_o_n_table":{"this":{"column":{"name":{"name":"doc"}}},"path":{"literal":{"literal_type":"string","value":"$"}},"empty_handling":{"var":{"this":"ERROR ON EMPTY"}}}})x"},
@@ -61,7 +61,7 @@ const CallCase kConstructors[] = {
     {R"x(JSON_OBJECT(k : v RETURNING VARCHAR(100) FORMAT JSON ENCODING UTF8))x", "", R"x({"json_object":{"pairs":[[{"column":{"name":{"name":"k"}}},{"column":{"name":{"name":"v"}}}]],"returning_type":{"data_type":"var_char","length":100},"format_json":true,"encoding":"UTF8"}})x"},
     {R"x(JSON_ARRAY())x", "", R"x({"j_s_o_n_array":{}})x"},
     {R"x(JSON_ARRAY(1, 2 FORMAT JSON ABSENT ON NULL RETURNING VARCHAR STRICT))x", "", R"x({"j_s_o_n_array":{"expressions":[{"literal":{"literal_type":"number","value":"1"}},{"j_s_o_n_format":{"this":{"literal":{"literal_type":"number","value":"2"}}}}],"null_handling":{"var":{"this":"ABSENT ON NULL"}},"return_type":{"data_type":{"data_type":"var_char"}},"strict":{"boolean":{"value":true}}}})x"},
-    {R"x(JSON_ARRAY(1, ))x", "", R"x({"j_s_o_n_array":{"expressions":[{"literal":{"literal_type":"number","value":"1"}},{}]}})x"},
+    {R"x(JSON_ARRAY(1, ))x", "", R"x({"j_s_o_n_array":{"expressions":[{"literal":{"literal_type":"number","value":"1"}},{"null":null}]}})x"},
     {R"x(JSON_ARRAY(1 STRICT NULL ON NULL))x", "", R"x(ERR 1:25 Expected RParen, got Null ('NULL') near [(1 STRICT NULL ON NULL)])x"},
     {R"x(JSON_ARRAYAGG(x ORDER BY y DESC, z NULL ON NULL))x", "", R"x({"j_s_o_n_array_agg":{"this":{"column":{"name":{"name":"x"}}},"order":{"order_by":{"expressions":[{"this":{"column":{"name":{"name":"y"}}},"desc":true},{"this":{"column":{"name":{"name":"z"}}}}]}},"null_handling":{"var":{"this":"NULL ON NULL"}}}})x"},
     {R"x(JSON_ARRAYAGG(x ORDER y))x", "", R"x({"j_s_o_n_array_agg":{"this":{"column":{"name":{"name":"x"}}},"order":{"order_by":{"expressions":[{"this":{"column":{"name":{"name":"y"}}}}]}}}})x"},

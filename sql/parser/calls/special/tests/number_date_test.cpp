@@ -17,7 +17,8 @@ const CallCase kConversions[] = {
     {R"x(TO_NUMBER(s, 10, 2))x", "snowflake", R"x({"to_number":{"this":{"column":{"name":{"name":"s"}}},"precision":{"literal":{"literal_type":"number","value":"10"}},"scale":{"literal":{"literal_type":"number","value":"2"}}}})x"},
     {R"x(TO_NUMBER(s, '999.99', 10, 2))x", "snowflake", R"x({"to_number":{"this":{"column":{"name":{"name":"s"}}},"format":{"literal":{"literal_type":"string","value":"999.99"}},"precision":{"literal":{"literal_type":"number","value":"10"}},"scale":{"literal":{"literal_type":"number","value":"2"}}}})x"},
     {R"x(TO_NUMBER(s, 10, 2))x", "oracle", R"x({"to_number":{"this":{"column":{"name":{"name":"s"}}},"format":{"literal":{"literal_type":"number","value":"10"}},"precision":{"literal":{"literal_type":"number","value":"2"}}}})x"},
-    {R"x(TO_NUMBER())x", "", R"x({"to_number":{"this":{}}})x"},
+    // Without arguments the value converted is NULL.
+    {R"x(TO_NUMBER())x", "", R"x({"to_number":{"this":{"null":null}}})x"},
     {R"x(TRY_TO_DECIMAL(s))x", "snowflake", R"x({"to_number":{"this":{"column":{"name":{"name":"s"}}},"safe":{"boolean":{"value":true}}}})x"},
     {R"x(to_number(s, 'f', 1, 2, 3))x", "", R"x({"function":{"name":"to_number","args":[{"column":{"name":{"name":"s"}}},{"literal":{"literal_type":"string","value":"f"}},{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"2"}},{"literal":{"literal_type":"number","value":"3"}}]}})x"},
 };
@@ -37,7 +38,7 @@ const CallCase kNumbers[] = {
     {R"x(FLOOR(x TO DAY))x", "", R"x({"floor":{"this":{"column":{"name":{"name":"x"}}},"to":{"var":{"this":"DAY"}}}})x"},
     {R"x(FLOOR(x TO DAY, 2))x", "", R"x(ERR 1:16 Unsupported syntax: FLOOR with TO and further arguments)x"},
     {R"x(RAND())x", "", R"x({"rand":{}})x"},
-    {R"x(RANDOM())x", "", R"x({})x"},
+    {R"x(RANDOM())x", "", R"x({"random":null})x"},
     {R"x(RAND(42))x", "", R"x({"rand":{"seed":{"literal":{"literal_type":"number","value":"42"}}}})x"},
     {R"x(RANDOM(42))x", "", R"x({"rand":{"seed":{"literal":{"literal_type":"number","value":"42"}}}})x"},
     {R"x(RANDOM(1, 10))x", "", R"x({"rand":{"lower":{"literal":{"literal_type":"number","value":"1"}},"upper":{"literal":{"literal_type":"number","value":"10"}}}})x"},

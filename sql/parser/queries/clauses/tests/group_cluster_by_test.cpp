@@ -12,7 +12,7 @@ const Case kGroupBy[] = {
     {R"x(a, b)x", "", R"x({"group":{"expressions":[{"column":{"name":{"name":"a","span":{"start":0,"end":1,"line":1,"column":2}},"span":{"start":0,"end":1,"line":1,"column":2}}},{"column":{"name":{"name":"b","span":{"start":3,"end":4,"line":1,"column":5}},"span":{"start":3,"end":4,"line":1,"column":5}}}]}})x"},
     {R"x(ALL ORDER BY x)x", "", R"x({"group":{"all":true}} REST ORDER)x"},
     {R"x(ALL)x", "", R"x({"group":{"all":true}})x"},
-    {R"x(DISTINCT a)x", "", R"x({"group":{"expressions":[{"column":{"name":{"name":"a","span":{"start":9,"end":10,"line":1,"column":11}},"span":{"start":9,"end":10,"line":1,"column":11}}}]}})x"},
+    {R"x(DISTINCT a)x", "", R"x({"group":{"expressions":[{"column":{"name":{"name":"a","span":{"start":9,"end":10,"line":1,"column":11}},"span":{"start":9,"end":10,"line":1,"column":11}}}],"all":false}})x"},
     {R"x(a WITH ROLLUP)x", "mysql", R"x({"group":{"expressions":[{"column":{"name":{"name":"a","span":{"start":0,"end":1,"line":1,"column":2}},"span":{"start":0,"end":1,"line":1,"column":2}}},{"rollup":{}}]}})x"},
     {R"x(ALL WITH CUBE)x", "", R"x({"group":{"expressions":[{"cube":{}}],"all":true}})x"},
     {R"x(a WITH ROLLUP WITH TOTALS)x", "clickhouse", R"x({"group":{"expressions":[{"column":{"name":{"name":"a","span":{"start":0,"end":1,"line":1,"column":2}},"span":{"start":0,"end":1,"line":1,"column":2}}},{"rollup":{}}],"totals":{"boolean":{"value":true}}}})x"},

@@ -21,8 +21,9 @@ TEST(ConnectBy, ConditionOperandsAndBalancing) {
      R"J("connect":{"connect":{"or":{"left":{"and":{"left":)J" EQ("p", "1") R"J(,"right":)J" EQ("q", "1") R"J(}},"right":)J" EQ("r", "1") "}}}"},
     {"SELECT a FROM t CONNECT BY CONNECT_BY_ROOT x = 1", "oracle",
      R"J("connect":{"connect":{"eq":{"left":{"connect_by_root":{"this":{"column":{"name":{"name":"x"}}}}})J"},
-    // PRIOR takes only a primary.
-    {"SELECT a FROM t CONNECT BY PRIOR a + 1 = b", "oracle", "ERR "},
+    // PRIOR takes only a primary: "+ 1 = b" is left, and no clause starts
+    // with "+".
+    {"SELECT a FROM t CONNECT BY PRIOR a + 1 = b", "oracle", "ERR Invalid expression / Unexpected token"},
     {"SELECT CONNECT_BY_ROOT(name), CONNECT_BY_ROOT name FROM t", "oracle",
      R"J("expressions":[{"connect_by_root":{"this":{"column":{"name":{"name":"name"}}}}},{"connect_by_root":{"this":{"column":{"name":{"name":"name"}}}}}])J"},
     {"SELECT CONNECT_BY_ROOT FROM t", "oracle", "ERR Expected expression or column after CONNECT_BY_ROOT"},
@@ -41,9 +42,10 @@ TEST(GroupingSets, ElementListShapes) {
     // GROUPING followed by "(" is the ordinary function.
     {"SELECT a FROM t GROUP BY GROUPING SETS (a, GROUPING(b))", "",
      R"J("args":[{"column":{"name":{"name":"a"}}},{"function":{"name":"GROUPING","args":[{"column":{"name":{"name":"b"}}}]}}])J"},
-    {"SELECT a FROM t GROUP BY GROUPING SETS (a,)", "", "ERR "},
-    {"SELECT a FROM t GROUP BY GROUPING SETS ((a + b) * 2)", "", "ERR Expected RParen, got Star"},
-    {"SELECT a FROM t GROUP BY GROUPING SETS (CUBE a)", "", "ERR Expected LParen"},
+    // A comma must be followed by an element.
+    {"SELECT a FROM t GROUP BY GROUPING SETS (a,)", "", "ERR Unexpected token: RParen"},
+    {"SELECT a FROM t GROUP BY GROUPING SETS ((a + b) * 2)", "", "ERR Expected RParen, got Star ('*') near [+ b) * 2)]"},
+    {"SELECT a FROM t GROUP BY GROUPING SETS (CUBE a)", "", "ERR Expected LParen, got Var ('a') near [SETS (CUBE a)]"},
   };
   expect_shapes(cases);
 }

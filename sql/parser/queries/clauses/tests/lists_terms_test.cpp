@@ -26,13 +26,13 @@ TEST(ArgumentList, RepeatedCommasStatementsAndSettings) {
   EXPECT_EQ(with_arg.rfind(R"J({"select":{)J", 0), 0u) << with_arg;
   EXPECT_NE(with_arg.find(R"J("with":{"ctes":[)J"), std::string::npos) << with_arg;
   EXPECT_EQ(with_arg.substr(with_arg.size() - 5), "}; @)") << with_arg;
-  EXPECT_EQ(arguments("SELECT 1)", "postgres").rfind("ERR", 0), 0u);
+  EXPECT_EQ(arguments("SELECT 1)", "postgres"), "ERR Unexpected token: Select");
   // SETTINGS of a table function would be lost: refused. SETTINGS without
   // "name =" is left to the caller.
   EXPECT_EQ(arguments("'a', 'b' SETTINGS x = 1)", "clickhouse"), "ERR Unsupported syntax: SETTINGS in call arguments");
   EXPECT_EQ(arguments("'a', SETTINGS x = 1)", "clickhouse"), "ERR Unsupported syntax: SETTINGS in call arguments");
   EXPECT_EQ(arguments("a SETTINGS x)", "clickhouse"), R"J({"column":{"name":{"name":"a"}}}; @SETTINGS)J");
-  EXPECT_EQ(arguments("a,)").rfind("ERR", 0), 0u);
+  EXPECT_EQ(arguments("a,)"), "ERR Unexpected token: RParen");
 }
 
 TEST(QueryTerms, ParenthesisedQueriesAndNameLists) {
@@ -64,7 +64,7 @@ TEST(SetOperationModifiers, PrefixAndColumnLists) {
     {"SELECT 1 UNION BY NAME ON (a, b) SELECT 2", "duckdb", R"J("by_name":true,"on_columns":[{"identifier":{"name":"a"}},{"identifier":{"name":"b"}}]}})J"},
     {"SELECT 1 EXCEPT STRICT CORRESPONDING BY (x) SELECT 2", "", R"J("corresponding":true,"strict":true,"on_columns":[{"identifier":{"name":"x"}}]}})J"},
     {"SELECT 1 UNION CORRESPONDING SELECT 2", "", R"J("kind":"INNER","corresponding":true}})J"},
-    {"SELECT 1 UNION BY NAME ON (a SELECT 2", "duckdb", "ERR Expected RParen"},
+    {"SELECT 1 UNION BY NAME ON (a SELECT 2", "duckdb", "ERR Expected RParen, got Select ('SELECT') near [ON (a SELECT 2]"},
   };
   expect_shapes(cases);
   struct Case {

@@ -14,8 +14,8 @@ TEST(RowLocks, LockKindsTablesAndWaits) {
     {"SELECT a FROM t FOR NO KEY UPDATE", "postgres", R"J("locks":[{"update":{"boolean":{"value":true}},"key":{"boolean":{"value":true}}}])J"},
     {"SELECT a FROM t for key share", "postgres", R"J("locks":[{"key":{"boolean":{"value":true}}}])J"},
     // FOR KEY without SHARE is given back and then refused by the statement end.
-    {"SELECT a FROM t FOR KEY", "postgres", "ERR "},
-    {"SELECT a FROM t FOR UPDATE OF", "postgres", "ERR "},
+    {"SELECT a FROM t FOR KEY", "postgres", "ERR Invalid expression / Unexpected token"},
+    {"SELECT a FROM t FOR UPDATE OF", "postgres", "ERR Expected identifier, got end of input"},
   };
   expect_shapes(cases);
 }
@@ -31,7 +31,7 @@ TEST(RowLocks, ForXmlAndForJsonOptions) {
     {"SELECT a FROM t FOR UPDATE FOR XML RAW", "tsql",
      R"J("locks":[{"update":{"boolean":{"value":true}}}],"for_xml":[{"query_option":{"this":{"var":{"this":"RAW"}}}}])J"},
     {"SELECT a FROM t FOR BROWSE", "tsql", R"J("option":"FOR BROWSE")J"},
-    {"SELECT a FROM t FOR XML PATH('a'", "tsql", "ERR Expected RParen"},
+    {"SELECT a FROM t FOR XML PATH('a'", "tsql", "ERR Expected RParen, got end of input ('') near [PATH('a']"},
   };
   expect_shapes(cases);
 }

@@ -9,7 +9,7 @@ TEST(ProjectionAliases, FormsAndStopWords) {
   const ShapeCase cases[] = {
     {"SELECT a b FROM t", "", R"J("expressions":[{"alias":{"this":)J" COL("a") R"J(,"alias":{"name":"b"}}}])J"},
     // NOT is an operator: no alias, and the statement is refused.
-    {"SELECT x NOT FROM t", "", "ERR "},
+    {"SELECT x NOT FROM t", "", "ERR Invalid expression / Unexpected token"},
     {"SELECT a left FROM t", "", R"J({"alias":{"this":)J" COL("a") R"J(,"alias":{"name":"left"}}})J"},
     {"SELECT a overlaps FROM t", "", R"J({"alias":{"this":)J" COL("a") R"J(,"alias":{"name":"overlaps"}}})J"},
     // GROUP BY and ORDER BY words after an item are clauses, never aliases.
@@ -22,7 +22,7 @@ TEST(ProjectionAliases, FormsAndStopWords) {
     // String aliases: implicit in MySQL, SQLite, T-SQL and Fabric; after AS
     // also in DuckDB; elsewhere a string is no name.
     {"SELECT a 'b'", "mysql", R"J({"alias":{"this":)J" COL("a") R"J(,"alias":{"name":"b","quoted":true}}})J"},
-    {"SELECT a 'b'", "postgres", "ERR "},
+    {"SELECT a 'b'", "postgres", "ERR Invalid expression / Unexpected token"},
     {"SELECT a AS 'b'", "duckdb", R"J("alias":{"name":"b","quoted":true},"alias_explicit_as":true)J"},
     {"SELECT a AS 'b'", "postgres", "ERR Expected identifier, got String"},
     {"SELECT a AS ''", "duckdb", R"J({"select":{"expressions":[)J" COL("a") "]}}"},
@@ -33,7 +33,7 @@ TEST(ProjectionAliases, FormsAndStopWords) {
     // Prefix form name: value.
     {"SELECT x: 1 + 2", "",
      R"J({"alias":{"this":{"add":{"left":{"literal":{"literal_type":"number","value":"1"}},"right":{"literal":{"literal_type":"number","value":"2"}}}},"alias":{"name":"x"}}})J"},
-    {"SELECT t.x: 1", "", "ERR "},
+    {"SELECT t.x: 1", "", "ERR Invalid expression / Unexpected token"},
     // Hive and Spark take LIMIT as a name; elsewhere it is the clause.
     {"SELECT a limit FROM t", "hive", R"J({"alias":{"this":)J" COL("a") R"J(,"alias":{"name":"limit"}}})J"},
     {"SELECT a LIMIT 10", "postgres", R"J("limit":{"this":{"literal":{"literal_type":"number","value":"10"}}})J"},
@@ -53,8 +53,8 @@ TEST(ProjectionStars, ClickHouseTransformers) {
     {"SELECT * IS NOT NULL FROM t", "clickhouse", R"J({"is_null":{"this":{"star":{}},"not":true}})J"},
     {"SELECT * + 1 FROM t", "clickhouse", R"J({"add":{"left":{"star":{}},"right":{"literal":{"literal_type":"number","value":"1"}}}})J"},
     // Lists after APPLY or a COLUMNS matcher have no field to go to.
-    {"SELECT * APPLY(f) EXCEPT (a) FROM t", "clickhouse", "ERR "},
-    {"SELECT COLUMNS('a') EXCEPT (x) FROM t", "clickhouse", "ERR "},
+    {"SELECT * APPLY(f) EXCEPT (a) FROM t", "clickhouse", "ERR Unsupported syntax: EXCEPT, EXCLUDE or REPLACE after APPLY or COLUMNS"},
+    {"SELECT COLUMNS('a') EXCEPT (x) FROM t", "clickhouse", "ERR Unsupported syntax: EXCEPT, EXCLUDE or REPLACE after APPLY or COLUMNS"},
     {"SELECT * APPLY(f) FROM a EXCEPT SELECT 1", "clickhouse", R"J({"except":)J"},
   };
   expect_shapes(cases);

@@ -31,10 +31,10 @@ TEST(WindowFrames, BoundsExcludeAndKeywordTexts) {
     // No frame keyword: no frame.
     {OVER(""), "", R"J("over":{"order_by":[{"this":{"column":{"name":{"name":"y"}}}}]}})J"},
     {OVER("ROWS BETWEEN UNBOUNDED AND CURRENT ROW"), "", "ERR Expected PRECEDING or FOLLOWING after UNBOUNDED"},
-    {OVER("ROWS CURRENT ROW EXCLUDE NO OTHER"), "", "ERR Expected Others, got Var"},
+    {OVER("ROWS CURRENT ROW EXCLUDE NO OTHER"), "", "ERR Expected Others, got Var ('OTHER') near [ROW EXCLUDE NO OTHER) FROM t]"},
     {OVER("ROWS CURRENT ROW EXCLUDE"), "", "ERR Expected CURRENT ROW, GROUP, TIES, or NO OTHERS after EXCLUDE"},
-    {OVER("ROWS BETWEEN 1 PRECEDING 2 FOLLOWING"), "", "ERR Expected And"},
-    {OVER("ROWS CURRENT"), "", "ERR Expected Row"},
+    {OVER("ROWS BETWEEN 1 PRECEDING 2 FOLLOWING"), "", "ERR Expected And, got Number ('2') near [BETWEEN 1 PRECEDING 2 FOLLOWING) FROM]"},
+    {OVER("ROWS CURRENT"), "", "ERR Expected Row, got RParen (')') near [y ROWS CURRENT) FROM t]"},
   };
   expect_shapes(cases);
 }

@@ -129,6 +129,7 @@ TEST(TableSuffixes, Aliases) {
     {"SELECT * FROM t \"X\"", "", R"J({"table":{"name":{"name":"t"},"alias":{"name":"X","quoted":true}}})J"},
     // A keyword alias reads as an explicit one.
     {"SELECT * FROM t first", "duckdb", R"J({"table":{"name":{"name":"t"},"alias":{"name":"first"},"alias_explicit_as":true}})J"},
+    // Outside ClickHouse and DuckDB FIRST is no alias: it is left, and refused.
     {"SELECT * FROM t first", "postgres", "ERR Invalid expression / Unexpected token"},
     {"SELECT * FROM (SELECT 1) as s", "", R"J("alias":{"name":"s"},"alias_explicit_as":true,"alias_keyword":"as"}})J"},
     {"SELECT * FROM f() AS t(a INT, b TEXT)", "",

@@ -179,6 +179,7 @@ TEST(TableFactors, ReferenceFrame) {
     {"SELECT * FROM ROWS FROM (f()) AS t(a, b)", "", "ERR Expected identifier, got Comma"},
     {"SELECT * FROM ROWS FROM ()", "", "ERR Expected identifier, got RParen"},
     {"SELECT * FROM ONLY ROWS FROM (f())", "", "ERR Unsupported syntax: ONLY before ROWS FROM"},
+    // "AS u AT v" names the result with one alias text, "u AT v".
     {"SELECT * FROM UNPIVOT t AS u AT v", "",
      R"J({"pivot":{"this":{"column":{"name":{"name":"t"}}},"unpivot":true,"alias":{"name":"u AT v"}}})J"},
     {"SELECT * FROM UNPIVOT t", "", R"J({"pivot":{"this":{"column":{"name":{"name":"t"}}},"unpivot":true}})J"},
