@@ -5,23 +5,17 @@
 // stack in bytes over the nesting depth, measured against a flat statement.
 //
 //   build/bench/nesting_stack_bench [--depth N]
-#include <pthread.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "sql/parser/core/entries.h"
+#include "sql/support/stack_probe.h"
 
 namespace {
-
-constexpr std::size_t kStackBytes = std::size_t{4} << 30;
 
 struct Shape {
   const char* name;
@@ -48,39 +42,19 @@ struct Job {
   std::string error;
 };
 
-void* run_parse(void* arg) {
-  auto* job = static_cast<Job*>(arg);
-  auto r = varilex::parse_sql_for_dialect_type(job->sql, varilex::DialectType::Generic,
-                                               varilex::ComplexityGuardOptions::unlimited());
-  job->ok = r.ok();
-  if (!r.ok()) job->error = r.error().message;
-  return nullptr;
-}
-
-// Bytes of the thread's stack that the parse of `sql` touched.
+// Bytes of a fresh thread stack that the parse of `job.sql` touched.
 std::size_t stack_touched(Job& job) {
-  void* region = mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (region == MAP_FAILED) {
-    std::perror("mmap");
+  const auto touched = vantrel::stack_bytes_touched([&job] {
+    auto r = varilex::parse_sql_for_dialect_type(job.sql, varilex::DialectType::Generic,
+                                                 varilex::ComplexityGuardOptions::unlimited());
+    job.ok = r.ok();
+    if (!r.ok()) job.error = r.error().message;
+  });
+  if (!touched) {
+    std::fprintf(stderr, "nesting_stack_bench: no thread with a large stack region\n");
     std::exit(1);
   }
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstack(&attr, region, kStackBytes);
-  pthread_t thread;
-  if (pthread_create(&thread, &attr, run_parse, &job) != 0) {
-    std::fprintf(stderr, "nesting_stack_bench: could not start a thread\n");
-    std::exit(1);
-  }
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  std::vector<unsigned char> resident(kStackBytes / page);
-  mincore(region, kStackBytes, resident.data());
-  std::size_t touched = 0;
-  for (unsigned char r : resident) touched += (r & 1) ? page : 0;
-  munmap(region, kStackBytes);
-  return touched;
+  return *touched;
 }
 
 }  // namespace

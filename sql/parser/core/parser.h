@@ -151,6 +151,9 @@ SqlError make_parse_error(const Parser& p, std::string_view message);
 SqlError make_parse_error_owned(const Parser& p, std::string message);
 std::optional<SqlError> depth_failure_error(const ParserGuardState& state);
 SqlError depth_error_from(const DepthFailure& failure);
+// The same error on its way into a result; out of line, so that the callers'
+// frames hold no error.
+vantrel::Err<SqlError> depth_failure_err(const DepthFailure& failure);
 ParseResult<DepthGuard> enter_depth_guard(Parser& p, std::uint64_t units);
 // "Unsupported syntax: <what>" at the current-or-last token: a form that is
 // known but not read, so that no input is parsed into a partial tree.
@@ -167,9 +170,9 @@ Span current_or_last_span(const Parser& p);
 template <class F>
 auto guarded_step(Parser& p, F&& body) -> decltype(body()) {
   auto g = enter_depth_guard(p, 1);
-  if (!g.ok()) return vantrel::make_err(std::move(g).error());
+  if (!g.ok()) return std::move(g).take_error();
   auto result = vantrel::with_stack_growth(body);
-  if (auto e = depth_failure_error(*p.guard)) return vantrel::make_err(std::move(*e));
+  if (const DepthFailure* f = p.guard->first_failure()) return depth_failure_err(*f);
   return result;
 }
 

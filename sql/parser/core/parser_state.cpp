@@ -106,6 +106,10 @@ std::optional<SqlError> depth_failure_error(const ParserGuardState& state) {
   return std::nullopt;
 }
 
+[[gnu::noinline]] vantrel::Err<SqlError> depth_failure_err(const DepthFailure& failure) {
+  return vantrel::make_err(depth_error_from(failure));
+}
+
 SqlError make_parse_error_owned(const Parser& p, std::string message) {
   if (const DepthFailure* f = p.guard->first_failure()) return depth_error_from(*f);
   Span s = current_or_last_span(p);

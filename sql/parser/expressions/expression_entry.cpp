@@ -29,18 +29,8 @@ ParseResult<Expression> clickhouse_ternary(Parser& p, Expression condition, Bran
   return Expression::make(K::IfFunc, std::move(f));
 }
 
-}  // namespace
-
-// ---- Expression entry -----------------------------------------------------------
-
-ParseResult<Expression> parse_expression(Parser& p) {
-  VANTREL_ASSIGN_OR_RETURN(Expression left, parse_boolean_levels(p));
-  while (p.check(T::ColonEq)) {
-    ++p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(Expression right, parse_boolean_levels(p));
-    left = binary_node(K::PropertyEQ, std::move(left), std::move(right));
-  }
-  if (!p.is(DialectType::ClickHouse)) return left;
+// The ClickHouse forms after an expression: the ternary, then APPLY(...).
+[[gnu::noinline]] ParseResult<Expression> clickhouse_expression_rest(Parser& p, Expression left) {
   if (p.check(T::Parameter)) {
     auto branch = [&]() -> ParseResult<std::optional<Expression>> {
       VANTREL_ASSIGN_OR_RETURN(Expression e, parse_boolean_levels(p));
@@ -58,6 +48,31 @@ ParseResult<Expression> parse_expression(Parser& p) {
     left = Expression::make(K::Apply, std::move(a));
   }
   return left;
+}
+
+// Assignments "a := b := c", left to right.
+[[gnu::noinline]] ParseResult<Expression> assignment_rest(Parser& p, Expression left) {
+  while (p.check(T::ColonEq)) {
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(Expression right, parse_boolean_levels(p));
+    left = binary_node(K::PropertyEQ, std::move(left), std::move(right));
+  }
+  return left;
+}
+
+}  // namespace
+
+// ---- Expression entry -----------------------------------------------------------
+
+// Every nested expression passes here: the rarer forms live in frames of
+// their own.
+ParseResult<Expression> parse_expression(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression left, parse_boolean_levels(p));
+  if (p.check(T::ColonEq)) {
+    VANTREL_ASSIGN_OR_RETURN(left, assignment_rest(p, std::move(left)));
+  }
+  if (!p.is(DialectType::ClickHouse)) return left;
+  return clickhouse_expression_rest(p, std::move(left));
 }
 
 // ---- Assignment expressions -------------------------------------------------------

@@ -10,24 +10,37 @@ using T = TokenType;
 using K = ExpressionKind;
 }  // namespace
 
+namespace {
+
+// IF ... THEN forms (and T-SQL's IF statement) at the cursor; nothing when
+// they do not apply, with the position remembered so that they are not
+// tried there again.
+[[gnu::noinline]] ParseResult<std::optional<Expression>> parse_if_forms(Parser& p) {
+  using Out = std::optional<Expression>;
+  bool tsql = p.is(DialectType::TSQL) || p.is(DialectType::Fabric);
+  const Token* next = p.peek(1);
+  bool dotted = next && next->token_type == T::Dot;
+  bool call = next && next->token_type == T::LParen && !tsql;
+  if (dotted || call) return Out{};
+  std::size_t at = p.cursor++;
+  if (tsql) {
+    VANTREL_ASSIGN_OR_RETURN(auto stmt, parse_tsql_if(p));
+    if (stmt) return Out{std::move(*stmt)};
+  }
+  VANTREL_ASSIGN_OR_RETURN(auto expr, parse_if_then_expression(p));
+  if (expr) return Out{std::move(*expr)};
+  p.cursor = at;
+  p.failed_if_positions.insert(at);
+  return Out{};
+}
+
+}  // namespace
+
 ParseResult<Expression> parse_primary(Parser& p) {
   if (p.tokens.empty()) return vantrel::make_err(unexpected_end_error_at_zero());
   if (p.check(T::If) && !p.failed_if_positions.contains(p.cursor)) {
-    bool tsql = p.is(DialectType::TSQL) || p.is(DialectType::Fabric);
-    const Token* next = p.peek(1);
-    bool dotted = next && next->token_type == T::Dot;
-    bool call = next && next->token_type == T::LParen && !tsql;
-    if (!dotted && !call) {
-      std::size_t at = p.cursor++;
-      if (tsql) {
-        VANTREL_ASSIGN_OR_RETURN(auto stmt, parse_tsql_if(p));
-        if (stmt) return std::move(*stmt);
-      }
-      VANTREL_ASSIGN_OR_RETURN(auto expr, parse_if_then_expression(p));
-      if (expr) return std::move(*expr);
-      p.cursor = at;
-      p.failed_if_positions.insert(at);
-    }
+    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> e, parse_if_forms(p));
+    if (e) return std::move(*e);
   }
   return parse_primary_inner(p);
 }
