@@ -2,7 +2,11 @@
 // equality, JSON and release.
 #include <benchmark/benchmark.h>
 
-#include "sql/ast/records.h"
+#include "sql/ast/generated/records_function_calls.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_select.h"
+#include "sql/ast/generated/records_table_refs.h"
 
 namespace {
 

@@ -23,6 +23,10 @@ function(add_vantrel_test name)
   endif()
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  # The test code itself is optimised only lightly: the libraries under test
+  # keep the build's level, and the assertion-heavy test bodies compile at
+  # nearly half the cost.
+  target_compile_options(${name} PRIVATE -Og)
   target_link_libraries(${name} PRIVATE ${T_LIBS} vantrel_alloc GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)

@@ -1,5 +1,6 @@
 #include "sql/ast/display.h"
 
+#include "sql/ast/generated/records_literals.h"
 #include "sql/ast/node_ops.h"
 
 namespace varilex::ast {

@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "sql/ast/records.h"
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_fwd.h"
 
 namespace varilex::ast {
 

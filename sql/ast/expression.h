@@ -1,5 +1,6 @@
 // The syntax tree node: a kind and its payload. Light on purpose: it declares
-// the node and the kinds; the payload records are in "sql/ast/records.h".
+// the node and the kinds; the payload records are in the family headers
+// "sql/ast/generated/records_<family>.h" (all of them: "sql/ast/records.h").
 //
 // A node is 16 bytes: the 16-bit kind and one word that is either the owning
 // pointer to the payload or, for a few small trivially copyable payloads, the

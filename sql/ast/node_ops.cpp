@@ -4,6 +4,12 @@
 
 #include <string>
 
+#include "sql/ast/generated/fields.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_select.h"
+#include "sql/ast/generated/records_set_operations.h"
+
 namespace varilex::ast {
 
 using K = ExpressionKind;

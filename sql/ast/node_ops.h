@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sql/ast/records.h"
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_fwd.h"
 
 namespace varilex::ast {
 

@@ -1,7 +1,7 @@
 // Releasing set-operation chains: a left-deep chain of UNIONs (or INTERSECTs,
 // or EXCEPTs) is unlinked one node at a time, so releasing it does not nest
 // once per link.
-#include "sql/ast/records.h"
+#include "sql/ast/generated/records_set_operations.h"
 
 namespace varilex::ast {
 namespace {

@@ -1,8 +1,9 @@
-// The source position that syntax tree records carry. The tokenizer owns the
-// type; records name it only through this alias.
+// The source position that syntax tree records carry, named in the tree's
+// namespace. Only the small position header: the tree does not need the
+// tokenizer.
 #pragma once
 
-#include "sql/tokens/token.h"
+#include "sql/span.h"
 
 namespace varilex::ast {
 using Span = ::varilex::Span;

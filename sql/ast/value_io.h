@@ -11,7 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "sql/ast/records.h"
+#include "sql/ast/box.h"
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_fwd.h"
+#include "sql/ast/span.h"
 #include "sql/support/json/writer.h"
 
 namespace varilex::ast_detail {

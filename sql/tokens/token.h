@@ -1,11 +1,5 @@
-// Token records: positions (Span), token texts (TokenText), the parser's
-// Token and the public OwnedToken.
-//
-// Offsets in a Span count bytes when the whole text is ASCII (the byte road)
-// and Unicode scalar values otherwise (the char road). Both kinds of offset
-// are plain numbers, so every Span carries its unit; code that slices source
-// text goes through `span_byte_range` / `SourceOffsetMap` instead of using
-// `start`/`end` directly.
+// Token records: position conversions, token texts (TokenText), the parser's
+// Token and the public OwnedToken. Span itself is in sql/span.h.
 #pragma once
 
 #include <cstdint>
@@ -17,17 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "sql/span.h"
 #include "sql/tokens/shared_source.h"
 #include "sql/tokens/token_type.h"
 
 namespace varilex {
 
 struct Token;
-
-enum class OffsetUnit : std::uint8_t {
-  Byte = 0,  // offsets are byte offsets (all-ASCII text)
-  Char = 1,  // offsets are indexes into the text's Unicode scalar values
-};
 
 struct ByteOffset {
   std::uint64_t value = 0;
@@ -42,18 +32,6 @@ struct ByteRange {
   ByteOffset start;
   ByteOffset end;
   bool operator==(const ByteRange&) const = default;
-};
-
-// Where a token lies: [start, end) in `unit`, and the line and column of the
-// position just after it (both from 1).
-struct Span {
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-  std::uint64_t line = 0;
-  std::uint64_t column = 0;
-  OffsetUnit unit = OffsetUnit::Byte;
-
-  bool operator==(const Span&) const = default;
 };
 
 // Byte offset of the character with index `index` in UTF-8 `source`; an index

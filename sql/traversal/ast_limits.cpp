@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "sql/ast/records.h"
+#include "sql/ast/generated/records_operators.h"
 #include "sql/dialects/generator_config.h"
 #include "sql/guard.h"
 #include "sql/traversal/walk.h"

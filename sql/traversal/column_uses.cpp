@@ -2,7 +2,11 @@
 
 #include <charconv>
 
-#include "sql/ast/records.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_select.h"
+#include "sql/ast/generated/records_set_operations.h"
+#include "sql/ast/generated/records_table_refs.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "sql/ast/display.h"
-#include "sql/ast/records.h"
+#include "sql/ast/generated/records_table_refs.h"
 #include "sql/traversal/generated/slot_walk.h"
 #include "sql/traversal/slot_policies.h"
 

@@ -88,15 +88,32 @@ Outputs
 -------
     sql/ast/generated/kinds.h        ExpressionKind, storage table, names
     sql/ast/generated/kinds.cpp      kind names and keys
-    sql/ast/generated/records.h      all records and enumerations
+    sql/ast/generated/records_fwd.h  every record and data enumeration declared,
+                                     the enumerations of unit variants defined
+    sql/ast/generated/records_<family>.h     the family's records and
+                                     enumerations, complete together with the
+                                     records of other families they hold: what
+                                     code includes
+    sql/ast/generated/records_<family>_defs.h  the family's definitions alone,
+                                     after those of the families whose records
+                                     they hold by value
+    sql/ast/generated/records.h      every family (the umbrella)
     sql/ast/generated/records_<family>.cpp   equality, JSON and debug forms
     sql/ast/generated/dispatch_<n>.cpp       per-kind copy/release/equality/
                                              JSON/debug, by kind range
     sql/ast/generated/dispatch.cpp   range dispatcher
-    sql/ast/generated/fields.cpp     accessors of fields shared by many records
-    sql/ast/generated/samples.cpp    tests only: a fully set node of every kind
+    sql/ast/generated/fields.h, fields.cpp   accessors of fields shared by
+                                             many records
+    sql/ast/generated/samples.cpp, samples_<n>.cpp   tests only: a fully set
+                                             node of every kind (samples.py)
 (all under OUT_DIR, which the build puts in the include path as the build
 tree root's `sql/ast/generated`.)
+
+A family's header includes the definitions of the families whose records it
+holds by value (directly, optional or in a pair) before its own; records held
+in lists or behind Box<> may be defined later. So the families must not hold
+each other's records by value in a circle: the generator stops and names the
+fields that close one.
 """
 import os
 import re
@@ -104,6 +121,8 @@ import sys
 import tomllib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'codegen'))
 from codegen_util import write_if_changed  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import samples  # noqa: E402
 
 # Totals the description must reproduce.
 EXPECTED = {
@@ -115,6 +134,7 @@ EXPECTED = {
     'empty_kinds': 9,
     'node_kinds': 2,
     'shared_records': 24,
+    'families': 36,
 }
 EXPECTED_EMPTY = ['Null', 'CurrentDate', 'RowNumber', 'Random', 'Pi', 'SessionUser',
                   'AutoIncrementColumnConstraint', 'CommentColumnConstraint', 'JSONPathRoot']
@@ -275,6 +295,11 @@ class Kind:
 
 
 class Model:
+    @staticmethod
+    def family_header(family):
+        """The header that code reading the records of `family` includes."""
+        return f'sql/ast/generated/records_{family}.h'
+
     def __init__(self):
         self.kinds = []
         self.records = {}
@@ -543,6 +568,7 @@ def resolve(model):
             k.payload = model.enums[k.payload_name]
             k.payload.kinds.append(k)
     break_cycles(model)
+    family_graph(model)
     assign_storage(model)
 
 
@@ -580,6 +606,63 @@ def break_cycles(model):
         if st.name not in state:
             visit(st)
     model.struct_order = order
+
+
+def type_family(model, t):
+    """The family whose header defines the record or data enumeration t, or
+    None for everything the forward header or the standard library gives."""
+    if t.op == 'record':
+        return model.records[t.name].family
+    if t.op == 'enum' and not model.enums[t.name].is_unit:
+        return model.enums[t.name].family
+    return None
+
+
+def held_by_value(t):
+    """Types a member of type t holds by value: itself, through optionals and
+    tuples, but not through lists (a vector takes an incomplete element)."""
+    yield t
+    if t.op in ('opt', 'tuple'):
+        for a in t.args:
+            yield from held_by_value(a)
+
+
+def family_graph(model):
+    """Which families each family's header needs defined first (`needs`: it
+    holds their records or data enumerations by value) and which it names
+    at all (`refs`). The `needs` graph must have no cycle: each family header
+    includes the definitions it needs before its own."""
+    needs = {fam: {} for fam in model.families}
+    refs = {fam: set() for fam in model.families}
+    for st in structs(model):
+        for f in st.fields:
+            for t in f.type.walk():
+                fam = type_family(model, t)
+                if fam is not None and fam != st.family:
+                    refs[st.family].add(fam)
+            for t in held_by_value(f.type):
+                fam = type_family(model, t)
+                if fam is not None and fam != st.family and t.name not in f.boxed_refs:
+                    needs[st.family].setdefault(fam, []).append(f'{st.name}.{f.name}')
+    state = {}
+
+    def visit(fam, path):
+        state[fam] = 1
+        for dep in sorted(needs[fam]):
+            if state.get(dep) == 1:
+                cycle = path[path.index(dep):] + [fam, dep]
+                links = [f'{a} -> {b} ({", ".join(needs[a][b][:3])})' for a, b in zip(cycle, cycle[1:])]
+                raise DescriptionError('families hold each other\'s records by value; move a record or hold '
+                                       'it through a list:\n    ' + '\n    '.join(links))
+            if dep not in state:
+                visit(dep, path + [fam])
+        state[fam] = 2
+
+    for fam in model.families:
+        if fam not in state:
+            visit(fam, [])
+    model.family_needs = {fam: sorted(deps) for fam, deps in needs.items()}
+    model.family_refs = {fam: sorted(deps) for fam, deps in refs.items()}
 
 
 def layout(model, t):
@@ -646,6 +729,7 @@ def check_counts(model):
         'enum_kinds': sum(1 for k in model.kinds if k.payload_kind == 'enum'),
         'empty_kinds': sum(1 for k in model.kinds if k.payload_kind == 'empty'),
         'node_kinds': sum(1 for k in model.kinds if k.payload_kind == 'node'),
+        'families': len(model.families),
         'shared_records': sum(1 for r in model.records.values()
                               if len(r.kinds) > 1 or (len(r.kinds) == 1 and r.kinds[0].name != r.name and False)),
     }
@@ -780,10 +864,22 @@ def struct_decl(model, st):
     return lines
 
 
-def emit_records_h(model):
-    out = [HEADER, '#pragma once', '', '#include <cstdint>', '#include <optional>', '#include <string>',
-           '#include <string_view>', '#include <tuple>', '#include <utility>', '#include <vector>', '',
-           '#include "sql/ast/box.h"', '#include "sql/ast/expression.h"', '#include "sql/ast/span.h"', '',
+GEN = 'sql/ast/generated/'
+
+
+family_header = Model.family_header
+
+
+def family_defs_header(family):
+    return f'{GEN}records_{family}_defs.h'
+
+
+def emit_records_fwd_h(model):
+    out = [HEADER, '// Every record and enumeration of the syntax tree, declared: enough to name',
+           '// them in declarations. Enumerations of plain variants are complete here (one',
+           '// byte each); the records and the enumerations with data are defined in the',
+           '// header of their family, "sql/ast/generated/records_<family>.h".',
+           '#pragma once', '', '#include <cstdint>', '#include <string>', '#include <string_view>', '',
            'namespace vantrel::json {', 'class Writer;', '}', '', 'namespace varilex::ast {', '',
            '// ---- Enumerations of unit variants']
     for en in model.enums.values():
@@ -794,93 +890,127 @@ def emit_records_h(model):
         out.append(f'std::string_view json_text({en.name} v) noexcept;')
         out.append(f'void write_json(vantrel::json::Writer& w, {en.name} v);')
         out.append(f'void write_debug(std::string& out, {en.name} v);')
-    out += ['', '// ---- Enumerations with data: a tag and, for variants with data, an owned', '// variant record.']
-    for en in model.enums.values():
-        if en.is_unit:
-            continue
-        n = en.name
-        out.append(f'class {n} {{')
-        out.append(' public:')
-        out.append(f'  enum class Tag : std::uint8_t {{ ' + ', '.join(v.name for v in en.variants) + ' };')
-        for v in en.variants:
-            if v.struct:
-                out.append(f'  struct {v.name};')
-        out.append(f'  {n}();')
-        out.append(f'  // A variant without data.')
-        out.append(f'  explicit {n}(Tag unit_variant);')
-        for v in en.variants:
-            if v.struct:
-                out.append(f'  {n}({v.name} v);')
-        unit = next((v.name for v in en.variants if v.struct is None), None)
-        # A moved-from value holds the first variant without data when there
-        # is one; otherwise it keeps its tag without a record (get_if is null).
-        reset = f' o.tag_ = Tag::{unit};' if unit else ''
-        out += [f'  {n}(const {n}& o);', f'  {n}({n}&& o) noexcept : tag_(o.tag_), p_(o.p_) {{ o.p_ = nullptr;{reset} }}',
-                f'  {n}& operator=(const {n}& o);', f'  {n}& operator=({n}&& o) noexcept;', f'  ~{n}();', '',
-                '  Tag tag() const noexcept { return tag_; }',
-                '  // The variant record when the value is that variant, else null.',
-                '  template <class V>', '  V* get_if() noexcept { return tag_ == V::kTag ? static_cast<V*>(p_) : nullptr; }',
-                '  template <class V>',
-                '  const V* get_if() const noexcept { return tag_ == V::kTag ? static_cast<const V*>(p_) : nullptr; }',
-                '  // Internal: the raw variant record (null for variants without data).',
-                '  const void* raw() const noexcept { return p_; }',
-                '  static bool ast_equal(const ' + n + '& a, const ' + n + '& b);',
-                '  static void ast_write_json(vantrel::json::Writer& w, const ' + n + '& v);',
-                '  static void ast_write_debug(std::string& out, const ' + n + '& v);',
-                '  friend bool operator==(const ' + n + '& a, const ' + n + '& b) { return ast_equal(a, b); }',
-                ' private:', '  void release() noexcept;', '  Tag tag_;', '  void* p_ = nullptr;', '};',
-                f'std::string_view variant_name({n}::Tag t) noexcept;', '']
+    out += ['', '// ---- Enumerations with data']
+    out += [f'class {en.name};' for en in model.enums.values() if not en.is_unit]
     out += ['', '// ---- Records']
-    for r in model.records.values():
-        out.append(f'struct {r.name};')
+    out += [f'struct {r.name};' for r in model.records.values()]
+    out += ['', '}  // namespace varilex::ast', '']
+    return '\n'.join(out)
+
+
+def emit_data_enum_class(en):
+    n = en.name
+    out = [f'class {n} {{', ' public:',
+           f'  enum class Tag : std::uint8_t {{ ' + ', '.join(v.name for v in en.variants) + ' };']
+    for v in en.variants:
+        if v.struct:
+            out.append(f'  struct {v.name};')
+    out.append(f'  {n}();')
+    out.append('  // A variant without data.')
+    out.append(f'  explicit {n}(Tag unit_variant);')
+    for v in en.variants:
+        if v.struct:
+            out.append(f'  {n}({v.name} v);')
+    unit = next((v.name for v in en.variants if v.struct is None), None)
+    # A moved-from value holds the first variant without data when there is
+    # one; otherwise it keeps its tag without a record (get_if is null).
+    reset = f' o.tag_ = Tag::{unit};' if unit else ''
+    out += [f'  {n}(const {n}& o);', f'  {n}({n}&& o) noexcept : tag_(o.tag_), p_(o.p_) {{ o.p_ = nullptr;{reset} }}',
+            f'  {n}& operator=(const {n}& o);', f'  {n}& operator=({n}&& o) noexcept;', f'  ~{n}();', '',
+            '  Tag tag() const noexcept { return tag_; }',
+            '  // The variant record when the value is that variant, else null.',
+            '  template <class V>', '  V* get_if() noexcept { return tag_ == V::kTag ? static_cast<V*>(p_) : nullptr; }',
+            '  template <class V>',
+            '  const V* get_if() const noexcept { return tag_ == V::kTag ? static_cast<const V*>(p_) : nullptr; }',
+            '  // Internal: the raw variant record (null for variants without data).',
+            '  const void* raw() const noexcept { return p_; }',
+            f'  static bool ast_equal(const {n}& a, const {n}& b);',
+            f'  static void ast_write_json(vantrel::json::Writer& w, const {n}& v);',
+            f'  static void ast_write_debug(std::string& out, const {n}& v);',
+            f'  friend bool operator==(const {n}& a, const {n}& b) {{ return ast_equal(a, b); }}',
+            ' private:', '  void release() noexcept;', '  Tag tag_;', '  void* p_ = nullptr;', '};',
+            f'std::string_view variant_name({n}::Tag t) noexcept;', '']
+    return out
+
+
+def emit_struct(model, st):
+    if st.variant_of:
+        en, v = st.variant_of
+        out = [f'struct {en.name}::{v.name} {{', f'  static constexpr {en.name}::Tag kTag = {en.name}::Tag::{v.name};']
+    else:
+        out = [f'struct {st.name} {{']
+    out += struct_decl(model, st)
+    c = st.cpp_name
+    # Static members rather than free overloads: lookup of a free name shared
+    # by hundreds of records costs every including file dearly.
+    out += [f'  static bool ast_equal(const {c}& a, const {c}& b);',
+            f'  static void ast_write_json(vantrel::json::Writer& w, const {c}& r);',
+            f'  static void ast_write_json_fields(vantrel::json::Writer& w, const {c}& r);',
+            f'  static void ast_write_debug(std::string& out, const {c}& r);',
+            f'  friend bool operator==(const {c}& a, const {c}& b) {{ return ast_equal(a, b); }}',
+            '};']
+    if st.release == 'left_chain':
+        out.append('// Detaches the left chain of the same kind before the record is released.')
+        out.append(f'void release_left_chain(ExpressionKind kind, {st.name}& r) noexcept;')
     out.append('')
-    for st in model.struct_order:
-        if st.variant_of:
-            en, v = st.variant_of
-            out.append(f'struct {en.name}::{v.name} {{')
-            out.append(f'  static constexpr {en.name}::Tag kTag = {en.name}::Tag::{v.name};')
-        else:
-            out.append(f'struct {st.name} {{')
-        out += struct_decl(model, st)
-        c = st.cpp_name
-        # Static members rather than free overloads: lookup of a free name
-        # shared by hundreds of records costs every including file dearly.
-        out += [f'  static bool ast_equal(const {c}& a, const {c}& b);',
-                f'  static void ast_write_json(vantrel::json::Writer& w, const {c}& r);',
-                f'  static void ast_write_json_fields(vantrel::json::Writer& w, const {c}& r);',
-                f'  static void ast_write_debug(std::string& out, const {c}& r);',
-                f'  friend bool operator==(const {c}& a, const {c}& b) {{ return ast_equal(a, b); }}',
-                '};']
-        if st.release == 'left_chain':
-            out.append(f'// Detaches the left chain of the same kind before the record is released.')
-            out.append(f'void release_left_chain(ExpressionKind kind, {st.name}& r) noexcept;')
-        out.append('')
-    out += ['// ---- Which kinds hold which payload']
+    return out
+
+
+def emit_payload_traits(model, family):
     payloads = {}
     for k in model.kinds:
-        if k.payload_kind in ('record', 'enum'):
+        if k.payload_kind in ('record', 'enum') and k.payload.family == family:
             payloads.setdefault(k.payload.cpp_name, []).append(k)
+    out = []
     for cpp, ks in payloads.items():
         inplace = ks[0].storage == 'inline'
-        out.append(f'template <>')
-        out.append(f'struct PayloadTraits<{cpp}> {{')
-        out.append(f'  static constexpr bool kInPlace = {"true" if inplace else "false"};')
-        out.append(f'  static constexpr bool kOneKind = {"true" if len(ks) == 1 else "false"};')
-        out.append(f'  static constexpr ExpressionKind kKind = {qual_kind(ks[0])};')
-        out.append(f'  static constexpr std::uint16_t kPayloadId = {ks[0].payload_id};')
-        out.append('  static constexpr bool holds(ExpressionKind k) noexcept {')
-        out.append('    return ::varilex::ast_detail::payload_id(k) == kPayloadId;')
-        out.append('  }')
-        out.append('};')
+        out += ['template <>', f'struct PayloadTraits<{cpp}> {{',
+                f'  static constexpr bool kInPlace = {"true" if inplace else "false"};',
+                f'  static constexpr bool kOneKind = {"true" if len(ks) == 1 else "false"};',
+                f'  static constexpr ExpressionKind kKind = {qual_kind(ks[0])};',
+                f'  static constexpr std::uint16_t kPayloadId = {ks[0].payload_id};',
+                '  static constexpr bool holds(ExpressionKind k) noexcept {',
+                '    return ::varilex::ast_detail::payload_id(k) == kPayloadId;', '  }', '};']
         if inplace:
             out.append(f'static_assert(sizeof({cpp}) <= 8 && std::is_trivially_copyable_v<{cpp}>);')
-    out += ['', '}  // namespace varilex::ast', '', 'namespace varilex::ast_detail {',
-            '// The field of that name in the payload of a node of `kind`, or null when',
-            '// the kind\'s record has none.']
-    for name, ty in COMMON_FIELDS.items():
-        cpp = model.cpp_type(TypeParser(ty, name).parse_named(model))
-        out.append(f'{cpp}* field_{name}(ExpressionKind kind, void* payload) noexcept;')
-    out += ['}  // namespace varilex::ast_detail', '']
+    return out
+
+
+def emit_family_defs_h(model, family):
+    out = [HEADER, f'// The records and enumerations of sql/ast/nodes/{family}.toml. Include',
+           f'// "{family_header(family)}" instead: it also completes the records',
+           '// these hold in lists.', '#pragma once', '',
+           '#include <cstdint>', '#include <optional>', '#include <string>', '#include <string_view>',
+           '#include <tuple>', '#include <type_traits>', '#include <utility>', '#include <vector>', '',
+           '#include "sql/ast/box.h"', '#include "sql/ast/expression.h"', '#include "sql/ast/span.h"',
+           f'#include "{GEN}records_fwd.h"']
+    # Families whose records these hold by value are defined first.
+    out += [f'#include "{family_defs_header(dep)}"' for dep in model.family_needs[family]]
+    out += ['', 'namespace varilex::ast {', '']
+    for en in model.enums.values():
+        if en.family == family and not en.is_unit:
+            out += emit_data_enum_class(en)
+    for st in model.struct_order:
+        if st.family == family:
+            out += emit_struct(model, st)
+    out += emit_payload_traits(model, family)
+    out += ['', '}  // namespace varilex::ast', '']
+    return '\n'.join(out)
+
+
+def emit_family_h(model, family):
+    out = [HEADER, f'// The records and enumerations of sql/ast/nodes/{family}.toml, complete together',
+           '// with the records of other families they hold.', '#pragma once', '',
+           f'#include "{family_defs_header(family)}"']
+    out += [f'#include "{family_header(ref)}"' for ref in model.family_refs[family]]
+    out.append('')
+    return '\n'.join(out)
+
+
+def emit_records_h(model):
+    out = [HEADER, '// Every family of records and enumerations of the syntax tree.', '#pragma once', '']
+    out += [f'#include "{family_header(fam)}"' for fam in model.families]
+    out.append('')
     return '\n'.join(out)
 
 
@@ -917,7 +1047,7 @@ def eq_expr(st):
 
 
 def emit_family_cpp(model, family):
-    out = [HEADER, '#include "sql/ast/records.h"', '#include "sql/ast/value_io.h"', '',
+    out = [HEADER, f'#include "{family_header(family)}"', '#include "sql/ast/value_io.h"', '',
            '#include "sql/support/internal_failure.h"', '#include "sql/support/json/writer.h"', '',
            'namespace varilex::ast {', '', 'using vantrel::json::Writer;', '']
     for st in model.struct_order:
@@ -1084,9 +1214,11 @@ def group_cases(kinds):
 def emit_dispatch_chunk(model, idx, lo, hi):
     ks = [k for k in model.kinds[lo:hi] if k.payload_kind != 'empty']
     boxed = [k for k in ks if k.storage == 'boxed']
-    out = [HEADER, '#include "sql/ast/records.h"', '#include "sql/ast/value_io.h"', '',
-           '#include "sql/support/internal_failure.h"', '#include "sql/support/json/writer.h"', '',
-           'namespace varilex::ast_detail {', '', 'using namespace ::varilex::ast;', '']
+    families = sorted({k.payload.family for k in ks if k.payload_kind in ('record', 'enum')})
+    out = [HEADER] + [f'#include "{family_header(fam)}"' for fam in families]
+    out += ['#include "sql/ast/value_io.h"', '',
+            '#include "sql/support/internal_failure.h"', '#include "sql/support/json/writer.h"', '',
+            'namespace varilex::ast_detail {', '', 'using namespace ::varilex::ast;', '']
 
     def cases(ks_):
         for cpp, group in group_cases(ks_).items():
@@ -1181,108 +1313,48 @@ def emit_dispatch(model):
 COMMON_FIELDS = {'inferred_type': 'DataType?', 'trailing_comments': '[text]'}
 
 
-def emit_fields_cpp(model):
-    out = [HEADER, '#include "sql/ast/records.h"', '', 'namespace varilex::ast_detail {', '']
+def common_field_holders(model, name, ty):
+    holders = []
+    for k in model.kinds:
+        if k.payload_kind != 'record':
+            continue
+        f = next((f for f in k.payload.fields if f.name == name), None)
+        if f is None:
+            continue
+        if repr(f.type) != ty:
+            fail(f'{k.payload.name}.{name}: expected type {ty}, found {f.type!r}')
+        holders.append(k)
+    return holders
+
+
+def emit_fields_h(model):
+    out = [HEADER, '#pragma once', '', '#include <optional>', '#include <string>', '#include <vector>', '',
+           '#include "sql/ast/generated/kinds.h"', f'#include "{GEN}records_fwd.h"', '',
+           'namespace varilex::ast_detail {',
+           '// The field of that name in the payload of a node of `kind`, or null when',
+           '// the kind\'s record has none.']
     for name, ty in COMMON_FIELDS.items():
-        holders = []
-        for k in model.kinds:
-            if k.payload_kind != 'record':
-                continue
-            f = next((f for f in k.payload.fields if f.name == name), None)
-            if f is None:
-                continue
-            if repr(f.type) != ty:
-                fail(f'{k.payload.name}.{name}: expected type {ty}, found {f.type!r}')
-            holders.append(k)
         cpp = model.cpp_type(TypeParser(ty, name).parse_named(model))
-        out.append(f'{cpp}* field_{name}(ExpressionKind kind, void* payload) noexcept {{')
-        out.append('  switch (kind) {')
-        for cpp_payload, group in group_cases(holders).items():
-            out += [f'    case {qual_kind(k)}:' for k in group]
-            out.append(f'      return &static_cast<{cpp_payload}*>(payload)->{cpp_ident(name)};')
-        out += ['    default:', '      return nullptr;', '  }', '}', '']
+        out.append(f'{cpp}* field_{name}(ExpressionKind kind, void* payload) noexcept;')
     out += ['}  // namespace varilex::ast_detail', '']
     return '\n'.join(out)
 
 
-def sample_expr(model, t, field, depth):
-    """C++ expression building a non-default value of type t (tests only)."""
-    if t.op == 'node':
-        return 'sample_leaf()'
-    if t.op == 'text':
-        return 'std::string("t")'
-    if t.op == 'bool':
-        return 'true'
-    if t.op == 'char':
-        return "'q'"
-    if t.op == 'int':
-        return f'{INT_TYPES[t.name]}(7)'
-    if t.op == 'span':
-        return '::varilex::ast::Span{1, 2, 3, 4}'
-    if t.op == 'record':
-        return f'sample_{model.records[t.name].cpp_name.replace("::varilex::ast::", "").replace("::", "_")}(depth + 1)'
-    if t.op == 'enum':
-        en = model.enums[t.name]
-        if en.is_unit:
-            return f'{en.cpp_name}::{en.variants[-1].name}'
-        return f'sample_{en.name}(depth + 1)'
-    cpp = model.cpp_type(t, field)
-    if t.op == 'opt':
-        return f'(depth > 3 ? {cpp}() : {cpp}({sample_expr(model, t.args[0], field, depth)}))'
-    if t.op == 'list':
-        inner = model.cpp_type(t.args[0], field)
-        return f'(depth > 3 ? {cpp}() : sample_list<{inner}>({sample_expr(model, t.args[0], field, depth)}))'
-    if t.op == 'tuple':
-        return f'{cpp}(' + ', '.join(sample_expr(model, a, field, depth) for a in t.args) + ')'
-    raise AssertionError(t.op)
-
-
-def emit_samples_cpp(model):
-    """Test helper: a node of every kind whose payload has every field set."""
-    out = [HEADER, '#include "sql/ast/records.h"', '', 'namespace varilex::ast_samples {', '',
-           'using namespace ::varilex::ast;', '',
-           'static Expression sample_leaf() {',
-           '  return Expression::make(Identifier{"leaf", true, {"c"}, ::varilex::ast::Span{5, 9, 1, 6}});', '}', '',
-           'template <class T>', 'static std::vector<T> sample_list(T v) {', '  std::vector<T> out;',
-           '  out.push_back(std::move(v));', '  return out;', '}', '']
-    for st in model.struct_order:
-        fn = st.cpp_name.replace('::varilex::ast::', '').replace('::', '_')
-        out.append(f'static {st.cpp_name} sample_{fn}(int depth);')
-    for en in model.enums.values():
-        if not en.is_unit:
-            out.append(f'static {en.cpp_name} sample_{en.name}(int depth);')
-    out.append('')
-    for st in model.struct_order:
-        fn = st.cpp_name.replace('::varilex::ast::', '').replace('::', '_')
-        out.append(f'static {st.cpp_name} sample_{fn}(int depth) {{')
-        out.append(f'  {st.cpp_name} r;')
-        for f in st.fields:
-            val = sample_expr(model, f.type, f, 0)
-            if any(x.op == 'record' and x.name in f.boxed_refs for x in f.type.walk()):
-                val = f'{model.cpp_type(f.type, f)}()'
-            out.append(f'  r.{f.cpp_name} = {val};')
-        out.append('  (void)depth;')
-        out.append('  return r;')
-        out.append('}')
-    for en in model.enums.values():
-        if en.is_unit:
-            continue
-        v = next(v for v in en.variants if v.struct)
-        out.append(f'static {en.cpp_name} sample_{en.name}(int depth) {{')
-        out.append(f'  return {en.cpp_name}(sample_{en.name}_{v.name}(depth));')
-        out.append('}')
-    out.append('')
-    out.append('Expression sample_node(ExpressionKind kind) {')
-    out.append('  switch (kind) {')
-    for k in model.kinds:
-        if k.payload_kind == 'empty':
-            out.append(f'    case {qual_kind(k)}: return Expression::empty(kind);')
-        elif k.payload_kind == 'node':
-            out.append(f'    case {qual_kind(k)}: return Expression::wrap(kind, sample_leaf());')
-        else:
-            fn = k.payload.cpp_name.replace('::varilex::ast::', '').replace('::', '_')
-            out.append(f'    case {qual_kind(k)}: return Expression::make(kind, sample_{fn}(0));')
-    out += ['  }', '  return Expression();', '}', '', '}  // namespace varilex::ast_samples', '']
+def emit_fields_cpp(model):
+    holders = {name: common_field_holders(model, name, ty) for name, ty in COMMON_FIELDS.items()}
+    families = sorted({k.payload.family for ks in holders.values() for k in ks})
+    out = [HEADER, f'#include "{GEN}fields.h"', '']
+    out += [f'#include "{family_header(fam)}"' for fam in families]
+    out += ['', 'namespace varilex::ast_detail {', '']
+    for name, ty in COMMON_FIELDS.items():
+        cpp = model.cpp_type(TypeParser(ty, name).parse_named(model))
+        out.append(f'{cpp}* field_{name}(ExpressionKind kind, void* payload) noexcept {{')
+        out.append('  switch (kind) {')
+        for cpp_payload, group in group_cases(holders[name]).items():
+            out += [f'    case {qual_kind(k)}:' for k in group]
+            out.append(f'      return &static_cast<{cpp_payload}*>(payload)->{cpp_ident(name)};')
+        out += ['    default:', '      return nullptr;', '  }', '}', '']
+    out += ['}  // namespace varilex::ast_detail', '']
     return '\n'.join(out)
 
 
@@ -1292,12 +1364,16 @@ def generate(model, out_dir):
     files = {
         'kinds.h': emit_kinds_h(model),
         'kinds.cpp': emit_kinds_cpp(model),
+        'records_fwd.h': emit_records_fwd_h(model),
         'records.h': emit_records_h(model),
         'dispatch.cpp': emit_dispatch(model),
+        'fields.h': emit_fields_h(model),
         'fields.cpp': emit_fields_cpp(model),
-        'samples.cpp': emit_samples_cpp(model),
     }
+    files.update(samples.generate(model))
     for fam in model.families:
+        files[f'records_{fam}_defs.h'] = emit_family_defs_h(model, fam)
+        files[f'records_{fam}.h'] = emit_family_h(model, fam)
         files[f'records_{fam}.cpp'] = emit_family_cpp(model, fam)
     for i, (lo, hi) in enumerate(chunks(model)):
         files[f'dispatch_{i}.cpp'] = emit_dispatch_chunk(model, i, lo, hi)
@@ -1310,8 +1386,9 @@ def output_names(desc_dir):
     """The generated files, relative to OUT_DIR (for the build's OUTPUT list).
     A slots module may add its own through `slots.output_names(desc_dir)`."""
     fams = sorted(fn[:-5] for fn in os.listdir(desc_dir) if fn.endswith('.toml') and fn != 'kinds.toml')
-    names = (['kinds.h', 'kinds.cpp', 'records.h', 'dispatch.cpp', 'fields.cpp', 'samples.cpp'] + [f'records_{f}.cpp' for f in fams]
-             + [f'dispatch_{i}.cpp' for i in range(DISPATCH_CHUNKS)])
+    names = (['kinds.h', 'kinds.cpp', 'records_fwd.h', 'records.h', 'dispatch.cpp', 'fields.h', 'fields.cpp']
+             + [f'records_{f}{suffix}' for f in fams for suffix in ('_defs.h', '.h', '.cpp')]
+             + [f'dispatch_{i}.cpp' for i in range(DISPATCH_CHUNKS)] + samples.output_names())
     out = ['sql/ast/generated/' + n for n in names]
     slots = load_slots()
     if slots is not None and hasattr(slots, 'output_names'):

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sql/ast/records.h"
+#include "sql/ast/expression.h"
 #include "sql/dialects/dialect.h"
 #include "sql/dialects/dialect_type.h"
 #include "sql/error.h"
