@@ -8,7 +8,6 @@
 // alternatives save and restore `cursor` themselves.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -44,21 +43,24 @@ struct DepthFailure {
   Span span;
 };
 
-// One per parse, shared with the parsers nested in it. `depth` counts the
-// units held by live DepthGuards; the first depth failure is kept for good.
+// One per parse, shared with the parsers nested in it (TiDB executable
+// comments), which run on the same thread: plain counters, no atomics.
+// `depth` counts the units held by live DepthGuards; the first depth failure
+// is kept for good.
 class ParserGuardState {
  public:
-  std::atomic<std::uint64_t> depth{0};
+  std::uint64_t depth = 0;
 
-  const DepthFailure* first_failure() const {
-    return state_.load(std::memory_order_acquire) == kSet ? &failure_ : nullptr;
+  const DepthFailure* first_failure() const { return failed_ ? &failure_ : nullptr; }
+  // Stores `failure` unless one is already stored (the first one wins).
+  void record_failure(const DepthFailure& failure) {
+    if (failed_) return;
+    failure_ = failure;
+    failed_ = true;
   }
-  // Stores `failure` unless one is already stored (the first writer wins).
-  void record_failure(const DepthFailure& failure);
 
  private:
-  static constexpr int kEmpty = 0, kWriting = 1, kSet = 2;
-  std::atomic<int> state_{kEmpty};
+  bool failed_ = false;
   DepthFailure failure_;
 };
 
@@ -70,7 +72,7 @@ class DepthGuard {
   DepthGuard& operator=(DepthGuard&&) = delete;
   DepthGuard(const DepthGuard&) = delete;
   ~DepthGuard() {
-    if (state_) state_->depth.fetch_sub(units_, std::memory_order_relaxed);
+    if (state_) state_->depth -= units_;
   }
 
  private:
