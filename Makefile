@@ -3,7 +3,7 @@ PYTHON ?= python3
 BUILD_DIR ?= build
 export PYTHON BUILD_DIR
 
-.PHONY: setup build test test-cpp test-python demo bench clean fuzz
+.PHONY: setup build test test-sanitize test-cpp test-python demo bench clean fuzz
 
 setup:
 	@tools/dev/setup.sh
@@ -14,6 +14,10 @@ build: setup
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j4
 	$(PYTHON) -m pytest -q tests
+
+# The C++ tests under ASan and UBSan, in build-sanitize (never the module).
+test-sanitize: setup
+	@tools/dev/test_sanitize.sh
 
 demo: build
 	$(PYTHON) examples/demo.py

@@ -10,7 +10,7 @@
 //    ClickBench) in the dialect of their file; statements the parser
 //    rejects today are skipped and counted.
 //
-// Memory: operator new goes through mi_new (vantrel_alloc); this binary
+// Memory: operator new goes through mi_new_nothrow (vantrel_alloc); this binary
 // interposes mi_new* to count requested bytes and calls, and parses each
 // statement on a fresh mi_heap to measure what the result keeps alive.
 //

@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Splits the benchmark corpus into one statement per seed file.
+"""Writes the seeds of the parse fuzzer: statements of the benchmark corpus,
+and generated shapes the corpus lacks (deep nesting of every bracket, call
+and keyword-led form, chains, and odd bytes).
 
 Each seed starts with the dialect byte the fuzzer reads (the index of the
 DialectType), taken from the corpus file name (clickbench/<dialect>.sql) or
@@ -26,6 +28,55 @@ def dialect_byte(path: pathlib.Path) -> int:
     return DIALECTS.index("spark")
 
 
+# Nesting forms: (opening, closing) around a leaf, repeated to a depth.
+NESTED = [
+    ("(", ")"), ("[", "]"), ("f(", ")"), ("IF[", "]"), ("IF -(", ")"), ("IF (", ")"),
+    ("CASE WHEN 1 THEN ", " END"), ("CASE WHEN ", " THEN 1 END"), ("IF 1 THEN ", " END"),
+    ("(SELECT ", ")"), ("EXISTS(SELECT ", ")"), ("CAST(", " AS INT)"), ("ARRAY[", "]"),
+    ("{'a': ", "}"), ("1 IN (", ")"), ("ROW(", ")"), ("STRUCT(", ")"), ("x[", "]"),
+    ("(x->", ")"), ("(", ")::INT"), ("1 BETWEEN (", ") AND 2"), ("NOT ", ""), ("- ", ""),
+    ("IF - ", ""), ("IF NOT ", ""), ("x -> ", ""), ("1 ? ", " : 2"), ("f(", ") OVER (ORDER BY 1)"),
+    ("IF OBJECT_ID(", ")"), ("COALESCE(", ", 1)"), ("TRY_CAST(", " AS INT)"), ("INTERVAL (", ") DAY"),
+]
+# Whole statements: (head, repeated part, tail).
+STATEMENTS = [
+    ("SELECT * FROM ", "(SELECT * FROM ", "t" ), ("", "(SELECT 1 UNION ", "SELECT 1"),
+    ("SELECT * FROM ", "(a JOIN ", "b"), ("BEGIN ", "BEGIN ", "SELECT 1"), ("WITH ", "c AS (SELECT 1), ", "d AS (SELECT 1) SELECT 1"),
+    ("SELECT ", "1 + ", "1"), ("SELECT ", "a AND ", "b"), ("SELECT ", "x::INT", ""), ("", "SELECT 1; ", ""),
+    ("SELECT ", "IF a THEN b ELSE ", "c"), ("SELECT 'é', ", "a AS b, ", "1"),
+]
+ODD = [
+    b"SELECT \x00", b"SELECT '\x00'", b"SELECT \xc3", b"SELECT '\xff\xfe'", b"SELECT \xe2\x80", b"SELECT \xc0\xaf",
+    b"SELECT 'abc", b"SELECT \"abc", b"SELECT `abc", b"SELECT [abc", b"SELECT /* abc", b"SELECT /* /* */ x",
+    "SELECT a\u2028b".encode(), "SELECT\u00a0a\u3000b".encode(), b"SELECT $$abc", b"SELECT $a$ x $a$",
+    b"/*!50000 SELECT 1 */", b"SELECT /*T! 1 + */ 2", b"INSERT INTO t FORMAT CSV\n1,2\n\nSELECT 1",
+    b"SELECT " + b"a" * 300, b"SELECT 1e999999, 0x, 1.e, .5f, 1_000", b";;;;;", b"SELECT 1,", b"SELECT\r\n1\r",
+    b"SELECT if, if.x, if(1), if - 1, [if], IF", b"SELECT N'x', E'\\n', U&'\\0041', B'01', X'ff'", b"\xef\xbb\xbfSELECT 1",
+]
+SHAPE_DIALECTS = ["generic", "tsql", "clickhouse", "mysql", "bigquery", "snowflake", "postgres", "tidb", "oracle", "duckdb"]
+MAX_LEN = 8000  # below the fuzzer's -max_len
+
+
+def shape_seeds():
+    """Deep and odd inputs, each for a few dialects; small enough for the
+    fuzzer's length limit at the depths a guard allows and just beyond."""
+    texts = []
+    for open_, close in NESTED:
+        for depth in (60, 300, 1100):
+            depth = min(depth, (MAX_LEN - 8) // (len(open_) + len(close)))
+            texts.append(("SELECT " + open_ * depth + "1" + close * depth).encode())
+    for head, part, tail in STATEMENTS:
+        for count in (50, 400):
+            count = min(count, (MAX_LEN - len(head) - len(tail)) // len(part))
+            texts.append((head + part * count + tail).encode())
+    texts += ODD
+    seeds = []
+    for i, text in enumerate(texts):
+        for d in SHAPE_DIALECTS[i % 3::3]:
+            seeds.append(bytes([DIALECTS.index(d)]) + text)
+    return seeds
+
+
 def main() -> int:
     corpus, out = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
     limit = int(sys.argv[3]) if len(sys.argv) > 3 else 400
@@ -40,9 +91,12 @@ def main() -> int:
     # Spread the picks over all files when there are more than `limit`.
     step = max(1, len(seeds) // limit)
     picked = seeds[::step][:limit]
+    shapes = shape_seeds()
     for i, seed in enumerate(picked):
         (out / f"seed-{i:04d}").write_bytes(seed)
-    print(f"{len(picked)} seeds in {out}")
+    for i, seed in enumerate(shapes):
+        (out / f"shape-{i:04d}").write_bytes(seed)
+    print(f"{len(picked)} corpus seeds and {len(shapes)} shapes in {out}")
     return 0
 
 

@@ -1,5 +1,5 @@
-// libFuzzer target over the guarded parse entries, the tokenizer and the
-// generator's round trip.
+// libFuzzer target over the guarded parse entries (default and unlimited
+// guard), the tokenizer and the generator's round trip.
 // Byte 0 picks the dialect (modulo the number of dialects); the rest is the
 // SQL text. Every input must come back as statements or an error value: a
 // crash, a hang, a sanitizer report or an escaping internal failure is a
@@ -42,7 +42,10 @@ void run_one(const varilex::Dialect& dialect, std::string_view sql) {
     for (const auto& statement : *statements) {
       auto written = varilex::generate_sql(dialect, statement);
       if (!written.ok()) continue;  // an error value (a writer still to come, a policy failure)
-      auto again = varilex::parse_sql_with_options(dialect, *written, std::nullopt);
+      // Read back without limits: the writer may spell a form with more
+      // nesting than the reader's default guard allows (a bracket array
+      // written as ARRAY(...) counts as a call), which is no fault of either.
+      auto again = varilex::parse_sql_with_options(dialect, *written, varilex::ComplexityGuardOptions::unlimited());
       if (!again.ok()) {
         std::fprintf(stderr, "written SQL does not parse again (dialect %s): %s\n  %s\n",
                      std::string(varilex::dialect_type_debug_name(dialect.dialect_type)).c_str(), written->c_str(),
@@ -51,6 +54,11 @@ void run_one(const varilex::Dialect& dialect, std::string_view sql) {
       }
     }
   }
+  // Without limits (a caller may switch each one off): deeper nesting than
+  // the guard lets through, where a cost that grows faster than the text
+  // shows within the per-input time limit.
+  auto unguarded = varilex::parse_sql_with_options(dialect, sql, varilex::ComplexityGuardOptions::unlimited());
+  (void)unguarded;
   auto tokens = varilex::tokenize_owned(*dialect.tokenizer_settings, sql);
   (void)tokens;
   auto type = varilex::parse_data_type_guarded(dialect, sql, std::nullopt);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the parse fuzzer with clang++ and the sanitizers in its own folder
-# and runs it for a bounded time over seeds split from the benchmark corpus.
-#   FUZZ_TIME=600 FUZZ_JOBS=4 make fuzz
+# and runs it for a bounded time over seeds split from the benchmark corpus
+# and generated deep and odd shapes, with a dictionary made from the grammar's
+# data.
+#   FUZZ_TIME=600 FUZZ_JOBS=2 make fuzz
 set -euo pipefail
 FUZZ_DIR="${FUZZ_DIR:-build-fuzz}"
 FUZZ_TIME="${FUZZ_TIME:-60}"
@@ -40,7 +42,8 @@ cmake -S . -B "$FUZZ_DIR" -G Ninja -Wno-dev \
   -DCMAKE_CXX_COMPILER="$FUZZ_CXX" \
   -DCMAKE_CXX_FLAGS="$SAN_FLAGS" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-  -DVANTREL_FUZZ=ON -DVANTREL_TESTS=ON -DVANTREL_BENCH=OFF -DVANTREL_TOOLS=OFF
+  -DVANTREL_FUZZ=ON -DVANTREL_TESTS=ON -DVANTREL_BENCH=OFF -DVANTREL_TOOLS=OFF \
+  -DVANTREL_MIMALLOC_NEW=OFF -DVANTREL_PYTHON_MODULE=OFF
 cmake --build "$FUZZ_DIR" --target parse_fuzzer
 
 SEEDS="$FUZZ_DIR/seeds"
@@ -49,15 +52,20 @@ ARTIFACTS="$FUZZ_DIR/findings"
 mkdir -p "$WORK" "$ARTIFACTS"
 rm -rf "$SEEDS"
 "$PYTHON" fuzz/make_seeds.py "$CORPUS_DIR" "$SEEDS" 400
+"$PYTHON" fuzz/make_dict.py . "$FUZZ_DIR/sql.dict"
 
-# detect_stack_use_after_return stays off: the parser's stack switching
-# (with_stack_growth) confuses the fake-stack bookkeeping.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # With several jobs libFuzzer writes fuzz-N.log into the current folder.
+# An input of at most 8 KiB parses here in a second or two at most (deep
+# nesting is the slowest: every level costs stack under ASan); one that takes
+# three seconds is reported as slow, and one that takes FUZZ_INPUT_TIMEOUT is
+# a finding. A cost that grows with the square of the nesting passes it at a
+# quarter of this length already.
 FUZZ_ABS="$(cd "$FUZZ_DIR" && pwd)"
 cd "$FUZZ_ABS"
 exec "$FUZZ_ABS/fuzz/parse_fuzzer" \
-  -max_total_time="$FUZZ_TIME" -timeout=10 -rss_limit_mb=4096 -max_len=8192 \
+  -max_total_time="$FUZZ_TIME" -timeout="${FUZZ_INPUT_TIMEOUT:-10}" -report_slow_units=3 \
+  -rss_limit_mb=4096 -max_len=8192 -dict="$FUZZ_ABS/sql.dict" \
   -jobs="$FUZZ_JOBS" -workers="$FUZZ_JOBS" \
   -artifact_prefix="$FUZZ_ABS/findings/" "$FUZZ_ABS/corpus" "$FUZZ_ABS/seeds"

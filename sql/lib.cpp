@@ -26,7 +26,12 @@ vantrel::Result<GuardedTokens, SqlError> tokenize_guarded(const Dialect& dialect
   GuardedTokens out;
   out.source = SharedSource::copy_of(sql);
   const auto settings = tokenizer_settings_of(dialect);
-  VANTREL_ASSIGN_OR_RETURN(out.output, tokenize_shared(*settings, out.source));
+  // Over the budget the parser fails on the count before it reads a token:
+  // the tokens up to the first one past the budget (whose position the
+  // error names) are all it needs.
+  std::size_t keep = SIZE_MAX;
+  if (options.max_tokens && *options.max_tokens < SIZE_MAX) keep = static_cast<std::size_t>(*options.max_tokens) + 1;
+  VANTREL_ASSIGN_OR_RETURN(out.output, tokenize_shared(*settings, out.source, keep));
   return out;
 }
 

@@ -21,7 +21,8 @@ vantrel::Result<std::vector<OwnedToken>, SqlError> tokenize_sql(const Dialect& d
 
 // The front half of every guarded parse: the input-size check, one shared
 // copy of the text, and the shared tokenizer with its nesting counts. The
-// token and nesting limits are checked later, by the parser.
+// token and nesting limits are checked later, by the parser; past the token
+// budget tokens are counted but not stored.
 struct GuardedTokens {
   SharedSource source;
   TokenizeOutput output;

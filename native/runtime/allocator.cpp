@@ -1,4 +1,55 @@
 // Global operator new/delete for every binary of the project go to mimalloc.
 // In the extension module these definitions stay local (version script), so
 // the interpreter's own allocator is never touched.
-#include <mimalloc-new-delete.h>
+//
+// Written out instead of taken from <mimalloc-new-delete.h>: the packaged
+// mimalloc is built as C, and its mi_new aborts the process when memory runs
+// out. Here a failed allocation throws std::bad_alloc, as operator new must,
+// so that it reaches the caller as an internal failure.
+#include <mimalloc.h>
+
+#include <cstddef>
+#include <new>
+
+namespace {
+
+[[gnu::always_inline]] inline void* checked(void* p) {
+  if (p == nullptr) [[unlikely]]
+    throw std::bad_alloc();
+  return p;
+}
+
+inline std::size_t align_of(std::align_val_t al) { return static_cast<std::size_t>(al); }
+
+}  // namespace
+
+// mi_new_nothrow runs the new-handler loop and gives null at the end of it.
+void* operator new(std::size_t n) { return checked(mi_new_nothrow(n)); }
+void* operator new[](std::size_t n) { return checked(mi_new_nothrow(n)); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return mi_new_nothrow(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return mi_new_nothrow(n); }
+void* operator new(std::size_t n, std::align_val_t al) { return checked(mi_new_aligned_nothrow(n, align_of(al))); }
+void* operator new[](std::size_t n, std::align_val_t al) { return checked(mi_new_aligned_nothrow(n, align_of(al))); }
+void* operator new(std::size_t n, std::align_val_t al, const std::nothrow_t&) noexcept {
+  return mi_new_aligned_nothrow(n, align_of(al));
+}
+void* operator new[](std::size_t n, std::align_val_t al, const std::nothrow_t&) noexcept {
+  return mi_new_aligned_nothrow(n, align_of(al));
+}
+
+void operator delete(void* p) noexcept { mi_free(p); }
+void operator delete[](void* p) noexcept { mi_free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { mi_free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { mi_free(p); }
+void operator delete(void* p, std::size_t n) noexcept { mi_free_size(p, n); }
+void operator delete[](void* p, std::size_t n) noexcept { mi_free_size(p, n); }
+void operator delete(void* p, std::align_val_t al) noexcept { mi_free_aligned(p, align_of(al)); }
+void operator delete[](void* p, std::align_val_t al) noexcept { mi_free_aligned(p, align_of(al)); }
+void operator delete(void* p, std::size_t n, std::align_val_t al) noexcept { mi_free_size_aligned(p, n, align_of(al)); }
+void operator delete[](void* p, std::size_t n, std::align_val_t al) noexcept {
+  mi_free_size_aligned(p, n, align_of(al));
+}
+void operator delete(void* p, std::align_val_t al, const std::nothrow_t&) noexcept { mi_free_aligned(p, align_of(al)); }
+void operator delete[](void* p, std::align_val_t al, const std::nothrow_t&) noexcept {
+  mi_free_aligned(p, align_of(al));
+}

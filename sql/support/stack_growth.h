@@ -2,20 +2,31 @@
 // library calls `with_stack_growth` at its recursion points: when less than
 // 1 MiB of the current stack is left, the step runs on a fresh 8 MiB segment.
 // Exceptions never cross a segment switch: they are caught on the segment and
-// rethrown on the stack that asked for it.
+// rethrown on the stack that asked for it; an allocation failure comes back
+// as StackSegmentOutOfMemory, an internal failure.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <utility>
+
+#include "sql/support/internal_failure.h"
 
 namespace vantrel {
 
 inline constexpr std::size_t kStackRedZone = std::size_t{1} << 20;
 inline constexpr std::size_t kStackSegmentSize = std::size_t{8} << 20;
+
+// What an allocation failure on a grown segment becomes on the caller's
+// stack: an internal failure, reported by the module boundary like any other.
+class StackSegmentOutOfMemory : public InternalFailure {
+ public:
+  using InternalFailure::InternalFailure;
+};
 
 namespace stack_detail {
 // Lowest usable address of the stack (or segment) the thread runs on; 0 until
@@ -23,6 +34,34 @@ namespace stack_detail {
 extern constinit thread_local std::uintptr_t t_stack_low;
 std::uintptr_t init_stack_low();
 void run_on_fresh_stack(void (*fn)(void*), void* arg);
+// Throws a copy of a failure made at start-up: it needs no memory beyond
+// the exception object itself.
+[[noreturn]] void throw_segment_out_of_memory();
+
+// How a step ended on its segment. Running out of memory is kept as a flag,
+// not as an exception_ptr: rethrowing one can itself need memory, and a
+// failed rethrow terminates the process.
+struct SegmentOutcome {
+  std::exception_ptr error;
+  bool out_of_memory = false;
+
+  template <class Step>
+  void run(Step&& step) noexcept {
+    try {
+      step();
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;
+    } catch (const StackSegmentOutOfMemory&) {
+      out_of_memory = true;
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }
+  void rethrow_on_caller() {
+    if (out_of_memory) throw_segment_out_of_memory();
+    if (error) std::rethrow_exception(error);
+  }
+};
 }  // namespace stack_detail
 
 // Bytes of stack left below the caller's frame.
@@ -39,37 +78,29 @@ decltype(auto) run_on_new_stack_segment(F& f) {
   if constexpr (std::is_void_v<R>) {
     struct Ctx {
       F* f;
-      std::exception_ptr ex;
-    } ctx{&f, nullptr};
+      stack_detail::SegmentOutcome outcome;
+    } ctx{&f, {}};
     stack_detail::run_on_fresh_stack(
         [](void* p) {
           auto* c = static_cast<Ctx*>(p);
-          try {
-            (*c->f)();
-          } catch (...) {
-            c->ex = std::current_exception();
-          }
+          c->outcome.run([c] { (*c->f)(); });
         },
         &ctx);
-    if (ctx.ex) std::rethrow_exception(ctx.ex);
+    ctx.outcome.rethrow_on_caller();
   } else {
     static_assert(!std::is_reference_v<R>, "stack growth steps return values");
     struct Ctx {
       F* f;
       std::optional<R> r;
-      std::exception_ptr ex;
-    } ctx{&f, std::nullopt, nullptr};
+      stack_detail::SegmentOutcome outcome;
+    } ctx{&f, std::nullopt, {}};
     stack_detail::run_on_fresh_stack(
         [](void* p) {
           auto* c = static_cast<Ctx*>(p);
-          try {
-            c->r.emplace((*c->f)());
-          } catch (...) {
-            c->ex = std::current_exception();
-          }
+          c->outcome.run([c] { c->r.emplace((*c->f)()); });
         },
         &ctx);
-    if (ctx.ex) std::rethrow_exception(ctx.ex);
+    ctx.outcome.rethrow_on_caller();
     return R(std::move(*ctx.r));
   }
 }

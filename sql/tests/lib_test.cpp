@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "sql/guard.h"
@@ -92,6 +93,59 @@ TEST(TokenizeGuarded, TokenizerCountsGiveTheSameVerdictAsThePass) {
     }
     EXPECT_EQ(r->output.nesting.token_count, tokens.size()) << c.sql;
   }
+}
+
+// Over the budget only the tokens up to the first one past it are stored;
+// the rest are counted, so the verdict, its value and its position are
+// those of the whole text.
+TEST(TokenizeGuarded, TokensPastTheBudgetAreCountedNotStored) {
+  struct Case {
+    DialectType dialect;
+    std::string sql;
+    std::uint64_t budget;
+  };
+  std::string many = "SELECT a";
+  for (int i = 0; i < 50000; ++i) many += ",a";
+  const Case cases[] = {
+      {DialectType::Generic, many, 1000},
+      {DialectType::Generic, "SELECT a, b", 3},
+      {DialectType::Generic, "SELECT a, b", 4},
+      {DialectType::Generic, "SELECT 1 /* one */, 2 -- two\n, 3 /* end */", 2},
+      {DialectType::Generic, "SELECT 'é', 'ü', x, (y)", 2},
+      {DialectType::ClickHouse, "SELECT f(g(1)), ((2))", 4},
+  };
+  for (const auto& c : cases) {
+    const Dialect dialect = dialect_from_type(c.dialect);
+    auto full = tokenize_guarded(dialect, c.sql, ComplexityGuardOptions::unlimited());
+    ComplexityGuardOptions o = ComplexityGuardOptions::unlimited();
+    o.max_tokens = c.budget;
+    auto cut = tokenize_guarded(dialect, c.sql, o);
+    ASSERT_TRUE(full.ok() && cut.ok()) << c.sql;
+    const auto& all = full->output.tokens;
+    const auto& kept = cut->output.tokens;
+    EXPECT_EQ(kept.size(), std::min<std::size_t>(all.size(), c.budget + 1)) << c.sql;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(kept[i].token_type, all[i].token_type) << c.sql << " #" << i;
+      EXPECT_EQ(token_text(kept[i]), token_text(all[i])) << c.sql << " #" << i;
+      EXPECT_EQ(kept[i].span, all[i].span) << c.sql << " #" << i;
+    }
+    EXPECT_EQ(cut->output.nesting, full->output.nesting) << c.sql;
+    auto from_pass = check_token_limits(std::span<const Token>(all), o);
+    auto from_cut = check_token_limits_from_stats(kept, cut->output.nesting, o);
+    ASSERT_EQ(from_pass.ok(), from_cut.ok()) << c.sql;
+    if (!from_pass.ok()) {
+      EXPECT_EQ(from_cut.error(), from_pass.error()) << c.sql;
+    }
+  }
+  // The verdict names the whole count: 2 + 2 * 50000 tokens.
+  ComplexityGuardOptions o;
+  o.max_tokens = 1000;
+  auto r = tokenize_guarded(dialect_from_type(DialectType::Generic), many, o);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->output.tokens.size(), 1001u);
+  auto verdict = check_token_limits_from_stats(r->output.tokens, r->output.nesting, o);
+  ASSERT_FALSE(verdict.ok());
+  EXPECT_EQ(verdict.error().message, "E_GUARD_TOKEN_BUDGET_EXCEEDED: value 100002 exceeds configured limit 1000");
 }
 
 TEST(TokenizeGuarded, NestingErrorsPointAtTheOpeningParenthesis) {

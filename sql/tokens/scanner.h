@@ -313,6 +313,19 @@ class Scanner {
     else
       out.push_back(static_cast<char>(c));
   }
+  // A character as an error message shows it: itself, but an ASCII control
+  // character as \xNN (a raw NUL or escape byte in a message breaks what
+  // prints, logs or decodes it).
+  void append_shown_char(std::string& out, char32_t c) const {
+    if (c < 0x20 || c == 0x7F) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+      return;
+    }
+    append_char(out, c);
+  }
   void append_range(std::string& out, std::uint64_t from, std::uint64_t to) const {
     if constexpr (kChars) {
       // Sized once, then written by index: most of the text is ASCII.
@@ -747,7 +760,7 @@ class Scanner {
     if (!(is_alnum(c) || c == '_')) {
       advance();
       std::string message = "Unexpected character: '";
-      append_char(message, c);
+      append_shown_char(message, c);
       message += "'";
       return fail(std::move(message));
     }

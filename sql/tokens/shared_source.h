@@ -42,14 +42,22 @@ class SharedSource {
   // Number of holders; for tests and diagnostics.
   std::uint64_t use_count() const { return block_ ? block_->refs.load(std::memory_order_relaxed) : 0; }
   bool same_text(const SharedSource& other) const { return block_ == other.block_; }
+  // Byte offset of the character with index `index` (the text's length at or
+  // past the end). The first look-up builds an index of every 64th
+  // character's offset, kept with the text, so that each look-up reads at
+  // most 64 characters however far into the text it points.
+  std::uint64_t byte_offset_of_char(std::uint64_t index) const;
 
  private:
   friend class TokenText;  // keeps raw counted references in a compact form
   friend class SliceBatch;
   friend void release_tokens(std::vector<Token>& tokens) noexcept;
+  static constexpr std::uint64_t kCharsPerMark = 64;
   struct Block {
     std::atomic<std::uint64_t> refs;
     std::size_t size;
+    // Byte offsets of characters 0, 64, 128, ...; built on first use.
+    std::atomic<const std::vector<std::uint64_t>*> char_marks{nullptr};
     char* data() { return reinterpret_cast<char*>(this + 1); }
     const char* data() const { return reinterpret_cast<const char*>(this + 1); }
   };
@@ -62,6 +70,7 @@ class SharedSource {
     if (b->refs.fetch_sub(count, std::memory_order_acq_rel) == count) free_block(b);
   }
   static void free_block(Block* b) noexcept;
+  static const std::vector<std::uint64_t>* char_marks_of(const Block& b);
   Block* block_ = nullptr;
 };
 

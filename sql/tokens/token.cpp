@@ -18,6 +18,7 @@ SharedSource SharedSource::copy_of(std::string_view text) {
 }
 
 void SharedSource::free_block(Block* b) noexcept {
+  delete b->char_marks.load(std::memory_order_acquire);
   b->~Block();
   ::operator delete(b);
 }
@@ -30,6 +31,36 @@ void SharedSource::release() noexcept {
 namespace {
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 }  // namespace
+
+const std::vector<std::uint64_t>* SharedSource::char_marks_of(const Block& b) {
+  if (const auto* marks = b.char_marks.load(std::memory_order_acquire)) return marks;
+  auto built = std::make_unique<std::vector<std::uint64_t>>();
+  built->reserve(b.size / kCharsPerMark + 1);
+  std::uint64_t chars = 0;
+  for (std::uint64_t i = 0; i < b.size; ++i) {
+    if (is_continuation(static_cast<unsigned char>(b.data()[i]))) continue;
+    if (chars++ % kCharsPerMark == 0) built->push_back(i);
+  }
+  // Holders on other threads may build it at the same time: the first wins.
+  const std::vector<std::uint64_t>* expected = nullptr;
+  auto& slot = const_cast<Block&>(b).char_marks;
+  if (slot.compare_exchange_strong(expected, built.get(), std::memory_order_acq_rel)) return built.release();
+  return expected;
+}
+
+std::uint64_t SharedSource::byte_offset_of_char(std::uint64_t index) const {
+  if (!block_) return 0;
+  const std::vector<std::uint64_t>& marks = *char_marks_of(*block_);
+  const std::uint64_t mark = index / kCharsPerMark;
+  if (mark >= marks.size()) return block_->size;
+  std::uint64_t chars = mark * kCharsPerMark;
+  for (std::uint64_t i = marks[mark]; i < block_->size; ++i) {
+    if (is_continuation(static_cast<unsigned char>(block_->data()[i]))) continue;
+    if (chars == index) return i;
+    ++chars;
+  }
+  return block_->size;
+}
 
 void TokenText::bad_slice(bool has_source) {
   if (!has_source) vantrel::internal_failure("parser tokenization requires source SQL");

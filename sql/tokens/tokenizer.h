@@ -5,6 +5,7 @@
 // (offsets in bytes), any other text on the char road (offsets in chars).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -33,8 +34,10 @@ struct TokenizeOutput {
 };
 
 // Tokenizes the whole of `sql`. A scanner error ends the run: the error is
-// returned and no tokens.
-vantrel::Result<TokenizeOutput, SqlError> tokenize_shared(const TokenizerSettings& settings, const SharedSource& sql);
+// returned and no tokens. Only the first `keep` tokens are stored; the
+// nesting counts (the token count among them) cover every token.
+vantrel::Result<TokenizeOutput, SqlError> tokenize_shared(const TokenizerSettings& settings, const SharedSource& sql,
+                                                           std::size_t keep = SIZE_MAX);
 
 // The same tokens as tokenize_shared, each owning its text; no guard counts.
 vantrel::Result<std::vector<OwnedToken>, SqlError> tokenize_owned(const TokenizerSettings& settings,

@@ -97,7 +97,9 @@ TEST(NodeOps, OutputName) {
 TEST(NodeOps, TrailingComments) {
   BinaryOp op;
   op.trailing_comments = {"x", "y"};
-  auto eq = trailing_comments_of(Expression::make(K::Eq, op));
+  // The views point into the node: it has to outlive them.
+  const Expression eq_node = Expression::make(K::Eq, op);
+  auto eq = trailing_comments_of(eq_node);
   ASSERT_EQ(eq.size(), 2u);
   EXPECT_EQ(eq[1], "y");
   EXPECT_TRUE(trailing_comments_of(Expression::make(K::Match, op)).empty());

@@ -106,11 +106,12 @@ std::string source_text_slice(const SharedSource& source, std::uint64_t start, s
     return {};
   }
   if (end <= start) return {};
-  // Character offsets: convert both ends on character boundaries.
-  ByteOffset b0 = byte_offset_of(CharOffset{start}, text);
-  ByteOffset b1 = byte_offset_of(CharOffset{end}, text);
-  if (b1.value <= b0.value) return {};
-  return std::string(text.substr(b0.value, b1.value - b0.value));
+  // Character offsets: convert both ends on character boundaries (through
+  // the text's own index: slices are taken all along a parse).
+  const std::uint64_t b0 = source.byte_offset_of_char(start);
+  const std::uint64_t b1 = source.byte_offset_of_char(end);
+  if (b1 <= b0) return {};
+  return std::string(text.substr(b0, b1 - b0));
 }
 
 }  // namespace varilex

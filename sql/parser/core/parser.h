@@ -80,6 +80,15 @@ class DepthGuard {
   std::uint64_t units_;
 };
 
+// The IF readings that parse_primary tries may come to nothing, and the same
+// tokens are then read again as IF the name. Nested readings that fail can
+// re-read the same tokens once per level; this bounds their work in total.
+struct IfReadings {
+  std::uint64_t wasted = 0;  // steps and tokens of nested readings that came to nothing
+  std::uint32_t open = 0;    // readings in progress
+  bool spent = false;        // the bound is reached: no more readings
+};
+
 struct Parser {
   Parser() = default;
   Parser(const Parser&) = default;
@@ -97,7 +106,13 @@ struct Parser {
   std::optional<TokenType> after_eof_type;
   Span after_eof_span;
   std::unordered_set<std::size_t> failed_if_positions;
+  IfReadings if_readings;
   std::shared_ptr<ParserGuardState> guard;
+  // Entries into nested rules (depth-guard calls) so far: the parse's work.
+  std::uint64_t steps = 0;
+  // Which fixed texts the whole source holds, for the ClickHouse fallbacks:
+  // found on first need, once per parse (see statements.cpp).
+  mutable std::uint16_t clickhouse_source_marks = 0;
   std::size_t cursor = 0;
   SharedSource source;  // empty unless built over shared tokens
   bool input_checked = false;

@@ -22,27 +22,56 @@ bool contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
 }
 
+// The fixed texts of the ClickHouse fallbacks that are looked for in the
+// whole source. Searched once per parse: searching again for every statement
+// made a text of many failing statements quadratic.
+enum SourceMark : std::uint16_t {
+  kMarksKnown = 1 << 0,
+  kCommentEnd = 1 << 1,
+  kPrewhereSelect = 1 << 2,
+  kPrewhereMurmur = 1 << 3,
+  kExceptAllC0 = 1 << 4,
+  kAccurateCastSelect = 1 << 5,
+  kAsMaterialized = 1 << 6,
+  kRawWithText = 1 << 7,
+};
+
+bool source_has(const Parser& p, SourceMark mark) {
+  std::uint16_t& marks = p.clickhouse_source_marks;
+  if (!(marks & kMarksKnown)) {
+    const std::string_view s = p.source.view();
+    marks = kMarksKnown;
+    if (contains(s, "*/")) marks |= kCommentEnd;
+    if (contains(s, "PREWHERE (SELECT")) marks |= kPrewhereSelect;
+    if (contains(s, "PREWHERE murmurHash3_64")) marks |= kPrewhereMurmur;
+    if (contains(s, "EXCEPT ALL SELECT") && contains(s, ")(c0)")) marks |= kExceptAllC0;
+    if (contains(s, "accurateCastOrNull((SELECT")) marks |= kAccurateCastSelect;
+    if (contains(s, "AS MATERIALIZED")) marks |= kAsMaterialized;
+    if (s.size() >= 5 && s.substr(0, 5) == "WITH " && (contains(s, "::Date + (INTERVAL") || contains(s, ") || (")))
+      marks |= kRawWithText;
+  }
+  return (marks & mark) != 0;
+}
+
 }  // namespace
 
 bool clickhouse_raw_fallback_applies(const Parser& p, const SqlError& failure, std::size_t start) {
   std::string m = to_string(failure);
-  std::string_view s = p.source.view();
   const Token& t = p.tokens[start];
   T tt = t.token_type;
   if (contains(m, "Unexpected token: Comma") && p.tokens.back().token_type == T::Comma) return true;
   if (contains(m, "Expected table name or subquery") && tt == T::Select) return true;
-  if (contains(m, "Unexpected token: Slash") && p.source && contains(s, "*/")) return true;
+  if (contains(m, "Unexpected token: Slash") && p.source && source_has(p, kCommentEnd)) return true;
   if (tt == T::With && (contains(m, "Expected identifier, got \"LParen\"") || contains(m, "Unexpected end of input") ||
                         contains(m, "Expected identifier, got \"Comma\"")))
     return true;
   bool statement_start = start == 0 || p.tokens[start - 1].token_type == T::Semicolon;
   if (!statement_start || tt != T::Select) return false;
-  if (contains(s, "PREWHERE (SELECT") && contains(m, "Expected RParen, got LParen")) return true;
-  if (contains(s, "PREWHERE murmurHash3_64") && contains(m, "Expected RParen, got Var")) return true;
-  if (contains(s, "EXCEPT ALL SELECT") && contains(s, ")(c0)") && contains(m, "Expected RParen, got LParen"))
-    return true;
-  if (contains(s, "accurateCastOrNull((SELECT") && contains(m, "Expected SELECT or ( after (")) return true;
-  if (contains(s, "AS MATERIALIZED") && contains(m, "Expected RParen, got Select")) return true;
+  if (source_has(p, kPrewhereSelect) && contains(m, "Expected RParen, got LParen")) return true;
+  if (source_has(p, kPrewhereMurmur) && contains(m, "Expected RParen, got Var")) return true;
+  if (source_has(p, kExceptAllC0) && contains(m, "Expected RParen, got LParen")) return true;
+  if (source_has(p, kAccurateCastSelect) && contains(m, "Expected SELECT or ( after (")) return true;
+  if (source_has(p, kAsMaterialized) && contains(m, "Expected RParen, got Select")) return true;
   return false;
 }
 
@@ -93,12 +122,8 @@ ParseResult<Expression> parse_single_statement(Parser& p) {
   while (p.eat(T::Semicolon)) {
   }
   if (p.at_end()) return vantrel::make_err(make_parse_error(p, "Unexpected end of input"));
-  if (p.check(T::With) && p.is(DialectType::ClickHouse) && p.source) {
-    std::string_view s = p.source.view();
-    if (s.size() >= 5 && s.substr(0, 5) == "WITH " &&
-        (contains(s, "::Date + (INTERVAL") || contains(s, ") || (")))
-      return make_raw_command(p, p.cursor);
-  }
+  if (p.check(T::With) && p.is(DialectType::ClickHouse) && p.source && source_has(p, kRawWithText))
+    return make_raw_command(p, p.cursor);
   switch (p.tokens[p.cursor].token_type) {
     case T::Hint:
       return statement_detail::parse_hinted_statement(p);
@@ -279,7 +304,9 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, std::s
   if (collected.empty()) return std::vector<Expression>{};
   Parser inner = new_parser(std::move(collected), p.options);
   inner.guard = p.guard;
-  return parse_statements(inner);
+  auto statements = parse_statements(inner);
+  p.steps += inner.steps;  // the block's work is this parse's
+  return statements;
 }
 
 ParseResult<std::vector<Expression>> parse_statements(Parser& p) {

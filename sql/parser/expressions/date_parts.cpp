@@ -149,32 +149,39 @@ std::optional<ast::IntervalUnit> interval_unit_of_name(const Expression& e) {
 
 std::optional<ast::DateTimeField> date_time_field_of_name(const Expression& e) {
   using Tag = ast::DateTimeField::Tag;
-  static const std::pair<Tag, std::initializer_list<std::string_view>> kFields[] = {
-      {Tag::Year, {"Y", "YY", "YR", "YYY", "YRS", "YEAR", "YYYY", "YEARS"}},
-      {Tag::Month, {"MM", "MON", "MONS", "MONTH", "MONTHS"}},
-      {Tag::Day, {"D", "DD", "DAY", "DAYS", "DAYOFMONTH"}},
-      {Tag::Hour, {"H", "HH", "HR", "HRS", "HOUR", "HOURS"}},
-      {Tag::Minute, {"MI", "MIN", "MINS", "MINUTE", "MINUTES"}},
-      {Tag::Second, {"S", "SEC", "SECS", "SECOND", "SECONDS"}},
-      {Tag::Millisecond, {"MS", "MSEC", "MILLISECOND", "MILLISECONDS"}},
-      {Tag::Microsecond, {"US", "USEC", "MICROSECOND", "MICROSECONDS"}},
-      {Tag::DayOfWeek, {"DW", "DOW", "DAYOFWEEK"}},
-      {Tag::DayOfYear, {"DY", "DOY", "DAYOFYEAR"}},
-      {Tag::Week, {"W", "WK", "WW", "WOY", "WEEK", "WEEKOFYEAR"}},
-      {Tag::Quarter, {"Q", "QTR", "QTRS", "QUARTER", "QUARTERS"}},
-      {Tag::Epoch, {"EPOCH", "EPOCH_SECOND", "EPOCH_SECONDS"}},
-      {Tag::Timezone, {"TIMEZONE"}},
-      {Tag::TimezoneHour, {"TZH", "TIMEZONE_HOUR"}},
-      {Tag::TimezoneMinute, {"TZM", "TIMEZONE_MINUTE"}},
-      {Tag::Date, {"DATE"}},
-      {Tag::Time, {"TIME"}},
+  // One flat constant table: a static table of initializer lists would keep
+  // lists whose arrays die with the initialisation.
+  static constexpr std::pair<std::string_view, Tag> kFields[] = {
+      {"Y", Tag::Year},          {"YY", Tag::Year},           {"YR", Tag::Year},
+      {"YYY", Tag::Year},        {"YRS", Tag::Year},          {"YEAR", Tag::Year},
+      {"YYYY", Tag::Year},       {"YEARS", Tag::Year},        {"MM", Tag::Month},
+      {"MON", Tag::Month},       {"MONS", Tag::Month},        {"MONTH", Tag::Month},
+      {"MONTHS", Tag::Month},    {"D", Tag::Day},             {"DD", Tag::Day},
+      {"DAY", Tag::Day},         {"DAYS", Tag::Day},          {"DAYOFMONTH", Tag::Day},
+      {"H", Tag::Hour},          {"HH", Tag::Hour},           {"HR", Tag::Hour},
+      {"HRS", Tag::Hour},        {"HOUR", Tag::Hour},         {"HOURS", Tag::Hour},
+      {"MI", Tag::Minute},       {"MIN", Tag::Minute},        {"MINS", Tag::Minute},
+      {"MINUTE", Tag::Minute},   {"MINUTES", Tag::Minute},    {"S", Tag::Second},
+      {"SEC", Tag::Second},      {"SECS", Tag::Second},       {"SECOND", Tag::Second},
+      {"SECONDS", Tag::Second},  {"MS", Tag::Millisecond},    {"MSEC", Tag::Millisecond},
+      {"MILLISECOND", Tag::Millisecond}, {"MILLISECONDS", Tag::Millisecond},
+      {"US", Tag::Microsecond},  {"USEC", Tag::Microsecond},  {"MICROSECOND", Tag::Microsecond},
+      {"MICROSECONDS", Tag::Microsecond}, {"DW", Tag::DayOfWeek}, {"DOW", Tag::DayOfWeek},
+      {"DAYOFWEEK", Tag::DayOfWeek}, {"DY", Tag::DayOfYear},  {"DOY", Tag::DayOfYear},
+      {"DAYOFYEAR", Tag::DayOfYear}, {"W", Tag::Week},        {"WK", Tag::Week},
+      {"WW", Tag::Week},         {"WOY", Tag::Week},          {"WEEK", Tag::Week},
+      {"WEEKOFYEAR", Tag::Week}, {"Q", Tag::Quarter},         {"QTR", Tag::Quarter},
+      {"QTRS", Tag::Quarter},    {"QUARTER", Tag::Quarter},   {"QUARTERS", Tag::Quarter},
+      {"EPOCH", Tag::Epoch},     {"EPOCH_SECOND", Tag::Epoch}, {"EPOCH_SECONDS", Tag::Epoch},
+      {"TIMEZONE", Tag::Timezone}, {"TZH", Tag::TimezoneHour}, {"TIMEZONE_HOUR", Tag::TimezoneHour},
+      {"TZM", Tag::TimezoneMinute}, {"TIMEZONE_MINUTE", Tag::TimezoneMinute},
+      {"DATE", Tag::Date},       {"TIME", Tag::Time},
   };
   auto name = bare_name(e);
   if (!name) return std::nullopt;
   std::string upper = ascii_upper(*name);
-  for (const auto& [tag, words] : kFields)
-    for (auto w : words)
-      if (w == upper) return ast::DateTimeField(tag);
+  for (const auto& [word, tag] : kFields)
+    if (word == upper) return ast::DateTimeField(tag);
   return ast::DateTimeField(ast::DateTimeField::Custom{std::move(upper)});
 }
 

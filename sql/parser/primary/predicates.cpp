@@ -1,5 +1,7 @@
 // The predicate grammar of the FOR loop header: one operand and at most one
 // of BETWEEN, LIKE, ILIKE, IN, IS or NOT NULL after it.
+#include <algorithm>
+
 #include "sql/parser/primary/primary_internal.h"
 
 namespace varilex {
@@ -19,11 +21,15 @@ ParseResult<std::optional<Expression>> parse_escape_clause(Parser& p) {
 }
 
 // Estimated number of items of a parenthesised list (cursor after "("): one
-// more than the commas at nesting level zero.
+// more than the commas at nesting level zero. Only a first stretch of tokens
+// is looked at: lists nested in lists would otherwise each scan to the end of
+// all of them, and a longer list just grows.
 std::size_t estimate_list_capacity(const Parser& p) {
+  constexpr std::size_t kScanned = 4096;
   std::size_t parens = 0, brackets = 0, braces = 0, commas = 0;
   if (p.cursor >= p.size() || p.check(T::RParen)) return 0;
-  for (std::size_t i = p.cursor; i < p.size(); ++i) {
+  const std::size_t stop = std::min(p.size(), p.cursor + kScanned);
+  for (std::size_t i = p.cursor; i < stop; ++i) {
     switch (p.tokens[i].token_type) {
       case T::LParen: ++parens; break;
       case T::LBracket: ++brackets; break;

@@ -1,5 +1,5 @@
-// The primary-expression entry with the IF forms and their memo, and the
-// prefix operators collected by the unary level.
+// The primary-expression entry with the IF forms, their memo and the bound on
+// their wasted work, and the prefix operators collected by the unary level.
 #include "sql/parser/grammar.h"
 #include "sql/support/internal_failure.h"
 
@@ -12,35 +12,62 @@ using K = ExpressionKind;
 
 namespace {
 
-// IF ... THEN forms (and T-SQL's IF statement) at the cursor; nothing when
-// they do not apply, with the position remembered so that they are not
-// tried there again.
-[[gnu::noinline]] ParseResult<std::optional<Expression>> parse_if_forms(Parser& p) {
-  using Out = std::optional<Expression>;
-  bool tsql = p.is(DialectType::TSQL) || p.is(DialectType::Fabric);
-  const Token* next = p.peek(1);
-  bool dotted = next && next->token_type == T::Dot;
-  bool call = next && next->token_type == T::LParen && !tsql;
-  if (dotted || call) return Out{};
-  std::size_t at = p.cursor++;
+// Work that IF readings nested in other readings may spend and come to
+// nothing: steps and tokens, one unit per token of the text on top of a floor
+// for short texts (a whole parse takes about one step per token). A reading
+// that is not nested in another one costs at most twice its own tokens when
+// it fails (read, then read again as IF the name) and is not counted; nested
+// readings that fail are read again once per level around them.
+constexpr std::uint64_t kIfWastePerToken = 1;
+constexpr std::uint64_t kIfWasteFloor = 1u << 10;
+
+// Fails every read while the bound is reached and readings are still in
+// progress, so that they end at once; the outermost one drops the failure.
+SqlError abandoned_if_reading(const Parser& p) {
+  const Span s = current_or_last_span(p);
+  return SqlError::parse(s.line, s.column, s.start, s.end, "IF reading abandoned");
+}
+
+// The IF statement (T-SQL and Fabric) and IF ... THEN forms, cursor after IF.
+ParseResult<std::optional<Expression>> read_if_forms(Parser& p, bool tsql) {
   if (tsql) {
     VANTREL_ASSIGN_OR_RETURN(auto stmt, parse_tsql_if(p));
-    if (stmt) return Out{std::move(*stmt)};
+    if (stmt) return stmt;
   }
-  VANTREL_ASSIGN_OR_RETURN(auto expr, parse_if_then_expression(p));
-  if (expr) return Out{std::move(*expr)};
-  p.cursor = at;
-  p.failed_if_positions.insert(at);
-  return Out{};
+  return parse_if_then_expression(p);
 }
 
 }  // namespace
 
 ParseResult<Expression> parse_primary(Parser& p) {
   if (p.tokens.empty()) return vantrel::make_err(unexpected_end_error_at_zero());
-  if (p.check(T::If) && !p.failed_if_positions.contains(p.cursor)) {
-    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> e, parse_if_forms(p));
-    if (e) return std::move(*e);
+  IfReadings& ifs = p.if_readings;
+  if (ifs.spent && ifs.open > 0) [[unlikely]]
+    return vantrel::make_err(abandoned_if_reading(p));
+  if (p.check(T::If) && !ifs.spent && !p.failed_if_positions.contains(p.cursor)) {
+    bool tsql = p.is(DialectType::TSQL) || p.is(DialectType::Fabric);
+    const Token* next = p.peek(1);
+    bool dotted = next && next->token_type == T::Dot;
+    bool call = next && next->token_type == T::LParen && !tsql;
+    if (!dotted && !call) {
+      std::size_t at = p.cursor++;
+      const std::uint64_t steps_before = p.steps;
+      const std::uint64_t wasted_before = ifs.wasted;
+      ++ifs.open;
+      auto read = read_if_forms(p, tsql);
+      --ifs.open;
+      if (read.ok() && *read) return std::move(**read);
+      // A failure is the answer, unless the bound cut the reading short.
+      if (!read.ok() && !ifs.spent) return vantrel::make_err(std::move(read).error());
+      if (ifs.open > 0) {
+        // Counted once: the readings nested in this one are part of its work.
+        const std::uint64_t tokens_read = p.cursor > at ? p.cursor - at : 0;
+        ifs.wasted = wasted_before + (p.steps - steps_before) + tokens_read;
+        if (ifs.wasted > kIfWasteFloor + kIfWastePerToken * p.tokens.size()) ifs.spent = true;
+      }
+      p.cursor = at;
+      p.failed_if_positions.insert(at);
+    }
   }
   return parse_primary_inner(p);
 }

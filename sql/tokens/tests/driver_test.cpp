@@ -72,6 +72,33 @@ TEST(DriverTest, CommentsAttachToTokens) {
   }
 }
 
+// Past `keep` tokens are counted and not stored. The scanner still looks
+// back at the last ones (raw data after INSERT ... FORMAT, comments after a
+// token), so wherever the cut falls the count and the nesting counts are
+// those of the whole run, and the stored tokens are its first ones.
+TEST(DriverTest, TokensPastTheKeptCountAreOnlyCounted) {
+  TokenizerSettings s = default_tokenizer_settings();
+  s.format_raw_data = true;
+  const std::string texts[] = {
+      "SELECT 1; INSERT INTO t FORMAT CSV\n1,2\n3,4\n\nSELECT f(2) /* c */, 3 -- d\n",
+      "INSERT a a a a a a a a a a a a a a a a a a a FORMAT CSV 1 ( 2",
+      "SELECT 'é' /* ü */, (x), y",
+  };
+  for (const std::string& text : texts) {
+    auto full = tokenize_shared(s, SharedSource::copy_of(text));
+    ASSERT_TRUE(full.ok()) << text;
+    const std::vector<OwnedToken> all = as_owned(full->tokens);
+    for (std::size_t keep = 0; keep <= all.size(); ++keep) {
+      auto cut = tokenize_shared(s, SharedSource::copy_of(text), keep);
+      ASSERT_TRUE(cut.ok()) << text;
+      EXPECT_EQ(cut->nesting, full->nesting) << text << " keep " << keep;
+      std::vector<OwnedToken> kept = as_owned(cut->tokens);
+      ASSERT_EQ(kept.size(), keep) << text;
+      for (std::size_t i = 0; i < keep; ++i) EXPECT_EQ(kept[i], all[i]) << text << " keep " << keep;
+    }
+  }
+}
+
 TEST(DriverTest, RawDataAfterInsertFormat) {
   TokenizerSettings s = default_tokenizer_settings();
   s.format_raw_data = true;

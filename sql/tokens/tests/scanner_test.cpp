@@ -272,8 +272,15 @@ TEST(ScannerTest, ErrorsCarryTheirPosition) {
   std::vector<ErrorCase> cases = {
       {D::Generic, "\\", "Unexpected character: '\\'", 1, 2, 0, 1},
       {D::Generic, "a \\ b", "Unexpected character: '\\'", 1, 4, 2, 3},
-      {D::Generic, "a\x0b", "Unexpected character: '\x0b'", 1, 3, 1, 2},
-      {D::Generic, "a\x0c", "Unexpected character: '\x0c'", 1, 3, 1, 2},
+      // ASCII control characters are shown escaped, on both roads.
+      {D::Generic, "a\x0b", "Unexpected character: '\\x0b'", 1, 3, 1, 2},
+      {D::Generic, "a\x0c", "Unexpected character: '\\x0c'", 1, 3, 1, 2},
+      {D::Generic, std::string("a \0 b", 5), "Unexpected character: '\\x00'", 1, 4, 2, 3},
+      {D::Generic, "a\x1b[0m", "Unexpected character: '\\x1b'", 1, 3, 1, 2},
+      {D::Generic, "a\x7f", "Unexpected character: '\\x7f'", 1, 3, 1, 2},
+      {D::Generic, "é \x01", "Unexpected character: '\\x01'", 1, 4, 2, 3},
+      // A byte that is no UTF-8 is read as U+FFFD and shown as that.
+      {D::Generic, "a \xC3 b", "Unexpected character: '\uFFFD'", 1, 4, 2, 3},
       {D::Generic, "€", "Unexpected character: '€'", 1, 2, 0, 1},
       {D::Generic, "ab \u2028 c", "Unexpected character: '\u2028'", 1, 5, 3, 4},
       {D::Generic, "é \u0085", "Unexpected character: '\u0085'", 1, 4, 2, 3},

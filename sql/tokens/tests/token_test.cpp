@@ -167,6 +167,27 @@ TEST(OffsetTest, CharSpansConvertToByteRanges) {
   EXPECT_EQ(span_byte_range(bytes, "abcd"), (ByteRange{ByteOffset{1}, ByteOffset{3}}));
 }
 
+// The shared text answers character offsets through marks every 64
+// characters: offsets before, on and after a mark, and past the end.
+TEST(OffsetTest, SharedTextFindsCharactersAcrossItsMarks) {
+  std::string text;
+  std::vector<std::uint64_t> starts;  // byte offset of each character, built here
+  for (int i = 0; i < 200; ++i) {
+    starts.push_back(text.size());
+    text += i % 3 == 0 ? "é" : i % 3 == 1 ? "∑" : "a";  // 2, 3 and 1 bytes
+  }
+  const SharedSource source = SharedSource::copy_of(text);
+  for (std::uint64_t i : {0, 1, 63, 64, 65, 127, 128, 199})
+    EXPECT_EQ(source.byte_offset_of_char(i), starts[i]) << i;
+  EXPECT_EQ(source.byte_offset_of_char(200), text.size());
+  EXPECT_EQ(source.byte_offset_of_char(1000), text.size());
+  // Copies share the text and its marks; an empty text has no characters.
+  const SharedSource copy = source;
+  EXPECT_EQ(copy.byte_offset_of_char(130), starts[130]);
+  EXPECT_EQ(SharedSource::copy_of("").byte_offset_of_char(0), 0u);
+  EXPECT_EQ(SharedSource().byte_offset_of_char(3), 0u);
+}
+
 TEST(KeywordTableTest, DefaultEntries) {
   const KeywordMap& k = default_keywords();
   EXPECT_EQ(k.size(), 240u);

@@ -91,10 +91,20 @@ TEST(StatementList, ClickHouseRawCommandFallback) {
       {"WITH a", "Unexpected end of input", true},
       {"SELECT a PREWHERE (SELECT 1)", "Expected RParen, got LParen", true},
       {"SELECT a", "Expected RParen, got LParen", false},
+      {"SELECT 1 */ 2", "Unexpected token: Slash", true},
+      {"SELECT 1 / 2", "Unexpected token: Slash", false},
+      {"SELECT a PREWHERE murmurHash3_64(x)", "Expected RParen, got Var", true},
+      {"SELECT a EXCEPT ALL SELECT b)(c0)", "Expected RParen, got LParen", true},
+      {"SELECT a EXCEPT ALL SELECT b", "Expected RParen, got LParen", false},
+      {"SELECT accurateCastOrNull((SELECT 1), 'T')", "Expected SELECT or ( after (", true},
+      {"SELECT 1 AS MATERIALIZED", "Expected RParen, got Select", true},
+      {"SELECT 1 AS MATERIALIZED", "Expected RParen, got LParen", false},
   };
   for (const auto& c : cases) {
     Parser p = testing::parser_for(c.sql, "clickhouse");
     SqlError e = SqlError::parse(1, 1, 0, 1, c.message);
+    EXPECT_EQ(clickhouse_raw_fallback_applies(p, e, 0), c.applies) << c.sql;
+    // Asked again (a later failure in the same parse): the same verdict.
     EXPECT_EQ(clickhouse_raw_fallback_applies(p, e, 0), c.applies) << c.sql;
   }
   // The raw statement runs from its first to its last token.

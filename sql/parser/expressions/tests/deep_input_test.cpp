@@ -140,5 +140,63 @@ TEST(DeepInput, StackPerNestingLevelStaysBounded) {
   }
 }
 
+// IF readings that come to nothing, nested in each other: the work (parser
+// steps) grows with the text, not with its square, and the tree is the one of
+// the same text with IF read as a name throughout (here every reading fails).
+TEST(DeepInput, FailedIfReadingsKeepTheWorkLinear) {
+  struct Shape {
+    const char* name;
+    const char* dialect;
+    std::string (*make)(std::string_view word, int depth);
+  };
+  const Shape shapes[] = {
+      {"brackets", "",
+       [](std::string_view w, int n) {
+         return repeated(std::string(w) + "[", n) + "1" + repeated("]", n);
+       }},
+      {"minus chain", "",
+       [](std::string_view w, int n) { return repeated(std::string(w) + " - ", n) + "1"; }},
+      {"minus and parentheses", "",
+       [](std::string_view w, int n) { return repeated(std::string(w) + " -(", n) + "1" + repeated(")", n); }},
+      {"minus chain, T-SQL", "tsql",
+       [](std::string_view w, int n) { return repeated(std::string(w) + " - ", n) + "1"; }},
+      {"brackets, ClickHouse", "clickhouse",
+       [](std::string_view w, int n) {
+         return repeated(std::string(w) + "[", n) + "1" + repeated("]", n);
+       }},
+  };
+  auto run = [](const std::string& sql, std::string_view dialect, std::string* json) {
+    Parser p = parser_for(sql, dialect, ComplexityGuardOptions::unlimited());
+    auto r = parse_expression(p);
+    EXPECT_TRUE(r.ok()) << sql.substr(0, 30) << " " << error_of(r);
+    EXPECT_TRUE(p.at_end()) << sql.substr(0, 30);
+    if (json && r.ok()) *json = expression_json(*r);
+    return p.steps;
+  };
+  for (const auto& shape : shapes) {
+    std::uint64_t steps[3];
+    for (int i = 0; i < 3; ++i) steps[i] = run(shape.make("IF", 1000 << i), shape.dialect, nullptr);
+    EXPECT_LE(steps[1], steps[0] * 9 / 4) << shape.name;
+    EXPECT_LE(steps[2], steps[1] * 9 / 4) << shape.name;
+    // A two-letter name that is no keyword keeps every span where it was.
+    std::string with_if, with_name;
+    run(shape.make("IF", 4000), shape.dialect, &with_if);
+    run(shape.make("fi", 4000), shape.dialect, &with_name);
+    with_if = std::regex_replace(with_if, std::regex(R"("name":"IF")"), R"("name":"fi")");
+    EXPECT_EQ(with_if, with_name) << shape.name;
+  }
+}
+
+// Within the bound the IF forms read as before: a failed reading does not
+// stop a later IF ... THEN from being read as one.
+TEST(DeepInput, IfFormsStillReadAfterFailedReadings) {
+  const std::string sql = repeated("IF - ", 20) + "(IF a THEN b ELSE c END)";
+  Parser p = parser_for(sql, "", ComplexityGuardOptions::unlimited());
+  auto r = parse_expression(p);
+  ASSERT_TRUE(r.ok()) << error_of(r);
+  const std::string json = without_spans(compact_json(*r));
+  EXPECT_NE(json.find(R"({"paren":{"this":{"if_func":{"condition":)" + col("a")), std::string::npos) << json;
+}
+
 }  // namespace
 }  // namespace varilex

@@ -117,6 +117,35 @@ TEST(DateParts, UnitSpellings) {
   EXPECT_FALSE(is_plural_unit_spelling("NANOSECOND"));
 }
 
+// Every field is looked up many times over one process: the table must stay
+// readable after its first use (the sanitizer build reads it here).
+TEST(DateParts, FieldOfEveryNamedSpelling) {
+  using Tag = ast::DateTimeField::Tag;
+  const std::pair<const char*, Tag> cases[] = {
+      {"yyyy", Tag::Year},        {"Years", Tag::Year},          {"mons", Tag::Month},
+      {"dayofmonth", Tag::Day},   {"hrs", Tag::Hour},            {"minutes", Tag::Minute},
+      {"secs", Tag::Second},      {"msec", Tag::Millisecond},    {"microseconds", Tag::Microsecond},
+      {"dw", Tag::DayOfWeek},     {"doy", Tag::DayOfYear},       {"woy", Tag::Week},
+      {"qtrs", Tag::Quarter},     {"epoch_second", Tag::Epoch},  {"timezone", Tag::Timezone},
+      {"tzh", Tag::TimezoneHour}, {"timezone_minute", Tag::TimezoneMinute},
+      {"date", Tag::Date},        {"time", Tag::Time},
+  };
+  auto word_node = [](std::string_view word) {
+    return Expression::make(ExpressionKind::Var, ast::Var{std::string(word)});
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [word, tag] : cases) {
+      auto field = date_time_field_of_name(word_node(word));
+      ASSERT_TRUE(field.has_value()) << word;
+      EXPECT_EQ(field->tag(), tag) << word;
+    }
+  }
+  // A lone M is a month only as an interval unit, not as a date field.
+  auto m = date_time_field_of_name(word_node("m"));
+  ASSERT_EQ(m->tag(), Tag::Custom);
+  EXPECT_EQ(m->get_if<ast::DateTimeField::Custom>()->value, "M");
+}
+
 TEST(DateParts, UnitArgumentOfDateFunctions) {
   // The arguments are read under a neutral name (the real names now have
   // typed nodes of their own), then rewritten under the real one.
