@@ -8,7 +8,6 @@
 // alternatives save and restore `cursor` themselves.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -44,21 +43,24 @@ struct DepthFailure {
   Span span;
 };
 
-// One per parse, shared with the parsers nested in it. `depth` counts the
-// units held by live DepthGuards; the first depth failure is kept for good.
+// One per parse, shared with the parsers nested in it (TiDB executable
+// comments), which run on the same thread: plain counters, no atomics.
+// `depth` counts the units held by live DepthGuards; the first depth failure
+// is kept for good.
 class ParserGuardState {
  public:
-  std::atomic<std::uint64_t> depth{0};
+  std::uint64_t depth = 0;
 
-  const DepthFailure* first_failure() const {
-    return state_.load(std::memory_order_acquire) == kSet ? &failure_ : nullptr;
+  const DepthFailure* first_failure() const { return failed_ ? &failure_ : nullptr; }
+  // Stores `failure` unless one is already stored (the first one wins).
+  void record_failure(const DepthFailure& failure) {
+    if (failed_) return;
+    failure_ = failure;
+    failed_ = true;
   }
-  // Stores `failure` unless one is already stored (the first writer wins).
-  void record_failure(const DepthFailure& failure);
 
  private:
-  static constexpr int kEmpty = 0, kWriting = 1, kSet = 2;
-  std::atomic<int> state_{kEmpty};
+  bool failed_ = false;
   DepthFailure failure_;
 };
 
@@ -70,7 +72,7 @@ class DepthGuard {
   DepthGuard& operator=(DepthGuard&&) = delete;
   DepthGuard(const DepthGuard&) = delete;
   ~DepthGuard() {
-    if (state_) state_->depth.fetch_sub(units_, std::memory_order_relaxed);
+    if (state_) state_->depth -= units_;
   }
 
  private:
@@ -169,6 +171,9 @@ SqlError make_parse_error(const Parser& p, std::string_view message);
 SqlError make_parse_error_owned(const Parser& p, std::string message);
 std::optional<SqlError> depth_failure_error(const ParserGuardState& state);
 SqlError depth_error_from(const DepthFailure& failure);
+// The same error on its way into a result; out of line, so that the callers'
+// frames hold no error.
+vantrel::Err<SqlError> depth_failure_err(const DepthFailure& failure);
 ParseResult<DepthGuard> enter_depth_guard(Parser& p, std::uint64_t units);
 // "Unsupported syntax: <what>" at the current-or-last token: a form that is
 // known but not read, so that no input is parsed into a partial tree.
@@ -188,9 +193,9 @@ Span current_or_last_span(const Parser& p);
 template <class F>
 auto guarded_step(Parser& p, F&& body) -> decltype(body()) {
   auto g = enter_depth_guard(p, 1);
-  if (!g.ok()) return vantrel::make_err(std::move(g).error());
+  if (!g.ok()) return std::move(g).take_error();
   auto result = vantrel::with_stack_growth(body);
-  if (auto e = depth_failure_error(*p.guard)) return vantrel::make_err(std::move(*e));
+  if (const DepthFailure* f = p.guard->first_failure()) return depth_failure_err(*f);
   return result;
 }
 
