@@ -183,8 +183,10 @@ SqlError unsupported_syntax_error(const Parser& p, std::string_view what);
 inline void keep_statement_as_text(Parser& p) { p.keep_statement_text = true; }
 // "Unexpected end of input" at the last token's end (never replaced).
 SqlError unexpected_end_error(const Parser& p);
-// "Unexpected end of input" at position zero.
+// "Unexpected end of input" at position zero; the second form on its way
+// into a result, out of line like depth_failure_err.
 SqlError unexpected_end_error_at_zero();
+vantrel::Err<SqlError> unexpected_end_err_at_zero();
 // Span of the current-or-last token; zeros for an empty list.
 Span current_or_last_span(const Parser& p);
 

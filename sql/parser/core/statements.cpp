@@ -95,7 +95,7 @@ ParseStatus check_end_of_input(Parser& p) {
 
 ParseResult<Expression> parse_statement(Parser& p) {
   VANTREL_TRY(check_end_of_input(p));
-  if (p.tokens.empty()) return vantrel::make_err(unexpected_end_error_at_zero());
+  if (p.tokens.empty()) return unexpected_end_err_at_zero();
   std::size_t start = p.cursor;
   std::optional<SqlError> failure;
   {
