@@ -207,6 +207,14 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   return parse_call_suffix(p, std::move(call));
 }
 
+// The name of a function written without parentheses (CURRENT_DATE, USER, ...).
+[[gnu::noinline]] bool is_niladic_call(const Parser& p, const Token& tok) {
+  const std::string upper = ascii_upper(token_text(tok));
+  return (function_name_set_contains(upper) && !(p.is(DialectType::ClickHouse) && upper == "CURRENT_TIMESTAMP")) ||
+         (upper == "USER" && (p.is(DialectType::PostgreSQL) || p.is(DialectType::DuckDB) ||
+                              p.is(DialectType::Redshift) || p.is(DialectType::TSQL) || p.is(DialectType::Oracle)));
+}
+
 // A function written without parentheses (CURRENT_DATE, USER, ...).
 [[gnu::noinline]] ParseResult<Expression> parse_niladic_call(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
@@ -240,14 +248,8 @@ ParseResult<Expression> parse_name_or_call(Parser& p) {
   const T after = kind_at(p, 1);
   // A quoted name is always a column or a call, never a keyword-like
   // function written without parentheses.
-  if (after != T::LParen && after != T::Dot && tok.token_type != T::QuotedIdentifier) {
-    const std::string upper = ascii_upper(token_text(tok));
-    const bool niladic =
-        (function_name_set_contains(upper) && !(p.is(DialectType::ClickHouse) && upper == "CURRENT_TIMESTAMP")) ||
-        (upper == "USER" && (p.is(DialectType::PostgreSQL) || p.is(DialectType::DuckDB) ||
-                             p.is(DialectType::Redshift) || p.is(DialectType::TSQL) || p.is(DialectType::Oracle)));
-    if (niladic) return parse_niladic_call(p);
-  }
+  if (after != T::LParen && after != T::Dot && tok.token_type != T::QuotedIdentifier && is_niladic_call(p, tok))
+    return parse_niladic_call(p);
   const std::uint64_t start = tok.span.start;
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_identifier_or_number(p));
   const bool teradata_format = p.is(DialectType::Teradata) && p.check(T::LParen) && kind_at(p, 1) == T::Format;

@@ -120,6 +120,10 @@ SqlError unexpected_end_error(const Parser& p) {
 
 SqlError unexpected_end_error_at_zero() { return SqlError::parse(0, 0, 0, 0, "Unexpected end of input"); }
 
+[[gnu::noinline]] vantrel::Err<SqlError> unexpected_end_err(const Parser& p) {
+  return vantrel::make_err(unexpected_end_error(p));
+}
+
 [[gnu::noinline]] vantrel::Err<SqlError> unexpected_end_err_at_zero() {
   return vantrel::make_err(unexpected_end_error_at_zero());
 }

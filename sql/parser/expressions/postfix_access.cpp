@@ -323,7 +323,7 @@ ParseResult<Expression> parse_map_brackets(Parser& p) {
   a.use_list_keyword = list;
   if (!p.eat(T::RBracket)) {
     VANTREL_ASSIGN_OR_RETURN(a.expressions, parse_function_arguments(p));
-    VANTREL_TRY(expect_token(p, T::RBracket));
+    VANTREL_TRY(expect_kind(p, T::RBracket));
   }
   return Expression::make(K::ArrayFunc, std::move(a));
 }

@@ -170,7 +170,7 @@ ParseResult<Expression> parse_case(Parser& p) {
   }
   while (p.eat(T::When)) {
     VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
-    VANTREL_TRY(expect_token(p, T::Then));
+    VANTREL_TRY(expect_kind(p, T::Then));
     VANTREL_ASSIGN_OR_RETURN(Expression result, parse_expression_guarded(p));
     if (p.is(DialectType::ClickHouse) && p.eat(T::As)) {
       VANTREL_ASSIGN_OR_RETURN(result, clickhouse_branch_alias(p, std::move(result)));
@@ -180,7 +180,7 @@ ParseResult<Expression> parse_case(Parser& p) {
   if (p.eat(T::Else)) {
     VANTREL_ASSIGN_OR_RETURN(c.else_, parse_expression_guarded(p));
   }
-  VANTREL_TRY(expect_token(p, T::End));
+  VANTREL_TRY(expect_kind(p, T::End));
   return node;
 }
 
