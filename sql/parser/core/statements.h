@@ -22,7 +22,7 @@ ParseResult<Expression> parse_query_tail(Parser& p);
 // The statement text from token `start` to the next ";" (cursor left there).
 Expression make_raw_command(Parser& p, std::size_t start);
 ParseResult<Expression> parse_trailing_query_modifiers(Parser& p, Expression node);
-ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, std::string_view name);
+ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word name);
 // Whether a failed ClickHouse statement starting at token `start` is kept as
 // its raw text instead.
 bool clickhouse_raw_fallback_applies(const Parser& p, const SqlError& failure, std::size_t start);
@@ -33,8 +33,6 @@ Expression token_range_text(Parser& p);
 // upper case, then the remaining tokens up to ";" re-spaced (strings and
 // quoted names re-quoted).
 ParseResult<Expression> parse_command_statement(Parser& p);
-// The token after the current one is a Var or Identifier spelled `word`.
-bool check_next_identifier_keyword(const Parser& p, std::string_view word);
 // A dot-separated object name as its parts (the first token that is not "."
 // after a part ends it).
 ParseResult<std::vector<ast::Identifier>> parse_dotted_name_parts(Parser& p);

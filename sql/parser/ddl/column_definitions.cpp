@@ -43,24 +43,24 @@ bool skip_ignored_column_attribute(Parser& p, ast::ColumnDef& column) {
   const Token* t = p.current();
   if (!t) return false;
   if (is_word_type(t->token_type)) {
-    std::string_view w = token_text(*t);
-    if (ascii_iequals(w, "DEFERRABLE") || ascii_iequals(w, "DEFERRED") || ascii_iequals(w, "IMMEDIATE")) {
+    const Word w = token_word(*t);
+    if (w == Word::Deferrable || w == Word::Deferred || w == Word::Immediate) {
       ++p.cursor;
       return true;
     }
-    if (ascii_iequals(w, "UPPERCASE")) {
+    if (w == Word::Uppercase) {
       ++p.cursor;
       column.uppercase = true;
       return true;
     }
-    if (ascii_iequals(w, "CHARACTER")) {
+    if (w == Word::Character) {
       ++p.cursor;
       p.eat(T::Set);
       if (p.current() && is_word_type(p.current()->token_type))
         column.character_set = std::string(token_text(p.tokens[p.cursor++]));
       return true;
     }
-    if (match_identifier_keyword(p, "CASESPECIFIC")) {
+    if (match_plain_word(p, Word::Casespecific)) {
       column.casespecific = true;
       return true;
     }
@@ -69,11 +69,11 @@ bool skip_ignored_column_attribute(Parser& p, ast::ColumnDef& column) {
   if (t->token_type == T::Not) {
     const Token* n = p.peek(1);
     if (n && is_word_type(n->token_type)) {
-      if (ascii_iequals(token_text(*n), "DEFERRABLE")) {
+      if (token_word(*n) == Word::Deferrable) {
         p.cursor += 2;
         return true;
       }
-      if (ascii_iequals(token_text(*n), "CASESPECIFIC")) {
+      if (token_word(*n) == Word::Casespecific) {
         p.cursor += 2;
         column.casespecific = false;
         return true;
@@ -91,12 +91,12 @@ ParseStatus parse_computed_column(Parser& p, ast::ColumnDef& column) {
   computed.expression = std::move(expr);
   const Token* t = p.current();
   if (t && is_word_type(t->token_type)) {
-    std::string_view w = token_text(*t);
-    if (ascii_iequals(w, "STORED") || ascii_iequals(w, "VIRTUAL")) {
+    const Word w = token_word(*t);
+    if (w == Word::Stored || w == Word::Virtual) {
       ++p.cursor;
-      computed.persistence_kind = ascii_upper(w);
-      computed.persisted = ascii_iequals(w, "STORED");
-    } else if (ascii_iequals(w, "PERSISTED")) {
+      computed.persistence_kind = std::string(word_spelling(w));
+      computed.persisted = w == Word::Stored;
+    } else if (w == Word::Persisted) {
       ++p.cursor;
       computed.persistence_kind = "PERSISTED";
       computed.persisted = true;
@@ -104,7 +104,7 @@ ParseStatus parse_computed_column(Parser& p, ast::ColumnDef& column) {
       bool stop = !n || n->token_type == T::RParen || n->token_type == T::Comma || n->token_type == T::Semicolon ||
                   n->token_type == T::Not;
       if (!stop) {
-        if (ascii_iequals(token_text(*n), "AUTO")) {
+        if (token_word(*n) == Word::Auto) {
           ++p.cursor;
         } else if (is_word_type(n->token_type) || n->token_type == T::QuotedIdentifier || token_can_be_identifier(p)) {
           VANTREL_ASSIGN_OR_RETURN(DataType type, parse_data_type(p));
@@ -215,7 +215,7 @@ ParseResult<UntypedColumns> parse_untyped_column_list(Parser& p) {
           break;
         }
       }
-      if (check_keyword(p, "WITH") && check_keyword_at(p, 1, "OPTIONS")) p.cursor += 2;
+      if (check_word(p, Word::With) && check_word_at(p, 1, Word::Options)) p.cursor += 2;
       out.columns.push_back(std::move(col));
     }
     if (!p.eat(T::Comma)) return out;

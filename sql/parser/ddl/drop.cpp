@@ -19,13 +19,13 @@ using K = ExpressionKind;
 
 // The object kind after UNDROP; nothing (nothing consumed) for an unknown one.
 std::optional<std::string> read_undrop_kind(Parser& p) {
-  if (match_keyword_sequence(p, {"DYNAMIC", "TABLE"})) return "DYNAMIC TABLE";
-  if (match_keyword_sequence(p, {"EXTERNAL", "VOLUME"})) return "EXTERNAL VOLUME";
-  if (match_keyword_sequence(p, {"ICEBERG", "TABLE"})) return "ICEBERG TABLE";
+  if (match_words(p, {Word::Dynamic, Word::Table})) return "DYNAMIC TABLE";
+  if (match_words(p, {Word::External, Word::Volume})) return "EXTERNAL VOLUME";
+  if (match_words(p, {Word::Iceberg, Word::Table})) return "ICEBERG TABLE";
   if (p.eat(T::Database)) return "DATABASE";
   if (p.eat(T::Schema)) return "SCHEMA";
   if (p.eat(T::Table)) return "TABLE";
-  if (match_any_keyword(p, {"ACCOUNT", "NOTEBOOK", "SNAPSHOT", "STREAMLIT", "TAG", "TYPE"}))
+  if (match_any_word(p, {Word::Account, Word::Notebook, Word::Snapshot, Word::Streamlit, Word::Tag, Word::Type}))
     return std::string(token_text(previous_token(p)));
   return std::nullopt;
 }

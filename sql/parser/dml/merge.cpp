@@ -38,7 +38,7 @@ std::optional<Expression> parse_merge_values_list(Parser& p) {
   ast::Tuple tuple;
   if (p.eat(T::RParen)) return Expression::make(K::Tuple, std::move(tuple));
   while (true) {
-    if (p.check(T::Default) || check_keyword(p, "DEFAULT")) {
+    if (p.check(T::Default) || check_word(p, Word::Default)) {
       tuple.expressions.push_back(var_node(ascii_upper(token_text(p.tokens[p.cursor++]))));
     } else if (auto e = try_expression()) {
       tuple.expressions.push_back(std::move(*e));

@@ -21,17 +21,17 @@ using K = ExpressionKind;
 
 ParseResult<std::optional<Expression>> parse_truncate_with_options(Parser& p) {
   using Out = std::optional<Expression>;
-  if (!check_keyword(p, "WITH") || !p.check_next(T::LParen)) return Out{};
+  if (!check_word(p, Word::With) || !p.check_next(T::LParen)) return Out{};
   p.cursor += 2;
   ast::WithTableHint hint;
-  if (check_identifier_keyword_at(p, 0, "PARTITIONS")) {
+  if (check_plain_word_at(p, 0, Word::Partitions)) {
     ++p.cursor;
     VANTREL_TRY(expect_token(p, T::LParen));
     ast::Anonymous partitions;
     partitions.this_ = identifier_node(bare_identifier("PARTITIONS"));
     while (!p.check(T::RParen)) {
       VANTREL_ASSIGN_OR_RETURN(Expression item, guarded_primary(p));
-      if (match_keyword(p, "TO")) {
+      if (match_word(p, Word::To)) {
         VANTREL_ASSIGN_OR_RETURN(Expression upper, guarded_primary(p));
         ast::PartitionRange range;
         range.this_ = std::move(item);

@@ -71,8 +71,8 @@ std::optional<MulOp> multiplicative_operator(Parser& p, bool with_mod) {
     }
     case T::Identifier:
     case T::Var:
-      if (with_mod && ascii_iequals(token_text(*t), "MOD")) return MulOp{K::Mod, 1};
-      if (ascii_iequals(token_text(*t), "DIV")) {
+      if (with_mod && token_word(*t) == Word::Mod) return MulOp{K::Mod, 1};
+      if (token_word(*t) == Word::Div) {
         if (t->token_type == T::Var) {
           T after = kind_at(p, 1);
           if (after == T::RParen || after == T::Comma || after == T::Semicolon || after == T::From ||
@@ -232,13 +232,13 @@ ParseResult<Expression> parse_additive_rest(Parser& p, Expression left) {
 }
 
 ParseResult<Expression> parse_at_time_zone_rest(Parser& p, Expression left) {
-  while (p.check(T::Var) && ascii_iequals(text_at(p), "AT") &&
+  while (p.check(T::Var) && check_word(p, Word::At) &&
          (next_is(p, 1, T::Time) || next_is(p, 1, T::Local))) {
     ++p.cursor;
     ast::AtTimeZone atz;
     if (p.check(T::Time)) {
       const Token* zone_word = p.peek(1);
-      if (!zone_word || zone_word->token_type != T::Var || !ascii_iequals(token_text(*zone_word), "ZONE"))
+      if (!zone_word || zone_word->token_type != T::Var || token_word(*zone_word) != Word::Zone)
         return vantrel::make_err(make_parse_error(p, "Expected ZONE after AT TIME"));
       p.cursor += 2;
       VANTREL_ASSIGN_OR_RETURN(atz.zone, parse_unary(p));
