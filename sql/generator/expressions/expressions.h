@@ -24,6 +24,8 @@ struct IndexKeyPart;
 class OracleDataType;
 struct WindowFrame;
 struct BinaryOp;
+struct ForeignKeyRef;
+enum class ReferentialAction : std::uint8_t;
 }  // namespace ast
 
 // ROWS/RANGE/GROUPS, one bound or BETWEEN two, and EXCLUDE; no blank around.
@@ -38,6 +40,13 @@ bool inherits_struct_names(const Generator& g);
 
 // The key parts of an index or key, separated by ", ", without parentheses.
 GenStatus generate_index_column_list(Generator& g, std::span<const ast::IndexKeyPart> parts);
+
+// CASCADE, SET NULL, SET DEFAULT, RESTRICT or NO ACTION in keyword case.
+void write_referential_action(Generator& g, ast::ReferentialAction action);
+// What follows the referenced table and its columns in a REFERENCES clause:
+// MATCH, ON DELETE / ON UPDATE in source order, [NOT] DEFERRABLE; each
+// piece with its leading blank.
+void generate_foreign_key_reference(Generator& g, const ast::ForeignKeyRef& ref);
 
 // TBLPROPERTIES (key=value, ...), one item a line in pretty layout; the
 // CREATE TABLE writer calls it for Hive, Spark, Databricks and Athena.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sql/ast/records.h"
+#include "sql/dialects/dialect.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
@@ -12,6 +13,7 @@
 #include "sql/support/ascii.h"
 #include "sql/support/utf8.h"
 #include "sql/tokens/token.h"
+#include "sql/tokens/tokenizer_settings.h"
 
 namespace varilex {
 
@@ -238,6 +240,43 @@ void write_escape_string(Generator& g, std::string_view text) {
   g.write('\'');
 }
 
+// Whether the target's reader keeps a backslash and the character after it
+// together in a prefixed string (so that "\'" does not end it).
+bool reads_backslash_pairs(D d) {
+  for (char32_t e : dialect_settings(d).tokenizer_settings->string_escapes)
+    if (e == U'\\') return true;
+  return false;
+}
+
+// The quoted body of a prefixed string (B'...', x'...'): the reader kept a
+// doubled quote as one bare quote and backslash pairs as written, so a bare
+// quote is doubled again and, where the target reads backslash pairs, a pair
+// stays one unit (a lone one at the end is doubled).
+void write_prefixed_body(Generator& g, std::string_view prefix, std::string_view text) {
+  g.write(prefix);
+  g.write('\'');
+  const bool pairs = text.find('\\') != std::string_view::npos && reads_backslash_pairs(g.dialect());
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && pairs) {
+      if (i + 1 < text.size()) {
+        ++i;
+      } else {
+        // A lone backslash at the end would escape the closing quote.
+        g.write(text.substr(run));
+        run = text.size();
+        g.write('\\');
+      }
+    } else if (text[i] == '\'') {
+      g.write(text.substr(run, i + 1 - run));
+      g.write('\'');
+      run = i + 1;
+    }
+  }
+  g.write(text.substr(run));
+  g.write('\'');
+}
+
 // b'...': the stored body keeps its backslash escapes; a bare quote and
 // control characters are escaped.
 void write_byte_string(Generator& g, std::string_view text) {
@@ -290,22 +329,17 @@ GenStatus generate_literal(Generator& g, const ast::Literal& lit) {
     case L::Tag::HexString: {
       const std::string& t = lit.get_if<L::HexString>()->value;
       const D d = g.dialect();
-      if (d == D::TSQL || d == D::Fabric) {
+      // 0x... reads back only when the body is all hexadecimal digits.
+      if ((d == D::TSQL || d == D::Fabric) && !has_non_hex_digit(t)) {
         g.write("0x");
         g.write(t);
       } else {
-        g.write(d == D::Spark || d == D::Databricks || d == D::Teradata ? "X'" : "x'");
-        g.write(t);
-        g.write('\'');
+        write_prefixed_body(g, d == D::Spark || d == D::Databricks || d == D::Teradata ? "X" : "x", t);
       }
       break;
     }
     case L::Tag::HexNumber: write_hex_number(g, lit.get_if<L::HexNumber>()->value); break;
-    case L::Tag::BitString:
-      g.write("B'");
-      g.write(lit.get_if<L::BitString>()->value);
-      g.write('\'');
-      break;
+    case L::Tag::BitString: write_prefixed_body(g, "B", lit.get_if<L::BitString>()->value); break;
     case L::Tag::ByteString: write_byte_string(g, lit.get_if<L::ByteString>()->value); break;
     case L::Tag::NationalString: write_national_string(g, lit.get_if<L::NationalString>()->value); break;
     case L::Tag::Date: write_date(g, lit.get_if<L::Date>()->value); break;

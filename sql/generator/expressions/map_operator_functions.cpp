@@ -1,6 +1,6 @@
 // Writers of the kinds described in sql/ast/nodes/map_operator_functions.toml:
 // NULLIF, XOR, slices, map constructors and map functions, and the small
-// functions of that family.
+// functions of that family, and MATCH ... AGAINST.
 #include "sql/ast/records.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
@@ -139,6 +139,44 @@ GenStatus generate_get_extract(Generator& g, const ast::GetExtract& e) {
   g.write('[');
   VANTREL_TRY(generate_subexpression(g, e.expression));
   g.write(']');
+  return gen_ok();
+}
+
+}  // namespace varilex
+
+// ---- full-text match ---------------------------------------------------------
+
+namespace varilex {
+
+GenStatus generate_match_against(Generator& g, const ast::MatchAgainst& m) {
+  if (targets_any(g, {DialectType::PostgreSQL, DialectType::Redshift})) {
+    // The columns become text-search matches joined by OR; a search mode
+    // has no place there.
+    const std::size_t n = m.expressions.size();
+    if (n == 0) return report_unsupported(g, "MATCH without columns is not supported for this dialect");
+    if (n > 1) g.write('(');
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i) write_keyword(g, " OR ");
+      VANTREL_TRY(generate_subexpression(g, m.expressions[i]));
+      g.write(" @@ ");
+      VANTREL_TRY(generate_subexpression(g, m.this_));
+    }
+    if (n > 1) g.write(')');
+    if (m.modifier.has_value()) return report_unsupported(g, "MATCH ... AGAINST search modes are not supported for this dialect");
+    return gen_ok();
+  }
+  write_keyword(g, "MATCH");
+  g.write('(');
+  VANTREL_TRY(generate_list(g, m.expressions));
+  g.write(')');
+  write_keyword(g, " AGAINST");
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, m.this_));
+  if (m.modifier.has_value()) {
+    g.write(' ');
+    VANTREL_TRY(generate_subexpression(g, *m.modifier));
+  }
+  g.write(')');
   return gen_ok();
 }
 

@@ -1,5 +1,5 @@
-// CREATE SEQUENCE (options in source order, or a default order) and
-// CREATE TRIGGER.
+// CREATE SEQUENCE (options in source order, or a default order),
+// ALTER SEQUENCE, sequence option lists and CREATE TRIGGER.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -7,6 +7,7 @@
 #include "sql/ast/records.h"
 #include "sql/generator/data_types.h"
 #include "sql/generator/expressions/expressions_internal.h"
+#include "sql/generator/expressions/writer_support.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
@@ -249,6 +250,68 @@ GenStatus generate_create_trigger(Generator& g, const ast::CreateTrigger& t) {
   g.write('(');
   VANTREL_TRY(generate_list(g, call.args));
   g.write(')');
+  return gen_ok();
+}
+
+}  // namespace varilex
+
+// ---- ALTER SEQUENCE and sequence option lists -------------------------------
+
+namespace varilex {
+
+namespace {
+
+void write_sequence_integer(Generator& g, std::string_view keyword, const std::optional<std::int64_t>& value) {
+  if (!value.has_value()) return;
+  write_keyword(g, keyword);
+  g.write(std::to_string(*value));
+}
+
+void write_sequence_bound(Generator& g, std::string_view no_keyword, std::string_view keyword,
+                          const std::optional<ast::SequenceBound>& bound) {
+  if (!bound.has_value()) return;
+  if (const auto* v = bound->get_if<ast::SequenceBound::Value>()) {
+    write_keyword(g, keyword);
+    g.write(std::to_string(v->value));
+  } else {
+    write_keyword(g, no_keyword);
+  }
+}
+
+}  // namespace
+
+// The options come out in one fixed order whatever their order in the
+// source.
+GenStatus generate_alter_sequence(Generator& g, const ast::AlterSequence& s) {
+  write_keyword(g, "ALTER SEQUENCE");
+  if (s.if_exists) write_keyword(g, " IF EXISTS");
+  g.write(' ');
+  VANTREL_TRY(generate_table_reference(g, s.name));
+  write_sequence_integer(g, " INCREMENT BY ", s.increment);
+  write_sequence_bound(g, " NO MINVALUE", " MINVALUE ", s.minvalue);
+  write_sequence_bound(g, " NO MAXVALUE", " MAXVALUE ", s.maxvalue);
+  write_sequence_integer(g, " START WITH ", s.start);
+  write_sequence_integer(g, " RESTART WITH ", s.restart);
+  write_sequence_integer(g, " CACHE ", s.cache);
+  if (s.cycle.has_value()) write_keyword(g, *s.cycle ? " CYCLE" : " NO CYCLE");
+  if (s.owned_by.has_value()) {
+    write_keyword(g, " OWNED BY ");
+    VANTREL_TRY(generate_table_reference(g, *s.owned_by));
+  }
+  return gen_ok();
+}
+
+GenStatus generate_sequence_properties(Generator& g, const ast::SequenceProperties& p) {
+  VANTREL_TRY(write_keyword_child(g, "START WITH ", p.start));
+  VANTREL_TRY(write_keyword_child(g, " INCREMENT BY ", p.increment));
+  VANTREL_TRY(write_keyword_child(g, " MINVALUE ", p.minvalue));
+  VANTREL_TRY(write_keyword_child(g, " MAXVALUE ", p.maxvalue));
+  VANTREL_TRY(write_keyword_child(g, " CACHE ", p.cache));
+  VANTREL_TRY(write_keyword_child(g, " OWNED BY ", p.owned));
+  for (const auto& option : p.options) {
+    g.write(' ');
+    VANTREL_TRY(generate_subexpression(g, option));
+  }
   return gen_ok();
 }
 

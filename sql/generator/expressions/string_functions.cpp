@@ -1,7 +1,7 @@
 // Writers of the kinds described in sql/ast/nodes/string_functions.toml that
 // the generator core leaves to the node writers: IF and DECODE, TRIM,
-// SPLIT, REPEAT, OVERLAY, REPLACE, POSITION, SUBSTRING, CHAR, CONCAT_WS and
-// REGEXP_LIKE.
+// SPLIT, REPEAT, OVERLAY, REPLACE, POSITION, SUBSTRING, CHAR, CONCAT_WS,
+// REGEXP_LIKE and the position of a substring in each target's function.
 #include "sql/ast/records.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
@@ -211,6 +211,64 @@ GenStatus generate_regexp_like(Generator& g, const ast::RegexpFunc& f) {
   VANTREL_TRY(call.arg(f.this_));
   VANTREL_TRY(call.arg(f.pattern));
   VANTREL_TRY(call.arg(f.flags));
+  return call.close();
+}
+
+}  // namespace varilex
+
+// ---- position of a substring -------------------------------------------------
+
+namespace varilex {
+
+namespace {
+
+// An argument the target's function has no place for: the call is still
+// written without it, and the loss is reported.
+GenStatus report_dropped_argument(Generator& g, std::string_view function, std::string_view argument,
+                                  const std::optional<Expression>& value) {
+  if (!value.has_value()) return gen_ok();
+  std::string message(function);
+  message += ": the ";
+  message += argument;
+  message += " argument is not supported for this dialect";
+  return report_unsupported(g, message);
+}
+
+}  // namespace
+
+GenStatus generate_str_position(Generator& g, const ast::StrPosition& p) {
+  if (targets_any(g, {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave})) {
+    write_keyword(g, "POSITION(");
+    if (p.substr.has_value()) {
+      VANTREL_TRY(generate_subexpression(g, *p.substr));
+      g.write(" IN ");
+    }
+    VANTREL_TRY(generate_subexpression(g, p.this_));
+    g.write(')');
+    VANTREL_TRY(report_dropped_argument(g, "POSITION", "start position", p.position));
+    return report_dropped_argument(g, "POSITION", "occurrence", p.occurrence);
+  }
+  const bool locate = targets_any(g, {D::MySQL, D::Hive, D::Spark, D::Databricks, D::Doris, D::StarRocks, D::SingleStore});
+  const bool charindex = targets_any(g, {D::Snowflake, D::TSQL, D::Fabric});
+  if (locate || charindex) {
+    const std::string_view name = locate ? "LOCATE" : "CHARINDEX";
+    CallWriter call(g, name);
+    VANTREL_TRY(call.arg(p.substr));
+    VANTREL_TRY(call.arg(p.this_));
+    VANTREL_TRY(call.arg(p.position));
+    VANTREL_TRY(call.close());
+    return report_dropped_argument(g, name, "occurrence", p.occurrence);
+  }
+  const bool instr = targets_any(g, {D::BigQuery, D::SQLite, D::Oracle, D::Teradata});
+  CallWriter call(g, instr ? "INSTR" : (g.targets(D::ClickHouse) ? "POSITION" : "STRPOS"));
+  VANTREL_TRY(call.arg(p.this_));
+  VANTREL_TRY(call.arg(p.substr));
+  if (instr && p.occurrence.has_value() && !p.position.has_value()) {
+    call.raw_arg("1");
+  } else {
+    VANTREL_TRY(call.arg(p.position));
+  }
+  VANTREL_TRY(call.arg(p.occurrence));
   return call.close();
 }
 

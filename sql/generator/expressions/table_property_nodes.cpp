@@ -1,6 +1,7 @@
 // Table, view, routine and model properties: property lists (TBLPROPERTIES,
 // OPTIONS, SETTINGS, SET), keyword properties, dictionary properties,
-// routine properties, retention and model properties.
+// routine properties, retention and model properties; the Teradata and
+// Hive table properties and the refresh trigger of a materialized view.
 #include <string>
 #include <string_view>
 
@@ -415,6 +416,99 @@ GenStatus generate_transform_model_property(Generator& g, const ast::TransformMo
   }
   return write_items_one_a_line(g, p.expressions.size(),
                                 [&](std::size_t i) { return generate_subexpression(g, p.expressions[i]); });
+}
+
+}  // namespace varilex
+
+// ---- Teradata and Hive table properties, the refresh trigger -----------------
+
+namespace varilex {
+
+GenStatus generate_lock_property(Generator& g, const ast::LockProperty& p) {
+  write_keyword(g, "LOCK ");
+  return generate_subexpression(g, p.this_);
+}
+
+GenStatus generate_locking_property(Generator& g, const ast::LockingProperty& p) {
+  write_keyword(g, "LOCKING ");
+  // The object word (TABLE, ROW, DATABASE) as stored.
+  write_stored_name(g, p.kind);
+  for (const auto* part : {&p.this_, &p.for_or_in, &p.lock_type}) {
+    if (!part->has_value()) continue;
+    g.write(' ');
+    VANTREL_TRY(generate_subexpression(g, **part));
+  }
+  if (p.override_.has_value()) write_keyword(g, " OVERRIDE");
+  return gen_ok();
+}
+
+GenStatus generate_merge_block_ratio_property(Generator& g, const ast::MergeBlockRatioProperty& p) {
+  if (p.no.has_value()) {
+    write_keyword(g, "NO MERGEBLOCKRATIO");
+    return gen_ok();
+  }
+  if (p.default_.has_value()) {
+    write_keyword(g, "DEFAULT MERGEBLOCKRATIO");
+    return gen_ok();
+  }
+  write_keyword(g, "MERGEBLOCKRATIO=");
+  if (p.this_.has_value()) VANTREL_TRY(generate_subexpression(g, *p.this_));
+  if (p.percent.has_value()) write_keyword(g, " PERCENT");
+  return gen_ok();
+}
+
+GenStatus generate_on_commit_property(Generator& g, const ast::OnCommitProperty& p) {
+  write_keyword(g, p.delete_.has_value() ? "ON COMMIT DELETE ROWS" : "ON COMMIT PRESERVE ROWS");
+  return gen_ok();
+}
+
+GenStatus generate_set_property(Generator& g, const ast::SetProperty& p) {
+  write_keyword(g, p.multi.has_value() ? "MULTISET" : "SET");
+  return gen_ok();
+}
+
+GenStatus generate_clustered_by_property(Generator& g, const ast::ClusteredByProperty& p) {
+  write_keyword(g, "CLUSTERED BY");
+  g.write(" (");
+  VANTREL_TRY(generate_list(g, p.expressions));
+  g.write(')');
+  if (p.sorted_by.has_value()) {
+    write_keyword(g, " SORTED BY");
+    g.write(" (");
+    VANTREL_TRY(generate_tuple_items(g, *p.sorted_by));
+    g.write(')');
+  }
+  if (p.buckets.has_value()) {
+    write_keyword(g, " INTO ");
+    VANTREL_TRY(generate_subexpression(g, *p.buckets));
+    write_keyword(g, " BUCKETS");
+  }
+  return gen_ok();
+}
+
+GenStatus generate_refresh_trigger_property(Generator& g, const ast::RefreshTriggerProperty& p) {
+  write_keyword(g, "REFRESH ");
+  write_stored_keyword(g, p.method);
+  if (!p.kind.has_value()) {
+    if (p.every.has_value() || p.starts.has_value())
+      return report_unsupported(g, "REFRESH writes a schedule only after ON and its kind");
+    return gen_ok();
+  }
+  write_keyword(g, " ON ");
+  write_stored_keyword(g, *p.kind);
+  if (p.every.has_value()) {
+    write_keyword(g, " EVERY ");
+    VANTREL_TRY(generate_subexpression(g, *p.every));
+    if (p.unit.has_value()) {
+      g.write(' ');
+      write_stored_keyword(g, *p.unit);
+    }
+  }
+  if (p.starts.has_value()) {
+    write_keyword(g, " STARTS ");
+    VANTREL_TRY(generate_subexpression(g, *p.starts));
+  }
+  return gen_ok();
 }
 
 }  // namespace varilex

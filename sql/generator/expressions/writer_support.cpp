@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "sql/ast/records.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
 #include "sql/generator/strings.h"
@@ -105,6 +106,20 @@ void write_stored_name(Generator& g, std::string_view name) {
     return;
   }
   write_quoted_identifier(g, name, g.config().identifier_quote_start, g.config().identifier_quote_end);
+}
+
+GenStatus write_identifiers(Generator& g, std::span<const ast::Identifier> ids) {
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i) g.write(", ");
+    VANTREL_TRY(generate_identifier(g, ids[i]));
+  }
+  return gen_ok();
+}
+
+GenStatus write_keyword_child(Generator& g, std::string_view keyword, const std::optional<Expression>& node) {
+  if (!node.has_value()) return gen_ok();
+  write_keyword(g, keyword);
+  return generate_subexpression(g, *node);
 }
 
 }  // namespace varilex

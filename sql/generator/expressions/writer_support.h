@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "sql/ast/expression.h"
+#include "sql/ast/generated/records_fwd.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/generator.h"
 
@@ -39,6 +40,13 @@ void write_stored_keyword(Generator& g, std::string_view word);
 void write_stored_phrase(Generator& g, std::string_view phrase);
 // The same as the next argument of a call.
 void write_unit_argument(CallWriter& call, std::string_view unit);
+
+// The keyword (with the blanks it brings) and the node, for a present
+// node; nothing otherwise.
+GenStatus write_keyword_child(Generator& g, std::string_view keyword, const std::optional<Expression>& node);
+
+// Names separated by ", ", each through generate_identifier; no brackets.
+GenStatus write_identifiers(Generator& g, std::span<const ast::Identifier> ids);
 
 // Whether a text is a plain word: letters, digits and "_", not empty.
 bool is_word(std::string_view text);

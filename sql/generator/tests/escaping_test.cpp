@@ -252,6 +252,117 @@ TEST(GeneratorEscaping, StoredTextsOfExpressionWritersReadBack) {
   }, "a b", true, {DialectType::Databricks});
 }
 
+// The statement writers of INSERT, COPY, GRANT, SET, SHOW and the other
+// statements: every stored text comes back as the one string or quoted name
+// it was.
+TEST(GeneratorEscaping, StoredTextsOfStatementWritersReadBack) {
+  const std::initializer_list<DialectType> all = {DialectType::Generic,  DialectType::PostgreSQL, DialectType::BigQuery,
+                                                  DialectType::Snowflake, DialectType::DuckDB,    DialectType::TSQL,
+                                                  DialectType::Databricks};
+  const auto ident = [](const std::string& t) { return ast::Identifier{t, false, {}, std::nullopt}; };
+  const auto table = [&](const std::string& t) {
+    ast::TableRef r;
+    r.name = ident(t);
+    return r;
+  };
+  const auto string_node = [](const std::string& t) {
+    return Expression::make(ExpressionKind::Literal, ast::Literal(ast::Literal::String{t}));
+  };
+  // Strings.
+  expect_reads_back("INSERT OVERWRITE DIRECTORY path and row format", [&](const std::string& t) {
+    ast::Insert i;
+    i.table = table("t");
+    ast::RowFormat f;
+    f.fields_terminated_by = t;
+    f.collection_items_terminated_by = t;
+    f.map_keys_terminated_by = t;
+    f.lines_terminated_by = t;
+    f.null_defined_as = t;
+    i.directory = ast::DirectoryInsert{false, t, f, std::nullopt};
+    return Expression::make(std::move(i));
+  }, "a", false, all);
+  expect_reads_back("INSERT OR action and STORED AS", [&](const std::string& t) {
+    ast::Insert i;
+    i.table = table("t");
+    i.conflict_action = t;
+    i.query = name_node("q");
+    return Expression::make(std::move(i));
+  }, "a-b", false, all);
+  expect_reads_back("COPY option values and credentials", [&](const std::string& t) {
+    ast::CopyStmt c;
+    c.this_ = name_node("t");
+    c.credentials = ast::Credentials{{{t, t}}, t, std::nullopt};
+    c.params = {ast::CopyParameter{"p", string_node(t), {}, true}};
+    return Expression::make(ExpressionKind::Copy, std::move(c));
+  }, "a b", false, all);
+  expect_reads_back("COPY credential without a key", [&](const std::string& t) {
+    return Expression::make(ast::Credentials{{{"", t}}, std::nullopt, std::nullopt});
+  }, "a", false, all);
+  expect_reads_back("WITH MARK", [&](const std::string& t) {
+    return Expression::make(ast::Transaction{name_node("t1"), std::nullopt, string_node(t)});
+  }, "a", false, all);
+  expect_reads_back("SET TRANSACTION characteristics", [&](const std::string& t) {
+    return Expression::make(
+        ast::SetStatement{{ast::SetItem{name_node("TRANSACTION"), Expression::make(ExpressionKind::Identifier, ident(t)),
+                                        std::nullopt, false}}});
+  }, "a-b", false, all);
+  expect_reads_back("privilege and object kind words", [&](const std::string& t) {
+    ast::Grant g;
+    g.privileges = {ast::Privilege{t, {}}};
+    g.kind = t;
+    g.securable = ident("x");
+    return Expression::make(std::move(g));
+  }, "a-b", false, all);
+  expect_reads_back("SHOW words", [&](const std::string& t) {
+    ast::Show show;
+    show.this_ = t;
+    show.scope_kind = t;
+    show.privileges = {t};
+    return Expression::make(std::move(show));
+  }, "a-b", false, all);
+  expect_reads_back("ANALYZE words", [&](const std::string& t) {
+    ast::Analyze a;
+    a.kind = t;
+    a.expression = Expression::make(ast::AnalyzeDelete{t});
+    return Expression::make(std::move(a));
+  }, "a-b", false, all);
+  expect_reads_back("refresh trigger words", [&](const std::string& t) {
+    return Expression::make(ast::RefreshTriggerProperty{t, t, name_node("n"), t, std::nullopt});
+  }, "a-b", false, all);
+  // Names.
+  expect_reads_back("principals, privilege columns and parameter types", [&](const std::string& t) {
+    ast::Grant g;
+    g.privileges = {ast::Privilege{"SELECT", {t}}};
+    g.securable = ident("x");
+    g.function_params = {t};
+    return Expression::make(std::move(g));
+  }, "a;b", true, all);
+  expect_reads_back("a principal alone", [&](const std::string& t) {
+    return Expression::make(ast::GrantPrincipal{ident(t), true, false, false});
+  }, "a b", true, all);
+  expect_reads_back("USE SECONDARY ROLES", [&](const std::string& t) {
+    return Expression::make(ast::Use{ast::UseKind::SecondaryRoles, ident(t)});
+  }, "a b", true, all);
+  expect_reads_back("SET item name", [&](const std::string& t) {
+    return Expression::make(ast::SetStatement{
+        {ast::SetItem{Expression::make(ExpressionKind::Identifier, ident(t)), name_node("v"), std::nullopt, false}}});
+  }, "a b", true, all);
+  expect_reads_back("FORCE INDEX name", [&](const std::string& t) {
+    ast::Delete d;
+    d.table = table("t");
+    d.force_index = t;
+    return Expression::make(std::move(d));
+  }, "a b", true, all);
+  expect_reads_back("multi-table INSERT mode", [&](const std::string& t) {
+    ast::MultitableInserts m;
+    m.kind = t;
+    return Expression::make(std::move(m));
+  }, "a b", true, all);
+  expect_reads_back("COPY storage integration", [&](const std::string& t) {
+    return Expression::make(ast::Credentials{{}, std::nullopt, t});
+  }, "a b", true, all);
+}
+
 TEST(GeneratorEscaping, JsonPathKeysReadBackAsStored) {
   for (DialectType d : kTargets) {
     const Dialect dialect = dialect_from_type(d);

@@ -270,6 +270,9 @@ constexpr KnownFault kKnownFaults[] = {
     {"clickhouse__window_quantiles.sql", kNoSettings},
     {"databricks__json_colon_path.sql", "reader: x::string reads as TEXT, CAST(x AS STRING) as STRING"},
     {"mysql__json_arrow_ops.sql", kNoSettings},
+    // Written as generic SQL, MATCH_RECOGNIZE becomes the unsupported-feature
+    // comment, which reads back as a comment of the table.
+    {"oracle__match_recognize.sql", kNoSettings},
     {"snowflake__get_path_try_cast.sql",
      "reader: GET_PATH(x, 'p') reads as a plain call, not as the extraction the colon path x:p gives"},
     {"snowflake__sample_semi_structured.sql",

@@ -230,7 +230,9 @@ ParseResult<std::optional<Expression>> parse_tsql_if(Parser& p) {
     while (p.cursor < p.size() && !p.check(T::Semicolon) && !p.check(T::Eof)) ++p.cursor;
     std::string statement =
         p.cursor > stmt_first ? tokens_text(p, stmt_first, p.cursor, p.tokens[p.cursor - 1].span.end) : std::string();
-    return Out{Expression::make(K::Command, ast::Command{"IF " + condition + " " + statement})};
+    // The condition keeps its parentheses: without them the text is not an
+    // IF this reader knows, and "IF 1 , 2" would not read back.
+    return Out{Expression::make(K::Command, ast::Command{"IF (" + condition + ") " + statement})};
   }
   if (!match_words(p, {Word::ObjectId})) return Out{};
   std::optional<std::string> object_id_args;

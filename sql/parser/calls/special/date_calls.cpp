@@ -92,6 +92,8 @@ ParseResult<Expression> parse_from_parts(Parser& p, const CallName& n) {
 ParseResult<Expression> parse_extract(Parser& p, const CallName& n) {
   // ClickHouse extract(haystack, pattern) and the like: a plain call when the
   // first token is a word or literal that continues like an argument list.
+  // AS there is an argument's alias (written back from extract(a b)); no
+  // field is ever followed by it.
   if (p.is(DialectType::ClickHouse) && p.current()) {
     const T first = current_token_or_last(p).token_type;
     const bool qualifies = is_plain_word(first) || token_type_can_be_identifier(first) || first == T::String ||
@@ -99,7 +101,7 @@ ParseResult<Expression> parse_extract(Parser& p, const CallName& n) {
     const Token* next = p.peek(1);
     if (qualifies && next &&
         (next->token_type == T::LParen || next->token_type == T::LBracket || next->token_type == T::Comma ||
-         is_plain_word(next->token_type))) {
+         next->token_type == T::As || is_plain_word(next->token_type))) {
       VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, read_call_arguments(p));
       VANTREL_TRY(expect_token(p, T::RParen));
       return plain_function_node(n.written, std::move(args));

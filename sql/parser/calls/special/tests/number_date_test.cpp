@@ -71,6 +71,7 @@ const CallCase kDates[] = {
     {R"x(EXTRACT('abc', '[a-z]'))x", "", R"x({"function":{"name":"EXTRACT","args":[{"literal":{"literal_type":"string","value":"abc"}},{"literal":{"literal_type":"string","value":"[a-z]"}}]}})x"},
     {R"x(extract(s, '[0-9]+'))x", "clickhouse", R"x({"function":{"name":"extract","args":[{"column":{"name":{"name":"s"}}},{"literal":{"literal_type":"string","value":"[0-9]+"}}]}})x"},
     {R"x(extract(YEAR FROM d))x", "clickhouse", R"x({"extract":{"this":{"column":{"name":{"name":"d"}}},"field":"Year"}})x"},
+    {R"x(extract(a AS b))x", "clickhouse", R"x({"function":{"name":"extract","args":[{"alias":{"this":{"column":{"name":{"name":"a"}}},"alias":{"name":"b"}}}]}})x"},
     {R"x(extract(YEAR, d))x", "clickhouse", R"x({"function":{"name":"extract","args":[{"column":{"name":{"name":"YEAR"}}},{"column":{"name":{"name":"d"}}}]}})x"},
 };
 

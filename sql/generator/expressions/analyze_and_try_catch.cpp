@@ -1,0 +1,112 @@
+// Writers of the ANALYZE statement with its clause nodes, and of the T-SQL
+// TRY/CATCH block.
+#include "sql/ast/records.h"
+#include "sql/generator/expressions/writer_support.h"
+#include "sql/generator/generated/writers.h"
+#include "sql/generator/items.h"
+#include "sql/generator/output.h"
+
+namespace varilex {
+
+namespace {
+
+using K = ExpressionKind;
+
+// A word stored as a name (VERBOSE, UPDATE, CASCADE) in keyword case; any
+// other node through the dispatch.
+GenStatus write_word_or_child(Generator& g, const Expression& e) {
+  if (!e.is(K::Identifier)) return generate_subexpression(g, e);
+  write_stored_phrase(g, e.as<ast::Identifier>().name);
+  return gen_ok();
+}
+
+GenStatus write_optional_child(Generator& g, const std::optional<Expression>& e) {
+  if (!e.has_value()) return gen_ok();
+  g.write(' ');
+  return generate_subexpression(g, *e);
+}
+
+}  // namespace
+
+GenStatus generate_analyze(Generator& g, const ast::Analyze& a) {
+  write_keyword(g, "ANALYZE");
+  for (const auto& option : a.options) {
+    g.write(' ');
+    VANTREL_TRY(write_word_or_child(g, option));
+  }
+  if (a.kind.has_value()) {
+    g.write(' ');
+    write_stored_phrase(g, *a.kind);
+  }
+  VANTREL_TRY(write_optional_child(g, a.this_));
+  if (!a.columns.empty()) {
+    g.write('(');
+    for (std::size_t i = 0; i < a.columns.size(); ++i) {
+      if (i) g.write(", ");
+      write_stored_name(g, a.columns[i]);
+    }
+    g.write(')');
+  }
+  VANTREL_TRY(write_optional_child(g, a.partition));
+  VANTREL_TRY(write_optional_child(g, a.mode));
+  VANTREL_TRY(write_optional_child(g, a.expression));
+  if (!a.properties.empty()) {
+    g.write(' ');
+    write_stored_keyword(g, g.config().analyze_options_keyword);
+    g.write(" (");
+    VANTREL_TRY(generate_list(g, a.properties));
+    g.write(')');
+  }
+  return gen_ok();
+}
+
+GenStatus generate_analyze_histogram(Generator& g, const ast::AnalyzeHistogram& h) {
+  VANTREL_TRY(write_word_or_child(g, h.this_));
+  write_keyword(g, " HISTOGRAM ON ");
+  VANTREL_TRY(generate_list(g, h.expressions));
+  VANTREL_TRY(write_optional_child(g, h.expression));
+  if (h.update_options.has_value()) {
+    VANTREL_TRY(write_optional_child(g, h.update_options));
+    write_keyword(g, " UPDATE");
+  }
+  return gen_ok();
+}
+
+GenStatus generate_analyze_list_chained_rows(Generator& g, const ast::AnalyzeListChainedRows& l) {
+  write_keyword(g, "LIST CHAINED ROWS");
+  return write_keyword_child(g, " INTO ", l.expression);
+}
+
+GenStatus generate_analyze_delete(Generator& g, const ast::AnalyzeDelete& d) {
+  write_keyword(g, "DELETE");
+  if (d.kind.has_value()) {
+    g.write(' ');
+    write_stored_phrase(g, *d.kind);
+  }
+  write_keyword(g, " STATISTICS");
+  return gen_ok();
+}
+
+GenStatus generate_analyze_validate(Generator& g, const ast::AnalyzeValidate& v) {
+  write_keyword(g, "VALIDATE ");
+  if (!v.kind.empty()) write_stored_phrase(g, v.kind);
+  if (v.this_.has_value()) {
+    g.write(' ');
+    VANTREL_TRY(write_word_or_child(g, *v.this_));
+  }
+  return write_keyword_child(g, " INTO ", v.expression);
+}
+
+GenStatus generate_try_catch(Generator& g, const ast::TryCatch& t) {
+  write_keyword(g, "BEGIN TRY");
+  VANTREL_TRY(generate_statement_block(g, t.try_body));
+  write_keyword(g, "END TRY");
+  if (!t.catch_body.has_value()) return gen_ok();
+  write_separator(g);
+  write_keyword(g, "BEGIN CATCH");
+  VANTREL_TRY(generate_statement_block(g, *t.catch_body));
+  write_keyword(g, "END CATCH");
+  return gen_ok();
+}
+
+}  // namespace varilex
