@@ -6,8 +6,9 @@ PYTHON="${PYTHON:-python3}"
 for b in "$BUILD_DIR"/bench/*_bench; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  # The peer comparison runs its own interleaved rounds, not Google Benchmark.
-  if [ "$(basename "$b")" = peer_bench ]; then
+  # The peer comparison runs its own interleaved rounds, and the nesting
+  # report measures stack, not time: neither is Google Benchmark.
+  if [ "$(basename "$b")" = peer_bench ] || [ "$(basename "$b")" = nesting_stack_bench ]; then
     "$b"
   else
     "$b" --benchmark_min_time=0.5 "$@"

@@ -5,9 +5,11 @@ and keyword-led form, chains, and odd bytes).
 
 Each seed starts with the dialect byte the fuzzer reads (the index of the
 DialectType), taken from the corpus file name (clickbench/<dialect>.sql) or
-Spark for the TPC folders.
+Spark for the TPC folders. The statement scripts (STATEMENTS_DIR/<dialect>/
+*.sql, the parser's DDL and DML corpus) are few and all kept, each in the
+dialect of its folder.
 
-    make_seeds.py CORPUS_DIR OUT_DIR [MAX_SEEDS]
+    make_seeds.py CORPUS_DIR OUT_DIR [MAX_SEEDS] [STATEMENTS_DIR]
 """
 import pathlib
 import sys
@@ -77,21 +79,27 @@ def shape_seeds():
     return seeds
 
 
+def statements(path: pathlib.Path, dialect: int) -> list:
+    text = path.read_text(encoding="utf-8", errors="replace")
+    return [bytes([dialect]) + stmt.strip().encode() for stmt in text.split(";") if stmt.strip()]
+
+
 def main() -> int:
     corpus, out = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
     limit = int(sys.argv[3]) if len(sys.argv) > 3 else 400
     out.mkdir(parents=True, exist_ok=True)
     seeds = []
     for path in sorted(corpus.rglob("*.sql")):
-        text = path.read_text(encoding="utf-8", errors="replace")
-        for stmt in text.split(";"):
-            stmt = stmt.strip()
-            if stmt:
-                seeds.append(bytes([dialect_byte(path)]) + stmt.encode())
+        seeds.extend(statements(path, dialect_byte(path)))
     # Spread the picks over all files when there are more than `limit`.
     step = max(1, len(seeds) // limit)
     picked = seeds[::step][:limit]
     shapes = shape_seeds()
+    if len(sys.argv) > 4:
+        for path in sorted(pathlib.Path(sys.argv[4]).glob("*/*.sql")):
+            folder = path.parent.name.lower()
+            if folder in DIALECTS:
+                picked.extend(statements(path, DIALECTS.index(folder)))
     for i, seed in enumerate(picked):
         (out / f"seed-{i:04d}").write_bytes(seed)
     for i, seed in enumerate(shapes):

@@ -51,7 +51,7 @@ WORK="$FUZZ_DIR/corpus"      # what the fuzzer learns; kept between runs
 ARTIFACTS="$FUZZ_DIR/findings"
 mkdir -p "$WORK" "$ARTIFACTS"
 rm -rf "$SEEDS"
-"$PYTHON" fuzz/make_seeds.py "$CORPUS_DIR" "$SEEDS" 400
+"$PYTHON" fuzz/make_seeds.py "$CORPUS_DIR" "$SEEDS" 400 sql/parser/statements_corpus
 "$PYTHON" fuzz/make_dict.py . "$FUZZ_DIR/sql.dict"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}"

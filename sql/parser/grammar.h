@@ -47,6 +47,20 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query);
 ParseResult<Expression> parse_with_clause(Parser& p);
 ParseResult<Expression> parse_from_first_query(Parser& p);
 ParseResult<Expression> dispatch_statement(Parser& p);
+// The statements the dispatcher hands over to, cursor on their first word.
+ParseResult<Expression> parse_create_statement(Parser& p);
+ParseResult<Expression> parse_drop_statement(Parser& p);
+// ATTACH / DETACH of a database (cursor after the word).
+ParseResult<Expression> parse_attach_detach(Parser& p, bool attach);
+// Teradata REPLACE VIEW (cursor on REPLACE): a CREATE OR REPLACE VIEW.
+ParseResult<Expression> parse_replace_view(Parser& p);
+// A statement led by ALTER (cursor on ALTER).
+ParseResult<Expression> parse_alter_statement(Parser& p);
+ParseResult<Expression> parse_delete_statement(Parser& p);
+ParseResult<Expression> parse_update_statement(Parser& p);
+// ClickHouse ON CLUSTER name; nothing (nothing consumed) in other dialects or
+// when ON CLUSTER does not follow.
+ParseResult<std::optional<ast::OnCluster>> parse_on_cluster(Parser& p);
 
 // Lists and clause readers of the query and call parsers.
 // One or more call arguments separated by commas, up to (not including) the
@@ -76,8 +90,24 @@ ParseResult<std::vector<Expression>> parse_table_function_arguments(Parser& p);
 ParseResult<std::optional<Expression>> parse_dotted_reference(Parser& p);
 // PRIOR operand, or a primary under one depth unit.
 ParseResult<Expression> parse_connect_by_operand(Parser& p);
+// CREATE TABLE from its TABLE keyword (CREATE and the words before TABLE
+// read by the caller: OR REPLACE, TEMPORARY, and the kind word in upper case,
+// such as EXTERNAL, TRANSIENT, DYNAMIC, DICTIONARY or the Teradata words
+// joined).
+ParseResult<Expression> parse_create_table_body(Parser& p, bool or_replace, bool temporary,
+                                                std::vector<std::string> leading_comments,
+                                                std::optional<std::string> kind_word);
+// ALTER TABLE from its TABLE keyword; `table_modifier` is "ICEBERG" for ALTER
+// ICEBERG TABLE.
+ParseResult<Expression> parse_alter_table(Parser& p, std::optional<std::string> table_modifier);
+// One action of ALTER TABLE, cursor on its first token.
+ParseResult<ast::AlterTableAction> parse_alter_table_action(Parser& p);
+// SORTKEY ( names ) or SORTKEY name after SORTKEY; nothing when no name follows.
+ParseResult<std::optional<Expression>> parse_sort_key_columns(Parser& p);
 // Table constraints and elements of CREATE TABLE and ALTER TABLE.
-ParseResult<Expression> parse_table_constraint(Parser& p, std::optional<ast::Identifier> name);
+// PRIMARY KEY, UNIQUE, FOREIGN KEY, CHECK, EXCLUDE, DEFAULT ... FOR or the
+// ClickHouse ASSUME, with the CONSTRAINT name the caller read (if any).
+ParseResult<ast::TableConstraint> parse_table_constraint(Parser& p, std::optional<ast::Identifier> name);
 ParseResult<std::optional<Expression>> parse_table_element(Parser& p);
 
 // ---- Entries shared between the expression, primary and call parsers ----

@@ -73,6 +73,16 @@ class Compactor {
     });
   }
 
+  // A value of the record or enumeration `type`.
+  void typed(const std::string& type) {
+    vantrel::with_stack_growth([&] {
+      if (forms_.records.count(type))
+        record(type);
+      else
+        enumeration(type);
+    });
+  }
+
   bool at_end() const { return p_ == end_; }
 
  private:
@@ -276,6 +286,14 @@ std::string compact_tree_json(const Expression& e, Spans spans) {
   Compactor c(full, out, spans);
   c.node();
   if (!c.at_end()) throw std::logic_error("compact JSON: text after the tree");
+  return out;
+}
+
+std::string compact_value_json(std::string_view json, std::string_view type, Spans spans) {
+  std::string out;
+  Compactor c(json, out, spans);
+  c.typed(std::string(type));
+  if (!c.at_end()) throw std::logic_error("compact JSON: text after the value");
   return out;
 }
 

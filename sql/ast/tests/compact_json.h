@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "sql/ast/expression.h"
 
@@ -15,5 +16,8 @@ namespace varilex::testing {
 enum class Spans { Drop, Keep };
 
 std::string compact_tree_json(const Expression& e, Spans spans);
+// The same for the JSON text of a value of the record or enumeration named
+// `type` (a constraint, a parameter, ...).
+std::string compact_value_json(std::string_view json, std::string_view type, Spans spans);
 
 }  // namespace varilex::testing

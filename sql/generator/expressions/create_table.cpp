@@ -7,6 +7,7 @@
 #include "sql/ast/records.h"
 #include "sql/generator/data_types.h"
 #include "sql/generator/dispatch.h"
+#include "sql/generator/expressions/column_constraints.h"
 #include "sql/generator/expressions/expressions.h"
 #include "sql/generator/expressions/routines.h"
 #include "sql/generator/expressions/writer_support.h"
@@ -44,9 +45,6 @@ class InlinePrimaryKeyScope {
  private:
   Generator& g_;
 };
-
-GenStatus write_column_definition(Generator&, const ast::ColumnDef&) { return pending_writer("column definitions"); }
-GenStatus write_table_constraint(Generator&, const ast::TableConstraint&) { return pending_writer("table constraints"); }
 
 // The column of an unnamed single-column PRIMARY KEY, lower-cased.
 std::optional<std::string> single_key_column(const ast::TableConstraint& c) {
@@ -94,12 +92,12 @@ GenStatus write_definitions(Generator& g, const ast::CreateTable& t, bool sqlite
   };
   for (const auto& column : t.columns) {
     next();
-    VANTREL_TRY(write_column_definition(g, column));
+    VANTREL_TRY(generate_column_definition(g, column));
   }
   for (const auto& constraint : t.constraints) {
     if (sqlite_rule && moved_into_column(g, constraint)) continue;
     next();
-    VANTREL_TRY(write_table_constraint(g, constraint));
+    VANTREL_TRY(generate_table_constraint(g, constraint));
   }
   return gen_ok();
 }
@@ -292,7 +290,7 @@ GenStatus generate_create_table_clauses(Generator& g, const ast::CreateTable& t)
         } else if (i) {
           g.write(", ");
         }
-        VANTREL_TRY(write_column_definition(g, t.with_partition_columns[i]));
+        VANTREL_TRY(generate_column_definition(g, t.with_partition_columns[i]));
       }
     }
     if (pretty) write_newline(g);

@@ -99,8 +99,12 @@ GenStatus generate_cluster_by_columns_property(Generator& g, const ast::ClusterB
   return gen_ok();
 }
 
-GenStatus generate_partition_by_list_property(Generator& g, const ast::PartitionByListProperty& p) {
-  write_keyword(g, "PARTITION BY LIST");
+namespace {
+
+// PARTITION BY LIST / RANGE with the key list and the partitions.
+template <class R>
+GenStatus write_partition_by(Generator& g, std::string_view keywords, const R& p) {
+  write_keyword(g, keywords);
   if (p.partition_expressions.has_value()) {
     g.write(" (");
     VANTREL_TRY(generate_tuple_items(g, *p.partition_expressions));
@@ -112,6 +116,16 @@ GenStatus generate_partition_by_list_property(Generator& g, const ast::Partition
     g.write(')');
   }
   return gen_ok();
+}
+
+}  // namespace
+
+GenStatus generate_partition_by_list_property(Generator& g, const ast::PartitionByListProperty& p) {
+  return write_partition_by(g, "PARTITION BY LIST", p);
+}
+
+GenStatus generate_partition_by_range_property(Generator& g, const ast::PartitionByRangeProperty& p) {
+  return write_partition_by(g, "PARTITION BY RANGE", p);
 }
 
 GenStatus generate_partition(Generator& g, const ast::Partition& p) {

@@ -447,5 +447,35 @@ TEST(DdlWriters, ProjectionAliasesOfADerivedTable) {
   EXPECT_TRUE(rewrite_query_projections(set_op) == set_op);
 }
 
+
+TEST(DdlWriters, CreateType) {
+  using TD = ast::TypeDefinition;
+  const auto type = [](TD definition, bool if_not_exists = false) {
+    ast::CreateType t;
+    t.name = table("ty");
+    t.definition = std::move(definition);
+    t.if_not_exists = if_not_exists;
+    return node(std::move(t));
+  };
+  ast::TypeAttribute a{ident("a"), ast::DataType(ast::DataType::Int{}), ident("C")};
+  ast::TypeAttribute b{ident("b"), ast::DataType(ast::DataType::Tag::Text), std::nullopt};
+  TD::Domain domain{ast::DataType(ast::DataType::Int{}), num("0"),
+                    {ast::DomainConstraint{ident("positive"), var("VALUE > 0")}, ast::DomainConstraint{std::nullopt, var("VALUE < 9")}}};
+  run({
+      {"enum, labels escaped", type(TD(TD::Enum{{"a", "it's"}}), true), "CREATE TYPE IF NOT EXISTS ty AS ENUM ('a', 'it''s')"},
+      {"empty enum", type(TD(TD::Enum{{}})), "CREATE TYPE ty AS ENUM ()"},
+      {"composite", type(TD(TD::Composite{{a, b}})), "CREATE TYPE ty AS (a INT COLLATE C, b TEXT)"},
+      {"empty composite", type(TD(TD::Composite{{}})), "CREATE TYPE ty AS ()"},
+      {"range, postgresql names", type(TD(TD::Range{ast::DataType(ast::DataType::Double{}), "float8mi", "canon"})),
+       "CREATE TYPE ty AS RANGE (subtype = DOUBLE PRECISION, subtype_diff = float8mi, canonical = canon)", D::PostgreSQL},
+      {"range elsewhere, lower", type(TD(TD::Range{ast::DataType(ast::DataType::Int{})})),
+       "create type ty as range (subtype = int)", kNoDialect, true},
+      {"name only", type(TD(TD::Base{"", "", std::nullopt})), "CREATE TYPE ty"},
+      {"base with negative length", type(TD(TD::Base{"in_f", "", -1})),
+       "CREATE TYPE ty AS (INPUT = in_f, OUTPUT = , INTERNALLENGTH = -1)"},
+      {"domain", type(TD(domain)), "CREATE TYPE ty AS INT DEFAULT 0 CONSTRAINT positive CHECK (VALUE > 0) CHECK (VALUE < 9)"},
+  });
+}
+
 }  // namespace
 }  // namespace varilex

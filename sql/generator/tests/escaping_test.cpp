@@ -227,6 +227,60 @@ TEST(GeneratorEscaping, StoredTextsOfExpressionWritersReadBack) {
     s.comment = t;
     return Expression::make(std::move(s));
   }, "a", false, all);
+  const auto column_table = [](ast::ColumnDef c, std::optional<ast::TableConstraint> constraint = std::nullopt) {
+    c.name = ast::Identifier{"c", false, {}, std::nullopt};
+    c.data_type = ast::DataType(ast::DataType::Int{});
+    ast::CreateTable t;
+    t.name.name = ast::Identifier{"t", false, {}, std::nullopt};
+    t.columns.push_back(std::move(c));
+    if (constraint.has_value()) t.constraints.push_back(std::move(*constraint));
+    return Expression::make(ExpressionKind::CreateTable, std::move(t));
+  };
+  expect_reads_back("column COMMENT, FORMAT and TITLE", [&](const std::string& t) {
+    ast::ColumnDef c;
+    c.format = t;
+    c.title = t;
+    c.constraints.emplace_back(ast::ColumnConstraint::Comment{t});
+    return column_table(std::move(c));
+  }, "a", false, all);
+  expect_reads_back("column constraint names", [&](const std::string& t) {
+    ast::ColumnDef c;
+    c.primary_key = true;
+    c.primary_key_constraint_name = t;
+    c.nullable = false;
+    c.not_null_constraint_name = t;
+    c.constraints.emplace_back(ast::ColumnConstraint::Check{name_node("x")});
+    c.check_constraint_name = t;
+    return column_table(std::move(c));
+  }, "a b", true, all);
+  expect_reads_back("index COMMENT and ENGINE_ATTRIBUTE", [&](const std::string& t) {
+    ast::TableConstraint::Index index;
+    index.columns = {ast::Identifier{"c", false, {}, std::nullopt}};
+    index.modifiers.comment = t;
+    index.modifiers.engine_attribute = t;
+    return column_table(ast::ColumnDef{}, ast::TableConstraint(std::move(index)));
+  }, "a", false, all);
+  expect_reads_back("view COMMENT, column comment and tag value", [](const std::string& t) {
+    ast::CreateView v;
+    v.name.name = ast::Identifier{"v", false, {}, std::nullopt};
+    v.query = name_node("q");
+    v.columns.push_back(ast::ViewColumn{ast::Identifier{"c", false, {}, std::nullopt}, t, {}});
+    v.comment = t;
+    v.tags = {{"k", t}};
+    return Expression::make(std::move(v));
+  }, "a", false, all);
+  expect_reads_back("database option values", [](const std::string& t) {
+    ast::CreateDatabase d;
+    d.name = ast::Identifier{"d", false, {}, std::nullopt};
+    d.options = {ast::DatabaseOption(ast::DatabaseOption::Location{t}), ast::DatabaseOption(ast::DatabaseOption::Collate{t})};
+    return Expression::make(std::move(d));
+  }, "a", false, all);
+  expect_reads_back("enum labels", [](const std::string& t) {
+    ast::CreateType type;
+    type.name.name = ast::Identifier{"ty", false, {}, std::nullopt};
+    type.definition = ast::TypeDefinition(ast::TypeDefinition::Enum{{t, t}});
+    return Expression::make(std::move(type));
+  }, "a", false, all);
   expect_reads_back("JSON path key argument", [](const std::string& t) {
     ast::JsonExtractFunc f;
     f.this_ = name_node("x");

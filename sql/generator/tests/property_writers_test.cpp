@@ -459,5 +459,51 @@ TEST(PropertyWriters, SettingsChangedOnAPrivateCopy) {
   EXPECT_EQ(a.config().max_text_width, 20u);
 }
 
+TEST(PropertyWriters, StorageAndWarehouseOptions) {
+  const auto tuple = [](std::vector<Expression> items) { return node(K::Tuple, ast::Tuple{std::move(items)}); };
+  ast::FileFormatProperty parquet;
+  parquet.this_ = id("parquet");
+  ast::FileFormatProperty hive_format = parquet;
+  hive_format.hive_format = var("x");
+  ast::FileFormatProperty empty_format;
+  ast::FileFormatProperty options;
+  options.expressions = {var("TYPE = CSV"), var("SKIP_HEADER = 1")};
+  ast::WithSystemVersioningProperty history;
+  history.this_ = id("h");
+  history.retention_period = var("6 MONTHS");
+  ast::WithSystemVersioningProperty wrapped = history;
+  wrapped.with_ = var("x");
+  wrapped.retention_period.reset();
+  ast::PartitionByRangeProperty range;
+  range.partition_expressions = tuple({id("a"), id("b")});
+  run({
+      {"checksum on wins", node(ast::ChecksumProperty{var("x"), var("y")}), "CHECKSUM=ON"},
+      {"checksum default", node(ast::ChecksumProperty{std::nullopt, var("y")}), "CHECKSUM=DEFAULT"},
+      {"checksum off", node(ast::ChecksumProperty{}), "CHECKSUM=OFF"},
+      {"distkey", node(ast::DistKeyProperty{id("a")}), "DISTKEY(a)"},
+      {"compound sortkey of a tuple", node(ast::SortKeyProperty{tuple({id("a"), id("b")}), var("x")}),
+       "COMPOUND SORTKEY(a, b)"},
+      {"empty sortkey", node(ast::SortKeyProperty{tuple({})}), "SORTKEY()"},
+      {"empty environment", node(ast::EnviromentProperty{}), "ENVIRONMENT ()"},
+      {"output format alone", node(ast::InputOutputFormat{std::nullopt, str("o")}), "OUTPUTFORMAT 'o'"},
+      {"both formats", node(ast::InputOutputFormat{str("i"), str("o")}), "INPUTFORMAT 'i' OUTPUTFORMAT 'o'"},
+      {"stored as for hive", node(parquet), "STORED AS PARQUET", D::Hive},
+      {"stored as, lower", node(parquet), "stored as parquet", D::Hive, true},
+      {"using for spark", node(parquet), "USING parquet", D::Spark},
+      {"hive format wins on spark", node(hive_format), "STORED AS PARQUET", D::Spark},
+      {"file format elsewhere", node(parquet), "FILE_FORMAT = parquet"},
+      {"file format options", node(options), "FILE_FORMAT = (TYPE = CSV, SKIP_HEADER = 1)", D::Snowflake},
+      {"file format with nothing", node(empty_format), "FILE_FORMAT = "},
+      {"schema comment", node(ast::SchemaCommentProperty{str("it's")}), "COMMENT 'it''s'"},
+      {"range partition keys", node(range), "PARTITION BY RANGE (a, b)"},
+      {"range partition bare", node(ast::PartitionByRangeProperty{}), "PARTITION BY RANGE"},
+      {"journal table", node(ast::WithJournalTableProperty{id("j")}), "WITH JOURNAL TABLE=j"},
+      {"versioning off", node(ast::WithSystemVersioningProperty{}), "SYSTEM_VERSIONING=OFF"},
+      {"versioning on", node(ast::WithSystemVersioningProperty{var("x")}), "SYSTEM_VERSIONING=ON"},
+      {"versioning settings", node(history), "SYSTEM_VERSIONING=ON(HISTORY_TABLE=h, HISTORY_RETENTION_PERIOD=6 MONTHS)"},
+      {"versioning wrapped, lower", node(wrapped), "WITH(system_versioning=on(HISTORY_TABLE=h))", kNoDialect, true},
+  });
+}
+
 }  // namespace
 }  // namespace varilex

@@ -14,6 +14,14 @@ namespace varilex {
 
 ParseResult<std::vector<ast::Privilege>> parse_on_name_list(Parser& p);
 
+// GRANT / REVOKE (cursor on the keyword): a Grant or Revoke node, or the
+// role form (no ON) as a Command holding the statement's text.
+ParseResult<Expression> parse_grant(Parser& p);
+ParseResult<Expression> parse_revoke(Parser& p);
+// The object kind between ON and the object name of GRANT and REVOKE (upper
+// case); nothing, with nothing consumed, when no kind word stands here.
+std::optional<std::string> parse_securable_kind(Parser& p);
+
 ParseResult<std::vector<ast::GrantPrincipal>> parse_name_list(Parser& p);
 
 // USE [kind] name (cursor on USE).
@@ -27,6 +35,58 @@ ParseResult<Expression> parse_query_band_value(Parser& p);
 ParseResult<Expression> parse_start_transaction(Parser& p);
 
 ParseResult<Expression> parse_end_command(Parser& p);
+
+// DESCRIBE, DESC or EXPLAIN (cursor on the word).
+ParseResult<Expression> parse_describe(Parser& p);
+
+// FOR header [DO] statement (cursor after FOR).
+ParseResult<Expression> parse_for_statement(Parser& p);
+// CALL ... (cursor on CALL) as a command with the statement's text.
+ParseResult<Expression> parse_call_statement(Parser& p);
+// PREPARE name [(types)] AS statement (cursor on PREPARE).
+ParseResult<Expression> parse_prepare_statement(Parser& p);
+// PRAGMA [schema.]name [= value | (args)] (cursor on PRAGMA).
+ParseResult<Expression> parse_pragma(Parser& p);
+
+// KILL [CONNECTION | QUERY] id (cursor on KILL).
+ParseResult<Expression> parse_kill_statement(Parser& p);
+// DEALLOCATE ... and GET ... (cursor on the word) as commands.
+ParseResult<Expression> parse_deallocate_statement(Parser& p);
+ParseResult<Expression> parse_get(Parser& p);
+// CACHE [LAZY] TABLE ... (cursor on CACHE).
+ParseResult<Expression> parse_cache(Parser& p);
+
+// SET ... (cursor on SET): a SetStatement, a QueryBand, or the T-SQL SET
+// STATISTICS form as a command.
+ParseResult<Expression> parse_set_statement(Parser& p);
+
+// SHOW ... (cursor on SHOW).
+ParseResult<Expression> parse_show_statement(Parser& p);
+
+// EXECUTE ... (cursor on EXECUTE; not EXECUTE IMMEDIATE).
+ParseResult<Expression> parse_execute(Parser& p);
+
+// EXPORT DATA ... (cursor on EXPORT).
+ParseResult<Expression> parse_export_data(Parser& p);
+// INSTALL name [FROM source] (cursor after INSTALL); `force` for FORCE
+// INSTALL.
+ParseResult<Expression> parse_install_statement(Parser& p, bool force);
+
+// COMMENT ON (cursor on COMMENT).
+ParseResult<Expression> parse_comment_on(Parser& p);
+
+// COMMIT / ROLLBACK / BEGIN (cursor on the keyword).
+ParseResult<Expression> parse_commit_statement(Parser& p);
+ParseResult<Expression> parse_rollback_statement(Parser& p);
+ParseResult<Expression> parse_begin_statement(Parser& p);
+// A TRANSACTION token or the word TRAN or WORK at the cursor.
+bool transaction_word(const Parser& p);
+// The token at the cursor (consumed) as a transaction or savepoint name; a
+// quoted name keeps its flag.
+Expression token_name(Parser& p);
+// The word after END that closes an IF, FOR, LOOP, CASE, WHILE or REPEAT
+// rather than a block.
+bool is_compound_end_word(const Token& t);
 
 // SUMMARIZE [TABLE] what (cursor after SUMMARIZE).
 ParseResult<Expression> parse_summarize(Parser& p);

@@ -1,5 +1,8 @@
+// DESCRIBE, DESC and EXPLAIN: an object or a query described, with the
+// modifiers, the object kind and the trailing parts some dialects allow; and
 // DuckDB SUMMARIZE [TABLE] of a table or a query.
 #include "sql/ast/builders.h"
+#include "sql/support/ascii.h"
 #include "sql/parser/admin/admin.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/names.h"
@@ -17,7 +20,171 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
+bool explain_options_dialect(const Parser& p) {
+  return p.is(DialectType::PostgreSQL) || p.is(DialectType::Materialize) || p.is(DialectType::RisingWave) ||
+         p.is(DialectType::CockroachDB);
+}
+
+// EXPLAIN (option [value], ...): whether ANALYZE is on, or nothing when an
+// option the node cannot hold (VERBOSE, FORMAT ...) was written.
+ParseResult<std::optional<bool>> parse_explain_options(Parser& p) {
+  using Out = std::optional<bool>;
+  ++p.cursor;  // (
+  bool analyze = false;
+  bool other = false;
+  while (!p.at_end() && !p.check(T::RParen) && !p.check(T::Eof)) {
+    VANTREL_ASSIGN_OR_RETURN(OwnedToken name, advance_token(p));
+    std::optional<std::string> value;
+    if (!p.check(T::RParen) && !p.check(T::Comma)) {
+      VANTREL_ASSIGN_OR_RETURN(OwnedToken v, advance_token(p));
+      value = ascii_upper(v.text);
+    }
+    if (ascii_upper(name.text) == "ANALYZE")
+      analyze = !value || *value == "1" || *value == "ON" || *value == "TRUE";
+    else
+      other = true;
+    if (!p.eat(T::Comma)) break;
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  if (other) return Out{};
+  return Out{analyze};
+}
+
+// A query starts after the run of "(" at the cursor (at most 100 looked at).
+bool parenthesised_query(const Parser& p) {
+  for (std::size_t i = 0; i < 100; ++i) {
+    const Token* t = p.peek(i);
+    if (!t) return false;
+    if (t->token_type == T::LParen) continue;
+    return t->token_type == T::Select || t->token_type == T::With;
+  }
+  return false;
+}
+
+std::optional<std::string> parse_describe_kind(Parser& p) {
+  if (match_plain_word(p, Word::Semantic)) return p.eat(T::View) ? "SEMANTIC VIEW" : "SEMANTIC";
+  if (p.eat(T::Table)) return "TABLE";
+  if (p.eat(T::Function)) return "FUNCTION";
+  if (p.eat(T::Input)) return "INPUT";
+  if (p.eat(T::Output)) return "OUTPUT";
+  if (p.eat(T::Procedure)) return "PROCEDURE";
+  if (p.eat(T::View)) return "VIEW";
+  if (match_plain_word(p, Word::Database)) return "DATABASE";
+  if (match_plain_word(p, Word::Schema)) return "SCHEMA";
+  return std::nullopt;
+}
+
+// (type, ...) after a FUNCTION or PROCEDURE name: each parameter's tokens
+// joined by one blank, upper case (quoted names as written).
+ParseResult<std::vector<std::string>> parse_parameter_types(Parser& p) {
+  ++p.cursor;  // (
+  std::vector<std::string> params;
+  if (!p.check(T::RParen)) {
+    while (true) {
+      std::string text;
+      int depth = 0;
+      while (!p.at_end()) {
+        const Token& t = p.tokens[p.cursor];
+        if (t.token_type == T::Eof || (depth == 0 && (t.token_type == T::RParen || t.token_type == T::Comma))) break;
+        if (t.token_type == T::LParen) ++depth;
+        if (t.token_type == T::RParen) --depth;
+        if (!text.empty()) text += ' ';
+        text += t.token_type == T::QuotedIdentifier ? token_sql_text(p, t) : ascii_upper(token_text(t));
+        ++p.cursor;
+      }
+      params.push_back(std::move(text));
+      if (!p.eat(T::Comma)) break;
+    }
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return params;
+}
+
+ParseResult<Expression> parse_partition_items(Parser& p) {
+  VANTREL_TRY(expect_token(p, T::LParen));
+  ast::Partition part;
+  if (!p.eat(T::RParen)) {
+    while (true) {
+      VANTREL_ASSIGN_OR_RETURN(Expression item, parse_comparison(p));
+      VANTREL_ASSIGN_OR_RETURN(item, parse_and_rest(p, std::move(item)));
+      part.expressions.push_back(std::move(item));
+      if (!p.eat(T::Comma)) break;
+    }
+    VANTREL_TRY(expect_token(p, T::RParen));
+  }
+  return Expression::make(K::Partition, std::move(part));
+}
+
+bool property_key(const Parser& p) {
+  const Token* t = p.current();
+  if (!t || t->token_type == T::Eof || t->token_type == T::Semicolon) return false;
+  return t->token_type == T::Type || t->token_type == T::Var || token_can_be_identifier(p);
+}
+
 }  // namespace
+
+ParseResult<Expression> parse_describe(Parser& p) {
+  const std::size_t start = p.cursor;
+  const bool explain = check_plain_word(p, Word::Explain);
+  if (!explain && !p.check(T::Desc) && !p.check(T::Describe))
+    return vantrel::make_err(make_parse_error(p, "Expected DESCRIBE, DESC, or EXPLAIN"));
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken word, advance_token(p));
+  ast::Describe d;
+  d.leading_comments = std::move(word.comments);
+  bool analyze = false;
+  if (explain && explain_options_dialect(p) && p.check(T::LParen)) {
+    const Token* n = p.peek(1);
+    const bool query = n && (n->token_type == T::Select || n->token_type == T::Values || n->token_type == T::With ||
+                             n->token_type == T::LParen || n->token_type == T::Table);
+    if (!query) {
+      VANTREL_ASSIGN_OR_RETURN(std::optional<bool> on, parse_explain_options(p));
+      // VERBOSE, FORMAT and the like change what is shown: kept as written.
+      if (!on) return make_raw_command(p, start);
+      analyze = *on;
+    }
+  }
+  if (match_plain_word(p, Word::Extended)) {
+    d.extended = true;
+  } else if (match_plain_word(p, Word::Formatted)) {
+    d.formatted = true;
+  } else if (match_plain_word(p, Word::Analyze)) {
+    d.style = "ANALYZE";
+  } else if (check_plain_word(p, Word::History) && !next_is(p, 1, T::Dot)) {
+    ++p.cursor;
+    d.style = "HISTORY";
+  } else if (check_plain_word(p, Word::Detail) && !next_is(p, 1, T::Dot)) {
+    ++p.cursor;
+    d.style = "DETAIL";
+  }
+  if (!d.style && analyze) d.style = "ANALYZE";
+  d.kind = parse_describe_kind(p);
+  if (p.check(T::With) || p.check(T::Select) || (p.check(T::LParen) && parenthesised_query(p))) {
+    VANTREL_ASSIGN_OR_RETURN(d.target, parse_statement(p));
+  } else {
+    VANTREL_ASSIGN_OR_RETURN(ast::TableRef ref, parse_qualified_name(p));
+    d.target = Expression::make(K::Table, std::move(ref));
+  }
+  if ((d.kind == "FUNCTION" || d.kind == "PROCEDURE") && p.check(T::LParen)) {
+    VANTREL_ASSIGN_OR_RETURN(d.params, parse_parameter_types(p));
+  }
+  if (p.eat(T::Partition)) {
+    VANTREL_ASSIGN_OR_RETURN(d.partition, parse_partition_items(p));
+  }
+  if (p.check(T::As) && p.peek(1) && token_word(*p.peek(1)) == Word::Json) {
+    p.cursor += 2;
+    d.as_json = true;
+  }
+  while (property_key(p)) {
+    // A word without "= value" is no form of this statement: refused rather
+    // than dropped.
+    if (!next_is(p, 1, T::Eq)) return vantrel::make_err(make_parse_error(p, "Expected = after DESCRIBE option"));
+    std::string key = vantrel::ascii::lower(token_text(p.tokens[p.cursor]));
+    p.cursor += 2;
+    if (p.at_end() || p.check(T::Eof)) return vantrel::make_err(make_parse_error(p, "Unexpected end of input"));
+    d.properties.emplace_back(std::move(key), token_sql_text(p, p.tokens[p.cursor++]));
+  }
+  return Expression::make(K::Describe, std::move(d));
+}
 
 ParseResult<Expression> parse_summarize(Parser& p) {
   ast::Summarize s;

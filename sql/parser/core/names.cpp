@@ -38,7 +38,10 @@ Identifier take_token_identifier(Parser& p) {
 
 // MySQL names that begin with digits, split by the tokenizer: joined while
 // the tokens touch.
-Identifier join_adjacent_name_tokens(Parser& p) {
+// Takes the current token and every following token that touches the one
+// before it and that `joins` accepts, as one quoted name.
+template <typename Joins>
+Identifier glue_touching_tokens(Parser& p, Joins joins) {
   const Token& first = p.tokens[p.cursor++];
   Identifier id;
   id.name = std::string(token_text(first));
@@ -46,9 +49,7 @@ Identifier join_adjacent_name_tokens(Parser& p) {
   Span span = first.span;
   while (p.cursor < p.tokens.size()) {
     const Token& t = p.tokens[p.cursor];
-    if (t.token_type == T::Eof || t.span.start != p.tokens[p.cursor - 1].span.end ||
-        !(t.token_type == T::Var || t.token_type == T::Identifier))
-      break;
+    if (t.token_type == T::Eof || t.span.start != p.tokens[p.cursor - 1].span.end || !joins(t)) break;
     id.name += token_text(t);
     span.end = t.span.end;
     span.line = t.span.line;
@@ -57,6 +58,11 @@ Identifier join_adjacent_name_tokens(Parser& p) {
   }
   id.span = span;
   return id;
+}
+
+Identifier join_adjacent_name_tokens(Parser& p) {
+  return glue_touching_tokens(
+      p, [](const Token& t) { return t.token_type == T::Var || t.token_type == T::Identifier; });
 }
 
 Identifier parameter_identifier(const QueryParameter& q, bool with_span) {
@@ -87,6 +93,12 @@ ParseResult<std::optional<Expression>> take_identifier(Parser& p) {
   }
   VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
   return std::optional<Expression>{identifier_node(identifier_from_token(tok, quoted))};
+}
+
+std::optional<Identifier> take_name(Parser& p) {
+  const Token* t = p.current();
+  if (!t || !is_plain_name(t->token_type)) return std::nullopt;
+  return take_token_identifier(p);
 }
 
 ParseResult<std::optional<QueryParameter>> parse_clickhouse_query_parameter_parts(Parser& p) {
@@ -190,6 +202,20 @@ ParseResult<Identifier> expect_identifier_or_number(Parser& p) {
   return parameter_identifier(*q, true);
 }
 
+ParseResult<Identifier> expect_name_token(Parser& p) {
+  const bool quoted = p.check(T::QuotedIdentifier);
+  VANTREL_ASSIGN_OR_RETURN(Identifier id, with_token_span(p, [&] { return expect_identifier_token(p); }));
+  id.quoted = quoted;
+  return id;
+}
+
+ParseResult<Identifier> expect_name_or_keyword(Parser& p) {
+  const bool quoted = p.check(T::QuotedIdentifier);
+  VANTREL_ASSIGN_OR_RETURN(Identifier id, with_token_span(p, [&] { return expect_identifier(p); }));
+  id.quoted = quoted;
+  return id;
+}
+
 ParseResult<Identifier> parse_identifier(Parser& p) {
   if (token_starts_digit_name(p)) return join_adjacent_name_tokens(p);
   const Token* t = p.current();
@@ -267,26 +293,12 @@ ParseResult<Identifier> parse_table_name_part(Parser& p) {
   const Token* t = p.current();
   bool digit_dialect = p.is(DialectType::MySQL) || p.is(DialectType::BigQuery);
   if (t && digit_dialect && t->token_type == T::Number) {
-    Identifier id;
-    id.name = std::string(token_text(*t));
-    id.quoted = true;
-    Span span = t->span;
-    ++p.cursor;
-    while (p.cursor < p.tokens.size()) {
-      const Token& n = p.tokens[p.cursor];
-      if (n.token_type == T::Eof || n.span.start != p.tokens[p.cursor - 1].span.end) break;
-      if (p.is(DialectType::MySQL) && !(n.token_type == T::Identifier || n.token_type == T::Var)) break;
-      if (n.token_type == T::Dot || n.token_type == T::Comma || n.token_type == T::LParen ||
-          n.token_type == T::RParen || n.token_type == T::Semicolon)
-        break;
-      id.name += token_text(n);
-      span.end = n.span.end;
-      span.line = n.span.line;
-      span.column = n.span.column;
-      ++p.cursor;
-    }
-    id.span = span;
-    return id;
+    const bool mysql = p.is(DialectType::MySQL);
+    return glue_touching_tokens(p, [mysql](const Token& n) {
+      if (mysql && !(n.token_type == T::Identifier || n.token_type == T::Var)) return false;
+      return !(n.token_type == T::Dot || n.token_type == T::Comma || n.token_type == T::LParen ||
+               n.token_type == T::RParen || n.token_type == T::Semicolon);
+    });
   }
   VANTREL_ASSIGN_OR_RETURN(Identifier id, parse_identifier(p));
   if (p.is(DialectType::BigQuery) && !id.quoted) {

@@ -15,6 +15,10 @@ namespace varilex {
 ast::Identifier identifier_from_token(const OwnedToken& token, bool quoted);
 // An Identifier, QuotedIdentifier, Var or String token as an Identifier node.
 ParseResult<std::optional<Expression>> take_identifier(Parser& p);
+// An Identifier, QuotedIdentifier or Var token as an Identifier with its
+// quoted flag and span; nothing (nothing consumed) for any other token, a
+// string included, since a string is never a name.
+std::optional<ast::Identifier> take_name(Parser& p);
 // Runs `read` (returning ParseResult<std::string>) and gives the name the span
 // from the first token read to the last.
 template <class F>
@@ -33,6 +37,10 @@ ParseResult<std::optional<Expression>> parse_clickhouse_query_parameter(Parser& 
 // The name as written, quotes included, for a quoted identifier token.
 std::string quoted_identifier_text(const Parser& p, const OwnedToken& token);
 ParseResult<ast::Identifier> expect_identifier_or_number(Parser& p);
+// expect_identifier_token and expect_identifier as an Identifier that keeps
+// the token's quoted flag and the span of what was read.
+ParseResult<ast::Identifier> expect_name_token(Parser& p);
+ParseResult<ast::Identifier> expect_name_or_keyword(Parser& p);
 ParseResult<ast::Identifier> parse_identifier(Parser& p);
 ParseResult<ast::Identifier> expect_alias_name(Parser& p);
 ParseResult<ast::Identifier> expect_function_name(Parser& p);

@@ -8,7 +8,6 @@
 // alternatives save and restore `cursor` themselves.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -47,21 +46,24 @@ struct DepthFailure {
   Span span;
 };
 
-// One per parse, shared with the parsers nested in it. `depth` counts the
-// units held by live DepthGuards; the first depth failure is kept for good.
+// One per parse, shared with the parsers nested in it (TiDB executable
+// comments), which run on the same thread: plain counters, no atomics.
+// `depth` counts the units held by live DepthGuards; the first depth failure
+// is kept for good.
 class ParserGuardState {
  public:
-  std::atomic<std::uint64_t> depth{0};
+  std::uint64_t depth = 0;
 
-  const DepthFailure* first_failure() const {
-    return state_.load(std::memory_order_acquire) == kSet ? &failure_ : nullptr;
+  const DepthFailure* first_failure() const { return failed_ ? &failure_ : nullptr; }
+  // Stores `failure` unless one is already stored (the first one wins).
+  void record_failure(const DepthFailure& failure) {
+    if (failed_) return;
+    failure_ = failure;
+    failed_ = true;
   }
-  // Stores `failure` unless one is already stored (the first writer wins).
-  void record_failure(const DepthFailure& failure);
 
  private:
-  static constexpr int kEmpty = 0, kWriting = 1, kSet = 2;
-  std::atomic<int> state_{kEmpty};
+  bool failed_ = false;
   DepthFailure failure_;
 };
 
@@ -73,7 +75,7 @@ class DepthGuard {
   DepthGuard& operator=(DepthGuard&&) = delete;
   DepthGuard(const DepthGuard&) = delete;
   ~DepthGuard() {
-    if (state_) state_->depth.fetch_sub(units_, std::memory_order_relaxed);
+    if (state_) state_->depth -= units_;
   }
 
  private:
@@ -117,6 +119,9 @@ struct Parser {
   std::size_t cursor = 0;
   SharedSource source;  // empty unless built over shared tokens
   bool input_checked = false;
+  // Set by a reader that met a clause the tree has no field for: the
+  // statement being read is returned as a Command holding its source text.
+  bool keep_statement_text = false;
 
   DialectType dialect() const { return options.dialect; }
   bool is(DialectType d) const { return options.dialect == d; }
@@ -169,10 +174,16 @@ SqlError make_parse_error(const Parser& p, std::string_view message);
 SqlError make_parse_error_owned(const Parser& p, std::string message);
 std::optional<SqlError> depth_failure_error(const ParserGuardState& state);
 SqlError depth_error_from(const DepthFailure& failure);
+// The same error on its way into a result; out of line, so that the callers'
+// frames hold no error.
+vantrel::Err<SqlError> depth_failure_err(const DepthFailure& failure);
 ParseResult<DepthGuard> enter_depth_guard(Parser& p, std::uint64_t units);
 // "Unsupported syntax: <what>" at the current-or-last token: a form that is
 // known but not read, so that no input is parsed into a partial tree.
 SqlError unsupported_syntax_error(const Parser& p, std::string_view what);
+// Marks the statement being read as one to keep as its source text (a
+// clause it holds has no place in the tree).
+inline void keep_statement_as_text(Parser& p) { p.keep_statement_text = true; }
 // "Unexpected end of input" at the last token's end (never replaced).
 SqlError unexpected_end_error(const Parser& p);
 // "Unexpected end of input" at position zero.
@@ -185,16 +196,18 @@ Span current_or_last_span(const Parser& p);
 template <class F>
 auto guarded_step(Parser& p, F&& body) -> decltype(body()) {
   auto g = enter_depth_guard(p, 1);
-  if (!g.ok()) return vantrel::make_err(std::move(g).error());
+  if (!g.ok()) return std::move(g).take_error();
   auto result = vantrel::with_stack_growth(body);
-  if (auto e = depth_failure_error(*p.guard)) return vantrel::make_err(std::move(*e));
+  if (const DepthFailure* f = p.guard->first_failure()) return depth_failure_err(*f);
   return result;
 }
 
 // The tokens [from, to) rebuilt as text: one blank where the source had a gap
 // on one line, a line break and indentation where the line changes, strings
-// in single quotes with inner quotes doubled.
-std::string format_token_context(const std::vector<Token>& tokens, std::size_t from, std::size_t to);
+// in single quotes with inner quotes doubled; with a `name_quote`, quoted
+// identifiers in that quote (inner ones doubled) as well.
+std::string format_token_context(const std::vector<Token>& tokens, std::size_t from, std::size_t to,
+                                 char name_quote = '\0');
 
 // ---- Cursor -----------------------------------------------------------------
 

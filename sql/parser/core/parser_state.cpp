@@ -78,14 +78,6 @@ ParseResult<Parser> new_nested_parser(const Parser& outer, std::string_view text
   return p;
 }
 
-void ParserGuardState::record_failure(const DepthFailure& failure) {
-  int expected = kEmpty;
-  if (state_.compare_exchange_strong(expected, kWriting, std::memory_order_acq_rel)) {
-    failure_ = failure;
-    state_.store(kSet, std::memory_order_release);
-  }
-}
-
 Span current_or_last_span(const Parser& p) {
   if (p.tokens.empty()) return Span{};
   if (p.cursor < p.tokens.size()) return p.tokens[p.cursor].span;
@@ -105,6 +97,10 @@ SqlError depth_error_from(const DepthFailure& f) {
 std::optional<SqlError> depth_failure_error(const ParserGuardState& state) {
   if (const DepthFailure* f = state.first_failure()) return depth_error_from(*f);
   return std::nullopt;
+}
+
+[[gnu::noinline]] vantrel::Err<SqlError> depth_failure_err(const DepthFailure& failure) {
+  return vantrel::make_err(depth_error_from(failure));
 }
 
 SqlError make_parse_error_owned(const Parser& p, std::string message) {
@@ -129,18 +125,19 @@ ParseResult<DepthGuard> enter_depth_guard(Parser& p, std::uint64_t units) {
   ++p.steps;
   ParserGuardState& g = *p.guard;
   if (const DepthFailure* f = g.first_failure()) return vantrel::make_err(depth_error_from(*f));
-  std::uint64_t depth = g.depth.load(std::memory_order_relaxed);
+  std::uint64_t depth = g.depth;
   std::uint64_t next = depth + units < depth ? UINT64_MAX : depth + units;
   const auto& limit = p.options.guard_limits.max_parser_depth;
   if (!limit || next <= *limit) {
-    g.depth.fetch_add(units, std::memory_order_relaxed);
+    g.depth += units;
     return DepthGuard(&g, units);
   }
   g.record_failure(DepthFailure{next, *limit, current_or_last_span(p)});
   return vantrel::make_err(depth_error_from(*g.first_failure()));
 }
 
-std::string format_token_context(const std::vector<Token>& tokens, std::size_t from, std::size_t to) {
+std::string format_token_context(const std::vector<Token>& tokens, std::size_t from, std::size_t to,
+                                 char name_quote) {
   std::string out;
   if (to > tokens.size()) to = tokens.size();
   for (std::size_t i = from; i < to; ++i) {
@@ -160,6 +157,8 @@ std::string format_token_context(const std::vector<Token>& tokens, std::size_t f
     }
     if (t.token_type == TokenType::String)
       append_quoted(out, text, '\'');
+    else if (name_quote && t.token_type == TokenType::QuotedIdentifier)
+      append_quoted(out, text, name_quote);
     else
       out += text;
   }

@@ -74,38 +74,49 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
   const bool ch = p.is(D::ClickHouse);
   using W = Word;
   switch (token_word(p.tokens[p.cursor])) {
-    case W::Rm: case W::Remove: case W::Call: case W::Analyze: case W::Install: case W::Force: case W::Unload:
-    case W::Export: case W::Deallocate:
+    case W::Call:
+      return Out{parse_call_statement(p)};
+    case W::Rm: case W::Remove:
       return Out{unsupported(p)};
     case W::Open: case W::Lock: case W::Unlock: case W::Waitfor: case W::Bulk: case W::Loop: case W::Repeat:
     case W::While:
       return Out{keyword_command(p)};
-    case W::Exchange:
+    case W::Exchange: case W::Rename: case W::Exists: case W::Backup:
       if (ch) return Out{raw(p)};
       break;
     case W::Explain:
-      return Out{ch ? raw(p) : unsupported(p)};
+      return Out{ch ? raw(p) : parse_describe(p)};
+    case W::Analyze:
+      // Kept as written until its reader lands.
+      return Out{raw(p)};
     case W::Print:
       return Out{ch ? raw(p) : keyword_command(p)};
-    case W::Rename: case W::Exists: case W::Backup:
-      if (ch) return Out{raw(p)};
-      break;
     case W::Optimize:
       if (ch) return Out{raw(p)};
       if (optimize_is_command(p.dialect())) return Out{keyword_command(p)};
       break;
-    case W::Attach:
-      return Out{ch ? raw(p) : unsupported(p)};
+    case W::Attach: case W::Detach: {
+      if (ch) return Out{raw(p)};
+      const bool attach = token_word(p.tokens[p.cursor]) == W::Attach;
+      ++p.cursor;
+      return Out{parse_attach_detach(p, attach)};
+    }
     case W::Undrop:
       if (ch) return Out{raw(p)};
       if (p.is(D::Snowflake)) return Out{parse_undrop(p)};
       break;
-    case W::Detach:
-      return Out{ch ? raw(p) : unsupported(p)};
     case W::Restore:
       return Out{ch ? raw(p) : joined_command(p)};
     case W::Vacuum: case W::List: case W::Ls:
       return Out{joined_command(p)};
+    case W::Install:
+      ++p.cursor;
+      return Out{parse_install_statement(p, false)};
+    case W::Force:
+      ++p.cursor;
+      if (!match_plain_word(p, W::Install))
+        return Out{vantrel::make_err(make_parse_error(p, "Failed to parse FORCE statement"))};
+      return Out{parse_install_statement(p, true)};
     case W::Summarize:
       ++p.cursor;
       return Out{parse_summarize(p)};
@@ -115,6 +126,13 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
     case W::PivotWider:
       ++p.cursor;
       return Out{queries::parse_pivot_statement(p, false)};
+    case W::Deallocate:
+      return Out{parse_deallocate_statement(p)};
+    case W::Unload:
+      // UNLOAD has no tree: kept as its source text.
+      return Out{raw(p)};
+    case W::Export:
+      return Out{parse_export_data(p)};
     default:
       break;
   }
@@ -128,8 +146,9 @@ std::optional<ParseResult<Expression>> dispatch_dialect_words(Parser& p) {
   const Token& t = p.tokens[p.cursor];
   if (p.is(D::TiDB)) {
     const bool word = t.token_type == T::Var || t.token_type == T::Identifier;
-    if (word && (token_word(t) == Word::Split || token_word(t) == Word::Flashback))
-      return Out{unsupported(p)};
+    // SPLIT TABLE is kept as written until its reader lands.
+    if (word && token_word(t) == Word::Split) return Out{raw(p)};
+    if (word && token_word(t) == Word::Flashback) return Out{unsupported(p)};
   }
   if (p.is(D::Databricks)) {
     if ((t.token_type == T::Apply && check_words(p, {Word::Apply, Word::Changes, Word::Into})) ||
@@ -156,8 +175,17 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       if (ch) return raw(p);
       break;
     case T::Desc: case T::Describe:
-    case T::Revoke: case T::Grant: case T::Kill: case T::Show: case T::Set:
-      return ch ? raw(p) : unsupported(p);
+      return ch ? raw(p) : parse_describe(p);
+    case T::Kill:
+      return ch ? raw(p) : parse_kill_statement(p);
+    case T::Set:
+      return ch ? raw(p) : parse_set_statement(p);
+    case T::Show:
+      return ch ? raw(p) : parse_show_statement(p);
+    case T::Grant:
+      return ch ? raw(p) : parse_grant(p);
+    case T::Revoke:
+      return ch ? raw(p) : parse_revoke(p);
     case T::Use:
       return ch ? raw(p) : parse_use_statement(p);
     case T::Unpivot: case T::Pivot: {
@@ -167,7 +195,7 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     }
     case T::Truncate:
       if (next_is(p, T::LParen)) return parse_expression_guarded(p);
-      return unsupported(p);
+      return parse_truncate(p);
     case T::Exists:
       if (ch && !next_is(p, T::LParen)) return raw(p);
       break;
@@ -177,7 +205,8 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     case T::From:
       return parse_from_first_query(p);
     case T::Lock:
-      if (p.is(D::Teradata)) return unsupported(p);
+      // The LOCKING modifier is kept as written until its reader lands.
+      if (p.is(D::Teradata)) return raw(p);
       break;
     case T::Command:
       return keyword_command(p);
@@ -189,19 +218,49 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     case T::Execute:
       if (ch) return raw(p);
       if (const Token* n = p.peek(1); n && token_word(*n) == Word::Immediate) return keyword_command(p);
-      return unsupported(p);
+      return parse_execute(p);
     case T::Get:
       if (next_is(p, T::LParen)) break;
-      return unsupported(p);
+      return parse_get(p);
     case T::Values: {
       const Token* n = p.peek(1);
       if (n && (n->token_type == T::LParen || n->token_type == T::String || n->token_type == T::Number))
         return parse_values_list(p, true);
       return parse_expression_guarded(p);
     }
-    case T::Load: case T::Using: case T::Merge: case T::For: case T::Refresh: case T::Copy: case T::Prepare:
-    case T::Pragma: case T::Commit: case T::Begin: case T::Put: case T::Comment: case T::Rollback: case T::Cache:
-    case T::Uncache: case T::Declare:
+    case T::Refresh:
+      ++p.cursor;
+      return parse_refresh_statement(p);
+    case T::Uncache:
+      return parse_uncache_statement(p);
+    case T::Put:
+      return parse_put_statement(p);
+    case T::Merge:
+      ++p.cursor;
+      return parse_merge(p);
+    case T::For:
+      ++p.cursor;
+      return parse_for_statement(p);
+    case T::Prepare:
+      return parse_prepare_statement(p);
+    case T::Pragma:
+      return parse_pragma(p);
+    case T::Commit:
+      return parse_commit_statement(p);
+    case T::Rollback:
+      return parse_rollback_statement(p);
+    case T::Begin:
+      return parse_begin_statement(p);
+    case T::Comment:
+      return parse_comment_on(p);
+    case T::Cache:
+      return parse_cache(p);
+    case T::Load:
+      return parse_load_data(p);
+    case T::Declare:
+      // Kept as written until the declaration item reader lands.
+      return raw(p);
+    case T::Using: case T::Copy:
       return unsupported(p);
     default:
       break;
@@ -219,9 +278,17 @@ ParseResult<Expression> dispatch_statement(Parser& p) {
     case T::Alter:
       if (p.is(D::ClickHouse) && (clickhouse_alter_update(p) || check_plain_word_at(p, 1, Word::User)))
         return raw(p);
-      return unsupported(p);
-    case T::Create: case T::Delete: case T::Drop: case T::Insert: case T::Update:
-      return unsupported(p);
+      return parse_alter_statement(p);
+    case T::Create:
+      return parse_create_statement(p);
+    case T::Delete:
+      return parse_delete_statement(p);
+    case T::Drop:
+      return parse_drop_statement(p);
+    case T::Update:
+      return parse_update_statement(p);
+    case T::Insert:
+      return parse_insert(p);
     case T::Hint:
       return parse_hinted_statement(p);
     case T::Replace:

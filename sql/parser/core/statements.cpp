@@ -4,6 +4,7 @@
 #include "sql/parser/core/statements.h"
 
 #include <string>
+#include <utility>
 
 #include "sql/guard.h"
 #include "sql/traversal/ast_limits.h"
@@ -102,8 +103,15 @@ ParseResult<Expression> parse_statement(Parser& p) {
     if (!guard.ok()) {
       failure = std::move(guard).error();
     } else {
+      const bool outer_keeps_text = std::exchange(p.keep_statement_text, false);
       auto result = vantrel::with_stack_growth([&] { return parse_single_statement(p); });
+      const bool keep_text = std::exchange(p.keep_statement_text, outer_keeps_text);
       if (auto e = depth_failure_error(*p.guard)) return vantrel::make_err(std::move(*e));
+      if (result.ok() && keep_text) {
+        std::size_t first = start;
+        while (first < p.cursor && p.tokens[first].token_type == T::Semicolon) ++first;
+        if (first < p.tokens.size()) return make_raw_command(p, first);
+      }
       if (result.ok()) return result;
       failure = std::move(result).error();
     }
@@ -147,23 +155,7 @@ ParseResult<Expression> parse_query_tail(Parser& p) {
 
 Expression make_raw_command(Parser& p, std::size_t start) {
   while (!p.at_end() && !p.check(T::Semicolon)) ++p.cursor;
-  std::size_t e = p.cursor;
-  std::string text;
-  if (p.source) {
-    const Span& first = p.tokens[start].span;
-    std::uint64_t end = e == 0 ? first.start : p.tokens[e - 1].span.end;
-    text = std::string(trim_unicode_whitespace(source_text_slice(p.source, first.start, end, first.unit)));
-  } else {
-    for (std::size_t i = start; i < e; ++i) {
-      if (i > start) text += ' ';
-      const Token& t = p.tokens[i];
-      if (t.token_type == T::String)
-        append_quoted(text, token_text(t), '\'');
-      else
-        text += token_text(t);
-    }
-  }
-  return Expression::make(ExpressionKind::Command, ast::Command{std::move(text)});
+  return Expression::make(ExpressionKind::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
 }
 
 Expression token_range_text(Parser& p) {
@@ -181,17 +173,7 @@ Expression token_range_text(Parser& p) {
     }
     ++p.cursor;
   }
-  std::string text;
-  if (p.cursor > first) {
-    if (p.source) {
-      const Span& a = p.tokens[first].span;
-      const Span& b = p.tokens[p.cursor - 1].span;
-      text = std::string(trim_unicode_whitespace(source_text_slice(p.source, a.start, b.end, a.unit)));
-    } else {
-      text = format_token_context(p.tokens, first, p.cursor);
-    }
-  }
-  return Expression::make(ExpressionKind::Command, ast::Command{std::move(text)});
+  return Expression::make(ExpressionKind::Command, ast::Command{token_range_source_text(p, first, p.cursor)});
 }
 
 ParseResult<Expression> parse_trailing_query_modifiers(Parser& p, Expression node) {
@@ -304,6 +286,9 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word n
   if (collected.empty()) return std::vector<Expression>{};
   Parser inner = new_parser(std::move(collected), p.options);
   inner.guard = p.guard;
+  // The tokens keep their places in the outer text, so text kept raw inside
+  // the block is sliced from the source as written.
+  inner.source = p.source;
   auto statements = parse_statements(inner);
   p.steps += inner.steps;  // the block's work is this parse's
   return statements;

@@ -21,6 +21,11 @@ ParseResult<std::vector<Expression>> parse_statements(Parser& p);
 ParseResult<Expression> parse_query_tail(Parser& p);
 // The statement text from token `start` to the next ";" (cursor left there).
 Expression make_raw_command(Parser& p, std::size_t start);
+// The text of tokens [first, end) as written: the source between the first
+// token's start and the last one's end (comments and gaps included); without
+// the source, the tokens rebuilt with their gaps, strings and quoted names
+// re-quoted. Every statement part kept as text is taken through this.
+std::string token_range_source_text(const Parser& p, std::size_t first, std::size_t end);
 ParseResult<Expression> parse_trailing_query_modifiers(Parser& p, Expression node);
 ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word name);
 // Whether a failed ClickHouse statement starting at token `start` is kept as
@@ -33,6 +38,15 @@ Expression token_range_text(Parser& p);
 // upper case, then the remaining tokens up to ";" re-spaced (strings and
 // quoted names re-quoted).
 ParseResult<Expression> parse_command_statement(Parser& p);
+// The same with `keyword` as the first word (the caller spells it).
+Expression command_from_keyword(Parser& p, std::string keyword);
+// One token written back as SQL: strings and quoted names between their
+// quotes (inner quotes doubled, names in the dialect's quote), prefixed and
+// dollar-quoted strings as written, every other token as its text.
+std::string token_sql_text(const Parser& p, const Token& t);
+// A Hint token (at the cursor, consumed) as the hint list: one Raw entry with
+// its whole text, or nothing for an empty text.
+ParseResult<std::vector<ast::HintExpression>> take_token_value(Parser& p);
 // A dot-separated object name as its parts (the first token that is not "."
 // after a part ends it).
 ParseResult<std::vector<ast::Identifier>> parse_dotted_name_parts(Parser& p);

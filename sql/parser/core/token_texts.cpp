@@ -55,6 +55,8 @@ bool is_string_like(T t) {
 char identifier_quote(const Parser& p) {
   switch (p.dialect()) {
     case DialectType::MySQL: case DialectType::Doris: case DialectType::StarRocks: case DialectType::SingleStore:
+    case DialectType::TiDB: case DialectType::BigQuery: case DialectType::Hive: case DialectType::Spark:
+    case DialectType::Databricks:
       return '`';
     default:
       return '"';
@@ -62,6 +64,17 @@ char identifier_quote(const Parser& p) {
 }
 
 }  // namespace
+
+std::string token_range_source_text(const Parser& p, std::size_t first, std::size_t end) {
+  if (end > p.tokens.size()) end = p.tokens.size();
+  if (first >= end) return {};
+  if (p.source) {
+    const Span& a = p.tokens[first].span;
+    return std::string(
+        trim_unicode_whitespace(source_text_slice(p.source, a.start, p.tokens[end - 1].span.end, a.unit)));
+  }
+  return format_token_context(p.tokens, first, end, identifier_quote(p));
+}
 
 std::string join_identifier_texts(const std::vector<std::pair<std::string, TokenType>>& items) {
   std::string out;
@@ -83,29 +96,48 @@ ParseResult<std::vector<ast::Identifier>> parse_dotted_name_parts(Parser& p) {
   return parts;
 }
 
+std::string token_sql_text(const Parser& p, const Token& t) {
+  std::string text;
+  if (t.token_type == T::String) {
+    // Inner quotes are doubled so that the kept text reads back as one string.
+    append_quoted(text, token_text(t), '\'');
+  } else if (t.token_type == T::QuotedIdentifier) {
+    // The name's own quotes as written (backticks, brackets, double quotes);
+    // without the source, the dialect's usual quote.
+    if (p.source)
+      text = source_text_slice(p.source, t.span.start, t.span.end, t.span.unit);
+    else
+      append_quoted(text, token_text(t), identifier_quote(p));
+  } else if (is_string_like(t.token_type) && p.source) {
+    // Prefixed and dollar-quoted strings keep their written form.
+    text = source_text_slice(p.source, t.span.start, t.span.end, t.span.unit);
+  } else {
+    text = std::string(token_text(t));
+  }
+  return text;
+}
+
+Expression command_from_keyword(Parser& p, std::string keyword) {
+  std::vector<Item> items;
+  items.emplace_back(std::move(keyword), T::Var);
+  while (!p.at_end() && !p.check(T::Semicolon)) {
+    const Token& t = p.tokens[p.cursor++];
+    items.emplace_back(token_sql_text(p, t), t.token_type);
+  }
+  return Expression::make(ExpressionKind::Command, ast::Command{join_identifier_texts(items)});
+}
+
 ParseResult<Expression> parse_command_statement(Parser& p) {
   if (p.cursor == 0 || p.cursor > p.tokens.size())
     vantrel::internal_failure("command collector called before its keyword");
-  std::vector<Item> items;
-  items.emplace_back(ascii_upper(token_text(p.tokens[p.cursor - 1])), T::Var);
-  const char q = identifier_quote(p);
-  while (!p.at_end() && !p.check(T::Semicolon)) {
-    const Token& t = p.tokens[p.cursor++];
-    std::string text;
-    if (t.token_type == T::String) {
-      // Inner quotes are doubled so that the kept text reads back as one string.
-      append_quoted(text, token_text(t), '\'');
-    } else if (t.token_type == T::QuotedIdentifier) {
-      append_quoted(text, token_text(t), q);
-    } else if (is_string_like(t.token_type) && p.source) {
-      // Prefixed and dollar-quoted strings keep their written form.
-      text = source_text_slice(p.source, t.span.start, t.span.end, t.span.unit);
-    } else {
-      text = std::string(token_text(t));
-    }
-    items.emplace_back(std::move(text), t.token_type);
-  }
-  return Expression::make(ExpressionKind::Command, ast::Command{join_identifier_texts(items)});
+  return command_from_keyword(p, ascii_upper(token_text(p.tokens[p.cursor - 1])));
+}
+
+ParseResult<std::vector<ast::HintExpression>> take_token_value(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
+  std::vector<ast::HintExpression> out;
+  if (!t.text.empty()) out.emplace_back(ast::HintExpression::Raw{std::move(t.text)});
+  return out;
 }
 
 std::string join_option_token_texts(std::vector<std::pair<std::string, TokenType>> tokens) {

@@ -1,16 +1,15 @@
-// Column definitions: a name, then a type unless the list goes on or ends.
-// Column options are not read yet: one that follows is refused by name, so
-// that no definition is parsed into a partial tree.
+// The full column definition of CREATE TABLE and ALTER TABLE: the name, the
+// type (or one of the forms without one), then column options in any order.
+// The generic SQL constraints are read here; the identity and generated
+// clauses live in column_generation.cpp and the dialect attributes in
+// column_attributes.cpp.
 #include "sql/ast/builders.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/names.h"
-#include "sql/parser/core/quoted_text.h"
-#include "sql/parser/core/statements.h"
+#include "sql/parser/core/type_builders.h"
+#include "sql/parser/ddl/columns_internal.h"
 #include "sql/parser/ddl/ddl.h"
-#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
-#include "sql/parser/primary/primary.h"
-#include "sql/parser/queries/clauses/query_clauses.h"
 
 namespace varilex {
 
@@ -18,108 +17,302 @@ namespace {
 
 using T = TokenType;
 using K = ExpressionKind;
+using CT = ast::ConstraintType;
+using CC = ast::ColumnConstraint;
+
+bool is_clickhouse(const Parser& p) { return p.is(DialectType::ClickHouse); }
+
+// ClickHouse names may be dotted (n.x for a Nested column): one name.
+ParseResult<ast::Identifier> parse_column_name(Parser& p) {
+  if (!is_clickhouse(p)) return expect_alias_name(p);
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
+  while (p.eat(T::Dot)) {
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier part, expect_alias_name(p));
+    name.name += ".";
+    name.name += part.name;
+    name.trailing_comments = std::move(part.trailing_comments);
+    if (name.span && part.span) {
+      name.span->end = part.span->end;
+      name.span->line = part.span->line;
+      name.span->column = part.span->column;
+    } else {
+      name.span.reset();
+    }
+  }
+  return name;
+}
+
+// The type stage: true when the definition ends with a computed body.
+ParseResult<bool> read_column_type(Parser& p, ast::ColumnDef& column) {
+  const T k = kind_at(p);
+  if (!p.current() || k == T::RParen || k == T::Comma) {
+    column.no_type = true;
+    return false;
+  }
+  if (k == T::As) {
+    ++p.cursor;
+    if (p.check(T::LParen)) VANTREL_TRY(parse_computed_column(p, column));
+    return true;
+  }
+  if (is_clickhouse(p) &&
+      (check_plain_word(p, Word::Alias) || check_plain_word(p, Word::Ephemeral) || k == T::Default || k == T::Materialized)) {
+    column.no_type = true;
+    return false;
+  }
+  VANTREL_ASSIGN_OR_RETURN(column.data_type, parse_data_type(p));
+  return false;
+}
+
+// CHECK ( condition ); in ClickHouse also the bare condition. True when a
+// condition was read.
+ParseResult<std::optional<Expression>> read_check_condition(Parser& p) {
+  using Out = std::optional<Expression>;
+  if (p.eat(T::LParen)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression cond, parse_expression_guarded(p));
+    VANTREL_TRY(expect_token(p, T::RParen));
+    return Out{std::move(cond)};
+  }
+  if (!is_clickhouse(p)) return Out{};
+  VANTREL_ASSIGN_OR_RETURN(Expression cond, parse_bare_condition(p));
+  return Out{std::move(cond)};
+}
+
+void record_check(ast::ColumnDef& column, std::optional<Expression> cond) {
+  if (cond) column.constraints.push_back(CC(CC::Check{std::move(*cond)}));
+  column.constraint_order.push_back(CT::Check);
+}
+
+// The operators that would continue an expression after a one-operand
+// DEFAULT value.
+bool continues_expression(T k) {
+  switch (k) {
+    case T::Plus: case T::Dash: case T::Star: case T::Slash: case T::Percent: case T::Mod: case T::DPipe:
+    case T::Amp: case T::Pipe: case T::Caret: case T::LtLt: case T::GtGt: case T::DStar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+ParseStatus read_default(Parser& p, ast::ColumnDef& column) {
+  if (is_clickhouse(p)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
+    column.default_ = std::move(value);
+  } else {
+    // Outside ClickHouse the value is one operand: an expression with
+    // operators must be parenthesised. Say so at the operator instead of
+    // leaving the caller to report an unexpected token.
+    VANTREL_ASSIGN_OR_RETURN(Expression value, parse_unary(p));
+    if (p.current() && continues_expression(p.current()->token_type)) {
+      return vantrel::make_err(make_parse_error_owned(
+          p, "Expected a column option after the DEFAULT value, got " +
+                 std::string(token_type_name(p.current()->token_type)) + " ('" + std::string(current_token_text(p)) +
+                 "'): write DEFAULT (expression) for a value with operators"));
+    }
+    column.default_ = std::move(value);
+  }
+  column.constraint_order.push_back(CT::Default);
+  return vantrel::ok_unit();
+}
+
+ParseStatus read_references(Parser& p, ast::ColumnDef& column, std::optional<std::string> constraint_name,
+                            bool foreign_key_words) {
+  VANTREL_ASSIGN_OR_RETURN(ast::ForeignKeyRef ref, read_column_references(p));
+  ref.constraint_name = std::move(constraint_name);
+  ref.has_foreign_key_keywords = foreign_key_words;
+  column.constraints.push_back(CC(CC::References{std::move(ref)}));
+  column.constraint_order.push_back(CT::References);
+  return vantrel::ok_unit();
+}
+
+void read_unique_tail(Parser& p, ast::ColumnDef& column) {
+  column.unique = true;
+  if (match_words(p, {Word::Nulls, Word::Not, Word::Distinct})) column.unique_nulls_not_distinct = true;
+  column.constraint_order.push_back(CT::Unique);
+}
+
+// CONSTRAINT name followed by the constraint it names.
+ParseStatus read_named_constraint(Parser& p, ast::ColumnDef& column) {
+  VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
+  if (p.eat(T::References)) return read_references(p, column, std::move(name), false);
+  if (p.check(T::PrimaryKey) && p.check_next(T::Key)) {
+    p.cursor += 2;
+    column.primary_key = true;
+    column.primary_key_constraint_name = std::move(name);
+    column.constraint_order.push_back(CT::PrimaryKey);
+    return vantrel::ok_unit();
+  }
+  if (p.eat(T::Unique)) {
+    column.unique_constraint_name = std::move(name);
+    read_unique_tail(p, column);
+    return vantrel::ok_unit();
+  }
+  if (p.check(T::Not) && p.check_next(T::Null)) {
+    p.cursor += 2;
+    column.nullable = false;
+    column.not_null_constraint_name = std::move(name);
+    column.constraint_order.push_back(CT::NotNull);
+    return vantrel::ok_unit();
+  }
+  if (p.eat(T::Check)) {
+    column.check_constraint_name = std::move(name);
+    VANTREL_ASSIGN_OR_RETURN(auto cond, read_check_condition(p));
+    record_check(column, std::move(cond));
+    return vantrel::ok_unit();
+  }
+  // The column has no field for the name of any other constraint (T-SQL's
+  // CONSTRAINT df DEFAULT 0 names the default): the statement is kept as
+  // its source text rather than losing the name.
+  keep_statement_as_text(p);
+  return vantrel::ok_unit();
+}
+
+// COLLATE name[.name]: a quoted later part keeps its quotes in the text.
+ParseStatus read_collate(Parser& p, ast::ColumnDef& column) {
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
+  bool joined = false;
+  while (p.eat(T::Dot)) {
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier part, parse_identifier(p));
+    name.name += ".";
+    name.name += part.quoted ? "\"" + part.name + "\"" : part.name;
+    joined = true;
+  }
+  if (joined) name = bare_identifier(std::move(name.name));
+  column.constraints.push_back(CC(CC::Collate{std::move(name)}));
+  column.constraint_order.push_back(CT::Collate);
+  return vantrel::ok_unit();
+}
+
+// One test of the option loop; false when no option starts at the cursor.
+ParseResult<bool> read_column_option(Parser& p, ast::ColumnDef& column) {
+  if (p.is(DialectType::TiDB)) VANTREL_TRY(read_executable_auto_random(p, column));
+  const T k = kind_at(p);
+  if (!p.current()) return false;
+  if (k == T::Not && p.check_next(T::Null)) {
+    p.cursor += 2;
+    column.nullable = false;
+    column.constraint_order.push_back(CT::NotNull);
+    return true;
+  }
+  if (p.eat(T::Null)) {
+    column.nullable = true;
+    column.constraint_order.push_back(CT::Null);
+    return true;
+  }
+  if (k == T::PrimaryKey && p.check_next(T::Key)) {
+    p.cursor += 2;
+    column.primary_key = true;
+    if (p.eat(T::Asc)) column.primary_key_order = ast::SortOrder::Asc;
+    else if (p.eat(T::Desc)) column.primary_key_order = ast::SortOrder::Desc;
+    column.constraint_order.push_back(CT::PrimaryKey);
+    return true;
+  }
+  if (k == T::Constraint) {
+    ++p.cursor;
+    VANTREL_TRY(read_named_constraint(p, column));
+    return true;
+  }
+  if (p.eat(T::Unique)) {
+    read_unique_tail(p, column);
+    return true;
+  }
+  if (p.eat(T::Check)) {
+    VANTREL_ASSIGN_OR_RETURN(auto cond, read_check_condition(p));
+    // Outside ClickHouse a CHECK without "(" records nothing.
+    if (cond || is_clickhouse(p)) record_check(column, std::move(cond));
+    return true;
+  }
+  VANTREL_ASSIGN_OR_RETURN(bool generated_value, read_auto_increment_or_random(p, column));
+  if (generated_value) return true;
+  if (p.eat(T::Default)) {
+    VANTREL_TRY(read_default(p, column));
+    return true;
+  }
+  if (k == T::ForeignKey && p.check_next(T::Key)) {
+    p.cursor += 2;
+    VANTREL_TRY(expect_token(p, T::References));
+    VANTREL_TRY(read_references(p, column, std::nullopt, true));
+    return true;
+  }
+  if (p.eat(T::Collate)) {
+    VANTREL_TRY(read_collate(p, column));
+    return true;
+  }
+  if (p.eat(T::Comment)) {
+    VANTREL_ASSIGN_OR_RETURN(std::string text, expect_string(p));
+    column.constraints.push_back(CC(CC::Comment{std::move(text)}));
+    column.constraint_order.push_back(CT::Comment);
+    return true;
+  }
+  if (p.eat(T::References)) {
+    VANTREL_TRY(read_references(p, column, std::nullopt, false));
+    return true;
+  }
+  if (p.eat(T::Generated)) {
+    VANTREL_TRY(read_generated_clause(p, column));
+    return true;
+  }
+  if (k == T::On && p.check_next(T::Update)) {
+    p.cursor += 2;
+    VANTREL_ASSIGN_OR_RETURN(Expression value, parse_unary(p));
+    column.on_update = std::move(value);
+    column.constraint_order.push_back(CT::OnUpdate);
+    return true;
+  }
+  if (match_plain_word(p, Word::Visible)) {
+    column.visible = true;
+    return true;
+  }
+  if (match_plain_word(p, Word::Invisible)) {
+    column.visible = false;
+    return true;
+  }
+  return read_column_attribute(p, column);
+}
 
 }  // namespace
+
+ParseResult<ast::ForeignKeyRef> read_column_references(Parser& p) {
+  // The REFERENCES target is read by the shared foreign-key reader, which is
+  // not part of the library yet: refused rather than read into a column
+  // without its reference.
+  return vantrel::make_err(unsupported_syntax_error(p, "REFERENCES clause"));
+}
+
+ParseResult<Expression> parse_bare_condition(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression e, parse_comparison(p));
+  VANTREL_ASSIGN_OR_RETURN(e, parse_and_rest(p, std::move(e)));
+  VANTREL_ASSIGN_OR_RETURN(e, parse_xor_rest(p, std::move(e)));
+  return parse_or_rest(p, std::move(e));
+}
+
+ParseResult<ast::ColumnDef> parse_column_def(Parser& p) {
+  ast::ColumnDef column;
+  VANTREL_ASSIGN_OR_RETURN(column.name, parse_column_name(p));
+  column.data_type = tb::custom("");
+  VANTREL_ASSIGN_OR_RETURN(bool computed_form, read_column_type(p, column));
+  if (computed_form) return column;
+  VANTREL_TRY(read_type_modifiers(p, column));
+  while (true) {
+    VANTREL_ASSIGN_OR_RETURN(bool accepted, read_column_option(p, column));
+    if (!accepted) break;
+  }
+  return column;
+}
 
 ParseResult<std::optional<Expression>> parse_column_definition(Parser& p) {
   using Out = std::optional<Expression>;
   const Token* t = p.current();
-  if (!t || !(is_name_token(t->token_type) || token_can_be_identifier(p))) return Out{};
-  ast::ColumnDef def;
-  VANTREL_ASSIGN_OR_RETURN(def.name, parse_identifier(p));
-  if (p.check(T::Comma) || p.check(T::RParen) || !p.current()) {
-    def.no_type = true;
-  } else {
-    VANTREL_ASSIGN_OR_RETURN(def.data_type, parse_data_type(p));
-  }
-  if (!p.check(T::Comma) && !p.check(T::RParen) && p.current())
-    return vantrel::make_err(unsupported_syntax_error(p, "column option"));
-  return Out{Expression::make(K::ColumnDef, std::move(def))};
+  if (!t || !(is_name_token(t->token_type) || token_can_be_identifier(p) || token_can_be_alias(p))) return Out{};
+  VANTREL_ASSIGN_OR_RETURN(ast::ColumnDef column, parse_column_def(p));
+  return Out{Expression::make(K::ColumnDef, std::move(column))};
 }
 
-bool skip_ignored_column_attribute(Parser& p, ast::ColumnDef& column) {
-  // The deferrability words are accepted and dropped; UPPERCASE, CHARACTER SET
-  // and CASESPECIFIC change how values compare, so they go into the column.
-  const Token* t = p.current();
-  if (!t) return false;
-  if (is_word_type(t->token_type)) {
-    const Word w = token_word(*t);
-    if (w == Word::Deferrable || w == Word::Deferred || w == Word::Immediate) {
-      ++p.cursor;
-      return true;
-    }
-    if (w == Word::Uppercase) {
-      ++p.cursor;
-      column.uppercase = true;
-      return true;
-    }
-    if (w == Word::Character) {
-      ++p.cursor;
-      p.eat(T::Set);
-      if (p.current() && is_word_type(p.current()->token_type))
-        column.character_set = std::string(token_text(p.tokens[p.cursor++]));
-      return true;
-    }
-    if (match_plain_word(p, Word::Casespecific)) {
-      column.casespecific = true;
-      return true;
-    }
-    return false;
-  }
-  if (t->token_type == T::Not) {
-    const Token* n = p.peek(1);
-    if (n && is_word_type(n->token_type)) {
-      if (token_word(*n) == Word::Deferrable) {
-        p.cursor += 2;
-        return true;
-      }
-      if (token_word(*n) == Word::Casespecific) {
-        p.cursor += 2;
-        column.casespecific = false;
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-ParseStatus parse_computed_column(Parser& p, ast::ColumnDef& column) {
-  VANTREL_TRY(expect_token(p, T::LParen));
-  VANTREL_ASSIGN_OR_RETURN(Expression expr, parse_expression_guarded(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
-  ast::ComputedColumn computed;
-  computed.expression = std::move(expr);
-  const Token* t = p.current();
-  if (t && is_word_type(t->token_type)) {
-    const Word w = token_word(*t);
-    if (w == Word::Stored || w == Word::Virtual) {
-      ++p.cursor;
-      computed.persistence_kind = std::string(word_spelling(w));
-      computed.persisted = w == Word::Stored;
-    } else if (w == Word::Persisted) {
-      ++p.cursor;
-      computed.persistence_kind = "PERSISTED";
-      computed.persisted = true;
-      const Token* n = p.current();
-      bool stop = !n || n->token_type == T::RParen || n->token_type == T::Comma || n->token_type == T::Semicolon ||
-                  n->token_type == T::Not;
-      if (!stop) {
-        if (token_word(*n) == Word::Auto) {
-          ++p.cursor;
-        } else if (is_word_type(n->token_type) || n->token_type == T::QuotedIdentifier || token_can_be_identifier(p)) {
-          VANTREL_ASSIGN_OR_RETURN(DataType type, parse_data_type(p));
-          computed.data_type = std::move(type);
-        }
-      }
-      if (p.check(T::Not) && p.check_next(T::Null)) {
-        p.cursor += 2;
-        computed.not_null = true;
-      }
-    }
-  }
-  column.constraints.push_back(ast::ColumnConstraint(ast::ColumnConstraint::ComputedColumn{std::move(computed)}));
-  column.constraint_order.push_back(ast::ConstraintType::ComputedColumn);
-  return vantrel::ok_unit();
+ParseResult<std::optional<Expression>> parse_table_element_guarded(Parser& p) {
+  return guarded_step(p, [&]() -> ParseResult<std::optional<Expression>> {
+    if (p.check(T::Constraint)) return parse_named_constraint_element(p);
+    return parse_table_element(p);
+  });
 }
 
 ParseResult<std::optional<Expression>> parse_column_def_list(Parser& p, std::optional<Expression> name) {
@@ -130,7 +323,7 @@ ParseResult<std::optional<Expression>> parse_column_def_list(Parser& p, std::opt
   ast::Schema schema;
   if (!p.check(T::RParen)) {
     while (true) {
-      VANTREL_ASSIGN_OR_RETURN(auto item, guarded_step(p, [&] { return parse_table_element(p); }));
+      VANTREL_ASSIGN_OR_RETURN(auto item, parse_table_element_guarded(p));
       if (!item) {
         VANTREL_ASSIGN_OR_RETURN(item, parse_column_definition(p));
       }
@@ -142,85 +335,6 @@ ParseResult<std::optional<Expression>> parse_column_def_list(Parser& p, std::opt
   VANTREL_TRY(expect_token(p, T::RParen));
   schema.this_ = std::move(name);
   return Out{Expression::make(K::Schema, std::move(schema))};
-}
-
-ParseResult<ast::TiDBAutoRandom> parse_auto_random_options(Parser& p, bool executable_comment) {
-  ast::TiDBAutoRandom options;
-  options.executable_comment = executable_comment;
-  if (!p.eat(T::LParen)) return options;
-  auto bits = [&](std::string_view label) -> ParseResult<std::uint64_t> {
-    VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
-    if (n < 0) return vantrel::make_err(make_parse_error_owned(p, std::string(label) + " must be a non-negative integer"));
-    return static_cast<std::uint64_t>(n);
-  };
-  VANTREL_ASSIGN_OR_RETURN(options.shard_bits, bits("AUTO_RANDOM shard bits"));
-  if (p.eat(T::Comma)) {
-    VANTREL_ASSIGN_OR_RETURN(options.range_bits, bits("AUTO_RANDOM range bits"));
-  }
-  VANTREL_TRY(expect_token(p, T::RParen));
-  return options;
-}
-
-ParseResult<UntypedColumns> parse_untyped_column_list(Parser& p) {
-  using CT = ast::ConstraintType;
-  using CC = ast::ColumnConstraint;
-  UntypedColumns out;
-  while (true) {
-    if (p.eat(T::Constraint)) {
-      VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_alias_name(p));
-      VANTREL_ASSIGN_OR_RETURN(Expression c, parse_table_constraint(p, std::move(name)));
-      out.constraints.push_back(std::move(c));
-    } else if (p.check(T::ForeignKey) || p.check(T::PrimaryKey) || p.check(T::Exclude) || p.check(T::Unique) ||
-               p.check(T::Check)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression c, parse_table_constraint(p, std::nullopt));
-      out.constraints.push_back(std::move(c));
-    } else {
-      ast::ColumnDef col;
-      VANTREL_ASSIGN_OR_RETURN(col.name, expect_alias_name(p));
-      col.data_type = ast::DataType(ast::DataType::Tag::Unknown);
-      while (true) {
-        if (p.eat(T::Default)) {
-          VANTREL_ASSIGN_OR_RETURN(Expression value, vantrel::with_stack_growth([&] { return parse_expression(p); }));
-          col.default_ = value;
-          col.constraints.push_back(CC(CC::Default{std::move(value)}));
-          col.constraint_order.push_back(CT::Default);
-        } else if (p.check(T::Not) && p.check_next(T::Null)) {
-          p.cursor += 2;
-          col.nullable = false;
-          col.constraint_order.push_back(CT::NotNull);
-        } else if (p.eat(T::Null)) {
-          col.nullable = true;
-          col.constraint_order.push_back(CT::Null);
-        } else if (p.eat(T::Constraint)) {
-          VANTREL_ASSIGN_OR_RETURN(std::string name, expect_name_or_parameter(p));
-          if (p.check(T::Not) && p.check_next(T::Null)) {
-            p.cursor += 2;
-            col.nullable = false;
-            col.constraint_order.push_back(CT::NotNull);
-            col.not_null_constraint_name = std::move(name);
-          } else if (p.eat(T::Check)) {
-            col.check_constraint_name = std::move(name);
-            col.constraint_order.push_back(CT::Check);
-            if (p.eat(T::LParen)) {
-              VANTREL_ASSIGN_OR_RETURN(Expression cond, vantrel::with_stack_growth([&] { return parse_expression(p); }));
-              VANTREL_TRY(expect_token(p, T::RParen));
-              col.constraints.push_back(CC(CC::Check{std::move(cond)}));
-            }
-          } else {
-            // The column has no field for the name of a DEFAULT or any other
-            // named constraint: refuse rather than lose the name.
-            return vantrel::make_err(make_parse_error_owned(p, "Unsupported syntax: named column constraint " + name));
-          }
-        } else {
-          break;
-        }
-      }
-      if (check_word(p, Word::With) && check_word_at(p, 1, Word::Options)) p.cursor += 2;
-      out.columns.push_back(std::move(col));
-    }
-    if (!p.eat(T::Comma)) return out;
-    if (p.is(DialectType::ClickHouse) && p.check(T::RParen)) return out;
-  }
 }
 
 }  // namespace varilex

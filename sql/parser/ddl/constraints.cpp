@@ -1,5 +1,6 @@
-// Table constraints of CREATE TABLE and ALTER TABLE. Not read yet: refused by
-// name, so that no table body is parsed into a partial tree.
+// Constraint elements of column lists: a name with its column list, an ALTER
+// TABLE ADD constraint, CONSTRAINT name with its elements, and a repeated
+// REFERENCES.
 #include "sql/ast/builders.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/names.h"
@@ -20,10 +21,6 @@ using K = ExpressionKind;
 
 }  // namespace
 
-ParseResult<Expression> parse_table_constraint(Parser& p, std::optional<ast::Identifier> /*name*/) {
-  return vantrel::make_err(unsupported_syntax_error(p, "table constraint"));
-}
-
 ParseResult<Expression> parse_name_with_column_list(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_identifier_or_number(p));
   if (!p.eat(T::LParen)) return identifier_node(std::move(name));
@@ -38,7 +35,9 @@ ParseResult<Expression> parse_name_with_column_list(Parser& p) {
   return Expression::make(K::Schema, std::move(schema));
 }
 
-ParseResult<Expression> parse_added_table_constraint(Parser& p) { return parse_table_constraint(p, std::nullopt); }
+ParseResult<ast::TableConstraint> parse_added_table_constraint(Parser& p) {
+  return parse_table_constraint(p, std::nullopt);
+}
 
 ParseResult<std::optional<Expression>> parse_named_constraint_element(Parser& p) {
   if (!p.check(T::Constraint)) return parse_table_element(p);

@@ -12,7 +12,22 @@
 
 namespace varilex {
 
+// Statements of this family read outside CREATE TABLE and ALTER TABLE.
+// REFRESH ... (cursor after REFRESH) and UNCACHE TABLE ... (cursor on UNCACHE).
+ParseResult<Expression> parse_refresh_statement(Parser& p);
+ParseResult<Expression> parse_uncache_statement(Parser& p);
+// LIST CHAINED ROWS [INTO target] of Oracle ANALYZE (cursor after LIST).
+ParseResult<std::optional<Expression>> parse_list_chained_rows(Parser& p);
+
 // Column and table element clauses.
+// One full column definition: name, type (or a form without one) and the
+// column options in any order.
+ParseResult<ast::ColumnDef> parse_column_def(Parser& p);
+// One element of a parenthesised table-element list under one depth unit.
+ParseResult<std::optional<Expression>> parse_table_element_guarded(Parser& p);
+// ( name = value, ... ) of a TAG attribute or table tag list, as Property nodes.
+ParseResult<std::vector<Expression>> parse_tag_list(Parser& p);
+// The deferrability words, and the comparison attributes kept in the column.
 bool skip_ignored_column_attribute(Parser& p, ast::ColumnDef& column);
 
 ParseStatus parse_computed_column(Parser& p, ast::ColumnDef& column);
@@ -23,14 +38,14 @@ ParseResult<ast::TiDBAutoRandom> parse_auto_random_options(Parser& p, bool execu
 // after "("; the ")" is the caller's).
 struct UntypedColumns {
   std::vector<ast::ColumnDef> columns;
-  std::vector<Expression> constraints;
+  std::vector<ast::TableConstraint> constraints;
 };
 
 ParseResult<UntypedColumns> parse_untyped_column_list(Parser& p);
 
 ParseResult<Expression> parse_name_with_column_list(Parser& p);
 
-ParseResult<Expression> parse_added_table_constraint(Parser& p);
+ParseResult<ast::TableConstraint> parse_added_table_constraint(Parser& p);
 
 ParseResult<std::optional<Expression>> parse_named_constraint_element(Parser& p);
 
@@ -92,11 +107,156 @@ std::optional<Expression> parse_sortkey_or_security_marker(Parser& p);
 // [WITH] SERDEPROPERTIES (...); nothing (cursor unchanged) when absent.
 ParseResult<std::optional<Expression>> parse_serde_properties(Parser& p);
 
+// ---- CREATE: the kind readers the CREATE statement hands over to (cursor on
+// the kind word) with the modifiers each takes.
+
+// The modifiers between CREATE and VIEW.
+struct CreateViewOptions {
+  bool or_replace = false;
+  bool or_alter = false;
+  bool materialized = false;
+  bool temporary = false;
+  bool secure = false;
+  std::optional<std::string> algorithm;  // upper case
+  std::optional<std::string> definer;    // as written
+  std::optional<ast::FunctionSecurity> security;
+  // The statement's first token, from which a view whose clause has no place
+  // in the tree is kept as written.
+  std::size_t statement_start = 0;
+};
+
+// CREATE TABLE: parse_create_table_body in grammar.h.
+ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions options);
+ParseResult<Expression> parse_create_type(Parser& p);
+ParseResult<Expression> parse_create_tag(Parser& p, bool or_replace);
+ParseResult<Expression> parse_create_task(Parser& p, bool or_replace);
+// Snowflake CREATE STAGE kept as text (cursor on STAGE).
+ParseResult<Expression> parse_create_stage(Parser& p, bool or_replace, bool temporary);
+ParseResult<Expression> parse_create_file_format(Parser& p, bool or_replace, bool temporary);
+// `index_kind`: CLUSTERED, NONCLUSTERED, COLUMNSTORE or one of the first two
+// followed by " COLUMNSTORE".
+ParseResult<Expression> parse_create_index(Parser& p, bool unique, std::optional<std::string> index_kind);
+// CREATE FUNCTION and CREATE PROCEDURE: parse_create_function and
+// parse_create_procedure below.
+ParseResult<Expression> parse_create_sequence(Parser& p, bool temporary, bool or_replace);
+// `start`: the CREATE token, from which a trigger of another dialect is kept
+// as text.
+ParseResult<Expression> parse_create_trigger(Parser& p, bool or_replace, bool or_alter, bool constraint,
+                                             std::size_t start);
+ParseResult<Expression> parse_create_schema(Parser& p, std::vector<std::string> leading_comments);
+// `start`: the CREATE token, from which a statement whose clause has no
+// place in the tree is kept as written.
+ParseResult<Expression> parse_create_database(Parser& p, std::size_t start);
+ParseResult<Expression> parse_create_domain(Parser& p);
+
+// IF EXISTS / IF NOT EXISTS at the cursor, consumed; false (nothing
+// consumed) otherwise.
+bool eat_if_exists(Parser& p);
+bool eat_if_not_exists(Parser& p);
+// CASCADE gives true; RESTRICT (consumed) and nothing give false.
+bool eat_cascade(Parser& p);
+
+// [-] number as a signed 64-bit integer; "Invalid integer: {}" for a
+// number that is not a whole number in range.
+ParseResult<std::int64_t> parse_signed_integer(Parser& p);
+
+// Snowflake AT ( ... ) / BEFORE ( ... ) after a CLONE source, as text;
+// nothing (nothing consumed) when neither word stands at the cursor.
+ParseResult<std::optional<Expression>> parse_time_travel_point(Parser& p);
+
+// ---- DROP: the kind readers (cursor on the kind word); DROP TABLE below.
+ParseResult<Expression> parse_drop_view(Parser& p, bool materialized);
+ParseResult<Expression> parse_drop_index(Parser& p);
+ParseResult<Expression> parse_drop_trigger(Parser& p);
+ParseResult<Expression> parse_drop_type(Parser& p);
+ParseResult<Expression> parse_drop_schema(Parser& p);
 ParseResult<Expression> parse_drop_procedure(Parser& p);
+ParseResult<Expression> parse_drop_function(Parser& p);
+ParseResult<Expression> parse_drop_sequence(Parser& p);
+// `start`: the DROP token, from which a ClickHouse form without a node is
+// kept as text.
+ParseResult<Expression> parse_drop_database(Parser& p, std::size_t start);
 
 // Snowflake UNDROP (cursor on the word), Teradata DATABASE name (cursor on
 // DATABASE), and the bare END (cursor on END).
 ParseResult<Expression> parse_undrop(Parser& p);
+
+// The key columns of PRIMARY KEY or UNIQUE after "(", up to the closing ")":
+// each a name, with "(n)" and ASC or DESC kept in its text.
+ParseResult<std::vector<ast::Identifier>> parse_key_column_names(Parser& p);
+
+// What follows REFERENCES: the table, its columns, MATCH, the actions and
+// [NOT] DEFERRABLE.
+ParseResult<ast::ForeignKeyRef> parse_references_clause(Parser& p);
+// CASCADE, SET NULL, SET DEFAULT, RESTRICT or NO [ACTION].
+ParseResult<ast::ReferentialAction> parse_referential_action(Parser& p);
+
+// The modifiers after a constraint or an index definition (characteristics,
+// index options, ON CONFLICT, WITH ( ... ), ON name), in any order; an
+// empty record when none stands here. Never fails.
+ast::ConstraintModifiers parse_index_options(Parser& p);
+
+// The parameters of a routine (cursor after "("), up to the closing ")",
+// which is left to the caller.
+ParseResult<std::vector<ast::FunctionParameter>> parse_procedure_parameters(Parser& p);
+
+// CREATE [TABLE] FUNCTION and CREATE PROCEDURE (cursor on FUNCTION or
+// PROCEDURE), with the modifiers read after CREATE.
+ParseResult<Expression> parse_create_function(Parser& p, bool or_replace, bool or_alter, bool temporary,
+                                              bool table_function);
+ParseResult<Expression> parse_create_procedure(Parser& p, bool or_replace, bool or_alter);
+// The index of the END that closes a BEGIN block whose statements start at
+// token `from` (or of the end of input): BEGIN and CASE open a level, END
+// closes one, END IF / LOOP / WHILE / REPEAT / FOR close none.
+std::size_t block_end(const Parser& p, std::size_t from);
+
+// DROP [ICEBERG] TABLE (cursor on TABLE) with the comments that stood before
+// DROP.
+ParseResult<Expression> parse_drop_table(Parser& p, std::vector<std::string> leading_comments, bool iceberg);
+// The token of type `first` (CREATE, DROP ...) that began the statement
+// whose token `at` is read, searched back over its modifiers; `at` when none
+// precedes it.
+std::size_t statement_start(const Parser& p, std::size_t at, TokenType first);
+
+// After PARTITION BY LIST or RANGE (`kind` "LIST" or "RANGE"): the key and
+// the partitions, as a PartitionByListProperty or PartitionByRangeProperty.
+ParseResult<Expression> parse_partition_definitions(Parser& p, std::string_view kind);
+// ( value, ... ) in which MAXVALUE may stand (cursor on "(").
+ParseResult<std::vector<Expression>> parse_partition_value_list(Parser& p);
+// ( expression ) (cursor on "(").
+ParseResult<Expression> parse_parenthesized_value(Parser& p);
+
+// What follows FOR VALUES of PARTITION OF: IN ( ... ), FROM ( ... ) TO
+// ( ... ) or WITH ( MODULUS m, REMAINDER r ), as a PartitionBoundSpec.
+ParseResult<Expression> parse_partition_bound_spec(Parser& p);
+// One bound of FROM / TO: MINVALUE, MAXVALUE or an expression.
+ParseResult<Expression> parse_range_bound_value(Parser& p);
+
+// NOT ENFORCED, DEFERRABLE, INITIALLY DEFERRED, NORELY, RELY and ON word
+// action after PRIMARY KEY, as word nodes in upper case; the run ends at the
+// first token that starts none (an ON without an action is left in place).
+std::vector<Expression> parse_constraint_characteristics(Parser& p);
+// DEFINER, INVOKER or NONE (an unquoted word); nothing, and nothing
+// consumed, for any other token.
+std::optional<ast::FunctionSecurity> parse_view_security_value(Parser& p);
+
+// A retention period (6 MONTHS, INFINITE) as one word node.
+ParseResult<Expression> parse_retention_value(Parser& p);
+// DATA_DELETION = ON | OFF [( FILTER_COLUMN = name, RETENTION_PERIOD = value )]
+// (cursor on DATA_DELETION).
+ParseResult<Expression> parse_data_deletion_option(Parser& p);
+
+// method ON kind [EVERY n unit] [STARTS 'time'] after REFRESH of a
+// materialized view.
+ParseResult<ast::RefreshTriggerProperty> parse_refresh_trigger(Parser& p);
+
+// PUT source @stage[/path] [name = value ...] (cursor on PUT).
+ParseResult<Expression> parse_put_statement(Parser& p);
+
+// ENGINE=..., DEFAULT CHARSET=..., COMMENT='...' ... after the column list,
+// as (key, value) texts; the run stops, nothing of it consumed, at the first
+// option it does not take whole. Never fails.
+std::vector<std::pair<std::string, std::string>> parse_mysql_table_options(Parser& p);
 
 // ROW FORMAT after a consumed ROW; nothing without FORMAT.
 ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p);

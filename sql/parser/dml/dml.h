@@ -12,6 +12,29 @@
 
 namespace varilex {
 
+// INSERT (cursor on INSERT): an Insert, the multi-table form, or a
+// ClickHouse statement kept as written.
+ParseResult<Expression> parse_insert(Parser& p);
+// INSERT OVERWRITE [LOCAL] DIRECTORY (cursor on DIRECTORY); `head` holds the
+// comments, hint, OR action and IGNORE read before it.
+ParseResult<Expression> parse_insert_directory(Parser& p, ast::Insert head, bool local);
+// ON CONFLICT ... (cursor after CONFLICT) and ON DUPLICATE KEY UPDATE ...
+// (cursor after DUPLICATE), both as an OnConflict.
+ParseResult<Expression> parse_on_conflict(Parser& p);
+ParseResult<Expression> parse_on_duplicate_key_update(Parser& p);
+
+// TRUNCATE (cursor on TRUNCATE): a Truncate, or the ClickHouse forms the
+// node cannot hold as a Command with the statement's text.
+ParseResult<Expression> parse_truncate(Parser& p);
+
+// LOAD DATA ... (cursor on LOAD).
+ParseResult<Expression> parse_load_data(Parser& p);
+
+// MERGE (cursor after MERGE).
+ParseResult<Expression> parse_merge(Parser& p);
+// The WHEN clauses of MERGE as a Whens node; nothing when no WHEN follows.
+ParseResult<std::optional<Expression>> parse_merge_whens(Parser& p);
+
 // INSERT ALL / INSERT FIRST (cursor after ALL or FIRST).
 ParseResult<Expression> parse_multitable_insert(Parser& p, std::vector<std::string> leading_comments, bool overwrite);
 

@@ -1,5 +1,5 @@
-// REPLACE forms that are not an insert: the ClickHouse raw statement and the
-// REPLACE(...) call used as a statement.
+// REPLACE forms that are not an insert: the ClickHouse raw statement, the
+// REPLACE(...) call used as a statement and Teradata REPLACE VIEW.
 #include "sql/ast/builders.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/names.h"
@@ -23,8 +23,10 @@ using K = ExpressionKind;
 ParseResult<Expression> parse_replace_statement(Parser& p) {
   const bool call = p.check_next(T::LParen);
   if (p.is(DialectType::ClickHouse) && !call) return make_raw_command(p, p.cursor);
-  // REPLACE [INTO] t ... is an insert, and Teradata REPLACE VIEW a view
-  // definition: neither parser is part of the library yet.
+  // Teradata REPLACE VIEW is CREATE OR REPLACE VIEW.
+  if (p.is(DialectType::Teradata) && p.check_next(T::View)) return parse_replace_view(p);
+  // REPLACE [INTO] t ... is an insert: its parser is not part of the library
+  // yet.
   if (!call) return vantrel::make_err(unsupported_statement(p));
   p.cursor += 2;
   ast::Function f;

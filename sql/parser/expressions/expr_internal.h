@@ -58,6 +58,10 @@ inline Expression name_parts_expression(std::vector<ast::Identifier> parts) {
   return e;
 }
 
+// A comparison and the AND, XOR and OR levels after it: the expression
+// without ":=" and the ClickHouse forms.
+ParseResult<Expression> parse_boolean_levels(Parser& p);
+
 // A full expression under the stack-growth rule, without a depth unit.
 inline ParseResult<Expression> grown_expression(Parser& p) {
   return vantrel::with_stack_growth([&] { return parse_expression(p); });

@@ -122,19 +122,16 @@ bool continues_duckdb_absolute(T t) {
   }
 }
 
-}  // namespace
-
-ParseResult<Expression> parse_operand(Parser& p) {
-  const T t = kind_at(p);
-  if (t == T::If) {
-    VANTREL_ASSIGN_OR_RETURN(Expression e, guarded_primary(p));
-    return parse_operand_suffixes(p, std::move(e));
-  }
+// The operands that do not start with a plain primary: "@" and "@@"
+// absolute values, Oracle's PRIOR and typed literals; nothing otherwise.
+// In a frame of its own, off the path of every nested operand.
+[[gnu::noinline]] ParseResult<std::optional<Expression>> parse_special_operand(Parser& p, T t) {
+  using Out = std::optional<Expression>;
   const bool postgres = p.is(DialectType::PostgreSQL), duckdb = p.is(DialectType::DuckDB);
   if (t == T::DAt && (postgres || duckdb)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(Expression e, guarded_bitwise_operand(p));
-    return abs_node(std::move(e));
+    return Out{abs_node(std::move(e))};
   }
   if (t == T::Var && (postgres || duckdb)) {
     std::string_view text = text_at(p);
@@ -145,27 +142,44 @@ ParseResult<Expression> parse_operand(Parser& p) {
         VANTREL_ASSIGN_OR_RETURN(column,
                                  guarded_step(p, [&] { return parse_arithmetic_rest(p, std::move(column)); }));
       }
-      return abs_node(std::move(column));
+      return Out{abs_node(std::move(column))};
     }
   }
   if (t == T::DAt && (next_is(p, 1, T::LParen) || next_is(p, 1, T::Dash))) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(Expression e, guarded_bitwise_operand(p));
-    return abs_node(std::move(e));
+    return Out{abs_node(std::move(e))};
   }
   if (p.is(DialectType::Oracle) && t == T::Prior) {
     const T next = kind_at(p, 1);
     if (p.peek(1) && next != T::RParen && next != T::Comma && next != T::Semicolon && next != T::As) {
       ++p.cursor;
       VANTREL_ASSIGN_OR_RETURN(Expression e, guarded_bitwise_operand(p));
-      return Expression::make(K::Prior, ast::Prior{std::move(e)});
+      return Out{Expression::make(K::Prior, ast::Prior{std::move(e)})};
     }
   }
   if (t == T::Identifier || t == T::Var) {
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> typed, parse_typed_literal(p));
-    if (typed) return parse_operand_suffixes(p, std::move(*typed));
+    if (typed) {
+      VANTREL_ASSIGN_OR_RETURN(Expression e, parse_operand_suffixes(p, std::move(*typed)));
+      return Out{std::move(e)};
+    }
   }
-  if (auto typed = parse_generic_typed_literal(p)) return parse_operand_suffixes(p, std::move(*typed));
+  if (auto typed = parse_generic_typed_literal(p)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression e, parse_operand_suffixes(p, std::move(*typed)));
+    return Out{std::move(e)};
+  }
+  return Out{};
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_operand(Parser& p) {
+  const T t = kind_at(p);
+  if (t != T::If) {
+    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> special, parse_special_operand(p, t));
+    if (special) return std::move(*special);
+  }
   VANTREL_ASSIGN_OR_RETURN(Expression e, guarded_primary(p));
   return parse_operand_suffixes(p, std::move(e));
 }

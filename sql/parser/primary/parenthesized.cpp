@@ -187,7 +187,7 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
   return lambda_node(std::move(params), std::move(body));
 }
 
-ParseResult<Expression> parse_nested_parenthesized(Parser& p, std::vector<std::string> open_comments) {
+[[gnu::noinline]] ParseResult<Expression> parse_nested_parenthesized(Parser& p, std::vector<std::string> open_comments) {
   VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
   if (p.eat(T::As)) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_function_name(p));
@@ -213,8 +213,9 @@ ParseResult<Expression> parse_nested_parenthesized(Parser& p, std::vector<std::s
   return parse_call_suffix(p, paren_node(std::move(first), std::move(comments)));
 }
 
-ParseResult<Expression> parse_general_parenthesized(Parser& p, std::vector<std::string> open_comments,
-                                                    std::uint64_t open_start) {
+[[gnu::noinline]] ParseResult<Expression> parse_general_parenthesized(Parser& p,
+                                                                      std::vector<std::string> open_comments,
+                                                                      std::uint64_t open_start) {
   VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
   if (p.eat(T::As)) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
@@ -256,16 +257,17 @@ ParseResult<Expression> parse_general_parenthesized(Parser& p, std::vector<std::
   return parse_call_suffix(p, paren_node(std::move(first), std::move(comments)));
 }
 
-}  // namespace
-
-ParseResult<Expression> parse_parenthesized(Parser& p, std::vector<std::string> open_comments) {
-  const std::uint64_t open_start = p.cursor > 0 ? p.tokens[p.cursor - 1].span.start : 0;
+// The rarer forms after "(": "()" (an empty tuple or a lambda without
+// parameters), VALUES and the ClickHouse lambda; nothing when none starts.
+[[gnu::noinline]] ParseResult<std::optional<Expression>> parse_special_parenthesized(Parser& p) {
+  using Out = std::optional<Expression>;
   if (p.eat(T::RParen)) {
     if (p.eat(T::Arrow) || p.eat(T::FArrow)) {
       VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
-      return lambda_node({}, std::move(body));
+      return Out{lambda_node({}, std::move(body))};
     }
-    return parse_json_path_access(p, Expression::make(K::Tuple, ast::Tuple{}));
+    VANTREL_ASSIGN_OR_RETURN(Expression tuple, parse_json_path_access(p, Expression::make(K::Tuple, ast::Tuple{})));
+    return Out{std::move(tuple)};
   }
   if (p.check(T::Values)) {
     VANTREL_ASSIGN_OR_RETURN(Expression values, parse_values_list(p, true));
@@ -273,9 +275,8 @@ ParseResult<Expression> parse_parenthesized(Parser& p, std::vector<std::string> 
     ast::Subquery s;
     s.this_ = std::move(values);
     s.trailing_comments = previous_token_trailing_comments(p);
-    return Expression::make(K::Subquery, std::move(s));
+    return Out{Expression::make(K::Subquery, std::move(s))};
   }
-  const bool explain = explain_follows(p);
   if (p.is(DialectType::ClickHouse) && clickhouse_lambda_follows(p)) {
     std::vector<ast::Identifier> params;
     do {
@@ -285,7 +286,19 @@ ParseResult<Expression> parse_parenthesized(Parser& p, std::vector<std::string> 
     VANTREL_TRY(expect_token(p, T::RParen));
     VANTREL_TRY(expect_token(p, T::Arrow));
     VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
-    return lambda_node(std::move(params), std::move(body));
+    return Out{lambda_node(std::move(params), std::move(body))};
+  }
+  return Out{};
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_parenthesized(Parser& p, std::vector<std::string> open_comments) {
+  const std::uint64_t open_start = p.cursor > 0 ? p.tokens[p.cursor - 1].span.start : 0;
+  const bool explain = explain_follows(p);
+  if (p.check(T::RParen) || p.check(T::Values) || p.is(DialectType::ClickHouse)) {
+    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> special, parse_special_parenthesized(p));
+    if (special) return std::move(*special);
   }
   if (explain || p.check(T::Select) || p.check(T::With) || p.check(T::From)) return parse_parenthesized_query(p, explain);
   if (p.check(T::LParen)) return parse_nested_parenthesized(p, std::move(open_comments));

@@ -10,20 +10,31 @@ namespace varilex {
 
 using namespace primary_detail;
 
-ParseResult<Expression> parse_primary_inner(Parser& p) {
-  if (p.tokens.empty()) return vantrel::make_err(unexpected_end_error_at_zero());
-  // Entry forms claimed before anything else: a Var spelled APPROXIMATE,
-  // CONNECT_BY_ROOT or VARIADIC, or a charset name before a string.
+namespace {
+
+// Entry forms claimed before anything else: a Var spelled APPROXIMATE,
+// CONNECT_BY_ROOT or VARIADIC, or a charset name before a string. In a frame
+// of its own, off the path of every nested primary.
+[[gnu::noinline]] ParseResult<std::optional<Expression>> parse_entry_forms(Parser& p) {
   if (p.check(T::Var)) {
     VANTREL_ASSIGN_OR_RETURN(auto approx, parse_approximate(p));
-    if (approx) return std::move(*approx);
+    if (approx) return approx;
     VANTREL_ASSIGN_OR_RETURN(auto root, parse_connect_by_root(p));
-    if (root) return std::move(*root);
+    if (root) return root;
   }
   VANTREL_ASSIGN_OR_RETURN(auto introducer, parse_charset_introducer(p));
-  if (introducer) return std::move(*introducer);
-  VANTREL_ASSIGN_OR_RETURN(auto variadic, parse_variadic(p));
-  if (variadic) return std::move(*variadic);
+  if (introducer) return introducer;
+  return parse_variadic(p);
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_primary_inner(Parser& p) {
+  if (p.tokens.empty()) return vantrel::make_err(unexpected_end_error_at_zero());
+  {
+    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> entry, parse_entry_forms(p));
+    if (entry) return std::move(*entry);
+  }
 
   const T kind = kind_at(p, 0);
   switch (kind) {

@@ -498,10 +498,11 @@ ParseResult<std::optional<ast::SelectInto>> parse_select_into(Parser& p) {
   return Out{};
 }
 
-// The Select with its row limits. ClickHouse LIMIT n BY x LIMIT m: the
+// The Select node with its row limits. ClickHouse LIMIT n BY x LIMIT m: the
 // Select holds one count, so the second LIMIT applies to the rows the first
 // query gives, as it does in ClickHouse.
-Expression select_with_row_limits(ast::Select s, RowLimits limits, ClickHouseOutputClauses out) {
+Expression select_with_row_limits(Expression node, RowLimits limits, ClickHouseOutputClauses out) {
+  ast::Select& s = node.as<ast::Select>();
   s.limit = std::move(limits.limit);
   s.offset = std::move(limits.offset);
   s.limit_by = std::move(limits.limit_by);
@@ -509,7 +510,7 @@ Expression select_with_row_limits(ast::Select s, RowLimits limits, ClickHouseOut
     ast::Select outer;
     outer.expressions.push_back(Expression::make(K::Star, ast::Star{}));
     ast::From from;
-    from.expressions.push_back(subquery_of(Expression::make(K::Select, std::move(s))));
+    from.expressions.push_back(subquery_of(std::move(node)));
     outer.from = std::move(from);
     outer.limit = std::move(limits.outer_limit);
     outer.offset = std::move(limits.outer_offset);
@@ -519,22 +520,14 @@ Expression select_with_row_limits(ast::Select s, RowLimits limits, ClickHouseOut
   }
   s.settings = std::move(out.settings);
   s.format = std::move(out.format);
-  return Expression::make(K::Select, std::move(s));
+  return node;
 }
 
-}  // namespace
+// The clause groups of SELECT, each in a frame of its own: a query nested in
+// one clause holds only that group's locals on the stack, not every clause's.
 
-}  // namespace queries
-
-using namespace queries;
-
-ParseResult<Expression> parse_select(Parser& p) {
-  VANTREL_ASSIGN_OR_RETURN(OwnedToken select_token, expect_token(p, T::Select));
-  ast::Select s;
-  s.leading_comments = select_token.comments;
-  s.post_select_comments = select_token.trailing_comments;
-
-  // ---- Head ----
+// Hints, TOP, DISTINCT, the MySQL modifiers and AS STRUCT / AS VALUE.
+[[gnu::noinline]] ParseStatus read_select_head(Parser& p, ast::Select& s) {
   if (p.check(T::Hint)) {
     VANTREL_ASSIGN_OR_RETURN(OwnedToken hint, advance_token(p));
     ast::Hint h;
@@ -559,6 +552,11 @@ ParseResult<Expression> parse_select(Parser& p) {
     else
       --p.cursor;
   }
+  return vantrel::ok_unit();
+}
+
+// The projection, Redshift's EXCLUDE list and SELECT ... INTO.
+[[gnu::noinline]] ParseStatus read_select_projection(Parser& p, ast::Select& s) {
   VANTREL_ASSIGN_OR_RETURN(s.expressions, parse_select_expressions(p));
   if (p.is(DialectType::Redshift) && p.eat(T::Exclude)) {
     std::vector<Expression> ex;
@@ -572,8 +570,11 @@ ParseResult<Expression> parse_select(Parser& p) {
     if (!ex.empty()) s.exclude = std::move(ex);
   }
   VANTREL_ASSIGN_OR_RETURN(s.into, parse_select_into(p));
+  return vantrel::ok_unit();
+}
 
-  // ---- Clauses, in their fixed order ----
+// FROM, the joins with their PIVOTs, and LATERAL VIEWs.
+[[gnu::noinline]] ParseStatus read_select_sources(Parser& p, ast::Select& s) {
   if (p.eat(T::From)) {
     ast::From from;
     VANTREL_ASSIGN_OR_RETURN(from.expressions, parse_from_sources(p));
@@ -589,6 +590,11 @@ ParseResult<Expression> parse_select(Parser& p) {
     s.joins.back().pivots.push_back(std::move(node));
   }
   VANTREL_ASSIGN_OR_RETURN(s.lateral_views, parse_lateral_views(p));
+  return vantrel::ok_unit();
+}
+
+// PREWHERE through ORDER BY, in their fixed order.
+[[gnu::noinline]] ParseStatus read_select_filters(Parser& p, ast::Select& s) {
   VANTREL_ASSIGN_OR_RETURN(s.prewhere, parse_prewhere_clause(p));
   VANTREL_ASSIGN_OR_RETURN(s.where_clause, parse_where_clause(p));
   VANTREL_ASSIGN_OR_RETURN(s.connect, parse_connect_by_clause(p));
@@ -604,6 +610,13 @@ ParseResult<Expression> parse_select(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(s.cluster_by, parse_cluster_by_clause(p));
   VANTREL_ASSIGN_OR_RETURN(s.sort_by, parse_sort_by_clause(p));
   VANTREL_ASSIGN_OR_RETURN(s.order_by, parse_order_by_clause(p));
+  return vantrel::ok_unit();
+}
+
+// The row limits, FETCH, the sample, the locking and FOR clauses, the query
+// option and the ClickHouse output clauses; gives the finished node.
+[[gnu::noinline]] ParseResult<Expression> read_select_tail(Parser& p, Expression node) {
+  ast::Select& s = node.as<ast::Select>();
   VANTREL_ASSIGN_OR_RETURN(RowLimits limits, parse_row_limit_clauses(p));
   if (p.eat(T::Fetch)) {
     VANTREL_ASSIGN_OR_RETURN(s.fetch, parse_fetch_clause(p));
@@ -622,7 +635,29 @@ ParseResult<Expression> parse_select(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(s.option, parse_query_option_text(p));
   }
   VANTREL_ASSIGN_OR_RETURN(ClickHouseOutputClauses out, parse_clickhouse_output_clauses(p));
-  return select_with_row_limits(std::move(s), std::move(limits), std::move(out));
+  return select_with_row_limits(std::move(node), std::move(limits), std::move(out));
+}
+
+}  // namespace
+
+}  // namespace queries
+
+using namespace queries;
+
+// The Select is built in its node from the start, so the record never sits
+// in this frame while a nested query is read.
+ParseResult<Expression> parse_select(Parser& p) {
+  if (!p.check(T::Select)) return expect_token(p, T::Select).take_error();
+  Expression node = Expression::make(K::Select, ast::Select{});
+  ast::Select& s = node.as<ast::Select>();
+  const Token& select_token = p.tokens[p.cursor++];
+  s.leading_comments = select_token.comments;
+  s.post_select_comments = select_token.trailing_comments;
+  VANTREL_TRY(read_select_head(p, s));
+  VANTREL_TRY(read_select_projection(p, s));
+  VANTREL_TRY(read_select_sources(p, s));
+  VANTREL_TRY(read_select_filters(p, s));
+  return read_select_tail(p, std::move(node));
 }
 
 // FROM t [joins] [SELECT list] [clauses]: a query written source first; the
@@ -656,7 +691,8 @@ ParseResult<Expression> parse_from_first_query(Parser& p) {
   }
   VANTREL_ASSIGN_OR_RETURN(s.order_by, parse_order_by_clause(p));
   VANTREL_ASSIGN_OR_RETURN(RowLimits limits, parse_row_limit_clauses(p));
-  return parse_set_operations(p, select_with_row_limits(std::move(s), std::move(limits), {}));
+  return parse_set_operations(
+      p, select_with_row_limits(Expression::make(K::Select, std::move(s)), std::move(limits), {}));
 }
 
 ParseResult<std::vector<Expression>> parse_settings_list(Parser& p) { return parse_function_arguments(p); }

@@ -95,14 +95,14 @@ TEST(DepthGuard, LimitIsInclusiveAndTheFirstFailureWins) {
     ASSERT_TRUE(g1.ok());
     auto g2 = enter_depth_guard(p, 1);
     ASSERT_TRUE(g2.ok());
-    EXPECT_EQ(p.guard->depth.load(), 2u);
+    EXPECT_EQ(p.guard->depth, 2u);
     p.cursor = 1;
     auto g3 = enter_depth_guard(p, 1);
     ASSERT_FALSE(g3.ok());
     EXPECT_EQ(g3.error().message, "E_GUARD_PARSER_DEPTH_EXCEEDED: value 3 exceeds configured limit 2");
     EXPECT_EQ(g3.error().start, 2u);
   }
-  EXPECT_EQ(p.guard->depth.load(), 0u);
+  EXPECT_EQ(p.guard->depth, 0u);
   // Every later error of the parse becomes the depth error at the first place.
   p.cursor = 0;
   SqlError later = make_parse_error(p, "Expected something");

@@ -82,7 +82,7 @@ TEST(Robustness, DeepDataTypesHitTheLimit) {
   auto r = parse_standalone_data_type(p);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message, "E_GUARD_PARSER_DEPTH_EXCEEDED: value 1025 exceeds configured limit 1024");
-  EXPECT_EQ(p.guard->depth.load(), 0u);
+  EXPECT_EQ(p.guard->depth, 0u);
 
   std::string maps;
   for (int i = 0; i < 100000; ++i) maps += "MAP(INT, ";
@@ -119,7 +119,7 @@ TEST(Robustness, RandomInputNeverCrashes) {
       (void)parse_data_type_guarded(dialect_from_type(d), sql, std::nullopt);
       Parser p = testing::parser_for(sql, dialect);
       (void)parse_cast_target_type(p);
-      EXPECT_EQ(p.guard->depth.load(), 0u) << sql;
+      EXPECT_EQ(p.guard->depth, 0u) << sql;
     }
   }
 }

@@ -39,8 +39,10 @@ TEST(Dispatch, ClickHouseKeepsItsAdministrativeStatementsAsText) {
   run({
       {"ALTER TABLE t UPDATE x = 1 WHERE y", "clickhouse", command("ALTER TABLE t UPDATE x = 1 WHERE y")},
       {"ALTER USER u IDENTIFIED BY 'p'", "clickhouse", command("ALTER USER u IDENTIFIED BY 'p'")},
-      // an UPDATE of the next statement does not count
-      {"ALTER TABLE t DELETE WHERE y; UPDATE t SET a = 1", "clickhouse", "ERR Unsupported syntax: statement ALTER"},
+      // an UPDATE of the next statement does not count: the ALTER is read
+      // on its own and the UPDATE, whose reader is still to come, fails by
+      // itself
+      {"ALTER TABLE t DELETE WHERE y; UPDATE t SET a = 1", "clickhouse", "ERR Unsupported syntax: UPDATE"},
       {"GRANT SELECT ON db.* TO u", "clickhouse", command("GRANT SELECT ON db.* TO u")},
       {"SYSTEM FLUSH LOGS", "clickhouse", command("SYSTEM FLUSH LOGS")},
       {"SHOW TABLES; SELECT 1", "clickhouse", command("SHOW TABLES") + " ; " + kSelect1},
@@ -62,7 +64,7 @@ TEST(Dispatch, DialectWordsBeforeTheSecondSwitch) {
       {"GENERATE symlink_format_manifest FOR TABLE t", "databricks",
        command("GENERATE symlink_format_manifest FOR TABLE t")},
       {"CONVERT TO DELTA t", "databricks", command("CONVERT TO DELTA t")},
-      {"Split TABLE t BETWEEN (0) AND (100) REGIONS 4", "tidb", "ERR Unsupported syntax: statement SPLIT"},
+      {"Split TABLE t BETWEEN (0) AND (100) REGIONS 4", "tidb", command("Split TABLE t BETWEEN (0) AND (100) REGIONS 4")},
       {"FLASHBACK TABLE t", "tidb", "ERR Unsupported syntax: statement FLASHBACK"},
       // elsewhere these words are ordinary expression starts
       {"CONVERT TO DELTA t", "spark", "ERR Invalid expression / Unexpected token"},
@@ -88,19 +90,28 @@ TEST(Dispatch, StatementsKeptAsRespacedCommands) {
   });
 }
 
+TEST(Dispatch, StatementsKeptAsWrittenUntilTheirReaderLands) {
+  run({
+      {"ANALYZE TABLE t COMPUTE STATISTICS", "spark", command("ANALYZE TABLE t COMPUTE STATISTICS")},
+      {"DECLARE @x VARCHAR(5) = 'a''b'", "tsql", command("DECLARE @x VARCHAR(5) = 'a''b'")},
+      {"LOCK TABLE t FOR ACCESS SELECT 1", "teradata", command("LOCK TABLE t FOR ACCESS SELECT 1")},
+  });
+}
+
 TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
   run({
-      {"CREATE TABLE t (a INT)", "", "ERR Unsupported syntax: statement CREATE"},
-      {"INSERT INTO t VALUES (1)", "", "ERR Unsupported syntax: statement INSERT"},
-      {"ALTER TABLE t ADD c INT", "", "ERR Unsupported syntax: statement ALTER"},
-      {"GRANT SELECT ON t TO u", "postgres", "ERR Unsupported syntax: statement GRANT"},
-      {"EXPLAIN SELECT 1", "postgres", "ERR Unsupported syntax: statement EXPLAIN"},
-      {"TRUNCATE TABLE t", "", "ERR Unsupported syntax: statement TRUNCATE"},
-      {"EXECUTE p", "", "ERR Unsupported syntax: statement EXECUTE"},
+      {"CREATE INDEX i ON t (a)", "", "ERR Unsupported syntax: CREATE INDEX"},
       {"REPLACE INTO t VALUES (1)", "mysql", "ERR Unsupported syntax: statement REPLACE"},
       {"END", "postgres", "ERR Unsupported syntax: statement END"},
-      {"GET @s file:///tmp", "snowflake", "ERR Unsupported syntax: statement GET"},
-      {"ATTACH 'f.db'", "duckdb", "ERR Unsupported syntax: statement ATTACH"},
+  });
+}
+
+TEST(Dispatch, DefinitionStatementsReachTheirReaders) {
+  run({
+      {"CREATE TABLE t (a INT)", "",
+       R"({"create_table":{"name":{"name":{"name":"t"}},"columns":[{"name":{"name":"a"},"data_type":{"data_type":"int"}}]}})"},
+      {"ALTER TABLE t ADD c INT", "",
+       R"({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AddColumn":{"column":{"name":{"name":"c"},"data_type":{"data_type":"int"}}}}]}})"},
   });
 }
 
@@ -117,6 +128,15 @@ TEST(Dispatch, StatementsOfTheQueryParser) {
       {"FROM t", "duckdb", R"({"select":)"},
       {"WITH a AS (SELECT 1) SELECT 1", "", R"({"select":)"},
       {"USE db", "clickhouse", command("USE db")},
+      {"INSERT INTO t VALUES (1)", "", R"({"insert":)"},
+      {"GRANT SELECT ON t TO u", "postgres", R"({"grant":)"},
+      {"TRUNCATE TABLE t", "", R"({"truncate":)"},
+      {"EXPLAIN SELECT 1", "postgres", R"({"describe":)"},
+      {"CACHE TABLE t", "spark", R"({"cache":)"},
+      {"EXECUTE p", "", R"({"execute":)"},
+      {"LOAD DATA INPATH 'x' INTO TABLE t", "hive", R"({"load_data":)"},
+      {"GET @s file:///tmp", "snowflake", R"({"command":)"},
+      {"MERGE INTO t USING s ON a WHEN MATCHED THEN DELETE", "", R"({"merge":)"},
   };
   for (const auto& c : cases)
     EXPECT_NE(shape(c.sql, c.dialect).find(c.expected), std::string::npos)

@@ -73,7 +73,7 @@ TEST(StatementList, OptimizerHintBecomesTheLastLeadingComment) {
 
 TEST(StatementList, UnsupportedConstructsFailNamingThem) {
   const Case cases[] = {
-      {"CREATE TABLE t (a INT)", "", "ERR 1:7 [0,6) Unsupported syntax: statement CREATE"},
+      {"CREATE INDEX i ON t (a)", "", "ERR 1:13 [7,12) Unsupported syntax: CREATE INDEX"},
       {"SELECT 1 LIMIT 1 WITH TIES", "", "ERR 1:22 [17,21) Unsupported syntax: LIMIT ... WITH TIES"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_outcome(c.sql, c.dialect), c.expected) << c.sql;
@@ -190,11 +190,13 @@ TEST(StatementList, EndDelimitedBlocks) {
   EXPECT_EQ(r->size(), 2u);
   EXPECT_EQ(token_text(p.tokens[p.cursor]), "x");
   // A nested block is collected whole, up to the outer END TRY; its body
-  // then goes to the statement parser (here refused as unsupported).
+  // then goes to the statement parser: the inner block and SELECT 2.
   Parser nested = testing::parser_for("BEGIN TRY BEGIN TRY SELECT 1 END TRY; SELECT 2 END TRY x", "tsql");
   nested.cursor = 2;
   auto n = parse_end_delimited_block(nested, Word::Try);
-  EXPECT_EQ(testing::error_of(n), "ERR 1:16 [10,15) Unsupported syntax: statement BEGIN");
+  ASSERT_TRUE(n.ok()) << testing::error_of(n);
+  ASSERT_EQ(n->size(), 2u);
+  EXPECT_EQ((*n)[0].kind(), ExpressionKind::TryCatch);
   EXPECT_EQ(token_text(nested.tokens[nested.cursor]), "x");
 }
 
@@ -256,7 +258,7 @@ TEST(Entries, StrictParse) {
   EXPECT_EQ(diag.code, "E003");
   EXPECT_EQ(diag.message, "E_GUARD_INPUT_TOO_LARGE: value 8 exceeds configured limit 2");
   EXPECT_EQ(diag.line, 0u);
-  auto unsupported = parse_sql_strict("CREATE TABLE t (a INT)", d, StrictParseOptions{});
+  auto unsupported = parse_sql_strict("CREATE INDEX i ON t (a)", d, StrictParseOptions{});
   ASSERT_TRUE(std::holds_alternative<StrictParseDiagnostic>(unsupported));
   EXPECT_EQ(std::get<StrictParseDiagnostic>(unsupported).code, "E003");
 }

@@ -4,7 +4,9 @@
 // stack.
 #include <gtest/gtest.h>
 
+#include "sql/parser/core/entries.h"
 #include "sql/parser/expressions/tests/expr_fixture.h"
+#include "sql/support/stack_probe.h"
 
 namespace varilex {
 namespace {
@@ -87,6 +89,54 @@ TEST(DeepInput, VeryDeepNestingWithoutALimitDoesNotOverflow) {
                                  repeated("a = (", depth) + "1" + repeated(")", depth)}) {
     auto r = parse_unlimited(sql);
     EXPECT_TRUE(r.ok()) << sql.substr(0, 20) << " " << error_of(r);
+  }
+}
+
+// Stack held per level of nesting, with the limits off: the parse runs on a
+// thread of its own whose pages are counted afterwards, against a flat
+// statement. A bound, not a time: a frame that grows on a nesting path, or a
+// layer added to one, fails here. Frames of unoptimised and instrumented
+// builds are larger, so the bound holds for optimised builds only.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+#define VANTREL_FRAMES_UNOPTIMISED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTREL_FRAMES_UNOPTIMISED 1
+#endif
+#endif
+TEST(DeepInput, StackPerNestingLevelStaysBounded) {
+#ifdef VANTREL_FRAMES_UNOPTIMISED
+  GTEST_SKIP() << "frame sizes are those of an unoptimised or instrumented build";
+#endif
+  const int depth = 2000;
+  struct Shape {
+    const char* name;
+    std::string sql;
+    std::size_t bound;  // bytes per level
+  };
+  const Shape shapes[] = {
+      {"parentheses", "SELECT " + repeated("(", depth) + "1" + repeated(")", depth), 4000},
+      {"subqueries", repeated("SELECT * FROM (", depth) + "SELECT 1" + repeated(")", depth), 9500},
+      {"calls", "SELECT " + repeated("f(", depth) + "1" + repeated(")", depth), 10000},
+      {"CASE", "SELECT " + repeated("CASE WHEN a THEN ", depth) + "1" + repeated(" END", depth), 4000},
+  };
+  auto stack_of = [](const std::string& sql, bool& ok) {
+    return vantrel::stack_bytes_touched([&] {
+      ok = parse_sql_for_dialect_type(sql, DialectType::Generic, ComplexityGuardOptions::unlimited()).ok();
+    });
+  };
+  bool flat_ok = false;
+  const auto flat = stack_of("SELECT 1", flat_ok);
+  if (!flat) GTEST_SKIP() << "no thread with a large stack region here";
+  ASSERT_TRUE(flat_ok);
+  for (const Shape& s : shapes) {
+    bool ok = false;
+    const auto touched = stack_of(s.sql, ok);
+    ASSERT_TRUE(touched.has_value()) << s.name;
+    EXPECT_TRUE(ok) << s.name;
+    const std::size_t per_level = *touched > *flat ? (*touched - *flat) / depth : 0;
+    EXPECT_LE(per_level, s.bound) << s.name;
+    EXPECT_GT(per_level, 0u) << s.name << ": the nesting was not measured";
   }
 }
 

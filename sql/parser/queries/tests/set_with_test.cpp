@@ -88,8 +88,9 @@ TEST(QueryShapes, SetOperationsAndWith) {
      R"J(ERR Unsupported syntax: WITH before Values)J"},
     {"WITH a AS (SELECT 1) SELECT 1 UNION SELECT 2", "",
      R"J({"union":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}},"with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]}}})J"},
+    // The CTE list goes to the INSERT it leads.
     {"WITH a AS (SELECT 1) INSERT INTO t SELECT * FROM a", "",
-     R"J(ERR Unsupported syntax: statement INSERT)J"},
+     R"J({"insert":{"table":{"name":{"name":"t"}},"query":{"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"table":{"name":{"name":"a"}}}]}}},"with":{"ctes":[{"alias":{"name":"a"},"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias_first":true}]}}})J"},
     {"SELECT 1\n/* c */ INTERSECT SELECT 2 ORDER BY 1", "",
      R"J({"annotated":{"this":{"intersect":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}},"order_by":{"expressions":[{"this":{"literal":{"literal_type":"number","value":"1"}}}]}}},"trailing_comments":["/* c */"]}})J"},
     {"SELECT 1\n/* c */ UNION SELECT 2 INTERSECT SELECT 3 LIMIT 4", "",

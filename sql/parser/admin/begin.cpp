@@ -1,0 +1,92 @@
+// BEGIN: the start of a transaction (with the T-SQL name and mark and the
+// SQLite mode words), the T-SQL TRY ... CATCH blocks, and any other BEGIN
+// (a procedural block) kept as a command.
+#include "sql/ast/builders.h"
+#include "sql/parser/admin/admin.h"
+#include "sql/parser/core/statements.h"
+#include "sql/parser/grammar.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+using K = ExpressionKind;
+
+bool name_at(const Parser& p) {
+  const Token* t = p.current();
+  return t && (is_name_token(t->token_type) || token_can_be_alias(p));
+}
+
+// Transaction characteristics: runs of words, the runs separated by commas.
+std::string parse_characteristics(Parser& p) {
+  std::string modes;
+  while (name_at(p)) {
+    std::string run;
+    while (name_at(p) && !p.check(T::Comma)) {
+      if (!run.empty()) run += ' ';
+      run += token_text(p.tokens[p.cursor++]);
+    }
+    if (!run.empty()) {
+      if (!modes.empty()) modes += ", ";
+      modes += run;
+    }
+    if (!p.eat(T::Comma)) break;
+  }
+  return modes;
+}
+
+ParseResult<Expression> parse_transaction_form(Parser& p, std::optional<Expression> mode_word) {
+  ast::Transaction tx;
+  const bool word = transaction_word(p);
+  if (word) {
+    ++p.cursor;
+    if (name_at(p) && !p.check(T::With)) tx.this_ = token_name(p);
+  }
+  if (!tx.this_ && mode_word) tx.this_ = std::move(*mode_word);
+  if (p.eat(T::With) && match_plain_word(p, Word::Mark)) {
+    std::string text;
+    if (p.check(T::String)) text = std::string(token_text(p.tokens[p.cursor++]));
+    tx.mark = string_literal(std::move(text));
+  }
+  if (!tx.mark && word) tx.mark = identifier_node(bare_identifier("TRANSACTION"));
+  std::string modes = parse_characteristics(p);
+  if (!modes.empty()) tx.modes = identifier_node(bare_identifier(std::move(modes)));
+  return Expression::make(K::Transaction, std::move(tx));
+}
+
+}  // namespace
+
+bool is_compound_end_word(const Token& t) {
+  if (t.token_type == T::Case || t.token_type == T::For || t.token_type == T::If) return true;
+  for (Word w : {Word::If, Word::For, Word::Loop, Word::Case, Word::While, Word::Repeat})
+    if (token_word(t) == w) return true;
+  return false;
+}
+
+ParseResult<Expression> parse_begin_statement(Parser& p) {
+  VANTREL_TRY(expect_token(p, T::Begin));
+  if (p.at_end() || p.check(T::Semicolon) || p.check(T::Transaction) || check_plain_word(p, Word::Tran) || check_plain_word(p, Word::Work))
+    return parse_transaction_form(p, std::nullopt);
+  if (check_plain_word(p, Word::Deferred) || check_plain_word(p, Word::Immediate) || check_plain_word(p, Word::Exclusive))
+    return parse_transaction_form(p, token_name(p));
+  if (check_plain_word(p, Word::Try)) {
+    ++p.cursor;
+    ast::TryCatch tc;
+    VANTREL_ASSIGN_OR_RETURN(tc.try_body, parse_end_delimited_block(p, Word::Try));
+    if (p.check(T::Begin) && p.peek(1) && token_word(*p.peek(1)) == Word::Catch) {
+      p.cursor += 2;
+      VANTREL_ASSIGN_OR_RETURN(tc.catch_body, parse_end_delimited_block(p, Word::Catch));
+    }
+    return Expression::make(K::TryCatch, std::move(tc));
+  }
+  if (check_plain_word(p, Word::Catch)) {
+    ++p.cursor;
+    ast::TryCatch tc;
+    VANTREL_ASSIGN_OR_RETURN(tc.catch_body, parse_end_delimited_block(p, Word::Catch));
+    return Expression::make(K::TryCatch, std::move(tc));
+  }
+  return parse_command_statement(p);
+}
+
+}  // namespace varilex

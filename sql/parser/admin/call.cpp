@@ -1,0 +1,14 @@
+// CALL routine(arguments): kept as a command, its strings and quoted names
+// written back with their quotes.
+#include "sql/parser/admin/admin.h"
+#include "sql/parser/core/statements.h"
+#include "sql/parser/grammar.h"
+
+namespace varilex {
+
+ParseResult<Expression> parse_call_statement(Parser& p) {
+  VANTREL_TRY(advance_token(p));
+  return command_from_keyword(p, "CALL");
+}
+
+}  // namespace varilex

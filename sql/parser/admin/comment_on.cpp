@@ -1,0 +1,99 @@
+// COMMENT [IF EXISTS] ON [MATERIALIZED] kind object IS value: the comment a
+// database object carries. The kind is any word; FUNCTION and PROCEDURE
+// objects keep their parameter list in the name's text.
+#include "sql/ast/builders.h"
+#include "sql/parser/admin/admin.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/core/statements.h"
+#include "sql/parser/grammar.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+using K = ExpressionKind;
+
+// name[.name ...][(param, ...)] as one text; every token between the
+// parentheses is one item of a ", "-separated list.
+ParseResult<Expression> parse_routine_object(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken first, advance_token(p));
+  std::string text = token_sql_text(p, p.tokens[p.cursor - 1]);
+  while (p.eat(T::Dot)) {
+    VANTREL_TRY(advance_token(p));
+    text += '.';
+    text += token_sql_text(p, p.tokens[p.cursor - 1]);
+  }
+  if (p.eat(T::LParen)) {
+    text += '(';
+    bool first_item = true;
+    while (!p.at_end() && !p.check(T::RParen) && !p.check(T::Eof)) {
+      if (!first_item) text += ", ";
+      first_item = false;
+      text += token_sql_text(p, p.tokens[p.cursor++]);
+      p.eat(T::Comma);
+    }
+    VANTREL_TRY(expect_token(p, T::RParen));
+    text += ')';
+  }
+  return identifier_node(bare_identifier(std::move(text)));
+}
+
+Span joined_span(const Span& first, const Span& last) { return Span{first.start, last.end, last.line, last.column, last.unit}; }
+
+// The dotted object name: one part as itself, two as table.name, more as
+// one table name of the leading parts and the last part.
+ParseResult<Expression> parse_named_object(Parser& p) {
+  std::vector<ast::Identifier> parts;
+  std::vector<std::size_t> tokens;
+  while (true) {
+    tokens.push_back(p.cursor);
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier part, expect_name_or_keyword(p));
+    parts.push_back(std::move(part));
+    if (!p.eat(T::Dot)) break;
+  }
+  if (parts.size() == 1) return identifier_node(std::move(parts[0]));
+  ast::Column c;
+  c.name = std::move(parts.back());
+  parts.pop_back();
+  if (parts.size() == 1) {
+    c.table = std::move(parts[0]);
+  } else {
+    // A quoted leading part keeps its quotes inside the joined table name.
+    std::string joined;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i) joined += '.';
+      joined += parts[i].quoted ? token_sql_text(p, p.tokens[tokens[i]]) : parts[i].name;
+    }
+    ast::Identifier table = bare_identifier(std::move(joined));
+    if (parts.front().span && parts.back().span) table.span = joined_span(*parts.front().span, *parts.back().span);
+    c.table = std::move(table);
+  }
+  if (c.table->span && c.name.span) c.span = joined_span(*c.table->span, *c.name.span);
+  return Expression::make(K::Column, std::move(c));
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_comment_on(Parser& p) {
+  VANTREL_TRY(expect_token(p, T::Comment));
+  ast::Comment c;
+  if (p.check(T::If) && p.check_next(T::Exists)) {
+    p.cursor += 2;
+    c.exists = true;
+  }
+  VANTREL_TRY(expect_token(p, T::On));
+  if (p.eat(T::Materialized) || match_plain_word(p, Word::Materialized)) c.materialized = true;
+  VANTREL_ASSIGN_OR_RETURN(std::string kind, expect_identifier(p));
+  c.kind = ascii_upper(kind);
+  if (c.kind == "FUNCTION" || c.kind == "PROCEDURE") {
+    VANTREL_ASSIGN_OR_RETURN(c.this_, parse_routine_object(p));
+  } else {
+    VANTREL_ASSIGN_OR_RETURN(c.this_, parse_named_object(p));
+  }
+  if (!p.eat(T::Is)) return vantrel::make_err(make_parse_error(p, "Expected IS in COMMENT ON statement"));
+  VANTREL_ASSIGN_OR_RETURN(c.expression, guarded_primary(p));
+  return Expression::make(K::Comment, std::move(c));
+}
+
+}  // namespace varilex

@@ -1,0 +1,91 @@
+// COMMIT [TRANSACTION | TRAN | WORK [name]] [WITH (DELAYED_DURABILITY = ON |
+// OFF)] [AND [NO] CHAIN] and ROLLBACK [TRANSACTION | TRAN | WORK [name]]
+// [TO [SAVEPOINT] name].
+#include "sql/ast/builders.h"
+#include "sql/parser/admin/admin.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/core/statements.h"
+#include "sql/parser/grammar.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+using K = ExpressionKind;
+
+bool name_token(const Parser& p) {
+  const Token* t = p.current();
+  return t && (is_name_token(t->token_type) || token_can_be_alias(p));
+}
+
+Expression transaction_word_name() { return identifier_node(bare_identifier("TRANSACTION")); }
+
+// WITH (DELAYED_DURABILITY = ON | OFF) after the consumed WITH: the setting,
+// or nothing for any other option list, which the node cannot hold.
+ParseResult<std::optional<bool>> parse_durability(Parser& p) {
+  using Out = std::optional<bool>;
+  if (!p.eat(T::LParen)) return Out{};
+  if (!check_plain_word(p, Word::DelayedDurability) || !next_is(p, 1, T::Eq)) return Out{};
+  p.cursor += 2;
+  bool on = false;
+  if (p.eat(T::On) || match_plain_word(p, Word::On))
+    on = true;
+  else
+    match_plain_word(p, Word::Off);
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return Out{on};
+}
+
+}  // namespace
+
+Expression token_name(Parser& p) {
+  const Token& t = p.tokens[p.cursor++];
+  ast::Identifier id = bare_identifier(std::string(token_text(t)));
+  id.quoted = t.token_type == T::QuotedIdentifier;
+  return identifier_node(std::move(id));
+}
+
+bool transaction_word(const Parser& p) { return p.check(T::Transaction) || check_plain_word(p, Word::Tran) || check_plain_word(p, Word::Work); }
+
+ParseResult<Expression> parse_commit_statement(Parser& p) {
+  const std::size_t start = p.cursor;
+  VANTREL_TRY(expect_token(p, T::Commit));
+  ast::Commit c;
+  if (transaction_word(p)) {
+    ++p.cursor;
+    if (name_token(p) && !p.check(T::And) && !p.check(T::With))
+      c.this_ = token_name(p);
+    else
+      c.this_ = transaction_word_name();
+  }
+  if (p.eat(T::With)) {
+    VANTREL_ASSIGN_OR_RETURN(std::optional<bool> durability, parse_durability(p));
+    // Another WITH option changes how the commit runs and has no field:
+    // the statement is kept as written.
+    if (!durability) return make_raw_command(p, start);
+    c.durability = boolean_node(*durability);
+  }
+  if (p.eat(T::And)) {
+    const bool no = p.eat(T::No);
+    match_plain_word(p, Word::Chain);
+    c.chain = boolean_node(!no);
+  }
+  return Expression::make(K::Commit, std::move(c));
+}
+
+ParseResult<Expression> parse_rollback_statement(Parser& p) {
+  VANTREL_TRY(expect_token(p, T::Rollback));
+  ast::Rollback r;
+  const bool word = transaction_word(p);
+  if (word) ++p.cursor;
+  if (p.eat(T::To)) {
+    p.eat(T::Savepoint);
+    if (name_token(p)) r.savepoint = token_name(p);
+  } else if (word) {
+    r.this_ = name_token(p) ? token_name(p) : transaction_word_name();
+  }
+  return Expression::make(K::Rollback, std::move(r));
+}
+
+}  // namespace varilex

@@ -1,0 +1,20 @@
+// INSTALL name [FROM source] and FORCE INSTALL: an extension to load.
+#include "sql/ast/builders.h"
+#include "sql/parser/admin/admin.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/grammar.h"
+
+namespace varilex {
+
+ParseResult<Expression> parse_install_statement(Parser& p, bool force) {
+  ast::Install in;
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_name_or_keyword(p));
+  in.this_ = identifier_node(std::move(name));
+  if (p.eat(TokenType::From)) {
+    VANTREL_ASSIGN_OR_RETURN(in.from_, guarded_primary(p));
+  }
+  if (force) in.force = boolean_node(true);
+  return Expression::make(ExpressionKind::Install, std::move(in));
+}
+
+}  // namespace varilex

@@ -1,0 +1,77 @@
+// DESCRIBE / DESC / EXPLAIN and COMMENT ON from the statement entry.
+#include <gtest/gtest.h>
+
+#include "sql/parser/core/tests/statement_fixture.h"
+#include "sql/parser/core/tests/tree_writers.h"
+
+namespace varilex::testing {
+namespace {
+
+using namespace trees;
+
+std::string describe(const std::string& target, const std::string& fields = "") {
+  return R"({"describe":{"target":)" + target + fields + "}}";
+}
+
+TEST(DescribeStatement, TargetsModifiersAndKinds) {
+  const std::string t = table("t");
+  run({
+      {"DESCRIBE t", "", describe(t)},
+      {"DESC t", "mysql", describe(t)},
+      {"explain t", "", describe(t)},
+      {"EXPLAIN SELECT 1", "", describe(select1())},
+      {"EXPLAIN ((SELECT 1))", "", describe(R"({"subquery":{"this":{"subquery":{"this":)" + select1() + "}}}}")},
+      {"EXPLAIN ANALYZE SELECT 1", "", describe(select1(), R"(,"style":"ANALYZE")")},
+      {"EXPLAIN (analyze on) SELECT 1", "postgres", describe(select1(), R"(,"style":"ANALYZE")")},
+      {"EXPLAIN (ANALYZE false) SELECT 1", "postgres", describe(select1())},
+      // an option the node has no field for keeps the statement as written
+      {"EXPLAIN (ANALYZE, FORMAT JSON) SELECT 'a''b'", "postgres", command("EXPLAIN (ANALYZE, FORMAT JSON) SELECT 'a''b'")},
+      {"DESCRIBE EXTENDED t", "spark", describe(t, R"(,"extended":true)")},
+      {"DESCRIBE FORMATTED t", "spark", describe(t, R"(,"formatted":true)")},
+      {"DESCRIBE HISTORY t", "databricks", describe(t, R"(,"style":"HISTORY")")},
+      {"DESCRIBE history.t", "databricks", describe(R"({"table":{"name":)" + name("t") + R"(,"schema":)" + name("history") + "}}")},
+      {"DESC VIEW v", "snowflake", describe(table("v"), R"(,"kind":"VIEW")")},
+      {"DESCRIBE SEMANTIC VIEW v", "snowflake", describe(table("v"), R"(,"kind":"SEMANTIC VIEW")")},
+      {"DESCRIBE FUNCTION f(INT, varchar(10))", "snowflake",
+       describe(table("f"), R"J(,"kind":"FUNCTION","params":["INT","VARCHAR ( 10 )"])J")},
+      {"DESCRIBE FUNCTION f()", "snowflake", describe(table("f"), R"(,"kind":"FUNCTION")")},
+      {"DESCRIBE t PARTITION (ds = '2024-01-01', hr = 1)", "spark",
+       describe(t, R"(,"partition":{"partition":{"expressions":[)" + eq(col("ds"), str("2024-01-01")) + "," + eq(col("hr"), num("1")) + "]}}")},
+      {"DESCRIBE t AS JSON", "databricks", describe(t, R"(,"as_json":true)")},
+      {"DESC TABLE t TYPE = STAGE", "snowflake", describe(t, R"(,"kind":"TABLE","properties":[["type","STAGE"]])")},
+      // a string value keeps its quotes
+      {"DESC t a = 'x''y' b = 2", "snowflake", describe(t, R"(,"properties":[["a","'x''y'"],["b","2"]])")},
+  });
+}
+
+TEST(DescribeStatement, Errors) {
+  run({
+      // a word that is no form of the statement is refused, not dropped
+      {"DESCRIBE t foo", "", "ERR Expected = after DESCRIBE option"},
+      {"DESC t TYPE =", "snowflake", "ERR Unexpected end of input"},
+      {"DESCRIBE FUNCTION f(INT", "snowflake", "ERR Expected RParen, got end of input ('') near [f(INT]"},
+  });
+}
+
+TEST(CommentStatement, ObjectsAndValues) {
+  auto comment = [](const std::string& object, const char* kind, const std::string& value, const char* flags = "") {
+    return R"({"comment":{"this":)" + object + R"(,"kind":")" + kind + R"(","expression":)" + value + flags + "}}";
+  };
+  run({
+      {"comment on table orders is 'Order facts'", "postgres", comment(ident("orders"), "TABLE", str("Order facts"))},
+      {"COMMENT ON COLUMN orders.amount IS 'x'", "postgres", comment(qcol("orders", "amount"), "COLUMN", str("x"))},
+      {"COMMENT ON COLUMN sales.orders.amount IS 'x'", "postgres", comment(qcol("sales.orders", "amount"), "COLUMN", str("x"))},
+      {"COMMENT IF EXISTS ON MATERIALIZED VIEW mv IS NULL", "", comment(ident("mv"), "VIEW", R"({"null":null})", R"(,"exists":true,"materialized":true)")},
+      {"COMMENT ON FUNCTION util.f(integer, text) IS 'x'", "postgres", comment(ident("util.f(integer, text)"), "FUNCTION", str("x"))},
+      {"COMMENT ON PROCEDURE p() IS 'x'", "postgres", comment(ident("p()"), "PROCEDURE", str("x"))},
+      // quoted parts keep their quotes: the flag on a name, the quotes inside
+      // a joined table name
+      {"COMMENT ON TABLE \"My T\" IS 'x'", "postgres", comment(R"({"identifier":)" + qname("My T") + "}", "TABLE", str("x"))},
+      {"COMMENT ON COLUMN \"s\".t.c IS 'x'", "postgres", comment(qcol(R"(\"s\".t)", "c"), "COLUMN", str("x"))},
+      {"COMMENT ON TABLE t 'x'", "postgres", "ERR Expected IS in COMMENT ON statement"},
+      {"COMMENT ON FUNCTION f(varchar(10)) IS 'x'", "postgres", "ERR Expected IS in COMMENT ON statement"},
+  });
+}
+
+}  // namespace
+}  // namespace varilex::testing

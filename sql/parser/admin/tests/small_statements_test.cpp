@@ -1,0 +1,92 @@
+// KILL, DEALLOCATE, GET and CACHE TABLE from the statement entry.
+#include <gtest/gtest.h>
+
+#include "sql/parser/core/tests/statement_fixture.h"
+#include "sql/parser/core/tests/tree_writers.h"
+
+namespace varilex::testing {
+namespace {
+
+using namespace trees;
+
+TEST(SmallStatements, KillAndDeallocate) {
+  run({
+      {"KILL 42", "mysql", R"({"kill":{"this":)" + num("42") + "}}"},
+      {"kill query 42", "mysql", R"({"kill":{"this":)" + num("42") + R"(,"kind":"QUERY"}})"},
+      {"KILL CONNECTION 7", "mysql", R"({"kill":{"this":)" + num("7") + R"(,"kind":"CONNECTION"}})"},
+      // QUERY is taken as the kind; the missing operand fails in the primary
+      // reader, which names the last token at the end of the input
+      {"KILL QUERY", "mysql", "ERR Unexpected token: Var"},
+      {"KILL QUERY 1", "clickhouse", command("KILL QUERY 1")},
+      // PREPARE arrives as a keyword token here, so the word keeps its case
+      {"deallocate prepare stmt1", "mysql", command("DEALLOCATE prepare stmt1")},
+      {"DEALLOCATE ALL", "postgres", command("DEALLOCATE ALL")},
+      {"DEALLOCATE", "postgres", command("DEALLOCATE")},
+  });
+}
+
+TEST(SmallStatements, GetKeepsItsQuotes) {
+  run({
+      {"get @stage/data.csv 'file:///tmp/o''ut/'", "snowflake", command("GET @stage/data.csv 'file:///tmp/o''ut/'")},
+      {"GET", "snowflake", command("GET")},
+      // a quoted name keeps its quotes, in the dialect's own quote
+      {"GET @s/`a``b` 'f'", "databricks", command("GET @s/`a``b` 'f'")},
+  });
+}
+
+TEST(SmallStatements, CacheTable) {
+  const std::string star_from_s =
+      R"({"select":{"expressions":[{"star":{}}],"from":{"expressions":[)" + table("s") + "]}}}";
+  run({
+      {"CACHE TABLE t", "spark", R"({"cache":{"table":)" + name("t") + "}}"},
+      {"cache lazy table t options ('storageLevel' 'DISK_ONLY') AS SELECT * FROM s", "spark",
+       R"({"cache":{"table":)" + name("t") + R"(,"lazy":true,"options":[[)" + str("storageLevel") + "," + str("DISK_ONLY") +
+           R"(]],"query":)" + star_from_s + "}}"},
+      {"CACHE TABLE t OPTIONS (a = 1, b = 'x') SELECT 1", "spark",
+       R"({"cache":{"table":)" + name("t") + R"(,"options":[[)" + ident("a") + "," + num("1") + "],[" + ident("b") + "," +
+           str("x") + R"(]],"query":)" + select1() + "}}"},
+      // the node holds one name: a qualified one keeps the statement's text
+      {"CACHE TABLE db.t", "spark", command("CACHE TABLE db.t")},
+      {"CACHE TABLE t OPTIONS ()", "spark", "ERR Expected identifier, got RParen"},
+      {"CACHE t", "spark", "ERR Expected Table, got Var ('t') near [CACHE t]"},
+  });
+}
+
+TEST(SmallStatements, Execute) {
+  auto execute = [](const std::string& target, const std::string& fields = "") {
+    return R"({"execute":{"this":)" + target + fields + "}}";
+  };
+  const std::string usp_load = R"({"table":{"name":)" + name("usp_load") + R"(,"schema":)" + name("dbo") + "}}";
+  run({
+      {"EXECUTE @rc = dbo.usp_load @day = '2024-01-01', @n OUTPUT", "tsql",
+       execute(usp_load, R"(,"return_status":"@rc","parameters":[{"name":"@day","value":)" + str("2024-01-01") +
+                             R"(},{"name":"@n","value":)" + col("@n") + R"(,"positional":true,"output":true}])")},
+      {"EXECUTE (@sql)", "tsql", execute(R"({"paren":{"this":)" + col("@sql") + "}}")},
+      {"EXECUTE usp WITH RECOMPILE", "tsql", execute(table("usp"), R"(,"suffix":"WITH RECOMPILE")")},
+      {"EXECUTE plan1 (1, 'a')", "postgres", execute(table("plan1"), R"(,"arguments":[)" + num("1") + "," + str("a") + R"(],"prepared":true)")},
+      {"EXECUTE plan1", "postgres", execute(table("plan1"), R"(,"prepared":true)")},
+  });
+}
+
+TEST(SmallStatements, ExportInstallUnload) {
+  run({
+      {"EXPORT DATA OPTIONS (uri = 'exports/part-*.csv', format = 'CSV') AS SELECT 1", "bigquery",
+       R"({"export":{"this":)" + select1() + R"(,"options":[)" + eq(col("uri"), str("exports/part-*.csv")) + "," +
+           eq(col("format"), str("CSV")) + "]}}"},
+      {"export data with connection my_project.us.conn as select 1", "bigquery",
+       R"({"export":{"this":)" + select1() + R"(,"connection":)" + ident("my_project.us.conn") + "}}"},
+      {"EXPORT DATA OPTIONS AS SELECT 1", "bigquery", R"({"export":{"this":)" + select1() + "}}"},
+      {"EXPORT TABLE t", "bigquery", "ERR Expected DATA after EXPORT"},
+      {"INSTALL httpfs", "duckdb", R"({"install":{"this":)" + ident("httpfs") + "}}"},
+      {"FORCE INSTALL httpfs FROM community", "duckdb",
+       R"({"install":{"this":)" + ident("httpfs") + R"(,"from_":)" + col("community") + R"(,"force":)" + boolean(true) + "}}"},
+      {"FORCE CHECKPOINT", "duckdb", "ERR Failed to parse FORCE statement"},
+      {"INSTALL", "duckdb", "ERR Expected identifier, got end of input"},
+      // kept as written: the inner string's quotes survive
+      {"unload ('select * from t where a = ''x''') TO 's3://b/'", "redshift",
+       command("unload ('select * from t where a = ''x''') TO 's3://b/'")},
+  });
+}
+
+}  // namespace
+}  // namespace varilex::testing

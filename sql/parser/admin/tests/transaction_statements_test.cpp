@@ -1,0 +1,79 @@
+// COMMIT, ROLLBACK and BEGIN from the statement entry.
+#include <gtest/gtest.h>
+
+#include "sql/parser/admin/admin.h"
+#include "sql/parser/core/tests/statement_fixture.h"
+#include "sql/parser/core/tests/token_fixture.h"
+#include "sql/parser/core/tests/tree_writers.h"
+
+namespace varilex::testing {
+namespace {
+
+using namespace trees;
+
+std::string qident(const char* n) { return R"({"identifier":)" + qname(n) + "}"; }
+std::string node(const char* kind, const std::string& fields) { return std::string("{\"") + kind + "\":{" + fields + "}}"; }
+const std::string kTransaction = ident("TRANSACTION");
+
+TEST(TransactionStatements, CommitAndRollback) {
+  run({
+      {"COMMIT", "", node("commit", "")},
+      {"COMMIT WORK", "", node("commit", R"("this":)" + kTransaction)},
+      {"COMMIT TRAN t1", "tsql", node("commit", R"("this":)" + ident("t1"))},
+      // a quoted name keeps its quotes
+      {"COMMIT TRAN [my tx]", "tsql", node("commit", R"("this":)" + qident("my tx"))},
+      {"COMMIT TRANSACTION AND CHAIN", "", node("commit", R"("chain":)" + boolean(true) + R"(,"this":)" + kTransaction)},
+      {"COMMIT AND NO CHAIN", "", node("commit", R"("chain":)" + boolean(false))},
+      {"COMMIT TRAN WITH (DELAYED_DURABILITY = ON)", "tsql",
+       node("commit", R"("this":)" + kTransaction + R"(,"durability":)" + boolean(true))},
+      {"COMMIT WITH (delayed_durability = off)", "tsql", node("commit", R"("durability":)" + boolean(false))},
+      {"COMMIT WITH (DELAYED_DURABILITY = 1)", "tsql", "ERR Expected RParen, got Number ('1') near [(DELAYED_DURABILITY = 1)]"},
+      // an option the node has no field for keeps the statement as written
+      {"COMMIT WITH (OTHER_OPTION = 5)", "tsql", command("COMMIT WITH (OTHER_OPTION = 5)")},
+      {"COMMIT WITH WAIT", "", command("COMMIT WITH WAIT")},
+      {"ROLLBACK", "", node("rollback", "")},
+      {"ROLLBACK TO SAVEPOINT sp", "", node("rollback", R"("savepoint":)" + ident("sp"))},
+      {"ROLLBACK TRANSACTION TO sp", "", node("rollback", R"("savepoint":)" + ident("sp"))},
+      {"ROLLBACK TRAN", "tsql", node("rollback", R"("this":)" + kTransaction)},
+      {"ROLLBACK WORK \"t2\"", "", node("rollback", R"("this":)" + qident("t2"))},
+  });
+}
+
+TEST(TransactionStatements, Begin) {
+  const std::string one = R"({"select":{"expressions":[)" + num("1") + "]}}";
+  const std::string two = R"({"select":{"expressions":[)" + num("2") + "]}}";
+  run({
+      {"BEGIN", "", node("transaction", "")},
+      {"BEGIN; SELECT 1", "", node("transaction", "") + " ; " + one},
+      {"BEGIN WORK", "", node("transaction", R"("mark":)" + kTransaction)},
+      {"BEGIN TRAN t1 WITH MARK 'nightly ''load'''", "tsql",
+       node("transaction", R"("this":)" + ident("t1") + R"(,"mark":)" + str("nightly 'load'"))},
+      {"BEGIN TRAN t1 WITH MARK", "tsql", node("transaction", R"("this":)" + ident("t1") + R"(,"mark":)" + str(""))},
+      {"BEGIN IMMEDIATE", "sqlite", node("transaction", R"("this":)" + ident("IMMEDIATE"))},
+      {"BEGIN IMMEDIATE TRANSACTION", "sqlite", node("transaction", R"("this":)" + ident("IMMEDIATE") + R"(,"mark":)" + kTransaction)},
+      {"BEGIN DEFERRED TRANSACTION t", "sqlite", node("transaction", R"("this":)" + ident("t") + R"(,"mark":)" + kTransaction)},
+      {"BEGIN TRANSACTION ISOLATION LEVEL SERIALIZABLE, READ ONLY", "",
+       node("transaction", R"("this":)" + ident("ISOLATION") + R"(,"modes":)" + ident("LEVEL SERIALIZABLE, READ ONLY") +
+                               R"(,"mark":)" + kTransaction)},
+      {"BEGIN TRY SELECT 1; END TRY BEGIN CATCH SELECT 2; END CATCH", "tsql",
+       node("try_catch", R"("try_body":[)" + one + R"(],"catch_body":[)" + two + "]")},
+      {"BEGIN TRY BEGIN TRY SELECT 1; END TRY END TRY", "tsql",
+       node("try_catch", R"("try_body":[)" + node("try_catch", R"("try_body":[)" + one + "]") + "]")},
+      {"BEGIN CATCH SELECT 2; END CATCH", "tsql", node("try_catch", R"("catch_body":[)" + two + "]")},
+      {"BEGIN TRY SELECT 1;", "tsql", "ERR Expected END TRY"},
+      {"BEGIN SELECT 'a''b'; END", "", command("BEGIN SELECT 'a''b'") + " ; " + command("END")},
+  });
+}
+
+TEST(TransactionStatements, CompoundEndWords) {
+  const std::pair<const char*, bool> cases[] = {{"loop", true}, {"Repeat", true}, {"while", true}, {"IF", true},
+                                                {"CASE", true}, {"FOR", true}, {"END", false}, {"TRY", false},
+                                                {"LOOPS", false}};
+  for (const auto& [word, expected] : cases) {
+    Parser p = parser_for(word, "");
+    EXPECT_EQ(is_compound_end_word(p.tokens[0]), expected) << word;
+  }
+}
+
+}  // namespace
+}  // namespace varilex::testing

@@ -1,0 +1,169 @@
+// Statements that begin with ALTER: the object kind after ALTER picks the
+// reader (TABLE, INDEX, SEQUENCE); the forms without a reader of their own
+// are kept as their source text.
+#include <charconv>
+#include <string>
+
+#include "sql/ast/builders.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/core/statements.h"
+#include "sql/parser/ddl/alter_table_internal.h"
+#include "sql/parser/ddl/ddl.h"
+#include "sql/parser/grammar.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+using K = ExpressionKind;
+using AIA = ast::AlterIndexAction;
+
+bool at_statement_end(const Parser& p) { return p.at_end() || p.check(T::Semicolon) || p.check(T::Eof); }
+
+// The statement from token `first` to its end (the ";" left), as written.
+Expression statement_as_raw(Parser& p, std::size_t first) {
+  while (!at_statement_end(p)) ++p.cursor;
+  return Expression::make(K::Raw, ast::Raw{token_range_source_text(p, first, p.cursor)});
+}
+
+ParseResult<Expression> parse_alter_index(Parser& p) {
+  ++p.cursor;
+  ast::AlterIndex index;
+  VANTREL_ASSIGN_OR_RETURN(index.name, parse_identifier(p));
+  if (p.eat(T::On)) {
+    VANTREL_ASSIGN_OR_RETURN(ast::TableRef table, parse_qualified_name(p));
+    index.table = std::move(table);
+  }
+  if (match_plain_word(p, Word::Visible)) {
+    index.actions.push_back(AIA(AIA::Visible{true}));
+  } else if (match_plain_word(p, Word::Invisible)) {
+    index.actions.push_back(AIA(AIA::Visible{false}));
+  } else if (p.eat(T::Rename)) {
+    VANTREL_TRY(expect_token(p, T::To));
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
+    index.actions.push_back(AIA(AIA::Rename{std::move(name)}));
+  } else if (p.eat(T::Set)) {
+    match_plain_word(p, Word::Tablespace);
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
+    index.actions.push_back(AIA(AIA::SetTablespace{std::move(name)}));
+  }
+  return Expression::make(K::AlterIndex, std::move(index));
+}
+
+// [-] number as a signed 64-bit integer.
+ParseResult<std::int64_t> read_signed_integer(Parser& p) {
+  const bool negative = p.eat(T::Dash);
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken number, expect_token(p, T::Number));
+  std::string_view text = number.text;
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  std::int64_t value = 0;
+  bool valid = !text.empty() && text.front() != '-';
+  if (valid) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    valid = ec == std::errc() && end == text.data() + text.size();
+  }
+  if (!valid) return vantrel::make_err(make_parse_error(p, "Invalid integer: " + std::string(number.text)));
+  return negative ? -value : value;
+}
+
+ParseResult<ast::SequenceBound> read_bound(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(std::int64_t v, read_signed_integer(p));
+  return ast::SequenceBound(ast::SequenceBound::Value{v});
+}
+
+ParseResult<Expression> parse_alter_sequence(Parser& p) {
+  ++p.cursor;
+  ast::AlterSequence s;
+  s.if_exists = eat_if_exists(p);
+  VANTREL_ASSIGN_OR_RETURN(s.name, parse_qualified_name(p));
+  while (!at_statement_end(p)) {
+    const T k = kind_at(p);
+    if (k == T::Increment || check_plain_word(p, Word::Increment)) {
+      ++p.cursor;
+      p.eat(T::By);
+      VANTREL_ASSIGN_OR_RETURN(s.increment, read_signed_integer(p));
+    } else if (k == T::Minvalue) {
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(s.minvalue, read_bound(p));
+    } else if (k == T::Maxvalue) {
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(s.maxvalue, read_bound(p));
+    } else if (k == T::No && p.check_next(T::Minvalue)) {
+      p.cursor += 2;
+      s.minvalue = ast::SequenceBound(ast::SequenceBound::Tag::None);
+    } else if (k == T::No && p.check_next(T::Maxvalue)) {
+      p.cursor += 2;
+      s.maxvalue = ast::SequenceBound(ast::SequenceBound::Tag::None);
+    } else if (k == T::No && p.check_next(T::Cycle)) {
+      // NO CYCLE, as the sequence writer spells it, means NOCYCLE.
+      p.cursor += 2;
+      s.cycle = false;
+    } else if (k == T::Cache) {
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(s.cache, read_signed_integer(p));
+    } else if (k == T::Start) {
+      ++p.cursor;
+      p.eat(T::With);
+      VANTREL_ASSIGN_OR_RETURN(s.start, read_signed_integer(p));
+    } else if (k == T::Cycle) {
+      ++p.cursor;
+      s.cycle = true;
+    } else if (k == T::NoCycle) {
+      ++p.cursor;
+      s.cycle = false;
+    } else if (k == T::Owned) {
+      ++p.cursor;
+      VANTREL_TRY(expect_token(p, T::By));
+      if (match_plain_word(p, Word::None)) {
+        // OWNED BY NONE has no place in the record (an absent owner reads
+        // as no clause): the statement is kept as written.
+        s.owned_by.reset();
+        keep_statement_as_text(p);
+      } else {
+        VANTREL_ASSIGN_OR_RETURN(ast::TableRef owner, parse_qualified_name(p));
+        s.owned_by = std::move(owner);
+      }
+    } else if (k == T::Restart) {
+      ++p.cursor;
+      if (p.eat(T::With) || p.check(T::Dash) || p.check(T::Number)) {
+        VANTREL_ASSIGN_OR_RETURN(s.restart, read_signed_integer(p));
+      } else {
+        // RESTART without a value has no place in the record either.
+        keep_statement_as_text(p);
+      }
+    } else {
+      break;
+    }
+  }
+  return Expression::make(K::AlterSequence, std::move(s));
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_alter_statement(Parser& p) {
+  const std::size_t first = p.cursor;
+  VANTREL_TRY(expect_token(p, T::Alter));
+  std::optional<std::string> modifier;
+  if (match_plain_word(p, Word::Iceberg)) modifier = "ICEBERG";
+  switch (kind_at(p)) {
+    case T::Table:
+      if (p.current()) return parse_alter_table(p, std::move(modifier));
+      break;
+    case T::Index:
+      if (p.current()) return parse_alter_index(p);
+      break;
+    case T::Sequence:
+      if (p.current()) return parse_alter_sequence(p);
+      break;
+    default:
+      break;
+  }
+  // ALTER VIEW, ALTER SESSION and the view prefixes (ALGORITHM, DEFINER,
+  // SQL SECURITY) have readers that are not part of the library yet; these
+  // and every other ALTER form are kept as the statement's text, prefixes
+  // included.
+  return statement_as_raw(p, first);
+}
+
+}  // namespace varilex

@@ -1,0 +1,81 @@
+// CREATE DATABASE after the head: IF NOT EXISTS, the name, Snowflake CLONE
+// with its point, ClickHouse ON CLUSTER, and the option run (OWNER,
+// TEMPLATE, ENCODING, CHARACTER SET, COLLATE, LOCATION).
+#include "sql/ast/builders.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/core/statements.h"
+#include "sql/parser/ddl/ddl.h"
+#include "sql/parser/grammar.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+using K = ExpressionKind;
+using Option = ast::DatabaseOption;
+
+// A string's text, or a name's.
+ParseResult<std::string> option_text(Parser& p) {
+  if (p.check(T::String)) return expect_string(p);
+  return expect_identifier_token(p);
+}
+
+// [=] text as the option `Variant`.
+template <class Variant>
+ParseResult<std::optional<Option>> text_option(Parser& p) {
+  p.eat(T::Eq);
+  VANTREL_ASSIGN_OR_RETURN(std::string v, option_text(p));
+  return std::optional<Option>{Option(Variant{std::move(v)})};
+}
+
+// One option at the cursor, or nothing (nothing consumed) when none starts
+// there.
+ParseResult<std::optional<Option>> read_option(Parser& p) {
+  using Out = std::optional<Option>;
+  const bool owner_word = match_plain_word(p, Word::Owner);
+  if (owner_word || p.check(T::Eq)) {
+    // A bare "=" stands for OWNER = as well.
+    p.eat(T::Eq);
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier owner, expect_alias_name(p));
+    return Out{Option(Option::Owner{std::move(owner)})};
+  }
+  if (match_plain_word(p, Word::Template)) {
+    p.eat(T::Eq);
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier t, expect_alias_name(p));
+    return Out{Option(Option::Template{std::move(t)})};
+  }
+  if (match_plain_word(p, Word::Encoding)) return text_option<Option::Encoding>(p);
+  if (p.check(T::CharacterSet) || match_plain_word(p, Word::Character)) {
+    if (!p.eat(T::CharacterSet)) p.eat(T::Set);
+    return text_option<Option::CharacterSet>(p);
+  }
+  // COLLATE is a keyword token in most dialects, a word in the rest.
+  if (p.eat(T::Collate) || match_plain_word(p, Word::Collate)) return text_option<Option::Collate>(p);
+  if (match_plain_word(p, Word::Location)) return text_option<Option::Location>(p);
+  return Out{};
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_create_database(Parser& p, std::size_t start) {
+  VANTREL_TRY(expect_token(p, T::Database));
+  ast::CreateDatabase d;
+  d.if_not_exists = eat_if_not_exists(p);
+  VANTREL_ASSIGN_OR_RETURN(d.name, expect_alias_name(p));
+  if (match_plain_word(p, Word::Clone)) {
+    VANTREL_ASSIGN_OR_RETURN(d.clone_from, expect_alias_name(p));
+  }
+  VANTREL_ASSIGN_OR_RETURN(d.at_clause, parse_time_travel_point(p));
+  VANTREL_ASSIGN_OR_RETURN(std::optional<ast::OnCluster> cluster, parse_on_cluster(p));
+  while (true) {
+    VANTREL_ASSIGN_OR_RETURN(std::optional<Option> option, read_option(p));
+    if (!option) break;
+    d.options.push_back(std::move(*option));
+  }
+  // The node has no place for ON CLUSTER: the statement stays as written.
+  if (cluster) return make_raw_command(p, start);
+  return Expression::make(K::CreateDatabase, std::move(d));
+}
+
+}  // namespace varilex

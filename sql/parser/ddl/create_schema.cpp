@@ -1,0 +1,76 @@
+// CREATE SCHEMA after the head: IF NOT EXISTS, the dotted name, Snowflake
+// CLONE with its point, AUTHORIZATION, a WITH property list and BigQuery
+// DEFAULT COLLATE.
+#include "sql/ast/builders.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/ddl/ddl.h"
+#include "sql/parser/grammar.h"
+#include "sql/parser/primary/primary.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+using K = ExpressionKind;
+
+// name [. name ...], each part with its quoting.
+ParseResult<std::vector<ast::Identifier>> parse_dotted_parts(Parser& p) {
+  std::vector<ast::Identifier> parts;
+  do {
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier part, expect_alias_name(p));
+    parts.push_back(std::move(part));
+  } while (p.eat(T::Dot));
+  return parts;
+}
+
+// WITH ( key = value, ... ): a string key stays a string.
+ParseStatus read_with_properties(Parser& p, ast::CreateSchema& s) {
+  if (!p.eat(T::With)) return vantrel::ok_unit();
+  VANTREL_TRY(expect_token(p, T::LParen));
+  while (true) {
+    Expression key;
+    if (p.check(T::String)) {
+      VANTREL_ASSIGN_OR_RETURN(std::string text, expect_string(p));
+      key = string_literal(std::move(text));
+    } else {
+      VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_alias_name(p));
+      key = identifier_node(std::move(name));
+    }
+    VANTREL_TRY(expect_token(p, T::Eq));
+    VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_step(p, [&] { return parse_expression(p); }));
+    s.properties.push_back(Expression::make(K::Property, ast::Property{std::move(key), std::move(value)}));
+    if (!p.eat(T::Comma)) break;
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return vantrel::ok_unit();
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_create_schema(Parser& p, std::vector<std::string> leading_comments) {
+  VANTREL_TRY(expect_token(p, T::Schema));
+  ast::CreateSchema s;
+  s.leading_comments = std::move(leading_comments);
+  s.if_not_exists = eat_if_not_exists(p);
+  VANTREL_ASSIGN_OR_RETURN(s.name, parse_dotted_parts(p));
+  if (match_plain_word(p, Word::Clone)) {
+    VANTREL_ASSIGN_OR_RETURN(s.clone_from, parse_dotted_parts(p));
+  }
+  VANTREL_ASSIGN_OR_RETURN(s.at_clause, parse_time_travel_point(p));
+  if (p.eat(T::Authorization)) {
+    VANTREL_ASSIGN_OR_RETURN(s.authorization, expect_alias_name(p));
+  }
+  VANTREL_TRY(read_with_properties(p, s));
+  if (p.check(T::Default) && next_is(p, 1, T::Collate)) {
+    p.cursor += 2;
+    VANTREL_ASSIGN_OR_RETURN(Expression collation, guarded_primary(p));
+    ast::CollateProperty c;
+    c.this_ = std::move(collation);
+    c.default_ = boolean_node(true);
+    s.properties.push_back(Expression::make(K::CollateProperty, std::move(c)));
+  }
+  return Expression::make(K::CreateSchema, std::move(s));
+}
+
+}  // namespace varilex

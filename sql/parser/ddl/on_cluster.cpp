@@ -1,0 +1,26 @@
+// ClickHouse ON CLUSTER name, shared by the DDL statements and DELETE.
+#include "sql/ast/builders.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/grammar.h"
+
+namespace varilex {
+
+ParseResult<std::optional<ast::OnCluster>> parse_on_cluster(Parser& p) {
+  using T = TokenType;
+  if (!p.is(DialectType::ClickHouse) || !p.check(T::On) || !p.check_next(T::Cluster)) return std::optional<ast::OnCluster>{};
+  p.cursor += 2;
+  const Token* t = p.current();
+  if (t && t->token_type == T::String) {
+    ++p.cursor;
+    return std::optional<ast::OnCluster>{ast::OnCluster{string_literal(std::string(token_text(*t)))}};
+  }
+  if (t && (is_name_token(t->token_type) || token_can_be_alias(p) || token_can_be_identifier(p))) {
+    ++p.cursor;
+    ast::Identifier name = identifier_from_token(owned_token(*t), t->token_type == T::QuotedIdentifier);
+    name.trailing_comments = t->trailing_comments.vec();
+    return std::optional<ast::OnCluster>{ast::OnCluster{identifier_node(std::move(name))}};
+  }
+  return vantrel::make_err(make_parse_error(p, "Expected cluster name after ON CLUSTER"));
+}
+
+}  // namespace varilex

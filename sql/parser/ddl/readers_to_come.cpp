@@ -1,0 +1,37 @@
+// Statement readers that the CREATE, DROP and ALTER routes hand over to but
+// whose grammar is written in its own file elsewhere and has not landed yet:
+// each refuses its statement by name ("Unsupported syntax: CREATE TABLE"), so
+// that nothing is parsed into a partial tree. An entry goes away when its
+// reader lands.
+#include "sql/parser/core/statements.h"
+#include "sql/parser/ddl/ddl.h"
+#include "sql/parser/grammar.h"
+
+namespace varilex {
+
+namespace {
+
+template <class T = Expression>
+ParseResult<T> not_yet(const Parser& p, std::string_view what) {
+  return vantrel::make_err(unsupported_syntax_error(p, what));
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_create_type(Parser& p) { return not_yet(p, "CREATE TYPE"); }
+ParseResult<Expression> parse_create_tag(Parser& p, bool) { return not_yet(p, "CREATE TAG"); }
+ParseResult<Expression> parse_create_task(Parser& p, bool) { return not_yet(p, "CREATE TASK"); }
+ParseResult<Expression> parse_create_file_format(Parser& p, bool, bool) { return not_yet(p, "CREATE FILE FORMAT"); }
+ParseResult<Expression> parse_create_index(Parser& p, bool, std::optional<std::string>) {
+  return not_yet(p, "CREATE INDEX");
+}
+ParseResult<Expression> parse_drop_view(Parser& p, bool) { return not_yet(p, "DROP VIEW"); }
+ParseResult<Expression> parse_drop_index(Parser& p) { return not_yet(p, "DROP INDEX"); }
+ParseResult<Expression> parse_drop_trigger(Parser& p) { return not_yet(p, "DROP TRIGGER"); }
+ParseResult<Expression> parse_drop_type(Parser& p) { return not_yet(p, "DROP TYPE"); }
+
+// ---- still to come in this folder
+ParseResult<Expression> parse_delete_statement(Parser& p) { return not_yet(p, "DELETE"); }
+ParseResult<Expression> parse_update_statement(Parser& p) { return not_yet(p, "UPDATE"); }
+
+}  // namespace varilex

@@ -1,0 +1,33 @@
+// REFRESH [TABLE | MATERIALIZED VIEW] target (cursor after REFRESH) and
+// UNCACHE TABLE [IF EXISTS] name (cursor on UNCACHE).
+#include "sql/parser/core/names.h"
+#include "sql/parser/ddl/ddl.h"
+#include "sql/parser/grammar.h"
+
+namespace varilex {
+
+ParseResult<Expression> parse_refresh_statement(Parser& p) {
+  using T = TokenType;
+  ast::Refresh refresh;
+  if (p.eat(T::Table)) refresh.kind = "TABLE";
+  else if (match_words(p, {Word::Materialized, Word::View})) refresh.kind = "MATERIALIZED VIEW";
+  if (auto literal = take_string_literal(p)) {
+    refresh.this_ = std::move(*literal);
+  } else {
+    VANTREL_ASSIGN_OR_RETURN(ast::TableRef table, parse_qualified_name(p));
+    refresh.this_ = Expression::make(ExpressionKind::Table, std::move(table));
+  }
+  return Expression::make(ExpressionKind::Refresh, std::move(refresh));
+}
+
+ParseResult<Expression> parse_uncache_statement(Parser& p) {
+  using T = TokenType;
+  VANTREL_TRY(expect_token(p, T::Uncache));
+  VANTREL_TRY(expect_token(p, T::Table));
+  ast::Uncache uncache;
+  uncache.if_exists = eat_if_exists(p);
+  VANTREL_ASSIGN_OR_RETURN(uncache.table, with_token_span(p, [&] { return expect_identifier_token(p); }));
+  return Expression::make(ExpressionKind::Uncache, std::move(uncache));
+}
+
+}  // namespace varilex

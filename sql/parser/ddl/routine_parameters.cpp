@@ -1,0 +1,105 @@
+// The parameter list of a routine (CREATE PROCEDURE, CREATE FUNCTION): mode,
+// name, type and default, where either the name or the type may be missing.
+#include "sql/ast/builders.h"
+#include "sql/parser/core/data_types.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/ddl/ddl.h"
+#include "sql/parser/grammar.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+using Mode = ast::ParameterMode;
+
+bool is_var_word(const Parser& p, std::size_t ahead, Word word) {
+  const Token* t = p.peek(ahead);
+  return t && t->token_type == T::Var && token_word(*t) == word;
+}
+
+// The mode word(s) at the cursor, consumed; nothing without a mode.
+std::optional<std::pair<Mode, std::string>> read_parameter_mode(Parser& p) {
+  using Out = std::optional<std::pair<Mode, std::string>>;
+  const Token* t = p.current();
+  if (!t) return Out{};
+  const std::string written(token_text(*t));
+  if (is_var_word(p, 0, Word::Out)) {
+    ++p.cursor;
+    return Out{{Mode::Out, written}};
+  }
+  if (is_var_word(p, 0, Word::Inout)) {
+    ++p.cursor;
+    return Out{{Mode::InOut, written}};
+  }
+  if (is_var_word(p, 0, Word::Variadic)) {
+    ++p.cursor;
+    return Out{{Mode::Variadic, written}};
+  }
+  if (t->token_type != T::In) return Out{};
+  if (is_var_word(p, 1, Word::Out)) {
+    std::string out_word(token_text(p.tokens[p.cursor + 1]));
+    p.cursor += 2;
+    return Out{{Mode::InOut, "IN " + out_word}};
+  }
+  ++p.cursor;
+  return Out{{Mode::In, "IN"}};
+}
+
+bool ends_parameter(const Parser& p, bool eq_too) {
+  return p.check(T::RParen) || p.check(T::Comma) || p.check(T::Default) || (eq_too && p.check(T::Eq));
+}
+
+ParseResult<ast::FunctionParameter> parse_procedure_parameter(Parser& p) {
+  ast::FunctionParameter param;
+  bool typed = false;
+  if (auto mode = read_parameter_mode(p)) {
+    param.mode = mode->first;
+    param.mode_text = std::move(mode->second);
+    // After a mode the parameter may be a type alone: OUT INT.
+    const std::size_t saved = p.cursor;
+    auto type = parse_data_type(p);
+    if (type.ok() && ends_parameter(p, true)) {
+      param.data_type = std::move(type).value();
+      typed = true;
+    } else {
+      p.cursor = saved;
+    }
+  }
+  if (!typed) {
+    ast::Identifier name;
+    if (p.check(T::Input) || p.check(T::Output)) {
+      VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
+      name = identifier_from_token(tok, false);
+    } else {
+      VANTREL_ASSIGN_OR_RETURN(name, expect_identifier_or_number(p));
+    }
+    if (ends_parameter(p, false)) {
+      // The word read was the type of an unnamed parameter.
+      param.data_type = tb::custom(std::move(name.name));
+    } else {
+      p.eat(T::As);
+      VANTREL_ASSIGN_OR_RETURN(param.data_type, parse_data_type(p));
+      param.name = std::move(name);
+    }
+  }
+  if (p.eat(T::Eq) || p.eat(T::Default)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
+    param.default_ = std::move(value);
+  }
+  return param;
+}
+
+}  // namespace
+
+ParseResult<std::vector<ast::FunctionParameter>> parse_procedure_parameters(Parser& p) {
+  std::vector<ast::FunctionParameter> out;
+  if (p.check(T::RParen)) return out;
+  while (true) {
+    VANTREL_ASSIGN_OR_RETURN(ast::FunctionParameter param, parse_procedure_parameter(p));
+    out.push_back(std::move(param));
+    if (!p.eat(T::Comma)) return out;
+  }
+}
+
+}  // namespace varilex

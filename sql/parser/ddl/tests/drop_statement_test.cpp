@@ -1,0 +1,62 @@
+// The DROP statement head: the kinds read here (NAMESPACE, DOMAIN), the
+// kinds of DROP DATABASE / FUNCTION / SEQUENCE, the dialect objects kept as
+// text and the message for a kind nobody reads.
+#include "sql/parser/ddl/tests/statement_cases.h"
+
+namespace varilex {
+namespace {
+
+using namespace testing;
+
+const char* const kKinds =
+    "Expected TABLE, VIEW, INDEX, SCHEMA, DATABASE, FUNCTION, PROCEDURE, SEQUENCE, TRIGGER, TYPE, or NAMESPACE "
+    "after DROP, got ";
+
+TEST(DropStatement, NamespaceAndDomain) {
+  run({
+      {"DROP NAMESPACE IF EXISTS a.b CASCADE", "spark",
+       R"({"drop_namespace":{"name":{"name":"a.b"},"if_exists":true,"cascade":true}})"},
+      {"DROP NAMESPACE n RESTRICT", "spark", R"({"drop_namespace":{"name":{"name":"n"}}})"},
+      {"DROP NAMESPACE a.", "spark", "ERR 1:18 [16,17) Expected identifier, got end of input"},
+      // A domain written back as a type would be another object: kept as written.
+      {"DROP DOMAIN IF EXISTS s.d RESTRICT", "postgres", command("DROP DOMAIN IF EXISTS s.d RESTRICT")},
+  });
+}
+
+TEST(DropStatement, DatabaseFunctionSequence) {
+  run({
+      {"DROP DATABASE IF EXISTS d", "", R"({"drop_database":{"name":{"name":"d"},"if_exists":true}})"},
+      {"DROP DATABASE d SYNC", "clickhouse", R"({"drop_database":{"name":{"name":"d"},"sync":true}})"},
+      // ON CLUSTER and IF EMPTY have no field: the statement stays as written.
+      {"DROP DATABASE d ON CLUSTER c", "clickhouse", command("DROP DATABASE d ON CLUSTER c")},
+      {"DROP DATABASE IF EMPTY d", "clickhouse", command("DROP DATABASE IF EMPTY d")},
+      {"DROP FUNCTION IF EXISTS s.f(INT) CASCADE", "postgres",
+       R"({"drop_function":{"name":{"name":{"name":"f"},"schema":{"name":"s"}},"parameters":[{"data_type":"int"}],"if_exists":true,"cascade":true}})"},
+      {"DROP FUNCTION f", "postgres", R"({"drop_function":{"name":{"name":{"name":"f"}}}})"},
+      {"DROP SEQUENCE IF EXISTS q RESTRICT", "postgres", R"({"drop_sequence":{"name":{"name":{"name":"q"}},"if_exists":true}})"},
+  });
+}
+
+TEST(DropStatement, DialectObjectsKeptAsCommands) {
+  run({
+      {"DROP USER IF EXISTS u1, u2", "clickhouse", command("DROP USER IF EXISTS u1, u2")},
+      {"DROP ROW POLICY p ON t", "clickhouse", command("DROP ROW POLICY p ON t")},
+      {"DROP SETTINGS PROFILE p", "clickhouse", command("DROP SETTINGS PROFILE p")},
+      {"DROP WAREHOUSE IF EXISTS wh", "snowflake", command("DROP WAREHOUSE IF EXISTS wh")},
+      {"DROP FILE FORMAT ff", "snowflake", command("DROP FILE FORMAT ff")},
+      // Quotes of every kind come back as written.
+      {R"(DROP ROW POLICY "p""q" ON `t` COMMENT 'it''s \x')", "clickhouse",
+       command(R"(DROP ROW POLICY \"p\"\"q\" ON `t` COMMENT 'it''s \\x')")},
+  });
+}
+
+TEST(DropStatement, UnknownKindsFailNamingTheToken) {
+  run({
+      {"DROP WAREHOUSE wh", "postgres", std::string("ERR 1:15 [5,14) ") + kKinds + "Warehouse"},
+      {"DROP ICEBERG x", "snowflake", std::string("ERR 1:13 [5,12) ") + kKinds + "Var"},
+      {"DROP", "", std::string("ERR 1:5 [0,4) ") + kKinds + "Drop"},
+  });
+}
+
+}  // namespace
+}  // namespace varilex

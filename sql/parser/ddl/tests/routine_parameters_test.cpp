@@ -1,0 +1,42 @@
+// Routine parameter lists: modes, names, types and defaults, and the forms
+// where the name or the type is left out.
+#include "sql/parser/ddl/ddl.h"
+#include "sql/parser/ddl/tests/ddl_fixture.h"
+
+namespace varilex::testing {
+namespace {
+
+TEST(RoutineParameters, ModesNamesTypesAndDefaults) {
+  auto read = [](Parser& p) { return parse_procedure_parameters(p); };
+  const ClauseCase cases[] = {
+      {"", "IN a INT, OUT b TEXT, inout c INT)",
+       R"([{"name":{"name":"a"},"data_type":{"data_type":"int"},"mode":"In","mode_text":"IN"},)"
+       R"({"name":{"name":"b"},"data_type":{"data_type":"text"},"mode":"Out","mode_text":"OUT"},)"
+       R"({"name":{"name":"c"},"data_type":{"data_type":"int"},"mode":"InOut","mode_text":"inout"}] @))"},
+      // IN OUT keeps the OUT word as written after the fixed IN.
+      {"", "in out x INT)", R"([{"name":{"name":"x"},"data_type":{"data_type":"int"},"mode":"InOut","mode_text":"IN out"}] @))"},
+      // A word followed by "," or ")" is the type of an unnamed parameter.
+      {"", "INT, TEXT)",
+       R"([{"data_type":{"data_type":"custom","name":"INT"}},{"data_type":{"data_type":"custom","name":"TEXT"}}] @))"},
+      // After a mode the type alone is tried first.
+      {"", "OUT INT)", R"([{"data_type":{"data_type":"int"},"mode":"Out","mode_text":"OUT"}] @))"},
+      {"postgres", "VARIADIC arr INT[])",
+       R"([{"name":{"name":"arr"},"data_type":{"data_type":"array","element_type":{"data_type":"int"}},"mode":"Variadic","mode_text":"VARIADIC"}] @))"},
+      {"", "a INT DEFAULT 5, b INT = 6)",
+       R"([{"name":{"name":"a"},"data_type":{"data_type":"int"},"default":{"literal":{"literal_type":"number","value":"5"}}},)"
+       R"({"name":{"name":"b"},"data_type":{"data_type":"int"},"default":{"literal":{"literal_type":"number","value":"6"}}}] @))"},
+      {"", "a DEFAULT 5)",
+       R"([{"data_type":{"data_type":"custom","name":"a"},"default":{"literal":{"literal_type":"number","value":"5"}}}] @))"},
+      {"", "input INT, output TEXT)",
+       R"([{"name":{"name":"input"},"data_type":{"data_type":"int"}},{"name":{"name":"output"},"data_type":{"data_type":"text"}}] @))"},
+      {"", "a AS INT)", R"([{"name":{"name":"a"},"data_type":{"data_type":"int"}}] @))"},
+      {"", "\"my param\" INT)", R"([{"name":{"name":"my param","quoted":true},"data_type":{"data_type":"int"}}] @))"},
+      {"", ")", "[] @)"},
+      {"", "a INT,)", "ERR 1:8 [6,7) Expected identifier, got RParen"},
+      {"", "a INT DEFAULT)", "ERR 1:15 [13,14) Unexpected token: RParen"},
+  };
+  expect_clauses(read, cases);
+}
+
+}  // namespace
+}  // namespace varilex::testing

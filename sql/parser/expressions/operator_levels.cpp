@@ -1,0 +1,589 @@
+// The binary operator levels of the expression grammar, read by precedence
+// climbing: one loop over a per-dialect table that gives each operator token
+// its level, from OR (loosest) to the exponent (tightest). An operator's right
+// operand is read by the levels tighter than its own, so every level
+// associates to the left, and once an operator is built only operators of its
+// own level or looser may follow: the same trees as one loop per level, with
+// one frame per operand instead of one per level.
+//
+// Also here: the comparison entry with its leading NOTs, the prefix level,
+// the short entries over the arithmetic levels, the arithmetic continuation
+// after an operand, and the rebalancing of long AND and OR chains. Depth is
+// counted only where operands nest (leading NOTs, prefix operators, guarded
+// primaries), never by the loop.
+#include <array>
+
+#include "sql/parser/expressions/expr_internal.h"
+
+namespace varilex {
+
+using namespace expr_detail;
+
+namespace {
+
+// Binding levels, loosest first. Levels 5 and 6 (comparisons and predicates)
+// are read by parse_comparison and parse_predicate, between AND and "|".
+enum Level : std::uint8_t {
+  kNoLevel = 0,
+  kOr = 2,
+  kXor = 3,
+  kAnd = 4,
+  kBitOr = 7,
+  kBitXor = 8,
+  kBitAnd = 9,
+  kShift = 10,
+  kAdditive = 11,
+  kAtTimeZone = 12,
+  kMultiplicative = 13,
+  kExponent = 14,
+};
+
+using Levels = std::uint32_t;  // a set of levels, one bit each
+constexpr Levels levels(Level from, Level to) {
+  Levels s = 0;
+  for (int l = from; l <= to; ++l) s |= Levels{1} << l;
+  return s;
+}
+constexpr Levels level_bit(Level l) { return Levels{1} << l; }
+// The levels no tighter than `l`: what may follow an operator of level `l`.
+constexpr Levels up_to(Level l) { return (Levels{2} << l) - 1; }
+
+enum class Op : std::uint8_t {
+  None,
+  Or,
+  Xor,
+  And,
+  BitOr,
+  BitXor,
+  BitAnd,
+  ShiftLeft,
+  ShiftRight,
+  Add,
+  Sub,
+  Concat,
+  Coalesce,
+  Mul,
+  Div,      // "/", or "//" in DuckDB
+  Percent,  // "%"
+  Mod,      // the MOD word or keyword
+  IntDiv,   // the DIV word or keyword
+  AtTimeZone,
+  Power,       // "^" where it is the power
+  PowerStars,  // "**"
+  Word,        // MOD, DIV or AT: decided by the text
+};
+
+// What a token means between two operands: its level and operator, and for
+// DuckDB's "^" a second, looser meaning (bitwise XOR) where the first is no
+// longer allowed.
+struct Binding {
+  Level level = kNoLevel;
+  Op op = Op::None;
+  Level low_level = kNoLevel;
+  Op low_op = Op::None;
+};
+
+using BindingTable = std::array<Binding, kTokenTypeCount>;
+
+// The dialect differences of the operator tokens.
+struct OperatorDialect {
+  bool pipes_or;     // "||" is OR (MySQL, Solr), else concatenation
+  bool caret_power;  // "^" is the power (PostgreSQL, DuckDB, Redshift)
+  bool hash_xor;     // "#" is bitwise XOR and "^" never is (PostgreSQL, Redshift)
+};
+
+constexpr BindingTable make_binding_table(OperatorDialect d) {
+  BindingTable t{};
+  auto set = [&t](T token, Level level, Op op) { t[token_type_value(token)] = Binding{level, op}; };
+  set(T::Or, kOr, Op::Or);
+  set(T::Xor, kXor, Op::Xor);
+  set(T::And, kAnd, Op::And);
+  set(T::Pipe, kBitOr, Op::BitOr);
+  set(T::Amp, kBitAnd, Op::BitAnd);
+  set(T::LtLt, kShift, Op::ShiftLeft);
+  set(T::GtGt, kShift, Op::ShiftRight);
+  set(T::Plus, kAdditive, Op::Add);
+  set(T::Dash, kAdditive, Op::Sub);
+  set(T::DQMark, kAdditive, Op::Coalesce);
+  set(T::DPipe, d.pipes_or ? kOr : kAdditive, d.pipes_or ? Op::Or : Op::Concat);
+  set(T::Star, kMultiplicative, Op::Mul);
+  set(T::Slash, kMultiplicative, Op::Div);
+  set(T::Percent, kMultiplicative, Op::Percent);
+  set(T::Mod, kMultiplicative, Op::Mod);
+  set(T::Div, kMultiplicative, Op::IntDiv);
+  set(T::DStar, kExponent, Op::PowerStars);
+  set(T::Identifier, kNoLevel, Op::Word);
+  set(T::Var, kNoLevel, Op::Word);
+  if (d.hash_xor) {
+    set(T::Hash, kBitXor, Op::BitXor);
+    set(T::Caret, kExponent, Op::Power);
+  } else if (d.caret_power) {
+    t[token_type_value(T::Caret)] = Binding{kExponent, Op::Power, kBitXor, Op::BitXor};
+  } else {
+    set(T::Caret, kBitXor, Op::BitXor);
+  }
+  return t;
+}
+
+constexpr BindingTable kGenericBindings = make_binding_table({false, false, false});
+constexpr BindingTable kPipesOrBindings = make_binding_table({true, false, false});
+constexpr BindingTable kHashXorBindings = make_binding_table({false, true, true});
+constexpr BindingTable kCaretPowerBindings = make_binding_table({false, true, false});
+
+const BindingTable& binding_table(DialectType d) {
+  switch (d) {
+    case DialectType::MySQL:
+    case DialectType::Solr:
+      return kPipesOrBindings;
+    case DialectType::PostgreSQL:
+    case DialectType::Redshift:
+      return kHashXorBindings;
+    case DialectType::DuckDB:
+      return kCaretPowerBindings;
+    default:
+      return kGenericBindings;
+  }
+}
+
+struct Found {
+  Level level = kNoLevel;
+  Op op = Op::None;
+};
+
+// MOD and DIV (multiplicative) and AT TIME ZONE / AT LOCAL: words that are
+// operators only in these spellings. A DIV written as a plain word before
+// the end of an item is a name (an alias), not the operator.
+Found word_operator(const Parser& p, const Token& t) {
+  const Word w = token_word(t);
+  if (w == Word::Mod) return {kMultiplicative, Op::Mod};
+  if (w == Word::Div) {
+    if (t.token_type == T::Var) {
+      const T after = kind_at(p, 1);
+      if (after == T::RParen || after == T::Comma || after == T::Semicolon || after == T::From ||
+          after == T::Where || after == T::Eof)
+        return {};
+    }
+    return {kMultiplicative, Op::IntDiv};
+  }
+  if (t.token_type == T::Var && w == Word::At && (next_is(p, 1, T::Time) || next_is(p, 1, T::Local)))
+    return {kAtTimeZone, Op::AtTimeZone};
+  return {};
+}
+
+// The operator at the cursor if its level is in `allowed`. `with_mod` false
+// leaves the MOD word and keyword out (the arithmetic continuation).
+Found operator_at(const Parser& p, const BindingTable& table, Levels allowed, bool with_mod) {
+  const Token* t = p.current();
+  if (t == nullptr) return {};
+  const Binding& b = table[token_type_value(t->token_type)];
+  Found f{b.level, b.op};
+  if (f.op == Op::Word) f = word_operator(p, *t);
+  if (f.op == Op::None) return {};
+  if (allowed & level_bit(f.level)) {
+    if (f.op == Op::Mod && !with_mod) return {};
+    return f;
+  }
+  if (b.low_op != Op::None && (allowed & level_bit(b.low_level))) return {b.low_level, b.low_op};
+  return {};
+}
+
+ParseResult<Expression> climb(Parser& p, Expression left, Levels allowed, std::size_t start, bool with_mod = true);
+
+// The right operand of a boolean operator of `level`: a comparison, then the
+// boolean levels tighter than `level`.
+ParseResult<Expression> boolean_operand(Parser& p, Level level) {
+  VANTREL_ASSIGN_OR_RETURN(Expression e, parse_comparison(p));
+  if (level >= kAnd) return e;
+  return climb(p, std::move(e), levels(static_cast<Level>(level + 1), kAnd), p.cursor);
+}
+
+// The right operand of an arithmetic or bitwise operator of `level`: an
+// operand with its prefixes, then the levels tighter than `level`.
+ParseResult<Expression> arithmetic_operand(Parser& p, Level level) {
+  const std::size_t start = p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(Expression e, parse_unary(p));
+  if (level >= kExponent) return e;
+  return climb(p, std::move(e), levels(static_cast<Level>(level + 1), kExponent), start);
+}
+
+bool has_link_comments(const ast::BinaryOp& op) {
+  return !op.left_comments.empty() || !op.operator_comments.empty() || !op.trailing_comments.empty();
+}
+
+bool is_blank(std::string_view s) {
+  for (char c : s)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') return false;
+  return true;
+}
+
+// One OR or AND: the comments around the operator go to the node (block
+// comments before it, the others after it), and the comments the predicate
+// level left pending annotate the right operand.
+ParseResult<Expression> boolean_link(Parser& p, Expression left, Level level) {
+  std::vector<std::string> collected = previous_token_trailing_comments(p);
+  const Token& op = p.tokens[p.cursor];
+  for (const auto& c : op.comments) collected.push_back(c);
+  for (const auto& c : op.trailing_comments) collected.push_back(c);
+  ++p.cursor;
+  if (!collected.empty()) clear_rightmost_column_comments(left);
+  ast::BinaryOp node;
+  for (auto& c : collected) {
+    if (is_blank(c)) continue;
+    if (c.rfind("/*", 0) == 0)
+      node.left_comments.push_back(std::move(c));
+    else
+      node.operator_comments.push_back(std::move(c));
+  }
+  VANTREL_ASSIGN_OR_RETURN(Expression right, boolean_operand(p, level));
+  if (!p.pending_comments.empty()) {
+    ast::Annotated a;
+    a.this_ = std::move(right);
+    a.trailing_comments = std::move(p.pending_comments);
+    p.pending_comments.clear();
+    right = Expression::make(K::Annotated, std::move(a));
+  }
+  node.left = std::move(left);
+  node.right = std::move(right);
+  return Expression::make(level == kOr ? K::Or : K::And, std::move(node));
+}
+
+// "+", "-" and "||" keep the comments after the left operand, after the
+// operator and after the right operand.
+ParseResult<Expression> additive_link(Parser& p, Expression left, K kind) {
+  ast::BinaryOp op;
+  op.left_comments = previous_token_trailing_comments(p);
+  op.operator_comments = p.tokens[p.cursor].trailing_comments.vec();
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(op.right, arithmetic_operand(p, kAdditive));
+  op.trailing_comments = previous_token_trailing_comments(p);
+  op.left = std::move(left);
+  return Expression::make(kind, std::move(op));
+}
+
+ParseResult<Expression> at_time_zone_link(Parser& p, Expression left) {
+  ++p.cursor;  // AT
+  ast::AtTimeZone atz;
+  if (p.check(T::Time)) {
+    const Token* zone_word = p.peek(1);
+    if (!zone_word || zone_word->token_type != T::Var || token_word(*zone_word) != Word::Zone)
+      return vantrel::make_err(make_parse_error(p, "Expected ZONE after AT TIME"));
+    p.cursor += 2;
+    // The zone is one operand alone: AT TIME ZONE binds it tighter than "*".
+    VANTREL_ASSIGN_OR_RETURN(atz.zone, parse_unary(p));
+  } else {
+    ++p.cursor;
+    atz.zone = Expression::make(K::Identifier, bare_identifier("LOCAL"));
+  }
+  atz.this_ = std::move(left);
+  return Expression::make(K::AtTimeZone, std::move(atz));
+}
+
+// PostgreSQL's "<<->>" keeps the whole operand, from `start`, as written.
+ParseResult<Expression> shift_link(Parser& p, Expression left, Op op, std::size_t start) {
+  ++p.cursor;
+  const bool raw = op == Op::ShiftLeft && p.is(DialectType::PostgreSQL) && p.eat(T::DArrow);
+  VANTREL_ASSIGN_OR_RETURN(Expression right, arithmetic_operand(p, kShift));
+  if (raw) return Expression::make(K::Raw, ast::Raw{format_token_context(p.tokens, start, p.cursor)});
+  return binary_node(op == Op::ShiftLeft ? K::BitwiseLeftShift : K::BitwiseRightShift, std::move(left),
+                     std::move(right));
+}
+
+ParseResult<Expression> multiplicative_link(Parser& p, Expression left, Op op) {
+  const Token& t = p.tokens[p.cursor];
+  ++p.cursor;
+  K kind = op == Op::Mul ? K::Mul : op == Op::IntDiv ? K::IntDiv : op == Op::Div ? K::Div : K::Mod;
+  // DuckDB's "//" is two slashes with nothing between them.
+  if (op == Op::Div && p.is(DialectType::DuckDB) && p.check(T::Slash) && p.tokens[p.cursor].span.start == t.span.end) {
+    ++p.cursor;
+    kind = K::IntDiv;
+  }
+  VANTREL_ASSIGN_OR_RETURN(Expression right, arithmetic_operand(p, kMultiplicative));
+  if (kind == K::IntDiv) return binary_func(K::IntDiv, std::move(left), std::move(right), std::nullopt);
+  return binary_node(kind, std::move(left), std::move(right));
+}
+
+// Builds the node of one operator at the cursor, reading its right operand.
+ParseResult<Expression> apply_operator(Parser& p, Expression left, Found op, std::size_t start) {
+  switch (op.op) {
+    case Op::Or:
+    case Op::And:
+      return boolean_link(p, std::move(left), op.level);
+    case Op::Xor: {
+      ++p.cursor;
+      ast::Xor x;
+      VANTREL_ASSIGN_OR_RETURN(x.expression, boolean_operand(p, kXor));
+      x.this_ = std::move(left);
+      return Expression::make(K::Xor, std::move(x));
+    }
+    case Op::BitOr:
+    case Op::BitXor:
+    case Op::BitAnd: {
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(Expression right, arithmetic_operand(p, op.level));
+      const K kind = op.op == Op::BitOr ? K::BitwiseOr : op.op == Op::BitXor ? K::BitwiseXor : K::BitwiseAnd;
+      return binary_node(kind, std::move(left), std::move(right));
+    }
+    case Op::ShiftLeft:
+    case Op::ShiftRight:
+      return shift_link(p, std::move(left), op.op, start);
+    case Op::Add:
+      return additive_link(p, std::move(left), K::Add);
+    case Op::Sub:
+      return additive_link(p, std::move(left), K::Sub);
+    case Op::Concat:
+      return additive_link(p, std::move(left), K::Concat);
+    case Op::Coalesce: {
+      ++p.cursor;
+      ast::VarArgFunc f;
+      f.expressions.push_back(std::move(left));
+      VANTREL_ASSIGN_OR_RETURN(Expression right, arithmetic_operand(p, kAdditive));
+      f.expressions.push_back(std::move(right));
+      return Expression::make(K::Coalesce, std::move(f));
+    }
+    case Op::AtTimeZone:
+      return at_time_zone_link(p, std::move(left));
+    case Op::Power:
+    case Op::PowerStars: {
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(Expression right, parse_unary(p));
+      std::optional<std::string> name;
+      if (op.op == Op::PowerStars) name = "**";
+      return binary_func(K::Power, std::move(left), std::move(right), std::move(name));
+    }
+    case Op::Mul:
+    case Op::Div:
+    case Op::Percent:
+    case Op::Mod:
+    case Op::IntDiv:
+      return multiplicative_link(p, std::move(left), op.op);
+    case Op::None:
+    case Op::Word:
+      break;
+  }
+  vantrel::internal_failure("operator without a node");
+}
+
+// The operators of the levels in `allowed` after `left`. `start` is the
+// token where `left` began (for "<<->>"). The AND chain is rebalanced when
+// the AND level ends, the OR chain at the end.
+ParseResult<Expression> climb(Parser& p, Expression left, Levels allowed, std::size_t start, bool with_mod) {
+  const BindingTable& table = binding_table(p.dialect());
+  const bool or_level = allowed & level_bit(kOr);
+  bool and_open = allowed & level_bit(kAnd);
+  while (true) {
+    const Found op = operator_at(p, table, allowed, with_mod);
+    if (op.op == Op::None) break;
+    if (and_open && op.level < kAnd) {
+      left = balance_boolean_chain(std::move(left), K::And);
+      and_open = false;
+    }
+    allowed &= up_to(op.level);
+    VANTREL_ASSIGN_OR_RETURN(left, apply_operator(p, std::move(left), op, start));
+  }
+  if (and_open) left = balance_boolean_chain(std::move(left), K::And);
+  if (or_level) left = balance_boolean_chain(std::move(left), K::Or);
+  return left;
+}
+
+// The comparison operand after any leading NOTs: the bitwise chain handed to
+// the predicate level with the comments of the operand's first token.
+ParseResult<Expression> parse_comparison_operand(Parser& p) {
+  std::vector<std::string> comments;
+  if (!p.at_end()) comments = p.tokens[p.cursor].comments.vec();
+  VANTREL_ASSIGN_OR_RETURN(Expression left, parse_bitwise_operand(p));
+  return parse_predicate(p, std::move(left), std::move(comments));
+}
+
+bool is_prefix_operator(const Parser& p, T t) {
+  return t == T::Dash || t == T::Plus || t == T::Tilde || t == T::PipeSlash || t == T::DPipeSlash ||
+         (t == T::Not && p.is(DialectType::ClickHouse));
+}
+
+}  // namespace
+
+// ---- Comparison entry and the boolean levels -------------------------------
+
+ParseResult<Expression> parse_comparison(Parser& p) {
+  if (!p.check(T::Not)) return parse_comparison_operand(p);
+  // A run of leading NOTs is counted in a loop; the depth units bound it.
+  std::uint64_t count = 0;
+  while (p.check(T::Not)) {
+    VANTREL_TRY(enter_depth_guard(p, count + 1));
+    ++p.cursor;
+    ++count;
+  }
+  VANTREL_ASSIGN_OR_RETURN(DepthGuard held, enter_depth_guard(p, count));
+  VANTREL_ASSIGN_OR_RETURN(Expression e, parse_comparison_operand(p));
+  for (std::uint64_t i = 0; i < count; ++i) e = unary(K::Not, std::move(e));
+  return e;
+}
+
+ParseResult<Expression> expr_detail::parse_boolean_levels(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression e, parse_comparison(p));
+  return climb(p, std::move(e), levels(kOr, kAnd), p.cursor);
+}
+
+ParseResult<Expression> parse_or_rest(Parser& p, Expression left) {
+  return climb(p, std::move(left), level_bit(kOr), p.cursor);
+}
+
+ParseResult<Expression> parse_xor_rest(Parser& p, Expression left) {
+  return climb(p, std::move(left), level_bit(kXor), p.cursor);
+}
+
+ParseResult<Expression> parse_and_rest(Parser& p, Expression left) {
+  return climb(p, std::move(left), level_bit(kAnd), p.cursor);
+}
+
+std::optional<Expression> parse_conjunction(Parser& p) {
+  auto r = parse_comparison(p);
+  if (!r.ok()) return std::nullopt;
+  auto a = parse_and_rest(p, std::move(r).value());
+  if (!a.ok()) return std::nullopt;
+  return std::move(a).value();
+}
+
+ParseResult<std::optional<Expression>> parse_disjunction(Parser& p) {
+  auto r = parse_boolean_levels(p);
+  if (r.ok()) return std::optional<Expression>{std::move(r).value()};
+  if (r.error().is_guard_failure()) return std::move(r).take_error();
+  return std::optional<Expression>{};
+}
+
+Expression balance_boolean_chain(Expression e, K kind) {
+  if (!e.is(kind)) return e;
+  // One walk without moving anything: count the leaves and refuse chains
+  // whose links carry comments. Explicit stacks: chains may be very long.
+  std::size_t leaves = 0;
+  std::vector<const Expression*> pending{&e};
+  while (!pending.empty()) {
+    const Expression* n = pending.back();
+    pending.pop_back();
+    if (!n->is(kind)) {
+      ++leaves;
+      continue;
+    }
+    const auto& op = n->as<ast::BinaryOp>();
+    if (has_link_comments(op)) return e;
+    pending.push_back(&op.right);
+    pending.push_back(&op.left);
+  }
+  if (leaves <= 2) return e;
+  std::vector<Expression> items;
+  items.reserve(leaves);
+  std::vector<Expression> owned;
+  owned.push_back(std::move(e));
+  while (!owned.empty()) {
+    Expression n = std::move(owned.back());
+    owned.pop_back();
+    if (!n.is(kind)) {
+      items.push_back(std::move(n));
+      continue;
+    }
+    auto& op = n.as<ast::BinaryOp>();
+    owned.push_back(std::move(op.right));
+    owned.push_back(std::move(op.left));
+  }
+  while (items.size() > 1) {
+    std::vector<Expression> next;
+    next.reserve(items.size() / 2 + 1);
+    for (std::size_t i = 0; i + 1 < items.size(); i += 2)
+      next.push_back(binary_node(kind, std::move(items[i]), std::move(items[i + 1])));
+    if (items.size() % 2 == 1) next.push_back(std::move(items.back()));
+    items = std::move(next);
+  }
+  return std::move(items.front());
+}
+
+void clear_rightmost_column_comments(Expression& e) {
+  Expression* n = &e;
+  while (true) {
+    switch (n->kind()) {
+      case K::And: case K::Or: case K::Add: case K::Sub: case K::Mul: case K::Div:
+      case K::Eq: case K::Neq: case K::Lt: case K::Lte: case K::Gt: case K::Gte:
+        n = &n->as<ast::BinaryOp>().right;
+        continue;
+      case K::Not:
+        n = &n->as<ast::UnaryOp>().this_;
+        continue;
+      case K::Column:
+        n->as<ast::Column>().trailing_comments.clear();
+        return;
+      default:
+        return;
+    }
+  }
+}
+
+// ---- Arithmetic and bitwise levels ------------------------------------------
+
+ParseResult<Expression> parse_bitwise_operand(Parser& p) {
+  const std::size_t start = p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(Expression e, parse_unary(p));
+  return climb(p, std::move(e), levels(kBitOr, kExponent), start);
+}
+
+ParseResult<std::optional<Expression>> parse_bitwise(Parser& p) {
+  using Out = std::optional<Expression>;
+  const std::size_t start = p.cursor;
+  auto r = parse_bitwise_operand(p);
+  if (r.ok()) return Out{std::move(r).value()};
+  if (p.cursor == start) return Out{};
+  return std::move(r).take_error();
+}
+
+ParseResult<Expression> parse_bitwise_or_rest(Parser& p, Expression left) {
+  return climb(p, std::move(left), level_bit(kBitOr), p.cursor);
+}
+
+ParseResult<Expression> parse_bitwise_xor_rest(Parser& p, Expression left) {
+  return climb(p, std::move(left), level_bit(kBitXor), p.cursor);
+}
+
+ParseResult<Expression> parse_bitwise_and_rest(Parser& p, Expression left) {
+  return climb(p, std::move(left), level_bit(kBitAnd), p.cursor);
+}
+
+ParseResult<Expression> parse_shift_rest(Parser& p, Expression left, std::size_t start) {
+  return climb(p, std::move(left), level_bit(kShift), start);
+}
+
+ParseResult<Expression> parse_additive_rest(Parser& p, Expression left) {
+  return climb(p, std::move(left), level_bit(kAdditive), p.cursor);
+}
+
+ParseResult<Expression> parse_at_time_zone_rest(Parser& p, Expression left) {
+  return climb(p, std::move(left), level_bit(kAtTimeZone), p.cursor);
+}
+
+ParseResult<Expression> parse_multiplicative_rest(Parser& p, Expression left) {
+  return climb(p, std::move(left), level_bit(kMultiplicative), p.cursor);
+}
+
+ParseResult<Expression> parse_exponent_rest(Parser& p, Expression left) {
+  return climb(p, std::move(left), level_bit(kExponent), p.cursor);
+}
+
+ParseResult<Expression> parse_arithmetic_rest(Parser& p, Expression operand) {
+  // Only the multiplicative (without MOD), additive and "|" levels continue
+  // the operand; each right operand is read in full.
+  constexpr Levels kContinued = level_bit(kMultiplicative) | level_bit(kAdditive) | level_bit(kBitOr);
+  return climb(p, std::move(operand), kContinued, p.cursor, false);
+}
+
+// ---- Prefix level ----------------------------------------------------------------
+
+ParseResult<Expression> parse_unary(Parser& p) {
+  std::vector<TokenType> operators;
+  while (p.cursor < p.size() && is_prefix_operator(p, p.tokens[p.cursor].token_type)) {
+    // Refuse the run as soon as one more operator would pass the limit.
+    VANTREL_TRY(enter_depth_guard(p, operators.size() + 1));
+    operators.push_back(p.tokens[p.cursor].token_type);
+    ++p.cursor;
+  }
+  VANTREL_ASSIGN_OR_RETURN(DepthGuard held, enter_depth_guard(p, operators.size()));
+  VANTREL_ASSIGN_OR_RETURN(Expression operand, parse_operand(p));
+  return apply_prefix_operators(std::move(operand), std::move(operators));
+}
+
+}  // namespace varilex

@@ -1,0 +1,10 @@
+-- Turn on system versioning for the account table.
+ALTER TABLE dbo.Account ADD ValidFrom DATETIME2 NOT NULL DEFAULT (SYSUTCDATETIME());
+ALTER TABLE dbo.Account SET (SYSTEM_VERSIONING = ON (HISTORY_TABLE = dbo.AccountHistory, DATA_CONSISTENCY_CHECK = ON));
+ALTER TABLE dbo.Account DROP COLUMN LegacyCode;
+ALTER TABLE dbo.Archive SET (SYSTEM_VERSIONING = OFF);
+CREATE TABLE dbo.AuditLog (
+    AuditId INT IDENTITY(1, 1) PRIMARY KEY,
+    TableName NVARCHAR(128) NOT NULL,
+    ChangedAt DATETIME2 NOT NULL DEFAULT (SYSUTCDATETIME())
+);
