@@ -208,7 +208,7 @@ namespace {
   const Token* cur = p.current();
   if (!cur || p.at_end()) return false;
   if (cur->token_type == T::Table) return true;
-  if (!is_string_like(cur->token_type) && ascii_iequals(token_text(*cur), "model")) return true;
+  if (!is_string_like(cur->token_type) && token_word(*cur) == Word::Model) return true;
   if (!at_name_token(p)) return false;
   const Token* next = p.peek(1);
   if (!next || next->token_type == T::Eof) return false;
@@ -222,7 +222,7 @@ namespace {
   const Token* cur = p.current();
   const std::size_t start = p.cursor;
   const bool model_word = cur && !p.at_end() && !is_string_like(cur->token_type) &&
-                          token_text(*cur).size() == 5 && ascii_iequals(token_text(*cur), "model");
+                          token_text(*cur).size() == 5 && token_word(*cur) == Word::Model;
   if (cur && (cur->token_type == T::Table || model_word)) {
     std::string prefix = ascii_upper(token_text(*cur));
     ++p.cursor;
