@@ -11,7 +11,7 @@ using namespace calls_detail;
 
 namespace {
 
-std::optional<ast::PseudocolumnType> pseudocolumn_kind_of(std::string_view name) {
+[[gnu::noinline]] std::optional<ast::PseudocolumnType> pseudocolumn_kind_of(std::string_view name) {
   using P = ast::PseudocolumnType;
   const std::string upper = ascii_upper(name);
   if (upper == "ROWNUM") return P::Rownum;

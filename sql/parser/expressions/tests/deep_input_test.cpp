@@ -115,7 +115,7 @@ TEST(DeepInput, StackPerNestingLevelStaysBounded) {
     std::size_t bound;  // bytes per level
   };
   const Shape shapes[] = {
-      {"parentheses", "SELECT " + repeated("(", depth) + "1" + repeated(")", depth), 2000},
+      {"parentheses", "SELECT " + repeated("(", depth) + "1" + repeated(")", depth), 1900},
       {"subqueries", repeated("SELECT * FROM (", depth) + "SELECT 1" + repeated(")", depth), 1800},
       {"calls", "SELECT " + repeated("f(", depth) + "1" + repeated(")", depth), 3300},
       {"CASE", "SELECT " + repeated("CASE WHEN a THEN ", depth) + "1" + repeated(" END", depth), 1900},
