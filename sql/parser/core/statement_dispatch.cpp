@@ -253,7 +253,11 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     case T::Declare:
       // Kept as written until the declaration item reader lands.
       return raw(p);
-    case T::Using: case T::Copy:
+    case T::Copy:
+      // COPY FROM DATABASE a TO b copies a whole database: kept as written.
+      if (next_is(p, T::From)) return raw(p);
+      return parse_copy_statement(p);
+    case T::Using:
       return unsupported(p);
     default:
       break;
