@@ -1,14 +1,10 @@
-// ROW FORMAT bodies (SERDE and DELIMITED). Not read yet: refused by name.
+// ROW FORMAT bodies: SERDE 'class' [WITH SERDEPROPERTIES (...)], or
+// [DELIMITED] with its TERMINATED BY / ESCAPED BY / NULL DEFINED AS parts,
+// each tried once in its fixed order (a part out of order stays at the
+// cursor for the caller).
 #include "sql/ast/builders.h"
-#include "sql/parser/core/data_types.h"
-#include "sql/parser/core/names.h"
-#include "sql/parser/core/quoted_text.h"
-#include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/ddl.h"
-#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
-#include "sql/parser/primary/primary.h"
-#include "sql/parser/queries/clauses/query_clauses.h"
 
 namespace varilex {
 
@@ -17,10 +13,33 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
+// The string after a matched keyword group; the group stays consumed when no
+// string follows and the field stays empty.
+std::optional<Expression> value_after(Parser& p, std::initializer_list<std::string_view> words) {
+  if (!match_keyword_sequence(p, words)) return std::nullopt;
+  return take_string_literal(p);
+}
+
 }  // namespace
 
 ParseResult<Expression> parse_row_format(Parser& p) {
-  return vantrel::make_err(unsupported_syntax_error(p, "ROW FORMAT"));
+  if (match_keyword(p, "SERDE")) {
+    ast::RowFormatSerdeProperty serde;
+    std::optional<Expression> cls = take_string_literal(p);
+    serde.this_ = cls ? std::move(*cls) : null_node();
+    VANTREL_ASSIGN_OR_RETURN(serde.serde_properties, parse_serde_properties(p));
+    return Expression::make(K::RowFormatSerdeProperty, std::move(serde));
+  }
+  match_keyword(p, "DELIMITED");
+  ast::RowFormatDelimitedProperty d;
+  d.fields = value_after(p, {"FIELDS", "TERMINATED", "BY"});
+  if (d.fields) d.escaped = value_after(p, {"ESCAPED", "BY"});
+  d.collection_items = value_after(p, {"COLLECTION", "ITEMS", "TERMINATED", "BY"});
+  d.map_keys = value_after(p, {"MAP", "KEYS", "TERMINATED", "BY"});
+  d.lines = value_after(p, {"LINES", "TERMINATED", "BY"});
+  d.null = value_after(p, {"NULL", "DEFINED", "AS"});
+  VANTREL_ASSIGN_OR_RETURN(d.serde, parse_serde_properties(p));
+  return Expression::make(K::RowFormatDelimitedProperty, std::move(d));
 }
 
 ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p) {
