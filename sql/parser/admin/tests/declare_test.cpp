@@ -55,6 +55,8 @@ TEST(Declare, CursorsAndTables) {
       // the statement's ";" is not part of the query
       {"DECLARE c CURSOR FOR SELECT a, 'it''s' FROM t; SELECT 1", "tsql",
        declare({item("c", kind("CURSOR FOR SELECT a, 'it''s' FROM t"))}) + " ; " + select1()},
+      {R"(DECLARE c CURSOR FOR SELECT 'a''b "c" `d` \e')", "snowflake",
+       declare({item("c", kind(R"(CURSOR FOR SELECT 'a''b \"c\" `d` \\e')"))})},
       {"DECLARE c CURSOR", "snowflake", declare({item("c", kind("CURSOR"))})},
       // cursor options before FOR are kept with it
       {"DECLARE c CURSOR LOCAL FAST_FORWARD FOR SELECT a FROM t", "tsql",
@@ -63,6 +65,8 @@ TEST(Declare, CursorsAndTables) {
       {"DECLARE @tv TABLE (id INT, name VARCHAR(10))", "tsql",
        declare({item("@tv", kind("TABLE (id INT, name VARCHAR(10))"))})},
       {"DECLARE @tv TABLE", "tsql", declare({item("@tv", kind("TABLE"))})},
+      {R"(DECLARE @tv TABLE ([a b] VARCHAR(9) DEFAULT 'x''y "z"'))", "tsql",
+       declare({item("@tv", kind(R"(TABLE ([a b] VARCHAR(9) DEFAULT 'x''y \"z\"'))"))})},
   });
 }
 

@@ -35,6 +35,9 @@ TEST(CreateType, Definitions) {
       // SUBTYPE and "=" may be left out; a function name keeps its schema
       {"CREATE TYPE r AS RANGE (INT, CANONICAL public.f)", "postgres",
        type_of(n("r"), R"({"Range":{"subtype":)" + kInt + R"(,"canonical":"public.f"}})")},
+      // a quoted subtype and function name keep their quotes
+      {R"(CREATE TYPE r AS RANGE ("my ""t""", CANONICAL "f ""x"""))", "postgres",
+       type_of(n("r"), R"({"Range":{"subtype":)" + custom(R"(\"my \"\"t\"\"\")") + R"(,"canonical":"\"f \"\"x\"\"\""}})")},
       // options the tree has no field for keep the statement as written
       {"CREATE TYPE b (INPUT = b_in, OUTPUT = b_out, ALIGNMENT = double)", "postgres",
        command("CREATE TYPE b (INPUT = b_in, OUTPUT = b_out, ALIGNMENT = double)")},
@@ -69,6 +72,8 @@ TEST(CreateTaskAndTag, Statements) {
       {R"(CREATE TASK "My Task" WHEN CAST(x AS INT) > 1 COMMENT = 'it''s' AS SELECT 1)", "snowflake",
        R"({"create_task":{"name":"\"My Task\"","properties":"WHEN CAST(x AS INT) > 1 COMMENT = 'it''s'","body":)" + select_1 +
            "}}"},
+      {R"(CREATE TASK t COMMENT = 'a''b "c" `d` \e' AS SELECT 1)", "snowflake",
+       R"({"create_task":{"name":"t","properties":"COMMENT = 'a''b \"c\" `d` \\e'","body":)" + select_1 + "}}"},
       {"CREATE TASK t WAREHOUSE = wh; SELECT 1", "snowflake", "ERR 1:30 [28,29) Expected AS keyword in CREATE TASK"},
       {"CREATE OR REPLACE TAG t COMMENT = 'a''b \"c\" `d` \\e'", "snowflake",
        R"({"raw":{"sql":"CREATE OR REPLACE TAG t COMMENT = 'a''b \"c\" `d` \\e'"}})"},

@@ -111,6 +111,9 @@ TEST(CopyStatement, OptionStyles) {
       {"COPY t FROM 'f' FORMAT AS CSV DELIMITER ','", "redshift",
        copy_of(table("t"), kFrom + files({str("f")}) +
                                params({param("FORMAT", col("AS")), param("CSV"), param("DELIMITER", str(","))}))},
+      // a quoted part keeps its quotes, doubled ones included
+      {R"(COPY t FROM 'f' FORMAT = a."b ""c""")", "",
+       copy_of(table("t"), kFrom + files({str("f")}) + params({param("FORMAT", col(R"(a.\"b \"\"c\"\"\")"), true)}))},
       {"COPY t FROM 'f' FORMAT = a.b.c", "", copy_of(table("t"), kFrom + files({str("f")}) + params({param("FORMAT", col("a.b.c"), true)}))},
       {"COPY INTO t FROM @s FILES = ('a.csv', 'b.csv')", "snowflake",
        copy_of(table("t"), kFrom + files({str("@s")}) + params({listed("FILES", {str("a.csv"), str("b.csv")}, true)}) + kInto)},
@@ -155,6 +158,30 @@ TEST(CopyStatement, Errors) {
       // an option after the closing parenthesis is not read
       {"COPY t FROM 'f' (FORMAT CSV) HEADER", "", "ERR Invalid expression / Unexpected token"},
   });
+}
+
+// Deep nesting in the source, an option value or a DECLARE default stops at
+// the depth guard rather than overflowing the stack.
+TEST(CopyStatement, DeepInputsStopAtTheGuard) {
+  const std::string deep = std::string(100000, '(') + "1" + std::string(100000, ')');
+  const std::string statements[] = {
+      "COPY (SELECT " + deep + ") TO 'f'",
+      "COPY t FROM 'f' FORMAT (" + deep + ")",
+      "COPY t FROM 'f' FILE_FORMAT = (TYPE = " + deep + ")",
+      "DECLARE x INT = " + deep,
+  };
+  ComplexityGuardOptions depth_only = ComplexityGuardOptions::unlimited();
+  depth_only.max_parser_depth = 1024;
+  for (const auto& sql : statements) {
+    auto r = parse_sql_for_dialect_type(sql, DialectType::Snowflake, depth_only);
+    ASSERT_FALSE(r.ok()) << sql.substr(0, 40);
+    EXPECT_EQ(r.error().message, "E_GUARD_PARSER_DEPTH_EXCEEDED: value 1025 exceeds configured limit 1024")
+        << sql.substr(0, 40);
+    // Under the default guard the token-stream check refuses the nesting first.
+    auto d = parse_sql_for_dialect_type(sql, DialectType::Snowflake, std::nullopt);
+    ASSERT_FALSE(d.ok());
+    EXPECT_EQ(d.error().message.rfind("E_GUARD_NESTING_DEPTH_EXCEEDED", 0), 0u) << d.error().message;
+  }
 }
 
 }  // namespace
