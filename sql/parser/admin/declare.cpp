@@ -106,13 +106,13 @@ ParseResult<std::optional<Expression>> parse_shared_type_declaration(Parser& p) 
 
 ParseResult<std::optional<Expression>> parse_declare_item(Parser& p) {
   using Out = std::optional<Expression>;
-  if (!match_identifier_keyword(p, "VAR")) match_identifier_keyword(p, "VARIABLE");
+  if (!match_plain_word(p, Word::Var)) match_plain_word(p, Word::Variable);
   // A string is never a name.
   std::optional<ast::Identifier> name = take_name(p);
   if (!name) return Out{};
   ast::DeclareItem item;
   item.this_ = identifier_node(std::move(*name));
-  if (match_identifier_keyword(p, "CURSOR")) {
+  if (match_plain_word(p, Word::Cursor)) {
     // CURSOR FOR query, or the T-SQL options before FOR, kept as written.
     item.kind = "CURSOR";
     if (!at_statement_end(p) && !p.check(T::Comma)) *item.kind += " " + rest_of_statement(p);
@@ -136,7 +136,7 @@ ParseResult<std::optional<Expression>> parse_declare_item(Parser& p) {
 
 ParseResult<std::optional<Expression>> parse_declare(Parser& p) {
   using Out = std::optional<Expression>;
-  const bool replace = match_keyword_sequence(p, {"OR", "REPLACE"});
+  const bool replace = match_words(p, {Word::Or, Word::Replace});
   std::vector<Expression> items;
   VANTREL_ASSIGN_OR_RETURN(Out shared, parse_shared_type_declaration(p));
   if (shared) {

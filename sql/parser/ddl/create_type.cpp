@@ -29,7 +29,7 @@ ParseResult<TD> read_composite(Parser& p) {
     ast::TypeAttribute attribute;
     VANTREL_ASSIGN_OR_RETURN(attribute.name, expect_name_token(p));
     VANTREL_ASSIGN_OR_RETURN(attribute.data_type, parse_data_type(p));
-    if (match_identifier_keyword(p, "COLLATE") || p.eat(T::Collate)) {
+    if (match_word(p, Word::Collate)) {
       VANTREL_ASSIGN_OR_RETURN(attribute.collate, expect_name_token(p));
     }
     attributes.push_back(std::move(attribute));
@@ -69,7 +69,7 @@ ParseResult<std::string> read_function_name(Parser& p) {
 ParseResult<TD> read_range(Parser& p) {
   ++p.cursor;
   VANTREL_TRY(expect_token(p, T::LParen));
-  if (match_identifier_keyword(p, "SUBTYPE")) p.eat(T::Eq);
+  if (match_plain_word(p, Word::Subtype)) p.eat(T::Eq);
   TD::Range range;
   const std::size_t start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(range.subtype, parse_data_type(p));
@@ -77,10 +77,10 @@ ParseResult<TD> read_range(Parser& p) {
   if (range.subtype.tag() == ast::DataType::Tag::Custom)
     range.subtype = ast::DataType(ast::DataType::Custom{token_range_source_text(p, start, p.cursor)});
   while (p.check(T::Comma)) {
-    if (check_identifier_keyword_at(p, 1, "SUBTYPE_DIFF")) {
+    if (check_plain_word_at(p, 1, Word::SubtypeDiff)) {
       p.cursor += 2;
       VANTREL_ASSIGN_OR_RETURN(range.subtype_diff, read_function_name(p));
-    } else if (check_identifier_keyword_at(p, 1, "CANONICAL")) {
+    } else if (check_plain_word_at(p, 1, Word::Canonical)) {
       p.cursor += 2;
       VANTREL_ASSIGN_OR_RETURN(range.canonical, read_function_name(p));
     } else {

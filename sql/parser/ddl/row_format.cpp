@@ -15,29 +15,29 @@ using K = ExpressionKind;
 
 // The string after a matched keyword group; the group stays consumed when no
 // string follows and the field stays empty.
-std::optional<Expression> value_after(Parser& p, std::initializer_list<std::string_view> words) {
-  if (!match_keyword_sequence(p, words)) return std::nullopt;
+std::optional<Expression> value_after(Parser& p, std::initializer_list<Word> words) {
+  if (!match_words(p, words)) return std::nullopt;
   return take_string_literal(p);
 }
 
 }  // namespace
 
 ParseResult<Expression> parse_row_format(Parser& p) {
-  if (match_keyword(p, "SERDE")) {
+  if (match_word(p, Word::Serde)) {
     ast::RowFormatSerdeProperty serde;
     std::optional<Expression> cls = take_string_literal(p);
     serde.this_ = cls ? std::move(*cls) : null_node();
     VANTREL_ASSIGN_OR_RETURN(serde.serde_properties, parse_serde_properties(p));
     return Expression::make(K::RowFormatSerdeProperty, std::move(serde));
   }
-  match_keyword(p, "DELIMITED");
+  match_word(p, Word::Delimited);
   ast::RowFormatDelimitedProperty d;
-  d.fields = value_after(p, {"FIELDS", "TERMINATED", "BY"});
-  if (d.fields) d.escaped = value_after(p, {"ESCAPED", "BY"});
-  d.collection_items = value_after(p, {"COLLECTION", "ITEMS", "TERMINATED", "BY"});
-  d.map_keys = value_after(p, {"MAP", "KEYS", "TERMINATED", "BY"});
-  d.lines = value_after(p, {"LINES", "TERMINATED", "BY"});
-  d.null = value_after(p, {"NULL", "DEFINED", "AS"});
+  d.fields = value_after(p, {Word::Fields, Word::Terminated, Word::By});
+  if (d.fields) d.escaped = value_after(p, {Word::Escaped, Word::By});
+  d.collection_items = value_after(p, {Word::Collection, Word::Items, Word::Terminated, Word::By});
+  d.map_keys = value_after(p, {Word::Map, Word::Keys, Word::Terminated, Word::By});
+  d.lines = value_after(p, {Word::Lines, Word::Terminated, Word::By});
+  d.null = value_after(p, {Word::Null, Word::Defined, Word::As});
   VANTREL_ASSIGN_OR_RETURN(d.serde, parse_serde_properties(p));
   return Expression::make(K::RowFormatDelimitedProperty, std::move(d));
 }
@@ -52,7 +52,7 @@ ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p) {
 ParseResult<std::optional<Expression>> parse_serde_properties(Parser& p) {
   using Out = std::optional<Expression>;
   const std::size_t start = p.cursor;
-  const bool with = match_keyword(p, "WITH");
+  const bool with = match_word(p, Word::With);
   if (!p.check(T::SerdeProperties)) {
     p.cursor = start;
     return Out{};

@@ -158,8 +158,9 @@ ParseStatus read_options(Parser& p, ast::CopyStmt& copy) {
       return read_wrapped_options(p, copy);
     }
     if (!at_name_word(p)) return vantrel::ok_unit();
+    const bool credentials_option = check_word(p, Word::Credentials);
     VANTREL_ASSIGN_OR_RETURN(ast::CopyParameter param, parse_copy_parameter(p));
-    if (ascii_iequals(param.name, "CREDENTIALS")) {
+    if (credentials_option) {
       if (std::optional<ast::Credentials> credentials = credentials_of(param)) {
         // A later CREDENTIALS replaces an earlier one.
         copy.credentials = std::move(*credentials);

@@ -1,9 +1,6 @@
 // The pieces of a COPY statement that every dialect writes alike: one file
 // location (a stage path, a string, a name), one option (NAME [=] value, a
 // parenthesised option list or a bare flag) and an option's value.
-#include <algorithm>
-#include <array>
-
 #include "sql/ast/builders.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/statements.h"
@@ -27,12 +24,16 @@ bool touches_previous(const Parser& p) {
 }
 
 // Options written without a value even when a word follows them.
-bool is_bare_flag(std::string_view upper) {
-  static constexpr std::array<std::string_view, 16> kFlags = {
-      "NOLOAD",       "ESCAPE",       "ROUNDEC",      "COMPUPDATE",    "STATUPDATE",     "FILLRECORD",
-      "TRIMBLANKS",   "EMPTYASNULL",  "BLANKSASNULL", "REMOVEQUOTES",  "EXPLICIT_IDS",   "IGNOREHEADER",
-      "ACCEPTANYDATE", "ACCEPTINVCHARS", "TRUNCATECOLUMNS", "IGNOREBLANKLINES"};
-  return std::find(kFlags.begin(), kFlags.end(), upper) != kFlags.end();
+bool is_bare_flag(Word name) {
+  switch (name) {
+    case Word::Noload: case Word::Escape: case Word::Roundec: case Word::Compupdate: case Word::Statupdate:
+    case Word::Fillrecord: case Word::Trimblanks: case Word::Emptyasnull: case Word::Blanksasnull:
+    case Word::Removequotes: case Word::ExplicitIds: case Word::Ignoreheader: case Word::Acceptanydate:
+    case Word::Acceptinvchars: case Word::Truncatecolumns: case Word::Ignoreblanklines:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // The word at the cursor names an option of its own: a value, "=" or "("
@@ -47,8 +48,9 @@ bool starts_option(const Parser& p) {
 }
 
 // Options whose parenthesised value is a list of KEY = value items.
-bool takes_option_list(std::string_view name) {
-  return name == "CREDENTIAL" || name == "FILE_FORMAT" || name == "COPY_OPTIONS" || name == "FORMAT_OPTIONS";
+bool takes_option_list(Word name) {
+  return name == Word::Credential || name == Word::FileFormat || name == Word::CopyOptions ||
+         name == Word::FormatOptions;
 }
 
 Expression name_column(const OwnedToken& tok) {
@@ -204,11 +206,12 @@ ParseResult<Expression> parse_copy_parameter_value(Parser& p) {
 
 ParseResult<ast::CopyParameter> parse_copy_parameter(Parser& p) {
   ast::CopyParameter param;
+  const Word name = word_at(p);
   VANTREL_ASSIGN_OR_RETURN(param.name, expect_identifier(p));
   switch (kind_at(p)) {
     case T::LParen:
       ++p.cursor;
-      if (takes_option_list(param.name)) {
+      if (takes_option_list(name)) {
         VANTREL_ASSIGN_OR_RETURN(param.values, read_option_list(p));
       } else {
         VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> items, read_primary_list(p));
@@ -231,7 +234,7 @@ ParseResult<ast::CopyParameter> parse_copy_parameter(Parser& p) {
     case T::String: case T::Number: case T::True: case T::False:
       break;
     default:
-      if (is_bare_flag(ascii_upper(param.name)) || !at_word(p) || starts_option(p)) return param;
+      if (is_bare_flag(name) || !at_word(p) || starts_option(p)) return param;
       break;
   }
   VANTREL_ASSIGN_OR_RETURN(Expression value, parse_copy_parameter_value(p));

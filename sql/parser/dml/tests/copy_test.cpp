@@ -122,9 +122,12 @@ TEST(CopyStatement, OptionStyles) {
        copy_of(table("t"), kFrom + files({str("@s")}) + params({listed("FILE_FORMAT", {eq(col("TYPE"), col("csv"))}, true)}) + kInto)},
       {"COPY INTO t FROM 'p' FORMAT_OPTIONS ('inferSchema' = 'true')", "databricks",
        copy_of(table("t"), kFrom + files({str("p")}) + params({listed("FORMAT_OPTIONS", {eq(str("inferSchema"), str("true"))}, false)}) + kInto)},
-      // only the upper-case name takes the option-list path
-      {"COPY t FROM 'f' credential (1, 2)", "",
-       copy_of(table("t"), kFrom + files({str("f")}) + params({param("credential", tuple({num("1"), num("2")}))}))},
+      // the option-list names in any letter case; another name's list is
+      // one tuple
+      {"COPY INTO t FROM 'p' format_options ('a' = 'b')", "databricks",
+       copy_of(table("t"), kFrom + files({str("p")}) + params({listed("format_options", {eq(str("a"), str("b"))}, false)}) + kInto)},
+      {"COPY t FROM 'f' FORMAT (1, 2)", "",
+       copy_of(table("t"), kFrom + files({str("f")}) + params({param("FORMAT", tuple({num("1"), num("2")}))}))},
   });
 }
 
