@@ -259,8 +259,9 @@ GenStatus generate_alter_table_table_action(Generator& g, const Action& action, 
     case Action::Tag::SetTableProperties:
       return write_set_table_properties(g, *action.get_if<Action::SetTableProperties>());
     case Action::Tag::SetAttribute:
+      // A word or a phrase such as TABLESPACE fast_ssd.
       write_keyword(g, "SET ");
-      write_stored_keyword(g, action.get_if<Action::SetAttribute>()->attribute);
+      write_stored_phrase(g, action.get_if<Action::SetAttribute>()->attribute);
       return gen_ok();
     case Action::Tag::SetStageFileFormat:
       return write_stage_options(g, "STAGE_FILE_FORMAT", action.get_if<Action::SetStageFileFormat>()->options);
