@@ -188,10 +188,7 @@ GenStatus generate_alter_sort_key(Generator& g, const ast::AlterSortKey& s) {
   write_keyword(g, s.compound.has_value() ? "ALTER COMPOUND SORTKEY " : "ALTER SORTKEY ");
   if (s.this_.has_value()) return generate_subexpression(g, *s.this_);
   if (s.expressions.empty()) return gen_ok();
-  g.write('(');
-  VANTREL_TRY(generate_list(g, s.expressions));
-  g.write(')');
-  return gen_ok();
+  return write_parenthesized_list(g, s.expressions);
 }
 
 }  // namespace varilex

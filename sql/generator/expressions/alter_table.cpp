@@ -212,12 +212,7 @@ GenStatus generate_alter_table(Generator& g, const ast::AlterTable& t) {
     g.write(' ');
     VANTREL_TRY(generate_on_cluster(g, *t.on_cluster));
   }
-  if (t.partition.has_value()) {
-    write_keyword(g, " PARTITION");
-    g.write('(');
-    VANTREL_TRY(write_partition_pairs(g, *t.partition));
-    g.write(')');
-  }
+  if (t.partition.has_value()) VANTREL_TRY(write_partition_pairs(g, *t.partition));
   if (t.with_check.has_value()) {
     g.write(' ');
     write_stored_phrase(g, *t.with_check);
@@ -309,12 +304,15 @@ GenStatus generate_space_separated_items(Generator& g, const Expression& e) {
 }
 
 GenStatus write_partition_pairs(Generator& g, const std::vector<std::pair<ast::Identifier, Expression>>& pairs) {
+  write_keyword(g, " PARTITION");
+  g.write('(');
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     if (i) g.write(", ");
     VANTREL_TRY(generate_identifier(g, pairs[i].first));
     g.write(" = ");
     VANTREL_TRY(generate_subexpression(g, pairs[i].second));
   }
+  g.write(')');
   return gen_ok();
 }
 

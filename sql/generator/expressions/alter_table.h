@@ -18,7 +18,7 @@ GenStatus generate_alter_table_table_action(Generator& g, const ast::AlterTableA
 GenStatus generate_alter_column_action(Generator& g, const ast::AlterColumnAction& action);
 // A tuple's items separated by single blanks; anything else as is.
 GenStatus generate_space_separated_items(Generator& g, const Expression& e);
-// k = v pairs of a PARTITION(...) specification, separated by ", ".
+// " PARTITION(k = v, ...)", with its leading blank.
 GenStatus write_partition_pairs(Generator& g, const std::vector<std::pair<ast::Identifier, Expression>>& pairs);
 
 }  // namespace varilex

@@ -79,11 +79,7 @@ GenStatus write_partition_spec(Generator& g, const std::vector<std::pair<ast::Id
       return generate_subexpression(g, spec[0].second);
     }
   }
-  write_keyword(g, " PARTITION");
-  g.write('(');
-  VANTREL_TRY(write_partition_pairs(g, spec));
-  g.write(')');
-  return gen_ok();
+  return write_partition_pairs(g, spec);
 }
 
 GenStatus write_drop_partition(Generator& g, const Action::DropPartition& a) {
@@ -148,10 +144,8 @@ GenStatus write_set_tag(Generator& g, const Action::SetTag& a) {
 // KEYWORD (a, b): the parenthesised list after SET, CLUSTER BY.
 GenStatus write_parenthesised(Generator& g, std::string_view keyword, const std::vector<Expression>& items) {
   write_keyword(g, keyword);
-  g.write(" (");
-  VANTREL_TRY(generate_list(g, items));
-  g.write(')');
-  return gen_ok();
+  g.write(' ');
+  return write_parenthesized_list(g, items);
 }
 
 GenStatus write_set_table_properties(Generator& g, const Action::SetTableProperties& a) {
@@ -184,10 +178,7 @@ GenStatus write_sort_key(Generator& g, const Action::AlterSortKey& a) {
     return gen_ok();
   }
   if (a.expressions.empty()) return gen_ok();
-  g.write('(');
-  VANTREL_TRY(generate_list(g, a.expressions));
-  g.write(')');
-  return gen_ok();
+  return write_parenthesized_list(g, a.expressions);
 }
 
 GenStatus write_dist_style(Generator& g, const Action::AlterDistStyle& a) {

@@ -30,10 +30,7 @@ GenStatus generate_index(Generator& g, const ast::Index& i) {
   }
   VANTREL_TRY(write_keyword_child(g, "ON ", i.table));
   if (i.params.empty()) return gen_ok();
-  g.write('(');
-  VANTREL_TRY(generate_list(g, i.params));
-  g.write(')');
-  return gen_ok();
+  return write_parenthesized_list(g, i.params);
 }
 
 GenStatus generate_comment(Generator& g, const ast::Comment& c) {
@@ -58,12 +55,7 @@ GenStatus generate_load_data(Generator& g, const ast::LoadData& l) {
   if (l.overwrite) write_keyword(g, " OVERWRITE");
   write_keyword(g, " INTO TABLE ");
   VANTREL_TRY(generate_subexpression(g, l.table));
-  if (!l.partition.empty()) {
-    write_keyword(g, " PARTITION");
-    g.write('(');
-    VANTREL_TRY(write_partition_pairs(g, l.partition));
-    g.write(')');
-  }
+  if (!l.partition.empty()) VANTREL_TRY(write_partition_pairs(g, l.partition));
   if (l.input_format.has_value()) {
     write_keyword(g, " INPUTFORMAT ");
     write_string_literal(g, *l.input_format);
