@@ -1,6 +1,5 @@
-// Small DDL pieces and utility statements: CLONE/COPY sources, bare index
-// clauses, COMMENT ON, LOAD DATA, CLUSTER BY (...), CREATE TASK and TiDB's
-// FLASHBACK TABLE.
+// Small DDL pieces and utility statements: CLONE/COPY sources, COMMENT ON,
+// LOAD DATA and TiDB's FLASHBACK TABLE.
 #include "sql/ast/records.h"
 #include "sql/generator/expressions/alter_table.h"
 #include "sql/generator/expressions/writer_support.h"
@@ -16,21 +15,6 @@ GenStatus generate_clone(Generator& g, const ast::Clone& c) {
   if (c.shallow.has_value()) write_keyword(g, "SHALLOW ");
   write_keyword(g, c.copy.has_value() ? "COPY " : "CLONE ");
   return generate_subexpression(g, c.this_);
-}
-
-GenStatus generate_index(Generator& g, const ast::Index& i) {
-  if (i.unique) write_keyword(g, "UNIQUE ");
-  if (i.primary.has_value()) write_keyword(g, "PRIMARY ");
-  if (i.amp.has_value()) write_keyword(g, "AMP ");
-  // With a table the clause reads name ON table(...): no INDEX keyword.
-  if (!i.table.has_value()) write_keyword(g, "INDEX ");
-  if (i.this_.has_value()) {
-    VANTREL_TRY(generate_subexpression(g, *i.this_));
-    g.write(' ');
-  }
-  VANTREL_TRY(write_keyword_child(g, "ON ", i.table));
-  if (i.params.empty()) return gen_ok();
-  return write_parenthesized_list(g, i.params);
 }
 
 GenStatus generate_comment(Generator& g, const ast::Comment& c) {
@@ -65,33 +49,6 @@ GenStatus generate_load_data(Generator& g, const ast::LoadData& l) {
     write_string_literal(g, *l.serde);
   }
   return gen_ok();
-}
-
-GenStatus generate_cluster_by(Generator& g, const ast::ClusterBy& c) {
-  write_keyword(g, "CLUSTER BY");
-  g.write(" (");
-  for (std::size_t i = 0; i < c.expressions.size(); ++i) {
-    if (i) g.write(", ");
-    VANTREL_TRY(generate_ordered(g, c.expressions[i]));
-  }
-  g.write(')');
-  return gen_ok();
-}
-
-// The name and the properties are the source's own SQL text, kept as read.
-GenStatus generate_create_task(Generator& g, const ast::CreateTask& t) {
-  write_keyword(g, "CREATE");
-  if (t.or_replace) write_keyword(g, " OR REPLACE");
-  write_keyword(g, " TASK");
-  if (t.if_not_exists) write_keyword(g, " IF NOT EXISTS");
-  g.write(' ');
-  g.write(t.name);
-  if (!t.properties.empty()) {
-    if (t.properties.front() != '\n' && t.properties.front() != ' ') g.write(' ');
-    g.write(t.properties);
-  }
-  write_keyword(g, " AS ");
-  return generate_subexpression(g, t.body);
 }
 
 GenStatus generate_flashback_table(Generator& g, const ast::FlashbackTable& f) {

@@ -1,7 +1,7 @@
 // ALTER writers over hand-built trees, for the forms the readers keep as a
 // command or raw text (ALTER COLUMN, ALTER VIEW, the ALTER clause nodes) and
 // for the head options no reader fills; and the small DDL statements no
-// reader builds yet (CLONE, index clauses, CREATE TASK, FLASHBACK TABLE).
+// reader builds yet (CLONE, FLASHBACK TABLE).
 #include <gtest/gtest.h>
 
 #include "sql/generator/generator.h"
@@ -318,30 +318,12 @@ TEST(AlterWriters, AlterClauseNodes) {
 TEST(AlterWriters, SmallDdlStatements) {
   ast::Clone shallow_copy{id("src"), boolean(false), boolean(false)};
   ast::Clone clone{id("src"), std::nullopt, std::nullopt};
-  ast::Index primary{std::nullopt, std::nullopt, true, boolean(true), std::nullopt, {id("a")}};
-  ast::Index amp{std::nullopt, std::nullopt, false, boolean(true), boolean(true), {id("a"), id("b")}};
-  ast::Index on_table{id("i"), id("t"), false, std::nullopt, std::nullopt, {id("a")}};
-  ast::Index nothing{std::nullopt, std::nullopt, false, std::nullopt, std::nullopt, {}};
-  ast::ClusterBy cluster{{ast::Ordered{id("a"), true, std::nullopt}, ast::Ordered{id("b"), false, std::nullopt}}};
-  ast::ClusterBy empty_cluster{};
-  ast::CreateTask task{true, true, "t", "WAREHOUSE = w", var("B")};
-  ast::CreateTask attached{false, false, "t", "\n  SCHEDULE = '1 minute'", var("B")};
-  ast::CreateTask no_properties{false, false, "t", "", var("B")};
   ast::FlashbackTable flashback{table("t", "s"), ident("u")};
   ast::FlashbackTable plain_flashback{table("t"), std::nullopt};
   const std::string flashback_message = "FLASHBACK TABLE is only supported by the TiDB dialect";
   run({
       {"shallow copy", node(shallow_copy), "SHALLOW COPY src"},
       {"clone", node(clone), "CLONE src"},
-      {"unique primary index", node(primary), "UNIQUE PRIMARY INDEX (a)"},
-      {"primary amp index", node(amp), "PRIMARY AMP INDEX (a, b)"},
-      {"name on table", node(on_table), "i ON t(a)"},
-      {"bare index", node(nothing), "INDEX "},
-      {"cluster by", node(cluster), "CLUSTER BY (a DESC, b)"},
-      {"empty cluster by", node(empty_cluster), "CLUSTER BY ()"},
-      {"task", node(task), "CREATE OR REPLACE TASK IF NOT EXISTS t WAREHOUSE = w AS B"},
-      {"properties on their own line", node(attached), "CREATE TASK t\n  SCHEDULE = '1 minute' AS B"},
-      {"no properties", node(no_properties), "create task t as B", kNoDialect, true},
       {"flashback on tidb", node(flashback), "FLASHBACK TABLE s.t TO u", D::TiDB},
       {"flashback without new name", node(plain_flashback), "FLASHBACK TABLE t", D::TiDB},
       {"flashback without target", node(flashback), "/* " + flashback_message + " */", kNoDialect, false, false, 1,
