@@ -4,8 +4,8 @@
 Usage: gen_function_names.py function_names.toml names.inc typed.inc
 
 names.inc holds one sorted array with an entry per known name (alias target,
-parse class, family, category and set flags), so that every lookup is one
-binary search; typed.inc holds the node kinds of the typed one- and
+parse class, family, category and set flags) and a perfect hash over the
+names, so that a lookup is one hash and one compare; typed.inc holds the node kinds of the typed one- and
 two-argument functions for the special-function parser.
 """
 import os
@@ -13,7 +13,7 @@ import sys
 import tomllib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from codegen_util import write_if_changed  # noqa: E402
+from codegen_util import perfect_hash, write_if_changed  # noqa: E402
 
 PARSE_CLASSES = {"aggregate": 0, "if": 3, "try_cast": 4, "special": 5}
 FAMILIES = {"aggregate": 0, "window": 1, "json": 2, "translate": 3}
@@ -21,6 +21,26 @@ UNARY_FORMS = {None: "Plain", "alias": "Alias", "atan2": "Atan2", "pair_as_writt
                "pair_upper": "PairUpper", "typeof": "Typeof"}
 BINARY_FORMS = {None: "Plain", "three_args": "ThreeArgs"}
 FLAG_NO_PARENS, FLAG_AGGREGATE, FLAG_DUCKDB_AGGREGATE = 1, 2, 4
+
+# The name hash (mirrored by name_hash in function_names.cpp): the name's
+# first sixteen bytes and, past sixteen, its last eight, upper-cased and
+# packed little-endian (zeros after a short name), and its length give
+#     h = ((w0 + w1 * K1 + w2 * K2 + len) * SEED) mod 2^64
+# Some names share their first sixteen bytes and their length
+# (TRY_BASE64_DECODE_STRING, TRY_BASE64_DECODE_BINARY): the last eight
+# bytes part them.
+MASK64 = (1 << 64) - 1
+K1 = 0xC2B2AE3D27D4EB4F
+K2 = 0x9E3779B97F4A7C15
+
+
+def name_mix(name: str, seed: int) -> int:
+    b = name.encode("ascii")
+    head = b[:16].ljust(16, b"\0")
+    tail = b[-8:] if len(b) > 16 else bytes(8)
+    w0, w1 = int.from_bytes(head[:8], "little"), int.from_bytes(head[8:], "little")
+    w2 = int.from_bytes(tail, "little")
+    return ((w0 + w1 * K1 + w2 * K2 + len(b)) * seed) & MASK64
 
 
 def fail(msg: str) -> None:
@@ -144,6 +164,23 @@ def main(src: str, names_out: str, typed_out: str) -> None:
         first, count = alias_span.get(n, (0, 0))
         out.append(f'    {{"{n}", {target}, {e["cls"]}, {e["family"]}, {e["category"]}, {e["flags"]}, '
                    f'{first}, {count}}},')
+    out.append("};")
+    found = perfect_hash(names, name_mix)
+    if found is None:
+        fail("no perfect hash for the names")
+    seed, bucket_bits, disp, slots = found
+    out.append(f"constexpr std::uint64_t kNameHashSeed = 0x{seed:016X}ull;")
+    out.append(f"constexpr unsigned kNameBucketBits = {bucket_bits};")
+    out.append(f"constexpr std::size_t kNameSlotCount = {len(slots)};")
+    out.append("// Per bucket, the displacement of its names' slots.")
+    out.append("constexpr std::uint16_t kNameDisplacements[] = {")
+    for i in range(0, len(disp), 16):
+        out.append("    " + ", ".join(str(d) for d in disp[i:i + 16]) + ",")
+    out.append("};")
+    out.append("// Per slot, the index + 1 of its entry in kFunctionNames (0: empty).")
+    out.append("constexpr std::uint16_t kNameSlots[] = {")
+    for i in range(0, len(slots), 16):
+        out.append("    " + ", ".join(str(v) for v in slots[i:i + 16]) + ",")
     out.append("};")
     write_if_changed(names_out, "\n".join(out) + "\n")
 

@@ -2,7 +2,8 @@
 // canonical names, how the special-function parser reads a canonical name
 // (its parse class and family), the category readers for the other names,
 // and the aggregate names of the function registry. The tables are compiled
-// in; every lookup is an exact match on an upper-case name.
+// in; a lookup is an exact match on an upper-case name unless it says
+// otherwise.
 #pragma once
 
 #include <cstdint>
@@ -35,5 +36,9 @@ std::optional<std::uint8_t> function_category_of(std::string_view canonical);
 // The functions that may be written without parentheses (CURRENT_DATE, NOW,
 // PI ...).
 bool function_name_set_contains(std::string_view upper);
+// The same for a name in any ASCII letter case (a token's text, no
+// upper-cased copy): the name as the table spells it ("CURRENT_DATE"), or
+// empty when `text` is no such function.
+std::string_view niladic_function_name(std::string_view text);
 
 }  // namespace varilex

@@ -196,11 +196,14 @@ ParseResult<Expression> parse_name_or_call(Parser& p) {
   // A quoted name is always a column or a call, never a keyword-like
   // function written without parentheses.
   if (after != T::LParen && after != T::Dot && tok.token_type != T::QuotedIdentifier) {
-    const std::string upper = ascii_upper(token_text(tok));
+    // Classified from the token's text as it stands: a column name costs one
+    // hash, no upper-cased copy.
+    const std::string_view known = niladic_function_name(token_text(tok));
     const bool niladic =
-        (function_name_set_contains(upper) && !(p.is(DialectType::ClickHouse) && upper == "CURRENT_TIMESTAMP")) ||
-        (upper == "USER" && (p.is(DialectType::PostgreSQL) || p.is(DialectType::DuckDB) ||
-                             p.is(DialectType::Redshift) || p.is(DialectType::TSQL) || p.is(DialectType::Oracle)));
+        (!known.empty() && !(p.is(DialectType::ClickHouse) && known == "CURRENT_TIMESTAMP")) ||
+        (token_word(tok) == Word::User && (p.is(DialectType::PostgreSQL) || p.is(DialectType::DuckDB) ||
+                                           p.is(DialectType::Redshift) || p.is(DialectType::TSQL) ||
+                                           p.is(DialectType::Oracle)));
     if (niladic) {
       VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
       ast::Function f;
