@@ -15,6 +15,7 @@ namespace {
 struct FunctionNameEntry {
   std::string_view name;
   std::int16_t alias_of;    // index of the canonical entry, or -1
+  std::int16_t typed_row;   // row in the typed table of its parse class, or -1
   std::int8_t parse_class;  // -1: no parse-spec entry
   std::int8_t family;       // -1: no family
   std::int8_t category;     // -1: no category
@@ -84,6 +85,11 @@ std::optional<FunctionParseSpec> function_parse_spec(std::string_view canonical)
   return FunctionParseSpec{e->name,
                            std::span<const std::string_view>(kFunctionAliasPool + e->aliases_first, e->aliases_count),
                            static_cast<std::uint8_t>(e->parse_class)};
+}
+
+int function_typed_row(std::string_view canonical, std::uint8_t parse_class) {
+  const FunctionNameEntry* e = find_name(canonical);
+  return e && e->parse_class == parse_class ? e->typed_row : -1;
 }
 
 std::optional<FunctionFamily> function_family_of(std::string_view canonical) {

@@ -28,6 +28,10 @@ enum class FunctionFamily : std::uint8_t { Aggregate = 0, Window = 1, Json = 2, 
 // result then views `upper`).
 std::string_view function_alias_target(std::string_view upper);
 std::optional<FunctionParseSpec> function_parse_spec(std::string_view canonical);
+// The row of a typed one-argument (parse class 1) or two-argument (class 2)
+// function in the generated table of its class; -1 for a name of another
+// class.
+int function_typed_row(std::string_view canonical, std::uint8_t parse_class);
 std::optional<FunctionFamily> function_family_of(std::string_view canonical);
 // The category reader (0 to 11) of a name the special-function parser
 // declines; nothing for a name without one.

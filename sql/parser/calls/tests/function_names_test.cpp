@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/calls/function_names.h"
 #include "sql/parser/grammar.h"
 
@@ -47,6 +48,27 @@ TEST(FunctionNames, ParseSpecs) {
     EXPECT_EQ(spec->name, c.name);
     EXPECT_EQ(spec->parse_class, c.parse_class) << c.name;
     EXPECT_EQ(std::vector<std::string_view>(spec->aliases.begin(), spec->aliases.end()), c.aliases) << c.name;
+  }
+}
+
+TEST(FunctionNames, TypedRows) {
+  // Each typed function finds its own row, and only in its class's table.
+  struct Case {
+    std::string_view name;
+    bool unary;
+    bool binary;
+  };
+  const Case cases[] = {
+      {"LENGTH", true, false}, {"LOWER", true, false}, {"MOD", false, true},
+      {"SUM", false, false},   {"LCASE", false, false}, {"NO_SUCH_NAME", false, false},
+  };
+  for (const Case& c : cases) {
+    const calls_detail::TypedUnaryRow* u = calls_detail::typed_unary_row(c.name);
+    const calls_detail::TypedBinaryRow* b = calls_detail::typed_binary_row(c.name);
+    EXPECT_EQ(u != nullptr, c.unary) << c.name;
+    EXPECT_EQ(b != nullptr, c.binary) << c.name;
+    if (u) EXPECT_EQ(u->name, c.name);
+    if (b) EXPECT_EQ(b->name, c.name);
   }
 }
 
