@@ -56,3 +56,21 @@ def perfect_hash(keys, mix):
         if ok:
             return seed, bucket_bits, disp, table
     return None
+
+
+def perfect_hash_lines(prefix, found, qualifier="constexpr"):
+    """The C++ constants of a perfect_hash result, named k<prefix>HashSeed,
+    k<prefix>BucketBits, k<prefix>SlotCount, k<prefix>Displacements and
+    k<prefix>Slots; one line per list item."""
+    seed, bucket_bits, disp, slots = found
+    lines = [f"{qualifier} std::uint64_t k{prefix}HashSeed = 0x{seed:016X}ull;",
+             f"{qualifier} unsigned k{prefix}BucketBits = {bucket_bits};",
+             f"{qualifier} std::size_t k{prefix}SlotCount = {len(slots)};",
+             "// Per bucket, the displacement of its keys' slots.",
+             f"{qualifier} std::uint16_t k{prefix}Displacements[] = {{"]
+    lines += ["    " + ", ".join(str(d) for d in disp[i:i + 16]) + "," for i in range(0, len(disp), 16)]
+    lines += ["};", "// Per slot, the index + 1 of its key (0: an empty slot).",
+              f"{qualifier} std::uint16_t k{prefix}Slots[] = {{"]
+    lines += ["    " + ", ".join(str(v) for v in slots[i:i + 16]) + "," for i in range(0, len(slots), 16)]
+    lines.append("};")
+    return lines

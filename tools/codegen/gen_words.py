@@ -24,7 +24,7 @@ import os
 import re
 import sys
 import tomllib
-from codegen_util import perfect_hash, write_if_changed
+from codegen_util import perfect_hash, perfect_hash_lines, write_if_changed
 
 MASK64 = (1 << 64) - 1
 K = 0xC2B2AE3D27D4EB4F
@@ -103,20 +103,11 @@ def main():
     write_if_changed(os.path.join(out_dir, 'word_list.inc'),
                      header + ''.join(f'VARILEX_WORD({enumerator(s)}, "{s}")\n' for s in spellings))
 
-    seed, bucket_bits, disp, table = build_hash(spellings)
+    found = build_hash(spellings)
     t = [header]
-    t.append(f"inline constexpr std::uint64_t kWordHashSeed = 0x{seed:016X}ull;\n")
-    t.append(f"inline constexpr unsigned kWordBucketBits = {bucket_bits};\n")
-    t.append(f"inline constexpr std::size_t kWordSlotCount = {len(table)};\n")
     t.append(f"inline constexpr std::size_t kLongestWord = {max(map(len, spellings))};\n")
-    t.append("inline constexpr std::uint16_t kWordDisplacements[] = {\n")
-    for i in range(0, len(disp), 16):
-        t.append("    " + ", ".join(str(d) for d in disp[i:i + 16]) + ",\n")
-    t.append("};\n")
-    t.append("inline constexpr std::uint16_t kWordSlots[] = {\n")
-    for i in range(0, len(table), 16):
-        t.append("    " + ", ".join(str(v) for v in table[i:i + 16]) + ",\n")
-    t.append("};\n")
+    # The keys are the words, so a slot holds a word's value.
+    t += [line + "\n" for line in perfect_hash_lines("Word", found, "inline constexpr")]
     t.append("// Per word value (0 is no word): its first sixteen bytes packed, and its length.\n")
     t.append("inline constexpr WordKey kWordKeys[] = {\n    {0, 0, 0},\n")
     for s in spellings:
