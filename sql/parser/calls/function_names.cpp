@@ -30,14 +30,24 @@ constexpr std::uint8_t kDuckdbAggregate = 4;
 
 #include "sql/parser/calls/function_names_data.inc"
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-std::uint64_t packed_upper(const char* bytes, std::size_t n) {
-  unsigned char buf[8] = {};
-  for (std::size_t i = 0; i < n; ++i) buf[i] = static_cast<unsigned char>(upper(bytes[i]));
-  std::uint64_t w;
-  std::memcpy(&w, buf, 8);
+// Up to eight bytes packed little-endian, zeros after them.
+std::uint64_t packed(const char* bytes, std::size_t n) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, bytes, n);
   return w;
+}
+
+// The same with the ASCII letters upper-cased, eight bytes at once: a byte
+// below 0x80 gets 0x20 taken off when it lies in 'a'..'z' (no sum carries
+// into the next byte).
+std::uint64_t packed_upper(const char* bytes, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t x = packed(bytes, n);
+  const std::uint64_t low = x & ~kHigh;
+  const std::uint64_t from_a = low + (0x80 - 'a') * kOnes;
+  const std::uint64_t past_z = low + (0x80 - 'z' - 1) * kOnes;
+  return x - ((from_a & ~past_z & ~x & kHigh) >> 2);
 }
 
 // The one entry that could be spelled `text` in some letter case (see
@@ -66,8 +76,10 @@ const FunctionNameEntry* find_name(std::string_view upper) {
 const FunctionNameEntry* find_name_any_case(std::string_view text) {
   const FunctionNameEntry* e = candidate(text);
   if (!e) return nullptr;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (upper(text[i]) != e->name[i]) return nullptr;
+  for (std::size_t i = 0; i < text.size(); i += 8) {
+    const std::size_t n = text.size() - i < 8 ? text.size() - i : 8;
+    if (packed_upper(text.data() + i, n) != packed(e->name.data() + i, n)) return nullptr;
+  }
   return e;
 }
 

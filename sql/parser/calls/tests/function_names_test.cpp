@@ -109,6 +109,8 @@ TEST(FunctionNames, WithoutParenthesesInAnyCase) {
   // A token's text as written: any letter case finds the table's spelling.
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"current_date", "CURRENT_DATE"}, {"Pi", "PI"}, {"SYSTEM_USER", "SYSTEM_USER"}, {"LocalTimestamp", "LOCALTIMESTAMP"},
+      {"current_TIMESTAMP", "CURRENT_TIMESTAMP"},  // past sixteen bytes
+      {"current`date", ""}, {"current_d\xe1te", ""},
       {"sum", ""}, {"current_region", ""}, {"current_dat", ""}, {"current_datex", ""}, {"", ""},
       {"CURRENT_DATE_AND_A_NAME_LONGER_THAN_ANY_FUNCTION", ""},
   };
