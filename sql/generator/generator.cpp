@@ -13,7 +13,8 @@
 
 namespace varilex {
 
-Generator::Generator(std::shared_ptr<const GeneratorConfig> config) : config_(std::move(config)) {}
+Generator::Generator(std::shared_ptr<const GeneratorConfig> config)
+    : reserved_words_dialect(config->dialect), config_(std::move(config)) {}
 
 void Generator::write_codepoint(char32_t c) { vantrel::utf8::append(output, c); }
 
@@ -37,6 +38,7 @@ Generator nested_generator(const Generator& outer) {
   auto config = std::make_shared<GeneratorConfig>();
   config->dialect = outer.dialect();
   Generator g(std::move(config));
+  g.reserved_words_dialect = outer.reserved_words_dialect;
   g.keep_null_ordering = outer.keep_null_ordering;
   g.snowflake_colon_paths = outer.snowflake_colon_paths;
   return g;

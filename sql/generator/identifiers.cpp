@@ -22,6 +22,12 @@ bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
+// Reserved in the dialect the generator quotes names for (see
+// Generator::reserved_words_dialect).
+bool reserved_name(const Generator& g, std::string_view name) {
+  return is_reserved_word_in(reserved_word_set_for(g.reserved_words_dialect), name);
+}
+
 // Reasons beyond the quoted flag, reserved words and forced quoting.
 bool needs_quotes_for_shape(const Generator& g, std::string_view name) {
   const GeneratorConfig& c = g.config();
@@ -71,7 +77,7 @@ void write_identifier_text(Generator& g, std::string_view name, bool marked_quot
   const bool backquotes = c.dialect == DialectType::Athena && g.athena_ddl;
   const char32_t open = backquotes ? U'`' : c.identifier_quote_start;
   const char32_t close = backquotes ? U'`' : c.identifier_quote_end;
-  const bool reserved = is_reserved_word(c, name);
+  const bool reserved = reserved_name(g, name);
   const bool quoted = marked_quoted || reserved || c.quote_all_identifiers || needs_quotes_for_shape(g, name);
   const std::size_t head = quoted ? quoted_part_length(name) : name.size();
   const bool lower = !marked_quoted && c.lowercase_identifiers;
@@ -146,7 +152,7 @@ void write_name(Generator& g, std::string_view name, bool quoted) { write_identi
 
 GenStatus generate_alias_name(Generator& g, const ast::Identifier& id) {
   const GeneratorConfig& c = g.config();
-  const bool quoted = id.quoted || is_reserved_word(c, id.name);
+  const bool quoted = id.quoted || reserved_name(g, id.name);
   const bool lower = !id.quoted && c.lowercase_identifiers;
   if (!quoted) {
     write_cased(g, id.name, lower, false);
@@ -202,7 +208,7 @@ void write_struct_field_name(Generator& g, std::string_view name) {
       return;
     }
   }
-  const bool quoted = !is_plain_identifier(name) || is_reserved_word(c, name) || c.quote_all_identifiers;
+  const bool quoted = !is_plain_identifier(name) || reserved_name(g, name) || c.quote_all_identifiers;
   std::string lowered;
   std::string_view text = name;
   if (c.lowercase_identifiers) {

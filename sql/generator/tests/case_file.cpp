@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "sql/generator/entries.h"
 #include "sql/generator/generator.h"
 #include "sql/parser/core/entries.h"
 
@@ -140,7 +141,8 @@ std::vector<Case> read_case_file(const std::string& path, std::vector<std::strin
       continue;
     }
     c.read = dialect_from_type(*read);
-    c.settings = *dialect_from_type(*write == kNoDialect ? DialectType::Generic : *write).generator_settings;
+    c.write = dialect_from_type(*write == kNoDialect ? DialectType::Generic : *write);
+    c.settings = *c.write.generator_settings;
     bool ok = true;
     if (space != std::string_view::npos) {
       std::string_view rest = head.substr(space + 1);
@@ -170,7 +172,7 @@ Outcome run_case(const Case& c) {
   o.parsed = true;
   auto settings = std::make_shared<const GeneratorConfig>(c.settings);
   for (std::size_t i = 0; i < parsed.value().size(); ++i) {
-    Generator g(settings);
+    Generator g = generator_for_dialect(c.write, settings);
     g.keep_null_ordering = g.snowflake_colon_paths = c.mode_flags;
     auto text = generate(g, parsed.value()[i]);
     if (!text.ok()) {

@@ -18,6 +18,7 @@
 
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
+#include "sql/dialects/reserved_words.h"
 #include "sql/generator/dispatch.h"
 #include "sql/generator/entries.h"
 #include "sql/generator/generator.h"
@@ -136,9 +137,15 @@ std::pair<std::string_view, json::Value*> kind_of(json::Value& v) {
 // - a comma between FROM relations against CROSS JOIN;
 // - forms one target writes for another: MOD(a, b) as a % b, IF(c, a, b)
 //   as CASE, DATE 'x' and TIMESTAMP 'x' as casts of a string.
-void canonical_node(json::Value& v) {
+void canonical_node(json::Value& v, ReservedWordSet reserved) {
   if (!v.is_object()) return;
   auto& o = v.as_object();
+  // A reserved word as a name is written quoted on purpose, and reads back
+  // marked quoted.
+  if (json::Value* name = o.find("name"); name != nullptr && name->is_string()) {
+    json::Value* quoted = o.find("quoted");
+    if (quoted != nullptr && quoted->is_bool() && is_reserved_word_in(reserved, name->as_string())) *quoted = false;
+  }
   for (auto key : {"span", "alias_explicit_as", "alias_keyword", "double_colon_syntax", "postfix_form", "original_name",
                    "inferred_type", "integer_spelling"})
     o.erase(key);
@@ -250,20 +257,20 @@ void canonical_node(json::Value& v) {
   }
 }
 
-void canonicalise(json::Value& v) {
+void canonicalise(json::Value& v, ReservedWordSet reserved) {
   if (v.is_array()) {
-    for (auto& e : v.as_array()) vantrel::with_stack_growth([&] { canonicalise(e); });
+    for (auto& e : v.as_array()) vantrel::with_stack_growth([&] { canonicalise(e, reserved); });
   } else if (v.is_object()) {
-    for (auto& m : v.as_object()) vantrel::with_stack_growth([&] { canonicalise(m.value); });
+    for (auto& m : v.as_object()) vantrel::with_stack_growth([&] { canonicalise(m.value, reserved); });
   }
-  canonical_node(v);
+  canonical_node(v, reserved);
 }
 
-std::string canonical_tree(const Expression& tree) {
+std::string canonical_tree(const Expression& tree, ReservedWordSet reserved) {
   auto parsed = json::parse(expression_json(tree));
   if (!parsed.ok()) return "unreadable: " + parsed.error();
   json::Value v = std::move(parsed).value();
-  canonicalise(v);
+  canonicalise(v, reserved);
   return json::write(v);
 }
 
@@ -326,7 +333,7 @@ enum class Trip { Holds, Lossy, Pending, Broken };
 // One statement written, read back and written again: what went wrong, if
 // anything, in `fault`.
 Trip round_trip(const Dialect& dialect, const Expression& stmt, std::string& fault) {
-  Generator g(dialect.generator_settings);
+  Generator g = generator_for_dialect(dialect, dialect.generator_settings);
   auto first = generate(g, stmt);
   if (!first.ok() && is_pending(first.error())) return Trip::Pending;
   if (!first.ok()) {
@@ -351,7 +358,8 @@ Trip round_trip(const Dialect& dialect, const Expression& stmt, std::string& fau
     return Trip::Broken;
   }
   if (reported) return Trip::Lossy;
-  const std::string before = canonical_tree(stmt), after = canonical_tree((*reparsed)[0]);
+  const ReservedWordSet reserved = reserved_word_set_for(g.reserved_words_dialect);
+  const std::string before = canonical_tree(stmt, reserved), after = canonical_tree((*reparsed)[0], reserved);
   if (before != after) {
     fault = "the tree changed through " + *first + "\n  before: " + before + "\n  after:  " + after;
     return Trip::Broken;
@@ -416,7 +424,7 @@ TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
     for (const auto& stmt : *parsed) {
       for (DialectType t : targets) {
         const Dialect target = dialect_from_type(t);
-        Generator g(target.generator_settings);
+        Generator g = generator_for_dialect(target, target.generator_settings);
         auto text = generate(g, stmt);
         if (!text.ok() && is_pending(text.error())) {
           ++pending;
