@@ -81,6 +81,14 @@ IndexKeys simplify_index_key_parts(std::vector<ast::IndexKeyPart> parts);
 
 ParseResult<std::optional<Expression>> parse_index_parameters_suffix(Parser& p);
 
+// The columns of CREATE INDEX inside "( ... )" (cursor after "("; the ")"
+// left): each an expression with operator class, ASC/DESC and NULLS order.
+ParseResult<std::vector<ast::IndexColumn>> parse_index_column_list(Parser& p);
+// MySQL key parts that are all plain names without prefix length become
+// index columns (first); otherwise every part stays a key part (second).
+std::pair<std::vector<ast::IndexColumn>, std::vector<ast::IndexKeyPart>> split_index_key_parts(
+    std::vector<ast::IndexKeyPart> parts);
+
 std::optional<Expression> parse_partition_by_property(Parser& p);
 
 ParseResult<std::optional<Expression>> parse_distributed_by(Parser& p);

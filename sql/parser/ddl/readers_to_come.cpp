@@ -22,9 +22,6 @@ ParseResult<Expression> parse_create_type(Parser& p) { return not_yet(p, "CREATE
 ParseResult<Expression> parse_create_tag(Parser& p, bool) { return not_yet(p, "CREATE TAG"); }
 ParseResult<Expression> parse_create_task(Parser& p, bool) { return not_yet(p, "CREATE TASK"); }
 ParseResult<Expression> parse_create_file_format(Parser& p, bool, bool) { return not_yet(p, "CREATE FILE FORMAT"); }
-ParseResult<Expression> parse_create_index(Parser& p, bool, std::optional<std::string>) {
-  return not_yet(p, "CREATE INDEX");
-}
 ParseResult<Expression> parse_drop_view(Parser& p, bool) { return not_yet(p, "DROP VIEW"); }
 ParseResult<Expression> parse_drop_index(Parser& p) { return not_yet(p, "DROP INDEX"); }
 ParseResult<Expression> parse_drop_trigger(Parser& p) { return not_yet(p, "DROP TRIGGER"); }
