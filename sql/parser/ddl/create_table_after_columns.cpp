@@ -291,12 +291,12 @@ ParseResult<Expression> parse_create_table_after_columns(Parser& p, CreateTableP
   VANTREL_TRY(read_properties(p, parts));
   if (p.is(D::Teradata)) VANTREL_TRY(read_teradata_clauses(p, parts));
   if (p.is(D::ClickHouse)) {
-    VANTREL_TRY(read_clickhouse_engine_clauses(p, t.properties));
+    VANTREL_TRY(parse_clickhouse_engine_clauses(p, t.properties));
     if (match_identifier_keyword(p, "EMPTY")) t.properties.push_back(var_node("EMPTY"));
   }
   if (!parts.no_column_list && p.eat(T::As)) {
     VANTREL_ASSIGN_OR_RETURN(t.as_select, parse_statement(p));
-    if (p.is(D::ClickHouse)) VANTREL_TRY(read_clickhouse_engine_clauses(p, t.properties));
+    if (p.is(D::ClickHouse)) VANTREL_TRY(parse_clickhouse_engine_clauses(p, t.properties));
   }
   VANTREL_TRY(read_partition_and_cluster(p, parts));
   if (parts.no_column_list) {

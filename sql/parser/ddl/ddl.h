@@ -266,6 +266,18 @@ ParseResult<Expression> parse_put_statement(Parser& p);
 // option it does not take whole. Never fails.
 std::vector<std::pair<std::string, std::string>> parse_mysql_table_options(Parser& p);
 
+// ClickHouse storage and dictionary clauses after a table's column list, in
+// any order, each appended to `properties` as its node; stops at the first
+// token that starts none.
+ParseStatus parse_clickhouse_engine_clauses(Parser& p, std::vector<Expression>& properties);
+// The rules, WHERE and GROUP BY ... SET of a table TTL (cursor after TTL).
+ParseResult<Expression> parse_clickhouse_ttl(Parser& p);
+// ( KIND [( key value, ... )] ) after SOURCE or LAYOUT (`clause`); nothing
+// (nothing consumed) without "(".
+ParseResult<std::optional<Expression>> parse_dictionary_property(Parser& p, std::string_view clause);
+// ( [MIN] value [[MAX] value] ) after LIFETIME or RANGE (`clause`).
+ParseResult<Expression> parse_dictionary_range(Parser& p, std::string_view clause);
+
 // ROW FORMAT after a consumed ROW; nothing without FORMAT.
 ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p);
 

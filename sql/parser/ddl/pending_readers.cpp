@@ -6,8 +6,6 @@
 
 namespace varilex {
 
-ParseStatus read_clickhouse_engine_clauses(Parser&, std::vector<Expression>&) { return vantrel::ok_unit(); }
-
 ParseResult<std::vector<std::pair<std::string, std::string>>> read_key_value_option_list(Parser& p) {
   return vantrel::make_err(unsupported_syntax_error(p, "WITH option list"));
 }

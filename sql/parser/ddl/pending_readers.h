@@ -11,8 +11,6 @@
 
 namespace varilex {
 
-// ClickHouse ENGINE, ORDER BY, PRIMARY KEY ... appended to `properties`.
-ParseStatus read_clickhouse_engine_clauses(Parser& p, std::vector<Expression>& properties);
 // ( key = value, ... ) as texts (cursor on "(").
 ParseResult<std::vector<std::pair<std::string, std::string>>> read_key_value_option_list(Parser& p);
 // Snowflake KEY = value table options as texts.
