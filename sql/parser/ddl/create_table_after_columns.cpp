@@ -122,7 +122,7 @@ ParseStatus read_redshift_attributes(Parser& p, std::vector<Expression>& propert
 // DEFAULT COLLATE, OPTIONS, PROPERTIES and the Redshift attributes.
 ParseStatus read_properties(Parser& p, CreateTableParts& parts) {
   ast::CreateTable& t = parts.table;
-  VANTREL_ASSIGN_OR_RETURN(t.properties, read_hive_table_properties(p));
+  VANTREL_ASSIGN_OR_RETURN(t.properties, parse_table_property_clauses(p));
   if (!p.is(D::Teradata) && p.eat(T::On)) {
     if (p.eat(T::Commit)) {
       VANTREL_ASSIGN_OR_RETURN(t.on_commit, read_on_commit_action(p));

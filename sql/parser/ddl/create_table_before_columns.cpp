@@ -214,7 +214,7 @@ ParseResult<std::optional<Expression>> parse_create_table_without_columns(Parser
     return Out{finish_create_table(std::move(parts))};
   }
   if (starts_hive_properties(p)) {
-    VANTREL_ASSIGN_OR_RETURN(t.properties, read_hive_table_properties(p));
+    VANTREL_ASSIGN_OR_RETURN(t.properties, parse_table_property_clauses(p));
     if (p.eat(T::As)) {
       VANTREL_ASSIGN_OR_RETURN(t.as_select, parse_statement(p));
     }

@@ -278,6 +278,11 @@ ParseResult<std::optional<Expression>> parse_dictionary_property(Parser& p, std:
 // ( [MIN] value [[MAX] value] ) after LIFETIME or RANGE (`clause`).
 ParseResult<Expression> parse_dictionary_range(Parser& p, std::string_view clause);
 
+// ROW FORMAT, STORED AS / BY, USING, LOCATION, TBLPROPERTIES, DISTRIBUTED,
+// CLUSTERED BY and PARTITIONED BY in any order, one node each; an empty list
+// (nothing consumed) when no clause starts here.
+ParseResult<std::vector<Expression>> parse_table_property_clauses(Parser& p);
+
 // ROW FORMAT after a consumed ROW; nothing without FORMAT.
 ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p);
 

@@ -14,6 +14,4 @@ ParseResult<std::vector<std::pair<std::string, std::string>>> read_snowflake_tab
   return std::vector<std::pair<std::string, std::string>>{};
 }
 
-ParseResult<std::vector<Expression>> read_hive_table_properties(Parser&) { return std::vector<Expression>{}; }
-
 }  // namespace varilex

@@ -15,8 +15,6 @@ namespace varilex {
 ParseResult<std::vector<std::pair<std::string, std::string>>> read_key_value_option_list(Parser& p);
 // Snowflake KEY = value table options as texts.
 ParseResult<std::vector<std::pair<std::string, std::string>>> read_snowflake_table_options(Parser& p);
-// TBLPROPERTIES, LOCATION, STORED AS, ROW FORMAT ... as property nodes.
-ParseResult<std::vector<Expression>> read_hive_table_properties(Parser& p);
 
 
 }  // namespace varilex
