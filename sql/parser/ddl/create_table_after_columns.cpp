@@ -286,6 +286,8 @@ ParseStatus read_inherits(Parser& p, ast::CreateTable& t) {
 
 ParseResult<Expression> parse_create_table_after_columns(Parser& p, CreateTableParts& parts) {
   ast::CreateTable& t = parts.table;
+  VANTREL_ASSIGN_OR_RETURN(auto dialect_properties, parse_dialect_table_properties(p));
+  for (auto& property : dialect_properties) parts.pending_properties.push_back(std::move(property));
   VANTREL_TRY(read_comment_and_with_list(p, parts));
   VANTREL_TRY(read_dialect_option_lists(p, parts));
   VANTREL_TRY(read_properties(p, parts));

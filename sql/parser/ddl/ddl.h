@@ -283,6 +283,17 @@ ParseResult<Expression> parse_dictionary_range(Parser& p, std::string_view claus
 // (nothing consumed) when no clause starts here.
 ParseResult<std::vector<Expression>> parse_table_property_clauses(Parser& p);
 
+// The Snowflake row access policy, the Doris / StarRocks key model with
+// DISTRIBUTED and PROPERTIES, and WITH (SYSTEM_VERSIONING = ...), each at
+// most once, in that order; an empty list when none stands here.
+ParseResult<std::vector<Expression>> parse_dialect_table_properties(Parser& p);
+// [WITH] ROW ACCESS POLICY and its text as written, up to a clause that
+// ends it; nothing (nothing consumed) without the three words.
+std::optional<std::string> parse_row_access_policy_text(Parser& p);
+// ( name, ... ) as Identifier nodes (cursor on "("); empty and trailing-comma
+// lists are accepted.
+ParseResult<std::vector<Expression>> parse_parenthesized_name_nodes(Parser& p);
+
 // ROW FORMAT after a consumed ROW; nothing without FORMAT.
 ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p);
 
