@@ -251,9 +251,13 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     case T::Load:
       return parse_load_data(p);
     case T::Declare:
+      // A Snowflake block runs over several statements up to its END.
+      if (p.is(D::Snowflake) && declare_has_begin_ahead(p)) return parse_declare_block_text(p);
       // Kept as written until the declaration item reader lands.
       return raw(p);
-    case T::Using: case T::Copy:
+    case T::Using:
+      return raw(p);
+    case T::Copy:
       return unsupported(p);
     default:
       break;

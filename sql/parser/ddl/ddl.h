@@ -140,6 +140,8 @@ ParseResult<Expression> parse_create_tag(Parser& p, bool or_replace);
 ParseResult<Expression> parse_create_task(Parser& p, bool or_replace);
 // Snowflake CREATE STAGE kept as text (cursor on STAGE).
 ParseResult<Expression> parse_create_stage(Parser& p, bool or_replace, bool temporary);
+// CREATE FILE FORMAT kept as text (cursor on FILE): the fixed words, then
+// the rest of the statement as written.
 ParseResult<Expression> parse_create_file_format(Parser& p, bool or_replace, bool temporary);
 // `index_kind`: CLUSTERED, NONCLUSTERED, COLUMNSTORE or one of the first two
 // followed by " COLUMNSTORE".
@@ -293,6 +295,12 @@ std::optional<std::string> parse_row_access_policy_text(Parser& p);
 // ( name, ... ) as Identifier nodes (cursor on "("); empty and trailing-comma
 // lists are accepted.
 ParseResult<std::vector<Expression>> parse_parenthesized_name_nodes(Parser& p);
+
+// Snowflake: DECLARE at the cursor with a BEGIN among the next 128 tokens.
+bool declare_has_begin_ahead(const Parser& p);
+// DECLARE ... BEGIN ... END as a Command holding its text (cursor on
+// DECLARE; left after the END that closes the outer block).
+Expression parse_declare_block_text(Parser& p);
 
 // ROW FORMAT after a consumed ROW; nothing without FORMAT.
 ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p);
