@@ -41,25 +41,7 @@ ParseResult<Expression> read_system_versioning(Parser& p) {
   if (match_identifier_keyword(p, "OFF")) return Expression::make(K::WithSystemVersioningProperty, std::move(v));
   if (p.eat(T::On) || match_identifier_keyword(p, "ON")) v.on = boolean_node(true);
   if (!p.eat(T::LParen)) return Expression::make(K::WithSystemVersioningProperty, std::move(v));
-  while (!p.check(T::RParen) && !p.at_end()) {
-    if (match_identifier_keyword(p, "HISTORY_TABLE")) {
-      VANTREL_TRY(expect_token(p, T::Eq));
-      VANTREL_ASSIGN_OR_RETURN(ast::TableRef table, parse_qualified_name(p));
-      v.this_ = Expression::make(K::Table, std::move(table));
-    } else if (match_identifier_keyword(p, "DATA_CONSISTENCY_CHECK")) {
-      VANTREL_TRY(expect_token(p, T::Eq));
-      VANTREL_ASSIGN_OR_RETURN(std::string word, expect_identifier(p));
-      v.data_consistency = identifier_node(bare_identifier(upper_ascii(std::move(word))));
-    } else if (check_identifier_keyword(p, "HISTORY_RETENTION_PERIOD")) {
-      // The retention value reader is not part of the library yet: the
-      // statement is kept as written rather than losing the period.
-      keep_statement_as_text(p);
-      while (!p.at_end() && !p.check(T::Comma) && !p.check(T::RParen)) ++p.cursor;
-    } else {
-      ++p.cursor;
-    }
-    if (!p.eat(T::Comma)) break;
-  }
+  VANTREL_TRY(parse_system_versioning_options(p, v));
   VANTREL_TRY(expect_token(p, T::RParen));
   return Expression::make(K::WithSystemVersioningProperty, std::move(v));
 }

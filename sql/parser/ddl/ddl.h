@@ -289,6 +289,10 @@ ParseResult<std::vector<Expression>> parse_table_property_clauses(Parser& p);
 // DISTRIBUTED and PROPERTIES, and WITH (SYSTEM_VERSIONING = ...), each at
 // most once, in that order; an empty list when none stands here.
 ParseResult<std::vector<Expression>> parse_dialect_table_properties(Parser& p);
+// The options of SYSTEM_VERSIONING = ON ( ... ) up to ")" (cursor after
+// "("): HISTORY_TABLE, DATA_CONSISTENCY_CHECK and HISTORY_RETENTION_PERIOD;
+// any other option keeps the statement as its text.
+ParseStatus parse_system_versioning_options(Parser& p, ast::WithSystemVersioningProperty& v);
 // [WITH] ROW ACCESS POLICY and its text as written, up to a clause that
 // ends it; nothing (nothing consumed) without the three words.
 std::optional<std::string> parse_row_access_policy_text(Parser& p);

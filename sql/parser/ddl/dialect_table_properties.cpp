@@ -36,32 +36,6 @@ bool policy_text_ends(const Parser& p, std::size_t at) {
          (ascii_iequals(token_text(t), "COPY") && ascii_iequals(token_text(*next), "GRANTS"));
 }
 
-// ON and OFF of SYSTEM_VERSIONING's options: HISTORY_TABLE, the consistency
-// check and the retention period (cursor after "(").
-ParseStatus read_versioning_options(Parser& p, ast::WithSystemVersioningProperty& v) {
-  while (!p.at_end() && !p.check(T::RParen)) {
-    if (match_identifier_keyword(p, "HISTORY_TABLE")) {
-      VANTREL_TRY(expect_token(p, T::Eq));
-      VANTREL_ASSIGN_OR_RETURN(ast::TableRef table, parse_qualified_name(p));
-      v.this_ = Expression::make(K::Table, std::move(table));
-    } else if (match_identifier_keyword(p, "DATA_CONSISTENCY_CHECK")) {
-      VANTREL_TRY(expect_token(p, T::Eq));
-      VANTREL_ASSIGN_OR_RETURN(std::string check, expect_identifier(p));
-      v.data_consistency = identifier_node(bare_identifier(std::move(check)));
-    } else if (match_identifier_keyword(p, "HISTORY_RETENTION_PERIOD")) {
-      // The period decides how long history is kept: it is stored.
-      VANTREL_TRY(expect_token(p, T::Eq));
-      VANTREL_ASSIGN_OR_RETURN(v.retention_period, parse_retention_value(p));
-    } else {
-      // An option the tree has no field for: the statement is kept as written.
-      keep_statement_as_text(p);
-      ++p.cursor;
-    }
-    p.eat(T::Comma);
-  }
-  return vantrel::ok_unit();
-}
-
 // WITH ( SYSTEM_VERSIONING = ON [( options )] | OFF ); nothing (nothing
 // consumed) when those three tokens do not open the clause.
 ParseResult<std::optional<Expression>> read_system_versioning(Parser& p) {
@@ -74,7 +48,7 @@ ParseResult<std::optional<Expression>> read_system_versioning(Parser& p) {
   if (p.eat(T::On)) {
     v.on = boolean_node(true);
     if (p.eat(T::LParen)) {
-      VANTREL_TRY(read_versioning_options(p, v));
+      VANTREL_TRY(parse_system_versioning_options(p, v));
       VANTREL_TRY(expect_token(p, T::RParen));
     }
   } else if (!match_identifier_keyword(p, "OFF")) {
@@ -125,6 +99,30 @@ std::optional<std::string> parse_row_access_policy_text(Parser& p) {
   }
   std::string text = token_range_source_text(p, from, p.cursor);
   return text.empty() ? std::string("ROW ACCESS POLICY") : "ROW ACCESS POLICY " + text;
+}
+
+ParseStatus parse_system_versioning_options(Parser& p, ast::WithSystemVersioningProperty& v) {
+  while (!p.at_end() && !p.check(T::RParen)) {
+    if (match_identifier_keyword(p, "HISTORY_TABLE")) {
+      VANTREL_TRY(expect_token(p, T::Eq));
+      VANTREL_ASSIGN_OR_RETURN(ast::TableRef table, parse_qualified_name(p));
+      v.this_ = Expression::make(K::Table, std::move(table));
+    } else if (match_identifier_keyword(p, "DATA_CONSISTENCY_CHECK")) {
+      VANTREL_TRY(expect_token(p, T::Eq));
+      VANTREL_ASSIGN_OR_RETURN(std::string check, expect_identifier(p));
+      v.data_consistency = identifier_node(bare_identifier(ascii_upper(check)));
+    } else if (match_identifier_keyword(p, "HISTORY_RETENTION_PERIOD")) {
+      // The period decides how long history is kept: it is stored.
+      VANTREL_TRY(expect_token(p, T::Eq));
+      VANTREL_ASSIGN_OR_RETURN(v.retention_period, parse_retention_value(p));
+    } else {
+      // An option the tree has no field for: the statement is kept as written.
+      keep_statement_as_text(p);
+      ++p.cursor;
+    }
+    p.eat(T::Comma);
+  }
+  return vantrel::ok_unit();
 }
 
 ParseResult<std::vector<Expression>> parse_parenthesized_name_nodes(Parser& p) {
