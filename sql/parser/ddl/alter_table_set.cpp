@@ -17,12 +17,6 @@ using T = TokenType;
 using K = ExpressionKind;
 using Action = ast::AlterTableAction;
 
-std::string upper_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 // A dotted name such as db.schema.tag as one text.
 ParseResult<std::string> read_dotted_text(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
