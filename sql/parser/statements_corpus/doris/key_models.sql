@@ -14,3 +14,13 @@ CREATE TABLE metrics.users (
 )
 UNIQUE KEY(user_id)
 DISTRIBUTED BY HASH(user_id) BUCKETS 8;
+
+CREATE TABLE IF NOT EXISTS metrics.visits (
+    visit_date DATE NOT NULL,
+    site_id INT NOT NULL,
+    pv BIGINT DEFAULT '0'
+)
+DUPLICATE KEY(visit_date, site_id)
+COMMENT 'daily visits'
+DISTRIBUTED BY HASH(site_id) BUCKETS 16
+PROPERTIES ('replication_num' = '3');
