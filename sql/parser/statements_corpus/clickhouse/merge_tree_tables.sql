@@ -39,3 +39,19 @@ SELECT toDate(ts) AS day, count() AS views FROM events.page_views GROUP BY day;
 
 CREATE INDEX idx_page ON events.page_views (page);
 CREATE INDEX idx_dur ON events.page_views duration_ms TYPE minmax GRANULARITY 4;
+
+CREATE TABLE events.users_latest (id UInt64, version UInt32, name String)
+ENGINE = ReplacingMergeTree(version)
+PARTITION BY (toMonday(toDate(version)), id % 4)
+PRIMARY KEY id
+ORDER BY (id, version);
+
+CREATE TABLE events.page_views_all AS events.page_views
+ENGINE = Distributed(main, events, page_views, rand());
+
+CREATE TABLE events.kafka_in (payload String)
+ENGINE = Kafka
+SETTINGS kafka_broker_list = 'kafka:9092', kafka_topic_list = 'events', kafka_format = 'JSONEachRow';
+
+CREATE TABLE events.recent (ts DateTime, v Float64)
+ENGINE = MergeTree ORDER BY (ts, -v) TTL ts + toIntervalDay(7);
