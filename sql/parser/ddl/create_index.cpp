@@ -60,10 +60,14 @@ ParseResult<std::string> read_filegroup(Parser& p) {
   text += '(';
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(OwnedToken part, advance_token(p));
-    if (part.token_type == T::QuotedIdentifier)
-      text += "[" + part.text + "]";
-    else
+    if (part.token_type == T::QuotedIdentifier) {
+      // A "]" inside the name is doubled so that the bracket still closes it.
+      text += '[';
+      for (char c : part.text) text += c == ']' ? std::string("]]") : std::string(1, c);
+      text += ']';
+    } else {
       text += part.text;
+    }
     if (!p.eat(T::Comma)) break;
     text += ", ";
   }

@@ -52,6 +52,8 @@ TEST(CreateIndex, TsqlForms) {
        R"J({"create_index":{"name":{"name":"cci"},"table":{"name":{"name":"t"}},"clustered":"NONCLUSTERED COLUMNSTORE"}})J"},
       {"CREATE UNIQUE NONCLUSTERED INDEX ix ON dbo.t (a) ON ps([d], e)", "tsql",
        R"J({"create_index":{"name":{"name":"ix"},"table":{"name":{"name":"t"},"schema":{"name":"dbo"}},"columns":[{"column":{"name":"a"}}],"unique":true,"clustered":"NONCLUSTERED","on_filegroup":"ps([d], e)"}})J"},
+      {"CREATE INDEX ix ON t (a) ON ps([a]]b])", "tsql",
+       R"J({"create_index":{"name":{"name":"ix"},"table":{"name":{"name":"t"}},"columns":[{"column":{"name":"a"}}],"on_filegroup":"ps([a]]b])"}})J"},
       {"CREATE INDEX ix ON t (a) ON [PRIMARY]", "tsql",
        R"J({"create_index":{"name":{"name":"ix"},"table":{"name":{"name":"t"}},"columns":[{"column":{"name":"a"}}],"on_filegroup":"PRIMARY"}})J"},
       {"CREATE INDEX ix ON t (a) ON", "tsql", "ERR 1:28 [27,27) Unexpected end of input"},
