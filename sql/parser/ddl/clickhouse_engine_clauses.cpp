@@ -147,7 +147,7 @@ ParseResult<std::optional<Expression>> read_engine_clause(Parser& p, bool& more)
     if (!r.ok()) return std::move(r).take_error();
     return Out{std::move(r).value()};
   };
-  if (match_identifier_keyword(p, "ENGINE")) return done(read_engine(p));
+  if (match_plain_word(p, Word::Engine)) return done(read_engine(p));
   if (p.eat(T::Partition)) return done(read_partition_by(p));
   if (p.eat(T::PrimaryKey)) return done(read_primary_key(p));
   if (p.eat(T::Order)) return done(read_order_by(p));
@@ -158,7 +158,7 @@ ParseResult<std::optional<Expression>> read_engine_clause(Parser& p, bool& more)
   }
   if (p.eat(T::Settings)) return done(read_settings(p));
   if (p.eat(T::Comment)) return done(read_comment(p));
-  if (match_keyword_sequence(p, {"SQL", "SECURITY"})) {
+  if (match_words(p, {Word::Sql, Word::Security})) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier mode, expect_alias_name(p));
     return Out{Expression::make(K::SqlSecurityProperty, ast::SqlSecurityProperty{identifier_node(std::move(mode))})};
   }
@@ -166,12 +166,11 @@ ParseResult<std::optional<Expression>> read_engine_clause(Parser& p, bool& more)
     more = false;
     return Out{};
   }
-  if (match_identifier_keyword(p, "TTL")) return done(parse_clickhouse_ttl(p));
-  for (const char* word : {"SOURCE", "LAYOUT"}) {
-    if (match_identifier_keyword(p, word)) return parse_dictionary_property(p, word);
-  }
-  if (match_identifier_keyword(p, "LIFETIME")) return done(parse_dictionary_range(p, "LIFETIME"));
-  if (p.eat(T::Range) || match_identifier_keyword(p, "RANGE")) return done(parse_dictionary_range(p, "RANGE"));
+  if (match_plain_word(p, Word::Ttl)) return done(parse_clickhouse_ttl(p));
+  if (match_plain_word(p, Word::Source)) return parse_dictionary_property(p, "SOURCE");
+  if (match_plain_word(p, Word::Layout)) return parse_dictionary_property(p, "LAYOUT");
+  if (match_plain_word(p, Word::Lifetime)) return done(parse_dictionary_range(p, "LIFETIME"));
+  if (p.eat(T::Range) || match_plain_word(p, Word::Range)) return done(parse_dictionary_range(p, "RANGE"));
   more = false;
   return Out{};
 }

@@ -27,9 +27,8 @@ ParseResult<std::vector<Expression>> expression_list(Parser& p) {
 // A word that ends a rule the expression grammar could not read. Strings
 // and quoted names never do: their text is data.
 bool rule_stop_word(const Token& t) {
-  if (is_quoted_token_type(t.token_type)) return false;
-  for (std::string_view w : {"DELETE", "RECOMPRESS", "TO", "WHERE", "GROUP", "SET"})
-    if (ascii_iequals(token_text(t), w)) return true;
+  for (Word w : {Word::Delete, Word::Recompress, Word::To, Word::Where, Word::Group, Word::Set})
+    if (token_word(t) == w) return true;
   return false;
 }
 
@@ -61,7 +60,7 @@ ParseResult<std::optional<Expression>> read_rule_expression(Parser& p) {
 // RECOMPRESS CODEC(args) or RECOMPRESS expression (cursor after RECOMPRESS).
 ParseResult<std::optional<Expression>> read_recompress(Parser& p) {
   using Out = std::optional<Expression>;
-  if (!match_identifier_keyword(p, "CODEC")) return parse_bitwise(p);
+  if (!match_plain_word(p, Word::Codec)) return parse_bitwise(p);
   VANTREL_TRY(expect_token(p, T::LParen));
   std::vector<Expression> args;
   if (!p.check(T::RParen)) {
@@ -74,13 +73,13 @@ ParseResult<std::optional<Expression>> read_recompress(Parser& p) {
 // The rule with its action, or the rule itself when none follows.
 ParseResult<Expression> read_rule_action(Parser& p, Expression rule) {
   ast::MergeTreeTTLAction action;
-  if (match_keyword_sequence(p, {"DELETE"})) {
+  if (match_words(p, {Word::Delete})) {
     action.delete_ = boolean_node(true);
-  } else if (match_keyword_sequence(p, {"RECOMPRESS"})) {
+  } else if (match_words(p, {Word::Recompress})) {
     VANTREL_ASSIGN_OR_RETURN(action.recompress, read_recompress(p));
-  } else if (match_keyword_sequence(p, {"TO", "DISK"})) {
+  } else if (match_words(p, {Word::To, Word::Disk})) {
     action.to_disk = take_string_literal(p);
-  } else if (match_keyword_sequence(p, {"TO", "VOLUME"})) {
+  } else if (match_words(p, {Word::To, Word::Volume})) {
     action.to_volume = take_string_literal(p);
   } else {
     return rule;

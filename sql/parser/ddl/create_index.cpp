@@ -92,8 +92,8 @@ ParseStatus read_index_columns(Parser& p, ast::CreateIndex& index) {
 
 // ClickHouse data-skipping index clauses (TYPE, GRANULARITY) have no field.
 bool clickhouse_index_clause_at(const Parser& p) {
-  return p.is(D::ClickHouse) && (p.check(T::Type) || check_identifier_keyword(p, "TYPE") ||
-                                 check_identifier_keyword(p, "GRANULARITY"));
+  return p.is(D::ClickHouse) && (p.check(T::Type) || check_plain_word(p, Word::Type) ||
+                                 check_plain_word(p, Word::Granularity));
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ ParseResult<Expression> parse_create_index(Parser& p, bool unique, std::optional
   ast::CreateIndex index;
   index.unique = unique;
   index.clustered = std::move(index_kind);
-  index.concurrently = match_identifier_keyword(p, "CONCURRENTLY");
+  index.concurrently = match_plain_word(p, Word::Concurrently);
   index.if_not_exists = eat_if_not_exists(p);
   if (!(index.if_not_exists && p.check(T::On))) {
     VANTREL_ASSIGN_OR_RETURN(index.name, expect_identifier_or_number(p));
@@ -169,7 +169,7 @@ ParseResult<Expression> parse_create_index(Parser& p, bool unique, std::optional
     VANTREL_TRY(expect_token(p, T::LParen));
   }
   if (clickhouse_index_clause_at(p)) return make_raw_command(p, start);
-  if (match_identifier_keyword(p, "INCLUDE")) {
+  if (match_plain_word(p, Word::Include)) {
     VANTREL_ASSIGN_OR_RETURN(index.include_columns, read_include_columns(p));
   }
   if (p.check(T::With) && p.check_next(T::LParen)) {

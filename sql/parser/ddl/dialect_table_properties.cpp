@@ -27,20 +27,20 @@ bool policy_text_ends(const Parser& p, std::size_t at) {
       break;
   }
   if (is_word_type(t.token_type)) {
-    for (std::string_view w : {"TAG", "OPTIONS", "BUILD", "SECURITY"})
-      if (ascii_iequals(token_text(t), w)) return true;
+    for (Word w : {Word::Tag, Word::Options, Word::Build, Word::Security})
+      if (token_word(t) == w) return true;
   }
   const Token* next = at + 1 < p.tokens.size() ? &p.tokens[at + 1] : nullptr;
-  if (!next || is_quoted_token_type(t.token_type) || is_quoted_token_type(next->token_type)) return false;
-  return (ascii_iequals(token_text(t), "AUTO") && ascii_iequals(token_text(*next), "REFRESH")) ||
-         (ascii_iequals(token_text(t), "COPY") && ascii_iequals(token_text(*next), "GRANTS"));
+  if (!next) return false;
+  return (token_word(t) == Word::Auto && token_word(*next) == Word::Refresh) ||
+         (token_word(t) == Word::Copy && token_word(*next) == Word::Grants);
 }
 
 // WITH ( SYSTEM_VERSIONING = ON [( options )] | OFF ); nothing (nothing
 // consumed) when those three tokens do not open the clause.
 ParseResult<std::optional<Expression>> read_system_versioning(Parser& p) {
   using Out = std::optional<Expression>;
-  if (!p.check(T::With) || !next_is(p, 1, T::LParen) || !check_identifier_keyword_at(p, 2, "SYSTEM_VERSIONING"))
+  if (!p.check(T::With) || !next_is(p, 1, T::LParen) || !check_plain_word_at(p, 2, Word::SystemVersioning))
     return Out{};
   p.cursor += 3;
   VANTREL_TRY(expect_token(p, T::Eq));
@@ -51,7 +51,7 @@ ParseResult<std::optional<Expression>> read_system_versioning(Parser& p) {
       VANTREL_TRY(parse_system_versioning_options(p, v));
       VANTREL_TRY(expect_token(p, T::RParen));
     }
-  } else if (!match_identifier_keyword(p, "OFF")) {
+  } else if (!match_plain_word(p, Word::Off)) {
     return vantrel::make_err(make_parse_error(p, "Expected ON or OFF after SYSTEM_VERSIONING="));
   }
   VANTREL_TRY(expect_token(p, T::RParen));
@@ -61,18 +61,18 @@ ParseResult<std::optional<Expression>> read_system_versioning(Parser& p) {
 
 // UNIQUE KEY (...) or DUPLICATE KEY (...), DISTRIBUTED ..., PROPERTIES (...).
 ParseStatus read_key_model(Parser& p, std::vector<Expression>& out) {
-  if (match_keyword_sequence(p, {"UNIQUE", "KEY"})) {
+  if (match_words(p, {Word::Unique, Word::Key})) {
     VANTREL_ASSIGN_OR_RETURN(auto names, parse_parenthesized_name_nodes(p));
     out.push_back(Expression::make(K::UniqueKeyProperty, ast::UniqueKeyProperty{std::move(names)}));
-  } else if (match_keyword_sequence(p, {"DUPLICATE", "KEY"})) {
+  } else if (match_words(p, {Word::Duplicate, Word::Key})) {
     VANTREL_ASSIGN_OR_RETURN(auto names, parse_parenthesized_name_nodes(p));
     out.push_back(Expression::make(K::DuplicateKeyProperty, ast::DuplicateKeyProperty{std::move(names)}));
   }
-  if (match_identifier_keyword(p, "DISTRIBUTED")) {
+  if (match_plain_word(p, Word::Distributed)) {
     VANTREL_ASSIGN_OR_RETURN(auto distributed, parse_distributed_by(p));
     if (distributed) out.push_back(std::move(*distributed));
   }
-  if (match_identifier_keyword(p, "PROPERTIES")) {
+  if (match_plain_word(p, Word::Properties)) {
     VANTREL_ASSIGN_OR_RETURN(auto list, parse_parenthesized_expression_list(p));
     if (!list.empty()) out.push_back(Expression::make(K::Properties, ast::Properties{std::move(list)}));
   }
@@ -84,7 +84,7 @@ ParseStatus read_key_model(Parser& p, std::vector<Expression>& out) {
 std::optional<std::string> parse_row_access_policy_text(Parser& p) {
   const std::size_t at = p.cursor;
   p.eat(T::With);
-  if (!match_keyword_sequence(p, {"ROW", "ACCESS", "POLICY"})) {
+  if (!match_words(p, {Word::Row, Word::Access, Word::Policy})) {
     p.cursor = at;
     return std::nullopt;
   }
@@ -103,15 +103,15 @@ std::optional<std::string> parse_row_access_policy_text(Parser& p) {
 
 ParseStatus parse_system_versioning_options(Parser& p, ast::WithSystemVersioningProperty& v) {
   while (!p.at_end() && !p.check(T::RParen)) {
-    if (match_identifier_keyword(p, "HISTORY_TABLE")) {
+    if (match_plain_word(p, Word::HistoryTable)) {
       VANTREL_TRY(expect_token(p, T::Eq));
       VANTREL_ASSIGN_OR_RETURN(ast::TableRef table, parse_qualified_name(p));
       v.this_ = Expression::make(K::Table, std::move(table));
-    } else if (match_identifier_keyword(p, "DATA_CONSISTENCY_CHECK")) {
+    } else if (match_plain_word(p, Word::DataConsistencyCheck)) {
       VANTREL_TRY(expect_token(p, T::Eq));
       VANTREL_ASSIGN_OR_RETURN(std::string check, expect_identifier(p));
       v.data_consistency = identifier_node(bare_identifier(ascii_upper(check)));
-    } else if (match_identifier_keyword(p, "HISTORY_RETENTION_PERIOD")) {
+    } else if (match_plain_word(p, Word::HistoryRetentionPeriod)) {
       // The period decides how long history is kept: it is stored.
       VANTREL_TRY(expect_token(p, T::Eq));
       VANTREL_ASSIGN_OR_RETURN(v.retention_period, parse_retention_value(p));

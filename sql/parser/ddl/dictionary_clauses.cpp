@@ -40,8 +40,8 @@ ParseResult<std::optional<Expression>> read_setting_key(Parser& p) {
 }
 
 // The value of a setting; the column list of STRUCTURE as its text.
-ParseResult<Expression> read_setting_value(Parser& p, const Expression& key) {
-  if (p.check(T::LParen) && key.is(K::Identifier) && ascii_iequals(key.as<ast::Identifier>().name, "structure")) {
+ParseResult<Expression> read_setting_value(Parser& p, bool structure_key) {
+  if (p.check(T::LParen) && structure_key) {
     const std::size_t from = p.cursor;
     skip_parenthesized(p);
     return var_node(token_range_source_text(p, from, p.cursor));
@@ -54,9 +54,10 @@ ParseResult<Expression> read_setting_value(Parser& p, const Expression& key) {
 ParseResult<std::vector<Expression>> read_dictionary_settings(Parser& p) {
   std::vector<Expression> pairs;
   while (!p.check(T::RParen)) {
+    const bool structure_key = check_word(p, Word::Structure);
     VANTREL_ASSIGN_OR_RETURN(auto key, read_setting_key(p));
     if (!key) break;
-    VANTREL_ASSIGN_OR_RETURN(Expression value, read_setting_value(p, *key));
+    VANTREL_ASSIGN_OR_RETURN(Expression value, read_setting_value(p, structure_key));
     std::vector<Expression> pair;
     pair.push_back(std::move(*key));
     pair.push_back(std::move(value));
@@ -87,10 +88,10 @@ ParseResult<Expression> parse_dictionary_range(Parser& p, std::string_view claus
   VANTREL_TRY(expect_token(p, T::LParen));
   ast::DictRange range;
   range.this_ = var_node(std::string(clause));
-  if (match_keyword(p, "MIN")) {
+  if (match_word(p, Word::Min)) {
     VANTREL_ASSIGN_OR_RETURN(Expression low, guarded_primary(p));
     range.min = std::move(low);
-    match_keyword(p, "MAX");
+    match_word(p, Word::Max);
     VANTREL_ASSIGN_OR_RETURN(Expression high, guarded_primary(p));
     range.max = std::move(high);
   } else {

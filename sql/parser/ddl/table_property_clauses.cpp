@@ -47,7 +47,7 @@ std::optional<Expression> read_stored_as(Parser& p) {
   if (!p.eat(T::InputFormat)) return read_format_name(p);
   ast::InputOutputFormat io;
   io.input_format = take_string_literal(p);
-  if (io.input_format && match_identifier_keyword(p, "OUTPUTFORMAT")) io.output_format = take_string_literal(p);
+  if (io.input_format && match_plain_word(p, Word::Outputformat)) io.output_format = take_string_literal(p);
   return Expression::make(K::InputOutputFormat, std::move(io));
 }
 
@@ -81,13 +81,13 @@ ParseResult<std::vector<Expression>> read_by_arguments(Parser& p) {
 ParseResult<Expression> read_clustered_by(Parser& p) {
   ast::ClusteredByProperty clustered;
   VANTREL_ASSIGN_OR_RETURN(clustered.expressions, read_by_arguments(p));
-  if (match_identifier_keyword(p, "SORTED")) {
+  if (match_plain_word(p, Word::Sorted)) {
     VANTREL_ASSIGN_OR_RETURN(auto sorted, read_by_arguments(p));
     clustered.sorted_by = Expression::make(K::Tuple, ast::Tuple{std::move(sorted)});
   }
   if (p.eat(T::Into)) {
     VANTREL_ASSIGN_OR_RETURN(Expression buckets, parse_expression_guarded(p));
-    if (!match_identifier_keyword(p, "BUCKETS"))
+    if (!match_plain_word(p, Word::Buckets))
       return vantrel::make_err(make_parse_error(p, "Expected BUCKETS after INTO <n>"));
     clustered.buckets = std::move(buckets);
   }
@@ -105,11 +105,11 @@ bool name_or_type_token(T t) {
   }
 }
 
-bool partition_type_word(std::string_view text) {
-  for (std::string_view w : {"INT", "MAP", "CHAR", "DATE", "FLOAT", "ARRAY", "BIGINT", "DOUBLE", "STRING", "BINARY",
-                             "STRUCT", "INTEGER", "TINYINT", "DECIMAL", "NUMERIC", "VARCHAR", "BOOLEAN", "SMALLINT",
-                             "DATETIME", "TIMESTAMP"})
-    if (ascii_iequals(text, w)) return true;
+bool partition_type_word(const Token& t) {
+  for (Word w : {Word::Int, Word::Map, Word::Char, Word::Date, Word::Float, Word::Array, Word::Bigint, Word::Double,
+                 Word::String, Word::Binary, Word::Struct, Word::Integer, Word::Tinyint, Word::Decimal, Word::Numeric,
+                 Word::Varchar, Word::Boolean, Word::Smallint, Word::Datetime, Word::Timestamp})
+    if (token_word(t) == w) return true;
   return false;
 }
 
@@ -118,7 +118,7 @@ bool partition_type_word(std::string_view text) {
 ParseResult<Expression> read_partition_item(Parser& p) {
   const Token* t = p.current();
   if (t && is_word_type(t->token_type) &&
-      (ascii_iequals(token_text(*t), "BUCKET") || ascii_iequals(token_text(*t), "TRUNCATE"))) {
+      (token_word(*t) == Word::Bucket || token_word(*t) == Word::Truncate)) {
     std::string name = token_text_string(*t);
     ++p.cursor;
     VANTREL_TRY(expect_token(p, T::LParen));
@@ -128,7 +128,7 @@ ParseResult<Expression> read_partition_item(Parser& p) {
   }
   const Token* type = p.peek(1);
   if (t && name_or_type_token(t->token_type) && type && name_or_type_token(type->token_type) &&
-      partition_type_word(token_text(*type))) {
+      partition_type_word(*type)) {
     ast::ColumnDef column;
     column.name = bare_identifier(token_text_string(*t));
     ++p.cursor;
@@ -166,7 +166,7 @@ ParseResult<bool> read_property_clause(Parser& p, std::vector<Expression>& out) 
     p.cursor += 2;
     return add(parse_row_format(p));
   }
-  if (match_identifier_keyword(p, "STORED")) {
+  if (match_plain_word(p, Word::Stored)) {
     if (p.eat(T::As)) {
       auto format = read_stored_as(p);
       if (!format) return false;
@@ -185,20 +185,20 @@ ParseResult<bool> read_property_clause(Parser& p, std::vector<Expression>& out) 
     out.push_back(file_format(std::move(*format), false));
     return true;
   }
-  if (match_identifier_keyword(p, "LOCATION")) {
+  if (match_plain_word(p, Word::Location)) {
     out.push_back(Expression::make(K::LocationProperty, ast::LocationProperty{string_or_null(p)}));
     return true;
   }
-  if (match_identifier_keyword(p, "TBLPROPERTIES")) return add(read_property_list(p));
-  if (match_identifier_keyword(p, "DISTRIBUTED")) {
+  if (match_plain_word(p, Word::Tblproperties)) return add(read_property_list(p));
+  if (match_plain_word(p, Word::Distributed)) {
     VANTREL_ASSIGN_OR_RETURN(auto distributed, parse_distributed_by(p));
     if (distributed) {
       out.push_back(std::move(*distributed));
       return true;
     }
   }
-  if (match_identifier_keyword(p, "CLUSTERED")) return add(read_clustered_by(p));
-  if (match_identifier_keyword(p, "PARTITIONED")) return add(read_partitioned_by(p));
+  if (match_plain_word(p, Word::Clustered)) return add(read_clustered_by(p));
+  if (match_plain_word(p, Word::Partitioned)) return add(read_partitioned_by(p));
   return false;
 }
 
