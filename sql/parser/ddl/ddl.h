@@ -280,6 +280,9 @@ ParseResult<std::optional<Expression>> parse_dictionary_property(Parser& p, std:
 // ( [MIN] value [[MAX] value] ) after LIFETIME or RANGE (`clause`).
 ParseResult<Expression> parse_dictionary_range(Parser& p, std::string_view clause);
 
+// key [= value], ... up to and with the closing ")" (cursor after "("): each
+// entry a primary, or an Eq of two; a trailing comma is accepted.
+ParseResult<std::vector<Expression>> parse_property_entries(Parser& p);
 // ROW FORMAT, STORED AS / BY, USING, LOCATION, TBLPROPERTIES, DISTRIBUTED,
 // CLUSTERED BY and PARTITIONED BY in any order, one node each; an empty list
 // (nothing consumed) when no clause starts here.

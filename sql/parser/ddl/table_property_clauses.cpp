@@ -51,21 +51,11 @@ std::optional<Expression> read_stored_as(Parser& p) {
   return Expression::make(K::InputOutputFormat, std::move(io));
 }
 
-// ( key [= value], ... ) of TBLPROPERTIES; a trailing comma is accepted.
+// ( key [= value], ... ) of TBLPROPERTIES.
 ParseResult<Expression> read_property_list(Parser& p) {
   VANTREL_TRY(expect_token(p, T::LParen));
-  ast::Properties properties;
-  while (!p.check(T::RParen)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression key, guarded_primary(p));
-    if (p.eat(T::Eq)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_primary(p));
-      key = binary_node(K::Eq, std::move(key), std::move(value));
-    }
-    properties.expressions.push_back(std::move(key));
-    if (!p.eat(T::Comma)) break;
-  }
-  VANTREL_TRY(expect_token(p, T::RParen));
-  return Expression::make(K::Properties, std::move(properties));
+  VANTREL_ASSIGN_OR_RETURN(auto entries, parse_property_entries(p));
+  return Expression::make(K::Properties, ast::Properties{std::move(entries)});
 }
 
 // BY ( arguments ) of CLUSTERED and SORTED.
@@ -203,6 +193,21 @@ ParseResult<bool> read_property_clause(Parser& p, std::vector<Expression>& out) 
 }
 
 }  // namespace
+
+ParseResult<std::vector<Expression>> parse_property_entries(Parser& p) {
+  std::vector<Expression> entries;
+  while (!p.check(T::RParen)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression key, guarded_primary(p));
+    if (p.eat(T::Eq)) {
+      VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_primary(p));
+      key = binary_node(K::Eq, std::move(key), std::move(value));
+    }
+    entries.push_back(std::move(key));
+    if (!p.eat(T::Comma)) break;
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return entries;
+}
 
 ParseResult<std::vector<Expression>> parse_table_property_clauses(Parser& p) {
   std::vector<Expression> out;
