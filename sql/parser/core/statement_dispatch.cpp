@@ -58,6 +58,15 @@ bool clickhouse_alter_update(const Parser& p) {
   return false;
 }
 
+// DECLARE declarations; "Failed to parse DECLARE statement" when none
+// follows.
+ParseResult<Expression> parse_declare_statement(Parser& p) {
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> declared, parse_declare(p));
+  if (!declared) return vantrel::make_err(make_parse_error(p, "Failed to parse DECLARE statement"));
+  return std::move(*declared);
+}
+
 bool optimize_is_command(D d) {
   switch (d) {
     case D::MySQL: case D::Spark: case D::Databricks: case D::Doris: case D::StarRocks: case D::SingleStore:
@@ -260,12 +269,13 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     case T::Declare:
       // A Snowflake block runs over several statements up to its END.
       if (p.is(D::Snowflake) && declare_has_begin_ahead(p)) return parse_declare_block_text(p);
-      // Kept as written until the declaration item reader lands.
-      return raw(p);
+      return parse_declare_statement(p);
+    case T::Copy:
+      // COPY FROM DATABASE a TO b copies a whole database: kept as written.
+      if (next_is(p, T::From)) return raw(p);
+      return parse_copy_statement(p);
     case T::Using:
       return raw(p);
-    case T::Copy:
-      return unsupported(p);
     default:
       break;
   }

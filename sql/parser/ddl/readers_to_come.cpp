@@ -18,9 +18,6 @@ ParseResult<T> not_yet(const Parser& p, std::string_view what) {
 
 }  // namespace
 
-ParseResult<Expression> parse_create_type(Parser& p) { return not_yet(p, "CREATE TYPE"); }
-ParseResult<Expression> parse_create_tag(Parser& p, bool) { return not_yet(p, "CREATE TAG"); }
-ParseResult<Expression> parse_create_task(Parser& p, bool) { return not_yet(p, "CREATE TASK"); }
 ParseResult<Expression> parse_drop_view(Parser& p, bool) { return not_yet(p, "DROP VIEW"); }
 ParseResult<Expression> parse_drop_index(Parser& p) { return not_yet(p, "DROP INDEX"); }
 ParseResult<Expression> parse_drop_trigger(Parser& p) { return not_yet(p, "DROP TRIGGER"); }

@@ -26,7 +26,7 @@ TEST(StatementsAsText, SnowflakeDeclareBlock) {
 }
 
 // DECLARE looks for its BEGIN among the next 128 tokens only: past that it
-// is an ordinary statement ending at its semicolon.
+// is an ordinary DECLARE statement.
 TEST(StatementsAsText, DeclareBeginLookaheadIsBounded) {
   auto declare_with_names = [](int names) {
     std::string sql = "DECLARE";
@@ -37,7 +37,9 @@ TEST(StatementsAsText, DeclareBeginLookaheadIsBounded) {
   const std::string far = declare_with_names(128) + " BEGIN NULL; END";
   run({
       {near.c_str(), "snowflake", command(near)},
-      {far.c_str(), "snowflake", command(declare_with_names(128) + " BEGIN NULL") + " ; " + command("END")},
+      // Past the bound the ordinary DECLARE reader takes it, and "a a" is no
+      // declaration there.
+      {far.c_str(), "snowflake", "ERR 1:14 [12,13) Invalid expression / Unexpected token"},
   });
 }
 
