@@ -58,13 +58,6 @@ bool clickhouse_alter_update(const Parser& p) {
   return false;
 }
 
-// A BEGIN among the 128 tokens after the current one.
-bool begin_ahead(const Parser& p) {
-  for (std::size_t ahead = 1; ahead <= 128 && p.peek(ahead); ++ahead)
-    if (p.peek(ahead)->token_type == T::Begin) return true;
-  return false;
-}
-
 // DECLARE declarations; "Failed to parse DECLARE statement" when none
 // follows.
 ParseResult<Expression> parse_declare_statement(Parser& p) {
@@ -274,16 +267,15 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     case T::Load:
       return parse_load_data(p);
     case T::Declare:
-      // A Snowflake DECLARE that opens a BEGIN ... END block belongs to the
-      // block reader; until it lands, kept as text as before.
-      if (p.is(D::Snowflake) && begin_ahead(p)) return raw(p);
+      // A Snowflake block runs over several statements up to its END.
+      if (p.is(D::Snowflake) && declare_has_begin_ahead(p)) return parse_declare_block_text(p);
       return parse_declare_statement(p);
     case T::Copy:
       // COPY FROM DATABASE a TO b copies a whole database: kept as written.
       if (next_is(p, T::From)) return raw(p);
       return parse_copy_statement(p);
     case T::Using:
-      return unsupported(p);
+      return raw(p);
     default:
       break;
   }

@@ -17,12 +17,6 @@ using T = TokenType;
 using K = ExpressionKind;
 using Action = ast::AlterTableAction;
 
-std::string upper_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 // A dotted name such as db.schema.tag as one text.
 ParseResult<std::string> read_dotted_text(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
@@ -41,25 +35,7 @@ ParseResult<Expression> read_system_versioning(Parser& p) {
   if (match_plain_word(p, Word::Off)) return Expression::make(K::WithSystemVersioningProperty, std::move(v));
   if (p.eat(T::On) || match_plain_word(p, Word::On)) v.on = boolean_node(true);
   if (!p.eat(T::LParen)) return Expression::make(K::WithSystemVersioningProperty, std::move(v));
-  while (!p.check(T::RParen) && !p.at_end()) {
-    if (match_plain_word(p, Word::HistoryTable)) {
-      VANTREL_TRY(expect_token(p, T::Eq));
-      VANTREL_ASSIGN_OR_RETURN(ast::TableRef table, parse_qualified_name(p));
-      v.this_ = Expression::make(K::Table, std::move(table));
-    } else if (match_plain_word(p, Word::DataConsistencyCheck)) {
-      VANTREL_TRY(expect_token(p, T::Eq));
-      VANTREL_ASSIGN_OR_RETURN(std::string word, expect_identifier(p));
-      v.data_consistency = identifier_node(bare_identifier(upper_ascii(std::move(word))));
-    } else if (check_plain_word(p, Word::HistoryRetentionPeriod)) {
-      // The retention value reader is not part of the library yet: the
-      // statement is kept as written rather than losing the period.
-      keep_statement_as_text(p);
-      while (!p.at_end() && !p.check(T::Comma) && !p.check(T::RParen)) ++p.cursor;
-    } else {
-      ++p.cursor;
-    }
-    if (!p.eat(T::Comma)) break;
-  }
+  VANTREL_TRY(parse_system_versioning_options(p, v));
   VANTREL_TRY(expect_token(p, T::RParen));
   return Expression::make(K::WithSystemVersioningProperty, std::move(v));
 }

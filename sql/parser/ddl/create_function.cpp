@@ -418,12 +418,15 @@ std::size_t block_end(const Parser& p, std::size_t from) {
       ++depth;
     } else if (t == T::End) {
       const Token* after = i + 1 < p.tokens.size() ? &p.tokens[i + 1] : nullptr;
-      if (after && is_compound_end_word(*after)) {
+      // END CASE closes the CASE that opened a level; END IF, END LOOP ...
+      // close nothing.
+      const bool end_case = after && (after->token_type == T::Case || token_word(*after) == Word::Case);
+      if (after && !end_case && is_compound_end_word(*after)) {
         i += 2;
         continue;
       }
       if (--depth == 0) return i;
-      if (after && after->token_type == T::Case) ++i;
+      if (end_case) ++i;
     }
     ++i;
   }

@@ -122,7 +122,7 @@ ParseStatus read_redshift_attributes(Parser& p, std::vector<Expression>& propert
 // DEFAULT COLLATE, OPTIONS, PROPERTIES and the Redshift attributes.
 ParseStatus read_properties(Parser& p, CreateTableParts& parts) {
   ast::CreateTable& t = parts.table;
-  VANTREL_ASSIGN_OR_RETURN(t.properties, read_hive_table_properties(p));
+  VANTREL_ASSIGN_OR_RETURN(t.properties, parse_table_property_clauses(p));
   if (!p.is(D::Teradata) && p.eat(T::On)) {
     if (p.eat(T::Commit)) {
       VANTREL_ASSIGN_OR_RETURN(t.on_commit, read_on_commit_action(p));
@@ -286,17 +286,19 @@ ParseStatus read_inherits(Parser& p, ast::CreateTable& t) {
 
 ParseResult<Expression> parse_create_table_after_columns(Parser& p, CreateTableParts& parts) {
   ast::CreateTable& t = parts.table;
+  VANTREL_ASSIGN_OR_RETURN(auto dialect_properties, parse_dialect_table_properties(p));
+  for (auto& property : dialect_properties) parts.pending_properties.push_back(std::move(property));
   VANTREL_TRY(read_comment_and_with_list(p, parts));
   VANTREL_TRY(read_dialect_option_lists(p, parts));
   VANTREL_TRY(read_properties(p, parts));
   if (p.is(D::Teradata)) VANTREL_TRY(read_teradata_clauses(p, parts));
   if (p.is(D::ClickHouse)) {
-    VANTREL_TRY(read_clickhouse_engine_clauses(p, t.properties));
+    VANTREL_TRY(parse_clickhouse_engine_clauses(p, t.properties));
     if (match_plain_word(p, Word::Empty)) t.properties.push_back(var_node("EMPTY"));
   }
   if (!parts.no_column_list && p.eat(T::As)) {
     VANTREL_ASSIGN_OR_RETURN(t.as_select, parse_statement(p));
-    if (p.is(D::ClickHouse)) VANTREL_TRY(read_clickhouse_engine_clauses(p, t.properties));
+    if (p.is(D::ClickHouse)) VANTREL_TRY(parse_clickhouse_engine_clauses(p, t.properties));
   }
   VANTREL_TRY(read_partition_and_cluster(p, parts));
   if (parts.no_column_list) {

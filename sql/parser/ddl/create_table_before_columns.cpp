@@ -62,7 +62,7 @@ ParseResult<std::optional<Expression>> parse_clickhouse_without_columns(Parser& 
     } else {
       VANTREL_ASSIGN_OR_RETURN(t.clone_source, parse_qualified_name(p));
     }
-    VANTREL_TRY(read_clickhouse_engine_clauses(p, t.properties));
+    VANTREL_TRY(parse_clickhouse_engine_clauses(p, t.properties));
     t.post_table_properties = std::move(parts.pending_attributes);
     return Out{finish_create_table(std::move(parts))};
   }
@@ -70,10 +70,10 @@ ParseResult<std::optional<Expression>> parse_clickhouse_without_columns(Parser& 
                             p.check(T::Comment) || p.check(T::Settings) ||
                             check_words(p, {Word::Sql, Word::Security});
   if (!engine_first) return Out{};
-  VANTREL_TRY(read_clickhouse_engine_clauses(p, t.properties));
+  VANTREL_TRY(parse_clickhouse_engine_clauses(p, t.properties));
   if (p.eat(T::As)) {
     VANTREL_ASSIGN_OR_RETURN(t.as_select, parse_statement(p));
-    VANTREL_TRY(read_clickhouse_engine_clauses(p, t.properties));
+    VANTREL_TRY(parse_clickhouse_engine_clauses(p, t.properties));
   }
   return Out{finish_create_table(std::move(parts))};
 }
@@ -214,7 +214,7 @@ ParseResult<std::optional<Expression>> parse_create_table_without_columns(Parser
     return Out{finish_create_table(std::move(parts))};
   }
   if (starts_hive_properties(p)) {
-    VANTREL_ASSIGN_OR_RETURN(t.properties, read_hive_table_properties(p));
+    VANTREL_ASSIGN_OR_RETURN(t.properties, parse_table_property_clauses(p));
     if (p.eat(T::As)) {
       VANTREL_ASSIGN_OR_RETURN(t.as_select, parse_statement(p));
     }

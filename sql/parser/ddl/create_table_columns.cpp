@@ -108,7 +108,7 @@ ParseResult<std::optional<Expression>> parse_create_table_columns(Parser& p, Cre
                               (is_name_token(source->token_type) || token_can_be_alias(p));
     if (names_source) {
       VANTREL_ASSIGN_OR_RETURN(t.clone_source, read_clickhouse_source(p));
-      VANTREL_TRY(read_clickhouse_engine_clauses(p, t.properties));
+      VANTREL_TRY(parse_clickhouse_engine_clauses(p, t.properties));
       return Out{finish_create_table(std::move(parts))};
     }
     // AS followed by a query: the post-column phase reads it from here.

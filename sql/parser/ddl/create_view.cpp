@@ -225,7 +225,7 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
   if (row_access_policy_at(p) || (snowflake && snowflake_option_at(p))) return as_written();
   VANTREL_TRY(read_column_list(p, v));
   v.copy_grants = copy_grants || match_words(p, {Word::Copy, Word::Grants});
-  if (row_access_policy_at(p)) return as_written();
+  v.row_access_policy = parse_row_access_policy_text(p);
   VANTREL_TRY(read_comment_and_security(p, v));
   VANTREL_TRY(read_tags(p, v));
   if (match_plain_word(p, Word::Options)) {
@@ -248,7 +248,7 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
   }
   if (snowflake && snowflake_option_at(p)) return as_written();
   if (clickhouse && v.materialized) {
-    // ENGINE, ORDER BY and the other storage clauses.
+    VANTREL_TRY(parse_clickhouse_engine_clauses(p, v.table_properties));
     if (!at_query_or_end(p)) return as_written();
     if (match_plain_word(p, Word::Populate))
       v.clickhouse_population = "POPULATE";

@@ -81,6 +81,14 @@ IndexKeys simplify_index_key_parts(std::vector<ast::IndexKeyPart> parts);
 
 ParseResult<std::optional<Expression>> parse_index_parameters_suffix(Parser& p);
 
+// The columns of CREATE INDEX inside "( ... )" (cursor after "("; the ")"
+// left): each an expression with operator class, ASC/DESC and NULLS order.
+ParseResult<std::vector<ast::IndexColumn>> parse_index_column_list(Parser& p);
+// MySQL key parts that are all plain names without prefix length become
+// index columns (first); otherwise every part stays a key part (second).
+std::pair<std::vector<ast::IndexColumn>, std::vector<ast::IndexKeyPart>> split_index_key_parts(
+    std::vector<ast::IndexKeyPart> parts);
+
 std::optional<Expression> parse_partition_by_property(Parser& p);
 
 ParseResult<std::optional<Expression>> parse_distributed_by(Parser& p);
@@ -132,6 +140,8 @@ ParseResult<Expression> parse_create_tag(Parser& p, bool or_replace);
 ParseResult<Expression> parse_create_task(Parser& p, bool or_replace);
 // Snowflake CREATE STAGE kept as text (cursor on STAGE).
 ParseResult<Expression> parse_create_stage(Parser& p, bool or_replace, bool temporary);
+// CREATE FILE FORMAT kept as text (cursor on FILE): the fixed words, then
+// the rest of the statement as written.
 ParseResult<Expression> parse_create_file_format(Parser& p, bool or_replace, bool temporary);
 // `index_kind`: CLUSTERED, NONCLUSTERED, COLUMNSTORE or one of the first two
 // followed by " COLUMNSTORE".
@@ -257,6 +267,47 @@ ParseResult<Expression> parse_put_statement(Parser& p);
 // as (key, value) texts; the run stops, nothing of it consumed, at the first
 // option it does not take whole. Never fails.
 std::vector<std::pair<std::string, std::string>> parse_mysql_table_options(Parser& p);
+
+// ClickHouse storage and dictionary clauses after a table's column list, in
+// any order, each appended to `properties` as its node; stops at the first
+// token that starts none.
+ParseStatus parse_clickhouse_engine_clauses(Parser& p, std::vector<Expression>& properties);
+// The rules, WHERE and GROUP BY ... SET of a table TTL (cursor after TTL).
+ParseResult<Expression> parse_clickhouse_ttl(Parser& p);
+// ( KIND [( key value, ... )] ) after SOURCE or LAYOUT (`clause`); nothing
+// (nothing consumed) without "(".
+ParseResult<std::optional<Expression>> parse_dictionary_property(Parser& p, std::string_view clause);
+// ( [MIN] value [[MAX] value] ) after LIFETIME or RANGE (`clause`).
+ParseResult<Expression> parse_dictionary_range(Parser& p, std::string_view clause);
+
+// key [= value], ... up to and with the closing ")" (cursor after "("): each
+// entry a primary, or an Eq of two; a trailing comma is accepted.
+ParseResult<std::vector<Expression>> parse_property_entries(Parser& p);
+// ROW FORMAT, STORED AS / BY, USING, LOCATION, TBLPROPERTIES, DISTRIBUTED,
+// CLUSTERED BY and PARTITIONED BY in any order, one node each; an empty list
+// (nothing consumed) when no clause starts here.
+ParseResult<std::vector<Expression>> parse_table_property_clauses(Parser& p);
+
+// The Snowflake row access policy, the Doris / StarRocks key model with
+// DISTRIBUTED and PROPERTIES, and WITH (SYSTEM_VERSIONING = ...), each at
+// most once, in that order; an empty list when none stands here.
+ParseResult<std::vector<Expression>> parse_dialect_table_properties(Parser& p);
+// The options of SYSTEM_VERSIONING = ON ( ... ) up to ")" (cursor after
+// "("): HISTORY_TABLE, DATA_CONSISTENCY_CHECK and HISTORY_RETENTION_PERIOD;
+// any other option keeps the statement as its text.
+ParseStatus parse_system_versioning_options(Parser& p, ast::WithSystemVersioningProperty& v);
+// [WITH] ROW ACCESS POLICY and its text as written, up to a clause that
+// ends it; nothing (nothing consumed) without the three words.
+std::optional<std::string> parse_row_access_policy_text(Parser& p);
+// ( name, ... ) as Identifier nodes (cursor on "("); empty and trailing-comma
+// lists are accepted.
+ParseResult<std::vector<Expression>> parse_parenthesized_name_nodes(Parser& p);
+
+// Snowflake: DECLARE at the cursor with a BEGIN among the next 128 tokens.
+bool declare_has_begin_ahead(const Parser& p);
+// DECLARE ... BEGIN ... END as a Command holding its text (cursor on
+// DECLARE; left after the END that closes the outer block).
+Expression parse_declare_block_text(Parser& p);
 
 // ROW FORMAT after a consumed ROW; nothing without FORMAT.
 ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p);

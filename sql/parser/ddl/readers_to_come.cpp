@@ -18,10 +18,6 @@ ParseResult<T> not_yet(const Parser& p, std::string_view what) {
 
 }  // namespace
 
-ParseResult<Expression> parse_create_file_format(Parser& p, bool, bool) { return not_yet(p, "CREATE FILE FORMAT"); }
-ParseResult<Expression> parse_create_index(Parser& p, bool, std::optional<std::string>) {
-  return not_yet(p, "CREATE INDEX");
-}
 ParseResult<Expression> parse_drop_view(Parser& p, bool) { return not_yet(p, "DROP VIEW"); }
 ParseResult<Expression> parse_drop_index(Parser& p) { return not_yet(p, "DROP INDEX"); }
 ParseResult<Expression> parse_drop_trigger(Parser& p) { return not_yet(p, "DROP TRIGGER"); }

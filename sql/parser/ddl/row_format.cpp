@@ -60,16 +60,7 @@ ParseResult<std::optional<Expression>> parse_serde_properties(Parser& p) {
   ++p.cursor;
   ast::SerdeProperties props;
   if (p.eat(T::LParen)) {
-    while (!p.check(T::RParen)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression key, guarded_primary(p));
-      if (p.eat(T::Eq)) {
-        VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_primary(p));
-        key = binary_node(K::Eq, std::move(key), std::move(value));
-      }
-      props.expressions.push_back(std::move(key));
-      if (!p.eat(T::Comma)) break;
-    }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_ASSIGN_OR_RETURN(props.expressions, parse_property_entries(p));
   }
   if (with) props.with_ = Expression::make(K::Boolean, ast::BooleanLiteral{true});
   return Out{Expression::make(K::SerdeProperties, std::move(props))};

@@ -99,7 +99,6 @@ TEST(Dispatch, StatementsKeptAsWrittenUntilTheirReaderLands) {
 
 TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
   run({
-      {"CREATE INDEX i ON t (a)", "", "ERR Unsupported syntax: CREATE INDEX"},
       {"REPLACE INTO t VALUES (1)", "mysql", "ERR Unsupported syntax: statement REPLACE"},
       {"END", "postgres", "ERR Unsupported syntax: statement END"},
   });

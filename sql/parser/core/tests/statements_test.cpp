@@ -73,7 +73,6 @@ TEST(StatementList, OptimizerHintBecomesTheLastLeadingComment) {
 
 TEST(StatementList, UnsupportedConstructsFailNamingThem) {
   const Case cases[] = {
-      {"CREATE INDEX i ON t (a)", "", "ERR 1:13 [7,12) Unsupported syntax: CREATE INDEX"},
       {"SELECT 1 LIMIT 1 WITH TIES", "", "ERR 1:22 [17,21) Unsupported syntax: LIMIT ... WITH TIES"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_outcome(c.sql, c.dialect), c.expected) << c.sql;
@@ -258,7 +257,7 @@ TEST(Entries, StrictParse) {
   EXPECT_EQ(diag.code, "E003");
   EXPECT_EQ(diag.message, "E_GUARD_INPUT_TOO_LARGE: value 8 exceeds configured limit 2");
   EXPECT_EQ(diag.line, 0u);
-  auto unsupported = parse_sql_strict("CREATE INDEX i ON t (a)", d, StrictParseOptions{});
+  auto unsupported = parse_sql_strict("SELECT 1 LIMIT 1 WITH TIES", d, StrictParseOptions{});
   ASSERT_TRUE(std::holds_alternative<StrictParseDiagnostic>(unsupported));
   EXPECT_EQ(std::get<StrictParseDiagnostic>(unsupported).code, "E003");
 }

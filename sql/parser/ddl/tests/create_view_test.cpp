@@ -85,8 +85,6 @@ TEST(CreateView, ClausesWithoutAPlaceKeepTheStatementAsWritten) {
   run({
       {"CREATE MATERIALIZED VIEW v REFRESH EVERY 1 HOUR TO t AS SELECT 1", "clickhouse",
        command("CREATE MATERIALIZED VIEW v REFRESH EVERY 1 HOUR TO t AS SELECT 1")},
-      {"CREATE MATERIALIZED VIEW v ENGINE = MergeTree ORDER BY id POPULATE AS SELECT 1", "clickhouse",
-       command("CREATE MATERIALIZED VIEW v ENGINE = MergeTree ORDER BY id POPULATE AS SELECT 1")},
       {"CREATE VIEW v UUID '123e4567-e89b-12d3-a456-426614174000' AS SELECT 1", "clickhouse",
        command("CREATE VIEW v UUID '123e4567-e89b-12d3-a456-426614174000' AS SELECT 1")},
       {"CREATE VIEW v CHANGE_TRACKING = TRUE AS SELECT 1", "snowflake",
@@ -96,8 +94,19 @@ TEST(CreateView, ClausesWithoutAPlaceKeepTheStatementAsWritten) {
       {"CREATE MATERIALIZED VIEW v REFRESH COMPLETE ON DEMAND AS SELECT 1", "oracle",
        command("CREATE MATERIALIZED VIEW v REFRESH COMPLETE ON DEMAND AS SELECT 1")},
       // Quotes of every kind survive in the kept text.
-      {R"(CREATE MATERIALIZED VIEW v ENGINE = Memory AS SELECT 'it''s "a" `b` \c')", "clickhouse",
-       command(R"(CREATE MATERIALIZED VIEW v ENGINE = Memory AS SELECT 'it''s \"a\" `b` \\c')")},
+      {R"(CREATE MATERIALIZED VIEW v REFRESH EVERY 1 HOUR TO t AS SELECT 'it''s "a" `b` \c')", "clickhouse",
+       command(R"(CREATE MATERIALIZED VIEW v REFRESH EVERY 1 HOUR TO t AS SELECT 'it''s \"a\" `b` \\c')")},
+  });
+}
+
+// The storage clauses of a ClickHouse materialized view are its table
+// properties; the row access policy after the columns is kept as its text.
+TEST(CreateView, StorageClausesAndPolicy) {
+  run({
+      {"CREATE MATERIALIZED VIEW v ENGINE = MergeTree ORDER BY id POPULATE AS SELECT 1", "clickhouse",
+       R"J({"create_view":{"name":{"name":{"name":"v"}},"query":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"materialized":true,"clickhouse_population":"POPULATE","table_properties":[{"engine_property":{"this":{"identifier":{"name":"MergeTree"}}}},{"order_by":{"expressions":[{"this":{"column":{"name":{"name":"id"}}}}]}}]}})J"},
+      {"CREATE VIEW v (a) WITH ROW ACCESS POLICY p ON (a) AS SELECT 1 AS a", "snowflake",
+       R"J({"create_view":{"name":{"name":{"name":"v"}},"columns":[{"name":{"name":"a"}}],"query":{"select":{"expressions":[{"alias":{"this":{"literal":{"literal_type":"number","value":"1"}},"alias":{"name":"a"},"alias_explicit_as":true}}]}},"row_access_policy":"ROW ACCESS POLICY p ON (a)"}})J"},
   });
 }
 
