@@ -5,6 +5,7 @@
 #include "sql/generator/calls.h"
 #include "sql/generator/data_types.h"
 #include "sql/generator/expressions/expressions_internal.h"
+#include "sql/generator/expressions/writer_support.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/output.h"
 
@@ -15,6 +16,7 @@ namespace {
 using expr_detail::generate_call;
 using expr_detail::generate_call_with_list;
 using expr_detail::opt;
+using D = DialectType;
 
 }  // namespace
 
@@ -36,7 +38,21 @@ GenStatus generate_json_object_agg(Generator& g, const ast::JSONObjectAgg& f) {
                                           f.unique_keys.has_value() && unique == nullptr));
   write_keyword(g, "JSON_OBJECTAGG");
   g.write('(');
-  VANTREL_TRY(generate_list(g, f.expressions));
+  // The MySQL family takes key and value as two arguments: k: v is no
+  // syntax there.
+  const bool two_arguments = targets_any(g, {D::MySQL, D::SingleStore, D::TiDB, D::Doris, D::StarRocks});
+  for (std::size_t i = 0; i < f.expressions.size(); ++i) {
+    if (i) g.write(", ");
+    const Expression& item = f.expressions[i];
+    if (two_arguments && item.is(ExpressionKind::JSONKeyValue)) {
+      const auto& kv = item.as<ast::JSONKeyValue>();
+      VANTREL_TRY(generate_subexpression(g, kv.this_));
+      g.write(", ");
+      VANTREL_TRY(generate_subexpression(g, kv.expression));
+    } else {
+      VANTREL_TRY(generate_subexpression(g, item));
+    }
+  }
   if (f.null_handling.has_value()) {
     g.write(' ');
     VANTREL_TRY(generate_subexpression(g, *f.null_handling));
