@@ -144,6 +144,53 @@ GenStatus generate_function_environment(Generator& g, std::span<const Expression
 
 // --- the body -------------------------------------------------------------------------
 
+namespace {
+
+// Each statement followed by ";", a blank between them.
+GenStatus write_body_statements(Generator& g, const ast::FunctionBody& body) {
+  const auto& statements = body.get_if<ast::FunctionBody::Statements>()->value;
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    if (i) g.write(' ');
+    VANTREL_TRY(generate_subexpression(g, statements[i]));
+    g.write(';');
+  }
+  return gen_ok();
+}
+
+// The body forms that functions and procedures write alike: an expression,
+// an external name, a dollar-quoted text and a block kept as written.
+GenStatus write_shared_body(Generator& g, const ast::FunctionBody& body) {
+  using B = ast::FunctionBody::Tag;
+  const D d = g.dialect();
+  switch (body.tag()) {
+    case B::Expression:
+      write_keyword(g, "AS ");
+      return generate_subexpression(g, body.get_if<ast::FunctionBody::Expression>()->value);
+    case B::External:
+      write_keyword(g, "EXTERNAL NAME ");
+      write_string_literal(g, body.get_if<ast::FunctionBody::External>()->value);
+      return gen_ok();
+    case B::DollarQuoted: {
+      const auto& q = *body.get_if<ast::FunctionBody::DollarQuoted>();
+      write_keyword(g, "AS ");
+      if (d == D::PostgreSQL || d == D::DuckDB || d == D::Redshift || d == D::Databricks) {
+        write_dollar_quoted(g, q.content, q.tag);
+      } else {
+        write_string_literal(g, q.content);
+      }
+      return gen_ok();
+    }
+    case B::RawBlock:
+      g.write('\n');
+      g.write(body.get_if<ast::FunctionBody::RawBlock>()->value);
+      return gen_ok();
+    default:
+      return gen_ok();
+  }
+}
+
+}  // namespace
+
 GenStatus generate_function_body(Generator& g, const ast::CreateFunction& f) {
   using B = ast::FunctionBody::Tag;
   if (!f.body.has_value()) return gen_ok();
@@ -173,13 +220,6 @@ GenStatus generate_function_body(Generator& g, const ast::CreateFunction& f) {
       g.write(bigquery_break ? '\n' : ' ');
       write_string_literal(g, body.get_if<ast::FunctionBody::StringLiteral>()->value);
       return gen_ok();
-    case B::Expression:
-      write_keyword(g, "AS ");
-      return generate_subexpression(g, body.get_if<ast::FunctionBody::Expression>()->value);
-    case B::External:
-      write_keyword(g, "EXTERNAL NAME ");
-      write_string_literal(g, body.get_if<ast::FunctionBody::External>()->value);
-      return gen_ok();
     case B::Return: {
       const Expression& value = body.get_if<ast::FunctionBody::Return>()->value;
       if (d == D::DuckDB) {
@@ -195,33 +235,14 @@ GenStatus generate_function_body(Generator& g, const ast::CreateFunction& f) {
       write_keyword(g, "RETURN ");
       return generate_subexpression(g, value);
     }
-    case B::Statements: {
+    case B::Statements:
       write_keyword(g, "AS BEGIN ");
-      const auto& statements = body.get_if<ast::FunctionBody::Statements>()->value;
-      for (std::size_t i = 0; i < statements.size(); ++i) {
-        if (i) g.write(' ');
-        VANTREL_TRY(generate_subexpression(g, statements[i]));
-        g.write(';');
-      }
+      VANTREL_TRY(write_body_statements(g, body));
       write_keyword(g, " END");
       return gen_ok();
-    }
-    case B::DollarQuoted: {
-      const auto& q = *body.get_if<ast::FunctionBody::DollarQuoted>();
-      write_keyword(g, "AS ");
-      if (d == D::PostgreSQL || d == D::DuckDB || d == D::Redshift || d == D::Databricks) {
-        write_dollar_quoted(g, q.content, q.tag);
-      } else {
-        write_string_literal(g, q.content);
-      }
-      return gen_ok();
-    }
-    case B::RawBlock:
-      g.write('\n');
-      g.write(body.get_if<ast::FunctionBody::RawBlock>()->value);
-      return gen_ok();
+    default:
+      return write_shared_body(g, body);
   }
-  return gen_ok();
 }
 
 // --- the statement -------------------------------------------------------------------
@@ -459,44 +480,19 @@ GenStatus generate_procedure_body(Generator& g, const ast::FunctionBody& body) {
       write_keyword(g, "AS ");
       write_string_literal(g, body.get_if<ast::FunctionBody::StringLiteral>()->value);
       return gen_ok();
-    case B::Expression:
-      write_keyword(g, "AS ");
-      return generate_subexpression(g, body.get_if<ast::FunctionBody::Expression>()->value);
-    case B::External:
-      write_keyword(g, "EXTERNAL NAME ");
-      write_string_literal(g, body.get_if<ast::FunctionBody::External>()->value);
-      return gen_ok();
     case B::Return:
       write_keyword(g, "RETURN ");
       return generate_subexpression(g, body.get_if<ast::FunctionBody::Return>()->value);
-    case B::Statements: {
+    case B::Statements:
+      // BEGIN and END stay upper case in either keyword case.
       write_keyword(g, "AS");
       g.write(" BEGIN ");
-      const auto& statements = body.get_if<ast::FunctionBody::Statements>()->value;
-      for (std::size_t i = 0; i < statements.size(); ++i) {
-        if (i) g.write(' ');
-        VANTREL_TRY(generate_subexpression(g, statements[i]));
-        g.write(';');
-      }
+      VANTREL_TRY(write_body_statements(g, body));
       g.write(" END");
       return gen_ok();
-    }
-    case B::DollarQuoted: {
-      const auto& q = *body.get_if<ast::FunctionBody::DollarQuoted>();
-      write_keyword(g, "AS ");
-      if (d == D::PostgreSQL || d == D::DuckDB || d == D::Redshift || d == D::Databricks) {
-        write_dollar_quoted(g, q.content, q.tag);
-      } else {
-        write_string_literal(g, q.content);
-      }
-      return gen_ok();
-    }
-    case B::RawBlock:
-      g.write('\n');
-      g.write(body.get_if<ast::FunctionBody::RawBlock>()->value);
-      return gen_ok();
+    default:
+      return write_shared_body(g, body);
   }
-  return gen_ok();
 }
 
 }  // namespace
