@@ -1,6 +1,6 @@
 // JSON building functions: key-value pairs, JSON_ARRAYAGG and JSON_OBJECTAGG
-// with their clauses, JSONB_OBJECT_AGG, array append/insert, null stripping, and the column
-// definitions of JSON_TABLE and OPENJSON.
+// with their clauses, JSONB_OBJECT_AGG, array append/insert, null stripping,
+// and the column definitions of JSON_TABLE and OPENJSON.
 #include "sql/ast/records.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/data_types.h"

@@ -1,5 +1,6 @@
-// CREATE FUNCTION and CREATE PROCEDURE: head, parameters, RETURNS, the routine options in source
-// or default order, and the body in each of its forms.
+// CREATE FUNCTION and CREATE PROCEDURE: head, parameters, RETURNS, the
+// routine options in source or default order, and the body in each of its
+// forms.
 #include <algorithm>
 #include <string>
 #include <string_view>

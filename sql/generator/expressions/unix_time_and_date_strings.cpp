@@ -353,7 +353,8 @@ GenStatus generate_str_to_unix(Generator& g, const ast::StrToUnix& s) {
 GenStatus generate_unix_to_str(Generator& g, const ast::UnixToStr& u) {
   const D d = g.dialect();
   if (d == D::DuckDB) return write_formatted_unix(g, "STRFTIME", "TO_TIMESTAMP", u.this_, u.format);
-  if (d == D::Trino || d == D::Presto) return write_formatted_unix(g, "DATE_FORMAT", "FROM_UNIXTIME", u.this_, u.format);
+  if (d == D::Trino || d == D::Presto)
+    return write_formatted_unix(g, "DATE_FORMAT", "FROM_UNIXTIME", u.this_, u.format);
   if (d == D::Hive && u.format == kHiveDefaultFormat)
     return write_call_with_format(g, "FROM_UNIXTIME", &u.this_, std::nullopt);
   if (d == D::Hive || d == D::Spark || d == D::Databricks)

@@ -109,7 +109,8 @@ TEST(ConversionWriters, CurrentSchema) {
 }
 
 Expression stage(std::string name, std::optional<std::string> path = std::nullopt, bool quoted = false) {
-  return node(K::StageReference, ast::StageReference{std::move(name), std::move(path), std::nullopt, std::nullopt, quoted});
+  return node(K::StageReference,
+              ast::StageReference{std::move(name), std::move(path), std::nullopt, std::nullopt, quoted});
 }
 
 TEST(ConversionWriters, StageReferences) {

@@ -232,7 +232,8 @@ TEST(GeneratorEscaping, StoredTextsOfExpressionWritersReadBack) {
     return Expression::make(std::move(both));
   }, "a", false, all, without_nul);
   expect_reads_back("quoted stage and pattern", [](const std::string& t) {
-    return Expression::make(ExpressionKind::StageReference, ast::StageReference{t, std::nullopt, std::nullopt, t, true});
+    return Expression::make(ExpressionKind::StageReference,
+                            ast::StageReference{t, std::nullopt, std::nullopt, t, true});
   }, "a", false, all);
   expect_reads_back("UNIX_TO_STR format", [](const std::string& t) {
     return Expression::make(ast::UnixToStr{name_node("x"), t});
