@@ -2,6 +2,7 @@
 // REFERENCES, identity, COLLATE, COMMENT, TAG, computed and row-period
 // columns, PATH), the stand-alone UNIQUE / PRIMARY KEY / AS ROW nodes and
 // the per-target auto-increment clause of a column.
+#include <optional>
 #include <string_view>
 
 #include "sql/ast/records.h"
@@ -13,6 +14,7 @@
 #include "sql/generator/output.h"
 #include "sql/generator/queries/queries.h"
 #include "sql/generator/strings.h"
+#include "sql/support/ascii.h"
 
 namespace varilex {
 
@@ -156,17 +158,62 @@ GenStatus generate_identity_seed(Generator& g, const std::optional<Expression>& 
   return gen_ok();
 }
 
+namespace {
+
+bool is_cast_to_date(const Expression& e) {
+  return e.is(ExpressionKind::Cast) && e.as<ast::Cast>().to.tag() == ast::DataType::Tag::Date;
+}
+
+Expression cast_to_date(Expression value) {
+  ast::Cast cast;
+  cast.this_ = std::move(value);
+  cast.to = ast::DataType(ast::DataType::Tag::Date);
+  return Expression::make(ExpressionKind::Cast, std::move(cast));
+}
+
+bool is_year_function(const Expression& e) {
+  return e.is(ExpressionKind::Function) && vantrel::ascii::iequals(e.as<ast::Function>().name, "year");
+}
+
+// T-SQL computes YEAR of a text column only when the argument is a date:
+// YEAR(d) of a computed column becomes YEAR(CAST(d AS DATE)). The node
+// itself is left as it is.
+std::optional<Expression> tsql_year_argument_as_date(const Expression& e) {
+  if (is_year_function(e)) {
+    const auto& args = e.as<ast::Function>().args;
+    if (args.size() != 1 || is_cast_to_date(args[0])) return std::nullopt;
+    ast::Function year;
+    year.name = "YEAR";
+    year.args.push_back(cast_to_date(args[0]));
+    return Expression::make(ExpressionKind::Function, std::move(year));
+  }
+  if (e.is(ExpressionKind::Year)) {
+    const Expression& argument = e.as<ast::UnaryFunc>().this_;
+    if (is_cast_to_date(argument)) return std::nullopt;
+    ast::UnaryFunc year;
+    year.this_ = cast_to_date(argument);
+    return Expression::make(ExpressionKind::Year, std::move(year));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 GenStatus generate_computed_column(Generator& g, const ast::ComputedColumn& c) {
+  const bool tsql = targets_any(g, {D::TSQL, D::Fabric});
+  std::optional<Expression> rewritten;
+  if (tsql) rewritten = tsql_year_argument_as_date(c.expression);
+  const Expression& expression = rewritten.has_value() ? *rewritten : c.expression;
   const auto& kind = c.persistence_kind;
   if (kind.has_value() && (*kind == "STORED" || *kind == "VIRTUAL")) {
     write_keyword(g, "GENERATED ALWAYS AS ");
-    VANTREL_TRY(write_parenthesized(g, c.expression));
+    VANTREL_TRY(write_parenthesized(g, expression));
     write_keyword(g, c.persisted ? " STORED" : " VIRTUAL");
     return gen_ok();
   }
   if (kind.has_value() && *kind == "PERSISTED") {
     write_keyword(g, "AS ");
-    VANTREL_TRY(write_parenthesized(g, c.expression));
+    VANTREL_TRY(write_parenthesized(g, expression));
     write_keyword(g, " PERSISTED");
     if (c.data_type.has_value()) {
       g.write(' ');
@@ -177,10 +224,13 @@ GenStatus generate_computed_column(Generator& g, const ast::ComputedColumn& c) {
   }
   if (targets_any(g, {D::Hive, D::Spark, D::Databricks})) {
     write_keyword(g, "GENERATED ALWAYS AS ");
-    return write_parenthesized(g, c.expression);
+    return write_parenthesized(g, expression);
   }
   write_keyword(g, "AS ");
-  return write_parenthesized(g, c.expression);
+  // A YEAR call stands bare after AS in T-SQL.
+  if (tsql && (expression.is(ExpressionKind::Year) || is_year_function(expression)))
+    return generate_subexpression(g, expression);
+  return write_parenthesized(g, expression);
 }
 
 void generate_generated_as_row(Generator& g, bool start, bool hidden) {

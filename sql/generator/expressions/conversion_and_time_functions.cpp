@@ -113,6 +113,13 @@ GenStatus generate_localtimestamp(Generator& g, const ast::Localtimestamp& f) {
   return expr_detail::generate_optional_parenthesized(g, f.this_);
 }
 
+// CURRENT_SCHEMA without parentheses, which every target reads.
+GenStatus generate_current_schema(Generator& g, const ast::CurrentSchema& f) {
+  VANTREL_TRY(report_dropped(g, "the argument of CURRENT_SCHEMA", f.this_.has_value()));
+  write_keyword(g, "CURRENT_SCHEMA");
+  return gen_ok();
+}
+
 GenStatus generate_current_schemas(Generator& g, const ast::CurrentSchemas& f) {
   if (g.targets(D::Snowflake)) {
     VANTREL_TRY(report_dropped(g, "the argument of CURRENT_SCHEMAS for Snowflake", f.this_.has_value()));

@@ -6,7 +6,6 @@
 
 #include "sql/ast/records.h"
 #include "sql/generator/data_types.h"
-#include "sql/generator/dispatch.h"
 #include "sql/generator/expressions/column_constraints.h"
 #include "sql/generator/expressions/expressions.h"
 #include "sql/generator/expressions/routines.h"
@@ -179,7 +178,7 @@ void write_line_separator(Generator& g) {
 GenStatus write_option_list(Generator& g, const Expression& properties, bool allow_tblproperties) {
   const auto& items = properties.as<ast::Properties>().expressions;
   if (hive_family(g) && allow_tblproperties) return generate_tblproperties_clause(g, items);
-  if (g.targets(D::Doris) || g.targets(D::StarRocks)) return pending_writer("PROPERTIES lists");
+  if (g.targets(D::Doris) || g.targets(D::StarRocks)) return generate_properties_clause(g, items);
   return generate_options_clause(g, items);
 }
 
@@ -322,7 +321,9 @@ GenStatus generate_create_table_clauses(Generator& g, const ast::CreateTable& t)
   for (const auto& p : t.post_table_properties) {
     g.write(' ');
     if (p.is(K::WithSystemVersioningProperty)) {
-      VANTREL_TRY(pending_writer("system versioning options"));
+      g.write("WITH(");
+      VANTREL_TRY(generate_system_versioning_clause(g, p.as<ast::WithSystemVersioningProperty>()));
+      g.write(')');
     } else if (p.is(K::Properties)) {
       VANTREL_TRY(write_option_list(g, p, false));
     } else {
@@ -338,7 +339,10 @@ GenStatus generate_create_table_clauses(Generator& g, const ast::CreateTable& t)
     }
   }
   VANTREL_TRY(write_mysql_table_options(g, t));
-  if (!t.tidb_table_options.empty()) VANTREL_TRY(pending_writer("TiDB table options"));
+  for (const auto& option : t.tidb_table_options) {
+    write_separator(g);
+    VANTREL_TRY(generate_tidb_table_options(g, option, false));
+  }
   if (t.temporary && (g.targets(D::Spark) || g.targets(D::Databricks)) && !t.as_select.has_value())
     write_keyword(g, " USING PARQUET");
   if (!t.inherits.empty()) {

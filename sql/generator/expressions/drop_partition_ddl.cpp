@@ -1,4 +1,5 @@
-// ADD PARTITION, TRUNCATE TABLE and one action of a MergeTree TTL rule.
+// ADD PARTITION, TRUNCATE TABLE, one action of a MergeTree TTL rule and
+// CREATE TASK.
 #include "sql/ast/records.h"
 #include "sql/generator/expressions/expressions_internal.h"
 #include "sql/generator/generated/writers.h"
@@ -36,6 +37,22 @@ GenStatus generate_merge_tree_ttl_action(Generator& g, const ast::MergeTreeTTLAc
     VANTREL_TRY(generate_subexpression(g, **value));
   }
   return gen_ok();
+}
+
+GenStatus generate_create_task(Generator& g, const ast::CreateTask& t) {
+  write_keyword(g, "CREATE");
+  if (t.or_replace) write_keyword(g, " OR REPLACE");
+  write_keyword(g, " TASK");
+  if (t.if_not_exists) write_keyword(g, " IF NOT EXISTS");
+  // The name and the options are the source's own text.
+  g.write(' ');
+  g.write(t.name);
+  if (!t.properties.empty()) {
+    if (t.properties.front() != '\n' && t.properties.front() != ' ') g.write(' ');
+    g.write(t.properties);
+  }
+  write_keyword(g, " AS ");
+  return generate_subexpression(g, t.body);
 }
 
 }  // namespace varilex

@@ -25,6 +25,8 @@ class OracleDataType;
 struct WindowFrame;
 struct BinaryOp;
 struct ForeignKeyRef;
+struct TiDBTableOption;
+struct WithSystemVersioningProperty;
 enum class ReferentialAction : std::uint8_t;
 }  // namespace ast
 
@@ -51,6 +53,17 @@ void generate_foreign_key_reference(Generator& g, const ast::ForeignKeyRef& ref)
 // TBLPROPERTIES (key=value, ...), one item a line in pretty layout; the
 // CREATE TABLE writer calls it for Hive, Spark, Databricks and Athena.
 GenStatus generate_tblproperties_clause(Generator& g, std::span<const Expression> items);
+
+// PROPERTIES (key=value, ...): the Doris and StarRocks option list.
+GenStatus generate_properties_clause(Generator& g, std::span<const Expression> items);
+// SYSTEM_VERSIONING=ON(HISTORY_TABLE=..., ...) or =ON / =OFF, the values in the
+// run's own settings; CREATE TABLE writes the WITH( ) around it.
+GenStatus generate_system_versioning_clause(Generator& g, const ast::WithSystemVersioningProperty& p);
+
+// One TiDB table option of CREATE TABLE or ALTER TABLE (FORCE before it when
+// `force`): bare or in a TiDB executable comment for TiDB, always in the
+// comment (and reported) for MySQL, reported inline for every other target.
+GenStatus generate_tidb_table_options(Generator& g, const ast::TiDBTableOption& option, bool force);
 
 // --- routine options of CREATE FUNCTION (routine_ddl.cpp) --------------------
 // Each option writer writes its own leading blank and nothing when unset.

@@ -1,6 +1,9 @@
 // Writers of the kinds described in sql/ast/nodes/other_statements.toml that
 // the generator core leaves to the node writers: DESCRIBE, EXPORT DATA,
-// INSTALL, DECLARE, heredocs, PREPARE, REFRESH, UNCACHE and SUMMARIZE.
+// INSTALL, DECLARE and its items, heredocs, PREPARE, REFRESH, UNCACHE and SUMMARIZE.
+#include <string>
+#include <string_view>
+
 #include "sql/ast/records.h"
 #include "sql/generator/data_types.h"
 #include "sql/generator/expressions/writer_support.h"
@@ -14,6 +17,24 @@ namespace varilex {
 namespace {
 
 using D = DialectType;
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// T-SQL spells the integer type INTEGER in a declared type, also inside
+// the column list of a TABLE type (but not one that defines an index).
+std::string tsql_declared_kind(std::string kind) {
+  if (kind == "INT") return "INTEGER";
+  if (kind.size() < 5 || kind.compare(0, 5, "TABLE") != 0) return kind;
+  if (kind.find("CLUSTERED") != std::string::npos || kind.find("INDEX") != std::string::npos) return kind;
+  replace_all(kind, " INT ", " INTEGER ");
+  replace_all(kind, " INT,", " INTEGER,");
+  replace_all(kind, " INT)", " INTEGER)");
+  replace_all(kind, "(INT ", "(INTEGER ");
+  return kind;
+}
 
 }  // namespace
 
@@ -95,6 +116,32 @@ GenStatus generate_declare(Generator& g, const ast::Declare& d) {
   write_keyword(g, "DECLARE ");
   if (d.replace) write_keyword(g, "OR REPLACE ");
   return generate_list(g, d.expressions);
+}
+
+GenStatus generate_declare_item(Generator& g, const ast::DeclareItem& d) {
+  VANTREL_TRY(generate_subexpression(g, d.this_));
+  for (const auto& name : d.additional_names) {
+    g.write(", ");
+    VANTREL_TRY(generate_subexpression(g, name));
+  }
+  if (d.kind.has_value()) {
+    g.write(' ');
+    if (g.targets(D::BigQuery)) {
+      g.write(*d.kind);
+    } else if (g.targets(D::TSQL)) {
+      g.write(tsql_declared_kind(*d.kind));
+    } else {
+      if (d.has_as) write_keyword(g, "AS ");
+      g.write(*d.kind);
+    }
+  }
+  if (!d.default_.has_value()) return gen_ok();
+  if (g.targets(D::BigQuery)) {
+    write_keyword(g, " DEFAULT ");
+  } else {
+    g.write(" = ");
+  }
+  return generate_subexpression(g, *d.default_);
 }
 
 GenStatus generate_heredoc(Generator& g, const ast::Heredoc& h) {

@@ -1,5 +1,6 @@
-// CREATE FUNCTION: head, parameters, RETURNS, the routine options in source
-// or default order, and the body in each of its forms.
+// CREATE FUNCTION and CREATE PROCEDURE: head, parameters, RETURNS, the
+// routine options in source or default order, and the body in each of its
+// forms.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -144,6 +145,53 @@ GenStatus generate_function_environment(Generator& g, std::span<const Expression
 
 // --- the body -------------------------------------------------------------------------
 
+namespace {
+
+// Each statement followed by ";", a blank between them.
+GenStatus write_body_statements(Generator& g, const ast::FunctionBody& body) {
+  const auto& statements = body.get_if<ast::FunctionBody::Statements>()->value;
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    if (i) g.write(' ');
+    VANTREL_TRY(generate_subexpression(g, statements[i]));
+    g.write(';');
+  }
+  return gen_ok();
+}
+
+// The body forms that functions and procedures write alike: an expression,
+// an external name, a dollar-quoted text and a block kept as written.
+GenStatus write_shared_body(Generator& g, const ast::FunctionBody& body) {
+  using B = ast::FunctionBody::Tag;
+  const D d = g.dialect();
+  switch (body.tag()) {
+    case B::Expression:
+      write_keyword(g, "AS ");
+      return generate_subexpression(g, body.get_if<ast::FunctionBody::Expression>()->value);
+    case B::External:
+      write_keyword(g, "EXTERNAL NAME ");
+      write_string_literal(g, body.get_if<ast::FunctionBody::External>()->value);
+      return gen_ok();
+    case B::DollarQuoted: {
+      const auto& q = *body.get_if<ast::FunctionBody::DollarQuoted>();
+      write_keyword(g, "AS ");
+      if (d == D::PostgreSQL || d == D::DuckDB || d == D::Redshift || d == D::Databricks) {
+        write_dollar_quoted(g, q.content, q.tag);
+      } else {
+        write_string_literal(g, q.content);
+      }
+      return gen_ok();
+    }
+    case B::RawBlock:
+      g.write('\n');
+      g.write(body.get_if<ast::FunctionBody::RawBlock>()->value);
+      return gen_ok();
+    default:
+      return gen_ok();
+  }
+}
+
+}  // namespace
+
 GenStatus generate_function_body(Generator& g, const ast::CreateFunction& f) {
   using B = ast::FunctionBody::Tag;
   if (!f.body.has_value()) return gen_ok();
@@ -173,13 +221,6 @@ GenStatus generate_function_body(Generator& g, const ast::CreateFunction& f) {
       g.write(bigquery_break ? '\n' : ' ');
       write_string_literal(g, body.get_if<ast::FunctionBody::StringLiteral>()->value);
       return gen_ok();
-    case B::Expression:
-      write_keyword(g, "AS ");
-      return generate_subexpression(g, body.get_if<ast::FunctionBody::Expression>()->value);
-    case B::External:
-      write_keyword(g, "EXTERNAL NAME ");
-      write_string_literal(g, body.get_if<ast::FunctionBody::External>()->value);
-      return gen_ok();
     case B::Return: {
       const Expression& value = body.get_if<ast::FunctionBody::Return>()->value;
       if (d == D::DuckDB) {
@@ -195,33 +236,14 @@ GenStatus generate_function_body(Generator& g, const ast::CreateFunction& f) {
       write_keyword(g, "RETURN ");
       return generate_subexpression(g, value);
     }
-    case B::Statements: {
+    case B::Statements:
       write_keyword(g, "AS BEGIN ");
-      const auto& statements = body.get_if<ast::FunctionBody::Statements>()->value;
-      for (std::size_t i = 0; i < statements.size(); ++i) {
-        if (i) g.write(' ');
-        VANTREL_TRY(generate_subexpression(g, statements[i]));
-        g.write(';');
-      }
+      VANTREL_TRY(write_body_statements(g, body));
       write_keyword(g, " END");
       return gen_ok();
-    }
-    case B::DollarQuoted: {
-      const auto& q = *body.get_if<ast::FunctionBody::DollarQuoted>();
-      write_keyword(g, "AS ");
-      if (d == D::PostgreSQL || d == D::DuckDB || d == D::Redshift || d == D::Databricks) {
-        write_dollar_quoted(g, q.content, q.tag);
-      } else {
-        write_string_literal(g, q.content);
-      }
-      return gen_ok();
-    }
-    case B::RawBlock:
-      g.write('\n');
-      g.write(body.get_if<ast::FunctionBody::RawBlock>()->value);
-      return gen_ok();
+    default:
+      return write_shared_body(g, body);
   }
-  return gen_ok();
 }
 
 // --- the statement -------------------------------------------------------------------
@@ -427,6 +449,102 @@ GenStatus generate_create_function(Generator& g, const ast::CreateFunction& f) {
     VANTREL_TRY(write_function_property(g, f, kind, language_break));
   for (F kind : unlisted_function_properties(f)) VANTREL_TRY(write_function_property(g, f, kind, language_break));
   return gen_ok();
+}
+
+// --- CREATE PROCEDURE ------------------------------------------------------------------
+
+namespace {
+
+GenStatus generate_procedure_body(Generator& g, const ast::FunctionBody& body) {
+  using B = ast::FunctionBody::Tag;
+  const D d = g.dialect();
+  // A body held as text goes back in the target's own string form, or
+  // between dollar quotes whose tag the body does not contain.
+  switch (body.tag()) {
+    case B::Block: {
+      const std::string& text = body.get_if<ast::FunctionBody::Block>()->value;
+      write_keyword(g, "AS");
+      if (d == D::PostgreSQL) {
+        g.write(' ');
+        write_dollar_quoted(g, text, std::nullopt);
+      } else if (d == D::TSQL) {
+        g.write(" BEGIN ");
+        g.write(text);
+        g.write(" END");
+      } else {
+        g.write(' ');
+        write_string_literal(g, text);
+      }
+      return gen_ok();
+    }
+    case B::StringLiteral:
+      write_keyword(g, "AS ");
+      write_string_literal(g, body.get_if<ast::FunctionBody::StringLiteral>()->value);
+      return gen_ok();
+    case B::Return:
+      write_keyword(g, "RETURN ");
+      return generate_subexpression(g, body.get_if<ast::FunctionBody::Return>()->value);
+    case B::Statements:
+      // BEGIN and END stay upper case in either keyword case.
+      write_keyword(g, "AS");
+      g.write(" BEGIN ");
+      VANTREL_TRY(write_body_statements(g, body));
+      g.write(" END");
+      return gen_ok();
+    default:
+      return write_shared_body(g, body);
+  }
+}
+
+}  // namespace
+
+GenStatus generate_create_procedure(Generator& g, const ast::CreateProcedure& p) {
+  write_keyword(g, "CREATE");
+  if (p.or_alter) {
+    write_keyword(g, " OR ALTER");
+  } else if (p.or_replace) {
+    write_keyword(g, " OR REPLACE");
+  }
+  write_keyword(g, p.use_proc_keyword ? " PROC" : " PROCEDURE");
+  if (p.if_not_exists) write_keyword(g, " IF NOT EXISTS");
+  g.write(' ');
+  VANTREL_TRY(generate_table_reference(g, p.name));
+  if (p.has_parens) {
+    g.write('(');
+    VANTREL_TRY(generate_function_parameter(g, p.parameters));
+    g.write(')');
+  } else if (!p.parameters.empty()) {
+    g.write(' ');
+    VANTREL_TRY(generate_function_parameter(g, p.parameters));
+  }
+  if (p.return_type.has_value()) {
+    write_keyword(g, " RETURNS ");
+    VANTREL_TRY(generate_data_type(g, *p.return_type));
+  }
+  if (p.execute_as.has_value()) {
+    write_keyword(g, " EXECUTE AS ");
+    write_stored_keyword(g, *p.execute_as);
+  }
+  if (p.language.has_value()) {
+    write_keyword(g, " LANGUAGE ");
+    write_name_word(g, *p.language, false);
+  }
+  if (p.security.has_value()) {
+    static constexpr std::string_view kNames[] = {"DEFINER", "INVOKER", "NONE"};
+    write_keyword(g, " SECURITY ");
+    write_keyword(g, kNames[static_cast<int>(*p.security)]);
+  }
+  if (!p.with_options.empty()) {
+    // The options as the parser keeps them (EXECUTE AS 'x', RECOMPILE).
+    write_keyword(g, " WITH ");
+    for (std::size_t i = 0; i < p.with_options.size(); ++i) {
+      if (i) g.write(", ");
+      g.write(p.with_options[i]);
+    }
+  }
+  if (!p.body.has_value()) return gen_ok();
+  g.write(' ');
+  return generate_procedure_body(g, *p.body);
 }
 
 }  // namespace varilex

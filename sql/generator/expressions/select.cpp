@@ -18,6 +18,16 @@ GenStatus generate_sort_by(Generator& g, const ast::SortBy& s) {
   return generate_ordered_items(g, s.expressions);
 }
 
+// A lone CLUSTER BY node (a table's clustering keys) is parenthesised; the
+// query writers write their own CLUSTER BY clause.
+GenStatus generate_cluster_by(Generator& g, const ast::ClusterBy& c) {
+  write_keyword(g, "CLUSTER BY");
+  g.write(" (");
+  VANTREL_TRY(generate_ordered_items(g, c.expressions));
+  g.write(')');
+  return gen_ok();
+}
+
 GenStatus generate_qualify(Generator& g, const ast::Qualify& q) {
   write_keyword(g, "QUALIFY ");
   return generate_subexpression(g, q.this_);

@@ -1,7 +1,7 @@
 // Writers of the kinds described in sql/ast/nodes/session_statements.toml
 // that the generator core leaves to the node writers: SET and UNSET, SET
 // items and their values, the SET statement of the dialects, the Teradata
-// query band and CURRENT_USER.
+// query band, CURRENT_USER and a statement run under a LOCKING modifier.
 #include "sql/ast/records.h"
 #include "sql/generator/expressions/routines.h"
 #include "sql/generator/expressions/writer_support.h"
@@ -169,6 +169,14 @@ GenStatus generate_current_user(Generator& g, const ast::CurrentUser& c) {
       targets_any(g, {D::MySQL, D::BigQuery, D::Snowflake, D::DuckDB, D::Hive, D::Spark, D::Databricks}))
     g.write("()");
   return gen_ok();
+}
+
+// The Teradata request modifier before the statement it governs:
+// LOCKING TABLE t FOR ACCESS SELECT ...
+GenStatus generate_locking_statement(Generator& g, const ast::LockingStatement& l) {
+  VANTREL_TRY(generate_subexpression(g, l.this_));
+  g.write(' ');
+  return generate_subexpression(g, l.expression);
 }
 
 }  // namespace varilex

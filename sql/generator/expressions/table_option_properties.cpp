@@ -1,11 +1,14 @@
 // Table-property nodes of the storage and warehouse dialects: CHECKSUM,
 // DISTKEY, SORTKEY, ENVIRONMENT, INPUTFORMAT / OUTPUTFORMAT, the file format
 // (STORED AS, USING or FILE_FORMAT), a schema COMMENT, WITH JOURNAL TABLE and
-// SYSTEM_VERSIONING.
+// SYSTEM_VERSIONING (alone and as a CREATE TABLE setting), and the Doris and
+// StarRocks PROPERTIES list.
 #include <string>
 #include <vector>
 
 #include "sql/ast/records.h"
+#include "sql/generator/expressions/expressions.h"
+#include "sql/generator/items.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/output.h"
 #include "sql/support/ascii.h"
@@ -104,34 +107,79 @@ GenStatus generate_with_journal_table_property(Generator& g, const ast::WithJour
   return generate_subexpression(g, p.this_);
 }
 
-GenStatus generate_with_system_versioning_property(Generator& g, const ast::WithSystemVersioningProperty& p) {
-  // The settings are written in the generic form whatever the target, and
-  // all of them before anything is appended.
+namespace {
+
+// The settings of a system-versioning clause in their fixed order, each
+// prefix upper case and its value rendered alone by a generator from `make`.
+// Nothing is appended to `g` before every value has been rendered.
+template <class MakeGenerator>
+vantrel::Result<std::vector<std::string>, SqlError> system_versioning_settings(
+    Generator& g, const ast::WithSystemVersioningProperty& p, MakeGenerator make) {
   std::vector<std::string> settings;
   const std::pair<const std::optional<Expression>*, std::string_view> slots[] = {
       {&p.this_, "HISTORY_TABLE="}, {&p.data_consistency, "DATA_CONSISTENCY_CHECK="},
       {&p.retention_period, "HISTORY_RETENTION_PERIOD="}};
   for (const auto& [slot, prefix] : slots) {
     if (!slot->has_value()) continue;
-    Generator inner = new_generator();
+    Generator inner = make();
     VANTREL_TRY(generate_subexpression(inner, **slot));
+    // A loss the value reported stays reported.
+    for (auto& message : inner.unsupported_messages) g.unsupported_messages.push_back(std::move(message));
     settings.push_back(std::string(prefix) + inner.output);
   }
-  if (p.with_.has_value()) g.write("WITH(");
+  return settings;
+}
+
+// SYSTEM_VERSIONING=ON(setting, ...), or ON / OFF alone.
+void write_system_versioning(Generator& g, const std::vector<std::string>& settings, bool on) {
   write_keyword(g, "SYSTEM_VERSIONING");
   g.write('=');
-  if (!settings.empty()) {
-    write_keyword(g, "ON");
-    g.write('(');
-    for (std::size_t i = 0; i < settings.size(); ++i) {
-      if (i) g.write(", ");
-      g.write(settings[i]);
-    }
-    g.write(')');
-  } else {
-    write_keyword(g, p.on.has_value() ? "ON" : "OFF");
+  if (settings.empty()) {
+    write_keyword(g, on ? "ON" : "OFF");
+    return;
   }
+  write_keyword(g, "ON");
+  g.write('(');
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    if (i) g.write(", ");
+    g.write(settings[i]);
+  }
+  g.write(')');
+}
+
+}  // namespace
+
+GenStatus generate_with_system_versioning_property(Generator& g, const ast::WithSystemVersioningProperty& p) {
+  // The settings are written in the generic form whatever the target.
+  VANTREL_ASSIGN_OR_RETURN(std::vector<std::string> settings,
+                           system_versioning_settings(g, p, [] { return new_generator(); }));
+  if (p.with_.has_value()) g.write("WITH(");
+  write_system_versioning(g, settings, p.on.has_value());
   if (p.with_.has_value()) g.write(')');
+  return gen_ok();
+}
+
+GenStatus generate_properties_clause(Generator& g, std::span<const Expression> items) {
+  write_keyword(g, "PROPERTIES");
+  g.write(" (");
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) g.write(", ");
+    VANTREL_TRY(generate_option_item(g, items[i]));
+  }
+  g.write(')');
+  return gen_ok();
+}
+
+GenStatus generate_system_versioning_clause(Generator& g, const ast::WithSystemVersioningProperty& p) {
+  // Inside CREATE TABLE the values follow the run's own settings.
+  const auto make = [&g] {
+    Generator inner = generator_with_config(g.shared_config());
+    inner.keep_null_ordering = g.keep_null_ordering;
+    inner.snowflake_colon_paths = g.snowflake_colon_paths;
+    return inner;
+  };
+  VANTREL_ASSIGN_OR_RETURN(std::vector<std::string> settings, system_versioning_settings(g, p, make));
+  write_system_versioning(g, settings, p.on.has_value());
   return gen_ok();
 }
 

@@ -1,5 +1,6 @@
-// Unix time to timestamps per target, TS_OR_DS arithmetic, and the
-// conversions of timestamps or date strings to dates and times.
+// Unix time to timestamps and texts per target, date texts to Unix time,
+// TS_OR_DS arithmetic, and the conversions of timestamps or date strings to
+// dates and times.
 #include <string>
 #include <string_view>
 
@@ -255,6 +256,110 @@ GenStatus generate_ts_or_ds_to_time(Generator& g, const ast::TsOrDsToTime& f) {
 GenStatus generate_time_str_to_time(Generator& g, const ast::TimeStrToTime& f) {
   VANTREL_TRY(expr_detail::report_dropped(g, "the time zone of TIME_STR_TO_TIME", f.zone.has_value()));
   return generate_single_argument_call(g, "TIME_STR_TO_TIME", f.this_);
+}
+
+// --- Unix time and date texts ---------------------------------------------------------
+
+namespace {
+
+// The child, or nothing for an absent one.
+GenStatus write_optional_child(Generator& g, const Expression* e) {
+  return e != nullptr ? generate_subexpression(g, *e) : gen_ok();
+}
+
+// NAME( with the name in keyword case.
+void open_call(Generator& g, std::string_view name) {
+  write_keyword(g, name);
+  g.write('(');
+}
+
+// ", 'format'" for a present format.
+void write_format_argument(Generator& g, const std::optional<std::string>& format) {
+  if (!format.has_value()) return;
+  g.write(", ");
+  write_string_literal(g, *format);
+}
+
+// NAME(x[, 'format'])
+GenStatus write_call_with_format(Generator& g, std::string_view name, const Expression* x,
+                                 const std::optional<std::string>& format) {
+  open_call(g, name);
+  VANTREL_TRY(write_optional_child(g, x));
+  write_format_argument(g, format);
+  g.write(')');
+  return gen_ok();
+}
+
+// Trino and Presto parse the text with the strftime format and, when that
+// fails, with its pattern-letter form.
+GenStatus write_trino_str_to_unix(Generator& g, const Expression* x, const std::optional<std::string>& format) {
+  const std::string strftime = format.value_or("%Y-%m-%d %T");
+  const std::string letters = strftime_to_pattern_letters(strftime, true);
+  for (std::string_view name : {"TO_UNIXTIME", "COALESCE", "TRY", "DATE_PARSE", "CAST"}) open_call(g, name);
+  VANTREL_TRY(write_optional_child(g, x));
+  g.write(' ');
+  write_keyword(g, "AS VARCHAR");
+  g.write("), ");
+  write_string_literal(g, strftime);
+  g.write(")), ");
+  for (std::string_view name : {"PARSE_DATETIME", "DATE_FORMAT", "CAST"}) open_call(g, name);
+  VANTREL_TRY(write_optional_child(g, x));
+  g.write(' ');
+  write_keyword(g, "AS TIMESTAMP");
+  g.write("), ");
+  write_string_literal(g, strftime);
+  g.write("), ");
+  write_string_literal(g, letters);
+  g.write(")))");
+  return gen_ok();
+}
+
+// OUTER(INNER(x), 'format'), the format empty when absent.
+GenStatus write_formatted_unix(Generator& g, std::string_view outer, std::string_view inner, const Expression& x,
+                               const std::optional<std::string>& format) {
+  open_call(g, outer);
+  open_call(g, inner);
+  VANTREL_TRY(generate_subexpression(g, x));
+  g.write("), ");
+  write_string_literal(g, format.value_or(""));
+  g.write(')');
+  return gen_ok();
+}
+
+constexpr std::string_view kHiveDefaultFormat = "yyyy-MM-dd HH:mm:ss";
+
+}  // namespace
+
+GenStatus generate_str_to_unix(Generator& g, const ast::StrToUnix& s) {
+  const D d = g.dialect();
+  if (d == D::DuckDB) {
+    open_call(g, "EPOCH");
+    VANTREL_TRY(write_call_with_format(g, "STRPTIME", opt(s.this_), s.format));
+    g.write(')');
+    return gen_ok();
+  }
+  if (d == D::Trino || d == D::Presto) return write_trino_str_to_unix(g, opt(s.this_), s.format);
+  if (d == D::Hive || d == D::Spark || d == D::Databricks) {
+    std::optional<std::string> letters;
+    if (s.format.has_value()) letters = strftime_to_pattern_letters(*s.format, false);
+    // Hive's default pattern is left out.
+    if (d == D::Hive && letters == kHiveDefaultFormat) letters.reset();
+    return write_call_with_format(g, "UNIX_TIMESTAMP", opt(s.this_), letters);
+  }
+  if (d == D::Doris || d == D::StarRocks) return write_call_with_format(g, "UNIX_TIMESTAMP", opt(s.this_), s.format);
+  return write_call_with_format(g, "STR_TO_UNIX", opt(s.this_), s.format);
+}
+
+GenStatus generate_unix_to_str(Generator& g, const ast::UnixToStr& u) {
+  const D d = g.dialect();
+  if (d == D::DuckDB) return write_formatted_unix(g, "STRFTIME", "TO_TIMESTAMP", u.this_, u.format);
+  if (d == D::Trino || d == D::Presto)
+    return write_formatted_unix(g, "DATE_FORMAT", "FROM_UNIXTIME", u.this_, u.format);
+  if (d == D::Hive && u.format == kHiveDefaultFormat)
+    return write_call_with_format(g, "FROM_UNIXTIME", &u.this_, std::nullopt);
+  if (d == D::Hive || d == D::Spark || d == D::Databricks)
+    return write_call_with_format(g, "FROM_UNIXTIME", &u.this_, u.format);
+  return write_call_with_format(g, "UNIX_TO_STR", &u.this_, u.format);
 }
 
 }  // namespace varilex

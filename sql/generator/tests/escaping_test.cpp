@@ -213,6 +213,36 @@ TEST(GeneratorEscaping, StoredTextsOfExpressionWritersReadBack) {
   expect_reads_back("dollar-quoted body", [](const std::string& t) {
     return with_body(ast::FunctionBody(ast::FunctionBody::DollarQuoted{t, "t"}));
   }, "a", false, all, without_nul);
+  const auto with_procedure_body = [](ast::FunctionBody body) {
+    ast::CreateProcedure p;
+    p.name.name = ast::Identifier{"p", false, {}, std::nullopt};
+    p.has_parens = true;
+    p.body = std::move(body);
+    return Expression::make(std::move(p));
+  };
+  expect_reads_back("procedure body block", [&](const std::string& t) {
+    return with_procedure_body(ast::FunctionBody(ast::FunctionBody::Block{t}));
+  }, "a", false, {DialectType::Generic, DialectType::PostgreSQL, DialectType::BigQuery, DialectType::Snowflake,
+                  DialectType::DuckDB, DialectType::Databricks}, without_nul);
+  expect_reads_back("procedure string, dollar-quoted and external bodies", [&](const std::string& t) {
+    ast::Declare both;
+    both.expressions = {with_procedure_body(ast::FunctionBody(ast::FunctionBody::StringLiteral{t})),
+                        with_procedure_body(ast::FunctionBody(ast::FunctionBody::DollarQuoted{t, "t"})),
+                        with_procedure_body(ast::FunctionBody(ast::FunctionBody::External{t}))};
+    return Expression::make(std::move(both));
+  }, "a", false, all, without_nul);
+  expect_reads_back("quoted stage and pattern", [](const std::string& t) {
+    return Expression::make(ExpressionKind::StageReference,
+                            ast::StageReference{t, std::nullopt, std::nullopt, t, true});
+  }, "a", false, all);
+  expect_reads_back("UNIX_TO_STR format", [](const std::string& t) {
+    return Expression::make(ast::UnixToStr{name_node("x"), t});
+  }, "a", false, all);
+  // Databricks turns the format into pattern letters: another text.
+  expect_reads_back("STR_TO_UNIX format", [](const std::string& t) {
+    return Expression::make(ast::StrToUnix{name_node("x"), t});
+  }, "a", false, {DialectType::Generic, DialectType::PostgreSQL, DialectType::BigQuery, DialectType::Snowflake,
+                  DialectType::DuckDB, DialectType::TSQL});
   expect_reads_back("HANDLER, RUNTIME_VERSION and PACKAGES", [](const std::string& t) {
     ast::CreateFunction f;
     f.name.name = ast::Identifier{"f", false, {}, std::nullopt};

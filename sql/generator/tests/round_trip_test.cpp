@@ -312,6 +312,10 @@ constexpr KnownFault kKnownFaults[] = {
      "CHECK (VALUE IS NOT NULL)"},
     {"snowflake/table_maintenance.sql",
      "reader: GET_PATH(x, 'p') reads as a plain call, not as the extraction the colon path x:p gives", "GET_PATH("},
+    {"snowflake/stage_loads.sql",
+     "reader: GET_PATH(x, 'p') reads as a plain call, not as the extraction the colon path x:p gives", "GET_PATH("},
+    {"tsql/variables_and_cursors.sql",
+     "a T-SQL declared type spells INT as INTEGER, and the reader keeps the type text as written", "INTEGER"},
 };
 
 const KnownFault* known_fault(std::string_view file, std::string_view written) {
