@@ -274,8 +274,10 @@ GenStatus generate_alter_table_table_action(Generator& g, const Action& action, 
       return write_sort_key(g, *action.get_if<Action::AlterSortKey>());
     case Action::Tag::AlterDistStyle:
       return write_dist_style(g, *action.get_if<Action::AlterDistStyle>());
-    case Action::Tag::SetTiDBTableOption:
-      return pending_writer("TiDB table options");
+    case Action::Tag::SetTiDBTableOption: {
+      const auto& set = *action.get_if<Action::SetTiDBTableOption>();
+      return generate_tidb_table_options(g, set.option, set.force);
+    }
     case Action::Tag::RemoveTiDBTtl:
       return write_remove_ttl(g, *action.get_if<Action::RemoveTiDBTtl>());
     case Action::Tag::Raw:

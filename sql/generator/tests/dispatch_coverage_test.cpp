@@ -1,10 +1,9 @@
 // Every node kind through the central dispatch: the generated sample of each
 // kind (every field set) is written for each target with settings of its own
-// and for no target. No kind that has a writer may reach a writer still to
-// come; the kinds still without a writer are counted and named.
+// and for no target. No kind may reach a writer still to come: every kind has
+// its writer, and none of them leaves a part to a writer not yet written.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,9 +40,8 @@ TEST(GeneratorDispatch, EveryKindWithAWriterWritesItsSample) {
       }
     }
   }
-  std::printf("kinds without a writer yet: %zu\n", without_writer.size());
-  for (const auto& name : without_writer) std::printf("  %s\n", name.c_str());
-  EXPECT_EQ(without_writer.size(), kKindsWithoutWriterYet);
+  for (const auto& name : without_writer) ADD_FAILURE() << name << " has no writer";
+  EXPECT_EQ(kKindsWithoutWriterYet, 0u);
 }
 
 }  // namespace
