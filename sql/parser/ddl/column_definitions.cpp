@@ -119,7 +119,7 @@ ParseStatus read_default(Parser& p, ast::ColumnDef& column) {
 
 ParseStatus read_references(Parser& p, ast::ColumnDef& column, std::optional<std::string> constraint_name,
                             bool foreign_key_words) {
-  VANTREL_ASSIGN_OR_RETURN(ast::ForeignKeyRef ref, read_column_references(p));
+  VANTREL_ASSIGN_OR_RETURN(ast::ForeignKeyRef ref, parse_references_clause(p));
   ref.constraint_name = std::move(constraint_name);
   ref.has_foreign_key_keywords = foreign_key_words;
   column.constraints.push_back(CC(CC::References{std::move(ref)}));
@@ -273,13 +273,6 @@ ParseResult<bool> read_column_option(Parser& p, ast::ColumnDef& column) {
 }
 
 }  // namespace
-
-ParseResult<ast::ForeignKeyRef> read_column_references(Parser& p) {
-  // The REFERENCES target is read by the shared foreign-key reader, which is
-  // not part of the library yet: refused rather than read into a column
-  // without its reference.
-  return vantrel::make_err(unsupported_syntax_error(p, "REFERENCES clause"));
-}
 
 ParseResult<Expression> parse_bare_condition(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression e, parse_comparison(p));

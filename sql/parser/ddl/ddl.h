@@ -164,6 +164,13 @@ ParseResult<std::int64_t> parse_signed_integer(Parser& p);
 // nothing (nothing consumed) when neither word stands at the cursor.
 ParseResult<std::optional<Expression>> parse_time_travel_point(Parser& p);
 
+// ---- ALTER: the column action of ALTER TABLE / ALTER VIEW (cursor after
+// the column name), and ALTER VIEW (cursor on VIEW) with the algorithm,
+// definer and SQL security read before VIEW.
+ParseResult<ast::AlterColumnAction> parse_alter_column_action(Parser& p);
+ParseResult<Expression> parse_alter_view(Parser& p, std::optional<std::string> algorithm,
+                                         std::optional<std::string> definer, std::optional<std::string> sql_security);
+
 // ---- DROP: the kind readers (cursor on the kind word); DROP TABLE below.
 ParseResult<Expression> parse_drop_view(Parser& p, bool materialized);
 ParseResult<Expression> parse_drop_index(Parser& p);
