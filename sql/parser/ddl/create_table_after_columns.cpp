@@ -31,7 +31,7 @@ ParseStatus read_comment_and_with_list(Parser& p, CreateTableParts& parts) {
                         check_keyword_at(p, 3, "POLICY");
     if (!versioning && !policy) {
       ++p.cursor;
-      VANTREL_ASSIGN_OR_RETURN(auto entries, read_key_value_option_list(p));
+      VANTREL_ASSIGN_OR_RETURN(auto entries, parse_with_option_list(p));
       for (auto& e : entries) parts.table.with_properties.push_back(std::move(e));
     }
   }
@@ -41,9 +41,8 @@ ParseStatus read_comment_and_with_list(Parser& p, CreateTableParts& parts) {
 ParseStatus read_dialect_option_lists(Parser& p, CreateTableParts& parts) {
   if (parts.kind_flag) VANTREL_TRY(read_raw_table_options(p, parts, false));
   if (p.is(D::Snowflake)) {
-    VANTREL_ASSIGN_OR_RETURN(auto options, read_snowflake_table_options(p));
-    for (auto& [key, value] : options)
-      parts.pending_properties.push_back(Expression::make(K::Raw, ast::Raw{key + "=" + value}));
+    VANTREL_ASSIGN_OR_RETURN(auto options, parse_snowflake_table_options(p));
+    for (auto& option : options) parts.pending_properties.push_back(raw_option_node(std::move(option)));
   }
   if (p.check(T::Rollup)) {
     ++p.cursor;

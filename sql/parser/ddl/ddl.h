@@ -67,6 +67,13 @@ std::optional<std::pair<std::string, std::string>> option_pair_from_equality(con
 ParseResult<std::optional<Expression>> parse_options_property(Parser& p);
 
 ParseResult<std::string> parse_snowflake_option_value(Parser& p);
+// Snowflake KEY [=] value options (TARGET_LAG, WAREHOUSE ...) as texts; an
+// empty list when none stands at the cursor.
+ParseResult<std::vector<std::pair<std::string, std::string>>> parse_snowflake_table_options(Parser& p);
+// One option as the Raw node key=value.
+Expression raw_option_node(std::pair<std::string, std::string> option);
+// ( name = value, ... ) after WITH (cursor on "("), values as written.
+ParseResult<std::vector<std::pair<std::string, std::string>>> parse_with_option_list(Parser& p);
 
 // Index key parts inside "(" ... ")".
 ParseResult<std::vector<ast::IndexKeyPart>> parse_index_key_parts(Parser& p);

@@ -106,6 +106,11 @@ ParseResult<std::string> parse_snowflake_option_value(Parser& p) {
     ++p.cursor;
     return quoted(token_text(*t), '\'');
   }
+  if (t && t->token_type == T::QuotedIdentifier) {
+    // A quoted name keeps its quotes in the text.
+    ++p.cursor;
+    return token_range_source_text(p, p.cursor - 1, p.cursor);
+  }
   if (t && (t->token_type == T::Number || is_name_token(t->token_type))) {
     ++p.cursor;
     return std::string(token_text(*t));

@@ -8,14 +8,6 @@ namespace varilex {
 
 ParseStatus read_clickhouse_engine_clauses(Parser&, std::vector<Expression>&) { return vantrel::ok_unit(); }
 
-ParseResult<std::vector<std::pair<std::string, std::string>>> read_key_value_option_list(Parser& p) {
-  return vantrel::make_err(unsupported_syntax_error(p, "WITH option list"));
-}
-
-ParseResult<std::vector<std::pair<std::string, std::string>>> read_snowflake_table_options(Parser&) {
-  return std::vector<std::pair<std::string, std::string>>{};
-}
-
 ParseResult<std::vector<Expression>> read_hive_table_properties(Parser&) { return std::vector<Expression>{}; }
 
 }  // namespace varilex

@@ -13,10 +13,6 @@ namespace varilex {
 
 // ClickHouse ENGINE, ORDER BY, PRIMARY KEY ... appended to `properties`.
 ParseStatus read_clickhouse_engine_clauses(Parser& p, std::vector<Expression>& properties);
-// ( key = value, ... ) as texts (cursor on "(").
-ParseResult<std::vector<std::pair<std::string, std::string>>> read_key_value_option_list(Parser& p);
-// Snowflake KEY = value table options as texts.
-ParseResult<std::vector<std::pair<std::string, std::string>>> read_snowflake_table_options(Parser& p);
 // TBLPROPERTIES, LOCATION, STORED AS, ROW FORMAT ... as property nodes.
 ParseResult<std::vector<Expression>> read_hive_table_properties(Parser& p);
 

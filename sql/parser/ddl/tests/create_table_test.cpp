@@ -116,14 +116,6 @@ TEST(CreateTable, ConstraintsAmongTheColumns) {
   });
 }
 
-// Clauses whose readers the library does not have yet fail at the clause
-// rather than giving a tree without it.
-TEST(CreateTable, ClausesNotReadYetFailAtTheClause) {
-  expect_cases({
-      {"postgres", "CREATE TABLE t (a INT) WITH (fillfactor = 70)", "ERR 1:30 [28,29) Unsupported syntax: WITH option list"},
-  });
-}
-
 // A deeply nested CHECK or DEFAULT meets the depth guard instead of
 // overflowing the stack.
 TEST(CreateTable, DeepConstraintExpressions) {
