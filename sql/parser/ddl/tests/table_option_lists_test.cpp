@@ -56,7 +56,7 @@ TEST(WithOptionList, PairsAndValueTexts) {
           {"(a 1)", {}, "", "ERR 1:5 [3,4) Expected Eq, got Number ('1') near [(a 1)]"},
           {"(x = -1)", {}, "", "ERR 1:7 [5,6) Expected identifier, got Dash"},
           {"(a = ARRAY[1])", {}, "", "ERR 1:13 [11,12) Expected RBracket, got Number ('1') near [= ARRAY[1])]"},
-          {"(a = (1", {}, "", "ERR 1:8 [6,7) Expected RParen, got end of input ('') near [a = (1]"},
+          {"(a = (1", {}, "", "ERR 1:8 [6,7) Expected RParen, got end of input ('') near [= (1]"},
       },
       "", [](Parser& p) { return parse_with_option_list(p); });
 }
