@@ -295,14 +295,6 @@ ParseResult<ast::ColumnDef> parse_column_def(Parser& p) {
   return column;
 }
 
-ParseResult<std::optional<Expression>> parse_column_definition(Parser& p) {
-  using Out = std::optional<Expression>;
-  const Token* t = p.current();
-  if (!t || !(is_name_token(t->token_type) || token_can_be_identifier(p) || token_can_be_alias(p))) return Out{};
-  VANTREL_ASSIGN_OR_RETURN(ast::ColumnDef column, parse_column_def(p));
-  return Out{Expression::make(K::ColumnDef, std::move(column))};
-}
-
 ParseResult<std::optional<Expression>> parse_table_element_guarded(Parser& p) {
   return guarded_step(p, [&]() -> ParseResult<std::optional<Expression>> {
     if (p.check(T::Constraint)) return parse_named_constraint_element(p);
@@ -320,7 +312,7 @@ ParseResult<std::optional<Expression>> parse_column_def_list(Parser& p, std::opt
     while (true) {
       VANTREL_ASSIGN_OR_RETURN(auto item, parse_table_element_guarded(p));
       if (!item) {
-        VANTREL_ASSIGN_OR_RETURN(item, parse_column_definition(p));
+        VANTREL_ASSIGN_OR_RETURN(item, parse_list_column_definition(p));
       }
       if (!item) break;
       schema.expressions.push_back(std::move(*item));

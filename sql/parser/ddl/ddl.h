@@ -34,6 +34,22 @@ ParseStatus parse_computed_column(Parser& p, ast::ColumnDef& column);
 
 ParseResult<ast::TiDBAutoRandom> parse_auto_random_options(Parser& p, bool executable_comment);
 
+// The type after TYPE of a ClickHouse index: a primary expression, else a
+// non-word token used as a type name with optional arguments, else a name;
+// nothing at the end of the input.
+ParseResult<std::optional<Expression>> parse_clickhouse_index_type(Parser& p);
+// What follows PRIMARY KEY: the "( key, ... )" list as a PrimaryKey, or,
+// unless `list_required`, the column-level PrimaryKeyColumnConstraint.
+ParseResult<Expression> parse_primary_key_columns(Parser& p, bool list_required);
+// One key of that list: a plain value, else an expression.
+ParseResult<Expression> parse_key_list_element(Parser& p);
+// One column constraint of a column list as a node; nothing when none
+// starts here (some forms consume their keyword first).
+ParseResult<std::optional<Expression>> parse_column_constraint_clause(Parser& p);
+// The data type after a list column's name; nothing, the cursor unchanged,
+// when none is there.
+std::optional<ast::DataType> parse_optional_column_type(Parser& p);
+
 // Column names with options and table constraints, without types (cursor
 // after "("; the ")" is the caller's).
 struct UntypedColumns {

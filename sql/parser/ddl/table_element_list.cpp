@@ -86,31 +86,6 @@ ParseResult<TC> read_mysql_index_element(Parser& p) {
   return TC(std::move(index));
 }
 
-// TYPE of a ClickHouse index: a primary expression, else a non-word token
-// used as a type name with optional arguments, else a name.
-ParseResult<std::optional<Expression>> read_clickhouse_index_type(Parser& p) {
-  using Out = std::optional<Expression>;
-  const std::size_t at = p.cursor;
-  auto primary = guarded_primary(p);
-  if (primary.ok()) return Out{std::move(*primary)};
-  if (p.guard->first_failure()) return std::move(primary).take_error();
-  p.cursor = at;
-  const Token* t = p.current();
-  if (!t || p.at_end()) return Out{};
-  if (is_word_type(t->token_type)) return take_identifier(p);
-  ast::Function call;
-  VANTREL_ASSIGN_OR_RETURN(call.name, advance_token_text(p));
-  if (!p.eat(T::LParen)) return Out{identifier_node(bare_identifier(std::move(call.name)))};
-  if (!p.check(T::RParen)) {
-    do {
-      VANTREL_ASSIGN_OR_RETURN(Expression arg, parse_expression_guarded(p));
-      call.args.push_back(std::move(arg));
-    } while (p.eat(T::Comma));
-  }
-  VANTREL_TRY(expect_token(p, T::RParen));
-  return Out{Expression::make(K::Function, std::move(call))};
-}
-
 // INDEX name expr [TYPE type] [GRANULARITY n]. The expression stops before
 // OR and XOR, which ClickHouse does not allow there unparenthesised.
 ParseResult<TC> read_clickhouse_index_element(Parser& p) {
@@ -125,7 +100,7 @@ ParseResult<TC> read_clickhouse_index_element(Parser& p) {
     return vantrel::make_err(make_parse_error(p, "Expected expression in ClickHouse INDEX definition"));
   index.expression = std::move(*expression);
   if (p.eat(T::Type)) {
-    VANTREL_ASSIGN_OR_RETURN(index.index_type, read_clickhouse_index_type(p));
+    VANTREL_ASSIGN_OR_RETURN(index.index_type, parse_clickhouse_index_type(p));
   }
   if (match_identifier_keyword(p, "GRANULARITY")) {
     VANTREL_ASSIGN_OR_RETURN(Expression granularity, parse_expression_guarded(p));
@@ -249,6 +224,29 @@ ElementReader table_element_reader(const Parser& p) {
 }
 
 }  // namespace
+
+ParseResult<std::optional<Expression>> parse_clickhouse_index_type(Parser& p) {
+  using Out = std::optional<Expression>;
+  const std::size_t at = p.cursor;
+  auto primary = guarded_primary(p);
+  if (primary.ok()) return Out{std::move(*primary)};
+  if (p.guard->first_failure()) return std::move(primary).take_error();
+  p.cursor = at;
+  const Token* t = p.current();
+  if (!t || p.at_end()) return Out{};
+  if (is_word_type(t->token_type)) return take_identifier(p);
+  ast::Function call;
+  VANTREL_ASSIGN_OR_RETURN(call.name, advance_token_text(p));
+  if (!p.eat(T::LParen)) return Out{identifier_node(bare_identifier(std::move(call.name)))};
+  if (!p.check(T::RParen)) {
+    do {
+      VANTREL_ASSIGN_OR_RETURN(Expression arg, parse_expression_guarded(p));
+      call.args.push_back(std::move(arg));
+    } while (p.eat(T::Comma));
+  }
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return Out{Expression::make(K::Function, std::move(call))};
+}
 
 ParseStatus parse_table_element_list(Parser& p, std::vector<ast::ColumnDef>& columns,
                                      std::vector<ast::TableConstraint>& constraints) {
