@@ -44,6 +44,11 @@ ParseStatus read_dialect_option_lists(Parser& p, CreateTableParts& parts) {
     VANTREL_ASSIGN_OR_RETURN(auto options, parse_snowflake_table_options(p));
     for (auto& option : options) parts.pending_properties.push_back(raw_option_node(std::move(option)));
   }
+  if (!p.is(D::ClickHouse)) {
+    VANTREL_ASSIGN_OR_RETURN(MysqlTableOptions options, parse_mysql_table_options(p));
+    for (auto& option : options.options) parts.table.mysql_table_options.push_back(std::move(option));
+    for (auto& option : options.tidb_options) parts.table.tidb_table_options.push_back(std::move(option));
+  }
   if (p.check(T::Rollup)) {
     ++p.cursor;
     VANTREL_TRY(expect_token(p, T::LParen));

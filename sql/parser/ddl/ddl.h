@@ -283,10 +283,29 @@ ParseResult<ast::RefreshTriggerProperty> parse_refresh_trigger(Parser& p);
 // PUT source @stage[/path] [name = value ...] (cursor on PUT).
 ParseResult<Expression> parse_put_statement(Parser& p);
 
+// TiDB: one table option at the cursor (nothing, the cursor unchanged,
+// when none starts here), `executable_comment` telling whether it was read
+// from an executable comment's body.
+ParseResult<std::optional<ast::TiDBTableOption>> parse_tidb_table_options(Parser& p, bool executable_comment);
+// Where an executable comment is read: its kind fixes the feature tags and
+// leading keywords it may hold.
+enum class ExecutableCommentKind : std::uint8_t { Column = 0, Table = 1, Alter = 2 };
+// The body of /*T! ... */ or /*T![feature] ... */ when the comment is one of
+// that kind; nothing otherwise.
+std::optional<std::string> match_tidb_executable_comment(std::string_view text, ExecutableCommentKind kind);
+// Takes the matching executable comments after the previous token and
+// before the current one out of the tokens; their bodies in order.
+std::vector<std::string> take_executable_comments(Parser& p, ExecutableCommentKind kind);
+
 // ENGINE=..., DEFAULT CHARSET=..., COMMENT='...' ... after the column list,
 // as (key, value) texts; the run stops, nothing of it consumed, at the first
-// option it does not take whole. Never fails.
-std::vector<std::pair<std::string, std::string>> parse_mysql_table_options(Parser& p);
+// option it does not take whole. In TiDB also the TiDB options, plain or in
+// executable comments, whose errors end the statement.
+struct MysqlTableOptions {
+  std::vector<std::pair<std::string, std::string>> options;
+  std::vector<ast::TiDBTableOption> tidb_options;
+};
+ParseResult<MysqlTableOptions> parse_mysql_table_options(Parser& p);
 
 // ROW FORMAT after a consumed ROW; nothing without FORMAT.
 ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p);
