@@ -168,6 +168,8 @@ TEST(ConstraintElement, Elements) {
           {"clickhouse", "INDEX i a TYPE minmax GRANULARITY 1", R"j({"raw":{"sql":"INDEX i a TYPE minmax GRANULARITY 1"}})j", ""},
           {"clickhouse", "PROJECTION p (SELECT a ORDER BY (b, c))", R"j({"raw":{"sql":"PROJECTION p (SELECT a ORDER BY (b, c))"}})j", ""},
           {"clickhouse", "PROJECTION p", R"j({"raw":{"sql":"PROJECTION p"}})j", ""},
+          {"clickhouse", R"s(INDEX i concat(a, 'it''s', "q", `c`, 'a\b') TYPE minmax)s",
+           R"j({"raw":{"sql":"INDEX i concat(a, 'it''s', \"q\", `c`, 'a\\b') TYPE minmax"}})j", ""},
           {"postgres", "INDEX i a", "none", "INDEX"},
           {"postgres", "a INT", "none", "a"},
       },
@@ -183,6 +185,29 @@ TEST(ColumnDefList, TypedViewColumns) {
           {"postgres", "CREATE MATERIALIZED VIEW v (a INT, CONSTRAINT c CHECK (a > 0)) AS SELECT 1", R"j({"constraint":{"this":{"identifier":{"name":"c"}},"expressions":[{"check_column_constraint":)j"},
       },
       [](std::string_view sql, std::string_view dialect) { return testing::parse_outcome(sql, dialect); });
+}
+
+// Deeply nested values in these readers meet a guard instead of overflowing
+// the stack: the nesting guard under the default limits, the parser's depth
+// guard when only that one is set.
+TEST(ColumnList, DeepInputsMeetTheGuard) {
+  const std::string deep = std::string(100000, '(') + "1" + std::string(100000, ')');
+  const std::pair<const char*, std::string> cases[] = {
+      {"postgres", "CREATE MATERIALIZED VIEW v (a INT CHECK (a > " + deep + ")) AS SELECT 1"},
+      {"postgres", "ALTER TABLE t ALTER COLUMN c SET DEFAULT " + deep},
+      {"postgres", "ALTER VIEW v ALTER COLUMN c TYPE INT USING " + deep},
+      {"clickhouse", "CREATE TABLE t (a Int8, INDEX i a + " + deep + " TYPE minmax)"},
+      {"tidb", "CREATE TABLE t (a INT) TTL = a + " + deep},
+  };
+  ComplexityGuardOptions parser_depth_only = ComplexityGuardOptions::unlimited();
+  parser_depth_only.max_parser_depth = 1024;
+  for (const auto& [dialect, sql] : cases) {
+    const std::string got = testing::parse_outcome(sql, dialect);
+    EXPECT_NE(got.find("E_GUARD_NESTING_DEPTH_EXCEEDED"), std::string::npos) << sql.substr(0, 50) << ": " << got.substr(0, 200);
+    const std::string deep_got = testing::parse_outcome(sql, dialect, parser_depth_only);
+    EXPECT_NE(deep_got.find("E_GUARD_PARSER_DEPTH_EXCEEDED: value 1025 exceeds configured limit 1024"), std::string::npos)
+        << sql.substr(0, 50) << ": " << deep_got.substr(0, 200);
+  }
 }
 
 }  // namespace

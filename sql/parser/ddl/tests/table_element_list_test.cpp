@@ -97,6 +97,14 @@ TEST(TableElementList, ClickHouseIndexesAndProjections) {
   });
 }
 
+// Elements kept as text keep every quote and backslash as written.
+TEST(TableElementList, KeptTextKeepsQuotes) {
+  expect_cases({
+      {"clickhouse", R"s(CREATE TABLE t (a String, PROJECTION p INDEX concat(a, 'it''s', "q", `c`, 'a\b') TYPE minmax))s",
+       R"j({"raw":{"sql":"INDEX concat(a, 'it''s', \"q\", `c`, 'a\\b') TYPE minmax"}})j"},
+  });
+}
+
 // REFERENCES inside a column definition goes through the foreign-key
 // reader; a NOT that does not start DEFERRABLE is the column's again.
 TEST(TableElementList, ColumnReferences) {

@@ -61,6 +61,17 @@ TEST(WithOptionList, PairsAndValueTexts) {
       "", [](Parser& p) { return parse_with_option_list(p); });
 }
 
+// Values are source text: every kind of quote and a backslash come back as
+// written.
+TEST(WithOptionList, QuotesComeBackAsWritten) {
+  expect_option_cases(
+      {
+          {R"s((x = ('it''s', "q", `c`, 'a\b'), y = `n``m`))s",
+           {{"x", R"s(('it''s', "q", `c`, 'a\b'))s"}, {"y", "`n``m`"}}, "", ""},
+      },
+      "databricks", [](Parser& p) { return parse_with_option_list(p); });
+}
+
 TEST(SnowflakeTableOptions, PairsAndWhereTheyStop) {
   expect_option_cases(
       {
