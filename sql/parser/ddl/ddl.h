@@ -83,6 +83,9 @@ std::optional<std::pair<std::string, std::string>> option_pair_from_equality(con
 ParseResult<std::optional<Expression>> parse_options_property(Parser& p);
 
 ParseResult<std::string> parse_snowflake_option_value(Parser& p);
+// "(" ... the matching ")" passed over (cursor on "("); the index of that
+// ")", or the expect-token error when the group is never closed.
+ParseResult<std::size_t> skip_balanced_group(Parser& p);
 // Snowflake KEY [=] value options (TARGET_LAG, WAREHOUSE ...) as texts; an
 // empty list when none stands at the cursor.
 ParseResult<std::vector<std::pair<std::string, std::string>>> parse_snowflake_table_options(Parser& p);

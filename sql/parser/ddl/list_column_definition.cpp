@@ -70,17 +70,9 @@ void fold_constraint(Parser& p, ast::ColumnDef& column, Expression node) {
 
 // CODEC( ... ) as the text between the parentheses.
 ParseStatus read_codec(Parser& p, ast::ColumnDef& column) {
-  VANTREL_TRY(expect_token(p, T::LParen));
-  const std::size_t first = p.cursor;
-  int depth = 1;
-  while (!p.at_end()) {
-    if (p.check(T::LParen)) ++depth;
-    if (p.check(T::RParen) && --depth == 0) break;
-    ++p.cursor;
-  }
-  std::string text = format_token_context(p.tokens, first, p.cursor);
-  VANTREL_TRY(expect_token(p, T::RParen));
-  column.codec = std::move(text);
+  const std::size_t open = p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(std::size_t close, skip_balanced_group(p));
+  column.codec = format_token_context(p.tokens, open + 1, close);
   return vantrel::ok_unit();
 }
 

@@ -112,14 +112,7 @@ ParseResult<TC> read_clickhouse_index_element(Parser& p) {
 // The "( ... )" of WITH SETTINGS, as written (strings keep their quotes).
 ParseResult<std::string> read_settings_group(Parser& p) {
   const std::size_t open = p.cursor;
-  VANTREL_TRY(expect_token(p, T::LParen));
-  int depth = 1;
-  while (!p.at_end()) {
-    if (p.check(T::LParen)) ++depth;
-    if (p.check(T::RParen) && --depth == 0) break;
-    ++p.cursor;
-  }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(skip_balanced_group(p));
   return token_range_source_text(p, open, p.cursor);
 }
 

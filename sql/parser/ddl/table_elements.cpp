@@ -70,14 +70,8 @@ ParseResult<Out> read_clickhouse_index(Parser& p) {
 ParseResult<Out> read_clickhouse_projection(Parser& p) {
   const std::size_t first = p.cursor++;
   VANTREL_TRY(parse_identifier(p));
-  if (p.eat(T::LParen)) {
-    int depth = 1;
-    while (!p.at_end()) {
-      if (p.check(T::LParen)) ++depth;
-      if (p.check(T::RParen) && --depth == 0) break;
-      ++p.cursor;
-    }
-    VANTREL_TRY(expect_token(p, T::RParen));
+  if (p.check(T::LParen)) {
+    VANTREL_TRY(skip_balanced_group(p));
   } else if (p.eat(T::Index)) {
     auto expression = parse_bitwise(p);
     VANTREL_ASSIGN_OR_RETURN(bool failed, failed_without_guard(p, expression));

@@ -36,14 +36,8 @@ ParseResult<std::string> read_array_value(Parser& p) {
 
 // "(" ... the matching ")".
 ParseResult<std::string> read_group_value(Parser& p) {
-  const std::size_t first = p.cursor++;
-  int depth = 1;
-  while (!p.at_end()) {
-    if (p.check(T::LParen)) ++depth;
-    if (p.check(T::RParen) && --depth == 0) break;
-    ++p.cursor;
-  }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  const std::size_t first = p.cursor;
+  VANTREL_TRY(skip_balanced_group(p));
   return token_range_source_text(p, first, p.cursor);
 }
 
