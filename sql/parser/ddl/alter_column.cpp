@@ -38,6 +38,12 @@ ParseResult<Action> read_new_type(Parser& p, bool set_data_form) {
     VANTREL_ASSIGN_OR_RETURN(Expression conversion, parse_expression_guarded(p));
     change.using_ = std::move(conversion);
   }
+  // T-SQL states the nullability with the new type; the action has no field
+  // for it, so the statement is kept as written rather than losing it.
+  if (at_not_null(p) || p.check(T::Null)) {
+    p.cursor += p.check(T::Null) ? 1 : 2;
+    keep_statement_as_text(p);
+  }
   return Action(std::move(change));
 }
 

@@ -1,6 +1,6 @@
 // Statements that begin with ALTER: the object kind after ALTER picks the
-// reader (TABLE, INDEX, SEQUENCE, VIEW with its MySQL prefixes); the forms without a reader of their own
-// are kept as their source text.
+// reader (TABLE, INDEX, SEQUENCE, VIEW with its MySQL prefixes); the forms
+// without a reader of their own are kept as their source text.
 #include <charconv>
 #include <string>
 
@@ -140,8 +140,7 @@ ParseResult<Expression> parse_alter_sequence(Parser& p) {
   return Expression::make(K::AlterSequence, std::move(s));
 }
 
-// ALGORITHM = name, DEFINER = user[@host] and SQL SECURITY name before VIEW;
-// false when no VIEW follows them (the statement is then kept as text).
+// ALGORITHM = name, DEFINER = user[@host] and SQL SECURITY name before VIEW.
 struct ViewPrefixes {
   std::optional<std::string> algorithm;
   std::optional<std::string> definer;
@@ -177,6 +176,8 @@ ParseResult<std::string> read_definer(Parser& p) {
   return definer;
 }
 
+// The prefixes up to VIEW; false when no VIEW follows them (the statement is
+// then kept as text).
 ParseResult<bool> read_view_prefixes(Parser& p, ViewPrefixes& prefixes) {
   while (!p.check(T::View)) {
     if (match_identifier_keyword(p, "ALGORITHM")) {

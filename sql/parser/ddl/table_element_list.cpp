@@ -72,6 +72,10 @@ ParseResult<TC> read_mysql_index_element(Parser& p) {
     index.name = identifier_from_token(name, name.token_type == T::QuotedIdentifier);
   }
   if (!type) type = read_index_type_word(p);
+  // T-SQL writes the index's clustering before its columns.
+  std::optional<std::string> clustered;
+  if (match_identifier_keyword(p, "CLUSTERED")) clustered = "CLUSTERED";
+  else if (match_identifier_keyword(p, "NONCLUSTERED")) clustered = "NONCLUSTERED";
   VANTREL_TRY(expect_token(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(auto parts, parse_index_key_parts(p));
   VANTREL_TRY(expect_token(p, T::RParen));
@@ -79,6 +83,7 @@ ParseResult<TC> read_mysql_index_element(Parser& p) {
   index.columns = std::move(keys.columns);
   index.key_parts = std::move(keys.parts);
   index.modifiers = parse_index_options(p);
+  if (clustered) index.modifiers.clustered = std::move(clustered);
   if (type) {
     index.modifiers.using_ = std::move(type);
     index.modifiers.using_before_columns = true;

@@ -42,6 +42,10 @@ TEST(AlterColumnAction, DefaultsCommentsAndTypes) {
       {"", "ALTER TABLE t ALTER COLUMN c SET DATA TYPE TEXT COLLATE 'it''s'",
        R"j({"SetDataType":{"data_type":{"data_type":"custom","name":"TEXT COLLATE 'it''s'"}}})j"},
       {"", "ALTER TABLE t ALTER COLUMN c TYPE INT USING c::INT", R"j("using":{"cast":)j"},
+      // The nullability written with the new type has no field: kept as written.
+      {"tsql", "ALTER TABLE t ALTER COLUMN c NVARCHAR(200) NOT NULL",
+       R"j({"command":{"this":"ALTER TABLE t ALTER COLUMN c NVARCHAR(200) NOT NULL"}})j"},
+      {"tsql", "ALTER TABLE t ALTER COLUMN c INT NULL", R"j({"command":{"this":"ALTER TABLE t ALTER COLUMN c INT NULL"}})j"},
   });
 }
 

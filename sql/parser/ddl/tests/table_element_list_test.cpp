@@ -50,6 +50,8 @@ TEST(TableElementList, MySqlIndexes) {
       {"mysql", "CREATE TABLE t (body TEXT, FULLTEXT ft (body))",
        R"j({"Index":{"name":{"name":"ft"},"columns":[{"name":"body"}],"kind":"FULLTEXT","modifiers":{}}})j"},
       {"mysql", "CREATE TABLE t (g GEOMETRY, SPATIAL KEY (g))", R"j("kind":"SPATIAL","modifiers":{},"use_key_keyword":true)j"},
+      {"tsql", "CREATE TABLE t (a INT, INDEX ix NONCLUSTERED (a))",
+       R"j({"Index":{"name":{"name":"ix"},"columns":[{"name":"a"}],"modifiers":{"clustered":"NONCLUSTERED"}}})j"},
       {"mysql", "CREATE TABLE t (a INT, INDEX i a)", "ERR 1:33 [31,32) Expected LParen, got Var ('a') near [, INDEX i a)]"},
   });
 }
