@@ -24,18 +24,18 @@ ParseResult<std::optional<Expression>> parse_compute_statistics(Parser& p) {
   const std::size_t start = p.cursor;
   ast::AnalyzeStatistics stats;
   stats.kind = p.cursor > 0 ? ascii_upper(token_text(previous_token(p))) : std::string();
-  if (match_keyword(p, "DELTA")) stats.option = identifier_node(bare_identifier("DELTA"));
-  if (!match_keyword(p, "STATISTICS")) {
+  if (match_word(p, Word::Delta)) stats.option = identifier_node(bare_identifier("DELTA"));
+  if (!match_word(p, Word::Statistics)) {
     // DELTA alone would be lost: give it back to the caller.
     p.cursor = start;
     return Out{};
   }
-  if (match_keyword(p, "NOSCAN")) {
+  if (match_word(p, Word::Noscan)) {
     stats.this_ = identifier_node(bare_identifier("NOSCAN"));
-  } else if (p.check(T::For) && check_keyword_at(p, 1, "ALL") && check_keyword_at(p, 2, "COLUMNS")) {
+  } else if (p.check(T::For) && check_word_at(p, 1, Word::All) && check_word_at(p, 2, Word::Columns)) {
     p.cursor += 3;
     stats.this_ = identifier_node(bare_identifier("FOR ALL COLUMNS"));
-  } else if (p.check(T::For) && check_keyword_at(p, 1, "COLUMNS")) {
+  } else if (p.check(T::For) && check_word_at(p, 1, Word::Columns)) {
     p.cursor += 2;
     stats.this_ = identifier_node(bare_identifier("FOR COLUMNS"));
     while (true) {
@@ -44,7 +44,7 @@ ParseResult<std::optional<Expression>> parse_compute_statistics(Parser& p) {
       stats.expressions.push_back(std::move(*column));
       if (!p.eat(T::Comma)) break;
     }
-  } else if (check_keyword(p, "SAMPLE") && p.peek(1) && p.peek(1)->token_type == T::Number) {
+  } else if (check_word(p, Word::Sample) && p.peek(1) && p.peek(1)->token_type == T::Number) {
     ++p.cursor;
     ast::AnalyzeSample sample;
     sample.sample = Expression::make(K::Literal, ast::Literal(ast::Literal::Number{std::string(token_text(p.tokens[p.cursor]))}));

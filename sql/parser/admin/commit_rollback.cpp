@@ -26,13 +26,13 @@ Expression transaction_word_name() { return identifier_node(bare_identifier("TRA
 ParseResult<std::optional<bool>> parse_durability(Parser& p) {
   using Out = std::optional<bool>;
   if (!p.eat(T::LParen)) return Out{};
-  if (!check_identifier_keyword(p, "DELAYED_DURABILITY") || !next_is(p, 1, T::Eq)) return Out{};
+  if (!check_plain_word(p, Word::DelayedDurability) || !next_is(p, 1, T::Eq)) return Out{};
   p.cursor += 2;
   bool on = false;
-  if (p.eat(T::On) || match_identifier_keyword(p, "ON"))
+  if (p.eat(T::On) || match_plain_word(p, Word::On))
     on = true;
   else
-    match_identifier_keyword(p, "OFF");
+    match_plain_word(p, Word::Off);
   VANTREL_TRY(expect_token(p, T::RParen));
   return Out{on};
 }
@@ -46,7 +46,7 @@ Expression token_name(Parser& p) {
   return identifier_node(std::move(id));
 }
 
-bool transaction_word(const Parser& p) { return p.check(T::Transaction) || check_identifier_keyword(p, "TRAN") || check_identifier_keyword(p, "WORK"); }
+bool transaction_word(const Parser& p) { return p.check(T::Transaction) || check_plain_word(p, Word::Tran) || check_plain_word(p, Word::Work); }
 
 ParseResult<Expression> parse_commit_statement(Parser& p) {
   const std::size_t start = p.cursor;
@@ -68,7 +68,7 @@ ParseResult<Expression> parse_commit_statement(Parser& p) {
   }
   if (p.eat(T::And)) {
     const bool no = p.eat(T::No);
-    match_identifier_keyword(p, "CHAIN");
+    match_plain_word(p, Word::Chain);
     c.chain = boolean_node(!no);
   }
   return Expression::make(K::Commit, std::move(c));

@@ -66,12 +66,12 @@ ParseResult<Action> read_set(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_primary(p));
     return Action(Action::SetDefault{std::move(value)});
   }
-  if (match_identifier_keyword(p, "DATA")) {
-    if (!p.eat(T::Type)) match_identifier_keyword(p, "TYPE");
+  if (match_plain_word(p, Word::Data)) {
+    if (!p.eat(T::Type)) match_plain_word(p, Word::Type);
     return read_new_type(p, true);
   }
-  if (match_identifier_keyword(p, "VISIBLE")) return Action(Action::Tag::SetVisible);
-  if (match_identifier_keyword(p, "INVISIBLE")) return Action(Action::Tag::SetInvisible);
+  if (match_plain_word(p, Word::Visible)) return Action(Action::Tag::SetVisible);
+  if (match_plain_word(p, Word::Invisible)) return Action(Action::Tag::SetInvisible);
   return fail(p, "Expected NOT NULL, DEFAULT, VISIBLE, or INVISIBLE after SET");
 }
 
@@ -97,7 +97,7 @@ ParseResult<ast::AlterColumnAction> parse_alter_column_action(Parser& p) {
       return read_new_type(p, false);
     case T::Identifier:
     case T::Var:
-      if (check_identifier_keyword(p, "TYPE")) ++p.cursor;
+      if (check_plain_word(p, Word::Type)) ++p.cursor;
       return read_new_type(p, false);
     case T::QuotedIdentifier:
       return read_new_type(p, false);

@@ -23,10 +23,10 @@ bool is_auto_random_base(const ast::TiDBTableOption& option) {
 // [FORCE] option, or REMOVE TTL, read from one comment body that it must use
 // up; errors are placed in the body.
 ParseResult<std::optional<Action>> read_comment_body_action(Parser& body) {
-  const bool force = match_identifier_keyword(body, "FORCE");
+  const bool force = match_plain_word(body, Word::Force);
   std::optional<Action> action;
-  if (match_identifier_keyword(body, "REMOVE")) {
-    if (!match_identifier_keyword(body, "TTL")) return fail(body, "Expected TTL after REMOVE");
+  if (match_plain_word(body, Word::Remove)) {
+    if (!match_plain_word(body, Word::Ttl)) return fail(body, "Expected TTL after REMOVE");
     action = Action(Action::RemoveTiDBTtl{true});
   } else {
     VANTREL_ASSIGN_OR_RETURN(auto option, parse_tidb_table_options(body, true));
@@ -48,13 +48,13 @@ ParseResult<std::optional<Action>> parse_alter_table_tidb_option(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(Parser body, new_nested_parser(p, bodies.front()));
     return read_comment_body_action(body);
   }
-  if (match_identifier_keyword(p, "FORCE")) {
+  if (match_plain_word(p, Word::Force)) {
     VANTREL_ASSIGN_OR_RETURN(auto option, parse_tidb_table_options(p, false));
     if (!option) return fail(p, "Expected a TiDB table option after FORCE");
     if (!is_auto_random_base(*option)) return fail(p, "FORCE is only supported with AUTO_RANDOM_BASE in TiDB");
     return Out{Action(Action::SetTiDBTableOption{std::move(*option), true})};
   }
-  if (check_identifier_keyword(p, "REMOVE") && check_identifier_keyword_at(p, 1, "TTL")) {
+  if (check_plain_word(p, Word::Remove) && check_plain_word_at(p, 1, Word::Ttl)) {
     p.cursor += 2;
     return Out{Action(Action::RemoveTiDBTtl{false})};
   }

@@ -64,12 +64,12 @@ ParseResult<std::vector<std::string>> read_property_keys(Parser& p) {
 
 ParseResult<Action> read_set_action(Parser& p) {
   ++p.cursor;
-  if (match_identifier_keyword(p, "TBLPROPERTIES")) {
+  if (match_plain_word(p, Word::Tblproperties)) {
     VANTREL_ASSIGN_OR_RETURN(auto pairs, read_property_pairs(p));
     return Action(Action::SetTblproperties{std::move(pairs)});
   }
   if (p.eat(T::Authorization)) {
-    const bool role = match_keyword(p, "ROLE");
+    const bool role = match_word(p, Word::Role);
     VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
     return Action(Action::SetAuthorization{role ? "ROLE " + name : std::move(name)});
   }
@@ -82,7 +82,7 @@ ParseResult<Action> read_set_action(Parser& p) {
 // here.
 ParseResult<std::optional<Action>> read_view_action(Parser& p) {
   using Out = std::optional<Action>;
-  if (match_identifier_keyword(p, "OWNER")) {
+  if (match_plain_word(p, Word::Owner)) {
     VANTREL_TRY(expect_token(p, T::To));
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier owner, expect_name_token(p));
     return Out{Action(Action::OwnerTo{std::move(owner)})};
@@ -103,8 +103,8 @@ ParseResult<std::optional<Action>> read_view_action(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(Action set, read_set_action(p));
     return Out{std::move(set)};
   }
-  if (match_identifier_keyword(p, "UNSET")) {
-    if (!match_identifier_keyword(p, "TBLPROPERTIES"))
+  if (match_plain_word(p, Word::Unset)) {
+    if (!match_plain_word(p, Word::Tblproperties))
       return vantrel::make_err(make_parse_error(p, "Expected TBLPROPERTIES after UNSET"));
     VANTREL_ASSIGN_OR_RETURN(auto keys, read_property_keys(p));
     return Out{Action(Action::UnsetTblproperties{std::move(keys)})};

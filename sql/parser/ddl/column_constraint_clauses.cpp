@@ -30,9 +30,9 @@ Expression not_null_node(bool allow_null) {
 }
 
 ParseResult<Out> read_unique(Parser& p) {
-  match_any_keyword(p, {"KEY", "INDEX"});
+  match_any_word(p, {Word::Key, Word::Index});
   ast::UniqueColumnConstraint c;
-  if (match_keyword_sequence(p, {"NULLS", "NOT", "DISTINCT"})) c.nulls = boolean_node(true);
+  if (match_words(p, {Word::Nulls, Word::Not, Word::Distinct})) c.nulls = boolean_node(true);
   return Out{Expression::make(K::UniqueColumnConstraint, std::move(c))};
 }
 
@@ -75,9 +75,9 @@ ParseResult<Out> read_auto_increment(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(c.increment, parse_bitwise(p));
     }
     VANTREL_TRY(expect_token(p, T::RParen));
-  } else if (match_keyword(p, "START")) {
+  } else if (match_word(p, Word::Start)) {
     VANTREL_ASSIGN_OR_RETURN(c.start, parse_bitwise(p));
-    if (match_keyword(p, "INCREMENT")) {
+    if (match_word(p, Word::Increment)) {
       VANTREL_ASSIGN_OR_RETURN(c.increment, parse_bitwise(p));
     }
   }
@@ -89,9 +89,9 @@ ParseResult<Out> read_auto_increment(Parser& p) {
 // GENERATED [ALWAYS | BY DEFAULT] [ON NULL] AS IDENTITY; nothing, with the
 // words matched so far consumed, without AS IDENTITY.
 Out read_generated(Parser& p) {
-  if (!match_keyword(p, "ALWAYS")) match_keyword_sequence(p, {"BY", "DEFAULT"});
-  const bool on_null = match_keyword_sequence(p, {"ON", "NULL"});
-  if (!match_keyword_sequence(p, {"AS", "IDENTITY"})) return Out{};
+  if (!match_word(p, Word::Always)) match_words(p, {Word::By, Word::Default});
+  const bool on_null = match_words(p, {Word::On, Word::Null});
+  if (!match_words(p, {Word::As, Word::Identity})) return Out{};
   ast::GeneratedAsIdentityColumnConstraint c;
   if (on_null) c.on_null = boolean_node(true);
   return Out{Expression::make(K::GeneratedAsIdentityColumnConstraint, std::move(c))};
@@ -100,42 +100,42 @@ Out read_generated(Parser& p) {
 // The forms after an optional CONSTRAINT name; nothing when none matches.
 ParseResult<Out> read_constraint_form(Parser& p) {
   const bool ch = p.is(DialectType::ClickHouse);
-  if (match_keyword_sequence(p, {"NOT", "NULL"})) return Out{not_null_node(false)};
-  if (match_keyword_sequence(p, {"NOT", "FOR", "REPLICATION"})) return Out{property_named("NOT FOR REPLICATION")};
-  if (match_any_keyword(p, {"NULL"})) return Out{not_null_node(true)};
-  if (match_keyword_sequence(p, {"PRIMARY", "KEY"}))
+  if (match_words(p, {Word::Not, Word::Null})) return Out{not_null_node(false)};
+  if (match_words(p, {Word::Not, Word::For, Word::Replication})) return Out{property_named("NOT FOR REPLICATION")};
+  if (match_any_word(p, {Word::Null})) return Out{not_null_node(true)};
+  if (match_words(p, {Word::Primary, Word::Key}))
     return Out{Expression::make(K::PrimaryKeyColumnConstraint, ast::PrimaryKeyColumnConstraint{})};
-  if (match_any_keyword(p, {"UNIQUE"})) return read_unique(p);
-  if (match_any_keyword(p, {"DEFAULT"})) {
+  if (match_any_word(p, {Word::Unique})) return read_unique(p);
+  if (match_any_word(p, {Word::Default})) {
     VANTREL_ASSIGN_OR_RETURN(Out value, parse_query_or_expression(p));
     if (!value) return vantrel::make_err(make_parse_error(p, "Expected expression after DEFAULT"));
     ast::DefaultColumnConstraint c;
     c.this_ = std::move(*value);
     return Out{Expression::make(K::DefaultColumnConstraint, std::move(c))};
   }
-  if (match_any_keyword(p, {"CHECK"})) return read_check(p);
-  if (match_any_keyword(p, {"REFERENCES"})) return read_references(p);
-  if (match_any_keyword(p, {"AUTO_INCREMENT", "AUTOINCREMENT", "IDENTITY"})) return read_auto_increment(p);
-  if (match_any_keyword(p, {"COMMENT"})) {
+  if (match_any_word(p, {Word::Check})) return read_check(p);
+  if (match_any_word(p, {Word::References})) return read_references(p);
+  if (match_any_word(p, {Word::AutoIncrement, Word::Autoincrement, Word::Identity})) return read_auto_increment(p);
+  if (match_any_word(p, {Word::Comment})) {
     if (!take_string_literal(p)) return Out{};
     return Out{Expression::empty(K::CommentColumnConstraint)};
   }
-  if (match_any_keyword(p, {"COLLATE"})) {
+  if (match_any_word(p, {Word::Collate})) {
     VANTREL_ASSIGN_OR_RETURN(Out name, take_identifier(p));
     if (!name) return Out{};
     ast::CollateProperty c;
     c.this_ = std::move(*name);
     return Out{Expression::make(K::CollateProperty, std::move(c))};
   }
-  if (ch && match_any_keyword(p, {"HIERARCHICAL", "IS_OBJECT_ID", "INJECTIVE"}))
+  if (ch && match_any_word(p, {Word::Hierarchical, Word::IsObjectId, Word::Injective}))
     return Out{property_named(ascii_upper(token_text(previous_token(p))))};
-  if (ch && match_any_keyword(p, {"EXPRESSION"})) {
+  if (ch && match_any_word(p, {Word::Expression})) {
     ast::DefaultColumnConstraint c;
     VANTREL_ASSIGN_OR_RETURN(c.this_, parse_expression_guarded(p));
     return Out{Expression::make(K::DefaultColumnConstraint, std::move(c))};
   }
-  if (match_any_keyword(p, {"GENERATED"})) return read_generated(p);
-  if (match_any_keyword(p, {"PATH"})) {
+  if (match_any_word(p, {Word::Generated})) return read_generated(p);
+  if (match_any_word(p, {Word::Path})) {
     std::optional<Expression> path = take_string_literal(p);
     if (!path) return Out{};
     return Out{Expression::make(K::PathColumnConstraint, ast::PathColumnConstraint{std::move(*path)})};
@@ -160,12 +160,12 @@ std::optional<ast::DataType> parse_optional_column_type(Parser& p) {
   if (!t) return std::nullopt;
   const bool word = is_word_type(t->token_type);
   if (!word && !token_can_be_identifier(p)) return std::nullopt;
-  if (word && ascii_iequals(token_text(*t), "PATH")) return std::nullopt;
+  if (word && token_word(*t) == Word::Path) return std::nullopt;
   // FOR ORDINALITY follows the name directly; FOR is no type name.
-  if (t->token_type == T::For && check_keyword_at(p, 1, "ORDINALITY")) return std::nullopt;
+  if (t->token_type == T::For && check_word_at(p, 1, Word::Ordinality)) return std::nullopt;
   if (p.is(DialectType::ClickHouse) &&
       (t->token_type == T::Materialized ||
-       (word && (ascii_iequals(token_text(*t), "ALIAS") || ascii_iequals(token_text(*t), "EPHEMERAL")))))
+       (word && (token_word(*t) == Word::Alias || token_word(*t) == Word::Ephemeral))))
     return std::nullopt;
   const std::size_t at = p.cursor;
   auto type = parse_data_type(p);

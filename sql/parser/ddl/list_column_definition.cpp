@@ -90,13 +90,13 @@ ParseResult<bool> read_clickhouse_clause(Parser& p, ast::ColumnDef& column) {
     VANTREL_ASSIGN_OR_RETURN(column.materialized_expr, read_disjunction(p));
     return true;
   }
-  if (match_identifier_keyword(p, "ALIAS")) {
+  if (match_plain_word(p, Word::Alias)) {
     VANTREL_ASSIGN_OR_RETURN(column.alias_expr, read_disjunction(p));
     return true;
   }
-  if (match_identifier_keyword(p, "EPHEMERAL")) {
+  if (match_plain_word(p, Word::Ephemeral)) {
     const bool bare = p.at_end() || p.check(T::RParen) || p.check(T::Comma) || p.check(T::Comment) ||
-                      check_identifier_keyword(p, "CODEC") || check_identifier_keyword(p, "TTL");
+                      check_plain_word(p, Word::Codec) || check_plain_word(p, Word::Ttl);
     if (bare) {
       column.ephemeral = std::optional<Expression>{};
       return true;
@@ -105,11 +105,11 @@ ParseResult<bool> read_clickhouse_clause(Parser& p, ast::ColumnDef& column) {
     column.ephemeral = std::optional<Expression>{value ? std::move(*value) : null_node()};
     return true;
   }
-  if (match_identifier_keyword(p, "CODEC")) {
+  if (match_plain_word(p, Word::Codec)) {
     VANTREL_TRY(read_codec(p, column));
     return true;
   }
-  if (match_identifier_keyword(p, "TTL")) {
+  if (match_plain_word(p, Word::Ttl)) {
     VANTREL_ASSIGN_OR_RETURN(column.ttl_expr, parse_expression_guarded(p));
     return true;
   }
@@ -133,7 +133,7 @@ ParseResult<std::optional<Expression>> parse_list_column_definition(Parser& p) {
   column.name = std::move(*name);
   std::optional<ast::DataType> type = parse_optional_column_type(p);
   column.data_type = type ? std::move(*type) : ast::DataType(ast::DataType::Tag::Unknown);
-  if (match_keyword_sequence(p, {"FOR", "ORDINALITY"})) return Out{Expression::make(K::ColumnDef, std::move(column))};
+  if (match_words(p, {Word::For, Word::Ordinality})) return Out{Expression::make(K::ColumnDef, std::move(column))};
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(Out constraint, parse_column_constraint_clause(p));
     if (constraint) {

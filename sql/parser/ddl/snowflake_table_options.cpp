@@ -3,7 +3,6 @@
 // and turned into key=value Raw nodes by their callers.
 #include <array>
 #include <string>
-#include <string_view>
 
 #include "sql/ast/builders.h"
 #include "sql/parser/ddl/ddl.h"
@@ -14,18 +13,19 @@ namespace {
 
 using T = TokenType;
 
-constexpr std::array<std::string_view, 13> kOptionWords = {
-    "TARGET_LAG", "CHANGE_TRACKING", "DATA_RETENTION_TIME_IN_DAYS", "CATALOG", "EXTERNAL_VOLUME",
-    "BASE_LOCATION", "REFRESH_MODE", "INITIALIZE", "LOCATION", "PARTITION", "PARTITION_TYPE", "FILE_FORMAT",
-    "AUTO_REFRESH"};
+constexpr std::array<Word, 13> kOptionWords = {
+    Word::TargetLag,    Word::ChangeTracking, Word::DataRetentionTimeInDays, Word::Catalog,
+    Word::ExternalVolume, Word::BaseLocation, Word::RefreshMode,           Word::Initialize,
+    Word::Location,     Word::Partition,      Word::PartitionType,         Word::FileFormat,
+    Word::AutoRefresh};
 
 bool starts_option(const Parser& p) {
   const Token* t = p.current();
   if (!t) return false;
   if (t->token_type == T::Warehouse) return true;
   if (!is_word_type(t->token_type)) return false;
-  for (std::string_view word : kOptionWords)
-    if (ascii_iequals(token_text(*t), word)) return true;
+  for (Word word : kOptionWords)
+    if (token_word(*t) == word) return true;
   return false;
 }
 

@@ -40,8 +40,8 @@ ParseResult<TC> read_like_element(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(like.source, parse_qualified_name(p));
   while (true) {
     ast::LikeOptionAction action;
-    if (match_identifier_keyword(p, "INCLUDING")) action = ast::LikeOptionAction::Including;
-    else if (match_identifier_keyword(p, "EXCLUDING")) action = ast::LikeOptionAction::Excluding;
+    if (match_plain_word(p, Word::Including)) action = ast::LikeOptionAction::Including;
+    else if (match_plain_word(p, Word::Excluding)) action = ast::LikeOptionAction::Excluding;
     else break;
     VANTREL_ASSIGN_OR_RETURN(std::string option, expect_identifier(p));
     like.options.emplace_back(action, ascii_upper(option));
@@ -53,8 +53,8 @@ ParseResult<TC> read_like_element(Parser& p) {
 // nothing.
 std::optional<std::string> read_index_type_word(Parser& p) {
   if (!p.eat(T::Using)) return std::nullopt;
-  if (match_identifier_keyword(p, "BTREE")) return std::string("BTREE");
-  if (match_identifier_keyword(p, "HASH")) return std::string("HASH");
+  if (match_plain_word(p, Word::Btree)) return std::string("BTREE");
+  if (match_plain_word(p, Word::Hash)) return std::string("HASH");
   return std::nullopt;
 }
 
@@ -62,8 +62,8 @@ std::optional<std::string> read_index_type_word(Parser& p) {
 // after FULLTEXT or SPATIAL.
 ParseResult<TC> read_mysql_index_element(Parser& p) {
   TC::Index index;
-  if (match_identifier_keyword(p, "FULLTEXT")) index.kind = "FULLTEXT";
-  else if (match_identifier_keyword(p, "SPATIAL")) index.kind = "SPATIAL";
+  if (match_plain_word(p, Word::Fulltext)) index.kind = "FULLTEXT";
+  else if (match_plain_word(p, Word::Spatial)) index.kind = "SPATIAL";
   if (p.eat(T::Key)) index.use_key_keyword = true;
   else p.eat(T::Index);
   std::optional<std::string> type = read_index_type_word(p);
@@ -74,8 +74,8 @@ ParseResult<TC> read_mysql_index_element(Parser& p) {
   if (!type) type = read_index_type_word(p);
   // T-SQL writes the index's clustering before its columns.
   std::optional<std::string> clustered;
-  if (match_identifier_keyword(p, "CLUSTERED")) clustered = "CLUSTERED";
-  else if (match_identifier_keyword(p, "NONCLUSTERED")) clustered = "NONCLUSTERED";
+  if (match_plain_word(p, Word::Clustered)) clustered = "CLUSTERED";
+  else if (match_plain_word(p, Word::Nonclustered)) clustered = "NONCLUSTERED";
   VANTREL_TRY(expect_token(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(auto parts, parse_index_key_parts(p));
   VANTREL_TRY(expect_token(p, T::RParen));
@@ -107,7 +107,7 @@ ParseResult<TC> read_clickhouse_index_element(Parser& p) {
   if (p.eat(T::Type)) {
     VANTREL_ASSIGN_OR_RETURN(index.index_type, parse_clickhouse_index_type(p));
   }
-  if (match_identifier_keyword(p, "GRANULARITY")) {
+  if (match_plain_word(p, Word::Granularity)) {
     VANTREL_ASSIGN_OR_RETURN(Expression granularity, parse_expression_guarded(p));
     index.granularity = std::move(granularity);
   }
@@ -178,8 +178,8 @@ ParseResult<TC> read_period_element(Parser& p) {
 
 ParseResult<TC> read_initially_element(Parser& p) {
   ++p.cursor;
-  if (match_identifier_keyword(p, "DEFERRED")) return TC(TC::InitiallyDeferred{true});
-  if (match_identifier_keyword(p, "IMMEDIATE")) return TC(TC::InitiallyDeferred{false});
+  if (match_plain_word(p, Word::Deferred)) return TC(TC::InitiallyDeferred{true});
+  if (match_plain_word(p, Word::Immediate)) return TC(TC::InitiallyDeferred{false});
   return vantrel::make_err(make_parse_error(p, "Expected DEFERRED or IMMEDIATE after INITIALLY"));
 }
 
@@ -210,14 +210,14 @@ ElementReader table_element_reader(const Parser& p) {
     return read_unnamed_constraint;
   if (k == T::Like) return read_like_element;
   if (k == T::Index) return ch ? read_clickhouse_index_element : read_mysql_index_element;
-  if (!ch && ((k == T::Key && key_starts_index(p)) || check_identifier_keyword(p, "FULLTEXT") ||
-              check_identifier_keyword(p, "SPATIAL")))
+  if (!ch && ((k == T::Key && key_starts_index(p)) || check_plain_word(p, Word::Fulltext) ||
+              check_plain_word(p, Word::Spatial)))
     return read_mysql_index_element;
-  if (check_identifier_keyword(p, "PERIOD") && p.check_next(T::For) &&
-      check_identifier_keyword_at(p, 2, "SYSTEM_TIME"))
+  if (check_plain_word(p, Word::Period) && p.check_next(T::For) &&
+      check_plain_word_at(p, 2, Word::SystemTime))
     return read_period_words_element;
-  if (check_identifier_keyword(p, "INITIALLY")) return read_initially_element;
-  if (ch && check_identifier_keyword(p, "PROJECTION")) return read_projection_element;
+  if (check_plain_word(p, Word::Initially)) return read_initially_element;
+  if (ch && check_plain_word(p, Word::Projection)) return read_projection_element;
   return nullptr;
 }
 

@@ -34,8 +34,8 @@ ParseResult<Out> read_clickhouse_primary_key(Parser& p) {
 // UNIQUE [KEY | INDEX] [NULLS NOT DISTINCT] [( columns )] [characteristics].
 ParseResult<Out> read_unique_element(Parser& p) {
   ast::UniqueColumnConstraint c;
-  match_any_keyword(p, {"KEY", "INDEX"});
-  if (match_keyword_sequence(p, {"NULLS", "NOT", "DISTINCT"})) c.nulls = boolean_node(true);
+  match_any_word(p, {Word::Key, Word::Index});
+  if (match_words(p, {Word::Nulls, Word::Not, Word::Distinct})) c.nulls = boolean_node(true);
   if (p.check(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(c.this_, parse_parenthesized_name_tuple(p));
   }
@@ -62,7 +62,7 @@ ParseResult<Out> read_clickhouse_index(Parser& p) {
   }
   if (p.eat(T::Type)) VANTREL_TRY(parse_clickhouse_index_type(p));
   // GRANULARITY is kept too: the whole element is its source text.
-  if (match_identifier_keyword(p, "GRANULARITY")) VANTREL_TRY(parse_expression_guarded(p));
+  if (match_plain_word(p, Word::Granularity)) VANTREL_TRY(parse_expression_guarded(p));
   return raw_node(text_since(p, first));
 }
 
@@ -86,17 +86,17 @@ ParseResult<Out> read_clickhouse_projection(Parser& p) {
 
 ParseResult<std::optional<Expression>> parse_table_element(Parser& p) {
   const bool ch = p.is(DialectType::ClickHouse);
-  if (match_keyword_sequence(p, {"PRIMARY", "KEY"})) {
+  if (match_words(p, {Word::Primary, Word::Key})) {
     if (ch && !p.check(T::LParen)) return read_clickhouse_primary_key(p);
     VANTREL_ASSIGN_OR_RETURN(Expression key, parse_primary_key_columns(p, false));
     return Out{std::move(key)};
   }
-  if (match_any_keyword(p, {"UNIQUE"})) return read_unique_element(p);
-  if (match_keyword_sequence(p, {"FOREIGN", "KEY"})) {
-    if (match_keyword_sequence(p, {"NO", "ACTION"})) return Out{Expression::make(K::ForeignKey, ast::ForeignKey{})};
+  if (match_any_word(p, {Word::Unique})) return read_unique_element(p);
+  if (match_words(p, {Word::Foreign, Word::Key})) {
+    if (match_words(p, {Word::No, Word::Action})) return Out{Expression::make(K::ForeignKey, ast::ForeignKey{})};
     return vantrel::make_err(unsupported_syntax_error(p, "FOREIGN KEY in a column list"));
   }
-  if (match_any_keyword(p, {"CHECK"}) && p.eat(T::LParen)) {
+  if (match_any_word(p, {Word::Check}) && p.eat(T::LParen)) {
     auto condition = parse_disjunction(p);
     VANTREL_ASSIGN_OR_RETURN(bool failed, failed_without_guard(p, condition));
     if (!failed && *condition) {
@@ -106,9 +106,9 @@ ParseResult<std::optional<Expression>> parse_table_element(Parser& p) {
       return Out{Expression::make(K::CheckColumnConstraint, std::move(c))};
     }
   }
-  if (match_keyword_sequence(p, {"NOT", "NULL"}))
+  if (match_words(p, {Word::Not, Word::Null}))
     return Out{Expression::make(K::NotNullColumnConstraint, ast::NotNullColumnConstraint{})};
-  if (match_any_keyword(p, {"NULL"})) {
+  if (match_any_word(p, {Word::Null})) {
     ast::NotNullColumnConstraint c;
     c.allow_null = boolean_node(true);
     return Out{Expression::make(K::NotNullColumnConstraint, std::move(c))};
@@ -125,10 +125,10 @@ ParseResult<std::optional<Expression>> parse_table_element(Parser& p) {
       return Out{Expression::make(K::DefaultColumnConstraint, std::move(c))};
     }
   }
-  if (match_any_keyword(p, {"REFERENCES"})) return reject_repeated_references(p);
+  if (match_any_word(p, {Word::References})) return reject_repeated_references(p);
   if (!ch) return Out{};
   if (p.check(T::Index)) return read_clickhouse_index(p);
-  if (check_identifier_keyword(p, "PROJECTION")) return read_clickhouse_projection(p);
+  if (check_plain_word(p, Word::Projection)) return read_clickhouse_projection(p);
   return Out{};
 }
 

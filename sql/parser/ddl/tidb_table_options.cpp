@@ -29,7 +29,7 @@ ParseResult<std::uint64_t> read_count(Parser& p, std::string_view name) {
 ParseResult<std::optional<Kind>> read_placement(Parser& p) {
   using Out = std::optional<Kind>;
   const std::size_t at = p.cursor++;
-  if (!match_identifier_keyword(p, "POLICY")) {
+  if (!match_plain_word(p, Word::Policy)) {
     p.cursor = at;
     return Out{};
   }
@@ -53,7 +53,7 @@ ParseResult<Kind> read_ttl(Parser& p) {
   if (!interval.is(ExpressionKind::Interval))
     return vantrel::make_err(make_parse_error(p, "Expected INTERVAL in TiDB TTL option"));
   ttl.interval = std::move(interval.as<ast::Interval>());
-  if (match_identifier_keyword(p, "TTL_ENABLE")) {
+  if (match_plain_word(p, Word::TtlEnable)) {
     p.eat(T::Eq);
     VANTREL_ASSIGN_OR_RETURN(ttl.enabled, parse_ttl_enable_value(p));
   }
@@ -64,39 +64,44 @@ ParseResult<std::optional<Kind>> read_option_kind(Parser& p) {
   using Out = std::optional<Kind>;
   const Token* t = p.current();
   if (!t || !is_word_type(t->token_type)) return Out{};
-  const std::string_view word = token_text(*t);
-  auto is = [&](std::string_view name) { return ascii_iequals(word, name); };
-  if (is("PLACEMENT")) return read_placement(p);
-  static constexpr std::string_view kNames[] = {"SHARD_ROW_ID_BITS", "PRE_SPLIT_REGIONS", "AUTO_RANDOM_BASE",
-                                                "TTL_ENABLE",        "TTL_JOB_INTERVAL",  "TTL"};
+  const Word word = token_word(*t);
+  if (word == Word::Placement) return read_placement(p);
   std::string_view name;
-  for (std::string_view n : kNames)
-    if (is(n)) name = n;
-  if (name.empty()) return Out{};
+  switch (word) {
+    case Word::ShardRowIdBits: name = "SHARD_ROW_ID_BITS"; break;
+    case Word::PreSplitRegions: name = "PRE_SPLIT_REGIONS"; break;
+    case Word::AutoRandomBase: name = "AUTO_RANDOM_BASE"; break;
+    case Word::TtlEnable: case Word::TtlJobInterval: case Word::Ttl: break;
+    default: return Out{};
+  }
   ++p.cursor;
   p.eat(T::Eq);
-  if (name == "SHARD_ROW_ID_BITS") {
-    VANTREL_ASSIGN_OR_RETURN(std::uint64_t bits, read_count(p, name));
-    return Out{Kind(Kind::ShardRowIdBits{bits})};
+  switch (word) {
+    case Word::ShardRowIdBits: {
+      VANTREL_ASSIGN_OR_RETURN(std::uint64_t bits, read_count(p, name));
+      return Out{Kind(Kind::ShardRowIdBits{bits})};
+    }
+    case Word::PreSplitRegions: {
+      VANTREL_ASSIGN_OR_RETURN(std::uint64_t regions, read_count(p, name));
+      return Out{Kind(Kind::PreSplitRegions{regions})};
+    }
+    case Word::AutoRandomBase: {
+      VANTREL_ASSIGN_OR_RETURN(std::uint64_t value, read_count(p, name));
+      return Out{Kind(Kind::AutoRandomBase{value})};
+    }
+    case Word::TtlEnable: {
+      VANTREL_ASSIGN_OR_RETURN(bool enabled, parse_ttl_enable_value(p));
+      return Out{Kind(Kind::TtlEnable{enabled})};
+    }
+    case Word::TtlJobInterval: {
+      VANTREL_ASSIGN_OR_RETURN(std::string interval, expect_string(p));
+      return Out{Kind(Kind::TtlJobInterval{std::move(interval)})};
+    }
+    default: {
+      VANTREL_ASSIGN_OR_RETURN(Kind ttl, read_ttl(p));
+      return Out{std::move(ttl)};
+    }
   }
-  if (name == "PRE_SPLIT_REGIONS") {
-    VANTREL_ASSIGN_OR_RETURN(std::uint64_t regions, read_count(p, name));
-    return Out{Kind(Kind::PreSplitRegions{regions})};
-  }
-  if (name == "AUTO_RANDOM_BASE") {
-    VANTREL_ASSIGN_OR_RETURN(std::uint64_t value, read_count(p, name));
-    return Out{Kind(Kind::AutoRandomBase{value})};
-  }
-  if (name == "TTL_ENABLE") {
-    VANTREL_ASSIGN_OR_RETURN(bool enabled, parse_ttl_enable_value(p));
-    return Out{Kind(Kind::TtlEnable{enabled})};
-  }
-  if (name == "TTL_JOB_INTERVAL") {
-    VANTREL_ASSIGN_OR_RETURN(std::string interval, expect_string(p));
-    return Out{Kind(Kind::TtlJobInterval{std::move(interval)})};
-  }
-  VANTREL_ASSIGN_OR_RETURN(Kind ttl, read_ttl(p));
-  return Out{std::move(ttl)};
 }
 
 std::string_view trim_leading_space(std::string_view text) {

@@ -52,7 +52,7 @@ ParseResult<std::string> read_option_value(Parser& p) {
     ++p.cursor;
     return std::string(token_text(*t));
   }
-  if (is_word_type(k) && ascii_iequals(token_text(*t), "ARRAY") && p.check_next(T::LBracket))
+  if (is_word_type(k) && token_word(*t) == Word::Array && p.check_next(T::LBracket))
     return read_array_value(p);
   if (k == T::LParen) return read_group_value(p);
   if (k == T::QuotedIdentifier) {
@@ -69,8 +69,9 @@ ParseResult<std::vector<std::pair<std::string, std::string>>> parse_with_option_
   std::vector<std::pair<std::string, std::string>> options;
   VANTREL_TRY(expect_token(p, T::LParen));
   while (!p.check(T::RParen)) {
+    const bool partitioned = p.current() && token_word(*p.current()) == Word::Partitioned;
     VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
-    if (ascii_iequals(name, "partitioned") && p.eat(T::By)) name = "PARTITIONED_BY";
+    if (partitioned && p.eat(T::By)) name = "PARTITIONED_BY";
     VANTREL_TRY(expect_token(p, T::Eq));
     VANTREL_ASSIGN_OR_RETURN(std::string value, read_option_value(p));
     options.emplace_back(std::move(name), std::move(value));
