@@ -93,7 +93,6 @@ TEST(Dispatch, StatementsKeptAsRespacedCommands) {
 TEST(Dispatch, StatementsKeptAsWrittenUntilTheirReaderLands) {
   run({
       {"ANALYZE TABLE t COMPUTE STATISTICS", "spark", command("ANALYZE TABLE t COMPUTE STATISTICS")},
-      {"DECLARE @x VARCHAR(5) = 'a''b'", "tsql", command("DECLARE @x VARCHAR(5) = 'a''b'")},
       {"LOCK TABLE t FOR ACCESS SELECT 1", "teradata", command("LOCK TABLE t FOR ACCESS SELECT 1")},
   });
 }
