@@ -21,15 +21,13 @@ and a compare. The seed and the displacements are searched here until no two
 words share a slot.
 """
 import os
-import random
 import re
 import sys
 import tomllib
-from codegen_util import write_if_changed
+from codegen_util import perfect_hash, perfect_hash_lines, write_if_changed
 
 MASK64 = (1 << 64) - 1
 K = 0xC2B2AE3D27D4EB4F
-SHIFT = 24
 RESERVED_NAMES = {'NoWord'}
 
 
@@ -55,38 +53,10 @@ def mix(spelling, seed):
 
 
 def build_hash(spellings):
-    n = len(spellings)
-    slots = 16
-    while slots < n * 3 // 2:
-        slots *= 2
-    bucket_bits = max(1, (slots // 4).bit_length() - 1)
-    rng = random.Random(20240611)  # fixed: the output depends only on the words
-    for _ in range(1000):
-        seed = rng.getrandbits(64) | 1
-        buckets = {}
-        for i, s in enumerate(spellings):
-            h = mix(s, seed)
-            buckets.setdefault(h >> (64 - bucket_bits), []).append(((h >> SHIFT) & (slots - 1), i))
-        # Within a bucket the words need distinct positions: a displacement
-        # moves them together.
-        if any(len({pos for pos, _ in b}) != len(b) for b in buckets.values()):
-            continue
-        table = [0] * slots
-        disp = [0] * (1 << bucket_bits)
-        ok = True
-        for b, members in sorted(buckets.items(), key=lambda kv: -len(kv[1])):
-            for d in range(slots):
-                if all(table[(pos + d) & (slots - 1)] == 0 for pos, _ in members):
-                    for pos, i in members:
-                        table[(pos + d) & (slots - 1)] = i + 1  # word values start at 1
-                    disp[b] = d
-                    break
-            else:
-                ok = False
-                break
-        if ok:
-            return seed, bucket_bits, disp, table
-    fail("no perfect hash found")
+    found = perfect_hash(spellings, mix)
+    if found is None:
+        fail("no perfect hash found")
+    return found
 
 
 def main():
@@ -133,20 +103,11 @@ def main():
     write_if_changed(os.path.join(out_dir, 'word_list.inc'),
                      header + ''.join(f'VARILEX_WORD({enumerator(s)}, "{s}")\n' for s in spellings))
 
-    seed, bucket_bits, disp, table = build_hash(spellings)
+    found = build_hash(spellings)
     t = [header]
-    t.append(f"inline constexpr std::uint64_t kWordHashSeed = 0x{seed:016X}ull;\n")
-    t.append(f"inline constexpr unsigned kWordBucketBits = {bucket_bits};\n")
-    t.append(f"inline constexpr std::size_t kWordSlotCount = {len(table)};\n")
     t.append(f"inline constexpr std::size_t kLongestWord = {max(map(len, spellings))};\n")
-    t.append("inline constexpr std::uint16_t kWordDisplacements[] = {\n")
-    for i in range(0, len(disp), 16):
-        t.append("    " + ", ".join(str(d) for d in disp[i:i + 16]) + ",\n")
-    t.append("};\n")
-    t.append("inline constexpr std::uint16_t kWordSlots[] = {\n")
-    for i in range(0, len(table), 16):
-        t.append("    " + ", ".join(str(v) for v in table[i:i + 16]) + ",\n")
-    t.append("};\n")
+    # The keys are the words, so a slot holds a word's value.
+    t += [line + "\n" for line in perfect_hash_lines("Word", found, "inline constexpr")]
     t.append("// Per word value (0 is no word): its first sixteen bytes packed, and its length.\n")
     t.append("inline constexpr WordKey kWordKeys[] = {\n    {0, 0, 0},\n")
     for s in spellings:

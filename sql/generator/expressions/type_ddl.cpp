@@ -105,7 +105,9 @@ GenStatus write_domain(Generator& g, const TD::Domain& d) {
 }  // namespace
 
 GenStatus generate_create_type(Generator& g, const ast::CreateType& t) {
-  write_keyword(g, "CREATE TYPE");
+  // A domain is created by CREATE DOMAIN: CREATE TYPE ... AS numeric would
+  // be another statement (or none).
+  write_keyword(g, t.definition.get_if<TD::Domain>() != nullptr ? "CREATE DOMAIN" : "CREATE TYPE");
   if (t.if_not_exists) write_keyword(g, " IF NOT EXISTS");
   g.write(' ');
   VANTREL_TRY(generate_table_reference(g, t.name));

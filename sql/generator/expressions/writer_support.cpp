@@ -108,6 +108,13 @@ void write_stored_name(Generator& g, std::string_view name) {
   write_quoted_identifier(g, name, g.config().identifier_quote_start, g.config().identifier_quote_end);
 }
 
+GenStatus write_parenthesized_list(Generator& g, std::span<const Expression> items) {
+  g.write('(');
+  VANTREL_TRY(generate_list(g, items));
+  g.write(')');
+  return gen_ok();
+}
+
 GenStatus write_identifiers(Generator& g, std::span<const ast::Identifier> ids) {
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (i) g.write(", ");

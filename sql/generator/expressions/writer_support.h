@@ -45,6 +45,9 @@ void write_unit_argument(CallWriter& call, std::string_view unit);
 // node; nothing otherwise.
 GenStatus write_keyword_child(Generator& g, std::string_view keyword, const std::optional<Expression>& node);
 
+// "(a, b)": the items through generate_subexpression inside parentheses.
+GenStatus write_parenthesized_list(Generator& g, std::span<const Expression> items);
+
 // Names separated by ", ", each through generate_identifier; no brackets.
 GenStatus write_identifiers(Generator& g, std::span<const ast::Identifier> ids);
 

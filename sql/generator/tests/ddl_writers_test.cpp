@@ -473,7 +473,7 @@ TEST(DdlWriters, CreateType) {
       {"name only", type(TD(TD::Base{"", "", std::nullopt})), "CREATE TYPE ty"},
       {"base with negative length", type(TD(TD::Base{"in_f", "", -1})),
        "CREATE TYPE ty AS (INPUT = in_f, OUTPUT = , INTERNALLENGTH = -1)"},
-      {"domain", type(TD(domain)), "CREATE TYPE ty AS INT DEFAULT 0 CONSTRAINT positive CHECK (VALUE > 0) CHECK (VALUE < 9)"},
+      {"domain", type(TD(domain)), "CREATE DOMAIN ty AS INT DEFAULT 0 CONSTRAINT positive CHECK (VALUE > 0) CHECK (VALUE < 9)"},
   });
 }
 

@@ -383,6 +383,38 @@ TEST(GeneratorEscaping, StoredTextsOfStatementWritersReadBack) {
   expect_reads_back("refresh trigger words", [&](const std::string& t) {
     return Expression::make(ast::RefreshTriggerProperty{t, t, name_node("n"), t, std::nullopt});
   }, "a-b", false, all);
+  const auto alter_table = [&](ast::AlterTableAction action) {
+    ast::AlterTable a;
+    a.name = table("t");
+    a.actions.push_back(std::move(action));
+    return Expression::make(std::move(a));
+  };
+  expect_reads_back("ALTER TABLE location, comments and property names", [&](const std::string& t) {
+    ast::AlterTable a;
+    a.name = table("t");
+    a.actions = {ast::AlterTableAction::SetLocation{t},
+                 ast::AlterTableAction::ChangeColumn{ident("a"), ident("b"), std::nullopt, t, false},
+                 ast::AlterTableAction::AlterColumn{ident("a"), ast::AlterColumnAction::Comment{t}, false},
+                 ast::AlterTableAction::SetProperty{{{t, name_node("v")}}},
+                 ast::AlterTableAction::UnsetProperty{{t}},
+                 ast::AlterTableAction::SetFileFormat{t},
+                 ast::AlterTableAction::AlterDistStyle{t, std::nullopt}};
+    return Expression::make(std::move(a));
+  }, "a b", false, all);
+  expect_reads_back("ALTER VIEW column comment and table properties", [&](const std::string& t) {
+    ast::AlterView v;
+    v.name = table("v");
+    v.columns = {ast::ViewColumn{ident("c"), t, {}}};
+    v.actions = {ast::AlterViewAction(ast::AlterViewAction::SetTblproperties{{{t, t}}}),
+                 ast::AlterViewAction(ast::AlterViewAction::UnsetTblproperties{{t}})};
+    return Expression::make(std::move(v));
+  }, "a", false, all);
+  expect_reads_back("LOAD DATA path and class names", [&](const std::string& t) {
+    return Expression::make(ast::LoadData{false, t, false, name_node("t"), {}, t, t});
+  }, "a", false, all);
+  expect_reads_back("COMMENT ON kind", [&](const std::string& t) {
+    return Expression::make(ast::Comment{name_node("x"), t, string_node("c"), false, false});
+  }, "a-b", false, all);
   // Names.
   expect_reads_back("principals, privilege columns and parameter types", [&](const std::string& t) {
     ast::Grant g;
@@ -411,6 +443,21 @@ TEST(GeneratorEscaping, StoredTextsOfStatementWritersReadBack) {
     ast::MultitableInserts m;
     m.kind = t;
     return Expression::make(std::move(m));
+  }, "a b", true, all);
+  expect_reads_back("ALTER TABLE tag names", [&](const std::string& t) {
+    return alter_table(ast::AlterTableAction::SetTag{{{t, name_node("v")}}});
+  }, "a b", true, all);
+  expect_reads_back("ALTER COLUMN collation", [&](const std::string& t) {
+    ast::AlterColumnAction::SetDataType type;
+    type.data_type = ast::DataType(ast::DataType::Int{});
+    type.collate = t;
+    return alter_table(ast::AlterTableAction::AlterColumn{ident("a"), std::move(type), false});
+  }, "a b", true, all);
+  expect_reads_back("ALTER VIEW authorization", [&](const std::string& t) {
+    ast::AlterView v;
+    v.name = table("v");
+    v.actions = {ast::AlterViewAction(ast::AlterViewAction::SetAuthorization{t})};
+    return Expression::make(std::move(v));
   }, "a b", true, all);
   expect_reads_back("COPY storage integration", [&](const std::string& t) {
     return Expression::make(ast::Credentials{{}, std::nullopt, t});

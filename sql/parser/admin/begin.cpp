@@ -66,7 +66,8 @@ bool is_compound_end_word(const Token& t) {
 
 ParseResult<Expression> parse_begin_statement(Parser& p) {
   VANTREL_TRY(expect_token(p, T::Begin));
-  if (p.at_end() || p.check(T::Semicolon) || p.check(T::Transaction) || check_plain_word(p, Word::Tran) || check_plain_word(p, Word::Work))
+  if (p.at_end() || p.check(T::Semicolon) || p.check(T::Transaction) || check_plain_word(p, Word::Tran) ||
+      check_plain_word(p, Word::Work))
     return parse_transaction_form(p, std::nullopt);
   if (check_plain_word(p, Word::Deferred) || check_plain_word(p, Word::Immediate) || check_plain_word(p, Word::Exclusive))
     return parse_transaction_form(p, token_name(p));

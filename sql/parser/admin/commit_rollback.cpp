@@ -46,7 +46,9 @@ Expression token_name(Parser& p) {
   return identifier_node(std::move(id));
 }
 
-bool transaction_word(const Parser& p) { return p.check(T::Transaction) || check_plain_word(p, Word::Tran) || check_plain_word(p, Word::Work); }
+bool transaction_word(const Parser& p) {
+  return p.check(T::Transaction) || check_plain_word(p, Word::Tran) || check_plain_word(p, Word::Work);
+}
 
 ParseResult<Expression> parse_commit_statement(Parser& p) {
   const std::size_t start = p.cursor;

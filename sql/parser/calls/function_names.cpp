@@ -1,9 +1,9 @@
-// Lookups over the generated function-name table: one binary search per
-// question, no allocation.
+// Lookups over the generated function-name table: one perfect hash and one
+// compare per question, no allocation.
 #include "sql/parser/calls/function_names.h"
 
-#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "sql/parser/grammar.h"
@@ -15,6 +15,7 @@ namespace {
 struct FunctionNameEntry {
   std::string_view name;
   std::int16_t alias_of;    // index of the canonical entry, or -1
+  std::int16_t typed_row;   // row in the typed table of its parse class, or -1
   std::int8_t parse_class;  // -1: no parse-spec entry
   std::int8_t family;       // -1: no family
   std::int8_t category;     // -1: no category
@@ -29,11 +30,57 @@ constexpr std::uint8_t kDuckdbAggregate = 4;
 
 #include "sql/parser/calls/function_names_data.inc"
 
+// Up to eight bytes packed little-endian, zeros after them.
+std::uint64_t packed(const char* bytes, std::size_t n) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, bytes, n);
+  return w;
+}
+
+// The same with the ASCII letters upper-cased, eight bytes at once: a byte
+// below 0x80 gets 0x20 taken off when it lies in 'a'..'z' (no sum carries
+// into the next byte).
+std::uint64_t packed_upper(const char* bytes, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t x = packed(bytes, n);
+  const std::uint64_t low = x & ~kHigh;
+  const std::uint64_t from_a = low + (0x80 - 'a') * kOnes;
+  const std::uint64_t past_z = low + (0x80 - 'z' - 1) * kOnes;
+  return x - ((from_a & ~past_z & ~x & kHigh) >> 2);
+}
+
+// The one entry that could be spelled `text` in some letter case (see
+// tools/codegen/gen_function_names.py for the hash); the caller compares.
+const FunctionNameEntry* candidate(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n == 0 || n > kLongestFunctionName) return nullptr;
+  const std::uint64_t w0 = packed_upper(text.data(), n < 8 ? n : 8);
+  const std::uint64_t w1 = n > 8 ? packed_upper(text.data() + 8, n < 16 ? n - 8 : 8) : 0;
+  const std::uint64_t w2 = n > 16 ? packed_upper(text.data() + n - 8, 8) : 0;
+  const std::uint64_t h = (w0 + w1 * 0xC2B2AE3D27D4EB4Full + w2 * 0x9E3779B97F4A7C15ull + n) * kNameHashSeed;
+  const std::size_t slot = ((h >> 24) + kNameDisplacements[h >> (64 - kNameBucketBits)]) & (kNameSlotCount - 1);
+  const std::uint16_t value = kNameSlots[slot];
+  if (value == 0) return nullptr;
+  const FunctionNameEntry& e = kFunctionNames[value - 1];
+  return e.name.size() == n ? &e : nullptr;
+}
+
+// The entry of the upper-case name `upper`, exactly as spelled.
 const FunctionNameEntry* find_name(std::string_view upper) {
-  auto it = std::lower_bound(std::begin(kFunctionNames), std::end(kFunctionNames), upper,
-                             [](const FunctionNameEntry& e, std::string_view n) { return e.name < n; });
-  if (it == std::end(kFunctionNames) || it->name != upper) return nullptr;
-  return &*it;
+  const FunctionNameEntry* e = candidate(upper);
+  return e && e->name == upper ? e : nullptr;
+}
+
+// The entry `text` spells in any ASCII letter case.
+const FunctionNameEntry* find_name_any_case(std::string_view text) {
+  const FunctionNameEntry* e = candidate(text);
+  if (!e) return nullptr;
+  for (std::size_t i = 0; i < text.size(); i += 8) {
+    const std::size_t n = text.size() - i < 8 ? text.size() - i : 8;
+    if (packed_upper(text.data() + i, n) != packed(e->name.data() + i, n)) return nullptr;
+  }
+  return e;
 }
 
 }  // namespace
@@ -50,6 +97,11 @@ std::optional<FunctionParseSpec> function_parse_spec(std::string_view canonical)
   return FunctionParseSpec{e->name,
                            std::span<const std::string_view>(kFunctionAliasPool + e->aliases_first, e->aliases_count),
                            static_cast<std::uint8_t>(e->parse_class)};
+}
+
+int function_typed_row(std::string_view canonical, std::uint8_t parse_class) {
+  const FunctionNameEntry* e = find_name(canonical);
+  return e && e->parse_class == parse_class ? e->typed_row : -1;
 }
 
 std::optional<FunctionFamily> function_family_of(std::string_view canonical) {
@@ -69,15 +121,13 @@ bool function_name_set_contains(std::string_view upper) {
   return e && (e->flags & kNoParens);
 }
 
+std::string_view niladic_function_name(std::string_view text) {
+  const FunctionNameEntry* e = find_name_any_case(text);
+  return e && (e->flags & kNoParens) ? e->name : std::string_view();
+}
+
 bool is_aggregate_function_name(std::string_view name, DialectType dialect) {
-  // Upper-cased into a buffer: no known name is longer.
-  if (name.size() > kLongestFunctionName) return false;
-  char buf[kLongestFunctionName];
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    buf[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-  }
-  const FunctionNameEntry* e = find_name(std::string_view(buf, name.size()));
+  const FunctionNameEntry* e = find_name_any_case(name);
   if (!e) return false;
   if (e->flags & kAggregate) return true;
   return (e->flags & kDuckdbAggregate) && dialect == DialectType::DuckDB;

@@ -2,7 +2,8 @@
 // canonical names, how the special-function parser reads a canonical name
 // (its parse class and family), the category readers for the other names,
 // and the aggregate names of the function registry. The tables are compiled
-// in; every lookup is an exact match on an upper-case name.
+// in; a lookup is an exact match on an upper-case name unless it says
+// otherwise.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,10 @@ enum class FunctionFamily : std::uint8_t { Aggregate = 0, Window = 1, Json = 2, 
 // result then views `upper`).
 std::string_view function_alias_target(std::string_view upper);
 std::optional<FunctionParseSpec> function_parse_spec(std::string_view canonical);
+// The row of a typed one-argument (parse class 1) or two-argument (class 2)
+// function in the generated table of its class; -1 for a name of another
+// class.
+int function_typed_row(std::string_view canonical, std::uint8_t parse_class);
 std::optional<FunctionFamily> function_family_of(std::string_view canonical);
 // The category reader (0 to 11) of a name the special-function parser
 // declines; nothing for a name without one.
@@ -35,5 +40,9 @@ std::optional<std::uint8_t> function_category_of(std::string_view canonical);
 // The functions that may be written without parentheses (CURRENT_DATE, NOW,
 // PI ...).
 bool function_name_set_contains(std::string_view upper);
+// The same for a name in any ASCII letter case (a token's text, no
+// upper-cased copy): the name as the table spells it ("CURRENT_DATE"), or
+// empty when `text` is no such function.
+std::string_view niladic_function_name(std::string_view text);
 
 }  // namespace varilex

@@ -209,10 +209,13 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 
 // The name of a function written without parentheses (CURRENT_DATE, USER, ...).
 [[gnu::noinline]] bool is_niladic_call(const Parser& p, const Token& tok) {
-  const std::string upper = ascii_upper(token_text(tok));
-  return (function_name_set_contains(upper) && !(p.is(DialectType::ClickHouse) && upper == "CURRENT_TIMESTAMP")) ||
-         (upper == "USER" && (p.is(DialectType::PostgreSQL) || p.is(DialectType::DuckDB) ||
-                              p.is(DialectType::Redshift) || p.is(DialectType::TSQL) || p.is(DialectType::Oracle)));
+  // Classified from the token's text as it stands: a column name costs one
+  // hash, no upper-cased copy.
+  const std::string_view known = niladic_function_name(token_text(tok));
+  return (!known.empty() && !(p.is(DialectType::ClickHouse) && known == "CURRENT_TIMESTAMP")) ||
+         (token_word(tok) == Word::User && (p.is(DialectType::PostgreSQL) || p.is(DialectType::DuckDB) ||
+                                            p.is(DialectType::Redshift) || p.is(DialectType::TSQL) ||
+                                            p.is(DialectType::Oracle)));
 }
 
 // A function written without parentheses (CURRENT_DATE, USER, ...).

@@ -1,9 +1,6 @@
 // The special-function parser: the choice, by canonical name, of the reader
 // that gives a call a node of its own; the typed one- and two-argument
 // functions; the family dispatch and TRANSLATE.
-#include <algorithm>
-#include <iterator>
-
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/calls/function_names.h"
 #include "sql/parser/calls/special/special_calls.h"
@@ -18,17 +15,16 @@ namespace calls_detail {
 namespace {
 using ExpressionKind = varilex::ExpressionKind;
 #include "sql/parser/calls/typed_functions_data.inc"
-
-template <class Row, std::size_t N>
-const Row* find_row(const Row (&rows)[N], std::string_view canonical) {
-  auto it = std::lower_bound(std::begin(rows), std::end(rows), canonical,
-                             [](const Row& r, std::string_view n) { return r.name < n; });
-  return it != std::end(rows) && it->name == canonical ? &*it : nullptr;
-}
 }  // namespace
 
-const TypedUnaryRow* typed_unary_row(std::string_view canonical) { return find_row(kTypedUnary, canonical); }
-const TypedBinaryRow* typed_binary_row(std::string_view canonical) { return find_row(kTypedBinary, canonical); }
+const TypedUnaryRow* typed_unary_row(std::string_view canonical) {
+  const int row = function_typed_row(canonical, 1);
+  return row < 0 ? nullptr : &kTypedUnary[row];
+}
+const TypedBinaryRow* typed_binary_row(std::string_view canonical) {
+  const int row = function_typed_row(canonical, 2);
+  return row < 0 ? nullptr : &kTypedBinary[row];
+}
 
 bool is_bitwise_chain_function(std::string_view c) {
   return c == "BITOR" || c == "BITAND" || c == "BITXOR" || c == "BIT_OR" || c == "BIT_AND" || c == "BIT_XOR" ||

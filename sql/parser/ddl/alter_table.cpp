@@ -33,7 +33,8 @@ bool starts_new_action(const Parser& p) {
     default:
       break;
   }
-  for (Word w : {Word::Modify, Word::Delete, Word::Attach, Word::Freeze, Word::Clear, Word::Materialize, Word::Move, Word::Remove, Word::Apply})
+  for (Word w : {Word::Modify, Word::Delete, Word::Attach, Word::Freeze, Word::Clear, Word::Materialize, Word::Move,
+                 Word::Remove, Word::Apply})
     if (check_plain_word(p, w)) return true;
   return false;
 }

@@ -125,7 +125,8 @@ ParseResult<Action> parse_alter_table_drop(Parser& p) {
     return Action(Action::Raw{"DROP CLUSTERING KEY"});
   }
   if ((check_plain_word(p, Word::Search) && check_word_at(p, 1, Word::Optimization)) ||
-      (p.check(T::Row) && check_word_at(p, 1, Word::Access)) || (check_plain_word(p, Word::All) && check_word_at(p, 1, Word::Row)))
+      (p.check(T::Row) && check_word_at(p, 1, Word::Access)) ||
+      (check_plain_word(p, Word::All) && check_word_at(p, 1, Word::Row)))
     return raw_alter_action(p, first, true);
   bool if_exists = eat_if_exists(p);
   const bool primary_key_token = p.check(T::PrimaryKey);

@@ -161,7 +161,8 @@ ParseResult<Expression> parse_create_synonym(Parser& p, const CreateHead& h) {
 }
 
 bool at_index_word(const Parser& p) {
-  return check_plain_word(p, Word::Clustered) || check_plain_word(p, Word::Nonclustered) || (check_plain_word(p, Word::Columnstore) && p.check_next(T::Index));
+  return check_plain_word(p, Word::Clustered) || check_plain_word(p, Word::Nonclustered) ||
+         (check_plain_word(p, Word::Columnstore) && p.check_next(T::Index));
 }
 
 // CLUSTERED / NONCLUSTERED [COLUMNSTORE] INDEX and COLUMNSTORE INDEX.

@@ -45,8 +45,8 @@ void read_teradata_post_name_options(Parser& p, std::vector<std::string>& out) {
       if (p.cursor > option_start) {
         const Token& last = p.tokens[p.cursor - 1];
         bool stop = last.token_type == T::String || last.token_type == T::Number;
-        for (Word w : {Word::On, Word::Off, Word::Never, Word::Bytes, Word::Always, Word::Kbytes, Word::Default, Word::Minimum, Word::Maximum,
-                                   Word::Percent, Word::Kilobytes})
+        for (Word w : {Word::On, Word::Off, Word::Never, Word::Bytes, Word::Always, Word::Kbytes, Word::Default,
+                       Word::Minimum, Word::Maximum, Word::Percent, Word::Kilobytes})
           stop = stop || token_word(last) == w;
         if (stop) break;
       }

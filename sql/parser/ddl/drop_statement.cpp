@@ -49,8 +49,8 @@ bool clickhouse_command_kind(const Parser& p) {
   const Token& t = current_token_or_last(p);
   if (t.token_type == T::Partition || t.token_type == T::Settings) return true;
   if (is_quoted_token_type(t.token_type)) return false;
-  for (Word w : {Word::Row, Word::User, Word::Role, Word::Quota, Word::Named, Word::Policy, Word::Masking, Word::Profile, Word::Workload,
-                             Word::Resource, Word::Dictionary})
+  for (Word w : {Word::Row, Word::User, Word::Role, Word::Quota, Word::Named, Word::Policy, Word::Masking, Word::Profile,
+                 Word::Workload, Word::Resource, Word::Dictionary})
     if (token_word(t) == w) return true;
   return false;
 }
@@ -58,7 +58,8 @@ bool clickhouse_command_kind(const Parser& p) {
 bool snowflake_command_kind(const Parser& p) {
   const Token& t = current_token_or_last(p);
   if (is_quoted_token_type(t.token_type)) return false;
-  for (Word w : {Word::Tag, Word::Task, Word::Pipe, Word::Stage, Word::Share, Word::Stream, Word::Network, Word::Warehouse, Word::Integration})
+  for (Word w : {Word::Tag, Word::Task, Word::Pipe, Word::Stage, Word::Share, Word::Stream, Word::Network, Word::Warehouse,
+                 Word::Integration})
     if (token_word(t) == w) return true;
   const Token* n = p.peek(1);
   return token_word(t) == Word::File && n && token_word(*n) == Word::Format;

@@ -40,7 +40,8 @@ ParseResult<Expression> parse_truncate(Parser& p) {
   // ClickHouse TRUNCATE ALL TABLES FROM db [LIKE 'x'] has no tree; an ON
   // CLUSTER or SETTINGS clause has no field (the cluster is kept with the
   // statement's text until the node is written with it).
-  if (p.is(DialectType::ClickHouse) && (check_plain_word(p, Word::All) || p.check(T::All)) && p.peek(1) && token_word(*p.peek(1)) == Word::Tables)
+  if (p.is(DialectType::ClickHouse) && (check_plain_word(p, Word::All) || p.check(T::All)) &&
+      check_word_at(p, 1, Word::Tables))
     return make_raw_command(p, start);
   if (has_clickhouse_only_clause(p)) return make_raw_command(p, start);
   ast::Truncate tr;

@@ -377,7 +377,8 @@ ParseResult<Expression> parse_predicate(Parser& p, Expression left, std::vector<
   while (true) {
     const std::size_t at_start = p.cursor;
     bool global = false;
-    if (p.is(DialectType::ClickHouse) && check_plain_word_at(p, 0, Word::Global) && (next_is(p, 1, T::In) || next_is(p, 1, T::Not))) {
+    if (p.is(DialectType::ClickHouse) && check_plain_word(p, Word::Global) &&
+        (next_is(p, 1, T::In) || next_is(p, 1, T::Not))) {
       ++p.cursor;
       global = true;
     }

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "sql/ast/display.h"
+#include "sql/parser/calls/function_names.h"
 #include "sql/parser/primary/primary_internal.h"
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statements.h"
@@ -67,9 +68,9 @@ bool check_function_call_start(const Parser& p) {
   const bool clickhouse = p.is(DialectType::ClickHouse);
   if (is_function_keyword(t->token_type) && !(clickhouse && t->token_type == T::CurrentTimestamp)) return true;
   if (t->token_type == T::Cast || t->token_type == T::TryCast || t->token_type == T::SafeCast) return true;
-  std::string upper = ascii_upper(token_text(*t));
-  if (!(t->token_type == T::CurrentTimestamp && clickhouse) && function_name_set_contains(upper) &&
-      !(clickhouse && upper == "CURRENT_TIMESTAMP"))
+  const std::string_view known = niladic_function_name(token_text(*t));
+  if (!(t->token_type == T::CurrentTimestamp && clickhouse) && !known.empty() &&
+      !(clickhouse && known == "CURRENT_TIMESTAMP"))
     return true;
   return is_name_token(t->token_type) && next_is(p, 1, T::LParen);
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/calls/function_names.h"
 #include "sql/parser/grammar.h"
 
@@ -50,6 +51,27 @@ TEST(FunctionNames, ParseSpecs) {
   }
 }
 
+TEST(FunctionNames, TypedRows) {
+  // Each typed function finds its own row, and only in its class's table.
+  struct Case {
+    std::string_view name;
+    bool unary;
+    bool binary;
+  };
+  const Case cases[] = {
+      {"LENGTH", true, false}, {"LOWER", true, false}, {"MOD", false, true},
+      {"SUM", false, false},   {"LCASE", false, false}, {"NO_SUCH_NAME", false, false},
+  };
+  for (const Case& c : cases) {
+    const calls_detail::TypedUnaryRow* u = calls_detail::typed_unary_row(c.name);
+    const calls_detail::TypedBinaryRow* b = calls_detail::typed_binary_row(c.name);
+    EXPECT_EQ(u != nullptr, c.unary) << c.name;
+    EXPECT_EQ(b != nullptr, c.binary) << c.name;
+    if (u) EXPECT_EQ(u->name, c.name);
+    if (b) EXPECT_EQ(b->name, c.name);
+  }
+}
+
 TEST(FunctionNames, FamiliesAndCategories) {
   EXPECT_EQ(function_family_of("LIST"), FunctionFamily::Aggregate);
   EXPECT_EQ(function_family_of("NTH_VALUE"), FunctionFamily::Window);
@@ -61,6 +83,10 @@ TEST(FunctionNames, FamiliesAndCategories) {
       {"TO_DATE", 0}, {"GREATEST", 1}, {"STAR", 2}, {"CURRENT_ROLE", 3}, {"ARRAY_FLATTEN", 4}, {"BOOLAND_AGG", 5},
       {"HASH", 6},    {"HLL", 7},      {"PERCENTILE", 8}, {"CORR", 9}, {"SKEW", 10}, {"TRANSLATE", 11},
       {"SUM", -1},    {"to_date", -1},
+      // Long names that share their first sixteen bytes and their length are
+      // told apart, and a near miss of them finds nothing.
+      {"CURRENT_ORGANIZATION_USER", 3}, {"CURRENT_ORGANIZATION_NAME", 3}, {"CURRENT_ORGANIZATION_XXXX", -1},
+      {"TRY_BASE64_DECODE_STRING", 0},  {"TRY_BASE64_DECODE_BINARY", 0},  {"TRY_BASE64_DECODE_BINARX", -1},
   };
   for (const auto& [name, cat] : categories) {
     auto got = function_category_of(name);
@@ -77,6 +103,18 @@ TEST(FunctionNames, WithoutParentheses) {
     EXPECT_TRUE(function_name_set_contains(n)) << n;
   for (std::string_view n : {"current_date", "CURRENT_REGION", "SUM", ""})
     EXPECT_FALSE(function_name_set_contains(n)) << n;
+}
+
+TEST(FunctionNames, WithoutParenthesesInAnyCase) {
+  // A token's text as written: any letter case finds the table's spelling.
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"current_date", "CURRENT_DATE"}, {"Pi", "PI"}, {"SYSTEM_USER", "SYSTEM_USER"}, {"LocalTimestamp", "LOCALTIMESTAMP"},
+      {"current_TIMESTAMP", "CURRENT_TIMESTAMP"},  // past sixteen bytes
+      {"current`date", ""}, {"current_d\xe1te", ""},
+      {"sum", ""}, {"current_region", ""}, {"current_dat", ""}, {"current_datex", ""}, {"", ""},
+      {"CURRENT_DATE_AND_A_NAME_LONGER_THAN_ANY_FUNCTION", ""},
+  };
+  for (const auto& [text, name] : cases) EXPECT_EQ(niladic_function_name(text), name) << text;
 }
 
 TEST(FunctionNames, AggregateNames) {

@@ -66,8 +66,8 @@ ParseResult<std::vector<Expression>> parse_for_json_options(Parser& p) {
     if (match_plain_word(p, Word::Root)) {
       VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> literal, parenthesized_literal(p));
       out.push_back(query_option("ROOT", std::move(literal)));
-    } else if (match_plain_word(p, Word::Path) || match_plain_word(p, Word::Auto) || match_plain_word(p, Word::IncludeNullValues) ||
-               match_plain_word(p, Word::WithoutArrayWrapper)) {
+    } else if (match_plain_word(p, Word::Path) || match_plain_word(p, Word::Auto) ||
+               match_plain_word(p, Word::IncludeNullValues) || match_plain_word(p, Word::WithoutArrayWrapper)) {
       out.push_back(query_option(ascii_upper(token_text(previous_token(p))), std::nullopt));
     } else {
       return out;

@@ -1,6 +1,7 @@
 // Window definitions: the WINDOW clause of a query, window specifications and
 // a simple call with the OVER window it may carry.
 #include "sql/ast/builders.h"
+#include "sql/parser/calls/function_names.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
@@ -84,9 +85,9 @@ ParseResult<std::optional<Expression>> parse_simple_function_call(Parser& p) {
   using Out = std::optional<Expression>;
   if (p.at_end()) return Out{};
   const Token& name = p.tokens[p.cursor];
-  std::string upper = ascii_upper(token_text(name));
-  bool niladic = niladic_token_type(name.token_type) || function_name_set_contains(upper);
-  if (p.is(DialectType::ClickHouse) && (name.token_type == T::CurrentTimestamp || upper == "CURRENT_TIMESTAMP"))
+  const std::string_view known = niladic_function_name(token_text(name));
+  bool niladic = niladic_token_type(name.token_type) || !known.empty();
+  if (p.is(DialectType::ClickHouse) && (name.token_type == T::CurrentTimestamp || known == "CURRENT_TIMESTAMP"))
     niladic = false;
   if (niladic && !p.check_next(T::LParen)) {
     ++p.cursor;

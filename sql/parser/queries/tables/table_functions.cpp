@@ -14,7 +14,7 @@ using namespace tables_detail;
 namespace {
 
 bool clause_word_at(const Parser& p) {
-  return check_plain_word_at(p, 0, Word::Metrics) || check_plain_word_at(p, 0, Word::Dimensions) || check_plain_word_at(p, 0, Word::Facts);
+  return check_plain_word(p, Word::Metrics) || check_plain_word(p, Word::Dimensions) || check_plain_word(p, Word::Facts);
 }
 
 ParseResult<Expression> semantic_view_item(Parser& p) {
