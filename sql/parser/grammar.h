@@ -205,8 +205,9 @@ std::optional<Expression> take_string_literal(Parser& p);
 // name ( column definitions ) as a Schema; `name` unchanged without "(" or
 // before a parenthesised query.
 ParseResult<std::optional<Expression>> parse_column_def_list(Parser& p, std::optional<Expression> name);
-// One column definition as a ColumnDef; nothing when no name starts here.
-ParseResult<std::optional<Expression>> parse_column_definition(Parser& p);
+// One column of a column list as a ColumnDef; nothing (nothing consumed)
+// when no name starts here.
+ParseResult<std::optional<Expression>> parse_list_column_definition(Parser& p);
 // The declarations inside XMLNAMESPACES( ... ) as one Tuple; nothing when none.
 ParseResult<std::optional<Expression>> parse_xml_namespace_list(Parser& p);
 // An option value (word, number, string, list or type name); nothing when none.

@@ -1,11 +1,12 @@
 // Statements that begin with ALTER: the object kind after ALTER picks the
-// reader (TABLE, INDEX, SEQUENCE); the forms without a reader of their own
-// are kept as their source text.
+// reader (TABLE, INDEX, SEQUENCE, VIEW with its MySQL prefixes); the forms
+// without a reader of their own are kept as their source text.
 #include <charconv>
 #include <string>
 
 #include "sql/ast/builders.h"
 #include "sql/parser/core/names.h"
+#include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/alter_table_internal.h"
 #include "sql/parser/ddl/ddl.h"
@@ -139,6 +140,61 @@ ParseResult<Expression> parse_alter_sequence(Parser& p) {
   return Expression::make(K::AlterSequence, std::move(s));
 }
 
+// ALGORITHM = name, DEFINER = user[@host] and SQL SECURITY name before VIEW.
+struct ViewPrefixes {
+  std::optional<std::string> algorithm;
+  std::optional<std::string> definer;
+  std::optional<std::string> sql_security;
+};
+
+// A definer part: a string in its quotes (inner quotes doubled), else the
+// token as written.
+ParseResult<std::string> read_definer_part(Parser& p) {
+  if (p.check(T::String)) {
+    VANTREL_ASSIGN_OR_RETURN(std::string text, advance_token_text(p));
+    return quoted(text, '\'');
+  }
+  return advance_token_text(p);
+}
+
+ParseResult<std::string> read_definer(Parser& p) {
+  VANTREL_TRY(expect_token(p, T::Eq));
+  std::string definer;
+  if (p.check(T::String)) {
+    VANTREL_ASSIGN_OR_RETURN(definer, read_definer_part(p));
+  } else {
+    VANTREL_ASSIGN_OR_RETURN(definer, expect_identifier(p));
+  }
+  if (!p.at_end() && current_token_text(p) == "@") {
+    ++p.cursor;
+    definer += "@";
+    if (!p.at_end()) {
+      VANTREL_ASSIGN_OR_RETURN(std::string host, read_definer_part(p));
+      definer += host;
+    }
+  }
+  return definer;
+}
+
+// The prefixes up to VIEW; false when no VIEW follows them (the statement is
+// then kept as text).
+ParseResult<bool> read_view_prefixes(Parser& p, ViewPrefixes& prefixes) {
+  while (!p.check(T::View)) {
+    if (match_plain_word(p, Word::Algorithm)) {
+      VANTREL_TRY(expect_token(p, T::Eq));
+      VANTREL_ASSIGN_OR_RETURN(prefixes.algorithm, expect_identifier(p));
+    } else if (match_plain_word(p, Word::Definer)) {
+      VANTREL_ASSIGN_OR_RETURN(prefixes.definer, read_definer(p));
+    } else if (match_word(p, Word::Sql) && match_plain_word(p, Word::Security)) {
+      p.eat(T::Eq);
+      VANTREL_ASSIGN_OR_RETURN(prefixes.sql_security, expect_identifier(p));
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 ParseResult<Expression> parse_alter_statement(Parser& p) {
@@ -159,10 +215,15 @@ ParseResult<Expression> parse_alter_statement(Parser& p) {
     default:
       break;
   }
-  // ALTER VIEW, ALTER SESSION and the view prefixes (ALGORITHM, DEFINER,
-  // SQL SECURITY) have readers that are not part of the library yet; these
-  // and every other ALTER form are kept as the statement's text, prefixes
-  // included.
+  const std::size_t after_alter = p.cursor;
+  ViewPrefixes prefixes;
+  VANTREL_ASSIGN_OR_RETURN(bool view, read_view_prefixes(p, prefixes));
+  if (view)
+    return parse_alter_view(p, std::move(prefixes.algorithm), std::move(prefixes.definer),
+                            std::move(prefixes.sql_security));
+  p.cursor = after_alter;
+  // ALTER SESSION has a reader that is not part of the library yet; it and
+  // every other ALTER form are kept as the statement's text.
   return statement_as_raw(p, first);
 }
 

@@ -9,7 +9,6 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/alter_table_internal.h"
 #include "sql/parser/ddl/ddl.h"
-#include "sql/parser/ddl/pending_readers.h"
 #include "sql/parser/grammar.h"
 
 namespace varilex {
@@ -193,6 +192,10 @@ Action raw_alter_action(Parser& p, std::size_t first, bool commas_end) {
 }
 
 ParseResult<Action> parse_alter_table_action(Parser& p) {
+  if (p.is(DialectType::TiDB)) {
+    VANTREL_ASSIGN_OR_RETURN(std::optional<Action> tidb, parse_alter_table_tidb_option(p));
+    if (tidb) return std::move(*tidb);
+  }
   switch (kind_at(p)) {
     case T::Delete:
       return parse_alter_table_delete(p);

@@ -4,6 +4,7 @@
 
 #include "sql/ast/builders.h"
 #include "sql/parser/core/names.h"
+#include "sql/parser/ddl/ddl.h"
 #include "sql/parser/ddl/alter_table_internal.h"
 #include "sql/parser/grammar.h"
 
@@ -37,7 +38,7 @@ ParseResult<Action> read_sort_key(Parser& p, bool compound) {
 }  // namespace
 
 ParseResult<Action> parse_alter_table_alter(Parser& p) {
-  const std::size_t first = p.cursor++;
+  ++p.cursor;
   if (match_plain_word(p, Word::Sortkey)) {
     if (match_any_word(p, {Word::Auto, Word::None})) {
       Action::AlterSortKey key;
@@ -72,11 +73,11 @@ ParseResult<Action> parse_alter_table_alter(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier column, expect_identifier_or_number(p));
     return Action(Action::AlterDistStyle{"KEY", std::move(column)});
   }
-  // ALTER [COLUMN] name action: the column action reader is not part of the
-  // library yet, so the statement is kept as written rather than read into
-  // a tree without its action.
-  keep_statement_as_text(p);
-  return raw_alter_action(p, first, true);
+  p.eat(T::Column);
+  Action::AlterColumn alter;
+  VANTREL_ASSIGN_OR_RETURN(alter.name, expect_identifier_or_number(p));
+  VANTREL_ASSIGN_OR_RETURN(alter.action, parse_alter_column_action(p));
+  return Action(std::move(alter));
 }
 
 }  // namespace varilex

@@ -16,6 +16,9 @@ ParseResult<ast::AlterTableAction> parse_alter_table_drop(Parser& p);
 ParseResult<ast::AlterTableAction> parse_alter_table_rename(Parser& p);
 ParseResult<ast::AlterTableAction> parse_alter_table_alter(Parser& p);
 ParseResult<ast::AlterTableAction> parse_alter_table_modify(Parser& p);
+// TiDB: an option from one executable comment or written plainly, FORCE
+// AUTO_RANDOM_BASE or REMOVE TTL; nothing when none stands here.
+ParseResult<std::optional<ast::AlterTableAction>> parse_alter_table_tidb_option(Parser& p);
 ParseResult<ast::AlterTableAction> parse_alter_table_change(Parser& p);
 ParseResult<ast::AlterTableAction> parse_alter_table_delete(Parser& p);
 ParseResult<ast::AlterTableAction> parse_alter_table_swap(Parser& p);

@@ -117,7 +117,7 @@ ParseStatus read_default(Parser& p, ast::ColumnDef& column) {
 
 ParseStatus read_references(Parser& p, ast::ColumnDef& column, std::optional<std::string> constraint_name,
                             bool foreign_key_words) {
-  VANTREL_ASSIGN_OR_RETURN(ast::ForeignKeyRef ref, read_column_references(p));
+  VANTREL_ASSIGN_OR_RETURN(ast::ForeignKeyRef ref, parse_references_clause(p));
   ref.constraint_name = std::move(constraint_name);
   ref.has_foreign_key_keywords = foreign_key_words;
   column.constraints.push_back(CC(CC::References{std::move(ref)}));
@@ -272,13 +272,6 @@ ParseResult<bool> read_column_option(Parser& p, ast::ColumnDef& column) {
 
 }  // namespace
 
-ParseResult<ast::ForeignKeyRef> read_column_references(Parser& p) {
-  // The REFERENCES target is read by the shared foreign-key reader, which is
-  // not part of the library yet: refused rather than read into a column
-  // without its reference.
-  return vantrel::make_err(unsupported_syntax_error(p, "REFERENCES clause"));
-}
-
 ParseResult<Expression> parse_bare_condition(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression e, parse_comparison(p));
   VANTREL_ASSIGN_OR_RETURN(e, parse_and_rest(p, std::move(e)));
@@ -300,14 +293,6 @@ ParseResult<ast::ColumnDef> parse_column_def(Parser& p) {
   return column;
 }
 
-ParseResult<std::optional<Expression>> parse_column_definition(Parser& p) {
-  using Out = std::optional<Expression>;
-  const Token* t = p.current();
-  if (!t || !(is_name_token(t->token_type) || token_can_be_identifier(p) || token_can_be_alias(p))) return Out{};
-  VANTREL_ASSIGN_OR_RETURN(ast::ColumnDef column, parse_column_def(p));
-  return Out{Expression::make(K::ColumnDef, std::move(column))};
-}
-
 ParseResult<std::optional<Expression>> parse_table_element_guarded(Parser& p) {
   return guarded_step(p, [&]() -> ParseResult<std::optional<Expression>> {
     if (p.check(T::Constraint)) return parse_named_constraint_element(p);
@@ -325,7 +310,7 @@ ParseResult<std::optional<Expression>> parse_column_def_list(Parser& p, std::opt
     while (true) {
       VANTREL_ASSIGN_OR_RETURN(auto item, parse_table_element_guarded(p));
       if (!item) {
-        VANTREL_ASSIGN_OR_RETURN(item, parse_column_definition(p));
+        VANTREL_ASSIGN_OR_RETURN(item, parse_list_column_definition(p));
       }
       if (!item) break;
       schema.expressions.push_back(std::move(*item));

@@ -129,20 +129,16 @@ ParseStatus read_generated_clause(Parser& p, ast::ColumnDef& column) {
 }
 
 ParseStatus read_executable_auto_random(Parser& p, ast::ColumnDef& column) {
-  (void)column;
-  // Reading the attribute out of /*T![auto_rand] ... */ needs the shared
-  // executable-comment reader; until then such a column is refused rather
-  // than read without its AUTO_RANDOM.
-  auto holds = [](const std::vector<std::string>& comments) {
-    for (const auto& c : comments) {
-      if (c.size() > 15 && c.compare(0, 4, "/*T!") == 0 && ascii_iequals(std::string_view(c).substr(4, 11), "[auto_rand]"))
-        return true;
-    }
-    return false;
-  };
-  if ((p.cursor > 0 && holds(previous_token(p).trailing_comments.vec())) ||
-      (p.current() && holds(p.current()->comments.vec())))
-    return vantrel::make_err(unsupported_syntax_error(p, "AUTO_RANDOM in an executable comment"));
+  for (const std::string& body : take_executable_comments(p, ExecutableCommentKind::Column)) {
+    if (column.auto_random)
+      return vantrel::make_err(make_parse_error(p, "Duplicate AUTO_RANDOM column attribute"));
+    VANTREL_ASSIGN_OR_RETURN(Parser nested, new_nested_parser(p, body));
+    if (!match_plain_word(nested, Word::AutoRandom))
+      return vantrel::make_err(make_parse_error(nested, "Expected AUTO_RANDOM in executable comment"));
+    VANTREL_ASSIGN_OR_RETURN(column.auto_random, parse_auto_random_options(nested, true));
+    if (!nested.at_end()) return vantrel::make_err(make_parse_error(nested, "Unexpected tokens after AUTO_RANDOM"));
+    column.constraint_order.push_back(CT::AutoRandom);
+  }
   return vantrel::ok_unit();
 }
 

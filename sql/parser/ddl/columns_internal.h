@@ -25,7 +25,4 @@ ParseStatus read_type_modifiers(Parser& p, ast::ColumnDef& column);
 // One dialect attribute of the option loop; false when none stands here.
 ParseResult<bool> read_column_attribute(Parser& p, ast::ColumnDef& column);
 
-// The REFERENCES target of a column (cursor after REFERENCES).
-ParseResult<ast::ForeignKeyRef> read_column_references(Parser& p);
-
 }  // namespace varilex

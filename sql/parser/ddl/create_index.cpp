@@ -6,7 +6,6 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/ddl.h"
-#include "sql/parser/ddl/pending_readers.h"
 #include "sql/parser/grammar.h"
 
 namespace varilex {
@@ -174,7 +173,7 @@ ParseResult<Expression> parse_create_index(Parser& p, bool unique, std::optional
   }
   if (p.check(T::With) && p.check_next(T::LParen)) {
     ++p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(index.with_options, read_key_value_option_list(p));
+    VANTREL_ASSIGN_OR_RETURN(index.with_options, parse_with_option_list(p));
   }
   if (p.eat(T::Where)) {
     VANTREL_ASSIGN_OR_RETURN(Expression where, parse_expression_guarded(p));

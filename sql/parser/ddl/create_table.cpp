@@ -9,7 +9,6 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/create_table_internal.h"
 #include "sql/parser/ddl/ddl.h"
-#include "sql/parser/ddl/pending_readers.h"
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/grammar.h"
 

@@ -9,7 +9,6 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/create_table_internal.h"
 #include "sql/parser/ddl/ddl.h"
-#include "sql/parser/ddl/pending_readers.h"
 #include "sql/parser/grammar.h"
 
 namespace varilex {
@@ -31,7 +30,7 @@ ParseStatus read_comment_and_with_list(Parser& p, CreateTableParts& parts) {
                         check_word_at(p, 3, Word::Policy);
     if (!versioning && !policy) {
       ++p.cursor;
-      VANTREL_ASSIGN_OR_RETURN(auto entries, read_key_value_option_list(p));
+      VANTREL_ASSIGN_OR_RETURN(auto entries, parse_with_option_list(p));
       for (auto& e : entries) parts.table.with_properties.push_back(std::move(e));
     }
   }
@@ -41,9 +40,13 @@ ParseStatus read_comment_and_with_list(Parser& p, CreateTableParts& parts) {
 ParseStatus read_dialect_option_lists(Parser& p, CreateTableParts& parts) {
   if (parts.kind_flag) VANTREL_TRY(read_raw_table_options(p, parts, false));
   if (p.is(D::Snowflake)) {
-    VANTREL_ASSIGN_OR_RETURN(auto options, read_snowflake_table_options(p));
-    for (auto& [key, value] : options)
-      parts.pending_properties.push_back(Expression::make(K::Raw, ast::Raw{key + "=" + value}));
+    VANTREL_ASSIGN_OR_RETURN(auto options, parse_snowflake_table_options(p));
+    for (auto& option : options) parts.pending_properties.push_back(raw_option_node(std::move(option)));
+  }
+  if (!p.is(D::ClickHouse)) {
+    VANTREL_ASSIGN_OR_RETURN(MysqlTableOptions options, parse_mysql_table_options(p));
+    for (auto& option : options.options) parts.table.mysql_table_options.push_back(std::move(option));
+    for (auto& option : options.tidb_options) parts.table.tidb_table_options.push_back(std::move(option));
   }
   if (p.check(T::Rollup)) {
     ++p.cursor;

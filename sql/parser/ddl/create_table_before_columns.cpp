@@ -9,7 +9,6 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/create_table_internal.h"
 #include "sql/parser/ddl/ddl.h"
-#include "sql/parser/ddl/pending_readers.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/grammar.h"
 
@@ -126,7 +125,7 @@ ParseResult<std::optional<Expression>> parse_create_table_head_options(Parser& p
   using Out = std::optional<Expression>;
   ast::CreateTable& t = parts.table;
   if (p.eat(T::With)) {
-    VANTREL_ASSIGN_OR_RETURN(t.with_properties, read_key_value_option_list(p));
+    VANTREL_ASSIGN_OR_RETURN(t.with_properties, parse_with_option_list(p));
   }
   t.copy_grants = match_words(p, {Word::Copy, Word::Grants});
   if (match_words(p, {Word::Using, Word::Template})) {
@@ -134,12 +133,12 @@ ParseResult<std::optional<Expression>> parse_create_table_head_options(Parser& p
     return Out{finish_create_table(std::move(parts))};
   }
   if (p.is(D::Snowflake)) {
-    VANTREL_ASSIGN_OR_RETURN(auto options, read_snowflake_table_options(p));
-    for (auto& [key, value] : options) {
+    VANTREL_ASSIGN_OR_RETURN(auto options, parse_snowflake_table_options(p));
+    for (auto& option : options) {
       if (parts.kind_flag) {
-        t.with_properties.emplace_back(std::move(key), std::move(value));
+        t.with_properties.push_back(std::move(option));
       } else {
-        parts.held_options.push_back(Expression::make(K::Raw, ast::Raw{key + "=" + value}));
+        parts.held_options.push_back(raw_option_node(std::move(option)));
       }
     }
   }

@@ -9,7 +9,6 @@
 #include "sql/parser/core/type_builders.h"
 #include "sql/parser/ddl/create_table_internal.h"
 #include "sql/parser/ddl/ddl.h"
-#include "sql/parser/ddl/pending_readers.h"
 #include "sql/parser/grammar.h"
 
 namespace varilex {
@@ -41,33 +40,6 @@ ParseResult<ast::TableRef> read_clickhouse_source(Parser& p) {
 
 }  // namespace
 
-ParseStatus read_table_element_list(Parser& p, std::vector<ast::ColumnDef>& columns,
-                                    std::vector<ast::TableConstraint>& constraints) {
-  while (!p.check(T::RParen)) {
-    const T k = kind_at(p);
-    if (k == T::Constraint) {
-      ++p.cursor;
-      VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_alias_name(p));
-      VANTREL_ASSIGN_OR_RETURN(ast::TableConstraint c,
-                               guarded_step(p, [&] { return parse_table_constraint(p, std::move(name)); }));
-      constraints.push_back(std::move(c));
-    } else if (k == T::PrimaryKey || k == T::Unique || k == T::ForeignKey || k == T::Exclude ||
-               (k == T::Check && p.check_next(T::LParen) && !p.is(DialectType::ClickHouse))) {
-      VANTREL_ASSIGN_OR_RETURN(ast::TableConstraint c,
-                               guarded_step(p, [&] { return parse_table_constraint(p, std::nullopt); }));
-      constraints.push_back(std::move(c));
-    } else if (k == T::Like || k == T::Index) {
-      // LIKE and INDEX elements have no reader yet: refused rather than lost.
-      return vantrel::make_err(unsupported_syntax_error(p, "table element"));
-    } else {
-      VANTREL_ASSIGN_OR_RETURN(ast::ColumnDef column, guarded_step(p, [&] { return parse_column_def(p); }));
-      columns.push_back(std::move(column));
-    }
-    if (!p.eat(T::Comma)) break;
-  }
-  return vantrel::ok_unit();
-}
-
 ParseResult<std::optional<Expression>> parse_create_table_columns(Parser& p, CreateTableParts& parts) {
   using Out = std::optional<Expression>;
   ast::CreateTable& t = parts.table;
@@ -97,7 +69,7 @@ ParseResult<std::optional<Expression>> parse_create_table_columns(Parser& p, Cre
       t.columns.push_back(std::move(column));
     } while (p.eat(T::Comma));
   } else {
-    VANTREL_TRY(read_table_element_list(p, t.columns, t.constraints));
+    VANTREL_TRY(parse_table_element_list(p, t.columns, t.constraints));
   }
   VANTREL_TRY(expect_token(p, T::RParen));
   parts.no_column_list = false;

@@ -8,7 +8,6 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/create_table_internal.h"
 #include "sql/parser/ddl/ddl.h"
-#include "sql/parser/ddl/pending_readers.h"
 #include "sql/parser/grammar.h"
 
 namespace varilex {
@@ -120,7 +119,7 @@ ParseResult<Expression> parse_bigquery_external_table(Parser& p, CreateTablePart
   ast::CreateTable& t = parts.table;
   t.uuid.reset();
   if (p.eat(T::LParen)) {
-    VANTREL_TRY(read_table_element_list(p, t.columns, t.constraints));
+    VANTREL_TRY(parse_table_element_list(p, t.columns, t.constraints));
     VANTREL_TRY(expect_token(p, T::RParen));
   }
   while (p.check(T::With)) {
@@ -133,7 +132,7 @@ ParseResult<Expression> parse_bigquery_external_table(Parser& p, CreateTablePart
       if (p.eat(T::LParen)) {
         std::vector<ast::ColumnDef> columns;
         std::vector<ast::TableConstraint> dropped;
-        VANTREL_TRY(read_table_element_list(p, columns, dropped));
+        VANTREL_TRY(parse_table_element_list(p, columns, dropped));
         t.with_partition_columns = std::move(columns);
         VANTREL_TRY(expect_token(p, T::RParen));
       }

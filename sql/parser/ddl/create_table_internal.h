@@ -44,8 +44,8 @@ ParseResult<Expression> parse_create_table_clone(Parser& p, CreateTableParts&& p
 ParseResult<Expression> parse_bigquery_external_table(Parser& p, CreateTableParts&& parts);
 // The elements inside a table's "( ... )" up to the ")": columns and table
 // constraints.
-ParseStatus read_table_element_list(Parser& p, std::vector<ast::ColumnDef>& columns,
-                                    std::vector<ast::TableConstraint>& constraints);
+ParseStatus parse_table_element_list(Parser& p, std::vector<ast::ColumnDef>& columns,
+                                     std::vector<ast::TableConstraint>& constraints);
 
 // Head options before the columns (WITH list, COPY GRANTS, USING TEMPLATE,
 // Snowflake options); a node when USING TEMPLATE ended the statement.

@@ -34,6 +34,22 @@ ParseStatus parse_computed_column(Parser& p, ast::ColumnDef& column);
 
 ParseResult<ast::TiDBAutoRandom> parse_auto_random_options(Parser& p, bool executable_comment);
 
+// The type after TYPE of a ClickHouse index: a primary expression, else a
+// non-word token used as a type name with optional arguments, else a name;
+// nothing at the end of the input.
+ParseResult<std::optional<Expression>> parse_clickhouse_index_type(Parser& p);
+// What follows PRIMARY KEY: the "( key, ... )" list as a PrimaryKey, or,
+// unless `list_required`, the column-level PrimaryKeyColumnConstraint.
+ParseResult<Expression> parse_primary_key_columns(Parser& p, bool list_required);
+// One key of that list: a plain value, else an expression.
+ParseResult<Expression> parse_key_list_element(Parser& p);
+// One column constraint of a column list as a node; nothing when none
+// starts here (some forms consume their keyword first).
+ParseResult<std::optional<Expression>> parse_column_constraint_clause(Parser& p);
+// The data type after a list column's name; nothing, the cursor unchanged,
+// when none is there.
+std::optional<ast::DataType> parse_optional_column_type(Parser& p);
+
 // Column names with options and table constraints, without types (cursor
 // after "("; the ")" is the caller's).
 struct UntypedColumns {
@@ -67,6 +83,16 @@ std::optional<std::pair<std::string, std::string>> option_pair_from_equality(con
 ParseResult<std::optional<Expression>> parse_options_property(Parser& p);
 
 ParseResult<std::string> parse_snowflake_option_value(Parser& p);
+// "(" ... the matching ")" passed over (cursor on "("); the index of that
+// ")", or the expect-token error when the group is never closed.
+ParseResult<std::size_t> skip_balanced_group(Parser& p);
+// Snowflake KEY [=] value options (TARGET_LAG, WAREHOUSE ...) as texts; an
+// empty list when none stands at the cursor.
+ParseResult<std::vector<std::pair<std::string, std::string>>> parse_snowflake_table_options(Parser& p);
+// One option as the Raw node key=value.
+Expression raw_option_node(std::pair<std::string, std::string> option);
+// ( name = value, ... ) after WITH (cursor on "("), values as written.
+ParseResult<std::vector<std::pair<std::string, std::string>>> parse_with_option_list(Parser& p);
 
 // Index key parts inside "(" ... ")".
 ParseResult<std::vector<ast::IndexKeyPart>> parse_index_key_parts(Parser& p);
@@ -174,6 +200,13 @@ ParseResult<std::int64_t> parse_signed_integer(Parser& p);
 // nothing (nothing consumed) when neither word stands at the cursor.
 ParseResult<std::optional<Expression>> parse_time_travel_point(Parser& p);
 
+// ---- ALTER: the column action of ALTER TABLE / ALTER VIEW (cursor after
+// the column name), and ALTER VIEW (cursor on VIEW) with the algorithm,
+// definer and SQL security read before VIEW.
+ParseResult<ast::AlterColumnAction> parse_alter_column_action(Parser& p);
+ParseResult<Expression> parse_alter_view(Parser& p, std::optional<std::string> algorithm,
+                                         std::optional<std::string> definer, std::optional<std::string> sql_security);
+
 // ---- DROP: the kind readers (cursor on the kind word); DROP TABLE below.
 ParseResult<Expression> parse_drop_view(Parser& p, bool materialized);
 ParseResult<Expression> parse_drop_index(Parser& p);
@@ -263,10 +296,29 @@ ParseResult<ast::RefreshTriggerProperty> parse_refresh_trigger(Parser& p);
 // PUT source @stage[/path] [name = value ...] (cursor on PUT).
 ParseResult<Expression> parse_put_statement(Parser& p);
 
+// TiDB: one table option at the cursor (nothing, the cursor unchanged,
+// when none starts here), `executable_comment` telling whether it was read
+// from an executable comment's body.
+ParseResult<std::optional<ast::TiDBTableOption>> parse_tidb_table_options(Parser& p, bool executable_comment);
+// Where an executable comment is read: its kind fixes the feature tags and
+// leading keywords it may hold.
+enum class ExecutableCommentKind : std::uint8_t { Column = 0, Table = 1, Alter = 2 };
+// The body of /*T! ... */ or /*T![feature] ... */ when the comment is one of
+// that kind; nothing otherwise.
+std::optional<std::string> match_tidb_executable_comment(std::string_view text, ExecutableCommentKind kind);
+// Takes the matching executable comments after the previous token and
+// before the current one out of the tokens; their bodies in order.
+std::vector<std::string> take_executable_comments(Parser& p, ExecutableCommentKind kind);
+
 // ENGINE=..., DEFAULT CHARSET=..., COMMENT='...' ... after the column list,
 // as (key, value) texts; the run stops, nothing of it consumed, at the first
-// option it does not take whole. Never fails.
-std::vector<std::pair<std::string, std::string>> parse_mysql_table_options(Parser& p);
+// option it does not take whole. In TiDB also the TiDB options, plain or in
+// executable comments, whose errors end the statement.
+struct MysqlTableOptions {
+  std::vector<std::pair<std::string, std::string>> options;
+  std::vector<ast::TiDBTableOption> tidb_options;
+};
+ParseResult<MysqlTableOptions> parse_mysql_table_options(Parser& p);
 
 // ClickHouse storage and dictionary clauses after a table's column list, in
 // any order, each appended to `properties` as its node; stops at the first

@@ -1,6 +1,7 @@
 // The MySQL table options after the column list (ENGINE=InnoDB, DEFAULT
 // CHARSET=utf8mb4, COMMENT='...' ...), kept as key and value texts. Values
-// are kept as written: a string or a quoted name keeps its quotes.
+// are kept as written: a string or a quoted name keeps its quotes. In TiDB
+// the TiDB options stand among them, plainly or in executable comments.
 #include "sql/ast/builders.h"
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/ddl.h"
@@ -71,16 +72,47 @@ std::optional<Pair> read_option(Parser& p) {
   return std::nullopt;
 }
 
+// The options of one executable comment's body: options one after the
+// other, commas between them allowed but not after the last.
+ParseStatus read_comment_body_options(Parser& p, std::string_view body, std::vector<ast::TiDBTableOption>& out) {
+  VANTREL_ASSIGN_OR_RETURN(Parser nested, new_nested_parser(p, body));
+  while (!nested.at_end()) {
+    nested.eat(T::Comma);
+    VANTREL_ASSIGN_OR_RETURN(auto option, parse_tidb_table_options(nested, true));
+    if (!option)
+      return vantrel::make_err(make_parse_error(nested, "Unsupported TiDB table option in executable comment"));
+    out.push_back(std::move(*option));
+  }
+  return vantrel::ok_unit();
+}
+
+// TiDB options from the executable comments around the cursor, else one
+// written plainly; false when neither stands here.
+ParseResult<bool> read_tidb_options(Parser& p, std::vector<ast::TiDBTableOption>& out) {
+  const std::size_t before = out.size();
+  for (const std::string& body : take_executable_comments(p, ExecutableCommentKind::Table))
+    VANTREL_TRY(read_comment_body_options(p, body, out));
+  if (out.size() > before) return true;
+  VANTREL_ASSIGN_OR_RETURN(auto option, parse_tidb_table_options(p, false));
+  if (!option) return false;
+  out.push_back(std::move(*option));
+  return true;
+}
+
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> parse_mysql_table_options(Parser& p) {
-  std::vector<Pair> out;
+ParseResult<MysqlTableOptions> parse_mysql_table_options(Parser& p) {
+  MysqlTableOptions out;
   while (true) {
     p.eat(T::Comma);
+    if (p.is(DialectType::TiDB)) {
+      VANTREL_ASSIGN_OR_RETURN(bool taken, read_tidb_options(p, out.tidb_options));
+      if (taken) continue;
+    }
     if (p.at_end()) break;
     auto option = read_option(p);
     if (!option) break;
-    out.push_back(std::move(*option));
+    out.options.push_back(std::move(*option));
   }
   return out;
 }

@@ -96,6 +96,19 @@ ParseResult<std::optional<Expression>> parse_options_property(Parser& p) {
   return Out{Expression::make(K::OptionsProperty, ast::OptionsProperty{std::move(entries)})};
 }
 
+ParseResult<std::size_t> skip_balanced_group(Parser& p) {
+  VANTREL_TRY(expect_token(p, T::LParen));
+  int depth = 1;
+  while (!p.at_end()) {
+    if (p.check(T::LParen)) ++depth;
+    if (p.check(T::RParen) && --depth == 0) break;
+    ++p.cursor;
+  }
+  const std::size_t close = p.cursor;
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return close;
+}
+
 ParseResult<std::string> parse_snowflake_option_value(Parser& p) {
   const Token* t = p.current();
   if (t && t->token_type == T::LParen) {
@@ -112,6 +125,11 @@ ParseResult<std::string> parse_snowflake_option_value(Parser& p) {
   if (t && t->token_type == T::String) {
     ++p.cursor;
     return quoted(token_text(*t), '\'');
+  }
+  if (t && t->token_type == T::QuotedIdentifier) {
+    // A quoted name keeps its quotes in the text.
+    ++p.cursor;
+    return token_range_source_text(p, p.cursor - 1, p.cursor);
   }
   if (t && (t->token_type == T::Number || is_name_token(t->token_type))) {
     ++p.cursor;

@@ -41,7 +41,7 @@ ParseResult<std::optional<Expression>> parse_xmltable_args(Parser& p) {
       while (p.eat(T::Comma)) {
       }
       if (p.check(T::RParen)) break;
-      VANTREL_ASSIGN_OR_RETURN(auto column, parse_column_definition(p));
+      VANTREL_ASSIGN_OR_RETURN(auto column, parse_list_column_definition(p));
       if (!column) break;
       x.columns.push_back(std::move(*column));
       if (!p.eat(T::Comma)) break;

@@ -120,8 +120,6 @@ TEST(AlterTable, RenameAndAlterActions) {
       {"redshift", "ALTER TABLE t ALTER DISTSTYLE KEY c", "ERR 1:36 [34,35) Expected DISTKEY after DISTSTYLE KEY"},
       {"mysql", "ALTER TABLE t ALTER INDEX idx INVISIBLE", R"j({"AlterIndex":{"name":{"name":"idx"}}})j"},
       {"mysql", "ALTER TABLE t ALTER INDEX idx HIDDEN", "ERR 1:37 [30,36) Expected VISIBLE or INVISIBLE after ALTER INDEX name"},
-      // Column actions are kept as written until their reader is in place.
-      {"postgres", "ALTER TABLE t ALTER COLUMN c SET NOT NULL", R"j({"command":{"this":"ALTER TABLE t ALTER COLUMN c SET NOT NULL"}})j"},
   });
 }
 
@@ -230,8 +228,6 @@ TEST(AlterStatement, OtherObjects) {
       {"postgres", "ALTER SEQUENCE s INCREMENT BY 1.5", "ERR 1:34 [30,33) Invalid integer: 1.5"},
       {"", "ALTER FUNCTION f RENAME TO g; SELECT 1",
        R"j({"raw":{"sql":"ALTER FUNCTION f RENAME TO g"}} ; {"select":)j"},
-      {"mysql", "ALTER ALGORITHM = MERGE VIEW v AS SELECT 'a''b'",
-       R"j({"raw":{"sql":"ALTER ALGORITHM = MERGE VIEW v AS SELECT 'a''b'"}})j"},
   });
 }
 

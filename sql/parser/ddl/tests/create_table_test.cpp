@@ -103,25 +103,16 @@ TEST(CreateTable, KeptTextKeepsQuotes) {
 }
 
 // Table constraints stand among the columns, with or without a CONSTRAINT
-// name; LIKE and INDEX elements are refused until they are read.
+// name.
 TEST(CreateTable, ConstraintsAmongTheColumns) {
   expect_cases({
       {"postgres", "CREATE TABLE t (a INT, CONSTRAINT pk PRIMARY KEY (a))",
        R"j("constraints":[{"PrimaryKey":{"name":{"name":"pk"},"columns":[{"name":"a"}],"modifiers":{},"has_constraint_keyword":true}}])j"},
       {"", "CREATE TABLE t (a INT, UNIQUE (a))",
        R"j("constraints":[{"Unique":{"columns":[{"name":"a"}],"columns_parenthesized":true,"modifiers":{}}}])j"},
-      {"postgres", "CREATE TABLE t (a INT, LIKE s)", "ERR 1:28 [23,27) Unsupported syntax: table element"},
       // PARTITION OF takes its bound after FOR VALUES.
       {"postgres", "CREATE TABLE t PARTITION OF p FOR VALUES IN (1)",
        R"j("partition_bound_spec":{"this":{"literal":{"literal_type":"number","value":"1"}}})j"},
-  });
-}
-
-// Clauses whose readers the library does not have yet fail at the clause
-// rather than giving a tree without it.
-TEST(CreateTable, ClausesNotReadYetFailAtTheClause) {
-  expect_cases({
-      {"postgres", "CREATE TABLE t (a INT) WITH (fillfactor = 70)", "ERR 1:30 [28,29) Unsupported syntax: WITH option list"},
   });
 }
 

@@ -6,7 +6,11 @@
 namespace varilex::testing {
 namespace {
 
-ParseResult<std::vector<std::pair<std::string, std::string>>> options(Parser& p) { return parse_mysql_table_options(p); }
+ParseResult<std::vector<std::pair<std::string, std::string>>> options(Parser& p) {
+  auto r = parse_mysql_table_options(p);
+  if (!r.ok()) return std::move(r).take_error();
+  return std::move(r->options);
+}
 
 TEST(MysqlTableOptions, KeysAndValues) {
   const std::string four = R"([["ENGINE","InnoDB"],["AUTO_INCREMENT","10"],["DEFAULT CHARACTER SET","utf8mb4"],["COMMENT","'t'"]] @END)";
