@@ -30,8 +30,4 @@ ParseResult<Expression> parse_drop_index(Parser& p) { return not_yet(p, "DROP IN
 ParseResult<Expression> parse_drop_trigger(Parser& p) { return not_yet(p, "DROP TRIGGER"); }
 ParseResult<Expression> parse_drop_type(Parser& p) { return not_yet(p, "DROP TYPE"); }
 
-// ---- still to come in this folder
-ParseResult<Expression> parse_delete_statement(Parser& p) { return not_yet(p, "DELETE"); }
-ParseResult<Expression> parse_update_statement(Parser& p) { return not_yet(p, "UPDATE"); }
-
 }  // namespace varilex

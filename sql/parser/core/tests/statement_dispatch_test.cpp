@@ -40,9 +40,11 @@ TEST(Dispatch, ClickHouseKeepsItsAdministrativeStatementsAsText) {
       {"ALTER TABLE t UPDATE x = 1 WHERE y", "clickhouse", command("ALTER TABLE t UPDATE x = 1 WHERE y")},
       {"ALTER USER u IDENTIFIED BY 'p'", "clickhouse", command("ALTER USER u IDENTIFIED BY 'p'")},
       // an UPDATE of the next statement does not count: the ALTER is read
-      // on its own and the UPDATE, whose reader is still to come, fails by
-      // itself
-      {"ALTER TABLE t DELETE WHERE y; UPDATE t SET a = 1", "clickhouse", "ERR Unsupported syntax: UPDATE"},
+      // as an ALTER TABLE with its mutation kept as text, and the UPDATE on
+      // its own
+      {"ALTER TABLE t DELETE WHERE y; UPDATE t SET a = 1", "clickhouse",
+       R"({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"Raw":{"sql":"DELETE WHERE y"}}]}})"
+       R"( ; {"update":{"table":{"name":{"name":"t"}},"set":[[{"name":"a"},{"literal":{"literal_type":"number","value":"1"}}]]}})"},
       {"GRANT SELECT ON db.* TO u", "clickhouse", command("GRANT SELECT ON db.* TO u")},
       {"SYSTEM FLUSH LOGS", "clickhouse", command("SYSTEM FLUSH LOGS")},
       {"SHOW TABLES; SELECT 1", "clickhouse", command("SHOW TABLES") + " ; " + kSelect1},
