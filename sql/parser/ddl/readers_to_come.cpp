@@ -25,9 +25,5 @@ ParseResult<Expression> parse_create_file_format(Parser& p, bool, bool) { return
 ParseResult<Expression> parse_create_index(Parser& p, bool, std::optional<std::string>) {
   return not_yet(p, "CREATE INDEX");
 }
-ParseResult<Expression> parse_drop_view(Parser& p, bool) { return not_yet(p, "DROP VIEW"); }
-ParseResult<Expression> parse_drop_index(Parser& p) { return not_yet(p, "DROP INDEX"); }
-ParseResult<Expression> parse_drop_trigger(Parser& p) { return not_yet(p, "DROP TRIGGER"); }
-ParseResult<Expression> parse_drop_type(Parser& p) { return not_yet(p, "DROP TYPE"); }
 
 }  // namespace varilex
