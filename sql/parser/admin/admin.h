@@ -95,4 +95,15 @@ ParseResult<Expression> parse_summarize(Parser& p);
 // after COMPUTE) when STATISTICS does not follow.
 ParseResult<std::optional<Expression>> parse_compute_statistics(Parser& p);
 
+// ANALYZE ... (cursor after ANALYZE): an Analyze, or the statement as
+// written when it holds words the node cannot keep.
+ParseResult<Expression> parse_analyze_statement(Parser& p);
+// The inner clauses of ANALYZE, after their leading word; nothing when the
+// clause does not follow. `lost` is set when a word is read that the node
+// cannot keep.
+ParseResult<std::optional<Expression>> parse_analyze_histogram(Parser& p, bool& lost);
+ParseResult<std::optional<Expression>> parse_analyze_validate(Parser& p, bool& lost);
+// The text of a number Literal; empty for any other node (a typed number).
+std::string number_literal_text(const Expression& number);
+
 }  // namespace varilex

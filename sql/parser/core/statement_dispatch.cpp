@@ -80,8 +80,10 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
   if (ch && (is("exchange") || is("explain"))) return Out{raw(p)};
   if (is("explain")) return Out{parse_describe(p)};
   if (is("lock") || is("unlock")) return Out{keyword_command(p)};
-  // Kept as written until its reader lands.
-  if (is("analyze")) return Out{raw(p)};
+  if (is("analyze")) {
+    ++p.cursor;
+    return Out{parse_analyze_statement(p)};
+  }
   if (is("print")) return Out{ch ? raw(p) : keyword_command(p)};
   if (is("waitfor") || is("bulk")) return Out{keyword_command(p)};
   if (ch && is("rename")) return Out{raw(p)};
