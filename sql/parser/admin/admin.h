@@ -71,12 +71,17 @@ ParseResult<Expression> parse_export_data(Parser& p);
 // INSTALL name [FROM source] (cursor after INSTALL); `force` for FORCE
 // INSTALL.
 ParseResult<Expression> parse_install_statement(Parser& p, bool force);
+// FORCE INSTALL ..., or any other FORCE statement as written (cursor after
+// FORCE).
+ParseResult<Expression> parse_force_statement(Parser& p);
 
 // COMMENT ON (cursor on COMMENT).
 ParseResult<Expression> parse_comment_on(Parser& p);
 
 // COMMIT / ROLLBACK / BEGIN (cursor on the keyword).
 ParseResult<Expression> parse_commit_statement(Parser& p);
+// PostgreSQL END [WORK | TRANSACTION] [AND [NO] CHAIN] (cursor on END).
+ParseResult<Expression> parse_end_transaction(Parser& p);
 ParseResult<Expression> parse_rollback_statement(Parser& p);
 ParseResult<Expression> parse_begin_statement(Parser& p);
 // A TRANSACTION token or the word TRAN or WORK at the cursor.

@@ -110,9 +110,7 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
   }
   if (is("force")) {
     ++p.cursor;
-    if (!match_identifier_keyword(p, "INSTALL"))
-      return Out{vantrel::make_err(make_parse_error(p, "Failed to parse FORCE statement"))};
-    return Out{parse_install_statement(p, true)};
+    return Out{parse_force_statement(p)};
   }
   if (is("summarize")) {
     ++p.cursor;
@@ -143,7 +141,7 @@ std::optional<ParseResult<Expression>> dispatch_dialect_words(Parser& p) {
     const bool word = t.token_type == T::Var || t.token_type == T::Identifier;
     // SPLIT TABLE is kept as written until its reader lands.
     if (word && ascii_iequals(token_text(t), "split")) return Out{raw(p)};
-    if (word && ascii_iequals(token_text(t), "flashback")) return Out{unsupported(p)};
+    if (word && ascii_iequals(token_text(t), "flashback")) return Out{parse_flashback_table(p)};
   }
   if (p.is(D::Databricks)) {
     if ((t.token_type == T::Apply && check_keyword_sequence(p, {"APPLY", "CHANGES", "INTO"})) ||
@@ -195,7 +193,7 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       if (ch && !next_is(p, T::LParen)) return raw(p);
       break;
     case T::End:
-      if (p.is(D::PostgreSQL)) return unsupported(p);
+      if (p.is(D::PostgreSQL)) return parse_end_transaction(p);
       return parse_end_command(p);
     case T::From:
       return parse_from_first_query(p);

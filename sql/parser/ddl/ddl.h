@@ -169,6 +169,8 @@ ParseResult<Expression> parse_drop_view(Parser& p, bool materialized);
 ParseResult<Expression> parse_drop_index(Parser& p);
 ParseResult<Expression> parse_drop_trigger(Parser& p);
 ParseResult<Expression> parse_drop_type(Parser& p);
+// TiDB FLASHBACK TABLE t [TO name] (cursor on FLASHBACK).
+ParseResult<Expression> parse_flashback_table(Parser& p);
 ParseResult<Expression> parse_drop_schema(Parser& p);
 ParseResult<Expression> parse_drop_procedure(Parser& p);
 ParseResult<Expression> parse_drop_function(Parser& p);

@@ -80,11 +80,29 @@ TEST(SmallStatements, ExportInstallUnload) {
       {"INSTALL httpfs", "duckdb", R"({"install":{"this":)" + ident("httpfs") + "}}"},
       {"FORCE INSTALL httpfs FROM community", "duckdb",
        R"({"install":{"this":)" + ident("httpfs") + R"(,"from_":)" + col("community") + R"(,"force":)" + boolean(true) + "}}"},
-      {"FORCE CHECKPOINT", "duckdb", "ERR Failed to parse FORCE statement"},
+      {"force  CHECKPOINT", "duckdb", command("force  CHECKPOINT")},
+      // the statement after ";" stays a statement of its own
+      {"FORCE CHECKPOINT db; SELECT 1", "duckdb", command("FORCE CHECKPOINT db") + " ; " + select1()},
       {"INSTALL", "duckdb", "ERR Expected identifier, got end of input"},
       // kept as written: the inner string's quotes survive
       {"unload ('select * from t where a = ''x''') TO 's3://b/'", "redshift",
        command("unload ('select * from t where a = ''x''') TO 's3://b/'")},
+  });
+}
+
+// PostgreSQL END is COMMIT; TiDB FLASHBACK TABLE brings a dropped table back.
+TEST(SmallStatements, EndAndFlashback) {
+  const std::string chain = R"({"commit":{"chain":)";
+  run({
+      {"END", "postgres", R"({"commit":{}})"},
+      {"END WORK AND NO CHAIN", "postgres", chain + boolean(false) + "}}"},
+      {"END TRANSACTION AND CHAIN", "postgres", chain + boolean(true) + "}}"},
+      {"END AND", "postgres", chain + boolean(true) + "}}"},
+      {"FLASHBACK TABLE t TO \"T2\"", "tidb", R"({"flashback_table":{"table":{"name":)" + name("t") + R"(},"rename_to":)" + qname("T2") + "}}"},
+      {"FLASHBACK TABLE s.t", "tidb", R"({"flashback_table":{"table":{"name":)" + name("t") + R"(,"schema":)" + name("s") + "}}}"},
+      // a string is not a name
+      {"FLASHBACK TABLE t TO 'x'", "tidb", "ERR Expected identifier, got String"},
+      {"FLASHBACK t", "tidb", "ERR Expected Table, got Var ('t') near [FLASHBACK t]"},
   });
 }
 

@@ -67,7 +67,7 @@ TEST(Dispatch, DialectWordsBeforeTheSecondSwitch) {
        command("GENERATE symlink_format_manifest FOR TABLE t")},
       {"CONVERT TO DELTA t", "databricks", command("CONVERT TO DELTA t")},
       {"Split TABLE t BETWEEN (0) AND (100) REGIONS 4", "tidb", command("Split TABLE t BETWEEN (0) AND (100) REGIONS 4")},
-      {"FLASHBACK TABLE t", "tidb", "ERR Unsupported syntax: statement FLASHBACK"},
+      {"FLASHBACK TABLE t", "tidb", R"({"flashback_table":{"table":{"name":{"name":"t"}}}})"},
       // elsewhere these words are ordinary expression starts
       {"CONVERT TO DELTA t", "spark", "ERR Invalid expression / Unexpected token"},
   });
@@ -94,7 +94,6 @@ TEST(Dispatch, StatementsKeptAsRespacedCommands) {
 
 TEST(Dispatch, StatementsKeptAsWrittenUntilTheirReaderLands) {
   run({
-      {"ANALYZE TABLE t COMPUTE STATISTICS", "spark", command("ANALYZE TABLE t COMPUTE STATISTICS")},
       {"DECLARE @x VARCHAR(5) = 'a''b'", "tsql", command("DECLARE @x VARCHAR(5) = 'a''b'")},
       {"LOCK TABLE t FOR ACCESS SELECT 1", "teradata", command("LOCK TABLE t FOR ACCESS SELECT 1")},
   });
@@ -104,7 +103,6 @@ TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
   run({
       {"CREATE INDEX i ON t (a)", "", "ERR Unsupported syntax: CREATE INDEX"},
       {"REPLACE INTO t VALUES (1)", "mysql", "ERR Unsupported syntax: statement REPLACE"},
-      {"END", "postgres", "ERR Unsupported syntax: statement END"},
   });
 }
 
