@@ -103,6 +103,11 @@ ParseResult<std::optional<Expression>> parse_compute_statistics(Parser& p);
 // ANALYZE ... (cursor after ANALYZE): an Analyze, or the statement as
 // written when it holds words the node cannot keep.
 ParseResult<Expression> parse_analyze_statement(Parser& p);
+// ALTER SESSION SET ... / UNSET ... (cursor after SESSION); nothing when
+// neither SET nor UNSET follows. One assignment of the SET list; nothing
+// (cursor back) when none starts here.
+ParseResult<std::optional<Expression>> parse_alter_session_body(Parser& p);
+ParseResult<std::optional<Expression>> parse_alter_session_set_item(Parser& p);
 // The inner clauses of ANALYZE, after their leading word; nothing when the
 // clause does not follow. `lost` is set when a word is read that the node
 // cannot keep.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sql/ast/builders.h"
+#include "sql/parser/admin/admin.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/alter_table_internal.h"
@@ -159,10 +160,16 @@ ParseResult<Expression> parse_alter_statement(Parser& p) {
     default:
       break;
   }
-  // ALTER VIEW, ALTER SESSION and the view prefixes (ALGORITHM, DEFINER,
-  // SQL SECURITY) have readers that are not part of the library yet; these
-  // and every other ALTER form are kept as the statement's text, prefixes
-  // included.
+  if (!modifier && (p.check(T::Session) || check_identifier_keyword(p, "SESSION"))) {
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> session, parse_alter_session_body(p));
+    if (session) return std::move(*session);
+    // Other ALTER SESSION forms (Oracle's ENABLE PARALLEL DML ...) have no node.
+    return statement_as_raw(p, first);
+  }
+  // ALTER VIEW and the view prefixes (ALGORITHM, DEFINER, SQL SECURITY) have
+  // readers that are not part of the library yet; these and every other
+  // ALTER form are kept as the statement's text, prefixes included.
   return statement_as_raw(p, first);
 }
 
