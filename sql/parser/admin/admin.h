@@ -103,6 +103,10 @@ ParseResult<std::optional<Expression>> parse_compute_statistics(Parser& p);
 // ANALYZE ... (cursor after ANALYZE): an Analyze, or the statement as
 // written when it holds words the node cannot keep.
 ParseResult<Expression> parse_analyze_statement(Parser& p);
+// Teradata LOCKING ... SELECT / WITH ... (cursor on the LOCK token), and its
+// lock clause (cursor after LOCKING; nothing when no object kind follows).
+ParseResult<Expression> parse_locking_statement(Parser& p);
+ParseResult<std::optional<Expression>> parse_locking_clause(Parser& p);
 // ALTER SESSION SET ... / UNSET ... (cursor after SESSION); nothing when
 // neither SET nor UNSET follows. One assignment of the SET list; nothing
 // (cursor back) when none starts here.

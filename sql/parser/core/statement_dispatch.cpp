@@ -139,10 +139,12 @@ std::optional<ParseResult<Expression>> dispatch_dialect_words(Parser& p) {
   const Token& t = p.tokens[p.cursor];
   if (p.is(D::TiDB)) {
     const bool word = t.token_type == T::Var || t.token_type == T::Identifier;
-    // SPLIT TABLE is kept as written until its reader lands.
-    if (word && ascii_iequals(token_text(t), "split")) return Out{raw(p)};
+    if (word && ascii_iequals(token_text(t), "split")) return Out{parse_split_table_statement(p)};
     if (word && ascii_iequals(token_text(t), "flashback")) return Out{parse_flashback_table(p)};
   }
+  if (p.is(D::Teradata) && (t.token_type == T::Var || t.token_type == T::Identifier) &&
+      (ascii_iequals(token_text(t), "locking") || ascii_iequals(token_text(t), "lock")))
+    return Out{parse_locking_statement(p)};
   if (p.is(D::Databricks)) {
     if ((t.token_type == T::Apply && check_keyword_sequence(p, {"APPLY", "CHANGES", "INTO"})) ||
         check_keyword_sequence(p, {"AUTO", "CDC", "INTO"}) ||
@@ -198,8 +200,7 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     case T::From:
       return parse_from_first_query(p);
     case T::Lock:
-      // The LOCKING modifier is kept as written until its reader lands.
-      if (p.is(D::Teradata)) return raw(p);
+      if (p.is(D::Teradata)) return parse_locking_statement(p);
       break;
     case T::Command:
       return keyword_command(p);

@@ -66,7 +66,7 @@ TEST(Dispatch, DialectWordsBeforeTheSecondSwitch) {
       {"GENERATE symlink_format_manifest FOR TABLE t", "databricks",
        command("GENERATE symlink_format_manifest FOR TABLE t")},
       {"CONVERT TO DELTA t", "databricks", command("CONVERT TO DELTA t")},
-      {"Split TABLE t BETWEEN (0) AND (100) REGIONS 4", "tidb", command("Split TABLE t BETWEEN (0) AND (100) REGIONS 4")},
+      {"Split TABLE t BY (1)", "tidb", R"({"split_table":{"table":{"name":{"name":"t"}},"partition_scope":{"type":"table"},"mode":{"type":"by","points":[[{"literal":{"literal_type":"number","value":"1"}}]]}}})"},
       {"FLASHBACK TABLE t", "tidb", R"({"flashback_table":{"table":{"name":{"name":"t"}}}})"},
       // elsewhere these words are ordinary expression starts
       {"CONVERT TO DELTA t", "spark", "ERR Invalid expression / Unexpected token"},
@@ -95,7 +95,6 @@ TEST(Dispatch, StatementsKeptAsRespacedCommands) {
 TEST(Dispatch, StatementsKeptAsWrittenUntilTheirReaderLands) {
   run({
       {"DECLARE @x VARCHAR(5) = 'a''b'", "tsql", command("DECLARE @x VARCHAR(5) = 'a''b'")},
-      {"LOCK TABLE t FOR ACCESS SELECT 1", "teradata", command("LOCK TABLE t FOR ACCESS SELECT 1")},
   });
 }
 
