@@ -37,10 +37,17 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
     p.cursor = start;
     return std::nullopt;
   };
+  // A T-SQL hint word before JOIN, or before the SEMI / ANTI / LATERAL that
+  // ends LEFT and RIGHT joins.
   auto read_hint = [&] {
+    const Token* n = p.peek(1);
+    const bool before_join =
+        p.check_next(T::Join) ||
+        (n && (n->token_type == T::Semi || n->token_type == T::Anti || n->token_type == T::Lateral ||
+               check_identifier_keyword_at(p, 1, "SEMI") || check_identifier_keyword_at(p, 1, "ANTI")));
     for (std::string_view w : {"LOOP", "HASH", "MERGE", "REMOTE"}) {
       const Token* c = p.current();
-      if (c && ascii_iequals(token_text(*c), w) && !is_quoted_token_type(c->token_type) && p.check_next(T::Join)) {
+      if (c && ascii_iequals(token_text(*c), w) && !is_quoted_token_type(c->token_type) && before_join) {
         op.hint = std::string(w);
         ++p.cursor;
         return;
@@ -138,6 +145,7 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
       if (p.eat(T::Outer)) op.outer = true;
       if (side != T::Full && p.eat(T::Inner)) op.inner = true;
       op.kind = side == T::Left ? ast::JoinKind::Left : side == T::Right ? ast::JoinKind::Right : ast::JoinKind::Full;
+      read_hint();
       if (side != T::Full) {
         if (p.eat(T::Semi) || match_identifier_keyword(p, "SEMI"))
           op.kind = side == T::Left ? ast::JoinKind::LeftSemi : ast::JoinKind::RightSemi;
@@ -148,7 +156,6 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
           op.kind = ast::JoinKind::LeftLateral;
         }
       }
-      read_hint();
       return op;
     }
     case T::Outer:
@@ -176,6 +183,8 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
       op.kind = ast::JoinKind::Natural;
       if (p.eat(T::Inner)) {
         op.inner = true;
+      } else if (p.is(DialectType::ClickHouse) && p.eat(T::Cross)) {
+        // ClickHouse NATURAL CROSS JOIN is a natural join.
       } else if (p.check(T::Left) || p.check(T::Right) || p.check(T::Full)) {
         const T side = p.tokens[p.cursor].token_type;
         ++p.cursor;
