@@ -91,6 +91,10 @@ TEST(AnalyzeStatement, InnerClauses) {
 TEST(AnalyzeStatement, KeptAsWrittenAndErrors) {
   run({
       {"ANALYZE BUFFER_USAGE_LIMIT t", "postgres", command("ANALYZE BUFFER_USAGE_LIMIT t")},
+      // the kept text holds quotes and backslashes as written
+      {"ANALYZE BUFFER_USAGE_LIMIT \"a'b\\c\"", "postgres", command("ANALYZE BUFFER_USAGE_LIMIT \\\"a'b\\\\c\\\"")},
+      {"ANALYZE TABLE `t'x` UPDATE HISTOGRAM ON c USING DATA 'it''s' WITH 4 BUCKETS", "mysql",
+       command("ANALYZE TABLE `t'x` UPDATE HISTOGRAM ON c USING DATA 'it''s' WITH 4 BUCKETS")},
       {"ANALYZE DELETE", "oracle", command("ANALYZE DELETE")},
       {"ANALYZE t WITH", "starrocks", command("ANALYZE t WITH")},
       {"ANALYZE t UPDATE HISTOGRAM ON c WITH 4 BUCKETS AUTO", "mysql",

@@ -50,6 +50,7 @@ TEST(DropStatement, TypeAndView) {
       // ON CLUSTER and SYNC have no field: the statement stays as written
       {"DROP VIEW v ON CLUSTER c SYNC", "clickhouse", command("DROP VIEW v ON CLUSTER c SYNC")},
       {"DROP VIEW v SYNC", "clickhouse", command("DROP VIEW v SYNC")},
+      {"DROP VIEW `v'\\\"x` ON CLUSTER 'c''d'", "clickhouse", command("DROP VIEW `v'\\\\\\\"x` ON CLUSTER 'c''d'")},
       {"DROP TEMPORARY VIEW v", "clickhouse", command("DROP TEMPORARY VIEW v")},
       // outside ClickHouse SYNC is not part of the statement
       {"DROP VIEW v SYNC", "postgres", "ERR 1:17 [12,16) Invalid expression / Unexpected token"},
