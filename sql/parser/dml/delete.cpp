@@ -168,10 +168,7 @@ ParseResult<Expression> parse_delete_statement(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(OwnedToken del, expect_token(p, T::Delete));
   ast::Delete d;
   d.leading_comments = del.comments.vec();
-  if (p.check(T::Hint)) {
-    VANTREL_ASSIGN_OR_RETURN(auto hints, take_token_value(p));
-    d.hint = ast::Hint{std::move(hints)};
-  }
+  VANTREL_ASSIGN_OR_RETURN(d.hint, parse_statement_hint(p));
   // T-SQL TOP (n) limits the rows deleted and has no field in the node.
   if (p.check(T::Top)) return make_raw_command(p, start);
   VANTREL_ASSIGN_OR_RETURN(const bool from_read, parse_target(p, d));
@@ -192,16 +189,8 @@ ParseResult<Expression> parse_delete_statement(Parser& p) {
   if (!d.output && p.eat(T::Output)) {
     VANTREL_ASSIGN_OR_RETURN(d.output, parse_output_clause(p));
   }
-  if (p.eat(T::Where)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression w, parse_expression_guarded(p));
-    d.where_clause = ast::Where{std::move(w)};
-  }
-  if (p.check(T::Order) && p.check_next(T::By)) {
-    p.cursor += 2;
-    ast::OrderBy ob;
-    VANTREL_ASSIGN_OR_RETURN(ob.expressions, parse_ordered_list(p));
-    d.order_by = std::move(ob);
-  }
+  VANTREL_ASSIGN_OR_RETURN(d.where_clause, parse_where_condition(p));
+  VANTREL_ASSIGN_OR_RETURN(d.order_by, parse_order_by_list(p));
   if (p.eat(T::Limit)) {
     VANTREL_ASSIGN_OR_RETURN(d.limit, parse_expression_guarded(p));
   }

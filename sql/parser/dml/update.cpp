@@ -96,10 +96,7 @@ ParseResult<Expression> parse_update_statement(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(OwnedToken update, expect_token(p, T::Update));
   ast::Update u;
   u.leading_comments = update.comments.vec();
-  if (p.check(T::Hint)) {
-    VANTREL_ASSIGN_OR_RETURN(auto hints, take_token_value(p));
-    u.hint = ast::Hint{std::move(hints)};
-  }
+  VANTREL_ASSIGN_OR_RETURN(u.hint, parse_statement_hint(p));
   // T-SQL TOP (n) limits the rows changed and has no field in the node.
   if (check_identifier_keyword(p, "STATISTICS") || p.check(T::Top)) return make_raw_command(p, start);
   VANTREL_TRY(parse_targets(p, u));
@@ -122,19 +119,11 @@ ParseResult<Expression> parse_update_statement(Parser& p) {
     break;
   }
   if (!u.from_before_set && p.eat(T::From)) VANTREL_TRY(parse_from_clause(p, u));
-  if (p.eat(T::Where)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression w, parse_expression_guarded(p));
-    u.where_clause = ast::Where{std::move(w)};
-  }
+  VANTREL_ASSIGN_OR_RETURN(u.where_clause, parse_where_condition(p));
   if (p.eat(T::Returning)) {
     VANTREL_ASSIGN_OR_RETURN(u.returning, queries::parse_select_expressions(p));
   }
-  if (p.check(T::Order) && p.check_next(T::By)) {
-    p.cursor += 2;
-    ast::OrderBy ob;
-    VANTREL_ASSIGN_OR_RETURN(ob.expressions, parse_ordered_list(p));
-    u.order_by = std::move(ob);
-  }
+  VANTREL_ASSIGN_OR_RETURN(u.order_by, parse_order_by_list(p));
   if (p.eat(T::Limit)) {
     VANTREL_ASSIGN_OR_RETURN(u.limit, parse_expression_guarded(p));
   }
