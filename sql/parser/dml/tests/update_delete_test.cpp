@@ -114,6 +114,9 @@ TEST(UpdateStatement, TargetsAndAssignments) {
       {"UPDATE ONLY t SET a = 1", "postgres", upd(R"({"name":)" + name("t") + R"(,"only":true})" + set1("a", "1"))},
       {"UPDATE \"T\" AS \"X\" SET a = 1", "postgres",
        upd(R"({"name":)" + qname("T") + R"(,"alias":)" + qname("X") + R"(,"alias_explicit_as":true})" + set1("a", "1"))},
+      {"WITH x AS (SELECT 1) UPDATE t SET a = 1", "postgres",
+       upd(ref("t") + set1("a", "1") + R"(,"with":{"ctes":[{"alias":)" + name("x") + R"(,"this":)" + trees::select1() +
+           R"(,"alias_first":true}]})")},
       {"UPDATE t1, t2 SET t1.a = t2.b", "mysql",
        upd(ref("t1") + R"(,"extra_tables":[)" + ref("t2") + R"(],"set":[)" + pair("t1.a", qcol("t2", "b")) + "]")},
   });
