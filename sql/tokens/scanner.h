@@ -28,6 +28,7 @@
 #include "sql/tokens/token.h"
 #include "sql/tokens/tokenizer_settings.h"
 #include "sql/tokens/unicode.h"
+#include "sql/tokens/word_lookup.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -375,6 +376,14 @@ class Scanner {
       sink_.push_text(type, range_string(from, to), span(), pending_);
     else
       sink_.push_slice(type, from, to, span(), pending_);
+    return true;
+  }
+  // A token of the word rule: its Word is known already.
+  [[gnu::always_inline]] bool add_word_token(TokenType type, std::uint64_t from, std::uint64_t to, Word word) {
+    if constexpr (kChars)
+      sink_.push_word_text(type, range_string(from, to), span(), pending_, word);
+    else
+      sink_.push_word_slice(type, from, to, span(), pending_, word);
     return true;
   }
   bool add_token_text(TokenType type, std::string text) {
@@ -785,24 +794,26 @@ class Scanner {
       bool ok = scan_prefixed_string(c, handled);
       if (handled) return ok;
     }
-    TokenType type = TokenType::Var;
-    if constexpr (!kChars) {
-      if (const TokenType* kw = st_.keywords.find_ascii_word(reinterpret_cast<const char*>(s_) + token_start_, len,
-                                                             reinterpret_cast<const char*>(s_) + end_))
-        type = *kw;
-    } else if (len <= KeywordMap::kMaxKeywordLength && !st_.keywords.empty()) {
-      // Keywords are ASCII: a word with another character is a Var.
-      char buf[KeywordMap::kMaxKeywordLength];
-      bool ascii = true;
-      for (std::uint64_t i = 0; i < len && ascii; ++i) {
-        char32_t ch = s_[token_start_ + i];
-        ascii = ch < 128;
-        buf[i] = static_cast<char>(ch);
-      }
-      if (ascii)
-        if (const TokenType* kw = st_.keywords.find_word(std::string_view(buf, len))) type = *kw;
+    // Keywords and words are ASCII: a word with another character is a Var.
+    char buf[word_detail::kLongestWord > KeywordMap::kMaxKeywordLength ? word_detail::kLongestWord
+                                                                        : KeywordMap::kMaxKeywordLength];
+    bool ascii = len <= sizeof buf;
+    for (std::uint64_t i = 0; i < len && ascii; ++i) {
+      char32_t ch = s_[token_start_ + i];
+      ascii = ch < 128;
+      buf[i] = static_cast<char>(ch);
     }
-    return add_token_range(type, token_start_, pos_);
+    Word word = Word::NoWord;
+    TokenType type = TokenType::Var;
+    if (ascii) {
+      const std::string_view text(buf, len);
+      word = word_of_text(text);
+      if (word != Word::NoWord)
+        type = st_.keywords.kind_of_word(word);
+      else if (st_.keywords.keys_beyond_words())
+        if (const TokenType* kw = st_.keywords.find_word(text)) type = *kw;
+    }
+    return add_word_token(type, token_start_, pos_, word);
   }
 
 #if VARILEX_TOKENS_SSE2
@@ -825,9 +836,21 @@ class Scanner {
     pos_ = p;
     std::uint64_t w0, w1;
     packed_upper_key(head, run, w0, w1);
+    return add_packed_word(w0, w1, start, p);
+  }
+
+  // A word of up to sixteen bytes by its packed upper-case key: one probe of
+  // the word hash gives its Word and, through it, its keyword kind.
+  [[gnu::always_inline]] bool add_packed_word(std::uint64_t w0, std::uint64_t w1, std::uint64_t start,
+                                              std::uint64_t end) {
+    const std::size_t len = end - start;
+    const Word word = word_detail::word_of_packed(w0, w1, len);
     TokenType type = TokenType::Var;
-    if (const TokenType* kw = st_.keywords.find_upper_packed(w0, w1, run)) type = *kw;
-    return add_token_range(type, start, p);
+    if (word != Word::NoWord)
+      type = st_.keywords.kind_of_word(word);
+    else if (st_.keywords.keys_beyond_words())
+      if (const TokenType* kw = st_.keywords.find_upper_packed(w0, w1, len)) type = *kw;
+    return add_word_token(type, start, end, word);
   }
 
   // The full word rule on the byte road, from the first sixteen bytes and
@@ -838,12 +861,15 @@ class Scanner {
     if (p - start == 16 || (p < end_ && s[p] == '#')) p = skip_ascii_word_chars(p);
     pos_ = p;
     std::uint64_t len = p - start;
-    TokenType type = TokenType::Var;
     if (len > KeywordMap::kMaxPackedLength) {
-      if (const TokenType* kw = st_.keywords.find_ascii_word(reinterpret_cast<const char*>(s) + start, len,
-                                                             reinterpret_cast<const char*>(s) + end_))
-        type = *kw;
-      return add_token_range(type, start, p);
+      const std::string_view text(reinterpret_cast<const char*>(s) + start, len);
+      const Word word = word_of_text(text);
+      TokenType type = TokenType::Var;
+      if (word != Word::NoWord)
+        type = st_.keywords.kind_of_word(word);
+      else if (st_.keywords.keys_beyond_words())
+        if (const TokenType* kw = st_.keywords.find_word(text)) type = *kw;
+      return add_word_token(type, start, p, word);
     }
     std::uint64_t w0, w1;
     packed_upper_key(head, len, w0, w1);
@@ -856,8 +882,7 @@ class Scanner {
       bool ok = scan_prefixed_string(s[start], handled);
       if (handled) return ok;
     }
-    if (const TokenType* kw = st_.keywords.find_upper_packed(w0, w1, len)) type = *kw;
-    return add_token_range(type, start, p);
+    return add_packed_word(w0, w1, start, p);
   }
 #endif
 

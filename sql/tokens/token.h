@@ -14,6 +14,7 @@
 #include "sql/span.h"
 #include "sql/tokens/shared_source.h"
 #include "sql/tokens/token_type.h"
+#include "sql/tokens/word_id.h"
 
 namespace varilex {
 
@@ -282,6 +283,8 @@ struct Token {
   Span span;
   TokenText text;
   TokenType token_type = TokenType::Eof;
+  // The word the text spells; NoWord for quoted kinds, whatever their text.
+  Word word{};
 };
 
 // The public token (from tokenize_owned): owns its text, outlives the SQL.

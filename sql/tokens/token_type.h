@@ -23,4 +23,18 @@ std::string_view token_type_name(TokenType type);
 
 inline constexpr std::uint16_t token_type_value(TokenType type) { return static_cast<std::uint16_t>(type); }
 
+// A string or quoted-name kind: its text is never a keyword or a word.
+inline constexpr bool is_quoted_token_type(TokenType type) {
+  switch (type) {
+    case TokenType::String: case TokenType::DollarString: case TokenType::TripleDoubleQuotedString:
+    case TokenType::TripleSingleQuotedString: case TokenType::QuotedIdentifier: case TokenType::BitString:
+    case TokenType::HexString: case TokenType::ByteString: case TokenType::NationalString:
+    case TokenType::EscapeString: case TokenType::RawString: case TokenType::HeredocString:
+    case TokenType::HeredocStringAlternative: case TokenType::UnicodeString:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace varilex

@@ -19,6 +19,15 @@ class OwnedSink {
                                         std::vector<std::string>& pending) {
     add(tokens_.emplace_back(type, span, std::move(text)), pending);
   }
+  // Public tokens carry no Word.
+  [[gnu::always_inline]] void push_word_slice(TokenType type, std::uint64_t from, std::uint64_t to, const Span& span,
+                                              std::vector<std::string>& pending, Word) {
+    push_slice(type, from, to, span, pending);
+  }
+  [[gnu::always_inline]] void push_word_text(TokenType type, std::string&& text, const Span& span,
+                                             std::vector<std::string>& pending, Word) {
+    push_text(type, std::move(text), span, pending);
+  }
   std::size_t size() const { return tokens_.size(); }
   std::string_view text_at(std::size_t i) const { return tokens_[i].text; }
   TokenType type_at(std::size_t i) const { return tokens_[i].token_type; }

@@ -18,18 +18,40 @@ class SharedSink {
              std::size_t keep)
       : tokens_(tokens), nesting_(nesting), slices_(slices), source_(source), keep_(keep) {}
 
+  // A token of the word rule, with its Word.
+  [[gnu::always_inline]] void push_word_slice(TokenType type, std::uint64_t from, std::uint64_t to, const Span& span,
+                                              std::vector<std::string>& pending, Word word) {
+    if (tokens_.size() >= keep_) [[unlikely]]
+      return count_only(type, source_.substr(from, to - from), span, pending);
+    Token& t = start_token(type, span, pending);
+    slices_.make_into(t.text, from, to, /*ascii_text=*/true);
+    t.word = word;
+  }
+  [[gnu::always_inline]] void push_word_text(TokenType type, std::string&& text, const Span& span,
+                                             std::vector<std::string>& pending, Word word) {
+    if (tokens_.size() >= keep_) [[unlikely]]
+      return count_only(type, text, span, pending);
+    Token& t = start_token(type, span, pending);
+    t.text = TokenText::owned(text);
+    t.word = word;
+  }
+  // Tokens of the other rules: a few (a raw-data Var, a parameter name)
+  // may still spell a word.
   [[gnu::always_inline]] void push_slice(TokenType type, std::uint64_t from, std::uint64_t to,
                                                   const Span& span, std::vector<std::string>& pending) {
     if (tokens_.size() >= keep_) [[unlikely]]
       return count_only(type, source_.substr(from, to - from), span, pending);
     Token& t = start_token(type, span, pending);
     slices_.make_into(t.text, from, to, /*ascii_text=*/true);
+    t.word = word_of_token(type, t.text.view());
   }
   [[gnu::always_inline]] void push_text(TokenType type, std::string&& text, const Span& span,
                                         std::vector<std::string>& pending) {
     if (tokens_.size() >= keep_) [[unlikely]]
       return count_only(type, text, span, pending);
-    start_token(type, span, pending).text = TokenText::owned(text);
+    Token& t = start_token(type, span, pending);
+    t.text = TokenText::owned(text);
+    t.word = word_of_token(type, t.text.view());
   }
   std::size_t size() const { return tokens_.size() + counted_; }
   std::string_view text_at(std::size_t i) const {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sql/tokens/word.h"
+
 namespace varilex {
 
 namespace {
@@ -53,6 +55,8 @@ void pack(std::string_view key, std::uint64_t& w0, std::uint64_t& w1) {
 }
 }  // namespace
 
+std::vector<TokenType> KeywordMap::all_var() { return std::vector<TokenType>(kWordCount, TokenType::Var); }
+
 void KeywordMap::rebuild(std::size_t slot_count) {
   slots_.assign(slot_count, Slot{});
   packed_.assign(slot_count, PackedSlot{});
@@ -60,6 +64,8 @@ void KeywordMap::rebuild(std::size_t slot_count) {
   packed_mask_ = slot_count - 1;
   for (std::size_t n = slot_count; n > 1; n >>= 1) --packed_shift_;
   longest_ = 0;
+  by_word_ = all_var();
+  keys_beyond_words_ = 0;
   for (std::size_t i = 0; i < entries_.size(); ++i) place(i);
 }
 
@@ -109,6 +115,13 @@ void KeywordMap::place(std::size_t i) {
   std::size_t mask = slots_.size() - 1;
   const std::string& k = entries_[i].first;
   if (k.size() > longest_) longest_ = k.size();
+  // Words are looked up upper-cased: only a key spelt exactly as a Word
+  // answers for it.
+  const Word word = word_of_text(k);
+  if (word != Word::NoWord && word_spelling(word) == k)
+    by_word_[static_cast<std::size_t>(word)] = entries_[i].second;
+  else
+    ++keys_beyond_words_;
   if (!k.empty() && k.size() <= kPackedLength) {
     PackedSlot p;
     pack(k, p.w0, p.w1);
@@ -138,6 +151,8 @@ bool KeywordMap::erase(std::string_view key) {
 void KeywordMap::clear() {
   entries_.clear();
   longest_ = 0;
+  by_word_ = all_var();
+  keys_beyond_words_ = 0;
   if (!slots_.empty()) rebuild(slots_.size());
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sql/tokens/token_type.h"
+#include "sql/tokens/word_id.h"
 
 namespace varilex {
 
@@ -53,6 +54,12 @@ class KeywordMap {
     std::memcpy(&w1, buf + 8, 8);
     return find_packed(w0, w1, static_cast<std::uint32_t>(word.size()));
   }
+
+  // The kind of a word that is a Word: its key's kind, or Var when it is no
+  // key. The scanner classifies a word once, by its Word, and probes the map
+  // itself only for a word that is no Word while keys_beyond_words().
+  TokenType kind_of_word(Word word) const { return by_word_[static_cast<std::size_t>(word)]; }
+  bool keys_beyond_words() const { return keys_beyond_words_ != 0; }
 
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
@@ -150,6 +157,9 @@ class KeywordMap {
   std::vector<std::pair<std::string, TokenType>> entries_;
   std::vector<Slot> slots_;  // power-of-two size, at most half full
   std::size_t longest_ = 0;  // length of the longest key
+  std::vector<TokenType> by_word_ = all_var();  // one per Word
+  std::size_t keys_beyond_words_ = 0;           // keys that spell no Word
+  static std::vector<TokenType> all_var();
 };
 
 // Map from a character (a Unicode scalar value) to a value, with a direct

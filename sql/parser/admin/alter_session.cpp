@@ -33,7 +33,7 @@ ParseResult<std::optional<Expression>> parse_alter_session_set_item(Parser& p) {
   using Out = std::optional<Expression>;
   const std::size_t start = p.cursor;
   ast::SetItem item;
-  if (match_keyword_sequence(p, {"TRANSACTION"})) {
+  if (match_words(p, {Word::Transaction})) {
     item.name = var_node("TRANSACTION");
     item.value = null_node();
     return Out{Expression::make(K::SetItem, std::move(item))};
@@ -56,7 +56,7 @@ ParseResult<std::optional<Expression>> parse_alter_session_body(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> item, parse_alter_session_set_item(p));
       if (item) s.expressions.push_back(std::move(*item));
     } while (p.eat(T::Comma));
-  } else if (match_keyword_sequence(p, {"UNSET"})) {
+  } else if (match_words(p, {Word::Unset})) {
     do {
       VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> name, take_identifier(p));
       if (name) s.expressions.push_back(std::move(*name));

@@ -29,15 +29,15 @@ Expression word_node(std::string text) { return identifier_node(bare_identifier(
 // [SYSTEM] STATISTICS after DELETE; nothing when STATISTICS does not follow.
 std::optional<Expression> parse_analyze_delete_statistics(Parser& p) {
   ast::AnalyzeDelete d;
-  if (match_keyword_sequence(p, {"SYSTEM"})) d.kind = "SYSTEM";
-  if (!match_keyword_sequence(p, {"STATISTICS"})) return std::nullopt;
+  if (match_words(p, {Word::System})) d.kind = "SYSTEM";
+  if (!match_words(p, {Word::Statistics})) return std::nullopt;
   return Expression::make(K::AnalyzeDelete, std::move(d));
 }
 
 // Redshift's ALL COLUMNS / PREDICATE COLUMNS after ALL or PREDICATE.
 std::optional<Expression> parse_analyze_columns_clause(Parser& p) {
   const std::string word = ascii_upper(token_text(previous_token(p)));
-  if (!match_keyword_sequence(p, {"COLUMNS"})) return std::nullopt;
+  if (!match_words(p, {Word::Columns})) return std::nullopt;
   return word_node(word + " COLUMNS");
 }
 
@@ -51,17 +51,17 @@ struct AnalyzeReader {
   // stands there.
   ParseResult<bool> read_inner_clause() {
     std::optional<Expression> clause;
-    if (match_keyword(p, "COMPUTE")) {
+    if (match_word(p, Word::Compute)) {
       VANTREL_ASSIGN_OR_RETURN(clause, parse_compute_statistics(p));
-    } else if (match_keyword(p, "DELETE")) {
+    } else if (match_word(p, Word::Delete)) {
       clause = parse_analyze_delete_statistics(p);
-    } else if (match_keyword(p, "VALIDATE")) {
+    } else if (match_word(p, Word::Validate)) {
       VANTREL_ASSIGN_OR_RETURN(clause, parse_analyze_validate(p, lost));
-    } else if (match_keyword(p, "LIST")) {
+    } else if (match_word(p, Word::List)) {
       VANTREL_ASSIGN_OR_RETURN(clause, parse_list_chained_rows(p));
-    } else if (match_any_keyword(p, {"DROP", "UPDATE"})) {
+    } else if (match_any_word(p, {Word::Drop, Word::Update})) {
       VANTREL_ASSIGN_OR_RETURN(clause, parse_analyze_histogram(p, lost));
-    } else if (match_any_keyword(p, {"ALL", "PREDICATE"})) {
+    } else if (match_any_word(p, {Word::All, Word::Predicate})) {
       clause = parse_analyze_columns_clause(p);
     } else {
       return false;
@@ -72,9 +72,9 @@ struct AnalyzeReader {
   }
 
   void read_options() {
-    while (match_any_keyword(p, {"VERBOSE", "SKIP_LOCKED", "BUFFER_USAGE_LIMIT", "FULL", "SAMPLE"})) {
+    while (match_any_word(p, {Word::Verbose, Word::SkipLocked, Word::BufferUsageLimit, Word::Full, Word::Sample})) {
       std::string word = ascii_upper(token_text(previous_token(p)));
-      if (word == "BUFFER_USAGE_LIMIT") {
+      if (token_word(previous_token(p)) == Word::BufferUsageLimit) {
         std::optional<Expression> n = parse_number_literal(p);
         if (!n) {
           lost = true;
@@ -91,17 +91,17 @@ struct AnalyzeReader {
       a.kind = p.check(T::Table) ? "TABLE" : "INDEX";
       ++p.cursor;
       VANTREL_ASSIGN_OR_RETURN(a.this_, parse_dotted_reference(p));
-    } else if (match_keyword(p, "TABLES")) {
+    } else if (match_word(p, Word::Tables)) {
       a.kind = "TABLES";
       if (p.check(T::From) || p.check(T::In)) {
         *a.kind += " " + ascii_upper(token_text(p.tokens[p.cursor++]));
         VANTREL_ASSIGN_OR_RETURN(ast::Identifier schema, expect_name_token(p));
         a.this_ = identifier_node(std::move(schema));
       }
-    } else if (match_any_keyword(p, {"DATABASE", "CLUSTER"})) {
+    } else if (match_any_word(p, {Word::Database, Word::Cluster})) {
       a.kind = ascii_upper(token_text(previous_token(p)));
       VANTREL_ASSIGN_OR_RETURN(a.this_, parse_dotted_reference(p));
-    } else if (match_any_keyword(p, {"LOCAL", "NO_WRITE_TO_BINLOG"})) {
+    } else if (match_any_word(p, {Word::Local, Word::NoWriteToBinlog})) {
       // The target follows with or without TABLE (ANALYZE LOCAL t).
       a.options.push_back(word_node(ascii_upper(token_text(previous_token(p)))));
       if (p.eat(T::Table)) a.kind = "TABLE";
@@ -151,9 +151,9 @@ struct AnalyzeReader {
   }
 
   ParseStatus read_mode_or_with() {
-    if (match_keyword_sequence(p, {"WITH", "SYNC", "MODE"})) {
+    if (match_words(p, {Word::With, Word::Sync, Word::Mode})) {
       a.mode = word_node("WITH SYNC MODE");
-    } else if (match_keyword_sequence(p, {"WITH", "ASYNC", "MODE"})) {
+    } else if (match_words(p, {Word::With, Word::Async, Word::Mode})) {
       a.mode = word_node("WITH ASYNC MODE");
     } else if (p.eat(T::With)) {
       if (p.check(T::LParen)) return read_property_list(false);
@@ -170,7 +170,7 @@ struct AnalyzeReader {
     VANTREL_ASSIGN_OR_RETURN(a.partition, parse_partition_clause(p));
     VANTREL_TRY(read_mode_or_with());
     if (!a.expression) VANTREL_TRY(read_inner_clause());
-    if (a.properties.empty() && match_keyword(p, "PROPERTIES")) {
+    if (a.properties.empty() && match_word(p, Word::Properties)) {
       if (p.check(T::LParen)) {
         VANTREL_TRY(read_property_list(true));
       } else {
@@ -201,18 +201,18 @@ ParseResult<std::optional<Expression>> parse_compute_statistics(Parser& p) {
   const std::size_t start = p.cursor;
   ast::AnalyzeStatistics stats;
   stats.kind = p.cursor > 0 ? ascii_upper(token_text(previous_token(p))) : std::string();
-  if (match_keyword(p, "DELTA")) stats.option = identifier_node(bare_identifier("DELTA"));
-  if (!match_keyword(p, "STATISTICS")) {
+  if (match_word(p, Word::Delta)) stats.option = identifier_node(bare_identifier("DELTA"));
+  if (!match_word(p, Word::Statistics)) {
     // DELTA alone would be lost: give it back to the caller.
     p.cursor = start;
     return Out{};
   }
-  if (match_keyword(p, "NOSCAN")) {
+  if (match_word(p, Word::Noscan)) {
     stats.this_ = identifier_node(bare_identifier("NOSCAN"));
-  } else if (p.check(T::For) && check_keyword_at(p, 1, "ALL") && check_keyword_at(p, 2, "COLUMNS")) {
+  } else if (p.check(T::For) && check_word_at(p, 1, Word::All) && check_word_at(p, 2, Word::Columns)) {
     p.cursor += 3;
     stats.this_ = identifier_node(bare_identifier("FOR ALL COLUMNS"));
-  } else if (p.check(T::For) && check_keyword_at(p, 1, "COLUMNS")) {
+  } else if (p.check(T::For) && check_word_at(p, 1, Word::Columns)) {
     p.cursor += 2;
     stats.this_ = identifier_node(bare_identifier("FOR COLUMNS"));
     while (true) {
@@ -221,7 +221,7 @@ ParseResult<std::optional<Expression>> parse_compute_statistics(Parser& p) {
       stats.expressions.push_back(std::move(*column));
       if (!p.eat(T::Comma)) break;
     }
-  } else if (check_keyword(p, "SAMPLE") && p.peek(1) && p.peek(1)->token_type == T::Number) {
+  } else if (check_word(p, Word::Sample) && p.peek(1) && p.peek(1)->token_type == T::Number) {
     ++p.cursor;
     ast::AnalyzeSample sample;
     sample.sample = Expression::make(K::Literal, ast::Literal(ast::Literal::Number{std::string(token_text(p.tokens[p.cursor]))}));

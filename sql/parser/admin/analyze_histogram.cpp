@@ -20,7 +20,7 @@ Expression word_node(std::string text) { return identifier_node(bare_identifier(
 std::optional<std::string> read_buckets(Parser& p, bool& lost) {
   std::optional<Expression> n = parse_number_literal(p);
   if (!n) return std::nullopt;
-  if (!match_keyword(p, "BUCKETS")) {
+  if (!match_word(p, Word::Buckets)) {
     lost = true;
     return std::nullopt;
   }
@@ -33,7 +33,7 @@ ParseResult<std::optional<Expression>> parse_analyze_histogram(Parser& p, bool& 
   using Out = std::optional<Expression>;
   ast::AnalyzeHistogram h;
   h.this_ = word_node(ascii_upper(token_text(previous_token(p))));
-  if (!match_keyword_sequence(p, {"HISTOGRAM", "ON"})) {
+  if (!match_words(p, {Word::Histogram, Word::On})) {
     lost = true;
     return Out{};
   }
@@ -43,7 +43,7 @@ ParseResult<std::optional<Expression>> parse_analyze_histogram(Parser& p, bool& 
     h.expressions.push_back(std::move(*column));
     if (!p.eat(T::Comma)) break;
   }
-  if (match_keyword_sequence(p, {"USING", "DATA"})) {
+  if (match_words(p, {Word::Using, Word::Data})) {
     std::string text = "USING DATA";
     // The JSON text is written back between its quotes, inner quotes doubled.
     if (p.check(T::String)) text += " " + token_sql_text(p, p.tokens[p.cursor++]);
@@ -52,10 +52,10 @@ ParseResult<std::optional<Expression>> parse_analyze_histogram(Parser& p, bool& 
   if (p.eat(T::With)) {
     // Only one of USING DATA and WITH can be kept.
     if (h.expression) lost = true;
-    if (match_any_keyword(p, {"SYNC", "ASYNC"})) {
+    if (match_any_word(p, {Word::Sync, Word::Async})) {
       const std::string word = ascii_upper(token_text(previous_token(p)));
       std::optional<std::string> mode;
-      if (match_keyword(p, "MODE")) {
+      if (match_word(p, Word::Mode)) {
         mode = "WITH " + word + " MODE";
       } else {
         lost = true;
@@ -76,7 +76,7 @@ ParseResult<std::optional<Expression>> parse_analyze_histogram(Parser& p, bool& 
       lost = true;
     }
   }
-  if (match_any_keyword(p, {"MANUAL", "AUTO"})) {
+  if (match_any_word(p, {Word::Manual, Word::Auto})) {
     const std::string word = ascii_upper(token_text(previous_token(p)));
     if (p.eat(T::Update)) {
       h.update_options = word_node(word);

@@ -10,24 +10,24 @@ ParseResult<std::optional<Expression>> parse_analyze_validate(Parser& p, bool& l
   using Out = std::optional<Expression>;
   using T = TokenType;
   ast::AnalyzeValidate v;
-  if (match_keyword_sequence(p, {"REF", "UPDATE"})) {
+  if (match_words(p, {Word::Ref, Word::Update})) {
     v.kind = "REF";
-    const bool dangling = match_keyword_sequence(p, {"SET", "DANGLING", "TO", "NULL"});
+    const bool dangling = match_words(p, {Word::Set, Word::Dangling, Word::To, Word::Null});
     v.this_ = identifier_node(bare_identifier(dangling ? "UPDATE SET DANGLING TO NULL" : "UPDATE"));
     return Out{Expression::make(ExpressionKind::AnalyzeValidate, std::move(v))};
   }
-  if (!match_keyword_sequence(p, {"STRUCTURE"})) return Out{};
+  if (!match_words(p, {Word::Structure})) return Out{};
   v.kind = "STRUCTURE";
-  if (match_keyword_sequence(p, {"CASCADE", "FAST"})) {
+  if (match_words(p, {Word::Cascade, Word::Fast})) {
     v.this_ = identifier_node(bare_identifier("CASCADE FAST"));
   } else {
-    const bool complete = match_keyword_sequence(p, {"CASCADE", "COMPLETE"});
-    if (match_any_keyword(p, {"ONLINE", "OFFLINE"})) {
+    const bool complete = match_words(p, {Word::Cascade, Word::Complete});
+    if (match_any_word(p, {Word::Online, Word::Offline})) {
       v.this_ = identifier_node(bare_identifier("CASCADE COMPLETE " + ascii_upper(token_text(previous_token(p)))));
       if (p.eat(T::Into)) {
         // TEMPORARY and UNLOGGED have no field.
         if (p.eat(T::Temporary)) lost = true;
-        if (match_keyword(p, "UNLOGGED")) lost = true;
+        if (match_word(p, Word::Unlogged)) lost = true;
         p.eat(T::Table);
         VANTREL_ASSIGN_OR_RETURN(v.expression, parse_dotted_reference(p));
       }

@@ -44,7 +44,7 @@ ParseResult<Expression> parse_transaction_form(Parser& p, std::optional<Expressi
     if (name_at(p) && !p.check(T::With)) tx.this_ = token_name(p);
   }
   if (!tx.this_ && mode_word) tx.this_ = std::move(*mode_word);
-  if (p.eat(T::With) && match_identifier_keyword(p, "MARK")) {
+  if (p.eat(T::With) && match_plain_word(p, Word::Mark)) {
     std::string text;
     if (p.check(T::String)) text = std::string(token_text(p.tokens[p.cursor++]));
     tx.mark = string_literal(std::move(text));
@@ -59,32 +59,31 @@ ParseResult<Expression> parse_transaction_form(Parser& p, std::optional<Expressi
 
 bool is_compound_end_word(const Token& t) {
   if (t.token_type == T::Case || t.token_type == T::For || t.token_type == T::If) return true;
-  const std::string_view text = token_text(t);
-  for (std::string_view w : {"IF", "FOR", "LOOP", "CASE", "WHILE", "REPEAT"})
-    if (ascii_iequals(text, w)) return true;
+  for (Word w : {Word::If, Word::For, Word::Loop, Word::Case, Word::While, Word::Repeat})
+    if (token_word(t) == w) return true;
   return false;
 }
 
 ParseResult<Expression> parse_begin_statement(Parser& p) {
   VANTREL_TRY(expect_token(p, T::Begin));
-  if (p.at_end() || p.check(T::Semicolon) || p.check(T::Transaction) || check_identifier_keyword(p, "TRAN") || check_identifier_keyword(p, "WORK"))
+  if (p.at_end() || p.check(T::Semicolon) || p.check(T::Transaction) || check_plain_word(p, Word::Tran) || check_plain_word(p, Word::Work))
     return parse_transaction_form(p, std::nullopt);
-  if (check_identifier_keyword(p, "DEFERRED") || check_identifier_keyword(p, "IMMEDIATE") || check_identifier_keyword(p, "EXCLUSIVE"))
+  if (check_plain_word(p, Word::Deferred) || check_plain_word(p, Word::Immediate) || check_plain_word(p, Word::Exclusive))
     return parse_transaction_form(p, token_name(p));
-  if (check_identifier_keyword(p, "TRY")) {
+  if (check_plain_word(p, Word::Try)) {
     ++p.cursor;
     ast::TryCatch tc;
-    VANTREL_ASSIGN_OR_RETURN(tc.try_body, parse_end_delimited_block(p, "TRY"));
-    if (p.check(T::Begin) && p.peek(1) && ascii_iequals(token_text(*p.peek(1)), "CATCH")) {
+    VANTREL_ASSIGN_OR_RETURN(tc.try_body, parse_end_delimited_block(p, Word::Try));
+    if (p.check(T::Begin) && p.peek(1) && token_word(*p.peek(1)) == Word::Catch) {
       p.cursor += 2;
-      VANTREL_ASSIGN_OR_RETURN(tc.catch_body, parse_end_delimited_block(p, "CATCH"));
+      VANTREL_ASSIGN_OR_RETURN(tc.catch_body, parse_end_delimited_block(p, Word::Catch));
     }
     return Expression::make(K::TryCatch, std::move(tc));
   }
-  if (check_identifier_keyword(p, "CATCH")) {
+  if (check_plain_word(p, Word::Catch)) {
     ++p.cursor;
     ast::TryCatch tc;
-    VANTREL_ASSIGN_OR_RETURN(tc.catch_body, parse_end_delimited_block(p, "CATCH"));
+    VANTREL_ASSIGN_OR_RETURN(tc.catch_body, parse_end_delimited_block(p, Word::Catch));
     return Expression::make(K::TryCatch, std::move(tc));
   }
   return parse_command_statement(p);

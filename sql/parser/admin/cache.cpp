@@ -28,7 +28,7 @@ ParseResult<Expression> parse_cache(Parser& p) {
   const std::size_t start = p.cursor;
   VANTREL_TRY(expect_token(p, T::Cache));
   ast::Cache c;
-  if (p.check(T::Var) && ascii_iequals(token_text(p.tokens[p.cursor]), "LAZY")) {
+  if (p.check(T::Var) && token_word(p.tokens[p.cursor]) == Word::Lazy) {
     ++p.cursor;
     c.lazy = true;
   }
@@ -36,7 +36,7 @@ ParseResult<Expression> parse_cache(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(c.table, expect_name_token(p));
   // The node holds one name: a qualified table keeps the statement as written.
   if (p.check(T::Dot)) return make_raw_command(p, start);
-  if (p.check(T::Var) && ascii_iequals(token_text(p.tokens[p.cursor]), "OPTIONS")) {
+  if (p.check(T::Var) && token_word(p.tokens[p.cursor]) == Word::Options) {
     ++p.cursor;
     VANTREL_TRY(expect_token(p, T::LParen));
     while (true) {

@@ -83,7 +83,7 @@ ParseResult<Expression> parse_comment_on(Parser& p) {
     c.exists = true;
   }
   VANTREL_TRY(expect_token(p, T::On));
-  if (p.eat(T::Materialized) || match_identifier_keyword(p, "MATERIALIZED")) c.materialized = true;
+  if (p.eat(T::Materialized) || match_plain_word(p, Word::Materialized)) c.materialized = true;
   VANTREL_ASSIGN_OR_RETURN(std::string kind, expect_identifier(p));
   c.kind = ascii_upper(kind);
   if (c.kind == "FUNCTION" || c.kind == "PROCEDURE") {

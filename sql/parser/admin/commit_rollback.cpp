@@ -27,13 +27,13 @@ Expression transaction_word_name() { return identifier_node(bare_identifier("TRA
 ParseResult<std::optional<bool>> parse_durability(Parser& p) {
   using Out = std::optional<bool>;
   if (!p.eat(T::LParen)) return Out{};
-  if (!check_identifier_keyword(p, "DELAYED_DURABILITY") || !next_is(p, 1, T::Eq)) return Out{};
+  if (!check_plain_word(p, Word::DelayedDurability) || !next_is(p, 1, T::Eq)) return Out{};
   p.cursor += 2;
   bool on = false;
-  if (p.eat(T::On) || match_identifier_keyword(p, "ON"))
+  if (p.eat(T::On) || match_plain_word(p, Word::On))
     on = true;
   else
-    match_identifier_keyword(p, "OFF");
+    match_plain_word(p, Word::Off);
   VANTREL_TRY(expect_token(p, T::RParen));
   return Out{on};
 }
@@ -42,7 +42,7 @@ ParseResult<std::optional<bool>> parse_durability(Parser& p) {
 void read_and_chain(Parser& p, ast::Commit& c) {
   if (!p.eat(T::And)) return;
   const bool no = p.eat(T::No);
-  match_identifier_keyword(p, "CHAIN");
+  match_plain_word(p, Word::Chain);
   c.chain = boolean_node(!no);
 }
 
@@ -55,7 +55,7 @@ Expression token_name(Parser& p) {
   return identifier_node(std::move(id));
 }
 
-bool transaction_word(const Parser& p) { return p.check(T::Transaction) || check_identifier_keyword(p, "TRAN") || check_identifier_keyword(p, "WORK"); }
+bool transaction_word(const Parser& p) { return p.check(T::Transaction) || check_plain_word(p, Word::Tran) || check_plain_word(p, Word::Work); }
 
 ParseResult<Expression> parse_commit_statement(Parser& p) {
   const std::size_t start = p.cursor;
@@ -81,7 +81,7 @@ ParseResult<Expression> parse_commit_statement(Parser& p) {
 
 ParseResult<Expression> parse_end_transaction(Parser& p) {
   VANTREL_TRY(expect_token(p, T::End));
-  if (!p.eat(T::Transaction)) match_identifier_keyword(p, "WORK");
+  if (!p.eat(T::Transaction)) match_plain_word(p, Word::Work);
   ast::Commit c;
   read_and_chain(p, c);
   return Expression::make(K::Commit, std::move(c));

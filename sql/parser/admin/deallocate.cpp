@@ -7,7 +7,7 @@ namespace varilex {
 
 ParseResult<Expression> parse_deallocate_statement(Parser& p) {
   if (!p.at_end()) ++p.cursor;
-  if (match_identifier_keyword(p, "PREPARE")) return command_from_keyword(p, "DEALLOCATE PREPARE");
+  if (match_plain_word(p, Word::Prepare)) return command_from_keyword(p, "DEALLOCATE PREPARE");
   return command_from_keyword(p, "DEALLOCATE");
 }
 

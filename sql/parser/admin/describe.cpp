@@ -62,15 +62,15 @@ bool parenthesised_query(const Parser& p) {
 }
 
 std::optional<std::string> parse_describe_kind(Parser& p) {
-  if (match_identifier_keyword(p, "SEMANTIC")) return p.eat(T::View) ? "SEMANTIC VIEW" : "SEMANTIC";
+  if (match_plain_word(p, Word::Semantic)) return p.eat(T::View) ? "SEMANTIC VIEW" : "SEMANTIC";
   if (p.eat(T::Table)) return "TABLE";
   if (p.eat(T::Function)) return "FUNCTION";
   if (p.eat(T::Input)) return "INPUT";
   if (p.eat(T::Output)) return "OUTPUT";
   if (p.eat(T::Procedure)) return "PROCEDURE";
   if (p.eat(T::View)) return "VIEW";
-  if (match_identifier_keyword(p, "DATABASE")) return "DATABASE";
-  if (match_identifier_keyword(p, "SCHEMA")) return "SCHEMA";
+  if (match_plain_word(p, Word::Database)) return "DATABASE";
+  if (match_plain_word(p, Word::Schema)) return "SCHEMA";
   return std::nullopt;
 }
 
@@ -125,7 +125,7 @@ bool property_key(const Parser& p) {
 
 ParseResult<Expression> parse_describe(Parser& p) {
   const std::size_t start = p.cursor;
-  const bool explain = check_identifier_keyword(p, "explain");
+  const bool explain = check_plain_word(p, Word::Explain);
   if (!explain && !p.check(T::Desc) && !p.check(T::Describe))
     return vantrel::make_err(make_parse_error(p, "Expected DESCRIBE, DESC, or EXPLAIN"));
   VANTREL_ASSIGN_OR_RETURN(OwnedToken word, advance_token(p));
@@ -143,16 +143,16 @@ ParseResult<Expression> parse_describe(Parser& p) {
       analyze = *on;
     }
   }
-  if (match_identifier_keyword(p, "EXTENDED")) {
+  if (match_plain_word(p, Word::Extended)) {
     d.extended = true;
-  } else if (match_identifier_keyword(p, "FORMATTED")) {
+  } else if (match_plain_word(p, Word::Formatted)) {
     d.formatted = true;
-  } else if (match_identifier_keyword(p, "ANALYZE")) {
+  } else if (match_plain_word(p, Word::Analyze)) {
     d.style = "ANALYZE";
-  } else if (check_identifier_keyword(p, "HISTORY") && !next_is(p, 1, T::Dot)) {
+  } else if (check_plain_word(p, Word::History) && !next_is(p, 1, T::Dot)) {
     ++p.cursor;
     d.style = "HISTORY";
-  } else if (check_identifier_keyword(p, "DETAIL") && !next_is(p, 1, T::Dot)) {
+  } else if (check_plain_word(p, Word::Detail) && !next_is(p, 1, T::Dot)) {
     ++p.cursor;
     d.style = "DETAIL";
   }
@@ -170,7 +170,7 @@ ParseResult<Expression> parse_describe(Parser& p) {
   if (p.eat(T::Partition)) {
     VANTREL_ASSIGN_OR_RETURN(d.partition, parse_partition_items(p));
   }
-  if (p.check(T::As) && p.peek(1) && ascii_iequals(token_text(*p.peek(1)), "json")) {
+  if (p.check(T::As) && p.peek(1) && token_word(*p.peek(1)) == Word::Json) {
     p.cursor += 2;
     d.as_json = true;
   }

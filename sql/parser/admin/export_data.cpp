@@ -10,10 +10,10 @@ namespace varilex {
 ParseResult<Expression> parse_export_data(Parser& p) {
   using T = TokenType;
   if (!p.at_end()) ++p.cursor;  // EXPORT
-  if (!check_identifier_keyword(p, "DATA")) return vantrel::make_err(make_parse_error(p, "Expected DATA after EXPORT"));
+  if (!check_plain_word(p, Word::Data)) return vantrel::make_err(make_parse_error(p, "Expected DATA after EXPORT"));
   ++p.cursor;
   ast::Export ex;
-  if (match_keyword_sequence(p, {"WITH", "CONNECTION"})) {
+  if (match_words(p, {Word::With, Word::Connection})) {
     // Up to three dotted parts; a quoted part keeps its quotes in the text.
     std::string name;
     for (int part = 0; part < 3; ++part) {
@@ -28,7 +28,7 @@ ParseResult<Expression> parse_export_data(Parser& p) {
     }
     ex.connection = identifier_node(bare_identifier(std::move(name)));
   }
-  if (match_identifier_keyword(p, "OPTIONS")) {
+  if (match_plain_word(p, Word::Options)) {
     VANTREL_ASSIGN_OR_RETURN(ex.options, parse_parenthesized_expression_list(p));
   }
   VANTREL_TRY(expect_token(p, T::As));

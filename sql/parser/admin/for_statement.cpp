@@ -11,7 +11,7 @@ ParseResult<Expression> parse_for_statement(Parser& p) {
     return vantrel::make_err(make_parse_error(p, "Expected expression after FOR"));
   ast::ForIn loop;
   VANTREL_ASSIGN_OR_RETURN(loop.this_, parse_expression_guarded(p));
-  match_keyword_sequence(p, {"DO"});
+  match_words(p, {Word::Do});
   VANTREL_ASSIGN_OR_RETURN(loop.expression, guarded_step(p, [&] { return parse_statement(p); }));
   return Expression::make(ExpressionKind::ForIn, std::move(loop));
 }

@@ -81,7 +81,7 @@ ParseStatus parse_grant_object(Parser& p, Node& node) {
   return vantrel::ok_unit();
 }
 
-bool option_word(const Parser& p) { return p.check(T::Var) && ascii_iequals(token_text(p.tokens[p.cursor]), "OPTION"); }
+bool option_word(const Parser& p) { return p.check(T::Var) && token_word(p.tokens[p.cursor]) == Word::Option; }
 
 }  // namespace
 
@@ -157,10 +157,10 @@ ParseResult<std::vector<ast::GrantPrincipal>> parse_name_list(Parser& p) {
     ast::GrantPrincipal g;
     if (p.eat(T::Group)) {
       g.is_group = true;
-    } else if (p.check(T::Var) && ascii_iequals(token_text(p.tokens[p.cursor]), "ROLE")) {
+    } else if (p.check(T::Var) && token_word(p.tokens[p.cursor]) == Word::Role) {
       ++p.cursor;
       g.is_role = true;
-    } else if (check_identifier_keyword(p, "SHARE")) {
+    } else if (check_plain_word(p, Word::Share)) {
       ++p.cursor;
       g.is_share = true;
     }

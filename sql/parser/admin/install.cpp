@@ -20,7 +20,7 @@ ParseResult<Expression> parse_install_statement(Parser& p, bool force) {
 }
 
 ParseResult<Expression> parse_force_statement(Parser& p) {
-  if (match_identifier_keyword(p, "INSTALL")) return parse_install_statement(p, true);
+  if (match_plain_word(p, Word::Install)) return parse_install_statement(p, true);
   // The text ends at the statement's ";": a following statement is its own.
   return make_raw_command(p, p.cursor - 1);
 }

@@ -8,9 +8,9 @@ namespace varilex {
 ParseResult<Expression> parse_kill_statement(Parser& p) {
   VANTREL_TRY(expect_token(p, TokenType::Kill));
   ast::Kill k;
-  if (match_identifier_keyword(p, "CONNECTION"))
+  if (match_plain_word(p, Word::Connection))
     k.kind = "CONNECTION";
-  else if (match_identifier_keyword(p, "QUERY"))
+  else if (match_plain_word(p, Word::Query))
     k.kind = "QUERY";
   VANTREL_ASSIGN_OR_RETURN(k.this_, guarded_primary(p));
   return Expression::make(ExpressionKind::Kill, std::move(k));

@@ -14,10 +14,10 @@ using T = TokenType;
 using K = ExpressionKind;
 
 std::optional<std::string> lock_type(Parser& p) {
-  if (match_identifier_keyword(p, "ACCESS")) return "ACCESS";
-  if (match_any_keyword(p, {"EXCL", "EXCLUSIVE"})) return "EXCLUSIVE";
-  for (const char* w : {"SHARE", "READ", "WRITE", "CHECKSUM"})
-    if (match_identifier_keyword(p, w)) return std::string(w);
+  if (match_plain_word(p, Word::Access)) return "ACCESS";
+  if (match_any_word(p, {Word::Excl, Word::Exclusive})) return "EXCLUSIVE";
+  for (Word w : {Word::Share, Word::Read, Word::Write, Word::Checksum})
+    if (match_plain_word(p, w)) return std::string(word_spelling(w));
   return std::nullopt;
 }
 
@@ -26,7 +26,7 @@ std::optional<std::string> lock_type(Parser& p) {
 ParseResult<std::optional<Expression>> parse_locking_clause(Parser& p) {
   using Out = std::optional<Expression>;
   ast::LockingProperty lock;
-  if (p.eat(T::Database) || match_identifier_keyword(p, "DATABASE")) {
+  if (p.eat(T::Database) || match_plain_word(p, Word::Database)) {
     lock.kind = "DATABASE";
   } else if (p.eat(T::Table)) {
     lock.kind = "TABLE";
@@ -46,13 +46,13 @@ ParseResult<std::optional<Expression>> parse_locking_clause(Parser& p) {
     lock.for_or_in = var_node("IN");
   }
   if (std::optional<std::string> type = lock_type(p)) lock.lock_type = var_node(std::move(*type));
-  if (match_identifier_keyword(p, "OVERRIDE")) lock.override_ = boolean_node(true);
+  if (match_plain_word(p, Word::Override)) lock.override_ = boolean_node(true);
   return Out{Expression::make(K::LockingProperty, std::move(lock))};
 }
 
 ParseResult<Expression> parse_locking_statement(Parser& p) {
   // LOCK and LOCKING arrive as words or as the LOCK keyword token.
-  if (!match_any_keyword(p, {"LOCK", "LOCKING"})) VANTREL_TRY(expect_token(p, T::Lock));
+  if (!match_any_word(p, {Word::Lock, Word::Locking})) VANTREL_TRY(expect_token(p, T::Lock));
   VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> lock, parse_locking_clause(p));
   if (!lock) return vantrel::make_err(make_parse_error(p, "Expected LOCKING clause"));
   ast::LockingStatement s;

@@ -11,11 +11,11 @@ namespace {
 using T = TokenType;
 
 ParseResult<Expression> parse_pragma_value(Parser& p) {
-  if (p.check(T::On) || check_identifier_keyword(p, "ON")) {
+  if (p.check(T::On) || check_plain_word(p, Word::On)) {
     ++p.cursor;
     return var_node("on");
   }
-  if (check_identifier_keyword(p, "OFF")) {
+  if (check_plain_word(p, Word::Off)) {
     ++p.cursor;
     return var_node("off");
   }

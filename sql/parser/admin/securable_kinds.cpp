@@ -9,10 +9,8 @@ namespace {
 using T = TokenType;
 
 // A two-word kind: `first` as a word, then any token spelled `second`.
-bool two_word_kind(Parser& p, std::string_view first, std::string_view second) {
-  if (!check_identifier_keyword(p, first)) return false;
-  const Token* next = p.peek(1);
-  if (!next || next->token_type == T::Eof || !ascii_iequals(token_text(*next), second)) return false;
+bool two_word_kind(Parser& p, Word first, Word second) {
+  if (!check_plain_word(p, first) || !check_word_at(p, 1, second)) return false;
   p.cursor += 2;
   return true;
 }
@@ -33,11 +31,11 @@ std::optional<std::string> parse_securable_kind(Parser& p) {
     case T::View: ++p.cursor; return "VIEW";
     default: break;
   }
-  for (std::string_view word : {"STAGE", "INTEGRATION", "TASK", "STREAM", "PIPE", "TAG", "SHARE"}) {
-    if (match_identifier_keyword(p, word)) return std::string(word);
+  for (Word word : {Word::Stage, Word::Integration, Word::Task, Word::Stream, Word::Pipe, Word::Tag, Word::Share}) {
+    if (match_plain_word(p, word)) return std::string(word_spelling(word));
   }
-  if (two_word_kind(p, "FILE", "FORMAT")) return "FILE FORMAT";
-  if (two_word_kind(p, "NETWORK", "POLICY")) return "NETWORK POLICY";
+  if (two_word_kind(p, Word::File, Word::Format)) return "FILE FORMAT";
+  if (two_word_kind(p, Word::Network, Word::Policy)) return "NETWORK POLICY";
   return std::nullopt;
 }
 

@@ -22,7 +22,7 @@ using K = ExpressionKind;
 ParseResult<Expression> parse_use_statement(Parser& p) {
   VANTREL_TRY(expect_token(p, T::Use));
   ast::Use use;
-  if (check_identifier_keyword_at(p, 0, "SECONDARY") && check_identifier_keyword_at(p, 1, "ROLES")) {
+  if (check_plain_word_at(p, 0, Word::Secondary) && check_plain_word_at(p, 1, Word::Roles)) {
     p.cursor += 2;
     std::string roles;
     while (p.check(T::Identifier) || p.check(T::Var) || p.check(T::All)) {
@@ -41,9 +41,9 @@ ParseResult<Expression> parse_use_statement(Parser& p) {
     use.kind = ast::UseKind::Schema;
   else if (p.eat(T::Warehouse))
     use.kind = ast::UseKind::Warehouse;
-  else if (p.check(T::Var) && ascii_iequals(token_text(p.tokens[p.cursor]), "ROLE") && ++p.cursor)
+  else if (p.check(T::Var) && token_word(p.tokens[p.cursor]) == Word::Role && ++p.cursor)
     use.kind = ast::UseKind::Role;
-  else if (p.check(T::Var) && ascii_iequals(token_text(p.tokens[p.cursor]), "CATALOG") && ++p.cursor)
+  else if (p.check(T::Var) && token_word(p.tokens[p.cursor]) == Word::Catalog && ++p.cursor)
     use.kind = ast::UseKind::Catalog;
   VANTREL_ASSIGN_OR_RETURN(use.this_, parse_identifier(p));
   if (p.eat(T::Dot)) {
@@ -67,24 +67,24 @@ ParseResult<Expression> parse_query_band_value(Parser& p) {
   if (p.check(T::String)) {
     VANTREL_ASSIGN_OR_RETURN(std::string text, expect_string(p));
     band.this_ = string_literal(std::move(text));
-  } else if (check_identifier_keyword(p, "NONE")) {
+  } else if (check_plain_word(p, Word::None)) {
     ++p.cursor;
     band.this_ = var_node("NONE");
   } else {
     VANTREL_ASSIGN_OR_RETURN(band.this_, guarded_primary(p));
   }
-  if (p.eat(T::Update) || (check_identifier_keyword(p, "UPDATE") && ++p.cursor)) band.update = boolean_node(true);
+  if (p.eat(T::Update) || (check_plain_word(p, Word::Update) && ++p.cursor)) band.update = boolean_node(true);
   p.eat(T::For);
-  if (p.eat(T::Session) || (check_identifier_keyword(p, "SESSION") && ++p.cursor)) {
-    if (check_identifier_keyword(p, "VOLATILE")) {
+  if (p.eat(T::Session) || (check_plain_word(p, Word::Session) && ++p.cursor)) {
+    if (check_plain_word(p, Word::Volatile)) {
       ++p.cursor;
       band.scope = var_node("SESSION VOLATILE");
     } else {
       band.scope = var_node("SESSION");
     }
-  } else if (p.eat(T::Transaction) || (check_identifier_keyword(p, "TRANSACTION") && ++p.cursor)) {
+  } else if (p.eat(T::Transaction) || (check_plain_word(p, Word::Transaction) && ++p.cursor)) {
     band.scope = var_node("TRANSACTION");
-  } else if (check_identifier_keyword(p, "VOLATILE")) {
+  } else if (check_plain_word(p, Word::Volatile)) {
     ++p.cursor;
     band.scope = var_node("VOLATILE");
   }

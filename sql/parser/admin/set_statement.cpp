@@ -35,7 +35,7 @@ bool at_input_end(const Parser& p) { return p.at_end() || p.check(T::Eof); }
 
 SqlError end_of_input(const Parser& p) { return make_parse_error(p, "Unexpected end of input"); }
 
-bool on_or_off(const Parser& p) { return p.check(T::On) || check_keyword(p, "OFF"); }
+bool on_or_off(const Parser& p) { return p.check(T::On) || check_word(p, Word::Off); }
 
 // A token as part of a name: a quoted name or a string keeps its quotes, so
 // that the name cannot come back as anything else.
@@ -125,10 +125,10 @@ ParseResult<Expression> parse_item_list(Parser& p, bool variable_marker) {
   std::vector<ast::SetItem> items;
   while (true) {
     std::optional<std::string> kind;
-    for (std::string_view scope : {"GLOBAL", "SESSION", "PERSIST", "PERSIST_ONLY"}) {
-      if (check_identifier_keyword(p, scope) || (scope == "SESSION" && p.check(T::Session))) {
+    for (Word scope : {Word::Global, Word::Session, Word::Persist, Word::PersistOnly}) {
+      if (check_plain_word(p, scope) || (scope == Word::Session && p.check(T::Session))) {
         ++p.cursor;
-        kind = std::string(scope);
+        kind = std::string(word_spelling(scope));
         break;
       }
     }
@@ -177,12 +177,12 @@ ParseResult<Expression> parse_set_statement(Parser& p) {
   VANTREL_TRY(expect_token(p, T::Set));
   std::optional<std::string> auth_kind;
   bool auth = true;
-  if (match_keyword_sequence(p, {"LOCAL", "SESSION", "AUTHORIZATION"}))
+  if (match_words(p, {Word::Local, Word::Session, Word::Authorization}))
     auth_kind = "LOCAL";
-  else if (match_keyword_sequence(p, {"SESSION", "SESSION", "AUTHORIZATION"}))
+  else if (match_words(p, {Word::Session, Word::Session, Word::Authorization}))
     auth_kind = "SESSION";
   else
-    auth = match_keyword_sequence(p, {"SESSION", "AUTHORIZATION"});
+    auth = match_words(p, {Word::Session, Word::Authorization});
   if (auth) {
     if (at_input_end(p) || p.check(T::Semicolon))
       return vantrel::make_err(make_parse_error(p, "Expected user name or DEFAULT after SET SESSION AUTHORIZATION"));
@@ -190,8 +190,8 @@ ParseResult<Expression> parse_set_statement(Parser& p) {
     return set_statement({make_item("SESSION AUTHORIZATION", std::move(value), std::move(auth_kind), true)});
   }
   if (p.is(DialectType::TSQL)) {
-    if (check_identifier_keyword(p, "STATISTICS")) return make_raw_command(p, start);
-    if (match_identifier_keyword(p, "IDENTITY_INSERT")) {
+    if (check_plain_word(p, Word::Statistics)) return make_raw_command(p, start);
+    if (match_plain_word(p, Word::IdentityInsert)) {
       VANTREL_ASSIGN_OR_RETURN(ast::TableRef table, parse_qualified_name(p));
       if (!on_or_off(p)) return vantrel::make_err(make_parse_error(p, "Expected ON or OFF after SET IDENTITY_INSERT table"));
       VANTREL_ASSIGN_OR_RETURN(std::string word, advance_token_text(p));
@@ -202,17 +202,17 @@ ParseResult<Expression> parse_set_statement(Parser& p) {
           {make_item("IDENTITY_INSERT", Expression::make(K::Tuple, ast::Tuple{std::move(value)}), std::nullopt, true)});
     }
   }
-  if (p.is(DialectType::Teradata) && match_identifier_keyword(p, "QUERY_BAND")) return parse_query_band_value(p);
-  if (match_identifier_keyword(p, "CHARACTER")) {
+  if (p.is(DialectType::Teradata) && match_plain_word(p, Word::QueryBand)) return parse_query_band_value(p);
+  if (match_plain_word(p, Word::Character)) {
     VANTREL_TRY(expect_token(p, T::Set));
     VANTREL_ASSIGN_OR_RETURN(Expression value, default_or_primary(p));
     return set_statement({make_item("CHARACTER SET", std::move(value), std::nullopt, false)});
   }
-  if (match_identifier_keyword(p, "NAMES")) {
+  if (match_plain_word(p, Word::Names)) {
     std::vector<ast::SetItem> items;
     VANTREL_ASSIGN_OR_RETURN(Expression value, default_or_primary(p));
     items.push_back(make_item("NAMES", std::move(value), std::nullopt, false));
-    if (match_identifier_keyword(p, "COLLATE")) {
+    if (match_plain_word(p, Word::Collate)) {
       VANTREL_ASSIGN_OR_RETURN(Expression collation, guarded_primary(p));
       items.push_back(make_item("COLLATE", std::move(collation), std::nullopt, false));
     }

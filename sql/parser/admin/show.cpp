@@ -15,7 +15,7 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-bool text_is(const Token* t, std::string_view word) { return t && t->token_type != T::Eof && ascii_iequals(token_text(*t), word); }
+bool text_is(const Token* t, Word word) { return t && t->token_type != T::Eof && token_word(*t) == word; }
 // A Var token or a keyword that may serve as a name.
 bool name_like(const Token* t) { return t && (t->token_type == T::Var || token_type_can_be_identifier(t->token_type)); }
 
@@ -62,7 +62,7 @@ ParseResult<KindAndTarget> parse_show_kind(Parser& p) {
       ++p.cursor;
       continue;
     }
-    if ((!words.empty() && text_is(t, "history")) || text_is(t, "starts")) break;
+    if ((!words.empty() && text_is(t, Word::History)) || text_is(t, Word::Starts)) break;
     const std::string kind = join_words(words);
     if (kind == "PLAN" && t->token_type == T::Number) {
       out.target = number_literal(std::string(token_text(p.tokens[p.cursor++])));
@@ -73,27 +73,27 @@ ParseResult<KindAndTarget> parse_show_kind(Parser& p) {
       out.target = name_target(p);
       break;
     }
-    if (!words.empty() && text_is(t, "on")) {
+    if (!words.empty() && text_is(t, Word::On)) {
       words.push_back("ON");
       ++p.cursor;
-      if (text_is(p.current(), "table")) {
+      if (text_is(p.current(), Word::Table)) {
         words.push_back("TABLE");
         ++p.cursor;
       }
       if (p.current() && p.current()->token_type != T::Eof && name_like(p.current())) out.target = name_target(p);
       break;
     }
-    if (kind == "REPRODUCTION" && text_is(t, "into")) {
+    if (kind == "REPRODUCTION" && text_is(t, Word::Into)) {
       words.push_back("INTO");
       ++p.cursor;
-      if (text_is(p.current(), "outfile")) {
+      if (text_is(p.current(), Word::Outfile)) {
         words.push_back("OUTFILE");
         ++p.cursor;
         if (p.check(T::String)) out.target = string_literal(std::string(token_text(p.tokens[p.cursor++])));
       }
       break;
     }
-    if (kind == "PLAN" && text_is(t, "json")) {
+    if (kind == "PLAN" && text_is(t, Word::Json)) {
       words.push_back("JSON");
       ++p.cursor;
       if (p.check(T::Number)) out.target = number_literal(std::string(token_text(p.tokens[p.cursor++])));
@@ -115,10 +115,10 @@ ParseResult<KindAndTarget> parse_show_kind(Parser& p) {
     if (now == "ENGINE") {
       if (p.current() && p.current()->token_type != T::Eof && name_like(p.current())) {
         out.target = name_target(p);
-        if (text_is(p.current(), "MUTEX")) {
+        if (text_is(p.current(), Word::Mutex)) {
           out.mutex = true;
           ++p.cursor;
-        } else if (text_is(p.current(), "STATUS")) {
+        } else if (text_is(p.current(), Word::Status)) {
           out.mutex = false;
           ++p.cursor;
         }
@@ -157,7 +157,7 @@ ParseStatus parse_show_scope(Parser& p, ast::Show& s) {
     s.scope = Expression::make(K::Table, std::move(ref));
     return vantrel::ok_unit();
   };
-  if (match_keyword(p, "ACCOUNT")) {
+  if (match_word(p, Word::Account)) {
     s.scope_kind = "ACCOUNT";
     return vantrel::ok_unit();
   }
@@ -166,17 +166,17 @@ ParseStatus parse_show_scope(Parser& p, ast::Show& s) {
     s.scope_kind = k == T::Database ? "DATABASE" : k == T::Schema ? "SCHEMA" : k == T::Table ? "TABLE" : "VIEW";
     ++p.cursor;
     if (p.at_end() || p.check(T::Limit) || p.check(T::Eof) || p.check(T::Semicolon) || p.check(T::Like) ||
-        check_keyword(p, "STARTS"))
+        check_word(p, Word::Starts))
       return vantrel::ok_unit();
     return read_scope();
   }
-  if (match_keyword(p, "CLASS")) {
+  if (match_word(p, Word::Class)) {
     s.scope_kind = "CLASS";
     if (p.at_end() || p.check(T::Eof)) return vantrel::ok_unit();
     return read_scope();
   }
-  if (match_keyword(p, "APPLICATION")) {
-    s.scope_kind = match_keyword(p, "PACKAGE") ? "APPLICATION PACKAGE" : "APPLICATION";
+  if (match_word(p, Word::Application)) {
+    s.scope_kind = match_word(p, Word::Package) ? "APPLICATION PACKAGE" : "APPLICATION";
     if (p.at_end() || p.check(T::Eof)) return vantrel::ok_unit();
     return read_scope();
   }
@@ -214,7 +214,7 @@ void split_from(ast::Show& s) {
 }
 
 ParseStatus parse_show_clauses(Parser& p, ast::Show& s) {
-  if (check_identifier_keyword(p, "history")) {
+  if (check_plain_word(p, Word::History)) {
     ++p.cursor;
     s.history = true;
   }
@@ -230,7 +230,7 @@ ParseStatus parse_show_clauses(Parser& p, ast::Show& s) {
     ++p.cursor;
     VANTREL_TRY(parse_show_scope(p, s));
   }
-  if (match_keyword(p, "STARTS")) {
+  if (match_word(p, Word::Starts)) {
     p.eat(T::With);
     VANTREL_ASSIGN_OR_RETURN(s.starts_with, guarded_primary(p));
   }
@@ -262,7 +262,7 @@ ParseStatus parse_show_clauses(Parser& p, ast::Show& s) {
   }
   if (at(p, T::With)) {
     ++p.cursor;
-    if (!match_keyword(p, "PRIVILEGES")) return vantrel::ok_unit();
+    if (!match_word(p, Word::Privileges)) return vantrel::ok_unit();
     while (name_like(p.current())) {
       s.privileges.push_back(ascii_upper(token_text(p.tokens[p.cursor++])));
       if (!p.eat(T::Comma)) break;
@@ -276,7 +276,7 @@ ParseStatus parse_show_clauses(Parser& p, ast::Show& s) {
 ParseResult<Expression> parse_show_statement(Parser& p) {
   VANTREL_TRY(expect_token(p, T::Show));
   ast::Show s;
-  if (check_identifier_keyword(p, "terse")) {
+  if (check_plain_word(p, Word::Terse)) {
     ++p.cursor;
     s.terse = true;
   }

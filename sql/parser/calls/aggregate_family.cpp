@@ -188,9 +188,9 @@ ParseResult<Expression> parse_typed_aggregate(Parser& p, const CallName& n, K ki
   a.ignore_nulls = read_inner_null_treatment(p);
   if (p.eat(T::Having)) {
     bool max = false;
-    if (check_keyword(p, "MAX")) {
+    if (check_word(p, Word::Max)) {
       max = true;
-    } else if (!check_keyword(p, "MIN")) {
+    } else if (!check_word(p, Word::Min)) {
       return vantrel::make_err(make_parse_error(p, "Expected MAX or MIN after HAVING in aggregate"));
     }
     ++p.cursor;

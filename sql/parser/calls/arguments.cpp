@@ -187,7 +187,7 @@ ParseResult<Expression> parse_function_argument(Parser& p) {
   const Token* cur = p.current();
   const std::size_t start = p.cursor;
   const bool model_word = cur && !p.at_end() && !is_string_like(cur->token_type) &&
-                          token_text(*cur).size() == 5 && ascii_iequals(token_text(*cur), "model");
+                          token_text(*cur).size() == 5 && token_word(*cur) == Word::Model;
   if (cur && (cur->token_type == T::Table || model_word)) {
     std::string prefix = ascii_upper(token_text(*cur));
     ++p.cursor;

@@ -19,8 +19,6 @@ ParseResult<std::optional<std::vector<ast::Ordered>>> read_order_by_lookahead(Pa
   return Out{std::move(items)};
 }
 
-bool word_is(const Parser& p, std::string_view word) { return check_identifier_keyword_at(p, 0, word); }
-
 // The query of MAP(SELECT ...), LIST(SELECT ...) and ARRAY(SELECT ...).
 ParseResult<Expression> read_query_argument(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression q, parse_statement(p));
@@ -81,9 +79,9 @@ ParseResult<Expression> parse_listagg(Parser& p) {
   if (p.eat(T::Comma)) {
     VANTREL_ASSIGN_OR_RETURN(l.separator, parse_expression_guarded(p));
   }
-  if (p.eat(T::On) && word_is(p, "OVERFLOW")) {
+  if (p.eat(T::On) && check_plain_word(p, Word::Overflow)) {
     ++p.cursor;
-    if (match_identifier_keyword(p, "ERROR")) {
+    if (match_plain_word(p, Word::Error)) {
       l.on_overflow = ast::ListAggOverflow(ast::ListAggOverflow::Tag::Error);
     } else if (p.eat(T::Truncate)) {
       ast::ListAggOverflow::Truncate t;
@@ -92,9 +90,9 @@ ParseResult<Expression> parse_listagg(Parser& p) {
       }
       if (p.eat(T::With)) {
         t.with_count = true;
-        if (word_is(p, "COUNT")) ++p.cursor;
-      } else if (match_identifier_keyword(p, "WITHOUT")) {
-        if (word_is(p, "COUNT")) ++p.cursor;
+        if (check_plain_word(p, Word::Count)) ++p.cursor;
+      } else if (match_plain_word(p, Word::Without)) {
+        if (check_plain_word(p, Word::Count)) ++p.cursor;
         t.with_count = false;
       } else {
         t.with_count = true;

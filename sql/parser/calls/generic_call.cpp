@@ -52,7 +52,7 @@ ParseResult<Expression> parse_generic_function_call(Parser& p, std::string name,
     args.push_back(std::move(*star_pattern));
   } else if (p.check(T::RParen)) {
   } else if (p.check(T::Star)) {
-    if (check_identifier_keyword_at(p, 1, "columns") && kind_at(p, 2) == T::LParen) {
+    if (check_plain_word_at(p, 1, Word::Columns) && kind_at(p, 2) == T::LParen) {
       VANTREL_ASSIGN_OR_RETURN(args, parse_call_argument_items(p));
     } else {
       ++p.cursor;
@@ -106,7 +106,7 @@ ParseResult<Expression> parse_generic_function_call(Parser& p, std::string name,
   // WITHIN GROUP in the dialects that tokenize both words as names. WITHIN
   // is taken only when GROUP follows, so a following alias spelled "within"
   // is left for the caller.
-  if (check_identifier_keyword_at(p, 0, "within") && check_identifier_keyword_at(p, 1, "group")) {
+  if (check_plain_word_at(p, 0, Word::Within) && check_plain_word_at(p, 1, Word::Group)) {
     p.cursor += 2;
     VANTREL_ASSIGN_OR_RETURN(ast::WithinGroup wg, parse_within_group_order(p));
     ast::AggregateFunction inner;

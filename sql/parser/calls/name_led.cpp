@@ -75,7 +75,7 @@ ParseResult<Expression> parse_star_transformers(Parser& p, ast::Star star) {
     } else if (p.check(T::Except) || p.check(T::Exclude)) {
       if (applied) return vantrel::make_err(unsupported_syntax_error(p, "EXCEPT after APPLY"));
       ++p.cursor;
-      if (check_identifier_keyword_at(p, 0, "strict")) return vantrel::make_err(unsupported_syntax_error(p, "EXCEPT STRICT"));
+      if (check_plain_word_at(p, 0, Word::Strict)) return vantrel::make_err(unsupported_syntax_error(p, "EXCEPT STRICT"));
       if (!star.except) star.except.emplace();
       if (p.eat(T::LParen)) {
         while (!p.check(T::RParen)) {
@@ -91,7 +91,7 @@ ParseResult<Expression> parse_star_transformers(Parser& p, ast::Star star) {
     } else if (p.check(T::Replace)) {
       if (applied) return vantrel::make_err(unsupported_syntax_error(p, "REPLACE after APPLY"));
       ++p.cursor;
-      if (check_identifier_keyword_at(p, 0, "strict")) return vantrel::make_err(unsupported_syntax_error(p, "REPLACE STRICT"));
+      if (check_plain_word_at(p, 0, Word::Strict)) return vantrel::make_err(unsupported_syntax_error(p, "REPLACE STRICT"));
       if (!star.replace) star.replace.emplace();
       if (p.eat(T::LParen)) {
         while (true) {

@@ -127,7 +127,7 @@ ParseResult<Expression> parse_translate(Parser& p, const CallName& n) {
     ast::TranslateCharacters t;
     t.this_ = std::move(first);
     VANTREL_ASSIGN_OR_RETURN(t.expression, parse_expression_guarded(p));
-    if (match_keyword_sequence(p, {"WITH", "ERROR"})) t.with_error = Expression::make(K::Boolean, ast::BooleanLiteral{true});
+    if (match_words(p, {Word::With, Word::Error})) t.with_error = Expression::make(K::Boolean, ast::BooleanLiteral{true});
     VANTREL_TRY(expect_token(p, T::RParen));
     return Expression::make(K::TranslateCharacters, std::move(t));
   }

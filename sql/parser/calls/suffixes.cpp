@@ -11,9 +11,9 @@ namespace {
 
 bool is_interval_unit_word(const Parser& p) {
   if (p.at_end()) return false;
-  const std::string upper = ascii_upper(token_text(p.tokens[p.cursor]));
-  return upper == "DAY" || upper == "HOUR" || upper == "YEAR" || upper == "MONTH" || upper == "MINUTE" ||
-         upper == "SECOND";
+  const Word w = word_at(p);
+  return w == Word::Day || w == Word::Hour || w == Word::Year || w == Word::Month || w == Word::Minute ||
+         w == Word::Second;
 }
 
 // The unit word at the cursor with its optional "(precision)".
@@ -38,7 +38,7 @@ ParseResult<std::optional<Expression>> parse_oracle_interval_qualifier(Parser& p
   if (!p.is(DialectType::Oracle) || !is_interval_unit_word(p)) return Out{};
   const std::size_t start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression leading, read_interval_unit(p));
-  if (!match_keyword(p, "TO") || !is_interval_unit_word(p)) {
+  if (!match_word(p, Word::To) || !is_interval_unit_word(p)) {
     p.cursor = start;
     return Out{};
   }
@@ -63,16 +63,16 @@ ParseResult<ast::WithFill> parse_with_fill(Parser& p) {
   if (p.eat(T::From)) {
     VANTREL_ASSIGN_OR_RETURN(fill.from_, parse_or_level(p));
   }
-  if (match_keyword_sequence(p, {"TO"})) {
+  if (match_words(p, {Word::To})) {
     VANTREL_ASSIGN_OR_RETURN(fill.to, parse_or_level(p));
   }
-  if (match_keyword_sequence(p, {"STEP"})) {
+  if (match_words(p, {Word::Step})) {
     VANTREL_ASSIGN_OR_RETURN(fill.step, parse_or_level(p));
   }
-  if (match_keyword_sequence(p, {"STALENESS"})) {
+  if (match_words(p, {Word::Staleness})) {
     VANTREL_ASSIGN_OR_RETURN(fill.staleness, parse_or_level(p));
   }
-  if (match_keyword_sequence(p, {"INTERPOLATE"}) && p.eat(T::LParen)) {
+  if (match_words(p, {Word::Interpolate}) && p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> items, parse_function_arguments(p));
     VANTREL_TRY(expect_token(p, T::RParen));
     if (items.size() == 1)
@@ -110,7 +110,7 @@ ParseResult<ast::Ordered> parse_over_ordered_item(Parser& p) {
     }
   }
   VANTREL_TRY(read_nulls_order(p, item));
-  if (p.is(DialectType::ClickHouse) && p.check(T::With) && p.peek(1) && ascii_iequals(token_text(*p.peek(1)), "FILL")) {
+  if (p.is(DialectType::ClickHouse) && p.check(T::With) && p.peek(1) && token_word(*p.peek(1)) == Word::Fill) {
     p.cursor += 2;
     VANTREL_ASSIGN_OR_RETURN(item.with_fill, parse_with_fill(p));
   }
@@ -130,7 +130,7 @@ bool window_spec_keyword(T t) {
 ParseResult<ast::Keep> parse_keep(Parser& p) {
   p.cursor += 2;  // KEEP (
   ast::Keep keep;
-  if (!check_identifier_keyword_at(p, 0, "DENSE_RANK"))
+  if (!check_plain_word_at(p, 0, Word::DenseRank))
     return vantrel::make_err(make_parse_error(p, "Expected DENSE_RANK in KEEP clause"));
   ++p.cursor;
   if (p.eat(T::First))

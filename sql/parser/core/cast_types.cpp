@@ -12,8 +12,8 @@ namespace {
 using T = TokenType;
 
 void skip_zone_words(Parser& p) {
-  match_keyword(p, "TIME");
-  match_keyword(p, "ZONE");
+  match_word(p, Word::Time);
+  match_word(p, Word::Zone);
 }
 
 // Returned types skip the finishing steps.
@@ -23,7 +23,7 @@ struct CastOutcome {
 };
 
 ParseResult<CastOutcome> cast_character(Parser& p, bool national) {
-  if (match_identifier_keyword(p, "VARYING")) {
+  if (match_plain_word(p, Word::Varying)) {
     VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
     if (national)
       return CastOutcome{tb::custom(n ? "NVARCHAR(" + std::to_string(*n) + ")" : std::string("NVARCHAR"))};
@@ -34,7 +34,7 @@ ParseResult<CastOutcome> cast_character(Parser& p, bool national) {
     if (national) return CastOutcome{tb::custom("NCHAR(" + std::to_string(*n) + ")")};
     return CastOutcome{tb::char_(n)};
   }
-  if (match_identifier_keyword(p, "CHARACTER") && p.eat(T::Set)) {
+  if (match_plain_word(p, Word::Character) && p.eat(T::Set)) {
     VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
     return CastOutcome{tb::character_set(std::move(name)), true};
   }
@@ -58,7 +58,7 @@ ParseResult<DataType> cast_varchar(Parser& p, VarKind kind) {
     return bare();
   }
   ++p.cursor;
-  if (check_identifier_keyword(p, "MAX")) {
+  if (check_plain_word(p, Word::Max)) {
     ++p.cursor;
     VANTREL_TRY(expect_token(p, T::RParen));
     return tb::custom(kind == VarKind::Plain ? "VARCHAR(MAX)" : kind == VarKind::National ? "NVARCHAR(MAX)"
@@ -209,7 +209,7 @@ ParseResult<std::optional<CastOutcome>> cast_by_name(Parser& p, const std::strin
     return Out{CastOutcome{tb::decimal(ps.first, ps.second)}};
   }
   if (U == "DOUBLE") {
-    match_identifier_keyword(p, "PRECISION");
+    match_plain_word(p, Word::Precision);
     VANTREL_ASSIGN_OR_RETURN(auto ps, optional_precision_scale(p));
     return Out{CastOutcome{tb::double_(ps.first, ps.second)}};
   }
@@ -238,7 +238,7 @@ ParseResult<std::optional<CastOutcome>> cast_by_name(Parser& p, const std::strin
       }
       skip_zone_words(p);
       zone = true;
-    } else if (match_keyword(p, "WITHOUT")) {
+    } else if (match_word(p, Word::Without)) {
       skip_zone_words(p);
     }
     return Out{CastOutcome{U == "TIME" ? tb::time(precision, zone) : tb::timestamp(precision, zone)}};
@@ -265,7 +265,7 @@ ParseResult<std::optional<CastOutcome>> cast_by_name(Parser& p, const std::strin
     return Out{CastOutcome{std::move(t)}};
   }
   if (U == "SIGNED" || U == "UNSIGNED") {
-    if (check_keyword(p, "INTEGER") || check_keyword(p, "INT")) ++p.cursor;
+    if (check_word(p, Word::Integer) || check_word(p, Word::Int)) ++p.cursor;
     return Out{CastOutcome{tb::custom(U)}};
   }
   return Out{};
@@ -363,7 +363,7 @@ ParseResult<DataType> parse_cast_target_type_inner(Parser& p) {
     }
   }
   if (p.is(DialectType::Materialize)) {
-    while (p.check(T::List) || check_identifier_keyword(p, "LIST")) {
+    while (p.check(T::List) || check_plain_word(p, Word::List)) {
       ++p.cursor;
       type = tb::list(std::move(*type));
     }

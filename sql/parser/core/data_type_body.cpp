@@ -89,8 +89,8 @@ ParseResult<DataType> custom_type_rule(Parser& p, std::string name) {
 }
 
 ParseResult<DataType> parse_fixed_char(Parser& p, bool national) {
-  if (match_identifier_keyword(p, "LARGE") && match_identifier_keyword(p, "OBJECT")) return tb::text();
-  if (match_identifier_keyword(p, "VARYING")) {
+  if (match_plain_word(p, Word::Large) && match_plain_word(p, Word::Object)) return tb::text();
+  if (match_plain_word(p, Word::Varying)) {
     VANTREL_ASSIGN_OR_RETURN(tb::U32 length, optional_paren_number_or_empty(p));
     return tb::varchar(length, false);
   }
@@ -102,7 +102,7 @@ ParseResult<DataType> parse_fixed_char(Parser& p, bool national) {
     length = low32(n);
   } else {
     if (p.check(T::LParen) && p.check_next(T::RParen)) p.cursor += 2;
-    if (match_identifier_keyword(p, "CHARACTER") && p.eat(T::Set)) {
+    if (match_plain_word(p, Word::Character) && p.eat(T::Set)) {
       VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
       return tb::character_set(std::move(name));
     }
@@ -115,7 +115,7 @@ ParseResult<DataType> parse_varying_char(Parser& p, bool national) {
   auto bare = [&] { return national ? tb::custom("NVARCHAR") : tb::varchar(std::nullopt, false); };
   if (!p.eat(T::LParen)) return bare();
   if (p.eat(T::RParen)) return bare();
-  if (check_identifier_keyword(p, "MAX")) {
+  if (check_plain_word(p, Word::Max)) {
     ++p.cursor;
     VANTREL_TRY(expect_token(p, T::RParen));
     return tb::custom(national ? "NVARCHAR(MAX)" : "VARCHAR(MAX)");
@@ -129,8 +129,8 @@ ParseResult<DataType> parse_varying_char(Parser& p, bool national) {
 }
 
 ParseResult<DataType> parse_binary(Parser& p) {
-  if (match_identifier_keyword(p, "LARGE") && match_identifier_keyword(p, "OBJECT")) return tb::blob();
-  if (match_identifier_keyword(p, "VARYING")) {
+  if (match_plain_word(p, Word::Large) && match_plain_word(p, Word::Object)) return tb::blob();
+  if (match_plain_word(p, Word::Varying)) {
     VANTREL_ASSIGN_OR_RETURN(tb::U32 length, optional_paren_number(p));
     return tb::varbinary(length);
   }
@@ -145,7 +145,7 @@ ParseResult<DataType> parse_varbinary(Parser& p) {
     return tb::varbinary(std::nullopt);
   }
   ++p.cursor;
-  if (check_identifier_keyword(p, "MAX")) {
+  if (check_plain_word(p, Word::Max)) {
     ++p.cursor;
     VANTREL_TRY(expect_token(p, T::RParen));
     return tb::custom("VARBINARY(MAX)");
@@ -157,8 +157,8 @@ ParseResult<DataType> parse_varbinary(Parser& p) {
 
 // TIME ZONE after WITH or WITHOUT; each word optional.
 void skip_time_zone_words(Parser& p) {
-  match_keyword(p, "TIME");
-  match_keyword(p, "ZONE");
+  match_word(p, Word::Time);
+  match_word(p, Word::Zone);
 }
 
 ParseResult<DataType> parse_time(Parser& p) {
@@ -173,7 +173,7 @@ ParseResult<DataType> parse_time(Parser& p) {
     skip_time_zone_words(p);
     return tb::time(precision, true);
   }
-  if (match_keyword(p, "WITHOUT")) skip_time_zone_words(p);
+  if (match_word(p, Word::Without)) skip_time_zone_words(p);
   return tb::time(precision, false);
 }
 
@@ -187,7 +187,7 @@ ParseResult<DataType> parse_timestamp(Parser& p) {
     skip_time_zone_words(p);
     return tb::timestamp(precision, true);
   }
-  if (match_keyword(p, "WITHOUT")) skip_time_zone_words(p);
+  if (match_word(p, Word::Without)) skip_time_zone_words(p);
   return tb::timestamp(precision, false);
 }
 
@@ -335,9 +335,9 @@ ParseResult<DataType> parse_object_type(Parser& p) {
       if (quoted_name) name = quoted(name, '"');
       VANTREL_ASSIGN_OR_RETURN(DataType type, parse_data_type(p));
       bool not_null = false;
-      if (match_keyword(p, "NOT")) {
+      if (match_word(p, Word::Not)) {
         not_null = true;
-        match_keyword(p, "NULL");
+        match_word(p, Word::Null);
       }
       fields.emplace_back(std::move(name), std::move(type), not_null);
       if (!p.eat(T::Comma)) break;
@@ -345,10 +345,10 @@ ParseResult<DataType> parse_object_type(Parser& p) {
   }
   VANTREL_TRY(expect_token(p, T::RParen));
   std::optional<std::string> modifier;
-  if (match_keyword(p, "RENAME")) {
-    modifier = match_keyword(p, "FIELDS") ? "RENAME FIELDS" : "RENAME";
-  } else if (match_keyword(p, "ADD")) {
-    modifier = match_keyword(p, "FIELDS") ? "ADD FIELDS" : "ADD";
+  if (match_word(p, Word::Rename)) {
+    modifier = match_word(p, Word::Fields) ? "RENAME FIELDS" : "RENAME";
+  } else if (match_word(p, Word::Add)) {
+    modifier = match_word(p, Word::Fields) ? "ADD FIELDS" : "ADD";
   }
   return tb::object(std::move(fields), std::move(modifier));
 }
@@ -409,7 +409,7 @@ ParseResult<DataType> parse_data_type_body(Parser& p, std::string w, std::string
     return tb::float_(ps.first, ps.second, w == "REAL");
   }
   if (w == "DOUBLE") {
-    match_identifier_keyword(p, "PRECISION");
+    match_plain_word(p, Word::Precision);
     VANTREL_ASSIGN_OR_RETURN(auto ps, optional_precision_scale(p));
     return tb::double_(ps.first, ps.second);
   }
@@ -438,7 +438,7 @@ ParseResult<DataType> parse_data_type_body(Parser& p, std::string w, std::string
     VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
     return n ? tb::text_with_length(*n) : tb::text();
   }
-  if (w == "LONG") return match_identifier_keyword(p, "VARCHAR") ? tb::text() : tb::custom("LONG");
+  if (w == "LONG") return match_plain_word(p, Word::Varchar) ? tb::text() : tb::custom("LONG");
   if (w == "BINARY") return parse_binary(p);
   if (w == "VARBINARY") return parse_varbinary(p);
   if (w == "BYTEA") return tb::varbinary(std::nullopt);
@@ -473,7 +473,7 @@ ParseResult<DataType> parse_data_type_body(Parser& p, std::string w, std::string
   }
   if (is_shape_word(w)) {
     std::optional<std::uint32_t> srid;
-    if (check_identifier_keyword(p, "SRID")) {
+    if (check_plain_word(p, Word::Srid)) {
       ++p.cursor;
       VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
       srid = low32(n);
@@ -482,7 +482,7 @@ ParseResult<DataType> parse_data_type_body(Parser& p, std::string w, std::string
   }
   if (w == "ANY") return tb::custom(p.eat(T::Type) ? "ANY TYPE" : "ANY");
   if (w == "SIGNED" || w == "UNSIGNED") {
-    if (check_identifier_keyword(p, "INTEGER") || check_keyword(p, "INTEGER") || check_keyword(p, "INT")) ++p.cursor;
+    if (check_plain_word(p, Word::Integer) || check_word(p, Word::Integer) || check_word(p, Word::Int)) ++p.cursor;
     return tb::custom(std::move(w));
   }
   if (is_fixed_custom_word(w)) return custom_type_rule(p, std::move(w));

@@ -36,11 +36,11 @@ ParseResult<DataType> parse_data_type_inner(Parser& p) {
   std::string word = ascii_upper(written);
 
   if (word == "NATIONAL" && p.current()) {
-    std::string next = ascii_upper(token_text(*p.current()));
-    if (next == "CHARACTER" || next == "CHAR") {
+    const Word next = word_at(p);
+    if (next == Word::Character || next == Word::Char) {
       ++p.cursor;
       word = "NCHAR";
-      if (next == "CHARACTER" && match_identifier_keyword(p, "VARYING")) {
+      if (next == Word::Character && match_plain_word(p, Word::Varying)) {
         tb::U32 length;
         if (p.eat(T::LParen)) {
           if (!p.eat(T::RParen)) {
@@ -138,7 +138,7 @@ ParseResult<DataType> parse_array_type(Parser& p) {
   else
     return tb::custom("ARRAY");
   while (p.current() && p.current()->token_type != T::QuotedIdentifier &&
-         ascii_iequals(token_text(*p.current()), "array") && (p.check_next(T::LParen) || p.check_next(T::Lt))) {
+         token_word(*p.current()) == Word::Array && (p.check_next(T::LParen) || p.check_next(T::Lt))) {
     VANTREL_ASSIGN_OR_RETURN(DepthGuard g, enter_depth_guard(p, 1));
     units.push_back(std::move(g));
     ++p.cursor;
@@ -218,7 +218,7 @@ ParseResult<DataType> parse_array_dimensions(Parser& p, DataType t) {
 }
 
 ParseResult<DataType> parse_cast_type_suffix(Parser& p, DataType t) {
-  bool collate = p.check(T::Collate) || check_identifier_keyword(p, "COLLATE");
+  bool collate = p.check(T::Collate) || check_plain_word(p, Word::Collate);
   if (!collate) return t;
   ++p.cursor;
   const Token* name = p.current();
@@ -240,7 +240,7 @@ ParseResult<DataType> parse_cast_type_suffix(Parser& p, DataType t) {
 
 ParseResult<DataType> parse_type_modifiers(Parser& p, DataType t) {
   if (p.is(DialectType::Materialize)) {
-    while (p.check(T::List) || check_identifier_keyword(p, "LIST")) {
+    while (p.check(T::List) || check_plain_word(p, Word::List)) {
       ++p.cursor;
       t = tb::list(std::move(t));
     }

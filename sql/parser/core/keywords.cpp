@@ -93,11 +93,6 @@ constexpr T kNiladic[] = {
     T::CurrentDate, T::CurrentDateTime, T::CurrentTime, T::CurrentTimestamp, T::CurrentUser, T::CurrentRole,
     T::CurrentSchema, T::CurrentCatalog, T::LocalTime, T::LocalTimestamp, T::SysTimestamp, T::UtcDate,
     T::UtcTime, T::UtcTimestamp, T::SessionUser};
-constexpr T kQuoted[] = {T::String,         T::DollarString,  T::TripleDoubleQuotedString,
-                         T::TripleSingleQuotedString, T::QuotedIdentifier, T::BitString,
-                         T::HexString,      T::ByteString,    T::NationalString,
-                         T::EscapeString,   T::RawString,     T::HeredocString,
-                         T::HeredocStringAlternative, T::UnicodeString};
 
 constexpr TypeSet kIdentifierCapableSet = make_set(kIdentifierCapable);
 constexpr TypeSet kClauseStopSet = make_set(kClauseStop);
@@ -105,9 +100,7 @@ constexpr TypeSet kClauseStopClickHouseSet = make_set(kClauseStopClickHouse);
 constexpr TypeSet kNameKeywordSet = make_set(kNameKeywords);
 constexpr TypeSet kDataTypeTokenSet = make_set(kDataTypeTokens);
 constexpr TypeSet kNiladicSet = make_set(kNiladic);
-constexpr TypeSet kQuotedSet = make_set(kQuoted);
 
-bool is_word_token(const Token* t) { return t && t->token_type != T::Eof && !in(kQuotedSet, t->token_type); }
 
 
 }  // namespace
@@ -130,27 +123,43 @@ std::string ascii_upper(std::string_view text) {
   return out;
 }
 
-bool is_quoted_token_type(T t) { return in(kQuotedSet, t); }
 bool token_type_can_be_identifier(T t) { return in(kIdentifierCapableSet, t); }
 bool niladic_token_type(T t) { return in(kNiladicSet, t); }
 bool data_type_token_type(T t) { return in(kDataTypeTokenSet, t); }
 
-bool match_keyword_sequence(Parser& p, std::initializer_list<std::string_view> words) {
-  std::size_t i = 0;
-  for (auto w : words) {
-    const Token* t = p.peek(i);
-    if (!t || in(kQuotedSet, t->token_type) || !ascii_iequals(token_text(*t), w)) return false;
-    ++i;
-  }
-  p.cursor += i;
+bool match_word(Parser& p, Word word) {
+  if (!check_word(p, word)) return false;
+  ++p.cursor;
   return true;
 }
 
-bool match_any_keyword(Parser& p, std::initializer_list<std::string_view> words) {
-  const Token* t = p.current();
-  if (!is_word_token(t)) return false;
-  for (auto w : words) {
-    if (ascii_iequals(token_text(*t), w)) {
+bool check_words(const Parser& p, std::span<const Word> words) {
+  std::size_t i = 0;
+  for (Word w : words)
+    if (word_at(p, i++) != w) return false;
+  return true;
+}
+
+bool match_words(Parser& p, std::span<const Word> words) {
+  if (!check_words(p, words)) return false;
+  p.cursor += words.size();
+  return true;
+}
+
+std::string word_phrase(std::initializer_list<Word> words) {
+  std::string out;
+  for (Word w : words) {
+    if (!out.empty()) out += ' ';
+    out += word_spelling(w);
+  }
+  return out;
+}
+
+bool match_any_word(Parser& p, std::initializer_list<Word> words) {
+  const Word at = word_at(p);
+  if (at == Word::NoWord) return false;
+  for (Word w : words) {
+    if (w == at) {
       ++p.cursor;
       return true;
     }
@@ -158,31 +167,15 @@ bool match_any_keyword(Parser& p, std::initializer_list<std::string_view> words)
   return false;
 }
 
-bool check_keyword_at(const Parser& p, std::size_t ahead, std::string_view word) {
+bool check_plain_word_at(const Parser& p, std::size_t ahead, Word word) {
   const Token* t = p.peek(ahead);
-  return is_word_token(t) && ascii_iequals(token_text(*t), word);
+  return t && t->word == word && is_word_type(t->token_type);
 }
 
-bool check_keyword(const Parser& p, std::string_view word) { return check_keyword_at(p, 0, word); }
+bool check_plain_word(const Parser& p, Word word) { return check_plain_word_at(p, 0, word); }
 
-bool match_keyword(Parser& p, std::string_view word) {
-  if (!check_keyword(p, word)) return false;
-  ++p.cursor;
-  return true;
-}
-
-bool check_identifier_keyword(const Parser& p, std::string_view word) {
-  const Token* t = p.current();
-  return t && is_word_type(t->token_type) && ascii_iequals(token_text(*t), word);
-}
-
-bool check_identifier_keyword_at(const Parser& p, std::size_t ahead, std::string_view word) {
-  const Token* t = p.peek(ahead);
-  return t && is_word_type(t->token_type) && ascii_iequals(token_text(*t), word);
-}
-
-bool match_identifier_keyword(Parser& p, std::string_view word) {
-  if (!check_identifier_keyword(p, word)) return false;
+bool match_plain_word(Parser& p, Word word) {
+  if (!check_plain_word(p, word)) return false;
   ++p.cursor;
   return true;
 }
@@ -395,7 +388,7 @@ bool check_percent_marker(const Parser& p) {
   const Token* t = p.current();
   if (!t || t->token_type == T::Eof) return false;
   std::string_view text = token_text(*t);
-  if (ascii_iequals(text, "PERCENT")) return true;
+  if (token_word(*t) == Word::Percent) return true;
   if (text != "%") return false;
   const Token* n = p.peek(1);
   if (!n) return true;
@@ -408,12 +401,12 @@ bool check_percent_marker(const Parser& p) {
       break;
   }
   // GROUP BY and ORDER BY may also arrive as two words.
-  return (check_keyword_at(p, 1, "GROUP") || check_keyword_at(p, 1, "ORDER")) && check_keyword_at(p, 2, "BY");
+  return (check_word_at(p, 1, Word::Group) || check_word_at(p, 1, Word::Order)) && check_word_at(p, 2, Word::By);
 }
 
 std::optional<std::string> parse_option_hint_text(Parser& p) {
   const Token* t = p.current();
-  if (!t || !is_word_type(t->token_type) || !ascii_iequals(token_text(*t), "OPTION") || !p.check_next(T::LParen))
+  if (!t || !is_word_type(t->token_type) || token_word(*t) != Word::Option || !p.check_next(T::LParen))
     return std::nullopt;
   p.cursor += 2;
   std::string text = "OPTION(";

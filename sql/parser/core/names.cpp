@@ -325,7 +325,7 @@ ParseResult<ast::TableRef> parse_qualified_name(Parser& p) {
   ast::TableRef ref;
   if (const Token* t = p.current()) ref.leading_comments = t->comments;
   const Token* t = p.current();
-  if (t && (t->token_type == T::Var || t->token_type == T::Identifier) && ascii_iequals(token_text(*t), "identifier") &&
+  if (t && (t->token_type == T::Var || t->token_type == T::Identifier) && token_word(*t) == Word::Identifier &&
       p.check_next(T::LParen)) {
     p.cursor += 2;
     Expression arg;

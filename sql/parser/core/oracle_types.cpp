@@ -44,9 +44,9 @@ ParseResult<DataType> parse_oracle_character_type(Parser& p, tb::OracleCharKind 
   VANTREL_ASSIGN_OR_RETURN(std::uint32_t length, expect_number_in_range(p, "Oracle character length", 1, kU32Max));
   std::optional<tb::OracleSemantics> semantics;
   if (kind == tb::OracleCharKind::Char || kind == tb::OracleCharKind::VarChar) {
-    if (match_keyword(p, "BYTE"))
+    if (match_word(p, Word::Byte))
       semantics = tb::OracleSemantics::Byte;
-    else if (match_keyword(p, "CHAR"))
+    else if (match_word(p, Word::Char))
       semantics = tb::OracleSemantics::Char;
   }
   VANTREL_TRY(expect_token(p, T::RParen));
@@ -82,7 +82,7 @@ ParseResult<std::optional<DataType>> parse_oracle_data_type(Parser& p, std::stri
   if (w == "BINARY_DOUBLE") return Out{tb::oracle(tb::ora_binary_double())};
   if (w == "CLOB") return Out{tb::oracle(tb::ora_clob(false))};
   if (w == "NCLOB") return Out{tb::oracle(tb::ora_clob(true))};
-  if (w == "LONG") return Out{tb::oracle(tb::ora_long(match_keyword(p, "RAW")))};
+  if (w == "LONG") return Out{tb::oracle(tb::ora_long(match_word(p, Word::Raw)))};
   if (w == "FLOAT") {
     VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_bounded(p, "Oracle FLOAT precision", 1, 126));
     return Out{tb::oracle(tb::ora_float(n))};
@@ -111,30 +111,30 @@ ParseResult<std::optional<DataType>> parse_oracle_data_type(Parser& p, std::stri
     auto zone = tb::OracleTimeZone::None;
     if (p.eat(T::With)) {
       if (p.eat(T::Local)) {
-        if (!match_keyword(p, "TIME") || !match_keyword(p, "ZONE"))
+        if (!match_word(p, Word::Time) || !match_word(p, Word::Zone))
           return vantrel::make_err(make_parse_error(p, "Expected LOCAL TIME ZONE"));
         zone = tb::OracleTimeZone::WithLocalTimeZone;
       } else {
-        if (!match_keyword(p, "TIME") || !match_keyword(p, "ZONE"))
+        if (!match_word(p, Word::Time) || !match_word(p, Word::Zone))
           return vantrel::make_err(make_parse_error(p, "Expected TIME ZONE"));
         zone = tb::OracleTimeZone::WithTimeZone;
       }
-    } else if (match_keyword(p, "WITHOUT")) {
-      if (!match_keyword(p, "TIME") || !match_keyword(p, "ZONE"))
+    } else if (match_word(p, Word::Without)) {
+      if (!match_word(p, Word::Time) || !match_word(p, Word::Zone))
         return vantrel::make_err(make_parse_error(p, "Expected TIME ZONE"));
     }
     return Out{tb::oracle(tb::ora_timestamp(precision, zone))};
   }
   if (w == "INTERVAL") {
-    if (match_keyword(p, "YEAR")) {
+    if (match_word(p, Word::Year)) {
       VANTREL_ASSIGN_OR_RETURN(tb::U32 year, optional_bounded(p, "Oracle INTERVAL YEAR precision", 0, 9));
-      if (!(p.eat(T::To) && match_keyword(p, "MONTH")))
+      if (!(p.eat(T::To) && match_word(p, Word::Month)))
         return vantrel::make_err(make_parse_error(p, "Expected TO MONTH"));
       return Out{tb::oracle(tb::ora_interval_year_to_month(year))};
     }
-    if (match_keyword(p, "DAY")) {
+    if (match_word(p, Word::Day)) {
       VANTREL_ASSIGN_OR_RETURN(tb::U32 day, optional_bounded(p, "Oracle INTERVAL DAY precision", 0, 9));
-      if (!(p.eat(T::To) && match_keyword(p, "SECOND")))
+      if (!(p.eat(T::To) && match_word(p, Word::Second)))
         return vantrel::make_err(make_parse_error(p, "Expected TO SECOND"));
       VANTREL_ASSIGN_OR_RETURN(tb::U32 second, optional_bounded(p, "Oracle INTERVAL SECOND precision", 0, 9));
       return Out{tb::oracle(tb::ora_interval_day_to_second(day, second))};

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -22,6 +24,7 @@
 #include "sql/support/result.h"
 #include "sql/support/stack_growth.h"
 #include "sql/tokens/token.h"
+#include "sql/tokens/word.h"
 
 namespace varilex {
 
@@ -224,22 +227,41 @@ OwnedToken owned_token(const Token& t);
 std::string source_text_slice(const SharedSource& source, std::uint64_t start, std::uint64_t end,
                               OffsetUnit unit);
 
+// ---- Word tests -------------------------------------------------------------
+// A word is tested by its Word (sql/tokens/word.h), which every word token
+// carries from the tokenizer; quoted tokens spell no word.
+
+// The Word of the token `ahead` of the cursor; NoWord past the end.
+inline Word word_at(const Parser& p, std::size_t ahead = 0) {
+  const Token* t = p.peek(ahead);
+  return t ? t->word : Word::NoWord;
+}
+inline Word token_word(const Token& t) { return t.word; }
+inline bool check_word(const Parser& p, Word word) { return word_at(p) == word; }
+inline bool check_word_at(const Parser& p, std::size_t ahead, Word word) { return word_at(p, ahead) == word; }
+bool match_word(Parser& p, Word word);
+// The words, in order, from the cursor; match_words takes them all or none.
+bool check_words(const Parser& p, std::span<const Word> words);
+bool match_words(Parser& p, std::span<const Word> words);
+inline bool check_words(const Parser& p, std::initializer_list<Word> words) {
+  return check_words(p, std::span<const Word>(words.begin(), words.size()));
+}
+inline bool match_words(Parser& p, std::initializer_list<Word> words) {
+  return match_words(p, std::span<const Word>(words.begin(), words.size()));
+}
+// The words' spellings joined by single spaces ("NULL ON NULL").
+std::string word_phrase(std::initializer_list<Word> words);
+// Takes the current token when it is one of the words.
+bool match_any_word(Parser& p, std::initializer_list<Word> words);
+// The same for a plain word: an Identifier or Var token, not a keyword kind.
+bool check_plain_word(const Parser& p, Word word);
+bool check_plain_word_at(const Parser& p, std::size_t ahead, Word word);
+bool match_plain_word(Parser& p, Word word);
+
 // ---- Keyword tests ----------------------------------------------------------
 
 bool ascii_iequals(std::string_view a, std::string_view b);
-bool is_quoted_token_type(TokenType t);
 bool token_type_can_be_identifier(TokenType t);
-bool match_keyword_sequence(Parser& p, std::initializer_list<std::string_view> words);
-bool match_any_keyword(Parser& p, std::initializer_list<std::string_view> words);
-bool match_keyword(Parser& p, std::string_view word);
-// The current token is a word token (not quoted, not Eof) equal to `word`.
-bool check_keyword(const Parser& p, std::string_view word);
-bool check_keyword_at(const Parser& p, std::size_t ahead, std::string_view word);
-bool check_identifier_keyword(const Parser& p, std::string_view word);
-// An Identifier or Var token `ahead` of the cursor whose text is `word` in
-// any ASCII case.
-bool check_identifier_keyword_at(const Parser& p, std::size_t ahead, std::string_view word);
-bool match_identifier_keyword(Parser& p, std::string_view word);
 bool token_can_be_identifier(const Parser& p);
 bool token_can_be_alias(const Parser& p);
 bool keyword_may_be_alias(const Parser& p);

@@ -37,6 +37,7 @@ std::vector<Token> convert_parser_tokens(std::vector<OwnedToken> tokens) {
     tok.span = t.span;
     tok.text = TokenText::owned(std::move(t.text));
     tok.token_type = t.token_type;
+    tok.word = word_of_token(tok.token_type, tok.text.view());
     out.push_back(std::move(tok));
   }
   return out;

@@ -72,63 +72,68 @@ bool optimize_is_command(D d) {
 std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
   using Out = std::optional<ParseResult<Expression>>;
   const bool ch = p.is(D::ClickHouse);
-  const std::string_view w = token_text(p.tokens[p.cursor]);
-  auto is = [&](std::string_view word) { return ascii_iequals(w, word); };
-  if (is("call")) return Out{parse_call_statement(p)};
-  if (is("rm") || is("remove")) return Out{unsupported(p)};
-  if (is("open")) return Out{keyword_command(p)};
-  if (ch && (is("exchange") || is("explain"))) return Out{raw(p)};
-  if (is("explain")) return Out{parse_describe(p)};
-  if (is("lock") || is("unlock")) return Out{keyword_command(p)};
-  if (is("analyze")) {
-    ++p.cursor;
-    return Out{parse_analyze_statement(p)};
+  using W = Word;
+  switch (token_word(p.tokens[p.cursor])) {
+    case W::Call:
+      return Out{parse_call_statement(p)};
+    case W::Rm: case W::Remove:
+      return Out{unsupported(p)};
+    case W::Open: case W::Lock: case W::Unlock: case W::Waitfor: case W::Bulk: case W::Loop: case W::Repeat:
+    case W::While:
+      return Out{keyword_command(p)};
+    case W::Exchange: case W::Rename: case W::Exists: case W::Backup:
+      if (ch) return Out{raw(p)};
+      break;
+    case W::Explain:
+      return Out{ch ? raw(p) : parse_describe(p)};
+    case W::Analyze:
+      ++p.cursor;
+      return Out{parse_analyze_statement(p)};
+    case W::Print:
+      return Out{ch ? raw(p) : keyword_command(p)};
+    case W::Optimize:
+      if (ch) return Out{raw(p)};
+      if (optimize_is_command(p.dialect())) return Out{keyword_command(p)};
+      break;
+    case W::Attach: case W::Detach: {
+      if (ch) return Out{raw(p)};
+      const bool attach = token_word(p.tokens[p.cursor]) == W::Attach;
+      ++p.cursor;
+      return Out{parse_attach_detach(p, attach)};
+    }
+    case W::Undrop:
+      if (ch) return Out{raw(p)};
+      if (p.is(D::Snowflake)) return Out{parse_undrop(p)};
+      break;
+    case W::Restore:
+      return Out{ch ? raw(p) : joined_command(p)};
+    case W::Vacuum: case W::List: case W::Ls:
+      return Out{joined_command(p)};
+    case W::Install:
+      ++p.cursor;
+      return Out{parse_install_statement(p, false)};
+    case W::Force:
+      ++p.cursor;
+      return Out{parse_force_statement(p)};
+    case W::Summarize:
+      ++p.cursor;
+      return Out{parse_summarize(p)};
+    case W::Reset:
+      if (check_words(p, {Word::Reset, Word::Session, Word::Authorization})) return Out{raw(p)};
+      return Out{joined_command(p)};
+    case W::PivotWider:
+      ++p.cursor;
+      return Out{queries::parse_pivot_statement(p, false)};
+    case W::Deallocate:
+      return Out{parse_deallocate_statement(p)};
+    case W::Unload:
+      // UNLOAD has no tree: kept as its source text.
+      return Out{raw(p)};
+    case W::Export:
+      return Out{parse_export_data(p)};
+    default:
+      break;
   }
-  if (is("print")) return Out{ch ? raw(p) : keyword_command(p)};
-  if (is("waitfor") || is("bulk")) return Out{keyword_command(p)};
-  if (ch && is("rename")) return Out{raw(p)};
-  if (is("optimize")) {
-    if (ch) return Out{raw(p)};
-    if (optimize_is_command(p.dialect())) return Out{keyword_command(p)};
-  }
-  if (ch && is("exists")) return Out{raw(p)};
-  if (is("attach") || is("detach")) {
-    if (ch) return Out{raw(p)};
-    ++p.cursor;
-    return Out{parse_attach_detach(p, is("attach"))};
-  }
-  if (is("undrop")) {
-    if (ch) return Out{raw(p)};
-    if (p.is(D::Snowflake)) return Out{parse_undrop(p)};
-  }
-  if (is("restore")) return Out{ch ? raw(p) : joined_command(p)};
-  if (ch && is("backup")) return Out{raw(p)};
-  if (is("vacuum") || is("list") || is("ls")) return Out{joined_command(p)};
-  if (is("install")) {
-    ++p.cursor;
-    return Out{parse_install_statement(p, false)};
-  }
-  if (is("force")) {
-    ++p.cursor;
-    return Out{parse_force_statement(p)};
-  }
-  if (is("summarize")) {
-    ++p.cursor;
-    return Out{parse_summarize(p)};
-  }
-  if (is("reset")) {
-    if (check_keyword_sequence(p, {"RESET", "SESSION", "AUTHORIZATION"})) return Out{raw(p)};
-    return Out{joined_command(p)};
-  }
-  if (is("pivot_wider")) {
-    ++p.cursor;
-    return Out{queries::parse_pivot_statement(p, false)};
-  }
-  if (is("loop") || is("repeat") || is("while")) return Out{keyword_command(p)};
-  if (is("deallocate")) return Out{parse_deallocate_statement(p)};
-  // UNLOAD has no tree: kept as its source text.
-  if (is("unload")) return Out{raw(p)};
-  if (is("export")) return Out{parse_export_data(p)};
   return std::nullopt;
 }
 
@@ -139,17 +144,17 @@ std::optional<ParseResult<Expression>> dispatch_dialect_words(Parser& p) {
   const Token& t = p.tokens[p.cursor];
   if (p.is(D::TiDB)) {
     const bool word = t.token_type == T::Var || t.token_type == T::Identifier;
-    if (word && ascii_iequals(token_text(t), "split")) return Out{parse_split_table_statement(p)};
-    if (word && ascii_iequals(token_text(t), "flashback")) return Out{parse_flashback_table(p)};
+    if (word && token_word(t) == Word::Split) return Out{parse_split_table_statement(p)};
+    if (word && token_word(t) == Word::Flashback) return Out{parse_flashback_table(p)};
   }
   if (p.is(D::Teradata) && (t.token_type == T::Var || t.token_type == T::Identifier) &&
-      (ascii_iequals(token_text(t), "locking") || ascii_iequals(token_text(t), "lock")))
+      (token_word(t) == Word::Locking || token_word(t) == Word::Lock))
     return Out{parse_locking_statement(p)};
   if (p.is(D::Databricks)) {
-    if ((t.token_type == T::Apply && check_keyword_sequence(p, {"APPLY", "CHANGES", "INTO"})) ||
-        check_keyword_sequence(p, {"AUTO", "CDC", "INTO"}) ||
-        check_keyword_sequence(p, {"GENERATE", "symlink_format_manifest", "FOR", "TABLE"}) ||
-        check_keyword_sequence(p, {"CONVERT", "TO", "DELTA"}))
+    if ((t.token_type == T::Apply && check_words(p, {Word::Apply, Word::Changes, Word::Into})) ||
+        check_words(p, {Word::Auto, Word::Cdc, Word::Into}) ||
+        check_words(p, {Word::Generate, Word::SymlinkFormatManifest, Word::For, Word::Table}) ||
+        check_words(p, {Word::Convert, Word::To, Word::Delta}))
       return Out{raw(p)};
   }
   return std::nullopt;
@@ -211,7 +216,7 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       break;
     case T::Execute:
       if (ch) return raw(p);
-      if (const Token* n = p.peek(1); n && ascii_iequals(token_text(*n), "immediate")) return keyword_command(p);
+      if (const Token* n = p.peek(1); n && token_word(*n) == Word::Immediate) return keyword_command(p);
       return parse_execute(p);
     case T::Get:
       if (next_is(p, T::LParen)) break;
@@ -270,7 +275,7 @@ ParseResult<Expression> dispatch_statement(Parser& p) {
   if (p.at_end()) return vantrel::make_err(make_parse_error(p, "Unexpected end of input"));
   switch (p.tokens[p.cursor].token_type) {
     case T::Alter:
-      if (p.is(D::ClickHouse) && (clickhouse_alter_update(p) || check_next_identifier_keyword(p, "USER")))
+      if (p.is(D::ClickHouse) && (clickhouse_alter_update(p) || check_plain_word_at(p, 1, Word::User)))
         return raw(p);
       return parse_alter_statement(p);
     case T::Create:

@@ -249,14 +249,14 @@ ParseResult<Expression> parse_trailing_query_modifiers(Parser& p, Expression nod
   return node;
 }
 
-ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, std::string_view name) {
+ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word name) {
   int open = 1;
   std::vector<OwnedToken> collected;
   bool closed = false;
   while (p.cursor < p.tokens.size()) {
     const Token& t = p.tokens[p.cursor];
     const Token* n = p.peek(1);
-    bool named = n && ascii_iequals(token_text(*n), name);
+    bool named = n && token_word(*n) == name;
     if (t.token_type == T::Begin && named) {
       collected.push_back(owned_token(t));
       collected.push_back(owned_token(*n));
@@ -280,7 +280,7 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, std::s
   }
   if (!closed) {
     std::string msg = "Expected END ";
-    msg += name;
+    msg += word_spelling(name);
     return vantrel::make_err(make_parse_error_owned(p, std::move(msg)));
   }
   if (collected.empty()) return std::vector<Expression>{};
@@ -327,7 +327,7 @@ ParseResult<std::vector<Expression>> parse_statements(Parser& p) {
         }
       }
       const Token* t = p.current();
-      if (t && (t->token_type == T::Identifier || t->token_type == T::Var) && ascii_iequals(token_text(*t), "parallel") &&
+      if (t && (t->token_type == T::Identifier || t->token_type == T::Var) && token_word(*t) == Word::Parallel &&
           p.check_next(T::With)) {
         p.cursor += 2;
         out.push_back(std::move(stmt));

@@ -27,7 +27,7 @@ Expression make_raw_command(Parser& p, std::size_t start);
 // re-quoted. Every statement part kept as text is taken through this.
 std::string token_range_source_text(const Parser& p, std::size_t first, std::size_t end);
 ParseResult<Expression> parse_trailing_query_modifiers(Parser& p, Expression node);
-ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, std::string_view name);
+ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word name);
 // Whether a failed ClickHouse statement starting at token `start` is kept as
 // its raw text instead.
 bool clickhouse_raw_fallback_applies(const Parser& p, const SqlError& failure, std::size_t start);
@@ -47,8 +47,6 @@ std::string token_sql_text(const Parser& p, const Token& t);
 // A Hint token (at the cursor, consumed) as the hint list: one Raw entry with
 // its whole text, or nothing for an empty text.
 ParseResult<std::vector<ast::HintExpression>> take_token_value(Parser& p);
-// The token after the current one is a Var or Identifier spelled `word`.
-bool check_next_identifier_keyword(const Parser& p, std::string_view word);
 // A dot-separated object name as its parts (the first token that is not "."
 // after a part ends it).
 ParseResult<std::vector<ast::Identifier>> parse_dotted_name_parts(Parser& p);

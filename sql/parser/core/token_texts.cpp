@@ -85,11 +85,6 @@ std::string join_identifier_texts(const std::vector<std::pair<std::string, Token
   return out;
 }
 
-bool check_next_identifier_keyword(const Parser& p, std::string_view word) {
-  const Token* t = p.peek(1);
-  return t && (t->token_type == T::Var || t->token_type == T::Identifier) && ascii_iequals(token_text(*t), word);
-}
-
 ParseResult<std::vector<ast::Identifier>> parse_dotted_name_parts(Parser& p) {
   std::vector<ast::Identifier> parts;
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier first, expect_identifier_or_number(p));

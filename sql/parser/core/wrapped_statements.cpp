@@ -93,7 +93,7 @@ ParseResult<Expression> parse_parenthesized_statement(Parser& p) {
   const Token* n = p.peek(1);
   if (!n) return parse_parenthesized_expression_statement(p);
   const T k = n->token_type;
-  const bool explain = k == T::Var && ascii_iequals(token_text(*n), "explain");
+  const bool explain = k == T::Var && token_word(*n) == Word::Explain;
   // VALUES counts as a query here too, so that set operations may follow it.
   if (k == T::Select || k == T::Values || k == T::Unpivot || k == T::With || k == T::Pivot || k == T::From || explain) {
     ++p.cursor;

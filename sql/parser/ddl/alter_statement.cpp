@@ -36,16 +36,16 @@ ParseResult<Expression> parse_alter_index(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef table, parse_qualified_name(p));
     index.table = std::move(table);
   }
-  if (match_identifier_keyword(p, "VISIBLE")) {
+  if (match_plain_word(p, Word::Visible)) {
     index.actions.push_back(AIA(AIA::Visible{true}));
-  } else if (match_identifier_keyword(p, "INVISIBLE")) {
+  } else if (match_plain_word(p, Word::Invisible)) {
     index.actions.push_back(AIA(AIA::Visible{false}));
   } else if (p.eat(T::Rename)) {
     VANTREL_TRY(expect_token(p, T::To));
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
     index.actions.push_back(AIA(AIA::Rename{std::move(name)}));
   } else if (p.eat(T::Set)) {
-    match_identifier_keyword(p, "TABLESPACE");
+    match_plain_word(p, Word::Tablespace);
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
     index.actions.push_back(AIA(AIA::SetTablespace{std::move(name)}));
   }
@@ -80,7 +80,7 @@ ParseResult<Expression> parse_alter_sequence(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(s.name, parse_qualified_name(p));
   while (!at_statement_end(p)) {
     const T k = kind_at(p);
-    if (k == T::Increment || check_identifier_keyword(p, "INCREMENT")) {
+    if (k == T::Increment || check_plain_word(p, Word::Increment)) {
       ++p.cursor;
       p.eat(T::By);
       VANTREL_ASSIGN_OR_RETURN(s.increment, read_signed_integer(p));
@@ -116,7 +116,7 @@ ParseResult<Expression> parse_alter_sequence(Parser& p) {
     } else if (k == T::Owned) {
       ++p.cursor;
       VANTREL_TRY(expect_token(p, T::By));
-      if (match_identifier_keyword(p, "NONE")) {
+      if (match_plain_word(p, Word::None)) {
         // OWNED BY NONE has no place in the record (an absent owner reads
         // as no clause): the statement is kept as written.
         s.owned_by.reset();
@@ -146,7 +146,7 @@ ParseResult<Expression> parse_alter_statement(Parser& p) {
   const std::size_t first = p.cursor;
   VANTREL_TRY(expect_token(p, T::Alter));
   std::optional<std::string> modifier;
-  if (match_identifier_keyword(p, "ICEBERG")) modifier = "ICEBERG";
+  if (match_plain_word(p, Word::Iceberg)) modifier = "ICEBERG";
   switch (kind_at(p)) {
     case T::Table:
       if (p.current()) return parse_alter_table(p, std::move(modifier));
@@ -160,7 +160,7 @@ ParseResult<Expression> parse_alter_statement(Parser& p) {
     default:
       break;
   }
-  if (!modifier && (p.check(T::Session) || check_identifier_keyword(p, "SESSION"))) {
+  if (!modifier && (p.check(T::Session) || check_plain_word(p, Word::Session))) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> session, parse_alter_session_body(p));
     if (session) return std::move(*session);

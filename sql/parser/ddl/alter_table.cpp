@@ -33,8 +33,8 @@ bool starts_new_action(const Parser& p) {
     default:
       break;
   }
-  for (std::string_view w : {"MODIFY", "DELETE", "ATTACH", "FREEZE", "CLEAR", "MATERIALIZE", "MOVE", "REMOVE", "APPLY"})
-    if (check_identifier_keyword(p, w)) return true;
+  for (Word w : {Word::Modify, Word::Delete, Word::Attach, Word::Freeze, Word::Clear, Word::Materialize, Word::Move, Word::Remove, Word::Apply})
+    if (check_plain_word(p, w)) return true;
   return false;
 }
 
@@ -58,7 +58,7 @@ ParseStatus read_partition_spec(Parser& p, ast::AlterTable& t) {
 
 void read_with_check(Parser& p, ast::AlterTable& t) {
   if (!p.check(T::With)) return;
-  if (check_identifier_keyword_at(p, 1, "NOCHECK")) {
+  if (check_plain_word_at(p, 1, Word::Nocheck)) {
     p.cursor += 2;
     t.with_check = "WITH NOCHECK";
   } else if (p.check_next(T::Check)) {
@@ -68,7 +68,7 @@ void read_with_check(Parser& p, ast::AlterTable& t) {
 }
 
 bool algorithm_or_lock(const Parser& p) {
-  return check_identifier_keyword(p, "ALGORITHM") || check_identifier_keyword(p, "LOCK");
+  return check_plain_word(p, Word::Algorithm) || check_plain_word(p, Word::Lock);
 }
 
 ParseResult<std::string> read_option_value(Parser& p) {
@@ -86,17 +86,17 @@ std::string upper_ascii(std::string s) {
 // ALGORITHM = name, LOCK = name, in any order, with commas between.
 ParseStatus read_trailing_options(Parser& p, ast::AlterTable& t) {
   while (true) {
-    if (check_identifier_keyword(p, "ALGORITHM")) {
+    if (check_plain_word(p, Word::Algorithm)) {
       VANTREL_ASSIGN_OR_RETURN(t.algorithm, read_option_value(p));
       p.eat(T::Comma);
-    } else if (check_identifier_keyword(p, "LOCK")) {
+    } else if (check_plain_word(p, Word::Lock)) {
       VANTREL_ASSIGN_OR_RETURN(t.lock, read_option_value(p));
       p.eat(T::Comma);
     } else if (p.check(T::Comma)) {
       ++p.cursor;
-      if (check_identifier_keyword(p, "ALGORITHM")) {
+      if (check_plain_word(p, Word::Algorithm)) {
         VANTREL_ASSIGN_OR_RETURN(t.algorithm, read_option_value(p));
-      } else if (check_identifier_keyword(p, "LOCK")) {
+      } else if (check_plain_word(p, Word::Lock)) {
         VANTREL_ASSIGN_OR_RETURN(std::string lock, read_option_value(p));
         t.lock = upper_ascii(std::move(lock));
       } else {
@@ -130,9 +130,9 @@ ParseStatus read_action_list(Parser& p, ast::AlterTable& t) {
   }
 }
 
-bool word_in(const Parser& p, std::initializer_list<std::string_view> words) {
-  for (std::string_view w : words)
-    if (check_identifier_keyword(p, w)) return true;
+bool word_in(const Parser& p, std::initializer_list<Word> words) {
+  for (Word w : words)
+    if (check_plain_word(p, w)) return true;
   return false;
 }
 
@@ -210,18 +210,18 @@ ParseResult<Action> parse_alter_table_action(Parser& p) {
     default:
       break;
   }
-  if (check_identifier_keyword(p, "MODIFY")) return parse_alter_table_modify(p);
-  if (check_identifier_keyword(p, "CHANGE")) return parse_alter_table_change(p);
-  if (check_identifier_keyword(p, "SWAP")) return parse_alter_table_swap(p);
+  if (check_plain_word(p, Word::Modify)) return parse_alter_table_modify(p);
+  if (check_plain_word(p, Word::Change)) return parse_alter_table_change(p);
+  if (check_plain_word(p, Word::Swap)) return parse_alter_table_swap(p);
   if (p.check(T::Set)) return parse_alter_table_set(p);
-  if (check_keyword(p, "UNSET")) return parse_alter_table_unset(p);
-  if (check_keyword(p, "CLUSTER")) return parse_alter_table_cluster_by(p);
+  if (check_word(p, Word::Unset)) return parse_alter_table_unset(p);
+  if (check_word(p, Word::Cluster)) return parse_alter_table_cluster_by(p);
   if (p.check(T::AutoIncrement)) return parse_alter_table_auto_increment(p);
   if (p.check(T::Replace)) return parse_alter_table_replace_partition(p);
   if (!at_statement_end(p)) {
     if (p.is(D::ClickHouse)) return raw_alter_action(p, p.cursor, true);
-    if (word_in(p, {"REORGANIZE", "COALESCE", "EXCHANGE", "ANALYZE", "OPTIMIZE", "REBUILD", "REPAIR", "DISCARD",
-                    "IMPORT"}))
+    if (word_in(p, {Word::Reorganize, Word::Coalesce, Word::Exchange, Word::Analyze, Word::Optimize, Word::Rebuild,
+                    Word::Repair, Word::Discard, Word::Import}))
       return raw_alter_action(p, p.cursor, true);
   }
   const Token& at = current_token_or_last(p);

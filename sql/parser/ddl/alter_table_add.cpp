@@ -20,11 +20,6 @@ using K = ExpressionKind;
 using D = DialectType;
 using Action = ast::AlterTableAction;
 
-bool text_at(const Parser& p, std::size_t ahead, std::string_view word) {
-  const Token* t = p.peek(ahead);
-  return t && ascii_iequals(token_text(*t), word);
-}
-
 ParseResult<std::vector<ast::ColumnDef>> read_column_list(Parser& p) {
   std::vector<ast::ColumnDef> columns;
   do {
@@ -52,7 +47,7 @@ ParseResult<Action> read_added_partition(Parser& p, bool if_not_exists) {
   Action::AddPartition add;
   add.partition = Expression::make(K::Partition, std::move(partition));
   add.if_not_exists = if_not_exists;
-  if (match_keyword_sequence(p, {"LOCATION"})) {
+  if (match_words(p, {Word::Location})) {
     VANTREL_ASSIGN_OR_RETURN(Expression location, guarded_primary(p));
     add.location = std::move(location);
   }
@@ -68,7 +63,7 @@ ParseResult<Action> read_added_column(Parser& p) {
 }
 
 bool starts_index_form(const Parser& p) {
-  return check_identifier_keyword(p, "FULLTEXT") || check_identifier_keyword(p, "SPATIAL") || p.check(T::Index) ||
+  return check_plain_word(p, Word::Fulltext) || check_plain_word(p, Word::Spatial) || p.check(T::Index) ||
          p.check(T::Key) || p.check(T::Unique);
 }
 
@@ -81,12 +76,12 @@ ParseResult<Action> parse_alter_table_named_constraint(Parser& p) {
 ParseResult<Action> parse_alter_table_add(Parser& p) {
   const std::size_t first = p.cursor++;
   if (p.is(D::ClickHouse) &&
-      (check_identifier_keyword(p, "PROJECTION") || p.check(T::Index) || check_identifier_keyword(p, "STATISTICS"))) {
-    const bool statistics = check_identifier_keyword(p, "STATISTICS");
+      (check_plain_word(p, Word::Projection) || p.check(T::Index) || check_plain_word(p, Word::Statistics))) {
+    const bool statistics = check_plain_word(p, Word::Statistics);
     return raw_alter_action(p, first, !statistics);
   }
-  if ((check_identifier_keyword(p, "search") && text_at(p, 1, "optimization")) ||
-      (p.check(T::Row) && text_at(p, 1, "access")))
+  if ((check_plain_word(p, Word::Search) && check_word_at(p, 1, Word::Optimization)) ||
+      (p.check(T::Row) && check_word_at(p, 1, Word::Access)))
     return raw_alter_action(p, first, true);
   const T k = kind_at(p);
   if (k == T::Constraint || k == T::ForeignKey || k == T::PrimaryKey || k == T::Check)
@@ -94,7 +89,7 @@ ParseResult<Action> parse_alter_table_add(Parser& p) {
   // The index form needs the index options reader, which is not part of the
   // library yet: refused rather than read without its options.
   if (starts_index_form(p)) return vantrel::make_err(unsupported_syntax_error(p, "ADD INDEX"));
-  if (check_identifier_keyword(p, "COLUMNS")) {
+  if (check_plain_word(p, Word::Columns)) {
     ++p.cursor;
     VANTREL_TRY(expect_token(p, T::LParen));
     Action::AddColumns add;

@@ -38,8 +38,8 @@ ParseResult<Action> read_sort_key(Parser& p, bool compound) {
 
 ParseResult<Action> parse_alter_table_alter(Parser& p) {
   const std::size_t first = p.cursor++;
-  if (match_identifier_keyword(p, "SORTKEY")) {
-    if (match_any_keyword(p, {"AUTO", "NONE"})) {
+  if (match_plain_word(p, Word::Sortkey)) {
+    if (match_any_word(p, {Word::Auto, Word::None})) {
       Action::AlterSortKey key;
       key.this_ = previous_text(p);
       return Action(std::move(key));
@@ -50,25 +50,25 @@ ParseResult<Action> parse_alter_table_alter(Parser& p) {
   if (p.eat(T::Index)) {
     Action::AlterIndex index;
     VANTREL_ASSIGN_OR_RETURN(index.name, expect_identifier_or_number(p));
-    if (match_identifier_keyword(p, "VISIBLE")) index.visible = true;
-    else if (match_identifier_keyword(p, "INVISIBLE")) index.visible = false;
+    if (match_plain_word(p, Word::Visible)) index.visible = true;
+    else if (match_plain_word(p, Word::Invisible)) index.visible = false;
     else return fail(p, "Expected VISIBLE or INVISIBLE after ALTER INDEX name");
     return Action(std::move(index));
   }
-  if (match_identifier_keyword(p, "COMPOUND")) {
-    if (!match_identifier_keyword(p, "SORTKEY")) return fail(p, "Expected SORTKEY after COMPOUND");
+  if (match_plain_word(p, Word::Compound)) {
+    if (!match_plain_word(p, Word::Sortkey)) return fail(p, "Expected SORTKEY after COMPOUND");
     if (!p.check(T::LParen)) return fail(p, "Expected (columns) after COMPOUND SORTKEY");
     return read_sort_key(p, true);
   }
-  if (match_identifier_keyword(p, "DISTSTYLE")) {
-    if (match_any_keyword(p, {"ALL", "EVEN", "AUTO"})) return Action(Action::AlterDistStyle{previous_text(p), {}});
-    if (!p.eat(T::Key) && !match_identifier_keyword(p, "KEY"))
+  if (match_plain_word(p, Word::Diststyle)) {
+    if (match_any_word(p, {Word::All, Word::Even, Word::Auto})) return Action(Action::AlterDistStyle{previous_text(p), {}});
+    if (!p.eat(T::Key) && !match_plain_word(p, Word::Key))
       return fail(p, "Expected ALL, EVEN, AUTO, or KEY after DISTSTYLE");
-    if (!match_identifier_keyword(p, "DISTKEY")) return fail(p, "Expected DISTKEY after DISTSTYLE KEY");
+    if (!match_plain_word(p, Word::Distkey)) return fail(p, "Expected DISTKEY after DISTSTYLE KEY");
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier column, expect_identifier_or_number(p));
     return Action(Action::AlterDistStyle{"KEY", std::move(column)});
   }
-  if (match_identifier_keyword(p, "DISTKEY")) {
+  if (match_plain_word(p, Word::Distkey)) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier column, expect_identifier_or_number(p));
     return Action(Action::AlterDistStyle{"KEY", std::move(column)});
   }

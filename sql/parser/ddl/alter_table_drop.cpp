@@ -18,16 +18,11 @@ using D = DialectType;
 using Action = ast::AlterTableAction;
 using PartitionSpec = std::vector<std::pair<ast::Identifier, Expression>>;
 
-bool text_at(const Parser& p, std::size_t ahead, std::string_view word) {
-  const Token* t = p.peek(ahead);
-  return t && ascii_iequals(token_text(*t), word);
-}
-
 // A word of the partition list: any unquoted word token.
-bool partition_word(const Parser& p, std::string_view word) {
+bool partition_word(const Parser& p, Word word) {
   const Token* t = p.current();
   return t && !is_quoted_token_type(t->token_type) && t->token_type != T::String && t->token_type != T::Eof &&
-         ascii_iequals(token_text(*t), word);
+         token_word(*t) == word;
 }
 
 // A fixed key of the partition pairs: never quoted, no span.
@@ -62,12 +57,12 @@ ParseResult<PartitionSpec> read_partition_spec(Parser& p) {
     ++p.cursor;
     return read_partition_pairs(p);
   }
-  if (partition_word(p, "ALL")) {
+  if (partition_word(p, Word::All)) {
     ++p.cursor;
     spec.emplace_back(fixed_key("ALL"), boolean_node(true));
     return spec;
   }
-  if (partition_word(p, "ID")) {
+  if (partition_word(p, Word::Id)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
     spec.emplace_back(fixed_key("ID"), std::move(e));
@@ -121,20 +116,20 @@ std::string index_name_text(const ast::Identifier& name) {
 
 ParseResult<Action> parse_alter_table_drop(Parser& p) {
   const std::size_t first = p.cursor++;
-  if (p.is(D::ClickHouse) && (p.check(T::Index) || check_identifier_keyword(p, "PROJECTION") ||
-                              check_identifier_keyword(p, "STATISTICS") || check_identifier_keyword(p, "DETACHED") ||
-                              check_identifier_keyword(p, "PART")))
-    return raw_alter_action(p, first, !check_identifier_keyword(p, "STATISTICS"));
-  if (check_identifier_keyword(p, "CLUSTERING") && text_at(p, 1, "KEY")) {
+  if (p.is(D::ClickHouse) && (p.check(T::Index) || check_plain_word(p, Word::Projection) ||
+                              check_plain_word(p, Word::Statistics) || check_plain_word(p, Word::Detached) ||
+                              check_plain_word(p, Word::Part)))
+    return raw_alter_action(p, first, !check_plain_word(p, Word::Statistics));
+  if (check_plain_word(p, Word::Clustering) && check_word_at(p, 1, Word::Key)) {
     p.cursor += 2;
     return Action(Action::Raw{"DROP CLUSTERING KEY"});
   }
-  if ((check_identifier_keyword(p, "SEARCH") && text_at(p, 1, "OPTIMIZATION")) ||
-      (p.check(T::Row) && text_at(p, 1, "ACCESS")) || (check_identifier_keyword(p, "ALL") && text_at(p, 1, "ROW")))
+  if ((check_plain_word(p, Word::Search) && check_word_at(p, 1, Word::Optimization)) ||
+      (p.check(T::Row) && check_word_at(p, 1, Word::Access)) || (check_plain_word(p, Word::All) && check_word_at(p, 1, Word::Row)))
     return raw_alter_action(p, first, true);
   bool if_exists = eat_if_exists(p);
   const bool primary_key_token = p.check(T::PrimaryKey);
-  if (primary_key_token || (check_identifier_keyword(p, "PRIMARY") && p.check_next(T::Key))) {
+  if (primary_key_token || (check_plain_word(p, Word::Primary) && p.check_next(T::Key))) {
     ++p.cursor;
     if (primary_key_token) p.eat(T::Key);
     else ++p.cursor;
@@ -142,7 +137,7 @@ ParseResult<Action> parse_alter_table_drop(Parser& p) {
     return Action(Action::Raw{if_exists ? "DROP PRIMARY KEY IF EXISTS" : "DROP PRIMARY KEY"});
   }
   // PRIMARY without KEY is passed over; the action goes on after it.
-  match_identifier_keyword(p, "PRIMARY");
+  match_plain_word(p, Word::Primary);
   switch (kind_at(p)) {
     case T::Column:
       if (p.current()) {
@@ -177,7 +172,7 @@ ParseResult<Action> parse_alter_table_drop(Parser& p) {
     default:
       break;
   }
-  if (check_identifier_keyword(p, "COLUMNS")) {
+  if (check_plain_word(p, Word::Columns)) {
     ++p.cursor;
     VANTREL_TRY(expect_token(p, T::LParen));
     Action::DropColumns drop;

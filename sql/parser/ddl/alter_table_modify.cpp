@@ -69,8 +69,8 @@ ParseResult<Action> read_changed_column(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(std::string comment, expect_string(p));
     change.comment = std::move(comment);
   }
-  if (match_keyword_sequence(p, {"CASCADE"})) change.cascade = true;
-  else match_keyword_sequence(p, {"RESTRICT"});
+  if (match_words(p, {Word::Cascade})) change.cascade = true;
+  else match_words(p, {Word::Restrict});
   return Action(std::move(change));
 }
 
@@ -79,7 +79,7 @@ ParseResult<Action> read_changed_column(Parser& p) {
 ParseResult<Action> parse_alter_table_modify(Parser& p) {
   const std::size_t first = p.cursor++;
   if (p.is(D::ClickHouse)) {
-    const bool settings = p.check(T::Settings) || check_identifier_keyword(p, "SETTING");
+    const bool settings = p.check(T::Settings) || check_plain_word(p, Word::Setting);
     return raw_alter_action(p, first, !settings);
   }
   if (p.is(D::TiDB)) return read_modified_column(p);

@@ -38,19 +38,19 @@ ParseResult<Expression> read_system_versioning(Parser& p) {
   ++p.cursor;
   VANTREL_TRY(expect_token(p, T::Eq));
   ast::WithSystemVersioningProperty v;
-  if (match_identifier_keyword(p, "OFF")) return Expression::make(K::WithSystemVersioningProperty, std::move(v));
-  if (p.eat(T::On) || match_identifier_keyword(p, "ON")) v.on = boolean_node(true);
+  if (match_plain_word(p, Word::Off)) return Expression::make(K::WithSystemVersioningProperty, std::move(v));
+  if (p.eat(T::On) || match_plain_word(p, Word::On)) v.on = boolean_node(true);
   if (!p.eat(T::LParen)) return Expression::make(K::WithSystemVersioningProperty, std::move(v));
   while (!p.check(T::RParen) && !p.at_end()) {
-    if (match_identifier_keyword(p, "HISTORY_TABLE")) {
+    if (match_plain_word(p, Word::HistoryTable)) {
       VANTREL_TRY(expect_token(p, T::Eq));
       VANTREL_ASSIGN_OR_RETURN(ast::TableRef table, parse_qualified_name(p));
       v.this_ = Expression::make(K::Table, std::move(table));
-    } else if (match_identifier_keyword(p, "DATA_CONSISTENCY_CHECK")) {
+    } else if (match_plain_word(p, Word::DataConsistencyCheck)) {
       VANTREL_TRY(expect_token(p, T::Eq));
       VANTREL_ASSIGN_OR_RETURN(std::string word, expect_identifier(p));
       v.data_consistency = identifier_node(bare_identifier(upper_ascii(std::move(word))));
-    } else if (check_identifier_keyword(p, "HISTORY_RETENTION_PERIOD")) {
+    } else if (check_plain_word(p, Word::HistoryRetentionPeriod)) {
       // The retention value reader is not part of the library yet: the
       // statement is kept as written rather than losing the period.
       keep_statement_as_text(p);
@@ -68,11 +68,11 @@ ParseResult<Expression> read_system_versioning(Parser& p) {
 ParseResult<Action> read_set_options(Parser& p) {
   Action::SetOptions set;
   while (!p.check(T::RParen)) {
-    if (check_identifier_keyword(p, "SYSTEM_VERSIONING")) {
+    if (check_plain_word(p, Word::SystemVersioning)) {
       VANTREL_ASSIGN_OR_RETURN(Expression item, read_system_versioning(p));
       set.expressions.push_back(std::move(item));
     } else {
-      if (check_identifier_keyword(p, "DATA_DELETION")) {
+      if (check_plain_word(p, Word::DataDeletion)) {
         // Read as an expression until its own reader is in place; the
         // statement is kept as written so that nothing of it is lost.
         keep_statement_as_text(p);
@@ -138,31 +138,31 @@ ParseResult<Action> attribute(Parser& p, std::string head) {
 
 // The SET forms after SET ( and SET TAG (cursor after SET).
 ParseResult<Action> read_later_set_forms(Parser& p, std::size_t first) {
-  if (match_identifier_keyword(p, "LOGGED")) return Action(Action::SetAttribute{"LOGGED"});
-  if (match_identifier_keyword(p, "UNLOGGED")) return Action(Action::SetAttribute{"UNLOGGED"});
-  if (match_identifier_keyword(p, "WITHOUT")) return attribute(p, "WITHOUT ");
-  if (match_identifier_keyword(p, "ACCESS")) {
-    if (!match_identifier_keyword(p, "METHOD"))
+  if (match_plain_word(p, Word::Logged)) return Action(Action::SetAttribute{"LOGGED"});
+  if (match_plain_word(p, Word::Unlogged)) return Action(Action::SetAttribute{"UNLOGGED"});
+  if (match_plain_word(p, Word::Without)) return attribute(p, "WITHOUT ");
+  if (match_plain_word(p, Word::Access)) {
+    if (!match_plain_word(p, Word::Method))
       return vantrel::make_err(make_parse_error(p, "Expected METHOD after ACCESS"));
     return attribute(p, "ACCESS METHOD ");
   }
-  if (match_identifier_keyword(p, "TABLESPACE")) return attribute(p, "TABLESPACE ");
-  if (match_identifier_keyword(p, "STAGE_FILE_FORMAT")) {
+  if (match_plain_word(p, Word::Tablespace)) return attribute(p, "TABLESPACE ");
+  if (match_plain_word(p, Word::StageFileFormat)) {
     VANTREL_ASSIGN_OR_RETURN(auto options, parse_stage_option_list(p));
     return Action(Action::SetStageFileFormat{std::move(options)});
   }
-  if (match_identifier_keyword(p, "STAGE_COPY_OPTIONS")) {
+  if (match_plain_word(p, Word::StageCopyOptions)) {
     VANTREL_ASSIGN_OR_RETURN(auto options, parse_stage_option_list(p));
     return Action(Action::SetStageCopyOptions{std::move(options)});
   }
-  if (p.eat(T::Authorization)) return attribute(p, match_any_keyword(p, {"ROLE"}) ? "AUTHORIZATION ROLE " : "AUTHORIZATION ");
-  if (match_identifier_keyword(p, "PROPERTIES")) return read_properties(p);
-  if (match_keyword_sequence(p, {"TABLE", "PROPERTIES"})) return read_table_properties(p);
-  if (match_identifier_keyword(p, "LOCATION")) {
+  if (p.eat(T::Authorization)) return attribute(p, match_any_word(p, {Word::Role}) ? "AUTHORIZATION ROLE " : "AUTHORIZATION ");
+  if (match_plain_word(p, Word::Properties)) return read_properties(p);
+  if (match_words(p, {Word::Table, Word::Properties})) return read_table_properties(p);
+  if (match_plain_word(p, Word::Location)) {
     VANTREL_ASSIGN_OR_RETURN(std::string location, expect_string(p));
     return Action(Action::SetLocation{std::move(location)});
   }
-  if (match_keyword_sequence(p, {"FILE", "FORMAT"})) {
+  if (match_words(p, {Word::File, Word::Format})) {
     VANTREL_ASSIGN_OR_RETURN(std::string format, expect_identifier(p));
     return Action(Action::SetFileFormat{std::move(format)});
   }
@@ -189,7 +189,7 @@ ParseResult<Action> parse_alter_table_swap(Parser& p) {
 ParseResult<Action> parse_alter_table_set(Parser& p) {
   const std::size_t first = p.cursor++;
   if (p.eat(T::LParen)) return read_set_options(p);
-  if (match_keyword(p, "TAG")) return read_set_tags(p);
+  if (match_word(p, Word::Tag)) return read_set_tags(p);
   return read_later_set_forms(p, first);
 }
 

@@ -22,7 +22,7 @@ bool ends_name(T k) { return k == T::Comma || k == T::Semicolon || k == T::Eof |
 
 ParseResult<Action> parse_alter_table_unset(Parser& p) {
   const std::size_t first = p.cursor++;
-  if (match_keyword(p, "TAG")) {
+  if (match_word(p, Word::Tag)) {
     Action::UnsetTag unset;
     do {
       VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
@@ -46,7 +46,7 @@ ParseResult<Action> parse_alter_table_unset(Parser& p) {
 ParseResult<Action> parse_alter_table_cluster_by(Parser& p) {
   ++p.cursor;
   VANTREL_TRY(expect_token(p, T::By));
-  if (match_identifier_keyword(p, "NONE")) return Action(Action::Raw{"CLUSTER BY NONE"});
+  if (match_plain_word(p, Word::None)) return Action(Action::Raw{"CLUSTER BY NONE"});
   VANTREL_TRY(expect_token(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(std::vector<ast::Ordered> items, parse_ordered_list(p));
   VANTREL_TRY(expect_token(p, T::RParen));
@@ -68,9 +68,9 @@ ParseResult<Action> parse_alter_table_replace_partition(Parser& p) {
   if (!p.eat(T::Partition))
     return vantrel::make_err(make_parse_error(p, "Expected PARTITION after REPLACE in ALTER TABLE"));
   Action::ReplacePartition replace;
-  if (match_keyword_sequence(p, {"ALL"})) {
+  if (match_words(p, {Word::All})) {
     replace.partition = identifier_node(bare_identifier("ALL"));
-  } else if (match_identifier_keyword(p, "ID")) {
+  } else if (match_plain_word(p, Word::Id)) {
     // The partition id is kept as written, whatever its form.
     const std::size_t value_at = p.cursor;
     VANTREL_TRY(parse_expression_guarded(p));

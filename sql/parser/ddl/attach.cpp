@@ -39,9 +39,9 @@ ParseResult<std::vector<Expression>> read_options(Parser& p) {
 }  // namespace
 
 ParseResult<Expression> parse_attach_detach(Parser& p, bool attach) {
-  if (!p.eat(T::Database)) match_identifier_keyword(p, "DATABASE");
+  if (!p.eat(T::Database)) match_plain_word(p, Word::Database);
   const bool exists =
-      attach ? match_keyword_sequence(p, {"IF", "NOT", "EXISTS"}) : match_keyword_sequence(p, {"IF", "EXISTS"});
+      attach ? match_words(p, {Word::If, Word::Not, Word::Exists}) : match_words(p, {Word::If, Word::Exists});
   VANTREL_ASSIGN_OR_RETURN(Expression target, parse_expression_guarded(p));
   if (p.eat(T::As)) {
     ast::Alias a;

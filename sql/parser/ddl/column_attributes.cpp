@@ -41,7 +41,7 @@ ParseResult<std::string> read_parenthesized_text(Parser& p) {
 bool ends_ephemeral(const Parser& p) {
   const T k = kind_at(p);
   return !p.current() || k == T::RParen || k == T::Comma || k == T::Eof || k == T::Comment ||
-         check_identifier_keyword(p, "CODEC") || check_identifier_keyword(p, "TTL");
+         check_plain_word(p, Word::Codec) || check_plain_word(p, Word::Ttl);
 }
 
 ParseStatus read_ephemeral(Parser& p, ast::ColumnDef& column) {
@@ -75,7 +75,7 @@ ParseStatus read_compress(Parser& p, ast::ColumnDef& column) {
 
 // The Teradata and generic word attributes (ENCODE to NOT CASESPECIFIC).
 ParseResult<bool> read_word_attribute(Parser& p, ast::ColumnDef& column) {
-  if (match_identifier_keyword(p, "ENCODE")) {
+  if (match_plain_word(p, Word::Encode)) {
     VANTREL_ASSIGN_OR_RETURN(column.encoding, expect_identifier(p));
     column.constraint_order.push_back(CT::Encode);
     return true;
@@ -84,40 +84,40 @@ ParseResult<bool> read_word_attribute(Parser& p, ast::ColumnDef& column) {
     VANTREL_ASSIGN_OR_RETURN(column.format, expect_string(p));
     return true;
   }
-  if (match_identifier_keyword(p, "TITLE")) {
+  if (match_plain_word(p, Word::Title)) {
     VANTREL_ASSIGN_OR_RETURN(column.title, expect_string(p));
     return true;
   }
-  if (match_identifier_keyword(p, "INLINE")) {
-    match_identifier_keyword(p, "LENGTH");
+  if (match_plain_word(p, Word::Inline)) {
+    match_plain_word(p, Word::Length);
     VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
     column.inline_length = static_cast<std::uint64_t>(n);
     return true;
   }
-  if (match_identifier_keyword(p, "COMPRESS")) {
+  if (match_plain_word(p, Word::Compress)) {
     VANTREL_TRY(read_compress(p, column));
     return true;
   }
-  if (match_identifier_keyword(p, "CHARACTER")) {
+  if (match_plain_word(p, Word::Character)) {
     p.eat(T::Set);
     VANTREL_ASSIGN_OR_RETURN(column.character_set, expect_identifier(p));
     return true;
   }
-  if (match_identifier_keyword(p, "UPPERCASE")) {
+  if (match_plain_word(p, Word::Uppercase)) {
     column.uppercase = true;
     return true;
   }
-  if (match_identifier_keyword(p, "CASESPECIFIC")) {
+  if (match_plain_word(p, Word::Casespecific)) {
     column.casespecific = true;
     return true;
   }
-  if (match_keyword_sequence(p, {"NOT", "FOR", "REPLICATION"})) {
+  if (match_words(p, {Word::Not, Word::For, Word::Replication})) {
     column.not_for_replication = true;
     return true;
   }
   if (p.eat(T::Not)) {
     // NOT DEFERRABLE and the like go on to the ignorable attributes.
-    if (match_identifier_keyword(p, "CASESPECIFIC")) column.casespecific = false;
+    if (match_plain_word(p, Word::Casespecific)) column.casespecific = false;
     return true;
   }
   return false;
@@ -125,8 +125,8 @@ ParseResult<bool> read_word_attribute(Parser& p, ast::ColumnDef& column) {
 
 // TAG ( ... ), WITH TAG ( ... ) and AS ( expression ).
 ParseResult<bool> read_tag_or_computed(Parser& p, ast::ColumnDef& column) {
-  const bool with = p.check(T::With) && check_keyword_at(p, 1, "TAG");
-  if (with || check_keyword(p, "TAG")) {
+  const bool with = p.check(T::With) && check_word_at(p, 1, Word::Tag);
+  if (with || check_word(p, Word::Tag)) {
     p.cursor += with ? 2 : 1;
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> tags, parse_tag_list(p));
     column.constraints.push_back(CC(CC::Tags{ast::Tags{std::move(tags)}}));
@@ -144,16 +144,16 @@ ParseResult<bool> read_tag_or_computed(Parser& p, ast::ColumnDef& column) {
 // The ClickHouse column clauses (CODEC to SETTINGS; MATERIALIZED, ALIAS and
 // TTL are read in every dialect).
 ParseResult<bool> read_clickhouse_clause(Parser& p, ast::ColumnDef& column) {
-  if (match_identifier_keyword(p, "CODEC")) {
+  if (match_plain_word(p, Word::Codec)) {
     VANTREL_ASSIGN_OR_RETURN(column.codec, read_parenthesized_text(p));
     return true;
   }
-  if (match_identifier_keyword(p, "STATISTICS")) {
+  if (match_plain_word(p, Word::Statistics)) {
     // Column statistics types only guide the server's planner.
     VANTREL_TRY(read_parenthesized_text(p));
     return true;
   }
-  if (match_identifier_keyword(p, "EPHEMERAL")) {
+  if (match_plain_word(p, Word::Ephemeral)) {
     VANTREL_TRY(read_ephemeral(p, column));
     return true;
   }
@@ -162,18 +162,18 @@ ParseResult<bool> read_clickhouse_clause(Parser& p, ast::ColumnDef& column) {
     VANTREL_ASSIGN_OR_RETURN(column.materialized_expr, parse_bare_condition(p));
     return true;
   }
-  if (match_identifier_keyword(p, "ALIAS")) {
+  if (match_plain_word(p, Word::Alias)) {
     VANTREL_ASSIGN_OR_RETURN(column.alias_expr, parse_bare_condition(p));
     return true;
   }
-  if (is_clickhouse(p) && match_identifier_keyword(p, "EXPRESSION")) {
+  if (is_clickhouse(p) && match_plain_word(p, Word::Expression)) {
     VANTREL_ASSIGN_OR_RETURN(column.materialized_expr, parse_bare_condition(p));
     return true;
   }
-  if (is_clickhouse(p) && (match_identifier_keyword(p, "HIERARCHICAL") || match_identifier_keyword(p, "IS_OBJECT_ID") ||
-                           match_identifier_keyword(p, "INJECTIVE") || match_identifier_keyword(p, "BIDIRECTIONAL")))
+  if (is_clickhouse(p) && (match_plain_word(p, Word::Hierarchical) || match_plain_word(p, Word::IsObjectId) ||
+                           match_plain_word(p, Word::Injective) || match_plain_word(p, Word::Bidirectional)))
     return true;
-  if (match_identifier_keyword(p, "TTL")) {
+  if (match_plain_word(p, Word::Ttl)) {
     VANTREL_ASSIGN_OR_RETURN(column.ttl_expr, parse_expression_guarded(p));
     return true;
   }
@@ -191,15 +191,15 @@ ParseResult<bool> read_clickhouse_clause(Parser& p, ast::ColumnDef& column) {
 
 ParseStatus read_type_modifiers(Parser& p, ast::ColumnDef& column) {
   while (true) {
-    if (match_identifier_keyword(p, "UNSIGNED")) {
+    if (match_plain_word(p, Word::Unsigned)) {
       column.unsigned_ = true;
-    } else if (match_identifier_keyword(p, "ZEROFILL")) {
+    } else if (match_plain_word(p, Word::Zerofill)) {
       column.zerofill = true;
-    } else if (!match_identifier_keyword(p, "SIGNED")) {
+    } else if (!match_plain_word(p, Word::Signed)) {
       break;
     }
   }
-  if (match_identifier_keyword(p, "OPTIONS")) {
+  if (match_plain_word(p, Word::Options)) {
     VANTREL_ASSIGN_OR_RETURN(column.options, parse_parenthesized_expression_list(p));
   }
   return vantrel::ok_unit();
@@ -235,28 +235,28 @@ ParseResult<std::vector<Expression>> parse_tag_list(Parser& p) {
 bool skip_ignored_column_attribute(Parser& p, ast::ColumnDef& column) {
   // The deferrability words carry nothing for a column definition; the
   // comparison attributes that reach here are kept.
-  if (match_identifier_keyword(p, "DEFERRABLE") || match_identifier_keyword(p, "DEFERRED") ||
-      match_identifier_keyword(p, "IMMEDIATE"))
+  if (match_plain_word(p, Word::Deferrable) || match_plain_word(p, Word::Deferred) ||
+      match_plain_word(p, Word::Immediate))
     return true;
-  if (match_identifier_keyword(p, "UPPERCASE")) {
+  if (match_plain_word(p, Word::Uppercase)) {
     column.uppercase = true;
     return true;
   }
-  if (match_identifier_keyword(p, "CHARACTER")) {
+  if (match_plain_word(p, Word::Character)) {
     p.eat(T::Set);
     if (p.current() && is_word_type(p.current()->token_type))
       column.character_set = std::string(token_text(p.tokens[p.cursor++]));
     return true;
   }
-  if (match_identifier_keyword(p, "CASESPECIFIC")) {
+  if (match_plain_word(p, Word::Casespecific)) {
     column.casespecific = true;
     return true;
   }
-  if (p.check(T::Not) && check_identifier_keyword_at(p, 1, "DEFERRABLE")) {
+  if (p.check(T::Not) && check_plain_word_at(p, 1, Word::Deferrable)) {
     p.cursor += 2;
     return true;
   }
-  if (p.check(T::Not) && check_identifier_keyword_at(p, 1, "CASESPECIFIC")) {
+  if (p.check(T::Not) && check_plain_word_at(p, 1, Word::Casespecific)) {
     p.cursor += 2;
     column.casespecific = false;
     return true;

@@ -42,8 +42,6 @@ ParseResult<ast::Identifier> parse_column_name(Parser& p) {
   return name;
 }
 
-bool check_word(const Parser& p, std::string_view word) { return check_identifier_keyword(p, word); }
-
 // The type stage: true when the definition ends with a computed body.
 ParseResult<bool> read_column_type(Parser& p, ast::ColumnDef& column) {
   const T k = kind_at(p);
@@ -57,7 +55,7 @@ ParseResult<bool> read_column_type(Parser& p, ast::ColumnDef& column) {
     return true;
   }
   if (is_clickhouse(p) &&
-      (check_word(p, "ALIAS") || check_word(p, "EPHEMERAL") || k == T::Default || k == T::Materialized)) {
+      (check_plain_word(p, Word::Alias) || check_plain_word(p, Word::Ephemeral) || k == T::Default || k == T::Materialized)) {
     column.no_type = true;
     return false;
   }
@@ -129,7 +127,7 @@ ParseStatus read_references(Parser& p, ast::ColumnDef& column, std::optional<std
 
 void read_unique_tail(Parser& p, ast::ColumnDef& column) {
   column.unique = true;
-  if (match_keyword_sequence(p, {"NULLS", "NOT", "DISTINCT"})) column.unique_nulls_not_distinct = true;
+  if (match_words(p, {Word::Nulls, Word::Not, Word::Distinct})) column.unique_nulls_not_distinct = true;
   column.constraint_order.push_back(CT::Unique);
 }
 
@@ -261,11 +259,11 @@ ParseResult<bool> read_column_option(Parser& p, ast::ColumnDef& column) {
     column.constraint_order.push_back(CT::OnUpdate);
     return true;
   }
-  if (match_identifier_keyword(p, "VISIBLE")) {
+  if (match_plain_word(p, Word::Visible)) {
     column.visible = true;
     return true;
   }
-  if (match_identifier_keyword(p, "INVISIBLE")) {
+  if (match_plain_word(p, Word::Invisible)) {
     column.visible = false;
     return true;
   }

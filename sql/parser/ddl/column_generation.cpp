@@ -28,11 +28,11 @@ ParseStatus read_auto_increment(Parser& p, ast::ColumnDef& column) {
     VANTREL_TRY(expect_token(p, T::RParen));
   }
   while (true) {
-    if (match_keyword(p, "START")) {
+    if (match_word(p, Word::Start)) {
       VANTREL_ASSIGN_OR_RETURN(column.auto_increment_start, guarded_primary(p));
-    } else if (match_keyword(p, "INCREMENT")) {
+    } else if (match_word(p, Word::Increment)) {
       VANTREL_ASSIGN_OR_RETURN(column.auto_increment_increment, guarded_primary(p));
-    } else if (match_identifier_keyword(p, "NOORDER")) {
+    } else if (match_plain_word(p, Word::Noorder)) {
       column.auto_increment_order = false;
     } else if (p.eat(T::Order)) {
       column.auto_increment_order = true;
@@ -71,12 +71,12 @@ ParseStatus read_identity_options(Parser& p, ast::GeneratedAsIdentity& identity)
 }  // namespace
 
 ParseResult<bool> read_auto_increment_or_random(Parser& p, ast::ColumnDef& column) {
-  if (p.is(DialectType::TiDB) && match_identifier_keyword(p, "AUTO_RANDOM")) {
+  if (p.is(DialectType::TiDB) && match_plain_word(p, Word::AutoRandom)) {
     VANTREL_ASSIGN_OR_RETURN(column.auto_random, parse_auto_random_options(p, false));
     column.constraint_order.push_back(CT::AutoRandom);
     return true;
   }
-  if (p.eat(T::AutoIncrement) || match_keyword(p, "IDENTITY")) {
+  if (p.eat(T::AutoIncrement) || match_word(p, Word::Identity)) {
     VANTREL_TRY(read_auto_increment(p, column));
     return true;
   }
@@ -100,10 +100,10 @@ ParseStatus read_generated_clause(Parser& p, ast::ColumnDef& column) {
     ast::ComputedColumn computed;
     VANTREL_ASSIGN_OR_RETURN(computed.expression, parse_expression_guarded(p));
     VANTREL_TRY(expect_token(p, T::RParen));
-    if (match_identifier_keyword(p, "STORED")) {
+    if (match_plain_word(p, Word::Stored)) {
       computed.persisted = true;
       computed.persistence_kind = "STORED";
-    } else if (match_identifier_keyword(p, "VIRTUAL")) {
+    } else if (match_plain_word(p, Word::Virtual)) {
       computed.persistence_kind = "VIRTUAL";
     }
     column.constraints.push_back(CC(CC::ComputedColumn{std::move(computed)}));
@@ -117,7 +117,7 @@ ParseStatus read_generated_clause(Parser& p, ast::ColumnDef& column) {
     } else {
       VANTREL_TRY(expect_token(p, T::End));
     }
-    row.hidden = match_identifier_keyword(p, "HIDDEN");
+    row.hidden = match_plain_word(p, Word::Hidden);
     column.constraints.push_back(CC(CC::GeneratedAsRow{row}));
     column.constraint_order.push_back(CT::GeneratedAsRow);
     return vantrel::ok_unit();
@@ -152,19 +152,19 @@ ParseStatus parse_computed_column(Parser& p, ast::ColumnDef& column) {
   VANTREL_TRY(expect_token(p, T::RParen));
   ast::ComputedColumn computed;
   computed.expression = std::move(expr);
-  if (match_identifier_keyword(p, "STORED")) {
+  if (match_plain_word(p, Word::Stored)) {
     computed.persisted = true;
     computed.persistence_kind = "STORED";
-  } else if (match_identifier_keyword(p, "VIRTUAL")) {
+  } else if (match_plain_word(p, Word::Virtual)) {
     computed.persistence_kind = "VIRTUAL";
-  } else if (match_identifier_keyword(p, "PERSISTED")) {
+  } else if (match_plain_word(p, Word::Persisted)) {
     computed.persistence_kind = "PERSISTED";
     computed.persisted = true;
     const T k = kind_at(p);
     const bool type_may_follow = p.current() && k != T::RParen && k != T::Comma && k != T::Semicolon &&
                                  k != T::Not && k != T::Eof;
     if (type_may_follow) {
-      if (match_keyword(p, "AUTO")) {
+      if (match_word(p, Word::Auto)) {
         // PERSISTED AUTO: the type is the expression's own.
       } else if (is_name_token(k) || token_can_be_identifier(p)) {
         VANTREL_ASSIGN_OR_RETURN(DataType type, parse_data_type(p));

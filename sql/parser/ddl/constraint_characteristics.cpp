@@ -12,9 +12,9 @@ using T = TokenType;
 
 // The action after ON word; nothing (nothing consumed) when none follows.
 std::optional<std::string_view> read_referential_action(Parser& p) {
-  if (match_keyword_sequence(p, {"NO", "ACTION"})) return "NO ACTION";
-  if (match_keyword(p, "CASCADE")) return "CASCADE";
-  if (match_keyword(p, "RESTRICT")) return "RESTRICT";
+  if (match_words(p, {Word::No, Word::Action})) return "NO ACTION";
+  if (match_word(p, Word::Cascade)) return "CASCADE";
+  if (match_word(p, Word::Restrict)) return "RESTRICT";
   if (p.check(T::Set) && p.check_next(T::Null)) {
     p.cursor += 2;
     return "SET NULL";
@@ -47,15 +47,15 @@ std::vector<Expression> parse_constraint_characteristics(Parser& p) {
       break;
     }
     std::string_view text;
-    if (match_keyword_sequence(p, {"NOT", "ENFORCED"}))
+    if (match_words(p, {Word::Not, Word::Enforced}))
       text = "NOT ENFORCED";
-    else if (match_keyword(p, "DEFERRABLE"))
+    else if (match_word(p, Word::Deferrable))
       text = "DEFERRABLE";
-    else if (match_keyword_sequence(p, {"INITIALLY", "DEFERRED"}))
+    else if (match_words(p, {Word::Initially, Word::Deferred}))
       text = "INITIALLY DEFERRED";
-    else if (match_keyword(p, "NORELY"))
+    else if (match_word(p, Word::Norely))
       text = "NORELY";
-    else if (match_keyword(p, "RELY"))
+    else if (match_word(p, Word::Rely))
       text = "RELY";
     else
       break;

@@ -61,7 +61,7 @@ ParseResult<std::optional<Expression>> parse_named_constraint_element(Parser& p)
 // instead of being dropped.
 ParseResult<std::optional<Expression>> reject_repeated_references(Parser& p) {
   if (p.eat(T::References)) {
-    if (!match_keyword_sequence(p, {"ROWS", "FROM"}) && !p.eat(T::Star)) match_keyword_sequence(p, {"NOT", "INDEXED"});
+    if (!match_words(p, {Word::Rows, Word::From}) && !p.eat(T::Star)) match_words(p, {Word::Not, Word::Indexed});
     return vantrel::make_err(make_parse_error(p, "Expected table name after REFERENCES"));
   }
   return vantrel::make_err(make_parse_error(p, "Unsupported syntax: REFERENCES table element"));

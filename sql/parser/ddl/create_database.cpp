@@ -33,26 +33,26 @@ ParseResult<std::optional<Option>> text_option(Parser& p) {
 // there.
 ParseResult<std::optional<Option>> read_option(Parser& p) {
   using Out = std::optional<Option>;
-  const bool owner_word = match_identifier_keyword(p, "OWNER");
+  const bool owner_word = match_plain_word(p, Word::Owner);
   if (owner_word || p.check(T::Eq)) {
     // A bare "=" stands for OWNER = as well.
     p.eat(T::Eq);
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier owner, expect_alias_name(p));
     return Out{Option(Option::Owner{std::move(owner)})};
   }
-  if (match_identifier_keyword(p, "TEMPLATE")) {
+  if (match_plain_word(p, Word::Template)) {
     p.eat(T::Eq);
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier t, expect_alias_name(p));
     return Out{Option(Option::Template{std::move(t)})};
   }
-  if (match_identifier_keyword(p, "ENCODING")) return text_option<Option::Encoding>(p);
-  if (p.check(T::CharacterSet) || match_identifier_keyword(p, "CHARACTER")) {
+  if (match_plain_word(p, Word::Encoding)) return text_option<Option::Encoding>(p);
+  if (p.check(T::CharacterSet) || match_plain_word(p, Word::Character)) {
     if (!p.eat(T::CharacterSet)) p.eat(T::Set);
     return text_option<Option::CharacterSet>(p);
   }
   // COLLATE is a keyword token in most dialects, a word in the rest.
-  if (p.eat(T::Collate) || match_identifier_keyword(p, "COLLATE")) return text_option<Option::Collate>(p);
-  if (match_identifier_keyword(p, "LOCATION")) return text_option<Option::Location>(p);
+  if (p.eat(T::Collate) || match_plain_word(p, Word::Collate)) return text_option<Option::Collate>(p);
+  if (match_plain_word(p, Word::Location)) return text_option<Option::Location>(p);
   return Out{};
 }
 
@@ -63,7 +63,7 @@ ParseResult<Expression> parse_create_database(Parser& p, std::size_t start) {
   ast::CreateDatabase d;
   d.if_not_exists = eat_if_not_exists(p);
   VANTREL_ASSIGN_OR_RETURN(d.name, expect_alias_name(p));
-  if (match_identifier_keyword(p, "CLONE")) {
+  if (match_plain_word(p, Word::Clone)) {
     VANTREL_ASSIGN_OR_RETURN(d.clone_from, expect_alias_name(p));
   }
   VANTREL_ASSIGN_OR_RETURN(d.at_clause, parse_time_travel_point(p));

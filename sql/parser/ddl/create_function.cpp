@@ -136,7 +136,7 @@ std::string capture_block(Parser& p) {
 ParseStatus read_as_body(Parser& p, ast::CreateFunction& f) {
   ++p.cursor;  // AS
   record_kind(f, Kind::As);
-  if (match_keyword(p, "RETURN")) {
+  if (match_word(p, Word::Return)) {
     VANTREL_ASSIGN_OR_RETURN(Expression value, read_return_value(p));
     f.body = Body::Return{std::move(value)};
     return vantrel::ok_unit();
@@ -171,7 +171,7 @@ ParseStatus read_as_body(Parser& p, ast::CreateFunction& f) {
 // EXTERNAL [NAME] followed by a string or a name.
 ParseStatus read_external_body(Parser& p, ast::CreateFunction& f) {
   ++p.cursor;
-  match_keyword(p, "NAME");
+  match_word(p, Word::Name);
   if (p.check(T::String)) {
     f.body = Body::External{token_text_string(p.tokens[p.cursor++])};
     return vantrel::ok_unit();
@@ -215,8 +215,8 @@ ParseStatus read_set_option(Parser& p, ast::CreateFunction& f) {
 // USING JAR 'uri', FILE 'uri' ARCHIVE 'uri' (commas optional).
 ParseStatus read_using_resources(Parser& p, ast::CreateFunction& f) {
   ++p.cursor;  // USING
-  while (check_keyword(p, "JAR") || check_keyword(p, "FILE") ||
-         check_keyword(p, "ARCHIVE")) {
+  while (check_word(p, Word::Jar) || check_word(p, Word::File) ||
+         check_word(p, Word::Archive)) {
     std::string kind = ascii_upper(token_text(p.tokens[p.cursor++]));
     VANTREL_ASSIGN_OR_RETURN(std::string uri, expect_string(p));
     f.using_resources.push_back(ast::FunctionUsingResource{std::move(kind), std::move(uri)});
@@ -267,43 +267,43 @@ ParseStatus read_expression_list(Parser& p, std::vector<Expression>& into) {
 // stands here.
 bool read_characteristic_word(Parser& p, ast::CreateFunction& f) {
   using Access = ast::FunctionDataAccess;
-  if (match_keyword(p, "DETERMINISTIC") || match_keyword(p, "IMMUTABLE")) {
+  if (match_word(p, Word::Deterministic) || match_word(p, Word::Immutable)) {
     f.deterministic = true;
     record_kind(f, Kind::Determinism);
-  } else if (match_keyword(p, "STABLE") || match_keyword(p, "VOLATILE")) {
+  } else if (match_word(p, Word::Stable) || match_word(p, Word::Volatile)) {
     f.deterministic = false;
     record_kind(f, Kind::Determinism);
-  } else if (match_keyword(p, "STRICT")) {
+  } else if (match_word(p, Word::Strict)) {
     f.strict = true;
     f.returns_null_on_null_input = true;
     record_kind(f, Kind::NullInput);
-  } else if (match_keyword(p, "CALLED")) {
+  } else if (match_word(p, Word::Called)) {
     eat_on_null_input(p);
     f.returns_null_on_null_input = false;
     record_kind(f, Kind::NullInput);
-  } else if (match_keyword(p, "SECURITY")) {
-    if (match_keyword(p, "DEFINER"))
+  } else if (match_word(p, Word::Security)) {
+    if (match_word(p, Word::Definer))
       f.security = ast::FunctionSecurity::Definer;
-    else if (match_keyword(p, "INVOKER"))
+    else if (match_word(p, Word::Invoker))
       f.security = ast::FunctionSecurity::Invoker;
     record_kind(f, Kind::Security);
-  } else if (match_keyword(p, "CONTAINS")) {
-    match_keyword(p, "SQL");
+  } else if (match_word(p, Word::Contains)) {
+    match_word(p, Word::Sql);
     f.sql_data_access = Access::ContainsSql;
     record_kind(f, Kind::SqlDataAccess);
-  } else if (match_keyword(p, "READS")) {
-    match_keyword(p, "SQL");
-    match_keyword(p, "DATA");
+  } else if (match_word(p, Word::Reads)) {
+    match_word(p, Word::Sql);
+    match_word(p, Word::Data);
     f.sql_data_access = Access::ReadsSqlData;
     record_kind(f, Kind::SqlDataAccess);
   } else if (p.eat(T::No)) {
     // NO without SQL stays consumed; the later rules read what follows.
-    if (!match_keyword(p, "SQL")) return false;
+    if (!match_word(p, Word::Sql)) return false;
     f.sql_data_access = Access::NoSql;
     record_kind(f, Kind::SqlDataAccess);
-  } else if (match_keyword(p, "MODIFIES")) {
-    match_keyword(p, "SQL");
-    match_keyword(p, "DATA");
+  } else if (match_word(p, Word::Modifies)) {
+    match_word(p, Word::Sql);
+    match_word(p, Word::Data);
     f.sql_data_access = Access::ModifiesSqlData;
     record_kind(f, Kind::SqlDataAccess);
   } else {
@@ -331,7 +331,7 @@ ParseResult<Turn> read_characteristic(Parser& p, ast::CreateFunction& f) {
       return Turn::Again;
     case T::Not:
       ++p.cursor;
-      if (match_keyword(p, "DETERMINISTIC")) {
+      if (match_word(p, Word::Deterministic)) {
         f.deterministic = false;
         record_kind(f, Kind::Determinism);
         return Turn::Again;
@@ -350,7 +350,7 @@ ParseResult<Turn> read_characteristic(Parser& p, ast::CreateFunction& f) {
       break;
   }
   if (read_characteristic_word(p, f)) return Turn::Again;
-  if (match_keyword(p, "RETURN")) {
+  if (match_word(p, Word::Return)) {
     VANTREL_ASSIGN_OR_RETURN(Expression value, read_return_value(p));
     f.body = Body::Return{std::move(value)};
   } else if (p.check(T::Set)) {
@@ -359,36 +359,36 @@ ParseResult<Turn> read_characteristic(Parser& p, ast::CreateFunction& f) {
     VANTREL_TRY(read_as_body(p, f));
   } else if (p.check(T::Using)) {
     VANTREL_TRY(read_using_resources(p, f));
-  } else if (check_keyword(p, "EXTERNAL")) {
+  } else if (check_word(p, Word::External)) {
     VANTREL_TRY(read_external_body(p, f));
-  } else if (match_keyword(p, "OPTIONS")) {
+  } else if (match_word(p, Word::Options)) {
     VANTREL_TRY(read_expression_list(p, f.options));
     record_kind(f, Kind::Options);
-  } else if (match_keyword(p, "ENVIRONMENT")) {
+  } else if (match_word(p, Word::Environment)) {
     VANTREL_TRY(read_expression_list(p, f.environment));
     record_kind(f, Kind::Environment);
-  } else if (match_keyword(p, "HANDLER")) {
+  } else if (match_word(p, Word::Handler)) {
     f.handler_uses_eq = p.eat(T::Eq);
     if (p.check(T::String)) f.handler = token_text_string(p.tokens[p.cursor++]);
     record_kind(f, Kind::Handler);
-  } else if (match_keyword(p, "RUNTIME_VERSION")) {
+  } else if (match_word(p, Word::RuntimeVersion)) {
     p.eat(T::Eq);
     if (is_value_token(p)) {
       VANTREL_ASSIGN_OR_RETURN(std::string version, advance_token_text(p));
       f.runtime_version = std::move(version);
     }
     record_kind(f, Kind::RuntimeVersion);
-  } else if (match_keyword(p, "PACKAGES")) {
+  } else if (match_word(p, Word::Packages)) {
     VANTREL_TRY(read_packages(p, f));
-  } else if (match_keyword_sequence(p, {"PARAMETER", "STYLE"})) {
+  } else if (match_words(p, {Word::Parameter, Word::Style})) {
     VANTREL_ASSIGN_OR_RETURN(std::string style, expect_identifier(p));
     f.parameter_style = ascii_upper(style);
     record_kind(f, Kind::ParameterStyle);
-  } else if (check_keyword(p, "SQL") && check_keyword_at(p, 1, "SECURITY")) {
+  } else if (check_word(p, Word::Sql) && check_word_at(p, 1, Word::Security)) {
     p.cursor += 2;
-    if (match_keyword(p, "DEFINER"))
+    if (match_word(p, Word::Definer))
       f.security = ast::FunctionSecurity::Definer;
-    else if (match_keyword(p, "INVOKER"))
+    else if (match_word(p, Word::Invoker))
       f.security = ast::FunctionSecurity::Invoker;
     record_kind(f, Kind::Security);
   } else if (p.check(T::Select) || p.check(T::With)) {
@@ -403,8 +403,8 @@ ParseResult<Turn> read_characteristic(Parser& p, ast::CreateFunction& f) {
 bool is_compound_end_word(const Token& t) {
   if (t.token_type == T::If || t.token_type == T::For) return true;
   if (!is_word_type(t.token_type)) return false;
-  const std::string_view w = token_text(t);
-  return ascii_iequals(w, "LOOP") || ascii_iequals(w, "WHILE") || ascii_iequals(w, "REPEAT");
+  const Word w = token_word(t);
+  return w == Word::Loop || w == Word::While || w == Word::Repeat;
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using T = TokenType;
 using K = ExpressionKind;
 using Body = ast::FunctionBody;
 
-bool at_execute(const Parser& p) { return p.check(T::Execute) || check_keyword(p, "EXECUTE"); }
+bool at_execute(const Parser& p) { return p.check(T::Execute) || check_word(p, Word::Execute); }
 
 // The T-SQL list without parentheses: @name [AS] type [= default], ...
 ParseResult<std::vector<ast::FunctionParameter>> read_bare_parameters(Parser& p) {
@@ -122,19 +122,19 @@ ParseResult<Turn> read_clause(Parser& p, ast::CreateProcedure& proc) {
   if (at_execute(p)) {
     ++p.cursor;
     if (p.eat(T::As)) {
-      for (std::string_view who : {"CALLER", "OWNER", "SELF"}) {
-        if (match_keyword(p, who)) {
-          proc.execute_as = std::string(who);
+      for (Word who : {Word::Caller, Word::Owner, Word::Self}) {
+        if (match_word(p, who)) {
+          proc.execute_as = std::string(word_spelling(who));
           break;
         }
       }
     }
     return Turn::Again;
   }
-  if (match_keyword(p, "SECURITY")) {
-    if (match_keyword(p, "DEFINER"))
+  if (match_word(p, Word::Security)) {
+    if (match_word(p, Word::Definer))
       proc.security = ast::FunctionSecurity::Definer;
-    else if (match_keyword(p, "INVOKER"))
+    else if (match_word(p, Word::Invoker))
       proc.security = ast::FunctionSecurity::Invoker;
     return Turn::Again;
   }
@@ -166,7 +166,7 @@ ParseResult<Expression> parse_create_procedure(Parser& p, bool or_replace, bool 
   proc.or_replace = or_replace;
   proc.or_alter = or_alter;
   const Token* t = p.current();
-  proc.use_proc_keyword = t && ascii_iequals(token_text(*t), "PROC");
+  proc.use_proc_keyword = t && token_word(*t) == Word::Proc;
   VANTREL_TRY(expect_token(p, T::Procedure));
   if (p.check(T::If) && next_is(p, 1, T::Not) && next_is(p, 2, T::Exists)) {
     p.cursor += 3;

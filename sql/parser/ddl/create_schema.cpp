@@ -54,7 +54,7 @@ ParseResult<Expression> parse_create_schema(Parser& p, std::vector<std::string> 
   s.leading_comments = std::move(leading_comments);
   s.if_not_exists = eat_if_not_exists(p);
   VANTREL_ASSIGN_OR_RETURN(s.name, parse_dotted_parts(p));
-  if (match_identifier_keyword(p, "CLONE")) {
+  if (match_plain_word(p, Word::Clone)) {
     VANTREL_ASSIGN_OR_RETURN(s.clone_from, parse_dotted_parts(p));
   }
   VANTREL_ASSIGN_OR_RETURN(s.at_clause, parse_time_travel_point(p));

@@ -15,15 +15,14 @@ using K = ExpressionKind;
 using Kind = ast::SequencePropertyKind;
 using Bound = ast::SequenceBound;
 
-bool word(Parser& p, std::string_view w) { return match_identifier_keyword(p, w); }
 
 Bound bound_value(std::int64_t v) { return Bound(Bound::Value{v}); }
 Bound no_bound() { return Bound(Bound::Tag::None); }
 
 // EXTEND, NOEXTEND or nothing after SCALE / SHARD.
 std::string extend_word(Parser& p) {
-  if (word(p, "EXTEND")) return "EXTEND";
-  if (word(p, "NOEXTEND")) return "NOEXTEND";
+  if (match_plain_word(p, Word::Extend)) return "EXTEND";
+  if (match_plain_word(p, Word::Noextend)) return "NOEXTEND";
   return {};
 }
 
@@ -35,7 +34,7 @@ std::optional<Kind> read_no_option(Parser& p, ast::CreateSequence& s) {
     s.minvalue = no_bound();
   } else if (next == T::Maxvalue) {
     s.maxvalue = no_bound();
-  } else if (next == T::Cache || check_identifier_keyword_at(p, 1, "CACHE")) {
+  } else if (next == T::Cache || check_plain_word_at(p, 1, Word::Cache)) {
     p.cursor += 2;
     return Kind::NoCache;
   } else if (next == T::Cycle) {
@@ -51,7 +50,7 @@ std::optional<Kind> read_no_option(Parser& p, ast::CreateSequence& s) {
 // there.
 ParseResult<std::optional<Kind>> read_option(Parser& p, ast::CreateSequence& s) {
   using Out = std::optional<Kind>;
-  if (p.eat(T::Increment) || word(p, "INCREMENT")) {
+  if (p.eat(T::Increment) || match_plain_word(p, Word::Increment)) {
     p.eat(T::By);
     p.eat(T::Eq);
     VANTREL_ASSIGN_OR_RETURN(s.increment, parse_signed_integer(p));
@@ -68,15 +67,15 @@ ParseResult<std::optional<Kind>> read_option(Parser& p, ast::CreateSequence& s) 
     return Out{Kind::Maxvalue};
   }
   if (auto no = read_no_option(p, s)) return Out{*no};
-  if (word(p, "NOMINVALUE")) {
+  if (match_plain_word(p, Word::Nominvalue)) {
     s.minvalue = no_bound();
     return Out{Kind::NoMinvalueWord};
   }
-  if (word(p, "NOMAXVALUE")) {
+  if (match_plain_word(p, Word::Nomaxvalue)) {
     s.maxvalue = no_bound();
     return Out{Kind::NoMaxvalueWord};
   }
-  if (p.eat(T::Comment) || word(p, "COMMENT")) {
+  if (p.eat(T::Comment) || match_plain_word(p, Word::Comment)) {
     VANTREL_TRY(expect_token(p, T::Eq));
     VANTREL_ASSIGN_OR_RETURN(OwnedToken text, expect_token(p, T::String));
     s.comment = std::move(text.text);
@@ -90,7 +89,7 @@ ParseResult<std::optional<Kind>> read_option(Parser& p, ast::CreateSequence& s) 
     VANTREL_ASSIGN_OR_RETURN(s.cache, parse_signed_integer(p));
     return Out{Kind::Cache};
   }
-  if (word(p, "NOCACHE")) return Out{Kind::NoCacheWord};
+  if (match_plain_word(p, Word::Nocache)) return Out{Kind::NoCacheWord};
   if (p.eat(T::Start)) {
     p.eat(T::With);
     p.eat(T::Eq);
@@ -103,7 +102,7 @@ ParseResult<std::optional<Kind>> read_option(Parser& p, ast::CreateSequence& s) 
   }
   if (p.eat(T::Owned)) {
     VANTREL_TRY(expect_token(p, T::By));
-    if (word(p, "NONE")) {
+    if (match_plain_word(p, Word::None)) {
       s.owned_by.reset();
       s.owned_by_none = true;
     } else {
@@ -116,29 +115,29 @@ ParseResult<std::optional<Kind>> read_option(Parser& p, ast::CreateSequence& s) 
     s.cycle = false;
     return Out{Kind::NoCycleWord};
   }
-  if (word(p, "NOORDER")) {
+  if (match_plain_word(p, Word::Noorder)) {
     s.order = false;
     return Out{Kind::NoOrder};
   }
-  if (word(p, "SHARING")) {
+  if (match_plain_word(p, Word::Sharing)) {
     VANTREL_TRY(expect_token(p, T::Eq));
     VANTREL_ASSIGN_OR_RETURN(s.sharing, expect_identifier(p));
     return Out{Kind::Sharing};
   }
-  if (word(p, "NOKEEP")) return Out{Kind::NoKeep};
-  if (p.eat(T::Keep) || word(p, "KEEP")) return Out{Kind::Keep};
-  if (word(p, "SCALE")) {
+  if (match_plain_word(p, Word::Nokeep)) return Out{Kind::NoKeep};
+  if (p.eat(T::Keep) || match_plain_word(p, Word::Keep)) return Out{Kind::Keep};
+  if (match_plain_word(p, Word::Scale)) {
     s.scale_modifier = extend_word(p);
     return Out{Kind::Scale};
   }
-  if (word(p, "NOSCALE")) return Out{Kind::NoScale};
-  if (word(p, "SHARD")) {
+  if (match_plain_word(p, Word::Noscale)) return Out{Kind::NoScale};
+  if (match_plain_word(p, Word::Shard)) {
     s.shard_modifier = extend_word(p);
     return Out{Kind::Shard};
   }
-  if (word(p, "NOSHARD")) return Out{Kind::NoShard};
-  if (word(p, "SESSION")) return Out{Kind::Session};
-  if (word(p, "GLOBAL")) return Out{Kind::Global};
+  if (match_plain_word(p, Word::Noshard)) return Out{Kind::NoShard};
+  if (match_plain_word(p, Word::Session)) return Out{Kind::Session};
+  if (match_plain_word(p, Word::Global)) return Out{Kind::Global};
   return Out{};
 }
 

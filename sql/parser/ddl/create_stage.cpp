@@ -28,7 +28,7 @@ ParseResult<Expression> parse_create_stage(Parser& p, bool or_replace, bool temp
   std::optional<T> previous;
   for (std::size_t i = first; i < end;) {
     const T k = kind(i);
-    if (is_word(k) && ascii_iequals(token_text(p.tokens[i]), "FILE_FORMAT") && kind(i + 1) == T::Eq &&
+    if (is_word(k) && token_word(p.tokens[i]) == Word::FileFormat && kind(i + 1) == T::Eq &&
         (i + 2 >= end || kind(i + 2) != T::LParen)) {
       if (!body.empty() && previous != T::LParen) body += ' ';
       body += "FILE_FORMAT=(FORMAT_NAME=";

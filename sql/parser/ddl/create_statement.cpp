@@ -62,17 +62,16 @@ ParseResult<Expression> keep_modifiers(Parser& p, const CreateHead& h, unsigned 
   return Expression::make(K::Command, ast::Command{token_range_source_text(p, h.start, p.cursor)});
 }
 
-bool at_word(const Parser& p, std::string_view word) { return check_identifier_keyword(p, word); }
 
 // Databricks CREATE FLOW f AS AUTO CDC INTO ...: "auto", "cdc" and INTO close
 // behind CREATE.
 bool databricks_auto_cdc_flow(const Parser& p) {
-  if (!p.is(DialectType::Databricks) || !p.peek(1) || !ascii_iequals(token_text(*p.peek(1)), "flow")) return false;
+  if (!p.is(DialectType::Databricks) || !p.peek(1) || token_word(*p.peek(1)) != Word::Flow) return false;
   for (std::size_t ahead = 2; ahead <= 7; ++ahead) {
     const Token* a = p.peek(ahead);
     const Token* c = p.peek(ahead + 1);
     const Token* i = p.peek(ahead + 2);
-    if (a && c && i && ascii_iequals(token_text(*a), "auto") && ascii_iequals(token_text(*c), "cdc") &&
+    if (a && c && i && token_word(*a) == Word::Auto && token_word(*c) == Word::Cdc &&
         i->token_type == T::Into)
       return true;
   }
@@ -80,26 +79,26 @@ bool databricks_auto_cdc_flow(const Parser& p) {
 }
 
 bool at_view_option_word(const Parser& p) {
-  return at_word(p, "ALGORITHM") || at_word(p, "DEFINER") || at_word(p, "SQL");
+  return check_plain_word(p, Word::Algorithm) || check_plain_word(p, Word::Definer) || check_plain_word(p, Word::Sql);
 }
 
 // ALGORITHM = name, DEFINER = user, SQL SECURITY DEFINER | INVOKER, in any
 // order; a word without its continuation is consumed and records nothing.
 ParseStatus read_view_options(Parser& p, CreateHead& h) {
   while (!p.at_end() && at_view_option_word(p)) {
-    const std::string_view word = token_text(p.tokens[p.cursor++]);
-    if (ascii_iequals(word, "DEFINER") && p.eat(T::Eq)) {
+    const Word word = token_word(p.tokens[p.cursor++]);
+    if (word == Word::Definer && p.eat(T::Eq)) {
       const std::size_t first = p.cursor;
-      while (!p.at_end() && !p.check(T::View) && !at_view_option_word(p) && !at_word(p, "SECURITY")) ++p.cursor;
+      while (!p.at_end() && !p.check(T::View) && !at_view_option_word(p) && !check_plain_word(p, Word::Security)) ++p.cursor;
       // The user as written: `u`@`host` keeps its quotes.
       h.definer = token_range_source_text(p, first, p.cursor);
-    } else if (ascii_iequals(word, "ALGORITHM") && p.eat(T::Eq)) {
+    } else if (word == Word::Algorithm && p.eat(T::Eq)) {
       VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
       h.algorithm = ascii_upper(name);
-    } else if (ascii_iequals(word, "SQL") && match_identifier_keyword(p, "SECURITY")) {
-      if (match_identifier_keyword(p, "DEFINER"))
+    } else if (word == Word::Sql && match_plain_word(p, Word::Security)) {
+      if (match_plain_word(p, Word::Definer))
         h.security = ast::FunctionSecurity::Definer;
-      else if (match_identifier_keyword(p, "INVOKER"))
+      else if (match_plain_word(p, Word::Invoker))
         h.security = ast::FunctionSecurity::Invoker;
     }
   }
@@ -107,8 +106,8 @@ ParseStatus read_view_options(Parser& p, CreateHead& h) {
 }
 
 std::optional<std::string> read_table_modifier(Parser& p) {
-  for (std::string_view w : {"DYNAMIC", "ICEBERG", "EXTERNAL", "HYBRID", "TRANSIENT", "UNLOGGED", "DICTIONARY"})
-    if (match_identifier_keyword(p, w)) return std::string(w);
+  for (Word w : {Word::Dynamic, Word::Iceberg, Word::External, Word::Hybrid, Word::Transient, Word::Unlogged, Word::Dictionary})
+    if (match_plain_word(p, w)) return std::string(word_spelling(w));
   if (p.eat(T::Dictionary)) return "DICTIONARY";
   return std::nullopt;
 }
@@ -120,8 +119,8 @@ std::optional<std::string> read_teradata_table_words(Parser& p) {
   while (true) {
     const Token* t = p.current();
     if (!t) break;
-    const bool word = check_identifier_keyword(p, "MULTISET") || check_identifier_keyword(p, "VOLATILE") ||
-                      check_identifier_keyword(p, "GLOBAL") || t->token_type == T::Set ||
+    const bool word = check_plain_word(p, Word::Multiset) || check_plain_word(p, Word::Volatile) ||
+                      check_plain_word(p, Word::Global) || t->token_type == T::Set ||
                       t->token_type == T::Temporary;
     if (!word) break;
     if (!words.empty()) words += ' ';
@@ -162,15 +161,15 @@ ParseResult<Expression> parse_create_synonym(Parser& p, const CreateHead& h) {
 }
 
 bool at_index_word(const Parser& p) {
-  return at_word(p, "CLUSTERED") || at_word(p, "NONCLUSTERED") || (at_word(p, "COLUMNSTORE") && p.check_next(T::Index));
+  return check_plain_word(p, Word::Clustered) || check_plain_word(p, Word::Nonclustered) || (check_plain_word(p, Word::Columnstore) && p.check_next(T::Index));
 }
 
 // CLUSTERED / NONCLUSTERED [COLUMNSTORE] INDEX and COLUMNSTORE INDEX.
 ParseResult<Expression> route_index_words(Parser& p, const CreateHead& h) {
   std::string kind = "NONCLUSTERED COLUMNSTORE";
-  if (!match_identifier_keyword(p, "COLUMNSTORE")) {
+  if (!match_plain_word(p, Word::Columnstore)) {
     kind = ascii_upper(token_text(p.tokens[p.cursor++]));
-    if (match_identifier_keyword(p, "COLUMNSTORE")) kind += " COLUMNSTORE";
+    if (match_plain_word(p, Word::Columnstore)) kind += " COLUMNSTORE";
   }
   return keep_modifiers(p, h, kNothing, parse_create_index(p, false, std::move(kind)));
 }
@@ -178,14 +177,14 @@ ParseResult<Expression> route_index_words(Parser& p, const CreateHead& h) {
 // The kinds that are words rather than keyword tokens.
 ParseResult<Expression> route_word_kind(Parser& p, const CreateHead& h) {
   if (at_index_word(p)) return route_index_words(p, h);
-  if (at_word(p, "TAG")) return keep_modifiers(p, h, kOrReplace, parse_create_tag(p, h.or_replace));
-  if (at_word(p, "STAGE"))
+  if (check_plain_word(p, Word::Tag)) return keep_modifiers(p, h, kOrReplace, parse_create_tag(p, h.or_replace));
+  if (check_plain_word(p, Word::Stage))
     return keep_modifiers(p, h, kOrReplace | kTemporary, parse_create_stage(p, h.or_replace, h.temporary));
-  if (at_word(p, "TASK")) return keep_modifiers(p, h, kOrReplace, parse_create_task(p, h.or_replace));
+  if (check_plain_word(p, Word::Task)) return keep_modifiers(p, h, kOrReplace, parse_create_task(p, h.or_replace));
   const Token* n = p.peek(1);
-  if ((at_word(p, "FILE") || p.check(T::File)) && n && ascii_iequals(token_text(*n), "format"))
+  if ((check_plain_word(p, Word::File) || p.check(T::File)) && n && token_word(*n) == Word::Format)
     return keep_modifiers(p, h, kOrReplace | kTemporary, parse_create_file_format(p, h.or_replace, h.temporary));
-  if (at_word(p, "SYNONYM")) return parse_create_synonym(p, h);
+  if (check_plain_word(p, Word::Synonym)) return parse_create_synonym(p, h);
   // CREATE STREAM, STREAMING TABLE, LIVE TABLE and every other kind: the
   // statement as written.
   return raw_statement(p, h);
@@ -194,11 +193,11 @@ ParseResult<Expression> route_word_kind(Parser& p, const CreateHead& h) {
 ParseResult<Expression> route_unique_index(Parser& p, const CreateHead& h) {
   ++p.cursor;
   std::optional<std::string> kind;
-  if (match_identifier_keyword(p, "CLUSTERED"))
+  if (match_plain_word(p, Word::Clustered))
     kind = "CLUSTERED";
-  else if (match_identifier_keyword(p, "NONCLUSTERED"))
+  else if (match_plain_word(p, Word::Nonclustered))
     kind = "NONCLUSTERED";
-  if (match_identifier_keyword(p, "COLUMNSTORE")) kind = kind ? *kind + " COLUMNSTORE" : "COLUMNSTORE";
+  if (match_plain_word(p, Word::Columnstore)) kind = kind ? *kind + " COLUMNSTORE" : "COLUMNSTORE";
   return keep_modifiers(p, h, kNothing, parse_create_index(p, true, std::move(kind)));
 }
 
@@ -261,7 +260,7 @@ ParseResult<Expression> route_kind(Parser& p, CreateHead& h) {
 
 ParseResult<Expression> parse_create_statement(Parser& p) {
   if (databricks_auto_cdc_flow(p)) return make_raw_command(p, p.cursor);
-  if (p.is(DialectType::ClickHouse) && check_next_identifier_keyword(p, "USER")) return make_raw_command(p, p.cursor);
+  if (p.is(DialectType::ClickHouse) && check_plain_word_at(p, 1, Word::User)) return make_raw_command(p, p.cursor);
   CreateHead h;
   h.start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(OwnedToken create, expect_token(p, T::Create));
@@ -270,12 +269,12 @@ ParseResult<Expression> parse_create_statement(Parser& p) {
     p.cursor += 2;
     h.or_replace = true;
   } else {
-    h.or_alter = match_keyword_sequence(p, {"OR", "ALTER"});
+    h.or_alter = match_words(p, {Word::Or, Word::Alter});
   }
   h.temporary = p.eat(T::Temporary);
   h.materialized = p.eat(T::Materialized);
   VANTREL_TRY(read_view_options(p, h));
-  h.secure = match_identifier_keyword(p, "SECURE");
+  h.secure = match_plain_word(p, Word::Secure);
   // Snowflake writes CREATE SECURE MATERIALIZED VIEW.
   if (h.secure && !h.materialized) h.materialized = p.eat(T::Materialized);
   h.table_modifier = read_table_modifier(p);

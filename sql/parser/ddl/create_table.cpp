@@ -28,11 +28,6 @@ bool kind_word_admits_raw_options(const Parser& p, const std::optional<std::stri
   return p.is(D::Teradata);
 }
 
-bool word_at(const Parser& p, std::size_t ahead, std::string_view word) {
-  const Token* t = p.peek(ahead);
-  return t && ascii_iequals(token_text(*t), word);
-}
-
 // Teradata: t, NO FALLBACK, CHECKSUM = DEFAULT, ... before the column list.
 // Each option is kept as its source text.
 void read_teradata_post_name_options(Parser& p, std::vector<std::string>& out) {
@@ -50,9 +45,9 @@ void read_teradata_post_name_options(Parser& p, std::vector<std::string>& out) {
       if (p.cursor > option_start) {
         const Token& last = p.tokens[p.cursor - 1];
         bool stop = last.token_type == T::String || last.token_type == T::Number;
-        for (std::string_view w : {"ON", "OFF", "NEVER", "BYTES", "ALWAYS", "KBYTES", "DEFAULT", "MINIMUM", "MAXIMUM",
-                                   "PERCENT", "KILOBYTES"})
-          stop = stop || token_text(last) == w;
+        for (Word w : {Word::On, Word::Off, Word::Never, Word::Bytes, Word::Always, Word::Kbytes, Word::Default, Word::Minimum, Word::Maximum,
+                                   Word::Percent, Word::Kilobytes})
+          stop = stop || token_word(last) == w;
         if (stop) break;
       }
     }
@@ -92,9 +87,9 @@ Expression empty_as_raw(Parser& p) {
 
 bool starts_clone_or_copy(const Parser& p) {
   std::size_t at = 0;
-  if (check_identifier_keyword(p, "SHALLOW") || check_identifier_keyword(p, "DEEP")) at = 1;
-  if (check_keyword_at(p, at, "CLONE")) return true;
-  return check_keyword_at(p, at, "COPY") && !check_keyword_at(p, at + 1, "GRANTS");
+  if (check_plain_word(p, Word::Shallow) || check_plain_word(p, Word::Deep)) at = 1;
+  if (check_word_at(p, at, Word::Clone)) return true;
+  return check_word_at(p, at, Word::Copy) && !check_word_at(p, at + 1, Word::Grants);
 }
 
 ParseStatus read_head(Parser& p, CreateTableParts& parts) {
@@ -108,8 +103,8 @@ ParseStatus read_head(Parser& p, CreateTableParts& parts) {
   parts.kind_flag = kind_word_admits_raw_options(p, t.table_modifier);
   VANTREL_ASSIGN_OR_RETURN(t.name, parse_qualified_name(p));
   if (p.is(D::ClickHouse)) {
-    if (p.check(T::To) && word_at(p, 1, "inner") && word_at(p, 2, "uuid")) p.cursor += 2;
-    if (check_identifier_keyword(p, "UUID")) {
+    if (p.check(T::To) && check_word_at(p, 1, Word::Inner) && check_word_at(p, 2, Word::Uuid)) p.cursor += 2;
+    if (check_plain_word(p, Word::Uuid)) {
       ++p.cursor;
       VANTREL_ASSIGN_OR_RETURN(OwnedToken uuid, advance_token(p));
       std::string_view text = uuid.text;
@@ -161,11 +156,11 @@ ParseResult<Expression> parse_create_table_body(Parser& p, bool or_replace, bool
   parts.table.table_modifier = std::move(kind_word);
   VANTREL_TRY(read_head(p, parts));
   if (p.check(T::Partition) && p.check_next(T::Of)) return parse_create_table_partition_of(p, std::move(parts));
-  if (p.is(D::ClickHouse) && check_identifier_keyword(p, "EMPTY") && p.check_next(T::As))
+  if (p.is(D::ClickHouse) && check_plain_word(p, Word::Empty) && p.check_next(T::As))
     return empty_as_raw(p);
   if (starts_clone_or_copy(p)) return parse_create_table_clone(p, std::move(parts));
   // SHALLOW or DEEP without CLONE says nothing about the table.
-  if (!match_identifier_keyword(p, "SHALLOW")) match_identifier_keyword(p, "DEEP");
+  if (!match_plain_word(p, Word::Shallow)) match_plain_word(p, Word::Deep);
   if (p.is(D::BigQuery) && parts.kind_flag && *parts.table.table_modifier == "EXTERNAL")
     return parse_bigquery_external_table(p, std::move(parts));
   VANTREL_ASSIGN_OR_RETURN(auto templated, parse_create_table_head_options(p, parts));

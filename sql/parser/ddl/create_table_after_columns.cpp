@@ -26,9 +26,9 @@ ParseStatus read_comment_and_with_list(Parser& p, CreateTableParts& parts) {
     VANTREL_ASSIGN_OR_RETURN(parts.pending_comment, expect_string(p));
   }
   if (p.check(T::With)) {
-    const bool versioning = p.check_next(T::LParen) && check_identifier_keyword_at(p, 2, "SYSTEM_VERSIONING");
-    const bool policy = check_keyword_at(p, 1, "ROW") && check_keyword_at(p, 2, "ACCESS") &&
-                        check_keyword_at(p, 3, "POLICY");
+    const bool versioning = p.check_next(T::LParen) && check_plain_word_at(p, 2, Word::SystemVersioning);
+    const bool policy = check_word_at(p, 1, Word::Row) && check_word_at(p, 2, Word::Access) &&
+                        check_word_at(p, 3, Word::Policy);
     if (!versioning && !policy) {
       ++p.cursor;
       VANTREL_ASSIGN_OR_RETURN(auto entries, read_key_value_option_list(p));
@@ -71,7 +71,7 @@ ParseStatus read_options_list(Parser& p, std::vector<Expression>& properties) {
   if (p.is(D::BigQuery)) {
     VANTREL_ASSIGN_OR_RETURN(auto options, parse_options_property(p));
     if (options) properties.push_back(std::move(*options));
-  } else if (match_identifier_keyword(p, "OPTIONS")) {
+  } else if (match_plain_word(p, Word::Options)) {
     VANTREL_ASSIGN_OR_RETURN(auto list, parse_parenthesized_expression_list(p));
     properties.push_back(Expression::make(K::Properties, ast::Properties{std::move(list)}));
   }
@@ -90,25 +90,25 @@ ParseResult<std::optional<Expression>> read_distkey_column(Parser& p) {
 
 ParseStatus read_redshift_attributes(Parser& p, std::vector<Expression>& properties) {
   while (true) {
-    if (match_identifier_keyword(p, "DISTKEY")) {
+    if (match_plain_word(p, Word::Distkey)) {
       VANTREL_ASSIGN_OR_RETURN(auto key, read_distkey_column(p));
       if (key) properties.push_back(std::move(*key));
-    } else if (match_keyword_sequence(p, {"COMPOUND", "SORTKEY"})) {
+    } else if (match_words(p, {Word::Compound, Word::Sortkey})) {
       VANTREL_ASSIGN_OR_RETURN(auto key, parse_sort_key_columns(p));
       if (key) {
         key->as<ast::SortKeyProperty>().compound = boolean_node(true);
         properties.push_back(std::move(*key));
       }
-    } else if (match_identifier_keyword(p, "SORTKEY")) {
+    } else if (match_plain_word(p, Word::Sortkey)) {
       VANTREL_ASSIGN_OR_RETURN(auto key, parse_sort_key_columns(p));
       if (key) properties.push_back(std::move(*key));
-    } else if (match_identifier_keyword(p, "DISTSTYLE")) {
-      if (match_any_keyword(p, {"ALL", "EVEN", "AUTO", "KEY"})) {
+    } else if (match_plain_word(p, Word::Diststyle)) {
+      if (match_any_word(p, {Word::All, Word::Even, Word::Auto, Word::Key})) {
         Expression style = var_node(std::string(token_text(previous_token(p))));
         properties.push_back(Expression::make(K::DistStyleProperty, ast::DistStyleProperty{std::move(style)}));
       }
-    } else if (match_identifier_keyword(p, "BACKUP")) {
-      if (match_any_keyword(p, {"YES", "NO"})) {
+    } else if (match_plain_word(p, Word::Backup)) {
+      if (match_any_word(p, {Word::Yes, Word::No})) {
         Expression choice = var_node(std::string(token_text(previous_token(p))));
         properties.push_back(Expression::make(K::BackupProperty, ast::BackupProperty{std::move(choice)}));
       }
@@ -144,7 +144,7 @@ ParseStatus read_properties(Parser& p, CreateTableParts& parts) {
     t.properties.push_back(Expression::make(K::CollateProperty, std::move(collate)));
   }
   VANTREL_TRY(read_options_list(p, t.properties));
-  if ((p.is(D::Doris) || p.is(D::StarRocks)) && match_identifier_keyword(p, "PROPERTIES")) {
+  if ((p.is(D::Doris) || p.is(D::StarRocks)) && match_plain_word(p, Word::Properties)) {
     VANTREL_ASSIGN_OR_RETURN(auto list, parse_parenthesized_expression_list(p));
     if (!list.empty()) t.properties.push_back(Expression::make(K::Properties, ast::Properties{std::move(list)}));
   }
@@ -178,7 +178,7 @@ ParseStatus read_teradata_clauses(Parser& p, CreateTableParts& parts) {
     } else if (p.check(T::PrimaryKey) || p.check(T::Unique)) {
       index.unique = p.eat(T::Unique);
       if (p.eat(T::PrimaryKey)) index.primary = boolean_node(true);
-      if (match_identifier_keyword(p, "AMP")) index.amp = boolean_node(true);
+      if (match_plain_word(p, Word::Amp)) index.amp = boolean_node(true);
       p.eat(T::Index);
       VANTREL_ASSIGN_OR_RETURN(index.params, read_teradata_index_columns(p));
     } else if (p.check(T::Partition) && p.check_next(T::By)) {
@@ -216,7 +216,7 @@ Expression partition_by_text(Parser& p, std::size_t clause_start) {
     do {
       const T k = kind_at(p);
       if (p.at_end() || k == T::RParen || k == T::Semicolon || k == T::Cluster || k == T::As ||
-          check_identifier_keyword(p, "OPTIONS"))
+          check_plain_word(p, Word::Options))
         break;
       ++p.cursor;
       skip_parenthesized(p);
@@ -272,7 +272,7 @@ ParseStatus read_partition_and_cluster(Parser& p, CreateTableParts& parts) {
 }
 
 ParseStatus read_inherits(Parser& p, ast::CreateTable& t) {
-  if (!match_identifier_keyword(p, "INHERITS")) return vantrel::ok_unit();
+  if (!match_plain_word(p, Word::Inherits)) return vantrel::ok_unit();
   VANTREL_TRY(expect_token(p, T::LParen));
   do {
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef parent, parse_qualified_name(p));
@@ -292,7 +292,7 @@ ParseResult<Expression> parse_create_table_after_columns(Parser& p, CreateTableP
   if (p.is(D::Teradata)) VANTREL_TRY(read_teradata_clauses(p, parts));
   if (p.is(D::ClickHouse)) {
     VANTREL_TRY(read_clickhouse_engine_clauses(p, t.properties));
-    if (match_identifier_keyword(p, "EMPTY")) t.properties.push_back(var_node("EMPTY"));
+    if (match_plain_word(p, Word::Empty)) t.properties.push_back(var_node("EMPTY"));
   }
   if (!parts.no_column_list && p.eat(T::As)) {
     VANTREL_ASSIGN_OR_RETURN(t.as_select, parse_statement(p));

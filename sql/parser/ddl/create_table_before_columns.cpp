@@ -66,9 +66,9 @@ ParseResult<std::optional<Expression>> parse_clickhouse_without_columns(Parser& 
     t.post_table_properties = std::move(parts.pending_attributes);
     return Out{finish_create_table(std::move(parts))};
   }
-  const bool engine_first = check_identifier_keyword(p, "ENGINE") || p.check(T::Sample) || p.check(T::Order) ||
+  const bool engine_first = check_plain_word(p, Word::Engine) || p.check(T::Sample) || p.check(T::Order) ||
                             p.check(T::Comment) || p.check(T::Settings) ||
-                            check_keyword_sequence(p, {"SQL", "SECURITY"});
+                            check_words(p, {Word::Sql, Word::Security});
   if (!engine_first) return Out{};
   VANTREL_TRY(read_clickhouse_engine_clauses(p, t.properties));
   if (p.eat(T::As)) {
@@ -112,11 +112,11 @@ ParseResult<Expression> parse_raw_option_form(Parser& p, CreateTableParts& parts
 }
 
 bool starts_hive_properties(const Parser& p) {
-  for (std::string_view w : {"TBLPROPERTIES", "LOCATION", "STORED"})
-    if (check_identifier_keyword(p, w)) return true;
+  for (Word w : {Word::Tblproperties, Word::Location, Word::Stored})
+    if (check_plain_word(p, w)) return true;
   if (p.check(T::Row) || p.check(T::Using)) return true;
-  for (std::string_view w : {"CLUSTERED", "PARTITIONED", "COMMENT"})
-    if (check_identifier_keyword(p, w)) return true;
+  for (Word w : {Word::Clustered, Word::Partitioned, Word::Comment})
+    if (check_plain_word(p, w)) return true;
   return false;
 }
 
@@ -128,8 +128,8 @@ ParseResult<std::optional<Expression>> parse_create_table_head_options(Parser& p
   if (p.eat(T::With)) {
     VANTREL_ASSIGN_OR_RETURN(t.with_properties, read_key_value_option_list(p));
   }
-  t.copy_grants = match_keyword_sequence(p, {"COPY", "GRANTS"});
-  if (match_keyword_sequence(p, {"USING", "TEMPLATE"})) {
+  t.copy_grants = match_words(p, {Word::Copy, Word::Grants});
+  if (match_words(p, {Word::Using, Word::Template})) {
     VANTREL_ASSIGN_OR_RETURN(t.using_template, guarded_primary(p));
     return Out{finish_create_table(std::move(parts))};
   }
@@ -149,32 +149,32 @@ ParseResult<std::optional<Expression>> parse_create_table_head_options(Parser& p
 ParseStatus read_table_attributes_before_columns(Parser& p, CreateTableParts& parts) {
   auto& out = parts.pending_attributes;
   while (p.current() && is_word_type(p.current()->token_type)) {
-    if (match_identifier_keyword(p, "DISTKEY")) {
+    if (match_plain_word(p, Word::Distkey)) {
       if (p.eat(T::LParen)) {
         VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
         VANTREL_TRY(expect_token(p, T::RParen));
         out.push_back(Expression::make(K::DistKeyProperty, ast::DistKeyProperty{column_expression(std::move(name))}));
       }
-    } else if (check_identifier_keyword(p, "COMPOUND") || check_identifier_keyword(p, "INTERLEAVED")) {
-      const bool compound = check_identifier_keyword(p, "COMPOUND");
+    } else if (check_plain_word(p, Word::Compound) || check_plain_word(p, Word::Interleaved)) {
+      const bool compound = check_plain_word(p, Word::Compound);
       ++p.cursor;
-      if (match_identifier_keyword(p, "SORTKEY") && p.check(T::LParen)) {
+      if (match_plain_word(p, Word::Sortkey) && p.check(T::LParen)) {
         ast::SortKeyProperty key;
         VANTREL_ASSIGN_OR_RETURN(key.this_, read_sortkey_columns(p));
         if (compound) key.compound = boolean_node(true);
         out.push_back(Expression::make(K::SortKeyProperty, std::move(key)));
       }
-    } else if (match_identifier_keyword(p, "SORTKEY")) {
+    } else if (match_plain_word(p, Word::Sortkey)) {
       if (p.check(T::LParen)) {
         ast::SortKeyProperty key;
         VANTREL_ASSIGN_OR_RETURN(key.this_, read_sortkey_columns(p));
         out.push_back(Expression::make(K::SortKeyProperty, std::move(key)));
       }
-    } else if (match_identifier_keyword(p, "DISTSTYLE")) {
-      if (match_any_keyword(p, {"ALL", "EVEN", "AUTO", "KEY"}))
+    } else if (match_plain_word(p, Word::Diststyle)) {
+      if (match_any_word(p, {Word::All, Word::Even, Word::Auto, Word::Key}))
         out.push_back(Expression::make(K::DistStyleProperty, ast::DistStyleProperty{upper_word_var(p)}));
-    } else if (match_identifier_keyword(p, "BACKUP")) {
-      if (match_any_keyword(p, {"YES", "NO"}))
+    } else if (match_plain_word(p, Word::Backup)) {
+      if (match_any_word(p, {Word::Yes, Word::No}))
         out.push_back(Expression::make(K::BackupProperty, ast::BackupProperty{upper_word_var(p)}));
     } else {
       break;
@@ -205,8 +205,8 @@ ParseResult<std::optional<Expression>> parse_create_table_without_columns(Parser
     parts.pending_attributes.clear();
     return Out{finish_create_table(std::move(parts))};
   }
-  const bool with_tag = p.check(T::With) && check_keyword_at(p, 1, "TAG");
-  if (with_tag || check_keyword(p, "TAG")) {
+  const bool with_tag = p.check(T::With) && check_word_at(p, 1, Word::Tag);
+  if (with_tag || check_word(p, Word::Tag)) {
     p.cursor += with_tag ? 2 : 1;
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> tags, parse_tag_list(p));
     t.constraints.push_back(ast::TableConstraint(ast::TableConstraint::Tags{ast::Tags{std::move(tags)}}));

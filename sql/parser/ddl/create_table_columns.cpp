@@ -83,7 +83,7 @@ ParseResult<std::optional<Expression>> parse_create_table_columns(Parser& p, Cre
     return Out{finish_create_table(std::move(parts))};
   }
   const bool no_list = p.check(T::Partition) || p.check(T::PartitionBy) || p.check(T::Cluster) ||
-                       (!p.check(T::LParen) && (check_identifier_keyword(p, "OPTIONS") || p.check(T::As)));
+                       (!p.check(T::LParen) && (check_plain_word(p, Word::Options) || p.check(T::As)));
   if (no_list) {
     parts.no_column_list = true;
     return Out{};

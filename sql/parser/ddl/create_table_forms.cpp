@@ -34,8 +34,8 @@ ParseResult<Expression> read_at_clause(Parser& p, std::size_t keyword_at) {
 
 bool version_clause_follows(const Parser& p) {
   if (p.check(T::VersionSnapshot) || p.check(T::TimestampSnapshot)) return true;
-  return (check_keyword(p, "VERSION") || check_keyword(p, "TIMESTAMP")) && p.check_next(T::As) &&
-         p.peek(2) && ascii_iequals(token_text(*p.peek(2)), "of");
+  return (check_word(p, Word::Version) || check_word(p, Word::Timestamp)) && p.check_next(T::As) &&
+         p.peek(2) && token_word(*p.peek(2)) == Word::Of;
 }
 
 ParseResult<Expression> read_version_clause(Parser& p) {
@@ -47,7 +47,7 @@ ParseResult<Expression> read_version_clause(Parser& p) {
   } else {
     VANTREL_ASSIGN_OR_RETURN(kind, advance_token_text(p));
     VANTREL_TRY(expect_token(p, T::As));
-    if (!match_keyword(p, "OF")) return vantrel::make_err(make_parse_error(p, "Expected OF after AS"));
+    if (!match_word(p, Word::Of)) return vantrel::make_err(make_parse_error(p, "Expected OF after AS"));
   }
   VANTREL_ASSIGN_OR_RETURN(auto value, parse_bitwise(p));
   if (!value) return vantrel::make_err(make_parse_error_owned(p, "Expected expression after " + kind + " AS OF"));
@@ -101,14 +101,14 @@ ParseResult<Expression> parse_create_table_partition_of(Parser& p, CreateTablePa
 
 ParseResult<Expression> parse_create_table_clone(Parser& p, CreateTableParts&& parts) {
   ast::CreateTable& t = parts.table;
-  if (match_identifier_keyword(p, "SHALLOW")) t.shallow_clone = true;
-  else if (match_identifier_keyword(p, "DEEP")) t.deep_clone = true;
-  t.is_copy = !match_keyword(p, "CLONE");
+  if (match_plain_word(p, Word::Shallow)) t.shallow_clone = true;
+  else if (match_plain_word(p, Word::Deep)) t.deep_clone = true;
+  t.is_copy = !match_word(p, Word::Clone);
   if (t.is_copy) ++p.cursor;  // COPY
   if (p.is(DialectType::ClickHouse)) p.eat(T::As);
   VANTREL_ASSIGN_OR_RETURN(t.clone_source, parse_qualified_name(p));
   const std::size_t keyword_at = p.cursor;
-  if (match_identifier_keyword(p, "AT") || p.eat(T::Before)) {
+  if (match_plain_word(p, Word::At) || p.eat(T::Before)) {
     VANTREL_ASSIGN_OR_RETURN(t.clone_at_clause, read_at_clause(p, keyword_at));
   } else if (version_clause_follows(p)) {
     VANTREL_ASSIGN_OR_RETURN(t.clone_at_clause, read_version_clause(p));
@@ -125,10 +125,10 @@ ParseResult<Expression> parse_bigquery_external_table(Parser& p, CreateTablePart
   }
   while (p.check(T::With)) {
     const std::size_t with_at = p.cursor++;
-    if (match_identifier_keyword(p, "CONNECTION")) {
+    if (match_plain_word(p, Word::Connection)) {
       VANTREL_ASSIGN_OR_RETURN(t.with_connection, parse_qualified_name(p));
     } else if (p.eat(T::Partition)) {
-      if (!match_identifier_keyword(p, "COLUMNS"))
+      if (!match_plain_word(p, Word::Columns))
         return vantrel::make_err(make_parse_error(p, "Expected COLUMNS after WITH PARTITION"));
       if (p.eat(T::LParen)) {
         std::vector<ast::ColumnDef> columns;

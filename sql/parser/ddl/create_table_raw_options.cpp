@@ -19,11 +19,11 @@ using K = ExpressionKind;
 
 bool option_key(const Parser& p, bool second_place) {
   if (p.check(T::Warehouse)) return true;
-  for (std::string_view w : {"TARGET_LAG", "CATALOG", "EXTERNAL_VOLUME", "BASE_LOCATION", "REFRESH_MODE",
-                             "INITIALIZE", "DATA_RETENTION_TIME_IN_DAYS", "LOCATION"})
-    if (check_identifier_keyword(p, w)) return true;
-  if (check_identifier_keyword(p, second_place ? "PARTITION_TYPE" : "PARTITION")) return true;
-  return check_identifier_keyword(p, "FILE_FORMAT") || check_identifier_keyword(p, "AUTO_REFRESH");
+  for (Word w : {Word::TargetLag, Word::Catalog, Word::ExternalVolume, Word::BaseLocation, Word::RefreshMode,
+                             Word::Initialize, Word::DataRetentionTimeInDays, Word::Location})
+    if (check_plain_word(p, w)) return true;
+  if (check_plain_word(p, second_place ? Word::PartitionType : Word::Partition)) return true;
+  return check_plain_word(p, Word::FileFormat) || check_plain_word(p, Word::AutoRefresh);
 }
 
 bool value_word(const Parser& p) {
@@ -33,8 +33,8 @@ bool value_word(const Parser& p) {
 
 // A word that starts the next option and so ends a stage path.
 bool path_ending_word(const Parser& p) {
-  for (std::string_view w : {"file_format", "partition_type", "auto_refresh", "location", "partition", "warehouse"})
-    if (check_keyword_at(p, 1, w)) return true;
+  for (Word w : {Word::FileFormat, Word::PartitionType, Word::AutoRefresh, Word::Location, Word::Partition, Word::Warehouse})
+    if (check_word_at(p, 1, w)) return true;
   return false;
 }
 
@@ -96,7 +96,7 @@ ParseStatus read_raw_table_options(Parser& p, CreateTableParts& parts, bool seco
 }
 
 ParseStatus read_stage_option_groups(Parser& p, CreateTableParts& parts) {
-  while (check_identifier_keyword(p, "STAGE_FILE_FORMAT") || check_identifier_keyword(p, "STAGE_COPY_OPTIONS")) {
+  while (check_plain_word(p, Word::StageFileFormat) || check_plain_word(p, Word::StageCopyOptions)) {
     const std::size_t from = p.cursor++;
     p.eat(T::Eq);
     if (!p.check(T::LParen)) {

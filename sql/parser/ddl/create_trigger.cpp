@@ -44,16 +44,16 @@ ParseResult<std::vector<ast::TriggerEvent>> read_events(Parser& p) {
 }
 
 void read_constraint_clauses(Parser& p, ast::CreateTrigger& t) {
-  if (match_identifier_keyword(p, "DEFERRABLE")) {
+  if (match_plain_word(p, Word::Deferrable)) {
     t.deferrable = true;
-  } else if (p.check(T::Not) && check_identifier_keyword_at(p, 1, "DEFERRABLE")) {
+  } else if (p.check(T::Not) && check_plain_word_at(p, 1, Word::Deferrable)) {
     p.cursor += 2;
     t.deferrable = false;
   }
-  if (!match_identifier_keyword(p, "INITIALLY")) return;
-  if (match_identifier_keyword(p, "DEFERRED"))
+  if (!match_plain_word(p, Word::Initially)) return;
+  if (match_plain_word(p, Word::Deferred))
     t.initially_deferred = true;
-  else if (match_identifier_keyword(p, "IMMEDIATE"))
+  else if (match_plain_word(p, Word::Immediate))
     t.initially_deferred = false;
 }
 
@@ -103,8 +103,8 @@ ParseResult<ast::TriggerBody> read_execute(Parser& p) {
 // ...), which opened with no BEGIN of its own.
 bool ends_a_compound_statement(const Parser& p) {
   if (next_is(p, 1, T::If)) return true;
-  for (std::string_view w : {"LOOP", "WHILE", "REPEAT", "FOR"})
-    if (check_keyword_at(p, 1, w)) return true;
+  for (Word w : {Word::Loop, Word::While, Word::Repeat, Word::For})
+    if (check_word_at(p, 1, w)) return true;
   return false;
 }
 

@@ -20,22 +20,21 @@ using T = TokenType;
 using K = ExpressionKind;
 using D = DialectType;
 
-bool at_word(const Parser& p, std::string_view word) { return check_identifier_keyword(p, word); }
 
 // [WITH] ROW ACCESS POLICY ...
 bool row_access_policy_at(const Parser& p) {
   const std::size_t skip = p.check(T::With) ? 1 : 0;
-  return check_keyword_at(p, skip, "ROW") && check_keyword_at(p, skip + 1, "ACCESS") &&
-         check_keyword_at(p, skip + 2, "POLICY");
+  return check_word_at(p, skip, Word::Row) && check_word_at(p, skip + 1, Word::Access) &&
+         check_word_at(p, skip + 2, Word::Policy);
 }
 
 // The first word of a Snowflake table option run.
 bool snowflake_option_at(const Parser& p) {
   if (p.check(T::Warehouse)) return true;
-  for (std::string_view w : {"TARGET_LAG", "CHANGE_TRACKING", "DATA_RETENTION_TIME_IN_DAYS", "CATALOG",
-                             "EXTERNAL_VOLUME", "BASE_LOCATION", "REFRESH_MODE", "INITIALIZE", "LOCATION",
-                             "PARTITION", "PARTITION_TYPE", "FILE_FORMAT", "AUTO_REFRESH"})
-    if (at_word(p, w)) return true;
+  for (Word w : {Word::TargetLag, Word::ChangeTracking, Word::DataRetentionTimeInDays, Word::Catalog,
+                             Word::ExternalVolume, Word::BaseLocation, Word::RefreshMode, Word::Initialize, Word::Location,
+                             Word::Partition, Word::PartitionType, Word::FileFormat, Word::AutoRefresh})
+    if (check_plain_word(p, w)) return true;
   return false;
 }
 
@@ -43,7 +42,7 @@ bool snowflake_option_at(const Parser& p) {
 // end, or ClickHouse's POPULATE / EMPTY.
 bool at_query_or_end(const Parser& p) {
   return p.at_end() || p.check(T::Semicolon) || p.check(T::As) || p.check(T::Select) || p.check(T::With) ||
-         at_word(p, "POPULATE") || at_word(p, "EMPTY");
+         check_plain_word(p, Word::Populate) || check_plain_word(p, Word::Empty);
 }
 
 // COMMENT [=] 'text', SQL SECURITY x and SECURITY x, in any order; one
@@ -57,11 +56,11 @@ ParseStatus read_comment_and_security(Parser& p, ast::CreateView& v) {
       v.comment = std::move(comment);
     }
     if (v.security) return vantrel::ok_unit();
-    if (at_word(p, "SQL") && check_identifier_keyword_at(p, 1, "SECURITY")) {
+    if (check_plain_word(p, Word::Sql) && check_plain_word_at(p, 1, Word::Security)) {
       p.cursor += 2;
       v.security_after_name = true;
       v.security_sql_style = true;
-    } else if (at_word(p, "SECURITY")) {
+    } else if (check_plain_word(p, Word::Security)) {
       ++p.cursor;
       v.security_after_name = true;
       v.security_sql_style = false;
@@ -74,7 +73,7 @@ ParseStatus read_comment_and_security(Parser& p, ast::CreateView& v) {
 
 // TAG ( name [= 'value'], ... ); TAG without "(" adds nothing.
 ParseStatus read_tags(Parser& p, ast::CreateView& v) {
-  if (!match_identifier_keyword(p, "TAG")) return vantrel::ok_unit();
+  if (!match_plain_word(p, Word::Tag)) return vantrel::ok_unit();
   if (!p.eat(T::LParen)) return vantrel::ok_unit();
   while (true) {
     const std::size_t name_at = p.cursor;
@@ -93,10 +92,10 @@ ParseStatus read_tags(Parser& p, ast::CreateView& v) {
 }
 
 ParseStatus read_build(Parser& p, ast::CreateView& v) {
-  if (!match_identifier_keyword(p, "BUILD")) return vantrel::ok_unit();
-  if (match_identifier_keyword(p, "IMMEDIATE")) {
+  if (!match_plain_word(p, Word::Build)) return vantrel::ok_unit();
+  if (match_plain_word(p, Word::Immediate)) {
     v.build = "IMMEDIATE";
-  } else if (match_identifier_keyword(p, "DEFERRED")) {
+  } else if (match_plain_word(p, Word::Deferred)) {
     v.build = "DEFERRED";
   } else {
     VANTREL_ASSIGN_OR_RETURN(std::string word, expect_identifier(p));
@@ -152,7 +151,7 @@ ParseStatus read_column_list(Parser& p, ast::CreateView& v) {
     VANTREL_ASSIGN_OR_RETURN(std::optional<ast::Schema> schema, try_typed_columns(p));
     if (schema) {
       v.schema = std::move(*schema);
-      if (match_keyword_sequence(p, {"KEY"})) {
+      if (match_words(p, {Word::Key})) {
         VANTREL_ASSIGN_OR_RETURN(ast::UniqueKeyProperty key, read_key_names(p));
         v.unique_key = std::move(key);
       }
@@ -166,17 +165,17 @@ ParseStatus read_column_list(Parser& p, ast::CreateView& v) {
 // LOCKING [DATABASE | TABLE | ROW] [FOR ACCESS | READ | WRITE] before the
 // query (Teradata).
 void read_locking(Parser& p, ast::CreateView& v) {
-  if (!p.eat(T::Lock) && !match_identifier_keyword(p, "LOCKING")) return;
-  if (p.eat(T::Database) || match_identifier_keyword(p, "DATABASE"))
+  if (!p.eat(T::Lock) && !match_plain_word(p, Word::Locking)) return;
+  if (p.eat(T::Database) || match_plain_word(p, Word::Database))
     v.locking_mode = "DATABASE";
   else if (p.eat(T::Table))
     v.locking_mode = "TABLE";
   else if (p.eat(T::Row))
     v.locking_mode = "ROW";
   if (!p.eat(T::For)) return;
-  for (std::string_view w : {"ACCESS", "READ", "WRITE"})
-    if (match_identifier_keyword(p, w)) {
-      v.locking_access = std::string(w);
+  for (Word w : {Word::Access, Word::Read, Word::Write})
+    if (match_plain_word(p, w)) {
+      v.locking_access = std::string(word_spelling(w));
       return;
     }
 }
@@ -217,19 +216,19 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
   v.security_sql_style = o.security.has_value();
   v.if_not_exists = eat_if_not_exists(p);
   VANTREL_ASSIGN_OR_RETURN(v.name, parse_qualified_name(p));
-  if (clickhouse && at_word(p, "UUID")) return as_written();
+  if (clickhouse && check_plain_word(p, Word::Uuid)) return as_written();
   VANTREL_ASSIGN_OR_RETURN(v.on_cluster, parse_on_cluster(p));
   if (p.eat(T::To)) {
     VANTREL_ASSIGN_OR_RETURN(v.to_table, parse_qualified_name(p));
   }
-  const bool copy_grants = match_keyword_sequence(p, {"COPY", "GRANTS"});
+  const bool copy_grants = match_words(p, {Word::Copy, Word::Grants});
   if (row_access_policy_at(p) || (snowflake && snowflake_option_at(p))) return as_written();
   VANTREL_TRY(read_column_list(p, v));
-  v.copy_grants = copy_grants || match_keyword_sequence(p, {"COPY", "GRANTS"});
+  v.copy_grants = copy_grants || match_words(p, {Word::Copy, Word::Grants});
   if (row_access_policy_at(p)) return as_written();
   VANTREL_TRY(read_comment_and_security(p, v));
   VANTREL_TRY(read_tags(p, v));
-  if (match_identifier_keyword(p, "OPTIONS")) {
+  if (match_plain_word(p, Word::Options)) {
     VANTREL_ASSIGN_OR_RETURN(v.options, parse_parenthesized_expression_list(p));
   }
   VANTREL_TRY(read_build(p, v));
@@ -241,19 +240,19 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
   if (clickhouse && !v.schema && p.check(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(v.schema, try_typed_columns(p));
   }
-  if (match_keyword_sequence(p, {"AUTO", "REFRESH"})) {
-    if (match_identifier_keyword(p, "YES"))
+  if (match_words(p, {Word::Auto, Word::Refresh})) {
+    if (match_plain_word(p, Word::Yes))
       v.auto_refresh = true;
-    else if (match_identifier_keyword(p, "NO"))
+    else if (match_plain_word(p, Word::No))
       v.auto_refresh = false;
   }
   if (snowflake && snowflake_option_at(p)) return as_written();
   if (clickhouse && v.materialized) {
     // ENGINE, ORDER BY and the other storage clauses.
     if (!at_query_or_end(p)) return as_written();
-    if (match_identifier_keyword(p, "POPULATE"))
+    if (match_plain_word(p, Word::Populate))
       v.clickhouse_population = "POPULATE";
-    else if (match_identifier_keyword(p, "EMPTY"))
+    else if (match_plain_word(p, Word::Empty))
       v.clickhouse_population = "EMPTY";
   }
   if (p.at_end() || !(p.check(T::Select) || p.check(T::With) || p.check(T::As))) {
@@ -263,7 +262,7 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
   p.eat(T::As);
   read_locking(p, v);
   VANTREL_TRY(read_query(p, v));
-  v.no_schema_binding = match_keyword_sequence(p, {"WITH", "NO", "SCHEMA", "BINDING"});
+  v.no_schema_binding = match_words(p, {Word::With, Word::No, Word::Schema, Word::Binding});
   return Expression::make(K::CreateView, std::move(v));
 }
 

@@ -19,13 +19,13 @@ using K = ExpressionKind;
 
 // The object kind after UNDROP; nothing (nothing consumed) for an unknown one.
 std::optional<std::string> read_undrop_kind(Parser& p) {
-  if (match_keyword_sequence(p, {"DYNAMIC", "TABLE"})) return "DYNAMIC TABLE";
-  if (match_keyword_sequence(p, {"EXTERNAL", "VOLUME"})) return "EXTERNAL VOLUME";
-  if (match_keyword_sequence(p, {"ICEBERG", "TABLE"})) return "ICEBERG TABLE";
+  if (match_words(p, {Word::Dynamic, Word::Table})) return "DYNAMIC TABLE";
+  if (match_words(p, {Word::External, Word::Volume})) return "EXTERNAL VOLUME";
+  if (match_words(p, {Word::Iceberg, Word::Table})) return "ICEBERG TABLE";
   if (p.eat(T::Database)) return "DATABASE";
   if (p.eat(T::Schema)) return "SCHEMA";
   if (p.eat(T::Table)) return "TABLE";
-  if (match_any_keyword(p, {"ACCOUNT", "NOTEBOOK", "SNAPSHOT", "STREAMLIT", "TAG", "TYPE"}))
+  if (match_any_word(p, {Word::Account, Word::Notebook, Word::Snapshot, Word::Streamlit, Word::Tag, Word::Type}))
     return std::string(token_text(previous_token(p)));
   return std::nullopt;
 }
@@ -103,7 +103,7 @@ ParseResult<Expression> parse_drop_database(Parser& p, std::size_t start) {
   // ClickHouse IF EMPTY and ON CLUSTER have no place in the node: such a
   // statement is kept as written once it has been read.
   bool kept_as_text = false;
-  if (clickhouse && !d.if_exists && p.check(T::If) && p.peek(1) && ascii_iequals(token_text(*p.peek(1)), "EMPTY")) {
+  if (clickhouse && !d.if_exists && p.check(T::If) && p.peek(1) && token_word(*p.peek(1)) == Word::Empty) {
     p.cursor += 2;
     kept_as_text = true;
   }
@@ -111,7 +111,7 @@ ParseResult<Expression> parse_drop_database(Parser& p, std::size_t start) {
   if (clickhouse) {
     VANTREL_ASSIGN_OR_RETURN(auto cluster, parse_on_cluster(p));
     kept_as_text = kept_as_text || cluster.has_value();
-    d.sync = match_identifier_keyword(p, "SYNC");
+    d.sync = match_plain_word(p, Word::Sync);
   }
   if (kept_as_text) return Expression::make(K::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
   return Expression::make(K::DropDatabase, std::move(d));

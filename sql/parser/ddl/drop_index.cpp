@@ -8,7 +8,7 @@ namespace varilex {
 ParseResult<Expression> parse_drop_index(Parser& p) {
   VANTREL_TRY(expect_token(p, TokenType::Index));
   ast::DropIndex d;
-  d.concurrently = match_identifier_keyword(p, "CONCURRENTLY");
+  d.concurrently = match_plain_word(p, Word::Concurrently);
   d.if_exists = eat_if_exists(p);
   VANTREL_ASSIGN_OR_RETURN(d.name, parse_qualified_name(p));
   if (p.eat(TokenType::On)) {

@@ -49,19 +49,19 @@ bool clickhouse_command_kind(const Parser& p) {
   const Token& t = current_token_or_last(p);
   if (t.token_type == T::Partition || t.token_type == T::Settings) return true;
   if (is_quoted_token_type(t.token_type)) return false;
-  for (std::string_view w : {"ROW", "USER", "ROLE", "QUOTA", "NAMED", "POLICY", "MASKING", "PROFILE", "WORKLOAD",
-                             "RESOURCE", "DICTIONARY"})
-    if (ascii_iequals(token_text(t), w)) return true;
+  for (Word w : {Word::Row, Word::User, Word::Role, Word::Quota, Word::Named, Word::Policy, Word::Masking, Word::Profile, Word::Workload,
+                             Word::Resource, Word::Dictionary})
+    if (token_word(t) == w) return true;
   return false;
 }
 
 bool snowflake_command_kind(const Parser& p) {
   const Token& t = current_token_or_last(p);
   if (is_quoted_token_type(t.token_type)) return false;
-  for (std::string_view w : {"TAG", "TASK", "PIPE", "STAGE", "SHARE", "STREAM", "NETWORK", "WAREHOUSE", "INTEGRATION"})
-    if (ascii_iequals(token_text(t), w)) return true;
+  for (Word w : {Word::Tag, Word::Task, Word::Pipe, Word::Stage, Word::Share, Word::Stream, Word::Network, Word::Warehouse, Word::Integration})
+    if (token_word(t) == w) return true;
   const Token* n = p.peek(1);
-  return ascii_iequals(token_text(t), "FILE") && n && ascii_iequals(token_text(*n), "format");
+  return token_word(t) == Word::File && n && token_word(*n) == Word::Format;
 }
 
 SqlError unknown_kind_error(const Parser& p) {
@@ -110,7 +110,7 @@ ParseResult<Expression> parse_drop_statement(Parser& p) {
     if (!r.ok()) return r;
     return statement_text(p, start);
   }
-  if (check_identifier_keyword(p, "ICEBERG") && p.check_next(T::Table)) {
+  if (check_plain_word(p, Word::Iceberg) && p.check_next(T::Table)) {
     ++p.cursor;
     return parse_drop_table(p, comments, true);
   }

@@ -17,7 +17,7 @@ using K = ExpressionKind;
 // ON CLUSTER name, consumed; false (nothing consumed) when it does not stand
 // here.
 ParseResult<bool> skip_on_cluster(Parser& p) {
-  if (!(p.check(T::On) && check_keyword_at(p, 1, "CLUSTER"))) return false;
+  if (!(p.check(T::On) && check_word_at(p, 1, Word::Cluster))) return false;
   p.cursor += 2;
   const Token* t = p.current();
   if (!t || !(t->token_type == T::String || is_name_token(t->token_type)))
@@ -48,7 +48,7 @@ ParseResult<Expression> parse_drop_table(Parser& p, std::vector<std::string> lea
   bool keep_text = false;
   if (eat_if_exists(p)) {
     drop.if_exists = true;
-  } else if (ch && p.check(T::If) && check_keyword_at(p, 1, "EMPTY")) {
+  } else if (ch && p.check(T::If) && check_word_at(p, 1, Word::Empty)) {
     p.cursor += 2;
     keep_text = true;
   }
@@ -57,7 +57,7 @@ ParseResult<Expression> parse_drop_table(Parser& p, std::vector<std::string> lea
     drop.names.push_back(std::move(name));
     if (p.eat(T::Comma)) continue;
     if (p.eat(T::Cascade)) {
-      if (match_keyword(p, "CONSTRAINTS"))
+      if (match_word(p, Word::Constraints))
         drop.cascade_constraints = true;
       else
         drop.cascade = true;
@@ -66,12 +66,12 @@ ParseResult<Expression> parse_drop_table(Parser& p, std::vector<std::string> lea
     }
     break;
   }
-  if (match_keyword(p, "PURGE")) drop.purge = true;
+  if (match_word(p, Word::Purge)) drop.purge = true;
   if (ch) {
     VANTREL_ASSIGN_OR_RETURN(bool cluster, skip_on_cluster(p));
     if (cluster) keep_text = true;
-    if (match_keyword(p, "SYNC")) drop.sync = true;
-    if (match_keyword_sequence(p, {"NO", "DELAY"})) keep_text = true;
+    if (match_word(p, Word::Sync)) drop.sync = true;
+    if (match_words(p, {Word::No, Word::Delay})) keep_text = true;
   }
   if (keep_text)
     return Expression::make(K::Command, ast::Command{token_range_source_text(p, statement_start(p, at, T::Drop), p.cursor)});

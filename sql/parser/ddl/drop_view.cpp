@@ -33,7 +33,7 @@ ParseResult<Expression> parse_drop_view(Parser& p, bool materialized) {
     // ON CLUSTER and SYNC change where and how the view is dropped and have
     // no field: the statement is kept as written.
     VANTREL_ASSIGN_OR_RETURN(auto cluster, parse_on_cluster(p));
-    const bool sync = match_identifier_keyword(p, "SYNC");
+    const bool sync = match_plain_word(p, Word::Sync);
     if (cluster || sync) {
       return Expression::make(ExpressionKind::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
     }

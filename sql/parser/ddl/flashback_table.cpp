@@ -6,7 +6,7 @@
 namespace varilex {
 
 ParseResult<Expression> parse_flashback_table(Parser& p) {
-  if (!match_identifier_keyword(p, "FLASHBACK")) return vantrel::make_err(make_parse_error(p, "Expected FLASHBACK"));
+  if (!match_plain_word(p, Word::Flashback)) return vantrel::make_err(make_parse_error(p, "Expected FLASHBACK"));
   VANTREL_TRY(expect_token(p, TokenType::Table));
   ast::FlashbackTable f;
   VANTREL_ASSIGN_OR_RETURN(f.table, parse_qualified_name(p));

@@ -12,21 +12,17 @@ namespace {
 
 using T = TokenType;
 
-bool word_at(const Parser& p, std::size_t ahead, std::string_view word) {
-  return check_identifier_keyword_at(p, ahead, word);
-}
-
 // ON CONFLICT action or ON name; false (cursor back on ON) when neither.
 bool read_on_modifier(Parser& p, ast::ConstraintModifiers& m) {
   const Token* next = p.peek(1);
   if (!next || !(is_word_type(next->token_type) || next->token_type == T::QuotedIdentifier)) return false;
-  if (word_at(p, 1, "CONFLICT")) {
+  if (check_plain_word_at(p, 1, Word::Conflict)) {
     p.cursor += 2;
     if (p.eat(T::Rollback))
       m.on_conflict = "ROLLBACK";
-    else if (match_identifier_keyword(p, "ABORT"))
+    else if (match_plain_word(p, Word::Abort))
       m.on_conflict = "ABORT";
-    else if (match_identifier_keyword(p, "FAIL"))
+    else if (match_plain_word(p, Word::Fail))
       m.on_conflict = "FAIL";
     else if (p.eat(T::Ignore))
       m.on_conflict = "IGNORE";
@@ -72,7 +68,7 @@ bool read_with_pairs(Parser& p, ast::ConstraintModifiers& m) {
 
 // WITH PARSER name or WITH ( ... ); false when neither reads.
 bool read_with_modifier(Parser& p, ast::ConstraintModifiers& m) {
-  if (word_at(p, 1, "PARSER")) {
+  if (check_plain_word_at(p, 1, Word::Parser)) {
     p.cursor += 2;
     const Token* t = p.current();
     if (!t || !(is_name_token(t->token_type) || token_can_be_alias(p))) return false;
@@ -94,29 +90,28 @@ bool read_with_modifier(Parser& p, ast::ConstraintModifiers& m) {
 bool read_index_option(Parser& p, ast::ConstraintModifiers& m) {
   const Token& t = p.tokens[p.cursor];
   if (is_word_type(t.token_type)) {
-    const std::string_view w = token_text(t);
-    auto is = [&](std::string_view word) { return ascii_iequals(w, word); };
+    const Word w = token_word(t);
     ++p.cursor;
-    if (is("ENFORCED")) {
+    if (w == Word::Enforced) {
       m.enforced = true;
-    } else if (is("DEFERRABLE")) {
+    } else if (w == Word::Deferrable) {
       m.deferrable = true;
-    } else if (is("INITIALLY")) {
-      if (match_identifier_keyword(p, "DEFERRED"))
+    } else if (w == Word::Initially) {
+      if (match_plain_word(p, Word::Deferred))
         m.initially_deferred = true;
-      else if (match_identifier_keyword(p, "IMMEDIATE"))
+      else if (match_plain_word(p, Word::Immediate))
         m.initially_deferred = false;
       else
         return false;
-    } else if (is("NORELY")) {
+    } else if (w == Word::Norely) {
       m.norely = true;
-    } else if (is("RELY")) {
+    } else if (w == Word::Rely) {
       m.rely = true;
-    } else if (is("VISIBLE")) {
+    } else if (w == Word::Visible) {
       m.visible = true;
-    } else if (is("INVISIBLE")) {
+    } else if (w == Word::Invisible) {
       m.visible = false;
-    } else if (is("ENGINE_ATTRIBUTE")) {
+    } else if (w == Word::EngineAttribute) {
       p.eat(T::Eq);
       if (!p.check(T::String)) return false;
       m.engine_attribute = std::string(token_text(p.tokens[p.cursor++]));
@@ -128,11 +123,11 @@ bool read_index_option(Parser& p, ast::ConstraintModifiers& m) {
   switch (t.token_type) {
     case T::Not:
       ++p.cursor;
-      if (match_identifier_keyword(p, "ENFORCED"))
+      if (match_plain_word(p, Word::Enforced))
         m.enforced = false;
-      else if (match_identifier_keyword(p, "DEFERRABLE"))
+      else if (match_plain_word(p, Word::Deferrable))
         m.deferrable = false;
-      else if (match_identifier_keyword(p, "VALID"))
+      else if (match_plain_word(p, Word::Valid))
         m.not_valid = true;
       else
         return false;
@@ -144,9 +139,9 @@ bool read_index_option(Parser& p, ast::ConstraintModifiers& m) {
       return true;
     case T::Using:
       ++p.cursor;
-      if (match_identifier_keyword(p, "BTREE"))
+      if (match_plain_word(p, Word::Btree))
         m.using_ = "BTREE";
-      else if (match_identifier_keyword(p, "HASH"))
+      else if (match_plain_word(p, Word::Hash))
         m.using_ = "HASH";
       else
         return false;

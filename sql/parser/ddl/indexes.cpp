@@ -73,14 +73,14 @@ IndexKeys simplify_index_key_parts(std::vector<ast::IndexKeyPart> parts) {
 // kept in the IndexParameters fields that hold them.
 ParseResult<std::optional<Expression>> parse_index_parameters_suffix(Parser& p) {
   using Out = std::optional<Expression>;
-  if (match_keyword(p, "INCLUDE")) {
+  if (match_word(p, Word::Include)) {
     VANTREL_ASSIGN_OR_RETURN(auto columns, parse_parenthesized_name_tuple(p));
     if (!columns) return vantrel::make_err(make_parse_error(p, "Expected column list after INCLUDE"));
     ast::IndexParameters ip;
     ip.include = std::move(*columns);
     return Out{Expression::make(K::IndexParameters, std::move(ip))};
   }
-  if (match_keyword_sequence(p, {"USING", "INDEX", "TABLESPACE"})) {
+  if (match_words(p, {Word::Using, Word::Index, Word::Tablespace})) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
     ast::IndexParameters ip;
     ip.tablespace = identifier_node(std::move(name));

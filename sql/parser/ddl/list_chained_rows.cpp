@@ -8,11 +8,11 @@ namespace varilex {
 ParseResult<std::optional<Expression>> parse_list_chained_rows(Parser& p) {
   using T = TokenType;
   using Out = std::optional<Expression>;
-  if (!match_keyword_sequence(p, {"CHAINED", "ROWS"})) return Out{};
+  if (!match_words(p, {Word::Chained, Word::Rows})) return Out{};
   ast::AnalyzeListChainedRows list;
   if (p.eat(T::Into)) {
     p.eat(T::Temporary);
-    match_keyword_sequence(p, {"UNLOGGED"});
+    match_words(p, {Word::Unlogged});
     p.eat(T::Table);
     VANTREL_ASSIGN_OR_RETURN(list.expression, parse_dotted_reference(p));
   }

@@ -12,16 +12,16 @@ namespace {
 using T = TokenType;
 using Pair = std::pair<std::string, std::string>;
 
-constexpr std::string_view kPlainWords[] = {
-    "ENGINE",       "ROW_FORMAT",      "KEY_BLOCK_SIZE", "PACK_KEYS",  "STATS_AUTO_RECALC",
-    "STATS_PERSISTENT", "STATS_SAMPLE_PAGES", "MAX_ROWS",    "MIN_ROWS",   "CHECKSUM",
-    "DELAY_KEY_WRITE",  "COMPRESSION",     "CONNECTION",     "TABLESPACE", "ENCRYPTION",
+constexpr Word kPlainWords[] = {
+    Word::Engine,       Word::RowFormat,      Word::KeyBlockSize, Word::PackKeys,  Word::StatsAutoRecalc,
+    Word::StatsPersistent, Word::StatsSamplePages, Word::MaxRows,    Word::MinRows,   Word::Checksum,
+    Word::DelayKeyWrite,  Word::Compression,     Word::Connection,     Word::Tablespace, Word::Encryption,
 };
 
 bool at_plain_key(const Parser& p) {
   if (p.check(T::AutoIncrement) || p.check(T::Collate)) return true;
-  for (std::string_view w : kPlainWords)
-    if (check_identifier_keyword(p, w)) return true;
+  for (Word w : kPlainWords)
+    if (check_plain_word(p, w)) return true;
   return false;
 }
 
@@ -47,14 +47,14 @@ std::optional<Pair> read_option(Parser& p) {
   std::string key;
   if (at_plain_key(p)) {
     key = ascii_upper(token_text(p.tokens[p.cursor++]));
-  } else if (p.check(T::Default) && (check_keyword_at(p, 1, "CHARSET") || check_keyword_at(p, 1, "CHARACTER"))) {
+  } else if (p.check(T::Default) && (check_word_at(p, 1, Word::Charset) || check_word_at(p, 1, Word::Character))) {
     p.cursor += 2;
     p.eat(T::Set);
     key = "DEFAULT CHARACTER SET";
-  } else if (check_identifier_keyword(p, "CHARACTER") && p.check_next(T::Set)) {
+  } else if (check_plain_word(p, Word::Character) && p.check_next(T::Set)) {
     p.cursor += 2;
     key = "CHARACTER SET";
-  } else if (match_identifier_keyword(p, "CHARSET")) {
+  } else if (match_plain_word(p, Word::Charset)) {
     key = "CHARACTER SET";
   } else if (p.eat(T::Comment)) {
     p.eat(T::Eq);

@@ -66,7 +66,7 @@ std::optional<std::pair<std::string, std::string>> option_pair_from_equality(con
 
 ParseResult<std::optional<Expression>> parse_options_property(Parser& p) {
   using Out = std::optional<Expression>;
-  if (!(p.current() && is_word_type(p.current()->token_type) && ascii_iequals(token_text(*p.current()), "options")))
+  if (!(p.current() && is_word_type(p.current()->token_type) && token_word(*p.current()) == Word::Options))
     return Out{};
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(auto items, parse_parenthesized_expression_list(p));

@@ -48,10 +48,10 @@ ParseResult<Expression> parse_partition_bound_spec(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(bound.to_expressions, read_list(p, parse_range_bound_value));
   } else if (p.eat(T::With)) {
     VANTREL_TRY(expect_token(p, T::LParen));
-    match_keyword(p, "MODULUS");
+    match_word(p, Word::Modulus);
     VANTREL_ASSIGN_OR_RETURN(bound.this_, parse_expression_guarded(p));
     VANTREL_TRY(expect_token(p, T::Comma));
-    match_keyword(p, "REMAINDER");
+    match_word(p, Word::Remainder);
     VANTREL_ASSIGN_OR_RETURN(bound.expression, parse_expression_guarded(p));
     VANTREL_TRY(expect_token(p, T::RParen));
   } else {

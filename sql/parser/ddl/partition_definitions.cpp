@@ -50,7 +50,7 @@ ParseResult<std::vector<Expression>> read_list_partitions(Parser& p) {
   std::vector<Expression> out;
   while (p.eat(T::Partition)) {
     VANTREL_ASSIGN_OR_RETURN(Expression name, read_partition_name(p));
-    match_keyword_sequence(p, {"VALUES", "IN"});
+    match_words(p, {Word::Values, Word::In});
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> values, parse_partition_value_list(p));
     out.push_back(partition_of(Expression::make(K::PartitionList, ast::PartitionList{std::move(name), std::move(values)})));
     if (!next_item(p)) break;
@@ -61,7 +61,7 @@ ParseResult<std::vector<Expression>> read_list_partitions(Parser& p) {
 // LESS THAN MAXVALUE | LESS THAN (values) | [ (values), ... ) | nothing.
 ParseResult<std::vector<Expression>> read_range_bounds(Parser& p) {
   std::vector<Expression> bounds;
-  if (match_keyword_sequence(p, {"LESS", "THAN"})) {
+  if (match_words(p, {Word::Less, Word::Than})) {
     if (p.eat(T::Maxvalue)) {
       bounds.push_back(identifier_node(bare_identifier("MAXVALUE")));
       return bounds;
@@ -82,7 +82,7 @@ ParseResult<std::vector<Expression>> read_range_partitions(Parser& p) {
   std::vector<Expression> out;
   while (p.eat(T::Partition)) {
     VANTREL_ASSIGN_OR_RETURN(Expression name, read_partition_name(p));
-    match_keyword(p, "VALUES");
+    match_word(p, Word::Values);
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> bounds, read_range_bounds(p));
     ast::PartitionRange range;
     range.this_ = std::move(name);
@@ -109,7 +109,7 @@ ParseResult<std::vector<Expression>> read_start_ranges(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(range.start, parse_parenthesized_value(p));
     VANTREL_TRY(expect_token(p, T::End));
     VANTREL_ASSIGN_OR_RETURN(range.end, parse_parenthesized_value(p));
-    if (match_identifier_keyword(p, "EVERY")) {
+    if (match_plain_word(p, Word::Every)) {
       VANTREL_ASSIGN_OR_RETURN(range.every, read_guarded_in_parens(p));
     }
     out.push_back(Expression::make(K::PartitionByRangePropertyDynamic, std::move(range)));

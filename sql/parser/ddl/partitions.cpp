@@ -34,7 +34,7 @@ std::optional<Expression> parse_partition_by_property(Parser& p) {
     const Token* t = p.current();
     if (!t || t->token_type == T::RParen || t->token_type == T::Semicolon || t->token_type == T::Cluster ||
         t->token_type == T::As || t->token_type == T::Eof ||
-        (is_word_type(t->token_type) && ascii_iequals(token_text(*t), "options")))
+        (is_word_type(t->token_type) && token_word(*t) == Word::Options))
       break;
     auto e = parse_expression_guarded(p);
     if (!e.ok()) {
@@ -54,19 +54,19 @@ std::optional<Expression> parse_partition_by_property(Parser& p) {
 ParseResult<std::optional<Expression>> parse_distributed_by(Parser& p) {
   using Out = std::optional<Expression>;
   ast::DistributedByProperty d;
-  if (match_keyword_sequence(p, {"BY", "HASH"})) {
+  if (match_words(p, {Word::By, Word::Hash})) {
     d.kind = "HASH";
     if (p.check(T::LParen)) {
       VANTREL_ASSIGN_OR_RETURN(auto columns, parse_parenthesized_name_tuple(p));
       if (columns) d.expressions = std::move(columns->as<ast::Tuple>().expressions);
     }
-  } else if (match_keyword_sequence(p, {"BY", "RANDOM"})) {
+  } else if (match_words(p, {Word::By, Word::Random})) {
     d.kind = "RANDOM";
   } else {
     return Out{};
   }
-  if (match_keyword(p, "BUCKETS")) {
-    if (!match_keyword(p, "AUTO")) {
+  if (match_word(p, Word::Buckets)) {
+    if (!match_word(p, Word::Auto)) {
       // A bucket count that is not a number would be lost: refuse it.
       d.buckets = parse_number_literal(p);
       if (!d.buckets) return vantrel::make_err(make_parse_error(p, "Expected number or AUTO after BUCKETS"));
@@ -101,9 +101,9 @@ ParseResult<std::optional<Expression>> parse_cluster_by_columns(Parser& p) {
 
 ParseResult<std::optional<Expression>> parse_partition_clause(Parser& p) {
   using Out = std::optional<Expression>;
-  if (!check_keyword(p, "PARTITION") && !check_keyword(p, "SUBPARTITION")) return Out{};
+  if (!check_word(p, Word::Partition) && !check_word(p, Word::Subpartition)) return Out{};
   ast::Partition part;
-  part.subpartition = ascii_iequals(token_text(p.tokens[p.cursor]), "SUBPARTITION");
+  part.subpartition = token_word(p.tokens[p.cursor]) == Word::Subpartition;
   ++p.cursor;
   if (p.eat(T::LParen)) {
     while (true) {

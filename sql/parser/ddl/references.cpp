@@ -18,8 +18,8 @@ std::optional<ast::MatchType> read_match_type(Parser& p) {
   const Token* t = p.current();
   if (!t || !is_word_type(t->token_type)) return std::nullopt;
   ++p.cursor;
-  if (ascii_iequals(token_text(*t), "SIMPLE")) return ast::MatchType::Simple;
-  if (ascii_iequals(token_text(*t), "PARTIAL")) return ast::MatchType::Partial;
+  if (token_word(*t) == Word::Simple) return ast::MatchType::Simple;
+  if (token_word(*t) == Word::Partial) return ast::MatchType::Partial;
   return std::nullopt;
 }
 
@@ -41,7 +41,7 @@ ParseResult<ast::ReferentialAction> parse_referential_action(Parser& p) {
     }
   }
   if (p.eat(T::No)) {
-    if (const Token* t = p.current(); t && t->token_type == T::Var && ascii_iequals(token_text(*t), "ACTION"))
+    if (const Token* t = p.current(); t && t->token_type == T::Var && token_word(*t) == Word::Action)
       ++p.cursor;
     return Action::NoAction;
   }
@@ -79,10 +79,10 @@ ParseResult<ast::ForeignKeyRef> parse_references_clause(Parser& p) {
     ref.match_after_actions = actions;
     ref.match_type = read_match_type(p);
   }
-  if (p.check(T::Not) && check_identifier_keyword_at(p, 1, "DEFERRABLE")) {
+  if (p.check(T::Not) && check_plain_word_at(p, 1, Word::Deferrable)) {
     p.cursor += 2;
     ref.deferrable = false;
-  } else if (match_identifier_keyword(p, "DEFERRABLE")) {
+  } else if (match_plain_word(p, Word::Deferrable)) {
     ref.deferrable = true;
   }
   return ref;

@@ -14,13 +14,13 @@ ParseResult<ast::RefreshTriggerProperty> parse_refresh_trigger(Parser& p) {
   refresh.kind = ascii_upper(kind);
   if (*refresh.kind != "SCHEDULE") return refresh;
   // EVERY without a number is left to the caller rather than dropped.
-  if (check_identifier_keyword(p, "EVERY") && next_is(p, 1, TokenType::Number)) {
+  if (check_plain_word(p, Word::Every) && next_is(p, 1, TokenType::Number)) {
     ++p.cursor;
     refresh.every = number_literal(token_text_string(p.tokens[p.cursor++]));
     VANTREL_ASSIGN_OR_RETURN(std::string unit, expect_identifier(p));
     refresh.unit = ascii_upper(unit);
   }
-  if (match_identifier_keyword(p, "STARTS")) {
+  if (match_plain_word(p, Word::Starts)) {
     VANTREL_ASSIGN_OR_RETURN(std::string starts, expect_string(p));
     refresh.starts = string_literal(std::move(starts));
   }

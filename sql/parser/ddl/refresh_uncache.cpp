@@ -10,7 +10,7 @@ ParseResult<Expression> parse_refresh_statement(Parser& p) {
   using T = TokenType;
   ast::Refresh refresh;
   if (p.eat(T::Table)) refresh.kind = "TABLE";
-  else if (match_keyword_sequence(p, {"MATERIALIZED", "VIEW"})) refresh.kind = "MATERIALIZED VIEW";
+  else if (match_words(p, {Word::Materialized, Word::View})) refresh.kind = "MATERIALIZED VIEW";
   if (auto literal = take_string_literal(p)) {
     refresh.this_ = std::move(*literal);
   } else {

@@ -23,11 +23,6 @@ bool at_value_word(const Parser& p) {
   }
 }
 
-bool at_switch_word(const Parser& p, std::string_view word) {
-  const Token* t = p.current();
-  return t && is_word_type(t->token_type) && ascii_iequals(token_text(*t), word);
-}
-
 }  // namespace
 
 ParseResult<Expression> parse_retention_value(Parser& p) {
@@ -47,10 +42,10 @@ ParseResult<Expression> parse_data_deletion_option(Parser& p) {
   if (!p.at_end()) ++p.cursor;  // DATA_DELETION
   VANTREL_TRY(expect_token(p, T::Eq));
   bool on = false;
-  if (p.check(T::On) || at_switch_word(p, "ON")) {
+  if (p.check(T::On) || check_plain_word(p, Word::On)) {
     ++p.cursor;
     on = true;
-  } else if (at_switch_word(p, "OFF")) {
+  } else if (check_plain_word(p, Word::Off)) {
     ++p.cursor;
   }
   ast::DataDeletionProperty prop;
@@ -59,11 +54,11 @@ ParseResult<Expression> parse_data_deletion_option(Parser& p) {
     // An option other than the two known ones is refused rather than
     // skipped: it would change what the table keeps.
     while (!p.at_end() && !p.check(T::RParen)) {
-      if (match_identifier_keyword(p, "FILTER_COLUMN")) {
+      if (match_plain_word(p, Word::FilterColumn)) {
         VANTREL_TRY(expect_token(p, T::Eq));
         VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
         prop.filter_column = column_node(std::move(name));
-      } else if (match_identifier_keyword(p, "RETENTION_PERIOD")) {
+      } else if (match_plain_word(p, Word::RetentionPeriod)) {
         VANTREL_TRY(expect_token(p, T::Eq));
         VANTREL_ASSIGN_OR_RETURN(prop.retention_period, parse_retention_value(p));
       } else {

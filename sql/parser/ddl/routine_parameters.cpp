@@ -13,9 +13,9 @@ namespace {
 using T = TokenType;
 using Mode = ast::ParameterMode;
 
-bool is_var_word(const Parser& p, std::size_t ahead, std::string_view word) {
+bool is_var_word(const Parser& p, std::size_t ahead, Word word) {
   const Token* t = p.peek(ahead);
-  return t && t->token_type == T::Var && ascii_iequals(token_text(*t), word);
+  return t && t->token_type == T::Var && token_word(*t) == word;
 }
 
 // The mode word(s) at the cursor, consumed; nothing without a mode.
@@ -24,20 +24,20 @@ std::optional<std::pair<Mode, std::string>> read_parameter_mode(Parser& p) {
   const Token* t = p.current();
   if (!t) return Out{};
   const std::string written(token_text(*t));
-  if (is_var_word(p, 0, "OUT")) {
+  if (is_var_word(p, 0, Word::Out)) {
     ++p.cursor;
     return Out{{Mode::Out, written}};
   }
-  if (is_var_word(p, 0, "INOUT")) {
+  if (is_var_word(p, 0, Word::Inout)) {
     ++p.cursor;
     return Out{{Mode::InOut, written}};
   }
-  if (is_var_word(p, 0, "VARIADIC")) {
+  if (is_var_word(p, 0, Word::Variadic)) {
     ++p.cursor;
     return Out{{Mode::Variadic, written}};
   }
   if (t->token_type != T::In) return Out{};
-  if (is_var_word(p, 1, "OUT")) {
+  if (is_var_word(p, 1, Word::Out)) {
     std::string out_word(token_text(p.tokens[p.cursor + 1]));
     p.cursor += 2;
     return Out{{Mode::InOut, "IN " + out_word}};

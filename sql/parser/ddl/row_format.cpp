@@ -33,7 +33,7 @@ ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p) {
 ParseResult<std::optional<Expression>> parse_serde_properties(Parser& p) {
   using Out = std::optional<Expression>;
   const std::size_t start = p.cursor;
-  const bool with = match_keyword(p, "WITH");
+  const bool with = match_word(p, Word::With);
   if (!p.check(T::SerdeProperties)) {
     p.cursor = start;
     return Out{};

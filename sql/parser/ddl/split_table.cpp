@@ -33,7 +33,7 @@ ParseResult<Mode> parse_split_mode(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(between.lower, parse_parenthesized_argument_list(p));
     VANTREL_TRY(expect_token(p, T::And));
     VANTREL_ASSIGN_OR_RETURN(between.upper, parse_parenthesized_argument_list(p));
-    if (!match_identifier_keyword(p, "REGIONS"))
+    if (!match_plain_word(p, Word::Regions))
       return vantrel::make_err(make_parse_error(p, "Expected REGIONS in SPLIT TABLE"));
     VANTREL_ASSIGN_OR_RETURN(between.regions, parse_split_region_count(p));
     return Mode(std::move(between));
@@ -52,7 +52,7 @@ ParseResult<Mode> parse_split_mode(Parser& p) {
 }  // namespace
 
 ParseResult<Expression> parse_split_table_statement(Parser& p) {
-  if (!match_identifier_keyword(p, "SPLIT")) return vantrel::make_err(make_parse_error(p, "Expected SPLIT"));
+  if (!match_plain_word(p, Word::Split)) return vantrel::make_err(make_parse_error(p, "Expected SPLIT"));
   const bool all_partitions = p.eat(T::Partition);
   VANTREL_TRY(expect_token(p, T::Table));
   ast::SplitTable s;

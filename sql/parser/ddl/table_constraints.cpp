@@ -22,8 +22,8 @@ SqlError no_constraint_error(const Parser& p) {
 
 // CLUSTERED or NONCLUSTERED after PRIMARY KEY / UNIQUE, consumed.
 std::optional<std::string> read_clustering_word(Parser& p) {
-  if (match_identifier_keyword(p, "CLUSTERED")) return std::string("CLUSTERED");
-  if (match_identifier_keyword(p, "NONCLUSTERED")) return std::string("NONCLUSTERED");
+  if (match_plain_word(p, Word::Clustered)) return std::string("CLUSTERED");
+  if (match_plain_word(p, Word::Nonclustered)) return std::string("NONCLUSTERED");
   return std::nullopt;
 }
 
@@ -83,7 +83,7 @@ ParseResult<TC> parse_primary_key_constraint(Parser& p, std::optional<ast::Ident
       } else if (p.is(DialectType::Databricks)) {
         while (true) {
           VANTREL_ASSIGN_OR_RETURN(ast::Identifier column, parse_identifier(p));
-          if (match_identifier_keyword(p, "TIMESERIES")) pk.timeseries_columns.push_back(column);
+          if (match_plain_word(p, Word::Timeseries)) pk.timeseries_columns.push_back(column);
           pk.columns.push_back(std::move(column));
           if (!p.eat(T::Comma)) break;
         }
@@ -93,7 +93,7 @@ ParseResult<TC> parse_primary_key_constraint(Parser& p, std::optional<ast::Ident
     }
     VANTREL_TRY(expect_token(p, T::RParen));
   }
-  if (match_identifier_keyword(p, "INCLUDE")) {
+  if (match_plain_word(p, Word::Include)) {
     VANTREL_TRY(expect_token(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(pk.include_columns, parse_identifier_list(p));
     VANTREL_TRY(expect_token(p, T::RParen));
@@ -108,7 +108,7 @@ ParseResult<TC> parse_unique_constraint(Parser& p, std::optional<ast::Identifier
   const bool has_constraint_keyword = name.has_value();
   auto clustered = read_clustering_word(p);
   const bool index_form = p.eat(T::Index) || p.eat(T::Key);
-  const bool nulls_not_distinct = match_keyword_sequence(p, {"NULLS", "NOT", "DISTINCT"});
+  const bool nulls_not_distinct = match_words(p, {Word::Nulls, Word::Not, Word::Distinct});
   if (!name) {
     if (const Token* t = p.current(); t && is_name_token(t->token_type) && p.check_next(T::LParen)) {
       VANTREL_ASSIGN_OR_RETURN(name, expect_identifier_or_number(p));
@@ -250,7 +250,7 @@ ParseResult<TC> parse_exclude_constraint(Parser& p, std::optional<ast::Identifie
     if (!p.eat(T::Comma)) break;
   }
   VANTREL_TRY(expect_token(p, T::RParen));
-  if (match_identifier_keyword(p, "INCLUDE")) {
+  if (match_plain_word(p, Word::Include)) {
     VANTREL_TRY(expect_token(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(x.include_columns, parse_identifier_list(p));
     VANTREL_TRY(expect_token(p, T::RParen));
@@ -269,7 +269,7 @@ ParseResult<TC> parse_exclude_constraint(Parser& p, std::optional<ast::Identifie
     VANTREL_TRY(expect_token(p, T::RParen));
   }
   // USING INDEX without TABLESPACE is left to the caller rather than lost.
-  if (p.check(T::Using) && p.check_next(T::Index) && check_identifier_keyword_at(p, 2, "TABLESPACE")) {
+  if (p.check(T::Using) && p.check_next(T::Index) && check_plain_word_at(p, 2, Word::Tablespace)) {
     p.cursor += 3;
     VANTREL_ASSIGN_OR_RETURN(x.using_index_tablespace, expect_identifier_token(p));
   }
@@ -327,7 +327,7 @@ ParseResult<ast::TableConstraint> parse_table_constraint(Parser& p, std::optiona
     case T::Default:
       return parse_default_constraint(p, std::move(name));
     default:
-      if (p.is(DialectType::ClickHouse) && check_identifier_keyword(p, "ASSUME"))
+      if (p.is(DialectType::ClickHouse) && check_plain_word(p, Word::Assume))
         return parse_assume_constraint(p, std::move(name));
       break;
   }

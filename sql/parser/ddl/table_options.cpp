@@ -58,17 +58,17 @@ TeradataTableTail parse_teradata_table_tail(Parser& p) {
       case T::PrimaryKey: {
         ++p.cursor;
         auto kind = ast::TeradataIndexKind::Primary;
-        if (match_identifier_keyword(p, "AMP")) kind = ast::TeradataIndexKind::PrimaryAmp;
+        if (match_plain_word(p, Word::Amp)) kind = ast::TeradataIndexKind::PrimaryAmp;
         index_tail(kind, true);
         continue;
       }
       case T::With: {
         ++p.cursor;
         tail.with_data = !p.eat(T::No);
-        match_identifier_keyword(p, "DATA");
+        match_plain_word(p, Word::Data);
         if (p.eat(T::And)) {
           tail.with_statistics = !p.eat(T::No);
-          match_identifier_keyword(p, "STATISTICS");
+          match_plain_word(p, Word::Statistics);
         }
         continue;
       }
@@ -93,8 +93,8 @@ ParseResult<bool> parse_ttl_enable_value(Parser& p) {
 }
 
 std::optional<Expression> parse_sortkey_or_security_marker(Parser& p) {
-  if (match_keyword_sequence(p, {"COMPOUND", "SORTKEY"})) return identifier_node(ast::Identifier{});
-  if (!match_keyword_sequence(p, {"SQL", "SECURITY"})) match_any_keyword(p, {"DEFINER", "INVOKER"});
+  if (match_words(p, {Word::Compound, Word::Sortkey})) return identifier_node(ast::Identifier{});
+  if (!match_words(p, {Word::Sql, Word::Security})) match_any_word(p, {Word::Definer, Word::Invoker});
   return std::nullopt;
 }
 

@@ -9,7 +9,7 @@ namespace varilex {
 ParseResult<std::optional<Expression>> parse_time_travel_point(Parser& p) {
   using T = TokenType;
   using Out = std::optional<Expression>;
-  if (!check_identifier_keyword(p, "AT") && !p.check(T::Before)) return Out{};
+  if (!check_plain_word(p, Word::At) && !p.check(T::Before)) return Out{};
   const std::size_t first = p.cursor++;
   VANTREL_TRY(expect_token(p, T::LParen));
   std::size_t depth = 1;

@@ -67,7 +67,7 @@ ParseResult<UntypedColumns> parse_untyped_column_list(Parser& p) {
           break;
         }
       }
-      if (check_keyword(p, "WITH") && check_keyword_at(p, 1, "OPTIONS")) p.cursor += 2;
+      if (check_word(p, Word::With) && check_word_at(p, 1, Word::Options)) p.cursor += 2;
       out.columns.push_back(std::move(col));
     }
     if (!p.eat(T::Comma)) return out;

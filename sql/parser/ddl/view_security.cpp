@@ -7,13 +7,13 @@ namespace varilex {
 std::optional<ast::FunctionSecurity> parse_view_security_value(Parser& p) {
   const Token* t = p.current();
   if (!t || !is_word_type(t->token_type)) return std::nullopt;
-  static constexpr std::pair<std::string_view, ast::FunctionSecurity> kValues[] = {
-      {"DEFINER", ast::FunctionSecurity::Definer},
-      {"INVOKER", ast::FunctionSecurity::Invoker},
-      {"NONE", ast::FunctionSecurity::None},
+  static constexpr std::pair<Word, ast::FunctionSecurity> kValues[] = {
+      {Word::Definer, ast::FunctionSecurity::Definer},
+      {Word::Invoker, ast::FunctionSecurity::Invoker},
+      {Word::None, ast::FunctionSecurity::None},
   };
   for (const auto& [word, value] : kValues) {
-    if (ascii_iequals(token_text(*t), word)) {
+    if (token_word(*t) == word) {
       ++p.cursor;
       return value;
     }

@@ -28,7 +28,7 @@ ParseResult<std::vector<ast::ViewColumn>> parse_view_column_list(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
     column.name = bare_identifier(std::move(name));
     column.name.quoted = quoted;
-    if (p.current() && is_word_type(p.current()->token_type) && ascii_iequals(token_text(*p.current()), "options")) {
+    if (p.current() && is_word_type(p.current()->token_type) && token_word(*p.current()) == Word::Options) {
       ++p.cursor;
       VANTREL_ASSIGN_OR_RETURN(column.options, parse_parenthesized_expression_list(p));
     }

@@ -98,13 +98,13 @@ ParseStatus parse_using_sources(Parser& p, ast::Delete& d) {
 
 // FORCE INDEX (name), else an alias with or without AS.
 ParseStatus parse_target_alias(Parser& p, ast::Delete& d) {
-  if (match_keyword_sequence(p, {"FORCE", "INDEX"})) {
+  if (match_words(p, {Word::Force, Word::Index})) {
     VANTREL_TRY(expect_token(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier index, expect_identifier_or_number(p));
     VANTREL_TRY(expect_token(p, T::RParen));
     d.force_index = std::move(index.name);
   } else if (at_alias_name(p)) {
-    if (!check_identifier_keyword(p, "FORCE")) {
+    if (!check_plain_word(p, Word::Force)) {
       VANTREL_ASSIGN_OR_RETURN(d.alias, expect_identifier_or_number(p));
     }
   } else if (p.eat(T::As)) {

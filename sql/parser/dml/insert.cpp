@@ -15,14 +15,14 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-bool word_is(const Token* t, std::string_view word) {
-  return t && is_word_type(t->token_type) && ascii_iequals(token_text(*t), word);
+bool word_is(const Token* t, Word word) {
+  return t && is_word_type(t->token_type) && token_word(*t) == word;
 }
 
-bool is_columns_word(const Token& t) { return ascii_iequals(token_text(t), "columns"); }
+bool is_columns_word(const Token& t) { return token_word(t) == Word::Columns; }
 
 // A format name after FORMAT: a plain word other than VALUES.
-bool is_format_name_token(const Token* t) { return t && is_word_type(t->token_type) && !ascii_iequals(token_text(*t), "values"); }
+bool is_format_name_token(const Token* t) { return t && is_word_type(t->token_type) && token_word(*t) != Word::Values; }
 
 bool statement_ends(const Parser& p) { return p.at_end() || p.check(T::Semicolon); }
 
@@ -41,7 +41,7 @@ bool clickhouse_column_matcher(const Parser& p) {
 ParseResult<std::string> parse_conflict_action(Parser& p) {
   const Token* t = p.current();
   if (t) {
-    if (word_is(t, "ABORT") || word_is(t, "FAIL") || t->token_type == T::Ignore || t->token_type == T::Replace ||
+    if (word_is(t, Word::Abort) || word_is(t, Word::Fail) || t->token_type == T::Ignore || t->token_type == T::Replace ||
         t->token_type == T::Rollback) {
       ++p.cursor;
       return ascii_upper(token_text(*t));
@@ -172,7 +172,7 @@ ParseResult<Expression> parse_insert_rest(Parser& p, ast::Insert ins, std::size_
   if (p.eat(T::Output)) {
     VANTREL_ASSIGN_OR_RETURN(ins.output, parse_output_clause(p));
   }
-  if (p.eat(T::By)) ins.by_name = match_identifier_keyword(p, "NAME");
+  if (p.eat(T::By)) ins.by_name = match_plain_word(p, Word::Name);
   if (p.eat(T::Default) && p.eat(T::Values)) ins.default_values = true;
   // ClickHouse sends the data apart from the statement: what was written is
   // kept as written.
@@ -184,7 +184,7 @@ ParseResult<Expression> parse_insert_rest(Parser& p, ast::Insert ins, std::size_
       // The inline data after FORMAT name is part of the statement.
       return make_raw_command(p, start);
     }
-    if (ch && check_keyword(p, "FORMAT") && check_keyword_at(p, 1, "VALUES")) {
+    if (ch && check_word(p, Word::Format) && check_word_at(p, 1, Word::Values)) {
       p.cursor += 2;
       VANTREL_ASSIGN_OR_RETURN(ins.values, parse_format_values_rows(p));
     } else if (p.check(T::Table)) {
@@ -214,9 +214,9 @@ ParseResult<Expression> parse_insert_rest(Parser& p, ast::Insert ins, std::size_
     VANTREL_ASSIGN_OR_RETURN(ins.source_alias, parse_identifier(p));
   }
   if (p.eat(T::On)) {
-    if (match_identifier_keyword(p, "CONFLICT")) {
+    if (match_plain_word(p, Word::Conflict)) {
       VANTREL_ASSIGN_OR_RETURN(ins.on_conflict, parse_on_conflict(p));
-    } else if (match_identifier_keyword(p, "DUPLICATE")) {
+    } else if (match_plain_word(p, Word::Duplicate)) {
       VANTREL_ASSIGN_OR_RETURN(ins.on_conflict, parse_on_duplicate_key_update(p));
     } else {
       return vantrel::make_err(make_parse_error(p, "Expected CONFLICT or DUPLICATE after ON"));
@@ -248,7 +248,7 @@ ParseResult<Expression> parse_insert(Parser& p) {
   }
   if (ins.overwrite) {
     const bool local = p.eat(T::Local);
-    if (word_is(p.current(), "DIRECTORY")) return parse_insert_directory(p, std::move(ins), local);
+    if (word_is(p.current(), Word::Directory)) return parse_insert_directory(p, std::move(ins), local);
     p.eat(T::Into);
   } else {
     VANTREL_TRY(expect_token(p, T::Into));

@@ -15,9 +15,9 @@ using K = ExpressionKind;
 
 // [words ...] [BY] 'text': the optional words of one delimiter clause, then
 // its string.
-ParseResult<std::string> parse_delimiter(Parser& p, std::initializer_list<std::string_view> optional_words,
+ParseResult<std::string> parse_delimiter(Parser& p, std::initializer_list<Word> optional_words,
                                          TokenType optional_keyword) {
-  for (std::string_view w : optional_words) match_identifier_keyword(p, w);
+  for (Word w : optional_words) match_plain_word(p, w);
   p.eat(optional_keyword);
   return expect_string(p);
 }
@@ -26,21 +26,21 @@ ParseResult<std::string> parse_delimiter(Parser& p, std::initializer_list<std::s
 // replaces the earlier one.
 ParseResult<ast::RowFormat> parse_directory_row_format(Parser& p) {
   ast::RowFormat rf;
-  rf.delimited = match_identifier_keyword(p, "DELIMITED");
+  rf.delimited = match_plain_word(p, Word::Delimited);
   while (true) {
-    if (check_identifier_keyword(p, "FIELDS") || check_identifier_keyword(p, "FIELD")) {
+    if (check_plain_word(p, Word::Fields) || check_plain_word(p, Word::Field)) {
       ++p.cursor;
-      VANTREL_ASSIGN_OR_RETURN(rf.fields_terminated_by, parse_delimiter(p, {"TERMINATED"}, T::By));
-    } else if (check_identifier_keyword(p, "COLLECTION")) {
+      VANTREL_ASSIGN_OR_RETURN(rf.fields_terminated_by, parse_delimiter(p, {Word::Terminated}, T::By));
+    } else if (check_plain_word(p, Word::Collection)) {
       ++p.cursor;
-      VANTREL_ASSIGN_OR_RETURN(rf.collection_items_terminated_by, parse_delimiter(p, {"ITEMS", "TERMINATED"}, T::By));
-    } else if (check_identifier_keyword(p, "MAP")) {
+      VANTREL_ASSIGN_OR_RETURN(rf.collection_items_terminated_by, parse_delimiter(p, {Word::Items, Word::Terminated}, T::By));
+    } else if (check_plain_word(p, Word::Map)) {
       ++p.cursor;
-      VANTREL_ASSIGN_OR_RETURN(rf.map_keys_terminated_by, parse_delimiter(p, {"KEYS", "TERMINATED"}, T::By));
-    } else if (match_identifier_keyword(p, "LINES")) {
-      VANTREL_ASSIGN_OR_RETURN(rf.lines_terminated_by, parse_delimiter(p, {"TERMINATED"}, T::By));
+      VANTREL_ASSIGN_OR_RETURN(rf.map_keys_terminated_by, parse_delimiter(p, {Word::Keys, Word::Terminated}, T::By));
+    } else if (match_plain_word(p, Word::Lines)) {
+      VANTREL_ASSIGN_OR_RETURN(rf.lines_terminated_by, parse_delimiter(p, {Word::Terminated}, T::By));
     } else if (p.eat(T::Null)) {
-      VANTREL_ASSIGN_OR_RETURN(rf.null_defined_as, parse_delimiter(p, {"DEFINED"}, T::As));
+      VANTREL_ASSIGN_OR_RETURN(rf.null_defined_as, parse_delimiter(p, {Word::Defined}, T::As));
     } else {
       return rf;
     }
@@ -58,7 +58,7 @@ ParseResult<Expression> parse_insert_directory(Parser& p, ast::Insert head, bool
     p.cursor += 2;
     VANTREL_ASSIGN_OR_RETURN(dir.row_format, parse_directory_row_format(p));
   }
-  if (match_identifier_keyword(p, "STORED")) {
+  if (match_plain_word(p, Word::Stored)) {
     VANTREL_TRY(expect_token(p, T::As));
     VANTREL_ASSIGN_OR_RETURN(dir.stored_as, expect_identifier_token(p));
   }

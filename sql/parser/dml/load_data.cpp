@@ -22,7 +22,7 @@ ParseResult<std::string> clause_string(Parser& p, const char* message) {
 ParseResult<Expression> parse_load_data(Parser& p) {
   VANTREL_TRY(expect_token(p, T::Load));
   VANTREL_ASSIGN_OR_RETURN(OwnedToken word, advance_token(p));
-  if (!ascii_iequals(word.text, "DATA")) return vantrel::make_err(make_parse_error(p, "Expected DATA after LOAD"));
+  if (token_word(p.tokens[p.cursor - 1]) != Word::Data) return vantrel::make_err(make_parse_error(p, "Expected DATA after LOAD"));
   ast::LoadData load;
   load.local = p.eat(T::Local);
   VANTREL_TRY(expect_token(p, T::Inpath));

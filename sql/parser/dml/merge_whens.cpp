@@ -51,9 +51,9 @@ ParseStatus parse_insert_action(Parser& p, std::vector<Expression>& parts) {
   } else if (p.eat(T::Star)) {
     parts.push_back(star_node());
   }
-  if (match_keyword_sequence(p, {"VALUES"})) {
+  if (match_words(p, {Word::Values})) {
     if (std::optional<Expression> row = parse_merge_values_list(p)) parts.push_back(std::move(*row));
-  } else if (match_keyword_sequence(p, {"ROW"})) {
+  } else if (match_words(p, {Word::Row})) {
     parts.push_back(var_node("ROW"));
   }
   return vantrel::ok_unit();
@@ -87,9 +87,9 @@ ParseStatus parse_update_action(Parser& p, std::vector<Expression>& parts) {
 
 // The action after THEN.
 ParseResult<Expression> parse_when_action(Parser& p) {
-  if (check_identifier_keyword(p, "do")) {
+  if (check_plain_word(p, Word::Do)) {
     ++p.cursor;
-    if (!check_identifier_keyword(p, "nothing")) return vantrel::make_err(make_parse_error(p, "Expected NOTHING after DO"));
+    if (!check_plain_word(p, Word::Nothing)) return vantrel::make_err(make_parse_error(p, "Expected NOTHING after DO"));
     ++p.cursor;
     return var_node("DO NOTHING");
   }
@@ -119,10 +119,10 @@ ParseResult<Expression> parse_when_clause(Parser& p) {
   ++p.cursor;  // WHEN
   ast::When w;
   const bool matched = !p.eat(T::Not);
-  match_keyword_sequence(p, {"MATCHED"});
-  if (match_keyword_sequence(p, {"BY", "TARGET"}))
+  match_words(p, {Word::Matched});
+  if (match_words(p, {Word::By, Word::Target}))
     w.source = boolean_node(false);
-  else if (match_keyword_sequence(p, {"BY", "SOURCE"}))
+  else if (match_words(p, {Word::By, Word::Source}))
     w.source = boolean_node(true);
   w.matched = boolean_node(matched);
   if (p.eat(T::And)) {
@@ -165,7 +165,7 @@ std::optional<Expression> parse_merge_values_list(Parser& p) {
   ast::Tuple tuple;
   if (p.eat(T::RParen)) return Expression::make(K::Tuple, std::move(tuple));
   while (true) {
-    if (p.check(T::Default) || check_keyword(p, "DEFAULT")) {
+    if (p.check(T::Default) || check_word(p, Word::Default)) {
       tuple.expressions.push_back(var_node(ascii_upper(token_text(p.tokens[p.cursor++]))));
     } else if (auto e = try_expression()) {
       tuple.expressions.push_back(std::move(*e));

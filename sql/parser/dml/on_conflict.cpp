@@ -64,9 +64,9 @@ ParseResult<Expression> parse_on_conflict(Parser& p) {
   if (p.eat(T::Where)) {
     VANTREL_ASSIGN_OR_RETURN(oc.index_predicate, parse_expression_guarded(p));
   }
-  if (!check_identifier_keyword(p, "DO")) return vantrel::make_err(make_parse_error(p, "Expected DO after ON CONFLICT"));
+  if (!check_plain_word(p, Word::Do)) return vantrel::make_err(make_parse_error(p, "Expected DO after ON CONFLICT"));
   ++p.cursor;
-  if (check_identifier_keyword(p, "NOTHING")) {
+  if (check_plain_word(p, Word::Nothing)) {
     ++p.cursor;
     oc.action = identifier_node(bare_identifier("NOTHING"));
   } else if (p.eat(T::Update)) {

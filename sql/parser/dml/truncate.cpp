@@ -40,7 +40,7 @@ ParseResult<Expression> parse_truncate(Parser& p) {
   // ClickHouse TRUNCATE ALL TABLES FROM db [LIKE 'x'] has no tree; an ON
   // CLUSTER or SETTINGS clause has no field (the cluster is kept with the
   // statement's text until the node is written with it).
-  if (p.is(DialectType::ClickHouse) && (check_identifier_keyword(p, "ALL") || p.check(T::All)) && p.peek(1) && ascii_iequals(token_text(*p.peek(1)), "TABLES"))
+  if (p.is(DialectType::ClickHouse) && (check_plain_word(p, Word::All) || p.check(T::All)) && p.peek(1) && token_word(*p.peek(1)) == Word::Tables)
     return make_raw_command(p, start);
   if (has_clickhouse_only_clause(p)) return make_raw_command(p, start);
   ast::Truncate tr;
@@ -74,7 +74,7 @@ ParseResult<Expression> parse_truncate(Parser& p) {
     entry.star = p.eat(T::Star);
     tr.extra_tables.push_back(std::move(entry));
   }
-  if (match_identifier_keyword(p, "CONTINUE")) {
+  if (match_plain_word(p, Word::Continue)) {
     p.eat(T::Identity);
     tr.identity = ast::TruncateIdentity::Continue;
   } else if (p.eat(T::Restart)) {
@@ -91,17 +91,17 @@ ParseResult<Expression> parse_truncate(Parser& p) {
 
 ParseResult<std::optional<Expression>> parse_truncate_with_options(Parser& p) {
   using Out = std::optional<Expression>;
-  if (!check_keyword(p, "WITH") || !p.check_next(T::LParen)) return Out{};
+  if (!check_word(p, Word::With) || !p.check_next(T::LParen)) return Out{};
   p.cursor += 2;
   ast::WithTableHint hint;
-  if (check_identifier_keyword_at(p, 0, "PARTITIONS")) {
+  if (check_plain_word_at(p, 0, Word::Partitions)) {
     ++p.cursor;
     VANTREL_TRY(expect_token(p, T::LParen));
     ast::Anonymous partitions;
     partitions.this_ = identifier_node(bare_identifier("PARTITIONS"));
     while (!p.check(T::RParen)) {
       VANTREL_ASSIGN_OR_RETURN(Expression item, guarded_primary(p));
-      if (match_keyword(p, "TO")) {
+      if (match_word(p, Word::To)) {
         VANTREL_ASSIGN_OR_RETURN(Expression upper, guarded_primary(p));
         ast::PartitionRange range;
         range.this_ = std::move(item);

@@ -99,7 +99,7 @@ ParseResult<Expression> parse_update_statement(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(u.hint, parse_statement_hint(p));
   // T-SQL UPDATE STATISTICS is no row update, and TOP (n), which limits the
   // rows changed, has no field in the node: both keep the statement's text.
-  if (check_identifier_keyword(p, "STATISTICS") || p.check(T::Top)) return make_raw_command(p, start);
+  if (check_plain_word(p, Word::Statistics) || p.check(T::Top)) return make_raw_command(p, start);
   VANTREL_TRY(parse_targets(p, u));
   VANTREL_ASSIGN_OR_RETURN(u.table_joins, queries::parse_joins(p));
   if (p.eat(T::From)) {

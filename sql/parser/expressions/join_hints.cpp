@@ -6,10 +6,10 @@ namespace varilex {
 using namespace expr_detail;
 
 std::optional<std::string> parse_join_hint(Parser& p) {
-  for (std::string_view hint : {"LOOP", "HASH", "REMOTE"}) {
-    if (check_identifier_keyword_at(p, 0, hint)) {
+  for (Word hint : {Word::Loop, Word::Hash, Word::Remote}) {
+    if (check_plain_word_at(p, 0, hint)) {
       ++p.cursor;
-      return std::string(hint);
+      return std::string(word_spelling(hint));
     }
   }
   if (p.check(T::Merge) && next_is(p, 1, T::Join)) {

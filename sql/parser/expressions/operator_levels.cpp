@@ -150,17 +150,13 @@ struct Found {
   Op op = Op::None;
 };
 
-bool word_is(std::string_view text, std::string_view upper) {
-  return text.size() == upper.size() && ascii_iequals(text, upper);
-}
-
 // MOD and DIV (multiplicative) and AT TIME ZONE / AT LOCAL: words that are
 // operators only in these spellings. A DIV written as a plain word before
 // the end of an item is a name (an alias), not the operator.
 Found word_operator(const Parser& p, const Token& t) {
-  const std::string_view text = token_text(t);
-  if (word_is(text, "MOD")) return {kMultiplicative, Op::Mod};
-  if (word_is(text, "DIV")) {
+  const Word w = token_word(t);
+  if (w == Word::Mod) return {kMultiplicative, Op::Mod};
+  if (w == Word::Div) {
     if (t.token_type == T::Var) {
       const T after = kind_at(p, 1);
       if (after == T::RParen || after == T::Comma || after == T::Semicolon || after == T::From ||
@@ -169,7 +165,7 @@ Found word_operator(const Parser& p, const Token& t) {
     }
     return {kMultiplicative, Op::IntDiv};
   }
-  if (t.token_type == T::Var && word_is(text, "AT") && (next_is(p, 1, T::Time) || next_is(p, 1, T::Local)))
+  if (t.token_type == T::Var && w == Word::At && (next_is(p, 1, T::Time) || next_is(p, 1, T::Local)))
     return {kAtTimeZone, Op::AtTimeZone};
   return {};
 }
@@ -269,7 +265,7 @@ ParseResult<Expression> at_time_zone_link(Parser& p, Expression left) {
   ast::AtTimeZone atz;
   if (p.check(T::Time)) {
     const Token* zone_word = p.peek(1);
-    if (!zone_word || zone_word->token_type != T::Var || !word_is(token_text(*zone_word), "ZONE"))
+    if (!zone_word || zone_word->token_type != T::Var || token_word(*zone_word) != Word::Zone)
       return vantrel::make_err(make_parse_error(p, "Expected ZONE after AT TIME"));
     p.cursor += 2;
     // The zone is one operand alone: AT TIME ZONE binds it tighter than "*".

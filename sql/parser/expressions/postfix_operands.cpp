@@ -87,8 +87,11 @@ ParseResult<Expression> parse_postfix_access(Parser& p, Expression operand) {
     operand = Expression::make(K::ModelAttribute, ast::ModelAttribute{std::move(operand), std::move(attribute)});
   }
   if (p.eat(T::DColon)) {
-    if (match_keyword_sequence(p, {"SYSUDTLIB", "."})) return operand;
-    if (!match_keyword_sequence(p, {"WITH", "TIME", "ZONE"})) match_keyword_sequence(p, {"WITH", "LOCAL", "TIME", "ZONE"});
+    if (check_word(p, Word::Sysudtlib) && p.check_next(T::Dot)) {
+      p.cursor += 2;
+      return operand;
+    }
+    if (!match_words(p, {Word::With, Word::Time, Word::Zone})) match_words(p, {Word::With, Word::Local, Word::Time, Word::Zone});
   }
   if (p.is(DialectType::Teradata) && p.check(T::LParen) && p.check_next(T::Format)) {
     p.cursor += 2;

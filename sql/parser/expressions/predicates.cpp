@@ -68,7 +68,7 @@ Handled parse_nullsafe_equality(Parser& p, Expression& left) {
 
 // ---- SOUNDS LIKE and MATCH ----------------------------------------------------------
 
-bool at_sounds_like(const Parser& p) { return check_identifier_keyword_at(p, 0, "SOUNDS") && next_is(p, 1, T::Like); }
+bool at_sounds_like(const Parser& p) { return check_plain_word_at(p, 0, Word::Sounds) && next_is(p, 1, T::Like); }
 
 // SOUNDS LIKE has no node of its own: it is the equality of two SOUNDEX calls.
 ParseResult<Expression> sounds_like_equality(Parser& p, Expression& left) {
@@ -142,7 +142,7 @@ Handled parse_irlike(Parser& p, Expression& left, bool negated) {
   return built(negated ? unary(K::Not, std::move(e)) : std::move(e));
 }
 
-bool at_similar_to(const Parser& p) { return check_identifier_keyword_at(p, 0, "SIMILAR") && next_is(p, 1, T::To); }
+bool at_similar_to(const Parser& p) { return check_plain_word_at(p, 0, Word::Similar) && next_is(p, 1, T::To); }
 
 Handled parse_similar_to(Parser& p, Expression& left, bool negated) {
   p.cursor += 2;
@@ -265,8 +265,8 @@ Handled dispatch_predicate_operator(Parser& p, Expression& left, bool global) {
     case T::Var:
       if (at_sounds_like(p)) return parse_sounds_like(p, left);
       if (at_similar_to(p)) return parse_similar_to(p, left, false);
-      if (p.is(DialectType::Exasol) && check_identifier_keyword_at(p, 0, "REGEXP_LIKE")) return parse_rlike(p, left, false);
-      if (check_identifier_keyword_at(p, 0, "MEMBER")) return parse_member_of(p, left);
+      if (p.is(DialectType::Exasol) && check_plain_word_at(p, 0, Word::RegexpLike)) return parse_rlike(p, left, false);
+      if (check_plain_word_at(p, 0, Word::Member)) return parse_member_of(p, left);
       return declined();
     case T::Glob: return parse_glob(p, left);
     case T::ILike: return parse_like(p, left, K::ILike, false, true);
@@ -362,7 +362,7 @@ ParseResult<Expression> parse_predicate(Parser& p, Expression left, std::vector<
   while (true) {
     const std::size_t at_start = p.cursor;
     bool global = false;
-    if (p.is(DialectType::ClickHouse) && check_identifier_keyword_at(p, 0, "GLOBAL") && (next_is(p, 1, T::In) || next_is(p, 1, T::Not))) {
+    if (p.is(DialectType::ClickHouse) && check_plain_word_at(p, 0, Word::Global) && (next_is(p, 1, T::In) || next_is(p, 1, T::Not))) {
       ++p.cursor;
       global = true;
     }

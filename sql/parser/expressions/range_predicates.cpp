@@ -29,9 +29,9 @@ bool ends_operand_after(T t, bool overlaps) {
 Handled parse_between(Parser& p, Expression& left, bool negated) {
   ++p.cursor;
   ast::Between b;
-  if (match_keyword(p, "SYMMETRIC"))
+  if (match_word(p, Word::Symmetric))
     b.symmetric = true;
-  else if (match_keyword(p, "ASYMMETRIC"))
+  else if (match_word(p, Word::Asymmetric))
     b.symmetric = false;
   VANTREL_ASSIGN_OR_RETURN(b.low, parse_bitwise_operand(p));
   VANTREL_TRY(expect_token(p, T::And));
@@ -46,7 +46,7 @@ Handled parse_in(Parser& p, Expression& left, bool negated, bool global) {
   ast::In in;
   in.not_ = negated;
   in.global = global;
-  if (check_identifier_keyword_at(p, 0, "UNNEST")) {
+  if (check_plain_word_at(p, 0, Word::Unnest)) {
     ++p.cursor;
     VANTREL_TRY(expect_token(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(Expression e, guarded_expression(p));
@@ -108,21 +108,21 @@ Handled parse_is(Parser& p, Expression& left) {
     default:
       break;
   }
-  if (match_identifier_keyword(p, "UNKNOWN"))
+  if (match_plain_word(p, Word::Unknown))
     return built(Expression::make(K::IsNull, ast::IsNull{std::move(left), negated, false}));
-  if (match_keyword(p, "JSON")) {
+  if (match_word(p, Word::Json)) {
     ast::IsJson j;
-    for (std::string_view word : {"VALUE", "SCALAR", "OBJECT", "ARRAY"}) {
-      if (match_keyword(p, word)) {
-        j.json_type = std::string(word);
+    for (Word word : {Word::Value, Word::Scalar, Word::Object, Word::Array}) {
+      if (match_word(p, word)) {
+        j.json_type = std::string(word_spelling(word));
         break;
       }
     }
-    if (match_keyword_sequence(p, {"WITH", "UNIQUE", "KEYS"}))
+    if (match_words(p, {Word::With, Word::Unique, Word::Keys}))
       j.unique_keys = ast::JsonUniqueKeys::With;
-    else if (match_keyword_sequence(p, {"WITHOUT", "UNIQUE", "KEYS"}))
+    else if (match_words(p, {Word::Without, Word::Unique, Word::Keys}))
       j.unique_keys = ast::JsonUniqueKeys::Without;
-    else if (match_keyword_sequence(p, {"UNIQUE", "KEYS"}))
+    else if (match_words(p, {Word::Unique, Word::Keys}))
       j.unique_keys = ast::JsonUniqueKeys::Shorthand;
     j.this_ = std::move(left);
     j.negated = negated;

@@ -6,7 +6,7 @@ namespace varilex {
 using namespace expr_detail;
 
 ParseResult<Expression> parse_next_value_for(Parser& p) {
-  if (!match_keyword_sequence(p, {"VALUE", "FOR"})) {
+  if (!match_words(p, {Word::Value, Word::For})) {
     if (p.cursor > 0) --p.cursor;
     return vantrel::make_err(make_parse_error(p, "Expected VALUE FOR after NEXT"));
   }

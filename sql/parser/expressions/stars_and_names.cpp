@@ -89,12 +89,12 @@ ParseResult<ast::Star> parse_star_modifiers(Parser& p, std::optional<ast::Identi
   // columns a valid query returns, so the tree does not keep it.
   if (p.check(T::Except) || p.check(T::Exclude)) {
     ++p.cursor;
-    match_keyword(p, "STRICT");
+    match_word(p, Word::Strict);
     VANTREL_ASSIGN_OR_RETURN(star.except, parse_star_except_list(p));
   }
   if (p.check(T::Replace)) {
     ++p.cursor;
-    match_keyword(p, "STRICT");
+    match_word(p, Word::Strict);
     std::vector<ast::Alias> items;
     if (p.eat(T::LParen)) {
       while (true) {
@@ -132,7 +132,7 @@ ParseResult<ast::Star> parse_star_modifiers(Parser& p, std::optional<ast::Identi
 
 ParseResult<std::optional<std::vector<ast::Identifier>>> parse_except_column_list(Parser& p) {
   using Out = std::optional<std::vector<ast::Identifier>>;
-  if (!match_keyword(p, "EXCEPT") && !match_keyword(p, "EXCLUDE")) return Out{};
+  if (!match_word(p, Word::Except) && !match_word(p, Word::Exclude)) return Out{};
   if (p.at_end()) return Out{};
   auto name_token = [&]() -> ParseResult<std::optional<ast::Identifier>> {
     const T t = kind_at(p);

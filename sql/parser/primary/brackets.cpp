@@ -99,7 +99,7 @@ ParseResult<Expression> parse_brace_form(Parser& p) {
     return parse_json_path_access(p, Expression::make(K::MapFunc, std::move(m)));
   }
   // {fn name(args)}
-  if (check_identifier_keyword(p, "FN")) {
+  if (check_plain_word(p, Word::Fn)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
     VANTREL_TRY(expect_token(p, T::LParen));
@@ -135,7 +135,7 @@ ParseResult<Expression> parse_brace_form(Parser& p) {
   }
   if (p.eat(T::Star)) {
     Expression inner;
-    if (check_keyword(p, "ILIKE")) {
+    if (check_word(p, Word::Ilike)) {
       ++p.cursor;
       ast::LikeOp like;
       like.left = Expression::make(K::Star, ast::Star{});

@@ -81,7 +81,7 @@ ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
   if (cast) {
     if (p.eat(T::Default)) {
       VANTREL_ASSIGN_OR_RETURN(Expression fallback, guarded_primary(p));
-      if (!match_keyword_sequence(p, {"ON", "CONVERSION", "ERROR"}))
+      if (!match_words(p, {Word::On, Word::Conversion, Word::Error}))
         return vantrel::make_err(error_at(p, "Expected ON CONVERSION ERROR"));
       c.default_ = std::move(fallback);
     }
@@ -92,7 +92,7 @@ ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
       const bool paren = p.eat(T::LParen);
       VANTREL_ASSIGN_OR_RETURN(Expression pattern, guarded_primary(p));
       if (paren) VANTREL_TRY(expect_token(p, T::RParen));
-      if (match_keyword_sequence(p, {"AT", "TIME", "ZONE"})) {
+      if (match_words(p, {Word::At, Word::Time, Word::Zone})) {
         VANTREL_ASSIGN_OR_RETURN(Expression zone, guarded_primary(p));
         pattern = Expression::make(K::AtTimeZone, ast::AtTimeZone{std::move(pattern), std::move(zone)});
       }
@@ -234,7 +234,7 @@ ParseResult<std::optional<Expression>> parse_tsql_if(Parser& p) {
     // IF this reader knows, and "IF 1 , 2" would not read back.
     return Out{Expression::make(K::Command, ast::Command{"IF (" + condition + ") " + statement})};
   }
-  if (!match_keyword_sequence(p, {"OBJECT_ID"})) return Out{};
+  if (!match_words(p, {Word::ObjectId})) return Out{};
   std::optional<std::string> object_id_args;
   if (p.eat(T::LParen)) {
     const std::size_t first = p.cursor;
@@ -252,7 +252,7 @@ ParseResult<std::optional<Expression>> parse_tsql_if(Parser& p) {
     }
     p.eat(T::RParen);
   }
-  if (!match_keyword_sequence(p, {"IS", "NOT", "NULL"})) {
+  if (!match_words(p, {Word::Is, Word::Not, Word::Null})) {
     p.cursor = after_if;
     return Out{};
   }

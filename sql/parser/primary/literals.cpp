@@ -88,7 +88,7 @@ ParseResult<Expression> parse_string_literal_token(Parser& p) {
     case T::UnicodeString: {
       ast::UnicodeString u;
       u.this_ = string_literal(std::move(t.text));
-      if (match_identifier_keyword(p, "UESCAPE")) {
+      if (match_plain_word(p, Word::Uescape)) {
         VANTREL_ASSIGN_OR_RETURN(Expression escape, guarded_primary(p));
         u.escape = std::move(escape);
       }
@@ -155,19 +155,19 @@ ParseResult<Expression> parse_timestamp_keyword(Parser& p) {
   using DT = ast::DataType;
   auto zone_words = [&](std::optional<std::uint32_t> precision) -> DT {
     if (!p.eat(T::With)) {
-      if (match_keyword(p, "WITHOUT")) {
-        match_keyword(p, "TIME");
-        match_keyword(p, "ZONE");
+      if (match_word(p, Word::Without)) {
+        match_word(p, Word::Time);
+        match_word(p, Word::Zone);
       }
       return DT(DT::Timestamp{precision, false});
     }
-    if (p.eat(T::Local) || match_keyword(p, "LOCAL")) {
-      match_keyword(p, "TIME");
-      match_keyword(p, "ZONE");
+    if (p.eat(T::Local) || match_word(p, Word::Local)) {
+      match_word(p, Word::Time);
+      match_word(p, Word::Zone);
       return DT(DT::Custom{precision ? "TIMESTAMPLTZ(" + std::to_string(*precision) + ")" : "TIMESTAMPLTZ"});
     }
-    match_keyword(p, "TIME");
-    match_keyword(p, "ZONE");
+    match_word(p, Word::Time);
+    match_word(p, Word::Zone);
     return DT(DT::Timestamp{precision, true});
   };
   auto finish = [&](DT type) -> Expression {
@@ -184,7 +184,7 @@ ParseResult<Expression> parse_timestamp_keyword(Parser& p) {
       const Token* w = p.peek(after);
       precision_form = w && (w->token_type == T::With || w->token_type == T::String ||
                              (!is_string_kind(w->token_type) && w->token_type != T::QuotedIdentifier &&
-                              ascii_iequals(token_text(*w), "WITHOUT")));
+                              token_word(*w) == Word::Without));
     }
     if (!precision_form) {
       ++p.cursor;
@@ -198,8 +198,8 @@ ParseResult<Expression> parse_timestamp_keyword(Parser& p) {
   }
   const Token* after_with = p.peek(1);
   if ((p.check(T::With) && after_with &&
-       (ascii_iequals(token_text(*after_with), "TIME") || ascii_iequals(token_text(*after_with), "LOCAL"))) ||
-      check_keyword(p, "WITHOUT")) {
+       (token_word(*after_with) == Word::Time || token_word(*after_with) == Word::Local)) ||
+      check_word(p, Word::Without)) {
     return finish(zone_words(std::nullopt));
   }
   if (p.check(T::String)) {
@@ -226,7 +226,7 @@ ParseResult<Expression> parse_datetime_keyword(Parser& p) {
 ParseResult<Expression> parse_star_primary(Parser& p) {
   const Token* after = p.peek(1);
   if (after && is_name_token(after->token_type) && after->token_type != T::QuotedIdentifier &&
-      ascii_iequals(token_text(*after), "COLUMNS") && next_is(p, 2, T::LParen)) {
+      token_word(*after) == Word::Columns && next_is(p, 2, T::LParen)) {
     p.cursor += 3;
     ast::Columns cols;
     if (p.eat(T::Star)) {

@@ -15,7 +15,7 @@ bool is_set_operation(const Expression& e) { return e.is(K::Union) || e.is(K::In
 
 // The EXPLAIN statement inside parentheses (ClickHouse): kept as raw text.
 bool explain_follows(const Parser& p) {
-  if (!p.check(T::Var) || !ascii_iequals(token_text(p.tokens[p.cursor]), "EXPLAIN")) return false;
+  if (!p.check(T::Var) || token_word(p.tokens[p.cursor]) != Word::Explain) return false;
   const Token* w = p.peek(1);
   if (!w) return false;
   switch (w->token_type) {
@@ -25,9 +25,8 @@ bool explain_follows(const Parser& p) {
     default:
       break;
   }
-  std::string upper = ascii_upper(token_text(*w));
-  for (std::string_view word : {"AST", "PLAN", "QUERY", "SYNTAX", "CURRENT", "PIPELINE", "ESTIMATE"})
-    if (upper == word) return true;
+  for (Word word : {Word::Ast, Word::Plan, Word::Query, Word::Syntax, Word::Current, Word::Pipeline, Word::Estimate})
+    if (token_word(*w) == word) return true;
   return w->token_type == T::Var && next_is(p, 2, T::Eq);
 }
 

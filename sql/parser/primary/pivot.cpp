@@ -29,7 +29,7 @@ ParseResult<Expression> parse_pivot_for_clause(Parser& p) {
     return Expression::make(K::In, std::move(in));
   }
   ++p.cursor;
-  if (match_keyword_sequence(p, {"ANY"})) {
+  if (match_words(p, {Word::Any})) {
     VANTREL_ASSIGN_OR_RETURN(auto order, parse_order_by(p));
     in.expressions.push_back(Expression::make(K::PivotAny, ast::PivotAny{std::move(order)}));
   } else if (!p.check(T::RParen)) {
@@ -94,7 +94,7 @@ ParseResult<Expression> parse_pivot_body(Parser& p, Expression input) {
     pivot.fields.push_back(std::move(clause));
     if (!p.eat(T::For)) break;
   }
-  if (match_keyword_sequence(p, {"DEFAULT", "ON", "NULL"})) {
+  if (match_words(p, {Word::Default, Word::On, Word::Null})) {
     // DEFAULT ON NULL without its parenthesised value has nothing to keep.
     VANTREL_TRY(expect_token(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(Expression fallback, parse_expression_guarded(p));
@@ -124,9 +124,9 @@ ParseResult<Expression> parse_pivot_body(Parser& p, Expression input) {
 
 ParseResult<Expression> parse_unpivot_body(Parser& p, Expression input) {
   ast::Unpivot u;
-  if (match_keyword_sequence(p, {"INCLUDE", "NULLS"})) {
+  if (match_words(p, {Word::Include, Word::Nulls})) {
     u.include_nulls = true;
-  } else if (match_keyword_sequence(p, {"EXCLUDE", "NULLS"})) {
+  } else if (match_words(p, {Word::Exclude, Word::Nulls})) {
     u.include_nulls = false;
   }
   VANTREL_TRY(expect_token(p, T::LParen));

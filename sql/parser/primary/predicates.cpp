@@ -16,7 +16,7 @@ ParseResult<std::optional<Expression>> parse_escape_clause(Parser& p) {
   using Out = std::optional<Expression>;
   if (!p.eat(T::Escape)) return Out{};
   if (auto lit = take_string_literal(p)) return Out{std::move(*lit)};
-  if (p.eat(T::Null) || p.eat(T::Unknown) || match_keyword(p, "UNKNOWN")) return Out{null_node()};
+  if (p.eat(T::Null) || p.eat(T::Unknown) || match_word(p, Word::Unknown)) return Out{null_node()};
   return vantrel::make_err(error_at(p, "Expected string or NULL after ESCAPE"));
 }
 
@@ -67,9 +67,9 @@ ParseResult<std::optional<Expression>> parse_simple_predicate(Parser& p) {
     case T::Between: {
       ++p.cursor;
       ast::Between b;
-      if (match_any_keyword(p, {"SYMMETRIC"})) {
+      if (match_any_word(p, {Word::Symmetric})) {
         b.symmetric = true;
-      } else if (match_any_keyword(p, {"ASYMMETRIC"})) {
+      } else if (match_any_word(p, {Word::Asymmetric})) {
         b.symmetric = false;
       }
       VANTREL_ASSIGN_OR_RETURN(auto low, parse_bitwise(p));
@@ -144,7 +144,7 @@ ParseResult<Expression> parse_in_predicate(Parser& p, std::optional<Expression> 
     if (in.expressions.empty()) return vantrel::make_err(error_at(p, "Expected expression list after IN"));
     return Expression::make(K::In, std::move(in));
   }
-  if ((p.check(T::Identifier) || p.check(T::Var)) && ascii_iequals(token_text(p.tokens[p.cursor]), "UNNEST")) {
+  if ((p.check(T::Identifier) || p.check(T::Var)) && token_word(p.tokens[p.cursor]) == Word::Unnest) {
     ++p.cursor;
     VANTREL_TRY(expect_token(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(Expression arg, parse_expression_guarded(p));
@@ -169,28 +169,28 @@ ParseResult<Expression> parse_is_predicate(Parser& p, std::optional<Expression> 
     return negated ? not_node(std::move(e)) : std::move(e);
   };
   if (p.eat(T::Null)) return is_node(null_node());
-  if (match_any_keyword(p, {"TRUE"})) return is_node(boolean_node(true));
-  if (match_any_keyword(p, {"FALSE"})) return is_node(boolean_node(false));
-  if (match_any_keyword(p, {"JSON"})) {
+  if (match_any_word(p, {Word::True})) return is_node(boolean_node(true));
+  if (match_any_word(p, {Word::False})) return is_node(boolean_node(false));
+  if (match_any_word(p, {Word::Json})) {
     ast::IsJson j;
-    for (std::string_view w : {"VALUE", "SCALAR", "OBJECT", "ARRAY"}) {
-      if (match_any_keyword(p, {w})) {
-        j.json_type = std::string(w);
+    for (Word w : {Word::Value, Word::Scalar, Word::Object, Word::Array}) {
+      if (match_word(p, w)) {
+        j.json_type = std::string(word_spelling(w));
         break;
       }
     }
-    if (match_keyword_sequence(p, {"WITH", "UNIQUE", "KEYS"})) {
+    if (match_words(p, {Word::With, Word::Unique, Word::Keys})) {
       j.unique_keys = ast::JsonUniqueKeys::With;
-    } else if (match_keyword_sequence(p, {"WITHOUT", "UNIQUE", "KEYS"})) {
+    } else if (match_words(p, {Word::Without, Word::Unique, Word::Keys})) {
       j.unique_keys = ast::JsonUniqueKeys::Without;
-    } else if (match_keyword_sequence(p, {"UNIQUE", "KEYS"})) {
+    } else if (match_words(p, {Word::Unique, Word::Keys})) {
       j.unique_keys = ast::JsonUniqueKeys::Shorthand;
     }
     j.this_ = std::move(*operand);
     j.negated = negated;
     return Expression::make(K::IsJson, std::move(j));
   }
-  if (match_keyword_sequence(p, {"DISTINCT", "FROM"})) {
+  if (match_words(p, {Word::Distinct, Word::From})) {
     VANTREL_ASSIGN_OR_RETURN(auto other, parse_bitwise(p));
     if (!other) return vantrel::make_err(error_at(p, "Expected expression after IS DISTINCT FROM"));
     return binary_node(negated ? K::NullSafeEq : K::NullSafeNeq, std::move(*operand), std::move(*other));

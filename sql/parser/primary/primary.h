@@ -48,7 +48,6 @@ ParseResult<Expression> parse_is_predicate(Parser& p, std::optional<Expression> 
 // ---- Token look-ahead and text from tokens ---------------------------------
 
 std::string previous_token_text(const Parser& p);
-bool check_keyword_sequence(const Parser& p, std::initializer_list<std::string_view> words);
 bool check_hyphenated_name_part(const Parser& p);
 bool check_function_call_start(const Parser& p);
 // Tokens [first, end) written back as SQL text.

@@ -195,7 +195,7 @@ ParseResult<Expression> parse_primary_by_token(Parser& p) {
     if (typed) return std::move(*typed);
     return parse_name_or_call(p);
   }
-  if (kind == T::Next && check_keyword_at(p, 1, "VALUE") && check_keyword_at(p, 2, "FOR")) {
+  if (kind == T::Next && check_word_at(p, 1, Word::Value) && check_word_at(p, 2, Word::For)) {
     ++p.cursor;
     return parse_next_value_for(p);
   }
@@ -258,8 +258,9 @@ ParseResult<Expression> parse_primary_by_token(Parser& p) {
 ParseResult<std::optional<Expression>> parse_typed_constructor(Parser& p) {
   using Out = std::optional<Expression>;
   // Every name primary passes here: test the words before copying any text.
+  const Word head = token_word(p.tokens[p.cursor]);
+  if (head != Word::Array && head != Word::Struct && head != Word::Map) return Out{};
   std::string_view word = token_text(p.tokens[p.cursor]);
-  if (!ascii_iequals(word, "ARRAY") && !ascii_iequals(word, "STRUCT") && !ascii_iequals(word, "MAP")) return Out{};
   if (!next_is(p, 1, T::Lt) && !next_is(p, 1, T::LBrace)) return Out{};
   std::string upper = ascii_upper(word);
   if (next_is(p, 1, T::Lt)) {
@@ -332,8 +333,8 @@ ParseResult<std::optional<Expression>> parse_typed_constructor(Parser& p) {
 ParseResult<std::optional<Expression>> parse_typed_numeric_literal(Parser& p) {
   using Out = std::optional<Expression>;
   if (!next_is(p, 1, T::String)) return Out{};
-  std::string upper = ascii_upper(token_text(p.tokens[p.cursor]));
-  if (upper != "NUMERIC" && upper != "DECIMAL" && upper != "BIGNUMERIC" && upper != "BIGDECIMAL") return Out{};
+  const Word w = word_at(p);
+  if (w != Word::Numeric && w != Word::Decimal && w != Word::Bignumeric && w != Word::Bigdecimal) return Out{};
   ++p.cursor;
   std::string text(token_text(p.tokens[p.cursor++]));
   return Out{cast_node(string_literal(std::move(text)), ast::DataType(ast::DataType::Decimal{}))};
@@ -341,7 +342,7 @@ ParseResult<std::optional<Expression>> parse_typed_numeric_literal(Parser& p) {
 
 ParseResult<std::optional<Expression>> parse_binary_cast(Parser& p) {
   using Out = std::optional<Expression>;
-  if (!p.check(T::Var) || !ascii_iequals(token_text(p.tokens[p.cursor]), "BINARY") || !p.peek(1)) return Out{};
+  if (!p.check(T::Var) || token_word(p.tokens[p.cursor]) != Word::Binary || !p.peek(1)) return Out{};
   switch (kind_at(p, 1)) {
     case T::LParen: case T::RParen: case T::Comma: case T::Dot: case T::Semicolon: case T::Eof:
       return Out{};

@@ -106,13 +106,13 @@ namespace primary_detail {
 ParseResult<std::optional<Expression>> parse_approximate(Parser& p) {
   using Out = std::optional<Expression>;
   const Token& word = p.tokens[p.cursor];
-  if (!ascii_iequals(token_text(word), "APPROXIMATE")) return Out{};
+  if (token_word(word) != Word::Approximate) return Out{};
   const std::size_t c0 = p.cursor;
   ++p.cursor;
   const Token* next = p.current();
   if (next && next->token_type == T::Var) {
-    std::string upper = ascii_upper(token_text(*next));
-    if (upper == "PERCENTILE_DISC" || upper == "PERCENTILE_CONT") {
+    const Word percentile = token_word(*next);
+    if (percentile == Word::PercentileDisc || percentile == Word::PercentileCont) {
       ++p.cursor;
       VANTREL_TRY(expect_token(p, T::LParen));
       std::vector<Expression> args;
@@ -120,7 +120,7 @@ ParseResult<std::optional<Expression>> parse_approximate(Parser& p) {
         VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
       }
       VANTREL_TRY(expect_token(p, T::RParen));
-      Expression fn = function_node("APPROXIMATE " + upper, std::move(args));
+      Expression fn = function_node("APPROXIMATE " + std::string(word_spelling(percentile)), std::move(args));
       if (!p.eat(T::Within)) return Out{std::move(fn)};
       for (T t : {T::Group, T::LParen, T::Order, T::By}) VANTREL_TRY(expect_token(p, t));
       ast::WithinGroup wg;
@@ -193,7 +193,7 @@ ParseResult<std::optional<Expression>> parse_charset_introducer(Parser& p) {
 ParseResult<std::optional<Expression>> parse_variadic(Parser& p) {
   using Out = std::optional<Expression>;
   if (!(p.is(DialectType::PostgreSQL) || p.is(DialectType::Redshift))) return Out{};
-  if (!p.check(T::Var) || !ascii_iequals(token_text(p.tokens[p.cursor]), "VARIADIC")) return Out{};
+  if (!p.check(T::Var) || token_word(p.tokens[p.cursor]) != Word::Variadic) return Out{};
   ++p.cursor;
   const std::size_t start = p.cursor;
   // The operand stops below the comparison level: VARIADIC a = b leaves "= b".
@@ -278,7 +278,7 @@ ParseResult<Expression> parse_interval_keyword(Parser& p) {
 }
 
 bool check_timestamptz_keyword(const Parser& p) {
-  return p.check(T::TimestampTz) || check_keyword(p, "TIMESTAMPTZ") || check_keyword(p, "TIMESTAMP_TZ");
+  return p.check(T::TimestampTz) || check_word(p, Word::Timestamptz) || check_word(p, Word::TimestampTz);
 }
 
 ParseResult<Expression> parse_timestamptz_keyword(Parser& p) {

@@ -11,7 +11,7 @@ ParseResult<std::vector<Expression>> parse_table_function_arguments(Parser& p) {
   while (true) {
     const std::size_t start = p.cursor;
     std::optional<Expression> arg;
-    const bool keyword = p.current() && (p.check(T::Table) || ascii_iequals(token_text(p.tokens[p.cursor]), "MODEL"));
+    const bool keyword = p.current() && (p.check(T::Table) || token_word(p.tokens[p.cursor]) == Word::Model);
     VANTREL_ASSIGN_OR_RETURN(auto pattern, parse_clickhouse_star_pattern(p));
     if (pattern) {
       arg = std::move(pattern);
@@ -35,8 +35,8 @@ ParseResult<std::vector<Expression>> parse_table_function_arguments(Parser& p) {
         ++p.cursor;
         VANTREL_TRY(parse_expression_guarded(p));
         VANTREL_TRY(expect_token(p, T::On));
-        if (check_identifier_keyword(p, "CONVERSION")) ++p.cursor;
-        if (check_identifier_keyword(p, "ERROR")) ++p.cursor;
+        if (check_plain_word(p, Word::Conversion)) ++p.cursor;
+        if (check_plain_word(p, Word::Error)) ++p.cursor;
         arg = Expression::make(K::Raw, ast::Raw{format_token_context(p.tokens, start, p.cursor)});
       } else if (p.eat(T::As)) {
         VANTREL_ASSIGN_OR_RETURN(OwnedToken name, advance_token(p));

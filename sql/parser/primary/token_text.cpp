@@ -30,10 +30,10 @@ bool blank_before_paren_type(T t) {
   }
 }
 
-bool blank_before_paren_word(std::string_view text) {
-  std::string upper = ascii_upper(text);
-  for (std::string_view w : {"HASH", "RANGE", "INCLUDE", "CLUSTERED", "PAD_INDEX", "FILLFACTOR", "NONCLUSTERED"})
-    if (upper == w) return true;
+bool blank_before_paren_word(Word word) {
+  for (Word w : {Word::Hash, Word::Range, Word::Include, Word::Clustered, Word::PadIndex, Word::Fillfactor,
+                 Word::Nonclustered})
+    if (word == w) return true;
   return false;
 }
 
@@ -51,15 +51,6 @@ bool is_function_keyword(T t) {
 }  // namespace
 
 std::string previous_token_text(const Parser& p) { return std::string(token_text(previous_token(p))); }
-
-bool check_keyword_sequence(const Parser& p, std::initializer_list<std::string_view> words) {
-  std::size_t i = 0;
-  for (std::string_view w : words) {
-    const Token* t = p.peek(i++);
-    if (!t || is_quoted_token_type(t->token_type) || !ascii_iequals(token_text(*t), w)) return false;
-  }
-  return true;
-}
 
 bool check_hyphenated_name_part(const Parser& p) {
   const Token* dash = p.current();
@@ -98,7 +89,7 @@ std::string render_token_range(const std::vector<Token>& tokens, std::size_t fir
       else if (k == T::Comma || k == T::Dot || k == T::RParen)
         blank = pk == T::Comma;
       else if (k == T::LParen)
-        blank = blank_before_paren_type(pk) || blank_before_paren_word(token_text(prev)) || pk == T::Comma;
+        blank = blank_before_paren_type(pk) || blank_before_paren_word(token_word(prev)) || pk == T::Comma;
       else
         blank = true;
       const bool gap = t.span.start > prev.span.end || t.span.line != prev.span.line;

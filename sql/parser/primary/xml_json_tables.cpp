@@ -9,21 +9,23 @@ using namespace primary_detail;
 ParseResult<std::optional<Expression>> parse_xmltable_args(Parser& p) {
   using Out = std::optional<Expression>;
   ast::XMLTable x;
-  if (match_keyword_sequence(p, {"XMLNAMESPACES", "("})) {
+  if (check_word(p, Word::Xmlnamespaces) && p.check_next(T::LParen)) {
+    p.cursor += 2;
     VANTREL_ASSIGN_OR_RETURN(auto namespaces, parse_xml_namespace_list(p));
-    match_keyword_sequence(p, {")", ","});
+    if (p.check(T::RParen) && p.check_next(T::Comma)) p.cursor += 2;
     x.namespaces = std::move(namespaces);
   }
   auto pattern = take_string_literal(p);
   if (!pattern) return Out{};
   x.this_ = std::move(*pattern);
-  if (match_keyword(p, "PASSING")) {
-    match_keyword_sequence(p, {"BY", "VALUE"});
+  if (match_word(p, Word::Passing)) {
+    match_words(p, {Word::By, Word::Value});
     std::vector<Expression> passing;
     while (true) {
+      // The words end the list even written as strings ('columns').
       if (p.current()) {
-        std::string upper = ascii_upper(token_text(p.tokens[p.cursor]));
-        if (upper == "RETURNING" || upper == "COLUMNS") break;
+        const Word w = word_of_text(token_text(p.tokens[p.cursor]));
+        if (w == Word::Returning || w == Word::Columns) break;
       }
       if (p.check(T::RParen)) break;
       VANTREL_ASSIGN_OR_RETURN(auto item, parse_assignment_expression(p));
@@ -33,8 +35,8 @@ ParseResult<std::optional<Expression>> parse_xmltable_args(Parser& p) {
     }
     if (!passing.empty()) x.passing = Expression::make(K::Tuple, ast::Tuple{std::move(passing)});
   }
-  if (match_keyword_sequence(p, {"RETURNING", "SEQUENCE", "BY", "REF"})) x.by_ref = boolean_node(true);
-  if (match_keyword(p, "COLUMNS")) {
+  if (match_words(p, {Word::Returning, Word::Sequence, Word::By, Word::Ref})) x.by_ref = boolean_node(true);
+  if (match_word(p, Word::Columns)) {
     while (true) {
       while (p.eat(T::Comma)) {
       }
@@ -68,7 +70,7 @@ ParseResult<Expression> parse_openjson_with_clause(Parser& p) {
       if (p.check(T::As)) {
         const Token* w = p.peek(1);
         ++p.cursor;
-        if (w && (w->token_type == T::Var || w->token_type == T::Identifier) && ascii_iequals(token_text(*w), "JSON")) {
+        if (w && (w->token_type == T::Var || w->token_type == T::Identifier) && token_word(*w) == Word::Json) {
           ++p.cursor;
           col.as_json = boolean_node(true);
         } else {

@@ -44,11 +44,10 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
     const bool before_join =
         p.check_next(T::Join) ||
         (n && (n->token_type == T::Semi || n->token_type == T::Anti || n->token_type == T::Lateral ||
-               check_identifier_keyword_at(p, 1, "SEMI") || check_identifier_keyword_at(p, 1, "ANTI")));
-    for (std::string_view w : {"LOOP", "HASH", "MERGE", "REMOTE"}) {
-      const Token* c = p.current();
-      if (c && ascii_iequals(token_text(*c), w) && !is_quoted_token_type(c->token_type) && before_join) {
-        op.hint = std::string(w);
+               check_plain_word_at(p, 1, Word::Semi) || check_plain_word_at(p, 1, Word::Anti)));
+    for (Word w : {Word::Loop, Word::Hash, Word::Merge, Word::Remote}) {
+      if (check_word(p, w) && before_join) {
+        op.hint = std::string(word_spelling(w));
         ++p.cursor;
         return;
       }
@@ -56,24 +55,24 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
   };
   if (p.is(DialectType::ClickHouse)) {
     std::vector<std::string> words;
-    if (at_word(p, "GLOBAL")) {
+    if (check_plain_word(p, Word::Global)) {
       words.push_back("GLOBAL");
       ++p.cursor;
     }
-    if (at_word(p, "ARRAY") || p.check(T::Array)) {
+    if (check_plain_word(p, Word::Array) || p.check(T::Array)) {
       if (p.check_next(T::Join)) {
         ++p.cursor;
         op.kind = ast::JoinKind::Array;
         return op;
       }
     }
-    if (p.check(T::Left) && (check_identifier_keyword_at(p, 1, "ARRAY") || (p.peek(1) && p.peek(1)->token_type == T::Array)) &&
+    if (p.check(T::Left) && (check_plain_word_at(p, 1, Word::Array) || (p.peek(1) && p.peek(1)->token_type == T::Array)) &&
         p.peek(2) && p.peek(2)->token_type == T::Join) {
       p.cursor += 2;
       op.kind = ast::JoinKind::LeftArray;
       return op;
     }
-    if (at_word(p, "PASTE") && p.check_next(T::Join)) {
+    if (check_plain_word(p, Word::Paste) && p.check_next(T::Join)) {
       ++p.cursor;
       op.kind = ast::JoinKind::Paste;
       return op;
@@ -82,7 +81,8 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
     std::optional<ast::JoinKind> side;
     for (int round = 0; round < 2; ++round) {
       if (!strictness && (p.check(T::All) || p.check(T::Any) || p.check(T::Anti) || p.check(T::Semi) ||
-                          p.check(T::AsOf) || at_word(p, "ANTI") || at_word(p, "SEMI") || at_word(p, "ASOF"))) {
+                          p.check(T::AsOf) || check_plain_word(p, Word::Anti) || check_plain_word(p, Word::Semi) ||
+                          check_plain_word(p, Word::Asof))) {
         strictness = ascii_upper(token_text(p.tokens[p.cursor]));
         ++p.cursor;
       }
@@ -147,9 +147,9 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
       op.kind = side == T::Left ? ast::JoinKind::Left : side == T::Right ? ast::JoinKind::Right : ast::JoinKind::Full;
       read_hint();
       if (side != T::Full) {
-        if (p.eat(T::Semi) || match_identifier_keyword(p, "SEMI"))
+        if (p.eat(T::Semi) || match_plain_word(p, Word::Semi))
           op.kind = side == T::Left ? ast::JoinKind::LeftSemi : ast::JoinKind::RightSemi;
-        else if (p.eat(T::Anti) || match_identifier_keyword(p, "ANTI"))
+        else if (p.eat(T::Anti) || match_plain_word(p, Word::Anti))
           op.kind = side == T::Left ? ast::JoinKind::LeftAnti : ast::JoinKind::RightAnti;
         else if (side == T::Left && p.check(T::Lateral) && p.check_next(T::Join)) {
           ++p.cursor;
@@ -214,7 +214,7 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
       }
       return op;
     case T::Lateral:
-      if (check_identifier_keyword_at(p, 1, "VIEW") || p.check_next(T::View)) return fail();
+      if (check_plain_word_at(p, 1, Word::View) || p.check_next(T::View)) return fail();
       ++p.cursor;
       op.kind = ast::JoinKind::Lateral;
       return op;
@@ -222,16 +222,16 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
       break;
   }
   if ((t->token_type == T::Var || t->token_type == T::Identifier) && p.check_next(T::Join)) {
-    std::string up = ascii_upper(token_text(*t));
-    if (up == "SEMI" || up == "ANTI" || up == "POSITIONAL" || up == "ASOF") {
+    const Word w = token_word(*t);
+    if (w == Word::Semi || w == Word::Anti || w == Word::Positional || w == Word::Asof) {
       ++p.cursor;
-      op.kind = up == "SEMI" ? ast::JoinKind::Semi
-                : up == "ANTI" ? ast::JoinKind::Anti
-                : up == "ASOF" ? ast::JoinKind::AsOf
-                               : ast::JoinKind::Positional;
+      op.kind = w == Word::Semi   ? ast::JoinKind::Semi
+                : w == Word::Anti ? ast::JoinKind::Anti
+                : w == Word::Asof ? ast::JoinKind::AsOf
+                                  : ast::JoinKind::Positional;
       return op;
     }
-    if (up == "LOOP" || up == "HASH" || up == "REMOTE") {
+    if (w == Word::Loop || w == Word::Hash || w == Word::Remote) {
       read_hint();
       return op;
     }
@@ -351,7 +351,7 @@ ParseResult<Expression> parse_unpivot_source(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(pv.this_, guarded_step(p, [&] { return parse_primary(p); }));
   if (p.eat(T::As)) {
     VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
-    if (match_keyword(p, "AT")) {
+    if (match_word(p, Word::At)) {
       VANTREL_ASSIGN_OR_RETURN(std::string second, expect_identifier(p));
       name += " AT " + second;
     }
@@ -365,7 +365,7 @@ ParseResult<Expression> parse_table_reference_body(Parser& p) {
   const Token* after_only = p.peek(1);
   const bool only = p.check(T::Only) && after_only && after_only->token_type != T::Dot &&
                     after_only->token_type != T::Eof && after_only->token_type != T::Comma && p.eat(T::Only);
-  if (match_keyword_sequence(p, {"ROWS", "FROM"})) {
+  if (match_words(p, {Word::Rows, Word::From})) {
     if (only) return vantrel::make_err(unsupported_syntax_error(p, "ONLY before ROWS FROM"));
     return parse_rows_from(p);
   }
@@ -417,7 +417,7 @@ ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {
       j.join_hint = std::move(op->hint);
       j.nesting_group = group;
       if (op->needs_join) {
-        if (match_identifier_keyword(p, "DIRECTED")) j.directed = true;
+        if (match_plain_word(p, Word::Directed)) j.directed = true;
         VANTREL_TRY(expect_token(p, T::Join));
       }
       if (j.kind == ast::JoinKind::Array || j.kind == ast::JoinKind::LeftArray) {
@@ -445,7 +445,7 @@ ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {
       } else {
         VANTREL_ASSIGN_OR_RETURN(j.this_, parse_table_reference(p));
       }
-      if (at_word(p, "MATCH_CONDITION")) {
+      if (check_plain_word(p, Word::MatchCondition)) {
         ++p.cursor;
         VANTREL_TRY(expect_token(p, T::LParen));
         VANTREL_ASSIGN_OR_RETURN(Expression mc, parse_expression_guarded(p));

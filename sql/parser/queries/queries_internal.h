@@ -15,9 +15,6 @@ namespace varilex::queries {
 using T = TokenType;
 using K = ExpressionKind;
 
-// True when the current word token (Var or Identifier) is `word`.
-bool at_word(const Parser& p, std::string_view word);
-
 inline bool is_set_operation(const Expression& e) {
   return e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except);
 }

@@ -17,8 +17,6 @@ namespace varilex {
 
 namespace queries {
 
-bool at_word(const Parser& p, std::string_view word) { return check_identifier_keyword(p, word); }
-
 Expression subquery_of(Expression inner, std::vector<std::string> trailing_comments) {
   ast::Subquery s;
   s.this_ = std::move(inner);
@@ -36,11 +34,6 @@ bool mysql_family(const Parser& p) {
 bool string_alias_dialect(const Parser& p) {
   return p.is(DialectType::MySQL) || p.is(DialectType::SQLite) || p.is(DialectType::TSQL) ||
          p.is(DialectType::Fabric);
-}
-
-bool plain_word_at(const Parser& p, std::size_t ahead, std::string_view word) {
-  const Token* t = p.peek(ahead);
-  return t && (t->token_type == T::Var || t->token_type == T::Identifier) && ascii_iequals(token_text(*t), word);
 }
 
 // Clause and operator keywords that end an item rather than name it, even
@@ -82,22 +75,22 @@ AliasOutcome no_alias(Expression item) { return AliasOutcome{std::move(item), fa
 ParseResult<AliasOutcome> implicit_alias(Parser& p, Expression item, const std::vector<std::string>& item_trailing,
                                          bool from_name) {
   if (!from_name) {
-    if (check_keyword(p, "BULK") && check_keyword_at(p, 1, "COLLECT") && check_keyword_at(p, 2, "INTO"))
+    if (check_word(p, Word::Bulk) && check_word_at(p, 1, Word::Collect) && check_word_at(p, 2, Word::Into))
       return no_alias(std::move(item));
     if (p.is(DialectType::ClickHouse) && (p.check(T::Format) || p.check(T::Settings))) return no_alias(std::move(item));
     if (p.check(T::Fetch)) return no_alias(std::move(item));
     if ((p.check(T::Limit) || p.check(T::Offset)) && !(p.is(DialectType::Hive) || p.is(DialectType::Spark)))
       return no_alias(std::move(item));
     if (!is_quoted_token_type(p.current()->token_type)) {
-      if (plain_word_at(p, 0, "group") && plain_word_at(p, 1, "by")) return no_alias(std::move(item));
-      if (plain_word_at(p, 0, "order") && plain_word_at(p, 1, "by")) return no_alias(std::move(item));
+      if (check_plain_word_at(p, 0, Word::Group) && check_plain_word_at(p, 1, Word::By)) return no_alias(std::move(item));
+      if (check_plain_word_at(p, 0, Word::Order) && check_plain_word_at(p, 1, Word::By)) return no_alias(std::move(item));
     }
   }
   ast::Alias a;
   if (p.check(T::String) && string_alias_dialect(p)) {
     VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
     a.alias = identifier_from_token(tok, true);
-  } else if (p.is(DialectType::ClickHouse) && plain_word_at(p, 0, "parallel") && p.check_next(T::With)) {
+  } else if (p.is(DialectType::ClickHouse) && check_plain_word_at(p, 0, Word::Parallel) && p.check_next(T::With)) {
     return no_alias(std::move(item));
   } else if (p.check(T::Qualify)) {
     return no_alias(std::move(item));
@@ -255,7 +248,7 @@ bool projection_ends(const Parser& p) {
     default:
       break;
   }
-  return at_word(p, "BULK") && check_keyword_at(p, 1, "COLLECT") && check_keyword_at(p, 2, "INTO");
+  return check_plain_word(p, Word::Bulk) && check_word_at(p, 1, Word::Collect) && check_word_at(p, 2, Word::Into);
 }
 
 ParseResult<ast::Top> parse_top(Parser& p) {
@@ -343,7 +336,7 @@ bool column_transformer_follows(const Parser& p, const Expression& item) {
 ParseResult<std::optional<std::string>> parse_query_option_text(Parser& p) {
   using Out = std::optional<std::string>;
   const Token* t = p.current();
-  if (!t || !(t->token_type == T::Var || t->token_type == T::Identifier) || !ascii_iequals(token_text(*t), "OPTION") ||
+  if (!t || !(t->token_type == T::Var || t->token_type == T::Identifier) || token_word(*t) != Word::Option ||
       !p.check_next(T::LParen))
     return Out{};
   p.cursor += 2;
@@ -446,7 +439,7 @@ ParseStatus read_distinct(Parser& p, ast::Select& s) {
       VANTREL_TRY(expect_token(p, T::RParen));
       s.distinct_on = std::move(on);
     }
-  } else if (match_identifier_keyword(p, "DISTINCTROW")) {
+  } else if (match_plain_word(p, Word::Distinctrow)) {
     s.distinct = true;
   } else if (p.check(T::All) && !p.check_next(T::Dot)) {
     ++p.cursor;
@@ -461,11 +454,11 @@ std::vector<std::string> read_operation_modifiers(Parser& p) {
     if (p.check(T::StraightJoin)) {
       out.push_back("STRAIGHT_JOIN");
     } else if (p.check(T::Var)) {
-      std::string up = ascii_upper(token_text(p.tokens[p.cursor]));
-      if (up != "SQL_NO_CACHE" && up != "HIGH_PRIORITY" && up != "STRAIGHT_JOIN" && up != "SQL_BIG_RESULT" &&
-          up != "SQL_SMALL_RESULT" && up != "SQL_BUFFER_RESULT" && up != "SQL_CALC_FOUND_ROWS")
+      const Word w = word_at(p);
+      if (w != Word::SqlNoCache && w != Word::HighPriority && w != Word::StraightJoin && w != Word::SqlBigResult &&
+          w != Word::SqlSmallResult && w != Word::SqlBufferResult && w != Word::SqlCalcFoundRows)
         break;
-      out.push_back(std::move(up));
+      out.emplace_back(word_spelling(w));
     } else {
       break;
     }
@@ -477,7 +470,7 @@ std::vector<std::string> read_operation_modifiers(Parser& p) {
 // BULK COLLECT INTO targets, or INTO [TEMPORARY | TEMP | UNLOGGED] table.
 ParseResult<std::optional<ast::SelectInto>> parse_select_into(Parser& p) {
   using Out = std::optional<ast::SelectInto>;
-  if (match_keyword_sequence(p, {"BULK", "COLLECT", "INTO"})) {
+  if (match_words(p, {Word::Bulk, Word::Collect, Word::Into})) {
     VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
     VANTREL_ASSIGN_OR_RETURN(ast::SelectInto into, parse_into_targets(p, std::move(first), true));
     into.bulk_collect = true;
@@ -490,9 +483,9 @@ ParseResult<std::optional<ast::SelectInto>> parse_select_into(Parser& p) {
       temporary = true;
     } else {
       ++p.cursor;
-      if (match_identifier_keyword(p, "TEMP"))
+      if (match_plain_word(p, Word::Temp))
         temporary = true;
-      else if (match_identifier_keyword(p, "UNLOGGED"))
+      else if (match_plain_word(p, Word::Unlogged))
         unlogged = true;
     }
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef target, parse_qualified_name(p));
@@ -552,9 +545,9 @@ Expression select_with_row_limits(Expression node, RowLimits limits, ClickHouseO
   if (mysql_family(p)) s.operation_modifiers = read_operation_modifiers(p);
   if (p.check(T::As)) {
     ++p.cursor;
-    if (match_identifier_keyword(p, "STRUCT") || (p.check(T::Struct) && p.eat(T::Struct)))
+    if (match_plain_word(p, Word::Struct) || (p.check(T::Struct) && p.eat(T::Struct)))
       s.kind = "STRUCT";
-    else if (match_identifier_keyword(p, "VALUE"))
+    else if (match_plain_word(p, Word::Value))
       s.kind = "VALUE";
     else
       --p.cursor;
@@ -635,7 +628,7 @@ Expression select_with_row_limits(Expression node, RowLimits limits, ClickHouseO
     s.for_xml = std::move(trailing.for_xml);
     s.for_json = std::move(trailing.for_json);
   }
-  if (p.is(DialectType::TSQL) && p.check(T::For) && check_keyword_at(p, 1, "BROWSE")) {
+  if (p.is(DialectType::TSQL) && p.check(T::For) && check_word_at(p, 1, Word::Browse)) {
     p.cursor += 2;
     s.option = "FOR BROWSE";
   } else {

@@ -147,17 +147,17 @@ ParseStatus parse_set_operation_modifiers(Parser& p, SetOpParts& parts) {
   };
   if (p.check(T::By)) {
     ++p.cursor;
-    if (match_identifier_keyword(p, "NAME")) {
+    if (match_plain_word(p, Word::Name)) {
       parts.by_name = true;
       if (p.eat(T::On)) VANTREL_TRY(column_list(parts.on_columns));
     }
     return vantrel::Unit{};
   }
-  if (at_word(p, "STRICT") && check_keyword_at(p, 1, "CORRESPONDING")) {
+  if (check_plain_word(p, Word::Strict) && check_word_at(p, 1, Word::Corresponding)) {
     p.cursor += 2;
     parts.strict = true;
     parts.corresponding = true;
-  } else if (match_identifier_keyword(p, "CORRESPONDING")) {
+  } else if (match_plain_word(p, Word::Corresponding)) {
     parts.corresponding = true;
   } else {
     return vantrel::Unit{};
@@ -274,15 +274,15 @@ ParseResult<ast::Cte> parse_standard_cte(Parser& p) {
 ParseResult<std::optional<Expression>> parse_search_cycle_clause(Parser& p) {
   using Out = std::optional<Expression>;
   ast::RecursiveWithSearch s;
-  if (match_keyword(p, "SEARCH")) {
-    if (match_keyword(p, "BREADTH"))
+  if (match_word(p, Word::Search)) {
+    if (match_word(p, Word::Breadth))
       s.kind = "BREADTH";
-    else if (match_keyword(p, "DEPTH"))
+    else if (match_word(p, Word::Depth))
       s.kind = "DEPTH";
     else
       return vantrel::make_err(unsupported_syntax_error(p, "SEARCH without BREADTH or DEPTH"));
-    match_keyword(p, "FIRST");
-    match_keyword(p, "BY");
+    match_word(p, Word::First);
+    match_word(p, Word::By);
   } else if (p.eat(T::Cycle)) {
     s.kind = "CYCLE";
   } else {
@@ -290,7 +290,7 @@ ParseResult<std::optional<Expression>> parse_search_cycle_clause(Parser& p) {
   }
   VANTREL_ASSIGN_OR_RETURN(std::string col, expect_identifier_token(p));
   s.this_ = identifier_node(bare_identifier(std::move(col)));
-  if (!match_keyword(p, "SET")) return vantrel::make_err(make_parse_error(p, "Expected SET in CYCLE/SEARCH clause"));
+  if (!match_word(p, Word::Set)) return vantrel::make_err(make_parse_error(p, "Expected SET in CYCLE/SEARCH clause"));
   VANTREL_ASSIGN_OR_RETURN(std::string set, expect_identifier_token(p));
   s.expression = identifier_node(bare_identifier(std::move(set)));
   if (p.eat(T::Using)) {

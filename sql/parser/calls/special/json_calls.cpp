@@ -1,6 +1,9 @@
 // The JSON family: the scalar functions, the query functions with their
 // option clauses (and Exasol's EMITS), JSON_TABLE, and the routing to the
 // constructors and aggregates.
+#include <algorithm>
+#include <array>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -15,7 +18,7 @@ namespace varilex {
 namespace special_detail {
 
 Expression apply_format_json(Parser& p, Expression operand) {
-  if (!match_words(p, "FORMAT JSON")) return operand;
+  if (!match_words(p, {Word::Format, Word::Json})) return operand;
   ast::JSONFormat f;
   f.this_ = std::move(operand);
   return Expression::make(K::JSONFormat, std::move(f));
@@ -90,29 +93,29 @@ ParseResult<Expression> parse_json_scalar(Parser& p, std::string_view written, K
 enum class Field { Wrapper, Quotes, OnError };
 
 struct OptionClause {
-  std::string_view phrase;
+  std::array<Word, 5> phrase;  // NoWord after its last word
   Field field;
   std::string_view stored;
   bool on_scalar_string;
 };
 
 constexpr OptionClause kOptionClauses[] = {
-    {"WITH UNCONDITIONAL ARRAY WRAPPER", Field::Wrapper, "WITH UNCONDITIONAL ARRAY WRAPPER", false},
-    {"WITH CONDITIONAL ARRAY WRAPPER", Field::Wrapper, "WITH CONDITIONAL ARRAY WRAPPER", false},
-    {"WITH UNCONDITIONAL WRAPPER", Field::Wrapper, "WITH UNCONDITIONAL WRAPPER", false},
-    {"WITH CONDITIONAL WRAPPER", Field::Wrapper, "WITH CONDITIONAL WRAPPER", false},
-    {"WITH ARRAY WRAPPER", Field::Wrapper, "WITH ARRAY WRAPPER", false},
-    {"WITH WRAPPER", Field::Wrapper, "WITH WRAPPER", false},
-    {"WITHOUT CONDITIONAL ARRAY WRAPPER", Field::Wrapper, "WITHOUT CONDITIONAL ARRAY WRAPPER", false},
-    {"WITHOUT CONDITIONAL WRAPPER", Field::Wrapper, "WITHOUT CONDITIONAL WRAPPER", false},
-    {"WITHOUT ARRAY WRAPPER", Field::Wrapper, "WITHOUT ARRAY WRAPPER", false},
-    {"WITHOUT WRAPPER", Field::Wrapper, "WITHOUT WRAPPER", false},
-    {"KEEP QUOTES", Field::Quotes, "KEEP QUOTES", false},
-    {"OMIT QUOTES ON SCALAR STRING", Field::Quotes, "OMIT QUOTES", true},
-    {"OMIT QUOTES", Field::Quotes, "OMIT QUOTES", false},
-    {"NULL ON ERROR", Field::OnError, "NULL ON ERROR", false},
-    {"ERROR ON ERROR", Field::OnError, "ERROR ON ERROR", false},
-    {"EMPTY ON ERROR", Field::OnError, "EMPTY ON ERROR", false},
+    {{Word::With, Word::Unconditional, Word::Array, Word::Wrapper}, Field::Wrapper, "WITH UNCONDITIONAL ARRAY WRAPPER", false},
+    {{Word::With, Word::Conditional, Word::Array, Word::Wrapper}, Field::Wrapper, "WITH CONDITIONAL ARRAY WRAPPER", false},
+    {{Word::With, Word::Unconditional, Word::Wrapper}, Field::Wrapper, "WITH UNCONDITIONAL WRAPPER", false},
+    {{Word::With, Word::Conditional, Word::Wrapper}, Field::Wrapper, "WITH CONDITIONAL WRAPPER", false},
+    {{Word::With, Word::Array, Word::Wrapper}, Field::Wrapper, "WITH ARRAY WRAPPER", false},
+    {{Word::With, Word::Wrapper}, Field::Wrapper, "WITH WRAPPER", false},
+    {{Word::Without, Word::Conditional, Word::Array, Word::Wrapper}, Field::Wrapper, "WITHOUT CONDITIONAL ARRAY WRAPPER", false},
+    {{Word::Without, Word::Conditional, Word::Wrapper}, Field::Wrapper, "WITHOUT CONDITIONAL WRAPPER", false},
+    {{Word::Without, Word::Array, Word::Wrapper}, Field::Wrapper, "WITHOUT ARRAY WRAPPER", false},
+    {{Word::Without, Word::Wrapper}, Field::Wrapper, "WITHOUT WRAPPER", false},
+    {{Word::Keep, Word::Quotes}, Field::Quotes, "KEEP QUOTES", false},
+    {{Word::Omit, Word::Quotes, Word::On, Word::Scalar, Word::String}, Field::Quotes, "OMIT QUOTES", true},
+    {{Word::Omit, Word::Quotes}, Field::Quotes, "OMIT QUOTES", false},
+    {{Word::Null, Word::On, Word::Error}, Field::OnError, "NULL ON ERROR", false},
+    {{Word::Error, Word::On, Word::Error}, Field::OnError, "ERROR ON ERROR", false},
+    {{Word::Empty, Word::On, Word::Error}, Field::OnError, "EMPTY ON ERROR", false},
 };
 
 std::string_view field_label(Field f) {
@@ -150,7 +153,7 @@ ParseResult<Expression> parse_json_query(Parser& p, std::string_view written, st
     }
     VANTREL_TRY(expect_token(p, T::RParen));
     Expression call = plain_function_node(written, std::move(args));
-    if (!p.is(DialectType::Exasol) || !check_identifier_keyword_at(p, 0, "EMITS")) return call;
+    if (!p.is(DialectType::Exasol) || !check_plain_word_at(p, 0, Word::Emits)) return call;
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> emits, parse_column_def_list(p, std::nullopt));
     // EMITS without its column list would be dropped; fail by name instead.
@@ -163,7 +166,8 @@ ParseResult<Expression> parse_json_query(Parser& p, std::string_view written, st
   while (!p.check(T::RParen)) {
     const OptionClause* hit = nullptr;
     for (const OptionClause& c : kOptionClauses) {
-      if (match_words(p, c.phrase)) {
+      const std::size_t n = std::find(c.phrase.begin(), c.phrase.end(), Word::NoWord) - c.phrase.begin();
+      if (match_words(p, std::span<const Word>(c.phrase.data(), n))) {
         hit = &c;
         break;
       }
@@ -189,14 +193,14 @@ ParseResult<Expression> parse_json_query(Parser& p, std::string_view written, st
 }
 
 // ERROR ON <what> (the word ERROR only as a name token) or NULL ON <what>.
-std::optional<Expression> read_table_handling(Parser& p, std::string_view what) {
-  if (check_identifier_keyword_at(p, 0, "ERROR") && check_keyword_at(p, 1, "ON") && check_keyword_at(p, 2, what)) {
+std::optional<Expression> read_table_handling(Parser& p, Word what) {
+  if (check_plain_word_at(p, 0, Word::Error) && check_word_at(p, 1, Word::On) && check_word_at(p, 2, what)) {
     p.cursor += 3;
-    return var_node("ERROR ON " + std::string(what));
+    return var_node("ERROR ON " + std::string(word_spelling(what)));
   }
-  if (check_keyword(p, "NULL") && check_keyword_at(p, 1, "ON") && check_keyword_at(p, 2, what)) {
+  if (check_word(p, Word::Null) && check_word_at(p, 1, Word::On) && check_word_at(p, 2, what)) {
     p.cursor += 3;
-    return var_node("NULL ON " + std::string(what));
+    return var_node("NULL ON " + std::string(word_spelling(what)));
   }
   return std::nullopt;
 }
@@ -206,8 +210,8 @@ ParseResult<Expression> parse_json_table(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression value, read_json_operand(p));
   t.this_ = apply_format_json(p, std::move(value));
   if (p.eat(T::Comma)) t.path = take_string_literal(p);
-  t.error_handling = read_table_handling(p, "ERROR");
-  t.empty_handling = read_table_handling(p, "EMPTY");
+  t.error_handling = read_table_handling(p, Word::Error);
+  t.empty_handling = read_table_handling(p, Word::Empty);
   VANTREL_ASSIGN_OR_RETURN(t.schema, parse_columns_clause(p));
   VANTREL_TRY(expect_token(p, T::RParen));
   return Expression::make(K::JSONTable, std::move(t));

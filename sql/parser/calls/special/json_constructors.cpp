@@ -15,8 +15,8 @@ constexpr std::string_view kObjectValueError = "Expected value expression in JSO
 
 // NULL ON NULL or ABSENT ON NULL as a phrase node.
 std::optional<Expression> read_null_handling(Parser& p) {
-  if (auto e = match_phrase(p, "NULL ON NULL")) return e;
-  return match_phrase(p, "ABSENT ON NULL");
+  if (auto e = match_phrase(p, {Word::Null, Word::On, Word::Null})) return e;
+  return match_phrase(p, {Word::Absent, Word::On, Word::Null});
 }
 
 ParseResult<std::optional<Expression>> read_returning_node(Parser& p) {
@@ -27,7 +27,7 @@ ParseResult<std::optional<Expression>> read_returning_node(Parser& p) {
 }
 
 std::optional<Expression> read_strict(Parser& p) {
-  if (!check_identifier_keyword_at(p, 0, "STRICT")) return std::nullopt;
+  if (!check_plain_word_at(p, 0, Word::Strict)) return std::nullopt;
   ++p.cursor;
   return boolean_node(true);
 }
@@ -69,7 +69,7 @@ ParseResult<Expression> parse_json_object(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(Expression key, read_object_key(p));
       if (p.at_end()) return vantrel::make_err(make_parse_error(p, kObjectValueError));
       Expression value;
-      if (p.check(T::Colon) || check_identifier_keyword_at(p, 0, "VALUE") || (key_word && p.check(T::Is))) {
+      if (p.check(T::Colon) || check_plain_word_at(p, 0, Word::Value) || (key_word && p.check(T::Is))) {
         ++p.cursor;
         VANTREL_ASSIGN_OR_RETURN(value, read_object_value(p));
         value = apply_format_json(p, std::move(value));
@@ -82,7 +82,7 @@ ParseResult<Expression> parse_json_object(Parser& p) {
       if (!p.eat(T::Comma)) break;
     }
   }
-  if (check_identifier_keyword_at(p, 0, "ABSENT")) {
+  if (check_plain_word_at(p, 0, Word::Absent)) {
     ++p.cursor;
     p.eat(T::On);
     p.eat(T::Null);
@@ -95,15 +95,15 @@ ParseResult<Expression> parse_json_object(Parser& p) {
   if (p.eat(T::With)) {
     p.eat(T::Unique);
     o.with_unique_keys = true;
-    if (check_identifier_keyword_at(p, 0, "KEYS")) ++p.cursor;
+    if (check_plain_word_at(p, 0, Word::Keys)) ++p.cursor;
   }
   if (p.check(T::Returning)) {
     VANTREL_ASSIGN_OR_RETURN(o.returning_type, read_returning(p));
     if (p.eat(T::Format)) {
-      if (!p.eat(T::Json) && check_identifier_keyword_at(p, 0, "JSON")) ++p.cursor;
+      if (!p.eat(T::Json) && check_plain_word_at(p, 0, Word::Json)) ++p.cursor;
       o.format_json = true;
     }
-    if (check_identifier_keyword_at(p, 0, "ENCODING")) {
+    if (check_plain_word_at(p, 0, Word::Encoding)) {
       ++p.cursor;
       VANTREL_ASSIGN_OR_RETURN(std::string encoding, expect_identifier(p));
       o.encoding = std::move(encoding);
@@ -155,16 +155,16 @@ ParseResult<Expression> parse_json_objectagg(Parser& p) {
   } else {
     VANTREL_ASSIGN_OR_RETURN(key, parse_slice_or_comprehension(p));
   }
-  if (p.check(T::Comma) || p.check(T::Colon) || check_identifier_keyword_at(p, 0, "VALUE")) ++p.cursor;
+  if (p.check(T::Comma) || p.check(T::Colon) || check_plain_word_at(p, 0, Word::Value)) ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression value, read_json_operand(p));
   value = apply_format_json(p, std::move(value));
   ast::JSONObjectAgg a;
   a.null_handling = read_null_handling(p);
-  if (match_words(p, "WITH UNIQUE")) {
-    if (check_identifier_keyword_at(p, 0, "KEYS")) ++p.cursor;
+  if (match_words(p, {Word::With, Word::Unique})) {
+    if (check_plain_word_at(p, 0, Word::Keys)) ++p.cursor;
     a.unique_keys = boolean_node(true);
-  } else if (match_words(p, "WITHOUT UNIQUE")) {
-    if (check_identifier_keyword_at(p, 0, "KEYS")) ++p.cursor;
+  } else if (match_words(p, {Word::Without, Word::Unique})) {
+    if (check_plain_word_at(p, 0, Word::Keys)) ++p.cursor;
     a.unique_keys = boolean_node(false);
   }
   VANTREL_ASSIGN_OR_RETURN(a.return_type, read_returning_node(p));

@@ -20,13 +20,13 @@ ParseResult<std::optional<Expression>> read_xmlelement_arguments(Parser& p) {
   const std::size_t start = p.cursor;
   ast::XMLElement x;
   bool named = false;
-  if (check_keyword(p, "EVALNAME")) {
+  if (check_word(p, Word::Evalname)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(x.this_, read_bitwise_operand(p));
     x.evalname = boolean_node(true);
     named = true;
   } else {
-    if (check_keyword(p, "NAME") && p.peek(1) && p.peek(1)->token_type != T::Comma &&
+    if (check_word(p, Word::Name) && p.peek(1) && p.peek(1)->token_type != T::Comma &&
         p.peek(1)->token_type != T::RParen)
       ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(Out name, take_identifier(p));
@@ -165,7 +165,7 @@ ParseResult<Expression> parse_transform(Parser& p, const CallName& n) {
   VANTREL_TRY(expect_token(p, T::RParen));
   ast::QueryTransform q;
   VANTREL_ASSIGN_OR_RETURN(q.row_format_before, read_row_format(p));
-  if (match_keyword(p, "RECORDWRITER")) {
+  if (match_word(p, Word::Recordwriter)) {
     VANTREL_ASSIGN_OR_RETURN(Expression writer, read_operand(p));
     q.record_writer = std::move(writer);
   }
@@ -182,7 +182,7 @@ ParseResult<Expression> parse_transform(Parser& p, const CallName& n) {
     VANTREL_ASSIGN_OR_RETURN(q.schema, parse_column_def_list(p, std::nullopt));
   }
   VANTREL_ASSIGN_OR_RETURN(q.row_format_after, read_row_format(p));
-  if (match_keyword(p, "RECORDREADER")) {
+  if (match_word(p, Word::Recordreader)) {
     VANTREL_ASSIGN_OR_RETURN(Expression reader, read_operand(p));
     q.record_reader = std::move(reader);
   }

@@ -40,23 +40,9 @@ ParseResult<std::vector<Expression>> read_call_arguments(Parser& p) {
   return calls_detail::parse_call_argument_items(p);
 }
 
-bool match_words(Parser& p, std::string_view phrase) {
-  std::size_t ahead = 0;
-  std::size_t pos = 0;
-  while (pos < phrase.size()) {
-    std::size_t end = phrase.find(' ', pos);
-    if (end == std::string_view::npos) end = phrase.size();
-    if (!check_keyword_at(p, ahead, phrase.substr(pos, end - pos))) return false;
-    ++ahead;
-    pos = end + 1;
-  }
-  p.cursor += ahead;
-  return true;
-}
-
-std::optional<Expression> match_phrase(Parser& p, std::string_view phrase) {
-  if (!match_words(p, phrase)) return std::nullopt;
-  return var_node(std::string(phrase));
+std::optional<Expression> match_phrase(Parser& p, std::initializer_list<Word> words) {
+  if (!match_words(p, words)) return std::nullopt;
+  return var_node(word_phrase(words));
 }
 
 namespace {

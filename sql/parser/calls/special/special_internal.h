@@ -49,9 +49,8 @@ ParseResult<Expression> read_guarded_primary(Parser& p);
 ParseResult<std::vector<Expression>> read_call_arguments(Parser& p);
 // The blank-separated words of `phrase`, matched whole (any ASCII case) and
 // consumed only when all of them match.
-bool match_words(Parser& p, std::string_view phrase);
 // The same, giving the phrase node (a Var holding the phrase's text).
-std::optional<Expression> match_phrase(Parser& p, std::string_view phrase);
+std::optional<Expression> match_phrase(Parser& p, std::initializer_list<Word> words);
 
 // ---- Families -----------------------------------------------------------------
 

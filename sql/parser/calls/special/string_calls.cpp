@@ -223,20 +223,20 @@ ParseResult<Expression> parse_match_against(Parser& p, const CallName&) {
     VANTREL_ASSIGN_OR_RETURN(columns, parse_function_arguments(p));
   }
   VANTREL_TRY(expect_token(p, T::RParen));
-  if (!check_keyword(p, "AGAINST")) return plain_function_node("MATCH", std::move(columns));
+  if (!check_word(p, Word::Against)) return plain_function_node("MATCH", std::move(columns));
   ++p.cursor;
   VANTREL_TRY(expect_token(p, T::LParen));
   ast::MatchAgainst m;
   m.expressions = std::move(columns);
   VANTREL_ASSIGN_OR_RETURN(m.this_, read_guarded_primary(p));
-  if (match_keyword_sequence(p, {"IN", "NATURAL", "LANGUAGE", "MODE"})) {
-    if (match_keyword_sequence(p, {"WITH", "QUERY", "EXPANSION"}))
+  if (match_words(p, {Word::In, Word::Natural, Word::Language, Word::Mode})) {
+    if (match_words(p, {Word::With, Word::Query, Word::Expansion}))
       m.modifier = var_node("IN NATURAL LANGUAGE MODE WITH QUERY EXPANSION");
     else
       m.modifier = var_node("IN NATURAL LANGUAGE MODE");
-  } else if (match_keyword_sequence(p, {"IN", "BOOLEAN", "MODE"})) {
+  } else if (match_words(p, {Word::In, Word::Boolean, Word::Mode})) {
     m.modifier = var_node("IN BOOLEAN MODE");
-  } else if (match_keyword_sequence(p, {"WITH", "QUERY", "EXPANSION"})) {
+  } else if (match_words(p, {Word::With, Word::Query, Word::Expansion})) {
     m.modifier = var_node("WITH QUERY EXPANSION");
   }
   VANTREL_TRY(expect_token(p, T::RParen));

@@ -147,26 +147,32 @@ TEST(Cursor, ExpectGtSplitsADoubleCloser) {
   EXPECT_EQ(miss.error().message, "Expected Gt, got end of input");
 }
 
-TEST(Keywords, MatchByTextAndNeverOnQuotedTokens) {
+TEST(Keywords, MatchByWordAndNeverOnQuotedTokens) {
   Parser p = make_parser({{T::Order, "order"}, {T::By, "by"}, {T::Var, "x"}});
-  EXPECT_TRUE(match_keyword_sequence(p, {"ORDER", "BY"}));
+  EXPECT_TRUE(match_words(p, {Word::Order, Word::By}));
   EXPECT_EQ(p.cursor, 2u);
   p.cursor = 0;
-  EXPECT_FALSE(match_keyword_sequence(p, {"ORDER", "X", "Y", "Z"}));
+  // "x" is no word, and the run stops at the end of the tokens.
+  EXPECT_FALSE(match_words(p, {Word::Order, Word::By, Word::Select}));
+  EXPECT_FALSE(match_words(p, {Word::Order, Word::By, Word::Select, Word::From}));
   EXPECT_EQ(p.cursor, 0u);
 
   Parser q = make_parser({{T::String, "select"}, {T::QuotedIdentifier, "select"}, {T::Identifier, "Select"},
                           {T::From, "FROM"}});
-  EXPECT_FALSE(match_keyword(q, "SELECT"));
+  EXPECT_FALSE(match_word(q, Word::Select));
   q.cursor = 1;
-  EXPECT_FALSE(match_keyword(q, "SELECT"));
+  EXPECT_FALSE(match_word(q, Word::Select));
   q.cursor = 2;
-  EXPECT_TRUE(match_keyword(q, "SELECT"));
-  EXPECT_FALSE(check_identifier_keyword(q, "FROM"));
-  EXPECT_TRUE(check_keyword(q, "from"));
+  EXPECT_TRUE(match_word(q, Word::Select));
+  EXPECT_EQ(q.cursor, 3u);
+  EXPECT_FALSE(check_plain_word(q, Word::From));
+  EXPECT_TRUE(check_word(q, Word::From));
   EXPECT_TRUE(token_can_be_identifier(q));
   EXPECT_FALSE(token_can_be_alias(q));
-  EXPECT_FALSE(match_any_keyword(q, {}));
+  EXPECT_FALSE(match_any_word(q, {}));
+  EXPECT_TRUE(match_any_word(q, {Word::Where, Word::From}));
+  EXPECT_EQ(q.cursor, 4u);
+  EXPECT_EQ(word_at(q), Word::NoWord);
 }
 
 TEST(Keywords, TokenClassesFollowTheDialect) {

@@ -185,7 +185,7 @@ TEST(StatementList, EndDelimitedBlocks) {
   // The cursor stands after the opening BEGIN TRY.
   Parser p = testing::parser_for("BEGIN TRY SELECT 1; SELECT 2 END TRY x", "tsql");
   p.cursor = 2;
-  auto r = parse_end_delimited_block(p, "TRY");
+  auto r = parse_end_delimited_block(p, Word::Try);
   ASSERT_TRUE(r.ok()) << testing::error_of(r);
   EXPECT_EQ(r->size(), 2u);
   EXPECT_EQ(token_text(p.tokens[p.cursor]), "x");
@@ -193,7 +193,7 @@ TEST(StatementList, EndDelimitedBlocks) {
   // then goes to the statement parser: the inner block and SELECT 2.
   Parser nested = testing::parser_for("BEGIN TRY BEGIN TRY SELECT 1 END TRY; SELECT 2 END TRY x", "tsql");
   nested.cursor = 2;
-  auto n = parse_end_delimited_block(nested, "TRY");
+  auto n = parse_end_delimited_block(nested, Word::Try);
   ASSERT_TRUE(n.ok()) << testing::error_of(n);
   ASSERT_EQ(n->size(), 2u);
   EXPECT_EQ((*n)[0].kind(), ExpressionKind::TryCatch);
@@ -202,10 +202,10 @@ TEST(StatementList, EndDelimitedBlocks) {
 
 TEST(StatementList, EndDelimitedBlockNeedsItsEnd) {
   Parser p = testing::parser_for("SELECT 1", "tsql");
-  auto r = parse_end_delimited_block(p, "TRY");
+  auto r = parse_end_delimited_block(p, Word::Try);
   EXPECT_EQ(testing::error_of(r), "ERR 1:9 [7,8) Expected END TRY");
   Parser empty = testing::parser_for("END TRY", "tsql");
-  auto e = parse_end_delimited_block(empty, "TRY");
+  auto e = parse_end_delimited_block(empty, Word::Try);
   ASSERT_TRUE(e.ok());
   EXPECT_TRUE(e->empty());
 }

@@ -49,7 +49,7 @@ TEST(JoinIdentifierTexts, SpacingFollowsTheTokenKinds) {
   }
 }
 
-TEST(CheckNextIdentifierKeyword, LooksOneWordAheadWithoutConsuming) {
+TEST(CheckPlainWordAt, LooksOneWordAheadWithoutConsuming) {
   const struct {
     const char* sql;
     bool expected;
@@ -63,7 +63,7 @@ TEST(CheckNextIdentifierKeyword, LooksOneWordAheadWithoutConsuming) {
   };
   for (const auto& c : cases) {
     Parser p = testing::parser_for(c.sql, "postgres");
-    EXPECT_EQ(check_next_identifier_keyword(p, "USER"), c.expected) << c.sql;
+    EXPECT_EQ(check_plain_word_at(p, 1, Word::User), c.expected) << c.sql;
     EXPECT_EQ(p.cursor, 0u) << c.sql;
   }
 }

@@ -13,17 +13,14 @@ namespace varilex::testing {
 
 inline std::string create_table_outcome(std::string_view sql, std::string_view dialect = "") {
   Parser p = parser_for(sql, dialect);
-  auto word = [&](std::string_view w) {
-    if (p.at_end() || !ascii_iequals(token_text(p.tokens[p.cursor]), w)) return false;
-    ++p.cursor;
-    return true;
-  };
-  if (!word("CREATE")) return "not a CREATE statement";
-  const bool or_replace = word("OR") && word("REPLACE");
-  const bool temporary = word("TEMPORARY") || word("TEMP");
+  auto word = [&](Word w) { return !p.at_end() && match_word(p, w); };
+  if (!word(Word::Create)) return "not a CREATE statement";
+  const bool or_replace = word(Word::Or) && word(Word::Replace);
+  const bool temporary = word(Word::Temporary) || word(Word::Temp);
   std::optional<std::string> kind;
-  for (std::string_view k : {"EXTERNAL", "TRANSIENT", "DYNAMIC", "ICEBERG", "HYBRID", "UNLOGGED", "VOLATILE"})
-    if (word(k)) kind = std::string(k);
+  for (Word k : {Word::External, Word::Transient, Word::Dynamic, Word::Iceberg, Word::Hybrid, Word::Unlogged,
+                 Word::Volatile})
+    if (word(k)) kind = std::string(word_spelling(k));
   auto r = parse_create_table_body(p, or_replace, temporary, {}, kind);
   if (!r.ok()) return error_of(r);
   if (p.keep_statement_text) return "kept as text";

@@ -9,7 +9,7 @@ namespace {
 // DROP [ICEBERG] TABLE ..., ICEBERG read here as the DROP statement reads it.
 ParseResult<Expression> drop_table(Parser& p) {
   ++p.cursor;  // DROP
-  const bool iceberg = match_keyword(p, "ICEBERG");
+  const bool iceberg = match_word(p, Word::Iceberg);
   return parse_drop_table(p, {}, iceberg);
 }
 

@@ -69,9 +69,10 @@ TEST(TokenText, RenderExpressionText) {
 
 TEST(TokenText, LookAheadTests) {
   Parser p = parser_for("if EXISTS 'IF'");
-  EXPECT_TRUE(check_keyword_sequence(p, {"IF", "EXISTS"}));
-  EXPECT_FALSE(check_keyword_sequence(p, {"IF", "EXISTS", "IF"}));
-  EXPECT_FALSE(check_keyword_sequence(p, {"IF", "EXISTS", "IF", "X"}));
+  EXPECT_TRUE(check_words(p, {Word::If, Word::Exists}));
+  EXPECT_FALSE(check_words(p, {Word::If, Word::Exists, Word::If}));
+  EXPECT_FALSE(check_words(p, {Word::If, Word::Exists, Word::If, Word::Not}));
+  EXPECT_EQ(p.cursor, 0u);
 
   const std::pair<std::string_view, bool> hyphen[] = {{"a-b", true}, {"a- b", true}, {"a-  b", false}, {"a-'x'", false}};
   for (const auto& [sql, want] : hyphen) {

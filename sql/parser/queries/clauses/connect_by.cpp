@@ -80,7 +80,7 @@ ParseResult<Expression> parse_connect_by_operand(Parser& p) {
 
 ParseResult<std::optional<Expression>> parse_connect_by_root(Parser& p) {
   using Out = std::optional<Expression>;
-  if (!p.check(T::Var) || !ascii_iequals(token_text(p.tokens[p.cursor]), "CONNECT_BY_ROOT")) return Out{};
+  if (!p.check(T::Var) || token_word(p.tokens[p.cursor]) != Word::ConnectByRoot) return Out{};
   ++p.cursor;
   Expression operand;
   if (p.eat(T::LParen)) {

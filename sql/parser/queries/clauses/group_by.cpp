@@ -17,13 +17,13 @@ bool grouping_sets_follow(const Parser& p) {
   const Token* t = p.current();
   const Token* n = p.peek(1);
   return t && n && (t->token_type == T::Var || t->token_type == T::Identifier) &&
-         ascii_iequals(token_text(*t), "GROUPING") && ascii_iequals(token_text(*n), "SETS");
+         token_word(*t) == Word::Grouping && token_word(*n) == Word::Sets;
 }
 
 bool with_totals_follow(const Parser& p) {
   const Token* n = p.peek(1);
   return p.check(T::With) && n && (n->token_type == T::Var || n->token_type == T::Identifier) &&
-         ascii_iequals(token_text(*n), "TOTALS");
+         token_word(*n) == Word::Totals;
 }
 
 ParseResult<std::vector<Expression>> parenthesized_arguments(Parser& p) {
@@ -148,16 +148,16 @@ ParseResult<std::optional<ast::GroupBy>> parse_group_by_clause(Parser& p) {
     return Out{std::move(g)};
   }
   if (!p.is(DialectType::ClickHouse) || !p.check(T::With) || !p.peek(1) ||
-      !(check_keyword_at(p, 1, "TOTALS") || next_is(p, 1, T::Rollup) || next_is(p, 1, T::Cube)))
+      !(check_word_at(p, 1, Word::Totals) || next_is(p, 1, T::Rollup) || next_is(p, 1, T::Cube)))
     return Out{};
   ++p.cursor;
   ast::GroupBy g;
-  if (match_identifier_keyword(p, "TOTALS")) g.totals = true;
+  if (match_plain_word(p, Word::Totals)) g.totals = true;
   if (p.eat(T::Cube))
     g.expressions.push_back(Expression::make(K::Cube, ast::Cube{}));
   else if (p.eat(T::Rollup))
     g.expressions.push_back(Expression::make(K::Rollup, ast::Rollup{}));
-  if (!g.totals && p.check(T::With) && check_keyword_at(p, 1, "TOTALS")) {
+  if (!g.totals && p.check(T::With) && check_word_at(p, 1, Word::Totals)) {
     p.cursor += 2;
     g.totals = true;
   }

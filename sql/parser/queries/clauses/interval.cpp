@@ -142,7 +142,7 @@ ParseResult<std::optional<Expression>> parse_interval_body(Parser& p, bool read_
   if (first.present()) {
     const std::size_t to_at = p.cursor;
     UnitSide second;
-    if (match_keyword(p, "TO")) {
+    if (match_word(p, Word::To)) {
       VANTREL_ASSIGN_OR_RETURN(second, read_unit_side(p));
       if (!second.present()) p.cursor = to_at;
     }

@@ -17,14 +17,14 @@ using K = ExpressionKind;
 bool no_type_follows(const Parser& p) {
   const Token* t = p.current();
   if (!t || t->token_type == T::Comma || t->token_type == T::RParen || t->token_type == T::Eof) return true;
-  return check_keyword(p, "PATH") || check_keyword(p, "FORMAT") || check_keyword(p, "FOR");
+  return check_word(p, Word::Path) || check_word(p, Word::Format) || check_word(p, Word::For);
 }
 
 ParseResult<std::optional<Expression>> parse_json_column_def(Parser& p) {
   using Out = std::optional<Expression>;
   ast::JSONColumnDef col;
-  if (match_keyword(p, "NESTED")) {
-    match_keyword(p, "PATH");
+  if (match_word(p, Word::Nested)) {
+    match_word(p, Word::Path);
     col.path = take_string_literal(p);
     VANTREL_ASSIGN_OR_RETURN(col.nested_schema, parse_columns_clause(p));
     return Out{Expression::make(K::JSONColumnDef, std::move(col))};
@@ -32,17 +32,17 @@ ParseResult<std::optional<Expression>> parse_json_column_def(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Out name, take_identifier(p));
   if (!name) return Out{};
   col.this_ = std::move(*name);
-  if (match_keyword_sequence(p, {"FOR", "ORDINALITY"})) {
+  if (match_words(p, {Word::For, Word::Ordinality})) {
     col.ordinality = Expression::make(K::Boolean, ast::BooleanLiteral{true});
   } else if (!no_type_follows(p)) {
     VANTREL_ASSIGN_OR_RETURN(DataType type, parse_data_type(p));
     col.kind = tb::format_data_type_name(type);
   }
-  col.format_json = match_keyword_sequence(p, {"FORMAT", "JSON"});
-  if (match_keyword(p, "PATH")) col.path = take_string_literal(p);
+  col.format_json = match_words(p, {Word::Format, Word::Json});
+  if (match_word(p, Word::Path)) col.path = take_string_literal(p);
   // DEFAULT ... ON EMPTY and the other per-column options have no field.
-  if (check_keyword(p, "DEFAULT") || check_keyword(p, "NULL") || check_keyword(p, "ERROR") ||
-      check_keyword(p, "EMPTY"))
+  if (check_word(p, Word::Default) || check_word(p, Word::Null) || check_word(p, Word::Error) ||
+      check_word(p, Word::Empty))
     return vantrel::make_err(make_parse_error(p, "Unsupported syntax: JSON_TABLE column option"));
   return Out{Expression::make(K::JSONColumnDef, std::move(col))};
 }
@@ -51,7 +51,7 @@ ParseResult<std::optional<Expression>> parse_json_column_def(Parser& p) {
 
 ParseResult<std::optional<Expression>> parse_json_columns_schema(Parser& p) {
   using Out = std::optional<Expression>;
-  if (!match_keyword(p, "COLUMNS")) return Out{};
+  if (!match_word(p, Word::Columns)) return Out{};
   ast::JSONSchema schema;
   if (!p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(Out col, parse_json_column_def(p));

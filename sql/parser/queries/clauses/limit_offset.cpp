@@ -126,7 +126,7 @@ ParseResult<ast::Fetch> parse_fetch_clause(Parser& p) {
     if (p.eat(T::Percent)) f.percent = true;
   }
   if (p.eat(T::Row) || p.eat(T::Rows)) f.rows = true;
-  if (match_identifier_keyword(p, "ONLY") || p.eat(T::Only)) {
+  if (match_plain_word(p, Word::Only) || p.eat(T::Only)) {
   } else if (p.check(T::With) && p.check_next(T::Ties)) {
     p.cursor += 2;
     f.with_ties = true;

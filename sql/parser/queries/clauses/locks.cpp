@@ -34,22 +34,22 @@ ParseResult<std::optional<Expression>> parenthesized_literal(Parser& p) {
 ParseResult<std::vector<Expression>> parse_for_xml_options(Parser& p) {
   std::vector<Expression> out;
   while (true) {
-    if (match_identifier_keyword(p, "RAW") || match_identifier_keyword(p, "PATH") || match_identifier_keyword(p, "ROOT")) {
+    if (match_plain_word(p, Word::Raw) || match_plain_word(p, Word::Path) || match_plain_word(p, Word::Root)) {
       std::string word = ascii_upper(token_text(previous_token(p)));
       VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> literal, parenthesized_literal(p));
       out.push_back(query_option(std::move(word), std::move(literal)));
-    } else if (match_identifier_keyword(p, "AUTO")) {
+    } else if (match_plain_word(p, Word::Auto)) {
       out.push_back(query_option("AUTO", std::nullopt));
-    } else if (match_identifier_keyword(p, "EXPLICIT")) {
+    } else if (match_plain_word(p, Word::Explicit)) {
       out.push_back(query_option("EXPLICIT", std::nullopt));
-    } else if (match_identifier_keyword(p, "TYPE") || p.eat(T::Type)) {
+    } else if (match_plain_word(p, Word::Type) || p.eat(T::Type)) {
       out.push_back(query_option("TYPE", std::nullopt));
-    } else if (match_identifier_keyword(p, "BINARY")) {
-      out.push_back(query_option(match_identifier_keyword(p, "BASE64") ? "BINARY BASE64" : "BINARY", std::nullopt));
-    } else if (match_identifier_keyword(p, "ELEMENTS")) {
-      if (match_identifier_keyword(p, "XSINIL"))
+    } else if (match_plain_word(p, Word::Binary)) {
+      out.push_back(query_option(match_plain_word(p, Word::Base64) ? "BINARY BASE64" : "BINARY", std::nullopt));
+    } else if (match_plain_word(p, Word::Elements)) {
+      if (match_plain_word(p, Word::Xsinil))
         out.push_back(query_option("ELEMENTS XSINIL", std::nullopt));
-      else if (match_identifier_keyword(p, "ABSENT"))
+      else if (match_plain_word(p, Word::Absent))
         out.push_back(query_option("ELEMENTS ABSENT", std::nullopt));
       else
         out.push_back(query_option("ELEMENTS", std::nullopt));
@@ -63,11 +63,11 @@ ParseResult<std::vector<Expression>> parse_for_xml_options(Parser& p) {
 ParseResult<std::vector<Expression>> parse_for_json_options(Parser& p) {
   std::vector<Expression> out;
   while (true) {
-    if (match_identifier_keyword(p, "ROOT")) {
+    if (match_plain_word(p, Word::Root)) {
       VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> literal, parenthesized_literal(p));
       out.push_back(query_option("ROOT", std::move(literal)));
-    } else if (match_identifier_keyword(p, "PATH") || match_identifier_keyword(p, "AUTO") || match_identifier_keyword(p, "INCLUDE_NULL_VALUES") ||
-               match_identifier_keyword(p, "WITHOUT_ARRAY_WRAPPER")) {
+    } else if (match_plain_word(p, Word::Path) || match_plain_word(p, Word::Auto) || match_plain_word(p, Word::IncludeNullValues) ||
+               match_plain_word(p, Word::WithoutArrayWrapper)) {
       out.push_back(query_option(ascii_upper(token_text(previous_token(p))), std::nullopt));
     } else {
       return out;
@@ -86,30 +86,30 @@ ParseResult<LockingClauses> parse_locking_and_for_clauses(Parser& p) {
     if (p.check(T::For) && p.check_next(T::Update)) {
       p.cursor += 2;
       lock.update = true_node();
-    } else if (check_identifier_keyword(p, "LOCK") && p.check_next(T::In)) {
+    } else if (check_plain_word(p, Word::Lock) && p.check_next(T::In)) {
       p.cursor += 2;
-      if (match_identifier_keyword(p, "SHARE")) match_identifier_keyword(p, "MODE");
-    } else if (p.check(T::For) && check_identifier_keyword_at(p, 1, "XML")) {
+      if (match_plain_word(p, Word::Share)) match_plain_word(p, Word::Mode);
+    } else if (p.check(T::For) && check_plain_word_at(p, 1, Word::Xml)) {
       p.cursor += 2;
       VANTREL_ASSIGN_OR_RETURN(out.for_xml, parse_for_xml_options(p));
       return out;
-    } else if (p.check(T::For) && check_identifier_keyword_at(p, 1, "JSON")) {
+    } else if (p.check(T::For) && check_plain_word_at(p, 1, Word::Json)) {
       p.cursor += 2;
       VANTREL_ASSIGN_OR_RETURN(out.for_json, parse_for_json_options(p));
       return out;
-    } else if (p.check(T::For) && check_identifier_keyword_at(p, 1, "SHARE")) {
+    } else if (p.check(T::For) && check_plain_word_at(p, 1, Word::Share)) {
       p.cursor += 2;
     } else if (p.check(T::For) && p.check_next(T::Key)) {
       p.cursor += 2;
       // FOR KEY without SHARE is no lock: give the words back.
-      if (!match_identifier_keyword(p, "SHARE")) {
+      if (!match_plain_word(p, Word::Share)) {
         p.cursor = start;
         return out;
       }
       lock.key = true_node();
     } else if (p.check(T::For) && p.check_next(T::No)) {
       p.cursor += 2;
-      if (!(p.eat(T::Key) || match_identifier_keyword(p, "KEY")) || !p.eat(T::Update)) {
+      if (!(p.eat(T::Key) || match_plain_word(p, Word::Key)) || !p.eat(T::Update)) {
         p.cursor = start;
         return out;
       }
@@ -125,12 +125,12 @@ ParseResult<LockingClauses> parse_locking_and_for_clauses(Parser& p) {
         if (!p.eat(T::Comma)) break;
       }
     }
-    if (match_identifier_keyword(p, "NOWAIT")) {
+    if (match_plain_word(p, Word::Nowait)) {
       lock.wait = true_node();
-    } else if (check_identifier_keyword_at(p, 0, "SKIP") && check_identifier_keyword_at(p, 1, "LOCKED")) {
+    } else if (check_plain_word_at(p, 0, Word::Skip) && check_plain_word_at(p, 1, Word::Locked)) {
       p.cursor += 2;
       lock.wait = Expression::make(K::Boolean, ast::BooleanLiteral{false});
-    } else if (match_identifier_keyword(p, "WAIT")) {
+    } else if (match_plain_word(p, Word::Wait)) {
       VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_step(p, [&] { return parse_primary(p); }));
       lock.wait = std::move(value);
     }

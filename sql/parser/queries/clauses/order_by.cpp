@@ -56,7 +56,7 @@ ParseResult<ast::Ordered> parse_ordered_item(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(item.this_, parse_expression_guarded(p));
   read_sort_direction(p, item);
   VANTREL_TRY(read_nulls_order(p, item));
-  if (p.is(DialectType::ClickHouse) && p.check(T::With) && check_keyword_at(p, 1, "FILL")) {
+  if (p.is(DialectType::ClickHouse) && p.check(T::With) && check_word_at(p, 1, Word::Fill)) {
     p.cursor += 2;
     ast::WithFill fill;
     if (p.eat(T::From)) {
@@ -67,11 +67,11 @@ ParseResult<ast::Ordered> parse_ordered_item(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
       fill.to = std::move(e);
     }
-    if (match_identifier_keyword(p, "STEP")) {
+    if (match_plain_word(p, Word::Step)) {
       VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
       fill.step = std::move(e);
     }
-    if (match_identifier_keyword(p, "STALENESS")) {
+    if (match_plain_word(p, Word::Staleness)) {
       VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
       fill.staleness = std::move(e);
     }
@@ -113,7 +113,7 @@ ParseResult<Expression> parse_collate_suffix(Parser& p, Expression e) {
   if (!p.is(DialectType::ClickHouse)) return e;
   const Token* t = p.current();
   bool collate = t && (t->token_type == T::Collate ||
-                       (is_word_type(t->token_type) && ascii_iequals(token_text(*t), "collate")));
+                       (is_word_type(t->token_type) && token_word(*t) == Word::Collate));
   if (!collate) return e;
   ++p.cursor;
   const Token* n = p.current();

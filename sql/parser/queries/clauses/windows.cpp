@@ -46,11 +46,11 @@ ParseResult<WindowBody> read_window_body(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(OwnedToken name, advance_token(p));
     body.window_name = identifier_from_token(name, name.token_type == T::QuotedIdentifier);
   }
-  if (match_keyword_sequence(p, {"PARTITION", "BY"}) || match_keyword_sequence(p, {"DISTRIBUTE", "BY"})) {
+  if (match_words(p, {Word::Partition, Word::By}) || match_words(p, {Word::Distribute, Word::By})) {
     VANTREL_ASSIGN_OR_RETURN(body.partition_by, parse_function_arguments(p));
   }
-  if (match_keyword(p, "ORDER") || match_keyword(p, "SORT")) {
-    match_keyword(p, "BY");
+  if (match_word(p, Word::Order) || match_word(p, Word::Sort)) {
+    match_word(p, Word::By);
     while (true) {
       VANTREL_ASSIGN_OR_RETURN(ast::Ordered item, parse_ordered_item(p));
       body.order_by.push_back(std::move(item));
@@ -127,10 +127,10 @@ ParseResult<std::vector<ast::NamedWindow>> parse_named_windows(Parser& p) {
     if (base_window_name_follows(p)) {
       VANTREL_ASSIGN_OR_RETURN(over.window_name, with_token_span(p, [&] { return expect_identifier_token(p); }));
     }
-    if (match_keyword_sequence(p, {"PARTITION", "BY"})) {
+    if (match_words(p, {Word::Partition, Word::By})) {
       VANTREL_ASSIGN_OR_RETURN(over.partition_by, parse_function_arguments(p));
     }
-    if (match_keyword_sequence(p, {"ORDER", "BY"})) {
+    if (match_words(p, {Word::Order, Word::By})) {
       VANTREL_ASSIGN_OR_RETURN(over.order_by, parse_ordered_list(p));
     }
     VANTREL_ASSIGN_OR_RETURN(over.frame, parse_window_frame(p));

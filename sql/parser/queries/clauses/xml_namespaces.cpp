@@ -80,7 +80,7 @@ ParseResult<std::optional<Expression>> parse_xml_namespace_list(Parser& p) {
   while (true) {
     // DEFAULT 'uri' is kept as the bare URI: a namespace without a prefix
     // is the default one.
-    const bool is_default = match_keyword(p, "DEFAULT");
+    const bool is_default = match_word(p, Word::Default);
     if (auto uri = take_string_literal(p)) {
       if (is_default) {
         declarations.expressions.push_back(std::move(*uri));

@@ -175,7 +175,7 @@ ParseResult<Expression> finish_unnest(Parser& p, std::vector<Expression> args) {
   if (p.check(T::With) && p.check_next(T::Ordinality)) {
     p.cursor += 2;
     u.with_ordinality = true;
-  } else if (match_keyword_sequence(p, {"WITH", "OFFSET"})) {
+  } else if (match_words(p, {Word::With, Word::Offset})) {
     u.with_ordinality = true;
   }
   if (u.with_ordinality && p.is(DialectType::BigQuery)) {
@@ -230,7 +230,7 @@ ParseResult<Expression> parse_parenthesized_factor(Parser& p) {
     case T::Identifier: case T::QuotedIdentifier:
       return nested_reference(p);
     case T::Var:
-      if (check_identifier_keyword_at(p, 0, "EXPLAIN") || check_identifier_keyword_at(p, 0, "SUMMARIZE")) return parenthesized_query(p);
+      if (check_plain_word_at(p, 0, Word::Explain) || check_plain_word_at(p, 0, Word::Summarize)) return parenthesized_query(p);
       return nested_reference(p);
     case T::LParen:
       return double_parenthesized(p);
@@ -338,7 +338,7 @@ ParseResult<Expression> parse_lateral_factor(Parser& p) {
     bool ordinal = false;
     if (p.eat(T::Ordinality)) {
       ordinal = true;
-    } else if (p.eat(T::Offset) || match_identifier_keyword(p, "OFFSET")) {
+    } else if (p.eat(T::Offset) || match_plain_word(p, Word::Offset)) {
       ordinal = true;
       if (p.is(DialectType::BigQuery)) {
         VANTREL_ASSIGN_OR_RETURN(std::optional<ast::Identifier> offset_alias, read_offset_alias(p));

@@ -181,7 +181,7 @@ ParseResult<Expression> parse_table_name(Parser& p) {
       !(p.peek(2) && p.peek(2)->token_type == T::Colon))
     return parse_prefix_alias(p);
   // Snowflake IDENTIFIER('name') names a table through a function.
-  if (check_identifier_keyword_at(p, 0, "IDENTIFIER") && p.check_next(T::LParen)) {
+  if (check_plain_word_at(p, 0, Word::Identifier) && p.check_next(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef ref, parse_qualified_name(p));
     return Expression::make(K::Table, std::move(ref));
   }

@@ -18,7 +18,7 @@ ParseResult<std::optional<Expression>> read_with_hint_item(Parser& p) {
   using Out = std::optional<Expression>;
   const std::size_t start = p.cursor;
   bool escaped = false;
-  if (p.check(T::LBrace) && check_identifier_keyword_at(p, 1, "FN")) {
+  if (p.check(T::LBrace) && check_plain_word_at(p, 1, Word::Fn)) {
     p.cursor += 2;
     escaped = true;
   }
@@ -80,7 +80,7 @@ std::vector<Expression> read_index_names(Parser& p) {
 ParseResult<std::optional<std::vector<Expression>>> parse_index_hints(Parser& p) {
   using Out = std::optional<std::vector<Expression>>;
   std::vector<Expression> hints;
-  if (check_keyword(p, "WITH") && p.check_next(T::LParen)) {
+  if (check_word(p, Word::With) && p.check_next(T::LParen)) {
     p.cursor += 2;
     std::vector<Expression> items;
     while (true) {
@@ -92,12 +92,12 @@ ParseResult<std::optional<std::vector<Expression>>> parse_index_hints(Parser& p)
     p.eat(T::RParen);
     if (!items.empty()) hints.push_back(Expression::make(K::WithTableHint, ast::WithTableHint{std::move(items)}));
   } else {
-    while (check_keyword(p, "USE") || check_keyword(p, "IGNORE") || check_keyword(p, "FORCE")) {
+    while (check_word(p, Word::Use) || check_word(p, Word::Ignore) || check_word(p, Word::Force)) {
       ast::IndexTableHint h;
       h.this_ = upper_word(token_text(p.tokens[p.cursor]));
       ++p.cursor;
-      if (!match_keyword(p, "INDEX")) match_keyword(p, "KEY");
-      if (match_keyword(p, "FOR")) {
+      if (!match_word(p, Word::Index)) match_word(p, Word::Key);
+      if (match_word(p, Word::For)) {
         VANTREL_ASSIGN_OR_RETURN(OwnedToken target, advance_token(p));
         std::string text = ascii_upper(target.text);
         if ((text == "ORDER" || text == "GROUP") && p.eat(T::By)) text += " BY";

@@ -20,13 +20,13 @@ ParseStatus require(Parser& p, TokenType t, std::string_view message) {
   return vantrel::Unit{};
 }
 
-ParseStatus require_word(Parser& p, std::string_view word, std::string_view message) {
-  if (!match_identifier_keyword(p, word)) return vantrel::make_err(make_parse_error(p, message));
+ParseStatus require_word(Parser& p, Word word, std::string_view message) {
+  if (!match_plain_word(p, word)) return vantrel::make_err(make_parse_error(p, message));
   return vantrel::Unit{};
 }
 
 // SHOW and NEXT come as words or as their keyword tokens.
-bool eat_word_or(Parser& p, std::string_view word, TokenType t) { return p.eat(t) || match_identifier_keyword(p, word); }
+bool eat_word_or(Parser& p, Word word, TokenType t) { return p.eat(t) || match_plain_word(p, word); }
 
 // The pattern between the parentheses after PATTERN, blanks kept where the
 // source had them.
@@ -81,28 +81,28 @@ ParseResult<std::vector<ast::MatchRecognizeMeasure>> read_measures(Parser& p) {
 
 ParseResult<std::optional<Rows>> read_rows_per_match(Parser& p) {
   using Out = std::optional<Rows>;
-  if (match_identifier_keyword(p, "ONE")) {
+  if (match_plain_word(p, Word::One)) {
     VANTREL_TRY(require(p, T::Row, "Expected ROW after ONE"));
-    VANTREL_TRY(require_word(p, "PER", "Expected PER after ONE ROW"));
+    VANTREL_TRY(require_word(p, Word::Per, "Expected PER after ONE ROW"));
     VANTREL_TRY(require(p, T::Match, "Expected MATCH after ONE ROW PER"));
     return Out{Rows::OneRowPerMatch};
   }
   if (!p.eat(T::All)) return Out{};
   VANTREL_TRY(require(p, T::Rows, "Expected ROWS after ALL"));
-  VANTREL_TRY(require_word(p, "PER", "Expected PER after ALL ROWS"));
+  VANTREL_TRY(require_word(p, Word::Per, "Expected PER after ALL ROWS"));
   VANTREL_TRY(require(p, T::Match, "Expected MATCH after ALL ROWS PER"));
-  if (eat_word_or(p, "SHOW", T::Show)) {
-    if (!match_identifier_keyword(p, "EMPTY") || !match_identifier_keyword(p, "MATCHES"))
+  if (eat_word_or(p, Word::Show, T::Show)) {
+    if (!match_plain_word(p, Word::Empty) || !match_plain_word(p, Word::Matches))
       return vantrel::make_err(make_parse_error(p, "Expected EMPTY MATCHES after SHOW"));
     return Out{Rows::AllRowsPerMatchShowEmptyMatches};
   }
-  if (match_identifier_keyword(p, "OMIT")) {
-    if (!match_identifier_keyword(p, "EMPTY") || !match_identifier_keyword(p, "MATCHES"))
+  if (match_plain_word(p, Word::Omit)) {
+    if (!match_plain_word(p, Word::Empty) || !match_plain_word(p, Word::Matches))
       return vantrel::make_err(make_parse_error(p, "Expected EMPTY MATCHES after OMIT"));
     return Out{Rows::AllRowsPerMatchOmitEmptyMatches};
   }
   if (p.eat(T::With)) {
-    if (!match_identifier_keyword(p, "UNMATCHED") || !p.eat(T::Rows))
+    if (!match_plain_word(p, Word::Unmatched) || !p.eat(T::Rows))
       return vantrel::make_err(make_parse_error(p, "Expected UNMATCHED ROWS after WITH"));
     return Out{Rows::AllRowsPerMatchWithUnmatchedRows};
   }
@@ -111,13 +111,13 @@ ParseResult<std::optional<Rows>> read_rows_per_match(Parser& p) {
 
 ParseResult<After> read_after_match_skip(Parser& p) {
   VANTREL_TRY(require(p, T::Match, "Expected MATCH after AFTER"));
-  VANTREL_TRY(require_word(p, "SKIP", "Expected SKIP after AFTER MATCH"));
-  if (match_identifier_keyword(p, "PAST")) {
+  VANTREL_TRY(require_word(p, Word::Skip, "Expected SKIP after AFTER MATCH"));
+  if (match_plain_word(p, Word::Past)) {
     if (!p.eat(T::Last) || !p.eat(T::Row)) return vantrel::make_err(make_parse_error(p, "Expected LAST ROW after PAST"));
     return After(After::Tag::PastLastRow);
   }
   if (p.eat(T::To)) {
-    if (eat_word_or(p, "NEXT", T::Next)) {
+    if (eat_word_or(p, Word::Next, T::Next)) {
       VANTREL_TRY(require(p, T::Row, "Expected ROW after NEXT"));
       return After(After::Tag::ToNextRow);
     }

@@ -51,13 +51,13 @@ ParseResult<std::optional<Expression>> read_unpivot_into(Parser& p) {
   ast::UnpivotColumns u;
   u.this_ = Expression::empty(K::Null);
   bool any = false;
-  if (match_keyword(p, "NAME")) {
+  if (match_word(p, Word::Name)) {
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> name, parse_option_value(p));
     if (!name) return vantrel::make_err(make_parse_error(p, "Expected name after INTO NAME"));
     u.this_ = std::move(*name);
     any = true;
   }
-  if (match_keyword(p, "VALUE")) {
+  if (match_word(p, Word::Value)) {
     while (true) {
       VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> v, parse_option_value(p));
       if (!v) break;
@@ -103,7 +103,7 @@ ParseResult<std::optional<Expression>> read_group(Parser& p) {
   else if (p.eat(T::Distinct))
     g.all = false;
   VANTREL_ASSIGN_OR_RETURN(g.expressions, parse_comma_separated_expressions(p));
-  if (match_keyword_sequence(p, {"WITH", "TOTALS"}) || match_keyword(p, "TOTALS"))
+  if (match_words(p, {Word::With, Word::Totals}) || match_word(p, Word::Totals))
     g.totals = Expression::make(K::Boolean, ast::BooleanLiteral{true});
   return Out{Expression::make(K::Group, std::move(g))};
 }
@@ -121,11 +121,11 @@ ParseResult<Expression> parse_pivot_statement(Parser& p, bool unpivot) {
   } else {
     VANTREL_ASSIGN_OR_RETURN(pv.this_, guarded_primary(p));
   }
-  if (match_keyword(p, "ON")) {
+  if (match_word(p, Word::On)) {
     VANTREL_ASSIGN_OR_RETURN(pv.expressions, read_on_list(p));
   }
   VANTREL_ASSIGN_OR_RETURN(pv.into, read_unpivot_into(p));
-  if (match_keyword(p, "USING")) {
+  if (match_word(p, Word::Using)) {
     VANTREL_ASSIGN_OR_RETURN(pv.using_, read_using_list(p));
   }
   VANTREL_ASSIGN_OR_RETURN(pv.group, read_group(p));

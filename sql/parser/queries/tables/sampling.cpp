@@ -22,7 +22,7 @@ std::optional<Method> take_method_word(Parser& p) {
     case T::Block: m = Method::Block; break;
     case T::Row: m = Method::Row; break;
     default:
-      if (check_identifier_keyword_at(p, 0, "RESERVOIR")) m = Method::Reservoir;
+      if (check_plain_word_at(p, 0, Word::Reservoir)) m = Method::Reservoir;
       break;
   }
   if (m) ++p.cursor;
@@ -33,7 +33,7 @@ std::optional<Method> take_method_word(Parser& p) {
 ParseResult<ast::Sample> read_bucket(Parser& p, ast::Sample s, bool close_paren) {
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression numerator, guarded_primary(p));
-  if (check_identifier_keyword_at(p, 0, "OUT")) ++p.cursor;
+  if (check_plain_word_at(p, 0, Word::Out)) ++p.cursor;
   p.eat(T::Of);
   VANTREL_ASSIGN_OR_RETURN(Expression denominator, guarded_primary(p));
   if (p.eat(T::On)) {
@@ -59,11 +59,11 @@ ParseResult<Expression> parenthesized_seed(Parser& p) {
 
 // SEED (x) or REPEATABLE (x); nothing consumed without either word.
 ParseStatus read_seed(Parser& p, ast::Sample& s) {
-  if (check_keyword(p, "SEED") && p.check_next(T::LParen)) {
+  if (check_word(p, Word::Seed) && p.check_next(T::LParen)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(s.seed, parenthesized_seed(p));
     s.use_seed_keyword = true;
-  } else if (check_keyword(p, "REPEATABLE") && p.check_next(T::LParen)) {
+  } else if (check_word(p, Word::Repeatable) && p.check_next(T::LParen)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(s.seed, parenthesized_seed(p));
   }
@@ -96,7 +96,7 @@ ParseResult<std::optional<ast::Sample>> parse_query_sample(Parser& p) {
   std::optional<Method> method = take_method_word(p);
   const bool explicit_method = method.has_value();
   const bool paren = p.eat(T::LParen);
-  if (check_identifier_keyword_at(p, 0, "BUCKET")) {
+  if (check_plain_word_at(p, 0, Word::Bucket)) {
     VANTREL_ASSIGN_OR_RETURN(s, read_bucket(p, std::move(s), paren));
     return Out{std::move(s)};
   }
@@ -113,11 +113,11 @@ ParseResult<std::optional<ast::Sample>> parse_query_sample(Parser& p) {
   if (s.is_using_sample && p.check(T::LParen)) {
     // USING SAMPLE n% (method [, seed]).
     ++p.cursor;
-    if (p.eat(T::Bernoulli) || match_identifier_keyword(p, "BERNOULLI"))
+    if (p.eat(T::Bernoulli) || match_plain_word(p, Word::Bernoulli))
       method = Method::Bernoulli;
-    else if (p.eat(T::System) || match_identifier_keyword(p, "SYSTEM"))
+    else if (p.eat(T::System) || match_plain_word(p, Word::System))
       method = Method::System;
-    else if (match_identifier_keyword(p, "RESERVOIR"))
+    else if (match_plain_word(p, Word::Reservoir))
       method = Method::Reservoir;
     if (p.eat(T::Comma)) {
       VANTREL_ASSIGN_OR_RETURN(s.seed, parse_expression_guarded(p));
@@ -173,7 +173,7 @@ ParseResult<std::optional<ast::Sample>> parse_table_sample(Parser& p) {
   std::optional<Method> method = take_method_word(p);
   const bool explicit_method = method.has_value();
   VANTREL_TRY(expect_token(p, T::LParen));
-  if (check_identifier_keyword_at(p, 0, "BUCKET")) {
+  if (check_plain_word_at(p, 0, Word::Bucket)) {
     VANTREL_ASSIGN_OR_RETURN(s, read_bucket(p, std::move(s), true));
     return Out{std::move(s)};
   }
@@ -181,7 +181,7 @@ ParseResult<std::optional<ast::Sample>> parse_table_sample(Parser& p) {
   std::optional<Method> unit;
   if (p.eat(T::Rows)) {
     unit = Method::Row;
-  } else if (p.check(T::Percent) && (ascii_iequals(token_text(p.tokens[p.cursor]), "PERCENT") ||
+  } else if (p.check(T::Percent) && (token_word(p.tokens[p.cursor]) == Word::Percent ||
                                      token_text(p.tokens[p.cursor]) == "%")) {
     ++p.cursor;
     unit = Method::Percent;

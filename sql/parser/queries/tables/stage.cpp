@@ -124,8 +124,8 @@ ParseResult<Expression> parse_stage_reference(Parser& p) {
   }
   if (p.eat(T::LParen)) {
     while (true) {
-      const bool file_format = check_identifier_keyword_at(p, 0, "FILE_FORMAT");
-      if (!file_format && !(check_identifier_keyword_at(p, 0, "PATTERN") || p.check(T::Pattern))) break;
+      const bool file_format = check_plain_word_at(p, 0, Word::FileFormat);
+      if (!file_format && !(check_plain_word_at(p, 0, Word::Pattern) || p.check(T::Pattern))) break;
       ++p.cursor;
       VANTREL_TRY(expect_token(p, T::FArrow));
       const std::size_t value_at = p.cursor;

@@ -33,8 +33,8 @@ bool partition_dialect(const Parser& p) {
 }
 
 bool index_hint_at(const Parser& p) {
-  return (check_keyword(p, "USE") || p.check(T::Ignore) || check_keyword(p, "FORCE")) &&
-         (check_keyword_at(p, 1, "INDEX") || check_keyword_at(p, 1, "KEY"));
+  return (check_word(p, Word::Use) || p.check(T::Ignore) || check_word(p, Word::Force)) &&
+         (check_word_at(p, 1, Word::Index) || check_word_at(p, 1, Word::Key));
 }
 
 bool unpivot_operator_follows(const Parser& p) {
@@ -42,8 +42,7 @@ bool unpivot_operator_follows(const Parser& p) {
   const Token* n = p.peek(1);
   if (!n) return false;
   if (n->token_type == T::LParen) return true;
-  const std::string up = ascii_upper(token_text(*n));
-  return up == "INCLUDE" || up == "EXCLUDE";
+  return token_word(*n) == Word::Include || token_word(*n) == Word::Exclude;
 }
 
 // ---- Steps shared by the two halves ------------------------------------------
@@ -167,21 +166,22 @@ bool clause_word(TokenType t) {
 // A Var that begins a join or a clause instead of naming the factor.
 bool var_is_not_alias(const Parser& p) {
   const Token& t = p.tokens[p.cursor];
-  const std::string up = ascii_upper(token_text(t));
+  const Word w = token_word(t);
   const Token* n = p.peek(1);
   const T next = n ? n->token_type : T::Eof;
-  if (up == "MATCH_CONDITION") return true;
-  if (up == "OPTION" && next == T::LParen) return true;
-  if (up == "LOCK" && next == T::In) return true;
-  if (up == "PARALLEL" && p.is(DialectType::ClickHouse) && next == T::With) return true;
+  if (w == Word::MatchCondition) return true;
+  if (w == Word::Option && next == T::LParen) return true;
+  if (w == Word::Lock && next == T::In) return true;
+  if (w == Word::Parallel && p.is(DialectType::ClickHouse) && next == T::With) return true;
   // Join words written as names: SEMI JOIN, LOOP JOIN, ARRAY JOIN, ...
-  if (next == T::Join || (up == "DIRECTED" && next == T::Join)) {
-    static constexpr std::string_view join_words[] = {"SEMI", "ANTI", "POSITIONAL", "ASOF", "LOOP", "HASH",
-                                                      "REMOTE", "ARRAY", "PASTE", "DIRECTED", "GLOBAL"};
-    for (auto w : join_words)
-      if (up == w) return true;
+  if (next == T::Join) {
+    static constexpr Word join_words[] = {Word::Semi,  Word::Anti,   Word::Positional, Word::Asof,
+                                          Word::Loop,  Word::Hash,   Word::Remote,     Word::Array,
+                                          Word::Paste, Word::Directed, Word::Global};
+    for (Word j : join_words)
+      if (w == j) return true;
   }
-  if (up == "GLOBAL" && p.is(DialectType::ClickHouse)) return true;
+  if (w == Word::Global && p.is(DialectType::ClickHouse)) return true;
   return false;
 }
 
@@ -403,7 +403,7 @@ ParseStatus read_pivot_alias(Parser& p, Expression& factor) {
 // BigQuery UNNEST(...) [AS x] WITH OFFSET [AS] pos.
 ParseStatus read_with_offset(Parser& p, Expression& factor) {
   const std::size_t at = p.cursor;
-  if (!match_keyword_sequence(p, {"WITH", "OFFSET"})) return vantrel::Unit{};
+  if (!match_words(p, {Word::With, Word::Offset})) return vantrel::Unit{};
   VANTREL_ASSIGN_OR_RETURN(std::optional<ast::Identifier> name, read_offset_alias(p));
   if (factor.is(K::Unnest)) {
     auto& u = factor.as<ast::UnnestFunc>();
@@ -509,7 +509,7 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
   // 1. A star after a table name (PostgreSQL's "t *") adds nothing.
   p.eat(T::Star);
   // 2-7. Change tracking and time travel.
-  if (check_keyword(p, "CHANGES")) {
+  if (check_word(p, Word::Changes)) {
     const std::size_t at = p.cursor;
     VANTREL_ASSIGN_OR_RETURN(auto changes, parse_changes_clause(p));
     if (changes) {
@@ -523,7 +523,7 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef * t, table_for(p, factor, at, "AT time travel"));
     t->version = std::move(v);
   }
-  if (p.check(T::Before) || check_keyword(p, "AT")) VANTREL_TRY(read_time_point(p, factor));
+  if (p.check(T::Before) || check_word(p, Word::At)) VANTREL_TRY(read_time_point(p, factor));
   if (!p.is(DialectType::BigQuery) && for_system_time_at(p)) {
     const std::size_t at = p.cursor;
     VANTREL_ASSIGN_OR_RETURN(std::string text, read_for_system_time(p));
@@ -562,12 +562,12 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
   // 9-12. Sampling, hints, NOT INDEXED / INDEXED BY.
   VANTREL_TRY(read_sample(p, factor, false));
   VANTREL_TRY(read_hints(p, factor, false));
-  if (p.check(T::Not) && check_identifier_keyword_at(p, 1, "INDEXED")) {
+  if (p.check(T::Not) && check_plain_word_at(p, 1, Word::Indexed)) {
     const std::size_t at = p.cursor;
     p.cursor += 2;
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef * t, table_for(p, factor, at, "NOT INDEXED"));
     t->hints.push_back(identifier_node(bare_identifier("NOT INDEXED")));
-  } else if (check_identifier_keyword_at(p, 0, "INDEXED")) {
+  } else if (check_plain_word_at(p, 0, Word::Indexed)) {
     VANTREL_TRY(read_indexed_by(p, factor));
   }
   // 13-15. PIVOT, UNPIVOT, MATCH_RECOGNIZE.
@@ -580,7 +580,7 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
   VANTREL_TRY(read_alias(p, factor));
   // 17-19. Forms read after the alias.
   if (p.is(DialectType::BigQuery)) VANTREL_TRY(read_with_offset(p, factor));
-  if (p.is(DialectType::DuckDB) && (p.check(T::Before) || check_identifier_keyword_at(p, 0, "AT")))
+  if (p.is(DialectType::DuckDB) && (p.check(T::Before) || check_plain_word_at(p, 0, Word::At)))
     VANTREL_TRY(read_time_point(p, factor));
   if (p.is(DialectType::ClickHouse)) {
     read_clickhouse_subquery_columns(p, factor);
@@ -591,7 +591,7 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
     }
   }
   // 20-22. Hints after the alias.
-  if (check_identifier_keyword_at(p, 0, "INDEXED")) VANTREL_TRY(read_indexed_by(p, factor));
+  if (check_plain_word_at(p, 0, Word::Indexed)) VANTREL_TRY(read_indexed_by(p, factor));
   VANTREL_TRY(read_hints(p, factor, true));
   // 23-24. One PIVOT or UNPIVOT after the alias, and its own alias.
   if (unpivot_operator_follows(p))
@@ -600,7 +600,7 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
     VANTREL_TRY(read_pivot_or_unpivot(p, factor, true));
   if (factor.is(K::Pivot) || factor.is(K::Unpivot)) VANTREL_TRY(read_pivot_alias(p, factor));
   // 25. AT index, or a time-travel point written after the alias.
-  if (check_identifier_keyword_at(p, 0, "AT")) {
+  if (check_plain_word_at(p, 0, Word::At)) {
     if (p.check_next(T::LParen))
       VANTREL_TRY(read_time_point(p, factor));
     else

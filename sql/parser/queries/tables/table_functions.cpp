@@ -14,7 +14,7 @@ using namespace tables_detail;
 namespace {
 
 bool clause_word_at(const Parser& p) {
-  return check_identifier_keyword_at(p, 0, "METRICS") || check_identifier_keyword_at(p, 0, "DIMENSIONS") || check_identifier_keyword_at(p, 0, "FACTS");
+  return check_plain_word_at(p, 0, Word::Metrics) || check_plain_word_at(p, 0, Word::Dimensions) || check_plain_word_at(p, 0, Word::Facts);
 }
 
 ParseResult<Expression> semantic_view_item(Parser& p) {
@@ -45,13 +45,13 @@ ParseResult<Expression> parse_semantic_view(Parser& p) {
   ast::SemanticView v;
   VANTREL_ASSIGN_OR_RETURN(v.this_, guarded_primary(p));
   while (const Token* t = p.current()) {
-    if (check_identifier_keyword_at(p, 0, "METRICS")) {
+    if (check_plain_word_at(p, 0, Word::Metrics)) {
       ++p.cursor;
       VANTREL_ASSIGN_OR_RETURN(v.metrics, semantic_view_list(p));
-    } else if (check_identifier_keyword_at(p, 0, "DIMENSIONS")) {
+    } else if (check_plain_word_at(p, 0, Word::Dimensions)) {
       ++p.cursor;
       VANTREL_ASSIGN_OR_RETURN(v.dimensions, semantic_view_list(p));
-    } else if (check_identifier_keyword_at(p, 0, "FACTS")) {
+    } else if (check_plain_word_at(p, 0, Word::Facts)) {
       ++p.cursor;
       VANTREL_ASSIGN_OR_RETURN(v.facts, semantic_view_list(p));
     } else if (t->token_type == T::Where) {

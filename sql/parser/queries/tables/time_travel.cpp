@@ -16,12 +16,12 @@ using namespace tables_detail;
 namespace {
 
 bool point_word_at(const Parser& p) {
-  return check_keyword(p, "AT") || check_keyword(p, "BEFORE") || check_keyword(p, "END");
+  return check_word(p, Word::At) || check_word(p, Word::Before) || check_word(p, Word::End);
 }
 
 bool point_kind_at(const Parser& p) {
-  for (std::string_view w : {"OFFSET", "STATEMENT", "STREAM", "TIMESTAMP", "VERSION"})
-    if (check_keyword(p, w)) return true;
+  for (Word w : {Word::Offset, Word::Statement, Word::Stream, Word::Timestamp, Word::Version})
+    if (check_word(p, w)) return true;
   return false;
 }
 
@@ -87,7 +87,7 @@ ast::Version version_of(std::string kind_word, Expression value) {
 // Consumes FOR and SYSTEM_TIME (or SYSTEM TIME).
 void consume_for_system_time(Parser& p) {
   ++p.cursor;
-  if (check_keyword(p, "SYSTEM_TIME"))
+  if (check_word(p, Word::SystemTime))
     ++p.cursor;
   else
     p.cursor += 2;
@@ -127,8 +127,8 @@ ParseResult<std::optional<Expression>> parse_historical_data(Parser& p) {
 ParseResult<std::optional<ast::Changes>> parse_changes_clause(Parser& p) {
   using Out = std::optional<ast::Changes>;
   const std::size_t start = p.cursor;
-  if (!match_keyword_sequence(p, {"CHANGES"})) return Out{};
-  if (!p.eat(T::LParen) || !match_keyword(p, "INFORMATION") || !p.eat(T::FArrow)) {
+  if (!match_words(p, {Word::Changes})) return Out{};
+  if (!p.eat(T::LParen) || !match_word(p, Word::Information) || !p.eat(T::FArrow)) {
     p.cursor = start;
     return Out{};
   }
@@ -154,7 +154,7 @@ namespace tables_detail {
 
 bool for_system_time_at(const Parser& p) {
   return p.check(T::For) &&
-         (check_keyword_at(p, 1, "SYSTEM_TIME") || (check_keyword_at(p, 1, "SYSTEM") && check_keyword_at(p, 2, "TIME")));
+         (check_word_at(p, 1, Word::SystemTime) || (check_word_at(p, 1, Word::System) && check_word_at(p, 2, Word::Time)));
 }
 
 ParseResult<std::string> read_for_system_time(Parser& p) {
@@ -172,11 +172,11 @@ ParseResult<std::string> read_for_system_time(Parser& p) {
     return "FOR SYSTEM_TIME FROM " + rendered(p, a) + " TO " + rendered(p, b);
   }
   if (p.eat(T::As)) {
-    if (!match_keyword(p, "OF")) return std::string("FOR SYSTEM_TIME AS");
+    if (!match_word(p, Word::Of)) return std::string("FOR SYSTEM_TIME AS");
     auto a = copy_until(p, kFirstStop);
     return "FOR SYSTEM_TIME AS OF " + rendered(p, a);
   }
-  if (match_identifier_keyword(p, "CONTAINED")) {
+  if (match_plain_word(p, Word::Contained)) {
     VANTREL_TRY(expect_token(p, T::In));
     VANTREL_TRY(expect_token(p, T::LParen));
     const std::size_t from = p.cursor;
@@ -200,7 +200,7 @@ ParseResult<std::string> read_for_system_time(Parser& p) {
 
 ParseResult<std::string> read_late_for_system_time(Parser& p) {
   consume_for_system_time(p);
-  if (!(p.check(T::As) && check_keyword_at(p, 1, "OF")))
+  if (!(p.check(T::As) && check_word_at(p, 1, Word::Of)))
     return vantrel::make_err(unsupported_syntax_error(p, "FOR SYSTEM_TIME after an alias without AS OF"));
   p.cursor += 2;
   auto a = copy_until(p, kSecondStop);
@@ -208,7 +208,7 @@ ParseResult<std::string> read_late_for_system_time(Parser& p) {
 }
 
 bool for_version_at(const Parser& p) {
-  return p.check(T::For) && (check_keyword_at(p, 1, "VERSION") || check_keyword_at(p, 1, "TIMESTAMP"));
+  return p.check(T::For) && (check_word_at(p, 1, Word::Version) || check_word_at(p, 1, Word::Timestamp));
 }
 
 ParseResult<ast::Version> read_for_version(Parser& p) {
@@ -216,7 +216,7 @@ ParseResult<ast::Version> read_for_version(Parser& p) {
   std::string kind = ascii_upper(token_text(p.tokens[p.cursor]));
   ++p.cursor;
   // An incomplete form would otherwise be read and lost.
-  if (!(p.check(T::As) && check_keyword_at(p, 1, "OF")))
+  if (!(p.check(T::As) && check_word_at(p, 1, Word::Of)))
     return vantrel::make_err(unsupported_syntax_error(p, "FOR " + kind + " without AS OF"));
   p.cursor += 2;
   VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> value, parse_bitwise(p));
@@ -225,8 +225,8 @@ ParseResult<ast::Version> read_for_version(Parser& p) {
 }
 
 bool version_as_of_at(const Parser& p) {
-  return (check_keyword(p, "TIMESTAMP") || check_keyword(p, "VERSION")) && p.check_next(T::As) &&
-         check_keyword_at(p, 2, "OF");
+  return (check_word(p, Word::Timestamp) || check_word(p, Word::Version)) && p.check_next(T::As) &&
+         check_word_at(p, 2, Word::Of);
 }
 
 ParseResult<ast::Version> read_version_as_of(Parser& p) {
@@ -239,8 +239,8 @@ ParseResult<ast::Version> read_version_as_of(Parser& p) {
 }
 
 bool dremio_at_at(const Parser& p) {
-  return p.is(DialectType::Dremio) && check_identifier_keyword_at(p, 0, "AT") &&
-         (check_keyword_at(p, 1, "TIMESTAMP") || check_keyword_at(p, 1, "SNAPSHOT"));
+  return p.is(DialectType::Dremio) && check_plain_word_at(p, 0, Word::At) &&
+         (check_word_at(p, 1, Word::Timestamp) || check_word_at(p, 1, Word::Snapshot));
 }
 
 ParseResult<ast::Version> read_dremio_at(Parser& p) {
