@@ -34,6 +34,8 @@ const Shape kShapes[] = {
     {"subqueries", [](std::size_t n) { return repeat("SELECT * FROM (", n) + "SELECT 1" + repeat(")", n); }},
     {"calls", [](std::size_t n) { return "SELECT " + repeat("f(", n) + "1" + repeat(")", n); }},
     {"CASE", [](std::size_t n) { return "SELECT " + repeat("CASE WHEN a THEN ", n) + "1" + repeat(" END", n); }},
+    {"arrays", [](std::size_t n) { return "SELECT " + repeat("ARRAY[", n) + "1" + repeat("]", n); }},
+    {"brackets", [](std::size_t n) { return "SELECT " + repeat("[", n) + "1" + repeat("]", n); }},
 };
 
 struct Job {

@@ -55,6 +55,12 @@ ODD = [
     b"SELECT " + b"a" * 300, b"SELECT 1e999999, 0x, 1.e, .5f, 1_000", b";;;;;", b"SELECT 1,", b"SELECT\r\n1\r",
     b"SELECT if, if.x, if(1), if - 1, [if], IF", b"SELECT N'x', E'\\n', U&'\\0041', B'01', X'ff'", b"\xef\xbb\xbfSELECT 1",
 ]
+# Inputs that once came back from the writer as SQL that reads differently
+# or not at all, each in the dialect it was found in.
+FINDINGS = [
+    ("bigquery", b"SELECT E$~*AVING C"),
+    ("doris", b"SELECT ~ * Sear"),
+]
 SHAPE_DIALECTS = ["generic", "tsql", "clickhouse", "mysql", "bigquery", "snowflake", "postgres", "tidb", "oracle", "duckdb"]
 MAX_LEN = 8000  # below the fuzzer's -max_len
 
@@ -76,6 +82,7 @@ def shape_seeds():
     for i, text in enumerate(texts):
         for d in SHAPE_DIALECTS[i % 3::3]:
             seeds.append(bytes([DIALECTS.index(d)]) + text)
+    seeds += [bytes([DIALECTS.index(d)]) + text for d, text in FINDINGS]
     return seeds
 
 

@@ -245,6 +245,9 @@ GenStatus generate_prefix_operator(Generator& g, const Expression& operand, std:
   // open a line comment: a blank keeps them apart.
   if (text == "-" && start < g.output.size() && g.output[start] == '-' && g.output[start - 1] == '-')
     g.output.insert(start, 1, ' ');
+  // "~" right before a star would read as the "~*" match operator.
+  if (text == "~" && start < g.output.size() && g.output[start] == '*' && g.output[start - 1] == '~')
+    g.output.insert(start, 1, ' ');
   if (parens) g.write(')');
   return gen_ok();
 }

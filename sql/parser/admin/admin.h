@@ -36,6 +36,13 @@ ParseResult<Expression> parse_start_transaction(Parser& p);
 
 ParseResult<Expression> parse_end_command(Parser& p);
 
+// DECLARE [OR REPLACE] declarations (cursor after DECLARE): a Declare node;
+// nothing when no declaration stands here.
+ParseResult<std::optional<Expression>> parse_declare(Parser& p);
+// One DECLARE item: [VAR | VARIABLE] name [AS] [CURSOR ... | TABLE [(...)] |
+// type] [= value | DEFAULT value]; nothing when no name stands here.
+ParseResult<std::optional<Expression>> parse_declare_item(Parser& p);
+
 // DESCRIBE, DESC or EXPLAIN (cursor on the word).
 ParseResult<Expression> parse_describe(Parser& p);
 

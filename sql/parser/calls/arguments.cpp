@@ -50,7 +50,7 @@ Expression lambda_node(const OwnedToken& name, Expression body, std::optional<as
 
 // Literals keep the comments written after them; other arguments carry
 // their own comment fields.
-Expression annotate_literal_argument(const Parser& p, std::size_t start, Expression arg) {
+[[gnu::noinline]] Expression annotate_literal_argument(const Parser& p, std::size_t start, Expression arg) {
   if (p.cursor <= start || p.cursor == 0) return arg;
   const auto& comments = previous_token_trailing_comments(p);
   if (comments.empty() || !(arg.is(K::Literal) || arg.is(K::Boolean) || arg.is(K::Null))) return arg;
@@ -92,7 +92,7 @@ bool is_string_like(T t) {
 
 }  // namespace
 
-ParseResult<std::optional<Expression>> parse_clickhouse_star_pattern(Parser& p) {
+[[gnu::noinline]] ParseResult<std::optional<Expression>> parse_clickhouse_star_pattern(Parser& p) {
   using Out = std::optional<Expression>;
   if (!p.is(DialectType::ClickHouse) || !p.check(T::Star)) return Out{};
   const T op = kind_at(p, 1);
@@ -118,62 +118,79 @@ ParseResult<std::optional<Expression>> parse_clickhouse_star_pattern(Parser& p) 
   return Out{Expression::make(op == T::Like ? K::Like : K::ILike, std::move(like))};
 }
 
+namespace {
+
+// name := value or name => value; nothing (cursor back on `start`) for any
+// other argument.
+[[gnu::noinline]] ParseResult<std::optional<Expression>> read_named_argument(Parser& p, std::size_t start) {
+  using Out = std::optional<Expression>;
+  // A word that cannot be a name here is read again as an expression.
+  auto read_name = parse_identifier(p);
+  if (!read_name.ok()) {
+    if (auto depth = depth_failure_error(*p.guard)) return vantrel::make_err(std::move(*depth));
+    p.cursor = start;
+    return Out{};
+  }
+  const bool colon_eq = p.check(T::ColonEq);
+  if (!colon_eq && !p.check(T::FArrow)) {
+    p.cursor = start;
+    return Out{};
+  }
+  ++p.cursor;
+  ast::NamedArgument na;
+  na.name = std::move(read_name).value();
+  VANTREL_ASSIGN_OR_RETURN(na.value, parse_expression_guarded(p));
+  na.separator = colon_eq ? ast::NamedArgumentSeparator::ColonEq : ast::NamedArgumentSeparator::DArrow;
+  return Out{Expression::make(K::NamedArgument, std::move(na))};
+}
+
+// "AS name" after an argument (in ClickHouse also before an operator that
+// continues the expression); the argument unchanged when no name follows.
+[[gnu::noinline]] ParseResult<Expression> read_argument_alias(Parser& p, Expression arg, bool clickhouse) {
+  const std::size_t as_pos = p.cursor;
+  ++p.cursor;
+  const Token* next = p.current();
+  if (!(next && (is_name_token(next->token_type) || token_can_be_alias(p) ||
+                 (clickhouse && token_type_can_be_identifier(next->token_type))))) {
+    p.cursor = as_pos;
+    return arg;
+  }
+  ast::Alias alias;
+  VANTREL_ASSIGN_OR_RETURN(alias.alias, parse_identifier(p));
+  alias.this_ = std::move(arg);
+  arg = Expression::make(K::Alias, std::move(alias));
+  if (clickhouse) {
+    if (auto op = clickhouse_alias_operator(kind_at(p))) {
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(Expression right, parse_expression_guarded(p));
+      arg = binary_node(*op, std::move(arg), std::move(right));
+    }
+  }
+  return arg;
+}
+
+}  // namespace
+
 ParseResult<std::vector<Expression>> parse_function_arguments(Parser& p) {
   std::vector<Expression> args;
   const bool clickhouse = p.is(DialectType::ClickHouse);
   while (true) {
     const std::size_t start = p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> star_pattern, parse_clickhouse_star_pattern(p));
+    std::optional<Expression> marked;
+    if (clickhouse) {
+      VANTREL_ASSIGN_OR_RETURN(marked, parse_clickhouse_star_pattern(p));
+    }
+    if (!marked && at_name_token(p)) {
+      VANTREL_ASSIGN_OR_RETURN(marked, read_named_argument(p, start));
+    }
     Expression arg;
-    if (star_pattern) {
-      arg = std::move(*star_pattern);
+    if (marked) {
+      arg = std::move(*marked);
     } else {
-      bool named = false;
-      if (at_name_token(p)) {
-        // A word that cannot be a name here is read again as an expression.
-        auto read_name = parse_identifier(p);
-        if (!read_name.ok()) {
-          if (auto depth = depth_failure_error(*p.guard)) return vantrel::make_err(std::move(*depth));
-          p.cursor = start;
-        }
-        const bool colon_eq = read_name.ok() && p.check(T::ColonEq);
-        if (read_name.ok() && (colon_eq || p.check(T::FArrow))) {
-          ast::Identifier name = std::move(read_name).value();
-          ++p.cursor;
-          ast::NamedArgument na;
-          na.name = std::move(name);
-          VANTREL_ASSIGN_OR_RETURN(na.value, parse_expression_guarded(p));
-          na.separator = colon_eq ? ast::NamedArgumentSeparator::ColonEq : ast::NamedArgumentSeparator::DArrow;
-          arg = Expression::make(K::NamedArgument, std::move(na));
-          named = true;
-        } else {
-          p.cursor = start;
-        }
-      }
-      if (!named) {
-        VANTREL_ASSIGN_OR_RETURN(arg, parse_expression_guarded(p));
-      }
+      VANTREL_ASSIGN_OR_RETURN(arg, parse_expression_guarded(p));
     }
     if (p.check(T::As)) {
-      const std::size_t as_pos = p.cursor;
-      ++p.cursor;
-      const Token* next = p.current();
-      if (next && (is_name_token(next->token_type) || token_can_be_alias(p) ||
-                   (clickhouse && token_type_can_be_identifier(next->token_type)))) {
-        ast::Alias alias;
-        VANTREL_ASSIGN_OR_RETURN(alias.alias, parse_identifier(p));
-        alias.this_ = std::move(arg);
-        arg = Expression::make(K::Alias, std::move(alias));
-        if (clickhouse) {
-          if (auto op = clickhouse_alias_operator(kind_at(p))) {
-            ++p.cursor;
-            VANTREL_ASSIGN_OR_RETURN(Expression right, parse_expression_guarded(p));
-            arg = binary_node(*op, std::move(arg), std::move(right));
-          }
-        }
-      } else {
-        p.cursor = as_pos;
-      }
+      VANTREL_ASSIGN_OR_RETURN(arg, read_argument_alias(p, std::move(arg), clickhouse));
     }
     args.push_back(annotate_literal_argument(p, start, std::move(arg)));
     if (!p.eat(T::Comma)) break;
@@ -182,7 +199,25 @@ ParseResult<std::vector<Expression>> parse_function_arguments(Parser& p) {
   return args;
 }
 
-ParseResult<Expression> parse_function_argument(Parser& p) {
+namespace {
+
+// TABLE or MODEL first, or a name before ":=", "=>", "->" or a type name: a
+// named argument, a table argument or a lambda may start here. Anything else
+// is read as a plain expression.
+[[gnu::noinline]] bool argument_may_be_marked(const Parser& p) {
+  const Token* cur = p.current();
+  if (!cur || p.at_end()) return false;
+  if (cur->token_type == T::Table) return true;
+  if (!is_string_like(cur->token_type) && token_word(*cur) == Word::Model) return true;
+  if (!at_name_token(p)) return false;
+  const Token* next = p.peek(1);
+  if (!next || next->token_type == T::Eof) return false;
+  const T after = next->token_type;
+  if (after == T::ColonEq || after == T::FArrow || after == T::Arrow) return true;
+  return expr_detail::is_type_name_word(ascii_upper(token_text(*next)));
+}
+
+[[gnu::noinline]] ParseResult<Expression> parse_marked_function_argument(Parser& p) {
   Expression arg;
   const Token* cur = p.current();
   const std::size_t start = p.cursor;
@@ -242,7 +277,12 @@ ParseResult<Expression> parse_function_argument(Parser& p) {
   } else {
     VANTREL_ASSIGN_OR_RETURN(arg, parse_expression_guarded(p));
   }
-  if (p.is(DialectType::ClickHouse) && p.check(T::As)) {
+  return arg;
+}
+
+// ClickHouse "AS name" or a bare name before "," or ")" after an argument.
+[[gnu::noinline]] Expression clickhouse_argument_alias(Parser& p, Expression arg) {
+  if (p.check(T::As)) {
     const Token* name = p.peek(1);
     const T after = kind_at(p, 2);
     if (name && (is_name_token(name->token_type) || token_type_can_be_identifier(name->token_type)) &&
@@ -256,6 +296,19 @@ ParseResult<Expression> parse_function_argument(Parser& p) {
     }
   }
   return parse_clickhouse_implicit_alias(p, std::move(arg));
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_function_argument(Parser& p) {
+  Expression arg;
+  if (argument_may_be_marked(p)) {
+    VANTREL_ASSIGN_OR_RETURN(arg, parse_marked_function_argument(p));
+  } else {
+    VANTREL_ASSIGN_OR_RETURN(arg, parse_expression_guarded(p));
+  }
+  if (!p.is(DialectType::ClickHouse)) return arg;
+  return clickhouse_argument_alias(p, std::move(arg));
 }
 
 namespace calls_detail {

@@ -15,7 +15,7 @@ using namespace calls_detail;
 
 namespace {
 
-ParseResult<Expression> parse_bigquery_special(Parser& p, std::string name, const std::string& upper) {
+[[gnu::noinline]] ParseResult<Expression> parse_bigquery_special(Parser& p, std::string name, const std::string& upper) {
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_table_function_arguments(p));
   VANTREL_TRY(expect_token(p, T::RParen));
   const std::size_t n = args.size();
@@ -40,8 +40,8 @@ ParseResult<Expression> parse_bigquery_special(Parser& p, std::string name, cons
 
 // The readers of the names the special-function parser declines, by the
 // category of the name.
-ParseResult<Expression> parse_by_category(Parser& p, std::string name, std::string_view canonical,
-                                          std::uint8_t category, bool quoted) {
+[[gnu::noinline]] ParseResult<Expression> parse_by_category(Parser& p, std::string name, std::string_view canonical,
+                                                            std::uint8_t category, bool quoted) {
   std::vector<Expression> args;
   auto read_args = [&]() -> ParseStatus {
     VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
@@ -110,6 +110,15 @@ ParseResult<Expression> parse_by_category(Parser& p, std::string name, std::stri
   return plain_function_node(name, std::move(args));
 }
 
+// TIME_TO_TIME_STR(x): a cast of x to text.
+[[gnu::noinline]] ParseResult<Expression> parse_time_to_time_str(Parser& p) {
+  ast::Cast c;
+  VANTREL_ASSIGN_OR_RETURN(c.this_, parse_expression_guarded(p));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  c.to = tb::text();
+  return Expression::make(K::Cast, std::move(c));
+}
+
 }  // namespace
 
 ParseResult<Expression> parse_function_by_name(Parser& p, std::string name, std::string upper, bool quoted) {
@@ -120,13 +129,7 @@ ParseResult<Expression> parse_function_by_name(Parser& p, std::string name, std:
   if (p.is(DialectType::BigQuery) && !quoted && (upper == "ROUND" || upper == "SAFE_DIVIDE" || upper == "TIMESTAMP"))
     return parse_bigquery_special(p, std::move(name), upper);
   const std::string_view canonical = function_alias_target(upper);
-  if (canonical == "TIME_TO_TIME_STR") {
-    ast::Cast c;
-    VANTREL_ASSIGN_OR_RETURN(c.this_, parse_expression_guarded(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
-    c.to = tb::text();
-    return Expression::make(K::Cast, std::move(c));
-  }
+  if (canonical == "TIME_TO_TIME_STR") return parse_time_to_time_str(p);
   const CallName n{name, upper, canonical, quoted};
   // The common one-argument functions skip the special-function frame.
   if (const TypedUnaryRow* row = typed_unary_row(canonical);

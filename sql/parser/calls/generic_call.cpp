@@ -41,16 +41,15 @@ ParseResult<std::optional<Expression>> parse_filter_clause(Parser& p) {
   return Out{std::move(condition)};
 }
 
-ParseResult<Expression> parse_generic_function_call(Parser& p, std::string name, bool quoted) {
-  const bool aggregate = is_aggregate_function_name(name, p.dialect());
-  std::vector<Expression> args;
-  bool distinct = false;
+namespace {
 
-  // Arguments.
+// The argument lists that start with a mark: a ClickHouse star pattern, a
+// star with its modifiers, DISTINCT, or ALL in an aggregate.
+[[gnu::noinline]] ParseStatus read_marked_call_arguments(Parser& p, bool aggregate, std::vector<Expression>& args,
+                                                        bool& distinct) {
   VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> star_pattern, parse_clickhouse_star_pattern(p));
   if (star_pattern) {
     args.push_back(std::move(*star_pattern));
-  } else if (p.check(T::RParen)) {
   } else if (p.check(T::Star)) {
     if (check_plain_word_at(p, 1, Word::Columns) && kind_at(p, 2) == T::LParen) {
       VANTREL_ASSIGN_OR_RETURN(args, parse_call_argument_items(p));
@@ -72,13 +71,19 @@ ParseResult<Expression> parse_generic_function_call(Parser& p, std::string name,
       distinct = true;
       VANTREL_ASSIGN_OR_RETURN(args, parse_call_argument_items(p));
     }
-  } else if (p.check(T::All) && aggregate) {
-    ++p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(args, parse_call_argument_items(p));
   } else {
+    if (p.check(T::All) && aggregate) ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(args, parse_call_argument_items(p));
   }
+  return vantrel::Unit{};
+}
 
+// What follows the arguments: the aggregate extras inside the parentheses,
+// the closing parenthesis and the suffixes. Out of line, so that the frame
+// held while the arguments nest stays small.
+[[gnu::noinline]] ParseResult<Expression> finish_generic_call(Parser& p, std::string name, bool quoted,
+                                                              bool aggregate, std::vector<Expression> args,
+                                                              bool distinct) {
   // Aggregate extras inside the parentheses.
   std::optional<bool> ignore_nulls;
   std::vector<ast::Ordered> order_by;
@@ -152,6 +157,22 @@ ParseResult<Expression> parse_generic_function_call(Parser& p, std::string name,
   f.trailing_comments = std::move(trailing_comments);
   f.quoted = quoted;
   return Expression::make(K::Function, std::move(f));
+}
+
+
+}  // namespace
+
+ParseResult<Expression> parse_generic_function_call(Parser& p, std::string name, bool quoted) {
+  const bool aggregate = is_aggregate_function_name(name, p.dialect());
+  std::vector<Expression> args;
+  bool distinct = false;
+  const T first = kind_at(p);
+  if (first == T::Star || first == T::Distinct || (first == T::All && aggregate)) {
+    VANTREL_TRY(read_marked_call_arguments(p, aggregate, args, distinct));
+  } else if (first != T::RParen) {
+    VANTREL_ASSIGN_OR_RETURN(args, parse_call_argument_items(p));
+  }
+  return finish_generic_call(p, std::move(name), quoted, aggregate, std::move(args), distinct);
 }
 
 }  // namespace varilex

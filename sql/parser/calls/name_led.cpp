@@ -11,7 +11,7 @@ using namespace calls_detail;
 
 namespace {
 
-std::optional<ast::PseudocolumnType> pseudocolumn_kind_of(std::string_view name) {
+[[gnu::noinline]] std::optional<ast::PseudocolumnType> pseudocolumn_kind_of(std::string_view name) {
   using P = ast::PseudocolumnType;
   const std::string upper = ascii_upper(name);
   if (upper == "ROWNUM") return P::Rownum;
@@ -37,8 +37,8 @@ Expression dot_field(ast::Identifier first, std::string field) {
 // A column name of an EXCEPT transformer, as the star keeps it.
 ParseResult<ast::Identifier> except_item(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
-  if (e.is(K::Column) && !e.as<ast::Column>().table) {
-    ast::Identifier id = std::move(e.as<ast::Column>().name);
+  if (auto* column = e.is(K::Column) ? e.get_if<ast::Column>() : nullptr; column && !column->table) {
+    ast::Identifier id = std::move(column->name);
     return id;
   }
   return vantrel::make_err(unsupported_syntax_error(p, "EXCEPT item that is not a column name"));
@@ -57,7 +57,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 // ClickHouse APPLY / EXCEPT / REPLACE after a qualified star. EXCEPT and
 // REPLACE go into the star's own lists; after an APPLY there is no star left
 // to hold them, so they are refused instead of dropped.
-ParseResult<Expression> parse_star_transformers(Parser& p, ast::Star star) {
+[[gnu::noinline]] ParseResult<Expression> parse_star_transformers(Parser& p, ast::Star star) {
   std::optional<Expression> applied;
   while (true) {
     if (p.eat(T::Apply)) {
@@ -112,7 +112,7 @@ ParseResult<Expression> parse_star_transformers(Parser& p, ast::Star star) {
   return Expression::make(K::Star, std::move(star));
 }
 
-ParseResult<Expression> parse_dotted_path(Parser& p, ast::Identifier first) {
+[[gnu::noinline]] ParseResult<Expression> parse_dotted_path(Parser& p, ast::Identifier first) {
   ++p.cursor;  // the dot
   if (p.eat(T::Star)) {
     VANTREL_ASSIGN_OR_RETURN(ast::Star star, parse_star_modifiers(p, std::move(first), {}));
@@ -163,29 +163,82 @@ ParseResult<Expression> parse_dotted_path(Parser& p, ast::Identifier first) {
   return parse_json_path_access(p, Expression::make(K::Column, std::move(c)));
 }
 
-ParseResult<Expression> parse_call_path(Parser& p, const ast::Identifier& name, std::uint64_t start) {
+// The ClickHouse calls read by a parser of their own (OVERLAY... and the
+// bitwise chains); nothing when the name is none of them.
+[[gnu::noinline]] ParseResult<std::optional<Expression>> parse_clickhouse_call_forms(Parser& p,
+                                                                                     const ast::Identifier& name,
+                                                                                     const std::string& upper) {
+  using Out = std::optional<Expression>;
+  if (upper.size() >= 7 && upper.rfind("OVERLAY", 0) == 0) {
+    VANTREL_ASSIGN_OR_RETURN(Expression call, parse_clickhouse_overlay_call_quoted(p, name.name, upper, name.quoted));
+    return Out{std::move(call)};
+  }
+  if (is_bitwise_chain_function(function_alias_target(upper))) {
+    VANTREL_ASSIGN_OR_RETURN(Expression call, parse_bitwise_call_chain(p, name.name, name.quoted));
+    return Out{std::move(call)};
+  }
+  return Out{};
+}
+
+// Snowflake IDENTIFIER(...)(args): the call on the name the first call
+// spells, named by its source text; cursor on the second "(".
+[[gnu::noinline]] ParseResult<Expression> parse_snowflake_identifier_call(Parser& p, std::uint64_t start) {
+  const Token& close = previous_token(p);
+  ast::Function f;
+  f.name = source_text_slice(p.source, start, close.span.end, close.span.unit);
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(f.args, parse_table_function_arguments(p));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return Expression::make(K::Function, std::move(f));
+}
+
+[[gnu::noinline]] ParseResult<Expression> parse_call_path(Parser& p, const ast::Identifier& name, std::uint64_t start) {
   ++p.cursor;  // (
   std::string upper = ascii_upper(name.name);
-  if (p.is(DialectType::ClickHouse) && upper.size() >= 7 && upper.rfind("OVERLAY", 0) == 0) {
-    VANTREL_ASSIGN_OR_RETURN(Expression call, parse_clickhouse_overlay_call_quoted(p, name.name, upper, name.quoted));
-    return parse_call_suffix(p, std::move(call));
-  }
-  if (p.is(DialectType::ClickHouse) && is_bitwise_chain_function(function_alias_target(upper))) {
-    VANTREL_ASSIGN_OR_RETURN(Expression call, parse_bitwise_call_chain(p, name.name, name.quoted));
-    return parse_call_suffix(p, std::move(call));
+  if (p.is(DialectType::ClickHouse)) {
+    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> call, parse_clickhouse_call_forms(p, name, upper));
+    if (call) return parse_call_suffix(p, std::move(*call));
   }
   VANTREL_ASSIGN_OR_RETURN(Expression call, parse_function_by_name(p, name.name, upper, name.quoted));
   VANTREL_ASSIGN_OR_RETURN(call, parse_aggregate_arguments(p, std::move(call)));
   if (p.is(DialectType::Snowflake) && upper == "IDENTIFIER" && p.check(T::LParen)) {
-    const Token& close = previous_token(p);
-    ast::Function f;
-    f.name = source_text_slice(p.source, start, close.span.end, close.span.unit);
-    ++p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(f.args, parse_table_function_arguments(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
-    return parse_call_suffix(p, Expression::make(K::Function, std::move(f)));
+    VANTREL_ASSIGN_OR_RETURN(call, parse_snowflake_identifier_call(p, start));
   }
   return parse_call_suffix(p, std::move(call));
+}
+
+// The name of a function written without parentheses (CURRENT_DATE, USER, ...).
+[[gnu::noinline]] bool is_niladic_call(const Parser& p, const Token& tok) {
+  const std::string upper = ascii_upper(token_text(tok));
+  return (function_name_set_contains(upper) && !(p.is(DialectType::ClickHouse) && upper == "CURRENT_TIMESTAMP")) ||
+         (upper == "USER" && (p.is(DialectType::PostgreSQL) || p.is(DialectType::DuckDB) ||
+                              p.is(DialectType::Redshift) || p.is(DialectType::TSQL) || p.is(DialectType::Oracle)));
+}
+
+// A function written without parentheses (CURRENT_DATE, USER, ...).
+[[gnu::noinline]] ParseResult<Expression> parse_niladic_call(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
+  ast::Function f;
+  f.name = std::move(t.text);
+  f.no_parens = true;
+  return parse_json_path_access(p, Expression::make(K::Function, std::move(f)));
+}
+
+// name -> body; cursor on the arrow.
+[[gnu::noinline]] ParseResult<Expression> parse_one_parameter_lambda(Parser& p, ast::Identifier name) {
+  ++p.cursor;
+  ast::LambdaExpr l;
+  VANTREL_ASSIGN_OR_RETURN(l.body, parse_expression_guarded(p));
+  l.parameters.push_back(std::move(name));
+  return Expression::make(K::Lambda, std::move(l));
+}
+
+[[gnu::noinline]] Expression column_of_name(const Parser& p, ast::Identifier name) {
+  ast::Column c;
+  c.span = name.span;
+  c.trailing_comments = previous_token_trailing_comments(p);
+  c.name = std::move(name);
+  return Expression::make(K::Column, std::move(c));
 }
 
 }  // namespace
@@ -195,20 +248,8 @@ ParseResult<Expression> parse_name_or_call(Parser& p) {
   const T after = kind_at(p, 1);
   // A quoted name is always a column or a call, never a keyword-like
   // function written without parentheses.
-  if (after != T::LParen && after != T::Dot && tok.token_type != T::QuotedIdentifier) {
-    const std::string upper = ascii_upper(token_text(tok));
-    const bool niladic =
-        (function_name_set_contains(upper) && !(p.is(DialectType::ClickHouse) && upper == "CURRENT_TIMESTAMP")) ||
-        (upper == "USER" && (p.is(DialectType::PostgreSQL) || p.is(DialectType::DuckDB) ||
-                             p.is(DialectType::Redshift) || p.is(DialectType::TSQL) || p.is(DialectType::Oracle)));
-    if (niladic) {
-      VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
-      ast::Function f;
-      f.name = std::move(t.text);
-      f.no_parens = true;
-      return parse_json_path_access(p, Expression::make(K::Function, std::move(f)));
-    }
-  }
+  if (after != T::LParen && after != T::Dot && tok.token_type != T::QuotedIdentifier && is_niladic_call(p, tok))
+    return parse_niladic_call(p);
   const std::uint64_t start = tok.span.start;
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_identifier_or_number(p));
   const bool teradata_format = p.is(DialectType::Teradata) && p.check(T::LParen) && kind_at(p, 1) == T::Format;
@@ -218,18 +259,9 @@ ParseResult<Expression> parse_name_or_call(Parser& p) {
     if (auto kind = pseudocolumn_kind_of(name.name)) return Expression::make(K::Pseudocolumn, ast::Pseudocolumn{*kind});
   }
   if (p.check(T::Arrow) && !p.is(DialectType::PostgreSQL) && !p.is(DialectType::Redshift) &&
-      kind_at(p, 1) != T::String) {
-    ++p.cursor;
-    ast::LambdaExpr l;
-    VANTREL_ASSIGN_OR_RETURN(l.body, parse_expression_guarded(p));
-    l.parameters.push_back(std::move(name));
-    return Expression::make(K::Lambda, std::move(l));
-  }
-  ast::Column c;
-  c.span = name.span;
-  c.trailing_comments = previous_token_trailing_comments(p);
-  c.name = std::move(name);
-  return parse_json_path_access(p, Expression::make(K::Column, std::move(c)));
+      kind_at(p, 1) != T::String)
+    return parse_one_parameter_lambda(p, std::move(name));
+  return parse_json_path_access(p, column_of_name(p, std::move(name)));
 }
 
 }  // namespace varilex

@@ -46,6 +46,13 @@ const std::vector<std::string>& previous_token_trailing_comments(const Parser& p
   return p.tokens[p.cursor - 1].trailing_comments;
 }
 
+ParseStatus expect_kind(Parser& p, TokenType expected) {
+  if (p.eat(expected)) return vantrel::ok_unit();
+  auto t = expect_token(p, expected);
+  if (!t.ok()) return std::move(t).take_error();
+  return vantrel::ok_unit();
+}
+
 ParseResult<OwnedToken> expect_token(Parser& p, TokenType expected) {
   if (p.check(expected)) return advance_token(p);
   if (p.is(DialectType::ClickHouse) && expected == TokenType::RParen && p.at_end()) {

@@ -184,10 +184,14 @@ SqlError unsupported_syntax_error(const Parser& p, std::string_view what);
 // Marks the statement being read as one to keep as its source text (a
 // clause it holds has no place in the tree).
 inline void keep_statement_as_text(Parser& p) { p.keep_statement_text = true; }
-// "Unexpected end of input" at the last token's end (never replaced).
+// "Unexpected end of input" at the last token's end (never replaced); the
+// second form on its way into a result, out of line like depth_failure_err.
 SqlError unexpected_end_error(const Parser& p);
-// "Unexpected end of input" at position zero.
+vantrel::Err<SqlError> unexpected_end_err(const Parser& p);
+// "Unexpected end of input" at position zero; the second form on its way
+// into a result, out of line like depth_failure_err.
 SqlError unexpected_end_error_at_zero();
+vantrel::Err<SqlError> unexpected_end_err_at_zero();
 // Span of the current-or-last token; zeros for an empty list.
 Span current_or_last_span(const Parser& p);
 
@@ -214,6 +218,8 @@ std::string format_token_context(const std::vector<Token>& tokens, std::size_t f
 ParseResult<OwnedToken> advance_token(Parser& p);
 ParseResult<std::string> advance_token_text(Parser& p);
 ParseResult<OwnedToken> expect_token(Parser& p, TokenType expected);
+// expect_token without the copy of the token, for frames on a nesting path.
+ParseStatus expect_kind(Parser& p, TokenType expected);
 ParseResult<OwnedToken> expect_gt(Parser& p);
 // Text of the current-or-last token; an internal failure on an empty list.
 std::string_view current_token_text(const Parser& p);

@@ -121,6 +121,14 @@ SqlError unexpected_end_error(const Parser& p) {
 
 SqlError unexpected_end_error_at_zero() { return SqlError::parse(0, 0, 0, 0, "Unexpected end of input"); }
 
+[[gnu::noinline]] vantrel::Err<SqlError> unexpected_end_err(const Parser& p) {
+  return vantrel::make_err(unexpected_end_error(p));
+}
+
+[[gnu::noinline]] vantrel::Err<SqlError> unexpected_end_err_at_zero() {
+  return vantrel::make_err(unexpected_end_error_at_zero());
+}
+
 ParseResult<DepthGuard> enter_depth_guard(Parser& p, std::uint64_t units) {
   ++p.steps;
   ParserGuardState& g = *p.guard;

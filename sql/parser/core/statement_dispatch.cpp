@@ -58,6 +58,22 @@ bool clickhouse_alter_update(const Parser& p) {
   return false;
 }
 
+// A BEGIN among the 128 tokens after the current one.
+bool begin_ahead(const Parser& p) {
+  for (std::size_t ahead = 1; ahead <= 128 && p.peek(ahead); ++ahead)
+    if (p.peek(ahead)->token_type == T::Begin) return true;
+  return false;
+}
+
+// DECLARE declarations; "Failed to parse DECLARE statement" when none
+// follows.
+ParseResult<Expression> parse_declare_statement(Parser& p) {
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> declared, parse_declare(p));
+  if (!declared) return vantrel::make_err(make_parse_error(p, "Failed to parse DECLARE statement"));
+  return std::move(*declared);
+}
+
 bool optimize_is_command(D d) {
   switch (d) {
     case D::MySQL: case D::Spark: case D::Databricks: case D::Doris: case D::StarRocks: case D::SingleStore:
@@ -257,9 +273,15 @@ ParseResult<Expression> dispatch_second(Parser& p) {
     case T::Load:
       return parse_load_data(p);
     case T::Declare:
-      // Kept as written until the declaration item reader lands.
-      return raw(p);
-    case T::Using: case T::Copy:
+      // A Snowflake DECLARE that opens a BEGIN ... END block belongs to the
+      // block reader; until it lands, kept as text as before.
+      if (p.is(D::Snowflake) && begin_ahead(p)) return raw(p);
+      return parse_declare_statement(p);
+    case T::Copy:
+      // COPY FROM DATABASE a TO b copies a whole database: kept as written.
+      if (next_is(p, T::From)) return raw(p);
+      return parse_copy_statement(p);
+    case T::Using:
       return unsupported(p);
     default:
       break;

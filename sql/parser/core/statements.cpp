@@ -76,7 +76,15 @@ bool clickhouse_raw_fallback_applies(const Parser& p, const SqlError& failure, s
   return false;
 }
 
-ParseStatus check_end_of_input(Parser& p) {
+namespace {
+
+[[gnu::noinline]] vantrel::Err<SqlError> end_of_input_err(const Parser& p) {
+  return vantrel::make_err(make_parse_error(p, "Unexpected end of input"));
+}
+
+}  // namespace
+
+[[gnu::noinline]] ParseStatus check_end_of_input(Parser& p) {
   if (p.input_checked) return vantrel::ok_unit();
   if (p.after_eof_type) {
     std::string msg = "Unexpected token after end of input: ";
@@ -93,43 +101,52 @@ ParseStatus check_end_of_input(Parser& p) {
   return vantrel::ok_unit();
 }
 
-ParseResult<Expression> parse_statement(Parser& p) {
-  VANTREL_TRY(check_end_of_input(p));
-  if (p.tokens.empty()) return vantrel::make_err(unexpected_end_error_at_zero());
-  std::size_t start = p.cursor;
-  std::optional<SqlError> failure;
-  {
-    auto guard = enter_depth_guard(p, 1);
-    if (!guard.ok()) {
-      failure = std::move(guard).error();
-    } else {
-      const bool outer_keeps_text = std::exchange(p.keep_statement_text, false);
-      auto result = vantrel::with_stack_growth([&] { return parse_single_statement(p); });
-      const bool keep_text = std::exchange(p.keep_statement_text, outer_keeps_text);
-      if (auto e = depth_failure_error(*p.guard)) return vantrel::make_err(std::move(*e));
-      if (result.ok() && keep_text) {
-        std::size_t first = start;
-        while (first < p.cursor && p.tokens[first].token_type == T::Semicolon) ++first;
-        if (first < p.tokens.size()) return make_raw_command(p, first);
-      }
-      if (result.ok()) return result;
-      failure = std::move(result).error();
-    }
-  }
-  if (failure->is_guard_failure())
-    return vantrel::make_err(std::move(*failure));
-  if (auto e = depth_failure_error(*p.guard)) return vantrel::make_err(std::move(*e));
-  if (p.is(DialectType::ClickHouse) && start < p.tokens.size() && clickhouse_raw_fallback_applies(p, *failure, start)) {
+namespace {
+
+// A statement that failed: guard failures and a recorded depth failure win;
+// in ClickHouse some failures keep the statement as raw text instead.
+[[gnu::noinline]] ParseResult<Expression> statement_failure(Parser& p, ParseResult<Expression> failed,
+                                                            std::size_t start) {
+  const SqlError& failure = failed.error();
+  if (failure.is_guard_failure()) return failed;
+  if (const DepthFailure* f = p.guard->first_failure()) return depth_failure_err(*f);
+  if (p.is(DialectType::ClickHouse) && start < p.tokens.size() && clickhouse_raw_fallback_applies(p, failure, start)) {
     p.cursor = start;
     return make_raw_command(p, start);
   }
-  return vantrel::make_err(std::move(*failure));
+  return failed;
+}
+
+// A statement read in full whose text is kept instead of its tree.
+[[gnu::noinline]] ParseResult<Expression> statement_kept_as_text(Parser& p, ParseResult<Expression> read,
+                                                                 std::size_t start) {
+  std::size_t first = start;
+  while (first < p.cursor && p.tokens[first].token_type == T::Semicolon) ++first;
+  if (first < p.tokens.size()) return make_raw_command(p, first);
+  return read;
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_statement(Parser& p) {
+  VANTREL_TRY(check_end_of_input(p));
+  if (p.tokens.empty()) return unexpected_end_err_at_zero();
+  const std::size_t start = p.cursor;
+  auto guard = enter_depth_guard(p, 1);
+  if (!guard.ok()) return statement_failure(p, std::move(guard).take_error(), start);
+  const bool outer_keeps_text = std::exchange(p.keep_statement_text, false);
+  auto result = vantrel::with_stack_growth([&] { return parse_single_statement(p); });
+  const bool keep_text = std::exchange(p.keep_statement_text, outer_keeps_text);
+  if (const DepthFailure* f = p.guard->first_failure()) return depth_failure_err(*f);
+  if (!result.ok()) return statement_failure(p, std::move(result), start);
+  if (keep_text) return statement_kept_as_text(p, std::move(result), start);
+  return result;
 }
 
 ParseResult<Expression> parse_single_statement(Parser& p) {
   while (p.eat(T::Semicolon)) {
   }
-  if (p.at_end()) return vantrel::make_err(make_parse_error(p, "Unexpected end of input"));
+  if (p.at_end()) return end_of_input_err(p);
   if (p.check(T::With) && p.is(DialectType::ClickHouse) && p.source && source_has(p, kRawWithText))
     return make_raw_command(p, p.cursor);
   switch (p.tokens[p.cursor].token_type) {

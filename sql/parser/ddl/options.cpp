@@ -1,5 +1,5 @@
 // Option values of CREATE and ALTER statements: a literal, a session
-// parameter or a name.
+// parameter, a star with its modifiers or a name.
 #include "sql/ast/builders.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/names.h"
@@ -39,6 +39,13 @@ ParseResult<std::optional<Expression>> parse_option_value(Parser& p) {
     case T::False:
       ++p.cursor;
       return Out{Expression::make(K::Boolean, ast::BooleanLiteral{t->token_type == T::True})};
+    case T::Star: {
+      // A star with its EXCEPT, REPLACE and RENAME modifiers, read as in a
+      // query's select list.
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(ast::Star star, parse_star_modifiers(p, std::nullopt, {}));
+      return Out{Expression::make(K::Star, std::move(star))};
+    }
     case T::SessionParameter:
     case T::Parameter:
       ++p.cursor;

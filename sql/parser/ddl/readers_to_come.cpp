@@ -18,9 +18,6 @@ ParseResult<T> not_yet(const Parser& p, std::string_view what) {
 
 }  // namespace
 
-ParseResult<Expression> parse_create_type(Parser& p) { return not_yet(p, "CREATE TYPE"); }
-ParseResult<Expression> parse_create_tag(Parser& p, bool) { return not_yet(p, "CREATE TAG"); }
-ParseResult<Expression> parse_create_task(Parser& p, bool) { return not_yet(p, "CREATE TASK"); }
 ParseResult<Expression> parse_create_file_format(Parser& p, bool, bool) { return not_yet(p, "CREATE FILE FORMAT"); }
 ParseResult<Expression> parse_create_index(Parser& p, bool, std::optional<std::string>) {
   return not_yet(p, "CREATE INDEX");

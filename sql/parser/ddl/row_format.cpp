@@ -1,14 +1,10 @@
-// ROW FORMAT bodies (SERDE and DELIMITED). Not read yet: refused by name.
+// ROW FORMAT bodies: SERDE 'class' [WITH SERDEPROPERTIES (...)], or
+// [DELIMITED] with its TERMINATED BY / ESCAPED BY / NULL DEFINED AS parts,
+// each tried once in its fixed order (a part out of order stays at the
+// cursor for the caller).
 #include "sql/ast/builders.h"
-#include "sql/parser/core/data_types.h"
-#include "sql/parser/core/names.h"
-#include "sql/parser/core/quoted_text.h"
-#include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/ddl.h"
-#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
-#include "sql/parser/primary/primary.h"
-#include "sql/parser/queries/clauses/query_clauses.h"
 
 namespace varilex {
 
@@ -17,10 +13,33 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
+// The string after a matched keyword group; the group stays consumed when no
+// string follows and the field stays empty.
+std::optional<Expression> value_after(Parser& p, std::initializer_list<Word> words) {
+  if (!match_words(p, words)) return std::nullopt;
+  return take_string_literal(p);
+}
+
 }  // namespace
 
 ParseResult<Expression> parse_row_format(Parser& p) {
-  return vantrel::make_err(unsupported_syntax_error(p, "ROW FORMAT"));
+  if (match_word(p, Word::Serde)) {
+    ast::RowFormatSerdeProperty serde;
+    std::optional<Expression> cls = take_string_literal(p);
+    serde.this_ = cls ? std::move(*cls) : null_node();
+    VANTREL_ASSIGN_OR_RETURN(serde.serde_properties, parse_serde_properties(p));
+    return Expression::make(K::RowFormatSerdeProperty, std::move(serde));
+  }
+  match_word(p, Word::Delimited);
+  ast::RowFormatDelimitedProperty d;
+  d.fields = value_after(p, {Word::Fields, Word::Terminated, Word::By});
+  if (d.fields) d.escaped = value_after(p, {Word::Escaped, Word::By});
+  d.collection_items = value_after(p, {Word::Collection, Word::Items, Word::Terminated, Word::By});
+  d.map_keys = value_after(p, {Word::Map, Word::Keys, Word::Terminated, Word::By});
+  d.lines = value_after(p, {Word::Lines, Word::Terminated, Word::By});
+  d.null = value_after(p, {Word::Null, Word::Defined, Word::As});
+  VANTREL_ASSIGN_OR_RETURN(d.serde, parse_serde_properties(p));
+  return Expression::make(K::RowFormatDelimitedProperty, std::move(d));
 }
 
 ParseResult<std::optional<Expression>> parse_row_format_after_row(Parser& p) {

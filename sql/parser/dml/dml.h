@@ -30,6 +30,16 @@ ParseResult<Expression> parse_truncate(Parser& p);
 // LOAD DATA ... (cursor on LOAD).
 ParseResult<Expression> parse_load_data(Parser& p);
 
+// COPY (cursor on COPY): the Copy statement of every dialect.
+ParseResult<Expression> parse_copy_statement(Parser& p);
+// One option of COPY: NAME [=] value, NAME (list) or a bare flag.
+ParseResult<ast::CopyParameter> parse_copy_parameter(Parser& p);
+// The value of a COPY option: a literal, a name, a tuple or a placeholder.
+ParseResult<Expression> parse_copy_parameter_value(Parser& p);
+// One file location of COPY: a stage reference with its path (a string
+// literal of the text as written), a string, or a name.
+ParseResult<Expression> parse_file_location(Parser& p);
+
 // MERGE (cursor after MERGE).
 ParseResult<Expression> parse_merge(Parser& p);
 // The WHEN clauses of MERGE as a Whens node; nothing when no WHEN follows.

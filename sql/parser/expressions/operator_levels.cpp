@@ -403,9 +403,10 @@ bool is_prefix_operator(const Parser& p, T t) {
 
 // ---- Comparison entry and the boolean levels -------------------------------
 
-ParseResult<Expression> parse_comparison(Parser& p) {
-  if (!p.check(T::Not)) return parse_comparison_operand(p);
-  // A run of leading NOTs is counted in a loop; the depth units bound it.
+namespace {
+
+// A run of leading NOTs is counted in a loop; the depth units bound it.
+[[gnu::noinline]] ParseResult<Expression> parse_negated_comparison(Parser& p) {
   std::uint64_t count = 0;
   while (p.check(T::Not)) {
     VANTREL_TRY(enter_depth_guard(p, count + 1));
@@ -416,6 +417,13 @@ ParseResult<Expression> parse_comparison(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression e, parse_comparison_operand(p));
   for (std::uint64_t i = 0; i < count; ++i) e = unary(K::Not, std::move(e));
   return e;
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_comparison(Parser& p) {
+  if (p.check(T::Not)) return parse_negated_comparison(p);
+  return parse_comparison_operand(p);
 }
 
 ParseResult<Expression> expr_detail::parse_boolean_levels(Parser& p) {
@@ -573,7 +581,10 @@ ParseResult<Expression> parse_arithmetic_rest(Parser& p, Expression operand) {
 
 // ---- Prefix level ----------------------------------------------------------------
 
-ParseResult<Expression> parse_unary(Parser& p) {
+namespace {
+
+// A run of prefix operators and the operand they apply to.
+[[gnu::noinline]] ParseResult<Expression> parse_prefixed_operand(Parser& p) {
   std::vector<TokenType> operators;
   while (p.cursor < p.size() && is_prefix_operator(p, p.tokens[p.cursor].token_type)) {
     // Refuse the run as soon as one more operator would pass the limit.
@@ -584,6 +595,15 @@ ParseResult<Expression> parse_unary(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(DepthGuard held, enter_depth_guard(p, operators.size()));
   VANTREL_ASSIGN_OR_RETURN(Expression operand, parse_operand(p));
   return apply_prefix_operators(std::move(operand), std::move(operators));
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_unary(Parser& p) {
+  if (p.cursor < p.size() && is_prefix_operator(p, p.tokens[p.cursor].token_type)) return parse_prefixed_operand(p);
+  // The step and a recorded depth failure, as with operators before it.
+  VANTREL_TRY(enter_depth_guard(p, 0));
+  return parse_operand(p);
 }
 
 }  // namespace varilex

@@ -14,7 +14,7 @@ namespace {
 
 // ---- Casts and JSON ------------------------------------------------------------------
 
-ParseResult<Expression> parse_operator_cast(Parser& p, Expression value) {
+[[gnu::noinline]] ParseResult<Expression> parse_operator_cast(Parser& p, Expression value) {
   const T op = p.tokens[p.cursor].token_type;
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(ast::DataType to, parse_cast_target_type(p));
@@ -27,7 +27,7 @@ ParseResult<Expression> parse_operator_cast(Parser& p, Expression value) {
 }
 
 // ".:" and a type; in ClickHouse a backquoted type is read from its own text.
-ParseResult<Expression> parse_json_cast(Parser& p, Expression value) {
+[[gnu::noinline]] ParseResult<Expression> parse_json_cast(Parser& p, Expression value) {
   ++p.cursor;
   ast::DataType to;
   if (p.is(DialectType::ClickHouse) && p.check(T::QuotedIdentifier)) {
@@ -57,7 +57,7 @@ ParseResult<Expression> parse_json_cast(Parser& p, Expression value) {
   return Expression::make(K::JSONCast, ast::JSONCast{std::move(value), std::move(to)});
 }
 
-ParseResult<Expression> parse_json_arrow(Parser& p, Expression value) {
+[[gnu::noinline]] ParseResult<Expression> parse_json_arrow(Parser& p, Expression value) {
   const T op = p.tokens[p.cursor].token_type;
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression operand, parse_arrow_path_operand(p));
@@ -75,7 +75,7 @@ ParseResult<Expression> parse_json_arrow(Parser& p, Expression value) {
   return Expression::make(op == T::Arrow ? K::JsonExtract : K::JsonExtractScalar, std::move(f));
 }
 
-ParseResult<Expression> parse_collation_suffix(Parser& p, Expression value) {
+[[gnu::noinline]] ParseResult<Expression> parse_collation_suffix(Parser& p, Expression value) {
   ++p.cursor;
   ast::CollationExpr c;
   if (p.check(T::QuotedIdentifier)) {
@@ -96,7 +96,7 @@ ParseResult<Expression> parse_collation_suffix(Parser& p, Expression value) {
 // ClickHouse "x[]", "x[][]": a JSON cast to arrays of JSON.
 bool at_empty_brackets(const Parser& p) { return p.check(T::LBracket) && next_is(p, 1, T::RBracket); }
 
-Expression clickhouse_json_array_cast(Parser& p, Expression value) {
+[[gnu::noinline]] Expression clickhouse_json_array_cast(Parser& p, Expression value) {
   p.cursor += 2;
   ast::DataType type = tb::json();
   while (at_empty_brackets(p)) {
@@ -217,7 +217,7 @@ ParseResult<Expression> parse_qualified_star_after_dot(Parser& p, Expression val
   return result;
 }
 
-ParseResult<Expression> parse_member_access(Parser& p, Expression value) {
+[[gnu::noinline]] ParseResult<Expression> parse_member_access(Parser& p, Expression value) {
   ++p.cursor;  // the dot
   const T t = kind_at(p);
   if (t == T::Star && p.current()) return parse_qualified_star_after_dot(p, std::move(value));
@@ -317,19 +317,29 @@ ParseResult<Expression> parse_map_brackets(Parser& p) {
   return f;
 }
 
-ParseResult<Expression> parse_bracket_suffix(Parser& p, Expression value) {
+// ARRAY[...] and LIST[...], cursor after "[".
+[[gnu::noinline]] ParseResult<Expression> parse_array_brackets(Parser& p, bool list) {
+  ast::ArrayConstructor a;
+  a.use_list_keyword = list;
+  if (!p.eat(T::RBracket)) {
+    VANTREL_ASSIGN_OR_RETURN(a.expressions, parse_function_arguments(p));
+    VANTREL_TRY(expect_kind(p, T::RBracket));
+  }
+  return Expression::make(K::ArrayFunc, std::move(a));
+}
+
+[[gnu::noinline]] ParseResult<Expression> parse_subscript_or_slice(Parser& p, Expression value);
+
+[[gnu::noinline]] ParseResult<Expression> parse_bracket_suffix(Parser& p, Expression value) {
   ++p.cursor;  // "["
   const std::string bare = bare_name_upper(value);
-  if (bare == "LIST" || bare == "ARRAY") {
-    ast::ArrayConstructor a;
-    a.use_list_keyword = bare == "LIST";
-    if (!p.eat(T::RBracket)) {
-      VANTREL_ASSIGN_OR_RETURN(a.expressions, parse_function_arguments(p));
-      VANTREL_TRY(expect_token(p, T::RBracket));
-    }
-    return Expression::make(K::ArrayFunc, std::move(a));
-  }
+  if (bare == "LIST" || bare == "ARRAY") return parse_array_brackets(p, bare == "LIST");
   if (bare == "MAP" && !p.is(DialectType::ClickHouse)) return parse_map_brackets(p);
+  return parse_subscript_or_slice(p, std::move(value));
+}
+
+// value[i], value[a:b], value[a:b:c]; cursor after "[".
+ParseResult<Expression> parse_subscript_or_slice(Parser& p, Expression value) {
   std::optional<Expression> start;
   if (!p.eat(T::Colon)) {
     VANTREL_ASSIGN_OR_RETURN(start, parse_slice_bound(p));
@@ -365,7 +375,7 @@ bool is_double_colon_token(T t) {
 
 // SingleStore reads "::" as JSON extraction, never as a cast: j::a,
 // j::$a (string), j::%a (double) and j::?a (the key marked with "?").
-ParseResult<Expression> parse_singlestore_json_extraction(Parser& p, Expression value) {
+[[gnu::noinline]] ParseResult<Expression> parse_singlestore_json_extraction(Parser& p, Expression value) {
   const T op = p.tokens[p.cursor].token_type;
   ++p.cursor;
   const T key = kind_at(p);

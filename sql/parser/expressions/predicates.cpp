@@ -142,6 +142,20 @@ Handled parse_irlike(Parser& p, Expression& left, bool negated) {
   return built(negated ? unary(K::Not, std::move(e)) : std::move(e));
 }
 
+// The infix REGEXP_ILIKE the writer gives targets without a case-insensitive
+// match of their own; read only where an operand follows, so that a column
+// alias of that name stays one.
+bool at_infix_regexp_ilike(const Parser& p) {
+  if (!check_plain_word_at(p, 0, Word::RegexpIlike)) return false;
+  switch (kind_at(p, 1)) {
+    case T::String: case T::NationalString: case T::EscapeString: case T::RawString: case T::DollarString:
+    case T::Number: case T::Identifier: case T::Var: case T::QuotedIdentifier: case T::LParen: case T::Parameter:
+      return p.peek(1) != nullptr;
+    default:
+      return false;
+  }
+}
+
 bool at_similar_to(const Parser& p) { return check_plain_word_at(p, 0, Word::Similar) && next_is(p, 1, T::To); }
 
 Handled parse_similar_to(Parser& p, Expression& left, bool negated) {
@@ -266,6 +280,7 @@ Handled dispatch_predicate_operator(Parser& p, Expression& left, bool global) {
       if (at_sounds_like(p)) return parse_sounds_like(p, left);
       if (at_similar_to(p)) return parse_similar_to(p, left, false);
       if (p.is(DialectType::Exasol) && check_plain_word_at(p, 0, Word::RegexpLike)) return parse_rlike(p, left, false);
+      if (at_infix_regexp_ilike(p)) return parse_irlike(p, left, false);
       if (check_plain_word_at(p, 0, Word::Member)) return parse_member_of(p, left);
       return declined();
     case T::Glob: return parse_glob(p, left);

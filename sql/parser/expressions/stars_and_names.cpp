@@ -10,15 +10,18 @@ using namespace expr_detail;
 namespace {
 
 // One name of an EXCEPT list: a string's text, a keyword usable as an alias,
-// or an identifier token. Unquoted, with the span of its token.
+// or an identifier token (a quoted one keeps its quotes as a flag), with the
+// span of its token.
 ParseResult<ast::Identifier> parse_except_name(Parser& p) {
   if (p.check(T::String) || (p.current() && !p.at_end() && token_can_be_alias(p))) {
     VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
     return identifier_from_token(tok, false);
   }
+  const bool quoted = p.check(T::QuotedIdentifier);
   const Span span = current_or_last_span(p);
   VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
   ast::Identifier id = bare_identifier(std::move(name));
+  id.quoted = quoted;
   id.span = span;
   return id;
 }
@@ -56,14 +59,14 @@ ParseResult<ast::Alias> parse_replace_item(Parser& p) {
   ast::Alias a;
   VANTREL_ASSIGN_OR_RETURN(a.this_, grown_expression(p));
   VANTREL_TRY(expect_token(p, T::As));
-  VANTREL_ASSIGN_OR_RETURN(a.alias, with_token_span(p, [&] { return expect_identifier(p); }));
+  VANTREL_ASSIGN_OR_RETURN(a.alias, expect_name_or_keyword(p));
   return a;
 }
 
 ParseResult<std::pair<ast::Identifier, ast::Identifier>> parse_rename_pair(Parser& p) {
-  VANTREL_ASSIGN_OR_RETURN(ast::Identifier from, with_token_span(p, [&] { return expect_identifier_token(p); }));
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier from, expect_name_token(p));
   VANTREL_TRY(expect_token(p, T::As));
-  VANTREL_ASSIGN_OR_RETURN(ast::Identifier to, with_token_span(p, [&] { return expect_identifier_token(p); }));
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier to, expect_name_token(p));
   return std::pair{std::move(from), std::move(to)};
 }
 

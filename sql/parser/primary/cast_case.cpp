@@ -143,30 +143,45 @@ ParseResult<std::optional<Expression>> parse_lambda_keyword(Parser& p) {
   return Out{Expression::make(K::Lambda, std::move(l))};
 }
 
-ParseResult<Expression> parse_case(Parser& p) {
+namespace {
+
+// The CASE node with the comments after the keyword; filled in place by
+// parse_case, so that its frame holds no record while the branches nest.
+[[gnu::noinline]] ParseResult<Expression> start_case(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, expect_token(p, T::Case));
   ast::Case c;
   c.comments = kw.trailing_comments.take();
+  return Expression::make(K::Case, std::move(c));
+}
+
+// ClickHouse "result AS name" in a branch.
+[[gnu::noinline]] ParseResult<Expression> clickhouse_branch_alias(Parser& p, Expression result) {
+  VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
+  return plain_alias(std::move(result), bare_identifier(std::move(name)));
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_case(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression node, start_case(p));
+  ast::Case& c = node.as<ast::Case>();
   if (!p.check(T::When)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression operand, parse_expression_guarded(p));
-    c.operand = std::move(operand);
+    VANTREL_ASSIGN_OR_RETURN(c.operand, parse_expression_guarded(p));
   }
   while (p.eat(T::When)) {
     VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
-    VANTREL_TRY(expect_token(p, T::Then));
+    VANTREL_TRY(expect_kind(p, T::Then));
     VANTREL_ASSIGN_OR_RETURN(Expression result, parse_expression_guarded(p));
     if (p.is(DialectType::ClickHouse) && p.eat(T::As)) {
-      VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
-      result = plain_alias(std::move(result), bare_identifier(std::move(name)));
+      VANTREL_ASSIGN_OR_RETURN(result, clickhouse_branch_alias(p, std::move(result)));
     }
     c.whens.emplace_back(std::move(condition), std::move(result));
   }
   if (p.eat(T::Else)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression otherwise, parse_expression_guarded(p));
-    c.else_ = std::move(otherwise);
+    VANTREL_ASSIGN_OR_RETURN(c.else_, parse_expression_guarded(p));
   }
-  VANTREL_TRY(expect_token(p, T::End));
-  return Expression::make(K::Case, std::move(c));
+  VANTREL_TRY(expect_kind(p, T::End));
+  return node;
 }
 
 ParseResult<std::vector<Expression>> parse_struct_field_list(Parser& p) {

@@ -187,8 +187,10 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
   return lambda_node(std::move(params), std::move(body));
 }
 
-[[gnu::noinline]] ParseResult<Expression> parse_nested_parenthesized(Parser& p, std::vector<std::string> open_comments) {
-  VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
+// What follows the first item of "((": an alias, a tuple, or ")" with the
+// set operations of a doubled query. Out of line, like the general form's.
+[[gnu::noinline]] ParseResult<Expression> finish_nested_parenthesized(Parser& p, Expression first,
+                                                                      std::vector<std::string> open_comments) {
   if (p.eat(T::As)) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_function_name(p));
     first = plain_alias(std::move(first), std::move(name));
@@ -213,10 +215,17 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
   return parse_call_suffix(p, paren_node(std::move(first), std::move(comments)));
 }
 
-[[gnu::noinline]] ParseResult<Expression> parse_general_parenthesized(Parser& p,
-                                                                      std::vector<std::string> open_comments,
-                                                                      std::uint64_t open_start) {
+[[gnu::noinline]] ParseResult<Expression> parse_nested_parenthesized(Parser& p, std::vector<std::string> open_comments) {
   VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
+  return finish_nested_parenthesized(p, std::move(first), std::move(open_comments));
+}
+
+// What follows the first item after "(": an alias, a tuple, a lambda, or ")"
+// and the call suffix. Out of line, so that the frame held while the first
+// item nests stays small.
+[[gnu::noinline]] ParseResult<Expression> finish_general_parenthesized(Parser& p, Expression first,
+                                                                       std::vector<std::string> open_comments,
+                                                                       std::uint64_t open_start) {
   if (p.eat(T::As)) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
     first = plain_alias(std::move(first), std::move(name));
@@ -255,6 +264,13 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
   auto comments = joined_comments(std::move(open_comments), previous_token_trailing_comments(p));
   if (p.eat(T::Arrow)) return parse_single_lambda(p, first);
   return parse_call_suffix(p, paren_node(std::move(first), std::move(comments)));
+}
+
+[[gnu::noinline]] ParseResult<Expression> parse_general_parenthesized(Parser& p,
+                                                                      std::vector<std::string> open_comments,
+                                                                      std::uint64_t open_start) {
+  VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
+  return finish_general_parenthesized(p, std::move(first), std::move(open_comments), open_start);
 }
 
 // The rarer forms after "(": "()" (an empty tuple or a lambda without

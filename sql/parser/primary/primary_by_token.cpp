@@ -7,7 +7,7 @@ namespace varilex::primary_detail {
 
 namespace {
 
-SqlError unexpected_token(const Parser& p) {
+[[gnu::noinline]] SqlError unexpected_token(const Parser& p) {
   std::string msg = "Unexpected token: ";
   msg += token_type_name(current_token_or_last(p).token_type);
   return make_parse_error_owned(p, std::move(msg));
@@ -22,7 +22,7 @@ void apply_join_mark(Parser& p, Expression& column) {
 }
 
 // keyword . * | keyword . name, with the keyword as the table qualifier.
-ParseResult<Expression> parse_keyword_qualifier(Parser& p) {
+[[gnu::noinline]] ParseResult<Expression> parse_keyword_qualifier(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
   VANTREL_TRY(expect_token(p, T::Dot));
   ast::Identifier table = bare_identifier(std::move(kw.text));
@@ -41,7 +41,7 @@ ParseResult<Expression> parse_keyword_qualifier(Parser& p) {
 }
 
 // RLIKE(...), INSERT(...) and the ClickHouse EXCEPT/INTERSECT(...) calls.
-ParseResult<Expression> parse_keyword_call(Parser& p) {
+[[gnu::noinline]] ParseResult<Expression> parse_keyword_call(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(std::string name, advance_token_text(p));
   ++p.cursor;  // (
   std::vector<Expression> args;
@@ -53,7 +53,7 @@ ParseResult<Expression> parse_keyword_call(Parser& p) {
 }
 
 // CURRENT_DATE, CURRENT_TIME, CURRENT_TIMESTAMP, CURRENT_DATETIME.
-ParseResult<Expression> parse_current_keyword(Parser& p) {
+[[gnu::noinline]] ParseResult<Expression> parse_current_keyword(Parser& p) {
   const T kind = kind_at(p, 0);
   VANTREL_ASSIGN_OR_RETURN(std::string name, advance_token_text(p));
   if (p.is(DialectType::Snowflake) && kind == T::CurrentTime) {
@@ -85,7 +85,7 @@ ParseResult<Expression> parse_current_keyword(Parser& p) {
 
 // A keyword that may serve as a name: a call, a qualified name, a qualified
 // star or a column.
-ParseResult<Expression> parse_keyword_as_name(Parser& p) {
+[[gnu::noinline]] ParseResult<Expression> parse_keyword_as_name(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
   if (p.check(T::LParen) && !(p.is(DialectType::Teradata) && next_is(p, 1, T::Format))) {
     ++p.cursor;
@@ -151,50 +151,10 @@ bool is_column_capable_keyword(T t) {
          t == T::Right || t == T::If;
 }
 
-}  // namespace
-
-ParseResult<Expression> parse_primary_by_token(Parser& p) {
-  const Token* cur = p.current();
-  if (cur) {
-    switch (cur->token_type) {
-      case T::Star:
-        return parse_star_primary(p);
-      case T::String: case T::DollarString: case T::TripleDoubleQuotedString: case T::TripleSingleQuotedString:
-      case T::BitString: case T::HexString: case T::ByteString: case T::NationalString: case T::EscapeString:
-      case T::RawString: case T::UnicodeString: case T::HexNumber:
-        return parse_string_literal_token(p);
-      case T::Number:
-        return parse_number_literal_token(p);
-      case T::Timestamp:
-        return parse_timestamp_keyword(p);
-      case T::DateTime:
-        return parse_datetime_keyword(p);
-      default:
-        break;
-    }
-  }
-  // The fallback group, in its fixed order.
-  const T kind = cur ? cur->token_type : T::Eof;
-  const bool name_token = is_name_token(kind);
-  if (cur && (name_token || token_can_be_alias(p))) {
-    VANTREL_ASSIGN_OR_RETURN(auto constructed, parse_typed_constructor(p));
-    if (constructed) return std::move(*constructed);
-  }
-  if (cur) {
-    VANTREL_ASSIGN_OR_RETURN(auto binary, parse_binary_cast(p));
-    if (binary) return std::move(*binary);
-  }
-  if ((kind == T::Case || kind == T::Top) && next_is(p, 1, T::Dot)) return parse_keyword_qualifier(p);
-  if (next_is(p, 1, T::LParen) &&
-      (kind == T::RLike || kind == T::Insert ||
-       (p.is(DialectType::ClickHouse) && (kind == T::Except || kind == T::Intersect))))
-    return parse_keyword_call(p);
-  if (is_current_keyword(kind)) return parse_current_keyword(p);
-  if (name_token) {
-    VANTREL_ASSIGN_OR_RETURN(auto typed, parse_typed_numeric_literal(p));
-    if (typed) return std::move(*typed);
-    return parse_name_or_call(p);
-  }
+// The primaries that start with neither a literal nor a name: keywords used
+// as names, parameters, NEXT VALUE FOR and the ClickHouse word forms. Out of
+// line, so that the frame of every nested name or call stays small.
+[[gnu::noinline]] ParseResult<Expression> parse_unnamed_primary(Parser& p, const Token* cur, T kind) {
   if (kind == T::Next && check_word_at(p, 1, Word::Value) && check_word_at(p, 2, Word::For)) {
     ++p.cursor;
     return parse_next_value_for(p);
@@ -252,10 +212,56 @@ ParseResult<Expression> parse_primary_by_token(Parser& p) {
   }
   return parse_keyword_as_name(p);
 }
+}  // namespace
+
+ParseResult<Expression> parse_primary_by_token(Parser& p) {
+  const Token* cur = p.current();
+  if (cur) {
+    switch (cur->token_type) {
+      case T::Star:
+        return parse_star_primary(p);
+      case T::String: case T::DollarString: case T::TripleDoubleQuotedString: case T::TripleSingleQuotedString:
+      case T::BitString: case T::HexString: case T::ByteString: case T::NationalString: case T::EscapeString:
+      case T::RawString: case T::UnicodeString: case T::HexNumber:
+        return parse_string_literal_token(p);
+      case T::Number:
+        return parse_number_literal_token(p);
+      case T::Timestamp:
+        return parse_timestamp_keyword(p);
+      case T::DateTime:
+        return parse_datetime_keyword(p);
+      default:
+        break;
+    }
+  }
+  // The fallback group, in its fixed order.
+  const T kind = cur ? cur->token_type : T::Eof;
+  const bool name_token = is_name_token(kind);
+  if (cur && (name_token || token_can_be_alias(p))) {
+    VANTREL_ASSIGN_OR_RETURN(auto constructed, parse_typed_constructor(p));
+    if (constructed) return std::move(*constructed);
+  }
+  if (cur) {
+    VANTREL_ASSIGN_OR_RETURN(auto binary, parse_binary_cast(p));
+    if (binary) return std::move(*binary);
+  }
+  if ((kind == T::Case || kind == T::Top) && next_is(p, 1, T::Dot)) return parse_keyword_qualifier(p);
+  if (next_is(p, 1, T::LParen) &&
+      (kind == T::RLike || kind == T::Insert ||
+       (p.is(DialectType::ClickHouse) && (kind == T::Except || kind == T::Intersect))))
+    return parse_keyword_call(p);
+  if (is_current_keyword(kind)) return parse_current_keyword(p);
+  if (name_token) {
+    VANTREL_ASSIGN_OR_RETURN(auto typed, parse_typed_numeric_literal(p));
+    if (typed) return std::move(*typed);
+    return parse_name_or_call(p);
+  }
+  return parse_unnamed_primary(p, cur, kind);
+}
 
 // ---- Name-led constructors --------------------------------------------------
 
-ParseResult<std::optional<Expression>> parse_typed_constructor(Parser& p) {
+[[gnu::noinline]] ParseResult<std::optional<Expression>> parse_typed_constructor(Parser& p) {
   using Out = std::optional<Expression>;
   // Every name primary passes here: test the words before copying any text.
   const Word head = token_word(p.tokens[p.cursor]);
@@ -330,7 +336,7 @@ ParseResult<std::optional<Expression>> parse_typed_constructor(Parser& p) {
   return Out{};
 }
 
-ParseResult<std::optional<Expression>> parse_typed_numeric_literal(Parser& p) {
+[[gnu::noinline]] ParseResult<std::optional<Expression>> parse_typed_numeric_literal(Parser& p) {
   using Out = std::optional<Expression>;
   if (!next_is(p, 1, T::String)) return Out{};
   const Word w = word_at(p);
@@ -340,7 +346,7 @@ ParseResult<std::optional<Expression>> parse_typed_numeric_literal(Parser& p) {
   return Out{cast_node(string_literal(std::move(text)), ast::DataType(ast::DataType::Decimal{}))};
 }
 
-ParseResult<std::optional<Expression>> parse_binary_cast(Parser& p) {
+[[gnu::noinline]] ParseResult<std::optional<Expression>> parse_binary_cast(Parser& p) {
   using Out = std::optional<Expression>;
   if (!p.check(T::Var) || token_word(p.tokens[p.cursor]) != Word::Binary || !p.peek(1)) return Out{};
   switch (kind_at(p, 1)) {

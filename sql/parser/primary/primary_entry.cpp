@@ -27,10 +27,41 @@ namespace {
   return parse_variadic(p);
 }
 
+// TRUE, FALSE and NULL.
+[[gnu::noinline]] Expression keyword_literal(Parser& p, T kind) {
+  ++p.cursor;
+  return kind == T::Null ? null_node() : boolean_node(kind == T::True);
+}
+
+// The cast keywords with the JSON path after them.
+[[gnu::noinline]] ParseResult<Expression> parse_cast_primary(Parser& p, T kind) {
+  Expression e;
+  if (kind == T::TryCast) {
+    VANTREL_ASSIGN_OR_RETURN(e, parse_try_cast(p));
+  } else if (kind == T::SafeCast) {
+    VANTREL_ASSIGN_OR_RETURN(e, parse_safe_cast(p));
+  } else {
+    VANTREL_ASSIGN_OR_RETURN(e, parse_cast(p));
+  }
+  return parse_json_path_access(p, std::move(e));
+}
+
+[[gnu::noinline]] ParseResult<Expression> parse_case_primary(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression e, parse_case(p));
+  return parse_call_suffix(p, std::move(e));
+}
+
+// "(" first, with the comments after it.
+[[gnu::noinline]] ParseResult<Expression> parse_parenthesized_primary(Parser& p) {
+  std::vector<std::string> open_comments = p.tokens[p.cursor].trailing_comments.vec();
+  ++p.cursor;
+  return parse_parenthesized(p, std::move(open_comments));
+}
+
 }  // namespace
 
 ParseResult<Expression> parse_primary_inner(Parser& p) {
-  if (p.tokens.empty()) return vantrel::make_err(unexpected_end_error_at_zero());
+  if (p.tokens.empty()) return unexpected_end_err_at_zero();
   {
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> entry, parse_entry_forms(p));
     if (entry) return std::move(*entry);
@@ -40,21 +71,15 @@ ParseResult<Expression> parse_primary_inner(Parser& p) {
   switch (kind) {
     case T::False:
     case T::True:
-      ++p.cursor;
-      return boolean_node(kind == T::True);
     case T::Null:
-      ++p.cursor;
-      return null_node();
+      return keyword_literal(p, kind);
     case T::Lambda: {
       VANTREL_ASSIGN_OR_RETURN(auto lambda, parse_lambda_keyword(p));
       if (lambda) return std::move(*lambda);
       break;  // ClickHouse: LAMBDA is read by the dispatch below
     }
-    case T::LParen: {
-      std::vector<std::string> open_comments = p.tokens[p.cursor].trailing_comments.vec();
-      ++p.cursor;
-      return parse_parenthesized(p, std::move(open_comments));
-    }
+    case T::LParen:
+      return parse_parenthesized_primary(p);
     case T::LBracket:
       return parse_bracket_array(p);
     case T::LBrace:
@@ -64,24 +89,13 @@ ParseResult<Expression> parse_primary_inner(Parser& p) {
   }
   if (kind != T::Lambda) {
     switch (kind) {
-      case T::TryCast: {
-        VANTREL_ASSIGN_OR_RETURN(Expression e, parse_try_cast(p));
-        return parse_json_path_access(p, std::move(e));
-      }
-      case T::SafeCast: {
-        VANTREL_ASSIGN_OR_RETURN(Expression e, parse_safe_cast(p));
-        return parse_json_path_access(p, std::move(e));
-      }
-      case T::Cast: {
-        VANTREL_ASSIGN_OR_RETURN(Expression e, parse_cast(p));
-        return parse_json_path_access(p, std::move(e));
-      }
+      case T::TryCast:
+      case T::SafeCast:
+      case T::Cast:
+        return parse_cast_primary(p, kind);
       case T::Case:
         if (next_is(p, 1, T::Dot)) break;  // case.x names a table
-        {
-          VANTREL_ASSIGN_OR_RETURN(Expression e, parse_case(p));
-          return parse_call_suffix(p, std::move(e));
-        }
+        return parse_case_primary(p);
       case T::Exists:
         return parse_exists(p);
       case T::Date:
@@ -103,7 +117,7 @@ namespace primary_detail {
 
 // APPROXIMATE PERCENTILE_DISC/CONT(...) [WITHIN GROUP (ORDER BY ...)], or
 // APPROXIMATE COUNT(DISTINCT x); any other operand gives the word back.
-ParseResult<std::optional<Expression>> parse_approximate(Parser& p) {
+[[gnu::noinline]] ParseResult<std::optional<Expression>> parse_approximate(Parser& p) {
   using Out = std::optional<Expression>;
   const Token& word = p.tokens[p.cursor];
   if (token_word(word) != Word::Approximate) return Out{};
@@ -173,7 +187,7 @@ Expression keyword_column(const OwnedToken& t) {
 
 }  // namespace
 
-ParseResult<std::optional<Expression>> parse_charset_introducer(Parser& p) {
+[[gnu::noinline]] ParseResult<std::optional<Expression>> parse_charset_introducer(Parser& p) {
   using Out = std::optional<Expression>;
   if (!(p.is(DialectType::MySQL) || p.is(DialectType::Doris) || p.is(DialectType::StarRocks) ||
         p.is(DialectType::SingleStore)))
@@ -190,7 +204,7 @@ ParseResult<std::optional<Expression>> parse_charset_introducer(Parser& p) {
   return Out{Expression::make(K::Introducer, std::move(intro))};
 }
 
-ParseResult<std::optional<Expression>> parse_variadic(Parser& p) {
+[[gnu::noinline]] ParseResult<std::optional<Expression>> parse_variadic(Parser& p) {
   using Out = std::optional<Expression>;
   if (!(p.is(DialectType::PostgreSQL) || p.is(DialectType::Redshift))) return Out{};
   if (!p.check(T::Var) || token_word(p.tokens[p.cursor]) != Word::Variadic) return Out{};
@@ -209,7 +223,7 @@ ParseResult<std::optional<Expression>> parse_variadic(Parser& p) {
   return Out{Expression::make(K::Variadic, ast::Variadic{std::move(e)})};
 }
 
-ParseResult<Expression> parse_exists(Parser& p) {
+[[gnu::noinline]] ParseResult<Expression> parse_exists(Parser& p) {
   if (p.is(DialectType::ClickHouse) && !next_is(p, 1, T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
     return identifier_node(identifier_from_token(t, false));
@@ -232,7 +246,7 @@ ParseResult<Expression> parse_exists(Parser& p) {
   return function_node("EXISTS", std::move(args));
 }
 
-ParseResult<Expression> parse_row_constructor(Parser& p) {
+[[gnu::noinline]] ParseResult<Expression> parse_row_constructor(Parser& p) {
   ++p.cursor;
   VANTREL_TRY(expect_token(p, T::LParen));
   std::vector<Expression> args;
@@ -243,7 +257,7 @@ ParseResult<Expression> parse_row_constructor(Parser& p) {
   return parse_call_suffix(p, function_node("ROW", std::move(args)));
 }
 
-ParseResult<Expression> parse_date_keyword(Parser& p) {
+[[gnu::noinline]] ParseResult<Expression> parse_date_keyword(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
   if (p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(Expression call, parse_call_body(p, kw.text, "DATE"));
@@ -257,7 +271,7 @@ ParseResult<Expression> parse_date_keyword(Parser& p) {
   return keyword_column(kw);
 }
 
-ParseResult<Expression> parse_time_keyword(Parser& p) {
+[[gnu::noinline]] ParseResult<Expression> parse_time_keyword(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
   if (p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(Expression call, parse_call_body(p, kw.text, "TIME"));
@@ -270,7 +284,7 @@ ParseResult<Expression> parse_time_keyword(Parser& p) {
   return parse_json_path_access(p, keyword_column(kw));
 }
 
-ParseResult<Expression> parse_interval_keyword(Parser& p) {
+[[gnu::noinline]] ParseResult<Expression> parse_interval_keyword(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(auto interval, parse_interval(p, true));
   if (interval) return std::move(*interval);
   VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
@@ -281,7 +295,7 @@ bool check_timestamptz_keyword(const Parser& p) {
   return p.check(T::TimestampTz) || check_word(p, Word::Timestamptz) || check_word(p, Word::TimestampTz);
 }
 
-ParseResult<Expression> parse_timestamptz_keyword(Parser& p) {
+[[gnu::noinline]] ParseResult<Expression> parse_timestamptz_keyword(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
   ast::DataType::Timestamp ts;
   ts.timezone = true;

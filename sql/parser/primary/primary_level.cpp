@@ -23,13 +23,13 @@ constexpr std::uint64_t kIfWasteFloor = 1u << 10;
 
 // Fails every read while the bound is reached and readings are still in
 // progress, so that they end at once; the outermost one drops the failure.
-SqlError abandoned_if_reading(const Parser& p) {
+[[gnu::noinline]] vantrel::Err<SqlError> abandoned_if_reading(const Parser& p) {
   const Span s = current_or_last_span(p);
-  return SqlError::parse(s.line, s.column, s.start, s.end, "IF reading abandoned");
+  return vantrel::make_err(SqlError::parse(s.line, s.column, s.start, s.end, "IF reading abandoned"));
 }
 
 // The IF statement (T-SQL and Fabric) and IF ... THEN forms, cursor after IF.
-ParseResult<std::optional<Expression>> read_if_forms(Parser& p, bool tsql) {
+[[gnu::noinline]] ParseResult<std::optional<Expression>> read_if_forms(Parser& p, bool tsql) {
   if (tsql) {
     VANTREL_ASSIGN_OR_RETURN(auto stmt, parse_tsql_if(p));
     if (stmt) return stmt;
@@ -37,37 +37,46 @@ ParseResult<std::optional<Expression>> read_if_forms(Parser& p, bool tsql) {
   return parse_if_then_expression(p);
 }
 
+// IF first: the IF forms, or nothing when none reads here (the failure is
+// remembered for this position).
+[[gnu::noinline]] ParseResult<std::optional<Expression>> parse_if_primary(Parser& p) {
+  using Out = std::optional<Expression>;
+  IfReadings& ifs = p.if_readings;
+  const bool tsql = p.is(DialectType::TSQL) || p.is(DialectType::Fabric);
+  const Token* next = p.peek(1);
+  const bool dotted = next && next->token_type == T::Dot;
+  const bool call = next && next->token_type == T::LParen && !tsql;
+  if (dotted || call) return Out{};
+  std::size_t at = p.cursor++;
+  const std::uint64_t steps_before = p.steps;
+  const std::uint64_t wasted_before = ifs.wasted;
+  ++ifs.open;
+  auto read = read_if_forms(p, tsql);
+  --ifs.open;
+  if (read.ok() && *read) return read;
+  // A failure is the answer, unless the bound cut the reading short.
+  if (!read.ok() && !ifs.spent) return vantrel::make_err(std::move(read).error());
+  if (ifs.open > 0) {
+    // Counted once: the readings nested in this one are part of its work.
+    const std::uint64_t tokens_read = p.cursor > at ? p.cursor - at : 0;
+    ifs.wasted = wasted_before + (p.steps - steps_before) + tokens_read;
+    if (ifs.wasted > kIfWasteFloor + kIfWastePerToken * p.tokens.size()) ifs.spent = true;
+  }
+  p.cursor = at;
+  p.failed_if_positions.insert(at);
+  return Out{};
+}
+
 }  // namespace
 
 ParseResult<Expression> parse_primary(Parser& p) {
-  if (p.tokens.empty()) return vantrel::make_err(unexpected_end_error_at_zero());
-  IfReadings& ifs = p.if_readings;
+  if (p.tokens.empty()) return unexpected_end_err_at_zero();
+  const IfReadings& ifs = p.if_readings;
   if (ifs.spent && ifs.open > 0) [[unlikely]]
-    return vantrel::make_err(abandoned_if_reading(p));
+    return abandoned_if_reading(p);
   if (p.check(T::If) && !ifs.spent && !p.failed_if_positions.contains(p.cursor)) {
-    bool tsql = p.is(DialectType::TSQL) || p.is(DialectType::Fabric);
-    const Token* next = p.peek(1);
-    bool dotted = next && next->token_type == T::Dot;
-    bool call = next && next->token_type == T::LParen && !tsql;
-    if (!dotted && !call) {
-      std::size_t at = p.cursor++;
-      const std::uint64_t steps_before = p.steps;
-      const std::uint64_t wasted_before = ifs.wasted;
-      ++ifs.open;
-      auto read = read_if_forms(p, tsql);
-      --ifs.open;
-      if (read.ok() && *read) return std::move(**read);
-      // A failure is the answer, unless the bound cut the reading short.
-      if (!read.ok() && !ifs.spent) return vantrel::make_err(std::move(read).error());
-      if (ifs.open > 0) {
-        // Counted once: the readings nested in this one are part of its work.
-        const std::uint64_t tokens_read = p.cursor > at ? p.cursor - at : 0;
-        ifs.wasted = wasted_before + (p.steps - steps_before) + tokens_read;
-        if (ifs.wasted > kIfWasteFloor + kIfWastePerToken * p.tokens.size()) ifs.spent = true;
-      }
-      p.cursor = at;
-      p.failed_if_positions.insert(at);
-    }
+    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> read, parse_if_primary(p));
+    if (read) return std::move(*read);
   }
   return parse_primary_inner(p);
 }

@@ -310,7 +310,8 @@ ParseStatus parse_alias_column_definitions(Parser& p, ast::TableAlias& alias) {
 namespace {
 
 // ROWS FROM ( f(...) [AS alias(columns)], ... ) [WITH ORDINALITY] [AS alias].
-ParseResult<Expression> parse_rows_from(Parser& p) {
+[[gnu::noinline]] ParseResult<Expression> parse_rows_from(Parser& p, bool only) {
+  if (only) return vantrel::make_err(unsupported_syntax_error(p, "ONLY before ROWS FROM"));
   VANTREL_TRY(expect_token(p, T::LParen));
   ast::RowsFrom rf;
   while (true) {
@@ -345,7 +346,8 @@ ParseResult<Expression> parse_rows_from(Parser& p) {
 }
 
 // UNPIVOT source [AS name [AT name]] as a table reference.
-ParseResult<Expression> parse_unpivot_source(Parser& p) {
+[[gnu::noinline]] ParseResult<Expression> parse_unpivot_source(Parser& p, bool only) {
+  if (only) return vantrel::make_err(unsupported_syntax_error(p, "ONLY before UNPIVOT"));
   ast::Pivot pv;
   pv.unpivot = true;
   VANTREL_ASSIGN_OR_RETURN(pv.this_, guarded_step(p, [&] { return parse_primary(p); }));
@@ -360,32 +362,33 @@ ParseResult<Expression> parse_unpivot_source(Parser& p) {
   return Expression::make(K::Pivot, std::move(pv));
 }
 
+// DuckDB and ClickHouse: "(" FROM/SELECT/WITH ... ")" read as one statement.
+[[gnu::noinline]] ParseResult<Expression> parse_parenthesized_statement_factor(Parser& p) {
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return subquery_of(std::move(stmt), previous_token_trailing_comments(p));
+}
+
 ParseResult<Expression> parse_table_reference_body(Parser& p) {
   // ONLY is a table name when a qualified name or nothing follows it.
   const Token* after_only = p.peek(1);
   const bool only = p.check(T::Only) && after_only && after_only->token_type != T::Dot &&
                     after_only->token_type != T::Eof && after_only->token_type != T::Comma && p.eat(T::Only);
-  if (match_words(p, {Word::Rows, Word::From})) {
-    if (only) return vantrel::make_err(unsupported_syntax_error(p, "ONLY before ROWS FROM"));
-    return parse_rows_from(p);
-  }
+  if (match_words(p, {Word::Rows, Word::From})) return parse_rows_from(p, only);
   // UNPIVOT source; UNPIVOT with no source after it names a table.
   const Token* after = p.peek(1);
   if (p.check(T::Unpivot) && after &&
       (after->token_type == T::Identifier || after->token_type == T::QuotedIdentifier ||
        after->token_type == T::Var || after->token_type == T::LParen)) {
     ++p.cursor;
-    if (only) return vantrel::make_err(unsupported_syntax_error(p, "ONLY before UNPIVOT"));
-    return parse_unpivot_source(p);
+    return parse_unpivot_source(p, only);
   }
   Expression factor;
   const Token* next = p.peek(1);
   if ((p.is(DialectType::DuckDB) || p.is(DialectType::ClickHouse)) && p.check(T::LParen) && next &&
       (next->token_type == T::From || next->token_type == T::Select || next->token_type == T::With)) {
-    ++p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
-    factor = subquery_of(std::move(stmt), previous_token_trailing_comments(p));
+    VANTREL_ASSIGN_OR_RETURN(factor, parse_parenthesized_statement_factor(p));
   } else {
     VANTREL_ASSIGN_OR_RETURN(factor, parse_table_factor(p));
   }

@@ -638,6 +638,14 @@ Expression select_with_row_limits(Expression node, RowLimits limits, ClickHouseO
   return select_with_row_limits(std::move(node), std::move(limits), std::move(out));
 }
 
+// The empty record is built in a frame of its own: a temporary of it would
+// otherwise sit in parse_select's frame at every level of nesting.
+[[gnu::noinline]] Expression empty_select_node() { return Expression::make(K::Select, ast::Select{}); }
+
+[[gnu::noinline]] vantrel::Err<SqlError> select_expected(Parser& p) {
+  return expect_token(p, T::Select).take_error();
+}
+
 }  // namespace
 
 }  // namespace queries
@@ -647,8 +655,8 @@ using namespace queries;
 // The Select is built in its node from the start, so the record never sits
 // in this frame while a nested query is read.
 ParseResult<Expression> parse_select(Parser& p) {
-  if (!p.check(T::Select)) return expect_token(p, T::Select).take_error();
-  Expression node = Expression::make(K::Select, ast::Select{});
+  if (!p.check(T::Select)) return select_expected(p);
+  Expression node = empty_select_node();
   ast::Select& s = node.as<ast::Select>();
   const Token& select_token = p.tokens[p.cursor++];
   s.leading_comments = select_token.comments;

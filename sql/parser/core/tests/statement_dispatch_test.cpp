@@ -92,12 +92,6 @@ TEST(Dispatch, StatementsKeptAsRespacedCommands) {
   });
 }
 
-TEST(Dispatch, StatementsKeptAsWrittenUntilTheirReaderLands) {
-  run({
-      {"DECLARE @x VARCHAR(5) = 'a''b'", "tsql", command("DECLARE @x VARCHAR(5) = 'a''b'")},
-  });
-}
-
 TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
   run({
       {"CREATE INDEX i ON t (a)", "", "ERR Unsupported syntax: CREATE INDEX"},

@@ -32,24 +32,9 @@ TEST(CreateDomain, TypeDefaultAndConstraints) {
 // rather than overflowing the stack.
 TEST(CreateDomain, DeepValuesStopAtTheGuard) {
   const std::string deep = std::string(100000, '(') + "1" + std::string(100000, ')');
-  const std::string statements[] = {
-      "CREATE DOMAIN d AS INT CHECK (VALUE > " + deep + ")",
-      "CREATE DOMAIN d AS INT DEFAULT " + deep,
-      "CREATE SCHEMA s WITH (a = " + deep + ")",
-      "CREATE VIEW v AS SELECT " + deep,
-  };
-  ComplexityGuardOptions depth_only = ComplexityGuardOptions::unlimited();
-  depth_only.max_parser_depth = 1024;
-  for (const auto& sql : statements) {
-    auto r = parse_sql_for_dialect_type(sql, DialectType::PostgreSQL, depth_only);
-    ASSERT_FALSE(r.ok()) << sql.substr(0, 40);
-    EXPECT_EQ(r.error().message, "E_GUARD_PARSER_DEPTH_EXCEEDED: value 1025 exceeds configured limit 1024")
-        << sql.substr(0, 40);
-    // Under the default guard the token-stream check refuses the nesting first.
-    auto d = parse_sql_for_dialect_type(sql, DialectType::PostgreSQL, std::nullopt);
-    ASSERT_FALSE(d.ok());
-    EXPECT_EQ(d.error().message.rfind("E_GUARD_NESTING_DEPTH_EXCEEDED", 0), 0u) << d.error().message;
-  }
+  expect_deep_inputs_stop({"CREATE DOMAIN d AS INT CHECK (VALUE > " + deep + ")", "CREATE DOMAIN d AS INT DEFAULT " + deep,
+                           "CREATE SCHEMA s WITH (a = " + deep + ")", "CREATE VIEW v AS SELECT " + deep},
+                          DialectType::PostgreSQL);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// SERDEPROPERTIES, CLUSTER BY columns, index key lists and untyped column
-// lists.
+// SERDEPROPERTIES, ROW FORMAT bodies, CLUSTER BY columns, index key lists
+// and untyped column lists.
 #include <gtest/gtest.h>
 
 #include "sql/parser/admin/admin.h"
@@ -27,6 +27,35 @@ TEST(StatementPieces, SerdeProperties) {
     {"SERDEPROPERTIES ('a' = '1'", "ERR Expected RParen, got end of input"},
   };
   expect_reader_prefixes(parse_serde_properties, cases);
+}
+
+// The body after ROW FORMAT: each part once, in its fixed order; a part out
+// of order, or a value that is no string, stays at the cursor.
+TEST(StatementPieces, RowFormat) {
+  auto lit = [](const char* v) { return std::string(R"J({"literal":{"literal_type":"string","value":")J") + v + "\"}}"; };
+  auto serde_props = [&](const char* k, const char* v) {
+    return R"J({"serde_properties":{"expressions":[{"eq":{"left":)J" + lit(k) + R"J(,"right":)J" + lit(v) +
+           R"J(}}],"with_":{"boolean":{"value":true}}}})J";
+  };
+  auto delimited = [](const std::string& fields) { return R"J({"row_format_delimited_property":{)J" + fields + "}}"; };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"SERDE 'my.Serde' WITH SERDEPROPERTIES ('k' = 'v')",
+       R"J({"row_format_serde_property":{"this":)J" + lit("my.Serde") + R"J(,"serde_properties":)J" + serde_props("k", "v") + "}} @END"},
+      {"SERDE WITH SERDEPROPERTIES ('k' = 'v')",
+       R"J({"row_format_serde_property":{"this":{"null":null},"serde_properties":)J" + serde_props("k", "v") + "}} @END"},
+      {"DELIMITED FIELDS TERMINATED BY ',' ESCAPED BY '#' LINES TERMINATED BY '|'",
+       delimited(R"J("fields":)J" + lit(",") + R"J(,"escaped":)J" + lit("#") + R"J(,"lines":)J" + lit("|")) + " @END"},
+      // DELIMITED may be left out; lower-case words read alike
+      {"fields terminated by ','", delimited(R"J("fields":)J" + lit(",")) + " @END"},
+      {"DELIMITED COLLECTION ITEMS TERMINATED BY ',' MAP KEYS TERMINATED BY '|' NULL DEFINED AS '' WITH SERDEPROPERTIES ('a' = 'b')",
+       delimited(R"J("collection_items":)J" + lit(",") + R"J(,"map_keys":)J" + lit("|") + R"J(,"null":)J" + lit("") +
+                 R"J(,"serde":)J" + serde_props("a", "b")) + " @END"},
+      {"DELIMITED ESCAPED BY '#'", delimited("") + " @ESCAPED"},
+      {"DELIMITED LINES TERMINATED BY '|' FIELDS TERMINATED BY ','", delimited(R"J("lines":)J" + lit("|")) + " @FIELDS"},
+      {"DELIMITED FIELDS TERMINATED BY 9", delimited("") + " @9"},
+      {"SERDE 'x' SERDEPROPERTIES ('a' = '1'", "ERR Expected RParen, got end of input ('') near ['a' = '1']"},
+  };
+  for (const auto& [sql, expected] : cases) EXPECT_EQ(run_reader(parse_row_format, sql, ""), expected) << sql;
 }
 
 TEST(StatementPieces, ClusterByColumns) {

@@ -115,10 +115,11 @@ TEST(DeepInput, StackPerNestingLevelStaysBounded) {
     std::size_t bound;  // bytes per level
   };
   const Shape shapes[] = {
-      {"parentheses", "SELECT " + repeated("(", depth) + "1" + repeated(")", depth), 4000},
-      {"subqueries", repeated("SELECT * FROM (", depth) + "SELECT 1" + repeated(")", depth), 9500},
-      {"calls", "SELECT " + repeated("f(", depth) + "1" + repeated(")", depth), 10000},
-      {"CASE", "SELECT " + repeated("CASE WHEN a THEN ", depth) + "1" + repeated(" END", depth), 4000},
+      {"parentheses", "SELECT " + repeated("(", depth) + "1" + repeated(")", depth), 1900},
+      {"subqueries", repeated("SELECT * FROM (", depth) + "SELECT 1" + repeated(")", depth), 1800},
+      {"calls", "SELECT " + repeated("f(", depth) + "1" + repeated(")", depth), 3300},
+      {"CASE", "SELECT " + repeated("CASE WHEN a THEN ", depth) + "1" + repeated(" END", depth), 1900},
+      {"arrays", "SELECT " + repeated("ARRAY[", depth) + "1" + repeated("]", depth), 3000},
   };
   auto stack_of = [](const std::string& sql, bool& ok) {
     return vantrel::stack_bytes_touched([&] {

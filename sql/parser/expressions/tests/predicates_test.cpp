@@ -61,6 +61,13 @@ TEST(PredicateLevel, EveryOperatorFamily) {
       {"postgres", R"sql(a LIKE b || c)sql", R"js({"like":{"left":{"column":{"name":{"name":"a"}}},"right":{"concat":{"left":{"column":{"name":{"name":"b"}}},"right":{"column":{"name":{"name":"c"}}}}}}})js"},
       {"exasol", R"sql(a REGEXP_LIKE 'x')sql", R"js({"regexp_like":{"this":{"column":{"name":{"name":"a"}}},"pattern":{"literal":{"literal_type":"string","value":"x"}}}})js"},
       {"", R"sql(a REGEXP_LIKE 'x')sql", R"js({"column":{"name":{"name":"a"}}} | rest: Var)js"},
+      // The generic spelling of the case-insensitive match reads as "~*" does,
+      // in every dialect; without an operand after it the word stays an alias.
+      {"", R"sql(a ~* 'x')sql", R"js({"regexp_i_like":{"this":{"column":{"name":{"name":"a"}}},"expression":{"literal":{"literal_type":"string","value":"x"}}}})js"},
+      {"", R"sql(a REGEXP_ILIKE 'x')sql", R"js({"regexp_i_like":{"this":{"column":{"name":{"name":"a"}}},"expression":{"literal":{"literal_type":"string","value":"x"}}}})js"},
+      {"bigquery", R"sql(E$ regexp_ilike AVING)sql", R"js({"regexp_i_like":{"this":{"column":{"name":{"name":"E$"}}},"expression":{"column":{"name":{"name":"AVING"}}}}})js"},
+      {"", R"sql(a REGEXP_ILIKE)sql", R"js({"column":{"name":{"name":"a"}}} | rest: Var)js"},
+      {"", R"sql(a REGEXP_ILIKE + 1)sql", R"js({"column":{"name":{"name":"a"}}} | rest: Var)js"},
       {"", R"sql(a NOT NULL)sql", R"js({"not":{"this":{"is":{"left":{"column":{"name":{"name":"a"}}},"right":{"null":null}}}}})js"},
       {"", R"sql(a NOT GLOB b)sql", R"js({"column":{"name":{"name":"a"}}} | rest: Not)js"},
       {"", R"sql(a NOT)sql", R"js({"column":{"name":{"name":"a"}}} | rest: Not)js"},

@@ -22,9 +22,16 @@ Expression paren_of(Expression inner) {
   return Expression::make(K::Paren, std::move(pr));
 }
 
+[[gnu::noinline]] ParseResult<Expression> close_parenthesized_query(Parser& p, Expression stmt);
+
 // "(" statement ")" [set operation], cursor after "(".
 ParseResult<Expression> parenthesized_query(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
+  return close_parenthesized_query(p, std::move(stmt));
+}
+
+// The ")" after the statement and the set operations that follow it.
+ParseResult<Expression> close_parenthesized_query(Parser& p, Expression stmt) {
   VANTREL_TRY(expect_token(p, T::RParen));
   std::vector<std::string> comments = previous_token_trailing_comments(p);
   if (p.check(T::Except) || p.check(T::Intersect) || p.check(T::Union)) {
@@ -33,7 +40,7 @@ ParseResult<Expression> parenthesized_query(Parser& p) {
   return subquery_of(std::move(stmt), std::move(comments));
 }
 
-ParseResult<Expression> parenthesized_values(Parser& p) {
+[[gnu::noinline]] ParseResult<Expression> parenthesized_values(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression values, parse_values_list(p, true));
   VANTREL_TRY(expect_token(p, T::RParen));
   ast::Subquery s;
@@ -50,7 +57,7 @@ ParseResult<Expression> parenthesized_values(Parser& p) {
 }
 
 // ( reference [joins] [LATERAL VIEW ...] ), cursor after "(".
-ParseResult<Expression> nested_reference(Parser& p) {
+[[gnu::noinline]] ParseResult<Expression> nested_reference(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression ref, parse_table_reference(p));
   VANTREL_ASSIGN_OR_RETURN(auto joins, parse_joins(p));
   VANTREL_ASSIGN_OR_RETURN(auto views, parse_lateral_views(p));
@@ -81,7 +88,7 @@ bool sided_set_operation_at(const Parser& p) {
 
 // (( ... ) ...): an inner reference with its own alias, set operations,
 // joins and ORDER BY / LIMIT / OFFSET; cursor after the outer "(".
-ParseResult<Expression> double_parenthesized(Parser& p) {
+[[gnu::noinline]] ParseResult<Expression> double_parenthesized(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression r, parse_table_reference(p));
   std::optional<std::string> alias;
   if (p.check(T::Identifier) || p.check(T::QuotedIdentifier) || p.check(T::Var)) {
@@ -214,6 +221,13 @@ ParseResult<Expression> function_named_table(Parser& p, Expression call) {
   return Expression::make(K::Table, std::move(ref));
 }
 
+// Anything else in parentheses: a statement.
+[[gnu::noinline]] ParseResult<Expression> parenthesized_statement(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return subquery_of(std::move(stmt), previous_token_trailing_comments(p));
+}
+
 }  // namespace
 
 namespace tables_detail {
@@ -221,7 +235,7 @@ namespace tables_detail {
 ParseResult<Expression> parse_parenthesized_factor(Parser& p) {
   ++p.cursor;
   const Token* n = p.current();
-  if (!n) return vantrel::make_err(unexpected_end_error(p));
+  if (!n) return unexpected_end_err(p);
   switch (n->token_type) {
     case T::Describe: case T::From: case T::Merge: case T::Pivot: case T::Select: case T::Unpivot: case T::With:
       return parenthesized_query(p);
@@ -238,10 +252,7 @@ ParseResult<Expression> parse_parenthesized_factor(Parser& p) {
       break;
   }
   if (token_can_be_alias(p) || token_can_be_identifier(p)) return nested_reference(p);
-  // Anything else: a statement in parentheses.
-  VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
-  return subquery_of(std::move(stmt), previous_token_trailing_comments(p));
+  return parenthesized_statement(p);
 }
 
 ParseResult<Expression> parse_table_function(Parser& p, const ast::Identifier& name) {

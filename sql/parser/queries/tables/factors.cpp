@@ -15,10 +15,10 @@ using namespace tables_detail;
 
 namespace {
 
-SqlError expected_table(const Parser& p) {
+[[gnu::noinline]] vantrel::Err<SqlError> expected_table(const Parser& p) {
   const Token* t = p.current();
   std::string got(token_type_name(t ? t->token_type : T::Eof));
-  return make_parse_error_owned(p, "Expected table name or subquery, got " + got);
+  return vantrel::make_err(make_parse_error_owned(p, "Expected table name or subquery, got " + got));
 }
 
 // Two tokens touch: the second begins where the first ends.
@@ -47,7 +47,7 @@ bool parameter_name_at(const Parser& p) {
 }
 
 // ${name} or ${name:type} (cursor on "$").
-ParseResult<Expression> parse_template_parameter(Parser& p) {
+[[gnu::noinline]] ParseResult<Expression> parse_template_parameter(Parser& p) {
   p.cursor += 2;
   ast::Parameter prm;
   prm.style = ast::ParameterMarkerStyle::DollarBrace;
@@ -62,7 +62,7 @@ ParseResult<Expression> parse_template_parameter(Parser& p) {
 }
 
 // {name} outside ClickHouse (cursor on "{").
-ParseResult<Expression> parse_brace_parameter(Parser& p) {
+[[gnu::noinline]] ParseResult<Expression> parse_brace_parameter(Parser& p) {
   ++p.cursor;
   ast::Parameter prm;
   prm.style = ast::ParameterMarkerStyle::Brace;
@@ -73,7 +73,7 @@ ParseResult<Expression> parse_brace_parameter(Parser& p) {
 }
 
 // DuckDB "alias: reference" (cursor on the alias).
-ParseResult<Expression> parse_prefix_alias(Parser& p) {
+[[gnu::noinline]] ParseResult<Expression> parse_prefix_alias(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier alias, parse_identifier(p));
   std::vector<std::string> comments = previous_token_trailing_comments(p);
   VANTREL_TRY(expect_token(p, T::Colon));
@@ -176,7 +176,7 @@ void take_dot(Parser& p, const NamePart& part) {
 }
 
 // A table name with up to four parts, or a table function named by them.
-ParseResult<Expression> parse_table_name(Parser& p) {
+[[gnu::noinline]] ParseResult<Expression> parse_table_name(Parser& p) {
   if (p.is(DialectType::DuckDB) && p.peek(1) && p.peek(1)->token_type == T::Colon &&
       !(p.peek(2) && p.peek(2)->token_type == T::Colon))
     return parse_prefix_alias(p);
@@ -246,11 +246,20 @@ ParseResult<Expression> parse_table_name(Parser& p) {
 }
 
 // 'file.csv' / $$...$$ as a table name.
-Expression string_table_name(Parser& p) {
+[[gnu::noinline]] Expression string_table_name(Parser& p) {
   const Token& t = p.tokens[p.cursor++];
   ast::TableRef ref;
   ref.name = bare(std::string(token_text(t)));
   ref.name.quoted = true;
+  ref.name.span = t.span;
+  return table_node(std::move(ref), p);
+}
+
+// The current word as a one-part table name (ClickHouse VALUES).
+[[gnu::noinline]] Expression word_table_name(Parser& p) {
+  const Token& t = p.tokens[p.cursor++];
+  ast::TableRef ref;
+  ref.name = bare(std::string(token_text(t)));
   ref.name.span = t.span;
   return table_node(std::move(ref), p);
 }
@@ -263,17 +272,11 @@ bool is_set_operator(const Token* t) {
 
 ParseResult<Expression> parse_table_factor(Parser& p) {
   const Token* t = p.current();
-  if (!t || t->token_type == T::Eof) return vantrel::make_err(expected_table(p));
+  if (!t || t->token_type == T::Eof) return expected_table(p);
   const T type = t->token_type;
   const std::string_view text = token_text(*t);
   if (type == T::Values && p.check_next(T::LParen)) return parse_values_list(p, false);
-  if (type == T::Values && p.is(DialectType::ClickHouse)) {
-    ast::TableRef ref;
-    ref.name = bare(std::string(text));
-    ref.name.span = t->span;
-    ++p.cursor;
-    return table_node(std::move(ref), p);
-  }
+  if (type == T::Values && p.is(DialectType::ClickHouse)) return word_table_name(p);
   if (type == T::DAt) return parse_stage_reference(p);
   if (type == T::String && !text.empty() && text.front() == '@') return parse_stage_reference(p);
   if (type == T::Identifier || type == T::QuotedIdentifier) return parse_table_name(p);
@@ -297,7 +300,7 @@ ParseResult<Expression> parse_table_factor(Parser& p) {
     if (!n || !(n->token_type == T::LParen || n->token_type == T::All || n->token_type == T::Distinct ||
                 n->token_type == T::Select))
       return parse_table_name(p);
-    return vantrel::make_err(expected_table(p));
+    return expected_table(p);
   }
   if (type == T::String || type == T::DollarString) return string_table_name(p);
   if (type == T::LBrace) {
@@ -305,7 +308,7 @@ ParseResult<Expression> parse_table_factor(Parser& p) {
     return parse_brace_parameter(p);
   }
   if (type == T::Dollar && p.check_next(T::LBrace)) return parse_template_parameter(p);
-  return vantrel::make_err(expected_table(p));
+  return expected_table(p);
 }
 
 }  // namespace varilex::queries

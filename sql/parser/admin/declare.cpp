@@ -1,0 +1,156 @@
+// DECLARE [OR REPLACE] ...: variables, cursors and table variables of
+// procedural SQL (T-SQL, Snowflake, BigQuery, Databricks). Two shapes:
+// several names sharing one type (DECLARE a, b INT DEFAULT 0) as one item,
+// or a comma list of independent items.
+#include <cctype>
+
+#include "sql/ast/builders.h"
+#include "sql/parser/admin/admin.h"
+#include "sql/parser/core/data_types.h"
+#include "sql/parser/core/names.h"
+#include "sql/parser/core/statements.h"
+#include "sql/parser/expressions/expressions.h"
+#include "sql/parser/grammar.h"
+
+namespace varilex {
+
+namespace {
+
+using T = TokenType;
+using K = ExpressionKind;
+
+// The text without blanks, upper-cased: two spellings of one type compare
+// equal.
+std::string squeezed(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (!std::isspace(static_cast<unsigned char>(c))) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// A data type at the cursor as the item's kind: the canonical text where it
+// spells the type as written, else the type as written (INT64, ARRAY<INT64>,
+// TIMESTAMP WITH TIME ZONE), so that no part of it is lost.
+ParseResult<std::string> read_type_text(Parser& p) {
+  const std::size_t start = p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(ast::DataType type, parse_data_type(p));
+  std::string written = token_range_source_text(p, start, p.cursor);
+  std::string canonical = format_declared_type_text(type);
+  return squeezed(canonical) == squeezed(written) ? canonical : written;
+}
+
+bool at_statement_end(const Parser& p) { return p.at_end() || p.check(T::Semicolon); }
+
+// The tokens up to the statement's end as written.
+std::string rest_of_statement(Parser& p) {
+  const std::size_t start = p.cursor;
+  while (!at_statement_end(p)) ++p.cursor;
+  return token_range_source_text(p, start, p.cursor);
+}
+
+// "= value" or "DEFAULT value"; nothing when neither follows.
+ParseResult<std::optional<Expression>> read_default(Parser& p) {
+  using Out = std::optional<Expression>;
+  if (!p.eat(T::Eq) && !p.eat(T::Default)) return Out{};
+  VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
+  return Out{std::move(value)};
+}
+
+// TABLE [( columns )], cursor on TABLE.
+ParseResult<std::string> read_table_kind(Parser& p) {
+  ++p.cursor;
+  if (!p.eat(T::LParen)) return std::string("TABLE");
+  const std::size_t start = p.cursor;
+  std::size_t depth = 1;
+  for (; !p.at_end(); ++p.cursor) {
+    if (p.check(T::LParen)) ++depth;
+    if (p.check(T::RParen) && --depth == 0) break;
+  }
+  std::string kind = "TABLE (" + token_range_source_text(p, start, p.cursor) + ")";
+  VANTREL_TRY(expect_token(p, T::RParen));
+  return kind;
+}
+
+Expression declare_node(std::vector<Expression> items, bool replace) {
+  return Expression::make(K::Declare, ast::Declare{std::move(items), replace});
+}
+
+// a, b[, ...] [type] [= value | DEFAULT value] as one item; nothing (cursor
+// back) when fewer than two names stand before the type.
+ParseResult<std::optional<Expression>> parse_shared_type_declaration(Parser& p) {
+  using Out = std::optional<Expression>;
+  const std::size_t start = p.cursor;
+  std::vector<ast::Identifier> names;
+  while (true) {
+    std::optional<ast::Identifier> name = take_name(p);
+    if (!name) break;
+    names.push_back(std::move(*name));
+    if (!p.eat(T::Comma)) break;
+  }
+  if (names.size() < 2 || at_statement_end(p)) {
+    p.cursor = start;
+    return Out{};
+  }
+  ast::DeclareItem item;
+  // BigQuery leaves the type out when a default gives it.
+  if (!p.check(T::Eq) && !p.check(T::Default)) {
+    VANTREL_ASSIGN_OR_RETURN(item.kind, read_type_text(p));
+  }
+  VANTREL_ASSIGN_OR_RETURN(item.default_, read_default(p));
+  item.this_ = identifier_node(std::move(names.front()));
+  for (std::size_t i = 1; i < names.size(); ++i) item.additional_names.push_back(identifier_node(std::move(names[i])));
+  return Out{Expression::make(K::DeclareItem, std::move(item))};
+}
+
+}  // namespace
+
+ParseResult<std::optional<Expression>> parse_declare_item(Parser& p) {
+  using Out = std::optional<Expression>;
+  if (!match_plain_word(p, Word::Var)) match_plain_word(p, Word::Variable);
+  // A string is never a name.
+  std::optional<ast::Identifier> name = take_name(p);
+  if (!name) return Out{};
+  ast::DeclareItem item;
+  item.this_ = identifier_node(std::move(*name));
+  if (match_plain_word(p, Word::Cursor)) {
+    // CURSOR FOR query, or the T-SQL options before FOR, kept as written.
+    item.kind = "CURSOR";
+    if (!at_statement_end(p) && !p.check(T::Comma)) *item.kind += " " + rest_of_statement(p);
+    return Out{Expression::make(K::DeclareItem, std::move(item))};
+  }
+  item.has_as = p.eat(T::As);
+  switch (kind_at(p)) {
+    case T::Comma: case T::Semicolon: case T::Eq: case T::Default: case T::Eof:
+      break;
+    case T::Table: {
+      VANTREL_ASSIGN_OR_RETURN(item.kind, read_table_kind(p));
+      return Out{Expression::make(K::DeclareItem, std::move(item))};
+    }
+    default:
+      VANTREL_ASSIGN_OR_RETURN(item.kind, read_type_text(p));
+      break;
+  }
+  VANTREL_ASSIGN_OR_RETURN(item.default_, read_default(p));
+  return Out{Expression::make(K::DeclareItem, std::move(item))};
+}
+
+ParseResult<std::optional<Expression>> parse_declare(Parser& p) {
+  using Out = std::optional<Expression>;
+  const bool replace = match_words(p, {Word::Or, Word::Replace});
+  std::vector<Expression> items;
+  VANTREL_ASSIGN_OR_RETURN(Out shared, parse_shared_type_declaration(p));
+  if (shared) {
+    items.push_back(std::move(*shared));
+    return Out{declare_node(std::move(items), replace)};
+  }
+  while (true) {
+    VANTREL_ASSIGN_OR_RETURN(Out item, parse_declare_item(p));
+    if (!item) break;
+    items.push_back(std::move(*item));
+    if (!p.eat(T::Comma)) break;
+  }
+  if (items.empty()) return Out{};
+  return Out{declare_node(std::move(items), replace)};
+}
+
+}  // namespace varilex
