@@ -58,6 +58,17 @@ ParseResult<Expression> parse_replace_view(Parser& p);
 ParseResult<Expression> parse_alter_statement(Parser& p);
 ParseResult<Expression> parse_delete_statement(Parser& p);
 ParseResult<Expression> parse_update_statement(Parser& p);
+// The query readers that statements share (defined with the query parser).
+namespace queries {
+// The projection list after SELECT and its modifiers (also RETURNING lists).
+ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p);
+// FROM list (cursor after FROM).
+ParseResult<std::vector<Expression>> parse_from_sources(Parser& p);
+// One table reference with its suffixes, under one depth unit.
+ParseResult<Expression> parse_table_reference(Parser& p);
+// The run of joins after a table reference; empty when none follows.
+ParseResult<std::vector<ast::Join>> parse_joins(Parser& p);
+}  // namespace queries
 // ClickHouse ON CLUSTER name; nothing (nothing consumed) in other dialects or
 // when ON CLUSTER does not follow.
 ParseResult<std::optional<ast::OnCluster>> parse_on_cluster(Parser& p);

@@ -78,12 +78,17 @@ ParseResult<Expression> parse_export_data(Parser& p);
 // INSTALL name [FROM source] (cursor after INSTALL); `force` for FORCE
 // INSTALL.
 ParseResult<Expression> parse_install_statement(Parser& p, bool force);
+// FORCE INSTALL ..., or any other FORCE statement as written (cursor after
+// FORCE).
+ParseResult<Expression> parse_force_statement(Parser& p);
 
 // COMMENT ON (cursor on COMMENT).
 ParseResult<Expression> parse_comment_on(Parser& p);
 
 // COMMIT / ROLLBACK / BEGIN (cursor on the keyword).
 ParseResult<Expression> parse_commit_statement(Parser& p);
+// PostgreSQL END [WORK | TRANSACTION] [AND [NO] CHAIN] (cursor on END).
+ParseResult<Expression> parse_end_transaction(Parser& p);
 ParseResult<Expression> parse_rollback_statement(Parser& p);
 ParseResult<Expression> parse_begin_statement(Parser& p);
 // A TRANSACTION token or the word TRAN or WORK at the cursor.
@@ -101,5 +106,25 @@ ParseResult<Expression> parse_summarize(Parser& p);
 // [DELTA] STATISTICS [...] (cursor after COMPUTE); nothing (cursor back
 // after COMPUTE) when STATISTICS does not follow.
 ParseResult<std::optional<Expression>> parse_compute_statistics(Parser& p);
+
+// ANALYZE ... (cursor after ANALYZE): an Analyze, or the statement as
+// written when it holds words the node cannot keep.
+ParseResult<Expression> parse_analyze_statement(Parser& p);
+// Teradata LOCKING ... SELECT / WITH ... (cursor on the LOCK token), and its
+// lock clause (cursor after LOCKING; nothing when no object kind follows).
+ParseResult<Expression> parse_locking_statement(Parser& p);
+ParseResult<std::optional<Expression>> parse_locking_clause(Parser& p);
+// ALTER SESSION SET ... / UNSET ... (cursor after SESSION); nothing when
+// neither SET nor UNSET follows. One assignment of the SET list; nothing
+// (cursor back) when none starts here.
+ParseResult<std::optional<Expression>> parse_alter_session_body(Parser& p);
+ParseResult<std::optional<Expression>> parse_alter_session_set_item(Parser& p);
+// The inner clauses of ANALYZE, after their leading word; nothing when the
+// clause does not follow. `lost` is set when a word is read that the node
+// cannot keep.
+ParseResult<std::optional<Expression>> parse_analyze_histogram(Parser& p, bool& lost);
+ParseResult<std::optional<Expression>> parse_analyze_validate(Parser& p, bool& lost);
+// The text of a number Literal; empty for any other node (a typed number).
+std::string number_literal_text(const Expression& number);
 
 }  // namespace varilex

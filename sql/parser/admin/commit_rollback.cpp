@@ -1,6 +1,7 @@
 // COMMIT [TRANSACTION | TRAN | WORK [name]] [WITH (DELAYED_DURABILITY = ON |
 // OFF)] [AND [NO] CHAIN] and ROLLBACK [TRANSACTION | TRAN | WORK [name]]
-// [TO [SAVEPOINT] name].
+// [TO [SAVEPOINT] name], and PostgreSQL's END [WORK | TRANSACTION] [AND
+// [NO] CHAIN], a COMMIT.
 #include "sql/ast/builders.h"
 #include "sql/parser/admin/admin.h"
 #include "sql/parser/core/names.h"
@@ -37,6 +38,14 @@ ParseResult<std::optional<bool>> parse_durability(Parser& p) {
   return Out{on};
 }
 
+// AND [NO] CHAIN: a new transaction starts (or not) right after the commit.
+void read_and_chain(Parser& p, ast::Commit& c) {
+  if (!p.eat(T::And)) return;
+  const bool no = p.eat(T::No);
+  match_plain_word(p, Word::Chain);
+  c.chain = boolean_node(!no);
+}
+
 }  // namespace
 
 Expression token_name(Parser& p) {
@@ -68,11 +77,15 @@ ParseResult<Expression> parse_commit_statement(Parser& p) {
     if (!durability) return make_raw_command(p, start);
     c.durability = boolean_node(*durability);
   }
-  if (p.eat(T::And)) {
-    const bool no = p.eat(T::No);
-    match_plain_word(p, Word::Chain);
-    c.chain = boolean_node(!no);
-  }
+  read_and_chain(p, c);
+  return Expression::make(K::Commit, std::move(c));
+}
+
+ParseResult<Expression> parse_end_transaction(Parser& p) {
+  VANTREL_TRY(expect_token(p, T::End));
+  if (!p.eat(T::Transaction)) match_plain_word(p, Word::Work);
+  ast::Commit c;
+  read_and_chain(p, c);
   return Expression::make(K::Commit, std::move(c));
 }
 

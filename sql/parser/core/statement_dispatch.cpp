@@ -96,8 +96,8 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
     case W::Explain:
       return Out{ch ? raw(p) : parse_describe(p)};
     case W::Analyze:
-      // Kept as written until its reader lands.
-      return Out{raw(p)};
+      ++p.cursor;
+      return Out{parse_analyze_statement(p)};
     case W::Print:
       return Out{ch ? raw(p) : keyword_command(p)};
     case W::Optimize:
@@ -123,9 +123,7 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
       return Out{parse_install_statement(p, false)};
     case W::Force:
       ++p.cursor;
-      if (!match_plain_word(p, W::Install))
-        return Out{vantrel::make_err(make_parse_error(p, "Failed to parse FORCE statement"))};
-      return Out{parse_install_statement(p, true)};
+      return Out{parse_force_statement(p)};
     case W::Summarize:
       ++p.cursor;
       return Out{parse_summarize(p)};
@@ -155,10 +153,12 @@ std::optional<ParseResult<Expression>> dispatch_dialect_words(Parser& p) {
   const Token& t = p.tokens[p.cursor];
   if (p.is(D::TiDB)) {
     const bool word = t.token_type == T::Var || t.token_type == T::Identifier;
-    // SPLIT TABLE is kept as written until its reader lands.
-    if (word && token_word(t) == Word::Split) return Out{raw(p)};
-    if (word && token_word(t) == Word::Flashback) return Out{unsupported(p)};
+    if (word && token_word(t) == Word::Split) return Out{parse_split_table_statement(p)};
+    if (word && token_word(t) == Word::Flashback) return Out{parse_flashback_table(p)};
   }
+  if (p.is(D::Teradata) && (t.token_type == T::Var || t.token_type == T::Identifier) &&
+      (token_word(t) == Word::Locking || token_word(t) == Word::Lock))
+    return Out{parse_locking_statement(p)};
   if (p.is(D::Databricks)) {
     if ((t.token_type == T::Apply && check_words(p, {Word::Apply, Word::Changes, Word::Into})) ||
         check_words(p, {Word::Auto, Word::Cdc, Word::Into}) ||
@@ -209,13 +209,12 @@ ParseResult<Expression> dispatch_second(Parser& p) {
       if (ch && !next_is(p, T::LParen)) return raw(p);
       break;
     case T::End:
-      if (p.is(D::PostgreSQL)) return unsupported(p);
+      if (p.is(D::PostgreSQL)) return parse_end_transaction(p);
       return parse_end_command(p);
     case T::From:
       return parse_from_first_query(p);
     case T::Lock:
-      // The LOCKING modifier is kept as written until its reader lands.
-      if (p.is(D::Teradata)) return raw(p);
+      if (p.is(D::Teradata)) return parse_locking_statement(p);
       break;
     case T::Command:
       return keyword_command(p);

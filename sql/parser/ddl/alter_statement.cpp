@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sql/ast/builders.h"
+#include "sql/parser/admin/admin.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statements.h"
@@ -215,6 +216,13 @@ ParseResult<Expression> parse_alter_statement(Parser& p) {
     default:
       break;
   }
+  if (!modifier && (p.check(T::Session) || check_plain_word(p, Word::Session))) {
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> session, parse_alter_session_body(p));
+    if (session) return std::move(*session);
+    // Other ALTER SESSION forms (Oracle's ENABLE PARALLEL DML ...) have no node.
+    return statement_as_raw(p, first);
+  }
   const std::size_t after_alter = p.cursor;
   ViewPrefixes prefixes;
   VANTREL_ASSIGN_OR_RETURN(bool view, read_view_prefixes(p, prefixes));
@@ -222,8 +230,7 @@ ParseResult<Expression> parse_alter_statement(Parser& p) {
     return parse_alter_view(p, std::move(prefixes.algorithm), std::move(prefixes.definer),
                             std::move(prefixes.sql_security));
   p.cursor = after_alter;
-  // ALTER SESSION has a reader that is not part of the library yet; it and
-  // every other ALTER form are kept as the statement's text.
+  // Every other ALTER form is kept as the statement's text.
   return statement_as_raw(p, first);
 }
 

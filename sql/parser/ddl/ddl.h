@@ -212,6 +212,10 @@ ParseResult<Expression> parse_drop_view(Parser& p, bool materialized);
 ParseResult<Expression> parse_drop_index(Parser& p);
 ParseResult<Expression> parse_drop_trigger(Parser& p);
 ParseResult<Expression> parse_drop_type(Parser& p);
+// TiDB FLASHBACK TABLE t [TO name] (cursor on FLASHBACK).
+ParseResult<Expression> parse_flashback_table(Parser& p);
+// TiDB SPLIT [PARTITION] TABLE ... (cursor on SPLIT).
+ParseResult<Expression> parse_split_table_statement(Parser& p);
 ParseResult<Expression> parse_drop_schema(Parser& p);
 ParseResult<Expression> parse_drop_procedure(Parser& p);
 ParseResult<Expression> parse_drop_function(Parser& p);

@@ -51,6 +51,13 @@ ParseResult<Expression> parse_multitable_insert(Parser& p, std::vector<std::stri
 // REPLACE at the cursor: the raw ClickHouse form and the REPLACE(...) call.
 ParseResult<Expression> parse_replace_statement(Parser& p);
 
+// The optimizer hint token after the statement keyword; nothing without one.
+ParseResult<std::optional<ast::Hint>> parse_statement_hint(Parser& p);
+// WHERE condition and ORDER BY list of a statement's tail; nothing (nothing
+// consumed) when the clause does not start here.
+ParseResult<std::optional<ast::Where>> parse_where_condition(Parser& p);
+ParseResult<std::optional<ast::OrderBy>> parse_order_by_list(Parser& p);
+
 // The T-SQL OUTPUT clause.
 ParseResult<ast::OutputClause> parse_output_clause(Parser& p);
 

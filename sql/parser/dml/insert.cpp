@@ -235,10 +235,7 @@ ParseResult<Expression> parse_insert(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(OwnedToken keyword, expect_token(p, T::Insert));
   ast::Insert ins;
   ins.leading_comments = keyword.comments;
-  if (p.check(T::Hint)) {
-    VANTREL_ASSIGN_OR_RETURN(auto hints, take_token_value(p));
-    ins.hint = ast::Hint{std::move(hints)};
-  }
+  VANTREL_ASSIGN_OR_RETURN(ins.hint, parse_statement_hint(p));
   if (p.eat(T::Or)) {
     VANTREL_ASSIGN_OR_RETURN(ins.conflict_action, parse_conflict_action(p));
   } else if (p.eat(T::Ignore)) {

@@ -37,9 +37,16 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
     p.cursor = start;
     return std::nullopt;
   };
+  // A T-SQL hint word before JOIN, or before the SEMI / ANTI / LATERAL that
+  // ends LEFT and RIGHT joins.
   auto read_hint = [&] {
+    const Token* n = p.peek(1);
+    const bool before_join =
+        p.check_next(T::Join) ||
+        (n && (n->token_type == T::Semi || n->token_type == T::Anti || n->token_type == T::Lateral ||
+               check_plain_word_at(p, 1, Word::Semi) || check_plain_word_at(p, 1, Word::Anti)));
     for (Word w : {Word::Loop, Word::Hash, Word::Merge, Word::Remote}) {
-      if (check_word(p, w) && p.check_next(T::Join)) {
+      if (check_word(p, w) && before_join) {
         op.hint = std::string(word_spelling(w));
         ++p.cursor;
         return;
@@ -138,6 +145,7 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
       if (p.eat(T::Outer)) op.outer = true;
       if (side != T::Full && p.eat(T::Inner)) op.inner = true;
       op.kind = side == T::Left ? ast::JoinKind::Left : side == T::Right ? ast::JoinKind::Right : ast::JoinKind::Full;
+      read_hint();
       if (side != T::Full) {
         if (p.eat(T::Semi) || match_plain_word(p, Word::Semi))
           op.kind = side == T::Left ? ast::JoinKind::LeftSemi : ast::JoinKind::RightSemi;
@@ -148,7 +156,6 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
           op.kind = ast::JoinKind::LeftLateral;
         }
       }
-      read_hint();
       return op;
     }
     case T::Outer:
@@ -176,6 +183,8 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
       op.kind = ast::JoinKind::Natural;
       if (p.eat(T::Inner)) {
         op.inner = true;
+      } else if (p.is(DialectType::ClickHouse) && p.eat(T::Cross)) {
+        // ClickHouse NATURAL CROSS JOIN is a natural join.
       } else if (p.check(T::Left) || p.check(T::Right) || p.check(T::Full)) {
         const T side = p.tokens[p.cursor].token_type;
         ++p.cursor;

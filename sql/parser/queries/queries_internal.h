@@ -21,14 +21,8 @@ inline bool is_set_operation(const Expression& e) {
 // A Subquery node around `inner`.
 Expression subquery_of(Expression inner, std::vector<std::string> trailing_comments = {});
 
-// The projection list after SELECT and its modifiers.
-ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p);
-// FROM list (cursor after FROM).
-ParseResult<std::vector<Expression>> parse_from_sources(Parser& p);
-// One table reference with its suffixes, under one depth unit.
-ParseResult<Expression> parse_table_reference(Parser& p);
-// The run of joins after a table reference; empty when none follows.
-ParseResult<std::vector<ast::Join>> parse_joins(Parser& p);
+// parse_select_expressions, parse_from_sources, parse_table_reference and
+// parse_joins are declared in grammar.h: the statement readers share them.
 // LIMIT / OFFSET / ClickHouse LIMIT BY.
 struct RowLimits {
   std::optional<ast::Limit> limit;

@@ -80,11 +80,86 @@ TEST(SmallStatements, ExportInstallUnload) {
       {"INSTALL httpfs", "duckdb", R"({"install":{"this":)" + ident("httpfs") + "}}"},
       {"FORCE INSTALL httpfs FROM community", "duckdb",
        R"({"install":{"this":)" + ident("httpfs") + R"(,"from_":)" + col("community") + R"(,"force":)" + boolean(true) + "}}"},
-      {"FORCE CHECKPOINT", "duckdb", "ERR Failed to parse FORCE statement"},
+      {"force  CHECKPOINT", "duckdb", command("force  CHECKPOINT")},
+      // the statement after ";" stays a statement of its own
+      {"FORCE CHECKPOINT db; SELECT 1", "duckdb", command("FORCE CHECKPOINT db") + " ; " + select1()},
       {"INSTALL", "duckdb", "ERR Expected identifier, got end of input"},
       // kept as written: the inner string's quotes survive
       {"unload ('select * from t where a = ''x''') TO 's3://b/'", "redshift",
        command("unload ('select * from t where a = ''x''') TO 's3://b/'")},
+  });
+}
+
+// PostgreSQL END is COMMIT; TiDB FLASHBACK TABLE brings a dropped table back.
+TEST(SmallStatements, EndAndFlashback) {
+  const std::string chain = R"({"commit":{"chain":)";
+  run({
+      {"END", "postgres", R"({"commit":{}})"},
+      {"END WORK AND NO CHAIN", "postgres", chain + boolean(false) + "}}"},
+      {"END TRANSACTION AND CHAIN", "postgres", chain + boolean(true) + "}}"},
+      {"END AND", "postgres", chain + boolean(true) + "}}"},
+      {"FLASHBACK TABLE t TO \"T2\"", "tidb", R"({"flashback_table":{"table":{"name":)" + name("t") + R"(},"rename_to":)" + qname("T2") + "}}"},
+      {"FLASHBACK TABLE s.t", "tidb", R"({"flashback_table":{"table":{"name":)" + name("t") + R"(,"schema":)" + name("s") + "}}}"},
+      // a string is not a name
+      {"FLASHBACK TABLE t TO 'x'", "tidb", "ERR Expected identifier, got String"},
+      {"FLASHBACK t", "tidb", "ERR Expected Table, got Var ('t') near [FLASHBACK t]"},
+  });
+}
+
+std::string split(const std::string& scope, const std::string& rest) {
+  return R"({"split_table":{"table":{"name":)" + name("t") + R"(},"partition_scope":)" + scope + rest + "}}";
+}
+
+TEST(SmallStatements, SplitTable) {
+  const std::string table_scope = R"({"type":"table"})";
+  run({
+      {"SPLIT TABLE t BETWEEN (0) AND (1000000) REGIONS 16", "tidb",
+       split(table_scope, R"(,"mode":{"type":"between","lower":[)" + num("0") + R"(],"upper":[)" + num("1000000") +
+                              R"(],"regions":16})")},
+      {"SPLIT TABLE t INDEX idx BY ('a'), ('b')", "tidb",
+       split(table_scope, R"(,"index":)" + name("idx") + R"(,"mode":{"type":"by","points":[[)" + str("a") + "],[" +
+                              str("b") + "]]}")},
+      {"SPLIT PARTITION TABLE t BETWEEN (0) AND (100) REGIONS 0", "tidb",
+       split(R"({"type":"all_partitions"})", R"(,"mode":{"type":"between","lower":[)" + num("0") + R"(],"upper":[)" +
+                                                 num("100") + R"(],"regions":0})")},
+      // a partition list wins over SPLIT PARTITION
+      {"SPLIT PARTITION TABLE t PARTITION (p0, p1) BY (10)", "tidb",
+       split(R"({"type":"partitions","names":[)" + name("p0") + "," + name("p1") + "]}",
+             R"(,"mode":{"type":"by","points":[[)" + num("10") + "]]}")},
+      {"SPLIT TABLE t REGIONS 4", "tidb", "ERR Expected BETWEEN or BY in SPLIT TABLE"},
+      {"SPLIT TABLE t BETWEEN (0) AND (10) 4", "tidb", "ERR Expected REGIONS in SPLIT TABLE"},
+      {"SPLIT TABLE t BETWEEN (0) AND (10) `REGIONS` 4", "tidb", "ERR Expected REGIONS in SPLIT TABLE"},
+      {"SPLIT TABLE t BETWEEN (0) AND (10) REGIONS -1", "tidb", "ERR SPLIT TABLE region count must be a non-negative integer"},
+      {"SPLIT TABLE t BETWEEN 0 AND 10 REGIONS 2", "tidb", "ERR Expected LParen, got Number ('0') near [TABLE t BETWEEN 0 AND 10 REGIONS]"},
+  });
+}
+
+std::string locking(const std::string& lock, const std::string& statement) {
+  return R"({"locking_statement":{"this":{"locking_property":)" + lock + R"(},"expression":)" + statement + "}}";
+}
+
+TEST(SmallStatements, TeradataLocking) {
+  run({
+      {"LOCKING TABLE sales.orders FOR ACCESS SELECT 1", "teradata",
+       locking(R"({"this":{"table":{"name":)" + name("orders") + R"(,"schema":)" + name("sales") +
+                   R"(}},"kind":"TABLE","for_or_in":)" + var("FOR") + R"(,"lock_type":)" + var("ACCESS") + "}",
+               select1())},
+      {"LOCKING ROW FOR ACCESS SELECT 1", "teradata",
+       locking(R"({"kind":"ROW","for_or_in":)" + var("FOR") + R"(,"lock_type":)" + var("ACCESS") + "}", select1())},
+      {"locking database db in excl select 1", "teradata",
+       locking(R"({"this":)" + table("db") + R"(,"kind":"DATABASE","for_or_in":)" + var("IN") + R"(,"lock_type":)" +
+                   var("EXCLUSIVE") + "}",
+               select1())},
+      {"LOCKING VIEW v FOR READ OVERRIDE SELECT 1", "teradata",
+       locking(R"({"this":)" + table("v") + R"(,"kind":"VIEW","for_or_in":)" + var("FOR") + R"(,"lock_type":)" +
+                   var("READ") + R"(,"override_":)" + boolean(true) + "}",
+               select1())},
+      {"LOCK ROW FOR WRITE SELECT 1 UNION SELECT 2", "teradata",
+       locking(R"({"kind":"ROW","for_or_in":)" + var("FOR") + R"(,"lock_type":)" + var("WRITE") + "}",
+               R"({"union":{"left":)" + select1() + R"(,"right":{"select":{"expressions":[)" + num("2") + "]}}}}")},
+      {"LOCKING t FOR ACCESS SELECT 1", "teradata", "ERR Expected LOCKING clause"},
+      {"LOCKING TABLE t FOR ACCESS INSERT INTO t VALUES (1)", "teradata",
+       "ERR Expected Select, got Insert ('INSERT') near [t FOR ACCESS INSERT INTO t VALUES]"},
   });
 }
 

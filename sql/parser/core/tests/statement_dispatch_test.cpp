@@ -40,9 +40,11 @@ TEST(Dispatch, ClickHouseKeepsItsAdministrativeStatementsAsText) {
       {"ALTER TABLE t UPDATE x = 1 WHERE y", "clickhouse", command("ALTER TABLE t UPDATE x = 1 WHERE y")},
       {"ALTER USER u IDENTIFIED BY 'p'", "clickhouse", command("ALTER USER u IDENTIFIED BY 'p'")},
       // an UPDATE of the next statement does not count: the ALTER is read
-      // on its own and the UPDATE, whose reader is still to come, fails by
-      // itself
-      {"ALTER TABLE t DELETE WHERE y; UPDATE t SET a = 1", "clickhouse", "ERR Unsupported syntax: UPDATE"},
+      // as an ALTER TABLE with its mutation kept as text, and the UPDATE on
+      // its own
+      {"ALTER TABLE t DELETE WHERE y; UPDATE t SET a = 1", "clickhouse",
+       R"({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"Raw":{"sql":"DELETE WHERE y"}}]}})"
+       R"( ; {"update":{"table":{"name":{"name":"t"}},"set":[[{"name":"a"},{"literal":{"literal_type":"number","value":"1"}}]]}})"},
       {"GRANT SELECT ON db.* TO u", "clickhouse", command("GRANT SELECT ON db.* TO u")},
       {"SYSTEM FLUSH LOGS", "clickhouse", command("SYSTEM FLUSH LOGS")},
       {"SHOW TABLES; SELECT 1", "clickhouse", command("SHOW TABLES") + " ; " + kSelect1},
@@ -64,8 +66,8 @@ TEST(Dispatch, DialectWordsBeforeTheSecondSwitch) {
       {"GENERATE symlink_format_manifest FOR TABLE t", "databricks",
        command("GENERATE symlink_format_manifest FOR TABLE t")},
       {"CONVERT TO DELTA t", "databricks", command("CONVERT TO DELTA t")},
-      {"Split TABLE t BETWEEN (0) AND (100) REGIONS 4", "tidb", command("Split TABLE t BETWEEN (0) AND (100) REGIONS 4")},
-      {"FLASHBACK TABLE t", "tidb", "ERR Unsupported syntax: statement FLASHBACK"},
+      {"Split TABLE t BY (1)", "tidb", R"({"split_table":{"table":{"name":{"name":"t"}},"partition_scope":{"type":"table"},"mode":{"type":"by","points":[[{"literal":{"literal_type":"number","value":"1"}}]]}}})"},
+      {"FLASHBACK TABLE t", "tidb", R"({"flashback_table":{"table":{"name":{"name":"t"}}}})"},
       // elsewhere these words are ordinary expression starts
       {"CONVERT TO DELTA t", "spark", "ERR Invalid expression / Unexpected token"},
   });
@@ -90,17 +92,9 @@ TEST(Dispatch, StatementsKeptAsRespacedCommands) {
   });
 }
 
-TEST(Dispatch, StatementsKeptAsWrittenUntilTheirReaderLands) {
-  run({
-      {"ANALYZE TABLE t COMPUTE STATISTICS", "spark", command("ANALYZE TABLE t COMPUTE STATISTICS")},
-      {"LOCK TABLE t FOR ACCESS SELECT 1", "teradata", command("LOCK TABLE t FOR ACCESS SELECT 1")},
-  });
-}
-
 TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
   run({
       {"REPLACE INTO t VALUES (1)", "mysql", "ERR Unsupported syntax: statement REPLACE"},
-      {"END", "postgres", "ERR Unsupported syntax: statement END"},
   });
 }
 

@@ -37,6 +37,41 @@ TEST(DropStatement, DatabaseFunctionSequence) {
   });
 }
 
+TEST(DropStatement, TypeAndView) {
+  run({
+      {"DROP TYPE t", "postgres", R"({"drop_type":{"name":{"name":{"name":"t"}}}})"},
+      {"DROP TYPE IF EXISTS s.t CASCADE", "postgres",
+       R"({"drop_type":{"name":{"name":{"name":"t"},"schema":{"name":"s"}},"if_exists":true,"cascade":true}})"},
+      {"DROP TYPE t RESTRICT", "postgres", R"({"drop_type":{"name":{"name":{"name":"t"}}}})"},
+      {"DROP VIEW \"V\"", "postgres", R"({"drop_view":{"name":{"name":{"name":"V","quoted":true}}}})"},
+      {"DROP MATERIALIZED VIEW IF EXISTS v", "postgres",
+       R"({"drop_view":{"name":{"name":{"name":"v"}},"if_exists":true,"materialized":true}})"},
+      {"DROP VIEW v", "clickhouse", R"({"drop_view":{"name":{"name":{"name":"v"}}}})"},
+      // ON CLUSTER and SYNC have no field: the statement stays as written
+      {"DROP VIEW v ON CLUSTER c SYNC", "clickhouse", command("DROP VIEW v ON CLUSTER c SYNC")},
+      {"DROP VIEW v SYNC", "clickhouse", command("DROP VIEW v SYNC")},
+      {"DROP VIEW `v'\\\"x` ON CLUSTER 'c''d'", "clickhouse", command("DROP VIEW `v'\\\\\\\"x` ON CLUSTER 'c''d'")},
+      {"DROP TEMPORARY VIEW v", "clickhouse", command("DROP TEMPORARY VIEW v")},
+      // outside ClickHouse SYNC is not part of the statement
+      {"DROP VIEW v SYNC", "postgres", "ERR 1:17 [12,16) Invalid expression / Unexpected token"},
+      {"DROP VIEW v ON CLUSTER", "clickhouse", "ERR 1:23 [15,22) Expected cluster name after ON CLUSTER"},
+  });
+}
+
+TEST(DropStatement, IndexAndTrigger) {
+  run({
+      {"DROP INDEX CONCURRENTLY IF EXISTS idx ON t", "postgres",
+       R"({"drop_index":{"name":{"name":{"name":"idx"}},"table":{"name":{"name":"t"}},"if_exists":true,"concurrently":true}})"},
+      // IF EXISTS comes after CONCURRENTLY: here CONCURRENTLY is the name
+      {"DROP INDEX IF EXISTS CONCURRENTLY idx", "postgres", "ERR 1:38 [34,37) Invalid expression / Unexpected token"},
+      {"DROP INDEX s.idx", "postgres", R"({"drop_index":{"name":{"name":{"name":"idx"},"schema":{"name":"s"}}}})"},
+      {"DROP TRIGGER IF EXISTS trg ON t CASCADE", "postgres",
+       R"({"drop_trigger":{"name":{"name":"trg"},"table":{"name":{"name":"t"}},"if_exists":true,"cascade":true}})"},
+      {"DROP TRIGGER \"Trg\" RESTRICT", "postgres", R"({"drop_trigger":{"name":{"name":"Trg","quoted":true}}})"},
+      {"DROP TRIGGER 'trg'", "postgres", "ERR 1:19 [13,18) Expected identifier, got String"},
+  });
+}
+
 TEST(DropStatement, DialectObjectsKeptAsCommands) {
   run({
       {"DROP USER IF EXISTS u1, u2", "clickhouse", command("DROP USER IF EXISTS u1, u2")},

@@ -11,7 +11,14 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-// An optional alias after a namespace URI: [AS] name, or AS (names).
+// A prefix or column name; a string is never taken as a name.
+ParseResult<std::optional<Expression>> take_prefix_name(Parser& p) {
+  if (p.check(T::String)) return std::optional<Expression>{};
+  return take_identifier(p);
+}
+
+// An optional alias after a namespace URI: [AS] name, or AS (names). After
+// AS a name or a list must follow, so that the keyword is never lost.
 ParseResult<Expression> parse_namespace_alias(Parser& p, Expression uri) {
   std::optional<std::string> keyword;
   if (p.check(T::As) || p.check(T::Alias)) {
@@ -19,26 +26,26 @@ ParseResult<Expression> parse_namespace_alias(Parser& p, Expression uri) {
     ++p.cursor;
     if (p.eat(T::LParen)) {
       std::vector<ast::Identifier> columns;
-      while (true) {
-        VANTREL_ASSIGN_OR_RETURN(auto name, take_identifier(p));
-        if (!name) break;
+      do {
+        VANTREL_ASSIGN_OR_RETURN(auto name, take_prefix_name(p));
+        if (!name) return vantrel::make_err(expected_identifier_error(p));
         columns.push_back(std::move(name->as<ast::Identifier>()));
-        if (!p.eat(T::Comma)) break;
-      }
-      p.eat(T::RParen);
-      if (!columns.empty()) {
-        ast::Alias a;
-        a.this_ = std::move(uri);
-        a.alias = bare_identifier("");
-        a.column_aliases = std::move(columns);
-        a.alias_explicit_as = true;
-        a.alias_keyword = std::move(keyword);
-        return Expression::make(K::Alias, std::move(a));
-      }
+      } while (p.eat(T::Comma));
+      VANTREL_TRY(expect_token(p, T::RParen));
+      ast::Alias a;
+      a.this_ = std::move(uri);
+      a.alias = bare_identifier("");
+      a.column_aliases = std::move(columns);
+      a.alias_explicit_as = true;
+      a.alias_keyword = std::move(keyword);
+      return Expression::make(K::Alias, std::move(a));
     }
   }
-  VANTREL_ASSIGN_OR_RETURN(auto name, take_identifier(p));
-  if (!name) return uri;
+  VANTREL_ASSIGN_OR_RETURN(auto name, take_prefix_name(p));
+  if (!name) {
+    if (keyword) return vantrel::make_err(expected_identifier_error(p));
+    return uri;
+  }
   ast::Alias a;
   a.this_ = std::move(uri);
   a.alias = std::move(name->as<ast::Identifier>());

@@ -50,6 +50,11 @@ TEST(QueryShapes, FromListsFactorsAndJoins) {
      R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"alias":{"name":"l"},"alias_explicit_as":true,"alias_keyword":"AS","lateral":true}}]}}})J"},
     {"SELECT * FROM a LEFT SEMI JOIN b ON a.x = b.x", "",
      R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"table":{"name":{"name":"a"}}}]},"joins":[{"this":{"table":{"name":{"name":"b"}}},"on":{"eq":{"left":{"column":{"name":{"name":"x"},"table":{"name":"a"}}},"right":{"column":{"name":{"name":"x"},"table":{"name":"b"}}}}},"kind":"LeftSemi","nesting_group":0}]}})J"},
+    // the hint stands before SEMI; NATURAL CROSS is ClickHouse's natural join
+    {"SELECT * FROM a LEFT LOOP SEMI JOIN b ON a.x = b.x", "tsql",
+     R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"table":{"name":{"name":"a"}}}]},"joins":[{"this":{"table":{"name":{"name":"b"}}},"on":{"eq":{"left":{"column":{"name":{"name":"x"},"table":{"name":"a"}}},"right":{"column":{"name":{"name":"x"},"table":{"name":"b"}}}}},"kind":"LeftSemi","join_hint":"LOOP","nesting_group":0}]}})J"},
+    {"SELECT * FROM a NATURAL CROSS JOIN b", "clickhouse",
+     R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"table":{"name":{"name":"a"}}}]},"joins":[{"this":{"table":{"name":{"name":"b"}}},"kind":"Natural","nesting_group":0}]}})J"},
     {"SELECT * FROM a at, b", "",
      R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"table":{"name":{"name":"a"},"alias":{"name":"at"}}},{"table":{"name":{"name":"b"}}}]}}})J"},
     {"SELECT * FROM a x LEFT UNION SELECT 1", "",

@@ -44,6 +44,11 @@ TEST(XmlNamespaces, DeclarationsWithPrefixesAndTheDefault) {
       {")", "none", ")"},
       // no URI: nothing is read as a declaration and the caller meets the word
       {"DEFAULT x)", "none", "x"},
+      // after AS a name or a complete list must follow; a string is no name
+      {"'urn:a' AS 'x')", "ERR 1:15 [11,14) Expected identifier, got String", "x"},
+      {"'urn:a' AS)", "ERR 1:12 [10,11) Expected identifier, got RParen", ")"},
+      {"'urn:a' AS (x, y", "ERR 1:17 [15,16) Expected RParen, got end of input ('') near [x, y]", ""},
+      {"'urn:a' AS ())", "ERR 1:14 [12,13) Expected identifier, got RParen", ")"},
   };
   for (const auto& c : cases) {
     std::string rest;

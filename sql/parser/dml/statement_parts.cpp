@@ -1,0 +1,29 @@
+// Parts that INSERT, UPDATE and DELETE read alike: the optimizer hint after
+// the keyword and the WHERE and ORDER BY clauses of the tail.
+#include "sql/parser/core/statements.h"
+#include "sql/parser/dml/dml.h"
+#include "sql/parser/grammar.h"
+
+namespace varilex {
+
+ParseResult<std::optional<ast::Hint>> parse_statement_hint(Parser& p) {
+  if (!p.check(TokenType::Hint)) return std::optional<ast::Hint>{};
+  VANTREL_ASSIGN_OR_RETURN(auto hints, take_token_value(p));
+  return std::optional<ast::Hint>{ast::Hint{std::move(hints)}};
+}
+
+ParseResult<std::optional<ast::Where>> parse_where_condition(Parser& p) {
+  if (!p.eat(TokenType::Where)) return std::optional<ast::Where>{};
+  VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
+  return std::optional<ast::Where>{ast::Where{std::move(condition)}};
+}
+
+ParseResult<std::optional<ast::OrderBy>> parse_order_by_list(Parser& p) {
+  if (!p.check(TokenType::Order) || !p.check_next(TokenType::By)) return std::optional<ast::OrderBy>{};
+  p.cursor += 2;
+  ast::OrderBy order;
+  VANTREL_ASSIGN_OR_RETURN(order.expressions, parse_ordered_list(p));
+  return std::optional<ast::OrderBy>{std::move(order)};
+}
+
+}  // namespace varilex
