@@ -7,6 +7,7 @@
 #include "sql/generator/dispatch.h"
 #include "sql/generator/expressions/alter_table.h"
 #include "sql/generator/expressions/column_constraints.h"
+#include "sql/generator/expressions/expressions.h"
 #include "sql/generator/expressions/writer_support.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"

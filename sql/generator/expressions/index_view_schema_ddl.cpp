@@ -85,7 +85,7 @@ GenStatus generate_create_index(Generator& g, const ast::CreateIndex& index) {
   if (index.unique) write_keyword(g, " UNIQUE");
   if (index.clustered.has_value()) {
     g.write(' ');
-    write_stored_keyword(g, *index.clustered);
+    write_stored_phrase(g, *index.clustered);
   }
   write_keyword(g, " INDEX");
   if (index.concurrently) write_keyword(g, " CONCURRENTLY");

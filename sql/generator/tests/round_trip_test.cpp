@@ -314,6 +314,20 @@ constexpr KnownFault kKnownFaults[] = {
      "reader: GET_PATH(x, 'p') reads as a plain call, not as the extraction the colon path x:p gives", "GET_PATH("},
     {"snowflake/stage_loads.sql",
      "reader: GET_PATH(x, 'p') reads as a plain call, not as the extraction the colon path x:p gives", "GET_PATH("},
+    // Written as generic SQL: ClickHouse engines, dictionaries and types,
+    // Doris key models, Spark storage clauses and the TiDB-only statements
+    // and options have no generic form.
+    {"clickhouse/dictionaries.sql", kNoSettings, "CREATE DICTIONARY dicts.rates"},
+    {"clickhouse/dictionaries.sql", kNoSettings, "CREATE DICTIONARY dicts.prices"},
+    {"clickhouse/merge_tree_tables.sql", kNoSettings, "ENGINE = Replicated"},
+    {"clickhouse/merge_tree_tables.sql", kNoSettings, "ENGINE = ReplacingMergeTree"},
+    {"clickhouse/merge_tree_tables.sql", kNoSettings, "CLONE events.page_views"},
+    {"clickhouse/merge_tree_tables.sql", kNoSettings, "TOINTERVALDAY"},
+    {"doris/key_models.sql", kNoSettings, "metrics.visits"},
+    {"spark/lakehouse_tables.sql", kNoSettings, "FILE_FORMAT ="},
+    {"tidb/region_maintenance.sql", kNoSettings, "only supported by the TiDB dialect"},
+    {"tidb/sharded_tables.sql", kNoSettings, "TiDB table options are not supported"},
+    {"tidb/sharded_tables.sql", kNoSettings, "AUTO_RANDOM is only supported"},
     {"tsql/variables_and_cursors.sql",
      "a T-SQL declared type spells INT as INTEGER, and the reader keeps the type text as written", "INTEGER"},
 };
