@@ -2,11 +2,6 @@
 // token's type, a few following tokens or bare-word texts, and the dialect,
 // and runs that form's reader. Every test consumes nothing, so once a route
 // is taken there is no second attempt.
-//
-// Statement kinds whose readers are not part of the library yet (the DDL and
-// DML statements and the administrative statements with a tree of their own)
-// fail with "Unsupported syntax: statement WORD" at their first token rather
-// than being read into a partial tree.
 #include <string>
 
 #include "sql/parser/admin/admin.h"
@@ -26,8 +21,6 @@ namespace {
 using T = TokenType;
 using D = DialectType;
 using namespace statement_detail;
-
-ParseResult<Expression> unsupported(const Parser& p) { return vantrel::make_err(unsupported_statement(p)); }
 
 // The statement from the cursor to the next ";" as its source text.
 ParseResult<Expression> raw(Parser& p) { return make_raw_command(p, p.cursor); }
@@ -86,7 +79,8 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
     case W::Call:
       return Out{parse_call_statement(p)};
     case W::Rm: case W::Remove:
-      return Out{unsupported(p)};
+      // Stage file removal: kept as its source text, which writes back as is.
+      return Out{raw(p)};
     case W::Open: case W::Lock: case W::Unlock: case W::Waitfor: case W::Bulk: case W::Loop: case W::Repeat:
     case W::While:
       return Out{keyword_command(p)};

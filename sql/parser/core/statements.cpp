@@ -363,10 +363,4 @@ ParseResult<std::vector<Expression>> parse_statements(Parser& p) {
   return out;
 }
 
-SqlError unsupported_statement(const Parser& p) {
-  std::string msg = "Unsupported syntax: statement ";
-  msg += ascii_upper(current_token_text(p));
-  return make_parse_error_owned(p, std::move(msg));
-}
-
 }  // namespace varilex

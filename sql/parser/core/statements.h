@@ -51,9 +51,6 @@ ParseResult<std::vector<ast::HintExpression>> take_token_value(Parser& p);
 // after a part ends it).
 ParseResult<std::vector<ast::Identifier>> parse_dotted_name_parts(Parser& p);
 
-// "Unsupported syntax: statement WORD" at the statement's first token, for
-// statement kinds whose parser is not part of the library yet.
-SqlError unsupported_statement(const Parser& p);
 
 // Clause text kept as text (options, parenthesised lists, quoted names).
 std::string join_option_token_texts(std::vector<std::pair<std::string, TokenType>> tokens);

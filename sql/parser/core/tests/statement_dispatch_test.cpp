@@ -92,9 +92,10 @@ TEST(Dispatch, StatementsKeptAsRespacedCommands) {
   });
 }
 
-TEST(Dispatch, StatementsWithoutAReaderFailNamingThem) {
+TEST(Dispatch, StageFileRemovalIsKeptAsWritten) {
   run({
-      {"REPLACE INTO t VALUES (1)", "mysql", "ERR Unsupported syntax: statement REPLACE"},
+      {"RM @my_stage/path", "snowflake", command("RM @my_stage/path")},
+      {"REMOVE @%t PATTERN = '.*it''s.*'", "snowflake", command("REMOVE @%t PATTERN = '.*it''s.*'")},
   });
 }
 

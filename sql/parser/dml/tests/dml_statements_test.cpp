@@ -48,6 +48,27 @@ TEST(InsertStatement, TargetsColumnsAndSources) {
   });
 }
 
+// REPLACE [INTO] is an insert that replaces rows with the same key.
+TEST(ReplaceStatement, TargetsColumnsAndSources) {
+  const std::string replace = R"(,"is_replace":true)";
+  const std::string ab = R"(,"columns":)" + list({name("a"), name("b")});
+  run({
+      {"REPLACE INTO t (a, b) VALUES (1, 2), (3, 4)", "mysql",
+       insert_into("t", ab + R"(,"values":)" + list({list({num("1"), num("2")}), list({num("3"), num("4")})}) + replace)},
+      {"REPLACE t VALUES (1)", "mysql", insert_into("t", R"(,"values":[[)" + num("1") + "]]" + replace)},
+      {"REPLACE INTO s.t SELECT 1", "sqlite",
+       R"({"insert":{"table":{"name":)" + name("t") + R"(,"schema":)" + name("s") + R"(},"query":)" + select1() +
+           replace + "}}"},
+      // a quoted one-part target keeps its quotes as a flag
+      {"REPLACE INTO \"T\" VALUES (1)", "sqlite",
+       R"({"insert":{"table":{"name":)" + qname("T") + R"(},"values":[[)" + num("1") + "]]" + replace + "}}"},
+      {"REPLACE INTO t (a, b,) VALUES (1, 2)", "mysql",
+       insert_into("t", ab + R"(,"values":)" + list({list({num("1"), num("2")})}) + replace)},
+      {"REPLACE INTO t () SELECT 1", "mysql", insert_into("t", R"(,"query":)" + select1() + replace)},
+      {"REPLACE INTO t", "mysql", insert_into("t", replace)},
+  });
+}
+
 TEST(InsertStatement, ErrorsAndFormsKeptAsWritten) {
   run({
       {"INSERT t VALUES (1)", "", "ERR Expected Into, got Var ('t') near [INSERT t VALUES (1]"},

@@ -8,3 +8,7 @@ DELETE FROM events FORCE INDEX (idx_created) WHERE created < '2021-01-01' ORDER 
 DELETE FROM `order items` WHERE note = 'it''s old';
 ANALYZE NO_WRITE_TO_BINLOG TABLE orders;
 ANALYZE TABLE orders UPDATE HISTOGRAM ON status, region WITH 16 BUCKETS;
+
+-- Refresh the daily totals row by row: REPLACE deletes a row with the same key first.
+REPLACE INTO daily_totals (order_day, total) VALUES ('2026-12-01', 10), ('2026-12-02', 12);
+REPLACE INTO archive.daily_totals SELECT order_day, SUM(amount) FROM orders GROUP BY order_day;
