@@ -234,7 +234,8 @@ GenStatus write_mysql_table_options(Generator& g, const ast::CreateTable& t) {
     } else {
       g.write(' ');
     }
-    write_stored_keyword(g, key);
+    // Keys of several words (DEFAULT CHARACTER SET) are keywords too.
+    write_stored_phrase(g, key);
     g.write(comment && !g.config().comment_option_equals ? " " : "=");
     g.write(value);
   }

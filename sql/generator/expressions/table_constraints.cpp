@@ -228,6 +228,9 @@ GenStatus write_index(Generator& g, const TC::Index& i) {
     VANTREL_TRY(generate_identifier(g, *i.name));
   }
   const auto& m = i.modifiers;
+  // T-SQL's inline INDEX ix CLUSTERED (a): the clustering decides the table's
+  // storage order, so it is written where it was read.
+  write_clustered(g, m);
   if (m.using_before_columns && m.using_.has_value()) write_using(g, *m.using_);
   g.write(" (");
   if (!i.key_parts.empty()) {
