@@ -171,8 +171,6 @@ ParseResult<std::vector<std::pair<ast::Identifier, Expression>>> read_partition_
   return pairs;
 }
 
-SqlError table_constraint_not_read(const Parser& p) { return unsupported_syntax_error(p, "table constraint"); }
-
 std::string alter_action_text(Parser& p, bool commas_end) {
   const std::size_t first = p.cursor;
   int depth = 0;
@@ -208,7 +206,7 @@ ParseResult<Action> parse_alter_table_action(Parser& p) {
     case T::Drop:
       return parse_alter_table_drop(p);
     case T::ForeignKey: case T::PrimaryKey: case T::Unique:
-      return vantrel::make_err(table_constraint_not_read(p));
+      return parse_alter_table_unnamed_constraint(p);
     case T::Rename:
       return parse_alter_table_rename(p);
     default:

@@ -67,10 +67,43 @@ bool starts_index_form(const Parser& p) {
          p.check(T::Key) || p.check(T::Unique);
 }
 
+// [FULLTEXT | UNIQUE | SPATIAL] [INDEX | KEY] [name] (key parts) [options]:
+// the MySQL-family index, held as an index constraint.
+ParseResult<Action> read_added_index(Parser& p) {
+  ast::TableConstraint::Index index;
+  if (match_plain_word(p, Word::Fulltext)) index.kind = "FULLTEXT";
+  else if (p.eat(T::Unique)) index.kind = "UNIQUE";
+  else if (match_plain_word(p, Word::Spatial)) index.kind = "SPATIAL";
+  if (p.eat(T::Key)) index.use_key_keyword = true;
+  else p.eat(T::Index);
+  if (!p.check(T::LParen) && !p.check(T::Using)) {
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_identifier_or_number(p));
+    index.name = std::move(name);
+  }
+  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_ASSIGN_OR_RETURN(auto parts, parse_index_key_parts(p));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  IndexKeys keys = simplify_index_key_parts(std::move(parts));
+  index.columns = std::move(keys.columns);
+  index.key_parts = std::move(keys.parts);
+  index.modifiers = parse_index_options(p);
+  return Action(Action::AddConstraint{ast::TableConstraint(std::move(index))});
+}
+
 }  // namespace
 
+// CONSTRAINT name <table constraint> (cursor on CONSTRAINT).
 ParseResult<Action> parse_alter_table_named_constraint(Parser& p) {
-  return vantrel::make_err(table_constraint_not_read(p));
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_identifier_or_number(p));
+  VANTREL_ASSIGN_OR_RETURN(ast::TableConstraint constraint, parse_table_constraint(p, std::move(name)));
+  return Action(Action::AddConstraint{std::move(constraint)});
+}
+
+// A table constraint with no name (cursor on its first word).
+ParseResult<Action> parse_alter_table_unnamed_constraint(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(ast::TableConstraint constraint, parse_table_constraint(p, std::nullopt));
+  return Action(Action::AddConstraint{std::move(constraint)});
 }
 
 ParseResult<Action> parse_alter_table_add(Parser& p) {
@@ -84,11 +117,9 @@ ParseResult<Action> parse_alter_table_add(Parser& p) {
       (p.check(T::Row) && check_word_at(p, 1, Word::Access)))
     return raw_alter_action(p, first, true);
   const T k = kind_at(p);
-  if (k == T::Constraint || k == T::ForeignKey || k == T::PrimaryKey || k == T::Check)
-    return vantrel::make_err(table_constraint_not_read(p));
-  // The index form needs the index options reader, which is not part of the
-  // library yet: refused rather than read without its options.
-  if (starts_index_form(p)) return vantrel::make_err(unsupported_syntax_error(p, "ADD INDEX"));
+  if (k == T::Constraint) return parse_alter_table_named_constraint(p);
+  if (k == T::ForeignKey || k == T::PrimaryKey || k == T::Check) return parse_alter_table_unnamed_constraint(p);
+  if (starts_index_form(p)) return read_added_index(p);
   if (check_plain_word(p, Word::Columns)) {
     ++p.cursor;
     VANTREL_TRY(expect_token(p, T::LParen));

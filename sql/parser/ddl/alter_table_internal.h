@@ -36,10 +36,9 @@ ParseResult<std::optional<ast::ColumnPosition>> read_column_position(Parser& p);
 ParseResult<std::vector<std::pair<ast::Identifier, Expression>>> read_partition_pairs(Parser& p);
 // CONSTRAINT name ... with no ADD before it (cursor on CONSTRAINT).
 ParseResult<ast::AlterTableAction> parse_alter_table_named_constraint(Parser& p);
+// A table constraint with no name, with or without ADD (cursor on its first word).
+ParseResult<ast::AlterTableAction> parse_alter_table_unnamed_constraint(Parser& p);
 
-// Table constraints are read by a reader that is not part of the library
-// yet: an ALTER TABLE action holding one is refused at the constraint.
-SqlError table_constraint_not_read(const Parser& p);
 // The text from the cursor to the next comma outside parentheses (when
 // `commas_end` holds) or to the statement's end, as written; the cursor is
 // left on the token that ended it.
