@@ -150,7 +150,8 @@ ParseResult<Action> parse_alter_table_drop(Parser& p) {
     case T::Constraint: {
       ++p.cursor;
       Action::DropConstraint drop;
-      drop.if_exists = if_exists;
+      // DROP CONSTRAINT IF EXISTS c is how PostgreSQL (and the writer) put it.
+      drop.if_exists = eat_if_exists(p) || if_exists;
       VANTREL_ASSIGN_OR_RETURN(drop.name, expect_identifier_or_number(p));
       return Action(std::move(drop));
     }
