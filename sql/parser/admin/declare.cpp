@@ -39,12 +39,11 @@ ParseResult<std::string> read_type_text(Parser& p) {
   return squeezed(canonical) == squeezed(written) ? canonical : written;
 }
 
-bool at_statement_end(const Parser& p) { return p.at_end() || p.check(T::Semicolon); }
 
 // The tokens up to the statement's end as written.
 std::string rest_of_statement(Parser& p) {
   const std::size_t start = p.cursor;
-  while (!at_statement_end(p)) ++p.cursor;
+  while (!p.at_statement_end()) ++p.cursor;
   return token_range_source_text(p, start, p.cursor);
 }
 
@@ -87,7 +86,7 @@ ParseResult<std::optional<Expression>> parse_shared_type_declaration(Parser& p) 
     names.push_back(std::move(*name));
     if (!p.eat(T::Comma)) break;
   }
-  if (names.size() < 2 || at_statement_end(p)) {
+  if (names.size() < 2 || p.at_statement_end()) {
     p.cursor = start;
     return Out{};
   }
@@ -115,7 +114,7 @@ ParseResult<std::optional<Expression>> parse_declare_item(Parser& p) {
   if (match_plain_word(p, Word::Cursor)) {
     // CURSOR FOR query, or the T-SQL options before FOR, kept as written.
     item.kind = "CURSOR";
-    if (!at_statement_end(p) && !p.check(T::Comma)) *item.kind += " " + rest_of_statement(p);
+    if (!p.at_statement_end() && !p.check(T::Comma)) *item.kind += " " + rest_of_statement(p);
     return Out{Expression::make(K::DeclareItem, std::move(item))};
   }
   item.has_as = p.eat(T::As);

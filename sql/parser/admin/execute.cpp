@@ -57,7 +57,7 @@ ParseResult<Expression> parse_execute(Parser& p) {
       ex.prepared = true;
       return Expression::make(K::Execute, std::move(ex));
     }
-    if (p.at_end() || p.check(T::Semicolon) || p.check(T::Eof)) {
+    if (p.at_statement_end()) {
       ex.prepared = true;
       return Expression::make(K::Execute, std::move(ex));
     }

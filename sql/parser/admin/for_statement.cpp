@@ -7,7 +7,7 @@
 namespace varilex {
 
 ParseResult<Expression> parse_for_statement(Parser& p) {
-  if (p.at_end() || p.check(TokenType::Semicolon) || p.check(TokenType::Eof))
+  if (p.at_statement_end())
     return vantrel::make_err(make_parse_error(p, "Expected expression after FOR"));
   ast::ForIn loop;
   VANTREL_ASSIGN_OR_RETURN(loop.this_, parse_expression_guarded(p));

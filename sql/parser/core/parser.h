@@ -133,6 +133,8 @@ struct Parser {
   }
   // At the end of the tokens, or on an Eof token.
   bool at_end() const { return cursor >= tokens.size() || tokens[cursor].token_type == TokenType::Eof; }
+  // At the end of the statement: the end of the tokens or a ";".
+  bool at_statement_end() const { return at_end() || check(TokenType::Semicolon); }
   bool check(TokenType t) const { return cursor < tokens.size() && tokens[cursor].token_type == t; }
   bool check_next(TokenType t) const { return cursor + 1 < tokens.size() && tokens[cursor + 1].token_type == t; }
   // Consumes the current token when it has type `t`.

@@ -21,11 +21,10 @@ using T = TokenType;
 using K = ExpressionKind;
 using AIA = ast::AlterIndexAction;
 
-bool at_statement_end(const Parser& p) { return p.at_end() || p.check(T::Semicolon) || p.check(T::Eof); }
 
 // The statement from token `first` to its end (the ";" left), as written.
 Expression statement_as_raw(Parser& p, std::size_t first) {
-  while (!at_statement_end(p)) ++p.cursor;
+  while (!p.at_statement_end()) ++p.cursor;
   return Expression::make(K::Raw, ast::Raw{token_range_source_text(p, first, p.cursor)});
 }
 
@@ -79,7 +78,7 @@ ParseResult<Expression> parse_alter_sequence(Parser& p) {
   ast::AlterSequence s;
   s.if_exists = eat_if_exists(p);
   VANTREL_ASSIGN_OR_RETURN(s.name, parse_qualified_name(p));
-  while (!at_statement_end(p)) {
+  while (!p.at_statement_end()) {
     const T k = kind_at(p);
     if (k == T::Increment || check_plain_word(p, Word::Increment)) {
       ++p.cursor;

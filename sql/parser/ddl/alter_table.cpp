@@ -20,7 +20,6 @@ using K = ExpressionKind;
 using D = DialectType;
 using Action = ast::AlterTableAction;
 
-bool at_statement_end(const Parser& p) { return p.at_end() || p.check(T::Semicolon) || p.check(T::Eof); }
 
 // Whether the element after a comma in an ADD COLUMN list starts an action
 // of its own rather than naming one more column.
@@ -174,7 +173,7 @@ ParseResult<std::vector<std::pair<ast::Identifier, Expression>>> read_partition_
 std::string alter_action_text(Parser& p, bool commas_end) {
   const std::size_t first = p.cursor;
   int depth = 0;
-  while (!at_statement_end(p)) {
+  while (!p.at_statement_end()) {
     const T k = kind_at(p);
     if (k == T::Comma && depth == 0 && commas_end) break;
     if (k == T::LParen) ++depth;
@@ -220,7 +219,7 @@ ParseResult<Action> parse_alter_table_action(Parser& p) {
   if (check_word(p, Word::Cluster)) return parse_alter_table_cluster_by(p);
   if (p.check(T::AutoIncrement)) return parse_alter_table_auto_increment(p);
   if (p.check(T::Replace)) return parse_alter_table_replace_partition(p);
-  if (!at_statement_end(p)) {
+  if (!p.at_statement_end()) {
     if (p.is(D::ClickHouse)) return raw_alter_action(p, p.cursor, true);
     if (word_in(p, {Word::Reorganize, Word::Coalesce, Word::Exchange, Word::Analyze, Word::Optimize, Word::Rebuild,
                     Word::Repair, Word::Discard, Word::Import}))

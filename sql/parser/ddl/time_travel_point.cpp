@@ -15,7 +15,7 @@ ParseResult<std::optional<Expression>> parse_time_travel_point(Parser& p) {
   std::size_t depth = 1;
   while (depth > 0) {
     // A point cut off by the end of the statement is incomplete SQL.
-    if (p.at_end() || p.check(T::Semicolon)) {
+    if (p.at_statement_end()) {
       VANTREL_TRY(expect_token(p, T::RParen));
     }
     if (p.check(T::LParen)) ++depth;

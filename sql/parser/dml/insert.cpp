@@ -24,7 +24,6 @@ bool is_columns_word(const Token& t) { return token_word(t) == Word::Columns; }
 // A format name after FORMAT: a plain word other than VALUES.
 bool is_format_name_token(const Token* t) { return t && is_word_type(t->token_type) && token_word(*t) != Word::Values; }
 
-bool statement_ends(const Parser& p) { return p.at_end() || p.check(T::Semicolon); }
 
 // A ClickHouse column matcher in place of the column list: (*), (t.*) or
 // (COLUMNS('re')).
@@ -176,7 +175,7 @@ ParseResult<Expression> parse_insert_rest(Parser& p, ast::Insert ins, std::size_
   if (p.eat(T::Default) && p.eat(T::Values)) ins.default_values = true;
   // ClickHouse sends the data apart from the statement: what was written is
   // kept as written.
-  if (ch && statement_ends(p)) return make_raw_command(p, start);
+  if (ch && p.at_statement_end()) return make_raw_command(p, start);
   if (set_row) {
     ins.values.push_back(std::move(*set_row));
   } else if (!ins.default_values) {
@@ -190,7 +189,7 @@ ParseResult<Expression> parse_insert_rest(Parser& p, ast::Insert ins, std::size_
     } else if (p.check(T::Table)) {
       // The TABLE source is read below.
     } else if (p.eat(T::Values)) {
-      if (ch && statement_ends(p)) return make_raw_command(p, start);
+      if (ch && p.at_statement_end()) return make_raw_command(p, start);
       VANTREL_ASSIGN_OR_RETURN(ins.values, parse_values_rows(p));
     } else {
       VANTREL_ASSIGN_OR_RETURN(Expression query, parse_statement(p));

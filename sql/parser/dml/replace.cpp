@@ -19,7 +19,6 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-bool statement_ends(const Parser& p) { return p.at_end() || p.check(T::Semicolon); }
 
 // [(a, b, ...)]: a trailing comma and an empty list are accepted.
 ParseResult<std::vector<ast::Identifier>> read_replace_columns(Parser& p) {
@@ -48,7 +47,7 @@ ParseResult<Expression> parse_replace_into(Parser& p, ast::Insert ins) {
     ins.table.name.quoted = first.quoted;
   }
   VANTREL_ASSIGN_OR_RETURN(ins.columns, read_replace_columns(p));
-  if (statement_ends(p)) return Expression::make(K::Insert, std::move(ins));
+  if (p.at_statement_end()) return Expression::make(K::Insert, std::move(ins));
   if (p.eat(T::Values)) {
     do {
       VANTREL_TRY(expect_token(p, T::LParen));
