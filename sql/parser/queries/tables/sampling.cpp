@@ -49,6 +49,31 @@ ParseResult<ast::Sample> read_bucket(Parser& p, ast::Sample s, bool close_paren)
   return s;
 }
 
+// The size inside "(": an operand and the + - * / arithmetic that continues
+// it, as in (1 / 10) or (10 + 1). A "%" or PERCENT after it is the unit,
+// never the modulo operator, so the general operator levels are not used.
+ParseResult<Expression> parse_sample_size_term(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression left, parse_unary(p));
+  while (p.check(T::Star) || p.check(T::Slash)) {
+    const K kind = p.check(T::Star) ? K::Mul : K::Div;
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(Expression right, parse_unary(p));
+    left = binary_node(kind, std::move(left), std::move(right));
+  }
+  return left;
+}
+
+ParseResult<Expression> parse_sample_size(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression left, parse_sample_size_term(p));
+  while (p.check(T::Plus) || p.check(T::Dash)) {
+    const K kind = p.check(T::Plus) ? K::Add : K::Sub;
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(Expression right, parse_sample_size_term(p));
+    left = binary_node(kind, std::move(left), std::move(right));
+  }
+  return left;
+}
+
 // "(" expression ")" after SEED or REPEATABLE.
 ParseResult<Expression> parenthesized_seed(Parser& p) {
   VANTREL_TRY(expect_token(p, T::LParen));
@@ -100,7 +125,11 @@ ParseResult<std::optional<ast::Sample>> parse_query_sample(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(s, read_bucket(p, std::move(s), paren));
     return Out{std::move(s)};
   }
-  VANTREL_ASSIGN_OR_RETURN(s.size, parse_unary(p));
+  if (paren) {
+    VANTREL_ASSIGN_OR_RETURN(s.size, parse_sample_size(p));
+  } else {
+    VANTREL_ASSIGN_OR_RETURN(s.size, parse_unary(p));
+  }
   std::optional<Method> unit;
   if (p.eat(T::Percent)) {
     s.is_percent = true;
@@ -177,7 +206,7 @@ ParseResult<std::optional<ast::Sample>> parse_table_sample(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(s, read_bucket(p, std::move(s), true));
     return Out{std::move(s)};
   }
-  VANTREL_ASSIGN_OR_RETURN(s.size, parse_unary(p));
+  VANTREL_ASSIGN_OR_RETURN(s.size, parse_sample_size(p));
   std::optional<Method> unit;
   if (p.eat(T::Rows)) {
     unit = Method::Row;
