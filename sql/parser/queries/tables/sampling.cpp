@@ -52,23 +52,16 @@ ParseResult<ast::Sample> read_bucket(Parser& p, ast::Sample s, bool close_paren)
 // The size inside "(": an operand and the + - * / arithmetic that continues
 // it, as in (1 / 10) or (10 + 1). A "%" or PERCENT after it is the unit,
 // never the modulo operator, so the general operator levels are not used.
-ParseResult<Expression> parse_sample_size_term(Parser& p) {
-  VANTREL_ASSIGN_OR_RETURN(Expression left, parse_unary(p));
-  while (p.check(T::Star) || p.check(T::Slash)) {
-    const K kind = p.check(T::Star) ? K::Mul : K::Div;
+// One call reads one level: products, or sums of products.
+ParseResult<Expression> parse_sample_size(Parser& p, bool sums = true) {
+  const auto operand = [&] { return sums ? parse_sample_size(p, false) : parse_unary(p); };
+  const T first = sums ? T::Plus : T::Star, second = sums ? T::Dash : T::Slash;
+  VANTREL_ASSIGN_OR_RETURN(Expression left, operand());
+  while (p.check(first) || p.check(second)) {
+    const bool is_first = p.check(first);
     ++p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(Expression right, parse_unary(p));
-    left = binary_node(kind, std::move(left), std::move(right));
-  }
-  return left;
-}
-
-ParseResult<Expression> parse_sample_size(Parser& p) {
-  VANTREL_ASSIGN_OR_RETURN(Expression left, parse_sample_size_term(p));
-  while (p.check(T::Plus) || p.check(T::Dash)) {
-    const K kind = p.check(T::Plus) ? K::Add : K::Sub;
-    ++p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(Expression right, parse_sample_size_term(p));
+    VANTREL_ASSIGN_OR_RETURN(Expression right, operand());
+    const K kind = sums ? (is_first ? K::Add : K::Sub) : (is_first ? K::Mul : K::Div);
     left = binary_node(kind, std::move(left), std::move(right));
   }
   return left;
