@@ -161,6 +161,19 @@ SharedSource TokenText::source() const {
   return s;
 }
 
+const CommentList& TokenList::no_comments() {
+  static const CommentList none;
+  return none;
+}
+
+std::uint32_t TokenList::add_entry() {
+  // Entries are numbered in 32 bits (one per commented token at most).
+  if (comments_.size() >= UINT32_MAX - 1) [[unlikely]]
+    vantrel::internal_failure("too many commented tokens");
+  comments_.emplace_back();
+  return static_cast<std::uint32_t>(comments_.size());
+}
+
 const std::vector<std::string>& CommentList::empty_list() {
   static const std::vector<std::string> empty;
   return empty;

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -269,7 +270,8 @@ class CommentList {
   std::unique_ptr<std::vector<std::string>> list_;
 };
 
-// The parser's token (from tokenize_shared).
+// The parser's token (from tokenize_shared). Its comments are kept by the
+// token list (TokenList), beside the tokens: few tokens have any.
 struct Token {
   // Provided, so that a new token is built member by member: a value-
   // initialised aggregate is first cleared as a whole, which costs more than
@@ -278,10 +280,11 @@ struct Token {
   // A token with an empty text, as the tokenizer starts it.
   explicit Token(TokenType type) noexcept : token_type(type) {}
 
-  CommentList comments;
-  CommentList trailing_comments;
   Span span;
   TokenText text;
+  // The token's entry in its list's comment table, plus one; 0 = none. Valid
+  // only in the list the token was made in.
+  std::uint32_t comment_entry = 0;
   TokenType token_type = TokenType::Eof;
   // The word the text spells; NoWord for quoted kinds, whatever their text.
   Word word{};
@@ -310,6 +313,91 @@ struct OwnedToken {
 // atomic step per run of slices of one text instead of one per token. The
 // holders of token lists call it as they end; plain destruction stays correct.
 void release_tokens(std::vector<Token>& tokens) noexcept;
+
+// The comments before a token and those after it on its line.
+struct TokenComments {
+  CommentList comments;
+  CommentList trailing_comments;
+};
+
+// The parser's token list: the tokens, and the comment lists of the few that
+// have any in a side table, which keeps each token small. Reads like a
+// std::vector<Token>; a token's comments are read through the list.
+class TokenList {
+ public:
+  using value_type = Token;
+  using iterator = std::vector<Token>::iterator;
+  using const_iterator = std::vector<Token>::const_iterator;
+
+  TokenList() = default;
+  TokenList(const TokenList&) = default;
+  TokenList(TokenList&&) noexcept = default;
+  TokenList& operator=(const TokenList& other) {
+    if (this != &other) {
+      TokenList copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  TokenList& operator=(TokenList&& other) noexcept {
+    if (this != &other) {
+      release_tokens(tokens_);
+      tokens_ = std::move(other.tokens_);
+      comments_ = std::move(other.comments_);
+      other.comments_.clear();
+    }
+    return *this;
+  }
+  ~TokenList() { release_tokens(tokens_); }
+
+  std::size_t size() const { return tokens_.size(); }
+  bool empty() const { return tokens_.empty(); }
+  Token& operator[](std::size_t i) { return tokens_[i]; }
+  const Token& operator[](std::size_t i) const { return tokens_[i]; }
+  Token& front() { return tokens_.front(); }
+  const Token& front() const { return tokens_.front(); }
+  Token& back() { return tokens_.back(); }
+  const Token& back() const { return tokens_.back(); }
+  iterator begin() { return tokens_.begin(); }
+  iterator end() { return tokens_.end(); }
+  const_iterator begin() const { return tokens_.begin(); }
+  const_iterator end() const { return tokens_.end(); }
+  operator std::span<const Token>() const { return tokens_; }
+  void reserve(std::size_t n) { tokens_.reserve(n); }
+  Token& emplace_back(TokenType type) { return tokens_.emplace_back(type); }
+  // Keeps the first `n` tokens (their comment entries stay, unreferenced).
+  void truncate(std::size_t n) {
+    if (n < tokens_.size()) tokens_.erase(tokens_.begin() + static_cast<std::ptrdiff_t>(n), tokens_.end());
+  }
+
+  const CommentList& comments(const Token& t) const {
+    return t.comment_entry == 0 ? no_comments() : comments_[t.comment_entry - 1].comments;
+  }
+  const CommentList& trailing_comments(const Token& t) const {
+    return t.comment_entry == 0 ? no_comments() : comments_[t.comment_entry - 1].trailing_comments;
+  }
+  // The comment entry of `t` (a token of this list), made on first use.
+  TokenComments& comments_entry(Token& t) {
+    if (t.comment_entry == 0) [[unlikely]]
+      t.comment_entry = add_entry();
+    return comments_[t.comment_entry - 1];
+  }
+  // The comments of `t`, leaving its lists empty.
+  std::vector<std::string> take_comments(Token& t) {
+    return t.comment_entry == 0 ? std::vector<std::string>() : comments_[t.comment_entry - 1].comments.take();
+  }
+  std::vector<std::string> take_trailing_comments(Token& t) {
+    return t.comment_entry == 0 ? std::vector<std::string>()
+                                : comments_[t.comment_entry - 1].trailing_comments.take();
+  }
+
+ private:
+  static const CommentList& no_comments();
+  std::uint32_t add_entry();
+
+  std::vector<Token> tokens_;
+  std::vector<TokenComments> comments_;
+};
 
 inline std::string_view token_text(const Token& token) { return token.text.view(); }
 inline std::string_view token_text_slice(const TokenText& text) { return text.view(); }

@@ -14,7 +14,7 @@ namespace {
 // look-back, so a huge text costs no memory per token.
 class SharedSink {
  public:
-  SharedSink(std::vector<Token>& tokens, TokenNestingStats& nesting, SliceBatch& slices, std::string_view source,
+  SharedSink(TokenList& tokens, TokenNestingStats& nesting, SliceBatch& slices, std::string_view source,
              std::size_t keep)
       : tokens_(tokens), nesting_(nesting), slices_(slices), source_(source), keep_(keep) {}
 
@@ -59,7 +59,7 @@ class SharedSink {
   }
   TokenType type_at(std::size_t i) const { return i < tokens_.size() ? tokens_[i].token_type : recent(i).type; }
   CommentList& last_trailing() {
-    if (counted_ == 0) return tokens_.back().trailing_comments;
+    if (counted_ == 0) return tokens_.comments_entry(tokens_.back()).trailing_comments;
     discarded_ = CommentList();
     return discarded_;
   }
@@ -92,13 +92,13 @@ class SharedSink {
     Token& t = tokens_.emplace_back(type);
     t.span = span;
     if (!pending.empty()) [[unlikely]]
-      t.comments = tokenizer_detail::take_comments(pending);
+      tokens_.comments_entry(t).comments = tokenizer_detail::take_comments(pending);
     // Reads the token's copy of the span, stored just before.
     track_token_nesting(nesting_, type, t.span);
     return t;
   }
 
-  std::vector<Token>& tokens_;
+  TokenList& tokens_;
   TokenNestingStats& nesting_;
   SliceBatch& slices_;
   std::string_view source_;

@@ -288,7 +288,7 @@ namespace {
     if (name && (is_name_token(name->token_type) || token_type_can_be_identifier(name->token_type)) &&
         (after == T::Comma || after == T::RParen)) {
       ast::Alias alias;
-      alias.alias = identifier_from_token(owned_token(*name), name->token_type == T::QuotedIdentifier);
+      alias.alias = identifier_from_token(owned_token(p, *name), name->token_type == T::QuotedIdentifier);
       alias.alias.trailing_comments.clear();
       alias.this_ = std::move(arg);
       arg = Expression::make(K::Alias, std::move(alias));

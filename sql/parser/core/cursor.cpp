@@ -8,11 +8,11 @@
 
 namespace varilex {
 
-OwnedToken owned_token(const Token& t) {
+OwnedToken owned_token(const Parser& p, const Token& t) {
   OwnedToken o;
   o.text = std::string(token_text(t));
-  o.comments = t.comments;
-  o.trailing_comments = t.trailing_comments;
+  o.comments = token_comments(p, t);
+  o.trailing_comments = token_trailing_comments(p, t);
   o.span = t.span;
   o.token_type = t.token_type;
   return o;
@@ -20,7 +20,8 @@ OwnedToken owned_token(const Token& t) {
 
 ParseResult<OwnedToken> advance_token(Parser& p) {
   if (p.at_end()) return vantrel::make_err(unexpected_end_error(p));
-  return owned_token(p.tokens[p.cursor++]);
+  const Token& t = p.tokens[p.cursor++];
+  return owned_token(p, t);
 }
 
 ParseResult<std::string> advance_token_text(Parser& p) {
@@ -43,7 +44,7 @@ const Token& previous_token(const Parser& p) {
 const std::vector<std::string>& previous_token_trailing_comments(const Parser& p) {
   static const std::vector<std::string> kEmpty;
   if (p.cursor == 0 || p.cursor > p.tokens.size()) return kEmpty;
-  return p.tokens[p.cursor - 1].trailing_comments;
+  return token_trailing_comments(p, p.tokens[p.cursor - 1]);
 }
 
 ParseStatus expect_kind(Parser& p, TokenType expected) {
@@ -86,7 +87,7 @@ ParseResult<OwnedToken> expect_gt(Parser& p) {
     Token& old = p.tokens[p.cursor];
     OwnedToken first;
     first.text = ">";
-    first.comments = old.comments;
+    first.comments = token_comments(p, old);
     first.span = old.span;
     first.span.end = old.span.start + 1;
     first.token_type = TokenType::Gt;

@@ -323,7 +323,7 @@ ParseResult<Identifier> parse_table_name_part(Parser& p) {
 
 ParseResult<ast::TableRef> parse_qualified_name(Parser& p) {
   ast::TableRef ref;
-  if (const Token* t = p.current()) ref.leading_comments = t->comments;
+  if (const Token* t = p.current()) ref.leading_comments = token_comments(p, *t);
   const Token* t = p.current();
   if (t && (t->token_type == T::Var || t->token_type == T::Identifier) && token_word(*t) == Word::Identifier &&
       p.check_next(T::LParen)) {
@@ -417,7 +417,7 @@ ParseResult<std::vector<Identifier>> parse_identifier_list(Parser& p) {
     Identifier id;
     id.name = std::move(name);
     id.quoted = quoted;
-    id.trailing_comments = last.trailing_comments;
+    id.trailing_comments = token_trailing_comments(p, last);
     id.span = Span{start.start, last.span.end, last.span.line, last.span.column, last.span.unit};
     out.push_back(std::move(id));
     if (!p.check(T::Comma)) break;
@@ -467,7 +467,7 @@ ParseResult<std::vector<Identifier>> parse_using_column_list(Parser& p) {
       Identifier id;
       id.name = std::move(name);
       id.quoted = quoted;
-      id.trailing_comments = last.trailing_comments;
+      id.trailing_comments = token_trailing_comments(p, last);
       id.span = Span{start.start, last.span.end, last.span.line, last.span.column, last.span.unit};
       out.push_back(std::move(id));
     }

@@ -275,8 +275,8 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word n
     const Token* n = p.peek(1);
     bool named = n && token_word(*n) == name;
     if (t.token_type == T::Begin && named) {
-      collected.push_back(owned_token(t));
-      collected.push_back(owned_token(*n));
+      collected.push_back(owned_token(p, t));
+      collected.push_back(owned_token(p, *n));
       p.cursor += 2;
       ++open;
     } else if (t.token_type == T::End && named) {
@@ -285,13 +285,13 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word n
         closed = true;
         break;
       }
-      collected.push_back(owned_token(t));
-      collected.push_back(owned_token(*n));
+      collected.push_back(owned_token(p, t));
+      collected.push_back(owned_token(p, *n));
       p.cursor += 2;
     } else if (t.token_type == T::Eof) {
       break;
     } else {
-      collected.push_back(owned_token(t));
+      collected.push_back(owned_token(p, t));
       ++p.cursor;
     }
   }
@@ -316,10 +316,10 @@ ParseResult<std::vector<Expression>> parse_statements(Parser& p) {
   std::vector<Expression> out;
   while (!p.at_end()) {
     VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
-    if (p.check(T::Semicolon) && !p.tokens[p.cursor].comments.empty()) {
+    if (p.check(T::Semicolon) && !token_comments(p, p.tokens[p.cursor]).empty()) {
       ast::Annotated a;
       a.this_ = std::move(stmt);
-      a.trailing_comments = p.tokens[p.cursor].comments;
+      a.trailing_comments = token_comments(p, p.tokens[p.cursor]);
       stmt = Expression::make(ExpressionKind::Annotated, std::move(a));
     }
     if (p.is(DialectType::ClickHouse)) {

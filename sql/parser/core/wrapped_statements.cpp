@@ -142,7 +142,7 @@ ParseResult<Expression> parse_parenthesized_expression_statement(Parser& p) {
 
 ParseResult<Expression> parse_expression_statement(Parser& p) {
   std::vector<std::string> leading;
-  if (!p.at_end()) leading = p.tokens[p.cursor].comments;
+  if (!p.at_end()) leading = token_comments(p, p.tokens[p.cursor]);
   VANTREL_ASSIGN_OR_RETURN(Expression expr, parse_expression_guarded(p));
   std::vector<std::string> after_expr = trailing_of_previous(p);
   if (at_alias_keyword(p)) return parse_explicit_alias(p, std::move(expr), std::move(after_expr), std::move(leading));

@@ -341,7 +341,7 @@ ParseResult<std::vector<ast::Identifier>> parse_key_column_names(Parser& p) {
     const bool quoted = p.check(T::QuotedIdentifier);
     VANTREL_ASSIGN_OR_RETURN(std::string name, expect_name_or_parameter(p));
     ast::Identifier column;
-    column.trailing_comments = p.tokens[first].trailing_comments;
+    column.trailing_comments = token_trailing_comments(p, p.tokens[first]);
     // With a prefix length or a sort order the name text carries them; a
     // quoted name then keeps its quotes inside that text.
     std::string suffix;

@@ -53,7 +53,7 @@ namespace {
 
 // "(" first, with the comments after it.
 [[gnu::noinline]] ParseResult<Expression> parse_parenthesized_primary(Parser& p) {
-  std::vector<std::string> open_comments = p.tokens[p.cursor].trailing_comments.vec();
+  std::vector<std::string> open_comments = token_trailing_comments(p, p.tokens[p.cursor]).vec();
   ++p.cursor;
   return parse_parenthesized(p, std::move(open_comments));
 }

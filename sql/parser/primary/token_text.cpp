@@ -77,7 +77,7 @@ bool check_function_call_start(const Parser& p) {
 
 // Blanks follow the keyword layout rules, and a blank is also kept wherever
 // the source had a gap, so that rebuilt text never joins separate tokens.
-std::string render_token_range(const std::vector<Token>& tokens, std::size_t first, std::size_t end) {
+std::string render_token_range(const TokenList& tokens, std::size_t first, std::size_t end) {
   std::string out;
   for (std::size_t i = first; i < end && i < tokens.size(); ++i) {
     const Token& t = tokens[i];

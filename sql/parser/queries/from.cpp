@@ -247,7 +247,7 @@ ParseResult<std::vector<Expression>> parse_from_sources(Parser& p) {
   std::vector<Expression> out;
   while (true) {
     std::vector<std::string> moved;
-    if (p.cursor < p.tokens.size() && !p.at_end()) moved = p.tokens[p.cursor].comments.take();
+    if (p.cursor < p.tokens.size() && !p.at_end()) moved = p.tokens.take_comments(p.tokens[p.cursor]);
     VANTREL_ASSIGN_OR_RETURN(Expression ref, parse_table_reference(p));
     if (!moved.empty()) {
       if (auto* t = ref.get_if<ast::TableRef>(); t && ref.is(K::Table)) {
@@ -411,9 +411,9 @@ ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {
       auto op = read_join_kind(p);
       if (!op) break;
       ast::Join j;
-      if (clause_start < p.tokens.size()) j.comments = p.tokens[clause_start].comments.vec();
+      if (clause_start < p.tokens.size()) j.comments = token_comments(p, p.tokens[clause_start]).vec();
       for (std::size_t i = clause_start; i < p.cursor; ++i)
-        for (const auto& c : p.tokens[i].trailing_comments.vec()) j.comments.push_back(c);
+        for (const auto& c : token_trailing_comments(p, p.tokens[i]).vec()) j.comments.push_back(c);
       j.kind = op->kind;
       j.use_inner_keyword = op->inner;
       j.use_outer_keyword = op->outer;

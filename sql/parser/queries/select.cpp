@@ -383,7 +383,7 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
   const bool trailing_comma_rule =
       p.is(DialectType::ClickHouse) || p.is(DialectType::Snowflake) || p.options.allow_trailing_commas;
   while (clickhouse_keyword_column(p) || !projection_ends(p)) {
-    std::vector<std::string> leading = p.current()->comments;
+    std::vector<std::string> leading = token_comments(p, *p.current());
     Expression item;
     if (clickhouse_keyword_column(p)) {
       VANTREL_ASSIGN_OR_RETURN(OwnedToken word, advance_token(p));
@@ -659,8 +659,8 @@ ParseResult<Expression> parse_select(Parser& p) {
   Expression node = empty_select_node();
   ast::Select& s = node.as<ast::Select>();
   const Token& select_token = p.tokens[p.cursor++];
-  s.leading_comments = select_token.comments;
-  s.post_select_comments = select_token.trailing_comments;
+  s.leading_comments = token_comments(p, select_token);
+  s.post_select_comments = token_trailing_comments(p, select_token);
   VANTREL_TRY(read_select_head(p, s));
   VANTREL_TRY(read_select_projection(p, s));
   VANTREL_TRY(read_select_sources(p, s));

@@ -79,25 +79,56 @@ TEST(SharedSourceTest, CountsStayExactAcrossThreads) {
 TEST(SharedSourceTest, ReleasingATokenListGivesBackEachSliceOnce) {
   SharedSource a = SharedSource::copy_of("SELECT x FROM t");
   SharedSource b = SharedSource::copy_of("y");
-  std::vector<Token> tokens;
-  auto add = [&](TokenText text) { tokens.emplace_back(TokenType::Var).text = std::move(text); };
-  add(TokenText::slice(a, 0, 6));
-  add(TokenText::slice(a, 7, 8));
-  add(TokenText::owned("a text too long to be stored inside the token"));
-  add(TokenText::slice(b, 0, 1));
-  add(TokenText::slice(a, 9, 13));
-  tokens.back().comments = CommentList{"c"};
-  TokenText kept = tokens[1].text;
-  EXPECT_EQ(a.use_count(), 5u);
-  EXPECT_EQ(b.use_count(), 2u);
-  b = SharedSource();  // the list holds the only reference now
-  release_tokens(tokens);
-  EXPECT_TRUE(tokens.empty());
+  TokenText kept;
+  {
+    TokenList tokens;
+    auto add = [&](TokenText text) { tokens.emplace_back(TokenType::Var).text = std::move(text); };
+    add(TokenText::slice(a, 0, 6));
+    add(TokenText::slice(a, 7, 8));
+    add(TokenText::owned("a text too long to be stored inside the token"));
+    add(TokenText::slice(b, 0, 1));
+    add(TokenText::slice(a, 9, 13));
+    tokens.comments_entry(tokens.back()).comments = CommentList{"c"};
+    kept = tokens[1].text;
+    EXPECT_EQ(a.use_count(), 5u);
+    EXPECT_EQ(b.use_count(), 2u);
+    b = SharedSource();  // the list holds the only reference now
+  }
   EXPECT_EQ(a.use_count(), 2u);  // the handle and `kept`
   EXPECT_EQ(kept.view(), "x");
   std::vector<Token> none;
   release_tokens(none);
   EXPECT_TRUE(none.empty());
+}
+
+// Comments live beside the tokens: a token without any has no entry, each
+// commented token reads its own two lists, taking empties a list, and a copy
+// of the list carries the comments with it.
+TEST(TokenListTest, CommentsAreKeptBesideTheirTokens) {
+  TokenList tokens;
+  for (int i = 0; i < 3; ++i) tokens.emplace_back(TokenType::Var);
+  tokens.comments_entry(tokens[2]).trailing_comments = CommentList{"after c"};
+  tokens.comments_entry(tokens[0]).comments = CommentList{"before a"};
+  tokens.comments_entry(tokens[0]).trailing_comments = CommentList{"after a"};
+  EXPECT_EQ(tokens[1].comment_entry, 0u);
+  EXPECT_TRUE(tokens.comments(tokens[1]).empty());
+  EXPECT_TRUE(tokens.trailing_comments(tokens[1]).empty());
+  EXPECT_EQ(tokens.comments(tokens[0]), (std::vector<std::string>{"before a"}));
+  EXPECT_EQ(tokens.trailing_comments(tokens[0]), (std::vector<std::string>{"after a"}));
+  EXPECT_TRUE(tokens.comments(tokens[2]).empty());
+  EXPECT_EQ(tokens.trailing_comments(tokens[2]), (std::vector<std::string>{"after c"}));
+
+  const TokenList copy = tokens;
+  EXPECT_EQ(tokens.take_comments(tokens[0]), (std::vector<std::string>{"before a"}));
+  EXPECT_TRUE(tokens.comments(tokens[0]).empty());
+  EXPECT_EQ(tokens.trailing_comments(tokens[0]), (std::vector<std::string>{"after a"}));
+  EXPECT_TRUE(tokens.take_trailing_comments(tokens[1]).empty());
+  EXPECT_EQ(tokens[1].comment_entry, 0u);  // taking from nothing makes no entry
+  EXPECT_EQ(copy.comments(copy[0]), (std::vector<std::string>{"before a"}));
+
+  tokens.truncate(1);
+  EXPECT_EQ(tokens.size(), 1u);
+  EXPECT_EQ(tokens.trailing_comments(tokens[0]), (std::vector<std::string>{"after a"}));
 }
 
 TEST(TokenTextTest, SliceAndOwnedGiveEqualViews) {

@@ -54,7 +54,7 @@ TEST(StatementList, CommentsBeforeTheSeparatorAnnotateTheStatement) {
   using T = TokenType;
   Parser p = testing::make_parser({{T::Select, "SELECT"}, {T::Number, "1"}, {T::Semicolon, ";"}, {T::Select, "SELECT"},
                                    {T::Number, "2"}, {T::Semicolon, ";"}});
-  p.tokens[2].comments = std::vector<std::string>{"/* one */"};
+  p.tokens.comments_entry(p.tokens[2]).comments = std::vector<std::string>{"/* one */"};
   auto r = parse_statements(p);
   ASSERT_TRUE(r.ok()) << testing::error_of(r);
   ASSERT_EQ(r->size(), 2u);
@@ -65,7 +65,7 @@ TEST(StatementList, CommentsBeforeTheSeparatorAnnotateTheStatement) {
 TEST(StatementList, OptimizerHintBecomesTheLastLeadingComment) {
   using T = TokenType;
   Parser p = testing::make_parser({{T::Hint, "  INDEX(t i)\n"}, {T::Select, "SELECT"}, {T::Number, "1"}});
-  p.tokens[1].comments = std::vector<std::string>{"/* c */"};
+  p.tokens.comments_entry(p.tokens[1]).comments = std::vector<std::string>{"/* c */"};
   auto r = parse_statements(p);
   ASSERT_TRUE(r.ok()) << testing::error_of(r);
   EXPECT_EQ((*r)[0].as<ast::Select>().leading_comments, (std::vector<std::string>{"/* c */", "/* + INDEX(t i) */"}));

@@ -101,8 +101,8 @@ TEST(TiDBExecutableComment, TakenCommentsLeaveTheTokens) {
   Parser p = testing::parser_for("a /* plain */ /*T! SHARD_ROW_ID_BITS=4 */ b", "tidb");
   p.cursor = 1;
   EXPECT_EQ(take_executable_comments(p, Kind::Table), std::vector<std::string>{"SHARD_ROW_ID_BITS=4"});
-  std::vector<std::string> left = p.tokens[0].trailing_comments.vec();
-  for (const auto& c : p.tokens[1].comments.vec()) left.push_back(c);
+  std::vector<std::string> left = token_trailing_comments(p, p.tokens[0]).vec();
+  for (const auto& c : token_comments(p, p.tokens[1]).vec()) left.push_back(c);
   EXPECT_EQ(left, std::vector<std::string>{"/* plain */"});
   EXPECT_TRUE(take_executable_comments(p, Kind::Table).empty());
 }

@@ -93,7 +93,7 @@ ParseResult<std::vector<ast::Ordered>> parse_ordered_list(Parser& p) {
 ParseResult<std::optional<ast::OrderBy>> parse_order_by_clause(Parser& p) {
   using Out = std::optional<ast::OrderBy>;
   if (!p.check(T::Order) && !p.check(T::OrderBy)) return Out{};
-  std::vector<std::string> comments = p.current()->comments;
+  std::vector<std::string> comments = token_comments(p, *p.current());
   auto siblings = take_order_by_keywords(p);
   if (!siblings) return Out{};
   ast::OrderBy ob;

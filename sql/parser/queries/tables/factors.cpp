@@ -188,7 +188,7 @@ void take_dot(Parser& p, const NamePart& part) {
   ast::TableRef ref;
   // Comments before the name (the FROM list has already taken those of its
   // items; a joined table keeps its own here).
-  ref.leading_comments = p.tokens[p.cursor].comments.vec();
+  ref.leading_comments = token_comments(p, p.tokens[p.cursor]).vec();
   VANTREL_ASSIGN_OR_RETURN(NamePart first, read_name_part(p));
   if (!first.dot_taken && p.check(T::LParen)) return parse_table_function(p, first.id);
   if (!dot_after(p, first)) {

@@ -361,7 +361,7 @@ void read_clickhouse_subquery_columns(Parser& p, Expression& factor) {
   std::vector<ast::Identifier> names;
   while (!p.check(T::RParen)) {
     const Token& t = p.tokens[p.cursor++];
-    names.push_back(identifier_from_token(owned_token(t), t.token_type == T::QuotedIdentifier));
+    names.push_back(identifier_from_token(owned_token(p, t), t.token_type == T::QuotedIdentifier));
     p.eat(T::Comma);
   }
   ++p.cursor;
@@ -375,7 +375,7 @@ ParseStatus read_pivot_alias(Parser& p, Expression& factor) {
     VANTREL_ASSIGN_OR_RETURN(name, expect_function_name(p));
   } else if (p.check(T::Var) || p.check(T::QuotedIdentifier)) {
     const Token& t = p.tokens[p.cursor++];
-    name = identifier_from_token(owned_token(t), t.token_type == T::QuotedIdentifier);
+    name = identifier_from_token(owned_token(p, t), t.token_type == T::QuotedIdentifier);
   } else {
     return vantrel::Unit{};
   }
