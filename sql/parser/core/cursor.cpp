@@ -10,7 +10,7 @@ namespace varilex {
 
 OwnedToken owned_token(const Parser& p, const Token& t) {
   OwnedToken o;
-  o.text = std::string(token_text(t));
+  o.text = std::string(token_text(p, t));
   o.comments = token_comments(p, t);
   o.trailing_comments = token_trailing_comments(p, t);
   o.span = t.span;
@@ -26,7 +26,7 @@ ParseResult<OwnedToken> advance_token(Parser& p) {
 
 ParseResult<std::string> advance_token_text(Parser& p) {
   if (p.at_end()) return vantrel::make_err(unexpected_end_error(p));
-  return std::string(token_text(p.tokens[p.cursor++]));
+  return std::string(token_text(p, p.tokens[p.cursor++]));
 }
 
 const Token& current_token_or_last(const Parser& p) {
@@ -34,7 +34,7 @@ const Token& current_token_or_last(const Parser& p) {
   return p.cursor < p.tokens.size() ? p.tokens[p.cursor] : p.tokens.back();
 }
 
-std::string_view current_token_text(const Parser& p) { return token_text(current_token_or_last(p)); }
+std::string_view current_token_text(const Parser& p) { return token_text(p, current_token_or_last(p)); }
 
 const Token& previous_token(const Parser& p) {
   if (p.cursor == 0 || p.cursor > p.tokens.size()) vantrel::internal_failure("previous token out of range");
@@ -68,7 +68,7 @@ ParseResult<OwnedToken> expect_token(Parser& p, TokenType expected) {
   msg += ", got ";
   msg += end ? std::string_view("end of input") : token_type_name(p.tokens[p.cursor].token_type);
   msg += " ('";
-  if (!end) msg += token_text(p.tokens[p.cursor]);
+  if (!end) msg += token_text(p, p.tokens[p.cursor]);
   msg += "') near [";
   std::size_t from = p.cursor >= 3 ? p.cursor - 3 : 0;
   std::size_t to = std::min(p.cursor + 4, p.tokens.size());
@@ -92,7 +92,7 @@ ParseResult<OwnedToken> expect_gt(Parser& p) {
     first.span.end = old.span.start + 1;
     first.token_type = TokenType::Gt;
     Token second;
-    second.text = TokenText::owned(">");
+    p.tokens.set_owned_text(second, ">");
     second.span = old.span;
     second.span.start = old.span.start + 1;
     second.span.column = old.span.column + 1;

@@ -227,8 +227,10 @@ std::string_view current_token_text(const Parser& p);
 const Token& current_token_or_last(const Parser& p);
 const Token& previous_token(const Parser& p);
 const std::vector<std::string>& previous_token_trailing_comments(const Parser& p);
-// A token's comments, kept beside the token list: the one way the parser
-// reads them.
+// A token's text and comments, kept by the token list: the one way the
+// parser reads them.
+inline std::string_view token_text(const Parser& p, const Token& t) { return p.tokens.text(t); }
+inline std::string token_text_string(const Parser& p, const Token& t) { return std::string(p.tokens.text(t)); }
 inline const CommentList& token_comments(const Parser& p, const Token& t) { return p.tokens.comments(t); }
 inline const CommentList& token_trailing_comments(const Parser& p, const Token& t) {
   return p.tokens.trailing_comments(t);

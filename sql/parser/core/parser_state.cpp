@@ -33,8 +33,8 @@ TokenList convert_parser_tokens(std::vector<OwnedToken> tokens) {
   for (auto& t : tokens) {
     Token& tok = out.emplace_back(t.token_type);
     tok.span = t.span;
-    tok.text = TokenText::owned(std::move(t.text));
-    tok.word = word_of_token(tok.token_type, tok.text.view());
+    out.set_owned_text(tok, t.text);
+    tok.word = word_of_token(tok.token_type, t.text);
     if (!t.comments.empty() || !t.trailing_comments.empty()) {
       TokenComments& entry = out.comments_entry(tok);
       entry.comments = std::move(t.comments);
@@ -151,7 +151,7 @@ std::string format_token_context(const TokenList& tokens, std::size_t from, std:
   if (to > tokens.size()) to = tokens.size();
   for (std::size_t i = from; i < to; ++i) {
     const Token& t = tokens[i];
-    std::string_view text = token_text(t);
+    std::string_view text = tokens.text(t);
     const Token* prev = i > from ? &tokens[i - 1] : nullptr;
     if (prev && t.span.line > prev->span.line) {
       out += '\n';

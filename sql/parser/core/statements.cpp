@@ -338,7 +338,7 @@ ParseResult<std::vector<Expression>> parse_statements(Parser& p) {
         if (const Token* f = p.current()) {
           T k = f->token_type;
           if (k == T::Identifier || k == T::QuotedIdentifier || k == T::Var || k == T::Null || token_can_be_identifier(p)) {
-            select->format = identifier_node(bare_identifier(std::string(token_text(*f))));
+            select->format = identifier_node(bare_identifier(std::string(token_text(p, *f))));
             ++p.cursor;
           }
         }

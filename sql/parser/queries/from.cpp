@@ -83,7 +83,7 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
       if (!strictness && (p.check(T::All) || p.check(T::Any) || p.check(T::Anti) || p.check(T::Semi) ||
                           p.check(T::AsOf) || check_plain_word(p, Word::Anti) || check_plain_word(p, Word::Semi) ||
                           check_plain_word(p, Word::Asof))) {
-        strictness = ascii_upper(token_text(p.tokens[p.cursor]));
+        strictness = ascii_upper(token_text(p, p.tokens[p.cursor]));
         ++p.cursor;
       }
       if (!side) {

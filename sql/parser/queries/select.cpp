@@ -112,7 +112,7 @@ ParseResult<AliasOutcome> explicit_alias(Parser& p, Expression item, const std::
   std::optional<std::string> keyword;
   if (p.is(DialectType::ClickHouse)) {
     std::string written = source_text_slice(p.source, as_token.span.start, as_token.span.end, as_token.span.unit);
-    keyword = written.empty() ? std::string(token_text(as_token)) : std::move(written);
+    keyword = written.empty() ? std::string(token_text(p, as_token)) : std::move(written);
   }
   ++p.cursor;
   const std::vector<std::string> as_comments = previous_token_trailing_comments(p);
@@ -359,13 +359,13 @@ ParseResult<std::optional<std::string>> parse_query_option_text(Parser& p) {
       if (blank) text += ' ';
       if (tok->token_type == T::String) {
         text += '\'';
-        for (char c : token_text(*tok)) {
+        for (char c : token_text(p, *tok)) {
           if (c == '\'') text += '\'';
           text += c;
         }
         text += '\'';
       } else {
-        text += token_text(*tok);
+        text += token_text(p, *tok);
       }
       blank = true;
     }

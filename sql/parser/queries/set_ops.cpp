@@ -351,14 +351,14 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
     const std::size_t save = p.cursor;
     SetOpParts parts;
     if (side_word_at(p, 0)) {
-      parts.side = ascii_upper(token_text(p.tokens[p.cursor]));
+      parts.side = ascii_upper(token_text(p, p.tokens[p.cursor]));
       ++p.cursor;
       if (p.check(T::Inner) || p.check(T::Outer)) {
-        parts.kind = ascii_upper(token_text(p.tokens[p.cursor]));
+        parts.kind = ascii_upper(token_text(p, p.tokens[p.cursor]));
         ++p.cursor;
       }
     } else if (p.check(T::Inner) || p.check(T::Outer)) {
-      parts.kind = ascii_upper(token_text(p.tokens[p.cursor]));
+      parts.kind = ascii_upper(token_text(p, p.tokens[p.cursor]));
       ++p.cursor;
     }
     if (!set_operator_stands(p)) {

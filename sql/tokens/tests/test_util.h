@@ -65,7 +65,7 @@ inline std::vector<OwnedToken> as_owned(const TokenList& tokens) {
   std::vector<OwnedToken> out;
   for (const auto& t : tokens) {
     OwnedToken& o = out.emplace_back();
-    o.text = std::string(token_text(t));
+    o.text = std::string(tokens.text(t));
     o.comments = tokens.comments(t);
     o.trailing_comments = tokens.trailing_comments(t);
     o.span = t.span;

@@ -61,7 +61,7 @@ TEST(TiDBTableOption, OneOption) {
     }
     const std::string got = *r ? option_json(std::move(**r)) : "none";
     EXPECT_NE(got.find(c.expected), std::string::npos) << c.sql << "\n  got: " << got;
-    EXPECT_EQ(p.at_end() ? std::string() : std::string(token_text(p.tokens[p.cursor])), c.next) << c.sql;
+    EXPECT_EQ(p.at_end() ? std::string() : std::string(token_text(p, p.tokens[p.cursor])), c.next) << c.sql;
   }
 }
 

@@ -119,11 +119,11 @@ ParseResult<Expression> parse_collate_suffix(Parser& p, Expression e) {
   const Token* n = p.current();
   std::string name;
   if (n && (n->token_type == T::Identifier || n->token_type == T::QuotedIdentifier || n->token_type == T::Var)) {
-    name = std::string(token_text(*n));
+    name = std::string(token_text(p, *n));
   } else if (n && n->token_type == T::String) {
-    name = quoted(token_text(*n), '\'');
+    name = quoted(token_text(p, *n), '\'');
   } else if (n && token_can_be_identifier(p)) {
-    name = std::string(token_text(*n));
+    name = std::string(token_text(p, *n));
   } else {
     return vantrel::make_err(make_parse_error(p, "Expected collation after COLLATE"));
   }
