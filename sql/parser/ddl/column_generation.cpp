@@ -142,10 +142,20 @@ ParseStatus read_executable_auto_random(Parser& p, ast::ColumnDef& column) {
   return vantrel::ok_unit();
 }
 
+bool bare_computed_expression_allowed(const Parser& p) {
+  return p.is(DialectType::TSQL) || p.is(DialectType::Fabric);
+}
+
 ParseStatus parse_computed_column(Parser& p, ast::ColumnDef& column) {
-  VANTREL_TRY(expect_token(p, T::LParen));
-  VANTREL_ASSIGN_OR_RETURN(Expression expr, parse_expression_guarded(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  Expression expr;
+  if (!p.check(T::LParen) && bare_computed_expression_allowed(p)) {
+    // T-SQL takes any expression after AS, such as AS YEAR(d).
+    VANTREL_ASSIGN_OR_RETURN(expr, parse_expression_guarded(p));
+  } else {
+    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_ASSIGN_OR_RETURN(expr, parse_expression_guarded(p));
+    VANTREL_TRY(expect_token(p, T::RParen));
+  }
   ast::ComputedColumn computed;
   computed.expression = std::move(expr);
   if (match_plain_word(p, Word::Stored)) {

@@ -46,6 +46,22 @@ TEST(CreateTable, ColumnsAndConstraints) {
   });
 }
 
+// A computed column: AS ( expression ) everywhere; T-SQL also takes a bare
+// expression after AS, with the persistence words after either.
+TEST(CreateTable, ComputedColumns) {
+  expect_cases({
+      {"tsql", "CREATE TABLE t (d DATE, y AS YEAR(d))",
+       R"j({"name":{"name":"y"},"data_type":{"data_type":"custom","name":""},"constraints":[{"ComputedColumn":{"expression":{"year":{"this":{"column":{"name":{"name":"d"}}}}}}}],"constraint_order":["ComputedColumn"]})j"},
+      {"tsql", "CREATE TABLE t (a INT, b INT, y AS (a + b) PERSISTED)",
+       R"j("constraints":[{"ComputedColumn":{"expression":{"add":{"left":{"column":{"name":{"name":"a"}}},"right":{"column":{"name":{"name":"b"}}}}},"persisted":true,"persistence_kind":"PERSISTED"}}])j"},
+      {"tsql", "CREATE TABLE t (a INT, y AS a * 2 PERSISTED NOT NULL, z INT)",
+       R"j("persisted":true,"not_null":true,"persistence_kind":"PERSISTED"}}],"constraint_order":["ComputedColumn"]},{"name":{"name":"z"})j"},
+      // Elsewhere AS without "(" records nothing, and the expression stops
+      // the list.
+      {"postgres", "CREATE TABLE t (a INT, y AS a)", "ERR 1:30 [28,29) Expected RParen, got Var ('a') near [, y AS a)]"},
+  });
+}
+
 TEST(CreateTable, FromQueryAndOtherTables) {
   expect_cases({
       {"", "CREATE TABLE t AS SELECT 1 AS x",
