@@ -14,6 +14,7 @@ namespace varilex {
 namespace {
 
 using T = TokenType;
+using K = ExpressionKind;
 using CT = ast::ConstraintType;
 using CC = ast::ColumnConstraint;
 
@@ -148,9 +149,14 @@ bool bare_computed_expression_allowed(const Parser& p) {
 
 ParseStatus parse_computed_column(Parser& p, ast::ColumnDef& column) {
   Expression expr;
-  if (!p.check(T::LParen) && bare_computed_expression_allowed(p)) {
-    // T-SQL takes any expression after AS, such as AS YEAR(d).
+  if (bare_computed_expression_allowed(p)) {
+    // T-SQL takes any expression after AS: AS YEAR(d), AS (a + b) * 2.
+    // Parentheses around the whole are the clause's own, as elsewhere.
     VANTREL_ASSIGN_OR_RETURN(expr, parse_expression_guarded(p));
+    if (auto* paren = expr.get_if<ast::Paren>(); paren && expr.is(K::Paren) && paren->trailing_comments.empty()) {
+      Expression inner = std::move(paren->this_);
+      expr = std::move(inner);
+    }
   } else {
     VANTREL_TRY(expect_token(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(expr, parse_expression_guarded(p));
