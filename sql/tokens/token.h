@@ -61,9 +61,9 @@ class SourceOffsetMap {
   std::vector<std::uint64_t> char_starts_;  // byte offset of each char (non-ASCII text only)
 };
 
-// A token's text kept beyond its list (TokenList::shared_text): a slice of
-// the shared SQL text, or a string of its own. 24 bytes: a slice holds a counted reference to the text and its byte range;
-// an owned text of up to 22 bytes lives inline, a longer one on the heap.
+// A token's text kept beyond its list (TokenList::shared_text): a slice of the shared SQL
+// text, or a string of its own. 24 bytes: a slice holds a counted reference to the text
+// and its byte range; an owned text of up to 22 bytes lives inline, a longer one on the heap.
 class TokenText {
  public:
   TokenText() noexcept { set_inline_size(0); }
