@@ -61,6 +61,9 @@ inline Expression name_parts_expression(std::vector<ast::Identifier> parts) {
 // A comparison and the AND, XOR and OR levels after it: the expression
 // without ":=" and the ClickHouse forms.
 ParseResult<Expression> parse_boolean_levels(Parser& p);
+// ":=" assignments and the ClickHouse ternary and APPLY after a
+// boolean-level expression.
+ParseResult<Expression> parse_expression_rest(Parser& p, Expression left);
 
 // A full expression under the stack-growth rule, without a depth unit.
 inline ParseResult<Expression> grown_expression(Parser& p) {

@@ -16,9 +16,9 @@ namespace varilex {
 
 // ---- Primary forms ----------------------------------------------------------
 
-// After "(" in primary position (cursor after it): parenthesised expressions,
+// "(" in primary position (cursor on it): parenthesised expressions,
 // tuples, arrow lambdas and parenthesised queries.
-ParseResult<Expression> parse_parenthesized(Parser& p, std::vector<std::string> open_comments);
+ParseResult<Expression> parse_parenthesized(Parser& p);
 ParseResult<Expression> parse_cast(Parser& p);
 ParseResult<Expression> parse_safe_cast(Parser& p);
 ParseResult<Expression> parse_try_cast(Parser& p);
