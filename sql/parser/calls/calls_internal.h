@@ -11,6 +11,10 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/core/names.h"
 
+namespace varilex {
+struct FunctionNameInfo;
+}  // namespace varilex
+
 namespace varilex::calls_detail {
 
 using T = TokenType;
@@ -51,12 +55,24 @@ struct TypedBinaryRow {
   BinaryForm form;
 };
 const TypedUnaryRow* typed_unary_row(std::string_view canonical);
+const TypedUnaryRow* typed_unary_row_of(const FunctionNameInfo& info);
 const TypedBinaryRow* typed_binary_row(std::string_view canonical);
 // Cursor after "(": the argument(s), ")" and the node of the row.
 ParseResult<Expression> parse_typed_unary(Parser& p, const CallName& n, const TypedUnaryRow& row);
 
-// The chain functions of ClickHouse read without recursion.
-bool is_bitwise_chain_function(std::string_view canonical);
+// Cursor after "(" of a call to `name` (`written` spells it in any letter
+// case, `info` is what the function-name table knows of it).
+ParseResult<Expression> parse_call_by_name(Parser& p, std::string name, std::string_view written,
+                                           const FunctionNameInfo& info, bool quoted);
+// Whether parse_call_by_name reads the call as the generic call of a name
+// that is no aggregate.
+bool reads_as_generic_call(const Parser& p, std::string_view written, const FunctionNameInfo& info);
+// The generic call with its aggregate test already made.
+ParseResult<Expression> parse_generic_call(Parser& p, std::string name, bool quoted, bool aggregate);
+
+// The chain functions of ClickHouse read without recursion (the name in any
+// letter case).
+bool is_bitwise_chain_function(std::string_view name);
 
 // Plain Function node: name as given.
 Expression plain_function_node(std::string_view name, std::vector<Expression> args, bool quoted = false);

@@ -164,6 +164,10 @@ namespace {
 
 ParseResult<Expression> parse_generic_function_call(Parser& p, std::string name, bool quoted) {
   const bool aggregate = is_aggregate_function_name(name, p.dialect());
+  return calls_detail::parse_generic_call(p, std::move(name), quoted, aggregate);
+}
+
+ParseResult<Expression> calls_detail::parse_generic_call(Parser& p, std::string name, bool quoted, bool aggregate) {
   std::vector<Expression> args;
   bool distinct = false;
   const T first = kind_at(p);

@@ -21,14 +21,19 @@ const TypedUnaryRow* typed_unary_row(std::string_view canonical) {
   const int row = function_typed_row(canonical, 1);
   return row < 0 ? nullptr : &kTypedUnary[row];
 }
+const TypedUnaryRow* typed_unary_row_of(const FunctionNameInfo& info) {
+  return info.parse_class == 1 && info.typed_row >= 0 ? &kTypedUnary[info.typed_row] : nullptr;
+}
 const TypedBinaryRow* typed_binary_row(std::string_view canonical) {
   const int row = function_typed_row(canonical, 2);
   return row < 0 ? nullptr : &kTypedBinary[row];
 }
 
 bool is_bitwise_chain_function(std::string_view c) {
-  return c == "BITOR" || c == "BITAND" || c == "BITXOR" || c == "BIT_OR" || c == "BIT_AND" || c == "BIT_XOR" ||
-         c == "BITSHIFTLEFT" || c == "BITSHIFTRIGHT";
+  for (std::string_view name :
+       {"BITOR", "BITAND", "BITXOR", "BIT_OR", "BIT_AND", "BIT_XOR", "BITSHIFTLEFT", "BITSHIFTRIGHT"})
+    if (ascii_iequals(c, name)) return true;
+  return false;
 }
 
 Expression plain_function_node(std::string_view name, std::vector<Expression> args, bool quoted) {
