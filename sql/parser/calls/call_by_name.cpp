@@ -138,7 +138,7 @@ ParseResult<Expression> calls_detail::parse_call_by_name(Parser& p, std::string 
   if (ascii_iequals(info.spelling.empty() ? written : info.canonical, "TIME_TO_TIME_STR"))
     return parse_time_to_time_str(p);
   // Any other name the table does not know is read as a plain call.
-  if (info.spelling.empty()) return parse_generic_call(p, std::move(name), quoted, false);
+  if (info.spelling.empty()) return parse_generic_call(p, name, quoted, false);
   const std::string_view canonical = info.canonical;
   const CallName n{name, info.spelling, canonical, quoted};
   // The common one-argument functions skip the special-function frame.
@@ -152,7 +152,7 @@ ParseResult<Expression> calls_detail::parse_call_by_name(Parser& p, std::string 
   if (info.category >= 0)
     return parse_by_category(p, std::move(name), canonical, static_cast<std::uint8_t>(info.category), quoted);
   const bool aggregate = info.aggregate || (info.duckdb_aggregate && p.is(DialectType::DuckDB));
-  return parse_generic_call(p, std::move(name), quoted, aggregate);
+  return parse_generic_call(p, name, quoted, aggregate);
 }
 
 ParseResult<Expression> parse_function_by_name(Parser& p, std::string name, std::string upper, bool quoted) {

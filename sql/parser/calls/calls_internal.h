@@ -28,6 +28,8 @@ inline bool at_name_token(const Parser& p) {
 // The comma-separated items of a call, each read by parse_function_argument,
 // stopping before ")"; empty when ")" is current.
 ParseResult<std::vector<Expression>> parse_call_argument_items(Parser& p);
+// The same into `items`.
+ParseStatus read_call_argument_items(Parser& p, std::vector<Expression>& items);
 
 // The three spellings of a called name: as written, in ASCII upper case, and
 // the canonical name (upper case after alias resolution); and its quoting.
@@ -68,7 +70,8 @@ ParseResult<Expression> parse_call_by_name(Parser& p, std::string name, std::str
 // that is no aggregate.
 bool reads_as_generic_call(const Parser& p, std::string_view written, const FunctionNameInfo& info);
 // The generic call with its aggregate test already made.
-ParseResult<Expression> parse_generic_call(Parser& p, std::string name, bool quoted, bool aggregate);
+// `name` stays valid until the call returns.
+ParseResult<Expression> parse_generic_call(Parser& p, std::string_view name, bool quoted, bool aggregate);
 
 // The chain functions of ClickHouse read without recursion (the name in any
 // letter case).
@@ -120,5 +123,5 @@ ParseResult<Expression> parse_clickhouse_overlay_call_quoted(Parser& p, std::str
 
 namespace varilex::expr_detail {
 // Owned by the operator-expression grammar: upper-cased words that start a type.
-bool is_type_name_word(std::string_view upper);
+bool is_type_name_word(std::string_view word);
 }  // namespace varilex::expr_detail

@@ -217,7 +217,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> own, parse_clickhouse_call_forms(p, written, quoted, info));
       if (own) return parse_call_suffix(p, std::move(*own));
     }
-    if (reads_as_generic_call(p, written, info)) return parse_generic_call(p, std::string(written), quoted, false);
+    if (reads_as_generic_call(p, written, info)) return parse_generic_call(p, written, quoted, false);
     return parse_call_by_name(p, std::string(written), written, info, quoted);
   }();
   if (!call.ok()) return call;

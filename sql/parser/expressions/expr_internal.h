@@ -86,10 +86,11 @@ ParseResult<std::optional<Expression>> parse_overlaps(Parser& p, Expression& lef
 // cursor (the operator not yet taken).
 ParseResult<Expression> parse_singlestore_json_extraction(Parser& p, Expression value);
 bool is_double_colon_token(T t);
-// INT, VARCHAR, TIMESTAMP, JSON ... (upper-cased): words that start a type.
-bool is_type_name_word(std::string_view upper);
+// INT, VARCHAR, TIMESTAMP, JSON ... (in any letter case): words that start
+// a type.
+bool is_type_name_word(std::string_view word);
 inline bool is_type_word_token(const Parser& p) {
-  return !p.at_end() && is_type_name_word(ascii_upper(token_text(p.tokens[p.cursor])));
+  return !p.at_end() && is_type_name_word(token_text(p.tokens[p.cursor]));
 }
 
 }  // namespace varilex::expr_detail

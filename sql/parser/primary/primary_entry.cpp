@@ -28,10 +28,14 @@ namespace {
 }
 
 // TRUE, FALSE and NULL.
-[[gnu::noinline]] Expression keyword_literal(Parser& p, T kind) {
+[[gnu::noinline]] ParseResult<Expression> keyword_literal(Parser& p, T kind) {
   ++p.cursor;
   return kind == T::Null ? null_node() : boolean_node(kind == T::True);
 }
+
+// "Unexpected end of input" for a statement without tokens, as a result:
+// the callers on the nesting path then build no error of their own.
+[[gnu::noinline]] ParseResult<Expression> no_tokens_result() { return unexpected_end_err_at_zero(); }
 
 // The cast keywords with the JSON path after them.
 [[gnu::noinline]] ParseResult<Expression> parse_cast_primary(Parser& p, T kind) {
@@ -126,7 +130,7 @@ ParseResult<Expression> parse_primary_by_kind(Parser& p, T kind) {
 }  // namespace
 
 ParseResult<Expression> parse_primary_inner(Parser& p) {
-  if (p.tokens.empty()) return unexpected_end_err_at_zero();
+  if (p.tokens.empty()) return no_tokens_result();
   const T kind = kind_at(p, 0);
   if (may_start_entry_form(p, kind)) [[unlikely]]
     return parse_primary_with_entry_forms(p);

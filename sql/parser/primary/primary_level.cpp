@@ -73,6 +73,7 @@ namespace {
 
 // The primary when an IF leads it or the IF readings are being abandoned.
 [[gnu::noinline]] ParseResult<Expression> parse_primary_after_if_checks(Parser& p) {
+  if (p.tokens.empty()) return unexpected_end_err_at_zero();
   const IfReadings& ifs = p.if_readings;
   if (ifs.spent && ifs.open > 0) return abandoned_if_reading(p);
   if (!ifs.spent && !p.failed_if_positions.contains(p.cursor)) {
@@ -86,9 +87,8 @@ namespace {
 
 // On the path of every nested primary: no frame of its own beyond the call.
 ParseResult<Expression> parse_primary(Parser& p) {
-  if (p.tokens.empty()) return unexpected_end_err_at_zero();
   const IfReadings& ifs = p.if_readings;
-  if ((ifs.spent && ifs.open > 0) || p.check(T::If)) [[unlikely]]
+  if (p.tokens.empty() || (ifs.spent && ifs.open > 0) || p.check(T::If)) [[unlikely]]
     return parse_primary_after_if_checks(p);
   return parse_primary_inner(p);
 }
