@@ -197,25 +197,41 @@ bool may_be_named_argument(const Parser& p) {
 
 }  // namespace
 
-// On the path of nested ARRAY[...] and similar lists: the frame holds the
-// list and one argument while the argument nests.
+namespace {
+
+// The alias and the literal annotation of an argument read from `start`, in
+// place.
+[[gnu::noinline]] ParseStatus finish_function_argument(Parser& p, Expression& arg, std::size_t start, bool clickhouse) {
+  if (p.check(T::As)) {
+    VANTREL_ASSIGN_OR_RETURN(arg, read_argument_alias(p, std::move(arg), clickhouse));
+  }
+  arg = annotate_literal_argument(p, start, std::move(arg));
+  return vantrel::Unit{};
+}
+
+}  // namespace
+
 ParseResult<std::vector<Expression>> parse_function_arguments(Parser& p) {
   std::vector<Expression> args;
+  VANTREL_TRY(read_function_arguments(p, args));
+  return args;
+}
+
+// On the path of nested ARRAY[...] and similar lists: the frame holds one
+// read result while the argument nests.
+ParseStatus read_function_arguments(Parser& p, std::vector<Expression>& args) {
   const bool clickhouse = p.is(DialectType::ClickHouse);
   while (true) {
     const std::size_t start = p.cursor;
     ParseResult<Expression> read =
         clickhouse || may_be_named_argument(p) ? read_argument_form(p, start, clickhouse) : parse_expression(p);
     if (!read.ok()) return std::move(read).take_error();
-    Expression arg = std::move(read).value();
-    if (p.check(T::As)) {
-      VANTREL_ASSIGN_OR_RETURN(arg, read_argument_alias(p, std::move(arg), clickhouse));
-    }
-    args.push_back(annotate_literal_argument(p, start, std::move(arg)));
+    Expression& arg = args.emplace_back(std::move(read).value());
+    VANTREL_TRY(finish_function_argument(p, arg, start, clickhouse));
     if (!p.eat(T::Comma)) break;
     if (clickhouse && p.check(T::RParen)) break;
   }
-  return args;
+  return vantrel::Unit{};
 }
 
 namespace {

@@ -121,7 +121,15 @@ ParseResult<Expression> parse_clickhouse_overlay_call_quoted(Parser& p, std::str
                                                              bool quoted);
 }  // namespace varilex
 
+namespace varilex {
+// parse_function_arguments into `args`.
+ParseStatus read_function_arguments(Parser& p, std::vector<Expression>& args);
+}  // namespace varilex
+
 namespace varilex::expr_detail {
+// Owned by the operator-expression grammar: ARRAY[...] or LIST[...] (`list`)
+// after their word, cursor on "[", with the suffixes after "]".
+ParseResult<Expression> parse_array_constructor(Parser& p, bool list);
 // Owned by the operator-expression grammar: upper-cased words that start a type.
 bool is_type_name_word(std::string_view word);
 }  // namespace varilex::expr_detail

@@ -82,8 +82,9 @@ namespace {
 // the closing parenthesis and the suffixes. Out of line, so that the frame
 // held while the arguments nest stays small.
 [[gnu::noinline]] ParseResult<Expression> finish_generic_call(Parser& p, std::string_view called, bool quoted,
-                                                              bool aggregate, std::vector<Expression> args,
+                                                              bool aggregate, std::vector<Expression>& read,
                                                               bool distinct) {
+  std::vector<Expression> args = std::move(read);
   std::string name(called);
   // Aggregate extras inside the parentheses.
   std::optional<bool> ignore_nulls;
@@ -178,7 +179,7 @@ ParseResult<Expression> calls_detail::parse_generic_call(Parser& p, std::string_
   } else {
     VANTREL_TRY(read_call_argument_items(p, args));
   }
-  return finish_generic_call(p, name, quoted, aggregate, std::move(args), distinct);
+  return finish_generic_call(p, name, quoted, aggregate, args, distinct);
 }
 
 }  // namespace varilex

@@ -193,6 +193,17 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   return Expression::make(K::Function, std::move(f));
 }
 
+// A call that is not the generic call of an unknown name: the ClickHouse
+// forms, then the reader of the name.
+[[gnu::noinline]] ParseResult<Expression> parse_known_call(Parser& p, std::string_view written, bool quoted,
+                                                           const FunctionNameInfo& info) {
+  if (p.is(DialectType::ClickHouse)) {
+    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> own, parse_clickhouse_call_forms(p, written, quoted, info));
+    if (own) return parse_call_suffix(p, std::move(*own));
+  }
+  return parse_call_by_name(p, std::string(written), written, info, quoted);
+}
+
 // What follows the arguments of a call to `written` (which began at
 // `start`): the aggregate arguments, Snowflake's IDENTIFIER(...)(...) and
 // the suffixes.
@@ -212,14 +223,8 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
                                                           std::uint64_t start) {
   ++p.cursor;
   const FunctionNameInfo info = function_name_info(written);
-  ParseResult<Expression> call = [&]() -> ParseResult<Expression> {
-    if (p.is(DialectType::ClickHouse)) {
-      VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> own, parse_clickhouse_call_forms(p, written, quoted, info));
-      if (own) return parse_call_suffix(p, std::move(*own));
-    }
-    if (reads_as_generic_call(p, written, info)) return parse_generic_call(p, written, quoted, false);
-    return parse_call_by_name(p, std::string(written), written, info, quoted);
-  }();
+  ParseResult<Expression> call = reads_as_generic_call(p, written, info) ? parse_generic_call(p, written, quoted, false)
+                                                                          : parse_known_call(p, written, quoted, info);
   if (!call.ok()) return call;
   return finish_call_path(p, std::move(call).value(), written, start);
 }
@@ -304,6 +309,15 @@ ParseResult<Expression> parse_name_or_call(Parser& p) {
     if (p.is(DialectType::Teradata) && kind_at(p, 2) == T::Format) return parse_other_name(p);
     ++p.cursor;
     return parse_call_path(p, token_text(tok), tok.token_type == T::QuotedIdentifier, tok.span.start);
+  }
+  if (after == T::LBracket && !p.is(DialectType::ClickHouse)) {
+    // ARRAY[...] and LIST[...]: the constructor, without a column for the word.
+    const std::string_view word = token_text(tok);
+    const bool list = ascii_iequals(word, "LIST");
+    if (list || ascii_iequals(word, "ARRAY")) {
+      ++p.cursor;
+      return expr_detail::parse_array_constructor(p, list);
+    }
   }
   if (after == T::Dot || after == T::Arrow || p.is(DialectType::Oracle) || p.dialect() == kNoDialect)
     return parse_other_name(p);

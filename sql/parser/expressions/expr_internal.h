@@ -15,6 +15,11 @@
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statements.h"
 
+namespace varilex {
+// Owned by the call grammar: parse_function_arguments into `args`.
+ParseStatus read_function_arguments(Parser& p, std::vector<Expression>& args);
+}  // namespace varilex
+
 namespace varilex::expr_detail {
 
 using T = TokenType;
@@ -73,6 +78,10 @@ inline ParseResult<Expression> grown_expression(Parser& p) {
 inline ParseResult<Expression> guarded_expression(Parser& p) {
   return guarded_step(p, [&] { return parse_expression(p); });
 }
+
+// ARRAY[...] or LIST[...] (`list`) after their word, cursor on "[", with
+// the suffixes after "]".
+ParseResult<Expression> parse_array_constructor(Parser& p, bool list);
 
 // Handlers of the predicate level shared by its files: the new node, or
 // nothing when the operator does not start here (nothing consumed).

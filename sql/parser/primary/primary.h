@@ -24,6 +24,7 @@ ParseResult<Expression> parse_safe_cast(Parser& p);
 ParseResult<Expression> parse_try_cast(Parser& p);
 // LAMBDA x, y: body; nothing in ClickHouse (cursor unchanged).
 ParseResult<std::optional<Expression>> parse_lambda_keyword(Parser& p);
+// CASE ... END and the call suffix after it.
 ParseResult<Expression> parse_case(Parser& p);
 // The fields of STRUCT(...) after "(": values, each optionally AS name.
 ParseResult<std::vector<Expression>> parse_struct_field_list(Parser& p);

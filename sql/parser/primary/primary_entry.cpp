@@ -50,11 +50,6 @@ namespace {
   return parse_json_path_access(p, std::move(e));
 }
 
-[[gnu::noinline]] ParseResult<Expression> parse_case_primary(Parser& p) {
-  VANTREL_ASSIGN_OR_RETURN(Expression e, parse_case(p));
-  return parse_call_suffix(p, std::move(e));
-}
-
 }  // namespace
 
 namespace {
@@ -104,7 +99,7 @@ ParseResult<Expression> parse_primary_by_kind(Parser& p, T kind) {
       return parse_cast_primary(p, kind);
     case T::Case:
       if (next_is(p, 1, T::Dot)) break;  // case.x names a table
-      return parse_case_primary(p);
+      return parse_case(p);
     case T::Exists:
       return parse_exists(p);
     case T::Date:
