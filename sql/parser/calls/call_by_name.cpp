@@ -140,7 +140,7 @@ ParseResult<Expression> calls_detail::parse_call_by_name(Parser& p, std::string 
   // Any other name the table does not know is read as a plain call.
   if (info.spelling.empty()) return parse_generic_call(p, name, quoted, false);
   const std::string_view canonical = info.canonical;
-  const CallName n{name, info.spelling, canonical, quoted};
+  const CallName n{name, info.spelling, canonical, quoted, &info};
   // The common one-argument functions skip the special-function frame.
   if (const TypedUnaryRow* row = typed_unary_row_of(info);
       row && (row->form == UnaryForm::Plain || row->form == UnaryForm::Alias))

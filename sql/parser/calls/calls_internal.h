@@ -33,11 +33,14 @@ ParseStatus read_call_argument_items(Parser& p, std::vector<Expression>& items);
 
 // The three spellings of a called name: as written, in ASCII upper case, and
 // the canonical name (upper case after alias resolution); and its quoting.
+// `info`, when set, is what the function-name table knows of the name (the
+// caller looked it up already); else the readers look `canonical` up.
 struct CallName {
   std::string_view name;
   std::string_view upper;
   std::string_view canonical;
   bool quoted = false;
+  const FunctionNameInfo* info = nullptr;
 };
 
 // A node, declined (nothing, with no token consumed), or an error.
@@ -58,6 +61,7 @@ struct TypedBinaryRow {
 };
 const TypedUnaryRow* typed_unary_row(std::string_view canonical);
 const TypedUnaryRow* typed_unary_row_of(const FunctionNameInfo& info);
+const TypedBinaryRow* typed_binary_row_of(const FunctionNameInfo& info);
 const TypedBinaryRow* typed_binary_row(std::string_view canonical);
 // Cursor after "(": the argument(s), ")" and the node of the row.
 ParseResult<Expression> parse_typed_unary(Parser& p, const CallName& n, const TypedUnaryRow& row);
