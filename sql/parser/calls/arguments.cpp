@@ -199,6 +199,12 @@ bool may_be_named_argument(const Parser& p) {
 
 namespace {
 
+// Appends `item`; out of line, so that the growth of the list takes no room
+// in the frames that hold a list while its items nest.
+[[gnu::noinline]] Expression& append_item(std::vector<Expression>& items, Expression&& item) {
+  return items.emplace_back(std::move(item));
+}
+
 // The alias and the literal annotation of an argument read from `start`, in
 // place.
 [[gnu::noinline]] ParseStatus finish_function_argument(Parser& p, Expression& arg, std::size_t start, bool clickhouse) {
@@ -226,7 +232,7 @@ ParseStatus read_function_arguments(Parser& p, std::vector<Expression>& args) {
     ParseResult<Expression> read =
         clickhouse || may_be_named_argument(p) ? read_argument_form(p, start, clickhouse) : parse_expression(p);
     if (!read.ok()) return std::move(read).take_error();
-    Expression& arg = args.emplace_back(std::move(read).value());
+    Expression& arg = append_item(args, std::move(read).value());
     VANTREL_TRY(finish_function_argument(p, arg, start, clickhouse));
     if (!p.eat(T::Comma)) break;
     if (clickhouse && p.check(T::RParen)) break;
@@ -362,7 +368,7 @@ ParseStatus read_call_argument_items(Parser& p, std::vector<Expression>& items) 
     ParseResult<Expression> item =
         argument_may_be_marked(p) || p.is(DialectType::ClickHouse) ? parse_function_argument(p) : parse_expression(p);
     if (!item.ok()) return std::move(item).take_error();
-    items.push_back(std::move(item).value());
+    append_item(items, std::move(item).value());
     if (!p.eat(T::Comma)) break;
     if (p.check(T::RParen) && (p.is(DialectType::ClickHouse) || p.options.allow_trailing_commas)) break;
   }

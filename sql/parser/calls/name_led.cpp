@@ -207,7 +207,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 // What follows the arguments of a call to `written` (which began at
 // `start`): the aggregate arguments, Snowflake's IDENTIFIER(...)(...) and
 // the suffixes.
-[[gnu::noinline]] ParseResult<Expression> finish_call_path(Parser& p, Expression call, std::string_view written,
+[[gnu::noinline]] ParseResult<Expression> finish_call_path(Parser& p, Expression&& call, std::string_view written,
                                                            std::uint64_t start) {
   VANTREL_ASSIGN_OR_RETURN(call, parse_aggregate_arguments(p, std::move(call)));
   if (p.is(DialectType::Snowflake) && ascii_iequals(written, "IDENTIFIER") && p.check(T::LParen)) {

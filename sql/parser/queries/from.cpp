@@ -245,8 +245,12 @@ bool condition_may_follow(const Parser& p) { return !p.at_end(); }
 
 namespace {
 
-// The comments taken from the first token of a source, onto the source read.
-[[gnu::noinline]] void attach_source_comments(Expression& ref, std::vector<std::string>& moved) {
+// Appends a source read, with the comments taken from its first token.
+// Out of line, so that the growth of the list takes no room in the frame
+// that holds it while a source nests.
+[[gnu::noinline]] void add_source(std::vector<Expression>& out, Expression&& read, std::vector<std::string>& moved) {
+  Expression& ref = out.emplace_back(std::move(read));
+  if (moved.empty()) return;
   if (auto* t = ref.get_if<ast::TableRef>(); t && ref.is(K::Table)) {
     for (auto& c : moved) t->trailing_comments.push_back(std::move(c));
   } else if (ref.is(K::Pivot)) {
@@ -272,8 +276,7 @@ ParseStatus read_from_sources(Parser& p, std::vector<Expression>& out) {
         p.at_end() ? std::vector<std::string>{} : p.tokens[p.cursor].comments.take();
     ParseResult<Expression> read = parse_table_reference(p);
     if (!read.ok()) return std::move(read).take_error();
-    Expression& ref = out.emplace_back(std::move(read).value());
-    if (!moved.empty()) attach_source_comments(ref, moved);
+    add_source(out, std::move(read).value(), moved);
     // A comma continues the list only when another reference follows; the
     // joins reader treats a comma as an implicit join otherwise.
     if (!p.check(T::Comma)) break;
