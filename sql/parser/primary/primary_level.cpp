@@ -85,7 +85,7 @@ namespace {
 
 }  // namespace
 
-// On the path of every nested primary: no frame of its own beyond the call.
+// On the path of every nested primary: the IF forms are out of line.
 ParseResult<Expression> parse_primary(Parser& p) {
   const IfReadings& ifs = p.if_readings;
   if (p.tokens.empty() || (ifs.spent && ifs.open > 0) || p.check(T::If)) [[unlikely]]
