@@ -150,11 +150,12 @@ GenStatus write_partition_of(Generator& g, const ast::CreateTable& t) {
     write_keyword(g, "PARTITION OF ");
     VANTREL_TRY(generate_subexpression(g, of.this_));
     VANTREL_TRY(columns());
-    write_keyword(g, " FOR VALUES ");
+    // The default partition has no bound: FOR VALUES stands only before one.
     if (of.expression.is(K::PartitionBoundSpec)) {
+      write_keyword(g, " FOR VALUES ");
       VANTREL_TRY(generate_subexpression(g, of.expression));
     } else {
-      write_keyword(g, "DEFAULT");
+      write_keyword(g, " DEFAULT");
     }
   } else {
     VANTREL_TRY(generate_subexpression(g, p));
