@@ -226,6 +226,14 @@ GenStatus write_mysql_table_options(Generator& g, const ast::CreateTable& t) {
   const bool hive = hive_family(g);
   for (const auto& [key, value] : t.mysql_table_options) {
     const bool comment = key == "COMMENT";
+    // Snowflake writes its table comment as COMMENT = 'text', which the
+    // reader takes with the MySQL options: dropping it would lose the comment.
+    if (comment && g.targets(D::Snowflake)) {
+      write_keyword(g, " COMMENT");
+      g.write('=');
+      g.write(value);
+      continue;
+    }
     if (!mysql && !(hive && comment)) {
       VANTREL_TRY(report_unsupported(g, "the table option " + key + " is not supported by this dialect"));
       continue;
