@@ -307,8 +307,10 @@ ParseResult<Expression> parse_create_table_after_columns(Parser& p, CreateTableP
     if (p.is(D::ClickHouse)) VANTREL_TRY(parse_clickhouse_engine_clauses(p, t.properties));
   }
   VANTREL_TRY(read_partition_and_cluster(p, parts));
+  // BigQuery writes OPTIONS after PARTITION BY and CLUSTER BY, with or
+  // without a column list.
+  if (parts.no_column_list || p.is(D::BigQuery)) VANTREL_TRY(read_options_list(p, t.properties));
   if (parts.no_column_list) {
-    VANTREL_TRY(read_options_list(p, t.properties));
     if (p.eat(T::As)) {
       VANTREL_ASSIGN_OR_RETURN(t.as_select, parse_statement(p));
     }

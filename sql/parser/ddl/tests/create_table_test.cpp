@@ -73,6 +73,9 @@ TEST(CreateTable, OptionsAfterTheColumns) {
        R"j({"raw":{"sql":"PARTITION BY RANGE (EXTRACT(YEAR FROM d))"}})j"},
       {"bigquery", "CREATE TABLE d.t (a INT64) PARTITION BY a",
        R"j("properties":[{"partition_by_property":{"expressions":[{"column":{"name":{"name":"a"}}}]}}])j"},
+      // BigQuery's own order: PARTITION BY, CLUSTER BY, then OPTIONS.
+      {"bigquery", "CREATE TABLE d.t (a INT64, d DATE) PARTITION BY d CLUSTER BY a OPTIONS (description = 'x')",
+       R"j({"cluster_by_columns_property":{"columns":[{"name":"a"}]}},{"options_property":{"entries":[{"key":{"name":"description"},"value":{"literal":{"literal_type":"string","value":"x"}}}]}}])j"},
       {"bigquery", "CREATE EXTERNAL TABLE d.t OPTIONS (format = 'CSV')",
        R"j("options_property":{"entries":[{"key":{"name":"format"},"value":{"literal":{"literal_type":"string","value":"CSV"}}}]})j"},
       {"mysql", "CREATE TABLE t (a INT) COMMENT 'x'",
