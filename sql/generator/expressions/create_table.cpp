@@ -191,8 +191,11 @@ GenStatus write_with_properties(Generator& g, const ast::CreateTable& t) {
     g.write('=');
     g.write(kv.second);
   };
+  // Snowflake writes the options of these kinds as bare KEY=value pairs; a
+  // parenthesised WITH list is not Snowflake SQL.
   const bool bare = g.targets(D::Snowflake) && t.table_modifier.has_value() &&
-                    (*t.table_modifier == "ICEBERG" || *t.table_modifier == "DYNAMIC");
+                    (*t.table_modifier == "ICEBERG" || *t.table_modifier == "DYNAMIC" ||
+                     *t.table_modifier == "EXTERNAL");
   if (bare) {
     for (const auto& kv : pairs) {
       g.write(' ');

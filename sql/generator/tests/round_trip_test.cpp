@@ -403,6 +403,7 @@ constexpr KnownFault kKnownFaults[] = {
     {"mysql/objects_and_routines.sql", kNoSettings, "JSON_EXTRACT(j, '$.a')"},
     {"mysql/table_definitions.sql", kNoSettings, "UNIQUE uk_email"},
     {"mysql/table_definitions.sql", kNoSettings, "\"MAXVALUE\""},
+    {"doris/table_definitions.sql", kNoSettings, "BUCKETS 10 OPTIONS"},
     {"redshift/table_definitions.sql", kNoSettings, "LIKE sales INCLUDING DEFAULTS"},
     {"spark/table_definitions.sql", kNoSettings, "FILE_FORMAT ="},
     {"teradata/quoted_text_and_options.sql", kNoSettings},

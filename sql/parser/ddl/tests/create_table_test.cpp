@@ -87,6 +87,11 @@ TEST(CreateTable, OptionsAfterTheColumns) {
        R"j("post_table_properties":[{"dist_style_property":{"this":{"var":{"this":"EVEN"}}}}])j"},
       {"snowflake", "CREATE DYNAMIC TABLE t TARGET_LAG = '1 hour' WAREHOUSE = wh AS SELECT 1",
        R"j("with_properties":[["TARGET_LAG","'1 hour'"],["WAREHOUSE","wh"]])j"},
+      // Options the Snowflake reader knows, then the ones it leaves to the
+      // raw option form: all of them are kept, in the written order.
+      {"snowflake",
+       "CREATE DYNAMIC TABLE t TARGET_LAG = '1 hour' WAREHOUSE = wh COMMENT = 'it''s' REFRESH_MODE = AUTO AS SELECT 1",
+       R"j("with_properties":[["TARGET_LAG","'1 hour'"],["WAREHOUSE","wh"],["COMMENT","'it''s'"],["REFRESH_MODE","AUTO"]])j"},
       // RANGE and LIST partitions of the MySQL family and Doris become
       // partition trees; other methods stay text.
       {"mysql", "CREATE TABLE t (a INT) PARTITION BY RANGE (a) (PARTITION p0 VALUES LESS THAN (10), PARTITION p1 VALUES LESS THAN MAXVALUE)",

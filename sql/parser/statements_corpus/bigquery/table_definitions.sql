@@ -15,3 +15,5 @@ CREATE EXTERNAL TABLE IF NOT EXISTS dataset.ext2 WITH CONNECTION `proj.us.conn` 
 CREATE TEMP TABLE tmp_ids (id INT64);
 
 CREATE TABLE dataset.t_coll (name STRING COLLATE 'und:ci') DEFAULT COLLATE 'und:ci';
+
+CREATE TABLE IF NOT EXISTS ds.page_views (view_id INT64 NOT NULL, page STRING, viewed_on DATE) PARTITION BY viewed_on CLUSTER BY page OPTIONS (partition_expiration_days = 365, description = 'one row per view');

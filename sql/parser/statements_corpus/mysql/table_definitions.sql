@@ -21,3 +21,7 @@ CREATE TABLE new_customers LIKE customers;
 CREATE TABLE IF NOT EXISTS cust_copy AS SELECT * FROM customers;
 
 CREATE TABLE gen (a INT, b INT GENERATED ALWAYS AS (a + 1) STORED NOT NULL);
+
+CREATE TABLE regional_sales (region VARCHAR(10), amount DECIMAL(10, 2)) PARTITION BY LIST (region) (PARTITION p_east VALUES IN ('NY', 'NJ'), PARTITION p_west VALUES IN ('CA', 'OR'));
+
+CREATE TABLE hashed_events (id INT, payload JSON) PARTITION BY HASH (id);
