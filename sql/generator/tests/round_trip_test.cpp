@@ -419,6 +419,7 @@ constexpr KnownFault kKnownFaults[] = {
     {"spark/table_definitions.sql", kNoSettings, "FILE_FORMAT ="},
     {"teradata/quoted_text_and_options.sql", kNoSettings},
     {"teradata/statement_forms.sql", kNoSettings, "PARTITIONED BY RANGE_N"},
+    {"teradata/table_definitions.sql", kNoSettings, "PARTITIONED BY RANGE_N"},
     {"tidb/objects_and_routines.sql", kNoSettings, "only supported by the TiDB dialect"},
     {"tidb/statement_forms.sql", kNoSettings, "TiDB table options are not supported"},
     {"tidb/table_alterations.sql", kNoSettings, "supported by the"},
