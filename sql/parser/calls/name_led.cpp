@@ -185,7 +185,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 [[gnu::noinline]] ParseResult<Expression> parse_snowflake_identifier_call(Parser& p, std::uint64_t start) {
   const Token& close = previous_token(p);
   ast::Function f;
-  f.name = source_text_slice(p.source, start, close.span.end, close.span.unit);
+  f.name = source_text_slice(p.source, start, close.span.end(), close.span.unit());
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(f.args, parse_table_function_arguments(p));
   VANTREL_TRY(expect_token(p, T::RParen));
@@ -253,7 +253,7 @@ ParseResult<Expression> parse_name_or_call(Parser& p) {
   // function written without parentheses.
   if (after != T::LParen && after != T::Dot && tok.token_type != T::QuotedIdentifier && is_niladic_call(p, tok))
     return parse_niladic_call(p);
-  const std::uint64_t start = tok.span.start;
+  const std::uint64_t start = tok.span.start();
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_identifier_or_number(p));
   const bool teradata_format = p.is(DialectType::Teradata) && p.check(T::LParen) && kind_at(p, 1) == T::Format;
   if (p.check(T::LParen) && !teradata_format) return parse_call_path(p, name, start);

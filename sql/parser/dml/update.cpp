@@ -80,9 +80,7 @@ ParseResult<ast::Identifier> parse_set_column(Parser& p, bool& quoted_part) {
     joined.name = column.name + "." + part.name;
     joined.quoted = column.quoted || part.quoted;
     if (column.span && part.span) {
-      Span s = *part.span;
-      s.start = column.span->start;
-      joined.span = s;
+      joined.span = Span::covering(*column.span, *part.span);
     }
     column = std::move(joined);
   }

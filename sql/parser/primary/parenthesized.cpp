@@ -249,7 +249,8 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
       VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
       if (all_names) return lambda_node(std::move(params), std::move(body));
       const Token& last = previous_token(p);
-      return Expression::make(K::Raw, ast::Raw{source_text_slice(p.source, open_start, last.span.end, last.span.unit)});
+      return Expression::make(K::Raw,
+                              ast::Raw{source_text_slice(p.source, open_start, last.span.end(), last.span.unit())});
     }
     Expression tuple = Expression::make(K::Tuple, ast::Tuple{std::move(items)});
     VANTREL_ASSIGN_OR_RETURN(tuple, parse_tuple_alias(p, std::move(tuple)));
@@ -310,7 +311,7 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
 }  // namespace
 
 ParseResult<Expression> parse_parenthesized(Parser& p, std::vector<std::string> open_comments) {
-  const std::uint64_t open_start = p.cursor > 0 ? p.tokens[p.cursor - 1].span.start : 0;
+  const std::uint64_t open_start = p.cursor > 0 ? p.tokens[p.cursor - 1].span.start() : 0;
   const bool explain = explain_follows(p);
   if (p.check(T::RParen) || p.check(T::Values) || p.is(DialectType::ClickHouse)) {
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> special, parse_special_parenthesized(p));
