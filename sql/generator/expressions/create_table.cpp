@@ -396,6 +396,10 @@ GenStatus write_clone(Generator& g, const ast::CreateTable& t) {
     g.write(' ');
     VANTREL_TRY(generate_subexpression(g, *t.clone_at_clause));
   }
+  // The form ends here: a column list or properties beside the source (a
+  // ClickHouse AS source with its ENGINE) are lost, and said so.
+  if (!t.columns.empty() || !t.properties.empty())
+    VANTREL_TRY(report_unsupported(g, "the columns and properties of a cloned table are not written"));
   return gen_ok();
 }
 

@@ -91,6 +91,9 @@ GenStatus generate_sample_clause(Generator& g, const ast::Sample& s) {
   if (g.targets(D::ClickHouse) && s.offset.has_value()) {
     write_keyword(g, " OFFSET ");
     VANTREL_TRY(generate_subexpression(g, *s.offset));
+  } else if (s.offset.has_value()) {
+    // The offset picks which rows the sample gives: never lost silently.
+    VANTREL_TRY(report_unsupported(g, "the OFFSET of a ClickHouse SAMPLE is not supported by this dialect"));
   }
   if (parenthesized) g.write(')');
   return gen_ok();

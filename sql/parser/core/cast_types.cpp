@@ -204,6 +204,13 @@ ParseResult<std::optional<CastOutcome>> cast_by_name(Parser& p, const std::strin
     VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
     return Out{CastOutcome{tb::binary(n)}};
   }
+  if (U == "STRING") {
+    // The type the data-type reader gives STRING, so that x::STRING and
+    // CAST(x AS STRING) hold one type.
+    if (p.is(DialectType::ClickHouse)) return Out{CastOutcome{tb::custom("String")}};
+    VANTREL_ASSIGN_OR_RETURN(tb::U32 n, optional_paren_number(p));
+    return Out{CastOutcome{tb::string(n)}};
+  }
   if (U == "DECIMAL" || U == "NUMERIC" || U == "NUMBER") {
     VANTREL_ASSIGN_OR_RETURN(auto ps, optional_precision_scale(p));
     return Out{CastOutcome{tb::decimal(ps.first, ps.second)}};

@@ -2,6 +2,7 @@
 // CLUSTER, PARTITION ( ... ), the action list with its ADD COLUMN
 // continuations, WITH [NO]CHECK, ALGORITHM, LOCK and ClickHouse SETTINGS),
 // and the choice of the reader for one action by its first token.
+#include <algorithm>
 #include <string>
 
 #include "sql/ast/builders.h"
@@ -239,9 +240,19 @@ ParseResult<Expression> parse_alter_table(Parser& p, std::optional<std::string> 
   const bool only = p.eat(T::Only);
   VANTREL_ASSIGN_OR_RETURN(t.name, parse_qualified_name(p));
   t.name.only = only;
+  const std::size_t name_end = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(t.on_cluster, parse_on_cluster(p));
   if (p.check(T::Partition)) VANTREL_TRY(read_partition_spec(p, t));
   VANTREL_TRY(read_action_list(p, t));
+  if (p.is(D::TiDB) && name_end > 0) {
+    // A TiDB executable comment after the name was taken from the name's last
+    // token as an action: the name keeps it no longer, or it is written twice.
+    const CommentList& left = p.tokens[name_end - 1].trailing_comments;
+    std::erase_if(t.name.trailing_comments, [&](const std::string& c) {
+      return match_tidb_executable_comment(c, ExecutableCommentKind::Alter) &&
+             std::find(left.begin(), left.end(), c) == left.end();
+    });
+  }
   VANTREL_TRY(read_trailing_options(p, t));
   if (p.is(D::ClickHouse) && p.eat(T::Settings)) {
     VANTREL_ASSIGN_OR_RETURN(auto settings, parse_comma_separated_expressions(p));

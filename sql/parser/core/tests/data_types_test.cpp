@@ -2,6 +2,8 @@
 // Oracle types with their limits, cast targets and canonical names.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/tests/sql_fixture.h"
 
@@ -230,6 +232,9 @@ TEST(CastTypes, TargetsAndNames) {
       {"", "mytype", R"j({"data_type":"custom","name":"MYTYPE"})j"},
       {"materialize", "int list", R"j({"data_type":"list","element_type":{"data_type":"int"}})j"},
       {"postgres", "int[]", R"j({"data_type":"array","element_type":{"data_type":"int"}})j"},
+      {"databricks", "string", R"j({"data_type":"string"})j"},
+      {"spark", "STRING(10)", R"j({"data_type":"string","length":10})j"},
+      {"clickhouse", "String", R"j({"data_type":"custom","name":"String"})j"},
   };
   for (const auto& c : cases) {
     Parser p = testing::parser_for(c.text, c.dialect);
@@ -247,6 +252,22 @@ TEST(CastTypes, TargetsAndNames) {
   EXPECT_EQ(tb::format_data_type_name(*r), "DATETIME64");
   EXPECT_EQ(tb::format_data_type_name(data_type_from_name(kNoDialect, "Abc")), "Abc");
   EXPECT_EQ(tb::format_data_type_name(data_type_from_name(DialectType::Generic, "string")), "TEXT");
+}
+
+// x::t and CAST(x AS t) name one type: the cast reader gives what the
+// data-type reader gives.
+TEST(CastTypes, AgreeWithTheDataTypeReader) {
+  static const std::pair<const char*, const char*> cases[] = {
+      {"databricks", "string"}, {"spark", "STRING(10)"}, {"hive", "String"},      {"snowflake", "string"},
+      {"", "STRING"},           {"clickhouse", "String"}, {"databricks", "BIGINT"}, {"spark", "DECIMAL(12, 2)"},
+  };
+  for (const auto& [dialect, text] : cases) {
+    Parser p = testing::parser_for(text, dialect);
+    auto r = parse_cast_target_type(p);
+    ASSERT_TRUE(r.ok()) << text << " " << testing::error_of(r);
+    std::string json = testing::compact_json(Expression::make(ExpressionKind::DataType, std::move(r).value()));
+    EXPECT_EQ(json.substr(13, json.size() - 14), type_outcome(dialect, text)) << dialect << ": " << text;
+  }
 }
 
 }  // namespace

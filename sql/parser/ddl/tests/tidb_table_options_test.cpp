@@ -153,6 +153,12 @@ TEST(TiDBTableOption, AlterTableActions) {
        "ERR 1:28 [22,27) Unexpected tokens in TiDB executable ALTER option"},
       {"tidb", "ALTER TABLE t /*T![ttl] REMOVE TTL */", R"j("actions":[{"RemoveTiDBTtl":{"executable_comment":true}}])j"},
       {"tidb", "ALTER TABLE t REMOVE TTL", R"j("actions":[{"RemoveTiDBTtl":{}}])j"},
+      // The comment read as the action is no longer a comment of the name;
+      // any other comment stays.
+      {"tidb", "ALTER TABLE t /*T![ttl] REMOVE TTL */",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"RemoveTiDBTtl":{"executable_comment":true}}]}})j"},
+      {"tidb", "ALTER TABLE t /* keep */ /*T! SHARD_ROW_ID_BITS = 4 */",
+       R"j({"alter_table":{"name":{"name":{"name":"t"},"trailing_comments":["/* keep */"]},"actions":[{"SetTiDBTableOption")j"},
       {"tidb", "ALTER TABLE t FORCE AUTO_RANDOM_BASE = 9", R"j("force":true)j"},
       {"tidb", "ALTER TABLE t FORCE", "ERR 1:20 [14,19) Expected a TiDB table option after FORCE"},
       {"tidb", "ALTER TABLE t TTL_ENABLE = 'ON', PLACEMENT POLICY = p",

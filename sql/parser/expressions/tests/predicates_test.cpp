@@ -134,7 +134,7 @@ TEST(PredicateLevel, EveryOperatorFamily) {
       {"", R"sql(x IS JSON WITHOUT UNIQUE)sql", R"js({"is_json":{"this":{"column":{"name":{"name":"x"}}}}} | rest: Var)js"},
       {"", R"sql(x IS 1)sql", R"js({"is":{"left":{"column":{"name":{"name":"x"}}},"right":{"literal":{"literal_type":"number","value":"1"}}}})js"},
       {"", R"sql(x IS NOT y)sql", R"js({"not":{"this":{"is":{"left":{"column":{"name":{"name":"x"}}},"right":{"column":{"name":{"name":"y"}}}}}}})js"},
-      {"clickhouse", R"sql(x IS NULL::String)sql", R"js({"cast":{"this":{"is_null":{"this":{"column":{"name":{"name":"x"}}}}},"to":{"data_type":"text"},"double_colon_syntax":true}})js"},
+      {"clickhouse", R"sql(x IS NULL::String)sql", R"js({"cast":{"this":{"is_null":{"this":{"column":{"name":{"name":"x"}}}}},"to":{"data_type":"custom","name":"String"},"double_colon_syntax":true}})js"},
       {"postgres", R"sql(x IS NULL::TEXT)sql", R"js({"is_null":{"this":{"column":{"name":{"name":"x"}}}}} | rest: DColon)js"},
       {"", R"sql(x IS)sql", R"js({"column":{"name":{"name":"x"}}} | rest: Is)js"},
       {"", R"sql(x IS NOT)sql", R"js(ERR 1:9 [5,8) Unexpected token: Not)js"},

@@ -49,6 +49,24 @@ ParseResult<ast::Sample> read_bucket(Parser& p, ast::Sample s, bool close_paren)
   return s;
 }
 
+// The size inside "(": an operand and the + - * / arithmetic that continues
+// it, as in (1 / 10) or (10 + 1). A "%" or PERCENT after it is the unit,
+// never the modulo operator, so the general operator levels are not used.
+// One call reads one level: products, or sums of products.
+ParseResult<Expression> parse_sample_size(Parser& p, bool sums = true) {
+  const auto operand = [&] { return sums ? parse_sample_size(p, false) : parse_unary(p); };
+  const T first = sums ? T::Plus : T::Star, second = sums ? T::Dash : T::Slash;
+  VANTREL_ASSIGN_OR_RETURN(Expression left, operand());
+  while (p.check(first) || p.check(second)) {
+    const bool is_first = p.check(first);
+    ++p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(Expression right, operand());
+    const K kind = sums ? (is_first ? K::Add : K::Sub) : (is_first ? K::Mul : K::Div);
+    left = binary_node(kind, std::move(left), std::move(right));
+  }
+  return left;
+}
+
 // "(" expression ")" after SEED or REPEATABLE.
 ParseResult<Expression> parenthesized_seed(Parser& p) {
   VANTREL_TRY(expect_token(p, T::LParen));
@@ -100,7 +118,11 @@ ParseResult<std::optional<ast::Sample>> parse_query_sample(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(s, read_bucket(p, std::move(s), paren));
     return Out{std::move(s)};
   }
-  VANTREL_ASSIGN_OR_RETURN(s.size, parse_unary(p));
+  if (paren) {
+    VANTREL_ASSIGN_OR_RETURN(s.size, parse_sample_size(p));
+  } else {
+    VANTREL_ASSIGN_OR_RETURN(s.size, parse_unary(p));
+  }
   std::optional<Method> unit;
   if (p.eat(T::Percent)) {
     s.is_percent = true;
@@ -177,7 +199,7 @@ ParseResult<std::optional<ast::Sample>> parse_table_sample(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(s, read_bucket(p, std::move(s), true));
     return Out{std::move(s)};
   }
-  VANTREL_ASSIGN_OR_RETURN(s.size, parse_unary(p));
+  VANTREL_ASSIGN_OR_RETURN(s.size, parse_sample_size(p));
   std::optional<Method> unit;
   if (p.eat(T::Rows)) {
     unit = Method::Row;

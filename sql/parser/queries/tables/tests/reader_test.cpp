@@ -66,6 +66,11 @@ TEST(TableReaders, QuerySample) {
     {"TABLESAMPLE (BUCKET 1 OUT OF 4)", "hive",
      R"J({"table_sample":{"sample":{"method":"Bucket","size":{"literal":{"literal_type":"number","value":"1"}},"explicit_method":true,"bucket_numerator":{"literal":{"literal_type":"number","value":"1"}},"bucket_denominator":{"literal":{"literal_type":"number","value":"4"}}}}})J", 8},
     {"TABLESAMPLE (10", "", "ERR Expected RParen, got end of input ('') near [TABLESAMPLE (10]", 0},
+    // Arithmetic inside the parentheses only: without them the size is one operand.
+    {"TABLESAMPLE BERNOULLI (1 / 4 PERCENT)", "",
+     R"J({"table_sample":{"sample":{"method":"Bernoulli","size":{"div":{"left":{"literal":{"literal_type":"number","value":"1"}},"right":{"literal":{"literal_type":"number","value":"4"}}}},"unit_after_size":true,"explicit_method":true,"method_before_size":true,"is_percent":true}}})J", 8},
+    {"TABLESAMPLE SYSTEM 1 + 2", "",
+     R"J({"table_sample":{"sample":{"method":"System","size":{"literal":{"literal_type":"number","value":"1"}},"explicit_method":true,"method_before_size":true}}})J", 3},
     {"WHERE x", "", "none", 0},
     {"USING x", "duckdb", "none", 0},
   };

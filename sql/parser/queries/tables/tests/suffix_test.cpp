@@ -28,6 +28,19 @@ TEST(TableSuffixes, Sampling) {
     {"SELECT * FROM (SELECT 1) TABLESAMPLE BERNOULLI (10)", "",
      R"J({"table_sample":{"this":{"subquery":{"this":{"select")J"},
     {"SELECT * FROM t TABLESAMPLE SYSTEM 10", "", "ERR Expected LParen, got Number ('10') near [t TABLESAMPLE SYSTEM 10]"},
+    // Inside the parentheses the size is arithmetic, * and / binding tighter
+    // than + and -; a % or PERCENT after it stays the unit.
+    {"SELECT * FROM t SAMPLE (1 / 10)", "clickhouse",
+     R"J("table_sample":{"method":"Bernoulli","size":{"div":{"left":{"literal":{"literal_type":"number","value":"1"}},"right":{"literal":{"literal_type":"number","value":"10"}}}},"use_sample_keyword":true}}})J"},
+    {"SELECT * FROM t TABLESAMPLE (10 + 1)", "snowflake",
+     R"J("table_sample":{"method":"Bernoulli","size":{"add":{"left":{"literal":{"literal_type":"number","value":"10"}},"right":{"literal":{"literal_type":"number","value":"1"}}}}}}})J"},
+    {"SELECT * FROM t TABLESAMPLE SYSTEM (2 - 1 * 3) REPEATABLE (4)", "postgres",
+     R"J("size":{"sub":{"left":{"literal":{"literal_type":"number","value":"2"}},"right":{"mul":{"left":{"literal":{"literal_type":"number","value":"1"}},"right":{"literal":{"literal_type":"number","value":"3"}}}}}},"seed":{"literal":{"literal_type":"number","value":"4"}})J"},
+    {"SELECT * FROM t TABLESAMPLE (1 / 10 PERCENT)", "databricks",
+     R"J("table_sample":{"method":"Percent","size":{"div":{"left":{"literal":{"literal_type":"number","value":"1"}},"right":{"literal":{"literal_type":"number","value":"10"}}}},"unit_after_size":true,"is_percent":true}}})J"},
+    {"SELECT * FROM t TABLESAMPLE (5 + 5 %)", "databricks",
+     R"J("size":{"add":{"left":{"literal":{"literal_type":"number","value":"5"}},"right":{"literal":{"literal_type":"number","value":"5"}}}},"unit_after_size":true,"is_percent":true)J"},
+    {"SELECT * FROM t TABLESAMPLE (10 +)", "", "ERR Unexpected token: RParen"},
   };
   expect_from_shapes(cases);
 }
