@@ -49,9 +49,20 @@ class Span {
                  OffsetUnit unit = OffsetUnit::Byte)
       : start_(offset(start)),
         end_(offset(end)),
-        line_unit_(static_cast<std::uint32_t>(line < kMaxLine ? line : kMaxLine) |
-                   (unit == OffsetUnit::Char ? kCharBit : 0u)),
-        column_(static_cast<std::uint32_t>(column < kMaxColumn ? column : kMaxColumn)) {}
+        line_unit_(line_word(line, unit)),
+        column_(column_word(column)) {}
+
+  // For the tokenizer: its offsets lie within a text it has already checked
+  // against kMaxSqlTextBytes, so they are stored without a second check.
+  static constexpr Span in_checked_text(std::uint64_t start, std::uint64_t end, std::uint64_t line,
+                                        std::uint64_t column, OffsetUnit unit) {
+    Span s;
+    s.start_ = static_cast<std::uint32_t>(start);
+    s.end_ = static_cast<std::uint32_t>(end);
+    s.line_unit_ = line_word(line, unit);
+    s.column_ = column_word(column);
+    return s;
+  }
 
   constexpr std::uint64_t start() const { return start_; }
   constexpr std::uint64_t end() const { return end_; }
@@ -78,6 +89,12 @@ class Span {
  private:
   static constexpr std::uint32_t kCharBit = 0x8000'0000u;
 
+  static constexpr std::uint32_t line_word(std::uint64_t line, OffsetUnit unit) {
+    return static_cast<std::uint32_t>(line < kMaxLine ? line : kMaxLine) | (unit == OffsetUnit::Char ? kCharBit : 0u);
+  }
+  static constexpr std::uint32_t column_word(std::uint64_t column) {
+    return static_cast<std::uint32_t>(column < kMaxColumn ? column : kMaxColumn);
+  }
   static constexpr std::uint32_t offset(std::uint64_t v) {
     if (v > kMaxSqlTextBytes) [[unlikely]]
       span_detail::offset_out_of_range(v);

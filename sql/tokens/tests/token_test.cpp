@@ -195,6 +195,8 @@ TEST(SpanTest, HoldsItsFieldsUpToTheirLimits) {
     EXPECT_EQ(s.line(), c.want_line) << c.name;
     EXPECT_EQ(s.column(), c.want_column) << c.name;
     EXPECT_EQ(s.unit(), c.unit) << c.name;
+    // the tokenizer's way in stores the same span
+    EXPECT_EQ(Span::in_checked_text(c.start, c.end, c.line, c.column, c.unit), s) << c.name;
   }
   EXPECT_EQ(Span{}, (Span{0, 0, 0, 0, OffsetUnit::Byte}));
   EXPECT_NE((Span{1, 2, 3, 4, OffsetUnit::Byte}), (Span{1, 2, 3, 4, OffsetUnit::Char}));
