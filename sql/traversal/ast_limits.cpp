@@ -1,6 +1,8 @@
 #include "sql/traversal/ast_limits.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,14 +30,17 @@ struct Pending {
 
 // The whole count and greatest depth, level by level: a node's depth depends
 // only on its path from the root, so the order of the visit does not matter
-// and the children go straight into the next level's list.
-SyntaxTreeMeasure measure_whole_tree(std::span<const Expression> roots) {
+// and the children go straight into the next level's list. Null as soon as a
+// checked limit is passed (the caller then walks in order).
+std::optional<SyntaxTreeMeasure> measure_whole_tree(std::span<const Expression> roots, std::uint64_t node_limit,
+                                                    std::uint64_t depth_limit) {
   SyntaxTreeMeasure m;
   std::vector<const Expression*> level, next;
   level.reserve(roots.size() + 64);
   next.reserve(64);
   for (const Expression& r : roots) level.push_back(&r);
   for (std::uint64_t depth = 0; !level.empty(); ++depth) {
+    if (depth > depth_limit) return std::nullopt;
     m.depth = depth;
     // A connective's operands of the same chain join this level as it is read.
     for (std::size_t i = 0; i < level.size(); ++i) {
@@ -51,6 +56,7 @@ SyntaxTreeMeasure measure_whole_tree(std::span<const Expression> roots) {
       append_direct_children(n, next);
     }
     m.nodes += level.size();
+    if (m.nodes > node_limit) return std::nullopt;
     level.swap(next);
     next.clear();
   }
@@ -98,8 +104,9 @@ SyntaxTreeMeasure measure_syntax_tree(std::span<const Expression> roots, bool ch
                                       bool check_depth, std::uint64_t depth_limit) {
   // Trees within their limits (nearly all) are measured without the ordered
   // walk; only a tree that passes one needs the order to know where it stops.
-  const SyntaxTreeMeasure whole = measure_whole_tree(roots);
-  if ((!check_nodes || whole.nodes <= node_limit) && (!check_depth || whole.depth <= depth_limit)) return whole;
+  constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+  if (auto whole = measure_whole_tree(roots, check_nodes ? node_limit : kNone, check_depth ? depth_limit : kNone))
+    return *whole;
   return measure_in_order(roots, check_nodes, node_limit, check_depth, depth_limit);
 }
 
