@@ -116,6 +116,12 @@ class SharedSink {
 };
 }  // namespace
 
+std::optional<SqlError> check_sql_text_size(std::uint64_t bytes) {
+  if (bytes <= kMaxSqlTextBytes) return std::nullopt;
+  return SqlError::invalid_input("SQL text of " + std::to_string(bytes) + " bytes is too large: the limit is " +
+                                 std::to_string(kMaxSqlTextBytes) + " bytes");
+}
+
 vantrel::Result<TokenizeOutput, SqlError> tokenize_shared(const TokenizerSettings& settings, const SharedSource& sql,
                                                            std::size_t keep) {
   // Token texts are 32-bit offsets into the text.

@@ -1,6 +1,8 @@
 #include "sql/traversal/ast_limits.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -26,10 +28,45 @@ struct Pending {
   std::uint64_t depth;
 };
 
-}  // namespace
+// The whole count and greatest depth, level by level: a node's depth depends
+// only on its path from the root, so the order of the visit does not matter
+// and the children go straight into the next level's list. Null as soon as a
+// checked limit is passed (the caller then walks in order).
+std::optional<SyntaxTreeMeasure> measure_whole_tree(std::span<const Expression> roots, std::uint64_t node_limit,
+                                                    std::uint64_t depth_limit) {
+  SyntaxTreeMeasure m;
+  std::vector<const Expression*> level, next;
+  level.reserve(roots.size() + 64);
+  next.reserve(64);
+  for (const Expression& r : roots) level.push_back(&r);
+  for (std::uint64_t depth = 0; !level.empty(); ++depth) {
+    if (depth > depth_limit) return std::nullopt;
+    m.depth = depth;
+    // A connective's operands of the same chain join this level as it is read.
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      const Expression& n = *level[i];
+      const ExpressionKind k = n.kind();
+      if (k == ExpressionKind::And || k == ExpressionKind::Or) {
+        if (const ast::BinaryOp* op = bare_connective(n, k)) {
+          for (const Expression* operand : {&op->left, &op->right})
+            (bare_connective(*operand, k) ? level : next).push_back(operand);
+          continue;
+        }
+      }
+      append_direct_children(n, next);
+    }
+    m.nodes += level.size();
+    if (m.nodes > node_limit) return std::nullopt;
+    level.swap(next);
+    next.clear();
+  }
+  return m;
+}
 
-SyntaxTreeMeasure measure_syntax_tree(std::span<const Expression> roots, bool check_nodes, std::uint64_t node_limit,
-                                      bool check_depth, std::uint64_t depth_limit) {
+// The walk in the guard's order, stopping at the first excess: which limit
+// is reported first depends on where in the walk each is passed.
+SyntaxTreeMeasure measure_in_order(std::span<const Expression> roots, bool check_nodes, std::uint64_t node_limit,
+                                   bool check_depth, std::uint64_t depth_limit) {
   SyntaxTreeMeasure m;
   std::vector<Pending> stack;
   stack.reserve(roots.size() + 64);
@@ -59,6 +96,18 @@ SyntaxTreeMeasure measure_syntax_tree(std::span<const Expression> roots, bool ch
     for (std::size_t i = children.size(); i-- > 0;) stack.push_back({children[i], top.depth + 1});
   }
   return m;
+}
+
+}  // namespace
+
+SyntaxTreeMeasure measure_syntax_tree(std::span<const Expression> roots, bool check_nodes, std::uint64_t node_limit,
+                                      bool check_depth, std::uint64_t depth_limit) {
+  // Trees within their limits (nearly all) are measured without the ordered
+  // walk; only a tree that passes one needs the order to know where it stops.
+  constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+  if (auto whole = measure_whole_tree(roots, check_nodes ? node_limit : kNone, check_depth ? depth_limit : kNone))
+    return *whole;
+  return measure_in_order(roots, check_nodes, node_limit, check_depth, depth_limit);
 }
 
 namespace {

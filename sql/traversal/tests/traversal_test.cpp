@@ -189,6 +189,30 @@ TEST(AstLimits, LimitsReportTheFirstExcess) {
   }
 }
 
+TEST(AstLimits, WholeMeasureAndStoppingWalkAgree) {
+  // Within its limits a tree is measured whole; one step over a limit takes
+  // the walk that stops there, which must see the same tree: a count just
+  // over the limit and the first depth beyond it.
+  Expression commented = left_chain(K::And, 6);
+  commented.as<ast::BinaryOp>().left.as<ast::BinaryOp>().operator_comments.push_back("/* c */");
+  std::vector<std::vector<Expression>> forests(5);
+  forests[0].push_back(bin(K::Add, col("a"), bin(K::Mul, col("b"), col("c"))));
+  forests[0].push_back(col("d"));
+  forests[1].push_back(bin(K::And, left_chain(K::Or, 5), bin(K::And, col("z"), left_chain(K::And, 4))));
+  forests[2].push_back(std::move(commented));
+  forests[3].push_back(paren(paren(paren(col("p")))));
+  forests[3].push_back(left_chain(K::Or, 3));
+  forests[4].push_back(Expression());
+  EXPECT_EQ(measure_syntax_tree(forests[0], false, 0, false, 0), (SyntaxTreeMeasure{6, 2}));
+  EXPECT_EQ(measure_syntax_tree(forests[3], false, 0, false, 0).depth, 3u);
+  for (const auto& roots : forests) {
+    const SyntaxTreeMeasure whole = measure_syntax_tree(roots, false, 0, false, 0);
+    EXPECT_EQ(measure_syntax_tree(roots, true, whole.nodes, true, whole.depth), whole);
+    EXPECT_EQ(measure_syntax_tree(roots, true, whole.nodes - 1, false, 0).nodes, whole.nodes);
+    if (whole.depth > 0) EXPECT_EQ(measure_syntax_tree(roots, false, 0, true, whole.depth - 1).depth, whole.depth);
+  }
+}
+
 TEST(AstLimits, GeneratorCheckReportsGenerateErrors) {
   Expression e = bin(K::Add, col("a"), bin(K::Mul, col("b"), col("c")));
   EXPECT_TRUE(check_generator_ast_limits(e, limits(5, 2)).ok());

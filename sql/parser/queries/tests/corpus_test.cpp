@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sql/parser/queries/tests/query_fixture.h"
+#include "sql/traversal/ast_limits.h"
 #include "tools/dev/corpus_location.h"
 
 namespace varilex::testing {
@@ -60,6 +61,29 @@ TEST(QueryCorpus, EveryStatementParses) {
       ADD_FAILURE() << s.file << " [" << s.dialect << "]: " << r.error().message << "\n" << s.sql;
   }
   std::printf("corpus: %zu of %zu statements parse\n", parsed, statements.size());
+}
+
+// The guard measures a tree within its limits in one pass and walks it in
+// order only when a limit is passed; over real statements both must see the
+// same tree.
+TEST(QueryCorpus, GuardMeasuresAgreeWithTheStoppingWalk) {
+  const fs::path root = vantrel_corpus::corpus_dir();
+  const std::string missing = vantrel_corpus::corpus_missing(root);
+  ASSERT_TRUE(missing.empty()) << missing;
+  std::size_t measured = 0;
+  for (const auto& s : corpus_statements(root)) {
+    auto r = parse_sql_for_dialect_type(s.sql, dialect_named(s.dialect), std::nullopt);
+    if (!r.ok()) continue;  // reported by the test above
+    const Statements& trees = *r;
+    const SyntaxTreeMeasure whole = measure_syntax_tree(trees, false, 0, false, 0);
+    ASSERT_GT(whole.nodes, 0u) << s.file;
+    EXPECT_EQ(measure_syntax_tree(trees, true, whole.nodes, true, whole.depth), whole) << s.file;
+    EXPECT_EQ(measure_syntax_tree(trees, true, whole.nodes - 1, false, 0).nodes, whole.nodes) << s.file;
+    if (whole.depth > 0)
+      EXPECT_EQ(measure_syntax_tree(trees, false, 0, true, whole.depth - 1).depth, whole.depth) << s.file;
+    ++measured;
+  }
+  EXPECT_GT(measured, 0u);
 }
 
 }  // namespace
