@@ -12,8 +12,8 @@ namespace {
 // A tiny stand-in tokenizer for the guard: words separated by blanks on one
 // line; "(" and ")" are parentheses, "~" stands for a white-space token,
 // upper-case words listed below are keywords, anything else is a Var.
-std::vector<Token> toks(std::string_view text) {
-  std::vector<Token> out;
+TokenList toks(std::string_view text) {
+  TokenList out;
   std::size_t i = 0;
   while (i < text.size()) {
     if (text[i] == ' ') {
@@ -23,9 +23,9 @@ std::vector<Token> toks(std::string_view text) {
     std::size_t j = i;
     while (j < text.size() && text[j] != ' ') ++j;
     const std::string_view w = text.substr(i, j - i);
-    Token t;
+    Token& t = out.emplace_back(TokenType::Var);
     t.span = Span{i, j, 1, j + 1, OffsetUnit::Byte};
-    t.text = TokenText::owned(std::string(w));
+    out.set_owned_text(t, w);
     if (w == "(") t.token_type = TokenType::LParen;
     else if (w == ")") t.token_type = TokenType::RParen;
     else if (w == ",") t.token_type = TokenType::Comma;
@@ -40,13 +40,12 @@ std::vector<Token> toks(std::string_view text) {
     else if (w == "\"q\"") t.token_type = TokenType::QuotedIdentifier;
     else if (w[0] >= '0' && w[0] <= '9') t.token_type = TokenType::Number;
     else t.token_type = TokenType::Var;
-    out.push_back(std::move(t));
     i = j;
   }
   return out;
 }
 
-TokenNestingStats stats_of(const std::vector<Token>& tokens) {
+TokenNestingStats stats_of(const TokenList& tokens) {
   TokenNestingStats s;
   for (const auto& t : tokens) track_token_nesting(s, t.token_type, t.span);
   return s;
@@ -62,7 +61,7 @@ ComplexityGuardOptions limits(std::optional<std::uint64_t> tokens, std::optional
 }
 
 // Runs both checks and requires the same verdict; returns it.
-vantrel::Status<SqlError> both(const std::vector<Token>& tokens, const ComplexityGuardOptions& o) {
+vantrel::Status<SqlError> both(const TokenList& tokens, const ComplexityGuardOptions& o) {
   auto pass = check_token_limits(std::span<const Token>(tokens), o);
   auto from_stats = check_token_limits_from_stats(tokens, stats_of(tokens), o);
   EXPECT_EQ(pass.ok(), from_stats.ok());
@@ -185,7 +184,7 @@ TEST(Guard, OwnedTokensGiveTheSameVerdict) {
   std::vector<OwnedToken> owned;
   for (const auto& t : tokens) {
     OwnedToken o;
-    o.text = std::string(token_text(t));
+    o.text = std::string(tokens.text(t));
     o.span = t.span;
     o.token_type = t.token_type;
     owned.push_back(std::move(o));

@@ -55,9 +55,11 @@ TEST(TokenizeGuarded, TokensShareOneCopyOfTheText) {
                             ComplexityGuardOptions::unlimited());
   ASSERT_TRUE(r.ok());
   ASSERT_EQ(r->output.tokens.size(), 4u);
-  for (const auto& t : r->output.tokens) {
-    ASSERT_TRUE(t.text.is_slice());
-    EXPECT_TRUE(t.text.source().same_text(r->source));
+  const TokenList& tokens = r->output.tokens;
+  EXPECT_TRUE(tokens.source().same_text(r->source));
+  for (const auto& t : tokens) {
+    ASSERT_NE(t.text_start, Token::kOwnedText);
+    EXPECT_EQ(tokens.text(t).data(), r->source.view().data() + t.text_start);
   }
 }
 
@@ -126,7 +128,7 @@ TEST(TokenizeGuarded, TokensPastTheBudgetAreCountedNotStored) {
     EXPECT_EQ(kept.size(), std::min<std::size_t>(all.size(), c.budget + 1)) << c.sql;
     for (std::size_t i = 0; i < kept.size(); ++i) {
       EXPECT_EQ(kept[i].token_type, all[i].token_type) << c.sql << " #" << i;
-      EXPECT_EQ(token_text(kept[i]), token_text(all[i])) << c.sql << " #" << i;
+      EXPECT_EQ(kept.text(kept[i]), all.text(all[i])) << c.sql << " #" << i;
       EXPECT_EQ(kept[i].span, all[i].span) << c.sql << " #" << i;
     }
     EXPECT_EQ(cut->output.nesting, full->output.nesting) << c.sql;

@@ -12,8 +12,6 @@
 
 namespace varilex {
 
-struct Token;
-
 class SharedSource {
  public:
   SharedSource() = default;
@@ -50,8 +48,6 @@ class SharedSource {
 
  private:
   friend class TokenText;  // keeps raw counted references in a compact form
-  friend class SliceBatch;
-  friend void release_tokens(std::vector<Token>& tokens) noexcept;
   static constexpr std::uint64_t kCharsPerMark = 64;
   struct Block {
     std::atomic<std::uint64_t> refs;

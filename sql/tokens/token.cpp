@@ -1,5 +1,6 @@
 #include "sql/tokens/token.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -104,40 +105,6 @@ TokenText::TokenText(const TokenText& other) {
   }
 }
 
-void release_tokens(std::vector<Token>& tokens) noexcept {
-  SharedSource::Block* block = nullptr;
-  std::uint64_t count = 0;
-  // From the back, a few thousand tokens at a time: each group is still in
-  // the cache when its tokens are destroyed, so a long list is read from
-  // memory once.
-  constexpr std::size_t kGroup = 4096;
-  while (!tokens.empty()) {
-    const std::size_t from = tokens.size() > kGroup ? tokens.size() - kGroup : 0;
-    // Pointers and counts in locals: the byte stores below could alias the
-    // vector's own fields as far as the compiler knows.
-    Token* t = tokens.data() + from;
-    Token* const end = tokens.data() + tokens.size();
-    SharedSource::Block* current = block;
-    std::uint64_t n = count;
-    for (; t != end; ++t) {
-      if (t->text.kind() != TokenText::kSlice) continue;
-      auto* b = const_cast<SharedSource::Block*>(t->text.block());
-      if (b != current) [[unlikely]] {
-        if (n != 0) SharedSource::release_block(current, n);
-        current = b;
-        n = 0;
-      }
-      ++n;
-      t->text.set_inline_size(0);  // its reference is now counted above
-    }
-    block = current;
-    count = n;
-    tokens.resize(from);
-  }
-  if (count != 0) SharedSource::release_block(block, count);
-  std::vector<Token>().swap(tokens);
-}
-
 void TokenText::destroy() noexcept {
   switch (kind()) {
     case kSlice:
@@ -159,6 +126,48 @@ SharedSource TokenText::source() const {
     SharedSource::retain_block(s.block_);
   }
   return s;
+}
+
+TokenList::TokenList(const TokenList& other)
+    : source_(other.source_), data_(other.data_), tokens_(other.tokens_), comments_(other.comments_) {
+  // The owned texts are copied in their order, so their numbers stay.
+  owned_.reserve(other.owned_.size());
+  for (std::string_view text : other.owned_) add_owned(text);
+}
+
+std::uint32_t TokenList::add_owned(std::string_view text) {
+  if (owned_.size() >= Token::kOwnedText) [[unlikely]]
+    vantrel::internal_failure("too many rewritten token texts");
+  if (text.size() > owned_left_) {
+    // Blocks grow with the texts they hold: few allocations for a short
+    // statement, few blocks for a long one.
+    constexpr std::size_t kFirstBlock = 256, kLargestBlock = std::size_t{1} << 16;
+    std::size_t size = owned_blocks_.empty() ? kFirstBlock : std::min(kLargestBlock, 2 * owned_block_size_);
+    owned_block_size_ = size;
+    if (size < text.size()) size = text.size();
+    owned_blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
+    owned_free_ = owned_blocks_.back().get();
+    owned_left_ = size;
+  }
+  if (owned_.empty()) owned_.reserve(16);
+  if (!text.empty()) std::memcpy(owned_free_, text.data(), text.size());
+  owned_.emplace_back(owned_free_, text.size());
+  owned_free_ += text.size();
+  owned_left_ -= text.size();
+  return static_cast<std::uint32_t>(owned_.size() - 1);
+}
+
+TokenText TokenList::shared_text(const Token& t) const {
+  if (t.text_start == Token::kOwnedText || !source_) return TokenText::owned(text(t));
+  return TokenText::slice(source_, t.text_start, t.text_end);
+}
+
+std::uint32_t TokenList::add_entry() {
+  // Entries are numbered in 32 bits (one per commented token at most).
+  if (comments_.size() >= UINT32_MAX - 1) [[unlikely]]
+    vantrel::internal_failure("too many commented tokens");
+  comments_.emplace_back();
+  return static_cast<std::uint32_t>(comments_.size());
 }
 
 const std::vector<std::string>& CommentList::empty_list() {

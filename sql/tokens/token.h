@@ -1,5 +1,6 @@
-// Token records: position conversions, token texts (TokenText), the parser's
-// Token and the public OwnedToken. Span itself is in sql/span.h.
+// Token records: position conversions, texts kept out of a token list
+// (TokenText), the parser's Token and its TokenList, and the public
+// OwnedToken. Span itself is in sql/span.h.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,10 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sql/span.h"
@@ -17,8 +20,6 @@
 #include "sql/tokens/word_id.h"
 
 namespace varilex {
-
-struct Token;
 
 struct ByteOffset {
   std::uint64_t value = 0;
@@ -60,9 +61,9 @@ class SourceOffsetMap {
   std::vector<std::uint64_t> char_starts_;  // byte offset of each char (non-ASCII text only)
 };
 
-// A token's text: a slice of the shared SQL text, or a string of its own.
-// 24 bytes: a slice holds a counted reference to the text and its byte range;
-// an owned text of up to 22 bytes lives inline, a longer one on the heap.
+// A token's text kept beyond its list (TokenList::shared_text): a slice of the shared SQL
+// text, or a string of its own. 24 bytes: a slice holds a counted reference to the text
+// and its byte range; an owned text of up to 22 bytes lives inline, a longer one on the heap.
 class TokenText {
  public:
   TokenText() noexcept { set_inline_size(0); }
@@ -153,61 +154,10 @@ class TokenText {
            (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80);
   }
   [[noreturn]] static void bad_slice(bool has_source);
-  friend class SliceBatch;
-  friend void release_tokens(std::vector<Token>& tokens) noexcept;
 
   alignas(8) unsigned char raw_[24];
 };
 static_assert(sizeof(TokenText) == 24);
-
-// Makes many slices of one text and adds their references in one step when
-// it ends, instead of one atomic add per token. Declare it after the tokens
-// it fills, so that it ends (and the references exist) before any of them can
-// be destroyed; the text must stay held elsewhere while it lives.
-class SliceBatch {
- public:
-  // The block and its size are read once: every token of a run asks for them.
-  explicit SliceBatch(const SharedSource& source)
-      : block_(source.block_),
-        size_(source.block_ ? source.block_->size : 0),
-        limit_(size_ < TokenText::kOffsetMask ? size_ : TokenText::kOffsetMask) {}
-  SliceBatch(const SliceBatch&) = delete;
-  SliceBatch& operator=(const SliceBatch&) = delete;
-  ~SliceBatch() {
-    if (made_ != 0) block_->refs.fetch_add(made_, std::memory_order_relaxed);
-  }
-  // `ascii_text` says the whole text is ASCII, so every offset is a
-  // character boundary and only the range needs checking.
-  TokenText make(std::uint64_t start, std::uint64_t end, bool ascii_text) {
-    TokenText t;
-    make_into(t, start, end, ascii_text);
-    return t;
-  }
-  // The same, written over `dst`, which must hold an empty inline text (as a
-  // freshly built token does): no temporary to move and destroy.
-  [[gnu::always_inline]] void make_into(TokenText& dst, std::uint64_t start, std::uint64_t end, bool ascii_text) {
-    // Locals: the byte stores below may alias the members as far as the
-    // compiler knows.
-    SharedSource::Block* block = block_;
-    if (!block || start > end || end > limit_ || (!ascii_text && (!on_boundary(start) || !on_boundary(end))))
-        [[unlikely]]
-      TokenText::bad_slice(block != nullptr);
-    ++made_;
-    dst.set_word(0, reinterpret_cast<std::uint64_t>(block));
-    dst.set_word(1, start);
-    dst.set_word(2, end);
-    dst.raw_[TokenText::kKindByte] = TokenText::kSlice;
-  }
-
- private:
-  bool on_boundary(std::uint64_t offset) const {
-    return TokenText::on_boundary(std::string_view(block_->data(), size_), offset);
-  }
-  SharedSource::Block* block_;
-  std::size_t size_;
-  std::uint64_t limit_;  // the largest end offset a slice may have
-  std::uint64_t made_ = 0;
-};
 
 // A token's comment list: one pointer, empty lists allocate nothing. Reads
 // like a std::vector<std::string> and converts to one.
@@ -269,7 +219,9 @@ class CommentList {
   std::unique_ptr<std::vector<std::string>> list_;
 };
 
-// The parser's token (from tokenize_shared).
+// The parser's token (from tokenize_shared): 32-bit offsets into what its
+// list (TokenList) holds, which keeps the token small. Its text and comments
+// are read through the list.
 struct Token {
   // Provided, so that a new token is built member by member: a value-
   // initialised aggregate is first cleared as a whole, which costs more than
@@ -278,14 +230,24 @@ struct Token {
   // A token with an empty text, as the tokenizer starts it.
   explicit Token(TokenType type) noexcept : token_type(type) {}
 
-  CommentList comments;
-  CommentList trailing_comments;
+  // `text_start` of a text the list owns (see below).
+  static constexpr std::uint32_t kOwnedText = UINT32_MAX;
+
   Span span;
-  TokenText text;
+  // The text: bytes [text_start, text_end) of the list's source, or, when
+  // text_start is kOwnedText, the list's owned text number text_end (where
+  // the tokenizer rewrote the text: escapes, quotes, a non-ASCII text).
+  std::uint32_t text_start = 0;
+  std::uint32_t text_end = 0;
+  // The token's entry in its list's comment table, plus one; 0 = none.
+  std::uint32_t comment_entry = 0;
   TokenType token_type = TokenType::Eof;
   // The word the text spells; NoWord for quoted kinds, whatever their text.
   Word word{};
 };
+// Four words beside the span: the list is read token by token in every
+// grammar routine.
+static_assert(sizeof(Token) == sizeof(Span) + 16);
 
 // The public token (from tokenize_owned): owns its text, outlives the SQL.
 struct OwnedToken {
@@ -306,14 +268,139 @@ struct OwnedToken {
   bool operator==(const OwnedToken&) const = default;
 };
 
-// Empties `tokens`, giving back the references their slices hold with one
-// atomic step per run of slices of one text instead of one per token. The
-// holders of token lists call it as they end; plain destruction stays correct.
-void release_tokens(std::vector<Token>& tokens) noexcept;
+// The comments before a token and those after it on its line.
+struct TokenComments {
+  CommentList comments;
+  CommentList trailing_comments;
+};
 
-inline std::string_view token_text(const Token& token) { return token.text.view(); }
+// The parser's token list: the tokens; the source text their texts are
+// slices of, held once for all of them; the texts the tokenizer rewrote; and
+// the comment lists of the few tokens that have any. Reads like a
+// std::vector<Token>; a token's text and comments are read through the list
+// it was made in.
+class TokenList {
+ public:
+  using value_type = Token;
+  using iterator = std::vector<Token>::iterator;
+  using const_iterator = std::vector<Token>::const_iterator;
+
+  TokenList() = default;
+  // A list whose slices are of `source`.
+  explicit TokenList(SharedSource source) : source_(std::move(source)), data_(source_.view().data()) {}
+  TokenList(const TokenList& other);
+  TokenList(TokenList&& other) noexcept { swap(other); }
+  TokenList& operator=(const TokenList& other) {
+    if (this != &other) {
+      TokenList copy(other);
+      swap(copy);
+    }
+    return *this;
+  }
+  TokenList& operator=(TokenList&& other) noexcept {
+    if (this != &other) {
+      TokenList moved(std::move(other));
+      swap(moved);
+    }
+    return *this;
+  }
+  void swap(TokenList& other) noexcept {
+    std::swap(source_, other.source_);
+    std::swap(data_, other.data_);
+    tokens_.swap(other.tokens_);
+    comments_.swap(other.comments_);
+    owned_.swap(other.owned_);
+    owned_blocks_.swap(other.owned_blocks_);
+    std::swap(owned_free_, other.owned_free_);
+    std::swap(owned_left_, other.owned_left_);
+    std::swap(owned_block_size_, other.owned_block_size_);
+  }
+
+  std::size_t size() const { return tokens_.size(); }
+  bool empty() const { return tokens_.empty(); }
+  Token& operator[](std::size_t i) { return tokens_[i]; }
+  const Token& operator[](std::size_t i) const { return tokens_[i]; }
+  Token& front() { return tokens_.front(); }
+  const Token& front() const { return tokens_.front(); }
+  Token& back() { return tokens_.back(); }
+  const Token& back() const { return tokens_.back(); }
+  iterator begin() { return tokens_.begin(); }
+  iterator end() { return tokens_.end(); }
+  const_iterator begin() const { return tokens_.begin(); }
+  const_iterator end() const { return tokens_.end(); }
+  operator std::span<const Token>() const { return tokens_; }
+  void reserve(std::size_t n) { tokens_.reserve(n); }
+  Token& emplace_back(TokenType type) { return tokens_.emplace_back(type); }
+  // Keeps the first `n` tokens (the entries of the others stay, unreferenced).
+  void truncate(std::size_t n) {
+    if (n < tokens_.size()) tokens_.erase(tokens_.begin() + static_cast<std::ptrdiff_t>(n), tokens_.end());
+  }
+
+  // ---- texts ----
+  const SharedSource& source() const { return source_; }
+  // The text of `t`, valid while the list lives.
+  std::string_view text(const Token& t) const {
+    if (t.text_start != Token::kOwnedText) [[likely]]
+      return std::string_view(data_ + t.text_start, t.text_end - t.text_start);
+    return owned_[t.text_end];
+  }
+  // Gives `t` the bytes [start, end) of the source; the caller has checked
+  // the range (the tokenizer: below the source's size).
+  static void set_slice(Token& t, std::uint32_t start, std::uint32_t end) {
+    t.text_start = start;
+    t.text_end = end;
+  }
+  // Gives `t` a copy of `text`, owned by the list.
+  void set_owned_text(Token& t, std::string_view text) {
+    t.text_start = Token::kOwnedText;
+    t.text_end = add_owned(text);
+  }
+  // The text of `t` for a value that outlives the list: a slice with its own
+  // reference to the source, or a copy of an owned text.
+  TokenText shared_text(const Token& t) const;
+
+  // ---- comments ----
+  const CommentList& comments(const Token& t) const {
+    return t.comment_entry == 0 ? no_comments() : comments_[t.comment_entry - 1].comments;
+  }
+  const CommentList& trailing_comments(const Token& t) const {
+    return t.comment_entry == 0 ? no_comments() : comments_[t.comment_entry - 1].trailing_comments;
+  }
+  // The comment entry of `t` (a token of this list), made on first use.
+  TokenComments& comments_entry(Token& t) {
+    if (t.comment_entry == 0) [[unlikely]]
+      t.comment_entry = add_entry();
+    return comments_[t.comment_entry - 1];
+  }
+  // The comments of `t`, leaving its lists empty.
+  std::vector<std::string> take_comments(Token& t) {
+    return t.comment_entry == 0 ? std::vector<std::string>() : comments_[t.comment_entry - 1].comments.take();
+  }
+  std::vector<std::string> take_trailing_comments(Token& t) {
+    return t.comment_entry == 0 ? std::vector<std::string>()
+                                : comments_[t.comment_entry - 1].trailing_comments.take();
+  }
+
+ private:
+  static const CommentList& no_comments() { return kNoComments; }
+  static inline const CommentList kNoComments{};
+  std::uint32_t add_entry();
+  std::uint32_t add_owned(std::string_view text);
+
+  SharedSource source_;
+  const char* data_ = nullptr;  // the source's bytes, read for every text
+  std::vector<Token> tokens_;
+  std::vector<TokenComments> comments_;
+  // Owned texts: views into blocks that never move, so that a view handed
+  // out stays valid as texts are added.
+  std::vector<std::string_view> owned_;
+  std::vector<std::unique_ptr<char[]>> owned_blocks_;
+  char* owned_free_ = nullptr;
+  std::size_t owned_left_ = 0;
+  std::size_t owned_block_size_ = 0;  // the last block's planned size
+};
+
 inline std::string_view token_text_slice(const TokenText& text) { return text.view(); }
-inline std::string token_text_string(const Token& token) { return std::string(token.text.view()); }
 // Display form of a token text: the text unchanged.
 inline void fmt_token_text(const TokenText& text, std::string& sink) { sink += text.view(); }
 

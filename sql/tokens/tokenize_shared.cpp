@@ -1,22 +1,22 @@
 #include <array>
 #include <string>
 
+#include "sql/support/internal_failure.h"
 #include "sql/tokens/driver.h"
 #include "sql/tokens/tokenizer.h"
 
 namespace varilex {
 
 namespace {
-// Tokens of the parser: byte-road texts are slices of the shared source, and
+// Tokens of the parser: byte-road texts are slices of the list's source, and
 // every token is reported to the guard's counters as it is added. Past
 // `keep` tokens (a text over the token budget) tokens are only counted: the
 // guard reports the total, and only the last few are held for the scanner's
 // look-back, so a huge text costs no memory per token.
 class SharedSink {
  public:
-  SharedSink(std::vector<Token>& tokens, TokenNestingStats& nesting, SliceBatch& slices, std::string_view source,
-             std::size_t keep)
-      : tokens_(tokens), nesting_(nesting), slices_(slices), source_(source), keep_(keep) {}
+  SharedSink(TokenList& tokens, TokenNestingStats& nesting, std::string_view source, std::size_t keep)
+      : tokens_(tokens), nesting_(nesting), source_(source), keep_(keep) {}
 
   // A token of the word rule, with its Word.
   [[gnu::always_inline]] void push_word_slice(TokenType type, std::uint64_t from, std::uint64_t to, const Span& span,
@@ -24,7 +24,7 @@ class SharedSink {
     if (tokens_.size() >= keep_) [[unlikely]]
       return count_only(type, source_.substr(from, to - from), span, pending);
     Token& t = start_token(type, span, pending);
-    slices_.make_into(t.text, from, to, /*ascii_text=*/true);
+    set_slice(t, from, to);
     t.word = word;
   }
   [[gnu::always_inline]] void push_word_text(TokenType type, std::string&& text, const Span& span,
@@ -32,7 +32,7 @@ class SharedSink {
     if (tokens_.size() >= keep_) [[unlikely]]
       return count_only(type, text, span, pending);
     Token& t = start_token(type, span, pending);
-    t.text = TokenText::owned(text);
+    tokens_.set_owned_text(t, text);
     t.word = word;
   }
   // Tokens of the other rules: a few (a raw-data Var, a parameter name)
@@ -42,24 +42,24 @@ class SharedSink {
     if (tokens_.size() >= keep_) [[unlikely]]
       return count_only(type, source_.substr(from, to - from), span, pending);
     Token& t = start_token(type, span, pending);
-    slices_.make_into(t.text, from, to, /*ascii_text=*/true);
-    t.word = word_of_token(type, t.text.view());
+    set_slice(t, from, to);
+    t.word = word_of_token(type, source_.substr(from, to - from));
   }
   [[gnu::always_inline]] void push_text(TokenType type, std::string&& text, const Span& span,
                                         std::vector<std::string>& pending) {
     if (tokens_.size() >= keep_) [[unlikely]]
       return count_only(type, text, span, pending);
     Token& t = start_token(type, span, pending);
-    t.text = TokenText::owned(text);
-    t.word = word_of_token(type, t.text.view());
+    tokens_.set_owned_text(t, text);
+    t.word = word_of_token(type, text);
   }
   std::size_t size() const { return tokens_.size() + counted_; }
   std::string_view text_at(std::size_t i) const {
-    return i < tokens_.size() ? token_text(tokens_[i]) : std::string_view(recent(i).text);
+    return i < tokens_.size() ? tokens_.text(tokens_[i]) : std::string_view(recent(i).text);
   }
   TokenType type_at(std::size_t i) const { return i < tokens_.size() ? tokens_[i].token_type : recent(i).type; }
   CommentList& last_trailing() {
-    if (counted_ == 0) return tokens_.back().trailing_comments;
+    if (counted_ == 0) return tokens_.comments_entry(tokens_.back()).trailing_comments;
     discarded_ = CommentList();
     return discarded_;
   }
@@ -84,6 +84,14 @@ class SharedSink {
     track_token_nesting(nesting_, type, span);
   }
 
+  // The byte road's offsets lie within the source, which is below 4 GiB
+  // (checked as the run starts).
+  [[gnu::always_inline]] void set_slice(Token& t, std::uint64_t from, std::uint64_t to) {
+    if (from > to || to > source_.size()) [[unlikely]]
+      vantrel::internal_failure("token slice outside the text");
+    TokenList::set_slice(t, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to));
+  }
+
   // The token is built in place, its text left empty for the caller.
   [[gnu::always_inline]] Token& start_token(TokenType type, const Span& span, std::vector<std::string>& pending) {
     // The span is written here, field by field from registers: handed to
@@ -92,15 +100,14 @@ class SharedSink {
     Token& t = tokens_.emplace_back(type);
     t.span = span;
     if (!pending.empty()) [[unlikely]]
-      t.comments = tokenizer_detail::take_comments(pending);
+      tokens_.comments_entry(t).comments = tokenizer_detail::take_comments(pending);
     // Reads the token's copy of the span, stored just before.
     track_token_nesting(nesting_, type, t.span);
     return t;
   }
 
-  std::vector<Token>& tokens_;
+  TokenList& tokens_;
   TokenNestingStats& nesting_;
-  SliceBatch& slices_;
   std::string_view source_;
   std::size_t keep_;
   std::size_t counted_ = 0;
@@ -117,17 +124,14 @@ std::optional<SqlError> check_sql_text_size(std::uint64_t bytes) {
 
 vantrel::Result<TokenizeOutput, SqlError> tokenize_shared(const TokenizerSettings& settings, const SharedSource& sql,
                                                            std::size_t keep) {
-  // The run holds its own reference for its length, as the tokens will.
-  SharedSource source = sql;
+  // Token texts are 32-bit offsets into the text.
+  if (sql.size() >= Token::kOwnedText)
+    return vantrel::make_err(SqlError::tokenize(0, 0, 0, 0, "SQL text too large: 4 GiB or more"));
   TokenizeOutput out;
-  out.tokens.reserve(std::min(tokenizer_detail::token_capacity_hint(source.size()), keep));
-  std::optional<SqlError> error;
-  {
-    SliceBatch slices(source);  // ends before `out` can be dropped
-    SharedSink sink(out.tokens, out.nesting, slices, source.view(), keep);
-    error = tokenizer_detail::run_tokenizer(settings, source.view(), sink);
-  }
-  if (error) return vantrel::make_err(std::move(*error));
+  out.tokens = TokenList(sql);
+  out.tokens.reserve(std::min(tokenizer_detail::token_capacity_hint(sql.size()), keep));
+  SharedSink sink(out.tokens, out.nesting, sql.view(), keep);
+  if (auto error = tokenizer_detail::run_tokenizer(settings, sql.view(), sink)) return vantrel::make_err(std::move(*error));
   return out;
 }
 

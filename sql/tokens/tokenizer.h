@@ -20,17 +20,7 @@
 namespace varilex {
 
 struct TokenizeOutput {
-  TokenizeOutput() = default;
-  TokenizeOutput(TokenizeOutput&&) noexcept = default;
-  TokenizeOutput& operator=(TokenizeOutput&& other) noexcept {
-    release_tokens(tokens);
-    tokens = std::move(other.tokens);
-    nesting = std::move(other.nesting);
-    return *this;
-  }
-  ~TokenizeOutput() { release_tokens(tokens); }
-
-  std::vector<Token> tokens;
+  TokenList tokens;
   TokenNestingStats nesting;
 };
 

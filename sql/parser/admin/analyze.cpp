@@ -36,7 +36,7 @@ std::optional<Expression> parse_analyze_delete_statistics(Parser& p) {
 
 // Redshift's ALL COLUMNS / PREDICATE COLUMNS after ALL or PREDICATE.
 std::optional<Expression> parse_analyze_columns_clause(Parser& p) {
-  const std::string word = ascii_upper(token_text(previous_token(p)));
+  const std::string word = ascii_upper(token_text(p, previous_token(p)));
   if (!match_words(p, {Word::Columns})) return std::nullopt;
   return word_node(word + " COLUMNS");
 }
@@ -73,7 +73,7 @@ struct AnalyzeReader {
 
   void read_options() {
     while (match_any_word(p, {Word::Verbose, Word::SkipLocked, Word::BufferUsageLimit, Word::Full, Word::Sample})) {
-      std::string word = ascii_upper(token_text(previous_token(p)));
+      std::string word = ascii_upper(token_text(p, previous_token(p)));
       if (token_word(previous_token(p)) == Word::BufferUsageLimit) {
         std::optional<Expression> n = parse_number_literal(p);
         if (!n) {
@@ -94,16 +94,16 @@ struct AnalyzeReader {
     } else if (match_word(p, Word::Tables)) {
       a.kind = "TABLES";
       if (p.check(T::From) || p.check(T::In)) {
-        *a.kind += " " + ascii_upper(token_text(p.tokens[p.cursor++]));
+        *a.kind += " " + ascii_upper(token_text(p, p.tokens[p.cursor++]));
         VANTREL_ASSIGN_OR_RETURN(ast::Identifier schema, expect_name_token(p));
         a.this_ = identifier_node(std::move(schema));
       }
     } else if (match_any_word(p, {Word::Database, Word::Cluster})) {
-      a.kind = ascii_upper(token_text(previous_token(p)));
+      a.kind = ascii_upper(token_text(p, previous_token(p)));
       VANTREL_ASSIGN_OR_RETURN(a.this_, parse_dotted_reference(p));
     } else if (match_any_word(p, {Word::Local, Word::NoWriteToBinlog})) {
       // The target follows with or without TABLE (ANALYZE LOCAL t).
-      a.options.push_back(word_node(ascii_upper(token_text(previous_token(p)))));
+      a.options.push_back(word_node(ascii_upper(token_text(p, previous_token(p)))));
       if (p.eat(T::Table)) a.kind = "TABLE";
       VANTREL_ASSIGN_OR_RETURN(a.this_, parse_dotted_reference(p));
     } else {
@@ -132,7 +132,7 @@ struct AnalyzeReader {
     while (true) {
       std::optional<Expression> key;
       if (properties_form && p.check(T::String)) {
-        key = string_literal(std::string(token_text(p.tokens[p.cursor++])));
+        key = string_literal(std::string(token_text(p, p.tokens[p.cursor++])));
       } else {
         VANTREL_ASSIGN_OR_RETURN(key, take_identifier(p));
         if (!key && properties_form) key = word_node("");
@@ -200,7 +200,7 @@ ParseResult<std::optional<Expression>> parse_compute_statistics(Parser& p) {
   using Out = std::optional<Expression>;
   const std::size_t start = p.cursor;
   ast::AnalyzeStatistics stats;
-  stats.kind = p.cursor > 0 ? ascii_upper(token_text(previous_token(p))) : std::string();
+  stats.kind = p.cursor > 0 ? ascii_upper(token_text(p, previous_token(p))) : std::string();
   if (match_word(p, Word::Delta)) stats.option = identifier_node(bare_identifier("DELTA"));
   if (!match_word(p, Word::Statistics)) {
     // DELTA alone would be lost: give it back to the caller.
@@ -224,7 +224,7 @@ ParseResult<std::optional<Expression>> parse_compute_statistics(Parser& p) {
   } else if (check_word(p, Word::Sample) && p.peek(1) && p.peek(1)->token_type == T::Number) {
     ++p.cursor;
     ast::AnalyzeSample sample;
-    sample.sample = Expression::make(K::Literal, ast::Literal(ast::Literal::Number{std::string(token_text(p.tokens[p.cursor]))}));
+    sample.sample = Expression::make(K::Literal, ast::Literal(ast::Literal::Number{std::string(token_text(p, p.tokens[p.cursor]))}));
     ++p.cursor;
     if (p.eat(T::Percent)) sample.kind = "PERCENT";
     stats.expressions.push_back(Expression::make(K::AnalyzeSample, std::move(sample)));

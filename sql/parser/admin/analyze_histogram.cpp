@@ -32,7 +32,7 @@ std::optional<std::string> read_buckets(Parser& p, bool& lost) {
 ParseResult<std::optional<Expression>> parse_analyze_histogram(Parser& p, bool& lost) {
   using Out = std::optional<Expression>;
   ast::AnalyzeHistogram h;
-  h.this_ = word_node(ascii_upper(token_text(previous_token(p))));
+  h.this_ = word_node(ascii_upper(token_text(p, previous_token(p))));
   if (!match_words(p, {Word::Histogram, Word::On})) {
     lost = true;
     return Out{};
@@ -53,7 +53,7 @@ ParseResult<std::optional<Expression>> parse_analyze_histogram(Parser& p, bool& 
     // Only one of USING DATA and WITH can be kept.
     if (h.expression) lost = true;
     if (match_any_word(p, {Word::Sync, Word::Async})) {
-      const std::string word = ascii_upper(token_text(previous_token(p)));
+      const std::string word = ascii_upper(token_text(p, previous_token(p)));
       std::optional<std::string> mode;
       if (match_word(p, Word::Mode)) {
         mode = "WITH " + word + " MODE";
@@ -77,7 +77,7 @@ ParseResult<std::optional<Expression>> parse_analyze_histogram(Parser& p, bool& 
     }
   }
   if (match_any_word(p, {Word::Manual, Word::Auto})) {
-    const std::string word = ascii_upper(token_text(previous_token(p)));
+    const std::string word = ascii_upper(token_text(p, previous_token(p)));
     if (p.eat(T::Update)) {
       h.update_options = word_node(word);
     } else {

@@ -23,7 +23,7 @@ ParseResult<std::optional<Expression>> parse_analyze_validate(Parser& p, bool& l
   } else {
     const bool complete = match_words(p, {Word::Cascade, Word::Complete});
     if (match_any_word(p, {Word::Online, Word::Offline})) {
-      v.this_ = identifier_node(bare_identifier("CASCADE COMPLETE " + ascii_upper(token_text(previous_token(p)))));
+      v.this_ = identifier_node(bare_identifier("CASCADE COMPLETE " + ascii_upper(token_text(p, previous_token(p)))));
       if (p.eat(T::Into)) {
         // TEMPORARY and UNLOGGED have no field.
         if (p.eat(T::Temporary)) lost = true;

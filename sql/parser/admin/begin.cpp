@@ -25,7 +25,7 @@ std::string parse_characteristics(Parser& p) {
     std::string run;
     while (name_at(p) && !p.check(T::Comma)) {
       if (!run.empty()) run += ' ';
-      run += token_text(p.tokens[p.cursor++]);
+      run += token_text(p, p.tokens[p.cursor++]);
     }
     if (!run.empty()) {
       if (!modes.empty()) modes += ", ";
@@ -46,7 +46,7 @@ ParseResult<Expression> parse_transaction_form(Parser& p, std::optional<Expressi
   if (!tx.this_ && mode_word) tx.this_ = std::move(*mode_word);
   if (p.eat(T::With) && match_plain_word(p, Word::Mark)) {
     std::string text;
-    if (p.check(T::String)) text = std::string(token_text(p.tokens[p.cursor++]));
+    if (p.check(T::String)) text = std::string(token_text(p, p.tokens[p.cursor++]));
     tx.mark = string_literal(std::move(text));
   }
   if (!tx.mark && word) tx.mark = identifier_node(bare_identifier("TRANSACTION"));

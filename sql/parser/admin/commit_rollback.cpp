@@ -50,7 +50,7 @@ void read_and_chain(Parser& p, ast::Commit& c) {
 
 Expression token_name(Parser& p) {
   const Token& t = p.tokens[p.cursor++];
-  ast::Identifier id = bare_identifier(std::string(token_text(t)));
+  ast::Identifier id = bare_identifier(std::string(token_text(p, t)));
   id.quoted = t.token_type == T::QuotedIdentifier;
   return identifier_node(std::move(id));
 }

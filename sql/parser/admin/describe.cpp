@@ -89,7 +89,7 @@ ParseResult<std::vector<std::string>> parse_parameter_types(Parser& p) {
         if (t.token_type == T::LParen) ++depth;
         if (t.token_type == T::RParen) --depth;
         if (!text.empty()) text += ' ';
-        text += t.token_type == T::QuotedIdentifier ? token_sql_text(p, t) : ascii_upper(token_text(t));
+        text += t.token_type == T::QuotedIdentifier ? token_sql_text(p, t) : ascii_upper(token_text(p, t));
         ++p.cursor;
       }
       params.push_back(std::move(text));
@@ -178,7 +178,7 @@ ParseResult<Expression> parse_describe(Parser& p) {
     // A word without "= value" is no form of this statement: refused rather
     // than dropped.
     if (!next_is(p, 1, T::Eq)) return vantrel::make_err(make_parse_error(p, "Expected = after DESCRIBE option"));
-    std::string key = vantrel::ascii::lower(token_text(p.tokens[p.cursor]));
+    std::string key = vantrel::ascii::lower(token_text(p, p.tokens[p.cursor]));
     p.cursor += 2;
     if (p.at_end() || p.check(T::Eof)) return vantrel::make_err(make_parse_error(p, "Unexpected end of input"));
     d.properties.emplace_back(std::move(key), token_sql_text(p, p.tokens[p.cursor++]));

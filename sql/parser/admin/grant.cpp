@@ -62,7 +62,7 @@ ParseResult<ast::Identifier> parse_securable(Parser& p) {
     id.name += '.';
   }
   if (quoted && parts == 1) {
-    id.name = std::string(token_text(p.tokens[p.cursor - 1]));
+    id.name = std::string(token_text(p, p.tokens[p.cursor - 1]));
     id.quoted = true;
   }
   return id;
@@ -133,7 +133,7 @@ ParseResult<std::vector<ast::Privilege>> parse_on_name_list(Parser& p) {
     std::string name;
     while (word_token(p) && !p.check(T::On)) {
       if (!name.empty()) name += ' ';
-      name += ascii_upper(token_text(p.tokens[p.cursor++]));
+      name += ascii_upper(token_text(p, p.tokens[p.cursor++]));
     }
     if (name.empty()) return privileges;
     ast::Privilege priv;

@@ -27,7 +27,7 @@ ParseResult<Expression> parse_use_statement(Parser& p) {
     std::string roles;
     while (p.check(T::Identifier) || p.check(T::Var) || p.check(T::All)) {
       if (!roles.empty()) roles += ", ";
-      roles += token_text(p.tokens[p.cursor]);
+      roles += token_text(p, p.tokens[p.cursor]);
       ++p.cursor;
       if (!p.eat(T::Comma)) break;
     }

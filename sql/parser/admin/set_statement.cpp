@@ -41,7 +41,7 @@ bool on_or_off(const Parser& p) { return p.check(T::On) || check_word(p, Word::O
 // that the name cannot come back as anything else.
 std::string name_part(const Parser& p, const Token& t) {
   if (t.token_type == T::QuotedIdentifier || t.token_type == T::String) return token_sql_text(p, t);
-  return std::string(token_text(t));
+  return std::string(token_text(p, t));
 }
 
 // DEFAULT or a guarded primary.
@@ -61,7 +61,7 @@ ast::SetItem parse_set_transaction(Parser& p, std::optional<std::string> kind) {
       const bool word = is_name_token(k) || k == T::Only || k == T::Repeatable || token_can_be_alias(p);
       if (!word) break;
       if (!run.empty()) run += ' ';
-      run += token_text(p.tokens[p.cursor++]);
+      run += token_text(p, p.tokens[p.cursor++]);
     }
     if (!run.empty()) {
       if (!value.empty()) value += ", ";
@@ -101,7 +101,7 @@ ParseResult<Expression> parse_item_name(Parser& p) {
   const bool lone_quoted = !at_at && p.check(T::QuotedIdentifier) && !next_is(p, 1, T::Dot) && !next_is(p, 1, T::Colon);
   if (lone_quoted) {
     // One quoted name: its flag, not its quotes.
-    ast::Identifier id = bare_identifier(std::string(token_text(p.tokens[p.cursor++])));
+    ast::Identifier id = bare_identifier(std::string(token_text(p, p.tokens[p.cursor++])));
     id.quoted = true;
     return identifier_node(std::move(id));
   }
@@ -220,7 +220,7 @@ ParseResult<Expression> parse_set_statement(Parser& p) {
   }
   bool variable_marker = false;
   if (p.check(T::Var)) {
-    const std::string word = ascii_upper(token_text(p.tokens[p.cursor]));
+    const std::string word = ascii_upper(token_text(p, p.tokens[p.cursor]));
     const Token* next = p.peek(1);
     if ((word == "VAR" || word == "VARIABLE") && next && next->token_type != T::Eq && next->token_type != T::ColonEq &&
         next->token_type != T::To && next->token_type != T::Eof) {

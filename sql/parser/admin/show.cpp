@@ -32,7 +32,7 @@ std::string join_words(const std::vector<std::string>& words) {
 // its flag.
 Expression name_target(Parser& p) {
   const Token& t = p.tokens[p.cursor++];
-  ast::Identifier id = bare_identifier(std::string(token_text(t)));
+  ast::Identifier id = bare_identifier(std::string(token_text(p, t)));
   id.quoted = t.token_type == T::QuotedIdentifier;
   return identifier_node(std::move(id));
 }
@@ -65,7 +65,7 @@ ParseResult<KindAndTarget> parse_show_kind(Parser& p) {
     if ((!words.empty() && text_is(t, Word::History)) || text_is(t, Word::Starts)) break;
     const std::string kind = join_words(words);
     if (kind == "PLAN" && t->token_type == T::Number) {
-      out.target = number_literal(std::string(token_text(p.tokens[p.cursor++])));
+      out.target = number_literal(std::string(token_text(p, p.tokens[p.cursor++])));
       break;
     }
     if (!name_like(t)) break;
@@ -89,17 +89,17 @@ ParseResult<KindAndTarget> parse_show_kind(Parser& p) {
       if (text_is(p.current(), Word::Outfile)) {
         words.push_back("OUTFILE");
         ++p.cursor;
-        if (p.check(T::String)) out.target = string_literal(std::string(token_text(p.tokens[p.cursor++])));
+        if (p.check(T::String)) out.target = string_literal(std::string(token_text(p, p.tokens[p.cursor++])));
       }
       break;
     }
     if (kind == "PLAN" && text_is(t, Word::Json)) {
       words.push_back("JSON");
       ++p.cursor;
-      if (p.check(T::Number)) out.target = number_literal(std::string(token_text(p.tokens[p.cursor++])));
+      if (p.check(T::Number)) out.target = number_literal(std::string(token_text(p, p.tokens[p.cursor++])));
       break;
     }
-    words.push_back(ascii_upper(token_text(*t)));
+    words.push_back(ascii_upper(token_text(p, *t)));
     ++p.cursor;
     const std::string now = join_words(words);
     if (now == "CREATE VIEW" || now == "CREATE TABLE" || now == "CREATE DATABASE" || now == "CREATE LIVE VIEW" ||
@@ -136,7 +136,7 @@ std::optional<Expression> parse_for_target(Parser& p) {
   while (const Token* t = p.current()) {
     const T k = t->token_type;
     if (k == T::Var || k == T::Number || token_type_can_be_identifier(k) || k == T::QuotedIdentifier) {
-      words.push_back(k == T::QuotedIdentifier ? token_sql_text(p, *t) : std::string(token_text(*t)));
+      words.push_back(k == T::QuotedIdentifier ? token_sql_text(p, *t) : std::string(token_text(p, *t)));
     } else if (k == T::String) {
       words.push_back(token_sql_text(p, *t));
     } else {
@@ -264,7 +264,7 @@ ParseStatus parse_show_clauses(Parser& p, ast::Show& s) {
     ++p.cursor;
     if (!match_word(p, Word::Privileges)) return vantrel::ok_unit();
     while (name_like(p.current())) {
-      s.privileges.push_back(ascii_upper(token_text(p.tokens[p.cursor++])));
+      s.privileges.push_back(ascii_upper(token_text(p, p.tokens[p.cursor++])));
       if (!p.eat(T::Comma)) break;
     }
   }

@@ -35,7 +35,7 @@ ParseResult<Expression> parse_start_transaction(Parser& p) {
     std::string mode;
     while (mode_word(p)) {
       if (!mode.empty()) mode += ' ';
-      mode += token_text(p.tokens[p.cursor]);
+      mode += token_text(p, p.tokens[p.cursor]);
       ++p.cursor;
     }
     if (!modes.empty()) modes += ", ";

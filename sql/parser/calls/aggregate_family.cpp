@@ -229,7 +229,7 @@ Expression count_if_alias(Parser& p, Expression value) {
     return value;
   }
   ++p.cursor;
-  return make_alias(std::move(value), owned_token(*name));
+  return make_alias(std::move(value), owned_token(p, *name));
 }
 
 }  // namespace

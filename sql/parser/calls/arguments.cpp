@@ -255,7 +255,7 @@ namespace {
   if (!next || next->token_type == T::Eof) return false;
   const T after = next->token_type;
   if (after == T::ColonEq || after == T::FArrow || after == T::Arrow) return true;
-  return expr_detail::is_type_name_word(token_text(*next));
+  return expr_detail::is_type_name_word(token_text(p, *next));
 }
 
 [[gnu::noinline]] ParseResult<Expression> parse_marked_function_argument(Parser& p) {
@@ -263,9 +263,9 @@ namespace {
   const Token* cur = p.current();
   const std::size_t start = p.cursor;
   const bool model_word = cur && !p.at_end() && !is_string_like(cur->token_type) &&
-                          token_text(*cur).size() == 5 && token_word(*cur) == Word::Model;
+                          token_text(p, *cur).size() == 5 && token_word(*cur) == Word::Model;
   if (cur && (cur->token_type == T::Table || model_word)) {
-    std::string prefix = ascii_upper(token_text(*cur));
+    std::string prefix = ascii_upper(token_text(p, *cur));
     ++p.cursor;
     const T after = kind_at(p);
     bool done = false;
@@ -300,7 +300,7 @@ namespace {
     if (variadic) {
       p.cursor = start;
       VANTREL_ASSIGN_OR_RETURN(arg, parse_expression_guarded(p));
-    } else if (!p.at_end() && expr_detail::is_type_name_word(token_text(p.tokens[p.cursor]))) {
+    } else if (!p.at_end() && expr_detail::is_type_name_word(token_text(p, p.tokens[p.cursor]))) {
       VANTREL_ASSIGN_OR_RETURN(ast::DataType type, parse_data_type(p));
       if (p.eat(T::Arrow)) {
         VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
@@ -329,7 +329,7 @@ namespace {
     if (name && (is_name_token(name->token_type) || token_type_can_be_identifier(name->token_type)) &&
         (after == T::Comma || after == T::RParen)) {
       ast::Alias alias;
-      alias.alias = identifier_from_token(owned_token(*name), name->token_type == T::QuotedIdentifier);
+      alias.alias = identifier_from_token(owned_token(p, *name), name->token_type == T::QuotedIdentifier);
       alias.alias.trailing_comments.clear();
       alias.this_ = std::move(arg);
       arg = Expression::make(K::Alias, std::move(alias));

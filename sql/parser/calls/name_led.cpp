@@ -120,7 +120,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
     return Expression::make(K::Star, std::move(star));
   }
   if (p.check(T::Number)) {
-    std::string field(token_text(p.tokens[p.cursor]));
+    std::string field(token_text(p, p.tokens[p.cursor]));
     ++p.cursor;
     return parse_json_path_access(p, dot_field(std::move(first), std::move(field)));
   }
@@ -133,7 +133,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
     return parse_json_path_access(p, dot_field(std::move(first), std::move(field)));
   }
   if (p.is(DialectType::ClickHouse) && p.check(T::Dash) && kind_at(p, 1) == T::Number) {
-    std::string field = "-" + std::string(token_text(p.tokens[p.cursor + 1]));
+    std::string field = "-" + std::string(token_text(p, p.tokens[p.cursor + 1]));
     p.cursor += 2;
     return parse_json_path_access(p, dot_field(std::move(first), std::move(field)));
   }
@@ -233,7 +233,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 [[gnu::noinline]] bool is_niladic_call(const Parser& p, const Token& tok) {
   // Classified from the token's text as it stands: a column name costs one
   // hash, no upper-cased copy.
-  const std::string_view known = niladic_function_name(token_text(tok));
+  const std::string_view known = niladic_function_name(token_text(p, tok));
   return (!known.empty() && !(p.is(DialectType::ClickHouse) && known == "CURRENT_TIMESTAMP")) ||
          (token_word(tok) == Word::User && (p.is(DialectType::PostgreSQL) || p.is(DialectType::DuckDB) ||
                                             p.is(DialectType::Redshift) || p.is(DialectType::TSQL) ||
@@ -287,7 +287,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 [[gnu::noinline]] Expression take_plain_column(Parser& p) {
   const Token& t = p.tokens[p.cursor++];
   ast::Identifier id;
-  id.name = std::string(token_text(t));
+  id.name = std::string(token_text(p, t));
   id.quoted = t.token_type == T::QuotedIdentifier;
   id.span = t.span;
   return column_of_name(p, std::move(id));
@@ -308,11 +308,11 @@ ParseResult<Expression> parse_name_or_call(Parser& p) {
   if (after == T::LParen) {
     if (p.is(DialectType::Teradata) && kind_at(p, 2) == T::Format) return parse_other_name(p);
     ++p.cursor;
-    return parse_call_path(p, token_text(tok), tok.token_type == T::QuotedIdentifier, tok.span.start());
+    return parse_call_path(p, token_text(p, tok), tok.token_type == T::QuotedIdentifier, tok.span.start());
   }
   if (after == T::LBracket && !p.is(DialectType::ClickHouse)) {
     // ARRAY[...] and LIST[...]: the constructor, without a column for the word.
-    const std::string_view word = token_text(tok);
+    const std::string_view word = token_text(p, tok);
     const bool list = ascii_iequals(word, "LIST");
     if (list || ascii_iequals(word, "ARRAY")) {
       ++p.cursor;

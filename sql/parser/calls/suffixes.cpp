@@ -18,7 +18,7 @@ bool is_interval_unit_word(const Parser& p) {
 
 // The unit word at the cursor with its optional "(precision)".
 ParseResult<Expression> read_interval_unit(Parser& p) {
-  std::string upper = ascii_upper(token_text(p.tokens[p.cursor]));
+  std::string upper = ascii_upper(token_text(p, p.tokens[p.cursor]));
   ++p.cursor;
   if (!p.eat(T::LParen)) return Expression::make(K::Var, ast::Var{std::move(upper)});
   VANTREL_ASSIGN_OR_RETURN(Expression precision, parse_expression_guarded(p));
@@ -95,7 +95,7 @@ ParseResult<ast::Ordered> parse_over_ordered_item(Parser& p) {
     if (p.check(T::QuotedIdentifier) || p.check(T::String)) {
       c.double_quoted = p.check(T::QuotedIdentifier);
       c.quoted = !c.double_quoted;
-      c.collation = std::string(token_text(p.tokens[p.cursor]));
+      c.collation = std::string(token_text(p, p.tokens[p.cursor]));
       ++p.cursor;
     } else {
       auto name = expect_identifier(p);

@@ -8,11 +8,11 @@
 
 namespace varilex {
 
-OwnedToken owned_token(const Token& t) {
+OwnedToken owned_token(const Parser& p, const Token& t) {
   OwnedToken o;
-  o.text = std::string(token_text(t));
-  o.comments = t.comments;
-  o.trailing_comments = t.trailing_comments;
+  o.text = std::string(token_text(p, t));
+  o.comments = token_comments(p, t);
+  o.trailing_comments = token_trailing_comments(p, t);
   o.span = t.span;
   o.token_type = t.token_type;
   return o;
@@ -20,12 +20,13 @@ OwnedToken owned_token(const Token& t) {
 
 ParseResult<OwnedToken> advance_token(Parser& p) {
   if (p.at_end()) return vantrel::make_err(unexpected_end_error(p));
-  return owned_token(p.tokens[p.cursor++]);
+  const Token& t = p.tokens[p.cursor++];
+  return owned_token(p, t);
 }
 
 ParseResult<std::string> advance_token_text(Parser& p) {
   if (p.at_end()) return vantrel::make_err(unexpected_end_error(p));
-  return std::string(token_text(p.tokens[p.cursor++]));
+  return std::string(token_text(p, p.tokens[p.cursor++]));
 }
 
 const Token& current_token_or_last(const Parser& p) {
@@ -33,7 +34,7 @@ const Token& current_token_or_last(const Parser& p) {
   return p.cursor < p.tokens.size() ? p.tokens[p.cursor] : p.tokens.back();
 }
 
-std::string_view current_token_text(const Parser& p) { return token_text(current_token_or_last(p)); }
+std::string_view current_token_text(const Parser& p) { return token_text(p, current_token_or_last(p)); }
 
 const Token& previous_token(const Parser& p) {
   if (p.cursor == 0 || p.cursor > p.tokens.size()) vantrel::internal_failure("previous token out of range");
@@ -43,7 +44,7 @@ const Token& previous_token(const Parser& p) {
 const std::vector<std::string>& previous_token_trailing_comments(const Parser& p) {
   static const std::vector<std::string> kEmpty;
   if (p.cursor == 0 || p.cursor > p.tokens.size()) return kEmpty;
-  return p.tokens[p.cursor - 1].trailing_comments;
+  return token_trailing_comments(p, p.tokens[p.cursor - 1]);
 }
 
 ParseStatus expect_kind(Parser& p, TokenType expected) {
@@ -67,7 +68,7 @@ ParseResult<OwnedToken> expect_token(Parser& p, TokenType expected) {
   msg += ", got ";
   msg += end ? std::string_view("end of input") : token_type_name(p.tokens[p.cursor].token_type);
   msg += " ('";
-  if (!end) msg += token_text(p.tokens[p.cursor]);
+  if (!end) msg += token_text(p, p.tokens[p.cursor]);
   msg += "') near [";
   std::size_t from = p.cursor >= 3 ? p.cursor - 3 : 0;
   std::size_t to = std::min(p.cursor + 4, p.tokens.size());
@@ -86,12 +87,12 @@ ParseResult<OwnedToken> expect_gt(Parser& p) {
     Token& old = p.tokens[p.cursor];
     OwnedToken first;
     first.text = ">";
-    first.comments = old.comments;
+    first.comments = token_comments(p, old);
     const Span& s = old.span;
     first.span = Span{s.start(), s.start() + 1, s.line(), s.column(), s.unit()};
     first.token_type = TokenType::Gt;
     Token second;
-    second.text = TokenText::owned(">");
+    p.tokens.set_owned_text(second, ">");
     second.span = Span{s.start() + 1, s.end(), s.line(), s.column() + 1, s.unit()};
     second.token_type = TokenType::Gt;
     old = std::move(second);

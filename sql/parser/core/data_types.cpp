@@ -225,11 +225,11 @@ ParseResult<DataType> parse_cast_type_suffix(Parser& p, DataType t) {
   if (!name || name->token_type == T::Eof) return vantrel::make_err(make_parse_error(p, "Expected collation after COLLATE"));
   std::string collation;
   if (name->token_type == T::String) {
-    collation = quoted(token_text(*name), '\'');
+    collation = quoted(token_text(p, *name), '\'');
   } else if (name->token_type == T::QuotedIdentifier) {
-    collation = quoted(token_text(*name), '"');
+    collation = quoted(token_text(p, *name), '"');
   } else if (name->token_type == T::Identifier || name->token_type == T::Var || token_can_be_identifier(p)) {
-    collation = std::string(token_text(*name));
+    collation = std::string(token_text(p, *name));
   } else {
     return vantrel::make_err(make_parse_error(p, "Expected collation after COLLATE"));
   }
@@ -258,7 +258,7 @@ ParseResult<DataType> parse_standalone_data_type(Parser& p) {
   p.eat(T::Semicolon);
   if (!p.at_end()) {
     std::string msg = "Unexpected token after data type: ";
-    msg += token_text(p.tokens[p.cursor]);
+    msg += token_text(p, p.tokens[p.cursor]);
     return vantrel::make_err(make_parse_error_owned(p, std::move(msg)));
   }
   Expression node = Expression::make(ExpressionKind::DataType, std::move(type));
@@ -281,11 +281,11 @@ ParseResult<std::string> collect_raw_text_until_paren(Parser& p) {
     // A blank wherever the source had a gap, none where tokens touch.
     if (prev && (t.span.start() > prev->span.end() || t.span.line() != prev->span.line())) out += ' ';
     if (t.token_type == T::String)
-      append_quoted(out, token_text(t), '\'');
+      append_quoted(out, token_text(p, t), '\'');
     else if (t.token_type == T::QuotedIdentifier)
-      append_quoted(out, token_text(t), '"');
+      append_quoted(out, token_text(p, t), '"');
     else
-      out += token_text(t);
+      out += token_text(p, t);
     prev = &t;
     ++p.cursor;
   }

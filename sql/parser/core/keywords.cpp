@@ -238,7 +238,7 @@ ParseResult<std::string> expect_string(Parser& p) {
   const Token* t = p.current();
   if (t && (t->token_type == T::String || t->token_type == T::DollarString)) {
     ++p.cursor;
-    return std::string(token_text(*t));
+    return std::string(token_text(p, *t));
   }
   std::string msg = "Expected string, got ";
   msg += p.at_end() ? std::string_view("end of input") : token_type_name(t->token_type);
@@ -275,7 +275,7 @@ ParseResult<std::int64_t> expect_number(Parser& p) {
   bool negate = p.eat(T::Dash);
   const Token* t = p.current();
   if (!t || t->token_type != T::Number) return vantrel::make_err(make_parse_error(p, "Expected number"));
-  std::string_view text = token_text(*t);
+  std::string_view text = token_text(p, *t);
   ++p.cursor;
   auto v = parse_i64(text);
   if (!v) {
@@ -387,7 +387,7 @@ std::string_view trim_unicode_whitespace(std::string_view text) {
 bool check_percent_marker(const Parser& p) {
   const Token* t = p.current();
   if (!t || t->token_type == T::Eof) return false;
-  std::string_view text = token_text(*t);
+  std::string_view text = token_text(p, *t);
   if (token_word(*t) == Word::Percent) return true;
   if (text != "%") return false;
   const Token* n = p.peek(1);
@@ -420,12 +420,12 @@ std::optional<std::string> parse_option_hint_text(Parser& p) {
       case T::LParen:
         ++depth;
         blank();
-        text += token_text(tok);
+        text += token_text(p, tok);
         break;
       case T::RParen:
         if (--depth == 0) break;
         blank();
-        text += token_text(tok);
+        text += token_text(p, tok);
         break;
       case T::Comma:
         text += ", ";
@@ -435,11 +435,11 @@ std::optional<std::string> parse_option_hint_text(Parser& p) {
         break;
       case T::String:
         blank();
-        append_quoted(text, token_text(tok), '\'');
+        append_quoted(text, token_text(p, tok), '\'');
         break;
       default:
         blank();
-        text += token_text(tok);
+        text += token_text(p, tok);
         break;
     }
   }

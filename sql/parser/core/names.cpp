@@ -30,7 +30,7 @@ ParseResult<std::optional<QueryParameter>> name_failure_tail(Parser& p) {
 Identifier take_token_identifier(Parser& p) {
   const Token& t = p.tokens[p.cursor++];
   Identifier id;
-  id.name = std::string(token_text(t));
+  id.name = std::string(token_text(p, t));
   id.quoted = t.token_type == T::QuotedIdentifier;
   id.span = t.span;
   return id;
@@ -44,13 +44,13 @@ template <typename Joins>
 Identifier glue_touching_tokens(Parser& p, Joins joins) {
   const Token& first = p.tokens[p.cursor++];
   Identifier id;
-  id.name = std::string(token_text(first));
+  id.name = std::string(token_text(p, first));
   id.quoted = true;
   Span span = first.span;
   while (p.cursor < p.tokens.size()) {
     const Token& t = p.tokens[p.cursor];
     if (t.token_type == T::Eof || t.span.start() != p.tokens[p.cursor - 1].span.end() || !joins(t)) break;
-    id.name += token_text(t);
+    id.name += token_text(p, t);
     span = Span::covering(span, t.span);
     ++p.cursor;
   }
@@ -110,7 +110,7 @@ ParseResult<std::optional<QueryParameter>> parse_clickhouse_query_parameter_part
     return Out{};
   }
   QueryParameter q;
-  q.name = std::string(token_text(*name));
+  q.name = std::string(token_text(p, *name));
   ++p.cursor;
   if (!p.eat(T::Colon)) {
     p.cursor = open;
@@ -162,7 +162,7 @@ ParseResult<std::string> expect_identifier_token(Parser& p) {
   const Token* t = p.current();
   if (t && is_plain_name(t->token_type)) {
     ++p.cursor;
-    return std::string(token_text(*t));
+    return std::string(token_text(p, *t));
   }
   if (p.is(DialectType::ClickHouse) && p.check(T::LBrace)) {
     VANTREL_ASSIGN_OR_RETURN(auto q, parse_clickhouse_query_parameter_parts(p));
@@ -176,7 +176,7 @@ ParseResult<std::string> expect_identifier(Parser& p) {
   const Token* t = p.current();
   if (t && (is_plain_name(t->token_type) || token_can_be_identifier(p))) {
     ++p.cursor;
-    return std::string(token_text(*t));
+    return std::string(token_text(p, *t));
   }
   VANTREL_ASSIGN_OR_RETURN(auto q, name_failure_tail(p));
   return parameter_text(*q);
@@ -186,7 +186,7 @@ ParseResult<std::string> expect_name_or_parameter(Parser& p) {
   const Token* t = p.current();
   if (t && (is_plain_name(t->token_type) || token_can_be_alias(p))) {
     ++p.cursor;
-    return std::string(token_text(*t));
+    return std::string(token_text(p, *t));
   }
   VANTREL_ASSIGN_OR_RETURN(auto q, name_failure_tail(p));
   return parameter_text(*q);
@@ -219,7 +219,7 @@ ParseResult<Identifier> parse_identifier(Parser& p) {
   const Token* t = p.current();
   if (t && is_plain_name(t->token_type)) return take_token_identifier(p);
   if (t && t->token_type == T::Parameter) {
-    std::string_view text = token_text(*t);
+    std::string_view text = token_text(p, *t);
     bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     Identifier id;
     id.name = digits ? "$" + std::string(text) : std::string("?");
@@ -278,7 +278,7 @@ ParseResult<std::optional<Expression>> parse_parenthesized_name_tuple(Parser& p)
 
 std::optional<Identifier> take_string_as_identifier(Parser& p) {
   if (!p.check(T::String)) return std::nullopt;
-  std::string text(token_text(p.tokens[p.cursor++]));
+  std::string text(token_text(p, p.tokens[p.cursor++]));
   if (text.size() >= 2 && ((text.front() == '"' && text.back() == '"') || (text.front() == '\'' && text.back() == '\'')))
     text = text.substr(1, text.size() - 2);
   Identifier id;
@@ -308,7 +308,7 @@ ParseResult<Identifier> parse_table_name_part(Parser& p) {
       ++p.cursor;
       const Token& w = p.tokens[p.cursor++];
       id.name += '-';
-      id.name += token_text(w);
+      id.name += token_text(p, w);
       if (id.span) {
         id.span = Span::covering(*id.span, w.span);
       }
@@ -319,7 +319,7 @@ ParseResult<Identifier> parse_table_name_part(Parser& p) {
 
 ParseResult<ast::TableRef> parse_qualified_name(Parser& p) {
   ast::TableRef ref;
-  if (const Token* t = p.current()) ref.leading_comments = t->comments;
+  if (const Token* t = p.current()) ref.leading_comments = token_comments(p, *t);
   const Token* t = p.current();
   if (t && (t->token_type == T::Var || t->token_type == T::Identifier) && token_word(*t) == Word::Identifier &&
       p.check_next(T::LParen)) {
@@ -332,7 +332,7 @@ ParseResult<ast::TableRef> parse_qualified_name(Parser& p) {
       ++p.cursor;
       arg = Expression::make(ExpressionKind::Placeholder, ast::Placeholder{});
     } else if (p.check(T::String)) {
-      std::string text(token_text(p.tokens[p.cursor++]));
+      std::string text(token_text(p, p.tokens[p.cursor++]));
       arg = Expression::make(ExpressionKind::Literal, ast::Literal(ast::Literal::String{std::move(text)}));
     } else {
       VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
@@ -413,7 +413,7 @@ ParseResult<std::vector<Identifier>> parse_identifier_list(Parser& p) {
     Identifier id;
     id.name = std::move(name);
     id.quoted = quoted;
-    id.trailing_comments = last.trailing_comments;
+    id.trailing_comments = token_trailing_comments(p, last);
     id.span = Span::covering(start, last.span);
     out.push_back(std::move(id));
     if (!p.check(T::Comma)) break;
@@ -463,7 +463,7 @@ ParseResult<std::vector<Identifier>> parse_using_column_list(Parser& p) {
       Identifier id;
       id.name = std::move(name);
       id.quoted = quoted;
-      id.trailing_comments = last.trailing_comments;
+      id.trailing_comments = token_trailing_comments(p, last);
       id.span = Span::covering(start, last.span);
       out.push_back(std::move(id));
     }
@@ -476,7 +476,7 @@ std::vector<std::string> parse_name_text_list(Parser& p) {
   std::vector<std::string> out;
   while (const Token* t = p.current()) {
     if (is_plain_name(t->token_type) || token_can_be_identifier(p)) {
-      out.emplace_back(token_text(*t));
+      out.emplace_back(token_text(p, *t));
       ++p.cursor;
       if (!p.eat(T::Comma)) break;
     } else if (t->token_type == T::Comma) {

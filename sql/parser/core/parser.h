@@ -98,11 +98,10 @@ struct Parser {
   Parser(Parser&&) noexcept = default;
   Parser& operator=(const Parser&) = default;
   Parser& operator=(Parser&&) noexcept = default;
-  ~Parser() { release_tokens(tokens); }
 
   ParserOptions options;
   // The tokens before the first Eof of the tokenizer's output; never an Eof.
-  std::vector<Token> tokens;
+  TokenList tokens;
   std::vector<std::string> pending_comments;
   std::shared_ptr<const TokenNestingStats> token_stats;
   // The token right after the first Eof, reported by the input check.
@@ -161,13 +160,13 @@ inline bool is_name_token(TokenType t) {
 // ---- Construction ----------------------------------------------------------
 
 Parser new_parser(std::vector<OwnedToken> tokens, ParserOptions options);
-Parser new_parser_from_shared_tokens(std::vector<Token> tokens, std::shared_ptr<const TokenNestingStats> stats,
+Parser new_parser_from_shared_tokens(TokenList tokens, std::shared_ptr<const TokenNestingStats> stats,
                                      ParserOptions options, SharedSource source);
 // Parses SQL held inside the statement (TiDB executable comments) as TiDB,
 // sharing the outer guard state.
 ParseResult<Parser> new_nested_parser(const Parser& outer, std::string_view text);
 // Turns public tokens into parser tokens with owned texts.
-std::vector<Token> convert_parser_tokens(std::vector<OwnedToken> tokens);
+TokenList convert_parser_tokens(std::vector<OwnedToken> tokens);
 
 // ---- Errors and the depth guard -------------------------------------------
 
@@ -212,7 +211,7 @@ auto guarded_step(Parser& p, F&& body) -> decltype(body()) {
 // on one line, a line break and indentation where the line changes, strings
 // in single quotes with inner quotes doubled; with a `name_quote`, quoted
 // identifiers in that quote (inner ones doubled) as well.
-std::string format_token_context(const std::vector<Token>& tokens, std::size_t from, std::size_t to,
+std::string format_token_context(const TokenList& tokens, std::size_t from, std::size_t to,
                                  char name_quote = '\0');
 
 // ---- Cursor -----------------------------------------------------------------
@@ -228,7 +227,16 @@ std::string_view current_token_text(const Parser& p);
 const Token& current_token_or_last(const Parser& p);
 const Token& previous_token(const Parser& p);
 const std::vector<std::string>& previous_token_trailing_comments(const Parser& p);
-OwnedToken owned_token(const Token& t);
+// A token's text and comments, kept by the token list: the one way the
+// parser reads them.
+inline std::string_view token_text(const Parser& p, const Token& t) { return p.tokens.text(t); }
+inline std::string token_text_string(const Parser& p, const Token& t) { return std::string(p.tokens.text(t)); }
+inline const CommentList& token_comments(const Parser& p, const Token& t) { return p.tokens.comments(t); }
+inline const CommentList& token_trailing_comments(const Parser& p, const Token& t) {
+  return p.tokens.trailing_comments(t);
+}
+// The token with its text and comments, for a tree that outlives the list.
+OwnedToken owned_token(const Parser& p, const Token& t);
 
 // Source text between two span offsets in the given unit; empty when out of
 // range or when the parser holds no source.

@@ -20,25 +20,26 @@ void cut_at_first_eof(Parser& p) {
       p.after_eof_type = tokens[i + 1].token_type;
       p.after_eof_span = tokens[i + 1].span;
     }
-    tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(i), tokens.end());
+    tokens.truncate(i);
     return;
   }
 }
 
 }  // namespace
 
-std::vector<Token> convert_parser_tokens(std::vector<OwnedToken> tokens) {
-  std::vector<Token> out;
+TokenList convert_parser_tokens(std::vector<OwnedToken> tokens) {
+  TokenList out;
   out.reserve(tokens.size());
   for (auto& t : tokens) {
-    Token tok;
-    tok.comments = std::move(t.comments);
-    tok.trailing_comments = std::move(t.trailing_comments);
+    Token& tok = out.emplace_back(t.token_type);
     tok.span = t.span;
-    tok.text = TokenText::owned(std::move(t.text));
-    tok.token_type = t.token_type;
-    tok.word = word_of_token(tok.token_type, tok.text.view());
-    out.push_back(std::move(tok));
+    out.set_owned_text(tok, t.text);
+    tok.word = word_of_token(tok.token_type, t.text);
+    if (!t.comments.empty() || !t.trailing_comments.empty()) {
+      TokenComments& entry = out.comments_entry(tok);
+      entry.comments = std::move(t.comments);
+      entry.trailing_comments = std::move(t.trailing_comments);
+    }
   }
   return out;
 }
@@ -52,7 +53,7 @@ Parser new_parser(std::vector<OwnedToken> tokens, ParserOptions options) {
   return p;
 }
 
-Parser new_parser_from_shared_tokens(std::vector<Token> tokens, std::shared_ptr<const TokenNestingStats> stats,
+Parser new_parser_from_shared_tokens(TokenList tokens, std::shared_ptr<const TokenNestingStats> stats,
                                      ParserOptions options, SharedSource source) {
   Parser p;
   p.options = std::move(options);
@@ -144,13 +145,13 @@ ParseResult<DepthGuard> enter_depth_guard(Parser& p, std::uint64_t units) {
   return vantrel::make_err(depth_error_from(*g.first_failure()));
 }
 
-std::string format_token_context(const std::vector<Token>& tokens, std::size_t from, std::size_t to,
+std::string format_token_context(const TokenList& tokens, std::size_t from, std::size_t to,
                                  char name_quote) {
   std::string out;
   if (to > tokens.size()) to = tokens.size();
   for (std::size_t i = from; i < to; ++i) {
     const Token& t = tokens[i];
-    std::string_view text = token_text(t);
+    std::string_view text = tokens.text(t);
     const Token* prev = i > from ? &tokens[i - 1] : nullptr;
     if (prev && t.span.line() > prev->span.line()) {
       out += '\n';

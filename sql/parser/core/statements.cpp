@@ -291,8 +291,8 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word n
     const Token* n = p.peek(1);
     bool named = n && token_word(*n) == name;
     if (t.token_type == T::Begin && named) {
-      collected.push_back(owned_token(t));
-      collected.push_back(owned_token(*n));
+      collected.push_back(owned_token(p, t));
+      collected.push_back(owned_token(p, *n));
       p.cursor += 2;
       ++open;
     } else if (t.token_type == T::End && named) {
@@ -301,13 +301,13 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word n
         closed = true;
         break;
       }
-      collected.push_back(owned_token(t));
-      collected.push_back(owned_token(*n));
+      collected.push_back(owned_token(p, t));
+      collected.push_back(owned_token(p, *n));
       p.cursor += 2;
     } else if (t.token_type == T::Eof) {
       break;
     } else {
-      collected.push_back(owned_token(t));
+      collected.push_back(owned_token(p, t));
       ++p.cursor;
     }
   }
@@ -332,10 +332,10 @@ ParseResult<std::vector<Expression>> parse_statements(Parser& p) {
   std::vector<Expression> out;
   while (!p.at_end()) {
     VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
-    if (p.check(T::Semicolon) && !p.tokens[p.cursor].comments.empty()) {
+    if (p.check(T::Semicolon) && !token_comments(p, p.tokens[p.cursor]).empty()) {
       ast::Annotated a;
       a.this_ = std::move(stmt);
-      a.trailing_comments = p.tokens[p.cursor].comments;
+      a.trailing_comments = token_comments(p, p.tokens[p.cursor]);
       stmt = Expression::make(ExpressionKind::Annotated, std::move(a));
     }
     if (p.is(DialectType::ClickHouse)) {
@@ -354,7 +354,7 @@ ParseResult<std::vector<Expression>> parse_statements(Parser& p) {
         if (const Token* f = p.current()) {
           T k = f->token_type;
           if (k == T::Identifier || k == T::QuotedIdentifier || k == T::Var || k == T::Null || token_can_be_identifier(p)) {
-            select->format = identifier_node(bare_identifier(std::string(token_text(*f))));
+            select->format = identifier_node(bare_identifier(std::string(token_text(p, *f))));
             ++p.cursor;
           }
         }

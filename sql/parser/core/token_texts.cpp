@@ -100,19 +100,19 @@ std::string token_sql_text(const Parser& p, const Token& t) {
   std::string text;
   if (t.token_type == T::String) {
     // Inner quotes are doubled so that the kept text reads back as one string.
-    append_quoted(text, token_text(t), '\'');
+    append_quoted(text, token_text(p, t), '\'');
   } else if (t.token_type == T::QuotedIdentifier) {
     // The name's own quotes as written (backticks, brackets, double quotes);
     // without the source, the dialect's usual quote.
     if (p.source)
       text = source_text_slice(p.source, t.span.start(), t.span.end(), t.span.unit());
     else
-      append_quoted(text, token_text(t), identifier_quote(p));
+      append_quoted(text, token_text(p, t), identifier_quote(p));
   } else if (is_string_like(t.token_type) && p.source) {
     // Prefixed and dollar-quoted strings keep their written form.
     text = source_text_slice(p.source, t.span.start(), t.span.end(), t.span.unit());
   } else {
-    text = std::string(token_text(t));
+    text = std::string(token_text(p, t));
   }
   return text;
 }
@@ -130,7 +130,7 @@ Expression command_from_keyword(Parser& p, std::string keyword) {
 ParseResult<Expression> parse_command_statement(Parser& p) {
   if (p.cursor == 0 || p.cursor > p.tokens.size())
     vantrel::internal_failure("command collector called before its keyword");
-  return command_from_keyword(p, ascii_upper(token_text(p.tokens[p.cursor - 1])));
+  return command_from_keyword(p, ascii_upper(token_text(p, p.tokens[p.cursor - 1])));
 }
 
 ParseResult<std::vector<ast::HintExpression>> take_token_value(Parser& p) {
@@ -172,9 +172,9 @@ void append_parenthesized_token_text(Parser& p, std::string& out) {
         (prev->token_type == T::Comma || t.span.start() > prev->span.end() || t.span.line() != prev->span.line()))
       out += ' ';
     if (t.token_type == T::String)
-      append_quoted(out, token_text(t), '\'');
+      append_quoted(out, token_text(p, t), '\'');
     else
-      out += token_text(t);
+      out += token_text(p, t);
     prev = &t;
   }
   out += ')';

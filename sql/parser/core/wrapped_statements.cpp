@@ -76,7 +76,7 @@ Expression annotated(Expression e, std::vector<std::string> comments) {
 std::string keyword_source_text(const Parser& p, std::size_t index) {
   const Token& t = p.tokens[index];
   if (p.source) return source_text_slice(p.source, t.span.start(), t.span.end(), t.span.unit());
-  return std::string(token_text(t));
+  return std::string(token_text(p, t));
 }
 
 ParseResult<Expression> parse_hinted_statement(Parser& p) {
@@ -142,7 +142,7 @@ ParseResult<Expression> parse_parenthesized_expression_statement(Parser& p) {
 
 ParseResult<Expression> parse_expression_statement(Parser& p) {
   std::vector<std::string> leading;
-  if (!p.at_end()) leading = p.tokens[p.cursor].comments;
+  if (!p.at_end()) leading = token_comments(p, p.tokens[p.cursor]);
   VANTREL_ASSIGN_OR_RETURN(Expression expr, parse_expression_guarded(p));
   std::vector<std::string> after_expr = trailing_of_previous(p);
   if (at_alias_keyword(p)) return parse_explicit_alias(p, std::move(expr), std::move(after_expr), std::move(leading));

@@ -247,7 +247,7 @@ ParseResult<Expression> parse_alter_table(Parser& p, std::optional<std::string> 
   if (p.is(D::TiDB) && name_end > 0) {
     // A TiDB executable comment after the name was taken from the name's last
     // token as an action: the name keeps it no longer, or it is written twice.
-    const CommentList& left = p.tokens[name_end - 1].trailing_comments;
+    const CommentList& left = token_trailing_comments(p, p.tokens[name_end - 1]);
     std::erase_if(t.name.trailing_comments, [&](const std::string& c) {
       return match_tidb_executable_comment(c, ExecutableCommentKind::Alter) &&
              std::find(left.begin(), left.end(), c) == left.end();

@@ -19,7 +19,7 @@ ParseResult<Action> fail(const Parser& p, std::string message) {
   return vantrel::make_err(make_parse_error(p, std::move(message)));
 }
 
-std::string previous_text(const Parser& p) { return std::string(token_text(p.tokens[p.cursor - 1])); }
+std::string previous_text(const Parser& p) { return std::string(token_text(p, p.tokens[p.cursor - 1])); }
 
 // ( names ): the "(" is taken even when no name follows it.
 ParseResult<std::vector<Expression>> read_sort_key_names(Parser& p) {

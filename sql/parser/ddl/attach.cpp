@@ -13,11 +13,11 @@ using K = ExpressionKind;
 
 // The value after an option name: TRUE, FALSE, a string, or the token as a
 // name.
-Expression option_value(const Token& t) {
+Expression option_value(const Parser& p, const Token& t) {
   if (t.token_type == T::True) return boolean_node(true);
   if (t.token_type == T::False) return boolean_node(false);
-  if (t.token_type == T::String) return string_literal(std::string(token_text(t)));
-  return identifier_node(identifier_from_token(owned_token(t), t.token_type == T::QuotedIdentifier));
+  if (t.token_type == T::String) return string_literal(std::string(token_text(p, t)));
+  return identifier_node(identifier_from_token(owned_token(p, t), t.token_type == T::QuotedIdentifier));
 }
 
 ParseResult<std::vector<Expression>> read_options(Parser& p) {
@@ -26,9 +26,9 @@ ParseResult<std::vector<Expression>> read_options(Parser& p) {
   while (true) {
     if (p.at_end()) return vantrel::make_err(unexpected_end_error(p));
     ast::AttachOption option;
-    option.this_ = identifier_node(bare_identifier(ascii_upper(token_text(p.tokens[p.cursor++]))));
+    option.this_ = identifier_node(bare_identifier(ascii_upper(token_text(p, p.tokens[p.cursor++]))));
     if (!p.at_end() && !p.check(T::RParen) && !p.check(T::Comma))
-      option.expression = option_value(p.tokens[p.cursor++]);
+      option.expression = option_value(p, p.tokens[p.cursor++]);
     options.push_back(Expression::make(K::AttachOption, std::move(option)));
     if (!p.eat(T::Comma)) break;
   }

@@ -245,7 +245,7 @@ bool skip_ignored_column_attribute(Parser& p, ast::ColumnDef& column) {
   if (match_plain_word(p, Word::Character)) {
     p.eat(T::Set);
     if (p.current() && is_word_type(p.current()->token_type))
-      column.character_set = std::string(token_text(p.tokens[p.cursor++]));
+      column.character_set = std::string(token_text(p, p.tokens[p.cursor++]));
     return true;
   }
   if (match_plain_word(p, Word::Casespecific)) {

@@ -128,7 +128,7 @@ ParseResult<Out> read_constraint_form(Parser& p) {
     return Out{Expression::make(K::CollateProperty, std::move(c))};
   }
   if (ch && match_any_word(p, {Word::Hierarchical, Word::IsObjectId, Word::Injective}))
-    return Out{property_named(ascii_upper(token_text(previous_token(p))))};
+    return Out{property_named(ascii_upper(token_text(p, previous_token(p))))};
   if (ch && match_any_word(p, {Word::Expression})) {
     ast::DefaultColumnConstraint c;
     VANTREL_ASSIGN_OR_RETURN(c.this_, parse_expression_guarded(p));

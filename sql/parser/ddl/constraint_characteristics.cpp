@@ -37,7 +37,7 @@ std::vector<Expression> parse_constraint_characteristics(Parser& p) {
       const std::size_t at = p.cursor;
       if (!next_is(p, 1, T::Eof) && p.peek(1)) {
         p.cursor += 2;
-        const std::string word = token_text_string(p.tokens[at + 1]);
+        const std::string word = token_text_string(p, p.tokens[at + 1]);
         if (auto action = read_referential_action(p)) {
           out.push_back(var_node("ON " + word + " " + std::string(*action)));
           continue;

@@ -74,7 +74,7 @@ std::string capture_to_closing_paren(Parser& p) {
 // What follows RETURNS in the head.
 ParseStatus read_return_clause(Parser& p, ast::CreateFunction& f) {
   const Token* t = p.current();
-  if (t && t->token_type == T::Var && token_text(*t).starts_with("@")) {
+  if (t && t->token_type == T::Var && token_text(p, *t).starts_with("@")) {
     VANTREL_ASSIGN_OR_RETURN(std::string variable, advance_token_text(p));
     if (!p.eat(T::Table)) {
       VANTREL_ASSIGN_OR_RETURN(f.return_type, parse_data_type(p));
@@ -144,10 +144,10 @@ ParseStatus read_as_body(Parser& p, ast::CreateFunction& f) {
   const Token* t = p.current();
   const T kind = t ? t->token_type : T::Eof;
   if (kind == T::String) {
-    f.body = Body::StringLiteral{token_text_string(*t)};
+    f.body = Body::StringLiteral{token_text_string(p, *t)};
     ++p.cursor;
   } else if (kind == T::DollarString) {
-    NulSplit parts = split_at_nul(token_text(*t));
+    NulSplit parts = split_at_nul(token_text(p, *t));
     f.body = Body::DollarQuoted{std::move(parts.body), std::move(parts.tag)};
     ++p.cursor;
   } else if (kind == T::Table) {
@@ -173,7 +173,7 @@ ParseStatus read_external_body(Parser& p, ast::CreateFunction& f) {
   ++p.cursor;
   match_word(p, Word::Name);
   if (p.check(T::String)) {
-    f.body = Body::External{token_text_string(p.tokens[p.cursor++])};
+    f.body = Body::External{token_text_string(p, p.tokens[p.cursor++])};
     return vantrel::ok_unit();
   }
   VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
@@ -217,7 +217,7 @@ ParseStatus read_using_resources(Parser& p, ast::CreateFunction& f) {
   ++p.cursor;  // USING
   while (check_word(p, Word::Jar) || check_word(p, Word::File) ||
          check_word(p, Word::Archive)) {
-    std::string kind = ascii_upper(token_text(p.tokens[p.cursor++]));
+    std::string kind = ascii_upper(token_text(p, p.tokens[p.cursor++]));
     VANTREL_ASSIGN_OR_RETURN(std::string uri, expect_string(p));
     f.using_resources.push_back(ast::FunctionUsingResource{std::move(kind), std::move(uri)});
     p.eat(T::Comma);
@@ -369,7 +369,7 @@ ParseResult<Turn> read_characteristic(Parser& p, ast::CreateFunction& f) {
     record_kind(f, Kind::Environment);
   } else if (match_word(p, Word::Handler)) {
     f.handler_uses_eq = p.eat(T::Eq);
-    if (p.check(T::String)) f.handler = token_text_string(p.tokens[p.cursor++]);
+    if (p.check(T::String)) f.handler = token_text_string(p, p.tokens[p.cursor++]);
     record_kind(f, Kind::Handler);
   } else if (match_word(p, Word::RuntimeVersion)) {
     p.eat(T::Eq);

@@ -23,7 +23,7 @@ ParseResult<std::vector<ast::FunctionParameter>> read_bare_parameters(Parser& p)
   std::vector<ast::FunctionParameter> out;
   while (true) {
     ast::FunctionParameter param;
-    param.name = bare_identifier(token_text_string(p.tokens[p.cursor++]));
+    param.name = bare_identifier(token_text_string(p, p.tokens[p.cursor++]));
     p.eat(T::As);
     VANTREL_ASSIGN_OR_RETURN(param.data_type, parse_data_type(p));
     if (p.eat(T::Eq) || p.eat(T::Default)) {
@@ -80,9 +80,9 @@ ParseStatus read_as_body(Parser& p, ast::CreateProcedure& proc) {
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> statements, read_statement_block(p));
     proc.body = Body::Statements{std::move(statements)};
   } else if (p.check(T::HeredocString)) {
-    proc.body = Body::Block{token_text_string(p.tokens[p.cursor++])};
+    proc.body = Body::Block{token_text_string(p, p.tokens[p.cursor++])};
   } else if (p.check(T::String)) {
-    proc.body = Body::StringLiteral{token_text_string(p.tokens[p.cursor++])};
+    proc.body = Body::StringLiteral{token_text_string(p, p.tokens[p.cursor++])};
   } else {
     VANTREL_ASSIGN_OR_RETURN(Expression statement, parse_statement(p));
     proc.body = Body::Expression{std::move(statement)};

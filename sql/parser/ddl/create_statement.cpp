@@ -124,7 +124,7 @@ std::optional<std::string> read_teradata_table_words(Parser& p) {
                       t->token_type == T::Temporary;
     if (!word) break;
     if (!words.empty()) words += ' ';
-    words += ascii_upper(token_text(*t));
+    words += ascii_upper(token_text(p, *t));
     ++p.cursor;
   }
   if (words.empty()) return std::nullopt;
@@ -169,7 +169,7 @@ bool at_index_word(const Parser& p) {
 ParseResult<Expression> route_index_words(Parser& p, const CreateHead& h) {
   std::string kind = "NONCLUSTERED COLUMNSTORE";
   if (!match_plain_word(p, Word::Columnstore)) {
-    kind = ascii_upper(token_text(p.tokens[p.cursor++]));
+    kind = ascii_upper(token_text(p, p.tokens[p.cursor++]));
     if (match_plain_word(p, Word::Columnstore)) kind += " COLUMNSTORE";
   }
   return keep_modifiers(p, h, kNothing, parse_create_index(p, false, std::move(kind)));

@@ -107,12 +107,12 @@ ParseStatus read_redshift_attributes(Parser& p, std::vector<Expression>& propert
       if (key) properties.push_back(std::move(*key));
     } else if (match_plain_word(p, Word::Diststyle)) {
       if (match_any_word(p, {Word::All, Word::Even, Word::Auto, Word::Key})) {
-        Expression style = var_node(std::string(token_text(previous_token(p))));
+        Expression style = var_node(std::string(token_text(p, previous_token(p))));
         properties.push_back(Expression::make(K::DistStyleProperty, ast::DistStyleProperty{std::move(style)}));
       }
     } else if (match_plain_word(p, Word::Backup)) {
       if (match_any_word(p, {Word::Yes, Word::No})) {
-        Expression choice = var_node(std::string(token_text(previous_token(p))));
+        Expression choice = var_node(std::string(token_text(p, previous_token(p))));
         properties.push_back(Expression::make(K::BackupProperty, ast::BackupProperty{std::move(choice)}));
       }
     } else {

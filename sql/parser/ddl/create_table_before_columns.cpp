@@ -34,7 +34,7 @@ ParseResult<Expression> read_sortkey_columns(Parser& p) {
 }
 
 // The word just consumed by match_any_keyword, upper-cased, as a Var.
-Expression upper_word_var(const Parser& p) { return var_node(ascii_upper(token_text(previous_token(p)))); }
+Expression upper_word_var(const Parser& p) { return var_node(ascii_upper(token_text(p, previous_token(p)))); }
 
 bool starts_query(const Parser& p) {
   return p.at_end() || p.check(T::LParen) || p.check(T::Select) || p.check(T::With);
@@ -89,7 +89,7 @@ bool raw_option_key(const Parser& p) {
 ParseResult<Expression> parse_raw_option_form(Parser& p, CreateTableParts& parts) {
   ast::CreateTable& t = parts.table;
   while (raw_option_key(p)) {
-    std::string key(token_text(p.tokens[p.cursor++]));
+    std::string key(token_text(p, p.tokens[p.cursor++]));
     p.eat(T::Eq);
     const T k = kind_at(p);
     const bool value = p.current() && !p.at_end() &&

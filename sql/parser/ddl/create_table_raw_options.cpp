@@ -66,7 +66,7 @@ bool skip_option_value(Parser& p) {
     ++p.cursor;
     if (value_word(p)) ++p.cursor;
     skip_stage_path(p);
-  } else if (t->token_type == T::Var && token_text(*t).starts_with('@')) {
+  } else if (t->token_type == T::Var && token_text(p, *t).starts_with('@')) {
     ++p.cursor;
     skip_stage_path(p);
   } else if (t->token_type == T::String || value_word(p)) {
@@ -89,7 +89,7 @@ ParseStatus read_raw_table_options(Parser& p, CreateTableParts& parts, bool seco
     }
     // The value keeps its written form: quotes, stage paths and lists.
     const std::size_t value_at = key_at + (eq ? 2 : 1);
-    parts.table.with_properties.emplace_back(std::string(token_text(p.tokens[key_at])),
+    parts.table.with_properties.emplace_back(std::string(token_text(p, p.tokens[key_at])),
                                              token_range_source_text(p, value_at, p.cursor));
   }
   return vantrel::ok_unit();

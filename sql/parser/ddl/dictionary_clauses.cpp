@@ -22,9 +22,9 @@ ParseResult<std::string> read_dictionary_kind(Parser& p) {
   const Token& t = p.tokens[p.cursor];
   if (!is_name_token(t.token_type) && !token_can_be_identifier(p))
     return vantrel::make_err(make_parse_error(p, "Expected dictionary property kind"));
-  if (token_text(t).empty()) return vantrel::make_err(make_parse_error(p, "Expected dictionary property kind"));
+  if (token_text(p, t).empty()) return vantrel::make_err(make_parse_error(p, "Expected dictionary property kind"));
   ++p.cursor;
-  return std::string(token_text(t));
+  return std::string(token_text(p, t));
 }
 
 // A setting key: a name or string, a keyword, or any other token's text;

@@ -26,7 +26,7 @@ std::optional<std::string> read_undrop_kind(Parser& p) {
   if (p.eat(T::Schema)) return "SCHEMA";
   if (p.eat(T::Table)) return "TABLE";
   if (match_any_word(p, {Word::Account, Word::Notebook, Word::Snapshot, Word::Streamlit, Word::Tag, Word::Type}))
-    return std::string(token_text(previous_token(p)));
+    return std::string(token_text(p, previous_token(p)));
   return std::nullopt;
 }
 

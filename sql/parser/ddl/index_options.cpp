@@ -33,7 +33,7 @@ bool read_on_modifier(Parser& p, ast::ConstraintModifiers& m) {
     return true;
   }
   ast::Identifier name;
-  name.name = std::string(token_text(*next));
+  name.name = std::string(token_text(p, *next));
   name.quoted = next->token_type == T::QuotedIdentifier;
   m.on_filegroup = std::move(name);
   p.cursor += 2;
@@ -72,7 +72,7 @@ bool read_with_modifier(Parser& p, ast::ConstraintModifiers& m) {
     p.cursor += 2;
     const Token* t = p.current();
     if (!t || !(is_name_token(t->token_type) || token_can_be_alias(p))) return false;
-    m.with_parser = std::string(token_text(*t));
+    m.with_parser = std::string(token_text(p, *t));
     ++p.cursor;
     return true;
   }
@@ -114,7 +114,7 @@ bool read_index_option(Parser& p, ast::ConstraintModifiers& m) {
     } else if (w == Word::EngineAttribute) {
       p.eat(T::Eq);
       if (!p.check(T::String)) return false;
-      m.engine_attribute = std::string(token_text(p.tokens[p.cursor++]));
+      m.engine_attribute = std::string(token_text(p, p.tokens[p.cursor++]));
     } else if (w == Word::KeyBlockSize) {
       // MySQL's KEY_BLOCK_SIZE [=] n has no field: the statement is kept as
       // written rather than lose it.
@@ -142,7 +142,7 @@ bool read_index_option(Parser& p, ast::ConstraintModifiers& m) {
     case T::Comment:
       ++p.cursor;
       if (!p.check(T::String)) return false;
-      m.comment = std::string(token_text(p.tokens[p.cursor++]));
+      m.comment = std::string(token_text(p, p.tokens[p.cursor++]));
       return true;
     case T::Using:
       ++p.cursor;

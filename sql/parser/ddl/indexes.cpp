@@ -34,14 +34,14 @@ ParseResult<std::vector<ast::IndexKeyPart>> parse_index_key_parts(Parser& p) {
       ast::Identifier id;
       id.name = std::move(name);
       id.quoted = quoted;
-      id.trailing_comments = last.trailing_comments;
+      id.trailing_comments = token_trailing_comments(p, last);
       id.span = Span::covering(start, last.span);
       part.expression = identifier_node(std::move(id));
       if (p.eat(T::LParen)) {
         if (!p.check(T::Number))
           return vantrel::make_err(
               make_parse_error(p, "Expected a numeric prefix length or a parenthesized index expression"));
-        part.prefix_length = std::string(token_text(p.tokens[p.cursor++]));
+        part.prefix_length = std::string(token_text(p, p.tokens[p.cursor++]));
         VANTREL_TRY(expect_token(p, T::RParen));
       }
     }

@@ -47,7 +47,7 @@ std::optional<Pair> read_option(Parser& p) {
   const std::size_t start = p.cursor;
   std::string key;
   if (at_plain_key(p)) {
-    key = ascii_upper(token_text(p.tokens[p.cursor++]));
+    key = ascii_upper(token_text(p, p.tokens[p.cursor++]));
   } else if (p.check(T::Default) && (check_word_at(p, 1, Word::Charset) || check_word_at(p, 1, Word::Character))) {
     p.cursor += 2;
     p.eat(T::Set);

@@ -12,12 +12,12 @@ ParseResult<std::optional<ast::OnCluster>> parse_on_cluster(Parser& p) {
   const Token* t = p.current();
   if (t && t->token_type == T::String) {
     ++p.cursor;
-    return std::optional<ast::OnCluster>{ast::OnCluster{string_literal(std::string(token_text(*t)))}};
+    return std::optional<ast::OnCluster>{ast::OnCluster{string_literal(std::string(token_text(p, *t)))}};
   }
   if (t && (is_name_token(t->token_type) || token_can_be_alias(p) || token_can_be_identifier(p))) {
     ++p.cursor;
-    ast::Identifier name = identifier_from_token(owned_token(*t), t->token_type == T::QuotedIdentifier);
-    name.trailing_comments = t->trailing_comments.vec();
+    ast::Identifier name = identifier_from_token(owned_token(p, *t), t->token_type == T::QuotedIdentifier);
+    name.trailing_comments = token_trailing_comments(p, *t).vec();
     return std::optional<ast::OnCluster>{ast::OnCluster{identifier_node(std::move(name))}};
   }
   return vantrel::make_err(make_parse_error(p, "Expected cluster name after ON CLUSTER"));

@@ -27,10 +27,10 @@ ParseResult<std::optional<Expression>> parse_option_value(Parser& p) {
   switch (t->token_type) {
     case T::String:
       ++p.cursor;
-      return Out{Expression::make(K::Literal, ast::Literal(ast::Literal::String{std::string(token_text(*t))}))};
+      return Out{Expression::make(K::Literal, ast::Literal(ast::Literal::String{std::string(token_text(p, *t))}))};
     case T::Number:
       ++p.cursor;
-      return Out{Expression::make(K::Literal, ast::Literal(ast::Literal::Number{std::string(token_text(*t))}))};
+      return Out{Expression::make(K::Literal, ast::Literal(ast::Literal::Number{std::string(token_text(p, *t))}))};
     case T::Null:
     case T::Unknown:
       ++p.cursor;
@@ -49,7 +49,7 @@ ParseResult<std::optional<Expression>> parse_option_value(Parser& p) {
     case T::SessionParameter:
     case T::Parameter:
       ++p.cursor;
-      return Out{Expression::make(K::Var, ast::Var{std::string(token_text(*t))})};
+      return Out{Expression::make(K::Var, ast::Var{std::string(token_text(p, *t))})};
     default:
       break;
   }
@@ -124,7 +124,7 @@ ParseResult<std::string> parse_snowflake_option_value(Parser& p) {
   }
   if (t && t->token_type == T::String) {
     ++p.cursor;
-    return quoted(token_text(*t), '\'');
+    return quoted(token_text(p, *t), '\'');
   }
   if (t && t->token_type == T::QuotedIdentifier) {
     // A quoted name keeps its quotes in the text.
@@ -133,14 +133,14 @@ ParseResult<std::string> parse_snowflake_option_value(Parser& p) {
   }
   if (t && (t->token_type == T::Number || is_name_token(t->token_type))) {
     ++p.cursor;
-    return std::string(token_text(*t));
+    return std::string(token_text(p, *t));
   }
   if (!token_can_be_alias(p) && !token_can_be_identifier(p)) {
     if (!t) return vantrel::make_err(unexpected_end_error(p));
     return vantrel::make_err(make_parse_error(p, "Expected Snowflake table option value"));
   }
   ++p.cursor;
-  return std::string(token_text(*t));
+  return std::string(token_text(p, *t));
 }
 
 }  // namespace varilex

@@ -135,7 +135,7 @@ std::optional<Unit> unit_named(std::string_view upper) {
 bool at_unit_word(const Parser& p) {
   const Token* t = p.current();
   if (!t || t->token_type == T::RParen || t->token_type == T::String || t->token_type == T::Eof) return false;
-  return is_name_token(t->token_type) || token_can_be_alias(p) || unit_named(ascii_upper(token_text(*t)));
+  return is_name_token(t->token_type) || token_can_be_alias(p) || unit_named(ascii_upper(token_text(p, *t)));
 }
 
 // INTERVAL amount [unit]; an unknown unit word is refused rather than read as

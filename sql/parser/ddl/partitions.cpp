@@ -88,7 +88,7 @@ ParseResult<std::optional<Expression>> parse_cluster_by_columns(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
       prop.columns.push_back(identifier_from_token(tok, tok.token_type == T::QuotedIdentifier));
     } else if (t && (t->token_type == T::Var || token_can_be_identifier(p))) {
-      prop.columns.push_back(bare_identifier(std::string(token_text(*t))));
+      prop.columns.push_back(bare_identifier(std::string(token_text(p, *t))));
       ++p.cursor;
     } else {
       p.cursor = start;

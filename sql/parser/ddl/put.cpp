@@ -15,7 +15,7 @@ using K = ExpressionKind;
 
 SqlError no_stage_error(const Parser& p) { return make_parse_error(p, "Expected stage reference starting with @"); }
 
-bool is_at_var(const Token& t) { return t.token_type == T::Var && token_text(t).starts_with("@"); }
+bool is_at_var(const Parser& p, const Token& t) { return t.token_type == T::Var && token_text(p, t).starts_with("@"); }
 
 // The tokens of an unquoted source end where the stage (or what stands for
 // it) begins.
@@ -25,7 +25,7 @@ bool ends_source(const Parser& p) {
     case T::DAt: case T::Semicolon: case T::Parameter: case T::String: case T::DollarString: case T::Eof:
       return true;
     default:
-      return is_at_var(t);
+      return is_at_var(p, t);
   }
 }
 
@@ -74,7 +74,7 @@ ParseResult<Expression> read_target(Parser& p) {
   }
   if (t->token_type == T::String || t->token_type == T::DollarString) {
     ++p.cursor;
-    return string_literal(token_text_string(*t));
+    return string_literal(token_text_string(p, *t));
   }
   if (t->token_type == T::DAt) {
     ++p.cursor;
@@ -82,7 +82,7 @@ ParseResult<Expression> read_target(Parser& p) {
       if (!p.eat(T::Percent)) p.eat(T::Mod);
       skip_name_parts(p);
     }
-  } else if (is_at_var(*t)) {
+  } else if (is_at_var(p, *t)) {
     ++p.cursor;
     while (p.eat(T::Dot))
       if (at_name_part(p)) ++p.cursor;
@@ -105,7 +105,7 @@ ParseResult<Expression> parse_put_statement(Parser& p) {
   VANTREL_TRY(expect_token(p, T::Put));
   ast::PutStmt put;
   if (p.check(T::String)) {
-    put.source = token_text_string(p.tokens[p.cursor++]);
+    put.source = token_text_string(p, p.tokens[p.cursor++]);
     put.source_quoted = true;
   } else {
     const std::size_t from = p.cursor;
@@ -116,7 +116,7 @@ ParseResult<Expression> parse_put_statement(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(put.target, read_target(p));
   while (at_parameter_name(p)) {
     ast::CopyParameter param;
-    param.name = token_text_string(p.tokens[p.cursor++]);
+    param.name = token_text_string(p, p.tokens[p.cursor++]);
     param.eq = true;
     if (p.eat(T::Eq)) {
       VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_primary(p));

@@ -16,7 +16,7 @@ ParseResult<ast::RefreshTriggerProperty> parse_refresh_trigger(Parser& p) {
   // EVERY without a number is left to the caller rather than dropped.
   if (check_plain_word(p, Word::Every) && next_is(p, 1, TokenType::Number)) {
     ++p.cursor;
-    refresh.every = number_literal(token_text_string(p.tokens[p.cursor++]));
+    refresh.every = number_literal(token_text_string(p, p.tokens[p.cursor++]));
     VANTREL_ASSIGN_OR_RETURN(std::string unit, expect_identifier(p));
     refresh.unit = ascii_upper(unit);
   }

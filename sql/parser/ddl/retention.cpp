@@ -28,7 +28,7 @@ bool at_value_word(const Parser& p) {
 ParseResult<Expression> parse_retention_value(Parser& p) {
   std::string text;
   if (p.check(T::Number)) {
-    text = token_text_string(p.tokens[p.cursor++]);
+    text = token_text_string(p, p.tokens[p.cursor++]);
     text += ' ';
   }
   if (at_value_word(p)) {

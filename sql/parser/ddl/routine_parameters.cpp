@@ -23,7 +23,7 @@ std::optional<std::pair<Mode, std::string>> read_parameter_mode(Parser& p) {
   using Out = std::optional<std::pair<Mode, std::string>>;
   const Token* t = p.current();
   if (!t) return Out{};
-  const std::string written(token_text(*t));
+  const std::string written(token_text(p, *t));
   if (is_var_word(p, 0, Word::Out)) {
     ++p.cursor;
     return Out{{Mode::Out, written}};
@@ -38,7 +38,7 @@ std::optional<std::pair<Mode, std::string>> read_parameter_mode(Parser& p) {
   }
   if (t->token_type != T::In) return Out{};
   if (is_var_word(p, 1, Word::Out)) {
-    std::string out_word(token_text(p.tokens[p.cursor + 1]));
+    std::string out_word(token_text(p, p.tokens[p.cursor + 1]));
     p.cursor += 2;
     return Out{{Mode::InOut, "IN " + out_word}};
   }

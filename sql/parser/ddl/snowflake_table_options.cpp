@@ -45,7 +45,7 @@ ParseResult<std::vector<std::pair<std::string, std::string>>> parse_snowflake_ta
   std::vector<std::pair<std::string, std::string>> options;
   while (starts_option(p)) {
     const std::size_t key_at = p.cursor++;
-    std::string key(token_text(p.tokens[key_at]));
+    std::string key(token_text(p, p.tokens[key_at]));
     if (!p.eat(T::Eq) && !value_follows_directly(p)) {
       p.cursor = key_at;
       break;

@@ -28,10 +28,10 @@ std::optional<Expression> parse_stage_option_value(Parser& p) {
       return std::nullopt;
     case T::String:
       ++p.cursor;
-      return Expression::make(K::Literal, ast::Literal(ast::Literal::String{std::string(token_text(*t))}));
+      return Expression::make(K::Literal, ast::Literal(ast::Literal::String{std::string(token_text(p, *t))}));
     case T::Number:
       ++p.cursor;
-      return Expression::make(K::Literal, ast::Literal(ast::Literal::Number{std::string(token_text(*t))}));
+      return Expression::make(K::Literal, ast::Literal(ast::Literal::Number{std::string(token_text(p, *t))}));
     case T::True: case T::False:
       ++p.cursor;
       return Expression::make(K::Boolean, ast::BooleanLiteral{t->token_type == T::True});
@@ -40,16 +40,16 @@ std::optional<Expression> parse_stage_option_value(Parser& p) {
   }
   if (p.check_next(T::Eq)) return std::nullopt;
   ++p.cursor;
-  return Expression::make(K::Var, ast::Var{std::string(token_text(*t))});
+  return Expression::make(K::Var, ast::Var{std::string(token_text(p, *t))});
 }
 
 ParseResult<std::optional<Expression>> parse_stage_option_list(Parser& p) {
   using Out = std::optional<Expression>;
   p.eat(T::Eq);
   if (!p.eat(T::LParen)) return Out{};
-  auto is_key = [](const Token& t) {
+  auto is_key = [&p](const Token& t) {
     if (is_word_type(t.token_type)) return true;
-    std::string_view s = token_text(t);
+    std::string_view s = token_text(p, t);
     if (s.empty() || t.token_type == T::String || t.token_type == T::QuotedIdentifier) return false;
     for (char c : s)
       if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
@@ -85,11 +85,11 @@ ParseResult<std::optional<Expression>> parse_stage_option_list(Parser& p) {
       value = std::move(*v);
     } else {
       const Token& fallback = current_token_or_last(p);
-      value = Expression::make(K::Var, ast::Var{std::string(token_text(fallback))});
+      value = Expression::make(K::Var, ast::Var{std::string(token_text(p, fallback))});
       if (p.current()) ++p.cursor;
     }
     ast::Property prop;
-    prop.this_ = Expression::make(K::Var, ast::Var{std::string(token_text(p.tokens[key_at]))});
+    prop.this_ = Expression::make(K::Var, ast::Var{std::string(token_text(p, p.tokens[key_at]))});
     prop.value = std::move(value);
     entries.push_back(Expression::make(K::Property, std::move(prop)));
     // A value list that stopped short ends the whole list there, leaving the

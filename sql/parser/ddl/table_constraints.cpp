@@ -65,7 +65,7 @@ ParseResult<TC> parse_primary_key_constraint(Parser& p, std::optional<ast::Ident
     if (const Token* t = p.current(); t && is_name_token(t->token_type)) {
       VANTREL_ASSIGN_OR_RETURN(name, expect_identifier_or_number(p));
     } else if (p.is(DialectType::MySQL) && p.check(T::String)) {
-      ast::Identifier id = bare_identifier(std::string(token_text(*t)));
+      ast::Identifier id = bare_identifier(std::string(token_text(p, *t)));
       id.quoted = true;
       name = std::move(id);
       ++p.cursor;
@@ -341,12 +341,12 @@ ParseResult<std::vector<ast::Identifier>> parse_key_column_names(Parser& p) {
     const bool quoted = p.check(T::QuotedIdentifier);
     VANTREL_ASSIGN_OR_RETURN(std::string name, expect_name_or_parameter(p));
     ast::Identifier column;
-    column.trailing_comments = p.tokens[first].trailing_comments;
+    column.trailing_comments = token_trailing_comments(p, p.tokens[first]);
     // With a prefix length or a sort order the name text carries them; a
     // quoted name then keeps its quotes inside that text.
     std::string suffix;
     if (p.eat(T::LParen)) {
-      if (p.check(T::Number)) suffix = "(" + std::string(token_text(p.tokens[p.cursor++])) + ")";
+      if (p.check(T::Number)) suffix = "(" + std::string(token_text(p, p.tokens[p.cursor++])) + ")";
       VANTREL_TRY(expect_token(p, T::RParen));
     }
     if (p.eat(T::Asc))

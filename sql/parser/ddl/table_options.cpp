@@ -27,7 +27,7 @@ TeradataTableTail parse_teradata_table_tail(Parser& p) {
     ast::TeradataIndex idx;
     idx.kind = kind;
     if (p.check(T::Identifier) || p.check(T::QuotedIdentifier) || p.check(T::Var))
-      idx.name = std::string(token_text(p.tokens[p.cursor++]));
+      idx.name = std::string(token_text(p, p.tokens[p.cursor++]));
     if (p.eat(T::LParen)) {
       idx.columns = parse_name_text_list(p);
       p.eat(T::RParen);
@@ -82,7 +82,7 @@ TeradataTableTail parse_teradata_table_tail(Parser& p) {
 ParseResult<bool> parse_ttl_enable_value(Parser& p) {
   std::string text;
   if (p.check(T::String)) {
-    text = std::string(token_text(p.tokens[p.cursor++]));
+    text = std::string(token_text(p, p.tokens[p.cursor++]));
   } else {
     VANTREL_ASSIGN_OR_RETURN(text, expect_identifier(p));
   }

@@ -23,11 +23,11 @@ std::optional<Expression> read_format_name(Parser& p) {
   if (!t) return std::nullopt;
   if (t->token_type == T::String) {
     ++p.cursor;
-    return string_literal(token_text_string(*t));
+    return string_literal(token_text_string(p, *t));
   }
   if (!is_name_token(t->token_type) && !token_can_be_alias(p)) return std::nullopt;
   ++p.cursor;
-  return identifier_node(identifier_from_token(owned_token(*t), t->token_type == T::QuotedIdentifier));
+  return identifier_node(identifier_from_token(owned_token(p, *t), t->token_type == T::QuotedIdentifier));
 }
 
 Expression string_or_null(Parser& p) {
@@ -109,7 +109,7 @@ ParseResult<Expression> read_partition_item(Parser& p) {
   const Token* t = p.current();
   if (t && is_word_type(t->token_type) &&
       (token_word(*t) == Word::Bucket || token_word(*t) == Word::Truncate)) {
-    std::string name = token_text_string(*t);
+    std::string name = token_text_string(p, *t);
     ++p.cursor;
     VANTREL_TRY(expect_token(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(auto args, parse_function_arguments(p));
@@ -120,7 +120,7 @@ ParseResult<Expression> read_partition_item(Parser& p) {
   if (t && name_or_type_token(t->token_type) && type && name_or_type_token(type->token_type) &&
       partition_type_word(*type)) {
     ast::ColumnDef column;
-    column.name = bare_identifier(token_text_string(*t));
+    column.name = bare_identifier(token_text_string(p, *t));
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(column.data_type, parse_data_type(p));
     return Expression::make(K::ColumnDef, std::move(column));

@@ -186,8 +186,10 @@ std::optional<std::string> match_tidb_executable_comment(std::string_view text, 
 
 std::vector<std::string> take_executable_comments(Parser& p, ExecutableCommentKind kind) {
   std::vector<std::string> bodies;
-  if (p.cursor > 0 && p.cursor <= p.tokens.size()) take_matching(p.tokens[p.cursor - 1].trailing_comments, kind, bodies);
-  if (p.cursor < p.tokens.size()) take_matching(p.tokens[p.cursor].comments, kind, bodies);
+  if (p.cursor > 0 && p.cursor <= p.tokens.size() && p.tokens[p.cursor - 1].comment_entry != 0)
+    take_matching(p.tokens.comments_entry(p.tokens[p.cursor - 1]).trailing_comments, kind, bodies);
+  if (p.cursor < p.tokens.size() && p.tokens[p.cursor].comment_entry != 0)
+    take_matching(p.tokens.comments_entry(p.tokens[p.cursor]).comments, kind, bodies);
   return bodies;
 }
 

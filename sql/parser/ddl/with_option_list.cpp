@@ -46,11 +46,11 @@ ParseResult<std::string> read_option_value(Parser& p) {
   const T k = t ? t->token_type : T::Eof;
   if (k == T::String) {
     ++p.cursor;
-    return quoted(token_text(*t), '\'');
+    return quoted(token_text(p, *t), '\'');
   }
   if (k == T::Number) {
     ++p.cursor;
-    return std::string(token_text(*t));
+    return std::string(token_text(p, *t));
   }
   if (is_word_type(k) && token_word(*t) == Word::Array && p.check_next(T::LBracket))
     return read_array_value(p);

@@ -15,11 +15,11 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-bool is_stage_word(const Token& t) { return t.token_type == T::Var && token_text(t).starts_with("@"); }
+bool is_stage_word(const Parser& p, const Token& t) { return t.token_type == T::Var && token_text(p, t).starts_with("@"); }
 
 bool at_location_start(const Parser& p) {
   const Token* t = p.current();
-  return t && (t->token_type == T::DAt || t->token_type == T::String || is_stage_word(*t));
+  return t && (t->token_type == T::DAt || t->token_type == T::String || is_stage_word(p, *t));
 }
 
 bool at_subquery(const Parser& p) { return p.check(T::LParen) && p.check_next(T::Select); }
@@ -60,7 +60,7 @@ ParseResult<Expression> read_target(Parser& p) {
 bool at_file_item(const Parser& p) {
   const Token* t = p.current();
   if (!t || t->token_type == T::With) return false;
-  if (is_stage_word(*t)) return true;
+  if (is_stage_word(p, *t)) return true;
   if (at_name_word(p)) return !p.check_next(T::Eq);
   switch (t->token_type) {
     case T::DAt: case T::String: case T::QuotedIdentifier: case T::Parameter:
@@ -77,7 +77,7 @@ ParseResult<Expression> read_file_item(Parser& p) {
     return Expression::make(K::Placeholder, ast::Placeholder{});
   }
   const bool name = t.token_type == T::Identifier || t.token_type == T::QuotedIdentifier ||
-                    (t.token_type == T::Var && !is_stage_word(t));
+                    (t.token_type == T::Var && !is_stage_word(p, t));
   if (name && p.check_next(T::Dot)) {
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef ref, parse_qualified_name(p));
     return Expression::make(K::Table, std::move(ref));

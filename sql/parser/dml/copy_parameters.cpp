@@ -75,7 +75,7 @@ ParseResult<std::vector<Expression>> read_option_list(Parser& p) {
   while (!p.check(T::RParen) && !p.at_end()) {
     Expression key;
     if (p.check(T::String)) {
-      key = string_literal(token_text_string(p.tokens[p.cursor++]));
+      key = string_literal(token_text_string(p, p.tokens[p.cursor++]));
     } else if (at_word(p) || p.check(T::QuotedIdentifier)) {
       VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
       key = name_column(tok);
@@ -179,10 +179,10 @@ ParseResult<Expression> parse_copy_parameter_value(Parser& p) {
       return read_tuple(p);
     case T::String:
       ++p.cursor;
-      return string_literal(token_text_string(*t));
+      return string_literal(token_text_string(p, *t));
     case T::Number:
       ++p.cursor;
-      return number_literal(token_text_string(*t));
+      return number_literal(token_text_string(p, *t));
     case T::QuotedIdentifier: {
       VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
       return name_column(tok);
@@ -200,7 +200,7 @@ ParseResult<Expression> parse_copy_parameter_value(Parser& p) {
   // a.b or a.b.c stays one name, written as it stands (quotes included).
   const std::size_t start = p.cursor++;
   for (int part = 0; part < 2 && p.eat(T::Dot); ++part) VANTREL_TRY(expect_identifier(p));
-  if (p.cursor == start + 1) return column_node(bare_identifier(token_text_string(p.tokens[start])));
+  if (p.cursor == start + 1) return column_node(bare_identifier(token_text_string(p, p.tokens[start])));
   return column_node(bare_identifier(token_range_source_text(p, start, p.cursor)));
 }
 
@@ -246,7 +246,7 @@ ParseResult<Expression> parse_file_location(Parser& p) {
   const Token* t = p.current();
   if (!t) return vantrel::make_err(unexpected_end_error(p));
   const std::size_t start = p.cursor;
-  if (t->token_type == T::DAt || (t->token_type == T::Var && token_text(*t).starts_with("@"))) {
+  if (t->token_type == T::DAt || (t->token_type == T::Var && token_text(p, *t).starts_with("@"))) {
     if (t->token_type == T::DAt)
       skip_stage_head(p);
     else
@@ -257,7 +257,7 @@ ParseResult<Expression> parse_file_location(Parser& p) {
   }
   if (t->token_type == T::String) {
     ++p.cursor;
-    return string_literal(token_text_string(*t));
+    return string_literal(token_text_string(p, *t));
   }
   if (t->token_type == T::QuotedIdentifier) {
     VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
@@ -265,7 +265,7 @@ ParseResult<Expression> parse_file_location(Parser& p) {
   }
   if (t->token_type != T::Eof && at_word(p)) {
     ++p.cursor;
-    return column_node(bare_identifier(token_text_string(*t)));
+    return column_node(bare_identifier(token_text_string(p, *t)));
   }
   return vantrel::make_err(make_parse_error(p, "Expected file location"));
 }

@@ -43,7 +43,7 @@ ParseResult<std::string> parse_conflict_action(Parser& p) {
     if (word_is(t, Word::Abort) || word_is(t, Word::Fail) || t->token_type == T::Ignore || t->token_type == T::Replace ||
         t->token_type == T::Rollback) {
       ++p.cursor;
-      return ascii_upper(token_text(*t));
+      return ascii_upper(token_text(p, *t));
     }
   }
   return vantrel::make_err(make_parse_error(p, "Expected ABORT, FAIL, IGNORE, REPLACE, or ROLLBACK after INSERT OR"));

@@ -166,7 +166,7 @@ std::optional<Expression> parse_merge_values_list(Parser& p) {
   if (p.eat(T::RParen)) return Expression::make(K::Tuple, std::move(tuple));
   while (true) {
     if (p.check(T::Default) || check_word(p, Word::Default)) {
-      tuple.expressions.push_back(var_node(ascii_upper(token_text(p.tokens[p.cursor++]))));
+      tuple.expressions.push_back(var_node(ascii_upper(token_text(p, p.tokens[p.cursor++]))));
     } else if (auto e = try_expression()) {
       tuple.expressions.push_back(std::move(*e));
     }

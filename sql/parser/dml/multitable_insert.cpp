@@ -21,7 +21,7 @@ using K = ExpressionKind;
 
 ParseResult<Expression> parse_multitable_insert(Parser& p, std::vector<std::string> leading_comments, bool overwrite) {
   ast::MultitableInserts node;
-  node.kind = ascii_upper(token_text(previous_token(p)));
+  node.kind = ascii_upper(token_text(p, previous_token(p)));
   node.leading_comments = std::move(leading_comments);
   node.overwrite = overwrite;
   while (true) {

@@ -28,7 +28,7 @@ using K = ExpressionKind;
 inline bool is_word_token(T t) { return t == T::Identifier || t == T::Var; }
 inline std::string_view text_at(const Parser& p, std::size_t ahead = 0) {
   const Token* t = p.peek(ahead);
-  return t ? token_text(*t) : std::string_view();
+  return t ? token_text(p, *t) : std::string_view();
 }
 
 inline Expression unary(K kind, Expression inner) {
@@ -99,7 +99,7 @@ bool is_double_colon_token(T t);
 // a type.
 bool is_type_name_word(std::string_view word);
 inline bool is_type_word_token(const Parser& p) {
-  return !p.at_end() && is_type_name_word(token_text(p.tokens[p.cursor]));
+  return !p.at_end() && is_type_name_word(token_text(p, p.tokens[p.cursor]));
 }
 
 }  // namespace varilex::expr_detail

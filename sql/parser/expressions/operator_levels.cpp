@@ -222,8 +222,8 @@ bool is_blank(std::string_view s) {
 ParseResult<Expression> boolean_link(Parser& p, Expression left, Level level) {
   std::vector<std::string> collected = previous_token_trailing_comments(p);
   const Token& op = p.tokens[p.cursor];
-  for (const auto& c : op.comments) collected.push_back(c);
-  for (const auto& c : op.trailing_comments) collected.push_back(c);
+  for (const auto& c : token_comments(p, op)) collected.push_back(c);
+  for (const auto& c : token_trailing_comments(p, op)) collected.push_back(c);
   ++p.cursor;
   if (!collected.empty()) clear_rightmost_column_comments(left);
   ast::BinaryOp node;
@@ -252,7 +252,7 @@ ParseResult<Expression> boolean_link(Parser& p, Expression left, Level level) {
 ParseResult<Expression> additive_link(Parser& p, Expression left, K kind) {
   ast::BinaryOp op;
   op.left_comments = previous_token_trailing_comments(p);
-  op.operator_comments = p.tokens[p.cursor].trailing_comments.vec();
+  op.operator_comments = token_trailing_comments(p, p.tokens[p.cursor]).vec();
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(op.right, arithmetic_operand(p, kAdditive));
   op.trailing_comments = previous_token_trailing_comments(p);
@@ -390,7 +390,7 @@ ParseResult<Expression> climb(Parser& p, Expression left, Levels allowed, std::s
 // the predicate level with the comments of the operand's first token.
 ParseResult<Expression> parse_comparison_operand(Parser& p) {
   std::vector<std::string> comments;
-  if (!p.at_end()) comments = p.tokens[p.cursor].comments.vec();
+  if (!p.at_end()) comments = token_comments(p, p.tokens[p.cursor]).vec();
   VANTREL_ASSIGN_OR_RETURN(Expression left, parse_bitwise_operand(p));
   return parse_predicate(p, std::move(left), std::move(comments));
 }
@@ -590,7 +590,7 @@ namespace {
 bool may_start_special_operand(const Parser& p, T t) {
   if (t == T::DAt) return true;
   if (t == T::Var && (p.is(DialectType::PostgreSQL) || p.is(DialectType::DuckDB))) {
-    const std::string_view text = token_text(p.tokens[p.cursor]);
+    const std::string_view text = token_text(p, p.tokens[p.cursor]);
     if (!text.empty() && text[0] == '@') return true;
   }
   if (t == T::Prior && p.is(DialectType::Oracle)) return true;
@@ -613,7 +613,7 @@ bool may_start_special_operand(const Parser& p, T t) {
 [[gnu::noinline]] ParseResult<Expression> finish_expression(Parser& p, Expression operand, std::size_t start) {
   VANTREL_ASSIGN_OR_RETURN(operand, parse_operand_suffixes(p, std::move(operand)));
   VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kBitOr, kExponent), start));
-  VANTREL_ASSIGN_OR_RETURN(operand, parse_predicate(p, std::move(operand), p.tokens[start].comments.vec()));
+  VANTREL_ASSIGN_OR_RETURN(operand, parse_predicate(p, std::move(operand), token_comments(p, p.tokens[start]).vec()));
   VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kOr, kAnd), p.cursor));
   return parse_expression_rest(p, std::move(operand));
 }

@@ -38,7 +38,7 @@ namespace {
       to = tb::custom(std::move(text));
     } else {
       // Read the type from the new tokens, then put the parser back as it was.
-      std::vector<Token> saved_tokens = std::move(p.tokens);
+      TokenList saved_tokens = std::move(p.tokens);
       std::size_t saved_cursor = p.cursor;
       auto saved_memo = std::move(p.failed_if_positions);
       p.tokens = convert_parser_tokens(std::move(owned));

@@ -60,7 +60,7 @@ ParseResult<Expression> parse_postfix_access(Parser& p, Expression operand) {
       ++p.cursor;
       ast::DotAccess d;
       d.this_ = std::move(operand);
-      d.field.name = std::string(token_text(*t));
+      d.field.name = std::string(token_text(p, *t));
       d.field.quoted = t->token_type == T::QuotedIdentifier;
       d.field.span = t->span;
       operand = Expression::make(K::Dot, std::move(d));

@@ -255,9 +255,9 @@ Handled parse_explicit_operator(Parser& p, Expression& left) {
   std::string text = format_token_context(p.tokens, first, p.cursor);
   VANTREL_TRY(expect_token(p, T::RParen));
   ast::Operator op;
-  if (p.cursor > 0 && p.cursor - 1 < p.size()) op.comments = p.tokens[p.cursor - 1].trailing_comments.take();
+  if (p.cursor > 0 && p.cursor - 1 < p.size()) op.comments = p.tokens.take_trailing_comments(p.tokens[p.cursor - 1]);
   if (op.comments.empty() && p.cursor < p.size() && !p.check(T::Eof))
-    op.comments = p.tokens[p.cursor].comments.take();
+    op.comments = p.tokens.take_comments(p.tokens[p.cursor]);
   VANTREL_ASSIGN_OR_RETURN(op.expression, parse_bitwise_operand(p));
   op.this_ = std::move(left);
   op.operator_ = Expression::make(K::Identifier, bare_identifier(std::move(text)));

@@ -279,7 +279,7 @@ Expression parse_clickhouse_argument_alias(Parser& p, Expression value) {
     return parse_clickhouse_implicit_alias(p, std::move(value));
   if (p.check(T::As) && is_name_token(kind_at(p, 1)) && p.peek(2) && is_alias_closer(kind_at(p, 2))) {
     const Token& name = p.tokens[p.cursor + 1];
-    ast::Identifier id = bare_identifier(std::string(token_text(name)));
+    ast::Identifier id = bare_identifier(std::string(token_text(p, name)));
     id.quoted = name.token_type == T::QuotedIdentifier;
     id.span = name.span;
     p.cursor += 2;
@@ -291,7 +291,7 @@ Expression parse_clickhouse_argument_alias(Parser& p, Expression value) {
 Expression parse_alias_after_as(Parser& p, Expression value) {
   if (!p.is(DialectType::ClickHouse) || !p.check(T::As) || !is_name_token(kind_at(p, 1))) return value;
   const Token& name = p.tokens[p.cursor + 1];
-  ast::Identifier id = bare_identifier(std::string(token_text(name)));
+  ast::Identifier id = bare_identifier(std::string(token_text(p, name)));
   id.quoted = name.token_type == T::QuotedIdentifier;
   id.span = name.span;
   p.cursor += 2;

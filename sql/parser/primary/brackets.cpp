@@ -117,7 +117,7 @@ ParseResult<Expression> parse_brace_form(Parser& p) {
   }
   // {d '...'}, {t '...'}, {ts '...'}
   if ((p.check(T::Identifier) || p.check(T::Var)) && next_is(p, 1, T::String)) {
-    std::string letter = ascii_upper(token_text(p.tokens[p.cursor]));
+    std::string letter = ascii_upper(token_text(p, p.tokens[p.cursor]));
     if (letter == "TS" || letter == "D" || letter == "T") {
       ++p.cursor;
       VANTREL_ASSIGN_OR_RETURN(std::string text, expect_string(p));

@@ -114,7 +114,7 @@ ParseResult<Expression> parse_number_literal_token(Parser& p) {
   Expression result;
   const Token* next = p.current();
   const bool next_word = next && (next->token_type == T::Var || next->token_type == T::Identifier) && adjacent(tok, *next);
-  std::string_view next_text = next ? token_text(*next) : std::string_view();
+  std::string_view next_text = next ? token_text(p, *next) : std::string_view();
   auto hex_word = [](std::string_view w) {
     if (w.size() < 2 || (w[0] != 'x' && w[0] != 'X')) return false;
     for (std::size_t i = 1; i < w.size(); ++i)
@@ -172,7 +172,7 @@ ParseResult<Expression> parse_timestamp_keyword(Parser& p) {
   };
   auto finish = [&](DT type) -> Expression {
     if (p.check(T::String)) {
-      std::string text(token_text(p.tokens[p.cursor++]));
+      std::string text(token_text(p, p.tokens[p.cursor++]));
       return cast_node(string_literal(std::move(text)), std::move(type));
     }
     return Expression::make(K::DataType, std::move(type));
@@ -203,7 +203,7 @@ ParseResult<Expression> parse_timestamp_keyword(Parser& p) {
     return finish(zone_words(std::nullopt));
   }
   if (p.check(T::String)) {
-    std::string text(token_text(p.tokens[p.cursor++]));
+    std::string text(token_text(p, p.tokens[p.cursor++]));
     if (p.dialect() == kNoDialect) return cast_node(string_literal(std::move(text)), DT(DT::Timestamp{}));
     return Expression::make(K::Literal, ast::Literal(ast::Literal::Timestamp{std::move(text)}));
   }
@@ -217,7 +217,7 @@ ParseResult<Expression> parse_datetime_keyword(Parser& p) {
     return parse_call_suffix(p, std::move(call));
   }
   if (p.check(T::String)) {
-    std::string text(token_text(p.tokens[p.cursor++]));
+    std::string text(token_text(p, p.tokens[p.cursor++]));
     return Expression::make(K::Literal, ast::Literal(ast::Literal::Datetime{std::move(text)}));
   }
   return column_from_token(kw, false);
@@ -250,7 +250,7 @@ ParseResult<Expression> parse_star_primary(Parser& p) {
 ParseResult<std::optional<Expression>> parse_percent_parameter(Parser& p) {
   using Out = std::optional<Expression>;
   const Token* next = p.peek(1);
-  if (next && next->token_type == T::Var && token_text(*next) == "s") {
+  if (next && next->token_type == T::Var && token_text(p, *next) == "s") {
     p.cursor += 2;
     ast::Parameter param;
     param.style = ast::ParameterMarkerStyle::Percent;
@@ -261,9 +261,9 @@ ParseResult<std::optional<Expression>> parse_percent_parameter(Parser& p) {
   if (!name_like(p)) return vantrel::make_err(error_at(p, "Expected parameter name after %("));
   ast::Parameter param;
   param.style = ast::ParameterMarkerStyle::Percent;
-  param.name = std::string(token_text(p.tokens[p.cursor++]));
+  param.name = std::string(token_text(p, p.tokens[p.cursor++]));
   VANTREL_TRY(expect_token(p, T::RParen));
-  if (p.check(T::Var) && token_text(p.tokens[p.cursor]) == "s") ++p.cursor;
+  if (p.check(T::Var) && token_text(p, p.tokens[p.cursor]) == "s") ++p.cursor;
   return Out{parameter_node(std::move(param))};
 }
 
@@ -277,13 +277,13 @@ ParseResult<std::optional<Expression>> parse_parameter_token(Parser& p) {
       ++p.cursor;
       const Token* t = p.current();
       if (t && t->token_type == T::Number) {
-        std::string text(token_text(*t));
+        std::string text(token_text(p, *t));
         ++p.cursor;
         auto index = parse_u32(text);
         if (!index) return vantrel::make_err(make_parse_error_owned(p, "Invalid colon parameter: :" + text));
         param.index = index;
       } else if (name_like(p)) {
-        param.name = std::string(token_text(p.tokens[p.cursor++]));
+        param.name = std::string(token_text(p, p.tokens[p.cursor++]));
       } else {
         return vantrel::make_err(error_at(p, "Expected parameter name after :"));
       }
@@ -302,7 +302,7 @@ ParseResult<std::optional<Expression>> parse_parameter_token(Parser& p) {
       } else if (!(k == T::Identifier || k == T::Var || k == T::Number || token_type_can_be_identifier(k))) {
         return vantrel::make_err(error_at(p, "Expected variable name after @"));
       }
-      param.name = std::string(token_text(*t));
+      param.name = std::string(token_text(p, *t));
       ++p.cursor;
       param.style = S::At;
       return Out{parameter_node(std::move(param))};
@@ -310,19 +310,19 @@ ParseResult<std::optional<Expression>> parse_parameter_token(Parser& p) {
     case T::AtAt: {
       ++p.cursor;
       if (p.check(T::Identifier) || p.check(T::Var)) {
-        std::string name(token_text(p.tokens[p.cursor++]));
+        std::string name(token_text(p, p.tokens[p.cursor++]));
         if (p.eat(T::Dot)) {
           // @@global.sql_mode: one level of qualification.
           if (name_like(p)) {
             name += '.';
-            name += token_text(p.tokens[p.cursor++]);
+            name += token_text(p, p.tokens[p.cursor++]);
           } else {
             return vantrel::make_err(error_at(p, "Expected variable name after @@"));
           }
         }
         param.name = std::move(name);
       } else if (token_can_be_identifier(p)) {
-        param.name = std::string(token_text(p.tokens[p.cursor++]));
+        param.name = std::string(token_text(p, p.tokens[p.cursor++]));
       } else {
         return vantrel::make_err(error_at(p, "Expected variable name after @@"));
       }
@@ -333,17 +333,17 @@ ParseResult<std::optional<Expression>> parse_parameter_token(Parser& p) {
       ++p.cursor;
       if (p.eat(T::LBrace)) {
         if (!name_like(p)) return vantrel::make_err(error_at(p, "Expected identifier after ${"));
-        param.name = std::string(token_text(p.tokens[p.cursor++]));
+        param.name = std::string(token_text(p, p.tokens[p.cursor++]));
         if (p.eat(T::Colon)) {
           if (!name_like(p)) return vantrel::make_err(error_at(p, "Expected identifier after : in ${...}"));
-          param.expression = std::string(token_text(p.tokens[p.cursor++]));
+          param.expression = std::string(token_text(p, p.tokens[p.cursor++]));
         }
         VANTREL_TRY(expect_token(p, T::RBrace));
         param.style = S::DollarBrace;
         return Out{parameter_node(std::move(param))};
       }
       if (p.check(T::Number)) {
-        std::string text(token_text(p.tokens[p.cursor++]));
+        std::string text(token_text(p, p.tokens[p.cursor++]));
         auto index = parse_u32(text);
         if (!index) return vantrel::make_err(make_parse_error_owned(p, "Invalid dollar parameter: $" + text));
         param.index = index;
@@ -353,7 +353,7 @@ ParseResult<std::optional<Expression>> parse_parameter_token(Parser& p) {
         return Out{std::move(e)};
       }
       if (name_like(p)) {
-        param.name = std::string(token_text(p.tokens[p.cursor++]));
+        param.name = std::string(token_text(p, p.tokens[p.cursor++]));
         param.style = S::Dollar;
         return Out{parameter_node(std::move(param))};
       }

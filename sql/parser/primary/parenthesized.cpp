@@ -201,7 +201,7 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
     return parse_json_path_access(p, Expression::make(K::Tuple, ast::Tuple{std::move(items)}));
   }
   VANTREL_TRY(expect_token(p, T::RParen));
-  auto comments = joined_comments(p.tokens[open].trailing_comments.vec(), previous_token_trailing_comments(p));
+  auto comments = joined_comments(token_trailing_comments(p, p.tokens[open]).vec(), previous_token_trailing_comments(p));
   if (is_set_operator(kind_at(p, 0))) {
     // ((SELECT ...)) UNION ...: inner parentheses around a query only group it.
     while (first.is(K::Paren) && first.as<ast::Paren>().trailing_comments.empty() &&
@@ -254,7 +254,7 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
     return paren_node(std::move(lambda), {});
   }
   VANTREL_TRY(expect_token(p, T::RParen));
-  auto comments = joined_comments(p.tokens[open].trailing_comments.vec(), previous_token_trailing_comments(p));
+  auto comments = joined_comments(token_trailing_comments(p, p.tokens[open]).vec(), previous_token_trailing_comments(p));
   if (p.eat(T::Arrow)) return parse_single_lambda(p, first);
   return parse_call_suffix(p, paren_node(std::move(first), std::move(comments)));
 }

@@ -52,7 +52,7 @@ std::string previous_token_text(const Parser& p);
 bool check_hyphenated_name_part(const Parser& p);
 bool check_function_call_start(const Parser& p);
 // Tokens [first, end) written back as SQL text.
-std::string render_token_range(const std::vector<Token>& tokens, std::size_t first, std::size_t end);
+std::string render_token_range(const TokenList& tokens, std::size_t first, std::size_t end);
 // The token just consumed and the rest of the input as a Command.
 Expression join_token_texts(Parser& p);
 // One statement up to ";" (not consumed) as a Command, its first word upper-cased.

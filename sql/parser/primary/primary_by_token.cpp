@@ -108,7 +108,7 @@ void apply_join_mark(Parser& p, Expression& column) {
   if (p.is(DialectType::ClickHouse) && p.eat(T::Caret)) {
     std::string field = "^";
     if (p.check(T::Identifier) || p.check(T::Var) || token_can_be_identifier(p)) {
-      field += token_text(p.tokens[p.cursor++]);
+      field += token_text(p, p.tokens[p.cursor++]);
     }
     ast::DotAccess d;
     d.this_ = column_node(bare_identifier(std::move(kw.text)));
@@ -118,7 +118,7 @@ void apply_join_mark(Parser& p, Expression& column) {
   if (p.check(T::Number)) {
     ast::DotAccess d;
     d.this_ = column_node(bare_identifier(std::move(kw.text)));
-    d.field = bare_identifier(std::string(token_text(p.tokens[p.cursor++])));
+    d.field = bare_identifier(std::string(token_text(p, p.tokens[p.cursor++])));
     return parse_json_path_access(p, Expression::make(K::Dot, std::move(d)));
   }
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
@@ -187,7 +187,7 @@ bool is_column_capable_keyword(T t) {
     }
   }
   // "%" shares its token kind with the word PERCENT, which may be a name.
-  const bool percent_sign = kind == T::Percent && token_text(*cur) == "%";
+  const bool percent_sign = kind == T::Percent && token_text(p, *cur) == "%";
   if (percent_sign) {
     VANTREL_ASSIGN_OR_RETURN(auto percent, parse_percent_parameter(p));
     if (percent) return std::move(*percent);
@@ -283,7 +283,7 @@ ParseResult<Expression> parse_primary_by_token(Parser& p) {
   // Every name primary passes here: test the words before copying any text.
   const Word head = token_word(p.tokens[p.cursor]);
   if (head != Word::Array && head != Word::Struct && head != Word::Map) return Out{};
-  std::string_view word = token_text(p.tokens[p.cursor]);
+  std::string_view word = token_text(p, p.tokens[p.cursor]);
   if (!next_is(p, 1, T::Lt) && !next_is(p, 1, T::LBrace)) return Out{};
   std::string upper = ascii_upper(word);
   if (next_is(p, 1, T::Lt)) {
@@ -359,7 +359,7 @@ ParseResult<Expression> parse_primary_by_token(Parser& p) {
   const Word w = word_at(p);
   if (w != Word::Numeric && w != Word::Decimal && w != Word::Bignumeric && w != Word::Bigdecimal) return Out{};
   ++p.cursor;
-  std::string text(token_text(p.tokens[p.cursor++]));
+  std::string text(token_text(p, p.tokens[p.cursor++]));
   return Out{cast_node(string_literal(std::move(text)), ast::DataType(ast::DataType::Decimal{}))};
 }
 

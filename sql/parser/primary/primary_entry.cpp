@@ -211,7 +211,7 @@ Expression keyword_column(const OwnedToken& t) {
   if (!(p.is(DialectType::MySQL) || p.is(DialectType::Doris) || p.is(DialectType::StarRocks) ||
         p.is(DialectType::SingleStore)))
     return Out{};
-  if (!(p.check(T::Var) || p.check(T::Identifier)) || !is_charset_name(token_text(p.tokens[p.cursor])))
+  if (!(p.check(T::Var) || p.check(T::Identifier)) || !is_charset_name(token_text(p, p.tokens[p.cursor])))
     return Out{};
   T after = kind_at(p, 1);
   if (after != T::String && after != T::BitString && after != T::HexString) return Out{};
@@ -283,7 +283,7 @@ Expression keyword_column(const OwnedToken& t) {
     return parse_call_suffix(p, std::move(call));
   }
   if (p.check(T::String)) {
-    std::string text(token_text(p.tokens[p.cursor++]));
+    std::string text(token_text(p, p.tokens[p.cursor++]));
     if (p.dialect() == kNoDialect) return cast_node(string_literal(std::move(text)), ast::DataType(ast::DataType::Tag::Date));
     return Expression::make(K::Literal, ast::Literal(ast::Literal::Date{std::move(text)}));
   }
@@ -297,7 +297,7 @@ Expression keyword_column(const OwnedToken& t) {
     return parse_call_suffix(p, std::move(call));
   }
   if (p.check(T::String)) {
-    std::string text(token_text(p.tokens[p.cursor++]));
+    std::string text(token_text(p, p.tokens[p.cursor++]));
     return Expression::make(K::Literal, ast::Literal(ast::Literal::Time{std::move(text)}));
   }
   return parse_json_path_access(p, keyword_column(kw));
@@ -326,7 +326,7 @@ bool check_timestamptz_keyword(const Parser& p) {
     ts.precision = static_cast<std::uint32_t>(precision);
   }
   if (p.check(T::String)) {
-    std::string text(token_text(p.tokens[p.cursor++]));
+    std::string text(token_text(p, p.tokens[p.cursor++]));
     return cast_node(string_literal(std::move(text)), ast::DataType(std::move(ts)));
   }
   return parse_json_path_access(p, keyword_column(kw));

@@ -16,7 +16,7 @@ ParseResult<std::vector<Expression>> parse_table_function_arguments(Parser& p) {
     if (pattern) {
       arg = std::move(pattern);
     } else if (keyword) {
-      std::string prefix = ascii_upper(token_text(p.tokens[p.cursor]));
+      std::string prefix = ascii_upper(token_text(p, p.tokens[p.cursor]));
       ++p.cursor;
       T next = kind_at(p, 0);
       if (p.current() && next != T::ColonEq && next != T::FArrow && next != T::Eof) {

@@ -51,7 +51,7 @@ bool is_function_keyword(T t) {
 
 }  // namespace
 
-std::string previous_token_text(const Parser& p) { return std::string(token_text(previous_token(p))); }
+std::string previous_token_text(const Parser& p) { return std::string(token_text(p, previous_token(p))); }
 
 bool check_hyphenated_name_part(const Parser& p) {
   const Token* dash = p.current();
@@ -68,7 +68,7 @@ bool check_function_call_start(const Parser& p) {
   const bool clickhouse = p.is(DialectType::ClickHouse);
   if (is_function_keyword(t->token_type) && !(clickhouse && t->token_type == T::CurrentTimestamp)) return true;
   if (t->token_type == T::Cast || t->token_type == T::TryCast || t->token_type == T::SafeCast) return true;
-  const std::string_view known = niladic_function_name(token_text(*t));
+  const std::string_view known = niladic_function_name(token_text(p, *t));
   if (!(t->token_type == T::CurrentTimestamp && clickhouse) && !known.empty() &&
       !(clickhouse && known == "CURRENT_TIMESTAMP"))
     return true;
@@ -77,7 +77,7 @@ bool check_function_call_start(const Parser& p) {
 
 // Blanks follow the keyword layout rules, and a blank is also kept wherever
 // the source had a gap, so that rebuilt text never joins separate tokens.
-std::string render_token_range(const std::vector<Token>& tokens, std::size_t first, std::size_t end) {
+std::string render_token_range(const TokenList& tokens, std::size_t first, std::size_t end) {
   std::string out;
   for (std::size_t i = first; i < end && i < tokens.size(); ++i) {
     const Token& t = tokens[i];
@@ -96,7 +96,7 @@ std::string render_token_range(const std::vector<Token>& tokens, std::size_t fir
       const bool gap = t.span.start() > prev.span.end() || t.span.line() != prev.span.line();
       if (blank || gap) out += ' ';
     }
-    std::string_view text = token_text(t);
+    std::string_view text = tokens.text(t);
     if (t.token_type == T::String)
       append_quoted(out, text, '\'');
     else if (t.token_type == T::QuotedIdentifier)
@@ -110,7 +110,7 @@ std::string render_token_range(const std::vector<Token>& tokens, std::size_t fir
 }
 
 Expression join_token_texts(Parser& p) {
-  std::string first = p.cursor > 0 ? std::string(token_text(p.tokens[p.cursor - 1])) : std::string();
+  std::string first = p.cursor > 0 ? std::string(token_text(p, p.tokens[p.cursor - 1])) : std::string();
   std::string rest;
   const Token* prev = nullptr;
   auto breaks = [](T t) { return t == T::Dot || t == T::Colon || t == T::DColon; };
@@ -121,11 +121,11 @@ Expression join_token_texts(Parser& p) {
       if (gap || (!breaks(prev->token_type) && !breaks(t.token_type))) rest += ' ';
     }
     if (t.token_type == T::String)
-      append_quoted(rest, token_text(t), '\'');
+      append_quoted(rest, token_text(p, t), '\'');
     else if (t.token_type == T::QuotedIdentifier)
-      append_quoted(rest, token_text(t), '"');
+      append_quoted(rest, token_text(p, t), '"');
     else
-      rest += token_text(t);
+      rest += token_text(p, t);
     prev = &t;
   }
   std::string text = rest.empty() ? first : first + " " + rest;

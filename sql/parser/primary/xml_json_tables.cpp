@@ -24,7 +24,7 @@ ParseResult<std::optional<Expression>> parse_xmltable_args(Parser& p) {
     while (true) {
       // The words end the list even written as strings ('columns').
       if (p.current()) {
-        const Word w = word_of_text(token_text(p.tokens[p.cursor]));
+        const Word w = word_of_text(token_text(p, p.tokens[p.cursor]));
         if (w == Word::Returning || w == Word::Columns) break;
       }
       if (p.check(T::RParen)) break;

@@ -83,7 +83,7 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
       if (!strictness && (p.check(T::All) || p.check(T::Any) || p.check(T::Anti) || p.check(T::Semi) ||
                           p.check(T::AsOf) || check_plain_word(p, Word::Anti) || check_plain_word(p, Word::Semi) ||
                           check_plain_word(p, Word::Asof))) {
-        strictness = ascii_upper(token_text(p.tokens[p.cursor]));
+        strictness = ascii_upper(token_text(p, p.tokens[p.cursor]));
         ++p.cursor;
       }
       if (!side) {
@@ -273,7 +273,7 @@ ParseResult<std::vector<Expression>> parse_from_sources(Parser& p) {
 ParseStatus read_from_sources(Parser& p, std::vector<Expression>& out) {
   while (true) {
     std::vector<std::string> moved =
-        p.at_end() ? std::vector<std::string>{} : p.tokens[p.cursor].comments.take();
+        p.at_end() ? std::vector<std::string>{} : p.tokens.take_comments(p.tokens[p.cursor]);
     ParseResult<Expression> read = parse_table_reference(p);
     if (!read.ok()) return std::move(read).take_error();
     add_source(out, std::move(read).value(), moved);
@@ -442,9 +442,9 @@ ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {
       auto op = read_join_kind(p);
       if (!op) break;
       ast::Join j;
-      if (clause_start < p.tokens.size()) j.comments = p.tokens[clause_start].comments.vec();
+      if (clause_start < p.tokens.size()) j.comments = token_comments(p, p.tokens[clause_start]).vec();
       for (std::size_t i = clause_start; i < p.cursor; ++i)
-        for (const auto& c : p.tokens[i].trailing_comments.vec()) j.comments.push_back(c);
+        for (const auto& c : token_trailing_comments(p, p.tokens[i]).vec()) j.comments.push_back(c);
       j.kind = op->kind;
       j.use_inner_keyword = op->inner;
       j.use_outer_keyword = op->outer;

@@ -112,7 +112,7 @@ ParseResult<AliasOutcome> explicit_alias(Parser& p, Expression item, const std::
   std::optional<std::string> keyword;
   if (p.is(DialectType::ClickHouse)) {
     std::string written = source_text_slice(p.source, as_token.span.start(), as_token.span.end(), as_token.span.unit());
-    keyword = written.empty() ? std::string(token_text(as_token)) : std::move(written);
+    keyword = written.empty() ? std::string(token_text(p, as_token)) : std::move(written);
   }
   ++p.cursor;
   const std::vector<std::string> as_comments = previous_token_trailing_comments(p);
@@ -359,13 +359,13 @@ ParseResult<std::optional<std::string>> parse_query_option_text(Parser& p) {
       if (blank) text += ' ';
       if (tok->token_type == T::String) {
         text += '\'';
-        for (char c : token_text(*tok)) {
+        for (char c : token_text(p, *tok)) {
           if (c == '\'') text += '\'';
           text += c;
         }
         text += '\'';
       } else {
-        text += token_text(*tok);
+        text += token_text(p, *tok);
       }
       blank = true;
     }
@@ -383,7 +383,7 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
   const bool trailing_comma_rule =
       p.is(DialectType::ClickHouse) || p.is(DialectType::Snowflake) || p.options.allow_trailing_commas;
   while (clickhouse_keyword_column(p) || !projection_ends(p)) {
-    std::vector<std::string> leading = p.current()->comments;
+    std::vector<std::string> leading = token_comments(p, *p.current());
     Expression item;
     if (clickhouse_keyword_column(p)) {
       VANTREL_ASSIGN_OR_RETURN(OwnedToken word, advance_token(p));
@@ -662,8 +662,8 @@ ParseResult<Expression> parse_select(Parser& p) {
   Expression node = empty_select_node();
   ast::Select& s = node.as<ast::Select>();
   const Token& select_token = p.tokens[p.cursor++];
-  s.leading_comments = select_token.comments;
-  s.post_select_comments = select_token.trailing_comments;
+  s.leading_comments = token_comments(p, select_token);
+  s.post_select_comments = token_trailing_comments(p, select_token);
   VANTREL_TRY(read_select_head(p, s));
   VANTREL_TRY(read_select_projection(p, s));
   VANTREL_TRY(read_select_sources(p, s));

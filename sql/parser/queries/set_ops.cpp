@@ -351,14 +351,14 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
     const std::size_t save = p.cursor;
     SetOpParts parts;
     if (side_word_at(p, 0)) {
-      parts.side = ascii_upper(token_text(p.tokens[p.cursor]));
+      parts.side = ascii_upper(token_text(p, p.tokens[p.cursor]));
       ++p.cursor;
       if (p.check(T::Inner) || p.check(T::Outer)) {
-        parts.kind = ascii_upper(token_text(p.tokens[p.cursor]));
+        parts.kind = ascii_upper(token_text(p, p.tokens[p.cursor]));
         ++p.cursor;
       }
     } else if (p.check(T::Inner) || p.check(T::Outer)) {
-      parts.kind = ascii_upper(token_text(p.tokens[p.cursor]));
+      parts.kind = ascii_upper(token_text(p, p.tokens[p.cursor]));
       ++p.cursor;
     }
     if (!set_operator_stands(p)) {
@@ -366,10 +366,10 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
       break;
     }
     const Token& op_token = p.tokens[p.cursor];
-    if (!op_token.comments.vec().empty()) {
+    if (!token_comments(p, op_token).empty()) {
       ast::Annotated an;
       an.this_ = std::move(left);
-      an.trailing_comments = op_token.comments.vec();
+      an.trailing_comments = token_comments(p, op_token).vec();
       left = Expression::make(K::Annotated, std::move(an));
     }
     const T op = op_token.token_type;

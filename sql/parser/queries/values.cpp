@@ -71,7 +71,7 @@ ParseResult<Expression> parse_values_list(Parser& p, bool allow_set_operations) 
   }
   bool alias = false;
   if (p.check(T::Var)) {
-    values.alias = bare_identifier(std::string(token_text(p.tokens[p.cursor++])));
+    values.alias = bare_identifier(std::string(token_text(p, p.tokens[p.cursor++])));
     alias = true;
   } else if (p.eat(T::As)) {
     VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));

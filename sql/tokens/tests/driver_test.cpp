@@ -141,16 +141,22 @@ TEST(DriverTest, RoadsSliceOrOwnTheirTexts) {
   SharedSource src = SharedSource::copy_of("SELECT 'a''b', x FROM t");
   auto out = tokenize_shared(generic(), src);
   ASSERT_TRUE(out.ok());
+  const std::string_view text = src.view();
   for (const auto& t : out->tokens) {
-    if (t.token_type == T::String)
-      EXPECT_FALSE(t.text.is_slice());  // rewritten body
-    else
-      EXPECT_TRUE(t.text.is_slice() && t.text.source().same_text(src));
+    if (t.token_type == T::String) {
+      EXPECT_EQ(t.text_start, Token::kOwnedText);  // rewritten body
+      EXPECT_EQ(out->tokens.text(t), "a'b");
+    } else {
+      ASSERT_NE(t.text_start, Token::kOwnedText);
+      EXPECT_EQ(out->tokens.text(t).data(), text.data() + t.text_start);
+    }
   }
-  EXPECT_EQ(src.use_count(), 1u + out->tokens.size() - 1);
+  EXPECT_TRUE(out->tokens.source().same_text(src));
+  EXPECT_EQ(src.use_count(), 2u);  // one reference for the whole list
   out = tokenize_shared(generic(), SharedSource::copy_of("SELECT é"));
   ASSERT_TRUE(out.ok());
-  for (const auto& t : out->tokens) EXPECT_FALSE(t.text.is_slice());
+  for (const auto& t : out->tokens) EXPECT_EQ(t.text_start, Token::kOwnedText);
+  EXPECT_EQ(out->tokens.text(out->tokens[1]), "é");
   EXPECT_EQ(out->tokens[1].span.unit(), OffsetUnit::Char);
   EXPECT_EQ(out->tokens[0].span.unit(), OffsetUnit::Char);
 }

@@ -62,13 +62,13 @@ inline std::vector<OwnedToken> owned_ok(const TokenizerSettings& s, std::string_
 }
 
 // The shared road's tokens as owned tokens, for comparing the two roads.
-inline std::vector<OwnedToken> as_owned(const std::vector<Token>& tokens) {
+inline std::vector<OwnedToken> as_owned(const TokenList& tokens) {
   std::vector<OwnedToken> out;
   for (const auto& t : tokens) {
     OwnedToken& o = out.emplace_back();
-    o.text = std::string(token_text(t));
-    o.comments = t.comments;
-    o.trailing_comments = t.trailing_comments;
+    o.text = std::string(tokens.text(t));
+    o.comments = tokens.comments(t);
+    o.trailing_comments = tokens.trailing_comments(t);
     o.span = t.span;
     o.token_type = t.token_type;
   }

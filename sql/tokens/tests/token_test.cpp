@@ -72,32 +72,83 @@ TEST(SharedSourceTest, CountsStayExactAcrossThreads) {
   EXPECT_EQ(src.use_count(), 1u);
 }
 
-// A list mixing slices of two texts, owned texts and comments: releasing it
-// in bulk gives back exactly the references its slices held, and a text
-// whose last reference was in the list is freed (ASan would see a leak or
-// a double free otherwise).
-TEST(SharedSourceTest, ReleasingATokenListGivesBackEachSliceOnce) {
-  SharedSource a = SharedSource::copy_of("SELECT x FROM t");
-  SharedSource b = SharedSource::copy_of("y");
-  std::vector<Token> tokens;
-  auto add = [&](TokenText text) { tokens.emplace_back(TokenType::Var).text = std::move(text); };
-  add(TokenText::slice(a, 0, 6));
-  add(TokenText::slice(a, 7, 8));
-  add(TokenText::owned("a text too long to be stored inside the token"));
-  add(TokenText::slice(b, 0, 1));
-  add(TokenText::slice(a, 9, 13));
-  tokens.back().comments = CommentList{"c"};
-  TokenText kept = tokens[1].text;
-  EXPECT_EQ(a.use_count(), 5u);
-  EXPECT_EQ(b.use_count(), 2u);
-  b = SharedSource();  // the list holds the only reference now
-  release_tokens(tokens);
-  EXPECT_TRUE(tokens.empty());
-  EXPECT_EQ(a.use_count(), 2u);  // the handle and `kept`
-  EXPECT_EQ(kept.view(), "x");
-  std::vector<Token> none;
-  release_tokens(none);
-  EXPECT_TRUE(none.empty());
+// A token list holds one reference to its source for all its slices; the
+// texts it owns stay where they are as more are added (views handed out
+// remain valid), a copy owns copies of them, a text taken out of the list
+// holds its own reference, and a moved-from list is empty and usable.
+TEST(TokenListTest, TextsAreSlicesOfOneSourceOrOwnedByTheList) {
+  SharedSource src = SharedSource::copy_of("SELECT x FROM t");
+  TokenText kept_slice, kept_owned;
+  {
+    TokenList tokens(src);
+    EXPECT_EQ(src.use_count(), 2u);
+    TokenList::set_slice(tokens.emplace_back(TokenType::Select), 0, 6);
+    TokenList::set_slice(tokens.emplace_back(TokenType::Var), 7, 8);
+    tokens.set_owned_text(tokens.emplace_back(TokenType::String), "a'b");
+    const std::string long_text(300, 'z');  // longer than a first block
+    tokens.set_owned_text(tokens.emplace_back(TokenType::String), long_text);
+    const std::string_view early = tokens.text(tokens[2]);
+    for (int i = 0; i < 100; ++i) tokens.set_owned_text(tokens.emplace_back(TokenType::String), std::string(50, 'q'));
+    EXPECT_EQ(early, "a'b");
+    EXPECT_EQ(src.use_count(), 2u);
+    EXPECT_EQ(tokens.text(tokens[0]), "SELECT");
+    EXPECT_EQ(tokens.text(tokens[1]), "x");
+    EXPECT_EQ(tokens.text(tokens[3]), long_text);
+    EXPECT_EQ(tokens.text(tokens[103]), std::string(50, 'q'));
+
+    const TokenList copy = tokens;
+    EXPECT_EQ(copy.text(copy[2]), "a'b");
+    EXPECT_NE(copy.text(copy[2]).data(), early.data());
+    EXPECT_EQ(copy.text(copy[3]), long_text);
+    EXPECT_EQ(copy.text(copy[1]), "x");
+
+    kept_slice = tokens.shared_text(tokens[1]);
+    kept_owned = tokens.shared_text(tokens[2]);
+    EXPECT_TRUE(kept_slice.is_slice());
+    EXPECT_FALSE(kept_owned.is_slice());
+    EXPECT_EQ(src.use_count(), 4u);  // the handle, both lists and the slice
+
+    TokenList moved = std::move(tokens);
+    EXPECT_EQ(moved.text(moved[2]), "a'b");
+    EXPECT_TRUE(tokens.empty());
+    tokens.set_owned_text(tokens.emplace_back(TokenType::Var), "new");
+    EXPECT_EQ(tokens.text(tokens[0]), "new");
+    EXPECT_EQ(moved.text(moved[2]), "a'b");
+    EXPECT_EQ(moved.text(moved[3]), long_text);
+  }
+  EXPECT_EQ(src.use_count(), 2u);  // the handle and the slice taken out
+  EXPECT_EQ(kept_slice.view(), "x");
+  EXPECT_EQ(kept_owned.view(), "a'b");
+}
+
+// Comments live beside the tokens: a token without any has no entry, each
+// commented token reads its own two lists, taking empties a list, and a copy
+// of the list carries the comments with it.
+TEST(TokenListTest, CommentsAreKeptBesideTheirTokens) {
+  TokenList tokens;
+  for (int i = 0; i < 3; ++i) tokens.emplace_back(TokenType::Var);
+  tokens.comments_entry(tokens[2]).trailing_comments = CommentList{"after c"};
+  tokens.comments_entry(tokens[0]).comments = CommentList{"before a"};
+  tokens.comments_entry(tokens[0]).trailing_comments = CommentList{"after a"};
+  EXPECT_EQ(tokens[1].comment_entry, 0u);
+  EXPECT_TRUE(tokens.comments(tokens[1]).empty());
+  EXPECT_TRUE(tokens.trailing_comments(tokens[1]).empty());
+  EXPECT_EQ(tokens.comments(tokens[0]), (std::vector<std::string>{"before a"}));
+  EXPECT_EQ(tokens.trailing_comments(tokens[0]), (std::vector<std::string>{"after a"}));
+  EXPECT_TRUE(tokens.comments(tokens[2]).empty());
+  EXPECT_EQ(tokens.trailing_comments(tokens[2]), (std::vector<std::string>{"after c"}));
+
+  const TokenList copy = tokens;
+  EXPECT_EQ(tokens.take_comments(tokens[0]), (std::vector<std::string>{"before a"}));
+  EXPECT_TRUE(tokens.comments(tokens[0]).empty());
+  EXPECT_EQ(tokens.trailing_comments(tokens[0]), (std::vector<std::string>{"after a"}));
+  EXPECT_TRUE(tokens.take_trailing_comments(tokens[1]).empty());
+  EXPECT_EQ(tokens[1].comment_entry, 0u);  // taking from nothing makes no entry
+  EXPECT_EQ(copy.comments(copy[0]), (std::vector<std::string>{"before a"}));
+
+  tokens.truncate(1);
+  EXPECT_EQ(tokens.size(), 1u);
+  EXPECT_EQ(tokens.trailing_comments(tokens[0]), (std::vector<std::string>{"after a"}));
 }
 
 TEST(TokenTextTest, SliceAndOwnedGiveEqualViews) {
@@ -107,11 +158,7 @@ TEST(TokenTextTest, SliceAndOwnedGiveEqualViews) {
   EXPECT_TRUE(slice.is_slice());
   EXPECT_FALSE(owned.is_slice());
   EXPECT_EQ(token_text_slice(slice), token_text_slice(owned));
-  Token t;
-  t.text = slice;
-  std::string copy = token_text_string(t);
-  EXPECT_EQ(copy, "naïve");
-  EXPECT_NE(copy.data(), token_text(t).data());
+  EXPECT_EQ(slice.view(), "naïve");
   std::string shown = "<";
   fmt_token_text(slice, shown);
   EXPECT_EQ(shown, "<naïve");

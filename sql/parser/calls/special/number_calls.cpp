@@ -19,7 +19,7 @@ namespace {
 ParseResult<std::optional<Expression>> read_type_first_convert(Parser& p, std::string_view fn_name) {
   using Out = std::optional<Expression>;
   const std::size_t start = p.cursor;
-  const std::string written = p.current() ? std::string(token_text(*p.current())) : std::string();
+  const std::string written = p.current() ? std::string(token_text(p, *p.current())) : std::string();
   auto type = parse_data_type(p);
   if (!type.ok() || !p.check(T::Comma)) {
     p.cursor = start;
@@ -59,11 +59,11 @@ std::optional<Expression> take_var_token(Parser& p) {
   switch (t->token_type) {
     case T::Var:
       ++p.cursor;
-      return var_node(std::string(token_text(*t)));
+      return var_node(std::string(token_text(p, *t)));
     case T::Parameter: {
       ++p.cursor;
       ast::Parameter prm;
-      prm.name = std::string(token_text(*t));
+      prm.name = std::string(token_text(p, *t));
       return Expression::make(K::Parameter, std::move(prm));
     }
     case T::Placeholder:

@@ -26,7 +26,7 @@ inline std::string error_text(const SqlError& e) {
 
 inline std::string rest_of(const Parser& p) {
   if (p.cursor < p.tokens.size() && p.tokens[p.cursor].token_type != TokenType::Eof)
-    return " REST " + std::string(token_text(p.tokens[p.cursor]));
+    return " REST " + std::string(token_text(p, p.tokens[p.cursor]));
   return "";
 }
 

@@ -54,7 +54,7 @@ TEST(StatementList, CommentsBeforeTheSeparatorAnnotateTheStatement) {
   using T = TokenType;
   Parser p = testing::make_parser({{T::Select, "SELECT"}, {T::Number, "1"}, {T::Semicolon, ";"}, {T::Select, "SELECT"},
                                    {T::Number, "2"}, {T::Semicolon, ";"}});
-  p.tokens[2].comments = std::vector<std::string>{"/* one */"};
+  p.tokens.comments_entry(p.tokens[2]).comments = std::vector<std::string>{"/* one */"};
   auto r = parse_statements(p);
   ASSERT_TRUE(r.ok()) << testing::error_of(r);
   ASSERT_EQ(r->size(), 2u);
@@ -65,7 +65,7 @@ TEST(StatementList, CommentsBeforeTheSeparatorAnnotateTheStatement) {
 TEST(StatementList, OptimizerHintBecomesTheLastLeadingComment) {
   using T = TokenType;
   Parser p = testing::make_parser({{T::Hint, "  INDEX(t i)\n"}, {T::Select, "SELECT"}, {T::Number, "1"}});
-  p.tokens[1].comments = std::vector<std::string>{"/* c */"};
+  p.tokens.comments_entry(p.tokens[1]).comments = std::vector<std::string>{"/* c */"};
   auto r = parse_statements(p);
   ASSERT_TRUE(r.ok()) << testing::error_of(r);
   EXPECT_EQ((*r)[0].as<ast::Select>().leading_comments, (std::vector<std::string>{"/* c */", "/* + INDEX(t i) */"}));
@@ -131,7 +131,7 @@ TEST(StatementList, NestedParserRunsAsTiDBAndSharesTheGuard) {
   EXPECT_EQ(nested->options.guard_limits.max_parser_depth, 5u);
   bool quoted = false;
   for (const auto& t : nested->tokens)
-    if (t.token_type == TokenType::QuotedIdentifier && token_text(t) == "my col") quoted = true;
+    if (t.token_type == TokenType::QuotedIdentifier && token_text(*nested, t) == "my col") quoted = true;
   EXPECT_TRUE(quoted);
 }
 
@@ -187,7 +187,7 @@ TEST(StatementList, EndDelimitedBlocks) {
   auto r = parse_end_delimited_block(p, Word::Try);
   ASSERT_TRUE(r.ok()) << testing::error_of(r);
   EXPECT_EQ(r->size(), 2u);
-  EXPECT_EQ(token_text(p.tokens[p.cursor]), "x");
+  EXPECT_EQ(token_text(p, p.tokens[p.cursor]), "x");
   // A nested block is collected whole, up to the outer END TRY; its body
   // then goes to the statement parser: the inner block and SELECT 2.
   Parser nested = testing::parser_for("BEGIN TRY BEGIN TRY SELECT 1 END TRY; SELECT 2 END TRY x", "tsql");
@@ -196,7 +196,7 @@ TEST(StatementList, EndDelimitedBlocks) {
   ASSERT_TRUE(n.ok()) << testing::error_of(n);
   ASSERT_EQ(n->size(), 2u);
   EXPECT_EQ((*n)[0].kind(), ExpressionKind::TryCatch);
-  EXPECT_EQ(token_text(nested.tokens[nested.cursor]), "x");
+  EXPECT_EQ(token_text(nested, nested.tokens[nested.cursor]), "x");
 }
 
 TEST(StatementList, EndDelimitedBlockNeedsItsEnd) {

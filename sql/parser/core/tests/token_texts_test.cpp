@@ -77,7 +77,7 @@ TEST(ParseDottedNameParts, ReadsPartsUpToTheFirstNonDot) {
   EXPECT_EQ((*parts)[1].name, "B");
   EXPECT_TRUE((*parts)[1].quoted);
   EXPECT_EQ((*parts)[2].name, "c");
-  EXPECT_EQ(token_text(p.tokens[p.cursor]), "d");
+  EXPECT_EQ(token_text(p, p.tokens[p.cursor]), "d");
 
   Parser broken = testing::parser_for("a. ,");
   EXPECT_EQ(testing::error_of(parse_dotted_name_parts(broken)), "ERR 1:5 [3,4) Expected identifier, got Comma");
@@ -127,7 +127,7 @@ TEST(CommaSeparatedExpressions, ReadsItemsWhileCommasFollow) {
   ASSERT_TRUE(items.ok()) << testing::error_of(items);
   ASSERT_EQ(items->size(), 2u);
   EXPECT_TRUE((*items)[1].is(ExpressionKind::Add));
-  EXPECT_EQ(token_text(p.tokens[p.cursor]), "ORDER");
+  EXPECT_EQ(token_text(p, p.tokens[p.cursor]), "ORDER");
   // after a comma another item must follow
   Parser trailing = testing::parser_for("a,", "hive");
   EXPECT_FALSE(parse_comma_separated_expressions(trailing).ok());

@@ -31,7 +31,7 @@ auto primary_key_reader(bool list_required) {
   };
 }
 
-std::string next_text(const Parser& p) { return p.at_end() ? std::string() : std::string(token_text(p.tokens[p.cursor])); }
+std::string next_text(const Parser& p) { return p.at_end() ? std::string() : std::string(token_text(p, p.tokens[p.cursor])); }
 
 template <class Reader>
 void expect_node_cases(const std::vector<NodeCase>& cases, Reader read) {

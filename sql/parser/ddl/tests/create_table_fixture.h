@@ -25,7 +25,7 @@ inline std::string create_table_outcome(std::string_view sql, std::string_view d
   if (!r.ok()) return error_of(r);
   if (p.keep_statement_text) return "kept as text";
   if (!p.at_end() && p.tokens[p.cursor].token_type != TokenType::Semicolon)
-    return "stopped at " + std::string(token_text(p.tokens[p.cursor]));
+    return "stopped at " + std::string(token_text(p, p.tokens[p.cursor]));
   return compact_json(*r);
 }
 

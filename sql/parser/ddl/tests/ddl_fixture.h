@@ -20,7 +20,7 @@ namespace varilex::testing {
 
 inline std::string stop_text(const Parser& p) {
   if (p.at_end()) return "@END";
-  return "@" + std::string(token_text(p.tokens[p.cursor]));
+  return "@" + std::string(token_text(p, p.tokens[p.cursor]));
 }
 
 // The tree's name of each record a DDL reader returns on its own.

@@ -34,7 +34,7 @@ std::string read_from(const char* sql, const char* dialect, std::size_t at,
   p.cursor = at;
   auto r = read(p);
   if (!r.ok()) return testing::error_of(r);
-  if (!p.at_end()) return "stopped at " + std::string(token_text(p.tokens[p.cursor]));
+  if (!p.at_end()) return "stopped at " + std::string(token_text(p, p.tokens[p.cursor]));
   return *r ? testing::without_spans(testing::compact_json(**r)) : "none";
 }
 

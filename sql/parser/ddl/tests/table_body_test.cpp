@@ -59,7 +59,7 @@ TEST(Clauses, StageOptionLists) {
     auto r = parse_stage_option_list(p);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(*r ? compact_json(**r) : std::string("none"), c.expected) << c.sql;
-    EXPECT_EQ(p.at_end() ? std::string() : std::string(token_text(p.tokens[p.cursor])), c.next) << c.sql;
+    EXPECT_EQ(p.at_end() ? std::string() : std::string(token_text(p, p.tokens[p.cursor])), c.next) << c.sql;
   }
 }
 

@@ -33,7 +33,7 @@ void expect_option_cases(const std::vector<OptionCase>& cases, const char* diale
     }
     ASSERT_TRUE(r.ok()) << c.sql << ": " << testing::error_of(r);
     EXPECT_EQ(*r, c.pairs) << c.sql;
-    EXPECT_EQ(p.at_end() ? std::string() : std::string(token_text(p.tokens[p.cursor])), c.next) << c.sql;
+    EXPECT_EQ(p.at_end() ? std::string() : std::string(token_text(p, p.tokens[p.cursor])), c.next) << c.sql;
   }
 }
 

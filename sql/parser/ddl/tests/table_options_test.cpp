@@ -100,7 +100,7 @@ TEST(StatementReaders, SortkeyAndSecurityMarkers) {
   EXPECT_EQ(compact_json(*marker), R"({"identifier":{"name":""}})");
   Parser q = parser_for("SQL SECURITY DEFINER");
   EXPECT_FALSE(parse_sortkey_or_security_marker(q).has_value());
-  EXPECT_EQ(token_text(q.tokens[q.cursor]), "DEFINER");
+  EXPECT_EQ(token_text(q, q.tokens[q.cursor]), "DEFINER");
 }
 }  // namespace
 }  // namespace varilex::testing

@@ -61,7 +61,7 @@ TEST(TiDBTableOption, OneOption) {
     }
     const std::string got = *r ? option_json(std::move(**r)) : "none";
     EXPECT_NE(got.find(c.expected), std::string::npos) << c.sql << "\n  got: " << got;
-    EXPECT_EQ(p.at_end() ? std::string() : std::string(token_text(p.tokens[p.cursor])), c.next) << c.sql;
+    EXPECT_EQ(p.at_end() ? std::string() : std::string(token_text(p, p.tokens[p.cursor])), c.next) << c.sql;
   }
 }
 
@@ -101,8 +101,8 @@ TEST(TiDBExecutableComment, TakenCommentsLeaveTheTokens) {
   Parser p = testing::parser_for("a /* plain */ /*T! SHARD_ROW_ID_BITS=4 */ b", "tidb");
   p.cursor = 1;
   EXPECT_EQ(take_executable_comments(p, Kind::Table), std::vector<std::string>{"SHARD_ROW_ID_BITS=4"});
-  std::vector<std::string> left = p.tokens[0].trailing_comments.vec();
-  for (const auto& c : p.tokens[1].comments.vec()) left.push_back(c);
+  std::vector<std::string> left = token_trailing_comments(p, p.tokens[0]).vec();
+  for (const auto& c : token_comments(p, p.tokens[1]).vec()) left.push_back(c);
   EXPECT_EQ(left, std::vector<std::string>{"/* plain */"});
   EXPECT_TRUE(take_executable_comments(p, Kind::Table).empty());
 }

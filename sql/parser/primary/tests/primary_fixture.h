@@ -23,7 +23,7 @@ struct Case {
 inline std::string describe_outcome(const ParseResult<Expression>& r, const Parser& p) {
   if (!r.ok()) return error_of(r);
   std::string out = compact_json(*r);
-  if (p.cursor < p.tokens.size()) out += " REST " + std::string(token_text(p.tokens[p.cursor]));
+  if (p.cursor < p.tokens.size()) out += " REST " + std::string(token_text(p, p.tokens[p.cursor]));
   return out;
 }
 
@@ -66,7 +66,7 @@ std::string optional_reader_outcome(std::string_view sql, std::string_view diale
   if (!r.ok()) return error_of(r);
   if (!*r) {
     std::string out = "NOTHING";
-    if (p.cursor < p.tokens.size()) out += " REST " + std::string(token_text(p.tokens[p.cursor]));
+    if (p.cursor < p.tokens.size()) out += " REST " + std::string(token_text(p, p.tokens[p.cursor]));
     return out;
   }
   return describe_outcome(ParseResult<Expression>(std::move(**r)), p);

@@ -46,7 +46,7 @@ TEST(TokenText, CaptureCommandUntilSemicolon) {
   auto cmd = capture_command_until_semicolon(p);
   ASSERT_TRUE(cmd.ok()) << error_of(cmd);
   EXPECT_EQ(compact_json(*cmd), R"({"command":{"this":"LOCK tables t"}})");
-  EXPECT_EQ(token_text(p.tokens[p.cursor]), ";");
+  EXPECT_EQ(token_text(p, p.tokens[p.cursor]), ";");
   Parser quoted = parser_for("lock tables \"it\"\"s\" 'a''b'", "postgres");
   auto kept = capture_command_until_semicolon(quoted);
   ASSERT_TRUE(kept.ok()) << error_of(kept);

@@ -18,7 +18,7 @@ std::optional<Expression> take_var_token(Parser& p) {
   if (!t) return std::nullopt;
   if (t->token_type == T::Var) {
     ++p.cursor;
-    return Expression::make(K::Var, ast::Var{std::string(token_text(*t))});
+    return Expression::make(K::Var, ast::Var{std::string(token_text(p, *t))});
   }
   if (t->token_type == T::Placeholder || t->token_type == T::Parameter) {
     ++p.cursor;

@@ -141,7 +141,7 @@ ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p) {
 ParseResult<std::optional<ast::GroupBy>> parse_group_by_clause(Parser& p) {
   using Out = std::optional<ast::GroupBy>;
   if ((p.check(T::Group) && p.check_next(T::By)) || p.check(T::GroupBy)) {
-    std::vector<std::string> comments = p.current()->comments;
+    std::vector<std::string> comments = token_comments(p, *p.current());
     p.cursor += p.check(T::GroupBy) ? 1 : 2;
     VANTREL_ASSIGN_OR_RETURN(ast::GroupBy g, parse_group_by_elements(p));
     g.comments = std::move(comments);

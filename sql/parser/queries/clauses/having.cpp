@@ -12,7 +12,7 @@ using T = TokenType;
 
 ParseResult<std::optional<ast::Having>> parse_having_clause(Parser& p) {
   if (!p.check(T::Having)) return std::optional<ast::Having>{};
-  std::vector<std::string> comments = p.current()->comments;
+  std::vector<std::string> comments = token_comments(p, *p.current());
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
   return std::optional<ast::Having>{ast::Having{std::move(condition), std::move(comments)}};

@@ -120,7 +120,7 @@ ParseResult<std::optional<Expression>> parse_interval_body(Parser& p, bool read_
   // Value.
   Expression value;
   if (p.check(T::String)) {
-    value = string_value(std::string(token_text(p.tokens[p.cursor])));
+    value = string_value(std::string(token_text(p, p.tokens[p.cursor])));
     ++p.cursor;
   } else if (interval_value_ends(p)) {
     p.cursor = start;
@@ -199,12 +199,12 @@ ParseResult<std::optional<Expression>> parse_interval_body(Parser& p, bool read_
 
 bool token_is_interval_unit(const Parser& p) {
   if (p.at_end()) return false;
-  return interval_unit_from_text(ascii_upper(token_text(p.tokens[p.cursor]))).has_value();
+  return interval_unit_from_text(ascii_upper(token_text(p, p.tokens[p.cursor]))).has_value();
 }
 
 std::optional<IntervalUnitWord> take_interval_unit(Parser& p) {
   if (p.at_end()) return std::nullopt;
-  const std::string upper = ascii_upper(token_text(p.tokens[p.cursor]));
+  const std::string upper = ascii_upper(token_text(p, p.tokens[p.cursor]));
   auto unit = interval_unit_from_text(upper);
   if (!unit) return std::nullopt;
   ++p.cursor;

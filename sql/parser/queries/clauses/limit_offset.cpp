@@ -36,7 +36,7 @@ ParseResult<RowLimits> parse_row_limit_clauses(Parser& p) {
   if (p.check(T::Limit)) {
     std::vector<std::string> comments;
     if (p.cursor > 0) comments = previous_token_trailing_comments(p);
-    for (const auto& c : p.current()->comments.vec()) comments.push_back(c);
+    for (const auto& c : token_comments(p, *p.current())) comments.push_back(c);
     ++p.cursor;
     const std::size_t after_limit = p.cursor;
     std::optional<Expression> count;

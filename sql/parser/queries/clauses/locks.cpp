@@ -35,7 +35,7 @@ ParseResult<std::vector<Expression>> parse_for_xml_options(Parser& p) {
   std::vector<Expression> out;
   while (true) {
     if (match_plain_word(p, Word::Raw) || match_plain_word(p, Word::Path) || match_plain_word(p, Word::Root)) {
-      std::string word = ascii_upper(token_text(previous_token(p)));
+      std::string word = ascii_upper(token_text(p, previous_token(p)));
       VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> literal, parenthesized_literal(p));
       out.push_back(query_option(std::move(word), std::move(literal)));
     } else if (match_plain_word(p, Word::Auto)) {
@@ -68,7 +68,7 @@ ParseResult<std::vector<Expression>> parse_for_json_options(Parser& p) {
       out.push_back(query_option("ROOT", std::move(literal)));
     } else if (match_plain_word(p, Word::Path) || match_plain_word(p, Word::Auto) ||
                match_plain_word(p, Word::IncludeNullValues) || match_plain_word(p, Word::WithoutArrayWrapper)) {
-      out.push_back(query_option(ascii_upper(token_text(previous_token(p))), std::nullopt));
+      out.push_back(query_option(ascii_upper(token_text(p, previous_token(p))), std::nullopt));
     } else {
       return out;
     }

@@ -93,7 +93,7 @@ ParseResult<std::vector<ast::Ordered>> parse_ordered_list(Parser& p) {
 ParseResult<std::optional<ast::OrderBy>> parse_order_by_clause(Parser& p) {
   using Out = std::optional<ast::OrderBy>;
   if (!p.check(T::Order) && !p.check(T::OrderBy)) return Out{};
-  std::vector<std::string> comments = p.current()->comments;
+  std::vector<std::string> comments = token_comments(p, *p.current());
   auto siblings = take_order_by_keywords(p);
   if (!siblings) return Out{};
   ast::OrderBy ob;
@@ -119,11 +119,11 @@ ParseResult<Expression> parse_collate_suffix(Parser& p, Expression e) {
   const Token* n = p.current();
   std::string name;
   if (n && (n->token_type == T::Identifier || n->token_type == T::QuotedIdentifier || n->token_type == T::Var)) {
-    name = std::string(token_text(*n));
+    name = std::string(token_text(p, *n));
   } else if (n && n->token_type == T::String) {
-    name = quoted(token_text(*n), '\'');
+    name = quoted(token_text(p, *n), '\'');
   } else if (n && token_can_be_identifier(p)) {
-    name = std::string(token_text(*n));
+    name = std::string(token_text(p, *n));
   } else {
     return vantrel::make_err(make_parse_error(p, "Expected collation after COLLATE"));
   }

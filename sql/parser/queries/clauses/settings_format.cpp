@@ -30,7 +30,7 @@ ParseResult<ClickHouseOutputClauses> parse_clickhouse_output_clauses(Parser& p) 
     if (!out.format && p.check(T::Format)) {
       ++p.cursor;
       if (p.check(T::Null)) {
-        out.format = identifier_node(bare_identifier(std::string(token_text(p.tokens[p.cursor++]))));
+        out.format = identifier_node(bare_identifier(std::string(token_text(p, p.tokens[p.cursor++]))));
       } else {
         VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
         name.span.reset();

@@ -35,7 +35,7 @@ ParseResult<FrameBound> parse_window_frame_bound(Parser& p) {
     const Token* side = p.current();
     if (side && (side->token_type == T::Preceding || side->token_type == T::Following)) {
       out.bound = B(side->token_type == T::Preceding ? B::Tag::UnboundedPreceding : B::Tag::UnboundedFollowing);
-      out.side_text = std::string(token_text(*side));
+      out.side_text = std::string(token_text(p, *side));
       ++p.cursor;
       return out;
     }
@@ -49,7 +49,7 @@ ParseResult<FrameBound> parse_window_frame_bound(Parser& p) {
   }
   if (kind == T::Preceding || kind == T::Following) {
     const bool preceding = kind == T::Preceding;
-    out.side_text = std::string(token_text(*t));
+    out.side_text = std::string(token_text(p, *t));
     ++p.cursor;
     if (p.check(T::RParen) || p.check(T::Comma)) {
       out.bound = B(preceding ? B::Tag::BarePreceding : B::Tag::BareFollowing);
@@ -62,7 +62,7 @@ ParseResult<FrameBound> parse_window_frame_bound(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression v, parse_bound_value(p));
   if (p.check(T::Preceding) || p.check(T::Following)) {
     const bool preceding = p.check(T::Preceding);
-    out.side_text = std::string(token_text(p.tokens[p.cursor]));
+    out.side_text = std::string(token_text(p, p.tokens[p.cursor]));
     ++p.cursor;
     out.bound = side_bound(preceding, std::move(v));
     return out;
@@ -82,7 +82,7 @@ ParseResult<std::optional<ast::WindowFrame>> parse_window_frame(Parser& p) {
     case T::Groups: frame.kind = ast::WindowFrameKind::Groups; break;
     default: return Out{};
   }
-  frame.kind_text = std::string(token_text(*t));
+  frame.kind_text = std::string(token_text(p, *t));
   ++p.cursor;
   if (p.eat(T::Between)) {
     VANTREL_ASSIGN_OR_RETURN(FrameBound start, parse_window_frame_bound(p));

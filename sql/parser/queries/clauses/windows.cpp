@@ -85,21 +85,21 @@ ParseResult<std::optional<Expression>> parse_simple_function_call(Parser& p) {
   using Out = std::optional<Expression>;
   if (p.at_end()) return Out{};
   const Token& name = p.tokens[p.cursor];
-  const std::string_view known = niladic_function_name(token_text(name));
+  const std::string_view known = niladic_function_name(token_text(p, name));
   bool niladic = niladic_token_type(name.token_type) || !known.empty();
   if (p.is(DialectType::ClickHouse) && (name.token_type == T::CurrentTimestamp || known == "CURRENT_TIMESTAMP"))
     niladic = false;
   if (niladic && !p.check_next(T::LParen)) {
     ++p.cursor;
     ast::Function fn;
-    fn.name = std::string(token_text(name));
+    fn.name = std::string(token_text(p, name));
     fn.no_parens = true;
     return Out{Expression::make(K::Function, std::move(fn))};
   }
   if (!p.check_next(T::LParen) || !accepted_call_name(name.token_type)) return Out{};
   p.cursor += 2;
   ast::Function fn;
-  fn.name = std::string(token_text(name));
+  fn.name = std::string(token_text(p, name));
   fn.distinct = p.eat(T::Distinct);
   VANTREL_ASSIGN_OR_RETURN(fn.args, parse_table_function_arguments(p));
   p.eat(T::RParen);

@@ -60,7 +60,7 @@ std::optional<Expression> take_string_literal(Parser& p) {
   using L = ast::Literal;
   const Token* t = p.current();
   if (!t) return std::nullopt;
-  std::string text(token_text(*t));
+  std::string text(token_text(p, *t));
   std::optional<L> lit;
   switch (t->token_type) {
     case T::String: case T::HeredocString: lit = L(L::String{std::move(text)}); break;

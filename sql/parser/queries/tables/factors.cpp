@@ -52,10 +52,10 @@ bool parameter_name_at(const Parser& p) {
   ast::Parameter prm;
   prm.style = ast::ParameterMarkerStyle::DollarBrace;
   if (!parameter_name_at(p)) return vantrel::make_err(make_parse_error(p, "Expected identifier after ${"));
-  prm.name = std::string(token_text(p.tokens[p.cursor++]));
+  prm.name = std::string(token_text(p, p.tokens[p.cursor++]));
   if (p.eat(T::Colon)) {
     if (!parameter_name_at(p)) return vantrel::make_err(make_parse_error(p, "Expected identifier after : in ${...}"));
-    prm.expression = std::string(token_text(p.tokens[p.cursor++]));
+    prm.expression = std::string(token_text(p, p.tokens[p.cursor++]));
   }
   VANTREL_TRY(expect_token(p, T::RBrace));
   return Expression::make(K::Parameter, std::move(prm));
@@ -67,7 +67,7 @@ bool parameter_name_at(const Parser& p) {
   ast::Parameter prm;
   prm.style = ast::ParameterMarkerStyle::Brace;
   if (!parameter_name_at(p)) return vantrel::make_err(make_parse_error(p, "Expected identifier after {"));
-  prm.name = std::string(token_text(p.tokens[p.cursor++]));
+  prm.name = std::string(token_text(p, p.tokens[p.cursor++]));
   VANTREL_TRY(expect_token(p, T::RBrace));
   return Expression::make(K::Parameter, std::move(prm));
 }
@@ -120,7 +120,7 @@ ParseResult<NamePart> read_name_part(Parser& p) {
   const bool mysql = p.is(DialectType::MySQL);
   const bool bigquery = p.is(DialectType::BigQuery);
   if (t && t->token_type == T::Number && (mysql || bigquery)) {
-    part.id = bare(std::string(token_text(*t)));
+    part.id = bare(std::string(token_text(p, *t)));
     part.id.quoted = true;
     Span span = t->span;
     ++p.cursor;
@@ -131,7 +131,7 @@ ParseResult<NamePart> read_name_part(Parser& p) {
       // A separator ends the name even when nothing stands between.
       if (k == T::Dot || k == T::Comma || k == T::LParen || k == T::RParen || k == T::Semicolon) break;
       if (part.id.name.back() == '.') break;
-      part.id.name += token_text(*n);
+      part.id.name += token_text(p, *n);
       span = Span::covering(span, n->span);
       ++p.cursor;
     }
@@ -148,13 +148,13 @@ ParseResult<NamePart> read_name_part(Parser& p) {
     joined = true;
     name += '-';
     ++p.cursor;
-    name += token_text(p.tokens[p.cursor]);
+    name += token_text(p, p.tokens[p.cursor]);
     ++p.cursor;
     while (const Token* n = p.current()) {
       const T k = n->token_type;
       if (k == T::Eof || !adjacent(p.tokens[p.cursor - 1], *n) || name.back() == '.') break;
       if (k == T::LParen || k == T::RParen || k == T::Dot || k == T::Dash) break;
-      name += token_text(*n);
+      name += token_text(p, *n);
       ++p.cursor;
     }
     if (name.back() == '.') break;
@@ -186,7 +186,7 @@ void take_dot(Parser& p, const NamePart& part) {
   ast::TableRef ref;
   // Comments before the name (the FROM list has already taken those of its
   // items; a joined table keeps its own here).
-  ref.leading_comments = p.tokens[p.cursor].comments.vec();
+  ref.leading_comments = token_comments(p, p.tokens[p.cursor]).vec();
   VANTREL_ASSIGN_OR_RETURN(NamePart first, read_name_part(p));
   if (!first.dot_taken && p.check(T::LParen)) return parse_table_function(p, first.id);
   if (!dot_after(p, first)) {
@@ -247,7 +247,7 @@ void take_dot(Parser& p, const NamePart& part) {
 [[gnu::noinline]] Expression string_table_name(Parser& p) {
   const Token& t = p.tokens[p.cursor++];
   ast::TableRef ref;
-  ref.name = bare(std::string(token_text(t)));
+  ref.name = bare(std::string(token_text(p, t)));
   ref.name.quoted = true;
   ref.name.span = t.span;
   return table_node(std::move(ref), p);
@@ -257,7 +257,7 @@ void take_dot(Parser& p, const NamePart& part) {
 [[gnu::noinline]] Expression word_table_name(Parser& p) {
   const Token& t = p.tokens[p.cursor++];
   ast::TableRef ref;
-  ref.name = bare(std::string(token_text(t)));
+  ref.name = bare(std::string(token_text(p, t)));
   ref.name.span = t.span;
   return table_node(std::move(ref), p);
 }
@@ -272,7 +272,7 @@ ParseResult<Expression> parse_table_factor(Parser& p) {
   const Token* t = p.current();
   if (!t || t->token_type == T::Eof) return expected_table(p);
   const T type = t->token_type;
-  const std::string_view text = token_text(*t);
+  const std::string_view text = token_text(p, *t);
   if (type == T::Values && p.check_next(T::LParen)) return parse_values_list(p, false);
   if (type == T::Values && p.is(DialectType::ClickHouse)) return word_table_name(p);
   if (type == T::DAt) return parse_stage_reference(p);

@@ -27,7 +27,7 @@ ParseResult<std::optional<Expression>> read_with_hint_item(Parser& p) {
       p.check_next(T::LParen) &&
       (t->token_type == T::Var || t->token_type == T::Identifier || t->token_type == T::Index ||
        token_type_can_be_identifier(t->token_type))) {
-    std::string name(token_text(*t));
+    std::string name(token_text(p, *t));
     p.cursor += 2;
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_table_function_arguments(p));
     VANTREL_TRY(expect_token(p, T::RParen));
@@ -39,7 +39,7 @@ ParseResult<std::optional<Expression>> read_with_hint_item(Parser& p) {
   }
   p.cursor = start;
   if (p.check(T::Var)) {
-    Expression v = Expression::make(K::Var, ast::Var{std::string(token_text(p.tokens[p.cursor]))});
+    Expression v = Expression::make(K::Var, ast::Var{std::string(token_text(p, p.tokens[p.cursor]))});
     ++p.cursor;
     return Out{std::move(v)};
   }
@@ -55,12 +55,12 @@ std::vector<Expression> read_index_names(Parser& p) {
     if (!t) return names;
     if (t->token_type == T::String || t->token_type == T::QuotedIdentifier || t->token_type == T::Identifier ||
         t->token_type == T::Var) {
-      ast::Identifier id = bare_identifier(std::string(token_text(*t)));
+      ast::Identifier id = bare_identifier(std::string(token_text(p, *t)));
       id.quoted = t->token_type == T::String || t->token_type == T::QuotedIdentifier;
       names.push_back(identifier_node(std::move(id)));
       ++p.cursor;
     } else if (token_can_be_alias(p) || t->token_type == T::PrimaryKey) {
-      names.push_back(identifier_node(bare_identifier(std::string(token_text(*t)))));
+      names.push_back(identifier_node(bare_identifier(std::string(token_text(p, *t)))));
       ++p.cursor;
     } else {
       p.eat(T::RParen);
@@ -94,7 +94,7 @@ ParseResult<std::optional<std::vector<Expression>>> parse_index_hints(Parser& p)
   } else {
     while (check_word(p, Word::Use) || check_word(p, Word::Ignore) || check_word(p, Word::Force)) {
       ast::IndexTableHint h;
-      h.this_ = upper_word(token_text(p.tokens[p.cursor]));
+      h.this_ = upper_word(token_text(p, p.tokens[p.cursor]));
       ++p.cursor;
       if (!match_word(p, Word::Index)) match_word(p, Word::Key);
       if (match_word(p, Word::For)) {

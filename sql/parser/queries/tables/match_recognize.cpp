@@ -50,10 +50,10 @@ ParseResult<std::string> read_pattern(Parser& p) {
     if (prev && t.span.start() > prev->span.end()) text += ' ';
     if (t.token_type == T::QuotedIdentifier) {
       text += '"';
-      text += token_text(t);
+      text += token_text(p, t);
       text += '"';
     } else {
-      text += token_text(t);
+      text += token_text(p, t);
     }
     prev = &t;
     ++p.cursor;

@@ -204,7 +204,7 @@ ParseResult<std::optional<ast::Sample>> parse_table_sample(Parser& p) {
   if (p.eat(T::Rows)) {
     unit = Method::Row;
   } else if (p.check(T::Percent) && (token_word(p.tokens[p.cursor]) == Word::Percent ||
-                                     token_text(p.tokens[p.cursor]) == "%")) {
+                                     token_text(p, p.tokens[p.cursor]) == "%")) {
     ++p.cursor;
     unit = Method::Percent;
     s.is_percent = true;

@@ -14,7 +14,7 @@ namespace {
 bool name_token(const Parser& p) { return p.check(T::Identifier) || p.check(T::Var); }
 
 void append_current(Parser& p, std::string& out) {
-  out += token_text(p.tokens[p.cursor]);
+  out += token_text(p, p.tokens[p.cursor]);
   ++p.cursor;
 }
 
@@ -106,7 +106,7 @@ ParseResult<Expression> parse_stage_reference(Parser& p) {
   ast::StageReference s;
   const Token& first = p.tokens[p.cursor];
   if (first.token_type == T::String) {
-    const std::string_view text = token_text(first);
+    const std::string_view text = token_text(p, first);
     ++p.cursor;
     const std::size_t slash = text.find('/');
     s.name = std::string(text.substr(0, slash));

@@ -98,7 +98,7 @@ ParseStatus read_time_point(Parser& p, Expression& factor) {
   const std::size_t at = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> point, parse_historical_data(p));
   if (!point) return vantrel::Unit{};
-  const std::string word = ascii_upper(token_text(p.tokens[at]));
+  const std::string word = ascii_upper(token_text(p, p.tokens[at]));
   VANTREL_ASSIGN_OR_RETURN(ast::TableRef * t, table_for(p, factor, at, word + " time travel"));
   t->when = std::move(point->as<ast::HistoricalData>());
   return vantrel::Unit{};
@@ -291,7 +291,7 @@ ParseStatus read_alias(Parser& p, Expression& factor) {
   AliasParts a;
   if (p.check(T::As)) {
     a.with_as = true;
-    a.as_text = std::string(token_text(p.tokens[p.cursor]));
+    a.as_text = std::string(token_text(p, p.tokens[p.cursor]));
     ++p.cursor;
     if (p.eat(T::LParen)) {
       // AS (a, b): column names without a table name.
@@ -325,7 +325,7 @@ ParseStatus read_alias(Parser& p, Expression& factor) {
     }
   } else if (implicit_alias_at(p)) {
     const Token& t = p.tokens[p.cursor];
-    a.name = bare_identifier(std::string(token_text(t)));
+    a.name = bare_identifier(std::string(token_text(p, t)));
     a.name.quoted = t.token_type == T::QuotedIdentifier;
     a.name.span = t.span;
     a.keyword_token = keyword_type(t.token_type);
@@ -361,7 +361,7 @@ void read_clickhouse_subquery_columns(Parser& p, Expression& factor) {
   std::vector<ast::Identifier> names;
   while (!p.check(T::RParen)) {
     const Token& t = p.tokens[p.cursor++];
-    names.push_back(identifier_from_token(owned_token(t), t.token_type == T::QuotedIdentifier));
+    names.push_back(identifier_from_token(owned_token(p, t), t.token_type == T::QuotedIdentifier));
     p.eat(T::Comma);
   }
   ++p.cursor;
@@ -375,7 +375,7 @@ ParseStatus read_pivot_alias(Parser& p, Expression& factor) {
     VANTREL_ASSIGN_OR_RETURN(name, expect_function_name(p));
   } else if (p.check(T::Var) || p.check(T::QuotedIdentifier)) {
     const Token& t = p.tokens[p.cursor++];
-    name = identifier_from_token(owned_token(t), t.token_type == T::QuotedIdentifier);
+    name = identifier_from_token(owned_token(p, t), t.token_type == T::QuotedIdentifier);
   } else {
     return vantrel::Unit{};
   }
@@ -530,7 +530,7 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
   }
   if (for_version_at(p)) {
     const std::size_t at = p.cursor;
-    const std::string what = "FOR " + ascii_upper(token_text(p.tokens[at + 1])) + " time travel";
+    const std::string what = "FOR " + ascii_upper(token_text(p, p.tokens[at + 1])) + " time travel";
     VANTREL_ASSIGN_OR_RETURN(ast::Version v, read_for_version(p));
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef * t, table_for(p, factor, at, what));
     t->version = std::move(v);
@@ -538,7 +538,7 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
   if (version_as_of_at(p)) {
     const std::size_t at = p.cursor;
     VANTREL_ASSIGN_OR_RETURN(ast::Version v, read_version_as_of(p));
-    VANTREL_ASSIGN_OR_RETURN(ast::TableRef * t, table_for(p, factor, at, ascii_upper(token_text(p.tokens[at])) + " AS OF time travel"));
+    VANTREL_ASSIGN_OR_RETURN(ast::TableRef * t, table_for(p, factor, at, ascii_upper(token_text(p, p.tokens[at])) + " AS OF time travel"));
     t->version = std::move(v);
   }
   // 8. MySQL partition selection.

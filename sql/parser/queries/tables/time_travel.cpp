@@ -100,13 +100,13 @@ ParseResult<std::optional<Expression>> parse_historical_data(Parser& p) {
   const std::size_t start = p.cursor;
   if (!point_word_at(p)) return Out{};
   ast::HistoricalData h;
-  h.this_ = identifier_node(bare_identifier(ascii_upper(token_text(p.tokens[p.cursor]))));
+  h.this_ = identifier_node(bare_identifier(ascii_upper(token_text(p, p.tokens[p.cursor]))));
   ++p.cursor;
   if (!p.eat(T::LParen) || !point_kind_at(p)) {
     p.cursor = start;
     return Out{};
   }
-  h.kind = ascii_upper(token_text(p.tokens[p.cursor]));
+  h.kind = ascii_upper(token_text(p, p.tokens[p.cursor]));
   ++p.cursor;
   if (!p.eat(T::FArrow)) {
     p.cursor = start;
@@ -137,7 +137,7 @@ ParseResult<std::optional<ast::Changes>> parse_changes_clause(Parser& p) {
   const Token* t = p.current();
   if (t && t->token_type != T::Eof && !is_quoted_token_type(t->token_type) && t->token_type != T::String &&
       t->token_type != T::Number && !p.check(T::LParen) && p.check_next(T::RParen)) {
-    c.information = Expression::make(K::Var, ast::Var{ascii_upper(token_text(*t))});
+    c.information = Expression::make(K::Var, ast::Var{ascii_upper(token_text(p, *t))});
     ++p.cursor;
   } else {
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> v, parse_bitwise(p));
@@ -213,7 +213,7 @@ bool for_version_at(const Parser& p) {
 
 ParseResult<ast::Version> read_for_version(Parser& p) {
   ++p.cursor;
-  std::string kind = ascii_upper(token_text(p.tokens[p.cursor]));
+  std::string kind = ascii_upper(token_text(p, p.tokens[p.cursor]));
   ++p.cursor;
   // An incomplete form would otherwise be read and lost.
   if (!(p.check(T::As) && check_word_at(p, 1, Word::Of)))
@@ -245,7 +245,7 @@ bool dremio_at_at(const Parser& p) {
 
 ParseResult<ast::Version> read_dremio_at(Parser& p) {
   ++p.cursor;
-  const std::string kind = ascii_upper(token_text(p.tokens[p.cursor]));
+  const std::string kind = ascii_upper(token_text(p, p.tokens[p.cursor]));
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> value, parse_bitwise(p));
   if (!value) return vantrel::make_err(make_parse_error(p, "Expected Dremio time travel expression"));

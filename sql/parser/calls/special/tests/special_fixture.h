@@ -16,7 +16,7 @@ namespace varilex::testing {
 inline ParseResult<Expression> read_special_call(Parser& p) {
   if (p.at_end()) return vantrel::make_err(unexpected_end_error(p));
   const Token& t = p.tokens[p.cursor];
-  const std::string name(token_text(t));
+  const std::string name(token_text(p, t));
   const bool quoted = t.token_type == TokenType::QuotedIdentifier;
   ++p.cursor;
   auto open = expect_token(p, TokenType::LParen);

@@ -124,7 +124,7 @@ TEST(GuardedEntries, FallBackPrimaryAndTokenHelpers) {
   }
   {
     Parser p = parser_for(R"("My ""x""")");
-    OwnedToken t = owned_token(p.tokens[0]);
+    OwnedToken t = owned_token(p, p.tokens[0]);
     EXPECT_EQ(quoted_identifier_text(p, t), R"("My ""x""")");
     Parser without_source = p;
     without_source.source = SharedSource();

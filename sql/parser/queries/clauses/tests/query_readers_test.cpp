@@ -42,7 +42,7 @@ TEST(Clauses, PostfixAccess) {
   Parser cast = parser_for("x::SYSUDTLIB.t");
   auto x = parse_option_value_expression(cast);
   ASSERT_TRUE(parse_postfix_access(cast, std::move(**x)).ok());
-  EXPECT_EQ(token_text(cast.tokens[cast.cursor]), "t");
+  EXPECT_EQ(token_text(cast, cast.tokens[cast.cursor]), "t");
   Parser star = parser_for("a.b.*");
   auto a = parse_option_value_expression(star);
   auto s = parse_postfix_access(star, std::move(**a));

@@ -13,7 +13,7 @@ namespace varilex::testing {
 
 inline std::string cursor_text(const Parser& p) {
   if (p.at_end()) return "@END";
-  return "@" + std::string(token_text(p.tokens[p.cursor]));
+  return "@" + std::string(token_text(p, p.tokens[p.cursor]));
 }
 
 inline std::string render_value(const Expression& e) { return without_spans(compact_json(e)); }

@@ -11,7 +11,7 @@ namespace {
 std::string declarations(std::string_view sql, std::string* rest = nullptr) {
   Parser p = testing::parser_for(sql, "postgres");
   auto r = parse_xml_namespace_list(p);
-  if (rest) *rest = p.at_end() ? "" : std::string(token_text(p.tokens[p.cursor]));
+  if (rest) *rest = p.at_end() ? "" : std::string(token_text(p, p.tokens[p.cursor]));
   if (!r.ok()) return testing::error_of(r);
   if (!*r) return "none";
   std::string s = testing::compact_json(**r);
@@ -63,7 +63,7 @@ TEST(TakeStringLiteral, StringLikeTokensOnly) {
   ASSERT_TRUE(lit.has_value());
   EXPECT_EQ(testing::compact_json(*lit), R"({"literal":{"literal_type":"string","value":"x"}})");
   EXPECT_FALSE(take_string_literal(p).has_value());
-  EXPECT_EQ(token_text(p.tokens[p.cursor]), "1");
+  EXPECT_EQ(token_text(p, p.tokens[p.cursor]), "1");
 }
 
 }  // namespace
