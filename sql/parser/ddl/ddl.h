@@ -343,9 +343,13 @@ ParseResult<Expression> parse_dictionary_range(Parser& p, std::string_view claus
 // entry a primary, or an Eq of two; a trailing comma is accepted.
 ParseResult<std::vector<Expression>> parse_property_entries(Parser& p);
 // ROW FORMAT, STORED AS / BY, USING, LOCATION, TBLPROPERTIES, DISTRIBUTED,
-// CLUSTERED BY and PARTITIONED BY in any order, one node each; an empty list
-// (nothing consumed) when no clause starts here.
+// CLUSTERED BY and PARTITIONED BY in any order, one node each (in Spark and
+// Databricks also the OPTIONS of the data source); an empty list (nothing
+// consumed) when no clause starts here.
 ParseResult<std::vector<Expression>> parse_table_property_clauses(Parser& p);
+// ( expression, ... ) after OPTIONS: the list marked as data-source options,
+// which are not table properties.
+ParseResult<Expression> parse_data_source_options(Parser& p);
 
 // The Snowflake row access policy, the Doris / StarRocks key model with
 // DISTRIBUTED and PROPERTIES, and WITH (SYSTEM_VERSIONING = ...), each at
