@@ -347,9 +347,6 @@ ParseResult<std::vector<Expression>> parse_property_entries(Parser& p);
 // Databricks also the OPTIONS of the data source); an empty list (nothing
 // consumed) when no clause starts here.
 ParseResult<std::vector<Expression>> parse_table_property_clauses(Parser& p);
-// ( expression, ... ) after OPTIONS: the list marked as data-source options,
-// which are not table properties.
-ParseResult<Expression> parse_data_source_options(Parser& p);
 
 // The Snowflake row access policy, the Doris / StarRocks key model with
 // DISTRIBUTED and PROPERTIES, and WITH (SYSTEM_VERSIONING = ...), each at
