@@ -128,6 +128,8 @@ void write_shared_custom(Generator& g, const CustomName& n) {
   if (b == "DATETIME2" || b == "SMALLDATETIME" || b == "DATETIMEOFFSET") {
     const std::string_view replacement = b == "DATETIMEOFFSET" ? "TIMESTAMPTZ" : "TIMESTAMP";
     if (d == D::TSQL) return g.write(n.stored);
+    // BigQuery's point in time is TIMESTAMP, its civil date-time DATETIME.
+    if (d == D::BigQuery) return write_keyword(g, b == "DATETIMEOFFSET" ? "TIMESTAMP" : "DATETIME");
     if (is({D::PostgreSQL, D::Redshift})) return keyword_with_suffix(g, replacement, n);
     return write_keyword(g, replacement);
   }

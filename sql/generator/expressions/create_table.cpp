@@ -177,8 +177,12 @@ void write_line_separator(Generator& g) {
 }
 
 GenStatus write_option_list(Generator& g, const Expression& properties, bool allow_tblproperties) {
-  const auto& items = properties.as<ast::Properties>().expressions;
-  if (hive_family(g) && allow_tblproperties) return generate_tblproperties_clause(g, items);
+  const auto& list = properties.as<ast::Properties>();
+  const auto& items = list.expressions;
+  // Data-source OPTIONS stay OPTIONS: as TBLPROPERTIES they would set table
+  // properties instead.
+  if (hive_family(g) && allow_tblproperties && !list.data_source_options)
+    return generate_tblproperties_clause(g, items);
   if (g.targets(D::Doris) || g.targets(D::StarRocks)) return generate_properties_clause(g, items);
   return generate_options_clause(g, items);
 }

@@ -351,8 +351,6 @@ struct KnownFault {
 constexpr std::string_view kNoSettings = "the dialect has no generator settings of its own: written as generic SQL";
 constexpr std::string_view kRoutineBody =
     "a dollar-quoted or raw-string routine body is written as a plain string, which reads back as the string body";
-constexpr std::string_view kBigQueryTimestamp =
-    "reader: BigQuery TIMESTAMP is read as a type without time zone, which the BigQuery writer spells DATETIME";
 constexpr std::string_view kDuckDbVarchar = "DuckDB VARCHAR is written as TEXT, which reads back as the TEXT type";
 constexpr std::string_view kSerial =
     "the SERIAL types are written as an integer identity on purpose, which reads back as that identity column";
@@ -396,8 +394,6 @@ constexpr KnownFault kKnownFaults[] = {
     // The DDL statement scripts: faults of the writers and type readers, each
     // picked by a piece of the written statement.
     {"bigquery/objects_and_routines.sql", kRoutineBody, "LANGUAGE js AS 'return x;'"},
-    {"bigquery/warehouse_migration.sql", kBigQueryTimestamp, "created_at DATETIME"},
-    {"bigquery/warehouse_migration.sql", kBigQueryTimestamp, "CAST('2020-01-01' AS TIMESTAMP)"},
     {"duckdb/table_alterations.sql", kDuckDbVarchar, "SET DATA TYPE TEXT"},
     {"duckdb/table_definitions.sql", kDuckDbVarchar, "s TEXT"},
     {"duckdb/warehouse_migration.sql", kDuckDbVarchar, "status TEXT"},

@@ -237,7 +237,7 @@ ParseResult<std::optional<CastOutcome>> cast_by_name(Parser& p, const std::strin
   }
   if (U == "TIME" || U == "TIMESTAMP") {
     VANTREL_ASSIGN_OR_RETURN(tb::U32 precision, optional_paren_number(p));
-    bool zone = false;
+    bool zone = U == "TIMESTAMP" && bare_timestamp_has_zone(p.dialect());
     if (p.eat(T::With)) {
       if (U == "TIMESTAMP" && p.eat(T::Local)) {
         skip_zone_words(p);
@@ -247,6 +247,7 @@ ParseResult<std::optional<CastOutcome>> cast_by_name(Parser& p, const std::strin
       zone = true;
     } else if (match_word(p, Word::Without)) {
       skip_zone_words(p);
+      zone = false;
     }
     return Out{CastOutcome{U == "TIME" ? tb::time(precision, zone) : tb::timestamp(precision, zone)}};
   }
@@ -330,7 +331,7 @@ DataType data_type_from_name(DialectType dialect, std::string_view name) {
   if (U == "DATE") return tb::date();
   if (U == "TIME") return tb::time(std::nullopt, false);
   if (U == "TIMETZ") return tb::time(std::nullopt, true);
-  if (U == "TIMESTAMP") return tb::timestamp(std::nullopt, false);
+  if (U == "TIMESTAMP") return tb::timestamp(std::nullopt, bare_timestamp_has_zone(dialect));
   if (U == "INTERVAL") return tb::interval(std::nullopt, std::nullopt);
   if (U == "JSON") return tb::json();
   if (U == "JSONB") return tb::jsonb();

@@ -187,8 +187,11 @@ ParseResult<DataType> parse_timestamp(Parser& p) {
     skip_time_zone_words(p);
     return tb::timestamp(precision, true);
   }
-  if (match_word(p, Word::Without)) skip_time_zone_words(p);
-  return tb::timestamp(precision, false);
+  if (match_word(p, Word::Without)) {
+    skip_time_zone_words(p);
+    return tb::timestamp(precision, false);
+  }
+  return tb::timestamp(precision, bare_timestamp_has_zone(p.dialect()));
 }
 
 ParseResult<DataType> parse_zone_suffixed_custom(Parser& p, std::string_view base) {

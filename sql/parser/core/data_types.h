@@ -47,6 +47,9 @@ ParseResult<std::vector<ast::StructField>> parse_nested_type_arguments(Parser& p
 ParseResult<DataType> parse_cast_target_type(Parser& p);
 ParseResult<DataType> parse_cast_target_type_inner(Parser& p);
 DataType data_type_from_name(DialectType dialect, std::string_view name);
+// A bare TIMESTAMP (no WITH / WITHOUT TIME ZONE) is a point in time in
+// BigQuery, where the civil date-time is DATETIME; elsewhere it has no zone.
+inline bool bare_timestamp_has_zone(DialectType dialect) { return dialect == DialectType::BigQuery; }
 
 // Oracle types: nothing when the dialect is not Oracle or the word is none
 // of its type names (cursor unchanged).

@@ -343,8 +343,9 @@ ParseResult<Expression> parse_dictionary_range(Parser& p, std::string_view claus
 // entry a primary, or an Eq of two; a trailing comma is accepted.
 ParseResult<std::vector<Expression>> parse_property_entries(Parser& p);
 // ROW FORMAT, STORED AS / BY, USING, LOCATION, TBLPROPERTIES, DISTRIBUTED,
-// CLUSTERED BY and PARTITIONED BY in any order, one node each; an empty list
-// (nothing consumed) when no clause starts here.
+// CLUSTERED BY and PARTITIONED BY in any order, one node each (in Spark and
+// Databricks also the OPTIONS of the data source); an empty list (nothing
+// consumed) when no clause starts here.
 ParseResult<std::vector<Expression>> parse_table_property_clauses(Parser& p);
 
 // The Snowflake row access policy, the Doris / StarRocks key model with

@@ -58,6 +58,13 @@ ParseResult<Expression> read_property_list(Parser& p) {
   return Expression::make(K::Properties, ast::Properties{std::move(entries)});
 }
 
+// ( expression, ... ) after OPTIONS: the list marked as data-source options,
+// which are not table properties.
+ParseResult<Expression> read_data_source_options(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(auto list, parse_parenthesized_expression_list(p));
+  return Expression::make(K::Properties, ast::Properties{std::move(list), true});
+}
+
 // BY ( arguments ) of CLUSTERED and SORTED.
 ParseResult<std::vector<Expression>> read_by_arguments(Parser& p) {
   VANTREL_TRY(expect_token(p, T::By));
@@ -180,6 +187,10 @@ ParseResult<bool> read_property_clause(Parser& p, std::vector<Expression>& out) 
     return true;
   }
   if (match_plain_word(p, Word::Tblproperties)) return add(read_property_list(p));
+  // Spark writes the data source's OPTIONS among these clauses, in any order.
+  if ((p.is(DialectType::Spark) || p.is(DialectType::Databricks)) && p.check_next(T::LParen) &&
+      match_plain_word(p, Word::Options))
+    return add(read_data_source_options(p));
   if (match_plain_word(p, Word::Distributed)) {
     VANTREL_ASSIGN_OR_RETURN(auto distributed, parse_distributed_by(p));
     if (distributed) {

@@ -205,6 +205,10 @@ ParseResult<Expression> parse_timestamp_keyword(Parser& p) {
   if (p.check(T::String)) {
     std::string text(token_text(p, p.tokens[p.cursor++]));
     if (p.dialect() == kNoDialect) return cast_node(string_literal(std::move(text)), DT(DT::Timestamp{}));
+    // A BigQuery TIMESTAMP literal is a point in time: as the typed literal
+    // it would be written elsewhere as a time without zone.
+    if (bare_timestamp_has_zone(p.dialect()))
+      return cast_node(string_literal(std::move(text)), DT(DT::Timestamp{std::nullopt, true}));
     return Expression::make(K::Literal, ast::Literal(ast::Literal::Timestamp{std::move(text)}));
   }
   return column_from_token(kw, false);

@@ -115,6 +115,13 @@ TEST(DataTypes, TemporalCompositeAndSpatialBody) {
       {"", "TIMESTAMP_LTZ(3)", R"j({"data_type":"custom","name":"TIMESTAMPLTZ(3)"})j"},
       {"", "TIMESTAMPTZ", R"j({"data_type":"timestamp","timezone":true})j"},
       {"", "TIMETZ(2)", R"j({"data_type":"time","precision":2,"timezone":true})j"},
+      // A BigQuery TIMESTAMP is a point in time; its civil date-time is
+      // DATETIME. Elsewhere a bare TIMESTAMP has no zone.
+      {"bigquery", "TIMESTAMP", R"j({"data_type":"timestamp","timezone":true})j"},
+      {"bigquery", "ARRAY<TIMESTAMP>", R"j({"data_type":"array","element_type":{"data_type":"timestamp","timezone":true}})j"},
+      {"snowflake", "TIMESTAMP", R"j({"data_type":"timestamp"})j"},
+      {"postgres", "TIMESTAMP", R"j({"data_type":"timestamp"})j"},
+      {"spark", "TIMESTAMP", R"j({"data_type":"timestamp"})j"},
       {"", "INTERVAL DAY TO SECOND", R"j({"data_type":"interval","unit":"DAY","to":"SECOND"})j"},
       {"clickhouse", "Enum8('a' = 1, 'b' = -2)", R"j({"data_type":"custom","name":"Enum8('a' = 1, 'b' = -2)"})j"},
       {"clickhouse", "ENUM('a' = 1, NULL)",
@@ -235,6 +242,10 @@ TEST(CastTypes, TargetsAndNames) {
       {"databricks", "string", R"j({"data_type":"string"})j"},
       {"spark", "STRING(10)", R"j({"data_type":"string","length":10})j"},
       {"clickhouse", "String", R"j({"data_type":"custom","name":"String"})j"},
+      {"bigquery", "TIMESTAMP", R"j({"data_type":"timestamp","timezone":true})j"},
+      {"bigquery", "timestamp", R"j({"data_type":"timestamp","timezone":true})j"},
+      {"duckdb", "TIMESTAMP", R"j({"data_type":"timestamp"})j"},
+      {"postgres", "timestamp without time zone", R"j({"data_type":"timestamp"})j"},
   };
   for (const auto& c : cases) {
     Parser p = testing::parser_for(c.text, c.dialect);
@@ -252,6 +263,9 @@ TEST(CastTypes, TargetsAndNames) {
   EXPECT_EQ(tb::format_data_type_name(*r), "DATETIME64");
   EXPECT_EQ(tb::format_data_type_name(data_type_from_name(kNoDialect, "Abc")), "Abc");
   EXPECT_EQ(tb::format_data_type_name(data_type_from_name(DialectType::Generic, "string")), "TEXT");
+  // A BigQuery TIMESTAMP named alone is the zoned type, elsewhere the plain one.
+  EXPECT_EQ(tb::format_data_type_name(data_type_from_name(DialectType::BigQuery, "TIMESTAMP")), "TIMESTAMPTZ");
+  EXPECT_EQ(tb::format_data_type_name(data_type_from_name(DialectType::Snowflake, "TIMESTAMP")), "TIMESTAMP");
 }
 
 // x::t and CAST(x AS t) name one type: the cast reader gives what the
@@ -260,6 +274,7 @@ TEST(CastTypes, AgreeWithTheDataTypeReader) {
   static const std::pair<const char*, const char*> cases[] = {
       {"databricks", "string"}, {"spark", "STRING(10)"}, {"hive", "String"},      {"snowflake", "string"},
       {"", "STRING"},           {"clickhouse", "String"}, {"databricks", "BIGINT"}, {"spark", "DECIMAL(12, 2)"},
+      {"bigquery", "TIMESTAMP"}, {"bigquery", "DATETIME"}, {"snowflake", "TIMESTAMP"},
   };
   for (const auto& [dialect, text] : cases) {
     Parser p = testing::parser_for(text, dialect);

@@ -123,6 +123,18 @@ TEST(CreateTable, OptionsAfterTheColumns) {
       {"doris", "CREATE TABLE t (d DATE) PARTITION BY RANGE (d) DISTRIBUTED BY HASH (d)",
        R"j({"partition_by_range_property":{"partition_expressions":{"tuple":{"expressions":[{"column":{"name":{"name":"d"}}}]}}}})j"},
       {"mysql", "CREATE TABLE t (a INT) PARTITION BY HASH (a)", R"j({"raw":{"sql":"PARTITION BY HASH (a)"}})j"},
+      // The options of a USING data source are kept apart from the table
+      // properties of TBLPROPERTIES, each list marked by its clause.
+      {"spark", "CREATE TABLE t (a INT) USING parquet OPTIONS ('path' = '/x')",
+       R"j({"properties":{"expressions":[{"eq":{"left":{"literal":{"literal_type":"string","value":"path"}},"right":{"literal":{"literal_type":"string","value":"/x"}}}}],"data_source_options":true}})j"},
+      {"databricks", "CREATE TABLE t (a INT) USING csv OPTIONS (header = 'true')", R"j("data_source_options":true}})j"},
+      {"spark", "CREATE TABLE t (a INT) USING parquet TBLPROPERTIES ('k' = 'v')",
+       R"j({"properties":{"expressions":[{"eq":{"left":{"literal":{"literal_type":"string","value":"k"}},"right":{"literal":{"literal_type":"string","value":"v"}}}}]}}])j"},
+      {"databricks", "CREATE TABLE t (a INT) USING csv OPTIONS ('a' = '1') TBLPROPERTIES ('b' = '2')",
+       R"j({"properties":{"expressions":[{"eq":{"left":{"literal":{"literal_type":"string","value":"a"}},"right":{"literal":{"literal_type":"string","value":"1"}}}}],"data_source_options":true}},{"properties":{"expressions":[{"eq":{"left":{"literal":{"literal_type":"string","value":"b"}},"right":{"literal":{"literal_type":"string","value":"2"}}}}]}}])j"},
+      // A BigQuery TIMESTAMP column is a point in time; DATETIME is not.
+      {"bigquery", "CREATE TABLE d.t (created_at TIMESTAMP)",
+       R"j("columns":[{"name":{"name":"created_at"},"data_type":{"data_type":"timestamp","timezone":true}}])j"},
   });
 }
 

@@ -84,6 +84,9 @@ const Case kTypedLiterals[] = {
     {R"x(time)x", "postgres", R"x({"column":{"name":{"name":"time","span":{"start":0,"end":4,"line":1,"column":5}}}})x"},
     {R"x(TIMESTAMP '2020-01-01')x", "postgres", R"x({"literal":{"literal_type":"timestamp","value":"2020-01-01"}})x"},
     {R"x(TIMESTAMP '2020-01-01')x", "", R"x({"literal":{"literal_type":"timestamp","value":"2020-01-01"}})x"},
+    // BigQuery's TIMESTAMP is a point in time: the literal is a cast to the
+    // zoned type; its DATETIME literal stays the civil one (below).
+    {R"x(TIMESTAMP '2020-01-01 10:00:00')x", "bigquery", R"x({"cast":{"this":{"literal":{"literal_type":"string","value":"2020-01-01 10:00:00"}},"to":{"data_type":"timestamp","timezone":true}}})x"},
     {R"x(TIMESTAMP(6) '2020-01-01 00:00:00')x", "postgres", R"x({"cast":{"this":{"literal":{"literal_type":"string","value":"2020-01-01 00:00:00"}},"to":{"data_type":"timestamp","precision":6}}})x"},
     {R"x(TIMESTAMP(6))x", "postgres", R"x({"function":{"name":"TIMESTAMP","args":[{"literal":{"literal_type":"number","value":"6"}}]}})x"},
     {R"x(TIMESTAMP(col, 'UTC'))x", "postgres", R"x({"function":{"name":"TIMESTAMP","args":[{"column":{"name":{"name":"col","span":{"start":10,"end":13,"line":1,"column":14}},"span":{"start":10,"end":13,"line":1,"column":14}}},{"literal":{"literal_type":"string","value":"UTC"}}]}})x"},
