@@ -15,6 +15,7 @@
 #include "sql/ast/expression.h"
 #include "sql/ast/generated/records_fwd.h"
 #include "sql/ast/span.h"
+#include "sql/support/comment_list.h"
 #include "sql/support/json/writer.h"
 
 namespace varilex::ast_detail {
@@ -37,6 +38,8 @@ void json_value(Writer& w, const Box<T>& v);
 template <class T>
 void json_value(Writer& w, const std::optional<T>& v);
 template <class T>
+void json_value(Writer& w, const OptionalBox<T>& v);
+template <class T>
 void json_value(Writer& w, const std::vector<T>& v);
 template <class A, class B>
 void json_value(Writer& w, const std::pair<A, B>& v);
@@ -49,6 +52,8 @@ template <class T>
 void debug_value(std::string& out, const Box<T>& v);
 template <class T>
 void debug_value(std::string& out, const std::optional<T>& v);
+template <class T>
+void debug_value(std::string& out, const OptionalBox<T>& v);
 template <class T>
 void debug_value(std::string& out, const std::vector<T>& v);
 template <class A, class B>
@@ -98,11 +103,19 @@ void json_value(Writer& w, const std::optional<T>& v) {
     w.null();
 }
 template <class T>
+void json_value(Writer& w, const OptionalBox<T>& v) {
+  if (v)
+    json_value(w, *v);
+  else
+    w.null();
+}
+template <class T>
 void json_value(Writer& w, const std::vector<T>& v) {
   w.begin_array();
   for (const auto& e : v) json_value(w, e);
   w.end_array();
 }
+inline void json_value(Writer& w, const vantrel::CommentList& v) { json_value(w, v.vec()); }
 template <class A, class B>
 void json_value(Writer& w, const std::pair<A, B>& v) {
   w.begin_array();
@@ -133,6 +146,7 @@ template <class T>
 bool is_nonempty(const std::optional<std::vector<T>>& v) {
   return v && !v->empty();
 }
+inline bool is_nonempty(const vantrel::CommentList& v) { return !v.empty(); }
 
 // ---- Debug form: records as `Name { field: value, ... }`, absent values as
 // None, present optional values as Some(value), texts quoted.
@@ -177,6 +191,16 @@ void debug_value(std::string& out, const std::optional<T>& v) {
   out += ')';
 }
 template <class T>
+void debug_value(std::string& out, const OptionalBox<T>& v) {
+  if (!v) {
+    out += "None";
+    return;
+  }
+  out += "Some(";
+  debug_value(out, *v);
+  out += ')';
+}
+template <class T>
 void debug_value(std::string& out, const std::vector<T>& v) {
   out += '[';
   for (std::size_t i = 0; i < v.size(); ++i) {
@@ -185,6 +209,7 @@ void debug_value(std::string& out, const std::vector<T>& v) {
   }
   out += ']';
 }
+inline void debug_value(std::string& out, const vantrel::CommentList& v) { debug_value(out, v.vec()); }
 template <class A, class B>
 void debug_value(std::string& out, const std::pair<A, B>& v) {
   out += '(';
