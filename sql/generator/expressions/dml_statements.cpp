@@ -496,17 +496,16 @@ GenStatus generate_update(Generator& g, const ast::Update& u) {
   g.write(' ');
   write_keyword(g, "SET");
   g.write(' ');
-  // Under the rewrite an unqualified column takes the target's qualifier in
-  // a Column node, so that each part is quoted on its own.
+  // Under the rewrite a bare column name takes the target's qualifier.
   const std::optional<ast::Identifier> qualifier =
       join_rewrite ? std::optional<ast::Identifier>(update_qualifier(u.table)) : std::nullopt;
   for (std::size_t i = 0; i < u.set.size(); ++i) {
     if (i) g.write(", ");
-    const ast::Identifier& column = u.set[i].first;
-    if (qualifier.has_value() && column.name.find('.') == std::string::npos) {
-      VANTREL_TRY(generate_subexpression(g, column_node(column, *qualifier)));
+    const Expression& column = u.set[i].first;
+    if (qualifier.has_value() && column.is(K::Identifier)) {
+      VANTREL_TRY(generate_subexpression(g, column_node(column.as<ast::Identifier>(), *qualifier)));
     } else {
-      VANTREL_TRY(generate_identifier(g, column));
+      VANTREL_TRY(generate_subexpression(g, column));
     }
     g.write(" = ");
     VANTREL_TRY(generate_subexpression(g, u.set[i].second));

@@ -81,6 +81,17 @@ void write_base(Generator& g, const TD::Base& b) {
   g.write(')');
 }
 
+// The domain's own NOT NULL, as the reader keeps it: an unnamed check that
+// the bare word VALUE is not null. A written CHECK (VALUE IS NOT NULL) reads
+// its VALUE as a column, so the two stay apart.
+bool is_domain_not_null(const ast::DomainConstraint& c) {
+  if (c.name.has_value() || !c.check.is(ExpressionKind::IsNull)) return false;
+  const auto& n = c.check.as<ast::IsNull>();
+  if (!n.not_ || n.postfix_form || !n.this_.is(ExpressionKind::Identifier)) return false;
+  const auto& value = n.this_.as<ast::Identifier>();
+  return !value.quoted && value.name == "VALUE";
+}
+
 GenStatus write_domain(Generator& g, const TD::Domain& d) {
   VANTREL_TRY(generate_data_type(g, d.base_type));
   if (d.default_.has_value()) {
@@ -89,6 +100,10 @@ GenStatus write_domain(Generator& g, const TD::Domain& d) {
   }
   for (const auto& c : d.constraints) {
     g.write(' ');
+    if (is_domain_not_null(c)) {
+      write_keyword(g, "NOT NULL");
+      continue;
+    }
     if (c.name.has_value()) {
       write_keyword(g, "CONSTRAINT ");
       VANTREL_TRY(generate_identifier(g, *c.name));

@@ -3,6 +3,7 @@
 // the projection aliases of a derived table.
 #include <gtest/gtest.h>
 
+#include "sql/ast/builders.h"
 #include "sql/generator/expressions/expressions.h"
 #include "sql/generator/generator.h"
 #include "sql/generator/rewrites/rewrites.h"
@@ -461,7 +462,21 @@ TEST(DdlWriters, CreateType) {
   ast::TypeAttribute b{ident("b"), ast::DataType(ast::DataType::Tag::Text), std::nullopt};
   TD::Domain domain{ast::DataType(ast::DataType::Int{}), num("0"),
                     {ast::DomainConstraint{ident("positive"), var("VALUE > 0")}, ast::DomainConstraint{std::nullopt, var("VALUE < 9")}}};
+  // NOT NULL as the reader keeps it: the bare word VALUE; a written check
+  // reads VALUE as a column.
+  const auto value_not_null = [](Expression value) {
+    ast::IsNull n;
+    n.this_ = std::move(value);
+    n.not_ = true;
+    return node(K::IsNull, std::move(n));
+  };
+  TD::Domain not_null{ast::DataType(ast::DataType::Int{}), std::nullopt,
+                      {ast::DomainConstraint{std::nullopt, value_not_null(id("VALUE"))},
+                       ast::DomainConstraint{std::nullopt, value_not_null(column_node(ident("VALUE")))},
+                       ast::DomainConstraint{ident("nn"), value_not_null(id("VALUE"))}}};
   run({
+      {"domain not null", type(TD(not_null)),
+       "CREATE DOMAIN ty AS INT NOT NULL CHECK (VALUE IS NOT NULL) CONSTRAINT nn CHECK (VALUE IS NOT NULL)", D::PostgreSQL},
       {"enum, labels escaped", type(TD(TD::Enum{{"a", "it's"}}), true), "CREATE TYPE IF NOT EXISTS ty AS ENUM ('a', 'it''s')"},
       {"empty enum", type(TD(TD::Enum{{}})), "CREATE TYPE ty AS ENUM ()"},
       {"composite", type(TD(TD::Composite{{a, b}})), "CREATE TYPE ty AS (a INT COLLATE C, b TEXT)"},

@@ -238,7 +238,7 @@ TEST(DmlWriters, ConflictReturningIntoAndValues) {
 ast::Update update_of(ast::TableRef target) {
   ast::Update u;
   u.table = std::move(target);
-  u.set = {{ident("a"), num("1")}};
+  u.set = {{id("a"), num("1")}};
   u.from_clause = ast::From{{table_node("s")}};
   u.where_clause = ast::Where{id("w")};
   return u;
@@ -249,7 +249,8 @@ TEST(DmlWriters, UpdateFromPlacement) {
   ast::Update from_before = plain;
   from_before.from_before_set = true;
   ast::Update aliased = update_of(table("t", ident("x")));
-  aliased.set.push_back({ident("y.a"), num("2")});
+  aliased.set.push_back({qualified("y", "a"), num("2")});
+  aliased.set.push_back({column_node(ident("b", true), ident("my y", true)), num("3")});
   ast::Update quoted_alias = update_of(table("t", ident("my x", true)));
   ast::Update no_from = plain;
   no_from.from_clause.reset();
@@ -278,7 +279,7 @@ TEST(DmlWriters, UpdateFromPlacement) {
       {"the node's flag is not read", node(from_before), "UPDATE t SET a = 1 FROM s WHERE w"},
       {"lower case", node(plain), "update t set a = 1 from s where w", kNoDialect, true},
       {"mysql joins the from items", node(plain), "UPDATE t JOIN s ON TRUE SET t.a = 1 WHERE w", D::MySQL},
-      {"mysql qualifies with the alias", node(aliased), "UPDATE t AS x JOIN s ON TRUE SET x.a = 1, y.a = 2 WHERE w",
+      {"mysql qualifies with the alias", node(aliased), "UPDATE t AS x JOIN s ON TRUE SET x.a = 1, y.a = 2, \"my y\".\"b\" = 3 WHERE w",
        D::MySQL},
       {"the qualifier keeps its quotes", node(quoted_alias), "UPDATE t AS \"my x\" JOIN s ON TRUE SET \"my x\".a = 1 WHERE w",
        D::MySQL},

@@ -51,7 +51,9 @@ ParseResult<bool> read_column_type(Parser& p, ast::ColumnDef& column) {
   }
   if (k == T::As) {
     ++p.cursor;
-    if (p.check(T::LParen)) VANTREL_TRY(parse_computed_column(p, column));
+    const bool body = p.check(T::LParen) || (bare_computed_expression_allowed(p) && p.current() &&
+                                             !p.check(T::Comma) && !p.check(T::RParen));
+    if (body) VANTREL_TRY(parse_computed_column(p, column));
     return true;
   }
   if (is_clickhouse(p) &&

@@ -14,6 +14,7 @@ namespace varilex {
 namespace {
 
 using T = TokenType;
+using K = ExpressionKind;
 using CT = ast::ConstraintType;
 using CC = ast::ColumnConstraint;
 
@@ -142,10 +143,25 @@ ParseStatus read_executable_auto_random(Parser& p, ast::ColumnDef& column) {
   return vantrel::ok_unit();
 }
 
+bool bare_computed_expression_allowed(const Parser& p) {
+  return p.is(DialectType::TSQL) || p.is(DialectType::Fabric);
+}
+
 ParseStatus parse_computed_column(Parser& p, ast::ColumnDef& column) {
-  VANTREL_TRY(expect_token(p, T::LParen));
-  VANTREL_ASSIGN_OR_RETURN(Expression expr, parse_expression_guarded(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  Expression expr;
+  if (bare_computed_expression_allowed(p)) {
+    // T-SQL takes any expression after AS: AS YEAR(d), AS (a + b) * 2.
+    // Parentheses around the whole are the clause's own, as elsewhere.
+    VANTREL_ASSIGN_OR_RETURN(expr, parse_expression_guarded(p));
+    if (auto* paren = expr.get_if<ast::Paren>(); paren && expr.is(K::Paren) && paren->trailing_comments.empty()) {
+      Expression inner = std::move(paren->this_);
+      expr = std::move(inner);
+    }
+  } else {
+    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_ASSIGN_OR_RETURN(expr, parse_expression_guarded(p));
+    VANTREL_TRY(expect_token(p, T::RParen));
+  }
   ast::ComputedColumn computed;
   computed.expression = std::move(expr);
   if (match_plain_word(p, Word::Stored)) {

@@ -90,9 +90,10 @@ ParseStatus read_as_body(Parser& p, ast::CreateProcedure& proc) {
   return vantrel::ok_unit();
 }
 
-// The MySQL body written without AS (cursor on BEGIN): kept whole as written,
-// from BEGIN to its END; a label after the END is dropped.
-ParseStatus read_mysql_block(Parser& p, ast::CreateProcedure& proc) {
+// The body written without AS (cursor on BEGIN), as MySQL and BigQuery
+// write it: kept whole as written, from BEGIN to its END; a label after the
+// END is dropped.
+ParseStatus read_raw_block(Parser& p, ast::CreateProcedure& proc) {
   const std::size_t from = p.cursor;
   p.cursor = block_end(p, from + 1);
   std::string text = token_range_source_text(p, from, p.cursor) + " END";
@@ -151,8 +152,8 @@ ParseResult<Turn> read_clause(Parser& p, ast::CreateProcedure& proc) {
     VANTREL_TRY(read_as_body(p, proc));
     return Turn::Again;
   }
-  if (p.check(T::Begin) && p.is(DialectType::MySQL)) {
-    VANTREL_TRY(read_mysql_block(p, proc));
+  if (p.check(T::Begin) && (p.is(DialectType::MySQL) || p.is(DialectType::BigQuery))) {
+    VANTREL_TRY(read_raw_block(p, proc));
     return Turn::Done;
   }
   return Turn::Done;

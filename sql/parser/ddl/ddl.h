@@ -30,7 +30,10 @@ ParseResult<std::vector<Expression>> parse_tag_list(Parser& p);
 // The deferrability words, and the comparison attributes kept in the column.
 bool skip_ignored_column_attribute(Parser& p, ast::ColumnDef& column);
 
+// The computed body after AS: ( expression ), or in T-SQL any expression,
+// then the persistence words.
 ParseStatus parse_computed_column(Parser& p, ast::ColumnDef& column);
+bool bare_computed_expression_allowed(const Parser& p);
 
 ParseResult<ast::TiDBAutoRandom> parse_auto_random_options(Parser& p, bool executable_comment);
 

@@ -115,6 +115,13 @@ bool read_index_option(Parser& p, ast::ConstraintModifiers& m) {
       p.eat(T::Eq);
       if (!p.check(T::String)) return false;
       m.engine_attribute = std::string(token_text(p.tokens[p.cursor++]));
+    } else if (w == Word::KeyBlockSize) {
+      // MySQL's KEY_BLOCK_SIZE [=] n has no field: the statement is kept as
+      // written rather than lose it.
+      p.eat(T::Eq);
+      if (!p.check(T::Number)) return false;
+      ++p.cursor;
+      keep_statement_as_text(p);
     } else {
       return false;
     }

@@ -68,23 +68,20 @@ ParseStatus parse_from_clause(Parser& p, ast::Update& u) {
   return vantrel::ok_unit();
 }
 
-// One SET column. A dotted column is stored as one name "x.a", which writes
-// back as written only while no part is quoted: `quoted_part` tells the
-// caller that the statement must be kept as text instead.
-ParseResult<ast::Identifier> parse_set_column(Parser& p, bool& quoted_part) {
-  VANTREL_ASSIGN_OR_RETURN(ast::Identifier column, expect_alias_name(p));
+// One SET column: a bare name is an Identifier; a qualified one is a Column
+// with its table, and further parts are field accesses on it, the shape a
+// dotted name has in an expression. Each part keeps its own quotes.
+ParseResult<Expression> parse_set_column(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier first, expect_alias_name(p));
+  if (!p.check(T::Dot)) return identifier_node(std::move(first));
+  ++p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_alias_name(p));
+  Expression column = column_node(std::move(name), std::move(first));
   while (p.eat(T::Dot)) {
-    VANTREL_ASSIGN_OR_RETURN(ast::Identifier part, expect_alias_name(p));
-    if (column.quoted || part.quoted) quoted_part = true;
-    ast::Identifier joined;
-    joined.name = column.name + "." + part.name;
-    joined.quoted = column.quoted || part.quoted;
-    if (column.span && part.span) {
-      Span s = *part.span;
-      s.start = column.span->start;
-      joined.span = s;
-    }
-    column = std::move(joined);
+    ast::DotAccess d;
+    d.this_ = std::move(column);
+    VANTREL_ASSIGN_OR_RETURN(d.field, expect_alias_name(p));
+    column = Expression::make(K::Dot, std::move(d));
   }
   return column;
 }
@@ -107,9 +104,8 @@ ParseResult<Expression> parse_update_statement(Parser& p) {
     u.from_before_set = true;
   }
   VANTREL_TRY(expect_token(p, T::Set));
-  bool quoted_dotted_column = false;
   while (true) {
-    VANTREL_ASSIGN_OR_RETURN(ast::Identifier column, parse_set_column(p, quoted_dotted_column));
+    VANTREL_ASSIGN_OR_RETURN(Expression column, parse_set_column(p));
     VANTREL_TRY(expect_token(p, T::Eq));
     VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
     u.set.emplace_back(std::move(column), std::move(value));
@@ -127,9 +123,6 @@ ParseResult<Expression> parse_update_statement(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(u.order_by, parse_order_by_list(p));
   if (p.eat(T::Limit)) {
     VANTREL_ASSIGN_OR_RETURN(u.limit, parse_expression_guarded(p));
-  }
-  if (quoted_dotted_column) {
-    return Expression::make(K::Command, ast::Command{token_range_source_text(p, start, p.cursor)});
   }
   return Expression::make(K::Update, std::move(u));
 }

@@ -44,7 +44,7 @@ TEST(Dispatch, ClickHouseKeepsItsAdministrativeStatementsAsText) {
       // its own
       {"ALTER TABLE t DELETE WHERE y; UPDATE t SET a = 1", "clickhouse",
        R"({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"Raw":{"sql":"DELETE WHERE y"}}]}})"
-       R"( ; {"update":{"table":{"name":{"name":"t"}},"set":[[{"name":"a"},{"literal":{"literal_type":"number","value":"1"}}]]}})"},
+       R"( ; {"update":{"table":{"name":{"name":"t"}},"set":[[{"identifier":{"name":"a"}},{"literal":{"literal_type":"number","value":"1"}}]]}})"},
       {"GRANT SELECT ON db.* TO u", "clickhouse", command("GRANT SELECT ON db.* TO u")},
       {"SYSTEM FLUSH LOGS", "clickhouse", command("SYSTEM FLUSH LOGS")},
       {"SHOW TABLES; SELECT 1", "clickhouse", command("SHOW TABLES") + " ; " + kSelect1},

@@ -35,6 +35,9 @@ TEST(AlterTable, Frame) {
       // statement is kept as written.
       {"clickhouse", "ALTER TABLE t DROP COLUMN x SETTINGS mutations_sync = 2",
        R"j({"command":{"this":"ALTER TABLE t DROP COLUMN x SETTINGS mutations_sync = 2"}})j"},
+      // So is an index's KEY_BLOCK_SIZE, which no field holds.
+      {"mysql", "ALTER TABLE t ADD INDEX i (a) KEY_BLOCK_SIZE = 8, ADD COLUMN b INT",
+       R"j({"command":{"this":"ALTER TABLE t ADD INDEX i (a) KEY_BLOCK_SIZE = 8, ADD COLUMN b INT"}})j"},
       {"", "ALTER TABLE t FOO",
        "ERR 1:18 [14,17) Expected ADD, DROP, RENAME, ALTER, SET, UNSET, SWAP, CLUSTER, or REPLACE in ALTER TABLE, got "
        "Var"},

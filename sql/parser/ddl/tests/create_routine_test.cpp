@@ -201,10 +201,10 @@ TEST(CreateProcedure, Forms) {
   expect_clauses(create_routine, cases);
 }
 
-// MySQL's body without AS is kept whole as written; END IF and END CASE and
-// the END of a CASE expression do not close it, and a label after its END
-// goes with it.
-TEST(CreateProcedure, MysqlBlock) {
+// The MySQL and BigQuery body without AS is kept whole as written; END IF
+// and END CASE and the END of a CASE expression do not close it, and a label
+// after its END goes with it.
+TEST(CreateProcedure, BlockWithoutAs) {
   const std::string in_a = R"(,"parameters":[{"name":{"name":"a"},"data_type":{"data_type":"int"},"mode":"In","mode_text":"IN"}])";
   const ClauseCase cases[] = {
       {"mysql", "CREATE PROCEDURE p(IN a INT) BEGIN IF a > 0 THEN SELECT 'x''y'; END IF; SELECT CASE WHEN a THEN 1 END; END lbl",
@@ -213,6 +213,13 @@ TEST(CreateProcedure, MysqlBlock) {
       {"mysql", "CREATE PROCEDURE p(IN a INT) BEGIN CASE a WHEN 1 THEN SELECT 1; END CASE; END; SELECT 2",
        proc(in_a + R"(,"body":{"RawBlock":"BEGIN CASE a WHEN 1 THEN SELECT 1; END CASE; END"})") + " @;"},
       {"mysql", "CREATE PROCEDURE p() BEGIN SELECT 1;", "ERR 1:37 [35,36) Expected End, got end of input ('') near [SELECT 1;]"},
+      {"bigquery", "CREATE PROCEDURE p() BEGIN SELECT 1; END", proc(R"(,"body":{"RawBlock":"BEGIN SELECT 1; END"})") + " @END"},
+      {"bigquery", "CREATE PROCEDURE ds.p(x INT64, OUT y STRING) BEGIN DECLARE z INT64; SET y = 'it''s'; END",
+       R"({"create_procedure":{"name":{"name":{"name":"p"},"schema":{"name":"ds"}},"parameters":[{"name":{"name":"x"},)"
+       R"("data_type":{"data_type":"custom","name":"INT64"}},{"name":{"name":"y"},"data_type":{"data_type":"string"},"mode":"Out",)"
+       R"("mode_text":"OUT"}],"body":{"RawBlock":"BEGIN DECLARE z INT64; SET y = 'it''s'; END"}}} @END)"},
+      {"bigquery", "CREATE PROCEDURE p() BEGIN IF x THEN SELECT 1; END IF; END; SELECT 2",
+       proc(R"(,"body":{"RawBlock":"BEGIN IF x THEN SELECT 1; END IF; END"})") + " @;"},
   };
   expect_clauses(create_routine, cases);
 }

@@ -46,6 +46,27 @@ TEST(CreateTable, ColumnsAndConstraints) {
   });
 }
 
+// A computed column: AS ( expression ) everywhere; T-SQL also takes a bare
+// expression after AS, with the persistence words after either.
+TEST(CreateTable, ComputedColumns) {
+  expect_cases({
+      {"tsql", "CREATE TABLE t (d DATE, y AS YEAR(d))",
+       R"j({"name":{"name":"y"},"data_type":{"data_type":"custom","name":""},"constraints":[{"ComputedColumn":{"expression":{"year":{"this":{"column":{"name":{"name":"d"}}}}}}}],"constraint_order":["ComputedColumn"]})j"},
+      {"tsql", "CREATE TABLE t (a INT, b INT, y AS (a + b) PERSISTED)",
+       R"j("constraints":[{"ComputedColumn":{"expression":{"add":{"left":{"column":{"name":{"name":"a"}}},"right":{"column":{"name":{"name":"b"}}}}},"persisted":true,"persistence_kind":"PERSISTED"}}])j"},
+      {"tsql", "CREATE TABLE t (a INT, y AS a * 2 PERSISTED NOT NULL, z INT)",
+       R"j("persisted":true,"not_null":true,"persistence_kind":"PERSISTED"}}],"constraint_order":["ComputedColumn"]},{"name":{"name":"z"})j"},
+      // The parentheses around the whole expression are the clause's; an
+      // expression that only starts with one keeps it.
+      {"tsql", "CREATE TABLE t (a INT, b INT, y AS (a + b) * 2)",
+       R"j("expression":{"mul":{"left":{"paren":{"this":{"add":{"left":{"column":{"name":{"name":"a"}}},"right":{"column":{"name":{"name":"b"}}}}}}},"right":{"literal":{"literal_type":"number","value":"2"}}}}}}])j"},
+      {"tsql", "CREATE TABLE t (a INT, y AS ((a)))", R"j("expression":{"paren":{"this":{"column":{"name":{"name":"a"}}}}}}}])j"},
+      // Elsewhere AS without "(" records nothing, and the expression stops
+      // the list.
+      {"postgres", "CREATE TABLE t (a INT, y AS a)", "ERR 1:30 [28,29) Expected RParen, got Var ('a') near [, y AS a)]"},
+  });
+}
+
 TEST(CreateTable, FromQueryAndOtherTables) {
   expect_cases({
       {"", "CREATE TABLE t AS SELECT 1 AS x",

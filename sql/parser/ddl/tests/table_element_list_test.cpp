@@ -53,6 +53,15 @@ TEST(TableElementList, MySqlIndexes) {
       {"tsql", "CREATE TABLE t (a INT, INDEX ix NONCLUSTERED (a))",
        R"j({"Index":{"name":{"name":"ix"},"columns":[{"name":"a"}],"modifiers":{"clustered":"NONCLUSTERED"}}})j"},
       {"mysql", "CREATE TABLE t (a INT, INDEX i a)", "ERR 1:33 [31,32) Expected LParen, got Var ('a') near [, INDEX i a)]"},
+      // Options after the key parts, in any order.
+      {"mysql", "CREATE TABLE t (a INT, KEY k (a) USING BTREE COMMENT 'it''s' VISIBLE)",
+       R"j("modifiers":{"using":"BTREE","comment":"it's","visible":true})j"},
+      {"mysql", "CREATE TABLE t (a INT, KEY k (a) INVISIBLE USING HASH)", R"j("modifiers":{"using":"HASH","visible":false})j"},
+      // KEY_BLOCK_SIZE has no place in the tree: the statement keeps its text.
+      {"mysql", "CREATE TABLE t (a INT, KEY k (a) KEY_BLOCK_SIZE = 8)", "kept as text"},
+      {"mysql", "CREATE TABLE t (a INT, UNIQUE KEY k (a) KEY_BLOCK_SIZE 4 COMMENT 'c')", "kept as text"},
+      {"mysql", "CREATE TABLE t (a INT, KEY k (a) KEY_BLOCK_SIZE = x)",
+       "ERR 1:48 [33,47) Expected RParen, got Var ('KEY_BLOCK_SIZE') near [(a) KEY_BLOCK_SIZE = x)]"},
   });
 }
 

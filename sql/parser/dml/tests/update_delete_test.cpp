@@ -25,8 +25,12 @@ std::string table_node(const char* n) { return R"({"table":)" + ref(n) + "}"; }
 std::string where(const std::string& e) { return R"(,"where_clause":{"this":)" + e + "}"; }
 std::string del(const std::string& fields) { return R"({"delete":{"table":)" + fields + "}}"; }
 std::string upd(const std::string& fields) { return R"({"update":{"table":)" + fields + "}}"; }
-std::string pair(const char* column, const std::string& value) { return "[" + name(column) + "," + value + "]"; }
-std::string set1(const char* column, const char* value) { return R"(,"set":[)" + pair(column, num(value)) + "]"; }
+using trees::ident;
+
+// A SET target: a bare name is an identifier node, a qualified one a column.
+std::string pair(const std::string& column, const std::string& value) { return "[" + column + "," + value + "]"; }
+std::string set1(const std::string& column, const char* value) { return R"(,"set":[)" + pair(column, num(value)) + "]"; }
+std::string set1(const char* column, const char* value) { return set1(ident(column), value); }
 std::string id_join(const char* kind = "Inner") {
   return R"({"this":)" + table_node("t2") + R"(,"on":)" + eq(qcol("t1", "id"), qcol("t2", "id")) + R"(,"kind":")" +
          kind + R"(","nesting_group":0})";
@@ -108,8 +112,8 @@ TEST(UpdateStatement, TargetsAndAssignments) {
       {"UPDATE t SET a = 1", "", upd(ref("t") + set1("a", "1"))},
       {"UPDATE db.sch.t AS x SET x.a = 1, b = 2 WHERE c", "",
        upd(R"({"name":)" + name("t") + R"(,"schema":)" + name("sch") + R"(,"catalog":)" + name("db") + R"(,"alias":)" +
-           name("x") + R"(,"alias_explicit_as":true})" + R"(,"set":[)" + pair("x.a", num("1")) + "," +
-           pair("b", num("2")) + "]" + where(col("c")))},
+           name("x") + R"(,"alias_explicit_as":true})" + R"(,"set":[)" + pair(qcol("x", "a"), num("1")) + "," +
+           pair(ident("b"), num("2")) + "]" + where(col("c")))},
       {"UPDATE t x SET a = 1", "", upd(R"({"name":)" + name("t") + R"(,"alias":)" + name("x") + "}" + set1("a", "1"))},
       {"UPDATE ONLY t SET a = 1", "postgres", upd(R"({"name":)" + name("t") + R"(,"only":true})" + set1("a", "1"))},
       {"UPDATE \"T\" AS \"X\" SET a = 1", "postgres",
@@ -118,22 +122,22 @@ TEST(UpdateStatement, TargetsAndAssignments) {
        upd(ref("t") + set1("a", "1") + R"(,"with":{"ctes":[{"alias":)" + name("x") + R"(,"this":)" + trees::select1() +
            R"(,"alias_first":true}]})")},
       {"UPDATE t1, t2 SET t1.a = t2.b", "mysql",
-       upd(ref("t1") + R"(,"extra_tables":[)" + ref("t2") + R"(],"set":[)" + pair("t1.a", qcol("t2", "b")) + "]")},
+       upd(ref("t1") + R"(,"extra_tables":[)" + ref("t2") + R"(],"set":[)" + pair(qcol("t1", "a"), qcol("t2", "b")) + "]")},
   });
 }
 
 TEST(UpdateStatement, JoinsAndFrom) {
-  const std::string set_t1 = set1("t1.a", "1");
+  const std::string set_t1 = set1(qcol("t1", "a"), "1");
   run({
       {"UPDATE t1 JOIN t2 ON t1.id = t2.id SET t1.a = 1", "mysql",
        upd(ref("t1") + R"(,"table_joins":[)" + id_join() + "]" + set_t1)},
       {"UPDATE t1 LEFT JOIN t2 ON t1.id = t2.id SET t1.a = 1", "mysql",
        upd(ref("t1") + R"(,"table_joins":[)" + id_join("Left") + "]" + set_t1)},
       {"UPDATE t FROM s SET a = s.a", "teradata",
-       upd(ref("t") + R"(,"set":[)" + pair("a", qcol("s", "a")) + R"(],"from_clause":{"expressions":[)" +
+       upd(ref("t") + R"(,"set":[)" + pair(ident("a"), qcol("s", "a")) + R"(],"from_clause":{"expressions":[)" +
            table_node("s") + R"(]},"from_before_set":true)")},
       {"UPDATE t SET a = s.a FROM s WHERE t.id = s.id", "postgres",
-       upd(ref("t") + R"(,"set":[)" + pair("a", qcol("s", "a")) + R"(],"from_clause":{"expressions":[)" +
+       upd(ref("t") + R"(,"set":[)" + pair(ident("a"), qcol("s", "a")) + R"(],"from_clause":{"expressions":[)" +
            table_node("s") + "]}" + where(eq(qcol("t", "id"), qcol("s", "id"))))},
   });
 }
@@ -149,15 +153,33 @@ TEST(UpdateStatement, OutputAndTail) {
   });
 }
 
-// UPDATE STATISTICS and a quoted part of a dotted SET column (which the
-// one-name column cannot hold) keep the statement as written.
+// A qualified SET column keeps its table and each part's quotes; parts past
+// the second are field accesses on the column, as in an expression.
+TEST(UpdateStatement, QualifiedSetColumns) {
+  const auto column = [](const std::string& table, const std::string& n) {
+    return R"({"column":{"name":)" + n + R"(,"table":)" + table + "}}";
+  };
+  const std::string quoted_xa = column(qname("x"), qname("a"));
+  run({
+      {"UPDATE t SET \"x\".\"a\" = 'it''s'", "postgres",
+       upd(ref("t") + R"(,"set":[)" + pair(quoted_xa, trees::str("it's")) + "]")},
+      {"UPDATE t SET [x].[a] = 1", "tsql", upd(ref("t") + set1(quoted_xa, "1"))},
+      {"UPDATE t SET x.\"A\" = 1", "snowflake", upd(ref("t") + set1(column(name("x"), qname("A")), "1"))},
+      {"UPDATE t1 JOIN t2 ON t1.id = t2.id SET `t1`.a = 1", "mysql",
+       upd(ref("t1") + R"(,"table_joins":[)" + id_join() + "]" + set1(column(qname("t1"), name("a")), "1"))},
+      {"UPDATE t SET s.x.a = 1", "snowflake",
+       upd(ref("t") + set1(R"({"dot":{"this":)" + qcol("s", "x") + R"(,"field":)" + name("a") + "}}", "1"))},
+      {"UPDATE t SET x. = 1", "", "ERR 1:18 [16,17) Expected identifier, got Eq"},
+  });
+}
+
+// UPDATE STATISTICS and T-SQL TOP keep the statement as written.
 TEST(UpdateStatement, KeptAsText) {
   run({
       {"UPDATE  STATISTICS t WITH FULLSCAN", "tsql", command("UPDATE  STATISTICS t WITH FULLSCAN")},
       // T-SQL TOP limits the rows touched: no field holds it
       {"UPDATE TOP (10) t SET a = 1", "tsql", command("UPDATE TOP (10) t SET a = 1")},
       {"DELETE TOP (10) FROM t", "tsql", command("DELETE TOP (10) FROM t")},
-      {"UPDATE t SET \"x\".\"a\" = 'it''s'", "postgres", command("UPDATE t SET \\\"x\\\".\\\"a\\\" = 'it''s'")},
   });
 }
 

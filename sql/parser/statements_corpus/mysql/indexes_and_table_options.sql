@@ -12,3 +12,12 @@ ALTER ALGORITHM = MERGE DEFINER = 'reporting'@'%' SQL SECURITY INVOKER VIEW cata
 SELECT item_id, price, title FROM catalog_items;
 ALTER TABLE catalog_items ALTER COLUMN price SET DEFAULT 1;
 ALTER TABLE catalog_items ALTER COLUMN title SET INVISIBLE;
+
+CREATE TABLE catalog_notes (
+  note_id INT NOT NULL,
+  item_id INT NOT NULL,
+  body TEXT,
+  PRIMARY KEY (note_id),
+  KEY item_notes (item_id) USING BTREE COMMENT 'lookup by item' INVISIBLE,
+  KEY packed_notes (item_id, note_id) KEY_BLOCK_SIZE = 8
+) ENGINE = InnoDB;

@@ -12,3 +12,4 @@ ANALYZE TABLE orders UPDATE HISTOGRAM ON status, region WITH 16 BUCKETS;
 -- Refresh the daily totals row by row: REPLACE deletes a row with the same key first.
 REPLACE INTO daily_totals (order_day, total) VALUES ('2026-12-01', 10), ('2026-12-02', 12);
 REPLACE INTO archive.daily_totals SELECT order_day, SUM(amount) FROM orders GROUP BY order_day;
+UPDATE orders o JOIN refunds r ON r.order_id = o.id SET `o`.`refunded` = 1, o.note = 'it''s refunded' WHERE r.state = 'done';

@@ -8,3 +8,4 @@ DELETE FROM order_lines l USING orders o WHERE l.order_id = o.id AND o.status = 
 DELETE FROM ONLY audit_log WHERE logged_at < '2020-01-01';
 DELETE FROM prices p USING (VALUES (1, 'EUR'), (2, 'USD')) AS gone(id, currency) WHERE p.id = gone.id;
 ANALYZE VERBOSE orders (status, shipped_at);
+UPDATE shipments SET "destination".city = 'Oslo', destination."zipCode" = '0150' WHERE id = 7;

@@ -16,3 +16,4 @@ ALTER TABLE analytics.events UNSET TAG governance.tags.tier;
 ALTER TABLE analytics.events SET DATA_RETENTION_TIME_IN_DAYS = 30, CHANGE_TRACKING = TRUE;
 ALTER TABLE analytics.events ADD SEARCH OPTIMIZATION ON EQUALITY(user_id);
 ALTER TABLE analytics.events RENAME COLUMN payload TO raw_payload;
+UPDATE analytics.daily_totals t SET t."Total" = s.total FROM analytics.stg_totals s WHERE t.day = s.day;

@@ -5,3 +5,4 @@ DELETE FROM dbo.audit OUTPUT deleted.id INTO dbo.audit_archive WHERE logged_at <
 DELETE a FROM dbo.audit AS a INNER JOIN dbo.users AS u ON u.id = a.user_id WHERE u.removed = 1;
 UPDATE STATISTICS dbo.orders WITH FULLSCAN;
 DELETE TOP (500) FROM dbo.audit WHERE logged_at < '2019-01-01';
+UPDATE o SET [o].[archived_at] = GETDATE(), o.status = N'archived' FROM dbo.orders AS o WHERE o.closed_at < '2020-01-01';
