@@ -95,19 +95,21 @@ template <class T>
 void json_value(Writer& w, const Box<T>& v) {
   json_value(w, *v);
 }
-template <class T>
-void json_value(Writer& w, const std::optional<T>& v) {
+// std::optional and OptionalBox alike.
+template <class O>
+void json_optional(Writer& w, const O& v) {
   if (v)
     json_value(w, *v);
   else
     w.null();
 }
 template <class T>
+void json_value(Writer& w, const std::optional<T>& v) {
+  json_optional(w, v);
+}
+template <class T>
 void json_value(Writer& w, const OptionalBox<T>& v) {
-  if (v)
-    json_value(w, *v);
-  else
-    w.null();
+  json_optional(w, v);
 }
 template <class T>
 void json_value(Writer& w, const std::vector<T>& v) {
@@ -180,8 +182,9 @@ template <class T>
 void debug_value(std::string& out, const Box<T>& v) {
   debug_value(out, *v);
 }
-template <class T>
-void debug_value(std::string& out, const std::optional<T>& v) {
+// std::optional and OptionalBox alike.
+template <class O>
+void debug_optional(std::string& out, const O& v) {
   if (!v) {
     out += "None";
     return;
@@ -191,14 +194,12 @@ void debug_value(std::string& out, const std::optional<T>& v) {
   out += ')';
 }
 template <class T>
+void debug_value(std::string& out, const std::optional<T>& v) {
+  debug_optional(out, v);
+}
+template <class T>
 void debug_value(std::string& out, const OptionalBox<T>& v) {
-  if (!v) {
-    out += "None";
-    return;
-  }
-  out += "Some(";
-  debug_value(out, *v);
-  out += ')';
+  debug_optional(out, v);
 }
 template <class T>
 void debug_value(std::string& out, const std::vector<T>& v) {

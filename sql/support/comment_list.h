@@ -72,19 +72,6 @@ class CommentList {
     v.insert(v.begin() + at, std::move(comment));
   }
   std::string& emplace_back() { return edit().emplace_back(); }
-  // Appends the comments of `more`, leaving it empty.
-  void append(CommentList&& more) {
-    if (more.empty()) return;
-    if (empty()) {
-      list_ = std::move(more.list_);
-      return;
-    }
-    for (std::string& c : *more.list_) list_->push_back(std::move(c));
-    more.list_.reset();
-  }
-  void append(const std::vector<std::string>& more) {
-    if (!more.empty()) edit().insert(list_->end(), more.begin(), more.end());
-  }
   void clear() { list_.reset(); }
 
   bool operator==(const CommentList& other) const { return vec() == other.vec(); }

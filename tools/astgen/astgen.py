@@ -67,7 +67,7 @@ In-memory model (what `slots.generate(model, out_dir)` receives)
     model.records   dict name -> Record (kind-held and field-only records)
         Record.name, .family, .fields (list[Field]), .kinds (list[Kind]
         holding it), .cpp_name (qualified C++ name), .equality_ignores,
-        .release, .no_slot (set), .slot_order (list or None)
+        .release, .no_slot (set), .slot_order (list or None), .rare (set)
     model.enums     dict name -> Enum
         Enum.name, .family, .tag (None = externally tagged), .variants
         (list[Variant]), .is_unit (all variants unit), .kinds
@@ -78,7 +78,8 @@ In-memory model (what `slots.generate(model, out_dir)` receives)
         `get_if<Enum::Variant>()`; a unit enumeration is an `enum class`.
     Field.name (JSON key), .cpp_name (C++ member; keywords get a trailing
         underscore: `this_`, `not_`, `default_`), .type (Type), .rule
-        ('always' | 'present' | 'nonempty' | 'true' | 'false'), .boxed_refs
+        ('always' | 'present' | 'nonempty' | 'true' | 'false'), .boxed_refs,
+        .rare (an OptionalBox), .comment_list (a CommentList)
     Type.op: 'node' | 'text' | 'bool' | 'char' | 'int' | 'span' | 'record'
         | 'enum' | 'list' | 'opt' | 'tuple'; .name (record/enum/int width
         such as 'u32'); .args (element types for list/opt/tuple).
@@ -267,6 +268,7 @@ class Record:
         self.fields = []
         self.kinds = []
         self.equality_ignores = set()
+        self.rare = set()
         self.release = None
         self.no_slot = set()
         self.slot_order = None
@@ -479,9 +481,9 @@ def load(desc_dir):
                 raise DescriptionError(f'{where}: unknown keys {sorted(unknown)}')
             rec.fields = [parse_field(s, rec, where) for s in body.get('fields', [])]
             rec.equality_ignores = set(body.get('equality_ignores', []))
+            rec.rare = set(body.get('rare', []))
             for f in rec.fields:
-                if f.name in body.get('rare', []):
-                    f.rare = True
+                f.rare = f.rare or f.name in rec.rare
             rec.release = body.get('release')
             rec.no_slot = set(body.get('no_slot', []))
             for f in rec.fields:
@@ -560,7 +562,7 @@ def resolve(model):
                 raise DescriptionError(f'{where}: "if nonempty" needs a list type')
             if f.rule in ('true', 'false') and t.op != 'bool':
                 raise DescriptionError(f'{where}: "if {f.rule}" needs a flag')
-        for n in st.equality_ignores | st.no_slot | set(st.slot_order or []) | {f.name for f in st.fields if f.rare}:
+        for n in st.equality_ignores | st.no_slot | set(st.slot_order or []) | st.rare:
             if n not in names:
                 raise DescriptionError(f'{st.name}: names unknown field {n}')
         for f in st.fields:

@@ -71,28 +71,6 @@ TEST(CommentList, InsertKeepsOrderAtEitherEnd) {
   EXPECT_TRUE(untouched.empty());
 }
 
-TEST(CommentList, AppendTakesTheOtherList) {
-  struct Case {
-    Texts to, from, want;
-  };
-  const Case cases[] = {
-      {{}, {}, {}},
-      {{}, {"b"}, {"b"}},
-      {{"a"}, {}, {"a"}},
-      {{"a"}, {"b", "c"}, {"a", "b", "c"}},
-  };
-  for (const Case& c : cases) {
-    CommentList to = c.to;
-    CommentList from = c.from;
-    to.append(std::move(from));
-    EXPECT_EQ(to, c.want);
-    EXPECT_TRUE(from.empty());
-    CommentList copy_to = c.to;
-    copy_to.append(c.from);
-    EXPECT_EQ(copy_to, c.want);
-  }
-}
-
 TEST(CommentList, TakeAndEditHandOutTheVector) {
   CommentList l{"a"};
   l.edit().push_back("b");
