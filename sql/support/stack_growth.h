@@ -72,8 +72,10 @@ inline std::size_t remaining_stack() {
   return sp > low ? sp - low : 0;
 }
 
+// Out of line: its context (the result slot and the outcome) would otherwise
+// sit in the frame of every caller on the nested path, switch or not.
 template <class F>
-decltype(auto) run_on_new_stack_segment(F& f) {
+[[gnu::noinline]] decltype(auto) run_on_new_stack_segment(F& f) {
   using R = decltype(f());
   if constexpr (std::is_void_v<R>) {
     struct Ctx {

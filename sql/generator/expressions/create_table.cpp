@@ -150,11 +150,12 @@ GenStatus write_partition_of(Generator& g, const ast::CreateTable& t) {
     write_keyword(g, "PARTITION OF ");
     VANTREL_TRY(generate_subexpression(g, of.this_));
     VANTREL_TRY(columns());
-    write_keyword(g, " FOR VALUES ");
+    // The default partition has no bound: FOR VALUES stands only before one.
     if (of.expression.is(K::PartitionBoundSpec)) {
+      write_keyword(g, " FOR VALUES ");
       VANTREL_TRY(generate_subexpression(g, of.expression));
     } else {
-      write_keyword(g, "DEFAULT");
+      write_keyword(g, " DEFAULT");
     }
   } else {
     VANTREL_TRY(generate_subexpression(g, p));
@@ -190,8 +191,11 @@ GenStatus write_with_properties(Generator& g, const ast::CreateTable& t) {
     g.write('=');
     g.write(kv.second);
   };
+  // Snowflake writes the options of these kinds as bare KEY=value pairs; a
+  // parenthesised WITH list is not Snowflake SQL.
   const bool bare = g.targets(D::Snowflake) && t.table_modifier.has_value() &&
-                    (*t.table_modifier == "ICEBERG" || *t.table_modifier == "DYNAMIC");
+                    (*t.table_modifier == "ICEBERG" || *t.table_modifier == "DYNAMIC" ||
+                     *t.table_modifier == "EXTERNAL");
   if (bare) {
     for (const auto& kv : pairs) {
       g.write(' ');
@@ -225,6 +229,14 @@ GenStatus write_mysql_table_options(Generator& g, const ast::CreateTable& t) {
   const bool hive = hive_family(g);
   for (const auto& [key, value] : t.mysql_table_options) {
     const bool comment = key == "COMMENT";
+    // Snowflake writes its table comment as COMMENT = 'text', which the
+    // reader takes with the MySQL options: dropping it would lose the comment.
+    if (comment && g.targets(D::Snowflake)) {
+      write_keyword(g, " COMMENT");
+      g.write('=');
+      g.write(value);
+      continue;
+    }
     if (!mysql && !(hive && comment)) {
       VANTREL_TRY(report_unsupported(g, "the table option " + key + " is not supported by this dialect"));
       continue;

@@ -171,32 +171,73 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// Whether the argument at the cursor may be a named one (name := value,
+// name => value): a name token before either, or a digit-leading name.
+bool may_be_named_argument(const Parser& p) {
+  if (!at_name_token(p)) return false;
+  const T after = kind_at(p, 1);
+  return after == T::ColonEq || after == T::FArrow || token_starts_digit_name(p);
+}
+
+// An argument that may be a ClickHouse star pattern or a named argument,
+// else an expression.
+[[gnu::noinline]] ParseResult<Expression> read_argument_form(Parser& p, std::size_t start, bool clickhouse) {
+  std::optional<Expression> marked;
+  if (clickhouse) {
+    VANTREL_ASSIGN_OR_RETURN(marked, parse_clickhouse_star_pattern(p));
+  }
+  if (!marked && at_name_token(p)) {
+    VANTREL_ASSIGN_OR_RETURN(marked, read_named_argument(p, start));
+  }
+  if (marked) return std::move(*marked);
+  return parse_expression(p);
+}
+
+}  // namespace
+
+namespace {
+
+// Appends `item`; out of line, so that the growth of the list takes no room
+// in the frames that hold a list while its items nest.
+[[gnu::noinline]] Expression& append_item(std::vector<Expression>& items, Expression&& item) {
+  return items.emplace_back(std::move(item));
+}
+
+// The alias and the literal annotation of an argument read from `start`, in
+// place.
+[[gnu::noinline]] ParseStatus finish_function_argument(Parser& p, Expression& arg, std::size_t start, bool clickhouse) {
+  if (p.check(T::As)) {
+    VANTREL_ASSIGN_OR_RETURN(arg, read_argument_alias(p, std::move(arg), clickhouse));
+  }
+  arg = annotate_literal_argument(p, start, std::move(arg));
+  return vantrel::Unit{};
+}
+
+}  // namespace
+
 ParseResult<std::vector<Expression>> parse_function_arguments(Parser& p) {
   std::vector<Expression> args;
+  VANTREL_TRY(read_function_arguments(p, args));
+  return args;
+}
+
+// On the path of nested ARRAY[...] and similar lists: the frame holds one
+// read result while the argument nests.
+ParseStatus read_function_arguments(Parser& p, std::vector<Expression>& args) {
   const bool clickhouse = p.is(DialectType::ClickHouse);
   while (true) {
     const std::size_t start = p.cursor;
-    std::optional<Expression> marked;
-    if (clickhouse) {
-      VANTREL_ASSIGN_OR_RETURN(marked, parse_clickhouse_star_pattern(p));
-    }
-    if (!marked && at_name_token(p)) {
-      VANTREL_ASSIGN_OR_RETURN(marked, read_named_argument(p, start));
-    }
-    Expression arg;
-    if (marked) {
-      arg = std::move(*marked);
-    } else {
-      VANTREL_ASSIGN_OR_RETURN(arg, parse_expression_guarded(p));
-    }
-    if (p.check(T::As)) {
-      VANTREL_ASSIGN_OR_RETURN(arg, read_argument_alias(p, std::move(arg), clickhouse));
-    }
-    args.push_back(annotate_literal_argument(p, start, std::move(arg)));
+    ParseResult<Expression> read =
+        clickhouse || may_be_named_argument(p) ? read_argument_form(p, start, clickhouse) : parse_expression(p);
+    if (!read.ok()) return std::move(read).take_error();
+    Expression& arg = append_item(args, std::move(read).value());
+    VANTREL_TRY(finish_function_argument(p, arg, start, clickhouse));
     if (!p.eat(T::Comma)) break;
     if (clickhouse && p.check(T::RParen)) break;
   }
-  return args;
+  return vantrel::Unit{};
 }
 
 namespace {
@@ -214,7 +255,7 @@ namespace {
   if (!next || next->token_type == T::Eof) return false;
   const T after = next->token_type;
   if (after == T::ColonEq || after == T::FArrow || after == T::Arrow) return true;
-  return expr_detail::is_type_name_word(ascii_upper(token_text(*next)));
+  return expr_detail::is_type_name_word(token_text(*next));
 }
 
 [[gnu::noinline]] ParseResult<Expression> parse_marked_function_argument(Parser& p) {
@@ -259,7 +300,7 @@ namespace {
     if (variadic) {
       p.cursor = start;
       VANTREL_ASSIGN_OR_RETURN(arg, parse_expression_guarded(p));
-    } else if (!p.at_end() && expr_detail::is_type_name_word(ascii_upper(token_text(p.tokens[p.cursor])))) {
+    } else if (!p.at_end() && expr_detail::is_type_name_word(token_text(p.tokens[p.cursor]))) {
       VANTREL_ASSIGN_OR_RETURN(ast::DataType type, parse_data_type(p));
       if (p.eat(T::Arrow)) {
         VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
@@ -315,14 +356,23 @@ namespace calls_detail {
 
 ParseResult<std::vector<Expression>> parse_call_argument_items(Parser& p) {
   std::vector<Expression> items;
-  if (p.check(T::RParen)) return items;
+  VANTREL_TRY(read_call_argument_items(p, items));
+  return items;
+}
+
+ParseStatus read_call_argument_items(Parser& p, std::vector<Expression>& items) {
+  if (p.check(T::RParen)) return vantrel::Unit{};
   while (true) {
-    VANTREL_ASSIGN_OR_RETURN(Expression item, parse_function_argument(p));
-    items.push_back(std::move(item));
+    // The plain argument, the most common, is read without the frame of
+    // parse_function_argument.
+    ParseResult<Expression> item =
+        argument_may_be_marked(p) || p.is(DialectType::ClickHouse) ? parse_function_argument(p) : parse_expression(p);
+    if (!item.ok()) return std::move(item).take_error();
+    append_item(items, std::move(item).value());
     if (!p.eat(T::Comma)) break;
     if (p.check(T::RParen) && (p.is(DialectType::ClickHouse) || p.options.allow_trailing_commas)) break;
   }
-  return items;
+  return vantrel::Unit{};
 }
 
 }  // namespace calls_detail

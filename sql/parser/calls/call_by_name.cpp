@@ -15,20 +15,20 @@ using namespace calls_detail;
 
 namespace {
 
-[[gnu::noinline]] ParseResult<Expression> parse_bigquery_special(Parser& p, std::string name, const std::string& upper) {
+[[gnu::noinline]] ParseResult<Expression> parse_bigquery_special(Parser& p, std::string name, std::string_view written) {
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_table_function_arguments(p));
   VANTREL_TRY(expect_token(p, T::RParen));
   const std::size_t n = args.size();
-  if (upper == "ROUND" && (n == 1 || n == 2)) {
+  if (ascii_iequals(written, "ROUND") && (n == 1 || n == 2)) {
     ast::RoundFunc r;
     r.this_ = std::move(args[0]);
     if (n == 2) r.decimals = std::move(args[1]);
     return Expression::make(K::Round, std::move(r));
   }
-  if (upper == "SAFE_DIVIDE" && n == 2) {
+  if (ascii_iequals(written, "SAFE_DIVIDE") && n == 2) {
     return Expression::make(K::SafeDivide, ast::SafeDivide{std::move(args[0]), std::move(args[1])});
   }
-  if (upper == "TIMESTAMP" && (n == 1 || n == 2)) {
+  if (ascii_iequals(written, "TIMESTAMP") && (n == 1 || n == 2)) {
     ast::TimestampFunc t;
     t.this_ = std::move(args[0]);
     if (n == 2) t.zone = std::move(args[1]);
@@ -121,25 +121,42 @@ namespace {
 
 }  // namespace
 
-ParseResult<Expression> parse_function_by_name(Parser& p, std::string name, std::string upper, bool quoted) {
+bool calls_detail::reads_as_generic_call(const Parser& p, std::string_view written, const FunctionNameInfo& info) {
+  return info.spelling.empty() && !p.is(DialectType::ClickHouse) && !p.is(DialectType::BigQuery) &&
+         !ascii_iequals(written, "TIME_TO_TIME_STR");
+}
+
+ParseResult<Expression> calls_detail::parse_call_by_name(Parser& p, std::string name, std::string_view written,
+                                                         const FunctionNameInfo& info, bool quoted) {
   if (p.is(DialectType::ClickHouse) &&
-      (upper == "BITOR" || upper == "BITAND" || upper == "BITXOR" || upper == "BITSHIFTLEFT" ||
-       upper == "BITSHIFTRIGHT"))
+      (ascii_iequals(written, "BITOR") || ascii_iequals(written, "BITAND") || ascii_iequals(written, "BITXOR") ||
+       ascii_iequals(written, "BITSHIFTLEFT") || ascii_iequals(written, "BITSHIFTRIGHT")))
     return parse_generic_function_call(p, std::move(name), quoted);
-  if (p.is(DialectType::BigQuery) && !quoted && (upper == "ROUND" || upper == "SAFE_DIVIDE" || upper == "TIMESTAMP"))
-    return parse_bigquery_special(p, std::move(name), upper);
-  const std::string_view canonical = function_alias_target(upper);
-  if (canonical == "TIME_TO_TIME_STR") return parse_time_to_time_str(p);
-  const CallName n{name, upper, canonical, quoted};
+  if (p.is(DialectType::BigQuery) && !quoted &&
+      (ascii_iequals(written, "ROUND") || ascii_iequals(written, "SAFE_DIVIDE") || ascii_iequals(written, "TIMESTAMP")))
+    return parse_bigquery_special(p, std::move(name), written);
+  if (ascii_iequals(info.spelling.empty() ? written : info.canonical, "TIME_TO_TIME_STR"))
+    return parse_time_to_time_str(p);
+  // Any other name the table does not know is read as a plain call.
+  if (info.spelling.empty()) return parse_generic_call(p, name, quoted, false);
+  const std::string_view canonical = info.canonical;
+  const CallName n{name, info.spelling, canonical, quoted, &info};
   // The common one-argument functions skip the special-function frame.
-  if (const TypedUnaryRow* row = typed_unary_row(canonical);
+  if (const TypedUnaryRow* row = typed_unary_row_of(info);
       row && (row->form == UnaryForm::Plain || row->form == UnaryForm::Alias))
     return parse_typed_unary(p, n, *row);
-  VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> special, parse_special_function(p, n));
-  if (special) return std::move(*special);
-  if (const std::optional<std::uint8_t> category = function_category_of(canonical))
-    return parse_by_category(p, std::move(name), canonical, *category, quoted);
-  return parse_generic_function_call(p, std::move(name), quoted);
+  if (info.parse_class >= 0) {
+    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> special, parse_special_function(p, n));
+    if (special) return std::move(*special);
+  }
+  if (info.category >= 0)
+    return parse_by_category(p, std::move(name), canonical, static_cast<std::uint8_t>(info.category), quoted);
+  const bool aggregate = info.aggregate || (info.duckdb_aggregate && p.is(DialectType::DuckDB));
+  return parse_generic_call(p, name, quoted, aggregate);
+}
+
+ParseResult<Expression> parse_function_by_name(Parser& p, std::string name, std::string upper, bool quoted) {
+  return parse_call_by_name(p, std::move(name), upper, function_name_info(upper), quoted);
 }
 
 ParseResult<Expression> parse_call_body(Parser& p, std::string name, std::string upper_name) {

@@ -11,6 +11,10 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/core/names.h"
 
+namespace varilex {
+struct FunctionNameInfo;
+}  // namespace varilex
+
 namespace varilex::calls_detail {
 
 using T = TokenType;
@@ -24,14 +28,19 @@ inline bool at_name_token(const Parser& p) {
 // The comma-separated items of a call, each read by parse_function_argument,
 // stopping before ")"; empty when ")" is current.
 ParseResult<std::vector<Expression>> parse_call_argument_items(Parser& p);
+// The same into `items`.
+ParseStatus read_call_argument_items(Parser& p, std::vector<Expression>& items);
 
 // The three spellings of a called name: as written, in ASCII upper case, and
 // the canonical name (upper case after alias resolution); and its quoting.
+// `info`, when set, is what the function-name table knows of the name (the
+// caller looked it up already); else the readers look `canonical` up.
 struct CallName {
   std::string_view name;
   std::string_view upper;
   std::string_view canonical;
   bool quoted = false;
+  const FunctionNameInfo* info = nullptr;
 };
 
 // A node, declined (nothing, with no token consumed), or an error.
@@ -51,12 +60,26 @@ struct TypedBinaryRow {
   BinaryForm form;
 };
 const TypedUnaryRow* typed_unary_row(std::string_view canonical);
+const TypedUnaryRow* typed_unary_row_of(const FunctionNameInfo& info);
+const TypedBinaryRow* typed_binary_row_of(const FunctionNameInfo& info);
 const TypedBinaryRow* typed_binary_row(std::string_view canonical);
 // Cursor after "(": the argument(s), ")" and the node of the row.
 ParseResult<Expression> parse_typed_unary(Parser& p, const CallName& n, const TypedUnaryRow& row);
 
-// The chain functions of ClickHouse read without recursion.
-bool is_bitwise_chain_function(std::string_view canonical);
+// Cursor after "(" of a call to `name` (`written` spells it in any letter
+// case, `info` is what the function-name table knows of it).
+ParseResult<Expression> parse_call_by_name(Parser& p, std::string name, std::string_view written,
+                                           const FunctionNameInfo& info, bool quoted);
+// Whether parse_call_by_name reads the call as the generic call of a name
+// that is no aggregate.
+bool reads_as_generic_call(const Parser& p, std::string_view written, const FunctionNameInfo& info);
+// The generic call with its aggregate test already made.
+// `name` stays valid until the call returns.
+ParseResult<Expression> parse_generic_call(Parser& p, std::string_view name, bool quoted, bool aggregate);
+
+// The chain functions of ClickHouse read without recursion (the name in any
+// letter case).
+bool is_bitwise_chain_function(std::string_view name);
 
 // Plain Function node: name as given.
 Expression plain_function_node(std::string_view name, std::vector<Expression> args, bool quoted = false);
@@ -102,7 +125,15 @@ ParseResult<Expression> parse_clickhouse_overlay_call_quoted(Parser& p, std::str
                                                              bool quoted);
 }  // namespace varilex
 
+namespace varilex {
+// parse_function_arguments into `args`.
+ParseStatus read_function_arguments(Parser& p, std::vector<Expression>& args);
+}  // namespace varilex
+
 namespace varilex::expr_detail {
+// Owned by the operator-expression grammar: ARRAY[...] or LIST[...] (`list`)
+// after their word, cursor on "[", with the suffixes after "]".
+ParseResult<Expression> parse_array_constructor(Parser& p, bool list);
 // Owned by the operator-expression grammar: upper-cased words that start a type.
-bool is_type_name_word(std::string_view upper);
+bool is_type_name_word(std::string_view word);
 }  // namespace varilex::expr_detail

@@ -116,6 +116,22 @@ std::optional<std::uint8_t> function_category_of(std::string_view canonical) {
   return static_cast<std::uint8_t>(e->category);
 }
 
+FunctionNameInfo function_name_info(std::string_view text) {
+  FunctionNameInfo info;
+  const FunctionNameEntry* e = find_name_any_case(text);
+  if (!e) return info;
+  info.spelling = e->name;
+  info.aggregate = e->flags & kAggregate;
+  info.duckdb_aggregate = e->flags & kDuckdbAggregate;
+  const FunctionNameEntry& c = e->alias_of < 0 ? *e : kFunctionNames[e->alias_of];
+  info.canonical = c.name;
+  info.typed_row = c.typed_row;
+  info.parse_class = c.parse_class;
+  info.family = c.family;
+  info.category = c.category;
+  return info;
+}
+
 bool function_name_set_contains(std::string_view upper) {
   const FunctionNameEntry* e = find_name(upper);
   return e && (e->flags & kNoParens);

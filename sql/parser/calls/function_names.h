@@ -37,6 +37,23 @@ std::optional<FunctionFamily> function_family_of(std::string_view canonical);
 // declines; nothing for a name without one.
 std::optional<std::uint8_t> function_category_of(std::string_view canonical);
 
+// What the table knows of a name written in any ASCII letter case, found
+// with one lookup and no upper-cased copy: the name as the table spells it
+// (empty when the table has no such name), its canonical name, the
+// canonical name's parse class, typed row, family and category (-1: none),
+// and whether the name is an aggregate.
+struct FunctionNameInfo {
+  std::string_view spelling;
+  std::string_view canonical;
+  std::int16_t typed_row = -1;
+  std::int8_t parse_class = -1;
+  std::int8_t family = -1;
+  std::int8_t category = -1;
+  bool aggregate = false;         // in every dialect
+  bool duckdb_aggregate = false;  // in DuckDB only
+};
+FunctionNameInfo function_name_info(std::string_view text);
+
 // The functions that may be written without parentheses (CURRENT_DATE, NOW,
 // PI ...).
 bool function_name_set_contains(std::string_view upper);

@@ -81,9 +81,11 @@ namespace {
 // What follows the arguments: the aggregate extras inside the parentheses,
 // the closing parenthesis and the suffixes. Out of line, so that the frame
 // held while the arguments nest stays small.
-[[gnu::noinline]] ParseResult<Expression> finish_generic_call(Parser& p, std::string name, bool quoted,
-                                                              bool aggregate, std::vector<Expression> args,
+[[gnu::noinline]] ParseResult<Expression> finish_generic_call(Parser& p, std::string_view called, bool quoted,
+                                                              bool aggregate, std::vector<Expression>& read,
                                                               bool distinct) {
+  std::vector<Expression> args = std::move(read);
+  std::string name(called);
   // Aggregate extras inside the parentheses.
   std::optional<bool> ignore_nulls;
   std::vector<ast::Ordered> order_by;
@@ -164,15 +166,20 @@ namespace {
 
 ParseResult<Expression> parse_generic_function_call(Parser& p, std::string name, bool quoted) {
   const bool aggregate = is_aggregate_function_name(name, p.dialect());
+  return calls_detail::parse_generic_call(p, name, quoted, aggregate);
+}
+
+ParseResult<Expression> calls_detail::parse_generic_call(Parser& p, std::string_view name, bool quoted,
+                                                         bool aggregate) {
   std::vector<Expression> args;
   bool distinct = false;
   const T first = kind_at(p);
   if (first == T::Star || first == T::Distinct || (first == T::All && aggregate)) {
     VANTREL_TRY(read_marked_call_arguments(p, aggregate, args, distinct));
-  } else if (first != T::RParen) {
-    VANTREL_ASSIGN_OR_RETURN(args, parse_call_argument_items(p));
+  } else {
+    VANTREL_TRY(read_call_argument_items(p, args));
   }
-  return finish_generic_call(p, std::move(name), quoted, aggregate, std::move(args), distinct);
+  return finish_generic_call(p, name, quoted, aggregate, args, distinct);
 }
 
 }  // namespace varilex

@@ -11,15 +11,15 @@ using namespace calls_detail;
 
 namespace {
 
+// Compared in any letter case: a column name costs no upper-cased copy.
 [[gnu::noinline]] std::optional<ast::PseudocolumnType> pseudocolumn_kind_of(std::string_view name) {
   using P = ast::PseudocolumnType;
-  const std::string upper = ascii_upper(name);
-  if (upper == "ROWNUM") return P::Rownum;
-  if (upper == "ROWID") return P::Rowid;
-  if (upper == "LEVEL") return P::Level;
-  if (upper == "SYSDATE") return P::Sysdate;
-  if (upper == "OBJECT_ID") return P::ObjectId;
-  if (upper == "OBJECT_VALUE") return P::ObjectValue;
+  if (ascii_iequals(name, "ROWNUM")) return P::Rownum;
+  if (ascii_iequals(name, "ROWID")) return P::Rowid;
+  if (ascii_iequals(name, "LEVEL")) return P::Level;
+  if (ascii_iequals(name, "SYSDATE")) return P::Sysdate;
+  if (ascii_iequals(name, "OBJECT_ID")) return P::ObjectId;
+  if (ascii_iequals(name, "OBJECT_VALUE")) return P::ObjectValue;
   return std::nullopt;
 }
 
@@ -165,16 +165,17 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 
 // The ClickHouse calls read by a parser of their own (OVERLAY... and the
 // bitwise chains); nothing when the name is none of them.
-[[gnu::noinline]] ParseResult<std::optional<Expression>> parse_clickhouse_call_forms(Parser& p,
-                                                                                     const ast::Identifier& name,
-                                                                                     const std::string& upper) {
+[[gnu::noinline]] ParseResult<std::optional<Expression>> parse_clickhouse_call_forms(Parser& p, std::string_view name,
+                                                                                     bool quoted,
+                                                                                     const FunctionNameInfo& info) {
   using Out = std::optional<Expression>;
-  if (upper.size() >= 7 && upper.rfind("OVERLAY", 0) == 0) {
-    VANTREL_ASSIGN_OR_RETURN(Expression call, parse_clickhouse_overlay_call_quoted(p, name.name, upper, name.quoted));
+  if (name.size() >= 7 && ascii_iequals(name.substr(0, 7), "OVERLAY")) {
+    VANTREL_ASSIGN_OR_RETURN(Expression call,
+                             parse_clickhouse_overlay_call_quoted(p, std::string(name), ascii_upper(name), quoted));
     return Out{std::move(call)};
   }
-  if (is_bitwise_chain_function(function_alias_target(upper))) {
-    VANTREL_ASSIGN_OR_RETURN(Expression call, parse_bitwise_call_chain(p, name.name, name.quoted));
+  if (is_bitwise_chain_function(info.spelling.empty() ? name : info.canonical)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression call, parse_bitwise_call_chain(p, std::string(name), quoted));
     return Out{std::move(call)};
   }
   return Out{};
@@ -192,19 +193,40 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   return Expression::make(K::Function, std::move(f));
 }
 
-[[gnu::noinline]] ParseResult<Expression> parse_call_path(Parser& p, const ast::Identifier& name, std::uint64_t start) {
-  ++p.cursor;  // (
-  std::string upper = ascii_upper(name.name);
+// A call that is not the generic call of an unknown name: the ClickHouse
+// forms, then the reader of the name.
+[[gnu::noinline]] ParseResult<Expression> parse_known_call(Parser& p, std::string_view written, bool quoted,
+                                                           const FunctionNameInfo& info) {
   if (p.is(DialectType::ClickHouse)) {
-    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> call, parse_clickhouse_call_forms(p, name, upper));
-    if (call) return parse_call_suffix(p, std::move(*call));
+    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> own, parse_clickhouse_call_forms(p, written, quoted, info));
+    if (own) return parse_call_suffix(p, std::move(*own));
   }
-  VANTREL_ASSIGN_OR_RETURN(Expression call, parse_function_by_name(p, name.name, upper, name.quoted));
+  return parse_call_by_name(p, std::string(written), written, info, quoted);
+}
+
+// What follows the arguments of a call to `written` (which began at
+// `start`): the aggregate arguments, Snowflake's IDENTIFIER(...)(...) and
+// the suffixes.
+[[gnu::noinline]] ParseResult<Expression> finish_call_path(Parser& p, Expression&& call, std::string_view written,
+                                                           std::uint64_t start) {
   VANTREL_ASSIGN_OR_RETURN(call, parse_aggregate_arguments(p, std::move(call)));
-  if (p.is(DialectType::Snowflake) && upper == "IDENTIFIER" && p.check(T::LParen)) {
+  if (p.is(DialectType::Snowflake) && ascii_iequals(written, "IDENTIFIER") && p.check(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(call, parse_snowflake_identifier_call(p, start));
   }
   return parse_call_suffix(p, std::move(call));
+}
+
+// A call of `written` (which began at `start`), cursor on "(". The name is
+// classified from its text as written, with one lookup and no upper-cased
+// copy.
+[[gnu::noinline]] ParseResult<Expression> parse_call_path(Parser& p, std::string_view written, bool quoted,
+                                                          std::uint64_t start) {
+  ++p.cursor;
+  const FunctionNameInfo info = function_name_info(written);
+  ParseResult<Expression> call = reads_as_generic_call(p, written, info) ? parse_generic_call(p, written, quoted, false)
+                                                                          : parse_known_call(p, written, quoted, info);
+  if (!call.ok()) return call;
+  return finish_call_path(p, std::move(call).value(), written, start);
 }
 
 // The name of a function written without parentheses (CURRENT_DATE, USER, ...).
@@ -244,19 +266,13 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   return Expression::make(K::Column, std::move(c));
 }
 
-}  // namespace
-
-ParseResult<Expression> parse_name_or_call(Parser& p) {
-  const Token& tok = p.tokens[p.cursor];
-  const T after = kind_at(p, 1);
-  // A quoted name is always a column or a call, never a keyword-like
-  // function written without parentheses.
-  if (after != T::LParen && after != T::Dot && tok.token_type != T::QuotedIdentifier && is_niladic_call(p, tok))
-    return parse_niladic_call(p);
-  const std::uint64_t start = tok.span.start;
+// A name that is neither a call nor a plain column: a dotted path, a
+// digit-leading MySQL name, a pseudocolumn or a one-parameter lambda.
+[[gnu::noinline]] ParseResult<Expression> parse_other_name(Parser& p) {
+  const std::uint64_t start = p.tokens[p.cursor].span.start;
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_identifier_or_number(p));
   const bool teradata_format = p.is(DialectType::Teradata) && p.check(T::LParen) && kind_at(p, 1) == T::Format;
-  if (p.check(T::LParen) && !teradata_format) return parse_call_path(p, name, start);
+  if (p.check(T::LParen) && !teradata_format) return parse_call_path(p, name.name, name.quoted, start);
   if (p.check(T::Dot)) return parse_dotted_path(p, std::move(name));
   if (!name.quoted && (p.is(DialectType::Oracle) || p.dialect() == kNoDialect)) {
     if (auto kind = pseudocolumn_kind_of(name.name)) return Expression::make(K::Pseudocolumn, ast::Pseudocolumn{*kind});
@@ -265,6 +281,47 @@ ParseResult<Expression> parse_name_or_call(Parser& p) {
       kind_at(p, 1) != T::String)
     return parse_one_parameter_lambda(p, std::move(name));
   return parse_json_path_access(p, column_of_name(p, std::move(name)));
+}
+
+// The name token at the cursor as a column.
+[[gnu::noinline]] Expression take_plain_column(Parser& p) {
+  const Token& t = p.tokens[p.cursor++];
+  ast::Identifier id;
+  id.name = std::string(token_text(t));
+  id.quoted = t.token_type == T::QuotedIdentifier;
+  id.span = t.span;
+  return column_of_name(p, std::move(id));
+}
+
+}  // namespace
+
+// On the path of every nested call: the call and the plain column are read
+// without holding the name in this frame.
+ParseResult<Expression> parse_name_or_call(Parser& p) {
+  const Token& tok = p.tokens[p.cursor];
+  const T after = kind_at(p, 1);
+  // A quoted name is always a column or a call, never a keyword-like
+  // function written without parentheses.
+  if (after != T::LParen && after != T::Dot && tok.token_type != T::QuotedIdentifier && is_niladic_call(p, tok))
+    return parse_niladic_call(p);
+  if (token_starts_digit_name(p)) return parse_other_name(p);
+  if (after == T::LParen) {
+    if (p.is(DialectType::Teradata) && kind_at(p, 2) == T::Format) return parse_other_name(p);
+    ++p.cursor;
+    return parse_call_path(p, token_text(tok), tok.token_type == T::QuotedIdentifier, tok.span.start);
+  }
+  if (after == T::LBracket && !p.is(DialectType::ClickHouse)) {
+    // ARRAY[...] and LIST[...]: the constructor, without a column for the word.
+    const std::string_view word = token_text(tok);
+    const bool list = ascii_iequals(word, "LIST");
+    if (list || ascii_iequals(word, "ARRAY")) {
+      ++p.cursor;
+      return expr_detail::parse_array_constructor(p, list);
+    }
+  }
+  if (after == T::Dot || after == T::Arrow || p.is(DialectType::Oracle) || p.dialect() == kNoDialect)
+    return parse_other_name(p);
+  return parse_json_path_access(p, take_plain_column(p));
 }
 
 }  // namespace varilex

@@ -21,14 +21,22 @@ const TypedUnaryRow* typed_unary_row(std::string_view canonical) {
   const int row = function_typed_row(canonical, 1);
   return row < 0 ? nullptr : &kTypedUnary[row];
 }
+const TypedUnaryRow* typed_unary_row_of(const FunctionNameInfo& info) {
+  return info.parse_class == 1 && info.typed_row >= 0 ? &kTypedUnary[info.typed_row] : nullptr;
+}
+const TypedBinaryRow* typed_binary_row_of(const FunctionNameInfo& info) {
+  return info.parse_class == 2 && info.typed_row >= 0 ? &kTypedBinary[info.typed_row] : nullptr;
+}
 const TypedBinaryRow* typed_binary_row(std::string_view canonical) {
   const int row = function_typed_row(canonical, 2);
   return row < 0 ? nullptr : &kTypedBinary[row];
 }
 
 bool is_bitwise_chain_function(std::string_view c) {
-  return c == "BITOR" || c == "BITAND" || c == "BITXOR" || c == "BIT_OR" || c == "BIT_AND" || c == "BIT_XOR" ||
-         c == "BITSHIFTLEFT" || c == "BITSHIFTRIGHT";
+  for (std::string_view name :
+       {"BITOR", "BITAND", "BITXOR", "BIT_OR", "BIT_AND", "BIT_XOR", "BITSHIFTLEFT", "BITSHIFTRIGHT"})
+    if (ascii_iequals(c, name)) return true;
+  return false;
 }
 
 Expression plain_function_node(std::string_view name, std::vector<Expression> args, bool quoted) {
@@ -143,7 +151,10 @@ SpecialOutcome node(ParseResult<Expression> r) {
 }
 
 SpecialOutcome parse_family(Parser& p, const CallName& n) {
-  const std::optional<FunctionFamily> family = function_family_of(n.canonical);
+  const std::optional<FunctionFamily> family =
+      !n.info ? function_family_of(n.canonical)
+      : n.info->family >= 0 ? std::optional<FunctionFamily>(static_cast<FunctionFamily>(n.info->family))
+                            : std::nullopt;
   if (!family) return std::optional<Expression>{};
   switch (*family) {
     case FunctionFamily::Aggregate:
@@ -162,22 +173,29 @@ SpecialOutcome parse_family(Parser& p, const CallName& n) {
 }  // namespace
 
 SpecialOutcome parse_special_function(Parser& p, const CallName& n) {
-  const std::optional<FunctionParseSpec> spec = function_parse_spec(n.canonical);
-  if (!spec) return std::optional<Expression>{};
-  switch (spec->parse_class) {
+  int parse_class = -1;
+  if (n.info) {
+    parse_class = n.info->parse_class;
+  } else if (const std::optional<FunctionParseSpec> spec = function_parse_spec(n.canonical)) {
+    parse_class = spec->parse_class;
+  }
+  if (parse_class < 0) return std::optional<Expression>{};
+  switch (parse_class) {
     case 0:
       if (n.canonical == "COUNT_IF") return node(parse_count_if(p, n));
       break;
     case 1:
-      if (const TypedUnaryRow* row = typed_unary_row(n.canonical)) return node(parse_typed_unary(p, n, *row));
+      if (const TypedUnaryRow* row = n.info ? typed_unary_row_of(*n.info) : typed_unary_row(n.canonical))
+        return node(parse_typed_unary(p, n, *row));
       break;
     case 2:
-      if (const TypedBinaryRow* row = typed_binary_row(n.canonical)) return node(parse_typed_binary(p, *row));
+      if (const TypedBinaryRow* row = n.info ? typed_binary_row_of(*n.info) : typed_binary_row(n.canonical))
+        return node(parse_typed_binary(p, *row));
       break;
     default: {
       VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> own, parse_conditional_call(p, n));
       if (own) return own;
-      if (spec->parse_class == 5) {
+      if (parse_class == 5) {
         VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> special,
                                  parse_special_class5(p, n.name, n.upper, n.canonical, n.quoted));
         if (special) return special;

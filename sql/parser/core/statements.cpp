@@ -105,25 +105,38 @@ namespace {
 
 // A statement that failed: guard failures and a recorded depth failure win;
 // in ClickHouse some failures keep the statement as raw text instead.
-[[gnu::noinline]] ParseResult<Expression> statement_failure(Parser& p, ParseResult<Expression> failed,
+[[gnu::noinline]] ParseResult<Expression> statement_failure(Parser& p, ParseResult<Expression>&& failed,
                                                             std::size_t start) {
   const SqlError& failure = failed.error();
-  if (failure.is_guard_failure()) return failed;
+  if (failure.is_guard_failure()) return std::move(failed);
   if (const DepthFailure* f = p.guard->first_failure()) return depth_failure_err(*f);
   if (p.is(DialectType::ClickHouse) && start < p.tokens.size() && clickhouse_raw_fallback_applies(p, failure, start)) {
     p.cursor = start;
     return make_raw_command(p, start);
   }
-  return failed;
+  return std::move(failed);
+}
+
+// The depth unit of a statement refused.
+[[gnu::noinline]] ParseResult<Expression> statement_refused(Parser& p, ParseResult<DepthGuard>& refused,
+                                                            std::size_t start) {
+  return statement_failure(p, std::move(refused).take_error(), start);
 }
 
 // A statement read in full whose text is kept instead of its tree.
-[[gnu::noinline]] ParseResult<Expression> statement_kept_as_text(Parser& p, ParseResult<Expression> read,
+[[gnu::noinline]] ParseResult<Expression> statement_kept_as_text(Parser& p, ParseResult<Expression>&& read,
                                                                  std::size_t start) {
   std::size_t first = start;
   while (first < p.cursor && p.tokens[first].token_type == T::Semicolon) ++first;
   if (first < p.tokens.size()) return make_raw_command(p, first);
-  return read;
+  return std::move(read);
+}
+
+// The statement on a fresh stack segment; out of line, so that the frame of
+// parse_statement holds no room for the segment's context.
+[[gnu::noinline, gnu::cold]] ParseResult<Expression> statement_on_fresh_segment(Parser& p) {
+  auto body = [&p] { return parse_single_statement(p); };
+  return vantrel::run_on_new_stack_segment(body);
 }
 
 }  // namespace
@@ -133,9 +146,11 @@ ParseResult<Expression> parse_statement(Parser& p) {
   if (p.tokens.empty()) return unexpected_end_err_at_zero();
   const std::size_t start = p.cursor;
   auto guard = enter_depth_guard(p, 1);
-  if (!guard.ok()) return statement_failure(p, std::move(guard).take_error(), start);
+  if (!guard.ok()) return statement_refused(p, guard, start);
   const bool outer_keeps_text = std::exchange(p.keep_statement_text, false);
-  auto result = vantrel::with_stack_growth([&] { return parse_single_statement(p); });
+  ParseResult<Expression> result = vantrel::remaining_stack() >= vantrel::kStackRedZone
+                                       ? parse_single_statement(p)
+                                       : statement_on_fresh_segment(p);
   const bool keep_text = std::exchange(p.keep_statement_text, outer_keeps_text);
   if (const DepthFailure* f = p.guard->first_failure()) return depth_failure_err(*f);
   if (!result.ok()) return statement_failure(p, std::move(result), start);
@@ -166,8 +181,9 @@ ParseResult<Expression> parse_single_statement(Parser& p) {
 }
 
 ParseResult<Expression> parse_query_tail(Parser& p) {
-  VANTREL_ASSIGN_OR_RETURN(Expression query, parse_select(p));
-  return parse_set_operations(p, std::move(query));
+  ParseResult<Expression> query = parse_select(p);
+  if (!query.ok()) return query;
+  return parse_set_operations(p, std::move(query).value());
 }
 
 Expression make_raw_command(Parser& p, std::size_t start) {

@@ -250,13 +250,16 @@ ParseStatus read_partition_and_cluster(Parser& p, CreateTableParts& parts) {
   if (partition) {
     const bool definitions_dialect = p.is(D::MySQL) || p.is(D::SingleStore) || p.is(D::TiDB) || p.is(D::Doris) ||
                                      p.is(D::StarRocks);
-    if (definitions_dialect && (p.check(T::Range) || p.check(T::List))) {
-      // RANGE / LIST partition definitions are read by the partition
-      // definition reader; left at the cursor until it is part of the library.
-      p.cursor = clause_start;
-      return vantrel::ok_unit();
+    // LIST is a plain word in most tokenizers.
+    const bool list = p.check(T::List) || check_plain_word(p, Word::List);
+    if (definitions_dialect && (p.check(T::Range) || list)) {
+      const std::string_view kind = list ? "LIST" : "RANGE";
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(Expression definitions, parse_partition_definitions(p, kind));
+      t.properties.push_back(std::move(definitions));
+    } else {
+      t.properties.push_back(partition_by_text(p, clause_start));
     }
-    t.properties.push_back(partition_by_text(p, clause_start));
   }
   if (p.is(D::BigQuery)) {
     VANTREL_ASSIGN_OR_RETURN(auto cluster, parse_cluster_by_columns(p));
@@ -304,14 +307,21 @@ ParseResult<Expression> parse_create_table_after_columns(Parser& p, CreateTableP
     if (p.is(D::ClickHouse)) VANTREL_TRY(parse_clickhouse_engine_clauses(p, t.properties));
   }
   VANTREL_TRY(read_partition_and_cluster(p, parts));
+  // BigQuery writes OPTIONS after PARTITION BY and CLUSTER BY, with or
+  // without a column list.
+  if (parts.no_column_list || p.is(D::BigQuery)) VANTREL_TRY(read_options_list(p, t.properties));
   if (parts.no_column_list) {
-    VANTREL_TRY(read_options_list(p, t.properties));
     if (p.eat(T::As)) {
       VANTREL_ASSIGN_OR_RETURN(t.as_select, parse_statement(p));
     }
   }
   if (parts.kind_flag) VANTREL_TRY(read_raw_table_options(p, parts, true));
   VANTREL_TRY(read_stage_option_groups(p, parts));
+  // Doris and StarRocks write DISTRIBUTED BY and PROPERTIES after the
+  // partitions; the same trailing properties are read again here, in the
+  // order written.
+  VANTREL_ASSIGN_OR_RETURN(auto trailing, parse_dialect_table_properties(p));
+  for (auto& property : trailing) t.properties.push_back(std::move(property));
   VANTREL_TRY(read_inherits(p, t));
   return finish_create_table(std::move(parts));
 }

@@ -84,10 +84,10 @@ bool raw_option_key(const Parser& p) {
 }
 
 // Tables with a kind word: KEY value or KEY = value options without commas,
-// each kept as the texts of its key and value.
+// each kept as the texts of its key and value, after the options read
+// before them (dropping those would change what the table does).
 ParseResult<Expression> parse_raw_option_form(Parser& p, CreateTableParts& parts) {
   ast::CreateTable& t = parts.table;
-  t.with_properties.clear();
   while (raw_option_key(p)) {
     std::string key(token_text(p.tokens[p.cursor++]));
     p.eat(T::Eq);

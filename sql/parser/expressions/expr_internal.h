@@ -15,6 +15,11 @@
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statements.h"
 
+namespace varilex {
+// Owned by the call grammar: parse_function_arguments into `args`.
+ParseStatus read_function_arguments(Parser& p, std::vector<Expression>& args);
+}  // namespace varilex
+
 namespace varilex::expr_detail {
 
 using T = TokenType;
@@ -61,6 +66,9 @@ inline Expression name_parts_expression(std::vector<ast::Identifier> parts) {
 // A comparison and the AND, XOR and OR levels after it: the expression
 // without ":=" and the ClickHouse forms.
 ParseResult<Expression> parse_boolean_levels(Parser& p);
+// ":=" assignments and the ClickHouse ternary and APPLY after a
+// boolean-level expression.
+ParseResult<Expression> parse_expression_rest(Parser& p, Expression left);
 
 // A full expression under the stack-growth rule, without a depth unit.
 inline ParseResult<Expression> grown_expression(Parser& p) {
@@ -70,6 +78,10 @@ inline ParseResult<Expression> grown_expression(Parser& p) {
 inline ParseResult<Expression> guarded_expression(Parser& p) {
   return guarded_step(p, [&] { return parse_expression(p); });
 }
+
+// ARRAY[...] or LIST[...] (`list`) after their word, cursor on "[", with
+// the suffixes after "]".
+ParseResult<Expression> parse_array_constructor(Parser& p, bool list);
 
 // Handlers of the predicate level shared by its files: the new node, or
 // nothing when the operator does not start here (nothing consumed).
@@ -83,10 +95,11 @@ ParseResult<std::optional<Expression>> parse_overlaps(Parser& p, Expression& lef
 // cursor (the operator not yet taken).
 ParseResult<Expression> parse_singlestore_json_extraction(Parser& p, Expression value);
 bool is_double_colon_token(T t);
-// INT, VARCHAR, TIMESTAMP, JSON ... (upper-cased): words that start a type.
-bool is_type_name_word(std::string_view upper);
+// INT, VARCHAR, TIMESTAMP, JSON ... (in any letter case): words that start
+// a type.
+bool is_type_name_word(std::string_view word);
 inline bool is_type_word_token(const Parser& p) {
-  return !p.at_end() && is_type_name_word(ascii_upper(token_text(p.tokens[p.cursor])));
+  return !p.at_end() && is_type_name_word(token_text(p.tokens[p.cursor]));
 }
 
 }  // namespace varilex::expr_detail

@@ -64,10 +64,8 @@ ParseResult<Expression> clickhouse_ternary(Parser& p, Expression condition, Bran
 
 // ---- Expression entry -----------------------------------------------------------
 
-// Every nested expression passes here: the rarer forms live in frames of
-// their own.
-ParseResult<Expression> parse_expression(Parser& p) {
-  VANTREL_ASSIGN_OR_RETURN(Expression left, parse_boolean_levels(p));
+// The forms after a boolean-level expression, each in a frame of its own.
+ParseResult<Expression> expr_detail::parse_expression_rest(Parser& p, Expression left) {
   if (p.check(T::ColonEq)) {
     VANTREL_ASSIGN_OR_RETURN(left, assignment_rest(p, std::move(left)));
   }

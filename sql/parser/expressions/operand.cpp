@@ -46,15 +46,16 @@ std::optional<ast::DataType> generic_literal_type(std::string_view w) {
 
 namespace expr_detail {
 
-// The type words a generic-dialect literal may start with.
-bool is_type_name_word(std::string_view upper) {
+// The type words a generic-dialect literal may start with, in any letter
+// case (a token's text needs no upper-cased copy).
+bool is_type_name_word(std::string_view word) {
   static constexpr std::string_view kWords[] = {
       "INT",     "INTEGER", "TINYINT",  "SMALLINT", "BIGINT",    "FLOAT",  "DOUBLE", "REAL",     "DECIMAL",
       "NUMERIC", "NUMBER",  "CHAR",     "NCHAR",    "VARCHAR",   "VARCHAR2", "NVARCHAR", "TEXT", "STRING",
       "BOOL",    "BOOLEAN", "BINARY",   "VARBINARY", "BLOB",     "DATE",   "TIME",   "DATETIME", "TIMESTAMP",
       "INTERVAL", "JSON",   "ARRAY",    "STRUCT",   "MAP",       "OBJECT", "VARIANT"};
   for (auto w : kWords)
-    if (w == upper) return true;
+    if (ascii_iequals(w, word)) return true;
   return false;
 }
 

@@ -579,6 +579,78 @@ ParseResult<Expression> parse_arithmetic_rest(Parser& p, Expression operand) {
   return climb(p, std::move(operand), kContinued, p.cursor, false);
 }
 
+// ---- Expression entry ----------------------------------------------------------
+
+namespace {
+
+// Whether the operand at the cursor may be one that parse_operand reads
+// before any primary: "@" and "@@" absolute values, Oracle's PRIOR, a type
+// word before a string, or a generic-dialect type word before a literal.
+bool may_start_special_operand(const Parser& p, T t) {
+  if (t == T::DAt) return true;
+  if (t == T::Var && (p.is(DialectType::PostgreSQL) || p.is(DialectType::DuckDB))) {
+    const std::string_view text = token_text(p.tokens[p.cursor]);
+    if (!text.empty() && text[0] == '@') return true;
+  }
+  if (t == T::Prior && p.is(DialectType::Oracle)) return true;
+  const T next = kind_at(p, 1);
+  if ((t == T::Identifier || t == T::Var) && next == T::String) return true;
+  return (p.is(DialectType::Generic) || p.dialect() == kNoDialect) && (next == T::Number || next == T::String);
+}
+
+// The expression by its levels, for operands with something in front of
+// their primary (NOT, a prefix operator, a special operand).
+[[gnu::noinline]] ParseResult<Expression> parse_expression_by_levels(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(Expression left, parse_boolean_levels(p));
+  return parse_expression_rest(p, std::move(left));
+}
+
+// Everything after the first primary of an expression that began at
+// `start`: its suffixes, the arithmetic and bitwise levels, the predicate
+// level with the comments of the first token, the boolean levels and the
+// rest. Out of line: none of it is held while the primary nests.
+[[gnu::noinline]] ParseResult<Expression> finish_expression(Parser& p, Expression operand, std::size_t start) {
+  VANTREL_ASSIGN_OR_RETURN(operand, parse_operand_suffixes(p, std::move(operand)));
+  VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kBitOr, kExponent), start));
+  VANTREL_ASSIGN_OR_RETURN(operand, parse_predicate(p, std::move(operand), p.tokens[start].comments.vec()));
+  VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kOr, kAnd), p.cursor));
+  return parse_expression_rest(p, std::move(operand));
+}
+
+[[gnu::noinline, gnu::cold]] ParseResult<Expression> expression_on_fresh_segment(Parser& p) {
+  auto body = [&p] { return parse_expression(p); };
+  return vantrel::run_on_new_stack_segment(body);
+}
+
+}  // namespace
+
+// Every nested expression passes here, so this frame is kept small: the
+// common operand (nothing in front of its primary) is read straight down to
+// its primary under the same step and depth unit as the levels take, and
+// all that follows the primary runs after it has returned.
+ParseResult<Expression> parse_expression(Parser& p) {
+  if (vantrel::remaining_stack() < vantrel::kStackRedZone) [[unlikely]]
+    return expression_on_fresh_segment(p);
+  if (p.at_end()) return parse_expression_by_levels(p);
+  const std::size_t start = p.cursor;
+  const T t = p.tokens[start].token_type;
+  if (t == T::Not || is_prefix_operator(p, t) || (t != T::If && may_start_special_operand(p, t)))
+    return parse_expression_by_levels(p);
+  {
+    // The step the prefix level takes for an operand without prefixes.
+    auto step = enter_depth_guard(p, 0);
+    if (!step.ok()) return std::move(step).take_error();
+  }
+  ParseResult<Expression> primary = [&p]() -> ParseResult<Expression> {
+    auto held = enter_depth_guard(p, 1);
+    if (!held.ok()) return std::move(held).take_error();
+    return parse_primary(p);
+  }();
+  if (const DepthFailure* f = p.guard->first_failure()) return depth_failure_err(*f);
+  if (!primary.ok()) return primary;
+  return finish_expression(p, std::move(primary).value(), start);
+}
+
 // ---- Prefix level ----------------------------------------------------------------
 
 namespace {

@@ -264,10 +264,12 @@ ParseResult<Expression> parse_qualified_star_after_dot(Parser& p, Expression val
 // ---- Bracket suffixes ----------------------------------------------------------------------
 
 // The bare name LIST, ARRAY or MAP that a bracket constructor follows.
-std::string bare_name_upper(const Expression& v) {
-  if (const auto* id = v.is(K::Identifier) ? v.get_if<ast::Identifier>() : nullptr) return ascii_upper(id->name);
+// The name of an identifier or unqualified column as written; empty for
+// anything else.
+std::string_view bare_name(const Expression& v) {
+  if (const auto* id = v.is(K::Identifier) ? v.get_if<ast::Identifier>() : nullptr) return id->name;
   const auto* c = v.is(K::Column) ? v.get_if<ast::Column>() : nullptr;
-  if (c != nullptr && !c->table) return ascii_upper(c->name.name);
+  if (c != nullptr && !c->table) return c->name.name;
   return {};
 }
 
@@ -318,23 +320,27 @@ ParseResult<Expression> parse_map_brackets(Parser& p) {
 }
 
 // ARRAY[...] and LIST[...], cursor after "[".
+// The node is built before the items are read into it, so that this frame
+// holds no record while they nest.
 [[gnu::noinline]] ParseResult<Expression> parse_array_brackets(Parser& p, bool list) {
-  ast::ArrayConstructor a;
+  Expression node = Expression::make(K::ArrayFunc, ast::ArrayConstructor{});
+  ast::ArrayConstructor& a = node.as<ast::ArrayConstructor>();
   a.use_list_keyword = list;
   if (!p.eat(T::RBracket)) {
-    VANTREL_ASSIGN_OR_RETURN(a.expressions, parse_function_arguments(p));
+    VANTREL_TRY(read_function_arguments(p, a.expressions));
     VANTREL_TRY(expect_kind(p, T::RBracket));
   }
-  return Expression::make(K::ArrayFunc, std::move(a));
+  return node;
 }
 
 [[gnu::noinline]] ParseResult<Expression> parse_subscript_or_slice(Parser& p, Expression value);
 
 [[gnu::noinline]] ParseResult<Expression> parse_bracket_suffix(Parser& p, Expression value) {
   ++p.cursor;  // "["
-  const std::string bare = bare_name_upper(value);
-  if (bare == "LIST" || bare == "ARRAY") return parse_array_brackets(p, bare == "LIST");
-  if (bare == "MAP" && !p.is(DialectType::ClickHouse)) return parse_map_brackets(p);
+  const std::string_view bare = bare_name(value);
+  const bool list = ascii_iequals(bare, "LIST");
+  if (list || ascii_iequals(bare, "ARRAY")) return parse_array_brackets(p, list);
+  if (ascii_iequals(bare, "MAP") && !p.is(DialectType::ClickHouse)) return parse_map_brackets(p);
   return parse_subscript_or_slice(p, std::move(value));
 }
 
@@ -397,6 +403,12 @@ bool is_double_colon_token(T t) {
   args.push_back(std::move(value));
   args.push_back(string_literal(std::move(text)));
   return function_node(name, std::move(args));
+}
+
+ParseResult<Expression> parse_array_constructor(Parser& p, bool list) {
+  ++p.cursor;  // "["
+  VANTREL_ASSIGN_OR_RETURN(Expression array, parse_array_brackets(p, list));
+  return parse_json_path_access(p, std::move(array));
 }
 
 }  // namespace expr_detail

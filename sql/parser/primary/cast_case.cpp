@@ -154,34 +154,40 @@ namespace {
   return Expression::make(K::Case, std::move(c));
 }
 
-// ClickHouse "result AS name" in a branch.
-[[gnu::noinline]] ParseResult<Expression> clickhouse_branch_alias(Parser& p, Expression result) {
+// ClickHouse "result AS name" in a branch, in place.
+[[gnu::noinline]] ParseStatus clickhouse_branch_alias(Parser& p, Expression& result) {
   VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
-  return plain_alias(std::move(result), bare_identifier(std::move(name)));
+  result = plain_alias(std::move(result), bare_identifier(std::move(name)));
+  return vantrel::Unit{};
+}
+
+// One expression into `out`: the result of the read lives in this small
+// frame, not in the frame of parse_case that stays while branches nest.
+[[gnu::noinline]] ParseStatus read_case_part(Parser& p, Expression& out) {
+  ParseResult<Expression> r = parse_expression(p);
+  if (!r.ok()) return std::move(r).take_error();
+  out = std::move(r).value();
+  return vantrel::Unit{};
 }
 
 }  // namespace
 
+// The parts are read in place into the node (a failed read drops the whole
+// node), so that this frame holds no part while the branches nest.
 ParseResult<Expression> parse_case(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression node, start_case(p));
   ast::Case& c = node.as<ast::Case>();
-  if (!p.check(T::When)) {
-    VANTREL_ASSIGN_OR_RETURN(c.operand, parse_expression_guarded(p));
-  }
+  if (!p.check(T::When)) VANTREL_TRY(read_case_part(p, c.operand.emplace()));
   while (p.eat(T::When)) {
-    VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
+    auto& branch = c.whens.emplace_back();
+    VANTREL_TRY(read_case_part(p, branch.first));
     VANTREL_TRY(expect_kind(p, T::Then));
-    VANTREL_ASSIGN_OR_RETURN(Expression result, parse_expression_guarded(p));
-    if (p.is(DialectType::ClickHouse) && p.eat(T::As)) {
-      VANTREL_ASSIGN_OR_RETURN(result, clickhouse_branch_alias(p, std::move(result)));
-    }
-    c.whens.emplace_back(std::move(condition), std::move(result));
+    VANTREL_TRY(read_case_part(p, branch.second));
+    if (p.is(DialectType::ClickHouse) && p.eat(T::As)) VANTREL_TRY(clickhouse_branch_alias(p, branch.second));
   }
-  if (p.eat(T::Else)) {
-    VANTREL_ASSIGN_OR_RETURN(c.else_, parse_expression_guarded(p));
-  }
+  if (p.eat(T::Else)) VANTREL_TRY(read_case_part(p, c.else_.emplace()));
   VANTREL_TRY(expect_kind(p, T::End));
-  return node;
+  return parse_call_suffix(p, std::move(node));
 }
 
 ParseResult<std::vector<Expression>> parse_struct_field_list(Parser& p) {

@@ -189,8 +189,7 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
 
 // What follows the first item of "((": an alias, a tuple, or ")" with the
 // set operations of a doubled query. Out of line, like the general form's.
-[[gnu::noinline]] ParseResult<Expression> finish_nested_parenthesized(Parser& p, Expression first,
-                                                                      std::vector<std::string> open_comments) {
+[[gnu::noinline]] ParseResult<Expression> finish_nested_parenthesized(Parser& p, Expression first, std::size_t open) {
   if (p.eat(T::As)) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_function_name(p));
     first = plain_alias(std::move(first), std::move(name));
@@ -202,7 +201,7 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
     return parse_json_path_access(p, Expression::make(K::Tuple, ast::Tuple{std::move(items)}));
   }
   VANTREL_TRY(expect_token(p, T::RParen));
-  auto comments = joined_comments(std::move(open_comments), previous_token_trailing_comments(p));
+  auto comments = joined_comments(p.tokens[open].trailing_comments.vec(), previous_token_trailing_comments(p));
   if (is_set_operator(kind_at(p, 0))) {
     // ((SELECT ...)) UNION ...: inner parentheses around a query only group it.
     while (first.is(K::Paren) && first.as<ast::Paren>().trailing_comments.empty() &&
@@ -215,17 +214,10 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
   return parse_call_suffix(p, paren_node(std::move(first), std::move(comments)));
 }
 
-[[gnu::noinline]] ParseResult<Expression> parse_nested_parenthesized(Parser& p, std::vector<std::string> open_comments) {
-  VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
-  return finish_nested_parenthesized(p, std::move(first), std::move(open_comments));
-}
-
 // What follows the first item after "(": an alias, a tuple, a lambda, or ")"
 // and the call suffix. Out of line, so that the frame held while the first
 // item nests stays small.
-[[gnu::noinline]] ParseResult<Expression> finish_general_parenthesized(Parser& p, Expression first,
-                                                                       std::vector<std::string> open_comments,
-                                                                       std::uint64_t open_start) {
+[[gnu::noinline]] ParseResult<Expression> finish_general_parenthesized(Parser& p, Expression first, std::size_t open) {
   if (p.eat(T::As)) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
     first = plain_alias(std::move(first), std::move(name));
@@ -249,7 +241,8 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
       VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
       if (all_names) return lambda_node(std::move(params), std::move(body));
       const Token& last = previous_token(p);
-      return Expression::make(K::Raw, ast::Raw{source_text_slice(p.source, open_start, last.span.end, last.span.unit)});
+      return Expression::make(K::Raw, ast::Raw{source_text_slice(p.source, p.tokens[open].span.start, last.span.end,
+                                                                   last.span.unit)});
     }
     Expression tuple = Expression::make(K::Tuple, ast::Tuple{std::move(items)});
     VANTREL_ASSIGN_OR_RETURN(tuple, parse_tuple_alias(p, std::move(tuple)));
@@ -261,16 +254,9 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
     return paren_node(std::move(lambda), {});
   }
   VANTREL_TRY(expect_token(p, T::RParen));
-  auto comments = joined_comments(std::move(open_comments), previous_token_trailing_comments(p));
+  auto comments = joined_comments(p.tokens[open].trailing_comments.vec(), previous_token_trailing_comments(p));
   if (p.eat(T::Arrow)) return parse_single_lambda(p, first);
   return parse_call_suffix(p, paren_node(std::move(first), std::move(comments)));
-}
-
-[[gnu::noinline]] ParseResult<Expression> parse_general_parenthesized(Parser& p,
-                                                                      std::vector<std::string> open_comments,
-                                                                      std::uint64_t open_start) {
-  VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
-  return finish_general_parenthesized(p, std::move(first), std::move(open_comments), open_start);
 }
 
 // The rarer forms after "(": "()" (an empty tuple or a lambda without
@@ -309,16 +295,35 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
 
 }  // namespace
 
-ParseResult<Expression> parse_parenthesized(Parser& p, std::vector<std::string> open_comments) {
-  const std::uint64_t open_start = p.cursor > 0 ? p.tokens[p.cursor - 1].span.start : 0;
+namespace {
+
+// The forms after "(" that are not an expression first: "()", VALUES, the
+// ClickHouse lambda and parenthesised queries.
+[[gnu::noinline]] ParseResult<Expression> parse_parenthesized_forms(Parser& p, std::size_t open) {
   const bool explain = explain_follows(p);
   if (p.check(T::RParen) || p.check(T::Values) || p.is(DialectType::ClickHouse)) {
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> special, parse_special_parenthesized(p));
     if (special) return std::move(*special);
   }
   if (explain || p.check(T::Select) || p.check(T::With) || p.check(T::From)) return parse_parenthesized_query(p, explain);
-  if (p.check(T::LParen)) return parse_nested_parenthesized(p, std::move(open_comments));
-  return parse_general_parenthesized(p, std::move(open_comments), open_start);
+  VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression(p));
+  if (p.tokens[open + 1].token_type == T::LParen) return finish_nested_parenthesized(p, std::move(first), open);
+  return finish_general_parenthesized(p, std::move(first), open);
+}
+
+}  // namespace
+
+// On the path of every nested "(": what follows the first item is read out
+// of line, and the comments after "(" are taken from its token then.
+ParseResult<Expression> parse_parenthesized(Parser& p) {
+  const std::size_t open = p.cursor++;
+  if (p.check(T::RParen) || p.check(T::Values) || p.is(DialectType::ClickHouse) || p.check(T::Select) ||
+      p.check(T::With) || p.check(T::From) || (p.check(T::Var) && check_word(p, Word::Explain)))
+    return parse_parenthesized_forms(p, open);
+  const bool nested = p.check(T::LParen);
+  VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression(p));
+  if (nested) return finish_nested_parenthesized(p, std::move(first), open);
+  return finish_general_parenthesized(p, std::move(first), open);
 }
 
 }  // namespace varilex

@@ -16,14 +16,15 @@ namespace varilex {
 
 // ---- Primary forms ----------------------------------------------------------
 
-// After "(" in primary position (cursor after it): parenthesised expressions,
+// "(" in primary position (cursor on it): parenthesised expressions,
 // tuples, arrow lambdas and parenthesised queries.
-ParseResult<Expression> parse_parenthesized(Parser& p, std::vector<std::string> open_comments);
+ParseResult<Expression> parse_parenthesized(Parser& p);
 ParseResult<Expression> parse_cast(Parser& p);
 ParseResult<Expression> parse_safe_cast(Parser& p);
 ParseResult<Expression> parse_try_cast(Parser& p);
 // LAMBDA x, y: body; nothing in ClickHouse (cursor unchanged).
 ParseResult<std::optional<Expression>> parse_lambda_keyword(Parser& p);
+// CASE ... END and the call suffix after it.
 ParseResult<Expression> parse_case(Parser& p);
 // The fields of STRUCT(...) after "(": values, each optionally AS name.
 ParseResult<std::vector<Expression>> parse_struct_field_list(Parser& p);

@@ -212,29 +212,19 @@ bool is_column_capable_keyword(T t) {
   }
   return parse_keyword_as_name(p);
 }
-}  // namespace
 
-ParseResult<Expression> parse_primary_by_token(Parser& p) {
-  const Token* cur = p.current();
-  if (cur) {
-    switch (cur->token_type) {
-      case T::Star:
-        return parse_star_primary(p);
-      case T::String: case T::DollarString: case T::TripleDoubleQuotedString: case T::TripleSingleQuotedString:
-      case T::BitString: case T::HexString: case T::ByteString: case T::NationalString: case T::EscapeString:
-      case T::RawString: case T::UnicodeString: case T::HexNumber:
-        return parse_string_literal_token(p);
-      case T::Number:
-        return parse_number_literal_token(p);
-      case T::Timestamp:
-        return parse_timestamp_keyword(p);
-      case T::DateTime:
-        return parse_datetime_keyword(p);
-      default:
-        break;
-    }
-  }
-  // The fallback group, in its fixed order.
+// A name token that may start a name-led constructor, a BINARY cast or a
+// typed numeric literal rather than a name or call.
+bool may_start_name_led_form(const Parser& p, const Token& t) {
+  const Word w = token_word(t);
+  if ((w == Word::Array || w == Word::Struct || w == Word::Map) && (next_is(p, 1, T::Lt) || next_is(p, 1, T::LBrace)))
+    return true;
+  if (t.token_type == T::Var && w == Word::Binary) return true;
+  return next_is(p, 1, T::String);
+}
+
+// The fallback group, in its fixed order.
+[[gnu::noinline]] ParseResult<Expression> parse_primary_by_token_fallback(Parser& p, const Token* cur) {
   const T kind = cur ? cur->token_type : T::Eof;
   const bool name_token = is_name_token(kind);
   if (cur && (name_token || token_can_be_alias(p))) {
@@ -257,6 +247,33 @@ ParseResult<Expression> parse_primary_by_token(Parser& p) {
     return parse_name_or_call(p);
   }
   return parse_unnamed_primary(p, cur, kind);
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_primary_by_token(Parser& p) {
+  const Token* cur = p.current();
+  if (cur) {
+    switch (cur->token_type) {
+      case T::Star:
+        return parse_star_primary(p);
+      case T::String: case T::DollarString: case T::TripleDoubleQuotedString: case T::TripleSingleQuotedString:
+      case T::BitString: case T::HexString: case T::ByteString: case T::NationalString: case T::EscapeString:
+      case T::RawString: case T::UnicodeString: case T::HexNumber:
+        return parse_string_literal_token(p);
+      case T::Number:
+        return parse_number_literal_token(p);
+      case T::Timestamp:
+        return parse_timestamp_keyword(p);
+      case T::DateTime:
+        return parse_datetime_keyword(p);
+      default:
+        break;
+    }
+  }
+  // Names and calls, the most common primaries, go straight to their reader.
+  if (cur && is_name_token(cur->token_type) && !may_start_name_led_form(p, *cur)) return parse_name_or_call(p);
+  return parse_primary_by_token_fallback(p, cur);
 }
 
 // ---- Name-led constructors --------------------------------------------------

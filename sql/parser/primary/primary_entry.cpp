@@ -28,10 +28,14 @@ namespace {
 }
 
 // TRUE, FALSE and NULL.
-[[gnu::noinline]] Expression keyword_literal(Parser& p, T kind) {
+[[gnu::noinline]] ParseResult<Expression> keyword_literal(Parser& p, T kind) {
   ++p.cursor;
   return kind == T::Null ? null_node() : boolean_node(kind == T::True);
 }
+
+// "Unexpected end of input" for a statement without tokens, as a result:
+// the callers on the nesting path then build no error of their own.
+[[gnu::noinline]] ParseResult<Expression> no_tokens_result() { return unexpected_end_err_at_zero(); }
 
 // The cast keywords with the JSON path after them.
 [[gnu::noinline]] ParseResult<Expression> parse_cast_primary(Parser& p, T kind) {
@@ -46,71 +50,86 @@ namespace {
   return parse_json_path_access(p, std::move(e));
 }
 
-[[gnu::noinline]] ParseResult<Expression> parse_case_primary(Parser& p) {
-  VANTREL_ASSIGN_OR_RETURN(Expression e, parse_case(p));
-  return parse_call_suffix(p, std::move(e));
-}
-
-// "(" first, with the comments after it.
-[[gnu::noinline]] ParseResult<Expression> parse_parenthesized_primary(Parser& p) {
-  std::vector<std::string> open_comments = p.tokens[p.cursor].trailing_comments.vec();
-  ++p.cursor;
-  return parse_parenthesized(p, std::move(open_comments));
-}
-
 }  // namespace
 
-ParseResult<Expression> parse_primary_inner(Parser& p) {
-  if (p.tokens.empty()) return unexpected_end_err_at_zero();
-  {
-    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> entry, parse_entry_forms(p));
-    if (entry) return std::move(*entry);
-  }
+namespace {
 
-  const T kind = kind_at(p, 0);
+// Whether one of the entry forms may start at the cursor: the words
+// APPROXIMATE, CONNECT_BY_ROOT and VARIADIC, or (MySQL family) a charset
+// name before a string.
+bool may_start_entry_form(const Parser& p, T kind) {
+  if (kind != T::Var && kind != T::Identifier) return false;
+  if (p.is(DialectType::MySQL) || p.is(DialectType::Doris) || p.is(DialectType::StarRocks) ||
+      p.is(DialectType::SingleStore))
+    return true;
+  if (kind != T::Var) return false;
+  const Word w = token_word(p.tokens[p.cursor]);
+  return w == Word::Approximate || w == Word::ConnectByRoot || w == Word::Variadic;
+}
+
+// LAMBDA first: the lambda keyword form, or (ClickHouse) the dispatch by
+// token.
+[[gnu::noinline]] ParseResult<Expression> parse_lambda_primary(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(auto lambda, parse_lambda_keyword(p));
+  if (lambda) return std::move(*lambda);
+  if (check_timestamptz_keyword(p)) return parse_timestamptz_keyword(p);
+  return primary_detail::parse_primary_by_token(p);
+}
+
+// The primary after the entry forms, by its first token. Every branch ends
+// in a call whose result is this one's, so that nested primaries (a "(", a
+// CASE) hold no frame here.
+ParseResult<Expression> parse_primary_by_kind(Parser& p, T kind) {
   switch (kind) {
     case T::False:
     case T::True:
     case T::Null:
       return keyword_literal(p, kind);
-    case T::Lambda: {
-      VANTREL_ASSIGN_OR_RETURN(auto lambda, parse_lambda_keyword(p));
-      if (lambda) return std::move(*lambda);
-      break;  // ClickHouse: LAMBDA is read by the dispatch below
-    }
+    case T::Lambda:
+      return parse_lambda_primary(p);
     case T::LParen:
-      return parse_parenthesized_primary(p);
+      return parse_parenthesized(p);
     case T::LBracket:
       return parse_bracket_array(p);
     case T::LBrace:
       return parse_brace_form(p);
+    case T::TryCast:
+    case T::SafeCast:
+    case T::Cast:
+      return parse_cast_primary(p, kind);
+    case T::Case:
+      if (next_is(p, 1, T::Dot)) break;  // case.x names a table
+      return parse_case(p);
+    case T::Exists:
+      return parse_exists(p);
+    case T::Date:
+      return parse_date_keyword(p);
+    case T::Interval:
+      return parse_interval_keyword(p);
+    case T::Time:
+      return parse_time_keyword(p);
     default:
       break;
-  }
-  if (kind != T::Lambda) {
-    switch (kind) {
-      case T::TryCast:
-      case T::SafeCast:
-      case T::Cast:
-        return parse_cast_primary(p, kind);
-      case T::Case:
-        if (next_is(p, 1, T::Dot)) break;  // case.x names a table
-        return parse_case_primary(p);
-      case T::Exists:
-        return parse_exists(p);
-      case T::Date:
-        return parse_date_keyword(p);
-      case T::Interval:
-        return parse_interval_keyword(p);
-      case T::Time:
-        return parse_time_keyword(p);
-      default:
-        break;
-    }
   }
   if (check_timestamptz_keyword(p)) return parse_timestamptz_keyword(p);
   if (kind == T::Row && next_is(p, 1, T::LParen)) return parse_row_constructor(p);
   return primary_detail::parse_primary_by_token(p);
+}
+
+[[gnu::noinline]] ParseResult<Expression> parse_primary_with_entry_forms(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> entry, parse_entry_forms(p));
+  if (entry) return std::move(*entry);
+  return parse_primary_by_kind(p, kind_at(p, 0));
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_primary_inner(Parser& p) {
+  if (p.tokens.empty()) return no_tokens_result();
+  const T kind = kind_at(p, 0);
+  if (may_start_entry_form(p, kind)) [[unlikely]]
+    return parse_primary_with_entry_forms(p);
+  return parse_primary_by_kind(p, kind);
 }
 
 namespace primary_detail {

@@ -69,23 +69,34 @@ constexpr std::uint64_t kIfWasteFloor = 1u << 10;
 
 }  // namespace
 
-ParseResult<Expression> parse_primary(Parser& p) {
+namespace {
+
+// The primary when an IF leads it or the IF readings are being abandoned.
+[[gnu::noinline]] ParseResult<Expression> parse_primary_after_if_checks(Parser& p) {
   if (p.tokens.empty()) return unexpected_end_err_at_zero();
   const IfReadings& ifs = p.if_readings;
-  if (ifs.spent && ifs.open > 0) [[unlikely]]
-    return abandoned_if_reading(p);
-  if (p.check(T::If) && !ifs.spent && !p.failed_if_positions.contains(p.cursor)) {
+  if (ifs.spent && ifs.open > 0) return abandoned_if_reading(p);
+  if (!ifs.spent && !p.failed_if_positions.contains(p.cursor)) {
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> read, parse_if_primary(p));
     if (read) return std::move(*read);
   }
   return parse_primary_inner(p);
 }
 
-// The expression reader for steps that may nest deeply: no depth unit of its
-// own (the levels inside take them), but a fresh stack segment when needed.
-ParseResult<Expression> parse_expression_guarded(Parser& p) {
-  return vantrel::with_stack_growth([&] { return parse_expression(p); });
+}  // namespace
+
+// On the path of every nested primary: the IF forms are out of line.
+ParseResult<Expression> parse_primary(Parser& p) {
+  const IfReadings& ifs = p.if_readings;
+  if (p.tokens.empty() || (ifs.spent && ifs.open > 0) || p.check(T::If)) [[unlikely]]
+    return parse_primary_after_if_checks(p);
+  return parse_primary_inner(p);
 }
+
+// The expression reader for steps that may nest deeply: no depth unit of its
+// own (the levels inside take them); parse_expression moves to a fresh stack
+// segment when needed.
+ParseResult<Expression> parse_expression_guarded(Parser& p) { return parse_expression(p); }
 
 
 Expression apply_prefix_operators(Expression operand, std::vector<TokenType> operators) {

@@ -243,22 +243,40 @@ bool condition_may_follow(const Parser& p) { return !p.at_end(); }
 
 }  // namespace
 
+namespace {
+
+// Appends a source read, with the comments taken from its first token.
+// Out of line, so that the growth of the list takes no room in the frame
+// that holds it while a source nests.
+[[gnu::noinline]] void add_source(std::vector<Expression>& out, Expression&& read, std::vector<std::string>& moved) {
+  Expression& ref = out.emplace_back(std::move(read));
+  if (moved.empty()) return;
+  if (auto* t = ref.get_if<ast::TableRef>(); t && ref.is(K::Table)) {
+    for (auto& c : moved) t->trailing_comments.push_back(std::move(c));
+  } else if (ref.is(K::Pivot)) {
+    auto& pv = ref.as<ast::Pivot>();
+    if (auto* inner = pv.this_.get_if<ast::TableRef>(); inner && pv.this_.is(K::Table))
+      inner->leading_comments = std::move(moved);
+  }
+}
+
+}  // namespace
+
 ParseResult<std::vector<Expression>> parse_from_sources(Parser& p) {
   std::vector<Expression> out;
+  VANTREL_TRY(read_from_sources(p, out));
+  return out;
+}
+
+// On the path of nested subqueries in FROM: the frame holds the taken
+// comments and one read result while a source nests.
+ParseStatus read_from_sources(Parser& p, std::vector<Expression>& out) {
   while (true) {
-    std::vector<std::string> moved;
-    if (p.cursor < p.tokens.size() && !p.at_end()) moved = p.tokens[p.cursor].comments.take();
-    VANTREL_ASSIGN_OR_RETURN(Expression ref, parse_table_reference(p));
-    if (!moved.empty()) {
-      if (auto* t = ref.get_if<ast::TableRef>(); t && ref.is(K::Table)) {
-        for (auto& c : moved) t->trailing_comments.push_back(std::move(c));
-      } else if (ref.is(K::Pivot)) {
-        auto& pv = ref.as<ast::Pivot>();
-        if (auto* inner = pv.this_.get_if<ast::TableRef>(); inner && pv.this_.is(K::Table))
-          inner->leading_comments = std::move(moved);
-      }
-    }
-    out.push_back(std::move(ref));
+    std::vector<std::string> moved =
+        p.at_end() ? std::vector<std::string>{} : p.tokens[p.cursor].comments.take();
+    ParseResult<Expression> read = parse_table_reference(p);
+    if (!read.ok()) return std::move(read).take_error();
+    add_source(out, std::move(read).value(), moved);
     // A comma continues the list only when another reference follows; the
     // joins reader treats a comma as an implicit join otherwise.
     if (!p.check(T::Comma)) break;
@@ -272,11 +290,11 @@ ParseResult<std::vector<Expression>> parse_from_sources(Parser& p) {
       case T::GroupBy: case T::Having: case T::Intersect: case T::Limit: case T::Offset: case T::Pivot:
       case T::Qualify: case T::Union: case T::Where: case T::Window: case T::Order: case T::OrderBy:
         ++p.cursor;
-        return out;
+        return vantrel::Unit{};
       case T::Unpivot:
         if (!p.is(DialectType::Redshift)) {
           ++p.cursor;
-          return out;
+          return vantrel::Unit{};
         }
         break;
       default:
@@ -284,7 +302,7 @@ ParseResult<std::vector<Expression>> parse_from_sources(Parser& p) {
     }
     ++p.cursor;
   }
-  return out;
+  return vantrel::Unit{};
 }
 
 ParseResult<Expression> parse_table_alias_columns(Parser& p) {
@@ -370,7 +388,8 @@ namespace {
   return subquery_of(std::move(stmt), previous_token_trailing_comments(p));
 }
 
-ParseResult<Expression> parse_table_reference_body(Parser& p) {
+// Inlined into parse_table_reference: one frame per nested reference.
+[[gnu::always_inline]] inline ParseResult<Expression> parse_table_reference_body(Parser& p) {
   // ONLY is a table name when a qualified name or nothing follows it.
   const Token* after_only = p.peek(1);
   const bool only = p.check(T::Only) && after_only && after_only->token_type != T::Dot &&
@@ -384,21 +403,33 @@ ParseResult<Expression> parse_table_reference_body(Parser& p) {
     ++p.cursor;
     return parse_unpivot_source(p, only);
   }
-  Expression factor;
   const Token* next = p.peek(1);
-  if ((p.is(DialectType::DuckDB) || p.is(DialectType::ClickHouse)) && p.check(T::LParen) && next &&
-      (next->token_type == T::From || next->token_type == T::Select || next->token_type == T::With)) {
-    VANTREL_ASSIGN_OR_RETURN(factor, parse_parenthesized_statement_factor(p));
-  } else {
-    VANTREL_ASSIGN_OR_RETURN(factor, parse_table_factor(p));
-  }
-  return parse_table_factor_suffixes(p, std::move(factor), only);
+  const bool statement = (p.is(DialectType::DuckDB) || p.is(DialectType::ClickHouse)) && p.check(T::LParen) && next &&
+                         (next->token_type == T::From || next->token_type == T::Select || next->token_type == T::With);
+  ParseResult<Expression> factor = statement ? parse_parenthesized_statement_factor(p) : parse_table_factor(p);
+  if (!factor.ok()) return factor;
+  return parse_table_factor_suffixes(p, std::move(factor).value(), only);
+}
+
+// The reference on a fresh stack segment; out of line, so that the frame of
+// parse_table_reference holds no room for the segment's context.
+[[gnu::noinline, gnu::cold]] ParseResult<Expression> table_reference_on_fresh_segment(Parser& p) {
+  auto body = [&p] { return parse_table_reference_body(p); };
+  return vantrel::run_on_new_stack_segment(body);
 }
 
 }  // namespace
 
+// guarded_step with its rarely taken stack switch out of line: nested
+// subqueries in FROM pass here once per level.
 ParseResult<Expression> parse_table_reference(Parser& p) {
-  return guarded_step(p, [&] { return parse_table_reference_body(p); });
+  auto held = enter_depth_guard(p, 1);
+  if (!held.ok()) return std::move(held).take_error();
+  ParseResult<Expression> result = vantrel::remaining_stack() >= vantrel::kStackRedZone
+                                       ? parse_table_reference_body(p)
+                                       : table_reference_on_fresh_segment(p);
+  if (const DepthFailure* f = p.guard->first_failure()) return depth_failure_err(*f);
+  return result;
 }
 
 ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {

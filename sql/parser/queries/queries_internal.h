@@ -23,6 +23,8 @@ Expression subquery_of(Expression inner, std::vector<std::string> trailing_comme
 
 // parse_select_expressions, parse_from_sources, parse_table_reference and
 // parse_joins are declared in grammar.h: the statement readers share them.
+// parse_from_sources into `out`.
+ParseStatus read_from_sources(Parser& p, std::vector<Expression>& out);
 // LIMIT / OFFSET / ClickHouse LIMIT BY.
 struct RowLimits {
   std::optional<ast::Limit> limit;

@@ -573,13 +573,8 @@ Expression select_with_row_limits(Expression node, RowLimits limits, ClickHouseO
   return vantrel::ok_unit();
 }
 
-// FROM, the joins with their PIVOTs, and LATERAL VIEWs.
-[[gnu::noinline]] ParseStatus read_select_sources(Parser& p, ast::Select& s) {
-  if (p.eat(T::From)) {
-    ast::From from;
-    VANTREL_ASSIGN_OR_RETURN(from.expressions, parse_from_sources(p));
-    s.from = std::move(from);
-  }
+// The joins with their PIVOTs, and LATERAL VIEWs.
+[[gnu::noinline]] ParseStatus read_select_joins(Parser& p, ast::Select& s) {
   VANTREL_ASSIGN_OR_RETURN(s.joins, parse_joins(p));
   while (!s.joins.empty() && (p.check(T::Pivot) || p.check(T::Unpivot))) {
     const bool pivot = p.check(T::Pivot);
@@ -591,6 +586,14 @@ Expression select_with_row_limits(Expression node, RowLimits limits, ClickHouseO
   }
   VANTREL_ASSIGN_OR_RETURN(s.lateral_views, parse_lateral_views(p));
   return vantrel::ok_unit();
+}
+
+// FROM, then the joins. The sources are read in place (a failure drops the
+// whole query), and the joins in a frame of their own: a subquery in FROM
+// nests under this frame.
+[[gnu::noinline]] ParseStatus read_select_sources(Parser& p, ast::Select& s) {
+  if (p.eat(T::From)) VANTREL_TRY(read_from_sources(p, s.from.emplace().expressions));
+  return read_select_joins(p, s);
 }
 
 // PREWHERE through ORDER BY, in their fixed order.

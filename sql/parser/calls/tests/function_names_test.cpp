@@ -72,6 +72,44 @@ TEST(FunctionNames, TypedRows) {
   }
 }
 
+// One lookup of a name as written, in any letter case, answers what the
+// lookups of its upper-case spelling answer one by one.
+TEST(FunctionNames, InfoOfAWrittenName) {
+  for (std::string_view written : {"lcase", "Every", "sum", "Length", "mod", "if", "TryCast", "translate",
+                                   "list", "nth_value", "json_table", "count_if", "greatest", "current_date",
+                                   "no_such_name", "", "a_name_longer_than_any_in_the_table"}) {
+    const std::string upper = ascii_upper(written);
+    const FunctionNameInfo info = function_name_info(written);
+    const std::string_view canonical = function_alias_target(upper);
+    const bool known = !info.spelling.empty();
+    EXPECT_EQ(known, function_alias_target(upper) != upper || function_parse_spec(upper) ||
+                         function_category_of(upper) || function_family_of(upper) ||
+                         function_name_set_contains(upper) || is_aggregate_function_name(upper, DialectType::Generic))
+        << written;
+    if (!known) {
+      EXPECT_EQ(info.parse_class, -1) << written;
+      EXPECT_EQ(info.category, -1) << written;
+      continue;
+    }
+    EXPECT_EQ(info.spelling, upper) << written;
+    EXPECT_EQ(info.canonical, canonical) << written;
+    const auto spec = function_parse_spec(canonical);
+    EXPECT_EQ(info.parse_class, spec ? int{spec->parse_class} : -1) << written;
+    const auto family = function_family_of(canonical);
+    EXPECT_EQ(info.family, family ? static_cast<int>(*family) : -1) << written;
+    const auto category = function_category_of(canonical);
+    EXPECT_EQ(info.category, category ? int{*category} : -1) << written;
+    EXPECT_EQ(calls_detail::typed_unary_row_of(info), calls_detail::typed_unary_row(canonical)) << written;
+    EXPECT_EQ(calls_detail::typed_binary_row_of(info), calls_detail::typed_binary_row(canonical)) << written;
+    EXPECT_EQ(info.aggregate || info.duckdb_aggregate, is_aggregate_function_name(upper, DialectType::DuckDB))
+        << written;
+  }
+  // An alias spells itself and names its canonical function.
+  const FunctionNameInfo lcase = function_name_info("lCaSe");
+  EXPECT_EQ(lcase.spelling, "LCASE");
+  EXPECT_EQ(lcase.canonical, "LOWER");
+}
+
 TEST(FunctionNames, FamiliesAndCategories) {
   EXPECT_EQ(function_family_of("LIST"), FunctionFamily::Aggregate);
   EXPECT_EQ(function_family_of("NTH_VALUE"), FunctionFamily::Window);

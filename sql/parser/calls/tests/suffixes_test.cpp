@@ -52,6 +52,8 @@ const CallCase kNameLed[] = {
     {R"x(user)x", "", R"x({"column":{"name":{"name":"user"}}})x"},
     {R"x(rownum)x", "oracle", R"x({"pseudocolumn":{"kind":"Rownum"}})x"},
     {R"x("rownum")x", "oracle", R"x({"column":{"name":{"name":"rownum","quoted":true}}})x"},
+    {R"x(RowId)x", "oracle", R"x({"pseudocolumn":{"kind":"Rowid"}})x"},
+    {R"x(levels)x", "oracle", R"x({"column":{"name":{"name":"levels"}}})x"},
     {R"x(x -> x + 1)x", "duckdb", R"x({"lambda":{"parameters":[{"name":"x"}],"body":{"add":{"left":{"column":{"name":{"name":"x"}}},"right":{"literal":{"literal_type":"number","value":"1"}}}}}})x"},
     {R"x(x -> x + 1)x", "postgres", R"x({"add":{"left":{"json_extract":{"this":{"column":{"name":{"name":"x"}}},"path":{"column":{"name":{"name":"x"}}},"arrow_syntax":true}},"right":{"literal":{"literal_type":"number","value":"1"}}}})x"},
     {R"x(t.*)x", "", R"x({"star":{"table":{"name":"t"}}})x"},

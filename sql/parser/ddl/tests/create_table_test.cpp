@@ -94,6 +94,9 @@ TEST(CreateTable, OptionsAfterTheColumns) {
        R"j({"raw":{"sql":"PARTITION BY RANGE (EXTRACT(YEAR FROM d))"}})j"},
       {"bigquery", "CREATE TABLE d.t (a INT64) PARTITION BY a",
        R"j("properties":[{"partition_by_property":{"expressions":[{"column":{"name":{"name":"a"}}}]}}])j"},
+      // BigQuery's own order: PARTITION BY, CLUSTER BY, then OPTIONS.
+      {"bigquery", "CREATE TABLE d.t (a INT64, d DATE) PARTITION BY d CLUSTER BY a OPTIONS (description = 'x')",
+       R"j({"cluster_by_columns_property":{"columns":[{"name":"a"}]}},{"options_property":{"entries":[{"key":{"name":"description"},"value":{"literal":{"literal_type":"string","value":"x"}}}]}}])j"},
       {"bigquery", "CREATE EXTERNAL TABLE d.t OPTIONS (format = 'CSV')",
        R"j("options_property":{"entries":[{"key":{"name":"format"},"value":{"literal":{"literal_type":"string","value":"CSV"}}}]})j"},
       {"mysql", "CREATE TABLE t (a INT) COMMENT 'x'",
@@ -105,6 +108,21 @@ TEST(CreateTable, OptionsAfterTheColumns) {
        R"j("post_table_properties":[{"dist_style_property":{"this":{"var":{"this":"EVEN"}}}}])j"},
       {"snowflake", "CREATE DYNAMIC TABLE t TARGET_LAG = '1 hour' WAREHOUSE = wh AS SELECT 1",
        R"j("with_properties":[["TARGET_LAG","'1 hour'"],["WAREHOUSE","wh"]])j"},
+      // Options the Snowflake reader knows, then the ones it leaves to the
+      // raw option form: all of them are kept, in the written order.
+      {"snowflake",
+       "CREATE DYNAMIC TABLE t TARGET_LAG = '1 hour' WAREHOUSE = wh COMMENT = 'it''s' REFRESH_MODE = AUTO AS SELECT 1",
+       R"j("with_properties":[["TARGET_LAG","'1 hour'"],["WAREHOUSE","wh"],["COMMENT","'it''s'"],["REFRESH_MODE","AUTO"]])j"},
+      // RANGE and LIST partitions of the MySQL family and Doris become
+      // partition trees; other methods stay text.
+      {"mysql", "CREATE TABLE t (a INT) PARTITION BY RANGE (a) (PARTITION p0 VALUES LESS THAN (10), PARTITION p1 VALUES LESS THAN MAXVALUE)",
+       R"j("properties":[{"partition_by_range_property":{"partition_expressions":{"tuple":{"expressions":[{"column":{"name":{"name":"a"}}}]}},"create_expressions":{"tuple":{"expressions":[{"partition":{"expressions":[{"partition_range":{"this":{"identifier":{"name":"p0"}},"expressions":[{"literal":{"literal_type":"number","value":"10"}}]}}]}},{"partition":{"expressions":[{"partition_range":{"this":{"identifier":{"name":"p1"}},"expressions":[{"identifier":{"name":"MAXVALUE"}}]}}]}}]}}}}])j"},
+      {"tidb", "CREATE TABLE t (r CHAR(2)) PARTITION BY LIST (r) (PARTITION pe VALUES IN ('NY', 'NJ'))",
+       R"j("properties":[{"partition_by_list_property":{"partition_expressions":{"tuple":{"expressions":[{"column":{"name":{"name":"r"}}}]}},"create_expressions":{"tuple":{"expressions":[{"partition":{"expressions":[{"partition_list":{"this":{"identifier":{"name":"pe"}},"expressions":[{"literal":{"literal_type":"string","value":"NY"}},{"literal":{"literal_type":"string","value":"NJ"}}]}}]}}]}}}}])j"},
+      // The key alone, with no partitions listed.
+      {"doris", "CREATE TABLE t (d DATE) PARTITION BY RANGE (d) DISTRIBUTED BY HASH (d)",
+       R"j({"partition_by_range_property":{"partition_expressions":{"tuple":{"expressions":[{"column":{"name":{"name":"d"}}}]}}}})j"},
+      {"mysql", "CREATE TABLE t (a INT) PARTITION BY HASH (a)", R"j({"raw":{"sql":"PARTITION BY HASH (a)"}})j"},
   });
 }
 

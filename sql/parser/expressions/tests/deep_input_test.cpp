@@ -115,11 +115,11 @@ TEST(DeepInput, StackPerNestingLevelStaysBounded) {
     std::size_t bound;  // bytes per level
   };
   const Shape shapes[] = {
-      {"parentheses", "SELECT " + repeated("(", depth) + "1" + repeated(")", depth), 1900},
-      {"subqueries", repeated("SELECT * FROM (", depth) + "SELECT 1" + repeated(")", depth), 1800},
-      {"calls", "SELECT " + repeated("f(", depth) + "1" + repeated(")", depth), 3300},
-      {"CASE", "SELECT " + repeated("CASE WHEN a THEN ", depth) + "1" + repeated(" END", depth), 1900},
-      {"arrays", "SELECT " + repeated("ARRAY[", depth) + "1" + repeated("]", depth), 3000},
+      {"parentheses", "SELECT " + repeated("(", depth) + "1" + repeated(")", depth), 365},
+      {"subqueries", repeated("SELECT * FROM (", depth) + "SELECT 1" + repeated(")", depth), 1150},
+      {"calls", "SELECT " + repeated("f(", depth) + "1" + repeated(")", depth), 825},
+      {"CASE", "SELECT " + repeated("CASE WHEN a THEN ", depth) + "1" + repeated(" END", depth), 520},
+      {"arrays", "SELECT " + repeated("ARRAY[", depth) + "1" + repeated("]", depth), 805},
   };
   auto stack_of = [](const std::string& sql, bool& ok) {
     return vantrel::stack_bytes_touched([&] {

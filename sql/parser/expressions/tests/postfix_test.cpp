@@ -74,6 +74,8 @@ TEST(Postfix, CastsPathsBracketsAndOperandForms) {
       {"", R"sql(ARRAY[1, 2])sql", R"js({"array_func":{"expressions":[{"literal":{"literal_type":"number","value":"1"}},{"literal":{"literal_type":"number","value":"2"}}]}})js"},
       {"", R"sql("Array"[1])sql", R"js({"array_func":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}})js"},
       {"", R"sql(array[])sql", R"js({"array_func":{}})js"},
+      {"", R"sql(ARRAY[1][2])sql", R"js({"subscript":{"this":{"array_func":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"index":{"literal":{"literal_type":"number","value":"2"}}}})js"},
+      {"oracle", R"sql(array[1])sql", R"js({"array_func":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}})js"},
       {"", R"sql(LIST[1])sql", R"js({"array_func":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}],"use_list_keyword":true}})js"},
       {"", R"sql(t.array[1])sql", R"js({"subscript":{"this":{"column":{"name":{"name":"array"},"table":{"name":"t"}}},"index":{"literal":{"literal_type":"number","value":"1"}}}})js"},
       {"materialize", R"sql(MAP['a' => 1, 'b' => 2])sql", R"js({"to_map":{"this":{"struct":{"fields":[[null,{"property_e_q":{"left":{"literal":{"literal_type":"string","value":"a"}},"right":{"literal":{"literal_type":"number","value":"1"}}}}],[null,{"property_e_q":{"left":{"literal":{"literal_type":"string","value":"b"}},"right":{"literal":{"literal_type":"number","value":"2"}}}}]]}}}})js"},

@@ -22,16 +22,17 @@ Expression paren_of(Expression inner) {
   return Expression::make(K::Paren, std::move(pr));
 }
 
-[[gnu::noinline]] ParseResult<Expression> close_parenthesized_query(Parser& p, Expression stmt);
+[[gnu::noinline]] ParseResult<Expression> close_parenthesized_query(Parser& p, Expression&& stmt);
 
 // "(" statement ")" [set operation], cursor after "(".
 ParseResult<Expression> parenthesized_query(Parser& p) {
-  VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
-  return close_parenthesized_query(p, std::move(stmt));
+  ParseResult<Expression> stmt = parse_statement(p);
+  if (!stmt.ok()) return stmt;
+  return close_parenthesized_query(p, std::move(stmt).value());
 }
 
 // The ")" after the statement and the set operations that follow it.
-ParseResult<Expression> close_parenthesized_query(Parser& p, Expression stmt) {
+ParseResult<Expression> close_parenthesized_query(Parser& p, Expression&& stmt) {
   VANTREL_TRY(expect_token(p, T::RParen));
   std::vector<std::string> comments = previous_token_trailing_comments(p);
   if (p.check(T::Except) || p.check(T::Intersect) || p.check(T::Union)) {

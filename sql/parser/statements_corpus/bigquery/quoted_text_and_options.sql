@@ -1,0 +1,1 @@
+ALTER TABLE d.t SET OPTIONS (description = "it's \"q\"");

@@ -1,0 +1,7 @@
+CREATE SEQUENCE serial START 101;
+
+CREATE MACRO add(a, b) AS a + b;
+
+CREATE TYPE color AS ENUM ('r', 'g');
+
+CREATE OR REPLACE VIEW v AS SELECT 1;

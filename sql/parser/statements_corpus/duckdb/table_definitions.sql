@@ -1,0 +1,3 @@
+CREATE TABLE t_duck (id INTEGER PRIMARY KEY, s VARCHAR, l INTEGER[], st STRUCT(a INT, b VARCHAR), total AS (id * 2));
+
+CREATE OR REPLACE TEMP TABLE t2 AS SELECT * FROM read_csv('x.csv');

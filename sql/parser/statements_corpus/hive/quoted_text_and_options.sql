@@ -1,0 +1,3 @@
+ALTER TABLE t SET TBLPROPERTIES ('a' = 'it''s');
+
+ALTER TABLE t SET SERDEPROPERTIES ('field.delim' = '\t');

@@ -1,0 +1,27 @@
+CREATE TABLE customers (
+  id INT UNSIGNED NOT NULL AUTO_INCREMENT,
+  email VARCHAR(255) CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci NOT NULL COMMENT 'login email',
+  balance DECIMAL(10,2) ZEROFILL DEFAULT '0.00',
+  updated_at TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP,
+  full_name VARCHAR(200) AS (CONCAT(first_name, ' ', last_name)) VIRTUAL,
+  hidden_col INT INVISIBLE,
+  PRIMARY KEY (id),
+  UNIQUE KEY uk_email (email),
+  KEY idx_name (full_name(20)),
+  FULLTEXT KEY ft_name (full_name),
+  CONSTRAINT fk_region FOREIGN KEY (region_id) REFERENCES regions (id) ON DELETE CASCADE
+) ENGINE=InnoDB AUTO_INCREMENT=1000 DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci COMMENT='customer master';
+
+CREATE TABLE `order items` (`id` BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY, `qty` INT CHECK (`qty` > 0)) ENGINE = MyISAM ROW_FORMAT = DYNAMIC;
+
+CREATE TABLE logs (id INT, created DATE) PARTITION BY RANGE (YEAR(created)) (PARTITION p2023 VALUES LESS THAN (2024), PARTITION pmax VALUES LESS THAN MAXVALUE);
+
+CREATE TABLE new_customers LIKE customers;
+
+CREATE TABLE IF NOT EXISTS cust_copy AS SELECT * FROM customers;
+
+CREATE TABLE gen (a INT, b INT GENERATED ALWAYS AS (a + 1) STORED NOT NULL);
+
+CREATE TABLE regional_sales (region VARCHAR(10), amount DECIMAL(10, 2)) PARTITION BY LIST (region) (PARTITION p_east VALUES IN ('NY', 'NJ'), PARTITION p_west VALUES IN ('CA', 'OR'));
+
+CREATE TABLE hashed_events (id INT, payload JSON) PARTITION BY HASH (id);

@@ -1,0 +1,63 @@
+ALTER TABLE public.orders ADD COLUMN discount NUMERIC(5,2) DEFAULT 0 NOT NULL;
+
+ALTER TABLE IF EXISTS orders ADD COLUMN IF NOT EXISTS notes TEXT;
+
+ALTER TABLE orders DROP COLUMN IF EXISTS legacy_flag CASCADE;
+
+ALTER TABLE orders RENAME COLUMN amt TO amount;
+
+ALTER TABLE orders RENAME TO orders_archive;
+
+ALTER TABLE orders ALTER COLUMN status SET DEFAULT 'new';
+
+ALTER TABLE orders ALTER COLUMN status DROP DEFAULT;
+
+ALTER TABLE orders ALTER COLUMN status SET NOT NULL;
+
+ALTER TABLE orders ALTER COLUMN status DROP NOT NULL;
+
+ALTER TABLE orders ALTER COLUMN amount TYPE NUMERIC(14,2) USING amount::NUMERIC(14,2);
+
+ALTER TABLE orders ALTER COLUMN amount SET DATA TYPE BIGINT;
+
+ALTER TABLE orders ADD CONSTRAINT fk_customer FOREIGN KEY (customer_id) REFERENCES customers (id) ON DELETE CASCADE;
+
+ALTER TABLE orders ADD CONSTRAINT chk_amount CHECK (amount >= 0) NOT VALID;
+
+ALTER TABLE orders ADD PRIMARY KEY (id);
+
+ALTER TABLE orders DROP CONSTRAINT IF EXISTS fk_customer;
+
+ALTER TABLE orders SET SCHEMA archive;
+
+ALTER TABLE orders SET (fillfactor = 80, autovacuum_enabled = false);
+
+ALTER TABLE orders SET TABLESPACE fast_disk;
+
+ALTER TABLE orders ADD COLUMN a INT, ADD COLUMN b TEXT, DROP COLUMN c;
+
+ALTER TABLE ONLY orders ALTER COLUMN id SET DEFAULT nextval('orders_id_seq');
+
+ALTER VIEW v_orders RENAME TO v_orders_old;
+
+ALTER VIEW v_orders OWNER TO reporting;
+
+ALTER INDEX idx_orders RENAME TO idx_orders_new;
+
+ALTER INDEX idx_orders SET TABLESPACE fast;
+
+ALTER SEQUENCE orders_id_seq RESTART WITH 1000;
+
+ALTER SEQUENCE s INCREMENT BY 10 NO MAXVALUE NO CYCLE;
+
+ALTER SCHEMA staging RENAME TO staging_old;
+
+ALTER SCHEMA staging OWNER TO etl;
+
+ALTER TYPE mood ADD VALUE 'ecstatic' AFTER 'happy';
+
+ALTER FUNCTION f(int) OWNER TO admin;
+
+ALTER ROLE analyst SET search_path = reporting;
+
+ALTER DATABASE warehouse SET timezone TO 'UTC';

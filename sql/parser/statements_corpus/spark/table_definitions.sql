@@ -1,0 +1,3 @@
+CREATE OR REPLACE TABLE lake.summary USING PARQUET AS SELECT dt, sum(amount) AS total FROM lake.orders GROUP BY dt;
+
+CREATE TABLE lake.bucketed (id INT, name STRING) USING PARQUET CLUSTERED BY (id) INTO 4 BUCKETS;

@@ -1,0 +1,1 @@
+CREATE TABLE t (a INT CONSTRAINT df_a DEFAULT 'it''s');
