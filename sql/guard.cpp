@@ -37,7 +37,7 @@ bool is_function_call_opener(TokenType type) {
 }
 
 SqlError guard_error_at(GuardCode code, std::uint64_t value, std::uint64_t limit, const Span& at) {
-  return SqlError::guard_failure(code, at.line, at.column, at.start, at.end, guard_message(code, value, limit));
+  return SqlError::guard_failure(code, at.line(), at.column(), at.start(), at.end(), guard_message(code, value, limit));
 }
 
 SqlError guard_error_unpositioned(GuardCode code, std::uint64_t value, std::uint64_t limit) {
@@ -159,7 +159,7 @@ vantrel::Status<SqlError> check_token_limits_from_stats(std::span<const Token> t
     // limits reports the parenthesis limit, as the pass does.
     if (call_exceeded) {
       const Span& call_at = calls[static_cast<std::size_t>(*call_limit)];
-      if (call_at.start < paren_at.start) {
+      if (call_at.start() < paren_at.start()) {
         return vantrel::make_err(
             guard_error_at(GuardCode::FunctionNestingDepthExceeded, *call_limit + 1, *call_limit, call_at));
       }

@@ -23,6 +23,8 @@ vantrel::Result<std::vector<OwnedToken>, SqlError> tokenize_sql(const Dialect& d
 vantrel::Result<GuardedTokens, SqlError> tokenize_guarded(const Dialect& dialect, std::string_view sql,
                                                           const ComplexityGuardOptions& options) {
   VANTREL_TRY(check_input_size(sql, options));
+  // Refused before the copy below; the tokenizer would refuse it too.
+  if (auto too_large = check_sql_text_size(sql.size())) return vantrel::make_err(std::move(*too_large));
   GuardedTokens out;
   out.source = SharedSource::copy_of(sql);
   const auto settings = tokenizer_settings_of(dialect);

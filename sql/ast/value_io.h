@@ -77,10 +77,10 @@ inline void json_value(Writer& w, std::int32_t v) { w.i64(v); }
 inline void json_value(Writer& w, std::int64_t v) { w.i64(v); }
 inline void json_value(Writer& w, const Span& s) {
   w.begin_object();
-  w.key("start").u64(s.start);
-  w.key("end").u64(s.end);
-  w.key("line").u64(s.line);
-  w.key("column").u64(s.column);
+  w.key("start").u64(s.start());
+  w.key("end").u64(s.end());
+  w.key("line").u64(s.line());
+  w.key("column").u64(s.column());
   w.end_object();
 }
 // Records and enumerations: their generated writers, found by lookup.
@@ -134,7 +134,7 @@ void json_value(Writer& w, const std::tuple<Ts...>& v) {
 
 // Two positions are the same when their offsets, line and column are.
 inline bool same_span(const Span& a, const Span& b) {
-  return a.start == b.start && a.end == b.end && a.line == b.line && a.column == b.column;
+  return a.start() == b.start() && a.end() == b.end() && a.line() == b.line() && a.column() == b.column();
 }
 inline bool same_span(const std::optional<Span>& a, const std::optional<Span>& b) {
   return a.has_value() == b.has_value() && (!a || same_span(*a, *b));
@@ -167,8 +167,8 @@ void debug_value(std::string& out, T v) {
   out += std::to_string(v);
 }
 inline void debug_value(std::string& out, const Span& s) {
-  out += "Span { start: " + std::to_string(s.start) + ", end: " + std::to_string(s.end) +
-         ", line: " + std::to_string(s.line) + ", column: " + std::to_string(s.column) + " }";
+  out += "Span { start: " + std::to_string(s.start()) + ", end: " + std::to_string(s.end()) +
+         ", line: " + std::to_string(s.line()) + ", column: " + std::to_string(s.column()) + " }";
 }
 template <class T>
   requires(!std::is_integral_v<T>)

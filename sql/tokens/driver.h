@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sql/tokens/scanner.h"
+#include "sql/tokens/tokenizer.h"
 
 namespace varilex::tokenizer_detail {
 
@@ -29,6 +30,8 @@ inline std::size_t token_capacity_hint(std::size_t bytes) {
 
 template <class Sink>
 std::optional<SqlError> run_tokenizer(const TokenizerSettings& settings, std::string_view sql, Sink& sink) {
+  if (auto too_large = check_sql_text_size(sql.size())) [[unlikely]]
+    return too_large;
   if (unicode::is_ascii(sql)) {
     Scanner<unsigned char, Sink> scanner(reinterpret_cast<const unsigned char*>(sql.data()), sql.size(), sql,
                                          settings, sink);

@@ -368,7 +368,9 @@ class Scanner {
 
   // ---- token sinks -----------------------------------------------------------
 
-  [[gnu::always_inline]] Span span() const { return Span{token_start_, pos_, line_, column(), kUnit}; }
+  [[gnu::always_inline]] Span span() const {
+    return Span::in_checked_text(token_start_, pos_, line_, column(), kUnit);
+  }
   // The sinks move the pending comments into the token they add (leaving
   // the list empty with its storage kept).
   [[gnu::always_inline]] bool add_token_range(TokenType type, std::uint64_t from, std::uint64_t to) {

@@ -172,12 +172,12 @@ ByteOffset byte_offset_of(CharOffset index, std::string_view source) {
 }
 
 ByteRange span_byte_range(const Span& span, std::string_view source) {
-  if (span.unit == OffsetUnit::Byte) {
+  if (span.unit() == OffsetUnit::Byte) {
     std::uint64_t n = source.size();
-    return ByteRange{ByteOffset{span.start < n ? span.start : n}, ByteOffset{span.end < n ? span.end : n}};
+    return ByteRange{ByteOffset{span.start() < n ? span.start() : n}, ByteOffset{span.end() < n ? span.end() : n}};
   }
-  ByteOffset start = byte_offset_of(CharOffset{span.start}, source);
-  ByteOffset end = byte_offset_of(CharOffset{span.end}, source);
+  ByteOffset start = byte_offset_of(CharOffset{span.start()}, source);
+  ByteOffset end = byte_offset_of(CharOffset{span.end()}, source);
   return ByteRange{start, end};
 }
 
@@ -200,11 +200,11 @@ ByteOffset SourceOffsetMap::to_byte(CharOffset index) const {
 }
 
 ByteRange SourceOffsetMap::byte_range(const Span& span) const {
-  if (span.unit == OffsetUnit::Byte) {
-    return ByteRange{ByteOffset{span.start < byte_size_ ? span.start : byte_size_},
-                     ByteOffset{span.end < byte_size_ ? span.end : byte_size_}};
+  if (span.unit() == OffsetUnit::Byte) {
+    return ByteRange{ByteOffset{span.start() < byte_size_ ? span.start() : byte_size_},
+                     ByteOffset{span.end() < byte_size_ ? span.end() : byte_size_}};
   }
-  return ByteRange{to_byte(CharOffset{span.start}), to_byte(CharOffset{span.end})};
+  return ByteRange{to_byte(CharOffset{span.start()}), to_byte(CharOffset{span.end()})};
 }
 
 std::uint64_t SourceOffsetMap::char_count() const { return ascii_ ? byte_size_ : char_starts_.size(); }

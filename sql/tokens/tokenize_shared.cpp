@@ -109,6 +109,12 @@ class SharedSink {
 };
 }  // namespace
 
+std::optional<SqlError> check_sql_text_size(std::uint64_t bytes) {
+  if (bytes <= kMaxSqlTextBytes) return std::nullopt;
+  return SqlError::invalid_input("SQL text of " + std::to_string(bytes) + " bytes is too large: the limit is " +
+                                 std::to_string(kMaxSqlTextBytes) + " bytes");
+}
+
 vantrel::Result<TokenizeOutput, SqlError> tokenize_shared(const TokenizerSettings& settings, const SharedSource& sql,
                                                            std::size_t keep) {
   // The run holds its own reference for its length, as the tokens will.

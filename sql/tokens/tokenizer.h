@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,12 @@ struct TokenizeOutput {
   std::vector<Token> tokens;
   TokenNestingStats nesting;
 };
+
+// The error for a text of more than kMaxSqlTextBytes bytes, whose offsets
+// would not fit a Span; none when it fits. Both entries refuse such a text
+// before reading it. Takes the size alone, so that the refusal can be tested
+// without a text of 4 GiB.
+std::optional<SqlError> check_sql_text_size(std::uint64_t bytes);
 
 // Tokenizes the whole of `sql`. A scanner error ends the run: the error is
 // returned and no tokens. Only the first `keep` tokens are stored; the

@@ -76,7 +76,7 @@ namespace {
 std::optional<ColumnUseSpan> span_of(const Expression& e) {
   auto from = [](const std::optional<Span>& s) -> std::optional<ColumnUseSpan> {
     if (!s) return std::nullopt;
-    return ColumnUseSpan{s->start, s->end};
+    return ColumnUseSpan{s->start(), s->end()};
   };
   if (const auto* c = e.get_if<ast::Column>()) return c->span ? from(c->span) : from(c->name.span);
   if (const auto* i = e.get_if<ast::Identifier>()) return from(i->span);

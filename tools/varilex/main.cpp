@@ -88,10 +88,10 @@ int cmd_tokens(const Args& args) {
     vantrel::json::write_json_string(out, varilex::token_type_name(t.token_type));
     out += ",\"text\":";
     vantrel::json::write_json_string(out, t.text);
-    out += ",\"start\":" + std::to_string(t.span.start);
-    out += ",\"end\":" + std::to_string(t.span.end);
-    out += ",\"line\":" + std::to_string(t.span.line);
-    out += ",\"column\":" + std::to_string(t.span.column);
+    out += ",\"start\":" + std::to_string(t.span.start());
+    out += ",\"end\":" + std::to_string(t.span.end());
+    out += ",\"line\":" + std::to_string(t.span.line());
+    out += ",\"column\":" + std::to_string(t.span.column());
     out += "}\n";
     if (out.size() > (1 << 16)) {
       std::fwrite(out.data(), 1, out.size(), stdout);

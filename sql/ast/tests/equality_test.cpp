@@ -40,8 +40,8 @@ TEST(Equality, SpanTakesNoPartForNamesButDoesForFunctions) {
   f.name = "f";
   EXPECT_NE(Expression::make(with_span(f, 1)), Expression::make(with_span(f, 9)));
   // A position is its four numbers; the offset unit takes no part.
-  Function g = with_span(f, 1);
-  g.span->unit = OffsetUnit::Char;
+  Function g = f;
+  g.span = ast::Span{1, 2, 1, 1, OffsetUnit::Char};
   EXPECT_EQ(Expression::make(with_span(f, 1)), Expression::make(g));
   // The rest of an identifier still counts.
   Identifier q = id("x", true);

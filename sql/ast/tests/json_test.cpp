@@ -49,10 +49,10 @@ TEST(Json, LeavesLiteralsAndNames) {
       {"identifier with span",
        [] {
          auto i = id("a");
-         i.span = ast::Span{1, 2, 3, 18446744073709551615ull};
+         i.span = ast::Span{1, 2, 3, 4294967295u};  // the largest column a span holds
          return Expression::make(std::move(i));
        },
-       R"({"identifier":{"name":"a","quoted":false,"trailing_comments":[],"span":{"start":1,"end":2,"line":3,"column":18446744073709551615}}})"},
+       R"({"identifier":{"name":"a","quoted":false,"trailing_comments":[],"span":{"start":1,"end":2,"line":3,"column":4294967295}}})"},
       {"unqualified column", [] { return col("c"); }, col_json("c")},
       {"column with type last",
        [] {

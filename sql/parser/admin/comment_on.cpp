@@ -39,8 +39,6 @@ ParseResult<Expression> parse_routine_object(Parser& p) {
   return identifier_node(bare_identifier(std::move(text)));
 }
 
-Span joined_span(const Span& first, const Span& last) { return Span{first.start, last.end, last.line, last.column, last.unit}; }
-
 // The dotted object name: one part as itself, two as table.name, more as
 // one table name of the leading parts and the last part.
 ParseResult<Expression> parse_named_object(Parser& p) {
@@ -66,10 +64,10 @@ ParseResult<Expression> parse_named_object(Parser& p) {
       joined += parts[i].quoted ? token_sql_text(p, p.tokens[tokens[i]]) : parts[i].name;
     }
     ast::Identifier table = bare_identifier(std::move(joined));
-    if (parts.front().span && parts.back().span) table.span = joined_span(*parts.front().span, *parts.back().span);
+    if (parts.front().span && parts.back().span) table.span = Span::covering(*parts.front().span, *parts.back().span);
     c.table = std::move(table);
   }
-  if (c.table->span && c.name.span) c.span = joined_span(*c.table->span, *c.name.span);
+  if (c.table->span && c.name.span) c.span = Span::covering(*c.table->span, *c.name.span);
   return Expression::make(K::Column, std::move(c));
 }
 

@@ -104,10 +104,7 @@ ParseResult<Expression> parse_count(Parser& p, const CallName& n) {
   VANTREL_TRY(expect_token(p, T::RParen));
   VANTREL_ASSIGN_OR_RETURN(c.filter, parse_filter_clause(p));
   if (!c.ignore_nulls) c.ignore_nulls = read_outer_null_treatment(p);
-  const Span& last = previous_token(p).span;
-  Span span = last;
-  span.start = p.tokens[name_at].span.start;
-  c.span = span;
+  c.span = Span::covering(p.tokens[name_at].span, previous_token(p).span);
   c.original_name = std::string(n.name);
   return Expression::make(K::Count, std::move(c));
 }

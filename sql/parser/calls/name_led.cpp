@@ -186,7 +186,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 [[gnu::noinline]] ParseResult<Expression> parse_snowflake_identifier_call(Parser& p, std::uint64_t start) {
   const Token& close = previous_token(p);
   ast::Function f;
-  f.name = source_text_slice(p.source, start, close.span.end, close.span.unit);
+  f.name = source_text_slice(p.source, start, close.span.end(), close.span.unit());
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(f.args, parse_table_function_arguments(p));
   VANTREL_TRY(expect_token(p, T::RParen));
@@ -269,7 +269,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 // A name that is neither a call nor a plain column: a dotted path, a
 // digit-leading MySQL name, a pseudocolumn or a one-parameter lambda.
 [[gnu::noinline]] ParseResult<Expression> parse_other_name(Parser& p) {
-  const std::uint64_t start = p.tokens[p.cursor].span.start;
+  const std::uint64_t start = p.tokens[p.cursor].span.start();
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_identifier_or_number(p));
   const bool teradata_format = p.is(DialectType::Teradata) && p.check(T::LParen) && kind_at(p, 1) == T::Format;
   if (p.check(T::LParen) && !teradata_format) return parse_call_path(p, name.name, name.quoted, start);
@@ -308,7 +308,7 @@ ParseResult<Expression> parse_name_or_call(Parser& p) {
   if (after == T::LParen) {
     if (p.is(DialectType::Teradata) && kind_at(p, 2) == T::Format) return parse_other_name(p);
     ++p.cursor;
-    return parse_call_path(p, token_text(tok), tok.token_type == T::QuotedIdentifier, tok.span.start);
+    return parse_call_path(p, token_text(tok), tok.token_type == T::QuotedIdentifier, tok.span.start());
   }
   if (after == T::LBracket && !p.is(DialectType::ClickHouse)) {
     // ARRAY[...] and LIST[...]: the constructor, without a column for the word.

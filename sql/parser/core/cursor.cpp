@@ -87,14 +87,12 @@ ParseResult<OwnedToken> expect_gt(Parser& p) {
     OwnedToken first;
     first.text = ">";
     first.comments = old.comments;
-    first.span = old.span;
-    first.span.end = old.span.start + 1;
+    const Span& s = old.span;
+    first.span = Span{s.start(), s.start() + 1, s.line(), s.column(), s.unit()};
     first.token_type = TokenType::Gt;
     Token second;
     second.text = TokenText::owned(">");
-    second.span = old.span;
-    second.span.start = old.span.start + 1;
-    second.span.column = old.span.column + 1;
+    second.span = Span{s.start() + 1, s.end(), s.line(), s.column() + 1, s.unit()};
     second.token_type = TokenType::Gt;
     old = std::move(second);
     return first;

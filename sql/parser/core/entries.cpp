@@ -125,8 +125,8 @@ StrictParseOutcome parse_sql_strict(std::string_view sql, const Dialect& dialect
           StrictParseDiagnostic d;
           d.message = "Trailing comma before " + std::string(*word) + " is not allowed in strict syntax mode";
           d.code = "E005";
-          d.line = list[i].span.line;
-          d.column = list[i].span.column;
+          d.line = list[i].span.line();
+          d.column = list[i].span.column();
           return d;
         }
       }

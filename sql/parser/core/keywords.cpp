@@ -224,7 +224,7 @@ bool token_is_name_keyword(const Parser& p) {
 bool token_starts_digit_name(const Parser& p) {
   const Token* t = p.current();
   const Token* n = p.peek(1);
-  return p.is(DialectType::MySQL) && t && t->token_type == T::Number && n && n->span.start == t->span.end &&
+  return p.is(DialectType::MySQL) && t && t->token_type == T::Number && n && n->span.start() == t->span.end() &&
          is_word_type(n->token_type);
 }
 

@@ -49,11 +49,9 @@ Identifier glue_touching_tokens(Parser& p, Joins joins) {
   Span span = first.span;
   while (p.cursor < p.tokens.size()) {
     const Token& t = p.tokens[p.cursor];
-    if (t.token_type == T::Eof || t.span.start != p.tokens[p.cursor - 1].span.end || !joins(t)) break;
+    if (t.token_type == T::Eof || t.span.start() != p.tokens[p.cursor - 1].span.end() || !joins(t)) break;
     id.name += token_text(t);
-    span.end = t.span.end;
-    span.line = t.span.line;
-    span.column = t.span.column;
+    span = Span::covering(span, t.span);
     ++p.cursor;
   }
   id.span = span;
@@ -146,7 +144,7 @@ ParseResult<std::optional<QueryParameter>> parse_clickhouse_query_parameter_part
     return vantrel::make_err(make_parse_error(p, "Expected parameter kind in ClickHouse query parameter"));
   const Span& a = p.tokens[open].span;
   const Span& b = p.tokens[close].span;
-  q.span = Span{a.start, b.end, b.line, b.column, b.unit};
+  q.span = Span::covering(a, b);
   return Out{std::move(q)};
 }
 
@@ -303,8 +301,8 @@ ParseResult<Identifier> parse_table_name_part(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Identifier id, parse_identifier(p));
   if (p.is(DialectType::BigQuery) && !id.quoted) {
     // Dashed project names: a-b-c written without blanks.
-    while (p.check(T::Dash) && p.peek(1) && p.tokens[p.cursor].span.start == p.tokens[p.cursor - 1].span.end &&
-           p.peek(1)->span.start == p.tokens[p.cursor].span.end &&
+    while (p.check(T::Dash) && p.peek(1) && p.tokens[p.cursor].span.start() == p.tokens[p.cursor - 1].span.end() &&
+           p.peek(1)->span.start() == p.tokens[p.cursor].span.end() &&
            (is_plain_name(p.peek(1)->token_type) || token_type_can_be_identifier(p.peek(1)->token_type) ||
             p.peek(1)->token_type == T::Number)) {
       ++p.cursor;
@@ -312,9 +310,7 @@ ParseResult<Identifier> parse_table_name_part(Parser& p) {
       id.name += '-';
       id.name += token_text(w);
       if (id.span) {
-        id.span->end = w.span.end;
-        id.span->line = w.span.line;
-        id.span->column = w.span.column;
+        id.span = Span::covering(*id.span, w.span);
       }
     }
   }
@@ -418,7 +414,7 @@ ParseResult<std::vector<Identifier>> parse_identifier_list(Parser& p) {
     id.name = std::move(name);
     id.quoted = quoted;
     id.trailing_comments = last.trailing_comments;
-    id.span = Span{start.start, last.span.end, last.span.line, last.span.column, last.span.unit};
+    id.span = Span::covering(start, last.span);
     out.push_back(std::move(id));
     if (!p.check(T::Comma)) break;
     ++p.cursor;
@@ -468,7 +464,7 @@ ParseResult<std::vector<Identifier>> parse_using_column_list(Parser& p) {
       id.name = std::move(name);
       id.quoted = quoted;
       id.trailing_comments = last.trailing_comments;
-      id.span = Span{start.start, last.span.end, last.span.line, last.span.column, last.span.unit};
+      id.span = Span::covering(start, last.span);
       out.push_back(std::move(id));
     }
     if (!p.eat(T::Comma)) break;
@@ -509,7 +505,7 @@ ParseResult<std::vector<Identifier>> parse_dotted_name(Parser& p) {
     Identifier id;
     id.name = std::move(name);
     id.quoted = quoted;
-    id.span = Span{start.start, last.span.end, last.span.line, last.span.column, last.span.unit};
+    id.span = Span::covering(start, last.span);
     out.push_back(std::move(id));
     if (!p.eat(T::Comma)) break;
   }
@@ -528,7 +524,7 @@ ParseResult<std::optional<Expression>> parse_dotted_reference(Parser& p) {
 std::string quoted_identifier_text(const Parser& p, const OwnedToken& token) {
   if (token.token_type != TokenType::QuotedIdentifier) return token.text;
   if (p.source) {
-    std::string text = source_text_slice(p.source, token.span.start, token.span.end, token.span.unit);
+    std::string text = source_text_slice(p.source, token.span.start(), token.span.end(), token.span.unit());
     if (!text.empty()) return text;
   }
   std::string out = "\"";

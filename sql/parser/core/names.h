@@ -60,13 +60,13 @@ ParseResult<std::vector<ast::Identifier>> parse_dotted_name(Parser& p);
 
 template <class F>
 ParseResult<ast::Identifier> with_token_span(Parser& p, F&& read) {
-  std::uint64_t start = current_or_last_span(p).start;
+  std::uint64_t start = current_or_last_span(p).start();
   auto name = read();
   if (!name.ok()) return vantrel::make_err(std::move(name).error());
   const Token& last = previous_token(p);
   ast::Identifier id;
   id.name = std::move(name).value();
-  id.span = Span{start, last.span.end, last.span.line, last.span.column, last.span.unit};
+  id.span = last.span.with_start(start);
   return id;
 }
 

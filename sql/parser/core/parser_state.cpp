@@ -106,7 +106,7 @@ std::optional<SqlError> depth_failure_error(const ParserGuardState& state) {
 SqlError make_parse_error_owned(const Parser& p, std::string message) {
   if (const DepthFailure* f = p.guard->first_failure()) return depth_error_from(*f);
   Span s = current_or_last_span(p);
-  return SqlError::parse(s.line, s.column, s.start, s.end, std::move(message));
+  return SqlError::parse(s.line(), s.column(), s.start(), s.end(), std::move(message));
 }
 
 SqlError make_parse_error(const Parser& p, std::string_view message) {
@@ -116,7 +116,7 @@ SqlError make_parse_error(const Parser& p, std::string_view message) {
 SqlError unexpected_end_error(const Parser& p) {
   if (p.tokens.empty()) return unexpected_end_error_at_zero();
   const Span& s = p.tokens.back().span;
-  return SqlError::parse(s.line, s.column, s.end, s.end, "Unexpected end of input");
+  return SqlError::parse(s.line(), s.column(), s.end(), s.end(), "Unexpected end of input");
 }
 
 SqlError unexpected_end_error_at_zero() { return SqlError::parse(0, 0, 0, 0, "Unexpected end of input"); }
@@ -152,15 +152,15 @@ std::string format_token_context(const std::vector<Token>& tokens, std::size_t f
     const Token& t = tokens[i];
     std::string_view text = token_text(t);
     const Token* prev = i > from ? &tokens[i - 1] : nullptr;
-    if (prev && t.span.line > prev->span.line) {
+    if (prev && t.span.line() > prev->span.line()) {
       out += '\n';
       std::uint64_t width = 0;
       for (unsigned char c : text)
         if ((c & 0xC0) != 0x80) ++width;
-      std::uint64_t k = t.span.column > width ? t.span.column - width : 0;
+      std::uint64_t k = t.span.column() > width ? t.span.column() - width : 0;
       if (t.token_type == TokenType::String) k = k > 2 ? k - 2 : 0;
       if (k >= 2) out.append(k - 1, ' ');
-    } else if (!out.empty() && prev && t.span.start > prev->span.end) {
+    } else if (!out.empty() && prev && t.span.start() > prev->span.end()) {
       out += ' ';
     }
     if (t.token_type == TokenType::String)

@@ -90,7 +90,7 @@ namespace {
     std::string msg = "Unexpected token after end of input: ";
     msg += token_type_name(*p.after_eof_type);
     const Span& s = p.after_eof_span;
-    return vantrel::make_err(SqlError::parse(s.line, s.column, s.start, s.end, std::move(msg)));
+    return vantrel::make_err(SqlError::parse(s.line(), s.column(), s.start(), s.end(), std::move(msg)));
   }
   if (p.token_stats) {
     VANTREL_TRY(check_token_limits_from_stats(p.tokens, *p.token_stats, p.options.guard_limits));

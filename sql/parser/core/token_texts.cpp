@@ -71,7 +71,7 @@ std::string token_range_source_text(const Parser& p, std::size_t first, std::siz
   if (p.source) {
     const Span& a = p.tokens[first].span;
     return std::string(
-        trim_unicode_whitespace(source_text_slice(p.source, a.start, p.tokens[end - 1].span.end, a.unit)));
+        trim_unicode_whitespace(source_text_slice(p.source, a.start(), p.tokens[end - 1].span.end(), a.unit())));
   }
   return format_token_context(p.tokens, first, end, identifier_quote(p));
 }
@@ -105,12 +105,12 @@ std::string token_sql_text(const Parser& p, const Token& t) {
     // The name's own quotes as written (backticks, brackets, double quotes);
     // without the source, the dialect's usual quote.
     if (p.source)
-      text = source_text_slice(p.source, t.span.start, t.span.end, t.span.unit);
+      text = source_text_slice(p.source, t.span.start(), t.span.end(), t.span.unit());
     else
       append_quoted(text, token_text(t), identifier_quote(p));
   } else if (is_string_like(t.token_type) && p.source) {
     // Prefixed and dollar-quoted strings keep their written form.
-    text = source_text_slice(p.source, t.span.start, t.span.end, t.span.unit);
+    text = source_text_slice(p.source, t.span.start(), t.span.end(), t.span.unit());
   } else {
     text = std::string(token_text(t));
   }
@@ -168,7 +168,8 @@ void append_parenthesized_token_text(Parser& p, std::string& out) {
     }
     // One blank after a comma, and wherever the source had a gap, so that
     // "(x int)" keeps its two words apart.
-    if (prev && (prev->token_type == T::Comma || t.span.start > prev->span.end || t.span.line != prev->span.line))
+    if (prev &&
+        (prev->token_type == T::Comma || t.span.start() > prev->span.end() || t.span.line() != prev->span.line()))
       out += ' ';
     if (t.token_type == T::String)
       append_quoted(out, token_text(t), '\'');

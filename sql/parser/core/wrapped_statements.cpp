@@ -75,7 +75,7 @@ Expression annotated(Expression e, std::vector<std::string> comments) {
 
 std::string keyword_source_text(const Parser& p, std::size_t index) {
   const Token& t = p.tokens[index];
-  if (p.source) return source_text_slice(p.source, t.span.start, t.span.end, t.span.unit);
+  if (p.source) return source_text_slice(p.source, t.span.start(), t.span.end(), t.span.unit());
   return std::string(token_text(t));
 }
 

@@ -32,9 +32,7 @@ ParseResult<ast::Identifier> parse_column_name(Parser& p) {
     name.name += part.name;
     name.trailing_comments = std::move(part.trailing_comments);
     if (name.span && part.span) {
-      name.span->end = part.span->end;
-      name.span->line = part.span->line;
-      name.span->column = part.span->column;
+      name.span = Span::covering(*name.span, *part.span);
     } else {
       name.span.reset();
     }

@@ -35,7 +35,7 @@ ParseResult<std::vector<ast::IndexKeyPart>> parse_index_key_parts(Parser& p) {
       id.name = std::move(name);
       id.quoted = quoted;
       id.trailing_comments = last.trailing_comments;
-      id.span = Span{start.start, last.span.end, last.span.line, last.span.column, last.span.unit};
+      id.span = Span::covering(start, last.span);
       part.expression = identifier_node(std::move(id));
       if (p.eat(T::LParen)) {
         if (!p.check(T::Number))

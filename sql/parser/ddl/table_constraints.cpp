@@ -361,7 +361,7 @@ ParseResult<std::vector<ast::Identifier>> parse_key_column_names(Parser& p) {
     }
     const Span& a = p.tokens[first].span;
     const Span& b = previous_token(p).span;
-    column.span = Span{a.start, b.end, b.line, b.column, b.unit};
+    column.span = Span::covering(a, b);
     out.push_back(std::move(column));
     if (!p.eat(T::Comma)) return out;
   }

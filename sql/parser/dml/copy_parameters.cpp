@@ -20,7 +20,7 @@ bool at_word(const Parser& p) { return p.current() && (is_word_type(p.current()-
 // The current token starts where the previous one ends: a stage path holds
 // no blank, so a gap ends it.
 bool touches_previous(const Parser& p) {
-  return p.cursor > 0 && p.current() && p.current()->span.start == p.tokens[p.cursor - 1].span.end;
+  return p.cursor > 0 && p.current() && p.current()->span.start() == p.tokens[p.cursor - 1].span.end();
 }
 
 // Options written without a value even when a word follows them.

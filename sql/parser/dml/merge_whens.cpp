@@ -27,7 +27,7 @@ ParseResult<std::optional<Expression>> parse_target_column(Parser& p, std::strin
   if (!second) return vantrel::make_err(make_parse_error(p, dot_message));
   ast::Column c;
   if (first->span && second->span)
-    c.span = Span{first->span->start, second->span->end, second->span->line, second->span->column, second->span->unit};
+    c.span = Span::covering(*first->span, *second->span);
   c.name = std::move(*second);
   c.table = std::move(*first);
   return Out{Expression::make(K::Column, std::move(c))};

@@ -16,7 +16,7 @@ using K = ExpressionKind;
 // A span from the start of `a` to the end of `b`, when both have one.
 std::optional<Span> joined_span(const ast::Identifier& a, const ast::Identifier& b) {
   if (!a.span || !b.span) return std::nullopt;
-  return Span{a.span->start, b.span->end, b.span->line, b.span->column, b.span->unit};
+  return Span::covering(*a.span, *b.span);
 }
 
 // name or table.name = value; the qualified target carries a span only when

@@ -118,11 +118,7 @@ Expression box_column_expression(ast::Column column) {
     if (!column.table) {
       column.span = column.name.span;
     } else if (column.table->span && column.name.span) {
-      Span s = *column.table->span;
-      s.end = column.name.span->end;
-      s.line = column.name.span->line;
-      s.column = column.name.span->column;
-      column.span = s;
+      column.span = Span::covering(*column.table->span, *column.name.span);
     }
   }
   return Expression::make(K::Column, std::move(column));

@@ -293,7 +293,8 @@ ParseResult<Expression> multiplicative_link(Parser& p, Expression left, Op op) {
   ++p.cursor;
   K kind = op == Op::Mul ? K::Mul : op == Op::IntDiv ? K::IntDiv : op == Op::Div ? K::Div : K::Mod;
   // DuckDB's "//" is two slashes with nothing between them.
-  if (op == Op::Div && p.is(DialectType::DuckDB) && p.check(T::Slash) && p.tokens[p.cursor].span.start == t.span.end) {
+  if (op == Op::Div && p.is(DialectType::DuckDB) && p.check(T::Slash) &&
+      p.tokens[p.cursor].span.start() == t.span.end()) {
     ++p.cursor;
     kind = K::IntDiv;
   }

@@ -139,11 +139,7 @@ std::optional<Span> value_span(const Expression& e) {
     const auto& d = e.as<ast::DotAccess>();
     auto inner = value_span(d.this_);
     if (!inner || !d.field.span) return std::nullopt;
-    Span s = *inner;
-    s.end = d.field.span->end;
-    s.line = d.field.span->line;
-    s.column = d.field.span->column;
-    return s;
+    return Span::covering(*inner, *d.field.span);
   }
   return std::nullopt;
 }

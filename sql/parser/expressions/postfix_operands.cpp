@@ -30,7 +30,7 @@ std::optional<Span> expression_name_parts(const Expression& e) {
     const auto& d = e.as<ast::DotAccess>();
     auto inner = expression_name_parts(d.this_);
     if (inner && d.field.span)
-      return Span{inner->start, d.field.span->end, d.field.span->line, d.field.span->column, inner->unit};
+      return Span::covering(*inner, *d.field.span);
   }
   return std::nullopt;
 }

@@ -117,7 +117,7 @@ std::string tokens_text(const Parser& p, std::size_t first, std::size_t end, std
   if (first >= end) return {};
   if (!p.source) return format_token_context(p.tokens, first, end);
   const Span& s = p.tokens[first].span;
-  return trimmed(source_text_slice(p.source, s.start, end_offset, s.unit));
+  return trimmed(source_text_slice(p.source, s.start(), end_offset, s.unit()));
 }
 
 }  // namespace
@@ -243,14 +243,14 @@ ParseResult<std::optional<Expression>> parse_tsql_if(Parser& p) {
       ++p.cursor;
     }
     const std::size_t cond_end = p.cursor;
-    std::uint64_t cond_stop = p.cursor < p.size() ? p.tokens[p.cursor].span.start
-                                                  : (cond_end > 0 ? p.tokens[cond_end - 1].span.end : 0);
+    std::uint64_t cond_stop = p.cursor < p.size() ? p.tokens[p.cursor].span.start()
+                                                  : (cond_end > 0 ? p.tokens[cond_end - 1].span.end() : 0);
     std::string condition = tokens_text(p, cond_first, cond_end, cond_stop);
     if (p.cursor < p.size()) ++p.cursor;  // )
     const std::size_t stmt_first = p.cursor;
     while (p.cursor < p.size() && !p.check(T::Semicolon) && !p.check(T::Eof)) ++p.cursor;
     std::string statement =
-        p.cursor > stmt_first ? tokens_text(p, stmt_first, p.cursor, p.tokens[p.cursor - 1].span.end) : std::string();
+        p.cursor > stmt_first ? tokens_text(p, stmt_first, p.cursor, p.tokens[p.cursor - 1].span.end()) : std::string();
     // The condition keeps its parentheses: without them the text is not an
     // IF this reader knows, and "IF 1 , 2" would not read back.
     return Out{Expression::make(K::Command, ast::Command{"IF (" + condition + ") " + statement})};
@@ -261,7 +261,7 @@ ParseResult<std::optional<Expression>> parse_tsql_if(Parser& p) {
     const std::size_t first = p.cursor;
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
     if (p.source) {
-      std::uint64_t stop = p.cursor < p.size() ? p.tokens[p.cursor].span.start : p.tokens.back().span.end;
+      std::uint64_t stop = p.cursor < p.size() ? p.tokens[p.cursor].span.start() : p.tokens.back().span.end();
       object_id_args = tokens_text(p, first, std::max(p.cursor, first + 1), stop);
     } else {
       std::string text;

@@ -34,7 +34,7 @@ Expression quoted_identifier_node(const OwnedToken& t) {
   return identifier_node(std::move(id));
 }
 
-bool adjacent(const Token& a, const Token& b) { return a.span.end == b.span.start; }
+bool adjacent(const Token& a, const Token& b) { return a.span.end() == b.span.start(); }
 
 Expression string_token_literal(OwnedToken t) {
   Expression lit = string_literal(std::move(t.text));

@@ -241,8 +241,8 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
       VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
       if (all_names) return lambda_node(std::move(params), std::move(body));
       const Token& last = previous_token(p);
-      return Expression::make(K::Raw, ast::Raw{source_text_slice(p.source, p.tokens[open].span.start, last.span.end,
-                                                                   last.span.unit)});
+      return Expression::make(K::Raw, ast::Raw{source_text_slice(p.source, p.tokens[open].span.start(),
+                                                                   last.span.end(), last.span.unit())});
     }
     Expression tuple = Expression::make(K::Tuple, ast::Tuple{std::move(items)});
     VANTREL_ASSIGN_OR_RETURN(tuple, parse_tuple_alias(p, std::move(tuple)));

@@ -164,11 +164,11 @@ bool is_column_capable_keyword(T t) {
         (kind == T::From && (next_is(p, 1, T::Comma) || next_is(p, 1, T::Dot)))) {
       VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
       if (p.eat(T::Dot)) {
-        std::uint64_t start = current_or_last_span(p).start;
+        std::uint64_t start = current_or_last_span(p).start();
         VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
         ast::Identifier id = bare_identifier(std::move(name));
         const Token& last = previous_token(p);
-        id.span = Span{start, last.span.end, last.span.line, last.span.column, last.span.unit};
+        id.span = last.span.with_start(start);
         return column_node(std::move(id), bare_identifier(std::move(kw.text)));
       }
       return column_node(bare_identifier(std::move(kw.text)));

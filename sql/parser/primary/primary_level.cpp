@@ -25,7 +25,7 @@ constexpr std::uint64_t kIfWasteFloor = 1u << 10;
 // progress, so that they end at once; the outermost one drops the failure.
 [[gnu::noinline]] vantrel::Err<SqlError> abandoned_if_reading(const Parser& p) {
   const Span s = current_or_last_span(p);
-  return vantrel::make_err(SqlError::parse(s.line, s.column, s.start, s.end, "IF reading abandoned"));
+  return vantrel::make_err(SqlError::parse(s.line(), s.column(), s.start(), s.end(), "IF reading abandoned"));
 }
 
 // The IF statement (T-SQL and Fabric) and IF ... THEN forms, cursor after IF.

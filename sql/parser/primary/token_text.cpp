@@ -59,7 +59,7 @@ bool check_hyphenated_name_part(const Parser& p) {
   if (!dash || dash->token_type != T::Dash || !next) return false;
   T k = next->token_type;
   if (!(k == T::Number || k == T::Identifier || k == T::Var || token_type_can_be_identifier(k))) return false;
-  return next->span.start == dash->span.end || next->span.start == dash->span.end + 1;
+  return next->span.start() == dash->span.end() || next->span.start() == dash->span.end() + 1;
 }
 
 bool check_function_call_start(const Parser& p) {
@@ -93,7 +93,7 @@ std::string render_token_range(const std::vector<Token>& tokens, std::size_t fir
         blank = blank_before_paren_type(pk) || blank_before_paren_word(token_word(prev)) || pk == T::Comma;
       else
         blank = true;
-      const bool gap = t.span.start > prev.span.end || t.span.line != prev.span.line;
+      const bool gap = t.span.start() > prev.span.end() || t.span.line() != prev.span.line();
       if (blank || gap) out += ' ';
     }
     std::string_view text = token_text(t);
@@ -117,7 +117,7 @@ Expression join_token_texts(Parser& p) {
   while (p.cursor < p.size() && !p.check(T::Eof)) {
     const Token& t = p.tokens[p.cursor++];
     if (prev) {
-      const bool gap = t.span.start > prev->span.end || t.span.line != prev->span.line;
+      const bool gap = t.span.start() > prev->span.end() || t.span.line() != prev->span.line();
       if (gap || (!breaks(prev->token_type) && !breaks(t.token_type))) rest += ' ';
     }
     if (t.token_type == T::String)

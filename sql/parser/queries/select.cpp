@@ -111,7 +111,7 @@ ParseResult<AliasOutcome> explicit_alias(Parser& p, Expression item, const std::
   const Token& as_token = p.tokens[p.cursor];
   std::optional<std::string> keyword;
   if (p.is(DialectType::ClickHouse)) {
-    std::string written = source_text_slice(p.source, as_token.span.start, as_token.span.end, as_token.span.unit);
+    std::string written = source_text_slice(p.source, as_token.span.start(), as_token.span.end(), as_token.span.unit());
     keyword = written.empty() ? std::string(token_text(as_token)) : std::move(written);
   }
   ++p.cursor;

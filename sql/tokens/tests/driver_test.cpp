@@ -151,8 +151,8 @@ TEST(DriverTest, RoadsSliceOrOwnTheirTexts) {
   out = tokenize_shared(generic(), SharedSource::copy_of("SELECT é"));
   ASSERT_TRUE(out.ok());
   for (const auto& t : out->tokens) EXPECT_FALSE(t.text.is_slice());
-  EXPECT_EQ(out->tokens[1].span.unit, OffsetUnit::Char);
-  EXPECT_EQ(out->tokens[0].span.unit, OffsetUnit::Char);
+  EXPECT_EQ(out->tokens[1].span.unit(), OffsetUnit::Char);
+  EXPECT_EQ(out->tokens[0].span.unit(), OffsetUnit::Char);
 }
 
 TEST(DriverTest, OwnedTokensOutliveTheText) {
@@ -175,7 +175,7 @@ TEST(DriverTest, NestingCountsForTheGuard) {
   EXPECT_EQ(n.paren_first_reach.size(), 2u);
   EXPECT_EQ(n.call_first_reach.size(), 2u);
   EXPECT_EQ(n.paren_depth, 0u);
-  EXPECT_EQ(n.paren_first_reach[1].start, 10u);  // the "(" after g
+  EXPECT_EQ(n.paren_first_reach[1].start(), 10u);  // the "(" after g
   auto empty = tokenize_shared(generic(), SharedSource::copy_of("  -- c"));
   ASSERT_TRUE(empty.ok());
   EXPECT_TRUE(empty->tokens.empty());
@@ -216,6 +216,28 @@ TEST(DriverTest, LargeAndDeepInput) {
   ASSERT_FALSE(r.ok());  // every quote after the opening one is doubled
   EXPECT_EQ(r.error().message, "Unterminated string");
   EXPECT_EQ(r.error().end, (1u << 20) + 3);
+}
+
+// Every offset into an accepted text fits a span's 32 bits; a text of 4 GiB
+// or more is refused as a whole. Checked by size: no such text is built.
+TEST(DriverTest, TextsOf4GiBOrMoreAreRefused) {
+  constexpr std::uint64_t four_gib = std::uint64_t{1} << 32;
+  for (std::uint64_t fits : {std::uint64_t{0}, std::uint64_t{1}, four_gib - 1})
+    EXPECT_FALSE(check_sql_text_size(fits).has_value()) << fits;
+  struct Case {
+    std::uint64_t bytes;
+    const char* message;
+  } cases[] = {
+      {four_gib, "SQL text of 4294967296 bytes is too large: the limit is 4294967295 bytes"},
+      {~std::uint64_t{0}, "SQL text of 18446744073709551615 bytes is too large: the limit is 4294967295 bytes"},
+  };
+  for (const auto& c : cases) {
+    const auto e = check_sql_text_size(c.bytes);
+    ASSERT_TRUE(e.has_value()) << c.bytes;
+    EXPECT_EQ(e->kind, SqlErrorKind::InvalidInput);
+    EXPECT_EQ(e->message, c.message);
+    EXPECT_EQ(to_string(*e), std::string("Invalid input: ") + c.message);
+  }
 }
 
 TEST(DriverTest, PathologicalInputStaysLinear) {
@@ -277,8 +299,8 @@ TEST(CorpusTest, EveryFileTokenizesInItsDialect) {
       std::size_t from = 0;
       for (const auto& t : all->tokens) {
         if (t.token_type != T::Semicolon) continue;
-        std::string stmt = sql.substr(from, t.span.end - from);
-        from = t.span.end;
+        std::string stmt = sql.substr(from, t.span.end() - from);
+        from = t.span.end();
         ++statements;
         auto one = tokenize_owned(s, stmt);
         EXPECT_TRUE(one.ok()) << f.path() << ": " << stmt;

@@ -48,8 +48,9 @@ inline std::string show(std::string_view s) {
 inline std::string describe(const std::vector<OwnedToken>& tokens) {
   std::string out;
   for (const auto& t : tokens) {
-    out += std::string(token_type_name(t.token_type)) + "'" + show(t.text) + "'@" + std::to_string(t.span.start) + "-" +
-           std::to_string(t.span.end) + "/" + std::to_string(t.span.line) + ":" + std::to_string(t.span.column) + " ";
+    const Span& s = t.span;
+    out += std::string(token_type_name(t.token_type)) + "'" + show(t.text) + "'@" + std::to_string(s.start()) + "-" +
+           std::to_string(s.end()) + "/" + std::to_string(s.line()) + ":" + std::to_string(s.column()) + " ";
   }
   return out;
 }

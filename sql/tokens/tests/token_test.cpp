@@ -167,6 +167,59 @@ TEST(OffsetTest, CharSpansConvertToByteRanges) {
   EXPECT_EQ(span_byte_range(bytes, "abcd"), (ByteRange{ByteOffset{1}, ByteOffset{3}}));
 }
 
+// A span keeps its four numbers and its unit apart, at the largest values it
+// can hold as at the smallest; a line or column past what it holds stops at
+// the limit instead of wrapping to a small number.
+TEST(SpanTest, HoldsItsFieldsUpToTheirLimits) {
+  constexpr std::uint64_t max32 = 0xFFFFFFFFu, max31 = 0x7FFFFFFFu;
+  struct Case {
+    const char* name;
+    std::uint64_t start, end, line, column;
+    OffsetUnit unit;
+    std::uint64_t want_line, want_column;
+  } cases[] = {
+      {"empty", 0, 0, 0, 0, OffsetUnit::Byte, 0, 0},
+      {"small char span", 2, 3, 1, 4, OffsetUnit::Char, 1, 4},
+      {"last offsets of the largest text", max32, max32, 7, 9, OffsetUnit::Byte, 7, 9},
+      {"largest line and column, byte unit", 1, 2, max31, max32, OffsetUnit::Byte, max31, max32},
+      {"largest line and column, char unit", 1, 2, max31, max32, OffsetUnit::Char, max31, max32},
+      // one past: the line would reach the unit's bit, the column wrap to 0
+      {"line past the limit", 1, 2, max31 + 1, 5, OffsetUnit::Byte, max31, 5},
+      {"line far past the limit, char unit", 1, 2, max32 + 1, 5, OffsetUnit::Char, max31, 5},
+      {"column past the limit", 1, 2, 3, max32 + 1, OffsetUnit::Char, 3, max32},
+  };
+  for (const auto& c : cases) {
+    const Span s{c.start, c.end, c.line, c.column, c.unit};
+    EXPECT_EQ(s.start(), c.start) << c.name;
+    EXPECT_EQ(s.end(), c.end) << c.name;
+    EXPECT_EQ(s.line(), c.want_line) << c.name;
+    EXPECT_EQ(s.column(), c.want_column) << c.name;
+    EXPECT_EQ(s.unit(), c.unit) << c.name;
+    // the tokenizer's way in stores the same span
+    EXPECT_EQ(Span::in_checked_text(c.start, c.end, c.line, c.column, c.unit), s) << c.name;
+  }
+  EXPECT_EQ(Span{}, (Span{0, 0, 0, 0, OffsetUnit::Byte}));
+  EXPECT_NE((Span{1, 2, 3, 4, OffsetUnit::Byte}), (Span{1, 2, 3, 4, OffsetUnit::Char}));
+}
+
+// An offset past the largest text cannot come from the tokenizer, which
+// refuses such texts: making one is a fault of the caller.
+TEST(SpanTest, OffsetsPastTheLargestTextAreInternalFailures) {
+  constexpr std::uint64_t past = std::uint64_t{1} << 32;
+  EXPECT_THROW((Span{past, past, 1, 1}), vantrel::InternalFailure);
+  EXPECT_THROW((Span{0, past, 1, 1}), vantrel::InternalFailure);
+  EXPECT_THROW((Span{1, 2, 1, 3}.with_start(past)), vantrel::InternalFailure);
+}
+
+TEST(SpanTest, CoveringRunsFromTheFirstStartToTheLastEnd) {
+  const Span first{4, 7, 1, 8, OffsetUnit::Char};
+  const Span last{10, 12, 2, 3, OffsetUnit::Char};
+  // the line and column are the position after the last one
+  EXPECT_EQ(Span::covering(first, last), (Span{4, 12, 2, 3, OffsetUnit::Char}));
+  EXPECT_EQ(Span::covering(first, first), first);
+  EXPECT_EQ(last.with_start(1), (Span{1, 12, 2, 3, OffsetUnit::Char}));
+}
+
 // The shared text answers character offsets through marks every 64
 // characters: offsets before, on and after a mark, and past the end.
 TEST(OffsetTest, SharedTextFindsCharactersAcrossItsMarks) {

@@ -103,8 +103,8 @@ TEST(AggregateFamily, CountSpan) {
     ASSERT_TRUE(r.ok()) << sql;
     const auto* c = r->get_if<ast::CountFunc>();
     ASSERT_TRUE(c && c->span) << sql;
-    EXPECT_EQ(c->span->start, start) << sql;
-    EXPECT_EQ(c->span->end, end) << sql;
+    EXPECT_EQ(c->span->start(), start) << sql;
+    EXPECT_EQ(c->span->end(), end) << sql;
   }
 }
 

@@ -24,7 +24,7 @@ TEST(ParserState, CutsAtFirstEofAndRemembersTheNextToken) {
   EXPECT_EQ(tail.tokens.size(), 2u);
   ASSERT_TRUE(tail.after_eof_type);
   EXPECT_EQ(*tail.after_eof_type, T::Var);
-  EXPECT_EQ(tail.after_eof_span.start, 10u);
+  EXPECT_EQ(tail.after_eof_span.start(), 10u);
 }
 
 TEST(ParserState, EndOfInputErrorsArePositionedAtTheLastTokenEnd) {
@@ -134,12 +134,12 @@ TEST(Cursor, ExpectGtSplitsADoubleCloser) {
   p.failed_if_positions.insert(1);
   auto first = expect_gt(p);
   ASSERT_TRUE(first.ok());
-  EXPECT_EQ(first->span.start, 9u);
-  EXPECT_EQ(first->span.end, 10u);
+  EXPECT_EQ(first->span.start(), 9u);
+  EXPECT_EQ(first->span.end(), 10u);
   EXPECT_TRUE(p.failed_if_positions.empty());
   EXPECT_EQ(p.cursor, 3u);
   EXPECT_EQ(p.tokens[3].token_type, T::Gt);
-  EXPECT_EQ(p.tokens[3].span.start, 10u);
+  EXPECT_EQ(p.tokens[3].span.start(), 10u);
   EXPECT_TRUE(expect_gt(p).ok());
   EXPECT_EQ(p.cursor, 4u);
   auto miss = expect_gt(p);

@@ -115,7 +115,7 @@ TEST(StatementList, ClickHouseRawCommandFallback) {
 
 TEST(StatementList, RawTextIsSlicedByCharactersOffTheAsciiRoad) {
   Parser p = testing::parser_for("SELECT 'é', x1 ; next", "clickhouse");
-  ASSERT_EQ(p.tokens[0].span.unit, OffsetUnit::Char);
+  ASSERT_EQ(p.tokens[0].span.unit(), OffsetUnit::Char);
   Expression cmd = make_raw_command(p, 0);
   EXPECT_EQ(cmd.as<ast::Command>().this_, "SELECT 'é', x1");
 }

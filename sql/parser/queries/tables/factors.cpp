@@ -22,7 +22,7 @@ namespace {
 }
 
 // Two tokens touch: the second begins where the first ends.
-bool adjacent(const Token& a, const Token& b) { return b.span.start == a.span.end; }
+bool adjacent(const Token& a, const Token& b) { return b.span.start() == a.span.end(); }
 
 // BigQuery events_* : a star glued to the name part just read.
 void take_wildcard_suffix(Parser& p, ast::Identifier& part) {
@@ -132,9 +132,7 @@ ParseResult<NamePart> read_name_part(Parser& p) {
       if (k == T::Dot || k == T::Comma || k == T::LParen || k == T::RParen || k == T::Semicolon) break;
       if (part.id.name.back() == '.') break;
       part.id.name += token_text(*n);
-      span.end = n->span.end;
-      span.line = n->span.line;
-      span.column = n->span.column;
+      span = Span::covering(span, n->span);
       ++p.cursor;
     }
     part.id.span = span;
@@ -164,7 +162,7 @@ ParseResult<NamePart> read_name_part(Parser& p) {
   if (!joined) return part;
   const Token& last = p.tokens[p.cursor - 1];
   part.id = bare(std::move(name));
-  if (span) part.id.span = Span{span->start, last.span.end, last.span.line, last.span.column, last.span.unit};
+  if (span) part.id.span = Span::covering(*span, last.span);
   give_back_dot(part);
   return part;
 }

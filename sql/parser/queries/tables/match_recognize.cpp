@@ -47,7 +47,7 @@ ParseResult<std::string> read_pattern(Parser& p) {
     } else if (t.token_type == T::LParen) {
       ++depth;
     }
-    if (prev && t.span.start > prev->span.end) text += ' ';
+    if (prev && t.span.start() > prev->span.end()) text += ' ';
     if (t.token_type == T::QuotedIdentifier) {
       text += '"';
       text += token_text(t);

@@ -474,9 +474,7 @@ void rewrite_information_schema(Expression& factor) {
     ast::Identifier name = bare_identifier(t->schema->name + "." + t->name.name);
     name.quoted = true;
     if (t->schema->span && t->name.span) {
-      Span s = *t->name.span;
-      s.start = t->schema->span->start;
-      name.span = s;
+      name.span = Span::covering(*t->schema->span, *t->name.span);
     }
     if (!t->alias) {
       t->alias = bare_identifier(t->name.name);
