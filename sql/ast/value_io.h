@@ -15,6 +15,7 @@
 #include "sql/ast/expression.h"
 #include "sql/ast/generated/records_fwd.h"
 #include "sql/ast/span.h"
+#include "sql/support/comment_list.h"
 #include "sql/support/json/writer.h"
 
 namespace varilex::ast_detail {
@@ -37,6 +38,8 @@ void json_value(Writer& w, const Box<T>& v);
 template <class T>
 void json_value(Writer& w, const std::optional<T>& v);
 template <class T>
+void json_value(Writer& w, const OptionalBox<T>& v);
+template <class T>
 void json_value(Writer& w, const std::vector<T>& v);
 template <class A, class B>
 void json_value(Writer& w, const std::pair<A, B>& v);
@@ -49,6 +52,8 @@ template <class T>
 void debug_value(std::string& out, const Box<T>& v);
 template <class T>
 void debug_value(std::string& out, const std::optional<T>& v);
+template <class T>
+void debug_value(std::string& out, const OptionalBox<T>& v);
 template <class T>
 void debug_value(std::string& out, const std::vector<T>& v);
 template <class A, class B>
@@ -90,12 +95,21 @@ template <class T>
 void json_value(Writer& w, const Box<T>& v) {
   json_value(w, *v);
 }
-template <class T>
-void json_value(Writer& w, const std::optional<T>& v) {
+// std::optional and OptionalBox alike.
+template <class O>
+void json_optional(Writer& w, const O& v) {
   if (v)
     json_value(w, *v);
   else
     w.null();
+}
+template <class T>
+void json_value(Writer& w, const std::optional<T>& v) {
+  json_optional(w, v);
+}
+template <class T>
+void json_value(Writer& w, const OptionalBox<T>& v) {
+  json_optional(w, v);
 }
 template <class T>
 void json_value(Writer& w, const std::vector<T>& v) {
@@ -103,6 +117,7 @@ void json_value(Writer& w, const std::vector<T>& v) {
   for (const auto& e : v) json_value(w, e);
   w.end_array();
 }
+inline void json_value(Writer& w, const vantrel::CommentList& v) { json_value(w, v.vec()); }
 template <class A, class B>
 void json_value(Writer& w, const std::pair<A, B>& v) {
   w.begin_array();
@@ -133,6 +148,7 @@ template <class T>
 bool is_nonempty(const std::optional<std::vector<T>>& v) {
   return v && !v->empty();
 }
+inline bool is_nonempty(const vantrel::CommentList& v) { return !v.empty(); }
 
 // ---- Debug form: records as `Name { field: value, ... }`, absent values as
 // None, present optional values as Some(value), texts quoted.
@@ -166,8 +182,9 @@ template <class T>
 void debug_value(std::string& out, const Box<T>& v) {
   debug_value(out, *v);
 }
-template <class T>
-void debug_value(std::string& out, const std::optional<T>& v) {
+// std::optional and OptionalBox alike.
+template <class O>
+void debug_optional(std::string& out, const O& v) {
   if (!v) {
     out += "None";
     return;
@@ -175,6 +192,14 @@ void debug_value(std::string& out, const std::optional<T>& v) {
   out += "Some(";
   debug_value(out, *v);
   out += ')';
+}
+template <class T>
+void debug_value(std::string& out, const std::optional<T>& v) {
+  debug_optional(out, v);
+}
+template <class T>
+void debug_value(std::string& out, const OptionalBox<T>& v) {
+  debug_optional(out, v);
 }
 template <class T>
 void debug_value(std::string& out, const std::vector<T>& v) {
@@ -185,6 +210,7 @@ void debug_value(std::string& out, const std::vector<T>& v) {
   }
   out += ']';
 }
+inline void debug_value(std::string& out, const vantrel::CommentList& v) { debug_value(out, v.vec()); }
 template <class A, class B>
 void debug_value(std::string& out, const std::pair<A, B>& v) {
   out += '(';

@@ -170,11 +170,6 @@ std::uint32_t TokenList::add_entry() {
   return static_cast<std::uint32_t>(comments_.size());
 }
 
-const std::vector<std::string>& CommentList::empty_list() {
-  static const std::vector<std::string> empty;
-  return empty;
-}
-
 ByteOffset byte_offset_of(CharOffset index, std::string_view source) {
   std::uint64_t chars = 0;
   for (std::uint64_t i = 0; i < source.size(); ++i) {

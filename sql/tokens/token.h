@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sql/span.h"
+#include "sql/support/comment_list.h"
 #include "sql/tokens/shared_source.h"
 #include "sql/tokens/token_type.h"
 #include "sql/tokens/word_id.h"
@@ -159,65 +160,7 @@ class TokenText {
 };
 static_assert(sizeof(TokenText) == 24);
 
-// A token's comment list: one pointer, empty lists allocate nothing. Reads
-// like a std::vector<std::string> and converts to one.
-class CommentList {
- public:
-  using value_type = std::string;
-  using const_iterator = std::vector<std::string>::const_iterator;
-
-  CommentList() = default;
-  CommentList(std::vector<std::string> comments) { assign(std::move(comments)); }
-  CommentList(std::initializer_list<std::string> comments) { assign(std::vector<std::string>(comments)); }
-  CommentList(const CommentList& other) {
-    if (other.list_) list_ = std::make_unique<std::vector<std::string>>(*other.list_);
-  }
-  CommentList(CommentList&&) noexcept = default;
-  CommentList& operator=(const CommentList& other) {
-    if (this != &other) list_ = other.list_ ? std::make_unique<std::vector<std::string>>(*other.list_) : nullptr;
-    return *this;
-  }
-  CommentList& operator=(CommentList&&) noexcept = default;
-  CommentList& operator=(std::vector<std::string> comments) {
-    assign(std::move(comments));
-    return *this;
-  }
-
-  operator const std::vector<std::string>&() const { return vec(); }
-  const std::vector<std::string>& vec() const { return list_ ? *list_ : empty_list(); }
-  // The comments as a vector, leaving this list empty.
-  std::vector<std::string> take() {
-    std::vector<std::string> out = list_ ? std::move(*list_) : std::vector<std::string>();
-    list_.reset();
-    return out;
-  }
-
-  bool empty() const { return !list_ || list_->empty(); }
-  std::size_t size() const { return list_ ? list_->size() : 0; }
-  const std::string& operator[](std::size_t i) const { return (*list_)[i]; }
-  const std::string& front() const { return list_->front(); }
-  const std::string& back() const { return list_->back(); }
-  const_iterator begin() const { return vec().begin(); }
-  const_iterator end() const { return vec().end(); }
-  void push_back(std::string comment) {
-    if (!list_) list_ = std::make_unique<std::vector<std::string>>();
-    list_->push_back(std::move(comment));
-  }
-  void clear() { list_.reset(); }
-
-  bool operator==(const CommentList& other) const { return vec() == other.vec(); }
-  bool operator==(const std::vector<std::string>& other) const { return vec() == other; }
-
- private:
-  static const std::vector<std::string>& empty_list();
-  void assign(std::vector<std::string>&& comments) {
-    if (comments.empty())
-      list_.reset();
-    else
-      list_ = std::make_unique<std::vector<std::string>>(std::move(comments));
-  }
-  std::unique_ptr<std::vector<std::string>> list_;
-};
+using vantrel::CommentList;
 
 // The parser's token (from tokenize_shared): 32-bit offsets into what its
 // list (TokenList) holds, which keeps the token small. Its text and comments

@@ -26,6 +26,8 @@ kinds.toml
     [record.Name]
     fields = [ "name: type", "name: type if RULE", ... ]   # declaration order
     equality_ignores = ["span"]     # optional: fields left out of equality
+    rare = ["field", ...]           # optional: optional fields usually absent,
+                                    # held behind a pointer (see "Storage")
     release = "left_chain"          # optional: set-operation chain release
     no_slot = ["field", ...]        # optional, for the slot walker: fields
                                     # holding nodes that are not child slots
@@ -43,6 +45,11 @@ kinds.toml
     RULE (when the field is written to JSON; default: always):
             present (optional value present) | nonempty (list not empty)
             | true (flag true) | false (flag false)
+    Storage: a list of texts whose field name ends in `comments` is a
+    CommentList (one pointer, no allocation while empty). An optional field
+    named in `rare`, and every `inferred_type` (set only by type annotation),
+    is an OptionalBox: one pointer while absent, its value on the heap when
+    present. Everything else is held in place.
     Enumerations without a `tag` are externally tagged: a unit variant is the
     string of its JSON text (its name unless `= text` is given), a variant with
     one value is {"Variant": value}, a variant with fields {"Variant": {...}}.
@@ -60,7 +67,7 @@ In-memory model (what `slots.generate(model, out_dir)` receives)
     model.records   dict name -> Record (kind-held and field-only records)
         Record.name, .family, .fields (list[Field]), .kinds (list[Kind]
         holding it), .cpp_name (qualified C++ name), .equality_ignores,
-        .release, .no_slot (set), .slot_order (list or None)
+        .release, .no_slot (set), .slot_order (list or None), .rare (set)
     model.enums     dict name -> Enum
         Enum.name, .family, .tag (None = externally tagged), .variants
         (list[Variant]), .is_unit (all variants unit), .kinds
@@ -71,7 +78,8 @@ In-memory model (what `slots.generate(model, out_dir)` receives)
         `get_if<Enum::Variant>()`; a unit enumeration is an `enum class`.
     Field.name (JSON key), .cpp_name (C++ member; keywords get a trailing
         underscore: `this_`, `not_`, `default_`), .type (Type), .rule
-        ('always' | 'present' | 'nonempty' | 'true' | 'false'), .boxed_refs
+        ('always' | 'present' | 'nonempty' | 'true' | 'false'), .boxed_refs,
+        .rare (an OptionalBox), .comment_list (a CommentList)
     Type.op: 'node' | 'text' | 'bool' | 'char' | 'int' | 'span' | 'record'
         | 'enum' | 'list' | 'opt' | 'tuple'; .name (record/enum/int width
         such as 'u32'); .args (element types for list/opt/tuple).
@@ -164,6 +172,8 @@ INT_TYPES = {'u8': 'std::uint8_t', 'u16': 'std::uint16_t', 'u32': 'std::uint32_t
 INT_SIZES = {'u8': 1, 'u16': 2, 'u32': 4, 'u64': 8, 'i8': 1, 'i16': 2, 'i32': 4, 'i64': 8}
 RULES = {'always', 'present', 'nonempty', 'true', 'false'}
 NS = '::varilex::ast::'
+# Optional fields held behind a pointer in every record that has them.
+RARE_FIELDS = {'inferred_type'}
 
 
 class DescriptionError(Exception):
@@ -239,6 +249,13 @@ class Field:
         self.name, self.type, self.rule, self.owner = name, type_, rule, owner
         self.cpp_name = cpp_ident(name)
         self.boxed_refs = set()  # record names referenced through Box<> to break cycles
+        self.rare = name in RARE_FIELDS  # an optional held behind a pointer (`rare`)
+
+    @property
+    def comment_list(self):
+        """A list of texts holding comments: one pointer while empty."""
+        t = self.type
+        return t.op == 'list' and t.args[0].op == 'text' and self.name.endswith('comments')
 
     def __repr__(self):
         return f'{self.name}: {self.type!r}' + ('' if self.rule == 'always' else f' if {self.rule}')
@@ -251,6 +268,7 @@ class Record:
         self.fields = []
         self.kinds = []
         self.equality_ignores = set()
+        self.rare = set()
         self.release = None
         self.no_slot = set()
         self.slot_order = None
@@ -308,6 +326,11 @@ class Model:
 
     def cpp_type(self, t, field=None):
         boxed = field.boxed_refs if field else set()
+        if field is not None and t is field.type:
+            if field.rare:
+                return f'::varilex::ast::OptionalBox<{self.cpp_type(t.args[0], field)}>'
+            if field.comment_list:
+                return '::vantrel::CommentList'
         if t.op == 'node':
             return '::varilex::Expression'
         if t.op == 'text':
@@ -453,11 +476,14 @@ def load(desc_dir):
             if name in model.records or name in model.enums:
                 raise DescriptionError(f'{where}: defined twice')
             rec = Record(name, family)
-            unknown = set(body) - {'fields', 'equality_ignores', 'release', 'no_slot', 'slot_order'}
+            unknown = set(body) - {'fields', 'equality_ignores', 'release', 'no_slot', 'slot_order', 'rare'}
             if unknown:
                 raise DescriptionError(f'{where}: unknown keys {sorted(unknown)}')
             rec.fields = [parse_field(s, rec, where) for s in body.get('fields', [])]
             rec.equality_ignores = set(body.get('equality_ignores', []))
+            rec.rare = set(body.get('rare', []))
+            for f in rec.fields:
+                f.rare = f.rare or f.name in rec.rare
             rec.release = body.get('release')
             rec.no_slot = set(body.get('no_slot', []))
             for f in rec.fields:
@@ -536,9 +562,12 @@ def resolve(model):
                 raise DescriptionError(f'{where}: "if nonempty" needs a list type')
             if f.rule in ('true', 'false') and t.op != 'bool':
                 raise DescriptionError(f'{where}: "if {f.rule}" needs a flag')
-        for n in st.equality_ignores | st.no_slot | set(st.slot_order or []):
+        for n in st.equality_ignores | st.no_slot | set(st.slot_order or []) | st.rare:
             if n not in names:
                 raise DescriptionError(f'{st.name}: names unknown field {n}')
+        for f in st.fields:
+            if f.rare and f.type.op != 'opt':
+                raise DescriptionError(f'{st.name}.{f.name}: only an optional field can be rare')
         if st.slot_order is not None and sorted(st.slot_order) != sorted(
                 f.name for f in st.fields if f.type.contains_node(model) and f.name not in st.no_slot):
             raise DescriptionError(f'{st.name}: slot_order must list every slot field once')
@@ -983,7 +1012,7 @@ def emit_family_defs_h(model, family):
            '#include <cstdint>', '#include <optional>', '#include <string>', '#include <string_view>',
            '#include <tuple>', '#include <type_traits>', '#include <utility>', '#include <vector>', '',
            '#include "sql/ast/box.h"', '#include "sql/ast/expression.h"', '#include "sql/ast/span.h"',
-           f'#include "{GEN}records_fwd.h"']
+           f'#include "{GEN}records_fwd.h"', '#include "sql/support/comment_list.h"']
     # Families whose records these hold by value are defined first.
     out += [f'#include "{family_defs_header(dep)}"' for dep in model.family_needs[family]]
     out += ['', 'namespace varilex::ast {', '']
@@ -1327,14 +1356,20 @@ def common_field_holders(model, name, ty):
     return holders
 
 
+def common_field_cpp(model, name, ty):
+    field = Field(name, TypeParser(ty, name).parse_named(model), 'always', None)
+    return model.cpp_type(field.type, field)
+
+
 def emit_fields_h(model):
     out = [HEADER, '#pragma once', '', '#include <optional>', '#include <string>', '#include <vector>', '',
-           '#include "sql/ast/generated/kinds.h"', f'#include "{GEN}records_fwd.h"', '',
+           '#include "sql/ast/box.h"', '#include "sql/ast/generated/kinds.h"', f'#include "{GEN}records_fwd.h"',
+           '#include "sql/support/comment_list.h"', '',
            'namespace varilex::ast_detail {',
            '// The field of that name in the payload of a node of `kind`, or null when',
            '// the kind\'s record has none.']
     for name, ty in COMMON_FIELDS.items():
-        cpp = model.cpp_type(TypeParser(ty, name).parse_named(model))
+        cpp = common_field_cpp(model, name, ty)
         out.append(f'{cpp}* field_{name}(ExpressionKind kind, void* payload) noexcept;')
     out += ['}  // namespace varilex::ast_detail', '']
     return '\n'.join(out)
@@ -1347,7 +1382,7 @@ def emit_fields_cpp(model):
     out += [f'#include "{family_header(fam)}"' for fam in families]
     out += ['', 'namespace varilex::ast_detail {', '']
     for name, ty in COMMON_FIELDS.items():
-        cpp = model.cpp_type(TypeParser(ty, name).parse_named(model))
+        cpp = common_field_cpp(model, name, ty)
         out.append(f'{cpp}* field_{name}(ExpressionKind kind, void* payload) noexcept {{')
         out.append('  switch (kind) {')
         for cpp_payload, group in group_cases(holders[name]).items():

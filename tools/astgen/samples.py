@@ -43,7 +43,7 @@ def sample_expr(model, t, field, depth):
         return f'(depth > 3 ? {cpp}() : {cpp}({sample_expr(model, t.args[0], field, depth)}))'
     if t.op == 'list':
         inner = model.cpp_type(t.args[0], field)
-        return f'(depth > 3 ? {cpp}() : sample_list<{inner}>({sample_expr(model, t.args[0], field, depth)}))'
+        return f'(depth > 3 ? {cpp}() : {cpp}(sample_list<{inner}>({sample_expr(model, t.args[0], field, depth)})))'
     if t.op == 'tuple':
         return f'{cpp}(' + ', '.join(sample_expr(model, a, field, depth) for a in t.args) + ')'
     raise AssertionError(t.op)

@@ -96,7 +96,7 @@ TEST(NodeOps, OutputName) {
 
 TEST(NodeOps, TrailingComments) {
   BinaryOp op;
-  op.trailing_comments = {"x", "y"};
+  op.trailing_comments = std::vector<std::string>{"x", "y"};
   // The views point into the node: it has to outlive them.
   const Expression eq_node = Expression::make(K::Eq, op);
   auto eq = trailing_comments_of(eq_node);
@@ -105,7 +105,7 @@ TEST(NodeOps, TrailingComments) {
   EXPECT_TRUE(trailing_comments_of(Expression::make(K::Match, op)).empty());
   EXPECT_TRUE(trailing_comments_of(Expression::make(K::NullSafeEq, op)).empty());
   Paren p;
-  p.trailing_comments = {"p"};
+  p.trailing_comments = std::vector<std::string>{"p"};
   EXPECT_EQ(trailing_comments_of(Expression::make(std::move(p))).size(), 1u);
   EXPECT_TRUE(trailing_comments_of(num("1")).empty());
 }

@@ -1,4 +1,6 @@
 // Table references, the FROM node, and FROM-list items.
+#include <array>
+
 #include "sql/ast/records.h"
 #include "sql/generator/dispatch.h"
 #include "sql/generator/generated/writers.h"
@@ -83,23 +85,28 @@ GenStatus generate_historical_data(Generator& g, const ast::HistoricalData& data
   return gen_ok();
 }
 
+// The catalog and the schema of a table name, in that order; null where absent.
+static std::array<const ast::Identifier*, 2> qualifiers(const ast::TableRef& t) {
+  return {t.catalog ? &*t.catalog : nullptr, t.schema ? &*t.schema : nullptr};
+}
+
 GenStatus generate_table_reference(Generator& g, const ast::TableRef& t) {
   if (t.only) write_keyword(g, "ONLY ");
   if (t.identifier_func.has_value()) {
     VANTREL_TRY(generate_subexpression(g, *t.identifier_func));
     if (!t.name.name.empty()) {
-      for (const auto* part : {&t.catalog, &t.schema}) {
-        if (!part->has_value()) continue;
+      for (const ast::Identifier* part : qualifiers(t)) {
+        if (part == nullptr) continue;
         g.write('.');
-        VANTREL_TRY(generate_identifier(g, **part));
+        VANTREL_TRY(generate_identifier(g, *part));
       }
       g.write('.');
       VANTREL_TRY(generate_identifier(g, t.name));
     }
   } else {
-    for (const auto* part : {&t.catalog, &t.schema}) {
-      if (!part->has_value()) continue;
-      VANTREL_TRY(generate_identifier(g, **part));
+    for (const ast::Identifier* part : qualifiers(t)) {
+      if (part == nullptr) continue;
+      VANTREL_TRY(generate_identifier(g, *part));
       g.write('.');
     }
     VANTREL_TRY(generate_identifier(g, t.name));

@@ -109,12 +109,9 @@ std::optional<ast::Select> rewrite_distinct_null_ordering(const ast::Select& s) 
   }
   ast::Select inner = s;
   inner.order_by.reset();
-  std::optional<ast::With> with = std::move(inner.with);
-  inner.with.reset();
-  std::vector<std::string> leading = std::move(inner.leading_comments);
-  std::vector<std::string> post_select = std::move(inner.post_select_comments);
-  inner.leading_comments.clear();
-  inner.post_select_comments.clear();
+  std::optional<ast::With> with = inner.with.take();
+  std::vector<std::string> leading = inner.leading_comments.take();
+  std::vector<std::string> post_select = inner.post_select_comments.take();
   std::vector<ast::Ordered> items;
   items.reserve(2 * s.order_by->expressions.size());
   for (std::size_t i = 0; i < s.order_by->expressions.size(); ++i) {

@@ -76,7 +76,7 @@ std::optional<ast::Identifier> qualifier_for(const ast::Select& s, const ast::Co
   if (!found[0]->is(K::Column)) return std::nullopt;
   const auto& first = found[0]->as<ast::Column>();
   if (!output_names_match(first.name, col.name)) return std::nullopt;
-  if (first.table.has_value()) return first.table;
+  if (first.table.has_value()) return *first.table;
   if (!s.from.has_value() || s.from->expressions.size() != 1 || !s.joins.empty()) return std::nullopt;
   const Expression& source = s.from->expressions[0];
   if (source.is(K::Subquery)) return source.as<ast::Subquery>().alias;

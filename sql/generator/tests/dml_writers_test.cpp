@@ -429,7 +429,7 @@ TEST(DmlWriters, MultitableInsert) {
   first.kind = "first";
   first.overwrite = true;
   ast::MultitableInserts commented = all;
-  commented.leading_comments = {"note"};
+  commented.leading_comments = std::vector<std::string>{"note"};
   run({
       {"branches and source", node(all), "INSERT ALL INTO t1 INTO t2 SELECT 1"},
       {"pretty", node(all), "INSERT ALL\n  INTO t1\n  INTO t2\nSELECT 1", kNoDialect, false, true},

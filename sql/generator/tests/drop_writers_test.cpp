@@ -36,7 +36,7 @@ TEST(DropWriters, DropTable) {
   iceberg.names = {table("t")};
   iceberg.iceberg = true;
   iceberg.sync = true;
-  iceberg.leading_comments = {"note"};
+  iceberg.leading_comments = std::vector<std::string>{"note"};
   ast::DropTable guarded;
   guarded.names = {qualified("dbo", "t"), table("u")};
   guarded.object_id_args = "'dbo.t', 'U'";

@@ -82,7 +82,7 @@ TEST(IndexSchemaWriters, CreateSchemaAndDatabase) {
   clone.if_not_exists = true;
   clone.clone_from = std::vector<ast::Identifier>{ident("src", true)};
   clone.at_clause = var("AT (TIMESTAMP => x)");
-  clone.leading_comments = {"first", "second"};
+  clone.leading_comments = std::vector<std::string>{"first", "second"};
   ast::CreateSchema others_only;
   others_only.name = {ident("s")};
   others_only.properties = {var("LOCATION 'x'")};

@@ -192,7 +192,7 @@ ParseStatus parse_show_scope(Parser& p, ast::Show& s) {
 void split_from(ast::Show& s) {
   Expression& from = *s.from;
   if (const auto* table = from.get_if<ast::TableRef>()) {
-    const std::optional<ast::Identifier>& db = table->schema ? table->schema : table->catalog;
+    const ast::Identifier* db = table->schema ? &*table->schema : table->catalog ? &*table->catalog : nullptr;
     if (!db) return;
     s.db = identifier_node(*db);
     ast::Identifier name = table->name;

@@ -17,7 +17,7 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-std::vector<std::string>* hint_target(Expression& e) {
+CommentList* hint_target(Expression& e) {
   switch (e.kind()) {
     case K::Select: return &e.as<ast::Select>().leading_comments;
     case K::Insert: return &e.as<ast::Insert>().leading_comments;

@@ -248,10 +248,11 @@ ParseResult<Expression> parse_alter_table(Parser& p, std::optional<std::string> 
     // A TiDB executable comment after the name was taken from the name's last
     // token as an action: the name keeps it no longer, or it is written twice.
     const CommentList& left = token_trailing_comments(p, p.tokens[name_end - 1]);
-    std::erase_if(t.name.trailing_comments, [&](const std::string& c) {
-      return match_tidb_executable_comment(c, ExecutableCommentKind::Alter) &&
-             std::find(left.begin(), left.end(), c) == left.end();
-    });
+    if (!t.name.trailing_comments.empty())
+      std::erase_if(t.name.trailing_comments.edit(), [&](const std::string& c) {
+        return match_tidb_executable_comment(c, ExecutableCommentKind::Alter) &&
+               std::find(left.begin(), left.end(), c) == left.end();
+      });
   }
   VANTREL_TRY(read_trailing_options(p, t));
   if (p.is(D::ClickHouse) && p.eat(T::Settings)) {

@@ -481,8 +481,7 @@ void rewrite_information_schema(Expression& factor) {
       t->alias_explicit_as = true;
     }
     t->name = std::move(name);
-    t->schema = std::move(t->catalog);
-    t->catalog.reset();
+    t->schema = t->catalog.take();
     return;
   }
   if (!t->schema && !t->catalog && !t->alias &&
