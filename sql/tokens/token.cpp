@@ -1,4 +1,5 @@
 #include "sql/tokens/token.h"
+#include "sql/tokens/unicode.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,19 +30,15 @@ void SharedSource::release() noexcept {
   block_ = nullptr;
 }
 
-namespace {
-bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-}  // namespace
-
 const std::vector<std::uint64_t>* SharedSource::char_marks_of(const Block& b) {
   if (const auto* marks = b.char_marks.load(std::memory_order_acquire)) return marks;
   auto built = std::make_unique<std::vector<std::uint64_t>>();
   built->reserve(b.size / kCharsPerMark + 1);
   std::uint64_t chars = 0;
-  for (std::uint64_t i = 0; i < b.size; ++i) {
-    if (is_continuation(static_cast<unsigned char>(b.data()[i]))) continue;
+  const std::string_view text(b.data(), b.size);
+  char32_t value;
+  for (std::size_t i = 0; i < text.size(); i = unicode::utf8_step(text, i, value))
     if (chars++ % kCharsPerMark == 0) built->push_back(i);
-  }
   // Holders on other threads may build it at the same time: the first wins.
   const std::vector<std::uint64_t>* expected = nullptr;
   auto& slot = const_cast<Block&>(b).char_marks;
@@ -55,8 +52,9 @@ std::uint64_t SharedSource::byte_offset_of_char(std::uint64_t index) const {
   const std::uint64_t mark = index / kCharsPerMark;
   if (mark >= marks.size()) return block_->size;
   std::uint64_t chars = mark * kCharsPerMark;
-  for (std::uint64_t i = marks[mark]; i < block_->size; ++i) {
-    if (is_continuation(static_cast<unsigned char>(block_->data()[i]))) continue;
+  const std::string_view text(block_->data(), block_->size);
+  char32_t value;
+  for (std::size_t i = marks[mark]; i < text.size(); i = unicode::utf8_step(text, i, value)) {
     if (chars == index) return i;
     ++chars;
   }
@@ -172,8 +170,8 @@ std::uint32_t TokenList::add_entry() {
 
 ByteOffset byte_offset_of(CharOffset index, std::string_view source) {
   std::uint64_t chars = 0;
-  for (std::uint64_t i = 0; i < source.size(); ++i) {
-    if (is_continuation(static_cast<unsigned char>(source[i]))) continue;
+  char32_t value;
+  for (std::size_t i = 0; i < source.size(); i = unicode::utf8_step(source, i, value)) {
     if (chars == index.value) return ByteOffset{i};
     ++chars;
   }
@@ -199,8 +197,8 @@ SourceOffsetMap::SourceOffsetMap(std::string_view source) : byte_size_(source.si
   }
   if (ascii_) return;
   char_starts_.reserve(source.size());
-  for (std::uint64_t i = 0; i < source.size(); ++i)
-    if (!is_continuation(static_cast<unsigned char>(source[i]))) char_starts_.push_back(i);
+  char32_t value;
+  for (std::size_t i = 0; i < source.size(); i = unicode::utf8_step(source, i, value)) char_starts_.push_back(i);
 }
 
 ByteOffset SourceOffsetMap::to_byte(CharOffset index) const {

@@ -52,53 +52,51 @@ void decode_utf8(std::string_view text, std::vector<char32_t>& out) {
   out.resize(decode_utf8(text, out.data()));
 }
 
-std::size_t decode_utf8(std::string_view text, char32_t* dst) {
+std::size_t utf8_step(std::string_view text, std::size_t i, char32_t& value) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t n = text.size();
-  std::size_t count = 0;
-  std::size_t i = 0;
-  while (i < n) {
-    unsigned char b = p[i];
-    if (b < 0x80) {
-      dst[count++] = b;
-      ++i;
-      continue;
-    }
-    int len = 0;
-    char32_t cp = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-      cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      cp = b & 0x0F;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      cp = b & 0x07;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      dst[count++] = 0xFFFD;
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    bool ok = true;
-    for (int k = 1; k < len; ++k, ++j) {
-      unsigned char c = j < n ? p[j] : 0;
-      unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-      if (j >= n || c < min || c > max) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    dst[count++] = ok ? cp : 0xFFFD;
-    i = ok ? i + len : j;
+  const std::size_t n = text.size();
+  unsigned char b = p[i];
+  if (b < 0x80) {
+    value = b;
+    return i + 1;
   }
+  int len = 0;
+  char32_t cp = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    len = 2;
+    cp = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    len = 3;
+    cp = b & 0x0F;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    len = 4;
+    cp = b & 0x07;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    value = 0xFFFD;
+    return i + 1;
+  }
+  std::size_t j = i + 1;
+  for (int k = 1; k < len; ++k, ++j) {
+    unsigned char c = j < n ? p[j] : 0;
+    unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
+    if (j >= n || c < min || c > max) {
+      value = 0xFFFD;
+      return j;
+    }
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  value = cp;
+  return i + len;
+}
+
+std::size_t decode_utf8(std::string_view text, char32_t* dst) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size();) i = utf8_step(text, i, dst[count++]);
   return count;
 }
 

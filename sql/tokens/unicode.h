@@ -22,6 +22,11 @@ void decode_utf8(std::string_view text, std::vector<char32_t>& out);
 // The same into `out`, which has room for text.size() values; returns the
 // number of values written.
 std::size_t decode_utf8(std::string_view text, char32_t* out);
+// One step of that decoding: the value at byte `i` (i < text.size()) into
+// `value`, and the byte where the next one starts. Everything that maps
+// character offsets back to bytes steps the same way, so a malformed byte
+// counts as the one character the tokenizer made of it.
+std::size_t utf8_step(std::string_view text, std::size_t i, char32_t& value);
 
 inline void append_utf8(std::string& out, char32_t c) { vantrel::utf8::append(out, c); }
 

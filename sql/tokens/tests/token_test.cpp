@@ -9,6 +9,7 @@
 #include "sql/tokens/token.h"
 #include "sql/tokens/token_type.h"
 #include "sql/tokens/tokenizer_settings.h"
+#include "sql/tokens/unicode.h"
 
 namespace varilex {
 namespace {
@@ -212,6 +213,27 @@ TEST(OffsetTest, CharSpansConvertToByteRanges) {
   SourceOffsetMap ascii("abcd");
   EXPECT_EQ(ascii.byte_range(bytes), (ByteRange{ByteOffset{1}, ByteOffset{3}}));
   EXPECT_EQ(span_byte_range(bytes, "abcd"), (ByteRange{ByteOffset{1}, ByteOffset{3}}));
+}
+
+// Malformed bytes count as the characters the tokenizer makes of them (one
+// per maximal ill-formed part), so character spans over such a text map back
+// to the bytes they came from: a lone continuation byte is a character, a
+// cut-off sequence one character over its bytes.
+TEST(OffsetTest, MalformedBytesCountAsTheTokenizerDecodesThem) {
+  const std::string text = "a\x94\x94" "b\xE2\x88" "c";
+  const std::vector<std::uint64_t> starts = {0, 1, 2, 3, 4, 6};
+  std::vector<char32_t> decoded;
+  unicode::decode_utf8(text, decoded);
+  ASSERT_EQ(decoded.size(), starts.size());
+  SourceOffsetMap map(text);
+  const SharedSource source = SharedSource::copy_of(text);
+  for (std::uint64_t i = 0; i < starts.size(); ++i) {
+    EXPECT_EQ(map.to_byte(CharOffset{i}), ByteOffset{starts[i]}) << i;
+    EXPECT_EQ(byte_offset_of(CharOffset{i}, text), ByteOffset{starts[i]}) << i;
+    EXPECT_EQ(source.byte_offset_of_char(i), starts[i]) << i;
+  }
+  EXPECT_EQ(map.char_count(), starts.size());
+  EXPECT_EQ(source.byte_offset_of_char(starts.size()), text.size());
 }
 
 // A span keeps its four numbers and its unit apart, at the largest values it
