@@ -80,13 +80,7 @@ ParseResult<Action> read_added_index(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_identifier_or_number(p));
     index.name = std::move(name);
   }
-  VANTREL_TRY(expect_token(p, T::LParen));
-  VANTREL_ASSIGN_OR_RETURN(auto parts, parse_index_key_parts(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
-  IndexKeys keys = simplify_index_key_parts(std::move(parts));
-  index.columns = std::move(keys.columns);
-  index.key_parts = std::move(keys.parts);
-  index.modifiers = parse_index_options(p);
+  VANTREL_TRY(read_index_keys_and_options(p, index));
   return Action(Action::AddConstraint{ast::TableConstraint(std::move(index))});
 }
 

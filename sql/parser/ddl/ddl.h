@@ -245,6 +245,8 @@ ParseResult<ast::ReferentialAction> parse_referential_action(Parser& p);
 // index options, ON CONFLICT, WITH ( ... ), ON name), in any order; an
 // empty record when none stands here. Never fails.
 ast::ConstraintModifiers parse_index_options(Parser& p);
+// "(key parts) [options]" of a MySQL-family index, into `index`.
+ParseStatus read_index_keys_and_options(Parser& p, ast::TableConstraint::Index& index);
 
 // The parameters of a routine (cursor after "("), up to the closing ")",
 // which is left to the caller.

@@ -76,13 +76,7 @@ ParseResult<TC> read_mysql_index_element(Parser& p) {
   std::optional<std::string> clustered;
   if (match_plain_word(p, Word::Clustered)) clustered = "CLUSTERED";
   else if (match_plain_word(p, Word::Nonclustered)) clustered = "NONCLUSTERED";
-  VANTREL_TRY(expect_token(p, T::LParen));
-  VANTREL_ASSIGN_OR_RETURN(auto parts, parse_index_key_parts(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
-  IndexKeys keys = simplify_index_key_parts(std::move(parts));
-  index.columns = std::move(keys.columns);
-  index.key_parts = std::move(keys.parts);
-  index.modifiers = parse_index_options(p);
+  VANTREL_TRY(read_index_keys_and_options(p, index));
   if (clustered) index.modifiers.clustered = std::move(clustered);
   if (type) {
     index.modifiers.using_ = std::move(type);
@@ -258,6 +252,18 @@ ParseStatus parse_table_element_list(Parser& p, std::vector<ast::ColumnDef>& col
     }
     if (!p.eat(T::Comma)) break;
   }
+  return vantrel::ok_unit();
+}
+
+// The key list and options every MySQL-family index form ends with.
+ParseStatus read_index_keys_and_options(Parser& p, ast::TableConstraint::Index& index) {
+  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_ASSIGN_OR_RETURN(auto parts, parse_index_key_parts(p));
+  VANTREL_TRY(expect_token(p, T::RParen));
+  IndexKeys keys = simplify_index_key_parts(std::move(parts));
+  index.columns = std::move(keys.columns);
+  index.key_parts = std::move(keys.parts);
+  index.modifiers = parse_index_options(p);
   return vantrel::ok_unit();
 }
 
