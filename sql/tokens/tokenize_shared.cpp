@@ -124,9 +124,10 @@ std::optional<SqlError> check_sql_text_size(std::uint64_t bytes) {
 
 vantrel::Result<TokenizeOutput, SqlError> tokenize_shared(const TokenizerSettings& settings, const SharedSource& sql,
                                                            std::size_t keep) {
-  // Token texts are 32-bit offsets into the text.
-  if (sql.size() >= Token::kOwnedText)
-    return vantrel::make_err(SqlError::tokenize(0, 0, 0, 0, "SQL text too large: 4 GiB or more"));
+  // Token texts are 32-bit offsets into the text: the size check of
+  // run_tokenizer, before any token is made, keeps every start below the
+  // owned-text mark.
+  static_assert(kMaxSqlTextBytes <= Token::kOwnedText);
   TokenizeOutput out;
   out.tokens = TokenList(sql);
   out.tokens.reserve(std::min(tokenizer_detail::token_capacity_hint(sql.size()), keep));
