@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "sql/ast/builders.h"
 #include "sql/ast/records.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
@@ -202,10 +203,57 @@ GenStatus generate_approx_distinct(Generator& g, const ast::AggFunc& f) {
   }
 }
 
+namespace {
+
+// What becomes of ARRAY_AGG(x IGNORE NULLS) for a target.
+enum class SkipNulls : std::uint8_t {
+  AsWritten,  // the target reads the null treatment
+  Native,     // its ARRAY_AGG leaves NULLs out anyway
+  Filter,     // FILTER (WHERE x IS NOT NULL) says it
+};
+
+SkipNulls skip_nulls_form(const Generator& g) {
+  switch (g.dialect()) {
+    case D::Snowflake:
+    case D::Spark:
+    case D::Databricks:
+    case D::Hive: return SkipNulls::Native;
+    case D::DuckDB:
+    case D::PostgreSQL:
+    case D::CockroachDB:
+    case D::Materialize:
+    case D::RisingWave:
+    case D::SQLite:
+    case D::Trino:
+    case D::Presto:
+    case D::Athena: return SkipNulls::Filter;
+    default: return SkipNulls::AsWritten;
+  }
+}
+
+}  // namespace
+
 GenStatus generate_array_agg(Generator& g, const ast::AggFunc& f) {
-  if (f.name.has_value() && !vantrel::ascii::iequals(*f.name, "ARRAY_AGG"))
-    return generate_aggregate_function(g, vantrel::ascii::upper(*f.name), f);
-  return generate_aggregate_function(g, "ARRAY_AGG", f);
+  const std::string name =
+      f.name.has_value() && !vantrel::ascii::iequals(*f.name, "ARRAY_AGG") ? vantrel::ascii::upper(*f.name) : "ARRAY_AGG";
+  // LIMIT inside the call is BigQuery's; elsewhere it is refused.
+  if (f.limit.has_value() && !g.targets(D::BigQuery) && !g.targets(kNoDialect))
+    VANTREL_TRY(report_unsupported(g, "LIMIT inside ARRAY_AGG is not supported by this dialect"));
+  if (f.ignore_nulls != true || f.this_.is_null()) return generate_aggregate_function(g, name, f);
+  const SkipNulls form = skip_nulls_form(g);
+  if (form == SkipNulls::AsWritten) return generate_aggregate_function(g, name, f);
+  // The NULLs are left out the target's own way; the null treatment goes.
+  ast::AggFunc copy = f;
+  copy.ignore_nulls.reset();
+  if (form == SkipNulls::Filter) {
+    Expression kept = not_node(binary_node(ExpressionKind::Is, f.this_, null_node()));
+    if (copy.filter.has_value()) {
+      Expression before = Expression::make(ExpressionKind::Paren, ast::Paren{std::move(*copy.filter), {}});
+      kept = binary_node(ExpressionKind::And, std::move(before), std::move(kept));
+    }
+    copy.filter = std::move(kept);
+  }
+  return generate_aggregate_function(g, name, copy);
 }
 
 // Hive writes FIRST/LAST(x, TRUE) for IGNORE NULLS.
@@ -360,11 +408,23 @@ GenStatus generate_within_group(Generator& g, const ast::WithinGroup& w) {
   return gen_ok();
 }
 
+namespace {
+
+// quantile(0.95)(x) and the like are ClickHouse's own call form.
+GenStatus report_parametric_call(Generator& g) {
+  if (g.targets(D::ClickHouse) || g.targets(kNoDialect)) return gen_ok();
+  return report_unsupported(g, "parametric aggregate calls f(parameters)(arguments) are not supported by this dialect");
+}
+
+}  // namespace
+
 GenStatus generate_parameterized_agg(Generator& g, const ast::ParameterizedAgg& f) {
+  VANTREL_TRY(report_parametric_call(g));
   return write_two_lists(g, f.this_, f.expressions, f.params);
 }
 
 GenStatus generate_combined_parameterized_agg(Generator& g, const ast::CombinedParameterizedAgg& f) {
+  VANTREL_TRY(report_parametric_call(g));
   return write_two_lists(g, f.this_, f.params, f.expressions);
 }
 
