@@ -239,12 +239,14 @@ GenStatus generate_array_agg(Generator& g, const ast::AggFunc& f) {
   // LIMIT inside the call is BigQuery's; elsewhere it is refused.
   if (f.limit.has_value() && !g.targets(D::BigQuery) && !g.targets(kNoDialect))
     VANTREL_TRY(report_unsupported(g, "LIMIT inside ARRAY_AGG is not supported by this dialect"));
-  if (f.ignore_nulls != true || f.this_.is_null()) return generate_aggregate_function(g, name, f);
-  const SkipNulls form = skip_nulls_form(g);
-  if (form == SkipNulls::AsWritten) return generate_aggregate_function(g, name, f);
-  // The NULLs are left out the target's own way; the null treatment goes.
+  const SkipNulls form = f.ignore_nulls == true && !f.this_.is_null() ? skip_nulls_form(g) : SkipNulls::AsWritten;
+  // Snowflake orders the array in WITHIN GROUP, after the call.
+  const bool within_group = g.targets(D::Snowflake) && !f.order_by.empty() && !f.filter.has_value();
+  if (form == SkipNulls::AsWritten && !within_group) return generate_aggregate_function(g, name, f);
   ast::AggFunc copy = f;
-  copy.ignore_nulls.reset();
+  if (within_group) copy.order_by.clear();
+  // The NULLs are left out the target's own way; the null treatment goes.
+  if (form != SkipNulls::AsWritten) copy.ignore_nulls.reset();
   if (form == SkipNulls::Filter) {
     Expression kept = not_node(binary_node(ExpressionKind::Is, f.this_, null_node()));
     if (copy.filter.has_value()) {
@@ -253,7 +255,14 @@ GenStatus generate_array_agg(Generator& g, const ast::AggFunc& f) {
     }
     copy.filter = std::move(kept);
   }
-  return generate_aggregate_function(g, name, copy);
+  VANTREL_TRY(generate_aggregate_function(g, name, copy));
+  if (!within_group) return gen_ok();
+  write_keyword(g, " WITHIN GROUP");
+  g.write(" (");
+  write_keyword(g, "ORDER BY ");
+  VANTREL_TRY(generate_ordered_items(g, f.order_by));
+  g.write(')');
+  return gen_ok();
 }
 
 // Hive writes FIRST/LAST(x, TRUE) for IGNORE NULLS.
