@@ -31,6 +31,16 @@ using D = DialectType;
 
 void write_null_treatment(Generator& g, bool ignore) { write_keyword(g, ignore ? "IGNORE NULLS" : "RESPECT NULLS"); }
 
+// " WITHIN GROUP (ORDER BY items)" after a call.
+GenStatus write_within_group(Generator& g, std::span<const ast::Ordered> items) {
+  write_keyword(g, " WITHIN GROUP");
+  g.write(" (");
+  write_keyword(g, "ORDER BY ");
+  VANTREL_TRY(generate_ordered_items(g, items));
+  g.write(')');
+  return gen_ok();
+}
+
 // An unsigned decimal integer literal: a sort position, not a value.
 bool is_positional(const Expression& e) {
   const auto* lit = e.get_if<ast::Literal>();
@@ -257,12 +267,7 @@ GenStatus generate_array_agg(Generator& g, const ast::AggFunc& f) {
   }
   VANTREL_TRY(generate_aggregate_function(g, name, copy));
   if (!within_group) return gen_ok();
-  write_keyword(g, " WITHIN GROUP");
-  g.write(" (");
-  write_keyword(g, "ORDER BY ");
-  VANTREL_TRY(generate_ordered_items(g, f.order_by));
-  g.write(')');
-  return gen_ok();
+  return write_within_group(g, f.order_by);
 }
 
 // Hive writes FIRST/LAST(x, TRUE) for IGNORE NULLS.
@@ -409,12 +414,7 @@ GenStatus generate_aggregate_function_call(Generator& g, const ast::AggregateFun
 
 GenStatus generate_within_group(Generator& g, const ast::WithinGroup& w) {
   VANTREL_TRY(generate_subexpression(g, w.this_));
-  write_keyword(g, " WITHIN GROUP");
-  g.write(" (");
-  write_keyword(g, "ORDER BY ");
-  VANTREL_TRY(generate_ordered_items(g, w.order_by));
-  g.write(')');
-  return gen_ok();
+  return write_within_group(g, w.order_by);
 }
 
 namespace {
