@@ -439,6 +439,67 @@ std::string written_text(const Dialect& dialect, const Expression& stmt) {
 
 bool is_pending(const SqlError& e) { return e.message.rfind("no writer yet for ", 0) == 0; }
 
+// The known list (tests/known_faults.txt): corpus sources the reader refuses
+// and statements written for a target whose reader refuses them with no loss
+// reported. One line a case:
+//   unparsed | FILE | REASON
+//   unreadable | FILE:N | TARGET | REASON   (N: the statement's place in FILE)
+// A failure that is not listed fails the test; so does a listed case that no
+// longer fails, so the list shrinks as the mends land.
+struct KnownCase {
+  std::string kind, file, target, reason;
+  std::size_t line = 0;
+  std::size_t seen = 0;
+};
+
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::vector<KnownCase> read_known_cases(std::string_view kind) {
+  std::vector<KnownCase> out;
+  std::ifstream in(VANTREL_GENERATOR_KNOWN_FAULTS);
+  EXPECT_TRUE(in.good()) << "cannot read " << VANTREL_GENERATOR_KNOWN_FAULTS;
+  std::string text;
+  for (std::size_t line = 1; std::getline(in, text); ++line) {
+    const std::string row = trimmed(text);
+    if (row.empty() || row[0] == '#') continue;
+    std::vector<std::string> fields;
+    for (std::size_t from = 0;;) {
+      const std::size_t bar = row.find('|', from);
+      fields.push_back(trimmed(std::string_view(row).substr(from, bar - from)));
+      if (bar == std::string::npos) break;
+      from = bar + 1;
+    }
+    const bool well_formed = (fields[0] == "unparsed" && fields.size() == 3) ||
+                             (fields[0] == "unreadable" && fields.size() == 4);
+    if (!well_formed || fields.back().empty()) {
+      ADD_FAILURE() << "known_faults.txt:" << line << ": malformed line: " << row;
+      continue;
+    }
+    if (fields[0] != kind) continue;
+    KnownCase k{fields[0], fields[1], fields.size() == 4 ? fields[2] : std::string(), fields.back(), line};
+    out.push_back(std::move(k));
+  }
+  return out;
+}
+
+KnownCase* known_case(std::vector<KnownCase>& known, std::string_view file, std::string_view target = {}) {
+  for (auto& k : known)
+    if (k.file == file && k.target == target) return &k;
+  return nullptr;
+}
+
+// Each listed case that no longer fails is reported.
+void expect_no_stale_cases(const std::vector<KnownCase>& known) {
+  for (const auto& k : known) {
+    EXPECT_NE(k.seen, 0u) << "known_faults.txt:" << k.line << ": " << k.file << (k.target.empty() ? "" : " for ")
+                          << k.target << " no longer fails: take it off the list";
+  }
+}
+
 enum class Trip { Holds, Lossy, Pending, Broken };
 
 // One statement written, read back and written again: what went wrong, if
@@ -481,11 +542,22 @@ Trip round_trip(const Dialect& dialect, const Expression& stmt, std::string& fau
 TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
   const std::string missing = vantrel_corpus::corpus_missing(vantrel_corpus::corpus_dir());
   ASSERT_TRUE(missing.empty()) << missing;
-  std::size_t statements = 0, covered = 0, pending = 0, lossy = 0, known = 0, unwritable = 0;
+  std::vector<KnownCase> known_unparsed = read_known_cases("unparsed");
+  std::size_t statements = 0, covered = 0, pending = 0, lossy = 0, known = 0, unwritable = 0, unparsed = 0;
   for (const auto& src : sources()) {
     const Dialect dialect = dialect_from_type(src.dialect);
     auto parsed = parse_sql(dialect, src.text);
-    if (!parsed.ok()) continue;  // the parser's own tests cover what it rejects
+    if (!parsed.ok()) {
+      ++unparsed;
+      if (KnownCase* k = known_case(known_unparsed, src.name); k != nullptr) {
+        ++k->seen;
+        std::printf("  known unparsed: %s (%s)\n", src.name.c_str(), k->reason.c_str());
+      } else {
+        ADD_FAILURE() << src.name << " no longer parses in " << dialect_type_name(src.dialect) << ": "
+                      << to_string(parsed.error());
+      }
+      continue;
+    }
     for (const auto& stmt : *parsed) {
       const KnownFault* listed = known_fault(src.name, written_text(dialect, stmt));
       ++statements;
@@ -510,8 +582,10 @@ TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
   }
   std::printf(
       "round trip: %zu of %zu statements covered, %zu hold a kind without a writer, %zu reach a writer still to "
-      "come, %zu written with reported losses, %zu known faults\n",
-      covered, statements, unwritable, pending, lossy, known);
+      "come, %zu written with reported losses, %zu known faults; %zu sources do not parse\n",
+      covered, statements, unwritable, pending, lossy, known, unparsed);
+  expect_no_stale_cases(known_unparsed);
+  RecordProperty("unparsed", static_cast<int>(unparsed));
   RecordProperty("covered", static_cast<int>(covered));
   RecordProperty("statements", static_cast<int>(statements));
   EXPECT_GT(statements, 0u);
@@ -528,11 +602,16 @@ TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
   const DialectType targets[] = {DialectType::Generic,   DialectType::PostgreSQL, DialectType::BigQuery,
                                  DialectType::Snowflake, DialectType::DuckDB,     DialectType::TSQL,
                                  DialectType::Databricks};
+  std::vector<KnownCase> known_unreadable = read_known_cases("unreadable");
   std::size_t written = 0, pending = 0, reported = 0, read_back = 0, unreadable = 0, reported_unreadable = 0;
+  std::size_t known = 0;
   for (const auto& src : sources()) {
     auto parsed = parse_sql(dialect_from_type(src.dialect), src.text);
-    if (!parsed.ok()) continue;
+    if (!parsed.ok()) continue;  // counted and checked against the known list by the round trip above
+    std::size_t ordinal = 0;
     for (const auto& stmt : *parsed) {
+      // A statement is named by its file and its place in it.
+      const std::string statement = src.name + ":" + std::to_string(++ordinal);
       for (DialectType t : targets) {
         const Dialect target = dialect_from_type(t);
         Generator g = generator_for_dialect(target, target.generator_settings);
@@ -554,18 +633,24 @@ TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
           ++reported_unreadable;
           continue;
         }
-        if (++unreadable <= 60) {
-          std::printf("  %s for %s does not read back: %s\n", src.name.c_str(),
-                      std::string(dialect_type_name(t)).c_str(),
-                      back.ok() ? "not one statement" : to_string(back.error()).c_str());
+        ++unreadable;
+        const std::string target_name(dialect_type_name(t));
+        if (KnownCase* k = known_case(known_unreadable, statement, target_name); k != nullptr) {
+          ++known;
+          ++k->seen;
+          continue;
         }
+        ADD_FAILURE() << statement << " for " << target_name << " does not read back: "
+                      << (back.ok() ? "not one statement" : to_string(back.error())) << "\n  written: " << *text;
       }
     }
   }
   std::printf(
       "transpile: %zu statements written for %zu targets, %zu read back, %zu reach a writer still to come, %zu "
-      "with reported losses (%zu of them unreadable), %zu unreadable without a report\n",
-      written, std::size(targets), read_back, pending, reported, reported_unreadable, unreadable);
+      "with reported losses (%zu of them unreadable), %zu unreadable without a report (%zu of them known)\n",
+      written, std::size(targets), read_back, pending, reported, reported_unreadable, unreadable, known);
+  expect_no_stale_cases(known_unreadable);
+  RecordProperty("unreadable", static_cast<int>(unreadable));
   RecordProperty("written", static_cast<int>(written));
   RecordProperty("read_back", static_cast<int>(read_back));
 }
