@@ -23,6 +23,7 @@
 #include "sql/generator/dispatch.h"
 #include "sql/generator/entries.h"
 #include "sql/generator/generator.h"
+#include "sql/generator/tests/case_file.h"
 #include "sql/parser/core/entries.h"
 #include "sql/support/ascii.h"
 #include "sql/support/json/reader.h"
@@ -439,65 +440,18 @@ std::string written_text(const Dialect& dialect, const Expression& stmt) {
 
 bool is_pending(const SqlError& e) { return e.message.rfind("no writer yet for ", 0) == 0; }
 
-// The known list (tests/known_faults.txt): corpus sources the reader refuses
-// and statements written for a target whose reader refuses them with no loss
-// reported. One line a case:
-//   unparsed | FILE | REASON
-//   unreadable | FILE:N | TARGET | REASON   (N: the statement's place in FILE)
-// A failure that is not listed fails the test; so does a listed case that no
-// longer fails, so the list shrinks as the mends land.
-struct KnownCase {
-  std::string kind, file, target, reason;
-  std::size_t line = 0;
-  std::size_t seen = 0;
-};
+using generator_tests::KnownCase;
 
-std::string trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return std::string(s);
+// The known cases of one kind; a malformed line of the list fails the test.
+std::vector<KnownCase> known_cases(std::string_view kind) {
+  std::vector<std::string> problems;
+  auto known = generator_tests::read_known_cases(kind, problems);
+  for (const auto& p : problems) ADD_FAILURE() << p;
+  return known;
 }
 
-std::vector<KnownCase> read_known_cases(std::string_view kind) {
-  std::vector<KnownCase> out;
-  std::ifstream in(VANTREL_GENERATOR_KNOWN_FAULTS);
-  EXPECT_TRUE(in.good()) << "cannot read " << VANTREL_GENERATOR_KNOWN_FAULTS;
-  std::string text;
-  for (std::size_t line = 1; std::getline(in, text); ++line) {
-    const std::string row = trimmed(text);
-    if (row.empty() || row[0] == '#') continue;
-    std::vector<std::string> fields;
-    for (std::size_t from = 0;;) {
-      const std::size_t bar = row.find('|', from);
-      fields.push_back(trimmed(std::string_view(row).substr(from, bar - from)));
-      if (bar == std::string::npos) break;
-      from = bar + 1;
-    }
-    const bool well_formed = (fields[0] == "unparsed" && fields.size() == 3) ||
-                             (fields[0] == "unreadable" && fields.size() == 4);
-    if (!well_formed || fields.back().empty()) {
-      ADD_FAILURE() << "known_faults.txt:" << line << ": malformed line: " << row;
-      continue;
-    }
-    if (fields[0] != kind) continue;
-    KnownCase k{fields[0], fields[1], fields.size() == 4 ? fields[2] : std::string(), fields.back(), line};
-    out.push_back(std::move(k));
-  }
-  return out;
-}
-
-KnownCase* known_case(std::vector<KnownCase>& known, std::string_view file, std::string_view target = {}) {
-  for (auto& k : known)
-    if (k.file == file && k.target == target) return &k;
-  return nullptr;
-}
-
-// Each listed case that no longer fails is reported.
 void expect_no_stale_cases(const std::vector<KnownCase>& known) {
-  for (const auto& k : known) {
-    EXPECT_NE(k.seen, 0u) << "known_faults.txt:" << k.line << ": " << k.file << (k.target.empty() ? "" : " for ")
-                          << k.target << " no longer fails: take it off the list";
-  }
+  for (const auto& stale : generator_tests::stale_known_cases(known)) ADD_FAILURE() << stale;
 }
 
 enum class Trip { Holds, Lossy, Pending, Broken };
@@ -542,14 +496,14 @@ Trip round_trip(const Dialect& dialect, const Expression& stmt, std::string& fau
 TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
   const std::string missing = vantrel_corpus::corpus_missing(vantrel_corpus::corpus_dir());
   ASSERT_TRUE(missing.empty()) << missing;
-  std::vector<KnownCase> known_unparsed = read_known_cases("unparsed");
+  std::vector<KnownCase> known_unparsed = known_cases("unparsed");
   std::size_t statements = 0, covered = 0, pending = 0, lossy = 0, known = 0, unwritable = 0, unparsed = 0;
   for (const auto& src : sources()) {
     const Dialect dialect = dialect_from_type(src.dialect);
     auto parsed = parse_sql(dialect, src.text);
     if (!parsed.ok()) {
       ++unparsed;
-      if (KnownCase* k = known_case(known_unparsed, src.name); k != nullptr) {
+      if (KnownCase* k = generator_tests::known_case(known_unparsed, {src.name}); k != nullptr) {
         ++k->seen;
         std::printf("  known unparsed: %s (%s)\n", src.name.c_str(), k->reason.c_str());
       } else {
@@ -602,7 +556,7 @@ TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
   const DialectType targets[] = {DialectType::Generic,   DialectType::PostgreSQL, DialectType::BigQuery,
                                  DialectType::Snowflake, DialectType::DuckDB,     DialectType::TSQL,
                                  DialectType::Databricks};
-  std::vector<KnownCase> known_unreadable = read_known_cases("unreadable");
+  std::vector<KnownCase> known_unreadable = known_cases("unreadable");
   std::size_t written = 0, pending = 0, reported = 0, read_back = 0, unreadable = 0, reported_unreadable = 0;
   std::size_t known = 0;
   for (const auto& src : sources()) {
@@ -635,7 +589,7 @@ TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
         }
         ++unreadable;
         const std::string target_name(dialect_type_name(t));
-        if (KnownCase* k = known_case(known_unreadable, statement, target_name); k != nullptr) {
+        if (KnownCase* k = generator_tests::known_case(known_unreadable, {statement, target_name}); k != nullptr) {
           ++known;
           ++k->seen;
           continue;
@@ -653,6 +607,22 @@ TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
   RecordProperty("unreadable", static_cast<int>(unreadable));
   RecordProperty("written", static_cast<int>(written));
   RecordProperty("read_back", static_cast<int>(read_back));
+}
+
+// Inputs the reader accepts though their dialect refuses them (or reads
+// them otherwise), listed with what the reader makes of them: one the reader
+// now refuses must leave the list.
+TEST(GeneratorKnownFaults, ListedMisreadingsAreStillAccepted) {
+  std::vector<KnownCase> known = known_cases("misread");
+  for (auto& k : known) {
+    auto d = parse_dialect_type(k.fields[0]);
+    if (!d.ok()) {
+      ADD_FAILURE() << "known_faults.txt:" << k.line << ": unknown dialect " << k.fields[0];
+      continue;
+    }
+    if (parse_sql(dialect_from_type(*d), k.fields[1]).ok()) ++k.seen;
+  }
+  expect_no_stale_cases(known);
 }
 
 }  // namespace
