@@ -230,7 +230,7 @@ TEST(AlterStatement, OtherObjects) {
       {"postgres", "ALTER SEQUENCE s OWNED BY NONE", R"j({"command":{"this":"ALTER SEQUENCE s OWNED BY NONE"}})j"},
       {"postgres", "ALTER SEQUENCE s INCREMENT BY 1.5", "ERR 1:34 [30,33) Invalid integer: 1.5"},
       {"", "ALTER FUNCTION f RENAME TO g; SELECT 1",
-       R"j({"raw":{"sql":"ALTER FUNCTION f RENAME TO g"}} ; {"select":)j"},
+       R"j({"raw":{"sql":"ALTER FUNCTION f RENAME TO g"}} ; {"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}})j"},
   });
 }
 
