@@ -4,7 +4,9 @@
 // trees once positions and the spellings the writers settle on purpose are
 // set aside (canonical_tree below lists them). Statements that reach a
 // writer still to come are counted apart, so the coverage shows as the
-// writers arrive.
+// writers arrive. A source that no longer parses, and a statement written
+// for another target that does not read back there, fails the test unless
+// tests/known_faults.txt lists it.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // Statements led by ALTER, read from the statement entry: each case names
-// the SQL, its dialect and a piece of the tree it must give, or the exact
+// the SQL, its dialect and the tree it must give (whole, or a piece of it
+// where the case is about one part of a longer statement), or the exact
 // error.
 #include <gtest/gtest.h>
 
