@@ -1,5 +1,6 @@
 #include "sql/optimizer/scope/query_scope.h"
 
+#include <cctype>
 #include <unordered_set>
 
 #include "sql/ast/records.h"
@@ -404,6 +405,66 @@ QueryScope build_flat_query_scope(const Expression& select, const SourceMap& cte
   scope.cte_sources = parent.cte_sources;
   keep_named_cte_sources(parent.sources, table_names_of(select), scope.sources);
   return scope;
+}
+
+namespace {
+bool is_plain_name(std::string_view name) {
+  if (name.empty()) return false;
+  auto first = static_cast<unsigned char>(name[0]);
+  if (!(std::isalpha(first) || first == '_')) return false;
+  for (unsigned char c : name)
+    if (!(std::isalnum(c) || c == '_')) return false;
+  return true;
+}
+}  // namespace
+
+ast::Identifier scope_source_identifier(const QueryScope& scope, const std::string& name) {
+  ast::Identifier id;
+  id.name = name;
+  const ScopeSource* s = scope.sources.find(name);
+  if (s == nullptr || !s->expression) return id;
+  const Expression& e = strip_paren(*s->expression);
+  auto take = [&](const ast::Identifier& written) {
+    if (written.name == name) id.quoted = written.quoted;
+  };
+  switch (e.kind()) {
+    case K::Table: {
+      const auto& t = e.as<ast::TableRef>();
+      take(t.alias ? *t.alias : t.name);
+      break;
+    }
+    case K::Subquery:
+      if (e.as<ast::Subquery>().alias) take(*e.as<ast::Subquery>().alias);
+      break;
+    case K::Alias:
+      take(e.as<ast::Alias>().alias);
+      break;
+    case K::Cte:
+      take(e.as<ast::Cte>().alias);
+      break;
+    case K::Values:
+      if (e.as<ast::Values>().alias) take(*e.as<ast::Values>().alias);
+      break;
+    case K::Unnest:
+      if (e.as<ast::UnnestFunc>().alias) take(*e.as<ast::UnnestFunc>().alias);
+      break;
+    case K::Lateral:
+      id.quoted = e.as<ast::Lateral>().alias_quoted;
+      break;
+    case K::LateralView:
+      if (e.as<ast::LateralView>().table_alias) take(*e.as<ast::LateralView>().table_alias);
+      break;
+    case K::Pivot:
+      if (e.as<ast::Pivot>().alias) take(*e.as<ast::Pivot>().alias);
+      break;
+    case K::Unpivot:
+      if (e.as<ast::Unpivot>().alias) take(*e.as<ast::Unpivot>().alias);
+      break;
+    default:
+      break;
+  }
+  if (!id.quoted && !is_plain_name(name)) id.quoted = true;
+  return id;
 }
 
 std::string pivot_source_name(const Expression& node) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sql/ast/expression.h"
+#include "sql/ast/generated/records_literals.h"
 #include "sql/optimizer/ordered_map.h"
 
 namespace varilex::optimizer {
@@ -93,5 +94,9 @@ void add_cte_source(QueryScope& scope, const std::string& name, const Expression
 // The name a PIVOT or UNPIVOT item is read under: its alias, else the pivoted
 // input's alias or table name, else "_0".
 std::string pivot_source_name(const Expression& pivot_or_unpivot);
+
+// The identifier that names source `name` of `scope`, quoted as the query
+// wrote it (a name that is no plain identifier is always quoted).
+ast::Identifier scope_source_identifier(const QueryScope& scope, const std::string& name);
 
 }  // namespace varilex::optimizer
