@@ -2,6 +2,7 @@
 #include <unordered_set>
 
 #include "sql/ast/builders.h"
+#include "sql/ast/display.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/qualify/qualify_internal.h"
 #include "sql/optimizer/qualify/scope_transform.h"
@@ -71,7 +72,7 @@ ast::Identifier plain_identifier(std::string name) {
 
 ast::Identifier column_identifier(const std::string& name, DialectType dialect) {
   ast::Identifier id = plain_identifier(name);
-  id.quoted = !is_plain_name(name);
+  id.quoted = !is_plain_name(name) || normalize_name_for_dialect(name, dialect, false) != name;
   return id;
 }
 
@@ -128,7 +129,7 @@ void rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
     if (columns.ok())
       for (const auto& c : *columns) {
         if (c == "*") known_has_star = true;
-        if (known.emplace(r.normalize_column(c), source).second) known_list.push_back(c);
+        if (known.emplace(c, source).second) known_list.push_back(c);
       }
     return ok;
   };
@@ -148,9 +149,8 @@ void rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
     std::unordered_set<std::string> right_keys;
     bool right_known = !right_columns.empty();
     for (const auto& c : right_columns) {
-      std::string key = r.normalize_column(c);
-      if (key == r.normalize_column("*")) right_known = false;
-      right_keys.insert(std::move(key));
+      if (c == "*") right_known = false;
+      right_keys.insert(c);
     }
 
     bool natural = join.kind == JK::Natural || join.kind == JK::NaturalLeft || join.kind == JK::NaturalRight ||
@@ -158,7 +158,7 @@ void rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
     if (natural && join.using_.empty() && !known.empty() && all_known && !known_has_star && right_known) {
       std::vector<ast::Identifier> common;
       for (const auto& c : known_list)
-        if (right_keys.contains(r.normalize_column(c))) common.push_back(plain_identifier(c));
+        if (right_keys.contains(c)) common.push_back(column_identifier(c, r.dialect()));
       if (!common.empty()) {
         join.using_ = std::move(common);
         join.kind = join.kind == JK::Natural       ? JK::Inner
@@ -171,7 +171,7 @@ void rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
     if (!join.using_.empty()) {
       std::optional<Expression> on;
       for (const ast::Identifier& u : join.using_) {
-        std::string key = r.normalize_column(u.name);
+        std::string key = r.normalize_column(render_identifier(u));
         auto first = known.find(key);
         std::string left_table = first != known.end() ? first->second : left;
         Expression left_side;
@@ -183,7 +183,7 @@ void rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
             auto columns = r.source_columns(ordered[k]);
             if (!columns.ok()) continue;
             for (const auto& c : *columns)
-              if (r.normalize_column(c) == key) {
+              if (c == key) {
                 having.push_back(ordered[k]);
                 break;
               }
@@ -208,14 +208,14 @@ void rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
   if (using_columns.empty()) return;
   auto replacer = [&](Expression e) -> vantrel::Result<Expression, ResolverError> {
     if (!e.is(K::Column) || e.as<ast::Column>().table) return e;
-    const auto* tables = using_columns.find(r.normalize_column(e.as<ast::Column>().name.name));
+    const auto* tables = using_columns.find(r.normalize_column(render_identifier(e.as<ast::Column>().name)));
     if (tables == nullptr) return e;
     return using_coalesce(e.as<ast::Column>().name, *tables, r);
   };
   auto replace = [&](Expression& clause) { clause = std::move(scope_transform<ResolverError>(clause.take(), replacer)).value(); };
   for (Expression& p : s.expressions) {
     if (p.is(K::Column) && !p.as<ast::Column>().table)
-      if (const auto* tables = using_columns.find(r.normalize_column(p.as<ast::Column>().name.name))) {
+      if (const auto* tables = using_columns.find(r.normalize_column(render_identifier(p.as<ast::Column>().name)))) {
         ast::Identifier alias = p.as<ast::Column>().name;
         Expression value = using_coalesce(alias, *tables, r);
         p = plain_alias(std::move(value), std::move(alias));
@@ -253,7 +253,7 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
     for (const auto& c : *columns)
       if (c == "*") return false;
     for (const auto& c : *columns) {
-      std::string key = r.normalize_column(c);
+      const std::string& key = c;
       if (coalesced.contains(key)) continue;
       const auto* tables = using_columns.find(key);
       ast::Identifier name = column_identifier(c, r.dialect());

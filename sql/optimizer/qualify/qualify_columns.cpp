@@ -13,6 +13,7 @@
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/support/stack_growth.h"
+#include "sql/traversal/walk.h"
 
 namespace varilex::optimizer {
 
@@ -128,42 +129,65 @@ struct AliasTarget {
   std::size_t position;  // 1-based
 };
 
-// Alias references become the aliased expression. Where the dialect reads a
-// name as a source column before an output alias (everywhere but ORDER BY,
-// except in ClickHouse, whose aliases shadow columns), a name some source
-// provides stays a column.
+// Whether `e` reads an unqualified column called `name`.
+bool reads_unqualified(const Expression& e, const std::string& name) {
+  DfsIter it(e);
+  while (const Expression* n = it.next())
+    if (n->is(K::Column) && !n->as<ast::Column>().table && n->as<ast::Column>().name.name == name) return true;
+  return false;
+}
+
+// Alias references become the aliased expression. A name that must be a
+// source column stays one: where the dialect reads a source column before an
+// output alias (everywhere but ORDER BY, except in ClickHouse, whose aliases
+// shadow columns) and some source provides it, and wherever the aliased
+// expression itself reads that name (x AS x, f(x) AS x). In GROUP BY and
+// ORDER BY an output name stands alone: inside an expression it names a
+// source column. A plain column projection counts as an alias of its name,
+// since naming the outputs makes it one: a second pass must see the same.
 vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r) {
   std::unordered_map<std::string, AliasTarget> aliases;
   const bool alias_first = r.dialect() == DialectType::ClickHouse;
-  auto replacer = [&](bool position_mode, bool prefer_source) {
-    return [&, position_mode, prefer_source](Expression n) -> ExprResult {
-      if (!n.is(K::Column) || n.as<ast::Column>().table) return n;
-      const std::string& name = n.as<ast::Column>().name.name;
-      auto it = aliases.find(name);
-      if (it == aliases.end()) return n;
-      if (prefer_source && !alias_first && !r.sources_with_column(name).empty()) return n;
-      if (position_mode && it->second.expression.is(K::Literal))
-        return number_literal(std::to_string(it->second.position));
-      return Expression::make(K::Paren, ast::Paren{Expression(it->second.expression), {}});
-    };
+  auto replacement = [&](const Expression& n, bool position_mode, bool prefer_source) -> std::optional<Expression> {
+    if (!n.is(K::Column) || n.as<ast::Column>().table) return std::nullopt;
+    const std::string& name = n.as<ast::Column>().name.name;
+    auto it = aliases.find(name);
+    if (it == aliases.end()) return std::nullopt;
+    const Expression& target = it->second.expression;
+    if (!alias_first && reads_unqualified(target, name)) return std::nullopt;
+    if (prefer_source && !alias_first && !r.sources_with_column(render_identifier(n.as<ast::Column>().name)).empty())
+      return std::nullopt;
+    if (position_mode && target.is(K::Literal)) return number_literal(std::to_string(it->second.position));
+    return Expression::make(K::Paren, ast::Paren{Expression(target), {}});
+  };
+  auto anywhere = [&](Expression& clause) {
+    return transform_clause(clause, [&](Expression n) -> ExprResult {
+      if (auto e = replacement(n, false, true)) return std::move(*e);
+      return n;
+    });
+  };
+  auto standing_alone = [&](Expression& clause, bool position_mode, bool prefer_source) {
+    if (auto e = replacement(clause, position_mode, prefer_source)) clause = std::move(*e);
   };
   for (std::size_t i = 0; i < s.expressions.size(); ++i) {
     Expression& p = s.expressions[i];
     if (p.is(K::Alias)) {
-      VANTREL_TRY(transform_clause(p.as<ast::Alias>().this_, replacer(false, true)));
+      VANTREL_TRY(anywhere(p.as<ast::Alias>().this_));
       aliases.insert_or_assign(p.as<ast::Alias>().alias.name, AliasTarget{p.as<ast::Alias>().this_, i + 1});
     } else {
-      VANTREL_TRY(transform_clause(p, replacer(false, true)));
+      VANTREL_TRY(anywhere(p));
+      if (p.is(K::Column) && p.as<ast::Column>().name.name != "*")
+        aliases.insert_or_assign(p.as<ast::Column>().name.name, AliasTarget{p, i + 1});
     }
   }
   if (aliases.empty()) return vantrel::ok_unit();
-  if (s.where_clause) VANTREL_TRY(transform_clause(s.where_clause->this_, replacer(false, true)));
+  if (s.where_clause) VANTREL_TRY(anywhere(s.where_clause->this_));
   if (s.group_by)
-    for (auto& g : s.group_by->expressions) VANTREL_TRY(transform_clause(g, replacer(true, true)));
-  if (s.having) VANTREL_TRY(transform_clause(s.having->this_, replacer(false, true)));
-  if (s.qualify) VANTREL_TRY(transform_clause(s.qualify->this_, replacer(false, true)));
+    for (auto& g : s.group_by->expressions) standing_alone(g, true, true);
+  if (s.having) VANTREL_TRY(anywhere(s.having->this_));
+  if (s.qualify) VANTREL_TRY(anywhere(s.qualify->this_));
   if (s.order_by)
-    for (auto& o : s.order_by->expressions) VANTREL_TRY(transform_clause(o.this_, replacer(false, false)));
+    for (auto& o : s.order_by->expressions) standing_alone(o.this_, false, false);
   return vantrel::ok_unit();
 }
 
@@ -241,7 +265,7 @@ vantrel::Status<ResolverError> qualify_column_refs(ast::Select& s, const QuerySc
         std::string key = r.normalize_column(text);
         bool found = false;
         for (const auto& col : *columns)
-          if (col == "*" || r.normalize_column(col) == key) found = true;
+          if (col == "*" || col == key) found = true;
         if (!found) failure = ResolverError{ResolverError::Kind::UnknownColumn, name};
       }
       return n;

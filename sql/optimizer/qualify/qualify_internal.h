@@ -41,8 +41,8 @@ namespace varilex::optimizer::qualify_detail {
 // The identifier that names source `name` of the resolver's scope, quoted as
 // the query wrote it: a qualifier must keep meaning what the alias means.
 ast::Identifier source_identifier(const Resolver& r, const std::string& name);
-// A column name from a column list, quoted exactly when writing it plainly
-// would change what it names in the dialect.
+// A column from a column list (a match key), quoted exactly when a plain
+// name would resolve to another key in the dialect.
 ast::Identifier column_identifier(const std::string& name, DialectType dialect);
 
 }  // namespace varilex::optimizer::qualify_detail

@@ -40,7 +40,7 @@ void Resolver::build_index() {
     bool unknown = columns.empty();
     for (const auto& c : columns) {
       if (c == "*") unknown = true;
-      std::string key = normalize_column(c);
+      const std::string& key = c;  // list entries are match keys already
       ++entries[key];
       auto& providers = (*index_)[key];
       if (providers.empty() || providers.back() != source) providers.push_back(source);
@@ -88,7 +88,7 @@ bool Resolver::register_source_columns(const std::string& source, std::unordered
   bool named = !columns->empty();
   for (const auto& c : *columns) {
     if (c == "*" || c.empty()) named = false;
-    if (map.emplace(normalize_column(c), source).second) out.push_back(c);
+    if (map.emplace(c, source).second) out.push_back(c);
   }
   return named;
 }

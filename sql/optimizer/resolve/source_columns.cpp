@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "sql/ast/display.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
@@ -27,44 +28,63 @@ const Expression& strip_paren(const Expression& e) {
   return *p;
 }
 
-std::vector<std::string> texts(const std::vector<ast::Identifier>& ids) {
+// Column lists hold match keys: each name as the dialect resolves it (the
+// schema's names already are). A key compares equal to the key of any
+// reference to that column, and star expansion writes it back quoted exactly
+// when a plain name would resolve to another.
+std::string key_of(Resolver& r, const ast::Identifier& id) { return r.normalize_column(render_identifier(id)); }
+std::string plain_key(Resolver& r, const std::string& text) { return r.normalize_column(text); }
+
+std::vector<std::string> plain_texts(const std::vector<ast::Identifier>& ids) {
   std::vector<std::string> out;
-  out.reserve(ids.size());
   for (const auto& id : ids) out.push_back(id.name);
   return out;
 }
 
-ColumnList default_column_names(std::size_t n) {
-  ColumnList out;
-  for (std::size_t i = 1; i <= n; ++i) out.push_back("column" + std::to_string(i));
+std::vector<std::string> texts(Resolver& r, const std::vector<ast::Identifier>& ids) {
+  std::vector<std::string> out;
+  out.reserve(ids.size());
+  for (const auto& id : ids) out.push_back(key_of(r, id));
   return out;
 }
 
-ColumnList unnest_columns(const ast::UnnestFunc& u) {
+ColumnList default_column_names(Resolver& r, std::size_t n) {
   ColumnList out;
-  if (u.alias) out.push_back(u.alias->name);
-  if (u.offset_alias) out.push_back(u.offset_alias->name);
+  for (std::size_t i = 1; i <= n; ++i) out.push_back(plain_key(r, "column" + std::to_string(i)));
   return out;
 }
 
-ColumnList aliased_unnest_columns(const ast::Alias& a) {
-  if (!a.column_aliases.empty()) return texts(a.column_aliases);
-  return {a.alias.name};
+ColumnList unnest_columns(Resolver& r, const ast::UnnestFunc& u) {
+  ColumnList out;
+  if (u.alias) out.push_back(key_of(r, *u.alias));
+  if (u.offset_alias) out.push_back(key_of(r, *u.offset_alias));
+  return out;
 }
 
-ColumnList values_columns(const ast::Values& v) {
-  if (!v.column_aliases.empty()) return texts(v.column_aliases);
-  return default_column_names(v.expressions.empty() ? 0 : v.expressions.front().expressions.size());
+ColumnList aliased_unnest_columns(Resolver& r, const ast::Alias& a) {
+  if (!a.column_aliases.empty()) return texts(r, a.column_aliases);
+  return {key_of(r, a.alias)};
 }
 
-ColumnList lateral_output_columns(const ast::Lateral& l) {
-  if (!l.column_aliases.empty()) return l.column_aliases;
+ColumnList values_columns(Resolver& r, const ast::Values& v) {
+  if (!v.column_aliases.empty()) return texts(r, v.column_aliases);
+  return default_column_names(r, v.expressions.empty() ? 0 : v.expressions.front().expressions.size());
+}
+
+ColumnList lateral_output_columns(Resolver& r, const ast::Lateral& l) {
+  ColumnList out;
+  if (!l.column_aliases.empty()) {
+    for (const auto& a : l.column_aliases) out.push_back(plain_key(r, a));
+    return out;
+  }
   const Expression& inner = l.this_;
-  if (inner.is(K::Function) && ascii_iequals(inner.as<ast::Function>().name, "FLATTEN"))
-    return {"seq", "key", "path", "index", "value", "this"};
-  if (inner.is(K::Unnest)) return unnest_columns(inner.as<ast::UnnestFunc>());
+  if (inner.is(K::Function) && ascii_iequals(inner.as<ast::Function>().name, "FLATTEN")) {
+    for (const char* name : {"seq", "key", "path", "index", "value", "this"}) out.push_back(plain_key(r, name));
+    return out;
+  }
+  if (inner.is(K::Unnest)) return unnest_columns(r, inner.as<ast::UnnestFunc>());
   if (inner.is(K::Alias) && inner.as<ast::Alias>().this_.is(K::Unnest))
-    return aliased_unnest_columns(inner.as<ast::Alias>());
+    return aliased_unnest_columns(r, inner.as<ast::Alias>());
   return {};
 }
 
@@ -73,7 +93,7 @@ void referenced_columns(Resolver& r, const std::vector<Expression>& nodes, std::
   for (const Expression& n : nodes) {
     DfsIter it(n);
     while (const Expression* e = it.next())
-      if (e->is(K::Column)) out.insert(r.normalize_column(e->as<ast::Column>().name.name));
+      if (e->is(K::Column)) out.insert(key_of(r, e->as<ast::Column>().name));
   }
 }
 
@@ -115,14 +135,14 @@ ColumnList pivot_columns(Resolver& r, const ast::Pivot& p) {
     std::unordered_set<std::string> used;
     referenced_columns(r, p.expressions, used);
     for (const auto& c : input)
-      if (!used.contains(r.normalize_column(c))) out.push_back(c);
+      if (!used.contains(c)) out.push_back(c);
     if (p.into && p.into->is(K::UnpivotColumns)) {
       const auto& uc = p.into->as<ast::UnpivotColumns>();
-      if (auto n = pivot_value_name(uc.this_)) out.push_back(*n);
+      if (auto n = pivot_value_name(uc.this_)) out.push_back(plain_key(r, *n));
       for (const auto& e : uc.expressions)
-        if (auto n = pivot_value_name(e)) out.push_back(*n);
+        if (auto n = pivot_value_name(e)) out.push_back(plain_key(r, *n));
     }
-    apply_column_aliases(out, texts(p.alias_columns));
+    apply_column_aliases(out, texts(r, p.alias_columns));
     return out;
   }
   std::unordered_set<std::string> used;
@@ -139,19 +159,19 @@ ColumnList pivot_columns(Resolver& r, const ast::Pivot& p) {
   for (const auto& v : values)
     for (const Expression& a : aggregations) {
       if (a.is(K::Alias))
-        generated.push_back(v + "_" + a.as<ast::Alias>().alias.name);
+        generated.push_back(plain_key(r, v + "_" + a.as<ast::Alias>().alias.name));
       else if (aggregations.size() == 1)
-        generated.push_back(v);
+        generated.push_back(plain_key(r, v));
       else {
         auto text = generate_sql(dialect_from_type(DialectType::Generic), a);
-        generated.push_back(text.ok() ? v + "_" + unicode_lower(*text) : v);
+        generated.push_back(plain_key(r, text.ok() ? v + "_" + unicode_lower(*text) : v));
       }
     }
   if (used.empty() || generated.empty()) return {};
   for (const auto& c : input)
-    if (!used.contains(r.normalize_column(c))) out.push_back(c);
+    if (!used.contains(c)) out.push_back(c);
   out.insert(out.end(), generated.begin(), generated.end());
-  apply_column_aliases(out, texts(p.alias_columns));
+  apply_column_aliases(out, texts(r, p.alias_columns));
   return out;
 }
 
@@ -162,11 +182,11 @@ ColumnList unpivot_output_columns(Resolver& r, const ast::Unpivot& u) {
   referenced_columns(r, u.columns, used);
   ColumnList out;
   for (const auto& c : input)
-    if (!used.contains(r.normalize_column(c))) out.push_back(c);
-  out.push_back(u.name_column.name);
-  out.push_back(u.value_column.name);
-  for (const auto& e : u.extra_value_columns) out.push_back(e.name);
-  apply_column_aliases(out, texts(u.alias_columns));
+    if (!used.contains(c)) out.push_back(c);
+  out.push_back(key_of(r, u.name_column));
+  out.push_back(key_of(r, u.value_column));
+  for (const auto& e : u.extra_value_columns) out.push_back(key_of(r, e));
+  apply_column_aliases(out, texts(r, u.alias_columns));
   return out;
 }
 
@@ -187,7 +207,7 @@ ColumnsResult compute_here(Resolver& r, const Expression& node) {
       return resolver_query_columns(r, node);
     case K::Subquery: {
       ColumnList out = query_output_column_names(r, node.as<ast::Subquery>().this_);
-      apply_column_aliases(out, texts(node.as<ast::Subquery>().column_aliases));
+      apply_column_aliases(out, texts(r, node.as<ast::Subquery>().column_aliases));
       return out;
     }
     case K::Pivot:
@@ -195,27 +215,27 @@ ColumnsResult compute_here(Resolver& r, const Expression& node) {
     case K::Unpivot:
       return unpivot_output_columns(r, node.as<ast::Unpivot>());
     case K::Values:
-      return values_columns(node.as<ast::Values>());
+      return values_columns(r, node.as<ast::Values>());
     case K::Alias: {
       const auto& a = node.as<ast::Alias>();
-      if (a.this_.is(K::Unnest)) return aliased_unnest_columns(a);
+      if (a.this_.is(K::Unnest)) return aliased_unnest_columns(r, a);
       VANTREL_ASSIGN_OR_RETURN(ColumnList out, resolver_compute_source_columns(r, a.this_));
-      apply_column_aliases(out, texts(a.column_aliases));
+      apply_column_aliases(out, texts(r, a.column_aliases));
       return out;
     }
     case K::Cte: {
       const auto& c = node.as<ast::Cte>();
-      if (!c.columns.empty()) return texts(c.columns);
+      if (!c.columns.empty()) return texts(r, c.columns);
       return query_output_column_names(r, c.this_);
     }
     case K::LateralView:
-      return texts(node.as<ast::LateralView>().column_aliases);
+      return texts(r, node.as<ast::LateralView>().column_aliases);
     case K::Unnest:
-      return unnest_columns(node.as<ast::UnnestFunc>());
+      return unnest_columns(r, node.as<ast::UnnestFunc>());
     case K::Paren:
       return resolver_compute_source_columns(r, node.as<ast::Paren>().this_);
     case K::Lateral:
-      return lateral_output_columns(node.as<ast::Lateral>());
+      return lateral_output_columns(r, node.as<ast::Lateral>());
     default:
       return ColumnList();
   }
@@ -241,9 +261,9 @@ ColumnList expression_here(Resolver& r, const Expression& raw) {
     }
     case K::Alias: {
       const auto& a = node.as<ast::Alias>();
-      if (a.this_.is(K::Unnest)) return aliased_unnest_columns(a);
+      if (a.this_.is(K::Unnest)) return aliased_unnest_columns(r, a);
       ColumnList out = expression_output_columns(r, a.this_);
-      apply_column_aliases(out, texts(a.column_aliases));
+      apply_column_aliases(out, texts(r, a.column_aliases));
       return out;
     }
     case K::Pivot:
@@ -258,7 +278,7 @@ ColumnList expression_here(Resolver& r, const Expression& raw) {
 
 ColumnList query_names_here(Resolver& r, const Expression& query) {
   auto outputs = query_output_columns(query, r.dialect());
-  if (outputs.ok()) return texts(*outputs);
+  if (outputs.ok()) return texts(r, *outputs);
   switch (query.kind()) {
     case K::Select:
       return select_output_names(r, query);
@@ -268,14 +288,14 @@ ColumnList query_names_here(Resolver& r, const Expression& query) {
       return query_output_column_names(r, *set_operation_view(query).left);
     case K::Subquery: {
       ColumnList out = query_output_column_names(r, query.as<ast::Subquery>().this_);
-      apply_column_aliases(out, texts(query.as<ast::Subquery>().column_aliases));
+      apply_column_aliases(out, texts(r, query.as<ast::Subquery>().column_aliases));
       return out;
     }
     case K::Values:
-      return values_columns(query.as<ast::Values>());
+      return values_columns(r, query.as<ast::Values>());
     case K::Alias: {
       ColumnList out = query_output_column_names(r, query.as<ast::Alias>().this_);
-      apply_column_aliases(out, texts(query.as<ast::Alias>().column_aliases));
+      apply_column_aliases(out, texts(r, query.as<ast::Alias>().column_aliases));
       return out;
     }
     case K::Paren:
@@ -311,12 +331,12 @@ ColumnsResult query_columns_here(Resolver& r, const Expression& query) {
       } else {
         VANTREL_ASSIGN_OR_RETURN(out, resolver_query_columns(r, inner));
       }
-      apply_column_aliases(out, texts(query.as<ast::Subquery>().column_aliases));
+      apply_column_aliases(out, texts(r, query.as<ast::Subquery>().column_aliases));
       return out;
     }
     case K::Alias: {
       VANTREL_ASSIGN_OR_RETURN(ColumnList out, resolver_query_columns(r, query.as<ast::Alias>().this_));
-      apply_column_aliases(out, texts(query.as<ast::Alias>().column_aliases));
+      apply_column_aliases(out, texts(r, query.as<ast::Alias>().column_aliases));
       return out;
     }
     case K::Paren:
@@ -326,16 +346,16 @@ ColumnsResult query_columns_here(Resolver& r, const Expression& query) {
   }
 }
 
-std::optional<std::string> projection_output_name(const Expression& raw) {
+std::optional<std::string> projection_output_name(Resolver& r, const Expression& raw) {
   const Expression* p = &raw;
   while (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
   switch (p->kind()) {
     case K::Identifier:
-      return p->as<ast::Identifier>().name;
+      return key_of(r, p->as<ast::Identifier>());
     case K::Column:
-      return p->as<ast::Column>().name.name;
+      return key_of(r, p->as<ast::Column>().name);
     case K::Alias:
-      return p->as<ast::Alias>().alias.name;
+      return key_of(r, p->as<ast::Alias>().alias);
     case K::Star:
       return std::string("*");
     default:
@@ -410,7 +430,7 @@ ColumnList select_output_names(Resolver& r, const Expression& node) {
     } else if (p->is(K::Column) && p->as<ast::Column>().name.name == "*") {
       if (p->as<ast::Column>().table) qualifier = &*p->as<ast::Column>().table;
     } else {
-      out.push_back(projection_output_name(*p).value_or("*"));
+      out.push_back(projection_output_name(r, *p).value_or("*"));
       continue;
     }
     ColumnList expanded;
@@ -445,7 +465,7 @@ ColumnList select_output_names(Resolver& r, const Expression& node) {
         std::string key = fold_identifier_case(parse_identifier_text(name), r.dialect());
         for (const auto& [from, to] : *star->rename)
           if (fold_identifier_case(from, r.dialect()) == key) {
-            name = to.name;
+            name = key_of(r, to);
             break;
           }
       }
@@ -456,7 +476,7 @@ ColumnList select_output_names(Resolver& r, const Expression& node) {
 
 ColumnList output_column_name_list(const Expression& query, DialectType dialect) {
   auto outputs = query_output_columns(query, dialect);
-  if (outputs.ok()) return texts(*outputs);
+  if (outputs.ok()) return plain_texts(*outputs);
   const Expression* q = &query;
   while (true) {
     if (is_set_operation(*q))
