@@ -4,6 +4,7 @@
 // so a deep expression never recurses on the machine stack.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <utility>
 #include <vector>
@@ -14,6 +15,10 @@
 #include "sql/traversal/walk.h"
 
 namespace varilex::optimizer {
+
+// Nodes the transforms of this thread have handed to their functions: the
+// deep-input tests read it to check that work grows linearly with the input.
+inline thread_local std::uint64_t scope_transform_visits = 0;
 
 // `f`: Expression -> vantrel::Result<Expression, E>. The first failure stops
 // the run and is returned.
@@ -44,6 +49,7 @@ vantrel::Result<Expression, E> scope_transform(Expression root, F&& f) {
       put_back_children(entry.node, done, "scope transform: children count changed");
       results.resize(results.size() - entry.children);
     }
+    ++scope_transform_visits;
     auto out = f(std::move(entry.node));
     if (!out.ok()) return std::move(out).take_error();
     results.push_back(std::move(out).value());
