@@ -27,15 +27,6 @@ bool is_semi_or_anti(JK k) {
          k == JK::RightAnti;
 }
 
-bool is_plain_name(std::string_view name) {
-  if (name.empty()) return false;
-  auto first = static_cast<unsigned char>(name[0]);
-  if (!(std::isalpha(first) || first == '_')) return false;
-  for (unsigned char c : name)
-    if (!(std::isalnum(c) || c == '_')) return false;
-  return true;
-}
-
 bool has_unknown(const ColumnList& columns) {
   for (const auto& c : columns)
     if (c == "*" || c.empty()) return true;
@@ -72,7 +63,7 @@ ast::Identifier plain_identifier(std::string name) {
 
 ast::Identifier column_identifier(const std::string& name, DialectType dialect) {
   ast::Identifier id = plain_identifier(name);
-  id.quoted = !is_plain_name(name) || normalize_name_for_dialect(name, dialect, false) != name;
+  id.quoted = !is_plain_identifier(name) || normalize_name_for_dialect(name, dialect, false) != name;
   return id;
 }
 

@@ -112,6 +112,15 @@ std::string unicode_upper(std::string_view text) {
   return icu_map(text, ucasemap_utf8ToUpper);
 }
 
+bool is_plain_identifier(std::string_view name) noexcept {
+  if (name.empty()) return false;
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (!letter(name.front())) return false;
+  for (char c : name)
+    if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+  return true;
+}
+
 ast::Identifier parse_identifier_text(std::string_view text) {
   ast::Identifier id;
   if (text.size() >= 2) {

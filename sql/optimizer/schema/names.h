@@ -39,6 +39,10 @@ std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);
 bool ascii_iequals(std::string_view a, std::string_view b) noexcept;
 
+// A name that needs no quotes to be read as one identifier: a letter or "_",
+// then letters, digits and "_" (ASCII).
+bool is_plain_identifier(std::string_view name) noexcept;
+
 // A name as written in a schema or a qualifier: a text of at least two
 // characters wrapped in "...", `...` or [...] is the quoted name between the
 // delimiters with each doubled closer made single; anything else is the

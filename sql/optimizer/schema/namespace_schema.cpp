@@ -39,11 +39,7 @@ std::string join(const std::vector<std::string>& parts, std::size_t count, bool 
   return out;
 }
 
-std::size_t level_depth(const OrderedMap<std::unique_ptr<NamespaceSchema::Node>>& level);
-
-}  // namespace
-
-namespace {
+// An empty level has depth 0; a level with entries 1 + its deepest namespace.
 std::size_t level_depth(const OrderedMap<std::unique_ptr<NamespaceSchema::Node>>& level) {
   if (level.empty()) return 0;
   std::size_t depth = 1;

@@ -41,6 +41,28 @@ void add_table_function_source(QueryScope& scope, std::string name, const Expres
   scope.sources.insert(std::move(name), std::move(s));
 }
 
+// One step through the wrappers around a query: subquery, PREPARE,
+// parentheses, annotation, and with `alias_and_cte` also alias and CTE; null
+// at any other node. CREATE TABLE is its caller's.
+const Expression* query_wrapper_inner(const Expression& q, bool alias_and_cte) {
+  switch (q.kind()) {
+    case K::Subquery:
+      return &q.as<ast::Subquery>().this_;
+    case K::Prepare:
+      return &q.as<ast::PrepareStatement>().statement;
+    case K::Paren:
+      return &q.as<ast::Paren>().this_;
+    case K::Annotated:
+      return &q.as<ast::Annotated>().this_;
+    case K::Alias:
+      return alias_and_cte ? &q.as<ast::Alias>().this_ : nullptr;
+    case K::Cte:
+      return alias_and_cte ? &q.as<ast::Cte>().this_ : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
 // Fills one scope. Without `fill_children` only the scope's own sources are
 // registered: the flat scopes of the qualification pass need nothing else,
 // and building every nested scope at every level would make deep nesting
@@ -55,30 +77,15 @@ struct Collector {
   void collect_here(const Expression& query, QueryScope& scope) {
     const Expression* q = &query;
     while (true) {
-      switch (q->kind()) {
-        case K::Subquery:
-          q = &q->as<ast::Subquery>().this_;
-          continue;
-        case K::Prepare:
-          q = &q->as<ast::PrepareStatement>().statement;
-          continue;
-        case K::Paren:
-          q = &q->as<ast::Paren>().this_;
-          continue;
-        case K::Annotated:
-          q = &q->as<ast::Annotated>().this_;
-          continue;
-        case K::CreateTable: {
-          const auto& ct = q->as<ast::CreateTable>();
-          if (ct.with_cte) add_ctes(*ct.with_cte, scope);
-          if (!ct.as_select) return;
-          q = &*ct.as_select;
-          continue;
-        }
-        default:
-          break;
+      if (const Expression* inner = query_wrapper_inner(*q, false)) {
+        q = inner;
+        continue;
       }
-      break;
+      if (!q->is(K::CreateTable)) break;
+      const auto& ct = q->as<ast::CreateTable>();
+      if (ct.with_cte) add_ctes(*ct.with_cte, scope);
+      if (!ct.as_select) return;
+      q = &*ct.as_select;
     }
     if (q->is(K::Select)) {
       collect_select(*q, scope);
@@ -362,35 +369,13 @@ QueryScope derive_query_scope(const QueryScope& parent, Expression query) {
 QueryScope build_query_scope(const QueryScope& parent) {
   const Expression* q = &parent.expression;
   while (true) {
-    switch (q->kind()) {
-      case K::Subquery:
-        q = &q->as<ast::Subquery>().this_;
-        continue;
-      case K::Alias:
-        q = &q->as<ast::Alias>().this_;
-        continue;
-      case K::Cte:
-        q = &q->as<ast::Cte>().this_;
-        continue;
-      case K::Prepare:
-        q = &q->as<ast::PrepareStatement>().statement;
-        continue;
-      case K::Paren:
-        q = &q->as<ast::Paren>().this_;
-        continue;
-      case K::Annotated:
-        q = &q->as<ast::Annotated>().this_;
-        continue;
-      case K::CreateTable:
-        if (q->as<ast::CreateTable>().as_select) {
-          q = &*q->as<ast::CreateTable>().as_select;
-          continue;
-        }
-        break;
-      default:
-        break;
+    if (const Expression* inner = query_wrapper_inner(*q, true)) {
+      q = inner;
+    } else if (q->is(K::CreateTable) && q->as<ast::CreateTable>().as_select) {
+      q = &*q->as<ast::CreateTable>().as_select;
+    } else {
+      break;
     }
-    break;
   }
   Expression copy(*q);
   if (copy.is(K::Select)) copy.as<ast::Select>().with.reset();
@@ -406,17 +391,6 @@ QueryScope build_flat_query_scope(const Expression& select, const SourceMap& cte
   keep_named_cte_sources(parent.sources, table_names_of(select), scope.sources);
   return scope;
 }
-
-namespace {
-bool is_plain_name(std::string_view name) {
-  if (name.empty()) return false;
-  auto first = static_cast<unsigned char>(name[0]);
-  if (!(std::isalpha(first) || first == '_')) return false;
-  for (unsigned char c : name)
-    if (!(std::isalnum(c) || c == '_')) return false;
-  return true;
-}
-}  // namespace
 
 ast::Identifier scope_source_identifier(const QueryScope& scope, const std::string& name) {
   ast::Identifier id;
@@ -463,7 +437,7 @@ ast::Identifier scope_source_identifier(const QueryScope& scope, const std::stri
     default:
       break;
   }
-  if (!id.quoted && !is_plain_name(name)) id.quoted = true;
+  if (!id.quoted && !is_plain_identifier(name)) id.quoted = true;
   return id;
 }
 
