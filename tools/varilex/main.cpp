@@ -7,6 +7,8 @@
 //                                     statements written back for W
 //   varilex qualify --dialect D [--schema FILE]   SQL on stdin; a JSON array of
 //                                     the statements qualified, written in D
+//   varilex annotate --dialect D [--schema FILE]  SQL on stdin; per statement
+//                                     its output columns with their types
 //
 // Errors go to stderr as the library error's display text, exit status 1.
 #include <cstdio>
@@ -29,6 +31,7 @@ namespace varilex_tool {
 int cmd_parse(const std::vector<std::string_view>& args);
 int cmd_transpile(const std::vector<std::string_view>& args);
 int cmd_qualify(const std::vector<std::string_view>& args);
+int cmd_annotate(const std::vector<std::string_view>& args);
 }
 
 namespace {
@@ -36,7 +39,7 @@ namespace {
 using Args = std::vector<std::string_view>;
 
 int usage(const char* message) {
-  std::fprintf(stderr, "%s\nusage: varilex <command> [options]\ncommands:\n  tokens --dialect NAME   tokenize SQL read from standard input\n  parse --dialect NAME [--guard JSON] [--data-type | --stats]   parse SQL read from standard input\n  transpile --read NAME --write NAME [--mode-flags] [--guard JSON]   write SQL read from standard input back for a dialect\n  qualify --dialect NAME [--schema FILE]   qualify the columns of SQL read from standard input\n", message);
+  std::fprintf(stderr, "%s\nusage: varilex <command> [options]\ncommands:\n  tokens --dialect NAME   tokenize SQL read from standard input\n  parse --dialect NAME [--guard JSON] [--data-type | --stats]   parse SQL read from standard input\n  transpile --read NAME --write NAME [--mode-flags] [--guard JSON]   write SQL read from standard input back for a dialect\n  qualify --dialect NAME [--schema FILE]   qualify the columns of SQL read from standard input\n  annotate --dialect NAME [--schema FILE]   the typed output columns of SQL read from standard input\n", message);
   return 2;
 }
 
@@ -116,6 +119,7 @@ constexpr Command kCommands[] = {
     {"parse", varilex_tool::cmd_parse},
     {"transpile", varilex_tool::cmd_transpile},
     {"qualify", varilex_tool::cmd_qualify},
+    {"annotate", varilex_tool::cmd_annotate},
 };
 
 }  // namespace
