@@ -1,5 +1,5 @@
-// Qualification over the benchmark corpus, beside parsing the same
-// statements: the analysis rewrite (fresh names, qualification, alias and
+// Qualification and annotation over the benchmark corpus, beside parsing the
+// same statements: the analysis rewrite (fresh names, qualification, alias and
 // star expansion) with an empty schema of each statement's dialect. The
 // qualify figure includes copying each parsed tree, which the rewrite
 // consumes; the copy alone is measured too.
@@ -7,6 +7,7 @@
 
 #include "bench/bench_corpus.h"
 #include "sql/optimizer/qualify/qualify_columns.h"
+#include "sql/optimizer/types/statement_annotation.h"
 
 namespace {
 
@@ -64,8 +65,32 @@ void BM_QualifyCorpus(benchmark::State& state) {
   state.counters["failed"] = static_cast<double>(failed) / static_cast<double>(state.iterations());
 }
 
+// Annotation of the qualified statements (qualified once, outside the loop;
+// each round annotates a copy).
+void BM_AnnotateCorpus(benchmark::State& state) {
+  std::vector<varilex::optimizer::NamespaceSchema> schemas;
+  for (std::size_t i = 0; i < varilex::kDialectTypeCount; ++i)
+    schemas.emplace_back(static_cast<varilex::DialectType>(i), true);
+  std::vector<Parsed> qualified;
+  for (const auto& p : parsed()) {
+    auto r = varilex::optimizer::rewrite_statement_for_analysis(
+        varilex::Expression(p.tree), schemas[static_cast<std::size_t>(p.dialect)], p.dialect);
+    qualified.push_back(Parsed{p.dialect, r.ok() ? std::move(r).value() : varilex::Expression(p.tree)});
+  }
+  for (auto _ : state)
+    for (const auto& p : qualified) {
+      varilex::Expression copy(p.tree);
+      auto columns = varilex::optimizer::annotate_statement_types(
+          copy, &schemas[static_cast<std::size_t>(p.dialect)], p.dialect);
+      benchmark::DoNotOptimize(columns);
+    }
+  state.counters["stmts/s"] =
+      benchmark::Counter(static_cast<double>(qualified.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 BENCHMARK(BM_ParseCorpus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyCorpusTrees)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QualifyCorpus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnnotateCorpus)->Unit(benchmark::kMillisecond);
 
 }  // namespace

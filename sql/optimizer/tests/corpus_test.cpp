@@ -1,6 +1,6 @@
 // Every statement of the benchmark corpus (TPC-H, TPC-DS, ClickBench) is
-// qualified without a schema and with one, and qualifying the result again
-// gives the same text. The schema is made from the statement itself: each
+// qualified and annotated without a schema and with one, and qualifying the
+// result again gives the same text. The schema is made from the statement itself: each
 // table it reads, with the columns the statement names through that table
 // (unqualified columns go to the first table), so that qualification meets
 // known columns, joins and stars, not only unknown sources.
@@ -17,6 +17,8 @@
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
 #include "sql/optimizer/qualify/qualify_columns.h"
+#include "sql/optimizer/scope/set_operations.h"
+#include "sql/optimizer/types/statement_annotation.h"
 #include "sql/parser/core/entries.h"
 #include "sql/traversal/walk.h"
 #include "tools/dev/corpus_location.h"
@@ -78,10 +80,14 @@ NamespaceSchema schema_from_statement(const Expression& statement, DialectType d
   return schema;
 }
 
-// The qualified text, or the failure prefixed with "!".
+// The qualified text, or the failure prefixed with "!". The qualified
+// statement is annotated too: a query must come back with its columns.
 std::string qualified_text(const Dialect& dialect, Expression statement, const SchemaLookup& schema) {
   auto q = rewrite_statement_for_analysis(std::move(statement), schema, dialect.dialect_type);
   if (!q.ok()) return "!" + q.error().message();
+  Expression annotated(*q);
+  if (annotate_statement_types(annotated, &schema, dialect.dialect_type).empty() && is_query(annotated))
+    return "!annotation found no output column";
   auto text = generate_sql(dialect, *q);
   if (!text.ok()) return "!" + text.error().message;
   return *text;

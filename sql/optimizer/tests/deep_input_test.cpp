@@ -1,5 +1,6 @@
-// Deep and long inputs qualify without exhausting the stack, and the work
-// (nodes handed to the clause transforms) grows linearly with the input.
+// Deep and long inputs qualify and annotate without exhausting the stack, and
+// the work (nodes handed to the clause transforms, types computed) grows
+// linearly with the input.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,8 @@
 #include "sql/dialects/dialect.h"
 #include "sql/optimizer/qualify/qualify_columns.h"
 #include "sql/optimizer/qualify/scope_transform.h"
+#include "sql/optimizer/types/annotator.h"
+#include "sql/optimizer/types/statement_annotation.h"
 #include "sql/parser/core/entries.h"
 
 namespace varilex::optimizer {
@@ -30,9 +33,14 @@ std::string nested_in(std::size_t depth) {
   return sql;
 }
 
-// The transform visits of qualifying `sql`; fails the test when it does not
-// qualify.
-std::uint64_t work(const std::string& sql) {
+struct Work {
+  std::uint64_t qualify = 0;
+  std::uint64_t annotate = 0;
+};
+
+// The transform visits of qualifying `sql` and the types computed annotating
+// the result; fails the test when it does not qualify.
+Work work(const std::string& sql) {
   const Dialect dialect = dialect_from_type(DialectType::Generic);
   ComplexityGuardOptions unlimited;
   unlimited.max_parser_depth = 100000;
@@ -41,20 +49,31 @@ std::uint64_t work(const std::string& sql) {
   unlimited.max_parenthesis_depth = 100000;
   auto parsed = parse_sql_with_options(dialect, sql, unlimited);
   EXPECT_TRUE(parsed.ok()) << (parsed.ok() ? "" : parsed.error().message);
-  if (!parsed.ok()) return 0;
+  if (!parsed.ok()) return {};
   NamespaceSchema schema(DialectType::Generic);
   std::vector<std::pair<std::string, ast::DataType>> columns{{"a", ast::DataType(ast::DataType::Tag::Boolean)}};
   EXPECT_TRUE(schema.schema_add_table("t", columns).ok());
   scope_transform_visits = 0;
   auto q = rewrite_statement_for_analysis(std::move((*parsed)[0]), schema);
   EXPECT_TRUE(q.ok()) << (q.ok() ? "" : q.error().message());
-  return scope_transform_visits;
+  if (!q.ok()) return {};
+  Work w;
+  w.qualify = scope_transform_visits;
+  type_evaluations = 0;
+  auto outputs = annotate_statement_types(*q, &schema, DialectType::Generic);
+  EXPECT_EQ(outputs.size(), 1u);
+  w.annotate = type_evaluations;
+  return w;
 }
 
-void expect_linear(std::uint64_t small, std::uint64_t large) {
-  ASSERT_GT(small, 0u);
+void expect_linear(Work small, Work large) {
+  ASSERT_GT(small.qualify, 0u);
+  ASSERT_GT(small.annotate, 0u);
   // Twice the input, at most a little over twice the work.
-  EXPECT_LE(static_cast<double>(large), 2.2 * static_cast<double>(small)) << small << " then " << large;
+  EXPECT_LE(static_cast<double>(large.qualify), 2.2 * static_cast<double>(small.qualify))
+      << small.qualify << " then " << large.qualify;
+  EXPECT_LE(static_cast<double>(large.annotate), 2.2 * static_cast<double>(small.annotate))
+      << small.annotate << " then " << large.annotate;
 }
 
 TEST(DeepInput, LongChain) { expect_linear(work(chain(5000)), work(chain(10000))); }

@@ -87,6 +87,7 @@ TypeResult TypeAnnotator::type_of(const Expression& e) {
   if (auto it = memo_.find(&e); it != memo_.end()) return it->second;
   // No typing mode of its own yet for DuckDB and PostgreSQL: the generic
   // rules hold for every dialect.
+  ++type_evaluations;
   TypeResult t = vantrel::with_stack_growth([&] { return generic_type_of(e); });
   memo_.emplace(&e, t);
   return t;

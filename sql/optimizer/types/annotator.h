@@ -4,6 +4,7 @@
 // long chains and nested subqueries are typed once per node.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -16,6 +17,10 @@
 #include "sql/optimizer/types/common_type.h"
 
 namespace varilex::optimizer {
+
+// Types computed (not taken from the memo) by the annotators of this thread:
+// the deep-input tests read it to check that work grows linearly.
+inline thread_local std::uint64_t type_evaluations = 0;
 
 class TypeAnnotator {
  public:
