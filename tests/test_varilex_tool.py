@@ -143,3 +143,16 @@ def test_qualify_reports_an_unknown_table_and_a_bad_schema(tmp_path):
     assert out.returncode == 1
     assert out.stderr.decode().startswith("Parse error")
     assert qualify("SELECT 1", "--bogus").returncode == 2
+
+
+def test_annotate_writes_the_typed_output_columns_of_each_statement(tmp_path):
+    schema = tmp_path / "schema.json"
+    schema.write_text(json.dumps(SCHEMA))
+    out = run_command("annotate", "SELECT * FROM t; SELECT COUNT(*) AS n, foo(a) FROM t", "--dialect", "generic",
+                      "--schema", str(schema))
+    assert out.returncode == 0, out.stderr.decode()
+    assert json.loads(out.stdout) == [
+        [{"name": "a", "type": "INT"}, {"name": "b", "type": "TEXT"}],
+        [{"name": "n", "type": "BIGINT"}, {"name": "_col_1", "type": "UNKNOWN"}],
+    ]
+    assert run_command("annotate", "SELECT 1", "--bogus").returncode == 2
