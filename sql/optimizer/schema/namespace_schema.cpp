@@ -54,7 +54,7 @@ std::string SchemaError::message() const {
     case Kind::TableNotFound:
       return "Table not found: " + path;
     case Kind::AmbiguousTable:
-      return "Ambiguous table: " + path + " (multiple matches)";
+      return "Ambiguous table: " + path + " (" + (column.empty() ? std::string("multiple matches") : column) + ")";
     case Kind::ColumnNotFound:
       return "Column not found: " + column + " in table " + path;
     case Kind::InvalidPath:

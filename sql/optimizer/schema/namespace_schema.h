@@ -23,7 +23,7 @@ struct SchemaError {
   enum class Kind : std::uint8_t { TableNotFound, AmbiguousTable, ColumnNotFound, InvalidPath };
   Kind kind;
   std::string path;     // the table text (or message for InvalidPath)
-  std::string column;   // ColumnNotFound only
+  std::string column;   // ColumnNotFound: the column; AmbiguousTable: the detail (else "multiple matches")
   std::string message() const;
 };
 

@@ -5,6 +5,7 @@
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/schema/namespace_schema.h"
 #include "sql/optimizer/schema/validation_schema.h"
+#include "sql/optimizer/types/scope_schema.h"
 
 namespace varilex::optimizer {
 namespace {
@@ -198,6 +199,45 @@ TEST(ValidationSchema, ReadsAndBuilds) {
 
   EXPECT_FALSE(read_validation_schema(R"({"tables":[{"columns":[]}]})").ok());
   EXPECT_FALSE(read_validation_schema(R"({})").ok());
+}
+
+TEST(ScopeSchema, LocalTablesComeFirst) {
+  NamespaceSchema base(D::DuckDB);
+  ASSERT_TRUE(base.schema_add_table("cte", cols({"b"})).ok());
+  ScopeSchema scope(&base, nullptr, D::DuckDB);
+  Columns dup{{"a", type(ast::DataType::Tag::Boolean)}, {"A", type(ast::DataType::Tag::Date)}};
+  ASSERT_TRUE(scope.schema_add_table("cte", dup).ok());
+  // One column a, the later type.
+  EXPECT_EQ(*scope.schema_column_names("cte"), (ColumnList{"a"}));
+  EXPECT_EQ(scope.schema_column_type("cte", "a")->tag(), ast::DataType::Tag::Date);
+  // A local table hides the enclosing one of the same name.
+  EXPECT_EQ(scope.schema_column_type("cte", "b").error().kind, SchemaError::Kind::ColumnNotFound);
+}
+
+TEST(ScopeSchema, UnqualifiedColumnsAndFallback) {
+  NamespaceSchema outer(D::Generic);
+  ASSERT_TRUE(outer.schema_add_table("o", cols({"z"})).ok());
+  ScopeSchema scope(nullptr, &outer, D::Generic);
+  ASSERT_TRUE(scope.schema_add_table("x", cols({"a"})).ok());
+  ASSERT_TRUE(scope.schema_add_table("y", cols({"a", "b"})).ok());
+  auto ambiguous = scope.schema_column_type("", "a");
+  ASSERT_FALSE(ambiguous.ok());
+  EXPECT_EQ(ambiguous.error().kind, SchemaError::Kind::AmbiguousTable);
+  EXPECT_EQ(ambiguous.error().column, "x, y");
+  EXPECT_TRUE(scope.schema_column_type("", "b").ok());
+  // Columns of other tables come from the enclosing schema while sources are
+  // registered, from the fallback (the outer query) afterwards.
+  EXPECT_FALSE(scope.schema_column_type("o", "z").ok());
+  scope.use_enclosing = false;
+  EXPECT_TRUE(scope.schema_column_type("o", "z").ok());
+}
+
+TEST(ScopeSchema, EmptyWithoutEnclosing) {
+  ScopeSchema scope(nullptr, nullptr, std::nullopt);
+  EXPECT_TRUE(scope.schema_is_empty());
+  EXPECT_EQ(scope.schema_depth(), 1u);
+  EXPECT_EQ(scope.schema_column_names("t").error().kind, SchemaError::Kind::TableNotFound);
+  EXPECT_EQ(scope.schema_table_path_parts(), (std::vector<std::string>{"this", "db", "catalog"}));
 }
 
 }  // namespace
