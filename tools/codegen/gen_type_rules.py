@@ -14,6 +14,16 @@ import tomllib
 PLAIN_TYPES = ["BigInt", "Decimal", "Double", "VarChar", "Int", "Timestamp", "Date", "Time", "Boolean", "Unknown"]
 CATALOGUE_DIALECTS = ["snowflake", "postgres", "bigquery", "duckdb"]
 AGGREGATE_RULES = ["sum", "minmax", "median", "arg1"]
+MODE_RULES = ["declined", "sum", "avg", "minmax", "abs", "sign", "round", "floor_ceil", "math", "mod", "nullif",
+              "coalesce", "list_value", "deviation", "date_part", "date_trunc", "concat", "string", "length",
+              "first_arg", "user_name", "VarChar", "Text", "BigInt", "Boolean", "Double", "Date", "Time", "TimeTz",
+              "Timestamp", "TimestampTz", "Interval", "Uuid"]
+
+
+def mode_rule(text: str, where: str) -> str:
+    if text not in MODE_RULES:
+        raise SystemExit(f"{where}: unknown mode rule {text}")
+    return "ModeRule::" + "".join(part[:1].upper() + part[1:] for part in text.split("_"))
 
 
 def dialects(header: str) -> list[str]:
@@ -111,6 +121,22 @@ def main(src: str, header: str, dst: str) -> None:
             expr = f"{{AggregateRule::Plain, {plain(r, f'aggregates[{i}]')}}}"
         for n in row["names"]:
             out.append(f'    {{"{n}", {expr}}},')
+    out.append("};")
+    out.append("enum class ModeRule : std::uint8_t { " +
+               ", ".join(mode_rule(r, "mode rules").split("::")[1] for r in MODE_RULES) + " };")
+    out.append("struct ModeFunctionRow {\n  const char* name;\n  ModeRule duckdb;\n  ModeRule postgres;\n};")
+    out.append("inline constexpr ModeFunctionRow kModeFunctions[] = {")
+    for i, row in enumerate(data["mode_functions"]):
+        where = f"mode_functions[{i}]"
+        for key in row:
+            if key not in ("names", "both", "duckdb", "postgres"):
+                raise SystemExit(f"{where}: unknown key {key}")
+        duck = row.get("duckdb", row.get("both"))
+        pg = row.get("postgres", row.get("both"))
+        if duck is None or pg is None:
+            raise SystemExit(f"{where}: a rule for each mode is needed")
+        for n in row["names"]:
+            out.append(f'    {{"{n}", {mode_rule(duck, where)}, {mode_rule(pg, where)}}},')
     out.append("};")
     with open(dst, "w") as f:
         f.write("\n".join(out) + "\n")

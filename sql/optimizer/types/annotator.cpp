@@ -7,6 +7,7 @@
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/optimizer/types/statement_annotation.h"
 #include "sql/optimizer/types/type_tables.h"
+#include "sql/optimizer/types/typing_modes.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
 
@@ -85,10 +86,13 @@ TypeAnnotator::TypeAnnotator(const SchemaLookup* s, DialectType d) : schema(s), 
 
 TypeResult TypeAnnotator::type_of(const Expression& e) {
   if (auto it = memo_.find(&e); it != memo_.end()) return it->second;
-  // No typing mode of its own yet for DuckDB and PostgreSQL: the generic
-  // rules hold for every dialect.
   ++type_evaluations;
-  TypeResult t = vantrel::with_stack_growth([&] { return generic_type_of(e); });
+  // DuckDB and PostgreSQL first ask their typing mode; it may decline.
+  TypeResult t = vantrel::with_stack_growth([&]() -> TypeResult {
+    if (auto mode = typing_mode(dialect))
+      if (auto answer = dialect_type_of(*this, *mode, e)) return *answer;
+    return generic_type_of(e);
+  });
   memo_.emplace(&e, t);
   return t;
 }
@@ -160,6 +164,8 @@ TypeResult TypeAnnotator::function_type(const Expression& e) {
     }
     return T(T::Array{T(Tag::Unknown), std::nullopt});
   }
+  if (auto mode = typing_mode(dialect))
+    if (auto answer = dialect_function_type_of(*this, *mode, e)) return *answer;
   if (!f.quoted) {
     if (dialect == DialectType::Snowflake) {
       auto any_of = [&](std::initializer_list<const char*> names) {

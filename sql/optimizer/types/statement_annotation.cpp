@@ -14,6 +14,7 @@
 #include "sql/optimizer/types/annotator.h"
 #include "sql/optimizer/types/scope_schema.h"
 #include "sql/optimizer/types/type_tables.h"
+#include "sql/optimizer/types/typing_modes.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
 
@@ -90,6 +91,12 @@ void subtree_children(Expression& node, std::vector<Expression*>& out) {
   }
 }
 
+// A literal's type: the typing mode's in DuckDB and PostgreSQL.
+TypeResult literal_type_for(const Expression& literal, DialectType dialect) {
+  if (auto mode = typing_mode(dialect)) return mode_literal_type(*mode, literal);
+  return literal_type(literal);
+}
+
 Columns select_output(const ast::Select& s, DialectType dialect) {
   Columns out;
   for (const Expression& p : s.expressions) {
@@ -105,7 +112,7 @@ Columns select_output(const ast::Select& s, DialectType dialect) {
     } else if (inner.is(K::Boolean)) {
       c.type = T(Tag::Boolean);
     } else if (inner.is(K::Literal)) {
-      c.type = literal_type(inner);
+      c.type = literal_type_for(inner, dialect).value_or(T(Tag::Unknown));
     } else if (const T* stored = ast::inferred_type_of(p)) {
       c.type = *stored;
     } else if (const T* inner_stored = ast::inferred_type_of(inner)) {
@@ -386,7 +393,7 @@ Fact projection_fact(const Expression& p, DialectType d) {
       f.type = postgres_like(d) ? T(T::Decimal{}) : T(T::Decimal{std::max(digits, 1u), scale});
       return f;
     }
-    typed(literal_type(*e));
+    if (auto t = literal_type_for(*e, d)) typed(*t);
     return f;
   }
   if (e->is(K::Function) && !try_annotate_expression(*e, d)) return f;
