@@ -231,6 +231,57 @@ TypeResult unify_nested(const T& l, const T& r, D d, unsigned depth) {
   return std::nullopt;
 }
 
+const ast::OracleDataType* oracle_of(const T& t) {
+  const auto* o = t.get_if<T::Oracle>();
+  return o == nullptr ? nullptr : &o->oracle_type;
+}
+
+// Oracle's numeric ranks: BINARY_DOUBLE (and DOUBLE) over BINARY_FLOAT over
+// NUMBER; its character types keep their kind when both agree.
+TypeResult oracle_common_type(const T& l, const T& r) {
+  using O = ast::OracleDataType;
+  auto rank = [](const T& t) -> std::optional<int> {
+    if (is(t, Tag::Double)) return 2;
+    if (const O* o = oracle_of(t)) {
+      switch (o->tag()) {
+        case O::Tag::BinaryDouble: return 2;
+        case O::Tag::BinaryFloat: return 1;
+        case O::Tag::Number:
+        case O::Tag::Float: return 0;
+        default: return std::nullopt;
+      }
+    }
+    if (is_numeric_type(t)) return 0;
+    return std::nullopt;
+  };
+  auto lr = rank(l), rr = rank(r);
+  if (lr && rr) {
+    int top = std::max(*lr, *rr);
+    O result = top == 2 ? O(O::Tag::BinaryDouble) : top == 1 ? O(O::Tag::BinaryFloat) : O(O::Number{});
+    return T(T::Oracle{std::move(result)});
+  }
+  const O* lo = oracle_of(l);
+  const O* ro = oracle_of(r);
+  if (lo == nullptr || ro == nullptr) return std::nullopt;
+  const auto* lc = lo->get_if<O::Character>();
+  const auto* rc = ro->get_if<O::Character>();
+  if (lc == nullptr || rc == nullptr) return std::nullopt;
+  auto national = [](ast::OracleCharacterKind k) {
+    return k == ast::OracleCharacterKind::NChar || k == ast::OracleCharacterKind::NVarChar;
+  };
+  if (national(lc->kind) != national(rc->kind) || lc->semantics != rc->semantics) return std::nullopt;
+  O::Character out;
+  out.semantics = lc->semantics;
+  if (lc->kind == rc->kind && ((lc->length && rc->length && *lc->length == *rc->length) || (!lc->length && !rc->length))) {
+    out.kind = lc->kind;
+    out.length = lc->length;
+  } else {
+    out.kind = national(lc->kind) ? ast::OracleCharacterKind::NVarChar : ast::OracleCharacterKind::VarChar;
+    if (lc->length && rc->length) out.length = std::max(*lc->length, *rc->length);
+  }
+  return T(T::Oracle{O(std::move(out))});
+}
+
 }  // namespace
 
 std::optional<IntegerInfo> integer_type_info(const T& t) {
@@ -398,6 +449,9 @@ TypeResult common_set_operation_type(const T& left, const T& right, D d, unsigne
     bool compatible = (is_numeric_type(l) && is_numeric_type(r)) || (is_string_type(l) && is_string_type(r)) ||
                       (is_temporal(l) && is_temporal(r)) || (is_binary(l) && is_binary(r));
     return compatible ? TypeResult(l) : std::nullopt;
+  }
+  if (f == F::Oracle) {
+    if (auto oracle = oracle_common_type(l, r)) return oracle;
   }
   if (is(l, Tag::Nullable)) {
     const T& inner_r = is(r, Tag::Nullable) ? r.get_if<T::Nullable>()->inner : r;
