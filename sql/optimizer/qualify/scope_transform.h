@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -20,21 +21,56 @@ namespace varilex::optimizer {
 // deep-input tests read it to check that work grows linearly with the input.
 inline thread_local std::uint64_t scope_transform_visits = 0;
 
+namespace transform_detail {
+
+struct Entry {
+  Expression node;
+  std::size_t children;
+  bool expanded;
+};
+
+// Work lists reused across runs: one set per nesting level (a per-node
+// function may run a transform of its own), so a clause costs no
+// allocation once the lists have grown.
+struct Buffers {
+  std::vector<Entry> work;
+  std::vector<Expression> results;
+  std::vector<Expression> taken;
+};
+
+class BufferLease {
+ public:
+  BufferLease() {
+    if (depth_ == pool_.size()) pool_.push_back(std::make_unique<Buffers>());
+    buffers_ = pool_[depth_++].get();
+  }
+  ~BufferLease() {
+    buffers_->work.clear();
+    buffers_->results.clear();
+    buffers_->taken.clear();
+    --depth_;
+  }
+  BufferLease(const BufferLease&) = delete;
+  BufferLease& operator=(const BufferLease&) = delete;
+  Buffers& operator*() { return *buffers_; }
+
+ private:
+  Buffers* buffers_;
+  static inline thread_local std::vector<std::unique_ptr<Buffers>> pool_;
+  static inline thread_local std::size_t depth_ = 0;
+};
+
+}  // namespace transform_detail
+
 // `f`: Expression -> vantrel::Result<Expression, E>. The first failure stops
 // the run and is returned.
 template <class E, class F>
 vantrel::Result<Expression, E> scope_transform(Expression root, F&& f) {
-  struct Entry {
-    Expression node;
-    std::size_t children;
-    bool expanded;
-  };
-  std::vector<Entry> work;
-  std::vector<Expression> results;
-  std::vector<Expression> taken;
+  transform_detail::BufferLease lease;
+  auto& [work, results, taken] = *lease;
   work.push_back({std::move(root), 0, false});
   while (!work.empty()) {
-    Entry entry = std::move(work.back());
+    transform_detail::Entry entry = std::move(work.back());
     work.pop_back();
     if (!entry.expanded && !is_query(entry.node)) {
       taken.clear();
@@ -54,7 +90,8 @@ vantrel::Result<Expression, E> scope_transform(Expression root, F&& f) {
     if (!out.ok()) return std::move(out).take_error();
     results.push_back(std::move(out).value());
   }
-  return std::move(results.back());
+  Expression result = std::move(results.back());
+  return result;
 }
 
 }  // namespace varilex::optimizer
