@@ -13,9 +13,15 @@ ScopeSchema::ScopeSchema(const SchemaLookup* enclosing, const SchemaLookup* fall
                          std::optional<DialectType> dialect)
     : enclosing_(enclosing), fallback_(fallback), dialect_(dialect) {}
 
+// Nested queries chain their scope schemas as deep as the queries nest:
+// every walk along the chain is a loop, never a recursion.
 DialectType ScopeSchema::schema_dialect() const {
-  if (dialect_) return *dialect_;
-  return enclosing_ != nullptr ? enclosing_->schema_dialect() : kNoDialect;
+  const SchemaLookup* cur = this;
+  while (const auto* s = dynamic_cast<const ScopeSchema*>(cur)) {
+    if (s->dialect_) return *s->dialect_;
+    cur = s->enclosing_;
+  }
+  return cur != nullptr ? cur->schema_dialect() : kNoDialect;
 }
 
 std::string ScopeSchema::table_key(std::string_view path) const {
@@ -36,40 +42,47 @@ vantrel::Status<SchemaError> ScopeSchema::schema_add_table(
 }
 
 vantrel::Result<ColumnList, SchemaError> ScopeSchema::schema_column_names(std::string_view path) const {
-  if (const auto* table = local_tables_.find(table_key(path))) {
-    ColumnList names;
-    for (const auto& [name, type] : *table) names.push_back(name);
-    return names;
+  const SchemaLookup* cur = this;
+  while (const auto* s = dynamic_cast<const ScopeSchema*>(cur)) {
+    if (const auto* table = s->local_tables_.find(s->table_key(path))) {
+      ColumnList names;
+      for (const auto& [name, type] : *table) names.push_back(name);
+      return names;
+    }
+    cur = s->enclosing_;
   }
-  if (enclosing_ != nullptr) return enclosing_->schema_column_names(path);
+  if (cur != nullptr) return cur->schema_column_names(path);
   return make_err(SchemaError{SchemaError::Kind::TableNotFound, std::string(path), {}});
 }
 
 vantrel::Result<ast::DataType, SchemaError> ScopeSchema::schema_column_type(std::string_view path,
                                                                             std::string_view column) const {
-  const SchemaLookup* next = use_enclosing ? enclosing_ : fallback_;
-  if (!path.empty()) {
-    if (const auto* table = local_tables_.find(table_key(path))) {
-      if (const auto* type = table->find(column_key(column))) return *type;
-      return make_err(SchemaError{SchemaError::Kind::ColumnNotFound, std::string(path), std::string(column)});
-    }
-  } else {
-    std::string key = column_key(column);
-    std::vector<std::string> holders;
-    const ast::DataType* found = nullptr;
-    for (const auto& [name, table] : local_tables_)
-      if (const auto* type = table.find(key)) {
-        holders.push_back(name);
-        found = type;
+  const SchemaLookup* cur = this;
+  while (const auto* s = dynamic_cast<const ScopeSchema*>(cur)) {
+    if (!path.empty()) {
+      if (const auto* table = s->local_tables_.find(s->table_key(path))) {
+        if (const auto* type = table->find(s->column_key(column))) return *type;
+        return make_err(SchemaError{SchemaError::Kind::ColumnNotFound, std::string(path), std::string(column)});
       }
-    if (holders.size() == 1) return *found;
-    if (holders.size() > 1) {
-      std::string detail;
-      for (const auto& h : holders) detail += (detail.empty() ? "" : ", ") + h;
-      return make_err(SchemaError{SchemaError::Kind::AmbiguousTable, "", detail});
+    } else {
+      std::string key = s->column_key(column);
+      std::vector<std::string> holders;
+      const ast::DataType* found = nullptr;
+      for (const auto& [name, table] : s->local_tables_)
+        if (const auto* type = table.find(key)) {
+          holders.push_back(name);
+          found = type;
+        }
+      if (holders.size() == 1) return *found;
+      if (holders.size() > 1) {
+        std::string detail;
+        for (const auto& h : holders) detail += (detail.empty() ? "" : ", ") + h;
+        return make_err(SchemaError{SchemaError::Kind::AmbiguousTable, "", detail});
+      }
     }
+    cur = s->use_enclosing ? s->enclosing_ : s->fallback_;
   }
-  if (next != nullptr) return next->schema_column_type(path, column);
+  if (cur != nullptr) return cur->schema_column_type(path, column);
   return make_err(SchemaError{SchemaError::Kind::ColumnNotFound, std::string(path), std::string(column)});
 }
 
@@ -80,22 +93,34 @@ bool ScopeSchema::schema_has_column(std::string_view path, std::string_view colu
 std::vector<std::string> ScopeSchema::schema_table_path_parts() const { return {"this", "db", "catalog"}; }
 
 bool ScopeSchema::schema_is_empty() const {
-  if (!local_tables_.empty()) return false;
-  return enclosing_ == nullptr || enclosing_->schema_is_empty();
+  const SchemaLookup* cur = this;
+  while (const auto* s = dynamic_cast<const ScopeSchema*>(cur)) {
+    if (!s->local_tables_.empty()) return false;
+    cur = s->enclosing_;
+  }
+  return cur == nullptr || cur->schema_is_empty();
 }
 
 std::size_t ScopeSchema::schema_depth() const {
-  return enclosing_ == nullptr ? 1 : std::max<std::size_t>(1, enclosing_->schema_depth());
+  const SchemaLookup* cur = enclosing_;
+  while (const auto* s = dynamic_cast<const ScopeSchema*>(cur)) cur = s->enclosing_;
+  return cur == nullptr ? 1 : std::max<std::size_t>(1, cur->schema_depth());
 }
 
 std::vector<std::string> ScopeSchema::schema_tables_with_column(std::string_view column) const {
   std::vector<std::string> out;
-  std::string key = column_key(column);
-  for (const auto& [name, table] : local_tables_)
-    if (table.contains(key)) out.push_back(name);
-  if (enclosing_ != nullptr)
-    for (auto& name : enclosing_->schema_tables_with_column(column))
-      if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
+  auto add = [&](std::string name) {
+    if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
+  };
+  const SchemaLookup* cur = this;
+  while (const auto* s = dynamic_cast<const ScopeSchema*>(cur)) {
+    std::string key = s->column_key(column);
+    for (const auto& [name, table] : s->local_tables_)
+      if (table.contains(key)) add(name);
+    cur = s->enclosing_;
+  }
+  if (cur != nullptr)
+    for (auto& name : cur->schema_tables_with_column(column)) add(std::move(name));
   return out;
 }
 
