@@ -58,6 +58,8 @@ class HeaderTokenStream {
   // The first tokenizer error of the whole header: the rest of the text is
   // scanned without keeping its tokens.
   std::optional<std::string> finish();
+  // How many tokens were made so far.
+  std::size_t tokens_made() const { return tokens_.size(); }
 
  private:
   class Lexer;
