@@ -261,7 +261,8 @@ def test_batch_of_ten_thousand_headers_from_several_threads():
     assert failures == []
 
 
-DEPTH = 100_000
+# As deep as a header within the size guard can nest a mapping (4 bytes a level).
+DEPTH = 60_000
 
 
 def nested_mapping(depth):
@@ -324,7 +325,7 @@ def test_nested_hook_arguments_convert():
 
 
 
-HEADER_LIMIT = 1 << 20
+HEADER_LIMIT = 256 << 10
 
 
 def test_header_texts_past_the_size_guard_are_refused():

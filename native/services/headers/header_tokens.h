@@ -27,9 +27,11 @@ struct HeaderToken {
 };
 
 // Header texts longer than this (in bytes) are refused before tokenizing,
-// as SQL texts past the input guard are: a header is a few lines of
-// settings, and each of its bytes may become a token and a host object.
-inline constexpr std::size_t kMaxHeaderBytes = std::size_t{1} << 20;  // 1 MiB
+// as SQL texts past the input guard are. A header is a few lines of settings
+// (a wide table's column list some KiB); each byte may become a token and a
+// host object, and each nesting level costs about 1.5 KiB while it is read,
+// so a header at the limit costs at most some 130 MB.
+inline constexpr std::size_t kMaxHeaderBytes = std::size_t{256} << 10;  // 256 KiB
 
 // "model header of {} bytes exceeds the limit of {} bytes" for a header past
 // kMaxHeaderBytes, else nothing.

@@ -51,7 +51,7 @@ TEST(HeaderTokenStream, GivesTheTokenizersTokensAndErrors) {
 }
 
 TEST(HeaderTokenStream, AParseStopsAtItsFirstError) {
-  const std::string header = "a 1 a 2 " + repeated("x 1 ", 100000);
+  const std::string header = "a 1 a 2 " + repeated("x 1 ", 60000);
   HeaderParser p(header);
   auto entries = parse_header_mapping(p, MappingContext{});
   ASSERT_FALSE(entries.ok());
@@ -75,7 +75,7 @@ TEST(HeaderSizeGuard, RefusesTextsPastTheLimit) {
   EXPECT_EQ(header->entries.size(), 1u);
 
   const std::string over = at_limit + " ";
-  const std::string message = "model header of 1048577 bytes exceeds the limit of 1048576 bytes";
+  const std::string message = "model header of 262145 bytes exceeds the limit of 262144 bytes";
   auto refused = tokenize_model_header_impl(over);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), message);
