@@ -22,6 +22,8 @@ import pathlib
 import re
 import sys
 
+from make_dict import escaped  # the dictionary entry form both fuzzers use
+
 MAX_SEED_BYTES = 8192
 MAX_SEEDS_PER_ROW = 300
 
@@ -42,19 +44,6 @@ SYNTAX = [
     # skill markers
     "<!-- korla-policy-skill-owner: ", " -->",
 ]
-
-
-def escaped(text: str) -> str:
-    out = []
-    for b in text.encode("utf-8"):
-        c = chr(b)
-        if c in '"\\':
-            out.append("\\" + c)
-        elif 0x20 <= b < 0x7F:
-            out.append(c)
-        else:
-            out.append(f"\\x{b:02X}")
-    return "".join(out)
 
 
 def reader_rows(root: pathlib.Path):

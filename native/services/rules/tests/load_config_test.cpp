@@ -334,5 +334,34 @@ TEST(ConfigTomlErrors, QuotedLinesAreCutToTheQuoteWidth) {
   EXPECT_EQ(twice.error().find(key), std::string::npos);
 }
 
+// Where the TOML reader looks for white space or a key, any other character
+// is a parse error at its place, whatever it is.
+TEST(ConfigTomlErrors, UnexpectedCharactersAreParseErrors) {
+  struct Case {
+    std::string text;
+    std::string head;  // the start of the failure; "" reads
+  };
+  const std::string where = "could not load rules config from p.toml: TOML parse error at line ";
+  const Case cases[] = {
+      {"na\u00efve = 1\n", where + "1, column 3\n"},
+      {"x = 1 \u00a1\n", where + "1, column 7\n"},
+      {"[rules]\u0499\n", where + "1, column 8\n"},
+      {"x = 1\u3001\n", where + "1, column 6\n"},
+      {"[{}]\n", where + "1, column 2\n"},
+      {"x = \"\"\"a \\\n  \u00ef\"\"\"\n", ""},
+      {"x = 1 # \u00a1\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = load_config_json_from_text(c.text, "p.toml");
+    if (c.head.empty()) {
+      EXPECT_TRUE(r.ok()) << r.error();
+    } else {
+      ASSERT_FALSE(r.ok());
+      EXPECT_TRUE(r.error().starts_with(c.head)) << r.error();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::rules
