@@ -141,6 +141,9 @@ void ExceptionState::raise() const {
     case Kind::AlreadySet:
       if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "error return without exception set");
       return;
+    case Kind::MemoryError:
+      PyErr_NoMemory();
+      return;
     case Kind::ValueError:
     case Kind::NativeCompilerError: {
       PyObject* type = kind_ == Kind::ValueError ? PyExc_ValueError : native_compiler_error_type();
@@ -154,7 +157,9 @@ void ExceptionState::raise() const {
 
 ExceptionState to_python_error(std::string message) {
   std::string text(message.data(), message.size());
-  auto kind = text == kPanicMessage ? ExceptionState::Kind::NativeCompilerError : ExceptionState::Kind::ValueError;
+  auto kind = text == kPanicMessage         ? ExceptionState::Kind::NativeCompilerError
+              : text == kOutOfMemoryMessage ? ExceptionState::Kind::MemoryError
+                                            : ExceptionState::Kind::ValueError;
   return ExceptionState(kind, std::move(text));
 }
 

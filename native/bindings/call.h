@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,9 @@ namespace vantrel::py {
 // The one message of a caught internal failure; an implementation message
 // equal to it is raised as NativeCompilerError too.
 inline constexpr std::string_view kPanicMessage = "NativeCompilerError: native SQL compilation panicked";
+// The message of an implementation that ran out of memory: raised as
+// MemoryError, as the interpreter does, never as a compilation panic.
+inline constexpr std::string_view kOutOfMemoryMessage = "out of memory";
 
 struct FunctionDescription {
   const char* name;
@@ -36,7 +40,7 @@ bool bind_arguments_tuple(const FunctionDescription& desc, PyObject* args, PyObj
 // A pending Python exception, built only when raised.
 class ExceptionState {
  public:
-  enum class Kind { AlreadySet, ValueError, NativeCompilerError };
+  enum class Kind { AlreadySet, ValueError, NativeCompilerError, MemoryError };
   static ExceptionState already_set() { return ExceptionState(Kind::AlreadySet, {}); }
   ExceptionState(Kind k, std::string msg) : kind_(k), message_(std::move(msg)) {}
   // Sets the interpreter's current exception.
@@ -67,11 +71,14 @@ struct Outcome {
   static Outcome python_error() { return err(ExceptionState::already_set()); }
 };
 
-// Runs an implementation and turns any internal failure into the panic message.
+// Runs an implementation and turns any internal failure into the panic
+// message; running out of memory is no defect and keeps its own message.
 template <class T, class F>
 Result<T, std::string> guarded(F&& f) noexcept {
   try {
     return f();
+  } catch (const std::bad_alloc&) {
+    return make_err(std::string(kOutOfMemoryMessage));
   } catch (...) {
     return make_err(std::string(kPanicMessage));
   }
@@ -91,6 +98,8 @@ PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   try {
     GilCount count;
     return finish_outcome(W(self, args, nargs, kwnames));
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
   } catch (const std::exception& e) {
     return raise_internal_failure(e.what());
   } catch (...) {

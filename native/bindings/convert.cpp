@@ -14,6 +14,10 @@ void set_conversion_error(PyObject* obj, const char* kind) {
   PyErr_SetString(PyExc_TypeError, msg.c_str());
 }
 
+void set_sequence_overrun_error() {
+  PyErr_SetString(PyExc_RuntimeError, "sequence changed size during iteration");
+}
+
 std::optional<std::string_view> text_from_python(PyObject* obj) {
   if (!PyUnicode_Check(obj)) {
     set_conversion_error(obj, kKindText);

@@ -42,9 +42,16 @@ struct BorrowedText {
 };
 std::optional<BorrowedText> borrowed_text_from_python(PyObject* obj);
 
-// Sequence protocol, refusing a `str`; `item` converts one element.
+// Sequence protocol, refusing a `str`; `item` converts one element. Like
+// list(obj): the error of the length propagates, and a length no memory can
+// hold is a MemoryError. More items than the length announced is a
+// RuntimeError "sequence changed size during iteration".
 template <class T, class F>
 std::optional<std::vector<T>> list_from_python(PyObject* obj, F&& item);
+// Room for `len` items, or MemoryError.
+template <class T>
+bool reserve_sequence_items(std::vector<T>& out, std::size_t len);
+void set_sequence_overrun_error();
 
 // Checks that `obj` is a tuple of exactly `n` items; returns borrowed items.
 bool tuple_items(PyObject* obj, Py_ssize_t n, PyObject** items);

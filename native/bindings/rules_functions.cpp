@@ -9,11 +9,11 @@ namespace {
 
 const FunctionDescription kLoadConfigJson{"load_config_json", {"project_dir"}};
 
-// A light call: the configuration file is read with the lock held.
+// The file is read and parsed with the lock released, as Python's own file
+// reading does: a slow file system stalls this call, not every thread.
 Outcome load_config_json_wrapper(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return text_call(
-      kLoadConfigJson, args, nargs, kwnames,
-      [](const std::string_view* t) { return rules::load_config_json_impl(t[0]); }, /*release_lock=*/false);
+  return text_call(kLoadConfigJson, args, nargs, kwnames,
+                   [](const std::string_view* t) { return rules::load_config_json_impl(t[0]); });
 }
 
 }  // namespace

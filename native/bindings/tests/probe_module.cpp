@@ -1,6 +1,7 @@
 // A test-only extension module that drives the binding layer through the same
 // road as the real functions, so the argument, conversion and error texts can
 // be checked before the real functions exist. Never installed.
+#include <new>
 #include <string>
 
 #include "native/bindings/call.h"
@@ -39,8 +40,10 @@ Outcome refuse_wrapper(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject*
   });
 }
 
+// "memory" runs out of memory, which is no defect; anything else panics.
 Outcome panic_wrapper(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) {
-  return text_call(kPanic, args, n, kw, [](const std::string_view*) -> Result<std::string, std::string> {
+  return text_call(kPanic, args, n, kw, [](const std::string_view* t) -> Result<std::string, std::string> {
+    if (t[0] == "memory") throw std::bad_alloc();
     internal_failure("deliberate");
   });
 }
