@@ -135,28 +135,16 @@ Outcome prepare_wrapper(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject
 Outcome skip_wrapper(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) {
   PyObject* bound[2];
   if (!bind_arguments(kSkip, args, n, kw, bound)) return Outcome::python_error();
-  auto text = text_from_python(bound[0]);
-  if (!text) {
-    prefix_argument_error("text");
-    return Outcome::python_error();
-  }
-  auto pos = u64_from_python(bound[1]);
-  if (!pos) {
-    prefix_argument_error("pos");
-    return Outcome::python_error();
-  }
+  auto text = argument(bound[0], "text", text_from_python);
+  if (!text) return Outcome::python_error();
+  auto pos = argument(bound[1], "pos", u64_from_python);
+  if (!pos) return Outcome::python_error();
   return Outcome::ok(to_python(static_cast<std::uint64_t>(skip_unicode_whitespace(*text, *pos))));
 }
 
-PyObject* catalogue_entry(PyObject*, PyObject*) noexcept {
-  try {
-    GilCount count;
-    return finish_outcome(text_outcome(guarded<std::string>([]() -> Result<std::string, std::string> {
-      return std::string("{}");
-    })));
-  } catch (...) {
-    return raise_internal_failure(nullptr);
-  }
+// No parameters: the generated road of catalogue_json.
+Outcome catalogue_wrapper(PyObject*) {
+  return run_call<Lock::Kept, Guard::On>([] { return std::string("{}"); }, text_to_python);
 }
 
 #define FASTCALL(fn) reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastcall_entry<fn>))
@@ -170,7 +158,8 @@ PyMethodDef kMethods[] = {
     {"rows", FASTCALL(rows_wrapper), METH_FASTCALL | METH_KEYWORDS, "rows(rows)\n--\n\n"},
     {"prepare", FASTCALL(prepare_wrapper), METH_FASTCALL | METH_KEYWORDS, "prepare(request)\n--\n\n"},
     {"skip_ws", FASTCALL(skip_wrapper), METH_FASTCALL | METH_KEYWORDS, "skip_ws(text, pos)\n--\n\n"},
-    {"catalogue", reinterpret_cast<PyCFunction>(&catalogue_entry), METH_NOARGS, "catalogue()\n--\n\n"},
+    {"catalogue", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&noargs_entry<catalogue_wrapper>)),
+     METH_NOARGS, "catalogue()\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };
 
