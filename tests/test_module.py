@@ -135,3 +135,10 @@ def test_binding_errors(name, args, kwargs, message):
     with pytest.raises(TypeError) as info:
         getattr(native, name)(*args, **kwargs)
     assert str(info.value) == message
+
+
+def test_module_needs_no_shared_library_beyond_glibc():
+    from needed import beyond_glibc, needed
+
+    assert "libc.so.6" in needed(native.__file__)
+    assert beyond_glibc(native.__file__) == []
