@@ -74,7 +74,7 @@ def test_signature_and_docstring_follow_the_description(name):
         [(p["name"], inspect.Parameter.POSITIONAL_OR_KEYWORD) for p in row["parameters"]]
     assert [repr(p.default) for p in params.values() if p.default is not inspect.Parameter.empty] == \
         [p["default"] for p in row["parameters"] if "default" in p]
-    assert " ".join(fn.__doc__.split()) == " ".join(row["doc"].split())
+    assert fn.__doc__ and " ".join(fn.__doc__.split()) == " ".join(row["doc"].split())
     assert fn.__text_signature__ == "(" + ", ".join(p["name"] for p in row["parameters"]) + ")"
 
 

@@ -103,9 +103,10 @@ PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   }
 }
 
-// The C-callable entry of a function without parameters (METH_NOARGS).
+// The C-callable entry of a function without parameters (METH_NOARGS: the
+// interpreter passes null as the second argument).
 template <NoArgsWrapper W>
-PyObject* noargs_entry(PyObject* self) noexcept {
+PyObject* noargs_entry(PyObject* self, PyObject*) noexcept {
   try {
     GilCount count;
     return finish_outcome(W(self));

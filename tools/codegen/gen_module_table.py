@@ -140,6 +140,11 @@ def check_function(where, row, types):
 def load(path):
     with open(path, "rb") as f:
         data = tomllib.load(f)
+    return check(data, path)
+
+
+def check(data, path):
+    """The description itself, checked: every inconsistency raises."""
     types = data.get("types", {})
     for name, t in types.items():
         if set(t) != {"native", "read", "pass"} or "{}" not in t["pass"]:
@@ -259,8 +264,8 @@ def wrapper_lines(row, types):
                      "PyObject* kwnames) noexcept {")
         lines.append(f"  return fastcall_entry<{name}_wrapper>(self, args, nargs, kwnames);")
     else:
-        lines.append(f"PyObject* {name}_entry(PyObject* self, PyObject*) noexcept {{")
-        lines.append(f"  return noargs_entry<{name}_wrapper>(self);")
+        lines.append(f"PyObject* {name}_entry(PyObject* self, PyObject* unused) noexcept {{")
+        lines.append(f"  return noargs_entry<{name}_wrapper>(self, unused);")
     lines.append("}")
     lines.append("")
     return lines
