@@ -26,8 +26,12 @@ struct FunctionDescription {
   const char* name;
   std::initializer_list<const char*> params;
   const char* class_name = nullptr;  // set for class methods
+  // The leading parameters that must be given; the rest have defaults and
+  // stay null in the bound arguments when not given. -1: all of them.
+  int required = -1;
 
   std::string display_name() const;
+  std::size_t required_count() const { return required < 0 ? params.size() : static_cast<std::size_t>(required); }
 };
 
 // Matches fast-call arguments to the description; `out` receives one borrowed
@@ -91,6 +95,7 @@ PyObject* finish_outcome(Outcome&& outcome);
 PyObject* raise_internal_failure(const char* what) noexcept;
 
 using Wrapper = Outcome (*)(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
+using NoArgsWrapper = Outcome (*)(PyObject* self);
 
 // The C-callable fast-call entry around a wrapper.
 template <Wrapper W>
@@ -107,15 +112,40 @@ PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   }
 }
 
-// Text of a Python `str` without copying (valid while the object lives), or
-// a TypeError naming the expected kind.
-bool str_view(PyObject* obj, std::string_view* out);
+// The C-callable entry of a function without parameters (METH_NOARGS: the
+// interpreter passes null as the second argument).
+template <NoArgsWrapper W>
+PyObject* noargs_entry(PyObject* self, PyObject*) noexcept {
+  try {
+    GilCount count;
+    return finish_outcome(W(self));
+  } catch (const std::exception& e) {
+    return raise_internal_failure(e.what());
+  } catch (...) {
+    return raise_internal_failure(nullptr);
+  }
+}
+
 // Rewrites the pending TypeError of an argument conversion as
 // "argument '{}': {}" with the original as cause. Other errors pass unchanged.
 void prefix_argument_error(const char* param);
 
-// A text result or an error message becomes the outcome of a text function.
-Outcome text_outcome(Result<std::string, std::string>&& r);
+// Converts one bound argument with `read` (convert.h); a failed conversion
+// gets the parameter's name.
+template <class F>
+auto argument(PyObject* obj, const char* param, F&& read) -> decltype(read(obj));
+
+// Whether the service runs without the interpreter lock, and under the guard.
+enum class Lock { Released, Kept };
+enum class Guard { On, Off };
+
+// Runs a service call made of converted arguments and turns its answer into
+// the outcome: a value or Result<value, std::string> from `call`, the value
+// made a Python object by `to_py` once the lock is held again. Without the
+// guard an internal failure leaves through the entry (the binding layer's
+// internal-failure exception).
+template <Lock L, Guard G, class Call, class ToPython>
+Outcome run_call(Call&& call, ToPython&& to_py);
 
 // The plain road: one or more text arguments, text result, lock released.
 template <class Impl>
