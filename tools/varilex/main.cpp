@@ -6,6 +6,10 @@
 //   varilex transpile --read R --write W   SQL on stdin; a JSON array of the
 //                                     statements written back for W
 //   varilex --help                    commands, options and dialect names
+//   varilex qualify --dialect D [--schema FILE]   SQL on stdin; a JSON array of
+//                                     the statements qualified, written in D
+//   varilex annotate --dialect D [--schema FILE]  SQL on stdin; per statement
+//                                     its output columns with their types
 //
 // Errors go to stderr as the library error's display text, exit status 1.
 #include <cstdio>
@@ -27,6 +31,8 @@
 namespace varilex_tool {
 int cmd_parse(const std::vector<std::string_view>& args);
 int cmd_transpile(const std::vector<std::string_view>& args);
+int cmd_qualify(const std::vector<std::string_view>& args);
+int cmd_annotate(const std::vector<std::string_view>& args);
 }
 
 namespace {
@@ -45,7 +51,12 @@ constexpr const char* kCommandsText =
     "      parse the SQL; one JSON array of the statements' syntax trees\n"
     "  transpile --read NAME --write NAME [--mode-flags] [--guard JSON]\n"
     "      parse the SQL in one dialect and write it back for another; one JSON\n"
-    "      array with the SQL text of each statement\n";
+    "      array with the SQL text of each statement\n"
+    "  qualify --dialect NAME [--schema FILE]\n"
+    "      qualify the columns of each statement; one JSON array of the statements\n"
+    "      written back in the same dialect\n"
+    "  annotate --dialect NAME [--schema FILE]\n"
+    "      per statement, its output columns with their names and types, as JSON\n";
 
 constexpr const char* kOptionsText =
     "\n"
@@ -55,6 +66,8 @@ constexpr const char* kOptionsText =
     "  --write NAME    transpile: the dialect to write (default: generic)\n"
     "  --guard JSON    the complexity guard's limits, as the JSON form of the guard\n"
     "                  options, instead of the dialect's defaults\n"
+    "  --schema FILE   qualify, annotate: the tables and their typed columns, as\n"
+    "                  the JSON schema of a validation request\n"
     "  --data-type     parse: the input is one data type, not statements\n"
     "  --stats         parse: one line of counts (statements=N nodes=N bytes=N)\n"
     "                  instead of the trees\n"
@@ -166,6 +179,8 @@ constexpr Command kCommands[] = {
     {"tokens", cmd_tokens},
     {"parse", varilex_tool::cmd_parse},
     {"transpile", varilex_tool::cmd_transpile},
+    {"qualify", varilex_tool::cmd_qualify},
+    {"annotate", varilex_tool::cmd_annotate},
 };
 
 }  // namespace
