@@ -535,7 +535,10 @@ GenStatus generate_create_table(Generator& g, const ast::CreateTable& t) {
     bool all_like = true;
     for (const auto& c : t.constraints) {
       all_tags = all_tags && c.tag() == ast::TableConstraint::Tag::Tags;
-      all_like = all_like && c.tag() == ast::TableConstraint::Tag::Like;
+      // The bare LIKE form takes no INCLUDING or EXCLUDING options: with
+      // them the list stays parenthesised, as it was read.
+      const auto* like = c.get_if<ast::TableConstraint::Like>();
+      all_like = all_like && like != nullptr && like->options.empty();
     }
     const bool like_bare = all_like && !targets_any(g, {D::PostgreSQL, D::Trino, D::Presto, D::Redshift, D::Athena,
                                                    D::Materialize, D::RisingWave, D::CockroachDB});

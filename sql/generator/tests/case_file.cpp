@@ -45,6 +45,7 @@ bool apply_option(Case& c, std::string_view word) {
     const std::pair<std::string_view, bool*> flags[] = {
         {"pretty", &s.pretty},
         {"flags", &c.mode_flags},
+        {"readback", &c.readback},
         {"lowercase_ids", &s.lowercase_identifiers},
         {"quote_all", &s.quote_all_identifiers},
         {"long_tz", &s.long_time_zone_types},
@@ -95,6 +96,26 @@ std::string decode_line_breaks(std::string_view text) {
     }
   }
   return out;
+}
+
+// The written text read in the target dialect and written again with the
+// same settings: empty when that gives the same text.
+std::string readback_fault(const Case& c, const std::shared_ptr<const GeneratorConfig>& settings,
+                           const std::string& written) {
+  const Dialect target = dialect_from_type(settings->dialect == kNoDialect ? DialectType::Generic : settings->dialect);
+  auto again = parse_sql(target, written);
+  if (!again.ok()) return "does not read back: " + to_string(again.error());
+  std::string text;
+  for (std::size_t i = 0; i < again.value().size(); ++i) {
+    Generator g = generator_for_dialect(c.write, settings);
+    g.keep_null_ordering = g.snowflake_colon_paths = c.mode_flags;
+    auto second = generate(g, again.value()[i]);
+    if (!second.ok()) return "the re-read tree is not written: " + to_string(second.error());
+    if (i) text += "; ";
+    text += second.value();
+  }
+  if (text != written) return "reads back as another statement, written: " + text;
+  return {};
 }
 
 }  // namespace
@@ -185,6 +206,7 @@ Outcome run_case(const Case& c) {
     if (i) o.text += "; ";
     o.text += text.value();
   }
+  if (c.readback) o.readback_fault = readback_fault(c, settings, o.text);
   return o;
 }
 

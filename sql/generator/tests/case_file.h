@@ -14,6 +14,9 @@
 //   source=D     source dialect              target=D target dialect only
 //   lowercase_ids, quote_all, long_tz, digits  the settings of those names
 //   nodes=N, depth=N                          guard limits
+//   readback     the written SQL must read back in the target dialect (the
+//                WRITE dialect, or the one of target=) and be written again
+//                as the same text
 // Every statement of SQL is written; several are joined with "; ". A case
 // that reaches a writer still to come (another part of the generator not
 // built yet) is counted apart as pending, as in the corpus round trip. In a
@@ -42,6 +45,7 @@ struct Case {
   Dialect write;
   GeneratorConfig settings;
   bool mode_flags = false;
+  bool readback = false;
   std::string sql;
   std::string expected;
   bool expects_error = false;
@@ -58,6 +62,9 @@ struct Outcome {
   bool failed = false;   // generation failed
   bool pending = false;  // failed in a writer still to come ("no writer yet for ...")
   std::string text;
+  // With `readback`: why the written SQL does not read back as itself, or
+  // empty when it does.
+  std::string readback_fault;
 };
 Outcome run_case(const Case& c);
 

@@ -62,6 +62,7 @@ TEST_P(GeneratorCases, EveryLineHolds) {
       EXPECT_FALSE(o.failed) << where << "\n  failed: " << o.text;
       if (!o.failed) {
         EXPECT_EQ(o.text, c.expected) << where;
+        EXPECT_EQ(o.readback_fault, "") << where << "\n  wrote: " << o.text;
       }
     }
   }

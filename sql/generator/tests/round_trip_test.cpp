@@ -417,7 +417,6 @@ constexpr KnownFault kKnownFaults[] = {
     {"mysql/table_definitions.sql", kNoSettings, "UNIQUE uk_email"},
     {"mysql/table_definitions.sql", kNoSettings, "\"MAXVALUE\""},
     {"doris/table_definitions.sql", kNoSettings, "BUCKETS 10 OPTIONS"},
-    {"redshift/table_definitions.sql", kNoSettings, "LIKE sales INCLUDING DEFAULTS"},
     {"spark/table_definitions.sql", kNoSettings, "FILE_FORMAT ="},
     {"teradata/quoted_text_and_options.sql", kNoSettings},
     {"teradata/statement_forms.sql", kNoSettings, "PARTITIONED BY RANGE_N"},
