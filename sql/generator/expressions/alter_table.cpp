@@ -19,6 +19,20 @@ namespace {
 using D = DialectType;
 using Action = ast::AlterTableAction;
 
+// The collation of ALTER COLUMN ... TYPE. The reader keeps a quoted one in
+// its quotes (escaped), which say how it is spelt: written as stored. A bare
+// name is a string in the MySQL form and a name (quoted when not a plain
+// one) elsewhere.
+void write_collation(Generator& g, std::string_view collation, bool mysql_form) {
+  if (!collation.empty() && (collation.front() == '\'' || collation.front() == '"')) {
+    g.write(collation);
+  } else if (mysql_form) {
+    write_string_literal(g, collation);
+  } else {
+    write_stored_name(g, collation);
+  }
+}
+
 // Whether action `i` repeats the ADD kind of the action before it.
 bool continues_add_run(const std::vector<Action>& actions, std::size_t i) {
   if (i == 0) return false;
@@ -107,7 +121,7 @@ GenStatus write_alter_column(Generator& g, const Action::AlterColumn& a) {
     VANTREL_TRY(generate_data_type(g, set_type->data_type));
     if (set_type->collate.has_value()) {
       write_keyword(g, " COLLATE ");
-      write_string_literal(g, *set_type->collate);
+      write_collation(g, *set_type->collate, true);
     }
     return gen_ok();
   }
@@ -266,9 +280,8 @@ GenStatus generate_alter_column_action(Generator& g, const ast::AlterColumnActio
       }
       VANTREL_TRY(generate_data_type(g, s.data_type));
       if (s.collate.has_value()) {
-        // A collation is a name: quoted when it is not a plain one.
         write_keyword(g, " COLLATE ");
-        write_stored_name(g, *s.collate);
+        write_collation(g, *s.collate, false);
       }
       return write_keyword_child(g, " USING ", s.using_);
     }
