@@ -19,13 +19,30 @@ namespace {
 using D = DialectType;
 using Action = ast::AlterTableAction;
 
-// The collation of ALTER COLUMN ... TYPE. The reader keeps a quoted one in
-// its quotes (escaped), which say how it is spelt: written as stored. A bare
-// name is a string in the MySQL form and a name (quoted when not a plain
-// one) elsewhere.
+// The text inside a quoted form (`quote` at both ends, every inner `quote`
+// doubled); nothing when the text is not one.
+std::optional<std::string> inside_quotes(std::string_view text, char quote) {
+  if (text.size() < 2 || text.front() != quote || text.back() != quote) return std::nullopt;
+  std::string out;
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] == quote) {
+      if (i + 2 >= text.size() || text[i + 1] != quote) return std::nullopt;
+      ++i;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// The collation of ALTER COLUMN ... TYPE. The reader keeps a string, and a
+// quoted name, in their quotes: written again as a string and as a quoted
+// name. A bare name is a string in the MySQL form and a name (quoted when
+// not a plain one) elsewhere.
 void write_collation(Generator& g, std::string_view collation, bool mysql_form) {
-  if (!collation.empty() && (collation.front() == '\'' || collation.front() == '"')) {
-    g.write(collation);
+  if (auto text = inside_quotes(collation, '\'')) {
+    write_string_literal(g, *text);
+  } else if (auto name = inside_quotes(collation, '"')) {
+    write_quoted_identifier(g, *name, g.config().identifier_quote_start, g.config().identifier_quote_end);
   } else if (mysql_form) {
     write_string_literal(g, collation);
   } else {

@@ -45,11 +45,14 @@ bool snowflake_name_at(const Parser& p) {
 
 ParseResult<Expression> parse_transaction_form(Parser& p, std::optional<Expression> mode_word) {
   ast::Transaction tx;
-  const bool word = transaction_word(p);
+  bool word = transaction_word(p);
   if (word) ++p.cursor;
   if (snowflake_name_at(p)) {
+    // A named transaction, with or without the word: BEGIN NAME t is BEGIN
+    // TRANSACTION t, and written so where BEGIN alone opens a block.
     ++p.cursor;
     tx.this_ = token_name(p);
+    word = true;
   } else if (word && name_at(p) && !p.check(T::With)) {
     tx.this_ = token_name(p);
   }

@@ -99,27 +99,36 @@ Expression if_command(std::string condition, std::string branches) {
   return Expression::make(K::Command, ast::Command{std::move(text)});
 }
 
-// IF (condition) ...: the condition is the text up to the matching ")" (to
-// the end of the input when none closes it).
+// IF (condition) ...: the condition is read as an expression, which may go
+// on after its parentheses (IF (a) OR (b) ...). When it does not read, it is
+// the text up to the matching ")" (to the end of the input when none closes
+// it).
 ParseResult<Expression> read_parenthesized_if(Parser& p) {
-  ++p.cursor;  // (
-  const std::size_t cond_first = p.cursor;
+  const std::size_t open = p.cursor;
+  std::size_t close = open + 1;
   int depth = 1;
-  while (p.cursor < p.size() && !p.check(T::Eof)) {
-    T t = p.tokens[p.cursor].token_type;
+  while (close < p.size() && p.tokens[close].token_type != T::Eof) {
+    T t = p.tokens[close].token_type;
     if (t == T::LParen) ++depth;
     if (t == T::RParen && --depth == 0) break;
-    ++p.cursor;
+    ++close;
   }
-  const std::size_t cond_end = p.cursor;
-  std::uint64_t cond_stop = p.cursor < p.size() ? p.tokens[p.cursor].span.start()
-                                                : (cond_end > 0 ? p.tokens[cond_end - 1].span.end() : 0);
-  std::string condition = tokens_text(p, cond_first, cond_end, cond_stop);
-  if (p.cursor < p.size()) ++p.cursor;  // )
+  ParseResult<std::optional<Expression>> read = parse_disjunction(p);
+  if (!read.ok() && (read.error().is_guard_failure() || p.guard->first_failure() || p.if_readings.spent))
+    return vantrel::make_err(std::move(read).error());
+  std::string condition;
+  if (read.ok() && *read && close < p.size() && p.cursor > close + 1) {
+    condition = text_up_to_cursor(p, open);
+  } else {
+    std::uint64_t cond_stop = close < p.size() ? p.tokens[close].span.start()
+                                               : (close > open + 1 ? p.tokens[close - 1].span.end() : 0);
+    // The condition keeps its parentheses: without them the text is not an
+    // IF this reader knows, and "IF 1 , 2" would not read back.
+    condition = "(" + tokens_text(p, open + 1, close, cond_stop) + ")";
+    p.cursor = close < p.size() ? close + 1 : close;
+  }
   VANTREL_ASSIGN_OR_RETURN(std::string branches, read_branches(p));
-  // The condition keeps its parentheses: without them the text is not an
-  // IF this reader knows, and "IF 1 , 2" would not read back.
-  return if_command("(" + condition + ")", std::move(branches));
+  return if_command(std::move(condition), std::move(branches));
 }
 
 // IF [NOT] OBJECT_ID(...) IS [NOT] NULL [BEGIN] DROP TABLE names [; END]:
@@ -173,14 +182,14 @@ ParseResult<std::optional<Expression>> read_drop_guard(Parser& p) {
   return Out{Expression::make(K::DropTable, std::move(drop))};
 }
 
-// IF condition ... with the condition written without parentheses. Nothing
-// (cursor back after IF) when no condition reads or THEN follows it (the
-// IF ... THEN expression).
+// IF condition statement with the condition written without parentheses.
+// Nothing (cursor back after IF) when no condition reads, or no statement
+// follows it (THEN: the IF ... THEN expression; the end: IF as a name).
 ParseResult<std::optional<Expression>> read_bare_condition_if(Parser& p) {
   using Out = std::optional<Expression>;
   const std::size_t after_if = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> condition, parse_disjunction(p));
-  if (!condition || p.check(T::Then) || p.cursor == after_if) {
+  if (!condition || p.cursor == after_if || p.check(T::Then) || at_statement_end(p)) {
     p.cursor = after_if;
     return Out{};
   }
