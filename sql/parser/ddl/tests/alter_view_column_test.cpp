@@ -17,38 +17,49 @@ void expect_cases(const std::vector<testing::DdlCase>& cases) {
 
 TEST(AlterColumnAction, ActionsWithoutPayload) {
   expect_cases({
-      {"postgres", "ALTER TABLE t ALTER COLUMN c DROP NOT NULL", R"j({"AlterColumn":{"name":{"name":"c"},"action":"DropNotNull"}})j"},
-      {"postgres", "ALTER TABLE t ALTER c DROP DEFAULT", R"j({"AlterColumn":{"name":{"name":"c"},"action":"DropDefault"}})j"},
-      {"postgres", "ALTER TABLE t ALTER COLUMN c SET NOT NULL", R"j({"AlterColumn":{"name":{"name":"c"},"action":"SetNotNull"}})j"},
-      {"mysql", "ALTER TABLE t ALTER COLUMN c SET VISIBLE", R"j("action":"SetVisible")j"},
-      {"mysql", "ALTER TABLE t ALTER COLUMN c set invisible", R"j("action":"SetInvisible")j"},
+      {"postgres", "ALTER TABLE t ALTER COLUMN c DROP NOT NULL",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":"DropNotNull"}}]}})j"},
+      {"postgres", "ALTER TABLE t ALTER c DROP DEFAULT",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":"DropDefault"}}]}})j"},
+      {"postgres", "ALTER TABLE t ALTER COLUMN c SET NOT NULL",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":"SetNotNull"}}]}})j"},
+      {"mysql", "ALTER TABLE t ALTER COLUMN c SET VISIBLE",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":"SetVisible"}}]}})j"},
+      {"mysql", "ALTER TABLE t ALTER COLUMN c set invisible",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":"SetInvisible"}}]}})j"},
   });
 }
 
 TEST(AlterColumnAction, DefaultsCommentsAndTypes) {
   expect_cases({
       {"postgres", "ALTER TABLE t ALTER COLUMN c SET DEFAULT 0",
-       R"j("action":{"SetDefault":{"literal":{"literal_type":"number","value":"0"}}})j"},
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDefault":{"literal":{"literal_type":"number","value":"0"}}}}}]}})j"},
       // The default is one primary value: "+ 2" is left to the statement.
       {"postgres", "ALTER TABLE t ALTER COLUMN c SET DEFAULT 1 + 2",
        "ERR 1:45 [43,44) Invalid expression / Unexpected token"},
-      {"snowflake", "ALTER TABLE t ALTER COLUMN c COMMENT 'it''s'", R"j("action":{"Comment":"it's"})j"},
-      {"postgres", "ALTER TABLE t ALTER COLUMN c TYPE BIGINT", R"j("action":{"SetDataType":{"data_type":{"data_type":"big_int"}}})j"},
-      {"postgres", "ALTER TABLE t ALTER COLUMN c type BIGINT", R"j("action":{"SetDataType":{"data_type":{"data_type":"big_int"}}})j"},
-      {"postgres", "ALTER TABLE t ALTER COLUMN c SET DATA TYPE BIGINT", R"j("action":{"SetDataType":{"data_type":{"data_type":"big_int"}}})j"},
-      {"snowflake", "ALTER TABLE t ALTER COLUMN c SET DATA BIGINT", R"j("action":{"SetDataType":{"data_type":{"data_type":"big_int"}}})j"},
-      {"postgres", "ALTER TABLE t ALTER COLUMN c BIGINT", R"j("action":{"SetDataType":{"data_type":{"data_type":"big_int"}}})j"},
+      {"snowflake", "ALTER TABLE t ALTER COLUMN c COMMENT 'it''s'",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"Comment":"it's"}}}]}})j"},
+      {"postgres", "ALTER TABLE t ALTER COLUMN c TYPE BIGINT",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDataType":{"data_type":{"data_type":"big_int"}}}}}]}})j"},
+      {"postgres", "ALTER TABLE t ALTER COLUMN c type BIGINT",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDataType":{"data_type":{"data_type":"big_int"}}}}}]}})j"},
+      {"postgres", "ALTER TABLE t ALTER COLUMN c SET DATA TYPE BIGINT",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDataType":{"data_type":{"data_type":"big_int"}}}}}]}})j"},
+      {"snowflake", "ALTER TABLE t ALTER COLUMN c SET DATA BIGINT",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDataType":{"data_type":{"data_type":"big_int"}}}}}]}})j"},
+      {"postgres", "ALTER TABLE t ALTER COLUMN c BIGINT",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDataType":{"data_type":{"data_type":"big_int"}}}}}]}})j"},
       // The COLLATE after the new type is the action's, not part of the
       // type: SET DATA keeps a string in its quotes, TYPE its bare text; a
       // quoted name keeps its quotes (C and "C" are two collations).
       {"", "ALTER TABLE t ALTER COLUMN c SET DATA TYPE TEXT COLLATE 'it''s'",
-       R"j({"SetDataType":{"data_type":{"data_type":"text"},"collate":"'it''s'"}})j"},
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDataType":{"data_type":{"data_type":"text"},"collate":"'it''s'"}}}}]}})j"},
       {"postgres", "ALTER TABLE t ALTER COLUMN c TYPE TEXT COLLATE 'C'",
-       R"j({"SetDataType":{"data_type":{"data_type":"text"},"collate":"C"}})j"},
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDataType":{"data_type":{"data_type":"text"},"collate":"C"}}}}]}})j"},
       {"postgres", "ALTER TABLE t ALTER COLUMN c TYPE TEXT COLLATE \"C\"",
-       R"j({"SetDataType":{"data_type":{"data_type":"text"},"collate":"\"C\""}})j"},
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDataType":{"data_type":{"data_type":"text"},"collate":"\"C\""}}}}]}})j"},
       {"postgres", "ALTER TABLE t ALTER COLUMN c SET DATA TYPE VARCHAR(5) COLLATE de_DE USING c::TEXT",
-       R"j({"SetDataType":{"data_type":{"data_type":"var_char","length":5},"using":{"cast":{"this":{"column":{"name":{"name":"c"}}},"to":{"data_type":"text"},"double_colon_syntax":true}},"collate":"de_DE"}})j"},
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDataType":{"data_type":{"data_type":"var_char","length":5},"using":{"cast":{"this":{"column":{"name":{"name":"c"}}},"to":{"data_type":"text"},"double_colon_syntax":true}},"collate":"de_DE"}}}}]}})j"},
       {"postgres", "ALTER TABLE t ALTER COLUMN c TYPE TEXT COLLATE", "ERR 1:47 [39,46) Expected identifier, got end of input"},
       {"", "ALTER TABLE t ALTER COLUMN c TYPE INT USING c::INT", R"j("using":{"cast":)j"},
       // The nullability written with the new type has no field: kept as written.
