@@ -80,11 +80,37 @@ def test_transpile_writes_each_statement_for_the_target(read, write, sql, expect
     assert json.loads(out.stdout) == expected
 
 
-def test_transpile_guard_limits_apply_to_generation():
-    out = transpile("SELECT ((((NULL))))", "--guard", '{"maxAstDepth": 2}')
+# The limits of --guard govern the parse as they do for `varilex parse`: the
+# text is refused before anything is written.
+GUARDED_PARSE_CASES = [
+    # (guard, sql, the error)
+    ('{"maxTokens": 3}', "SELECT a, b FROM t",
+     "Parse error at line 1, column 12: E_GUARD_TOKEN_BUDGET_EXCEEDED: value 6 exceeds configured limit 3\n"),
+    ('{"maxInputBytes": 17}', "SELECT a, b FROM t",
+     "Parse error at line 0, column 0: E_GUARD_INPUT_TOO_LARGE: value 18 exceeds configured limit 17\n"),
+    ('{"maxAstDepth": 2}', "SELECT ((((NULL))))",
+     "Parse error at line 0, column 0: E_GUARD_AST_DEPTH_EXCEEDED: value 3 exceeds configured limit 2\n"),
+]
+
+
+@pytest.mark.parametrize("guard,sql,error", GUARDED_PARSE_CASES)
+def test_transpile_guard_limits_govern_the_parse(guard, sql, error):
+    out = transpile(sql, "--guard", guard)
     assert out.returncode == 1
     assert out.stdout == b""
-    assert out.stderr.decode().startswith("Generation error: E_GUARD_AST_DEPTH_EXCEEDED")
+    assert out.stderr.decode() == error
+    assert run_tool(sql, "--guard", guard).stderr.decode() == error
+
+
+def test_transpile_guard_can_raise_a_default_limit_of_the_parse():
+    # 70 nested calls: over the default call depth of 64.
+    sql = "SELECT " + "ABS(" * 70 + "1" + ")" * 70
+    plain = transpile(sql)
+    assert plain.returncode == 1
+    assert "E_GUARD_FUNCTION_NESTING_DEPTH_EXCEEDED: value 65 exceeds configured limit 64" in plain.stderr.decode()
+    raised = transpile(sql, "--guard", '{"maxFunctionCallDepth": 100}')
+    assert raised.returncode == 0, raised.stderr.decode()
+    assert json.loads(raised.stdout) == [sql]
 
 
 def test_transpile_mode_flags_keep_a_default_null_ordering():

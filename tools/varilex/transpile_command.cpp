@@ -3,7 +3,9 @@
 // Parses SQL read from standard input with dialect R and writes ONE JSON
 // array of strings: for each statement the SQL that the generation entry
 // returns for dialect W (generate_sql_with_options when --guard is given,
-// generate_sql_with_mode_flags with --mode-flags, else generate_sql).
+// generate_sql_with_mode_flags with --mode-flags, else generate_sql). The
+// guard limits of --guard govern the parse as well, as for `varilex parse`;
+// without it the parse keeps the dialect's default limits.
 // Errors go to stderr as the library error's display text, exit status 1.
 #include <cstdio>
 #include <optional>
@@ -58,7 +60,7 @@ int cmd_transpile(const std::vector<std::string_view>& args) {
   const varilex::Dialect writer = varilex::dialect_from_type(*write);
 
   const std::string sql = read_all_stdin();
-  auto parsed = varilex::parse_sql(reader, sql);
+  auto parsed = varilex::parse_sql_with_options(reader, sql, guard);
   if (!parsed.ok()) return report(parsed.error());
 
   std::string out = "[";

@@ -78,7 +78,8 @@ GenStatus generate_transaction(Generator& g, const ast::Transaction& t) {
                        D::ClickHouse, D::Databricks, D::Doris, D::StarRocks, D::Materialize}))
     write_keyword(g, " TRANSACTION");
   if (t.this_.has_value() && !this_written) {
-    g.write(' ');
+    // Snowflake names the transaction after NAME; a bare name would not read.
+    write_keyword(g, g.targets(D::Snowflake) ? " NAME " : " ");
     VANTREL_TRY(generate_subexpression(g, *t.this_));
   }
   if (mark_text != nullptr) {

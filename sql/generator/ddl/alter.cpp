@@ -3,6 +3,8 @@
 // partitions, properties, options and tags, keys, stage options, location and
 // file format, TiDB options, raw text); ALTER VIEW, ALTER INDEX and the ALTER
 // clause nodes that stand on their own in a tree.
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "sql/ast/records.h"
@@ -25,6 +27,37 @@ namespace {
 
 using D = DialectType;
 using Action = ast::AlterTableAction;
+
+// The text inside a quoted form (`quote` at both ends, every inner `quote`
+// doubled); nothing when the text is not one.
+std::optional<std::string> inside_quotes(std::string_view text, char quote) {
+  if (text.size() < 2 || text.front() != quote || text.back() != quote) return std::nullopt;
+  std::string out;
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] == quote) {
+      if (i + 2 >= text.size() || text[i + 1] != quote) return std::nullopt;
+      ++i;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// The collation of ALTER COLUMN ... TYPE. The reader keeps a string, and a
+// quoted name, in their quotes: written again as a string and as a quoted
+// name. A bare name is a string in the MySQL form and a name (quoted when
+// not a plain one) elsewhere.
+void write_collation(Generator& g, std::string_view collation, bool mysql_form) {
+  if (auto text = inside_quotes(collation, '\'')) {
+    write_string_literal(g, *text);
+  } else if (auto name = inside_quotes(collation, '"')) {
+    write_quoted_identifier(g, *name, g.config().identifier_quote_start, g.config().identifier_quote_end);
+  } else if (mysql_form) {
+    write_string_literal(g, collation);
+  } else {
+    write_stored_name(g, collation);
+  }
+}
 
 // Whether action `i` repeats the ADD kind of the action before it.
 bool continues_add_run(const std::vector<Action>& actions, std::size_t i) {
@@ -114,7 +147,7 @@ GenStatus write_alter_column(Generator& g, const Action::AlterColumn& a) {
     VANTREL_TRY(generate_data_type(g, set_type->data_type));
     if (set_type->collate.has_value()) {
       write_keyword(g, " COLLATE ");
-      write_string_literal(g, *set_type->collate);
+      write_collation(g, *set_type->collate, true);
     }
     return gen_ok();
   }
@@ -273,9 +306,8 @@ GenStatus generate_alter_column_action(Generator& g, const ast::AlterColumnActio
       }
       VANTREL_TRY(generate_data_type(g, s.data_type));
       if (s.collate.has_value()) {
-        // A collation is a name: quoted when it is not a plain one.
         write_keyword(g, " COLLATE ");
-        write_stored_name(g, *s.collate);
+        write_collation(g, *s.collate, false);
       }
       return write_keyword_child(g, " USING ", s.using_);
     }

@@ -30,6 +30,12 @@ GenStatus generate_with_fill(Generator& g, const ast::WithFill& f) {
     VANTREL_TRY(generate_subexpression(g, **value));
   }
   if (f.interpolate.has_value()) {
+    // An empty list fills every column, as INTERPOLATE alone says.
+    const auto* list = f.interpolate->get_if<ast::Tuple>();
+    if (list != nullptr && f.interpolate->is(ExpressionKind::Tuple) && list->expressions.empty()) {
+      write_keyword(g, " INTERPOLATE");
+      return gen_ok();
+    }
     write_keyword(g, " INTERPOLATE (");
     VANTREL_TRY(generate_interpolate_items(g, *f.interpolate));
     g.write(')');

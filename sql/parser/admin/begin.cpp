@@ -36,12 +36,25 @@ std::string parse_characteristics(Parser& p) {
   return modes;
 }
 
+// Snowflake names the transaction after the word NAME.
+bool snowflake_name_at(const Parser& p) {
+  if (!p.is(DialectType::Snowflake) || !check_plain_word(p, Word::Name)) return false;
+  const Token* n = p.peek(1);
+  return n && (is_name_token(n->token_type) || n->token_type == T::QuotedIdentifier);
+}
+
 ParseResult<Expression> parse_transaction_form(Parser& p, std::optional<Expression> mode_word) {
   ast::Transaction tx;
-  const bool word = transaction_word(p);
-  if (word) {
+  bool word = transaction_word(p);
+  if (word) ++p.cursor;
+  if (snowflake_name_at(p)) {
+    // A named transaction, with or without the word: BEGIN NAME t is BEGIN
+    // TRANSACTION t, and written so where BEGIN alone opens a block.
     ++p.cursor;
-    if (name_at(p) && !p.check(T::With)) tx.this_ = token_name(p);
+    tx.this_ = token_name(p);
+    word = true;
+  } else if (word && name_at(p) && !p.check(T::With)) {
+    tx.this_ = token_name(p);
   }
   if (!tx.this_ && mode_word) tx.this_ = std::move(*mode_word);
   if (p.eat(T::With) && match_plain_word(p, Word::Mark)) {
@@ -67,7 +80,7 @@ bool is_compound_end_word(const Token& t) {
 ParseResult<Expression> parse_begin_statement(Parser& p) {
   VANTREL_TRY(expect_token(p, T::Begin));
   if (p.at_end() || p.check(T::Semicolon) || p.check(T::Transaction) || check_plain_word(p, Word::Tran) ||
-      check_plain_word(p, Word::Work))
+      check_plain_word(p, Word::Work) || snowflake_name_at(p))
     return parse_transaction_form(p, std::nullopt);
   if (check_plain_word(p, Word::Deferred) || check_plain_word(p, Word::Immediate) || check_plain_word(p, Word::Exclusive))
     return parse_transaction_form(p, token_name(p));

@@ -4,6 +4,7 @@
 #include "sql/parser/core/data_types.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sql/core/guard.h"
@@ -21,7 +22,17 @@ ParseResult<DataType> parse_data_type(Parser& p) {
   return guarded_step(p, [&] { return parse_data_type_inner(p); });
 }
 
+ParseResult<DataType> parse_type_before_collate(Parser& p, CollateAfterType left) {
+  p.collate_after_type = left;
+  ParseResult<DataType> type = parse_data_type(p);
+  p.collate_after_type = CollateAfterType::Folded;
+  return type;
+}
+
 ParseResult<DataType> parse_data_type_inner(Parser& p) {
+  // Only the outermost type leaves its COLLATE to the caller: the types
+  // nested in it fold theirs.
+  const CollateAfterType collate_after = std::exchange(p.collate_after_type, CollateAfterType::Folded);
   if (p.check(T::Geometry)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(auto args, parse_spatial_type_arguments(p));
@@ -82,6 +93,7 @@ ParseResult<DataType> parse_data_type_inner(Parser& p) {
   } else {
     VANTREL_ASSIGN_OR_RETURN(type, parse_data_type_body(p, std::move(word), std::move(written)));
   }
+  p.collate_after_type = collate_after;
   return parse_type_modifiers(p, std::move(*type));
 }
 
@@ -229,8 +241,13 @@ ParseResult<DataType> parse_array_dimensions(Parser& p, DataType t) {
 }
 
 ParseResult<DataType> parse_cast_type_suffix(Parser& p, DataType t) {
+  const CollateAfterType left = std::exchange(p.collate_after_type, CollateAfterType::Folded);
   bool collate = p.check(T::Collate) || check_plain_word(p, Word::Collate);
   if (!collate) return t;
+  // A collation after the type of a column is the column's: left for its
+  // reader, which may take a name only.
+  const bool string = p.peek(1) && p.peek(1)->token_type == T::String;
+  if (left == CollateAfterType::AnyLeft || (left == CollateAfterType::NameLeft && !string)) return t;
   ++p.cursor;
   const Token* name = p.current();
   if (!name || name->token_type == T::Eof) return vantrel::make_err(make_parse_error(p, "Expected collation after COLLATE"));

@@ -26,6 +26,9 @@ ParseResult<std::pair<tb::U32, tb::U32>> optional_precision_scale(Parser& p);
 
 ParseResult<DataType> parse_data_type(Parser& p);
 ParseResult<DataType> parse_data_type_inner(Parser& p);
+// The type of a column definition or ALTER COLUMN: the COLLATE after it
+// (a name only, or a string as well) stays at the cursor for the caller.
+ParseResult<DataType> parse_type_before_collate(Parser& p, CollateAfterType left);
 // A whole token list holding one data type (the library's data-type entry).
 ParseResult<DataType> parse_standalone_data_type(Parser& p);
 ParseResult<DataType> parse_map_type(Parser& p);

@@ -86,6 +86,10 @@ class DepthGuard {
 // The IF readings that parse_primary tries may come to nothing, and the same
 // tokens are then read again as IF the name. Nested readings that fail can
 // re-read the same tokens once per level; this bounds their work in total.
+// Who reads a COLLATE clause after a type: the type itself (folded into its
+// name), or the caller, for a collation name only or for a string as well.
+enum class CollateAfterType : std::uint8_t { Folded, NameLeft, AnyLeft };
+
 struct IfReadings {
   std::uint64_t wasted = 0;  // steps and tokens of nested readings that came to nothing
   std::uint32_t open = 0;    // readings in progress
@@ -121,6 +125,10 @@ struct Parser {
   // Set by a reader that met a clause the tree has no field for: the
   // statement being read is returned as a Command holding its source text.
   bool keep_statement_text = false;
+  // Set by a reader whose clause takes the COLLATE after a type (a column
+  // definition, ALTER COLUMN ... TYPE): the next type read leaves the
+  // COLLATE at the cursor instead of folding it into its own name.
+  CollateAfterType collate_after_type = CollateAfterType::Folded;
 
   DialectType dialect() const { return options.dialect; }
   bool is(DialectType d) const { return options.dialect == d; }

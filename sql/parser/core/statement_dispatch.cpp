@@ -140,6 +140,26 @@ std::optional<ParseResult<Expression>> dispatch_word(Parser& p) {
   return std::nullopt;
 }
 
+// T-SQL labels (name:) and GOTO name, each a statement of its own kept as
+// text; the statement after a label needs no ";" before it.
+std::optional<ParseResult<Expression>> tsql_label_or_goto(Parser& p) {
+  using Out = std::optional<ParseResult<Expression>>;
+  const Token& t = p.tokens[p.cursor];
+  if (t.token_type != T::Var && t.token_type != T::Identifier) return std::nullopt;
+  const Token* n = p.peek(1);
+  if (!n) return std::nullopt;
+  std::string text(token_text(p, t));
+  if (n->token_type == T::Colon && !(p.peek(2) && p.peek(2)->token_type == T::Colon)) {
+    p.cursor += 2;
+    return Out{Expression::make(ExpressionKind::Command, ast::Command{text + ":"})};
+  }
+  if (token_word(t) == Word::Goto && is_name_token(n->token_type)) {
+    p.cursor += 2;
+    return Out{Expression::make(ExpressionKind::Command, ast::Command{text + " " + std::string(token_text(p, *n))})};
+  }
+  return std::nullopt;
+}
+
 // Statements that some dialects know by their leading words, tested before
 // the second switch.
 std::optional<ParseResult<Expression>> dispatch_dialect_words(Parser& p) {
@@ -153,6 +173,9 @@ std::optional<ParseResult<Expression>> dispatch_dialect_words(Parser& p) {
   if (p.is(D::Teradata) && (t.token_type == T::Var || t.token_type == T::Identifier) &&
       (token_word(t) == Word::Locking || token_word(t) == Word::Lock))
     return Out{parse_locking_statement(p)};
+  if (p.is(D::TSQL) || p.is(D::Fabric)) {
+    if (auto label = tsql_label_or_goto(p)) return label;
+  }
   if (p.is(D::Databricks)) {
     if ((t.token_type == T::Apply && check_words(p, {Word::Apply, Word::Changes, Word::Into})) ||
         check_words(p, {Word::Auto, Word::Cdc, Word::Into}) ||

@@ -54,13 +54,36 @@ bool source_has(const Parser& p, SourceMark mark) {
   return (marks & mark) != 0;
 }
 
+// A query (SELECT or WITH at `start`) whose text ends in one comma outside
+// every bracket: a list with a trailing comma, which ClickHouse takes. Not a
+// lone comma, two commas, or a comma inside an unclosed bracket.
+bool ends_in_trailing_query_comma(const Parser& p, std::size_t start) {
+  const std::size_t last = p.tokens.size() - 1;
+  const T first = p.tokens[start].token_type;
+  if ((first != T::Select && first != T::With) || last <= start + 1 || p.tokens[last].token_type != T::Comma ||
+      p.tokens[last - 1].token_type == T::Comma)
+    return false;
+  std::int64_t depth = 0;
+  for (std::size_t i = start; i < last; ++i) {
+    switch (p.tokens[i].token_type) {
+      case T::LParen: case T::LBracket: case T::LBrace: ++depth; break;
+      case T::RParen: case T::RBracket: case T::RBrace:
+        if (--depth < 0) return false;
+        break;
+      case T::Semicolon: return false;
+      default: break;
+    }
+  }
+  return depth == 0;
+}
+
 }  // namespace
 
 bool clickhouse_raw_fallback_applies(const Parser& p, const SqlError& failure, std::size_t start) {
   std::string m = to_string(failure);
   const Token& t = p.tokens[start];
   T tt = t.token_type;
-  if (contains(m, "Unexpected token: Comma") && p.tokens.back().token_type == T::Comma) return true;
+  if (contains(m, "Unexpected token: Comma") && ends_in_trailing_query_comma(p, start)) return true;
   if (contains(m, "Expected table name or subquery") && tt == T::Select) return true;
   if (contains(m, "Unexpected token: Slash") && p.source && source_has(p, kCommentEnd)) return true;
   if (tt == T::With && (contains(m, "Expected identifier, got \"LParen\"") || contains(m, "Unexpected end of input") ||
@@ -80,6 +103,16 @@ namespace {
 
 [[gnu::noinline]] vantrel::Err<SqlError> end_of_input_err(const Parser& p) {
   return vantrel::make_err(make_parse_error(p, "Unexpected end of input"));
+}
+
+}  // namespace
+
+namespace {
+
+// A T-SQL label just read (name:, kept as a command).
+bool ends_with_label(const Parser& p, const Expression& statement) {
+  return (p.is(DialectType::TSQL) || p.is(DialectType::Fabric)) && statement.is(ExpressionKind::Command) &&
+         p.cursor > 0 && p.tokens[p.cursor - 1].token_type == T::Colon;
 }
 
 }  // namespace
@@ -368,7 +401,12 @@ ParseResult<std::vector<Expression>> parse_statements(Parser& p) {
       }
     }
     // Every dialect refuses what follows a statement without a separator
-    // (skipping it would drop a statement without a word).
+    // (skipping it would drop a statement without a word); a T-SQL label
+    // leads the statement after it.
+    if (ends_with_label(p, stmt)) {
+      out.push_back(std::move(stmt));
+      continue;
+    }
     if (!p.at_end() && !p.check(T::Semicolon))
       return vantrel::make_err(make_parse_error(p, "Invalid expression / Unexpected token"));
     while (p.eat(T::Semicolon)) {

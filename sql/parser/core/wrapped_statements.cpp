@@ -145,10 +145,14 @@ ParseResult<Expression> parse_expression_statement(Parser& p) {
   if (!p.at_end()) leading = token_comments(p, p.tokens[p.cursor]);
   VANTREL_ASSIGN_OR_RETURN(Expression expr, parse_expression_guarded(p));
   std::vector<std::string> after_expr = trailing_of_previous(p);
-  if (at_alias_keyword(p)) return parse_explicit_alias(p, std::move(expr), std::move(after_expr), std::move(leading));
+  // A statement met in primary position (the T-SQL IF, kept as a command)
+  // takes no alias: the END of the block around it stays.
+  const bool statement = expr.is(K::Command);
+  if (!statement && at_alias_keyword(p))
+    return parse_explicit_alias(p, std::move(expr), std::move(after_expr), std::move(leading));
   // A plain word is always an alias here; a keyword only when it may stand
   // as one without AS.
-  if (p.check(T::Var) || keyword_may_be_alias(p)) {
+  if (!statement && (p.check(T::Var) || keyword_may_be_alias(p))) {
     ast::Alias a;
     a.this_ = std::move(expr);
     VANTREL_ASSIGN_OR_RETURN(std::string word, advance_token_text(p));

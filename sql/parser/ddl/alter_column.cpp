@@ -22,14 +22,18 @@ ParseResult<Action> fail(const Parser& p, std::string_view message) {
 bool at_not_null(const Parser& p) { return p.check(T::Not) && p.check_next(T::Null); }
 
 // The new type with its optional COLLATE and USING. SET DATA keeps a string
-// collation in its quotes; the other forms keep its bare text.
+// collation in its quotes; the other forms keep its bare text. A quoted name
+// keeps its quotes, which say how it is spelt.
 ParseResult<Action> read_new_type(Parser& p, bool set_data_form) {
   Action::SetDataType change;
-  VANTREL_ASSIGN_OR_RETURN(change.data_type, parse_data_type(p));
+  VANTREL_ASSIGN_OR_RETURN(change.data_type, parse_type_before_collate(p, CollateAfterType::AnyLeft));
   if (p.eat(T::Collate)) {
     if (p.check(T::String)) {
       VANTREL_ASSIGN_OR_RETURN(std::string text, advance_token_text(p));
       change.collate = set_data_form ? quoted(text, '\'') : std::move(text);
+    } else if (p.check(T::QuotedIdentifier)) {
+      VANTREL_ASSIGN_OR_RETURN(std::string text, advance_token_text(p));
+      change.collate = quoted(text, '"');
     } else {
       VANTREL_ASSIGN_OR_RETURN(change.collate, expect_identifier(p));
     }

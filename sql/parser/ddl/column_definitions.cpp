@@ -59,7 +59,7 @@ ParseResult<bool> read_column_type(Parser& p, ast::ColumnDef& column) {
     column.no_type = true;
     return false;
   }
-  VANTREL_ASSIGN_OR_RETURN(column.data_type, parse_data_type(p));
+  VANTREL_ASSIGN_OR_RETURN(column.data_type, parse_type_before_collate(p, CollateAfterType::NameLeft));
   return false;
 }
 

@@ -341,7 +341,7 @@ ParseResult<Turn> read_characteristic(Parser& p, ast::CreateFunction& f) {
       break;
     case T::Language: {
       ++p.cursor;
-      VANTREL_ASSIGN_OR_RETURN(std::string language, expect_identifier(p));
+      VANTREL_ASSIGN_OR_RETURN(std::string language, parse_language_name(p));
       f.language = std::move(language);
       record_kind(f, Kind::Language);
       return Turn::Again;
@@ -409,6 +409,13 @@ bool is_compound_end_word(const Token& t) {
 
 }  // namespace
 
+// PostgreSQL also takes the language as a string (LANGUAGE 'sql'): the same
+// name.
+ParseResult<std::string> parse_language_name(Parser& p) {
+  if (p.check(T::String)) return advance_token_text(p);
+  return expect_identifier(p);
+}
+
 std::size_t block_end(const Parser& p, std::size_t from) {
   int depth = 1;
   std::size_t i = from;
@@ -449,7 +456,7 @@ ParseResult<Expression> parse_create_function(Parser& p, bool or_replace, bool o
     f.has_parens = true;
   }
   if (p.eat(T::Language)) {
-    VANTREL_ASSIGN_OR_RETURN(std::string language, expect_identifier(p));
+    VANTREL_ASSIGN_OR_RETURN(std::string language, parse_language_name(p));
     f.language = std::move(language);
     f.language_first = true;
   }

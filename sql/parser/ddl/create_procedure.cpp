@@ -140,7 +140,7 @@ ParseResult<Turn> read_clause(Parser& p, ast::CreateProcedure& proc) {
     return Turn::Again;
   }
   if (p.eat(T::Language)) {
-    VANTREL_ASSIGN_OR_RETURN(std::string language, expect_identifier(p));
+    VANTREL_ASSIGN_OR_RETURN(std::string language, parse_language_name(p));
     proc.language = std::move(language);
     return Turn::Again;
   }

@@ -261,6 +261,8 @@ ParseResult<Expression> parse_create_procedure(Parser& p, bool or_replace, bool 
 // token `from` (or of the end of input): BEGIN and CASE open a level, END
 // closes one, END IF / LOOP / WHILE / REPEAT / FOR close none.
 std::size_t block_end(const Parser& p, std::size_t from);
+// The name after LANGUAGE: a name, or a string holding one.
+ParseResult<std::string> parse_language_name(Parser& p);
 
 // DROP [ICEBERG] TABLE (cursor on TABLE) with the comments that stood before
 // DROP.

@@ -135,10 +135,9 @@ ParseResult<std::string> parse_snowflake_option_value(Parser& p) {
     ++p.cursor;
     return std::string(token_text(p, *t));
   }
-  if (!token_can_be_alias(p) && !token_can_be_identifier(p)) {
-    if (!t) return vantrel::make_err(unexpected_end_error(p));
+  // The end of the input is no value either: the same message.
+  if (!t || !(token_can_be_alias(p) || token_can_be_identifier(p)))
     return vantrel::make_err(make_parse_error(p, "Expected Snowflake table option value"));
-  }
   ++p.cursor;
   return std::string(token_text(p, *t));
 }

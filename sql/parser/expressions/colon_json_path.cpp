@@ -109,8 +109,19 @@ ParseResult<Expression> parse_colon_json_path(Parser& p, Expression operand) {
   return guarded_step(p, [&] { return parse_colon_json_path_inner(p, std::move(operand)); });
 }
 
+namespace {
+
+// T-SQL has no colon path: its colon ends a label (lbl: SELECT 1) or parts a
+// JSON key from its value (JSON_OBJECT(k : v)).
+bool dialect_takes_colon_path(const Parser& p) {
+  return !p.is(DialectType::ClickHouse) && !p.is(DialectType::DuckDB) && !p.is(DialectType::TSQL) &&
+         !p.is(DialectType::Fabric);
+}
+
+}  // namespace
+
 ParseResult<Expression> parse_colon_json_path_inner(Parser& p, Expression operand) {
-  if (p.is(DialectType::ClickHouse) || p.is(DialectType::DuckDB) || !takes_colon_path(operand)) return operand;
+  if (!dialect_takes_colon_path(p) || !takes_colon_path(operand)) return operand;
   const bool snowflake = p.is(DialectType::Snowflake);
   std::string path;
   while (p.check(T::Colon) && !next_is(p, 1, T::Colon)) {

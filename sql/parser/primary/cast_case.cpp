@@ -1,6 +1,5 @@
 // Keyword-led expression forms: CAST, SAFE_CAST and TRY_CAST, LAMBDA,
-// CASE, struct field lists, the IF ... THEN ... ELSE tail and the T-SQL IF
-// forms met in primary position.
+// CASE, struct field lists and the IF ... THEN ... ELSE tail.
 #include "sql/parser/primary/primary_internal.h"
 
 namespace varilex {
@@ -107,17 +106,6 @@ ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
   c.trailing_comments = previous_token_trailing_comments(p);
   K node = kind == CastKind::Cast ? K::Cast : kind == CastKind::SafeCast ? K::SafeCast : K::TryCast;
   return Expression::make(node, std::move(c));
-}
-
-std::string trimmed(std::string_view text) { return std::string(trim_unicode_whitespace(text)); }
-
-// Source text of tokens [first, end): from the start of `first` to
-// `end_offset`, or the tokens' texts when the parser holds no source.
-std::string tokens_text(const Parser& p, std::size_t first, std::size_t end, std::uint64_t end_offset) {
-  if (first >= end) return {};
-  if (!p.source) return format_token_context(p.tokens, first, end);
-  const Span& s = p.tokens[first].span;
-  return trimmed(source_text_slice(p.source, s.start(), end_offset, s.unit()));
 }
 
 }  // namespace
@@ -228,73 +216,6 @@ ParseResult<std::optional<Expression>> parse_if_then_expression(Parser& p) {
   if (!condition || !p.check(T::Then)) return Out{};
   VANTREL_ASSIGN_OR_RETURN(Expression e, parse_then_else_tail(p, std::move(*condition)));
   return Out{std::move(e)};
-}
-
-ParseResult<std::optional<Expression>> parse_tsql_if(Parser& p) {
-  using Out = std::optional<Expression>;
-  const std::size_t after_if = p.cursor;
-  if (p.eat(T::LParen)) {
-    const std::size_t cond_first = p.cursor;
-    int depth = 1;
-    while (p.cursor < p.size() && !p.check(T::Eof)) {
-      T t = p.tokens[p.cursor].token_type;
-      if (t == T::LParen) ++depth;
-      if (t == T::RParen && --depth == 0) break;
-      ++p.cursor;
-    }
-    const std::size_t cond_end = p.cursor;
-    std::uint64_t cond_stop = p.cursor < p.size() ? p.tokens[p.cursor].span.start()
-                                                  : (cond_end > 0 ? p.tokens[cond_end - 1].span.end() : 0);
-    std::string condition = tokens_text(p, cond_first, cond_end, cond_stop);
-    if (p.cursor < p.size()) ++p.cursor;  // )
-    const std::size_t stmt_first = p.cursor;
-    while (p.cursor < p.size() && !p.check(T::Semicolon) && !p.check(T::Eof)) ++p.cursor;
-    std::string statement =
-        p.cursor > stmt_first ? tokens_text(p, stmt_first, p.cursor, p.tokens[p.cursor - 1].span.end()) : std::string();
-    // The condition keeps its parentheses: without them the text is not an
-    // IF this reader knows, and "IF 1 , 2" would not read back.
-    return Out{Expression::make(K::Command, ast::Command{"IF (" + condition + ") " + statement})};
-  }
-  if (!match_words(p, {Word::ObjectId})) return Out{};
-  std::optional<std::string> object_id_args;
-  if (p.eat(T::LParen)) {
-    const std::size_t first = p.cursor;
-    VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
-    if (p.source) {
-      std::uint64_t stop = p.cursor < p.size() ? p.tokens[p.cursor].span.start() : p.tokens.back().span.end();
-      object_id_args = tokens_text(p, first, std::max(p.cursor, first + 1), stop);
-    } else {
-      std::string text;
-      for (const auto& a : args) {
-        if (!text.empty()) text += ", ";
-        text += render_expression_text(a);
-      }
-      object_id_args = std::move(text);
-    }
-    p.eat(T::RParen);
-  }
-  if (!match_words(p, {Word::Is, Word::Not, Word::Null})) {
-    p.cursor = after_if;
-    return Out{};
-  }
-  const bool block = p.eat(T::Begin);
-  if (!(p.check(T::Drop) && next_is(p, 1, T::Table))) {
-    p.cursor = after_if;
-    return Out{};
-  }
-  p.cursor += 2;
-  ast::DropTable drop;
-  drop.if_exists = true;
-  drop.object_id_args = std::move(object_id_args);
-  do {
-    VANTREL_ASSIGN_OR_RETURN(ast::TableRef name, parse_qualified_name(p));
-    drop.names.push_back(std::move(name));
-  } while (p.eat(T::Comma));
-  if (block) {
-    p.eat(T::Semicolon);
-    p.eat(T::End);
-  }
-  return Out{Expression::make(K::DropTable, std::move(drop))};
 }
 
 }  // namespace varilex

@@ -235,6 +235,8 @@ std::optional<JoinOperator> read_join_kind(Parser& p) {
       read_hint();
       return op;
     }
+    // DIRECTED JOIN: an inner join; the word is read with the JOIN.
+    if (w == Word::Directed) return op;
   }
   return std::nullopt;
 }

@@ -47,6 +47,10 @@ bool clause_keyword_after_item(const Parser& p) {
     case T::Join: case T::Inner: case T::Cross: case T::Natural: case T::On: case T::Using: case T::Semicolon:
     case T::Exclude: case T::Sample: case T::TableSample:
       return true;
+    case T::Else: case T::End:
+      // In T-SQL a query may be the branch of an IF or stand in a block:
+      // ELSE and END end it (both are reserved there).
+      return p.is(DialectType::TSQL) || p.is(DialectType::Fabric);
     case T::Left: case T::Right: case T::Full: case T::Outer: {
       // A side word before a set operator (FULL OUTER UNION) or a join.
       std::size_t i = p.cursor + 1;

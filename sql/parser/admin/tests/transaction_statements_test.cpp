@@ -52,6 +52,11 @@ TEST(TransactionStatements, Begin) {
       {"BEGIN IMMEDIATE", "sqlite", node("transaction", R"("this":)" + ident("IMMEDIATE"))},
       {"BEGIN IMMEDIATE TRANSACTION", "sqlite", node("transaction", R"("this":)" + ident("IMMEDIATE") + R"(,"mark":)" + kTransaction)},
       {"BEGIN DEFERRED TRANSACTION t", "sqlite", node("transaction", R"("this":)" + ident("t") + R"(,"mark":)" + kTransaction)},
+      // Snowflake names the transaction after NAME; a named transaction
+      // has its TRANSACTION word.
+      {"BEGIN TRANSACTION NAME t", "snowflake", node("transaction", R"("this":)" + ident("t") + R"(,"mark":)" + kTransaction)},
+      {"BEGIN NAME \"my tx\"", "snowflake", node("transaction", R"("this":)" + qident("my tx") + R"(,"mark":)" + kTransaction)},
+      {"BEGIN TRANSACTION NAME", "snowflake", node("transaction", R"("this":)" + ident("NAME") + R"(,"mark":)" + kTransaction)},
       {"BEGIN TRANSACTION ISOLATION LEVEL SERIALIZABLE, READ ONLY", "",
        node("transaction", R"("this":)" + ident("ISOLATION") + R"(,"modes":)" + ident("LEVEL SERIALIZABLE, READ ONLY") +
                                R"(,"mark":)" + kTransaction)},

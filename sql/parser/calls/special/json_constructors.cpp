@@ -155,6 +155,11 @@ ParseResult<Expression> parse_json_objectagg(Parser& p) {
   } else {
     VANTREL_ASSIGN_OR_RETURN(key, parse_slice_or_comprehension(p));
   }
+  // A key computed with arithmetic (a + b : v) is read whole, up to its
+  // separator.
+  if (key) {
+    VANTREL_ASSIGN_OR_RETURN(key, guarded_step(p, [&] { return parse_arithmetic_rest(p, std::move(*key)); }));
+  }
   if (p.check(T::Comma) || p.check(T::Colon) || check_plain_word_at(p, 0, Word::Value)) ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression value, read_json_operand(p));
   value = apply_format_json(p, std::move(value));

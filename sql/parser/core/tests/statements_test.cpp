@@ -98,6 +98,15 @@ TEST(StatementList, ClickHouseRawCommandFallback) {
       {"SELECT accurateCastOrNull((SELECT 1), 'T')", "Expected SELECT or ( after (", true},
       {"SELECT 1 AS MATERIALIZED", "Expected RParen, got Select", true},
       {"SELECT 1 AS MATERIALIZED", "Expected RParen, got LParen", false},
+      // The trailing comma of a query's list, outside every bracket, only.
+      {"SELECT a FROM t ORDER BY a,", "Unexpected token: Comma", true},
+      {"WITH c AS (SELECT 1 AS a) SELECT a FROM c ORDER BY a,", "Unexpected token: Comma", true},
+      {",", "Unexpected token: Comma", false},
+      {"SELECT 1 ,,", "Unexpected token: Comma", false},
+      {"SELECT f(,", "Unexpected token: Comma", false},
+      {"SELECT a FROM t WHERE a IN (1,", "Unexpected token: Comma", false},
+      {"SELECT a FROM t WHERE a IN 1),", "Unexpected token: Comma", false},
+      {"INSERT INTO t VALUES (1),", "Unexpected token: Comma", false},
   };
   for (const auto& c : cases) {
     Parser p = testing::parser_for(c.sql, "clickhouse");
@@ -111,6 +120,29 @@ TEST(StatementList, ClickHouseRawCommandFallback) {
   Expression cmd = make_raw_command(p, 0);
   EXPECT_EQ(cmd.as<ast::Command>().this_, "SELECT 1,");
   EXPECT_TRUE(p.check(TokenType::Semicolon));
+}
+
+TEST(StatementList, ClickHouseFallbackKeepsNoGarbage) {
+  const Case cases[] = {
+      {",", "clickhouse", "ERR 1:2 [0,1) Unexpected token: Comma"},
+      {"SELECT 1 ,,", "clickhouse", "ERR 1:12 [10,11) Unexpected token: Comma"},
+      {"SELECT a FROM t ORDER BY a,", "clickhouse", R"({"command":{"this":"SELECT a FROM t ORDER BY a,"}})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_outcome(c.sql, c.dialect), c.expected) << c.sql;
+}
+
+// T-SQL labels and GOTO: statements of their own, kept as text; the statement
+// after a label follows it without ";".
+TEST(StatementList, TsqlLabelsAndGoto) {
+  const std::string label = R"({"command":{"this":"lbl:"}})";
+  const Case cases[] = {
+      {"lbl: SELECT 1", "tsql", label + " ; " + kSelect1},
+      {"lbl:", "tsql", label},
+      {"lbl: SELECT 1; GOTO lbl", "tsql", label + " ; " + kSelect1 + R"( ; {"command":{"this":"GOTO lbl"}})"},
+      // lbl is the alias of 1 here; the colon after it is refused.
+      {"SELECT 1 lbl: SELECT 2", "tsql", "ERR 1:14 [12,13) Invalid expression / Unexpected token"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_outcome(c.sql, c.dialect), c.expected) << c.sql;
 }
 
 TEST(StatementList, RawTextIsSlicedByCharactersOffTheAsciiRoad) {

@@ -49,9 +49,18 @@ TEST(AlterColumnAction, DefaultsCommentsAndTypes) {
        R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDataType":{"data_type":{"data_type":"big_int"}}}}}]}})j"},
       {"postgres", "ALTER TABLE t ALTER COLUMN c BIGINT",
        R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDataType":{"data_type":{"data_type":"big_int"}}}}}]}})j"},
-      // The type reader takes COLLATE into the type: the collation is kept.
+      // The COLLATE after the new type is the action's, not part of the
+      // type: SET DATA keeps a string in its quotes, TYPE its bare text; a
+      // quoted name keeps its quotes (C and "C" are two collations).
       {"", "ALTER TABLE t ALTER COLUMN c SET DATA TYPE TEXT COLLATE 'it''s'",
-       R"j({"SetDataType":{"data_type":{"data_type":"custom","name":"TEXT COLLATE 'it''s'"}}})j"},
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDataType":{"data_type":{"data_type":"text"},"collate":"'it''s'"}}}}]}})j"},
+      {"postgres", "ALTER TABLE t ALTER COLUMN c TYPE TEXT COLLATE 'C'",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDataType":{"data_type":{"data_type":"text"},"collate":"C"}}}}]}})j"},
+      {"postgres", "ALTER TABLE t ALTER COLUMN c TYPE TEXT COLLATE \"C\"",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDataType":{"data_type":{"data_type":"text"},"collate":"\"C\""}}}}]}})j"},
+      {"postgres", "ALTER TABLE t ALTER COLUMN c SET DATA TYPE VARCHAR(5) COLLATE de_DE USING c::TEXT",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDataType":{"data_type":{"data_type":"var_char","length":5},"using":{"cast":{"this":{"column":{"name":{"name":"c"}}},"to":{"data_type":"text"},"double_colon_syntax":true}},"collate":"de_DE"}}}}]}})j"},
+      {"postgres", "ALTER TABLE t ALTER COLUMN c TYPE TEXT COLLATE", "ERR 1:47 [39,46) Expected identifier, got end of input"},
       {"", "ALTER TABLE t ALTER COLUMN c TYPE INT USING c::INT", R"j("using":{"cast":)j"},
       // The nullability written with the new type has no field: kept as written.
       {"tsql", "ALTER TABLE t ALTER COLUMN c NVARCHAR(200) NOT NULL",

@@ -112,6 +112,14 @@ TEST(CreateFunction, CharacteristicsInAnyOrder) {
        fn(R"(,"body":{"StringLiteral":"com.x.F"},"property_order":["As","Using"],)"
           R"("using_resources":[{"kind":"JAR","uri":"a.jar"},{"kind":"FILE","uri":"b.py"},{"kind":"ARCHIVE","uri":"c.zip"}])") +
            " @END"},
+      // LANGUAGE written as a string names the same language; anything else
+      // fails as a name does.
+      {"postgres", "CREATE FUNCTION f() LANGUAGE 'sql' AS 'b'",
+       fn(R"(,"body":{"StringLiteral":"b"},"language":"sql","has_parens":true,"language_first":true,"property_order":["As"])") + " @END"},
+      {"postgres", "CREATE FUNCTION f() RETURNS INT AS 'b' LANGUAGE 'plpgsql'",
+       fn(std::string(R"(,"return_type":)") + kIntWord +
+          R"(,"body":{"StringLiteral":"b"},"language":"plpgsql","has_parens":true,"property_order":["As","Language"])") + " @END"},
+      {"postgres", "CREATE FUNCTION f() LANGUAGE 5", "ERR 1:31 [29,30) Expected identifier, got Number"},
       {"postgres", "CREATE FUNCTION f() SET x y", "ERR 1:28 [26,27) Expected = or TO after SET key"},
       {"postgres", "CREATE FUNCTION f() SET x FROM y", "ERR 1:31 [26,30) Expected CURRENT after FROM in SET option"},
   };

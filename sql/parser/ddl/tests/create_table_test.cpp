@@ -41,6 +41,15 @@ TEST(CreateTable, ColumnsAndConstraints) {
       {"postgres", "CREATE TABLE t (a INT DEFAULT (1 + 2))", R"j("default":{"paren":{"this":{"add":)j"},
       {"postgres", "CREATE TABLE t (a INT", "ERR 1:22 [18,21) Expected RParen, got end of input ('') near [(a INT]"},
       {"", "CREATE TABLE (a INT)", "ERR 1:15 [13,14) Expected identifier, got LParen"},
+      // The COLLATE after the type is the column's collation, not part of the
+      // type's name; a string collation stays folded into the type.
+      {"postgres", "CREATE TABLE t (a TEXT COLLATE \"C\" NOT NULL)",
+       R"j({"create_table":{"name":{"name":{"name":"t"}},"columns":[{"name":{"name":"a"},"data_type":{"data_type":"text"},"nullable":false,"constraints":[{"Collate":{"name":"C","quoted":true}}],"constraint_order":["Collate","NotNull"]}]}})j"},
+      {"postgres", "CREATE TABLE t (a VARCHAR(5) COLLATE pg_catalog.\"de\")",
+       R"j({"create_table":{"name":{"name":{"name":"t"}},"columns":[{"name":{"name":"a"},"data_type":{"data_type":"var_char","length":5},"constraints":[{"Collate":{"name":"pg_catalog.\"de\""}}],"constraint_order":["Collate"]}]}})j"},
+      {"mysql", "CREATE TABLE t (a VARCHAR(5) COLLATE 'utf8mb4_bin')",
+       R"j({"create_table":{"name":{"name":{"name":"t"}},"columns":[{"name":{"name":"a"},"data_type":{"data_type":"custom","name":"VARCHAR(5) COLLATE 'utf8mb4_bin'"}}]}})j"},
+      {"postgres", "CREATE TABLE t (a TEXT COLLATE)", "ERR 1:32 [30,31) Expected identifier, got RParen"},
       // ClickHouse names the cluster the table is made on before the columns.
       {"clickhouse", "CREATE TABLE t ON CLUSTER c (a Int8)", R"j("on_cluster":{"this":{"identifier":{"name":"c"}}})j"},
   });

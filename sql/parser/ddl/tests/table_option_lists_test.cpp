@@ -84,6 +84,8 @@ TEST(SnowflakeTableOptions, PairsAndWhereTheyStop) {
           {"TARGET_LAG, x", {}, "TARGET_LAG", ""},
           {"CHANGE_TRACKING = TRUE MAX_DATA_EXTENSION_TIME_IN_DAYS = 1", {{"CHANGE_TRACKING", "TRUE"}}, "MAX_DATA_EXTENSION_TIME_IN_DAYS", ""},
           {"TARGET_LAG = , x", {}, "", "ERR 1:15 [13,14) Expected Snowflake table option value"},
+          // The end of the input is no value either.
+          {"TARGET_LAG =", {}, "", "ERR 1:13 [11,12) Expected Snowflake table option value"},
       },
       "snowflake", [](Parser& p) { return parse_snowflake_table_options(p); });
   EXPECT_EQ(testing::compact_json(raw_option_node({"TARGET_LAG", "'1 minute'"})), R"j({"raw":{"sql":"TARGET_LAG='1 minute'"}})j");
@@ -96,6 +98,7 @@ TEST(WithOptionList, InCreateTable) {
        R"j({"create_table":{"name":{"name":{"name":"t"}},"columns":[{"name":{"name":"a"},"data_type":{"data_type":"int"}}],"with_properties":[["fillfactor","70"]]}})j"},
           {"snowflake", "CREATE DYNAMIC TABLE t TARGET_LAG = '1 minute' WAREHOUSE = wh AS SELECT 1",
            R"j("with_properties":[["TARGET_LAG","'1 minute'"],["WAREHOUSE","wh"]])j"},
+          {"snowflake", "CREATE TABLE t (a INT) TARGET_LAG =", "ERR 1:36 [34,35) Expected Snowflake table option value"},
       },
       [](std::string_view sql, std::string_view dialect) { return testing::create_table_outcome(sql, dialect); });
 }

@@ -76,7 +76,7 @@ const Case kSnowflakeOptionValue[] = {
     {R"x((a = 1, b = 2))x", "snowflake", R"x({"var":{"this":"(a = 1, b = 2)"}})x"},
     {R"x(TRUE)x", "snowflake", R"x({"var":{"this":"TRUE"}})x"},
     {R"x())x", "snowflake", R"x(ERR 1:2 [0,1) Expected Snowflake table option value)x"},
-    {R"x()x", "snowflake", R"x(ERR 0:0 [0,0) Unexpected end of input)x"},
+    {R"x()x", "snowflake", R"x(ERR 0:0 [0,0) Expected Snowflake table option value)x"},
 };
 
 TEST(StatementReaders, SnowflakeOptionValue) {

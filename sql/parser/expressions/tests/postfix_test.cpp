@@ -141,6 +141,10 @@ TEST(Postfix, CastsPathsBracketsAndOperandForms) {
       {"snowflake", R"sql(v:a::string)sql", R"js({"cast":{"this":{"j_s_o_n_extract":{"this":{"column":{"name":{"name":"v"}}},"expression":{"literal":{"literal_type":"string","value":"a"}},"variant_extract":{"boolean":{"value":true}}}},"to":{"data_type":"string"},"double_colon_syntax":true}})js"},
       {"duckdb", R"sql(v:a)sql", R"js({"column":{"name":{"name":"v"}}} | rest: Colon)js"},
       {"clickhouse", R"sql(v:a)sql", R"js({"column":{"name":{"name":"v"}}} | rest: Colon)js"},
+      // T-SQL has no colon path: its colon ends a label or parts a JSON key
+      // from its value.
+      {"tsql", R"sql(v:a)sql", R"js({"column":{"name":{"name":"v"}}} | rest: Colon)js"},
+      {"fabric", R"sql(v:a)sql", R"js({"column":{"name":{"name":"v"}}} | rest: Colon)js"},
       {"", R"sql(v:"k""x")sql", R"js({"j_s_o_n_extract":{"this":{"column":{"name":{"name":"v"}}},"expression":{"literal":{"literal_type":"string","value":"[\"k\\\"x\"]"}},"variant_extract":{"boolean":{"value":true}}}})js"},
       {"snowflake", R"sql(v:"a b")sql", R"js({"j_s_o_n_extract":{"this":{"column":{"name":{"name":"v"}}},"expression":{"literal":{"literal_type":"string","value":"[\"a b\"]"}},"variant_extract":{"boolean":{"value":true}}}})js"},
       {"snowflake", R"sql(v:"a""b c")sql", R"js({"j_s_o_n_extract":{"this":{"column":{"name":{"name":"v"}}},"expression":{"literal":{"literal_type":"string","value":"[\"a\"\"b c\"]"}},"variant_extract":{"boolean":{"value":true}}}})js"},

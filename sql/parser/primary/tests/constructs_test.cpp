@@ -176,7 +176,25 @@ const Case kStarAndTsqlIf[] = {
     {R"x(IF OBJECT_ID('dbo.t', 'U') IS NOT NULL DROP TABLE dbo.t)x", "tsql", R"x({"drop_table":{"names":[{"name":{"name":"t","span":{"start":54,"end":55,"line":1,"column":56}},"schema":{"name":"dbo","span":{"start":50,"end":53,"line":1,"column":54}}}],"if_exists":true,"object_id_args":"'dbo.t', 'U'"}})x"},
     {R"x(IF OBJECT_ID('t') IS NOT NULL BEGIN DROP TABLE t, u; END)x", "tsql", R"x({"drop_table":{"names":[{"name":{"name":"t","span":{"start":47,"end":48,"line":1,"column":49}}},{"name":{"name":"u","span":{"start":50,"end":51,"line":1,"column":52}}}],"if_exists":true,"object_id_args":"'t'"}})x"},
     {R"x(IF OBJECT_ID('t') IS NOT NULL DROP TABLE t;)x", "tsql", R"x({"drop_table":{"names":[{"name":{"name":"t","span":{"start":41,"end":42,"line":1,"column":43}}}],"if_exists":true,"object_id_args":"'t'"}} REST ;)x"},
-    {R"x(IF OBJECT_ID('t') IS NULL DROP TABLE t)x", "tsql", R"x({"column":{"name":{"name":"IF","span":{"start":0,"end":2,"line":1,"column":3}},"span":{"start":0,"end":2,"line":1,"column":3}}} REST OBJECT_ID)x"},
+    // The writer's form of the guard reads back as the guard.
+    {R"x(IF NOT OBJECT_ID('t') IS NULL BEGIN DROP TABLE t; END)x", "tsql", R"x({"drop_table":{"names":[{"name":{"name":"t","span":{"start":47,"end":48,"line":1,"column":49}}}],"if_exists":true,"object_id_args":"'t'"}})x"},
+    {R"x(IF NOT OBJECT_ID('t') IS NOT NULL DROP TABLE t)x", "tsql", R"x({"command":{"this":"IF NOT OBJECT_ID('t') IS NOT NULL DROP TABLE t"}})x"},
+    // A condition without parentheses: the statement it governs is kept with
+    // it, up to the ";" or the END of a block around the IF.
+    {R"x(IF 1 = 1 DROP TABLE #t; SELECT 2)x", "tsql", R"x({"command":{"this":"IF 1 = 1 DROP TABLE #t"}} REST ;)x"},
+    {R"x(IF 1 = 1 DROP TABLE #t END)x", "tsql", R"x({"command":{"this":"IF 1 = 1 DROP TABLE #t"}} REST END)x"},
+    {R"x(IF (1 = 1) DROP TABLE #t END)x", "tsql", R"x({"command":{"this":"IF (1 = 1) DROP TABLE #t"}} REST END)x"},
+    {R"x(IF @a = 1 BEGIN SELECT 1; SELECT 2; END ELSE SELECT 3; SELECT 4)x", "tsql", R"x({"command":{"this":"IF @a = 1 BEGIN SELECT 1; SELECT 2; END ELSE SELECT 3"}} REST ;)x"},
+    {R"x(IF @a = 1 SELECT 1 ELSE IF @a = 2 SELECT 2 ELSE SELECT 3 END)x", "tsql", R"x({"command":{"this":"IF @a = 1 SELECT 1 ELSE IF @a = 2 SELECT 2 ELSE SELECT 3"}} REST END)x"},
+    {R"x(IF 1 = 1 BEGIN TRAN)x", "tsql", R"x({"command":{"this":"IF 1 = 1 BEGIN TRAN"}})x"},
+    // A governed statement that does not read is kept as text all the same.
+    {R"x(IF 1 = 1 NOSUCH THING END)x", "tsql", R"x({"command":{"this":"IF 1 = 1 NOSUCH THING"}} REST END)x"},
+    // No statement after the condition: no IF statement; THEN: the IF
+    // expression.
+    {R"x(IF a)x", "tsql", R"x({"column":{"name":{"name":"IF","span":{"start":0,"end":2,"line":1,"column":3}},"span":{"start":0,"end":2,"line":1,"column":3}}} REST a)x"},
+    // Not the drop guard (the table is dropped when it does NOT exist): the
+    // IF statement kept whole, its condition with it.
+    {R"x(IF OBJECT_ID('t') IS NULL DROP TABLE t)x", "tsql", R"x({"command":{"this":"IF OBJECT_ID('t') IS NULL DROP TABLE t"}})x"},
 };
 
 TEST(Primary, StarAndTsqlIf) { run_expression_cases(std::begin(kStarAndTsqlIf), std::end(kStarAndTsqlIf)); }

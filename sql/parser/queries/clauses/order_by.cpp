@@ -30,6 +30,31 @@ std::optional<bool> take_order_by_keywords(Parser& p) {
   return std::nullopt;
 }
 
+// The list after INTERPOLATE: (name [AS expression], ...), one entry as
+// itself and any other number as a tuple. INTERPOLATE without a list fills
+// every column, as an empty list does: both are the empty tuple.
+ParseResult<Expression> parse_interpolate_list(Parser& p) {
+  std::vector<Expression> entries;
+  if (p.eat(T::LParen)) {
+    while (!p.check(T::RParen)) {
+      const bool quoted = p.check(T::QuotedIdentifier);
+      VANTREL_ASSIGN_OR_RETURN(std::string name, expect_name_or_parameter(p));
+      ast::Identifier id = bare_identifier(std::move(name));
+      id.quoted = quoted;
+      if (p.eat(T::As)) {
+        VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
+        entries.push_back(plain_alias(std::move(value), std::move(id)));
+      } else {
+        entries.push_back(identifier_node(std::move(id)));
+      }
+      if (!p.eat(T::Comma)) break;
+    }
+    VANTREL_TRY(expect_token(p, T::RParen));
+  }
+  if (entries.size() == 1) return std::move(entries.front());
+  return Expression::make(K::Tuple, ast::Tuple{std::move(entries)});
+}
+
 }  // namespace
 
 void read_sort_direction(Parser& p, ast::Ordered& item) {
@@ -74,6 +99,9 @@ ParseResult<ast::Ordered> parse_ordered_item(Parser& p) {
     if (match_plain_word(p, Word::Staleness)) {
       VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
       fill.staleness = std::move(e);
+    }
+    if (match_plain_word(p, Word::Interpolate)) {
+      VANTREL_ASSIGN_OR_RETURN(fill.interpolate, parse_interpolate_list(p));
     }
     item.with_fill = std::move(fill);
   }

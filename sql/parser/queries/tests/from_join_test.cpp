@@ -26,6 +26,11 @@ TEST(QueryShapes, FromListsFactorsAndJoins) {
      R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"table":{"name":{"name":"a"}}}]},"joins":[{"this":{"table":{"name":{"name":"b"}}},"on":{"eq":{"left":{"column":{"name":{"name":"x"},"table":{"name":"a"}}},"right":{"column":{"name":{"name":"x"},"table":{"name":"b"}}}}},"kind":"Inner","use_inner_keyword":true,"join_hint":"HASH","nesting_group":0}]}})J"},
     {"SELECT * FROM a ASOF LEFT JOIN b ON a.t >= b.t", "duckdb",
      R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"table":{"name":{"name":"a"}}}]},"joins":[{"this":{"table":{"name":{"name":"b"}}},"on":{"gte":{"left":{"column":{"name":{"name":"t"},"table":{"name":"a"}}},"right":{"column":{"name":{"name":"t"},"table":{"name":"b"}}}}},"kind":"AsOfLeft","nesting_group":0}]}})J"},
+    // DIRECTED alone before JOIN: an inner join, directed; not an alias of a.
+    {"SELECT * FROM a DIRECTED JOIN b", "snowflake",
+     R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"table":{"name":{"name":"a"}}}]},"joins":[{"this":{"table":{"name":{"name":"b"}}},"kind":"Inner","nesting_group":0,"directed":true}]}})J"},
+    {"SELECT * FROM a directed", "snowflake",
+     R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"table":{"name":{"name":"a"},"alias":{"name":"directed"}}}]}}})J"},
     {"SELECT * FROM a POSITIONAL JOIN b", "duckdb",
      R"J({"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"table":{"name":{"name":"a"}}}]},"joins":[{"this":{"table":{"name":{"name":"b"}}},"kind":"Positional","nesting_group":0}]}})J"},
     {"SELECT * FROM a ASOF JOIN b MATCH_CONDITION (a.t >= b.t) ON a.id = b.id", "snowflake",

@@ -67,6 +67,16 @@ TEST(QueryShapes, SelectHeadAndClauses) {
      R"J({"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]},"option":"FOR BROWSE"}})J"},
     {"SELECT a FROM t ORDER BY a WITH FILL FROM 1 TO 10 STEP 1", "clickhouse",
      R"J({"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]},"order_by":{"expressions":[{"this":{"column":{"name":{"name":"a"}}},"with_fill":{"from_":{"literal":{"literal_type":"number","value":"1"}},"to":{"literal":{"literal_type":"number","value":"10"}},"step":{"literal":{"literal_type":"number","value":"1"}}}}]}}})J"},
+    // INTERPOLATE: a name, or a name AS its value; several as a tuple; alone
+    // (every column filled) the empty tuple, as the empty list.
+    {"SELECT a FROM t ORDER BY a WITH FILL INTERPOLATE (b AS b + 1)", "clickhouse",
+     R"J({"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]},"order_by":{"expressions":[{"this":{"column":{"name":{"name":"a"}}},"with_fill":{"interpolate":{"alias":{"this":{"add":{"left":{"column":{"name":{"name":"b"}}},"right":{"literal":{"literal_type":"number","value":"1"}}}},"alias":{"name":"b"}}}}}]}}})J"},
+    {"SELECT a FROM t ORDER BY a WITH FILL TO 5 INTERPOLATE (b AS b + 1, \"c\")", "clickhouse",
+     R"J({"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]},"order_by":{"expressions":[{"this":{"column":{"name":{"name":"a"}}},"with_fill":{"to":{"literal":{"literal_type":"number","value":"5"}},"interpolate":{"tuple":{"expressions":[{"alias":{"this":{"add":{"left":{"column":{"name":{"name":"b"}}},"right":{"literal":{"literal_type":"number","value":"1"}}}},"alias":{"name":"b"}}},{"identifier":{"name":"c","quoted":true}}]}}}}]}}})J"},
+    {"SELECT a FROM t ORDER BY a WITH FILL INTERPOLATE", "clickhouse", R"J({"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]},"order_by":{"expressions":[{"this":{"column":{"name":{"name":"a"}}},"with_fill":{"interpolate":{"tuple":{}}}}]}}})J"},
+    {"SELECT a FROM t ORDER BY a WITH FILL INTERPOLATE ()", "clickhouse", R"J({"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]},"order_by":{"expressions":[{"this":{"column":{"name":{"name":"a"}}},"with_fill":{"interpolate":{"tuple":{}}}}]}}})J"},
+    {"SELECT a FROM t ORDER BY a WITH FILL INTERPOLATE (b c)", "clickhouse", "ERR Expected RParen, got Var ('c') near [INTERPOLATE (b c)]"},
+    {"SELECT a FROM t ORDER BY a WITH FILL INTERPOLATE (1)", "clickhouse", "ERR Expected identifier, got Number"},
     {"SELECT a FROM t DISTRIBUTE BY a SORT BY a", "hive",
      R"J({"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]},"distribute_by":{"expressions":[{"column":{"name":{"name":"a"}}}]},"sort_by":{"expressions":[{"this":{"column":{"name":{"name":"a"}}}}]}}})J"},
     {"SELECT a, FROM t", "",

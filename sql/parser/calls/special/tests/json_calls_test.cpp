@@ -69,6 +69,11 @@ const CallCase kConstructors[] = {
     {R"x(JSON_OBJECTAGG(k, v))x", "", R"x({"j_s_o_n_object_agg":{"expressions":[{"j_s_o_n_key_value":{"this":{"column":{"name":{"name":"k"}}},"expression":{"column":{"name":{"name":"v"}}}}}]}})x"},
     {R"x(JSON_OBJECTAGG(k, v WITHOUT UNIQUE KEYS RETURNING JSON))x", "", R"x({"j_s_o_n_object_agg":{"expressions":[{"j_s_o_n_key_value":{"this":{"column":{"name":{"name":"k"}}},"expression":{"column":{"name":{"name":"v"}}}}}],"unique_keys":{"boolean":{}},"return_type":{"data_type":{"data_type":"json"}}}})x"},
     {R"x(JSON_OBJECTAGG(k::TEXT VALUE v))x", "postgres", R"x({"j_s_o_n_object_agg":{"expressions":[{"j_s_o_n_key_value":{"this":{"cast":{"this":{"column":{"name":{"name":"k"}}},"to":{"data_type":"text"},"double_colon_syntax":true}},"expression":{"column":{"name":{"name":"v"}}}}}]}})x"},
+    // A key computed with operators is read whole, up to its separator.
+    {R"x(JSON_OBJECTAGG(a + b : c))x", "tsql", R"x({"j_s_o_n_object_agg":{"expressions":[{"j_s_o_n_key_value":{"this":{"add":{"left":{"column":{"name":{"name":"a"}}},"right":{"column":{"name":{"name":"b"}}}}},"expression":{"column":{"name":{"name":"c"}}}}}]}})x"},
+    {R"x(JSON_OBJECTAGG(a + b, c))x", "mysql", R"x({"j_s_o_n_object_agg":{"expressions":[{"j_s_o_n_key_value":{"this":{"add":{"left":{"column":{"name":{"name":"a"}}},"right":{"column":{"name":{"name":"b"}}}}},"expression":{"column":{"name":{"name":"c"}}}}}]}})x"},
+    {R"x(JSON_OBJECTAGG(KEY a * 2 VALUE c))x", "", R"x({"j_s_o_n_object_agg":{"expressions":[{"j_s_o_n_key_value":{"this":{"mul":{"left":{"column":{"name":{"name":"a"}}},"right":{"literal":{"literal_type":"number","value":"2"}}}},"expression":{"column":{"name":{"name":"c"}}}}}]}})x"},
+    {R"x(JSON_OBJECTAGG(k : v))x", "tsql", R"x({"j_s_o_n_object_agg":{"expressions":[{"j_s_o_n_key_value":{"this":{"column":{"name":{"name":"k"}}},"expression":{"column":{"name":{"name":"v"}}}}}]}})x"},
     {R"x(JSON_OBJECTAGG(t.k : v WITH UNIQUE))x", "", R"x({"j_s_o_n_object_agg":{"expressions":[{"j_s_o_n_key_value":{"this":{"dot":{"this":{"column":{"name":{"name":"t"}}},"field":{"name":"k"}}},"expression":{"column":{"name":{"name":"v"}}}}}],"unique_keys":{"boolean":{"value":true}}}})x"},
 };
 

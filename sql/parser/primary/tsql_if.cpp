@@ -1,0 +1,214 @@
+// The T-SQL IF statement met in primary position: the OBJECT_ID drop guard
+// as a DropTable, any other IF kept whole as a Command. The command holds the
+// condition with the statement (or BEGIN ... END block) it governs and its
+// ELSE branch, so that the governed statement never stands on its own.
+#include "sql/parser/primary/primary_internal.h"
+
+namespace varilex {
+
+using namespace primary_detail;
+
+namespace {
+
+std::string trimmed(std::string_view text) { return std::string(trim_unicode_whitespace(text)); }
+
+// Source text of tokens [first, end): from the start of `first` to
+// `end_offset`, or the tokens' texts when the parser holds no source.
+std::string tokens_text(const Parser& p, std::size_t first, std::size_t end, std::uint64_t end_offset) {
+  if (first >= end) return {};
+  if (!p.source) return format_token_context(p.tokens, first, end);
+  const Span& s = p.tokens[first].span;
+  return trimmed(source_text_slice(p.source, s.start(), end_offset, s.unit()));
+}
+
+// The text of the tokens [first, cursor).
+std::string text_up_to_cursor(const Parser& p, std::size_t first) {
+  if (p.cursor <= first) return {};
+  return tokens_text(p, first, p.cursor, p.tokens[p.cursor - 1].span.end());
+}
+
+bool at_statement_end(const Parser& p) { return p.at_end() || p.check(T::Semicolon) || p.check(T::Eof); }
+
+// BEGIN that opens a block of statements (not BEGIN TRAN, BEGIN TRY ...,
+// which are statements of their own).
+bool at_block_begin(const Parser& p) {
+  if (!p.check(T::Begin)) return false;
+  const Token* n = p.peek(1);
+  if (!n || n->token_type == T::Transaction || n->token_type == T::Semicolon || n->token_type == T::Eof) return false;
+  const Word w = token_word(*n);
+  return w != Word::Tran && w != Word::Try && w != Word::Catch && w != Word::Distributed;
+}
+
+// Cursor on BEGIN: past the END that closes it (BEGIN and CASE open a level,
+// END closes one); at the end of the tokens when none does.
+void skip_block(Parser& p) {
+  std::size_t depth = 0;
+  while (!p.at_end() && !p.check(T::Eof)) {
+    const T t = p.tokens[p.cursor++].token_type;
+    if (t == T::Begin || t == T::Case) ++depth;
+    if (t == T::End && --depth == 0) return;
+  }
+}
+
+// The governed statement kept as written when it does not read: up to the
+// next ";" or the END of the block around the IF (neither is taken).
+void skip_unread_statement(Parser& p) {
+  std::size_t depth = 0;
+  while (!p.at_end() && !p.check(T::Eof) && !p.check(T::Semicolon)) {
+    const T t = p.tokens[p.cursor].token_type;
+    if (t == T::Begin || t == T::Case) ++depth;
+    if (t == T::End) {
+      if (depth == 0) return;
+      --depth;
+    }
+    ++p.cursor;
+  }
+}
+
+// One branch of the IF: a block, or one statement. A statement that does not
+// read is passed over as text, unless the parse as a whole is failing (a
+// depth or guard limit, or the IF readings abandoned).
+ParseStatus skip_branch(Parser& p) {
+  if (at_statement_end(p)) return vantrel::ok_unit();
+  if (at_block_begin(p)) {
+    skip_block(p);
+    return vantrel::ok_unit();
+  }
+  const std::size_t start = p.cursor;
+  ParseResult<Expression> statement = parse_statement(p);
+  if (statement.ok()) return vantrel::ok_unit();
+  if (statement.error().is_guard_failure() || p.guard->first_failure() || p.if_readings.spent)
+    return vantrel::make_err(std::move(statement).error());
+  p.cursor = start;
+  skip_unread_statement(p);
+  return vantrel::ok_unit();
+}
+
+// The branches after the condition, with ELSE and its branch: their text.
+ParseResult<std::string> read_branches(Parser& p) {
+  const std::size_t first = p.cursor;
+  VANTREL_TRY(skip_branch(p));
+  if (p.eat(T::Else)) VANTREL_TRY(skip_branch(p));
+  return text_up_to_cursor(p, first);
+}
+
+Expression if_command(std::string condition, std::string branches) {
+  std::string text = "IF " + condition;
+  text += ' ';
+  text += branches;
+  return Expression::make(K::Command, ast::Command{std::move(text)});
+}
+
+// IF (condition) ...: the condition is read as an expression, which may go
+// on after its parentheses (IF (a) OR (b) ...). When it does not read, it is
+// the text up to the matching ")" (to the end of the input when none closes
+// it).
+ParseResult<Expression> read_parenthesized_if(Parser& p) {
+  const std::size_t open = p.cursor;
+  std::size_t close = open + 1;
+  int depth = 1;
+  while (close < p.size() && p.tokens[close].token_type != T::Eof) {
+    T t = p.tokens[close].token_type;
+    if (t == T::LParen) ++depth;
+    if (t == T::RParen && --depth == 0) break;
+    ++close;
+  }
+  ParseResult<std::optional<Expression>> read = parse_disjunction(p);
+  if (!read.ok() && (read.error().is_guard_failure() || p.guard->first_failure() || p.if_readings.spent))
+    return vantrel::make_err(std::move(read).error());
+  std::string condition;
+  if (read.ok() && *read && close < p.size() && p.cursor > close + 1) {
+    condition = text_up_to_cursor(p, open);
+  } else {
+    std::uint64_t cond_stop = close < p.size() ? p.tokens[close].span.start()
+                                               : (close > open + 1 ? p.tokens[close - 1].span.end() : 0);
+    // The condition keeps its parentheses: without them the text is not an
+    // IF this reader knows, and "IF 1 , 2" would not read back.
+    condition = "(" + tokens_text(p, open + 1, close, cond_stop) + ")";
+    p.cursor = close < p.size() ? close + 1 : close;
+  }
+  VANTREL_ASSIGN_OR_RETURN(std::string branches, read_branches(p));
+  return if_command(std::move(condition), std::move(branches));
+}
+
+// IF [NOT] OBJECT_ID(...) IS [NOT] NULL [BEGIN] DROP TABLE names [; END]:
+// the table dropped when it exists. Nothing (cursor back after IF) when the
+// words do not say that.
+ParseResult<std::optional<Expression>> read_drop_guard(Parser& p) {
+  using Out = std::optional<Expression>;
+  const std::size_t after_if = p.cursor;
+  const bool negated = p.check(T::Not) && check_word_at(p, 1, Word::ObjectId) && p.eat(T::Not);
+  if (!match_words(p, {Word::ObjectId})) return Out{};
+  std::optional<std::string> object_id_args;
+  if (p.eat(T::LParen)) {
+    const std::size_t first = p.cursor;
+    VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
+    if (p.source) {
+      std::uint64_t stop = p.cursor < p.size() ? p.tokens[p.cursor].span.start() : p.tokens.back().span.end();
+      object_id_args = tokens_text(p, first, std::max(p.cursor, first + 1), stop);
+    } else {
+      std::string text;
+      for (const auto& a : args) {
+        if (!text.empty()) text += ", ";
+        text += render_expression_text(a);
+      }
+      object_id_args = std::move(text);
+    }
+    p.eat(T::RParen);
+  }
+  // NOT OBJECT_ID(...) IS NULL is how the writer states it for T-SQL.
+  const bool exists = negated ? match_words(p, {Word::Is, Word::Null}) : match_words(p, {Word::Is, Word::Not, Word::Null});
+  if (!exists) {
+    p.cursor = after_if;
+    return Out{};
+  }
+  const bool block = p.eat(T::Begin);
+  if (!(p.check(T::Drop) && next_is(p, 1, T::Table))) {
+    p.cursor = after_if;
+    return Out{};
+  }
+  p.cursor += 2;
+  ast::DropTable drop;
+  drop.if_exists = true;
+  drop.object_id_args = std::move(object_id_args);
+  do {
+    VANTREL_ASSIGN_OR_RETURN(ast::TableRef name, parse_qualified_name(p));
+    drop.names.push_back(std::move(name));
+  } while (p.eat(T::Comma));
+  if (block) {
+    p.eat(T::Semicolon);
+    p.eat(T::End);
+  }
+  return Out{Expression::make(K::DropTable, std::move(drop))};
+}
+
+// IF condition statement with the condition written without parentheses.
+// Nothing (cursor back after IF) when no condition reads, or no statement
+// follows it (THEN: the IF ... THEN expression; the end: IF as a name).
+ParseResult<std::optional<Expression>> read_bare_condition_if(Parser& p) {
+  using Out = std::optional<Expression>;
+  const std::size_t after_if = p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> condition, parse_disjunction(p));
+  if (!condition || p.cursor == after_if || p.check(T::Then) || at_statement_end(p)) {
+    p.cursor = after_if;
+    return Out{};
+  }
+  std::string condition_text = text_up_to_cursor(p, after_if);
+  VANTREL_ASSIGN_OR_RETURN(std::string branches, read_branches(p));
+  return Out{if_command(std::move(condition_text), std::move(branches))};
+}
+
+}  // namespace
+
+ParseResult<std::optional<Expression>> parse_tsql_if(Parser& p) {
+  using Out = std::optional<Expression>;
+  if (p.check(T::LParen)) {
+    VANTREL_ASSIGN_OR_RETURN(Expression command, read_parenthesized_if(p));
+    return Out{std::move(command)};
+  }
+  VANTREL_ASSIGN_OR_RETURN(Out guard, read_drop_guard(p));
+  if (guard) return guard;
+  return read_bare_condition_if(p);
+}
+
+}  // namespace varilex
