@@ -36,10 +36,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Where a source comes from; the figures are reported per group.
+enum class Group : std::uint8_t { Benchmark, Analytics, Statements };
+constexpr const char* kGroupNames[] = {"benchmark corpus", "analytics queries", "statement corpus"};
+
 struct Source {
   std::string name;
   DialectType dialect;
   std::string text;
+  Group group;
 };
 
 std::string read_file(const fs::path& p) {
@@ -62,7 +67,7 @@ std::vector<Source> sources() {
     if (f.parent_path().filename() == "clickbench") {
       if (auto r = parse_dialect_type(f.stem().string()); r.ok()) d = *r;
     }
-    for (auto& s : vantrel_corpus::split_statements(read_file(f))) out.push_back({f.filename().string(), d, std::move(s)});
+    for (auto& s : vantrel_corpus::split_statements(read_file(f))) out.push_back({f.filename().string(), d, std::move(s), Group::Benchmark});
   }
   std::vector<fs::path> analytics;
   for (const auto& e : fs::directory_iterator(VARILEX_ANALYTICS_QUERY_DIR))
@@ -71,7 +76,7 @@ std::vector<Source> sources() {
   for (const auto& f : analytics) {
     const std::string stem = f.stem().string();
     auto d = parse_dialect_type(stem.substr(0, stem.find("__")));
-    if (d.ok()) out.push_back({f.filename().string(), *d, read_file(f)});
+    if (d.ok()) out.push_back({f.filename().string(), *d, read_file(f), Group::Analytics});
   }
   // The statement corpus: one folder per dialect, each script read whole
   // (the parser splits it), named folder/file.
@@ -83,7 +88,7 @@ std::vector<Source> sources() {
   for (const auto& f : scripts) {
     const std::string folder = f.parent_path().filename().string();
     auto d = parse_dialect_type(folder);
-    if (d.ok()) out.push_back({folder + "/" + f.filename().string(), *d, read_file(f)});
+    if (d.ok()) out.push_back({folder + "/" + f.filename().string(), *d, read_file(f), Group::Statements});
   }
   return out;
 }
@@ -436,7 +441,11 @@ std::string written_text(const Dialect& dialect, const Expression& stmt) {
 
 bool is_pending(const SqlError& e) { return e.message.rfind("no writer yet for ", 0) == 0; }
 
-enum class Trip { Holds, Lossy, Pending, Broken };
+// Broken trips are Unreadable (the written SQL does not read back as one
+// statement) or Changed (writing failed, or the text or the tree changed).
+enum class Trip { Holds, Lossy, Pending, Unreadable, Changed };
+
+bool is_broken(Trip t) { return t == Trip::Unreadable || t == Trip::Changed; }
 
 // One statement written, read back and written again: what went wrong, if
 // anything, in `fault`.
@@ -446,7 +455,7 @@ Trip round_trip(const Dialect& dialect, const Expression& stmt, std::string& fau
   if (!first.ok() && is_pending(first.error())) return Trip::Pending;
   if (!first.ok()) {
     fault = "writing failed: " + to_string(first.error());
-    return Trip::Broken;
+    return Trip::Changed;
   }
   // What the target cannot express was reported: the tree may lose it.
   const bool reported = !g.unsupported_messages.empty();
@@ -454,38 +463,51 @@ Trip round_trip(const Dialect& dialect, const Expression& stmt, std::string& fau
   if (!reparsed.ok() || reparsed->size() != 1) {
     fault = "the written SQL does not read back as one statement: " + *first;
     if (!reparsed.ok()) fault += "\n  " + to_string(reparsed.error());
-    return Trip::Broken;
+    return Trip::Unreadable;
   }
   auto second = generate_sql(dialect, (*reparsed)[0]);
   if (!second.ok()) {
     fault = "writing the re-read tree failed: " + to_string(second.error());
-    return Trip::Broken;
+    return Trip::Changed;
   }
   if (*first != *second) {
     fault = "the second writing differs:\n  " + *first + "\n  " + *second;
-    return Trip::Broken;
+    return Trip::Changed;
   }
   if (reported) return Trip::Lossy;
   const Target target{reserved_word_set_for(g.reserved_words_dialect), dialect.dialect_type};
   const std::string before = canonical_tree(stmt, target), after = canonical_tree((*reparsed)[0], target);
   if (before != after) {
     fault = "the tree changed through " + *first + "\n  before: " + before + "\n  after:  " + after;
-    return Trip::Broken;
+    return Trip::Changed;
   }
   return Trip::Holds;
 }
+
+// The figures of one group of sources.
+struct Tally {
+  std::size_t sources = 0, unparsed_sources = 0, statements = 0, holds = 0, lossy = 0, unreadable = 0, changed = 0,
+              known = 0;
+};
 
 TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
   const std::string missing = vantrel_corpus::corpus_missing(vantrel_corpus::corpus_dir());
   ASSERT_TRUE(missing.empty()) << missing;
   std::size_t statements = 0, covered = 0, pending = 0, lossy = 0, known = 0, unwritable = 0;
+  Tally tallies[std::size(kGroupNames)];
   for (const auto& src : sources()) {
+    Tally& tally = tallies[static_cast<std::size_t>(src.group)];
+    ++tally.sources;
     const Dialect dialect = dialect_from_type(src.dialect);
     auto parsed = parse_sql(dialect, src.text);
-    if (!parsed.ok()) continue;  // the parser's own tests cover what it rejects
+    if (!parsed.ok()) {
+      ++tally.unparsed_sources;
+      continue;  // the parser's own tests cover what it rejects
+    }
     for (const auto& stmt : *parsed) {
       const KnownFault* listed = known_fault(src.name, written_text(dialect, stmt));
       ++statements;
+      ++tally.statements;
       if (!every_kind_has_writer(stmt)) {
         ++unwritable;
         continue;
@@ -495,10 +517,15 @@ TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
       pending += trip == Trip::Pending;
       lossy += trip == Trip::Lossy;
       covered += trip == Trip::Holds;
+      tally.holds += trip == Trip::Holds;
+      tally.lossy += trip == Trip::Lossy;
+      tally.unreadable += trip == Trip::Unreadable;
+      tally.changed += trip == Trip::Changed;
       if (listed == nullptr) {
-        EXPECT_TRUE(trip != Trip::Broken) << src.name << ": " << fault;
-      } else if (trip == Trip::Broken) {
+        EXPECT_TRUE(!is_broken(trip)) << src.name << ": " << fault;
+      } else if (is_broken(trip)) {
         ++known;
+        ++tally.known;
         std::printf("  known: %s (%s)\n", src.name.c_str(), std::string(listed->cause).c_str());
       } else {
         ADD_FAILURE() << src.name << " now holds: take it off the known faults";
@@ -509,28 +536,39 @@ TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
       "round trip: %zu of %zu statements covered, %zu hold a kind without a writer, %zu reach a writer still to "
       "come, %zu written with reported losses, %zu known faults\n",
       covered, statements, unwritable, pending, lossy, known);
+  for (std::size_t i = 0; i < std::size(kGroupNames); ++i) {
+    const Tally& t = tallies[i];
+    std::printf(
+        "  %s: %zu sources (%zu do not parse), %zu statements: %zu hold, %zu with a reported loss, %zu do not read "
+        "back, %zu change (%zu of the broken ones known)\n",
+        kGroupNames[i], t.sources, t.unparsed_sources, t.statements, t.holds, t.lossy, t.unreadable, t.changed,
+        t.known);
+  }
   RecordProperty("covered", static_cast<int>(covered));
   RecordProperty("statements", static_cast<int>(statements));
   EXPECT_GT(statements, 0u);
 }
 
-// Every corpus statement written for each target with settings of its own
-// (and the generic dialect), then read back in that target. Writing must
-// succeed; a statement whose writing reported a loss is counted apart. What
-// a target's reader rejects without a report (a construct of the source
-// that no Part rewrites for the target) is counted and listed.
+// Every corpus statement written for every dialect, then read back in that
+// dialect. Writing must succeed; a statement whose writing reported a loss
+// is counted apart. What a target's reader rejects without a report (a
+// construct of the source that no writer rewrites for the target) is counted
+// and listed.
 TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
   const std::string missing = vantrel_corpus::corpus_missing(vantrel_corpus::corpus_dir());
   ASSERT_TRUE(missing.empty()) << missing;
-  const DialectType targets[] = {DialectType::Generic,   DialectType::PostgreSQL, DialectType::BigQuery,
-                                 DialectType::Snowflake, DialectType::DuckDB,     DialectType::TSQL,
-                                 DialectType::Databricks};
+  struct PerTarget {
+    std::size_t written = 0, read_back = 0, reported = 0, unreadable = 0;
+  };
+  PerTarget per_target[kDialectTypeCount];
   std::size_t written = 0, pending = 0, reported = 0, read_back = 0, unreadable = 0, reported_unreadable = 0;
   for (const auto& src : sources()) {
     auto parsed = parse_sql(dialect_from_type(src.dialect), src.text);
     if (!parsed.ok()) continue;
     for (const auto& stmt : *parsed) {
-      for (DialectType t : targets) {
+      for (std::size_t ti = 0; ti < kDialectTypeCount; ++ti) {
+        const auto t = static_cast<DialectType>(ti);
+        PerTarget& counts = per_target[ti];
         const Dialect target = dialect_from_type(t);
         Generator g = generator_for_dialect(target, target.generator_settings);
         auto text = generate(g, stmt);
@@ -540,17 +578,21 @@ TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
         }
         ASSERT_TRUE(text.ok()) << src.name << " for " << dialect_type_name(t) << ": " << to_string(text.error());
         ++written;
+        ++counts.written;
         const bool lossy = !g.unsupported_messages.empty();
         reported += lossy;
+        counts.reported += lossy;
         auto back = parse_sql(target, *text);
         if (back.ok() && back->size() == 1) {
           ++read_back;
+          ++counts.read_back;
           continue;
         }
         if (lossy) {
           ++reported_unreadable;
           continue;
         }
+        ++counts.unreadable;
         if (++unreadable <= 60) {
           std::printf("  %s for %s does not read back: %s\n", src.name.c_str(),
                       std::string(dialect_type_name(t)).c_str(),
@@ -562,7 +604,13 @@ TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
   std::printf(
       "transpile: %zu statements written for %zu targets, %zu read back, %zu reach a writer still to come, %zu "
       "with reported losses (%zu of them unreadable), %zu unreadable without a report\n",
-      written, std::size(targets), read_back, pending, reported, reported_unreadable, unreadable);
+      written, kDialectTypeCount, read_back, pending, reported, reported_unreadable, unreadable);
+  for (std::size_t ti = 0; ti < kDialectTypeCount; ++ti) {
+    const PerTarget& c = per_target[ti];
+    std::printf("  %-12s %5zu written, %5zu read back, %4zu with reported losses, %4zu unreadable without a report\n",
+                std::string(dialect_type_name(static_cast<DialectType>(ti))).c_str(), c.written, c.read_back,
+                c.reported, c.unreadable);
+  }
   RecordProperty("written", static_cast<int>(written));
   RecordProperty("read_back", static_cast<int>(read_back));
 }
