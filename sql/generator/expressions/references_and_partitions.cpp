@@ -4,12 +4,14 @@
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/items.h"
 #include "sql/generator/output.h"
+#include "sql/support/ascii.h"
 
 namespace varilex {
 
 namespace {
 
 using K = ExpressionKind;
+using vantrel::ascii::iequals;
 
 void write_match_type(Generator& g, const std::optional<ast::MatchType>& match) {
   if (!match.has_value()) return;
@@ -39,6 +41,13 @@ GenStatus write_bound_tuple(Generator& g, const Expression& e) {
   VANTREL_TRY(generate_tuple_items(g, e));
   g.write(')');
   return gen_ok();
+}
+
+// MAXVALUE as a bare range bound (VALUES LESS THAN MAXVALUE): the reader
+// keeps it as a name, and quoted as a reserved word it would name a column.
+bool is_bare_maxvalue(const Expression& e) {
+  const auto* id = e.get_if<ast::Identifier>();
+  return id != nullptr && !id->quoted && iequals(id->name, "MAXVALUE");
 }
 
 }  // namespace
@@ -87,6 +96,10 @@ GenStatus generate_partition_range(Generator& g, const ast::PartitionRange& r) {
   VANTREL_TRY(generate_subexpression(g, r.this_));
   g.write(' ');
   if (r.expressions.size() == 1) {
+    if (is_bare_maxvalue(r.expressions.front())) {
+      write_keyword(g, "VALUES LESS THAN MAXVALUE");
+      return gen_ok();
+    }
     write_keyword(g, "VALUES LESS THAN");
     g.write(" (");
     VANTREL_TRY(generate_subexpression(g, r.expressions.front()));

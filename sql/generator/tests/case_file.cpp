@@ -172,7 +172,7 @@ Outcome run_case(const Case& c) {
   o.parsed = true;
   auto settings = std::make_shared<const GeneratorConfig>(c.settings);
   for (std::size_t i = 0; i < parsed.value().size(); ++i) {
-    Generator g = generator_for_dialect(c.write, settings);
+    Generator g(settings);
     g.keep_null_ordering = g.snowflake_colon_paths = c.mode_flags;
     auto text = generate(g, parsed.value()[i]);
     if (!text.ok()) {

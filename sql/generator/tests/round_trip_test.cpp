@@ -160,7 +160,12 @@ std::string int_spelled(std::string text) {
 //   path extraction x:p as the GET_PATH(x, 'p') call that is written where
 //   the target has no colon path (the call reads back as a plain call);
 // - in Snowflake: STRING and TEXT as VARCHAR, and a sample of the default
-//   method as TABLESAMPLE BERNOULLI.
+//   method as TABLESAMPLE BERNOULLI;
+// - NOT x LIKE y against x NOT LIKE y;
+// - the date part that names the unit of DATEADD, DATEDIFF, DATE_TRUNC and
+//   DATE_PART in any case; in ClickHouse DATE_TRUNC as dateTrunc; in Oracle
+//   a DATE literal as TO_DATE('...', 'YYYY-MM-DD'); in MySQL an index
+//   definition's KEY as INDEX.
 // What the canonical form depends on: the words the target quotes and the
 // target itself.
 struct Target {
@@ -181,6 +186,8 @@ void canonical_node(json::Value& v, const Target& target) {
   for (auto key : {"span", "alias_explicit_as", "alias_keyword", "double_colon_syntax", "postfix_form", "original_name",
                    "inferred_type", "integer_spelling"})
     o.erase(key);
+  // MySQL reads KEY and INDEX alike in an index definition; INDEX is written.
+  if (target.dialect == DialectType::MySQL) o.erase("use_key_keyword");
   if (json::Value* name = o.find("name"); name != nullptr && name->is_string() && !o.contains("quoted"))
     name->set_string(vantrel::ascii::upper(name->as_string()));
   for (auto& m : o) {
@@ -267,15 +274,50 @@ void canonical_node(json::Value& v, const Target& target) {
       declared->set_string(int_spelled(declared->as_string()));
   } else if (kind == "function") {
     json::Value& name = p["name"];
-    name.set_string(vantrel::ascii::upper(name.as_string()));
+    std::string upper = vantrel::ascii::upper(name.as_string());
+    // ClickHouse's dateTrunc is its DATE_TRUNC, written so.
+    if (target.dialect == DialectType::ClickHouse && upper == "DATETRUNC") upper = "DATE_TRUNC";
+    name.set_string(upper);
+    json::Value* args = p.find("args");
+    if (args == nullptr || !args->is_array() || args->as_array().empty()) return;
+    // A date part naming the unit of a date function is read in any case.
+    if (upper == "DATEADD" || upper == "DATEDIFF" || upper == "DATE_TRUNC" || upper == "DATE_PART" ||
+        upper == "DATEPART") {
+      auto [unit_kind, unit] = kind_of(args->as_array()[0]);
+      json::Value* text = unit == nullptr                     ? nullptr
+                          : unit_kind == "var"                ? unit->find("this")
+                          : unit_kind == "literal"            ? unit->find("value")
+                                                              : nullptr;
+      if (text != nullptr && text->is_string()) text->set_string(vantrel::ascii::upper(text->as_string()));
+    }
+    // Oracle: a DATE literal is written TO_DATE('...', 'YYYY-MM-DD').
+    if (target.dialect == DialectType::Oracle && upper == "TO_DATE" && args->as_array().size() == 2) {
+      auto [value_kind, value] = kind_of(args->as_array()[0]);
+      auto [format_kind, format] = kind_of(args->as_array()[1]);
+      if (value_kind == "literal" && format_kind == "literal" && format->find("value")->as_string() == "YYYY-MM-DD" &&
+          value->find("literal_type")->as_string() == "string") {
+        json::Value typed = std::move(*value);
+        typed["literal_type"] = "date";
+        v = single("literal", std::move(typed));
+      }
+    }
   } else if (kind == "not") {
-    // NOT x IS NULL, NOT x IN (...): the predicate's own negation.
+    // NOT x IS NULL, NOT x IN (...), NOT x LIKE y: the predicate's own
+    // negation.
     auto [inner, predicate] = kind_of(p["this"]);
-    const json::Value* negated = predicate != nullptr ? predicate->find("not") : nullptr;
+    if (predicate == nullptr || !predicate->is_object()) return;
+    const json::Value* negated = predicate->find("not");
     if (negated != nullptr && negated->is_bool() && !negated->as_bool()) {
       json::Value moved = std::move(*predicate);
       moved["not"] = true;
       v = single(std::string(inner), std::move(moved));
+    } else if ((inner == "like" || inner == "i_like") && predicate->find("negated") == nullptr) {
+      // A LIKE holds its negation as a leading "negated" member, absent when
+      // false.
+      json::Object moved;
+      moved.insert("negated", true);
+      for (auto& m : predicate->as_object()) moved.insert(m.key, std::move(m.value));
+      v = single(std::string(inner), json::Value(std::move(moved)));
     }
   } else if (kind == "offset" && p.contains("this")) {
     // OFFSET n ROWS: ROWS is a spelling of the same offset.
@@ -353,21 +395,12 @@ struct KnownFault {
   std::string_view cause;
   std::string_view written = {};
 };
-constexpr std::string_view kNoSettings = "the dialect has no generator settings of its own: written as generic SQL";
 constexpr std::string_view kRoutineBody =
     "a dollar-quoted or raw-string routine body is written as a plain string, which reads back as the string body";
 constexpr std::string_view kDuckDbVarchar = "DuckDB VARCHAR is written as TEXT, which reads back as the TEXT type";
 constexpr std::string_view kSerial =
     "the SERIAL types are written as an integer identity on purpose, which reads back as that identity column";
 constexpr KnownFault kKnownFaults[] = {
-    {"clickhouse__json_extract.sql", kNoSettings},
-    {"clickhouse__window_quantiles.sql", kNoSettings},
-    {"mysql__json_arrow_ops.sql", kNoSettings},
-    // Written as generic SQL, MATCH_RECOGNIZE becomes the unsupported-feature
-    // comment, put right after the table with no blank before it; it reads
-    // back as a comment of the table, which is written after a blank.
-    {"oracle__match_recognize.sql", kNoSettings},
-    {"trino__tablesample_bernoulli.sql", kNoSettings},
     // Both sides hold: the column writer spells the SERIAL types for
     // PostgreSQL as an integer identity on purpose, and the reader reads that
     // spelling as the identity it is.
@@ -378,24 +411,6 @@ constexpr KnownFault kKnownFaults[] = {
     {"tsql/computed_columns.sql",
      "the T-SQL writer casts the argument of a computed column's YEAR to DATE, which reads back as that cast",
      "YEAR(CAST("},
-    // Written as generic SQL: ClickHouse engines, dictionaries and types,
-    // Doris key models, Spark storage clauses and the TiDB-only statements
-    // and options have no generic form.
-    {"clickhouse/dictionaries.sql", kNoSettings, "CREATE DICTIONARY dicts.rates"},
-    {"clickhouse/dictionaries.sql", kNoSettings, "CREATE DICTIONARY dicts.prices"},
-    {"clickhouse/merge_tree_tables.sql", kNoSettings, "ENGINE = Replicated"},
-    {"clickhouse/merge_tree_tables.sql", kNoSettings, "ENGINE = ReplacingMergeTree"},
-    {"clickhouse/merge_tree_tables.sql", kNoSettings, "TOINTERVALDAY"},
-    {"doris/key_models.sql", kNoSettings, "metrics.visits"},
-    {"spark/lakehouse_tables.sql", kNoSettings, "FILE_FORMAT ="},
-    {"tidb/region_maintenance.sql", kNoSettings, "only supported by the TiDB dialect"},
-    {"tidb/sharded_tables.sql",
-     "written as generic SQL, each TiDB option becomes an unsupported-feature comment: after a CREATE TABLE the "
-     "reader keeps no comment, and an ALTER TABLE left with only the comment has no action",
-     "TiDB table options are not supported"},
-    {"tidb/sharded_tables.sql",
-     "written as generic SQL, AUTO_RANDOM becomes an unsupported-feature comment, which the column reader drops",
-     "AUTO_RANDOM is only supported"},
     // The DDL statement scripts: faults of the writers and type readers, each
     // picked by a piece of the written statement.
     {"bigquery/objects_and_routines.sql", kRoutineBody, "LANGUAGE js AS 'return x;'"},
@@ -408,23 +423,10 @@ constexpr KnownFault kKnownFaults[] = {
     {"postgres/table_definitions.sql", kSerial, "sale_id BIGINT GENERATED BY DEFAULT AS IDENTITY"},
     {"postgres/warehouse_migration.sql", kSerial, "id INT PRIMARY KEY GENERATED BY DEFAULT AS IDENTITY"},
     {"snowflake/objects_and_routines.sql", kRoutineBody, "PROCEDURE load_orders()"},
-    {"clickhouse/objects_and_routines.sql", kNoSettings, "LEFT GLOBAL ANY JOIN"},
-    {"clickhouse/statement_forms.sql", kNoSettings, "CREATE DICTIONARY d4"},
-    {"clickhouse/table_definitions.sql", kNoSettings, "analytics.events ON CLUSTER"},
-    {"clickhouse/table_definitions.sql", kNoSettings, "CLONE REMOTE("},
-    {"mysql/objects_and_routines.sql", kNoSettings, "JSON_EXTRACT(j, '$.a')"},
-    {"mysql/table_definitions.sql", kNoSettings, "UNIQUE uk_email"},
-    {"mysql/table_definitions.sql", kNoSettings, "\"MAXVALUE\""},
-    {"doris/table_definitions.sql", kNoSettings, "BUCKETS 10 OPTIONS"},
-    {"redshift/table_definitions.sql", kNoSettings, "LIKE sales INCLUDING DEFAULTS"},
-    {"spark/table_definitions.sql", kNoSettings, "FILE_FORMAT ="},
-    {"teradata/quoted_text_and_options.sql", kNoSettings},
-    {"teradata/statement_forms.sql", kNoSettings, "PARTITIONED BY RANGE_N"},
-    {"teradata/table_definitions.sql", kNoSettings, "PARTITIONED BY RANGE_N"},
-    {"tidb/objects_and_routines.sql", kNoSettings, "only supported by the TiDB dialect"},
-    {"tidb/statement_forms.sql", kNoSettings, "TiDB table options are not supported"},
-    {"tidb/table_alterations.sql", kNoSettings, "supported by the"},
-    {"tidb/table_definitions.sql", kNoSettings, "supported by the"},
+    {"mysql/table_definitions.sql",
+     "UNIQUE KEY name (columns) is written UNIQUE name (columns), the same unique index in MySQL, which the reader "
+     "reads as a UNIQUE constraint",
+     "UNIQUE uk_email"},
 };
 
 const KnownFault* known_fault(std::string_view file, std::string_view written) {
@@ -450,7 +452,7 @@ bool is_broken(Trip t) { return t == Trip::Unreadable || t == Trip::Changed; }
 // One statement written, read back and written again: what went wrong, if
 // anything, in `fault`.
 Trip round_trip(const Dialect& dialect, const Expression& stmt, std::string& fault) {
-  Generator g = generator_for_dialect(dialect, dialect.generator_settings);
+  Generator g(dialect.generator_settings);
   auto first = generate(g, stmt);
   if (!first.ok() && is_pending(first.error())) return Trip::Pending;
   if (!first.ok()) {
@@ -475,7 +477,7 @@ Trip round_trip(const Dialect& dialect, const Expression& stmt, std::string& fau
     return Trip::Changed;
   }
   if (reported) return Trip::Lossy;
-  const Target target{reserved_word_set_for(g.reserved_words_dialect), dialect.dialect_type};
+  const Target target{reserved_word_set_for(g.dialect()), dialect.dialect_type};
   const std::string before = canonical_tree(stmt, target), after = canonical_tree((*reparsed)[0], target);
   if (before != after) {
     fault = "the tree changed through " + *first + "\n  before: " + before + "\n  after:  " + after;
@@ -570,7 +572,7 @@ TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
         const auto t = static_cast<DialectType>(ti);
         PerTarget& counts = per_target[ti];
         const Dialect target = dialect_from_type(t);
-        Generator g = generator_for_dialect(target, target.generator_settings);
+        Generator g(target.generator_settings);
         auto text = generate(g, stmt);
         if (!text.ok() && is_pending(text.error())) {
           ++pending;

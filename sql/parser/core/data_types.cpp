@@ -281,7 +281,7 @@ ParseResult<std::string> collect_raw_text_until_paren(Parser& p) {
     // A blank wherever the source had a gap, none where tokens touch.
     if (prev && (t.span.start() > prev->span.end() || t.span.line() != prev->span.line())) out += ' ';
     if (t.token_type == T::String)
-      append_quoted(out, token_text(p, t), '\'');
+      out += token_sql_text(p, t);
     else if (t.token_type == T::QuotedIdentifier)
       append_quoted(out, token_text(p, t), '"');
     else
