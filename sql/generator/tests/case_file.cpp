@@ -4,7 +4,6 @@
 #include <memory>
 #include <string_view>
 
-#include "sql/generator/entries.h"
 #include "sql/generator/generator.h"
 #include "sql/parser/core/entries.h"
 
@@ -141,8 +140,7 @@ std::vector<Case> read_case_file(const std::string& path, std::vector<std::strin
       continue;
     }
     c.read = dialect_from_type(*read);
-    c.write = dialect_from_type(*write == kNoDialect ? DialectType::Generic : *write);
-    c.settings = *c.write.generator_settings;
+    c.settings = *dialect_from_type(*write == kNoDialect ? DialectType::Generic : *write).generator_settings;
     bool ok = true;
     if (space != std::string_view::npos) {
       std::string_view rest = head.substr(space + 1);

@@ -35,9 +35,6 @@ struct Case {
   std::string file;
   std::size_t line = 0;
   Dialect read;
-  // The handle written for: its settings are `settings` before the options
-  // change them.
-  Dialect write;
   GeneratorConfig settings;
   bool mode_flags = false;
   std::string sql;
