@@ -280,9 +280,9 @@ GenStatus generate_mod(Generator& g, const ast::BinaryOp& op) {
 }
 
 GenStatus generate_concat(Generator& g, const ast::BinaryOp& op) {
-  // MySQL spells concatenation as the CONCAT function.
-  if (g.targets(D::MySQL)) return generate_mysql_concat(g, op);
-  return generate_binary_operation(g, op, g.targets(D::Solr) ? "OR" : "||", kOpNone);
+  // MySQL and Solr read || as OR: concatenation is the CONCAT function there.
+  if (g.targets(D::MySQL) || g.targets(D::Solr)) return generate_mysql_concat(g, op);
+  return generate_binary_operation(g, op, "||", kOpNone);
 }
 
 GenStatus generate_bitwise_and(Generator& g, const ast::BinaryOp& op) {

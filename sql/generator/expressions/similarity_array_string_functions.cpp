@@ -60,8 +60,8 @@ GenStatus generate_operator(Generator& g, const ast::Operator& o) {
 }
 
 GenStatus generate_dpipe(Generator& g, const ast::DPipe& p) {
-  if (g.targets(D::MySQL)) {
-    // MySQL reads || as OR: the whole chain becomes one CONCAT.
+  if (g.targets(D::MySQL) || g.targets(D::Solr)) {
+    // MySQL and Solr read || as OR: the whole chain becomes one CONCAT.
     std::vector<const Expression*> operands;
     flatten_concat_chain(p.this_, operands);
     flatten_concat_chain(p.expression, operands);
@@ -70,11 +70,7 @@ GenStatus generate_dpipe(Generator& g, const ast::DPipe& p) {
     return call.close();
   }
   VANTREL_TRY(generate_subexpression(g, p.this_));
-  if (g.targets(D::Solr)) {
-    write_keyword(g, " OR ");
-  } else {
-    g.write(" || ");
-  }
+  g.write(" || ");
   return generate_subexpression(g, p.expression);
 }
 
