@@ -37,7 +37,7 @@
 #include "bench/alloc_count.h"
 #include "bench/bench_corpus.h"
 #include "sql/ast/json.h"
-#include "sql/lib.h"
+#include "sql/core/tokenize.h"
 #include "sql/support/json/writer.h"
 #include "sql/tokens/tokenizer.h"
 #include "sql/traversal/ast_limits.h"

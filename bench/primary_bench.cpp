@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "sql/core/guard.h"
+#include "sql/core/tokenize.h"
 #include "sql/dialects/dialect.h"
-#include "sql/guard.h"
-#include "sql/lib.h"
 #include "sql/parser/grammar.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "sql/ast/box.h"
 #include "sql/ast/expression.h"
 #include "sql/ast/generated/records_fwd.h"
-#include "sql/ast/span.h"
+#include "sql/core/span.h"
 #include "sql/support/comment_list.h"
 #include "sql/support/json/writer.h"
 

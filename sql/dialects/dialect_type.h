@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "sql/error.h"
+#include "sql/core/error.h"
 #include "sql/support/result.h"
 
 namespace varilex {

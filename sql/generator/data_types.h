@@ -1,6 +1,8 @@
 // Data types: the type spellings per target dialect, casts and conversions.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -10,6 +12,7 @@ namespace varilex {
 
 namespace ast {
 class DataType;
+class OracleDataType;
 struct Cast;
 struct ConvertFunc;
 }  // namespace ast
@@ -20,7 +23,7 @@ bool is_string_data_type(const ast::DataType& type);
 
 GenStatus generate_data_type(Generator& g, const ast::DataType& type);
 // A type known only by its name, translated where the target spells it
-// otherwise (data_types_custom.cpp).
+// otherwise.
 void write_custom_type_name(Generator& g, std::string_view name);
 // "Nullable(name)" unless nullable wrapping is suppressed (ClickHouse).
 void write_clickhouse_type_name(Generator& g, std::string_view name);
@@ -30,5 +33,14 @@ GenStatus generate_options_clause(Generator& g, std::span<const Expression> opti
 GenStatus generate_cast(Generator& g, const ast::Cast& cast);
 GenStatus generate_try_cast(Generator& g, const ast::Cast& cast);
 GenStatus generate_convert(Generator& g, const ast::ConvertFunc& convert);
+
+// An Oracle-held data type in Oracle spelling (Oracle and no target), or the
+// nearest type of the target with each loss reported.
+GenStatus generate_oracle_data_type(Generator& g, const ast::OracleDataType& type);
+// An Oracle TIMESTAMP precision (6 when absent) bounded by the target's
+// maximum; a cut precision is reported.
+vantrel::Result<std::uint32_t, SqlError> clamp_oracle_timestamp_precision(Generator& g,
+                                                                         std::optional<std::uint32_t> precision,
+                                                                         std::uint32_t maximum);
 
 }  // namespace varilex

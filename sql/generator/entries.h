@@ -6,9 +6,9 @@
 #include <string>
 
 #include "sql/ast/expression.h"
+#include "sql/core/error.h"
+#include "sql/core/guard_options.h"
 #include "sql/dialects/dialect.h"
-#include "sql/error.h"
-#include "sql/guard_options.h"
 #include "sql/support/result.h"
 
 namespace varilex {

@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sql/core/error.h"
 #include "sql/dialects/generator_config.h"
-#include "sql/error.h"
 #include "sql/support/result.h"
 
 namespace varilex {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "sql/ast/records.h"
+#include "sql/core/guard_options.h"
 #include "sql/dialects/dialect_type.h"
-#include "sql/guard_options.h"
 
 namespace varilex {
 

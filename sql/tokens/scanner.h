@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "sql/error.h"
+#include "sql/core/error.h"
 #include "sql/tokens/token.h"
 #include "sql/tokens/tokenizer_settings.h"
 #include "sql/tokens/unicode.h"

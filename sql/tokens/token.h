@@ -1,6 +1,6 @@
 // Token records: position conversions, texts kept out of a token list
 // (TokenText), the parser's Token and its TokenList, and the public
-// OwnedToken. Span itself is in sql/span.h.
+// OwnedToken. Span itself is in sql/core/span.h.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "sql/span.h"
+#include "sql/core/span.h"
 #include "sql/support/comment_list.h"
 #include "sql/tokens/shared_source.h"
 #include "sql/tokens/token_type.h"

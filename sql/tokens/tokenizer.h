@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sql/error.h"
-#include "sql/guard.h"
+#include "sql/core/error.h"
+#include "sql/core/guard.h"
 #include "sql/support/result.h"
 #include "sql/tokens/shared_source.h"
 #include "sql/tokens/token.h"

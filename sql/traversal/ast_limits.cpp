@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "sql/ast/generated/records_operators.h"
+#include "sql/core/guard.h"
 #include "sql/dialects/generator_config.h"
-#include "sql/guard.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex {

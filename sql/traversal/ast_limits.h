@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "sql/error.h"
-#include "sql/guard_options.h"
+#include "sql/core/error.h"
+#include "sql/core/guard_options.h"
 #include "sql/support/result.h"
 
 namespace varilex {

@@ -342,7 +342,7 @@ class Model:
         if t.op == 'int':
             return INT_TYPES[t.name]
         if t.op == 'span':
-            return '::varilex::ast::Span'
+            return '::varilex::Span'
         if t.op == 'record':
             c = self.records[t.name].cpp_name
             return f'::varilex::ast::Box<{c}>' if t.name in boxed else c
@@ -1011,7 +1011,7 @@ def emit_family_defs_h(model, family):
            '// these hold in lists.', '#pragma once', '',
            '#include <cstdint>', '#include <optional>', '#include <string>', '#include <string_view>',
            '#include <tuple>', '#include <type_traits>', '#include <utility>', '#include <vector>', '',
-           '#include "sql/ast/box.h"', '#include "sql/ast/expression.h"', '#include "sql/ast/span.h"',
+           '#include "sql/ast/box.h"', '#include "sql/ast/expression.h"', '#include "sql/core/span.h"',
            f'#include "{GEN}records_fwd.h"', '#include "sql/support/comment_list.h"']
     # Families whose records these hold by value are defined first.
     out += [f'#include "{family_defs_header(dep)}"' for dep in model.family_needs[family]]

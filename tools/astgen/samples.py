@@ -30,7 +30,7 @@ def sample_expr(model, t, field, depth):
     if t.op == 'int':
         return f'{model.cpp_type(t)}(7)'
     if t.op == 'span':
-        return '::varilex::ast::Span{1, 2, 3, 4}'
+        return '::varilex::Span{1, 2, 3, 4}'
     if t.op == 'record':
         return f'{sample_fn(model.records[t.name])}(depth + 1)'
     if t.op == 'enum':
@@ -137,7 +137,7 @@ def emit_samples_cpp(model):
            'using namespace ::varilex::ast;', '']
     out += [f'bool sample_node_{i}(ExpressionKind kind, Expression& out);' for i in range(CHUNKS)]
     out += ['', 'Expression sample_leaf() {',
-            '  return Expression::make(Identifier{"leaf", true, {"c"}, ::varilex::ast::Span{5, 9, 1, 6}});', '}', '',
+            '  return Expression::make(Identifier{"leaf", true, {"c"}, ::varilex::Span{5, 9, 1, 6}});', '}', '',
             'Expression sample_node(ExpressionKind kind) {', '  switch (kind) {']
     for k in model.kinds:
         if k.payload_kind == 'empty':

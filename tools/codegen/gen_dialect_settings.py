@@ -14,7 +14,7 @@ stops the build.
 import sys
 import tomllib
 
-from codegen_util import write_if_changed
+from codegen_util import c_string_literal, write_if_changed
 
 # The quoted-identifier map of the default tokenizer record
 # (sql/tokens/token_data.toml).
@@ -33,15 +33,10 @@ def fail(msg):
 
 
 def c_string(s):
-    out = []
-    for ch in s:
-        if ch in '\\"':
-            out.append('\\' + ch)
-        elif 0x20 <= ord(ch) < 0x7F:
-            out.append(ch)
-        else:
-            fail(f"non-printable or non-ASCII character in {s!r}")
-    return '"' + ''.join(out) + '"'
+    literal = c_string_literal(s)
+    if literal is None:
+        fail(f"non-printable or non-ASCII character in {s!r}")
+    return literal
 
 
 def c_char32(ch, where):

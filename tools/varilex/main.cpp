@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "sql/core/error.h"
+#include "sql/core/tokenize.h"
 #include "sql/dialects/dialect.h"
 #include "sql/dialects/dialect_type.h"
-#include "sql/error.h"
-#include "sql/lib.h"
 #include "sql/support/json/writer.h"
 #include "sql/tokens/token_type.h"
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "sql/ast/expression.h"
+#include "sql/core/error.h"
+#include "sql/core/guard_json.h"
 #include "sql/dialects/dialect.h"
 #include "sql/dialects/dialect_type.h"
-#include "sql/error.h"
-#include "sql/guard_json.h"
 #include "sql/parser/core/entries.h"
 #include "sql/traversal/ast_limits.h"
 #include "tools/varilex/tool_io.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "sql/error.h"
-#include "sql/guard_json.h"
-#include "sql/guard_options.h"
+#include "sql/core/error.h"
+#include "sql/core/guard_json.h"
+#include "sql/core/guard_options.h"
 
 namespace varilex_tool {
 

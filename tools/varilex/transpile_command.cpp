@@ -11,11 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "sql/core/guard_json.h"
+#include "sql/core/varilex.h"
 #include "sql/dialects/dialect.h"
 #include "sql/dialects/dialect_type.h"
-#include "sql/generator/entries.h"
-#include "sql/guard_json.h"
-#include "sql/parser/core/entries.h"
 #include "sql/support/json/writer.h"
 #include "tools/varilex/tool_io.h"
 

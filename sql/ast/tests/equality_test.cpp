@@ -25,7 +25,7 @@ TEST(Equality, KindsDiffer) {
 
 TEST(Equality, SpanTakesNoPartForNamesButDoesForFunctions) {
   auto with_span = [](auto rec, std::uint64_t start) {
-    rec.span = ast::Span{start, start + 1, 1, start};
+    rec.span = Span{start, start + 1, 1, start};
     return rec;
   };
   Identifier a = id("x"), b = id("x");
@@ -41,7 +41,7 @@ TEST(Equality, SpanTakesNoPartForNamesButDoesForFunctions) {
   EXPECT_NE(Expression::make(with_span(f, 1)), Expression::make(with_span(f, 9)));
   // A position is its four numbers; the offset unit takes no part.
   Function g = f;
-  g.span = ast::Span{1, 2, 1, 1, OffsetUnit::Char};
+  g.span = Span{1, 2, 1, 1, OffsetUnit::Char};
   EXPECT_EQ(Expression::make(with_span(f, 1)), Expression::make(g));
   // The rest of an identifier still counts.
   Identifier q = id("x", true);

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "sql/ast/tests/build.h"
 #include "sql/ast/json.h"
 #include "sql/ast/node_ops.h"
+#include "sql/ast/tests/build.h"
 #include "sql/support/json/writer.h"
 
 namespace varilex {
@@ -49,7 +49,7 @@ TEST(Json, LeavesLiteralsAndNames) {
       {"identifier with span",
        [] {
          auto i = id("a");
-         i.span = ast::Span{1, 2, 3, 4294967295u};  // the largest column a span holds
+         i.span = Span{1, 2, 3, 4294967295u};  // the largest column a span holds
          return Expression::make(std::move(i));
        },
        R"({"identifier":{"name":"a","quoted":false,"trailing_comments":[],"span":{"start":1,"end":2,"line":3,"column":4294967295}}})"},

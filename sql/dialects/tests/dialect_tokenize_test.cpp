@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "sql/core/tokenize.h"
 #include "sql/dialects/dialect.h"
-#include "sql/lib.h"
 
 namespace varilex {
 namespace {

@@ -1,11 +1,13 @@
-// Writers of the leaves described in sql/ast/nodes/literals.toml: literals
-// of every kind, booleans, columns, introducers, parameters, placeholders,
-// comments and byte strings.
+// Literals and leaves: literals of every kind, booleans, columns, introducers,
+// parameters, placeholders, comments, byte strings, Unicode-escape strings,
+// intervals and interval spans.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
+#include "sql/generator/functions/dates/parts.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
@@ -504,5 +506,110 @@ GenStatus generate_sql_comment(Generator& g, const ast::SqlComment& c) {
 }
 
 GenStatus generate_byte_string(Generator& g, const ast::ByteString& b) { return generate_subexpression(g, b.this_); }
+
+}  // namespace varilex
+
+// ----------------------------------------------------------------------------
+// Intervals.
+
+namespace varilex {
+
+namespace {
+
+constexpr const char* kUnitNames[] = {"YEAR",   "QUARTER", "MONTH",       "WEEK",        "DAY",       "HOUR",
+                                      "MINUTE", "SECOND",  "MILLISECOND", "MICROSECOND", "NANOSECOND"};
+
+bool is_arithmetic(const Expression& e) {
+  switch (e.kind()) {
+    case ExpressionKind::Add:
+    case ExpressionKind::Sub:
+    case ExpressionKind::Mul:
+    case ExpressionKind::Div:
+    case ExpressionKind::Mod:
+    case ExpressionKind::BitwiseAnd:
+    case ExpressionKind::BitwiseOr:
+    case ExpressionKind::BitwiseXor:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+GenStatus generate_interval(Generator& g, const ast::Interval& iv) {
+  using S = ast::IntervalUnitSpec;
+  const auto* simple = iv.unit.has_value() ? iv.unit->get_if<S::Simple>() : nullptr;
+  const auto* lit = iv.this_.has_value() ? iv.this_->get_if<ast::Literal>() : nullptr;
+  const auto* text = lit != nullptr ? lit->get_if<ast::Literal::String>() : nullptr;
+  if (g.config().interval_unit_in_string && simple != nullptr && text != nullptr) {
+    // One string holds value and unit: it goes through the string writer.
+    std::string body = text->value;
+    body += ' ';
+    body += kUnitNames[static_cast<std::size_t>(simple->unit)];
+    if (simple->use_plural && g.config().plural_interval_units) body += 'S';
+    write_keyword(g, "INTERVAL");
+    g.write(' ');
+    write_string_literal(g, body);
+    return gen_ok();
+  }
+  const bool oracle_span = g.targets(DialectType::Oracle) && iv.unit.has_value() &&
+                           iv.unit->tag() == S::Tag::ExprSpan && !(iv.this_.has_value() && lit != nullptr);
+  if (!oracle_span) {
+    write_keyword(g, "INTERVAL");
+    if (iv.this_.has_value()) g.write(' ');
+  }
+  if (iv.this_.has_value()) {
+    const bool parens = iv.unit.has_value() && is_arithmetic(*iv.this_);
+    if (parens) g.write('(');
+    VANTREL_TRY(generate_subexpression(g, *iv.this_));
+    if (parens) g.write(')');
+  }
+  if (iv.unit.has_value()) {
+    g.write(' ');
+    VANTREL_TRY(generate_interval_unit_spec(g, *iv.unit));
+  }
+  return gen_ok();
+}
+
+}  // namespace varilex
+
+// ----------------------------------------------------------------------------
+// Interval spans such as DAY TO SECOND.
+
+namespace varilex {
+
+namespace {
+
+std::string_view unit_name(ast::IntervalUnit unit) {
+  static constexpr std::string_view kNames[] = {"YEAR",   "QUARTER", "MONTH",       "WEEK",        "DAY",       "HOUR",
+                                                "MINUTE", "SECOND",  "MILLISECOND", "MICROSECOND", "NANOSECOND"};
+  return kNames[static_cast<int>(unit)];
+}
+
+}  // namespace
+
+// The units stay upper case whatever the keyword case; only TO follows it.
+GenStatus generate_interval_span(Generator& g, const ast::IntervalSpan& span) {
+  g.write(unit_name(span.this_));
+  write_keyword(g, " TO ");
+  g.write(unit_name(span.expression));
+  return gen_ok();
+}
+
+}  // namespace varilex
+
+// ----------------------------------------------------------------------------
+// Unicode-escape strings: U&'...' with an optional UESCAPE.
+
+namespace varilex {
+
+GenStatus generate_unicode_string(Generator& g, const ast::UnicodeString& s) {
+  g.write("U&");
+  VANTREL_TRY(generate_subexpression(g, s.this_));
+  if (!s.escape.has_value()) return gen_ok();
+  write_keyword(g, " UESCAPE ");
+  return generate_subexpression(g, *s.escape);
+}
 
 }  // namespace varilex

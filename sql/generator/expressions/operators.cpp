@@ -1,20 +1,30 @@
-// Writers of the kinds described in sql/ast/nodes/operators.toml that the
-// generator core leaves to the node writers: aliases, CASE, the IS, EXISTS,
-// BETWEEN, OVERLAPS, quantified and SIMILAR TO predicates, collections,
-// structs, lambdas, safe casts, collations and the access forms.
+// Operators: the binary-operator writer with its precedence rules, AND/OR
+// chains, prefix operators, the operator arms that differ by dialect, aliases,
+// LIKE and ILIKE with quantifiers, IS DISTINCT FROM, collections, structs,
+// lambdas, safe casts, collations and the access forms.
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sql/ast/records.h"
 #include "sql/generator/call_writer.h"
+#include "sql/generator/calls.h"
 #include "sql/generator/data_types.h"
+#include "sql/generator/dispatch.h"
+#include "sql/generator/expression_routines.h"
 #include "sql/generator/expressions/expressions.h"
-#include "sql/generator/expressions/writer_support.h"
+#include "sql/generator/functions/functions.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
+#include "sql/generator/items.h"
 #include "sql/generator/output.h"
+#include "sql/generator/queries/queries.h"
 #include "sql/generator/strings.h"
+#include "sql/generator/writer_support.h"
+#include "sql/generator/writers_internal.h"
 #include "sql/support/ascii.h"
+#include "sql/support/stack_growth.h"
 
 namespace varilex {
 
@@ -22,10 +32,6 @@ namespace {
 
 using D = DialectType;
 using K = ExpressionKind;
-
-bool is_query(const Expression& e) {
-  return e.is(K::Select) || e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except);
-}
 
 // Relations that take their alias without AS in Oracle.
 bool is_relation(const Expression& e) {
@@ -90,237 +96,11 @@ GenStatus generate_alias(Generator& g, const ast::Alias& a) {
 
 // ---- CASE -------------------------------------------------------------------
 
-namespace {
-
-// The measured width of a CASE: its pieces rendered alone, separators left out.
-vantrel::Result<std::size_t, SqlError> case_width(const Generator& g, const ast::Case& c) {
-  std::size_t width = 4;  // CASE
-  const auto add = [&](std::size_t keyword, const Expression& e) -> GenStatus {
-    VANTREL_ASSIGN_OR_RETURN(const std::size_t n, standalone_length(g, e));
-    width += keyword + n;
-    return gen_ok();
-  };
-  if (c.operand.has_value()) VANTREL_TRY(add(1, *c.operand));
-  for (const auto& [when, then] : c.whens) {
-    VANTREL_TRY(add(5, when));
-    VANTREL_TRY(add(5, then));
-  }
-  if (c.else_.has_value()) VANTREL_TRY(add(5, *c.else_));
-  return width + 3;  // END
-}
-
-}  // namespace
-
-GenStatus generate_case(Generator& g, const ast::Case& c) {
-  bool multi_line = false;
-  if (g.config().pretty) {
-    VANTREL_ASSIGN_OR_RETURN(const std::size_t width, case_width(g, c));
-    multi_line = width > g.config().max_text_width;
-  }
-  write_keyword(g, "CASE");
-  if (c.operand.has_value()) {
-    g.write(' ');
-    VANTREL_TRY(generate_subexpression(g, *c.operand));
-  }
-  {
-    IndentScope indent(g, multi_line ? 1 : 0);
-    const auto brk = [&] { multi_line ? write_newline(g) : g.write(' '); };
-    for (const auto& [when, then] : c.whens) {
-      brk();
-      write_keyword(g, "WHEN ");
-      VANTREL_TRY(generate_subexpression(g, when));
-      brk();
-      write_keyword(g, "THEN ");
-      VANTREL_TRY(generate_subexpression(g, then));
-    }
-    if (c.else_.has_value()) {
-      brk();
-      write_keyword(g, "ELSE ");
-      VANTREL_TRY(generate_subexpression(g, *c.else_));
-    }
-  }
-  if (multi_line) {
-    write_newline(g);
-  } else {
-    g.write(' ');
-  }
-  write_keyword(g, "END");
-  write_trailing_comments(g, c.comments);
-  return gen_ok();
-}
-
 // ---- IS predicates ----------------------------------------------------------
-
-GenStatus generate_is(Generator& g, const ast::BinaryOp& op) {
-  VANTREL_TRY(generate_subexpression(g, op.left));
-  write_keyword(g, " IS ");
-  return generate_subexpression(g, op.right);
-}
-
-GenStatus generate_is_null(Generator& g, const ast::IsNull& n) {
-  const D d = g.dialect();
-  const bool prefix =
-      n.not_ && (d == D::Generic || d == kNoDialect || (d != D::PostgreSQL && n.postfix_form));
-  if (prefix) write_keyword(g, "NOT ");
-  VANTREL_TRY(generate_subexpression(g, n.this_));
-  write_keyword(g, n.not_ && !prefix ? " IS NOT NULL" : " IS NULL");
-  return gen_ok();
-}
-
-namespace {
-
-GenStatus write_is_truth(Generator& g, const ast::IsTrueFalse& t, std::string_view value) {
-  VANTREL_TRY(generate_subexpression(g, t.this_));
-  write_keyword(g, t.not_ ? " IS NOT " : " IS ");
-  write_keyword(g, value);
-  return gen_ok();
-}
-
-}  // namespace
-
-GenStatus generate_is_true(Generator& g, const ast::IsTrueFalse& t) { return write_is_truth(g, t, "TRUE"); }
-GenStatus generate_is_false(Generator& g, const ast::IsTrueFalse& t) { return write_is_truth(g, t, "FALSE"); }
-
-GenStatus generate_is_json(Generator& g, const ast::IsJson& j) {
-  VANTREL_TRY(generate_subexpression(g, j.this_));
-  write_keyword(g, j.negated ? " IS NOT JSON" : " IS JSON");
-  if (j.json_type.has_value()) {
-    g.write(' ');
-    write_keyword(g, *j.json_type);
-  }
-  if (j.unique_keys.has_value()) {
-    switch (*j.unique_keys) {
-      case ast::JsonUniqueKeys::With: write_keyword(g, " WITH UNIQUE KEYS"); break;
-      case ast::JsonUniqueKeys::Without: write_keyword(g, " WITHOUT UNIQUE KEYS"); break;
-      case ast::JsonUniqueKeys::Shorthand: write_keyword(g, " UNIQUE KEYS"); break;
-    }
-  }
-  return gen_ok();
-}
 
 // ---- EXISTS, BETWEEN, OVERLAPS ------------------------------------------------
 
-GenStatus generate_exists(Generator& g, const ast::Exists& e) {
-  if (e.not_) write_keyword(g, "NOT ");
-  write_keyword(g, "EXISTS");
-  g.write('(');
-  if (is_query(e.this_) && g.config().pretty) {
-    {
-      IndentScope indent(g);
-      write_newline(g);
-      VANTREL_TRY(generate_subexpression(g, e.this_));
-    }
-    write_newline(g);
-  } else {
-    VANTREL_TRY(generate_subexpression(g, e.this_));
-  }
-  g.write(')');
-  return gen_ok();
-}
-
-GenStatus generate_between(Generator& g, const ast::Between& b) {
-  const bool prefix = b.not_ && (g.targets(D::Generic) || g.targets(kNoDialect));
-  if (prefix) write_keyword(g, "NOT ");
-  VANTREL_TRY(generate_subexpression(g, b.this_));
-  if (b.not_ && !prefix) write_keyword(g, " NOT");
-  write_keyword(g, " BETWEEN");
-  if (b.symmetric.has_value()) g.write(*b.symmetric ? " SYMMETRIC" : " ASYMMETRIC");
-  g.write(' ');
-  VANTREL_TRY(generate_subexpression(g, b.low));
-  write_keyword(g, " AND ");
-  return generate_subexpression(g, b.high);
-}
-
-GenStatus generate_overlaps(Generator& g, const ast::OverlapsExpr& o) {
-  if (o.this_.has_value() && o.expression.has_value()) {
-    VANTREL_TRY(generate_subexpression(g, *o.this_));
-    write_keyword(g, " OVERLAPS ");
-    return generate_subexpression(g, *o.expression);
-  }
-  if (!(o.left_start.has_value() && o.left_end.has_value() && o.right_start.has_value() && o.right_end.has_value())) {
-    // Neither two periods nor two (start, end) pairs: nothing readable.
-    return report_unsupported(g, "OVERLAPS needs two periods or two (start, end) pairs");
-  }
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, *o.left_start));
-  g.write(", ");
-  VANTREL_TRY(generate_subexpression(g, *o.left_end));
-  g.write(')');
-  write_keyword(g, " OVERLAPS ");
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, *o.right_start));
-  g.write(", ");
-  VANTREL_TRY(generate_subexpression(g, *o.right_end));
-  g.write(')');
-  return gen_ok();
-}
-
 // ---- quantified comparisons, SIMILAR TO, MEMBER OF ----------------------------
-
-namespace {
-
-GenStatus write_quantified(Generator& g, std::string_view keyword, const ast::QuantifiedExpr& q) {
-  VANTREL_TRY(generate_subexpression(g, q.this_));
-  g.write(' ');
-  if (q.op.has_value()) {
-    // In the order of ast::QuantifiedComparison.
-    static constexpr const char* kSymbols[] = {"=", "<>", "<", "<=", ">", ">="};
-    g.write(kSymbols[static_cast<std::size_t>(*q.op)]);
-    g.write(' ');
-  }
-  write_keyword(g, keyword);
-  const Expression& sub = q.subquery;
-  if (is_query(sub)) {
-    if (g.targets(D::ClickHouse) && !g.config().quantified_operand_spacing) g.write(' ');
-    g.write('(');
-    if (g.config().pretty) {
-      {
-        IndentScope indent(g);
-        write_newline(g);
-        VANTREL_TRY(generate_subexpression(g, sub));
-      }
-      write_newline(g);
-    } else {
-      VANTREL_TRY(generate_subexpression(g, sub));
-    }
-    g.write(')');
-    return gen_ok();
-  }
-  if (sub.is(K::Subquery)) {
-    g.write(' ');
-    return generate_subexpression(g, sub);
-  }
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, sub));
-  g.write(')');
-  return gen_ok();
-}
-
-}  // namespace
-
-GenStatus generate_any(Generator& g, const ast::QuantifiedExpr& q) { return write_quantified(g, "ANY", q); }
-GenStatus generate_all(Generator& g, const ast::QuantifiedExpr& q) { return write_quantified(g, "ALL", q); }
-
-GenStatus generate_similar_to(Generator& g, const ast::SimilarToExpr& s) {
-  VANTREL_TRY(generate_subexpression(g, s.this_));
-  if (s.not_) write_keyword(g, " NOT");
-  write_keyword(g, " SIMILAR TO ");
-  VANTREL_TRY(generate_subexpression(g, s.pattern));
-  if (s.escape.has_value()) {
-    write_keyword(g, " ESCAPE ");
-    VANTREL_TRY(generate_subexpression(g, *s.escape));
-  }
-  return gen_ok();
-}
-
-GenStatus generate_member_of(Generator& g, const ast::BinaryOp& op) {
-  VANTREL_TRY(generate_subexpression(g, op.left));
-  write_keyword(g, " MEMBER OF");
-  g.write('(');
-  VANTREL_TRY(generate_subexpression(g, op.right));
-  g.write(')');
-  return gen_ok();
-}
 
 // ---- safe casts and collations ------------------------------------------------
 
@@ -547,6 +327,667 @@ GenStatus generate_method_call(Generator& g, const ast::MethodCall& m) {
 GenStatus generate_inner_expression(Generator& g, const ast::PseudoType& p) { return generate_subexpression(g, p.this_); }
 GenStatus generate_inner_expression(Generator& g, const ast::ObjectIdentifier& o) {
   return generate_subexpression(g, o.this_);
+}
+
+}  // namespace varilex
+
+// ----------------------------------------------------------------------------
+// Operators: the binary-operator writer with its precedence rules, AND/OR
+// chains, prefix operators, and the operator arms that differ by dialect.
+
+namespace varilex {
+
+namespace {
+
+// Precedence level of an operator code (0 = none).
+int code_level(std::uint8_t code) {
+  static constexpr int kLevels[] = {1, 2, 3, 4, 4, 5, 5, 5};
+  return code < 8 ? kLevels[code] : 0;
+}
+
+// The operator code a node kind stands for, or kOpNone.
+std::uint8_t kind_code(K kind) {
+  switch (kind) {
+    case K::Or: return kOpOr;
+    case K::Xor: return kOpXor;
+    case K::And: return kOpAnd;
+    case K::Add: return kOpAdd;
+    case K::Sub: return kOpSub;
+    case K::Mul: return kOpMul;
+    case K::Div: return kOpDiv;
+    case K::Mod: return kOpMod;
+    default: return kOpNone;
+  }
+}
+
+int kind_level(K kind) { return code_level(kind_code(kind)); }
+
+bool is_arithmetic(std::uint8_t code) { return code >= kOpAdd && code <= kOpMod; }
+
+bool is_logical_word(std::string_view text) { return text == "OR" || text == "AND" || text == "XOR"; }
+
+// ASCII letters or any byte of a multi-byte character.
+bool is_word_operator(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || u >= 0x80)) return false;
+  }
+  return true;
+}
+
+// A left operand written by the chain loop: arithmetic and concatenation.
+bool is_chain_link(K kind) {
+  return kind == K::Add || kind == K::Sub || kind == K::Mul || kind == K::Div || kind == K::Mod ||
+         kind == K::Concat;
+}
+
+std::string_view link_text(const Generator& g, K kind) {
+  switch (kind) {
+    case K::Add: return "+";
+    case K::Sub: return "-";
+    case K::Mul: return "*";
+    case K::Div: return "/";
+    case K::Mod: return g.targets(D::Teradata) ? "MOD" : "%";
+    default: return "||";
+  }
+}
+
+bool needs_left_parens(const Expression& left, std::string_view text, std::uint8_t code) {
+  const int level = kind_level(left.kind());
+  if (code != kOpNone && level != 0 && level < code_level(code)) return true;
+  return left.is(K::Not) && !is_logical_word(text);
+}
+
+bool needs_right_parens(const Expression& right, std::string_view text, std::uint8_t code) {
+  const int level = kind_level(right.kind());
+  if (code != kOpNone && level != 0) {
+    const int own = code_level(code);
+    if (level < own) return true;
+    if (level > own) return false;
+    const std::uint8_t right_code = kind_code(right.kind());
+    if (is_arithmetic(code) && is_arithmetic(right_code)) {
+      return !((code == kOpAdd && right.is(K::Add)) || (code == kOpMul && right.is(K::Mul)));
+    }
+    return false;
+  }
+  return right.is(K::Not) && !is_logical_word(text);
+}
+
+// A column operand written in place: qualifier, name, the outer-join mark.
+void write_column_in_place(Generator& g, const ast::Column& col, bool with_comments) {
+  if (col.table.has_value()) {
+    (void)generate_identifier(g, *col.table);
+    g.write('.');
+  }
+  (void)generate_identifier(g, col.name);
+  if (col.join_mark && g.config().outer_join_marker) g.write(" (+)");
+  if (with_comments) write_trailing_comments(g, col.trailing_comments);
+}
+
+GenStatus write_operand(Generator& g, const Expression& e, bool in_place_column, bool column_comments) {
+  if (in_place_column && e.is(K::Column)) {
+    write_column_in_place(g, e.as<ast::Column>(), column_comments);
+    return gen_ok();
+  }
+  return generate_subexpression(g, e);
+}
+
+void write_operator(Generator& g, std::string_view text) {
+  if (g.config().pretty && g.targets(D::Snowflake) && (text == "OR" || text == "AND")) {
+    write_newline(g);
+    write_keyword(g, text);
+    return;
+  }
+  g.write(' ');
+  if (is_word_operator(text)) {
+    write_keyword(g, text);
+  } else {
+    g.write(text);
+  }
+}
+
+struct Link {
+  const ast::BinaryOp* op;
+  std::string_view text;
+  std::uint8_t code;
+  bool left_parens;
+};
+
+}  // namespace
+
+GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, std::string_view text,
+                                    std::uint8_t code) {
+  // The left spine of arithmetic and concatenation links, outermost first:
+  // written by a loop so that a long left-deep chain costs no recursion.
+  std::vector<Link> spine;
+  spine.push_back({&op, text, code, needs_left_parens(op.left, text, code)});
+  while (is_chain_link(spine.back().op->left.kind())) {
+    const Expression& left = spine.back().op->left;
+    const std::uint8_t c = kind_code(left.kind());
+    const auto& rec = left.as<ast::BinaryOp>();
+    const std::string_view t = link_text(g, left.kind());
+    spine.push_back({&rec, t, c, needs_left_parens(rec.left, t, c)});
+  }
+  for (const Link& link : spine)
+    if (link.left_parens) g.write('(');
+  const Link& innermost = spine.back();
+  VANTREL_TRY(write_operand(g, innermost.op->left, true, innermost.op->left_comments.empty()));
+  for (std::size_t i = spine.size(); i-- > 0;) {
+    const Link& link = spine[i];
+    const ast::BinaryOp& rec = *link.op;
+    if (link.left_parens) g.write(')');
+    write_trailing_comments(g, rec.left_comments);
+    write_operator(g, link.text);
+    write_trailing_comments(g, rec.operator_comments);
+    g.write(' ');
+    const bool parens = needs_right_parens(rec.right, link.text, link.code);
+    if (parens) g.write('(');
+    // Links below the top write column operands in place on both sides.
+    VANTREL_TRY(write_operand(g, rec.right, i > 0, true));
+    if (parens) g.write(')');
+    write_trailing_comments(g, rec.trailing_comments);
+  }
+  return gen_ok();
+}
+
+std::optional<std::vector<const Expression*>> flatten_logical_chain(const ast::BinaryOp& op, bool is_or) {
+  const auto no_comments = [](const ast::BinaryOp& r) {
+    return r.left_comments.empty() && r.operator_comments.empty() && r.trailing_comments.empty();
+  };
+  if (!no_comments(op)) return std::nullopt;
+  const K chain = is_or ? K::Or : K::And;
+  std::vector<const Expression*> stack{&op.right, &op.left};
+  std::vector<const Expression*> out;
+  while (!stack.empty()) {
+    const Expression* top = stack.back();
+    if (top->is(chain) && no_comments(top->as<ast::BinaryOp>())) {
+      const auto& r = top->as<ast::BinaryOp>();
+      stack.back() = &r.right;
+      stack.push_back(&r.left);
+    } else {
+      stack.pop_back();
+      out.push_back(top);
+    }
+  }
+  if (out.size() < 2) return std::nullopt;
+  return out;
+}
+
+GenStatus generate_logical_chain(Generator& g, const ast::BinaryOp& op, bool is_or) {
+  const std::string_view word = is_or ? "OR" : "AND";
+  auto operands = flatten_logical_chain(op, is_or);
+  if (!operands.has_value()) return generate_binary_operation(g, op, word, is_or ? kOpOr : kOpAnd);
+  for (std::size_t i = 0; i < operands->size(); ++i) {
+    if (i) {
+      write_operator(g, word);
+      g.write(' ');
+    }
+    VANTREL_TRY(generate_logical_chain_operand(g, is_or, *(*operands)[i]));
+  }
+  return gen_ok();
+}
+
+GenStatus generate_logical_chain_operand(Generator& g, bool is_or, const Expression& operand) {
+  // A flat chain loses the grouping the tree had: an OR or XOR inside an AND
+  // chain keeps it with parentheses (and an AND inside an OR chain between
+  // ClickHouse dialects, which group them their own way).
+  bool parens = false;
+  if (!is_or) {
+    parens = operand.is(K::Or) || operand.is(K::Xor);
+  } else {
+    parens = operand.is(K::And) && g.targets(D::ClickHouse) && g.config().source_dialect == D::ClickHouse;
+  }
+  if (parens) g.write('(');
+  VANTREL_TRY(generate_subexpression(g, operand));
+  if (parens) g.write(')');
+  return gen_ok();
+}
+
+GenStatus generate_prefix_operator(Generator& g, const Expression& operand, std::string_view text) {
+  if (is_word_operator(text)) {
+    write_keyword(g, text);
+    g.write(' ');
+  } else {
+    g.write(text);
+    if (operand.is(K::Neg) || operand.is(K::BitwiseNot)) g.write(' ');
+  }
+  bool parens = false;
+  if (text == "NOT") {
+    parens = operand.is(K::And) || operand.is(K::Or) || operand.is(K::Xor);
+    if (g.targets(D::ClickHouse) && (operand.is(K::Like) || operand.is(K::ILike)))
+      parens = parens || operand.as<ast::LikeOp>().quantifier.has_value();
+  }
+  if (parens) g.write('(');
+  const std::size_t start = g.output.size();
+  VANTREL_TRY(generate_subexpression(g, operand));
+  // "-" right before a text that starts with "-" (a negative number) would
+  // open a line comment: a blank keeps them apart.
+  if (text == "-" && start < g.output.size() && g.output[start] == '-' && g.output[start - 1] == '-')
+    g.output.insert(start, 1, ' ');
+  // "~" right before a star would read as the "~*" match operator.
+  if (text == "~" && start < g.output.size() && g.output[start] == '*' && g.output[start - 1] == '~')
+    g.output.insert(start, 1, ' ');
+  if (parens) g.write(')');
+  return gen_ok();
+}
+
+// ---- operator arms that depend on the target ------------------------------
+
+namespace {
+
+// NAME(left, right) without the operands' comments.
+GenStatus write_operator_call(Generator& g, std::string_view name, const Expression& left, const Expression& right) {
+  write_keyword(g, name);
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, left));
+  g.write(", ");
+  VANTREL_TRY(generate_subexpression(g, right));
+  g.write(')');
+  return gen_ok();
+}
+
+bool trino_family(const Generator& g) { return g.targets(D::Trino) || g.targets(D::Presto); }
+bool spark_family(const Generator& g) { return g.targets(D::Spark) || g.targets(D::Databricks); }
+
+}  // namespace
+
+GenStatus generate_and(Generator& g, const ast::BinaryOp& op) { return generate_logical_chain(g, op, false); }
+GenStatus generate_or(Generator& g, const ast::BinaryOp& op) { return generate_logical_chain(g, op, true); }
+
+GenStatus generate_mod(Generator& g, const ast::BinaryOp& op) {
+  return generate_binary_operation(g, op, g.targets(D::Teradata) ? "MOD" : "%", kOpMod);
+}
+
+GenStatus generate_concat(Generator& g, const ast::BinaryOp& op) {
+  // MySQL and Solr read || as OR: concatenation is the CONCAT function there.
+  if (g.targets(D::MySQL) || g.targets(D::Solr)) return generate_mysql_concat(g, op);
+  return generate_binary_operation(g, op, "||", kOpNone);
+}
+
+GenStatus generate_bitwise_and(Generator& g, const ast::BinaryOp& op) {
+  if (trino_family(g)) return write_operator_call(g, "BITWISE_AND", op.left, op.right);
+  return generate_binary_operation(g, op, "&", kOpNone);
+}
+
+GenStatus generate_bitwise_or(Generator& g, const ast::BinaryOp& op) {
+  if (trino_family(g)) return write_operator_call(g, "BITWISE_OR", op.left, op.right);
+  return generate_binary_operation(g, op, "|", kOpNone);
+}
+
+GenStatus generate_bitwise_xor(Generator& g, const ast::BinaryOp& op) {
+  if (trino_family(g)) return write_operator_call(g, "BITWISE_XOR", op.left, op.right);
+  return generate_binary_operation(g, op, g.targets(D::PostgreSQL) ? "#" : "^", kOpNone);
+}
+
+GenStatus generate_bitwise_left_shift(Generator& g, const ast::BinaryOp& op) {
+  if (trino_family(g)) return write_operator_call(g, "BITWISE_LEFT_SHIFT", op.left, op.right);
+  if (spark_family(g)) return write_operator_call(g, "SHIFTLEFT", op.left, op.right);
+  return generate_binary_operation(g, op, "<<", kOpNone);
+}
+
+GenStatus generate_bitwise_right_shift(Generator& g, const ast::BinaryOp& op) {
+  if (trino_family(g)) return write_operator_call(g, "BITWISE_RIGHT_SHIFT", op.left, op.right);
+  if (spark_family(g)) return write_operator_call(g, "SHIFTRIGHT", op.left, op.right);
+  return generate_binary_operation(g, op, ">>", kOpNone);
+}
+
+GenStatus generate_not(Generator& g, const ast::UnaryOp& op) { return generate_prefix_operator(g, op.this_, "NOT"); }
+GenStatus generate_neg(Generator& g, const ast::UnaryOp& op) { return generate_prefix_operator(g, op.this_, "-"); }
+
+GenStatus generate_bitwise_not(Generator& g, const ast::UnaryOp& op) {
+  if (trino_family(g)) {
+    write_keyword(g, "BITWISE_NOT");
+    g.write('(');
+    VANTREL_TRY(generate_subexpression(g, op.this_));
+    g.write(')');
+    return gen_ok();
+  }
+  return generate_prefix_operator(g, op.this_, "~");
+}
+
+GenStatus generate_int_div(Generator& g, const ast::BinaryFunc& f) {
+  switch (g.dialect()) {
+    case D::DuckDB:
+      VANTREL_TRY(generate_subexpression(g, f.this_));
+      g.write(" // ");
+      return generate_subexpression(g, f.expression);
+    case D::Hive:
+    case D::Spark:
+    case D::Databricks:
+      VANTREL_TRY(generate_subexpression(g, f.this_));
+      g.write(' ');
+      write_keyword(g, "DIV");
+      g.write(' ');
+      return generate_subexpression(g, f.expression);
+    case D::ClickHouse:
+      // ClickHouse function names are case-sensitive: never keyword case.
+      g.write("intDiv(");
+      VANTREL_TRY(generate_subexpression(g, f.this_));
+      g.write(", ");
+      VANTREL_TRY(generate_subexpression(g, f.expression));
+      g.write(')');
+      return gen_ok();
+    default:
+      return write_operator_call(g, "DIV", f.this_, f.expression);
+  }
+}
+
+GenStatus generate_jsonb_contains(Generator& g, const ast::BinaryFunc& f) {
+  VANTREL_TRY(generate_subexpression(g, f.this_));
+  g.write(' ');
+  g.write(stored_or(f.original_name, "?"));
+  g.write(' ');
+  return generate_subexpression(g, f.expression);
+}
+
+}  // namespace varilex
+
+// ----------------------------------------------------------------------------
+// Operator nodes: LIKE and ILIKE with quantifiers, MySQL CONCAT, IS DISTINCT
+// FROM, map constructors, list comprehensions, named and table arguments,
+// and braced wildcards.
+
+namespace varilex {
+
+namespace {
+
+using vantrel::ascii::iequals;
+
+bool is_any_or_some(std::string_view q) { return iequals(q, "ANY") || iequals(q, "SOME"); }
+
+GenStatus generate_like_op(Generator& g, const ast::LikeOp& op, std::string_view word, bool negated);
+
+// Snowflake has no NOT LIKE ANY: NOT x LIKE ANY (...) holds exactly when x
+// LIKE ALL of the negated patterns fails, so the quantifier flips.
+GenStatus write_snowflake_negated_quantifier(Generator& g, const ast::LikeOp& op, std::string_view word) {
+  ast::LikeOp flipped = op;
+  flipped.negated = false;
+  flipped.quantifier = is_any_or_some(*op.quantifier) ? "ALL" : "ANY";
+  write_keyword(g, "NOT");
+  g.write(" (");
+  VANTREL_TRY(generate_like_op(g, flipped, word, false));
+  g.write(')');
+  return gen_ok();
+}
+
+// ClickHouse: t.* ILIKE 'pattern' EXCEPT (c, ...), a selection of columns.
+// A negated selection puts the exclusion first (t.* EXCEPT (c) NOT ILIKE
+// 'pattern'), the form that reads back with its NOT.
+GenStatus write_clickhouse_star_like(Generator& g, const ast::LikeOp& op, const ast::Star& star,
+                                     std::string_view word, bool negated) {
+  const auto write_except = [&]() -> GenStatus {
+    write_keyword(g, " EXCEPT");
+    g.write(" (");
+    for (std::size_t i = 0; i < star.except->size(); ++i) {
+      if (i) g.write(", ");
+      VANTREL_TRY(generate_identifier(g, (*star.except)[i]));
+    }
+    g.write(')');
+    return gen_ok();
+  };
+  if (star.table.has_value()) {
+    VANTREL_TRY(generate_identifier(g, *star.table));
+    g.write('.');
+  }
+  g.write('*');
+  if (negated) {
+    VANTREL_TRY(write_except());
+    write_keyword(g, " NOT");
+  }
+  g.write(' ');
+  write_keyword(g, word);
+  g.write(' ');
+  if (op.quantifier.has_value()) {
+    expr_detail::write_stored_word(g, *op.quantifier);
+    g.write(' ');
+  }
+  VANTREL_TRY(generate_subexpression(g, op.right));
+  if (op.escape.has_value()) {
+    write_keyword(g, " ESCAPE ");
+    VANTREL_TRY(generate_subexpression(g, *op.escape));
+  }
+  return negated ? gen_ok() : write_except();
+}
+
+GenStatus generate_like_op(Generator& g, const ast::LikeOp& op, std::string_view word, bool negated) {
+  if (negated && !op.quantifier.has_value() && g.targets(D::DataFusion)) {
+    write_keyword(g, "NOT ");
+    negated = false;
+  }
+  if (negated && op.quantifier.has_value() && g.targets(D::Snowflake) &&
+      (is_any_or_some(*op.quantifier) || iequals(*op.quantifier, "ALL"))) {
+    return write_snowflake_negated_quantifier(g, op, word);
+  }
+  if (g.targets(D::ClickHouse) && op.left.is(K::Star)) {
+    const auto& star = op.left.as<ast::Star>();
+    if (star.except.has_value() && !star.except->empty())
+      return write_clickhouse_star_like(g, op, star, word, negated);
+  }
+  VANTREL_TRY(generate_subexpression(g, op.left));
+  g.write(' ');
+  if (negated) write_keyword(g, "NOT ");
+  if (g.targets(D::Drill) && word == "ILIKE") {
+    g.write("`ILIKE`");
+  } else {
+    write_keyword(g, word);
+  }
+  if (op.quantifier.has_value()) {
+    g.write(' ');
+    expr_detail::write_stored_word(g, *op.quantifier);
+  }
+  if (!(op.quantifier.has_value() && is_any_or_some(*op.quantifier) && op.right.is(K::Paren))) g.write(' ');
+  VANTREL_TRY(generate_subexpression(g, op.right));
+  if (op.escape.has_value()) {
+    write_keyword(g, " ESCAPE ");
+    VANTREL_TRY(generate_subexpression(g, *op.escape));
+  }
+  return gen_ok();
+}
+
+}  // namespace
+
+GenStatus generate_like(Generator& g, const ast::LikeOp& op) { return generate_like_op(g, op, "LIKE", op.negated); }
+GenStatus generate_ilike(Generator& g, const ast::LikeOp& op) { return generate_like_op(g, op, "ILIKE", op.negated); }
+
+void flatten_concat_operands(const Expression& e, std::vector<const Expression*>& out) {
+  // Depth-first, left to right, with an explicit stack: a chain of any
+  // length and nesting is opened without recursion.
+  std::vector<const Expression*> stack{&e};
+  while (!stack.empty()) {
+    const Expression* top = stack.back();
+    stack.pop_back();
+    if (top->is(K::Concat)) {
+      const auto& op = top->as<ast::BinaryOp>();
+      stack.push_back(&op.right);
+      stack.push_back(&op.left);
+    } else {
+      out.push_back(top);
+    }
+  }
+}
+
+GenStatus generate_mysql_concat(Generator& g, const ast::BinaryOp& op) {
+  std::vector<const Expression*> operands;
+  flatten_concat_operands(op.left, operands);
+  flatten_concat_operands(op.right, operands);
+  write_keyword(g, "CONCAT");
+  g.write('(');
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (i) g.write(", ");
+    VANTREL_TRY(generate_subexpression(g, *operands[i]));
+  }
+  g.write(')');
+  return gen_ok();
+}
+
+GenStatus generate_null_safe_neq(Generator& g, const ast::BinaryOp& op) {
+  VANTREL_TRY(generate_subexpression(g, op.left));
+  write_keyword(g, " IS DISTINCT FROM ");
+  return generate_subexpression(g, op.right);
+}
+
+GenStatus generate_map_constructor(Generator& g, const ast::MapConstructor& m) {
+  if (m.curly_brace_syntax) {
+    if (m.with_map_keyword) write_keyword(g, "MAP ");
+    g.write('{');
+    const std::size_t n = std::min(m.keys.size(), m.values.size());
+    if (m.keys.size() != m.values.size()) {
+      // A key without its value (or the reverse) has no place in braces.
+      VANTREL_TRY(report_unsupported(g, "MAP entries without a key or a value are dropped"));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i) g.write(", ");
+      VANTREL_TRY(generate_subexpression(g, m.keys[i]));
+      g.write(": ");
+      VANTREL_TRY(generate_subexpression(g, m.values[i]));
+    }
+    g.write('}');
+    return gen_ok();
+  }
+  write_keyword(g, "MAP");
+  g.write('(');
+  write_keyword(g, "ARRAY");
+  g.write('[');
+  VANTREL_TRY(generate_list(g, m.keys));
+  g.write("], ");
+  write_keyword(g, "ARRAY");
+  g.write('[');
+  VANTREL_TRY(generate_list(g, m.values));
+  g.write("])");
+  return gen_ok();
+}
+
+GenStatus generate_comprehension(Generator& g, const ast::Comprehension& c) {
+  g.write('[');
+  VANTREL_TRY(generate_subexpression(g, c.this_));
+  write_keyword(g, " FOR ");
+  VANTREL_TRY(generate_subexpression(g, c.expression));
+  if (c.position.has_value()) {
+    g.write(", ");
+    VANTREL_TRY(generate_subexpression(g, *c.position));
+  }
+  if (c.iterator.has_value()) {
+    write_keyword(g, " IN ");
+    VANTREL_TRY(generate_subexpression(g, *c.iterator));
+  }
+  if (c.condition.has_value()) {
+    write_keyword(g, " IF ");
+    VANTREL_TRY(generate_subexpression(g, *c.condition));
+  }
+  g.write(']');
+  return gen_ok();
+}
+
+GenStatus generate_named_argument(Generator& g, const ast::NamedArgument& a) {
+  VANTREL_TRY(generate_identifier(g, a.name));
+  switch (a.separator) {
+    case ast::NamedArgumentSeparator::DArrow: g.write(" => "); break;
+    case ast::NamedArgumentSeparator::ColonEq: g.write(" := "); break;
+    case ast::NamedArgumentSeparator::Eq: g.write(" = "); break;
+  }
+  return generate_subexpression(g, a.value);
+}
+
+GenStatus generate_table_argument(Generator& g, const ast::TableArgument& a) {
+  expr_detail::write_stored_word(g, a.prefix);
+  g.write(' ');
+  return generate_subexpression(g, a.this_);
+}
+
+GenStatus generate_braced_wildcard(Generator& g, const Expression& content) {
+  g.write('{');
+  if (content.is(K::Star)) {
+    VANTREL_TRY(generate_star(g, content.as<ast::Star>()));
+  } else if (content.is(K::ILike)) {
+    // Inside braces the pattern selects columns: plain ILIKE for every
+    // target, none of the predicate's rewrites.
+    const auto& op = content.as<ast::LikeOp>();
+    VANTREL_TRY(generate_subexpression(g, op.left));
+    write_keyword(g, " ILIKE ");
+    VANTREL_TRY(generate_subexpression(g, op.right));
+  } else {
+    VANTREL_TRY(generate_subexpression(g, content));
+  }
+  g.write('}');
+  return gen_ok();
+}
+
+GenStatus generate_null_safe_eq(Generator& g, const ast::BinaryOp& op) {
+  VANTREL_TRY(generate_subexpression(g, op.left));
+  g.write(' ');
+  if (g.targets(D::MySQL)) {
+    g.write("<=>");
+  } else {
+    write_keyword(g, "IS NOT DISTINCT FROM");
+  }
+  g.write(' ');
+  return generate_subexpression(g, op.right);
+}
+
+GenStatus generate_xor(Generator& g, const ast::Xor& x) {
+  bool first = true;
+  const auto operand = [&](const Expression& e) -> GenStatus {
+    if (!first) write_keyword(g, " XOR ");
+    first = false;
+    return generate_xor_operand(g, e);
+  };
+  if (x.this_.has_value()) VANTREL_TRY(operand(*x.this_));
+  if (x.expression.has_value()) VANTREL_TRY(operand(*x.expression));
+  for (const auto& e : x.expressions) VANTREL_TRY(operand(e));
+  return gen_ok();
+}
+
+GenStatus generate_slice(Generator& g, const ast::Slice& s) {
+  if (s.this_.has_value()) VANTREL_TRY(generate_subexpression(g, *s.this_));
+  g.write(':');
+  if (s.expression.has_value()) VANTREL_TRY(generate_subexpression(g, *s.expression));
+  if (s.step.has_value()) {
+    g.write(':');
+    VANTREL_TRY(generate_subexpression(g, *s.step));
+  }
+  return gen_ok();
+}
+
+GenStatus generate_scope_resolution(Generator& g, const ast::ScopeResolution& s) {
+  if (s.this_.has_value()) {
+    VANTREL_TRY(generate_subexpression(g, *s.this_));
+    g.write("::");
+  }
+  return generate_subexpression(g, s.expression);
+}
+
+GenStatus generate_getbit(Generator& g, const ast::Getbit& f) {
+  return generate_named_function_call(g, "GETBIT", f.this_, f.expression);
+}
+
+GenStatus generate_operator(Generator& g, const ast::Operator& o) {
+  VANTREL_TRY(generate_subexpression(g, o.this_));
+  g.write(' ');
+  if (o.operator_.has_value()) {
+    write_keyword(g, "OPERATOR");
+    g.write('(');
+    VANTREL_TRY(generate_subexpression(g, *o.operator_));
+    g.write(')');
+  }
+  write_trailing_comments(g, o.comments);
+  g.write(' ');
+  return generate_subexpression(g, o.expression);
+}
+
+GenStatus generate_dpipe(Generator& g, const ast::DPipe& p) {
+  if (g.targets(D::MySQL) || g.targets(D::Solr)) {
+    // MySQL and Solr read || as OR: the whole chain becomes one CONCAT.
+    std::vector<const Expression*> operands;
+    flatten_concat_chain(p.this_, operands);
+    flatten_concat_chain(p.expression, operands);
+    CallWriter call(g, "CONCAT");
+    for (const Expression* e : operands) VANTREL_TRY(call.arg(*e));
+    return call.close();
+  }
+  VANTREL_TRY(generate_subexpression(g, p.this_));
+  g.write(" || ");
+  return generate_subexpression(g, p.expression);
 }
 
 }  // namespace varilex

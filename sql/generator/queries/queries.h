@@ -2,10 +2,12 @@
 // SELECT, joins, table references, WITH, clause lists.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sql/generator/generator.h"
 
@@ -13,6 +15,9 @@ namespace varilex {
 
 namespace ast {
 struct Select;
+struct Changes;
+struct Version;
+class HintExpression;
 struct Join;
 struct TableRef;
 struct With;
@@ -74,5 +79,15 @@ GenStatus generate_historical_data(Generator& g, const ast::HistoricalData& data
 // means a cross join in the target, else ", "; a table's leading comments
 // after it.
 GenStatus write_from_relations(Generator& g, std::span<const Expression> relations);
+
+// " /*+ item item */" for the targets that read hints; nothing elsewhere.
+GenStatus generate_hint(Generator& g, std::span<const ast::HintExpression> items);
+// CHANGES (INFORMATION => ...) [at_before] [end].
+GenStatus generate_changes(Generator& g, const ast::Changes& c);
+// A time-travel clause: FOR ... AS OF, the same without FOR, or AT ....
+GenStatus generate_version(Generator& g, const ast::Version& v);
+// "prefix_number", with "_n" added until no name of `taken` equals it
+// (ASCII case-insensitively); the result is added to `taken`.
+std::string make_unique_name(std::string_view prefix, std::uint64_t number, std::vector<std::string>& taken);
 
 }  // namespace varilex

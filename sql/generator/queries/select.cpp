@@ -3,7 +3,6 @@
 #include "sql/ast/records.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/dispatch.h"
-#include "sql/generator/expressions/routines.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/list_conversions.h"

@@ -1,5 +1,10 @@
-// UNION, INTERSECT and EXCEPT: left-deep chains written by a loop, the EXCEPT keyword
-// per target, and the T-SQL rebuild as SELECT * FROM (...) AS _l_0.
+// Set operations: UNION, INTERSECT and EXCEPT as left-deep chains written by a
+// loop, the EXCEPT keyword per target, the T-SQL rebuild as SELECT * FROM (...)
+// AS _l_0, set-operation nodes, pipe stages, recursive WITH search clauses,
+// query options, projections and SELECT TRANSFORM.
+#include <string>
+#include <vector>
+
 #include "sql/ast/records.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/generated/writers.h"
@@ -7,6 +12,8 @@
 #include "sql/generator/output.h"
 #include "sql/generator/queries/queries.h"
 #include "sql/generator/rewrites/rewrites.h"
+#include "sql/generator/writers_internal.h"
+#include "sql/support/ascii.h"
 
 namespace varilex {
 
@@ -301,6 +308,114 @@ GenStatus generate_subquery(Generator& g, const ast::Subquery& s) {
   }
   write_trailing_comments(g, s.trailing_comments);
   return gen_ok();
+}
+
+}  // namespace varilex
+
+// ----------------------------------------------------------------------------
+// Set-operation nodes with their operator word, pipe stages, recursive
+// WITH search clauses, query options, projections and SELECT TRANSFORM.
+
+namespace varilex {
+
+GenStatus generate_set_operation(Generator& g, const ast::SetOperation& s) {
+  // The side and ON of a positional set operation have no place here.
+  VANTREL_TRY(expr_detail::report_dropped(g, "the side and ON condition of a set operation",
+                                          s.side.has_value() || s.on.has_value()));
+  if (s.with_.has_value()) {
+    VANTREL_TRY(generate_subexpression(g, *s.with_));
+    g.write(' ');
+  }
+  VANTREL_TRY(generate_subexpression(g, s.this_));
+  g.write(' ');
+  if (s.kind.has_value()) expr_detail::write_stored_word(g, *s.kind);
+  write_keyword(g, s.distinct ? " DISTINCT" : " ALL");
+  if (s.by_name.has_value()) write_keyword(g, " BY NAME");
+  g.write(' ');
+  return generate_subexpression(g, s.expression);
+}
+
+GenStatus generate_pipe_operator(Generator& g, const ast::PipeOperator& p) {
+  VANTREL_TRY(generate_subexpression(g, p.this_));
+  g.write(" |> ");
+  return generate_subexpression(g, p.expression);
+}
+
+GenStatus generate_recursive_with_search(Generator& g, const ast::RecursiveWithSearch& s) {
+  if (s.kind == "CYCLE") {
+    write_keyword(g, "CYCLE ");
+  } else {
+    write_keyword(g, "SEARCH ");
+    // The search order word keeps the case it was written in.
+    if (is_plain_identifier(s.kind)) {
+      g.write(s.kind);
+    } else {
+      expr_detail::write_stored_word(g, s.kind);
+    }
+    write_keyword(g, " FIRST BY ");
+  }
+  VANTREL_TRY(generate_subexpression(g, s.this_));
+  write_keyword(g, " SET ");
+  VANTREL_TRY(generate_subexpression(g, s.expression));
+  if (s.using_.has_value()) {
+    write_keyword(g, " USING ");
+    VANTREL_TRY(generate_subexpression(g, *s.using_));
+  }
+  return gen_ok();
+}
+
+GenStatus generate_query_option(Generator& g, const ast::QueryOption& o) {
+  VANTREL_TRY(generate_subexpression(g, o.this_));
+  if (!o.expression.has_value()) return gen_ok();
+  g.write(" = ");
+  return generate_subexpression(g, *o.expression);
+}
+
+GenStatus generate_projection_def(Generator& g, const ast::ProjectionDef& p) {
+  write_keyword(g, "PROJECTION ");
+  VANTREL_TRY(generate_subexpression(g, p.this_));
+  g.write(" (");
+  VANTREL_TRY(generate_subexpression(g, p.expression));
+  g.write(')');
+  return gen_ok();
+}
+
+GenStatus generate_query_transform(Generator& g, const ast::QueryTransform& t) {
+  write_keyword(g, "TRANSFORM");
+  g.write('(');
+  VANTREL_TRY(generate_list(g, t.expressions));
+  g.write(')');
+  const std::pair<const std::optional<Expression>*, std::string_view> clauses[] = {
+      {&t.row_format_before, " "}, {&t.record_writer, " RECORDWRITER "}, {&t.command_script, " USING "},
+      {&t.schema, " AS "},         {&t.row_format_after, " "},         {&t.record_reader, " RECORDREADER "},
+  };
+  for (const auto& [field, prefix] : clauses) {
+    if (!field->has_value()) continue;
+    write_keyword(g, prefix);
+    VANTREL_TRY(generate_subexpression(g, **field));
+  }
+  return gen_ok();
+}
+
+}  // namespace varilex
+
+// ----------------------------------------------------------------------------
+// Column alias lists, a CTE on its own, FOR ... IN loops and the PIVOT value
+// entries; and the generated names of the query rewrites.
+
+namespace varilex {
+
+std::string make_unique_name(std::string_view prefix, std::uint64_t number, std::vector<std::string>& taken) {
+  const auto is_taken = [&taken](const std::string& candidate) {
+    for (const auto& name : taken)
+      if (vantrel::ascii::iequals(name, candidate)) return true;
+    return false;
+  };
+  const std::string base = std::string(prefix) + "_" + std::to_string(number);
+  std::string candidate = base;
+  for (std::uint64_t n = 1; is_taken(candidate); ++n) candidate = base + "_" + std::to_string(n);
+  taken.push_back(candidate);
+  return candidate;
 }
 
 }  // namespace varilex

@@ -1,13 +1,24 @@
-// Table references, the FROM node, and FROM-list items.
+// Table references: the FROM node and FROM-list items, WITH and CTEs, aliases
+// with their column lists, time travel and CHANGES, CONNECT BY pieces, index
+// and table hints, MATCH_RECOGNIZE, TABLE(...) row sources, PIVOT and UNPIVOT,
+// semantic views and WITH operators.
 #include <array>
+#include <string>
+#include <vector>
 
 #include "sql/ast/records.h"
+#include "sql/generator/calls.h"
 #include "sql/generator/dispatch.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
+#include "sql/generator/items.h"
 #include "sql/generator/output.h"
-#include "sql/generator/strings.h"
 #include "sql/generator/queries/queries.h"
+#include "sql/generator/rewrites/rewrites.h"
+#include "sql/generator/strings.h"
+#include "sql/generator/writer_support.h"
+#include "sql/generator/writers_internal.h"
+#include "sql/support/ascii.h"
 
 namespace varilex {
 
@@ -324,6 +335,498 @@ GenStatus generate_with_clause(Generator& g, const ast::With& with) {
     g.write(' ');
     VANTREL_TRY(generate_subexpression(g, *with.search));
   }
+  return gen_ok();
+}
+
+}  // namespace varilex
+
+// ----------------------------------------------------------------------------
+// Table-level pieces: CONNECT_BY_ROOT, index hints, MATCH_RECOGNIZE with
+// its measures and TABLE(...) row sources.
+
+namespace varilex {
+
+namespace {
+
+// A hint word held as a name is a keyword (USE, FORCE, JOIN, ORDER BY ...);
+// any other name is quoted.
+GenStatus write_hint_word(Generator& g, const Expression& word) {
+  if (word.is(ExpressionKind::Identifier)) {
+    const auto& id = word.as<ast::Identifier>();
+    if (expr_detail::is_keyword_phrase(id.name)) {
+      write_keyword(g, id.name);
+    } else {
+      write_name(g, id.name, true);
+    }
+    return gen_ok();
+  }
+  return generate_subexpression(g, word);
+}
+
+}  // namespace
+
+GenStatus generate_connect_by_root(Generator& g, const ast::ConnectByRoot& c) {
+  write_keyword(g, "CONNECT_BY_ROOT ");
+  return generate_subexpression(g, c.this_);
+}
+
+GenStatus generate_index_table_hint(Generator& g, const ast::IndexTableHint& h) {
+  VANTREL_TRY(write_hint_word(g, h.this_));
+  write_keyword(g, " INDEX");
+  if (h.target.has_value()) {
+    write_keyword(g, " FOR ");
+    VANTREL_TRY(write_hint_word(g, *h.target));
+  }
+  g.write(" (");
+  VANTREL_TRY(generate_list(g, h.expressions));
+  g.write(')');
+  return gen_ok();
+}
+
+GenStatus generate_match_recognize_measure(Generator& g, const ast::MatchRecognizeMeasure& m) {
+  // The semantics word is upper case whatever the keyword case.
+  if (m.window_frame.has_value()) g.write(*m.window_frame == ast::MatchRecognizeFrame::Running ? "RUNNING " : "FINAL ");
+  return generate_subexpression(g, m.this_);
+}
+
+GenStatus generate_table_from_rows(Generator& g, const ast::TableFromRows& t) {
+  VANTREL_TRY(expr_detail::report_dropped(g, "the joins, pivots and sample of TABLE(...)",
+                                          !t.joins.empty() || t.pivots.has_value() || t.sample.has_value()));
+  write_keyword(g, "TABLE");
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, t.this_));
+  g.write(')');
+  if (t.alias.has_value()) {
+    write_keyword(g, " AS ");
+    // A stored alias is a name: quoted unless it is a plain one.
+    expr_detail::write_stored_name(g, *t.alias);
+  }
+  return gen_ok();
+}
+
+}  // namespace varilex
+
+// ---- MATCH_RECOGNIZE ---------------------------------------------------------
+
+namespace varilex {
+
+namespace {
+
+std::string_view rows_per_match_text(ast::MatchRecognizeRows rows) {
+  switch (rows) {
+    case ast::MatchRecognizeRows::OneRowPerMatch:
+      return "ONE ROW PER MATCH";
+    case ast::MatchRecognizeRows::AllRowsPerMatch:
+      return "ALL ROWS PER MATCH";
+    case ast::MatchRecognizeRows::AllRowsPerMatchShowEmptyMatches:
+      return "ALL ROWS PER MATCH SHOW EMPTY MATCHES";
+    case ast::MatchRecognizeRows::AllRowsPerMatchOmitEmptyMatches:
+      return "ALL ROWS PER MATCH OMIT EMPTY MATCHES";
+    case ast::MatchRecognizeRows::AllRowsPerMatchWithUnmatchedRows:
+      return "ALL ROWS PER MATCH WITH UNMATCHED ROWS";
+  }
+  return "";
+}
+
+// The items of one clause: under the pretty layout one a line, a level
+// deeper, the comma ending the line; else after a blank, ", " between.
+template <class Item, class WriteItem>
+GenStatus write_match_recognize_items(Generator& g, const std::vector<Item>& items, WriteItem write_item) {
+  const bool pretty = g.config().pretty;
+  IndentScope indent(g, pretty ? 1 : 0);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (pretty) {
+      if (i) g.write(',');
+      write_newline(g);
+    } else {
+      g.write(i ? ", " : " ");
+    }
+    VANTREL_TRY(write_item(items[i]));
+  }
+  return gen_ok();
+}
+
+}  // namespace
+
+GenStatus generate_match_recognize(Generator& g, const ast::MatchRecognize& m) {
+  if (m.this_.has_value()) VANTREL_TRY(generate_subexpression(g, *m.this_));
+  if (!targets_any(g, {DialectType::Snowflake, DialectType::Trino, DialectType::Presto, DialectType::Oracle}))
+    return report_unsupported_inline(g, "MATCH_RECOGNIZE not supported in this dialect");
+  const bool pretty = g.config().pretty;
+  g.write(pretty ? '\n' : ' ');
+  write_keyword(g, "MATCH_RECOGNIZE");
+  g.write(" (");
+  {
+    IndentScope indent(g, pretty ? 1 : 0);
+    bool first = true;
+    const auto clause = [&](std::string_view keyword) {
+      if (pretty) {
+        write_newline(g);
+      } else if (!first) {
+        g.write(' ');
+      }
+      first = false;
+      write_keyword(g, keyword);
+    };
+    if (m.partition_by.has_value() && !m.partition_by->empty()) {
+      clause("PARTITION BY");
+      g.write(' ');
+      VANTREL_TRY(generate_list(g, *m.partition_by));
+    }
+    if (m.order_by.has_value() && !m.order_by->empty()) {
+      clause("ORDER BY");
+      VANTREL_TRY(write_match_recognize_items(g, *m.order_by,
+                                              [&](const ast::Ordered& o) { return generate_ordered(g, o); }));
+    }
+    if (m.measures.has_value() && !m.measures->empty()) {
+      clause("MEASURES");
+      VANTREL_TRY(write_match_recognize_items(g, *m.measures, [&](const ast::MatchRecognizeMeasure& measure) {
+        if (measure.window_frame.has_value())
+          write_keyword(g, *measure.window_frame == ast::MatchRecognizeFrame::Running ? "RUNNING " : "FINAL ");
+        return generate_subexpression(g, measure.this_);
+      }));
+    }
+    if (m.rows.has_value()) clause(rows_per_match_text(*m.rows));
+    if (m.after.has_value()) {
+      using After = ast::MatchRecognizeAfter;
+      if (const auto* to_first = m.after->get_if<After::ToFirst>()) {
+        clause("AFTER MATCH SKIP TO FIRST");
+        g.write(' ');
+        VANTREL_TRY(generate_identifier(g, to_first->value));
+      } else if (const auto* to_last = m.after->get_if<After::ToLast>()) {
+        clause("AFTER MATCH SKIP TO LAST");
+        g.write(' ');
+        VANTREL_TRY(generate_identifier(g, to_last->value));
+      } else {
+        clause(m.after->tag() == After::Tag::PastLastRow ? "AFTER MATCH SKIP PAST LAST ROW"
+                                                           : "AFTER MATCH SKIP TO NEXT ROW");
+      }
+    }
+    if (m.pattern.has_value()) {
+      clause("PATTERN");
+      g.write(" (");
+      g.write(*m.pattern);
+      g.write(')');
+    }
+    if (m.define.has_value() && !m.define->empty()) {
+      clause("DEFINE");
+      VANTREL_TRY(write_match_recognize_items(
+          g, *m.define, [&](const std::pair<ast::Identifier, Expression>& item) -> GenStatus {
+            VANTREL_TRY(generate_identifier(g, item.first));
+            g.write(" AS ");
+            return generate_subexpression(g, item.second);
+          }));
+    }
+  }
+  if (pretty) g.write('\n');
+  g.write(')');
+  if (m.alias.has_value()) {
+    g.write(' ');
+    if (m.alias_explicit_as) write_keyword(g, "AS ");
+    VANTREL_TRY(generate_identifier(g, *m.alias));
+  }
+  return gen_ok();
+}
+
+}  // namespace varilex
+
+// ----------------------------------------------------------------------------
+// CHANGES and time-travel clauses, PRIOR, ROWS FROM and table aliases with
+// their column lists.
+
+namespace varilex {
+
+namespace {
+
+}  // namespace
+
+GenStatus generate_changes(Generator& g, const ast::Changes& c) {
+  write_keyword(g, "CHANGES (");
+  if (c.information.has_value()) {
+    write_keyword(g, "INFORMATION => ");
+    VANTREL_TRY(generate_subexpression(g, *c.information));
+  }
+  g.write(')');
+  for (const auto* part : {&c.at_before, &c.end}) {
+    if (!part->has_value()) continue;
+    g.write(' ');
+    VANTREL_TRY(generate_subexpression(g, **part));
+  }
+  return gen_ok();
+}
+
+GenStatus generate_version(Generator& g, const ast::Version& v) {
+  const auto* id = v.this_.is(ExpressionKind::Identifier) ? &v.this_.as<ast::Identifier>() : nullptr;
+  const auto write_expression = [&](const Expression& e) -> GenStatus {
+    g.write(' ');
+    return generate_subexpression(g, e);
+  };
+  if (g.targets(D::Dremio)) {
+    const bool snapshot = id != nullptr && vantrel::ascii::iequals(id->name, "version");
+    write_keyword(g, snapshot ? "AT SNAPSHOT" : "AT TIMESTAMP");
+    if (v.expression.has_value()) VANTREL_TRY(write_expression(*v.expression));
+    return gen_ok();
+  }
+  if (!(g.targets(D::Hive) || g.targets(D::Spark) || g.targets(D::Databricks))) write_keyword(g, "FOR ");
+  // The kind of time travel (TIMESTAMP, VERSION) and the AS OF words are
+  // stored words.
+  if (id != nullptr) {
+    write_stored_keyword(g, id->name);
+  } else {
+    VANTREL_TRY(generate_subexpression(g, v.this_));
+  }
+  g.write(' ');
+  write_stored_phrase(g, v.kind);
+  if (v.expression.has_value()) VANTREL_TRY(write_expression(*v.expression));
+  return gen_ok();
+}
+
+GenStatus generate_prior(Generator& g, const ast::Prior& p) {
+  write_keyword(g, "PRIOR ");
+  return generate_subexpression(g, p.this_);
+}
+
+GenStatus generate_rows_from(Generator& g, const ast::RowsFrom& r) {
+  write_keyword(g, "ROWS FROM");
+  g.write(" (");
+  for (std::size_t i = 0; i < r.expressions.size(); ++i) {
+    if (i) g.write(", ");
+    const Expression& item = r.expressions[i];
+    if (item.is(ExpressionKind::Tuple) && item.as<ast::Tuple>().expressions.size() == 2) {
+      const auto& pair = item.as<ast::Tuple>().expressions;
+      VANTREL_TRY(generate_subexpression(g, pair[0]));
+      write_keyword(g, " AS ");
+      VANTREL_TRY(generate_subexpression(g, pair[1]));
+    } else {
+      VANTREL_TRY(generate_subexpression(g, item));
+    }
+  }
+  g.write(')');
+  if (r.ordinality) write_keyword(g, " WITH ORDINALITY");
+  if (r.alias.has_value()) {
+    write_keyword(g, " AS ");
+    VANTREL_TRY(generate_subexpression(g, *r.alias));
+  }
+  return gen_ok();
+}
+
+GenStatus generate_table_alias(Generator& g, const ast::TableAlias& t) {
+  if (t.this_.has_value()) VANTREL_TRY(generate_subexpression(g, *t.this_));
+  if (t.columns.empty()) return gen_ok();
+  g.write('(');
+  VANTREL_TRY(generate_list(g, t.columns));
+  g.write(')');
+  return gen_ok();
+}
+
+GenStatus generate_pivot(Generator& g, const ast::Pivot& p) {
+  if (p.with.has_value()) {
+    VANTREL_TRY(generate_with_clause(g, *p.with));
+    g.write(' ');
+  }
+  const std::string_view keyword = p.unpivot ? "UNPIVOT" : "PIVOT";
+  const bool has_relation = !p.this_.is_null();
+  if (p.unpivot && p.expressions.empty() && p.fields.empty() && p.using_.empty() && !p.into.has_value() &&
+      has_relation) {
+    write_keyword(g, "UNPIVOT ");
+    VANTREL_TRY(generate_subexpression(g, p.this_));
+    if (p.alias.has_value()) {
+      write_keyword(g, " AS ");
+      // The alias is a name: quoted where the target needs it.
+      VANTREL_TRY(generate_identifier(g, *p.alias));
+    }
+    return gen_ok();
+  }
+  const bool statement =
+      !p.using_.empty() || p.into.has_value() || (p.fields.empty() && !p.expressions.empty() && has_relation);
+  if (statement) {
+    write_keyword(g, keyword);
+    g.write(' ');
+    VANTREL_TRY(generate_subexpression(g, p.this_));
+    if (!p.expressions.empty()) {
+      write_keyword(g, " ON ");
+      VANTREL_TRY(generate_list(g, p.expressions));
+    }
+    if (p.into.has_value()) {
+      write_keyword(g, " INTO ");
+      VANTREL_TRY(generate_subexpression(g, *p.into));
+    }
+    if (!p.using_.empty()) {
+      write_keyword(g, " USING ");
+      VANTREL_TRY(generate_list(g, p.using_));
+    }
+    if (p.group.has_value()) {
+      g.write(' ');
+      VANTREL_TRY(generate_subexpression(g, *p.group));
+    }
+  } else {
+    if (has_relation) {
+      VANTREL_TRY(generate_subexpression(g, p.this_));
+      g.write(' ');
+    }
+    write_keyword(g, keyword);
+    g.write('(');
+    VANTREL_TRY(generate_list(g, p.expressions));
+    if (!p.fields.empty()) {
+      if (!p.expressions.empty()) g.write(' ');
+      write_keyword(g, "FOR ");
+      VANTREL_TRY(generate_list(g, p.fields, " "));
+    }
+    if (p.default_on_null.has_value()) {
+      write_keyword(g, " DEFAULT ON NULL");
+      g.write(" (");
+      VANTREL_TRY(generate_subexpression(g, *p.default_on_null));
+      g.write(')');
+    }
+    if (p.group.has_value()) {
+      g.write(' ');
+      VANTREL_TRY(generate_subexpression(g, *p.group));
+    }
+    g.write(')');
+  }
+  if (p.alias.has_value()) {
+    write_keyword(g, " AS ");
+    VANTREL_TRY(generate_identifier(g, *p.alias));
+    VANTREL_TRY(generate_identifier_list(g, p.alias_columns));
+  }
+  return gen_ok();
+}
+
+GenStatus generate_unpivot(Generator& g, const ast::Unpivot& u) {
+  VANTREL_TRY(generate_subexpression(g, u.this_));
+  write_keyword(g, " UNPIVOT");
+  if (u.include_nulls.has_value()) write_keyword(g, *u.include_nulls ? " INCLUDE NULLS" : " EXCLUDE NULLS");
+  g.write(" (");
+  if (u.value_column_parenthesized) g.write('(');
+  VANTREL_TRY(generate_identifier(g, u.value_column));
+  for (const auto& c : u.extra_value_columns) {
+    g.write(", ");
+    VANTREL_TRY(generate_identifier(g, c));
+  }
+  if (u.value_column_parenthesized) g.write(')');
+  write_keyword(g, " FOR ");
+  VANTREL_TRY(generate_identifier(g, u.name_column));
+  write_keyword(g, " IN");
+  g.write(" (");
+  VANTREL_TRY(generate_list(g, u.columns));
+  g.write("))");
+  if (u.alias.has_value()) {
+    write_keyword(g, " AS ");
+    VANTREL_TRY(generate_identifier(g, *u.alias));
+    VANTREL_TRY(generate_identifier_list(g, u.alias_columns));
+  }
+  return gen_ok();
+}
+
+GenStatus generate_semantic_view(Generator& g, const ast::SemanticView& v) {
+  g.write("SEMANTIC_VIEW(");
+  const bool pretty = g.config().pretty;
+  if (pretty) {
+    ++g.indent_level;
+    write_newline(g);
+  }
+  VANTREL_TRY(generate_subexpression(g, v.this_));
+  const std::pair<const char*, const std::optional<Expression>*> clauses[] = {
+      {"METRICS", &v.metrics}, {"DIMENSIONS", &v.dimensions}, {"FACTS", &v.facts}};
+  for (const auto& [keyword, clause] : clauses) {
+    if (!clause->has_value()) continue;
+    if (pretty) {
+      write_newline(g);
+    } else {
+      g.write(' ');
+    }
+    write_keyword(g, keyword);
+    g.write(' ');
+    VANTREL_TRY(generate_tuple_items(g, **clause));
+  }
+  if (v.where_.has_value()) {
+    if (pretty) {
+      write_newline(g);
+    } else {
+      g.write(' ');
+    }
+    write_keyword(g, "WHERE ");
+    VANTREL_TRY(generate_subexpression(g, *v.where_));
+  }
+  if (pretty) {
+    --g.indent_level;
+    write_newline(g);
+  }
+  g.write(')');
+  return gen_ok();
+}
+
+GenStatus generate_with_table_hint(Generator& g, const ast::WithTableHint& h) {
+  write_keyword(g, "WITH");
+  g.write(" (");
+  VANTREL_TRY(generate_list(g, h.expressions));
+  g.write(')');
+  return gen_ok();
+}
+
+GenStatus generate_with_operator(Generator& g, const ast::WithOperator& w) {
+  VANTREL_TRY(generate_subexpression(g, w.this_));
+  write_keyword(g, " WITH ");
+  write_keyword(g, w.op);
+  return gen_ok();
+}
+
+GenStatus generate_pivot_any(Generator& g, const ast::PivotAny& p) {
+  write_keyword(g, "ANY");
+  if (!p.this_.has_value()) return gen_ok();
+  g.write(' ');
+  return generate_subexpression(g, *p.this_);
+}
+
+GenStatus generate_pivot_alias(Generator& g, const ast::PivotAlias& p) {
+  VANTREL_TRY(generate_subexpression(g, p.this_));
+  write_keyword(g, " AS ");
+  const auto* lit = p.alias.get_if<ast::Literal>();
+  if (g.config().pivot_literal_aliases && lit != nullptr) {
+    // A literal alias names a column: written as a name.
+    if (const auto* s = lit->get_if<ast::Literal::String>()) return generate_identifier(g, {s->value, false, {}, std::nullopt});
+    if (const auto* n = lit->get_if<ast::Literal::Number>()) return generate_identifier(g, {n->value, true, {}, std::nullopt});
+  }
+  return generate_subexpression(g, p.alias);
+}
+
+GenStatus generate_aliases(Generator& g, const ast::Aliases& a) {
+  VANTREL_TRY(generate_subexpression(g, a.this_));
+  write_keyword(g, " AS ");
+  g.write('(');
+  VANTREL_TRY(generate_list(g, a.expressions));
+  g.write(')');
+  return gen_ok();
+}
+
+GenStatus generate_cte(Generator& g, const ast::Cte& c) {
+  if (g.targets(D::ClickHouse) && !c.alias_first) {
+    VANTREL_TRY(generate_subexpression(g, c.this_));
+    write_keyword(g, " AS ");
+    return generate_identifier(g, c.alias);
+  }
+  // Names go through the identifier writer: quoted where the target needs.
+  VANTREL_TRY(generate_identifier(g, c.alias));
+  if (!c.columns.empty()) {
+    if (g.targets(D::BigQuery)) {
+      VANTREL_TRY(report_unsupported(g, "BigQuery does not support a column list after a CTE name"));
+    } else {
+      g.write('(');
+      VANTREL_TRY(write_identifiers(g, c.columns));
+      g.write(')');
+    }
+  }
+  if (!c.key_expressions.empty()) {
+    write_keyword(g, " USING KEY");
+    g.write(" (");
+    VANTREL_TRY(write_identifiers(g, c.key_expressions));
+    g.write(')');
+  }
+  write_keyword(g, " AS ");
+  if (c.materialized.has_value()) write_keyword(g, *c.materialized ? "MATERIALIZED " : "NOT MATERIALIZED ");
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, c.this_));
+  g.write(')');
   return gen_ok();
 }
 

@@ -1,7 +1,7 @@
 // Date-format notations, one table per converter.
 #include <gtest/gtest.h>
 
-#include "sql/generator/date_formats.h"
+#include "sql/generator/functions/dates/formats.h"
 
 namespace varilex {
 namespace {

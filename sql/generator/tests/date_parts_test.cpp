@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "sql/ast/records.h"
-#include "sql/generator/date_parts.h"
+#include "sql/generator/functions/dates/parts.h"
 #include "sql/generator/generator.h"
 
 namespace varilex {

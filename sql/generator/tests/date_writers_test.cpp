@@ -3,7 +3,8 @@
 // conversions and the T-SQL CONVERT forms.
 #include <gtest/gtest.h>
 
-#include "sql/generator/expressions/expressions.h"
+#include "sql/generator/data_types.h"
+#include "sql/generator/functions/dates/dates.h"
 #include "sql/generator/generator.h"
 #include "sql/generator/tests/tree_cases.h"
 

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "sql/ast/records.h"
+#include "sql/core/tokenize.h"
 #include "sql/dialects/dialect.h"
-#include "sql/generator/entries.h"
-#include "sql/generator/expressions/expressions.h"
+#include "sql/generator/data_types.h"
 #include "sql/generator/dispatch.h"
+#include "sql/generator/entries.h"
 #include "sql/generator/generator.h"
 #include "sql/generator/output.h"
 #include "sql/generator/strings.h"
-#include "sql/lib.h"
 #include "sql/parser/core/entries.h"
 
 namespace varilex {

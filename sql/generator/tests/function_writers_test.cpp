@@ -4,7 +4,10 @@
 // functions, base64 and machine-learning calls.
 #include <gtest/gtest.h>
 
+#include "sql/generator/data_types.h"
 #include "sql/generator/expressions/expressions.h"
+#include "sql/generator/functions/dates/dates.h"
+#include "sql/generator/functions/functions.h"
 #include "sql/generator/generator.h"
 #include "sql/generator/tests/tree_cases.h"
 

@@ -6,8 +6,9 @@
 #include <functional>
 #include <memory>
 
-#include "sql/generator/expressions/column_constraints.h"
-#include "sql/generator/expressions/expressions.h"
+#include "sql/generator/data_types.h"
+#include "sql/generator/ddl/constraints.h"
+#include "sql/generator/ddl/ddl.h"
 #include "sql/generator/generator.h"
 #include "sql/generator/tests/tree_cases.h"
 

@@ -10,8 +10,9 @@
 
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
-#include "sql/generator/expressions/routines.h"
+#include "sql/generator/admin/admin.h"
 #include "sql/generator/generator.h"
+#include "sql/generator/queries/queries.h"
 
 // Rows give the record fields that matter to them; the rest keep their
 // defaults.

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sql/generator/data_types.h"
-#include "sql/generator/expressions/expressions.h"
+#include "sql/generator/ddl/ddl.h"
 #include "sql/generator/generator.h"
 #include "sql/generator/tests/tree_cases.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "sql/error.h"
+#include "sql/core/error.h"
 #include "sql/generator/generator.h"
 
 namespace varilex::tree_cases {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "sql/guard.h"
-#include "sql/traversal/ast_limits.h"
+#include "sql/core/guard.h"
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statements.h"
+#include "sql/traversal/ast_limits.h"
 
 namespace varilex {
 

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "sql/ast/node_ops.h"
-#include "sql/guard.h"
-#include "sql/lib.h"
+#include "sql/core/guard.h"
+#include "sql/core/tokenize.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/parser.h"
 #include "sql/parser/core/statements.h"

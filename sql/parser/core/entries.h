@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "sql/ast/records.h"
+#include "sql/core/error.h"
+#include "sql/core/guard_options.h"
 #include "sql/dialects/dialect.h"
-#include "sql/error.h"
-#include "sql/guard_options.h"
 #include "sql/support/result.h"
 
 namespace varilex {

@@ -18,9 +18,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "sql/core/error.h"
+#include "sql/core/guard_options.h"
 #include "sql/dialects/dialect_type.h"
-#include "sql/error.h"
-#include "sql/guard_options.h"
 #include "sql/support/result.h"
 #include "sql/support/stack_growth.h"
 #include "sql/tokens/token.h"
@@ -28,7 +28,7 @@
 
 namespace varilex {
 
-struct TokenNestingStats;  // sql/guard.h
+struct TokenNestingStats;  // sql/core/guard.h
 
 template <class T>
 using ParseResult = vantrel::Result<T, SqlError>;

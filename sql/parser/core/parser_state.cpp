@@ -1,9 +1,9 @@
 // Parser construction, parse errors and the depth guard.
 #include <string>
 
+#include "sql/core/guard.h"
 #include "sql/parser/core/parser.h"
 #include "sql/parser/core/quoted_text.h"
-#include "sql/guard.h"
 #include "sql/support/internal_failure.h"
 #include "sql/tokens/tokenizer.h"
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "sql/guard.h"
-#include "sql/traversal/ast_limits.h"
-#include "sql/parser/grammar.h"
+#include "sql/core/guard.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statement_forms.h"
+#include "sql/parser/grammar.h"
+#include "sql/traversal/ast_limits.h"
 
 namespace varilex {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sql/ast/records.h"
-#include "sql/guard.h"
+#include "sql/core/guard.h"
 #include "sql/traversal/ast_limits.h"
 #include "sql/traversal/scope_walks.h"
 #include "sql/traversal/tests/tree_builders.h"

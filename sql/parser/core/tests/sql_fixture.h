@@ -9,8 +9,8 @@
 
 #include "sql/ast/records.h"
 #include "sql/ast/tests/compact_json.h"
+#include "sql/core/tokenize.h"
 #include "sql/dialects/dialect_type.h"
-#include "sql/lib.h"
 #include "sql/parser/core/entries.h"
 #include "sql/parser/core/parser.h"
 

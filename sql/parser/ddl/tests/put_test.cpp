@@ -1,6 +1,6 @@
 // PUT: the source and the stage kept as written, the stage forms, and the
 // upload parameters.
-#include "sql/lib.h"
+#include "sql/core/tokenize.h"
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/ddl/tests/ddl_fixture.h"
 

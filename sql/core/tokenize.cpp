@@ -1,0 +1,40 @@
+#include "sql/core/tokenize.h"
+
+#include "sql/core/guard.h"
+
+namespace varilex {
+
+namespace {
+
+// A default-constructed handle carries no records; it tokenizes like a
+// handle made for its dialect type.
+std::shared_ptr<const TokenizerSettings> tokenizer_settings_of(const Dialect& dialect) {
+  if (dialect.tokenizer_settings) return dialect.tokenizer_settings;
+  return dialect_settings(dialect.dialect_type).tokenizer_settings;
+}
+
+}  // namespace
+
+vantrel::Result<std::vector<OwnedToken>, SqlError> tokenize_sql(const Dialect& dialect, std::string_view sql) {
+  const auto settings = tokenizer_settings_of(dialect);
+  return tokenize_owned(*settings, sql);
+}
+
+vantrel::Result<GuardedTokens, SqlError> tokenize_guarded(const Dialect& dialect, std::string_view sql,
+                                                          const ComplexityGuardOptions& options) {
+  VANTREL_TRY(check_input_size(sql, options));
+  // Refused before the copy below; the tokenizer would refuse it too.
+  if (auto too_large = check_sql_text_size(sql.size())) return vantrel::make_err(std::move(*too_large));
+  GuardedTokens out;
+  out.source = SharedSource::copy_of(sql);
+  const auto settings = tokenizer_settings_of(dialect);
+  // Over the budget the parser fails on the count before it reads a token:
+  // the tokens up to the first one past the budget (whose position the
+  // error names) are all it needs.
+  std::size_t keep = SIZE_MAX;
+  if (options.max_tokens && *options.max_tokens < SIZE_MAX) keep = static_cast<std::size_t>(*options.max_tokens) + 1;
+  VANTREL_ASSIGN_OR_RETURN(out.output, tokenize_shared(*settings, out.source, keep));
+  return out;
+}
+
+}  // namespace varilex

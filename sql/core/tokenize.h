@@ -1,0 +1,34 @@
+// The tokenize entries of varilex: tokens for any text, and the guarded
+// tokenizer that every parse starts with. sql/core/varilex.h gathers these
+// with the parse and generate entries.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "sql/core/error.h"
+#include "sql/core/guard_options.h"
+#include "sql/dialects/dialect.h"
+#include "sql/support/result.h"
+#include "sql/tokens/shared_source.h"
+#include "sql/tokens/token.h"
+#include "sql/tokens/tokenizer.h"
+
+namespace varilex {
+
+// The public tokenizer: tokens that own their texts, for any text. No guard
+// applies (no size or token limit).
+vantrel::Result<std::vector<OwnedToken>, SqlError> tokenize_sql(const Dialect& dialect, std::string_view sql);
+
+// The front half of every guarded parse: the input-size check, one shared
+// copy of the text, and the shared tokenizer with its nesting counts. The
+// token and nesting limits are checked later, by the parser; past the token
+// budget tokens are counted but not stored.
+struct GuardedTokens {
+  SharedSource source;
+  TokenizeOutput output;
+};
+vantrel::Result<GuardedTokens, SqlError> tokenize_guarded(const Dialect& dialect, std::string_view sql,
+                                                          const ComplexityGuardOptions& options);
+
+}  // namespace varilex

@@ -1,0 +1,98 @@
+// Procedural statements: DECLARE and its items, FOR ... IN loops and the T-SQL TRY/CATCH block.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/ast/records.h"
+#include "sql/generator/calls.h"
+#include "sql/generator/data_types.h"
+#include "sql/generator/generated/writers.h"
+#include "sql/generator/identifiers.h"
+#include "sql/generator/items.h"
+#include "sql/generator/output.h"
+#include "sql/generator/queries/queries.h"
+#include "sql/generator/rewrites/rewrites.h"
+#include "sql/generator/strings.h"
+#include "sql/generator/writer_support.h"
+#include "sql/generator/writers_internal.h"
+#include "sql/support/ascii.h"
+#include "sql/support/utf8.h"
+
+namespace varilex {
+
+namespace {
+
+using D = DialectType;
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// T-SQL spells the integer type INTEGER in a declared type, also inside
+// the column list of a TABLE type (but not one that defines an index).
+std::string tsql_declared_kind(std::string kind) {
+  if (kind == "INT") return "INTEGER";
+  if (kind.size() < 5 || kind.compare(0, 5, "TABLE") != 0) return kind;
+  if (kind.find("CLUSTERED") != std::string::npos || kind.find("INDEX") != std::string::npos) return kind;
+  replace_all(kind, " INT ", " INTEGER ");
+  replace_all(kind, " INT,", " INTEGER,");
+  replace_all(kind, " INT)", " INTEGER)");
+  replace_all(kind, "(INT ", "(INTEGER ");
+  return kind;
+}
+
+}  // namespace
+
+GenStatus generate_try_catch(Generator& g, const ast::TryCatch& t) {
+  write_keyword(g, "BEGIN TRY");
+  VANTREL_TRY(generate_statement_block(g, t.try_body));
+  write_keyword(g, "END TRY");
+  if (!t.catch_body.has_value()) return gen_ok();
+  write_separator(g);
+  write_keyword(g, "BEGIN CATCH");
+  VANTREL_TRY(generate_statement_block(g, *t.catch_body));
+  write_keyword(g, "END CATCH");
+  return gen_ok();
+}
+
+GenStatus generate_declare(Generator& g, const ast::Declare& d) {
+  write_keyword(g, "DECLARE ");
+  if (d.replace) write_keyword(g, "OR REPLACE ");
+  return generate_list(g, d.expressions);
+}
+
+GenStatus generate_declare_item(Generator& g, const ast::DeclareItem& d) {
+  VANTREL_TRY(generate_subexpression(g, d.this_));
+  for (const auto& name : d.additional_names) {
+    g.write(", ");
+    VANTREL_TRY(generate_subexpression(g, name));
+  }
+  if (d.kind.has_value()) {
+    g.write(' ');
+    if (g.targets(D::BigQuery)) {
+      g.write(*d.kind);
+    } else if (g.targets(D::TSQL)) {
+      g.write(tsql_declared_kind(*d.kind));
+    } else {
+      if (d.has_as) write_keyword(g, "AS ");
+      g.write(*d.kind);
+    }
+  }
+  if (!d.default_.has_value()) return gen_ok();
+  if (g.targets(D::BigQuery)) {
+    write_keyword(g, " DEFAULT ");
+  } else {
+    g.write(" = ");
+  }
+  return generate_subexpression(g, *d.default_);
+}
+
+GenStatus generate_for_in(Generator& g, const ast::ForIn& f) {
+  write_keyword(g, "FOR ");
+  VANTREL_TRY(generate_subexpression(g, f.this_));
+  write_keyword(g, " DO ");
+  return generate_subexpression(g, f.expression);
+}
+
+}  // namespace varilex

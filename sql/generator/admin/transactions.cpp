@@ -1,0 +1,123 @@
+// The transaction statements: BEGIN / START TRANSACTION, COMMIT and ROLLBACK.
+#include <string>
+#include <string_view>
+
+#include "sql/ast/records.h"
+#include "sql/generator/calls.h"
+#include "sql/generator/generated/writers.h"
+#include "sql/generator/identifiers.h"
+#include "sql/generator/output.h"
+#include "sql/generator/queries/queries.h"
+#include "sql/generator/strings.h"
+#include "sql/generator/writer_support.h"
+#include "sql/generator/writers_internal.h"
+#include "sql/support/ascii.h"
+
+namespace varilex {
+
+namespace {
+
+using D = DialectType;
+using K = ExpressionKind;
+
+const std::string* string_literal_text(const std::optional<Expression>& e) {
+  if (!e.has_value() || !e->is(K::Literal)) return nullptr;
+  const auto* s = e->as<ast::Literal>().get_if<ast::Literal::String>();
+  return s != nullptr ? &s->value : nullptr;
+}
+
+bool is_identifier_named(const std::optional<Expression>& e, std::string_view name) {
+  return e.has_value() && e->is(K::Identifier) && e->as<ast::Identifier>().name == name;
+}
+
+bool is_boolean(const std::optional<Expression>& e, bool value) {
+  return e.has_value() && e->is(K::Boolean) && e->as<ast::BooleanLiteral>().value == value;
+}
+
+// The TRANSACTION word and the name of COMMIT and ROLLBACK.
+GenStatus write_transaction_name(Generator& g, const std::optional<Expression>& name) {
+  if (!name.has_value()) {
+    if (targets_any(g, {D::TSQL, D::Fabric})) write_keyword(g, " TRANSACTION");
+    return gen_ok();
+  }
+  write_keyword(g, " TRANSACTION");
+  if (is_identifier_named(name, "TRANSACTION")) return gen_ok();
+  g.write(' ');
+  return generate_subexpression(g, *name);
+}
+
+}  // namespace
+
+GenStatus generate_transaction(Generator& g, const ast::Transaction& t) {
+  const bool start_marker = is_identifier_named(t.mark, "START");
+  const std::string* mark_text = string_literal_text(t.mark);
+  const bool transaction_word = is_identifier_named(t.mark, "TRANSACTION") || mark_text != nullptr;
+  if (start_marker || targets_any(g, {D::Trino, D::Presto, D::Athena})) {
+    if (t.this_.has_value() || mark_text != nullptr)
+      VANTREL_TRY(report_unsupported(g, "START TRANSACTION takes no transaction name or mark"));
+    write_keyword(g, "START TRANSACTION");
+    if (t.modes.has_value()) {
+      g.write(' ');
+      VANTREL_TRY(generate_subexpression(g, *t.modes));
+    }
+    return gen_ok();
+  }
+  write_keyword(g, "BEGIN");
+  bool this_written = false;
+  if (t.this_.has_value() && t.this_->is(K::Identifier)) {
+    const auto& word = t.this_->as<ast::Identifier>().name;
+    if (vantrel::ascii::iequals(word, "deferred") || vantrel::ascii::iequals(word, "immediate") ||
+        vantrel::ascii::iequals(word, "exclusive")) {
+      g.write(' ');
+      write_keyword(g, word);
+      this_written = true;
+    }
+  }
+  if (transaction_word &&
+      !targets_any(g, {D::PostgreSQL, D::MySQL, D::Snowflake, D::DuckDB, D::Hive, D::Spark, D::Redshift, D::Oracle,
+                       D::ClickHouse, D::Databricks, D::Doris, D::StarRocks, D::Materialize}))
+    write_keyword(g, " TRANSACTION");
+  if (t.this_.has_value() && !this_written) {
+    g.write(' ');
+    VANTREL_TRY(generate_subexpression(g, *t.this_));
+  }
+  if (mark_text != nullptr) {
+    write_keyword(g, " WITH MARK");
+    if (!mark_text->empty()) {
+      g.write(' ');
+      write_string_literal(g, *mark_text);
+    }
+  }
+  if (t.modes.has_value()) {
+    g.write(' ');
+    VANTREL_TRY(generate_subexpression(g, *t.modes));
+  }
+  return gen_ok();
+}
+
+GenStatus generate_commit(Generator& g, const ast::Commit& c) {
+  write_keyword(g, "COMMIT");
+  VANTREL_TRY(write_transaction_name(g, c.this_));
+  if (c.durability.has_value()) {
+    write_keyword(g, " WITH");
+    g.write(" (");
+    write_keyword(g, "DELAYED_DURABILITY");
+    g.write(" = ");
+    write_keyword(g, is_boolean(c.durability, true) ? "ON" : "OFF");
+    g.write(')');
+  }
+  if (c.chain.has_value()) write_keyword(g, is_boolean(c.chain, false) ? " AND NO CHAIN" : " AND CHAIN");
+  return gen_ok();
+}
+
+GenStatus generate_rollback(Generator& g, const ast::Rollback& r) {
+  write_keyword(g, "ROLLBACK");
+  VANTREL_TRY(write_transaction_name(g, r.this_));
+  if (r.savepoint.has_value()) {
+    write_keyword(g, " TO ");
+    VANTREL_TRY(generate_subexpression(g, *r.savepoint));
+  }
+  return gen_ok();
+}
+
+}  // namespace varilex

@@ -1,0 +1,982 @@
+// Function calls: the shared call forms, the scalar arms whose name or form
+// depends on the target, calls by name with FILTER clauses and the per-target
+// rewrites of a call by name (constructors, marker calls, UUID, string and date
+// functions), and the generic functions with forms of their own (NVL, COUNT,
+// POWER, MOD, TIME, DATE, STDDEV_SAMP).
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "sql/ast/records.h"
+#include "sql/generator/call_writer.h"
+#include "sql/generator/calls.h"
+#include "sql/generator/data_types.h"
+#include "sql/generator/dispatch.h"
+#include "sql/generator/functions/calls.h"
+#include "sql/generator/functions/dates/parts.h"
+#include "sql/generator/functions/functions.h"
+#include "sql/generator/generated/writers.h"
+#include "sql/generator/identifiers.h"
+#include "sql/generator/output.h"
+#include "sql/generator/strings.h"
+#include "sql/generator/writer_support.h"
+#include "sql/generator/writers_internal.h"
+#include "sql/support/ascii.h"
+#include "sql/support/stack_growth.h"
+
+namespace varilex {
+
+namespace {
+
+using D = DialectType;
+
+bool trino_family(const Generator& g) {
+  return g.targets(D::Trino) || g.targets(D::Presto) || g.targets(D::Athena);
+}
+
+GenStatus call_open(Generator& g, std::string_view name) {
+  write_keyword(g, name);
+  g.write('(');
+  return gen_ok();
+}
+
+GenStatus close_call(Generator& g) {
+  g.write(')');
+  return gen_ok();
+}
+
+}  // namespace
+
+GenStatus generate_single_argument_call(Generator& g, std::string_view name, const Expression& argument) {
+  (void)call_open(g, name);
+  VANTREL_TRY(generate_subexpression(g, argument));
+  return close_call(g);
+}
+
+GenStatus generate_unary_func(Generator& g, std::string_view name, const ast::UnaryFunc& f) {
+  return generate_single_argument_call(g, stored_or(f.original_name, name), f.this_);
+}
+
+GenStatus generate_named_function_call(Generator& g, std::string_view name, const Expression& first,
+                                       const Expression& second) {
+  (void)call_open(g, name);
+  VANTREL_TRY(generate_subexpression(g, first));
+  g.write(", ");
+  VANTREL_TRY(generate_subexpression(g, second));
+  return close_call(g);
+}
+
+GenStatus generate_variadic_function_call(Generator& g, std::string_view name, std::span<const Expression> items) {
+  write_function_name(g, name);
+  g.write('(');
+  VANTREL_TRY(generate_list(g, items));
+  return close_call(g);
+}
+
+// ---- scalar arms with a per-dialect name or form --------------------------
+
+GenStatus generate_length(Generator& g, const ast::UnaryFunc& f) {
+  return generate_unary_func(g, g.targets(D::TSQL) || g.targets(D::Fabric) ? "LEN" : "LENGTH", f);
+}
+
+GenStatus generate_if_null(Generator& g, const ast::BinaryFunc& f) {
+  return generate_named_function_call(g, g.targets(D::Snowflake) ? "COALESCE" : "IFNULL", f.this_, f.expression);
+}
+
+GenStatus generate_starts_with(Generator& g, const ast::BinaryFunc& f) {
+  const bool spark = g.targets(D::Spark) || g.targets(D::Databricks);
+  return generate_named_function_call(g, spark ? "STARTSWITH" : "STARTS_WITH", f.this_, f.expression);
+}
+
+GenStatus generate_ends_with(Generator& g, const ast::BinaryFunc& f) {
+  std::string_view name = "ENDS_WITH";
+  if (g.targets(D::Snowflake) || g.targets(D::Spark) || g.targets(D::Databricks)) name = "ENDSWITH";
+  if (g.targets(D::ClickHouse)) name = "endsWith";
+  return generate_named_function_call(g, name, f.this_, f.expression);
+}
+
+GenStatus generate_day_of_week(Generator& g, const ast::UnaryFunc& f) {
+  std::string_view name = "DAYOFWEEK";
+  if (g.targets(D::DuckDB)) name = "ISODOW";
+  if (trino_family(g)) name = "DAY_OF_WEEK";
+  return generate_single_argument_call(g, name, f.this_);
+}
+
+GenStatus generate_day_of_month(Generator& g, const ast::UnaryFunc& f) {
+  return generate_single_argument_call(g, trino_family(g) ? "DAY_OF_MONTH" : "DAYOFMONTH", f.this_);
+}
+
+GenStatus generate_day_of_year(Generator& g, const ast::UnaryFunc& f) {
+  return generate_single_argument_call(g, trino_family(g) ? "DAY_OF_YEAR" : "DAYOFYEAR", f.this_);
+}
+
+GenStatus generate_week_of_year(Generator& g, const ast::UnaryFunc& f) {
+  const D d = g.dialect();
+  const bool short_name = d == D::MySQL || d == D::DuckDB || d == D::Hive || d == D::Spark || d == D::Databricks;
+  return generate_single_argument_call(g, short_name ? "WEEKOFYEAR" : "WEEK_OF_YEAR", f.this_);
+}
+
+GenStatus generate_initcap(Generator& g, const ast::UnaryFunc& f) {
+  if (!trino_family(g)) return generate_single_argument_call(g, "INITCAP", f.this_);
+  (void)call_open(g, "REGEXP_REPLACE");
+  VANTREL_TRY(generate_subexpression(g, f.this_));
+  g.write(", '(\\w)(\\w*)', x -> UPPER(x[1]) || LOWER(x[2]))");
+  return gen_ok();
+}
+
+GenStatus generate_array_compact(Generator& g, const ast::UnaryFunc& f) {
+  if (!g.targets(D::DuckDB)) return generate_single_argument_call(g, "ARRAY_COMPACT", f.this_);
+  g.write("LIST_FILTER(");
+  VANTREL_TRY(generate_subexpression(g, f.this_));
+  g.write(", _u -> NOT _u IS NULL)");
+  return gen_ok();
+}
+
+GenStatus generate_parse_json(Generator& g, const ast::UnaryFunc& f) {
+  switch (g.dialect()) {
+    case D::PostgreSQL:
+    case D::Redshift:
+      (void)call_open(g, "CAST");
+      VANTREL_TRY(generate_subexpression(g, f.this_));
+      write_keyword(g, " AS ");
+      write_keyword(g, "JSON");
+      return close_call(g);
+    case D::MySQL:
+    case D::Spark:
+    case D::TSQL:
+    case D::SingleStore:
+    case D::TiDB:
+      return generate_subexpression(g, f.this_);
+    case D::DuckDB:
+      return generate_single_argument_call(g, "JSON", f.this_);
+    case D::Trino:
+    case D::Presto:
+    case D::Athena:
+      return generate_single_argument_call(g, "JSON_PARSE", f.this_);
+    default:
+      return generate_single_argument_call(g, "PARSE_JSON", f.this_);
+  }
+}
+
+GenStatus generate_current_date(Generator& g) {
+  write_keyword(g, "CURRENT_DATE");
+  return gen_ok();
+}
+
+GenStatus generate_random(Generator& g) {
+  write_keyword(g, "RANDOM");
+  g.write("()");
+  return gen_ok();
+}
+
+GenStatus generate_pi(Generator& g) {
+  write_keyword(g, "PI");
+  g.write("()");
+  return gen_ok();
+}
+
+GenStatus generate_left_right_call(Generator& g, std::string_view name, const ast::LeftRightFunc& f) {
+  return generate_named_function_call(g, name, f.this_, f.length);
+}
+
+GenStatus generate_left(Generator& g, const ast::LeftRightFunc& f) { return generate_left_right_call(g, "LEFT", f); }
+GenStatus generate_right(Generator& g, const ast::LeftRightFunc& f) { return generate_left_right_call(g, "RIGHT", f); }
+
+GenStatus generate_pad_call(Generator& g, std::string_view name, const ast::PadFunc& f) {
+  (void)call_open(g, name);
+  VANTREL_TRY(generate_subexpression(g, f.this_));
+  g.write(", ");
+  VANTREL_TRY(generate_subexpression(g, f.length));
+  if (f.fill.has_value()) {
+    g.write(", ");
+    VANTREL_TRY(generate_subexpression(g, *f.fill));
+  }
+  return close_call(g);
+}
+
+GenStatus generate_lpad(Generator& g, const ast::PadFunc& f) { return generate_pad_call(g, "LPAD", f); }
+GenStatus generate_rpad(Generator& g, const ast::PadFunc& f) { return generate_pad_call(g, "RPAD", f); }
+
+// ---- pseudocolumns and fixed-name calls -----------------------------------
+
+GenStatus generate_pseudocolumn(Generator& g, const ast::Pseudocolumn& p) {
+  using P = ast::PseudocolumnType;
+  switch (p.kind) {
+    case P::Rownum: g.write("ROWNUM"); break;
+    case P::Rowid: g.write("ROWID"); break;
+    case P::Level: g.write("LEVEL"); break;
+    case P::ObjectId: g.write("OBJECT_ID"); break;
+    case P::ObjectValue: g.write("OBJECT_VALUE"); break;
+    case P::Sysdate: {
+      const D d = g.dialect();
+      if (d == D::Redshift || d == D::Oracle || d == kNoDialect) {
+        g.write("SYSDATE");
+        break;
+      }
+      g.write(g.config().upper_keywords ? "CURRENT_TIMESTAMP" : "current_timestamp");
+      if (d == D::MySQL || d == D::Hive || d == D::Spark || d == D::ClickHouse || d == D::Databricks) g.write("()");
+      break;
+    }
+  }
+  return gen_ok();
+}
+
+GenStatus generate_nvl2(Generator& g, const ast::Nvl2Func& f) {
+  (void)call_open(g, "NVL2");
+  VANTREL_TRY(generate_subexpression(g, f.this_));
+  g.write(", ");
+  VANTREL_TRY(generate_subexpression(g, f.true_value));
+  g.write(", ");
+  VANTREL_TRY(generate_subexpression(g, f.false_value));
+  return close_call(g);
+}
+
+GenStatus generate_ml_forecast(Generator& g, const ast::MLForecast& f) {
+  (void)call_open(g, "ML.FORECAST");
+  VANTREL_TRY(generate_subexpression(g, f.this_));
+  for (const auto* part : {&f.expression, &f.params_struct}) {
+    if (!part->has_value()) continue;
+    g.write(", ");
+    VANTREL_TRY(generate_subexpression(g, **part));
+  }
+  return close_call(g);
+}
+
+}  // namespace varilex
+
+// ----------------------------------------------------------------------------
+// Rewrites of calls by name into the construct the target reads:
+// constructors, the internal marker calls, UUID functions and string
+// functions. Date and time rewrites follow below.
+
+namespace varilex {
+
+namespace {
+
+using K = ExpressionKind;
+using vantrel::ascii::iequals;
+
+// The type of a ROW field for the value it holds (Trino and Presto casts).
+std::string_view row_field_type(const Expression& e) {
+  if (const auto* lit = e.get_if<ast::Literal>()) {
+    using T = ast::Literal::Tag;
+    switch (lit->tag()) {
+      case T::Number:
+        return lit->get_if<ast::Literal::Number>()->value.find('.') == std::string::npos ? "INTEGER" : "DOUBLE";
+      case T::Date: return "DATE";
+      case T::Timestamp:
+      case T::Datetime: return "TIMESTAMP";
+      default: return "VARCHAR";
+    }
+  }
+  switch (e.kind()) {
+    case K::Boolean: return "BOOLEAN";
+    case K::Array:
+    case K::ArrayFunc: return "ARRAY(VARCHAR)";
+    case K::Struct:
+    case K::StructFunc: return "ROW";
+    case K::Function: {
+      const std::string& n = e.as<ast::Function>().name;
+      if (iequals(n, "now") || iequals(n, "current_timestamp")) return "TIMESTAMP";
+      if (iequals(n, "current_date")) return "DATE";
+      if (iequals(n, "struct")) return "ROW";
+      return "VARCHAR";
+    }
+    default: return "VARCHAR";
+  }
+}
+
+// The value of a struct entry: an alias gives its inner expression.
+const Expression& entry_value(const Expression& arg) {
+  return arg.is(K::Alias) ? arg.as<ast::Alias>().this_ : arg;
+}
+
+GenStatus write_struct_call(Generator& g, const ast::Function& f) {
+  const auto& args = f.args;
+  if (g.targets(D::Snowflake) || g.targets(D::DuckDB)) {
+    std::vector<KeyedEntry> entries;
+    entries.reserve(args.size());
+    for (const auto& arg : args) {
+      std::optional<std::string_view> key;
+      if (arg.is(K::Alias)) key = arg.as<ast::Alias>().alias.name;
+      entries.push_back({key, &entry_value(arg)});
+    }
+    return write_keyed_entries(g, g.targets(D::Snowflake), entries);
+  }
+  bool all_named = !args.empty();
+  for (const auto& a : args) all_named = all_named && a.is(K::Alias);
+  const bool typed_row = (g.targets(D::Trino) || g.targets(D::Presto)) && all_named;
+  if (typed_row) {
+    write_keyword(g, "CAST");
+    g.write('(');
+  }
+  write_keyword(g, "ROW");
+  g.write('(');
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i) g.write(", ");
+    VANTREL_TRY(generate_subexpression(g, entry_value(args[i])));
+  }
+  g.write(')');
+  if (!typed_row) return gen_ok();
+  write_keyword(g, " AS ");
+  write_keyword(g, "ROW");
+  g.write('(');
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i) g.write(", ");
+    const auto& alias = args[i].as<ast::Alias>();
+    write_name(g, alias.alias.name, alias.alias.quoted);
+    g.write(' ');
+    write_keyword(g, row_field_type(alias.this_));
+  }
+  g.write("))");
+  return gen_ok();
+}
+
+constexpr std::string_view kDuckdbUuidV5Head =
+    "(SELECT LOWER(SUBSTRING(h, 1, 8) || '-' || SUBSTRING(h, 9, 4) || '-' || '5' || SUBSTRING(h, 14, 3) || '-' || "
+    "FORMAT('{:02x}', CAST('0x' || SUBSTRING(h, 17, 2) AS INT) & 63 | 128) || SUBSTRING(h, 19, 2) || '-' || "
+    "SUBSTRING(h, 21, 12)) FROM (SELECT SUBSTRING(SHA1(UNHEX(REPLACE(";
+
+GenStatus write_uuid_string(Generator& g, const ast::Function& f) {
+  const D d = g.dialect();
+  const auto bare_call = [&g](std::string_view name) -> GenStatus {
+    write_keyword(g, name);
+    g.write("()");
+    return gen_ok();
+  };
+  const auto cast_call = [&g](std::string_view type) -> GenStatus {
+    write_keyword(g, "CAST");
+    g.write('(');
+    write_keyword(g, "UUID");
+    g.write("() ");
+    write_keyword(g, "AS");
+    g.write(' ');
+    write_keyword(g, type);
+    g.write(')');
+    return gen_ok();
+  };
+  switch (d) {
+    case D::Hive: case D::Spark: case D::Databricks: return cast_call("STRING");
+    case D::Trino: case D::Presto: return cast_call("VARCHAR");
+    case D::PostgreSQL: case D::Redshift: return bare_call("GEN_RANDOM_UUID");
+    case D::BigQuery: return bare_call("GENERATE_UUID");
+    case D::DuckDB:
+      if (f.args.size() == 2) {
+        // A name-based UUID (version 5) from a namespace UUID and a name.
+        g.write(kDuckdbUuidV5Head);
+        VANTREL_TRY(generate_subexpression(g, f.args[0]));
+        g.write(", '-', '')) || ENCODE(");
+        VANTREL_TRY(generate_subexpression(g, f.args[1]));
+        g.write(")), 1, 32) AS h))");
+        return gen_ok();
+      }
+      return bare_call("UUID");
+    default:
+      return bare_call("UUID");
+  }
+}
+
+}  // namespace
+
+GenStatus write_function_rewrite(Generator& g, const ast::Function& f, bool& applied) {
+  applied = true;
+  const std::string& name = f.name;
+  const auto& args = f.args;
+  const auto n = args.size();
+
+  // Internal marker calls, for every target.
+  if (iequals(name, "__PG_BITWISE_XOR__") && n == 2) {
+    VANTREL_TRY(generate_subexpression(g, args[0]));
+    g.write(" # ");
+    return generate_subexpression(g, args[1]);
+  }
+  if (iequals(name, "__SS_JSON_PATH_QMARK__") && n == 2) {
+    VANTREL_TRY(generate_subexpression(g, args[0]));
+    g.write("::?");
+    // A key stands bare only while it is one word; anything else stays a
+    // string literal.
+    if (const std::string* key = expr_detail::string_literal_text(args[1]); key != nullptr && is_word(*key)) {
+      g.write(*key);
+      return gen_ok();
+    }
+    return generate_subexpression(g, args[1]);
+  }
+
+  if (iequals(name, "ARRAY_CONSTRUCT_COMPACT") && g.targets(D::DuckDB)) {
+    g.write("LIST_FILTER([");
+    VANTREL_TRY(generate_list(g, args, ", "));
+    g.write("], _u -> _u IS NOT NULL)");
+    return gen_ok();
+  }
+  if (g.targets(D::Snowflake)) {
+    if (iequals(name, "TO_VARIANT") && n == 1 && (args[0].is(K::Array) || args[0].is(K::ArrayFunc))) {
+      const auto& items =
+          args[0].is(K::Array) ? args[0].as<ast::Array>().expressions : args[0].as<ast::ArrayConstructor>().expressions;
+      CallWriter call(g, "TO_VARIANT");
+      write_keyword(g, "ARRAY_CONSTRUCT");
+      g.write('(');
+      VANTREL_TRY(generate_list(g, items, ", "));
+      g.write(')');
+      return call.close();
+    }
+    if (iequals(name, "LIST_DISTINCT") && n == 1) {
+      CallWriter call(g, "ARRAY_DISTINCT");
+      write_keyword(g, "ARRAY_COMPACT");
+      g.write('(');
+      VANTREL_TRY(generate_subexpression(g, args[0]));
+      g.write(')');
+      return call.close();
+    }
+    if (iequals(name, "LIST") && n == 1 && !args[0].is(K::Select)) {
+      CallWriter call(g, "ARRAY_AGG");
+      VANTREL_TRY(call.arg(args[0]));
+      return call.close();
+    }
+    if (iequals(name, "GENERATOR") && n >= 1 && !args[0].is(K::NamedArgument)) {
+      write_keyword(g, "GENERATOR");
+      g.write('(');
+      for (std::size_t i = 0; i < n; ++i) {
+        if (i) g.write(", ");
+        if (i < 2) {
+          write_keyword(g, i == 0 ? "ROWCOUNT" : "TIMELIMIT");
+          g.write(" => ");
+        }
+        VANTREL_TRY(generate_subexpression(g, args[i]));
+      }
+      g.write(')');
+      return gen_ok();
+    }
+  }
+  if (iequals(name, "STRUCT") && !targets_any(g, {D::BigQuery, D::Hive, D::Spark, D::Databricks, kNoDialect}))
+    return write_struct_call(g, f);
+  if (iequals(name, "UUID_STRING") && !g.targets(D::Snowflake) && !g.targets(kNoDialect))
+    return write_uuid_string(g, f);
+
+  if (iequals(name, "TRY") && n == 1 && targets_any(g, {D::Hive, D::Spark, D::Databricks}))
+    return generate_subexpression(g, args[0]);
+  if (iequals(name, "SUBSTRING") && targets_any(g, {D::Trino, D::Presto, D::Athena})) {
+    CallWriter call(g, "SUBSTR");
+    VANTREL_TRY(call.args(args));
+    return call.close();
+  }
+  if (g.targets(D::Redshift) && n >= 2) {
+    if (iequals(name, "CONCAT")) return generate_list(g, args, " || ");
+    if (iequals(name, "CONCAT_WS")) {
+      VANTREL_TRY(generate_subexpression(g, args[1]));
+      for (std::size_t i = 2; i < n; ++i) {
+        g.write(" || ");
+        VANTREL_TRY(generate_subexpression(g, args[0]));
+        g.write(" || ");
+        VANTREL_TRY(generate_subexpression(g, args[i]));
+      }
+      return gen_ok();
+    }
+  }
+  return write_date_function_rewrite(g, f, applied);
+}
+
+}  // namespace varilex
+
+// ----------------------------------------------------------------------------
+// The call of a function by name (with the per-target rewrites above),
+// FILTER clauses, anonymous calls and window
+// specifications.
+
+namespace varilex {
+
+namespace {
+
+using vantrel::ascii::iequals;
+
+constexpr std::string_view kOrdinality = " WITH ORDINALITY";
+
+std::string cased_name(const Generator& g, std::string_view name) {
+  switch (g.config().function_name_case) {
+    case FunctionNameCase::Upper: return vantrel::ascii::upper(name);
+    case FunctionNameCase::Lower: return vantrel::ascii::lower(name);
+    case FunctionNameCase::AsWritten: break;
+  }
+  return std::string(name);
+}
+
+bool is_grouping_construct(std::string_view name) {
+  return iequals(name, "cube") || iequals(name, "rollup") || iequals(name, "grouping sets");
+}
+
+// Whether the arguments of a call go one a line under the pretty layout.
+vantrel::Result<bool, SqlError> call_is_multi_line(const Generator& g, const ast::Function& f, std::string_view name) {
+  if (!g.config().pretty || f.args.empty()) return false;
+  if (g.targets(D::Snowflake) && (iequals(name, "flatten") || iequals(name, "table"))) return false;
+  if (is_grouping_construct(name)) return true;
+  std::size_t width = 0;
+  for (const auto& arg : f.args) {
+    VANTREL_ASSIGN_OR_RETURN(const std::size_t n, one_line_length(g, arg));
+    width += n;
+  }
+  return width > g.config().max_text_width;
+}
+
+}  // namespace
+
+GenStatus generate_function(Generator& g, const ast::Function& f) {
+  const std::string& written = f.name;
+  std::string name;
+  if ((g.targets(D::TSQL) || g.targets(D::Fabric)) && iequals(written, "grouping") && f.args.size() >= 2) {
+    name = "GROUPING_ID";
+  } else if (g.targets(D::Snowflake) && written.size() > 10 &&
+             vantrel::ascii::upper(std::string_view(written).substr(0, 11)) == "IDENTIFIER(") {
+    name = written;
+  } else {
+    name = cased_name(g, written);
+  }
+
+  bool rewritten = false;
+  VANTREL_TRY(write_function_rewrite(g, f, rewritten));
+  if (rewritten) return gen_ok();
+
+  std::string_view base = written;
+  bool ordinality = false;
+  if (written.size() >= kOrdinality.size() &&
+      iequals(std::string_view(written).substr(written.size() - kOrdinality.size()), kOrdinality)) {
+    ordinality = true;
+    base = std::string_view(written).substr(0, written.size() - kOrdinality.size());
+    name = cased_name(g, base);
+  }
+
+  if (g.targets(D::ClickHouse) && g.config().source_dialect == D::ClickHouse && f.quoted) {
+    write_name(g, written, true);
+  } else if (written.find('.') != std::string::npos && !ordinality) {
+    if (f.quoted) {
+      write_quoted_identifier(g, written, U'`', U'`');
+    } else {
+      g.write(written);
+    }
+  } else if (f.quoted && !is_plain_identifier(base)) {
+    // A quoted name that is no plain word keeps its quotes.
+    write_name(g, base, true);
+  } else {
+    g.write(name);
+  }
+
+  if (f.no_parens && f.args.empty() && !f.distinct) {
+    const bool user_call = iequals(written, "current_user") || iequals(written, "session_user") ||
+                           iequals(written, "system_user");
+    const D d = g.dialect();
+    if (!(user_call && (d == D::Snowflake || d == D::Hive || d == D::Spark || d == D::Databricks))) {
+      write_trailing_comments(g, f.trailing_comments);
+      return gen_ok();
+    }
+  }
+
+  const bool grouping = is_grouping_construct(base);
+  const bool brackets = f.use_bracket_syntax && !grouping;
+  g.write(grouping ? " (" : (brackets ? "[" : "("));
+  if (f.distinct) write_keyword(g, "DISTINCT ");
+  VANTREL_ASSIGN_OR_RETURN(const bool multi_line, call_is_multi_line(g, f, base));
+  if (multi_line) {
+    {
+      IndentScope indent(g);
+      for (std::size_t i = 0; i < f.args.size(); ++i) {
+        if (i) g.write(',');
+        write_newline(g);
+        VANTREL_TRY(generate_subexpression(g, f.args[i]));
+      }
+    }
+    write_newline(g);
+  } else {
+    VANTREL_TRY(generate_list(g, f.args));
+  }
+  g.write(brackets ? ']' : ')');
+  if (ordinality) {
+    g.write(' ');
+    write_keyword(g, "WITH ORDINALITY");
+  }
+  write_trailing_comments(g, f.trailing_comments);
+  return gen_ok();
+}
+
+GenStatus generate_filter(Generator& g, const ast::Filter& f) {
+  VANTREL_TRY(generate_subexpression(g, f.this_));
+  g.write(' ');
+  write_keyword(g, "FILTER");
+  g.write('(');
+  write_keyword(g, "WHERE");
+  g.write(' ');
+  VANTREL_TRY(generate_subexpression(g, f.expression));
+  g.write(')');
+  return gen_ok();
+}
+
+namespace {
+
+template <class R>
+GenStatus write_anonymous(Generator& g, const R& f) {
+  VANTREL_TRY(generate_subexpression(g, f.this_));
+  g.write('(');
+  VANTREL_TRY(generate_list(g, f.expressions));
+  g.write(')');
+  return gen_ok();
+}
+
+}  // namespace
+
+GenStatus generate_anonymous_function(Generator& g, const ast::Anonymous& f) { return write_anonymous(g, f); }
+GenStatus generate_anonymous_function(Generator& g, const ast::AnonymousAggFunc& f) { return write_anonymous(g, f); }
+GenStatus generate_anonymous_function(Generator& g, const ast::CombinedAggFunc& f) { return write_anonymous(g, f); }
+GenStatus generate_anonymous_function(Generator& g, const ast::JoinHint& f) { return write_anonymous(g, f); }
+
+GenStatus generate_window_spec(Generator& g, const ast::WindowSpec& w) {
+  bool written = false;
+  if (!w.partition_by.empty()) {
+    write_keyword(g, "PARTITION BY ");
+    VANTREL_TRY(generate_list(g, w.partition_by));
+    written = true;
+  }
+  if (!w.order_by.empty()) {
+    if (written) g.write(' ');
+    write_keyword(g, "ORDER BY ");
+    // The items as stored: no NULL-ordering emulation in a bare body.
+    for (std::size_t i = 0; i < w.order_by.size(); ++i) {
+      const ast::Ordered& item = w.order_by[i];
+      if (i) g.write(", ");
+      VANTREL_TRY(generate_subexpression(g, item.this_));
+      if (item.desc) {
+        write_keyword(g, " DESC");
+      } else if (item.explicit_asc) {
+        write_keyword(g, " ASC");
+      }
+      if (item.nulls_first.has_value()) write_keyword(g, *item.nulls_first ? " NULLS FIRST" : " NULLS LAST");
+    }
+    written = true;
+  }
+  if (w.frame.has_value()) {
+    if (written) g.write(' ');
+    return generate_window_frame(g, *w.frame);
+  }
+  return gen_ok();
+}
+
+}  // namespace varilex
+
+// ----------------------------------------------------------------------------
+// Rewrites of date functions written as plain calls (DATEADD, DATEDIFF,
+// DATE_TRUNC, DATE_PART, DATEPART, DATE_ADD, DATE_SUB and a few dialect
+// names) into the spelling, argument order or operator of the target.
+
+namespace varilex {
+
+namespace {
+
+using K = ExpressionKind;
+using vantrel::ascii::iequals;
+
+bool named(const ast::Function& f, std::string_view a, std::string_view b = {}) {
+  return iequals(f.name, a) || (!b.empty() && iequals(f.name, b));
+}
+
+// NAME(a, b, c) with the first argument written by `first`.
+template <class First>
+GenStatus write_unit_call(Generator& g, std::string_view name, const ast::Function& f, First first) {
+  write_keyword(g, name);
+  g.write('(');
+  VANTREL_TRY(first(f.args[0]));
+  for (std::size_t i = 1; i < f.args.size(); ++i) {
+    g.write(", ");
+    VANTREL_TRY(generate_subexpression(g, f.args[i]));
+  }
+  g.write(')');
+  return gen_ok();
+}
+
+// EXTRACT(part FROM value): a string part stands bare in lower case while it
+// is one word; anything else is written as an expression.
+GenStatus write_extract_form(Generator& g, const ast::Function& f) {
+  write_keyword(g, "EXTRACT");
+  g.write('(');
+  const auto* lit = f.args[0].get_if<ast::Literal>();
+  const auto* text = lit != nullptr ? lit->get_if<ast::Literal::String>() : nullptr;
+  if (text != nullptr && is_word(text->value)) {
+    g.write(vantrel::ascii::lower(text->value));
+  } else {
+    VANTREL_TRY(generate_subexpression(g, f.args[0]));
+  }
+  write_keyword(g, " FROM ");
+  VANTREL_TRY(generate_subexpression(g, f.args[1]));
+  g.write(')');
+  return gen_ok();
+}
+
+// A DATE literal as a cast, any other value as it is.
+GenStatus write_date_operand(Generator& g, const Expression& e) {
+  const auto* lit = e.get_if<ast::Literal>();
+  if (const auto* date = lit != nullptr ? lit->get_if<ast::Literal::Date>() : nullptr) {
+    g.write("CAST(");
+    write_string_literal(g, date->value);
+    g.write(" AS DATE)");
+    return gen_ok();
+  }
+  return generate_subexpression(g, e);
+}
+
+std::string zero_padded(std::int64_t value, int width) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%0*lld", width, static_cast<long long>(value));
+  return buffer;
+}
+
+GenStatus write_dremio_datetype(Generator& g, const ast::Function& f) {
+  const auto y = number_literal_value(f.args[0]);
+  const auto m = number_literal_value(f.args[1]);
+  const auto d = number_literal_value(f.args[2]);
+  if (y.has_value() && m.has_value() && d.has_value()) {
+    write_keyword(g, "DATE");
+    g.write("('");
+    g.write(zero_padded(*y, 4));
+    g.write('-');
+    g.write(zero_padded(*m, 2));
+    g.write('-');
+    g.write(zero_padded(*d, 2));
+    g.write("')");
+    return gen_ok();
+  }
+  write_keyword(g, "CAST");
+  g.write('(');
+  write_keyword(g, "CONCAT");
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, f.args[0]));
+  g.write(", '-', ");
+  VANTREL_TRY(generate_subexpression(g, f.args[1]));
+  g.write(", '-', ");
+  VANTREL_TRY(generate_subexpression(g, f.args[2]));
+  g.write(") ");
+  write_keyword(g, "AS");
+  g.write(' ');
+  write_keyword(g, "DATE");
+  g.write(')');
+  return gen_ok();
+}
+
+}  // namespace
+
+GenStatus write_date_function_rewrite(Generator& g, const ast::Function& f, bool& applied) {
+  applied = true;
+  const auto n = f.args.size();
+  const auto keyword_unit = [&g](const Expression& a) { return generate_unit_keyword_argument(g, a); };
+  const auto string_unit = [&g](const Expression& a) { return generate_unit_string_argument(g, a); };
+  switch (g.dialect()) {
+    case D::Redshift:
+      if (n == 3 && named(f, "DATEADD", "DATE_ADD")) return write_unit_call(g, "DATEADD", f, keyword_unit);
+      if (n == 3 && named(f, "DATEDIFF", "DATE_DIFF")) return write_unit_call(g, "DATEDIFF", f, keyword_unit);
+      if (n == 2 && named(f, "DATE_TRUNC")) return write_unit_call(g, "DATE_TRUNC", f, string_unit);
+      if (n == 2 && named(f, "DATE_PART", "DATEPART")) return write_extract_form(g, f);
+      break;
+    case D::PostgreSQL:
+      if (n == 2 && named(f, "DATE_PART", "DATEPART")) return write_extract_form(g, f);
+      if (n == 2 && f.args[1].is(K::Interval) && named(f, "DATE_ADD", "DATE_SUB")) {
+        VANTREL_TRY(generate_subexpression(g, f.args[0]));
+        g.write(named(f, "DATE_ADD") ? " + " : " - ");
+        return generate_subexpression(g, f.args[1]);
+      }
+      break;
+    case D::ClickHouse:
+      if (n == 1 && named(f, "toStartOfDay")) {
+        g.write("dateTrunc('DAY', ");
+        VANTREL_TRY(generate_subexpression(g, f.args[0]));
+        g.write(')');
+        return gen_ok();
+      }
+      if (n == 2 && named(f, "DATE_TRUNC")) {
+        g.write("dateTrunc(");
+        VANTREL_TRY(generate_subexpression(g, f.args[0]));
+        g.write(", ");
+        VANTREL_TRY(generate_subexpression(g, f.args[1]));
+        g.write(')');
+        return gen_ok();
+      }
+      break;
+    case D::TSQL:
+    case D::Fabric:
+      if (n == 2 && named(f, "DATEPART", "DATE_PART")) {
+        if (auto t = unit_text(f.args[0])) return generate_tsql_datepart(g, parse_date_part_name(*t), f.args[1]);
+        return write_unit_call(g, "DATEPART", f, [&g](const Expression& a) { return generate_subexpression(g, a); });
+      }
+      if (n == 2 && named(f, "DATETRUNC", "DATE_TRUNC")) {
+        if (auto t = unit_text(f.args[0])) return generate_tsql_datetrunc(g, parse_date_unit_name(*t), f.args[1]);
+        return write_unit_call(g, "DATETRUNC", f, [&g](const Expression& a) { return generate_subexpression(g, a); });
+      }
+      break;
+    case D::Dremio:
+      if (n == 2 && named(f, "DATE_PART", "DATEPART")) {
+        write_keyword(g, "EXTRACT");
+        g.write('(');
+        VANTREL_TRY(generate_subexpression(g, f.args[0]));
+        write_keyword(g, " FROM ");
+        VANTREL_TRY(write_date_operand(g, f.args[1]));
+        g.write(')');
+        return gen_ok();
+      }
+      if (n == 0 && named(f, "CURRENT_DATE_UTC")) {
+        write_keyword(g, "CURRENT_DATE_UTC");
+        return gen_ok();
+      }
+      if (n == 3 && named(f, "DATETYPE")) return write_dremio_datetype(g, f);
+      break;
+    case D::Trino:
+    case D::Presto:
+      if (n == 3 && named(f, "DATE_ADD")) {
+        write_keyword(g, "DATE_ADD");
+        g.write('(');
+        VANTREL_TRY(generate_subexpression(g, f.args[0]));
+        g.write(", ");
+        if (is_integer_expression(f.args[1])) {
+          VANTREL_TRY(generate_subexpression(g, f.args[1]));
+        } else {
+          write_keyword(g, "CAST");
+          g.write('(');
+          VANTREL_TRY(generate_subexpression(g, f.args[1]));
+          g.write(' ');
+          write_keyword(g, "AS");
+          g.write(' ');
+          write_keyword(g, "BIGINT");
+          g.write(')');
+        }
+        g.write(", ");
+        VANTREL_TRY(generate_subexpression(g, f.args[2]));
+        g.write(')');
+        return gen_ok();
+      }
+      break;
+    default:
+      break;
+  }
+  applied = false;
+  return gen_ok();
+}
+
+}  // namespace varilex
+
+// ----------------------------------------------------------------------------
+// NVL and its dialect names, COUNT, POWER, MOD, TIME, DATE and STDDEV_SAMP.
+
+namespace varilex {
+
+namespace {
+
+using K = ExpressionKind;
+
+std::string_view nvl_name(const Generator& g) {
+  switch (g.dialect()) {
+    case D::PostgreSQL: case D::BigQuery: case D::Snowflake: case D::DuckDB: case D::Hive: case D::Spark:
+    case D::Trino: case D::Presto: case D::ClickHouse: case D::Databricks: case D::Athena:
+      return "COALESCE";
+    case D::MySQL: case D::Doris: case D::StarRocks: case D::SingleStore: case D::TiDB:
+      return "IFNULL";
+    default:
+      return "NVL";
+  }
+}
+
+}  // namespace
+
+GenStatus generate_nvl(Generator& g, const ast::BinaryFunc& f) {
+  return generate_named_function_call(g, stored_or(f.original_name, nvl_name(g)), f.this_, f.expression);
+}
+
+GenStatus generate_count(Generator& g, const ast::CountFunc& c) {
+  switch (g.config().function_name_case) {
+    case FunctionNameCase::Upper: g.write("COUNT"); break;
+    case FunctionNameCase::Lower: g.write("count"); break;
+    case FunctionNameCase::AsWritten: g.write(stored_or(c.original_name, "COUNT")); break;
+  }
+  g.write('(');
+  if (c.distinct) write_keyword(g, "DISTINCT ");
+  if (c.star) {
+    g.write('*');
+  } else if (c.this_.has_value() && c.this_->is(K::Tuple)) {
+    const auto& items = c.this_->as<ast::Tuple>().expressions;
+    if (c.distinct && items.size() >= 2 && !g.config().multi_argument_count_distinct) {
+      // Only rows without a NULL item count, as COUNT(DISTINCT a, b) would.
+      write_keyword(g, "CASE");
+      for (const auto& item : items) {
+        write_keyword(g, " WHEN ");
+        VANTREL_TRY(generate_subexpression(g, item));
+        write_keyword(g, " IS NULL THEN NULL");
+      }
+      g.write(' ');
+      write_keyword(g, "ELSE");
+      g.write(" (");
+      VANTREL_TRY(generate_list(g, items));
+      g.write(") ");
+      write_keyword(g, "END");
+    } else {
+      VANTREL_TRY(generate_list(g, items));
+    }
+  } else if (c.this_.has_value()) {
+    VANTREL_TRY(generate_subexpression(g, *c.this_));
+  }
+  const bool clickhouse = g.targets(D::ClickHouse);
+  const auto treatment = [&g, &c] {
+    write_keyword(g, *c.ignore_nulls ? " IGNORE NULLS" : " RESPECT NULLS");
+  };
+  if (c.ignore_nulls.has_value() && !clickhouse) treatment();
+  g.write(')');
+  if (c.ignore_nulls.has_value() && clickhouse) treatment();
+  if (c.filter.has_value()) {
+    write_keyword(g, " FILTER(WHERE ");
+    VANTREL_TRY(generate_subexpression(g, *c.filter));
+    g.write(')');
+  }
+  return gen_ok();
+}
+
+GenStatus generate_power(Generator& g, const ast::BinaryFunc& f) {
+  if (!g.targets(D::Teradata)) return generate_named_function_call(g, "POWER", f.this_, f.expression);
+  VANTREL_TRY(generate_subexpression(g, f.this_));
+  g.write(" ** ");
+  return generate_subexpression(g, f.expression);
+}
+
+namespace {
+
+bool mod_operand_needs_parens(const Expression& e) {
+  switch (e.kind()) {
+    case K::Add: case K::Sub: case K::Mul: case K::Div: case K::Mod: case K::ModFunc:
+      return true;
+    default:
+      return false;
+  }
+}
+
+GenStatus write_mod_operand(Generator& g, const Expression& e) {
+  const bool parens = mod_operand_needs_parens(e);
+  if (parens) g.write('(');
+  VANTREL_TRY(generate_subexpression(g, e));
+  if (parens) g.write(')');
+  return gen_ok();
+}
+
+}  // namespace
+
+GenStatus generate_mod_func(Generator& g, const ast::BinaryFunc& f) {
+  switch (g.dialect()) {
+    case D::PostgreSQL: case D::MySQL: case D::Snowflake: case D::DuckDB: case D::Hive: case D::Spark:
+    case D::Trino: case D::Presto: case D::TSQL: case D::Databricks: case D::Athena: case D::Fabric:
+      VANTREL_TRY(write_mod_operand(g, f.this_));
+      g.write(" % ");
+      return write_mod_operand(g, f.expression);
+    default:
+      return generate_named_function_call(g, "MOD", f.this_, f.expression);
+  }
+}
+
+GenStatus generate_time(Generator& g, const ast::UnaryFunc& f) { return generate_single_argument_call(g, "TIME", f.this_); }
+
+GenStatus generate_date(Generator& g, const ast::UnaryFunc& f) {
+  return generate_single_argument_call(g, g.targets(D::Exasol) ? "TO_DATE" : "DATE", f.this_);
+}
+
+GenStatus generate_stddev_samp(Generator& g, const ast::AggFunc& f) {
+  return generate_aggregate_function(g, g.targets(D::Snowflake) ? "STDDEV" : "STDDEV_SAMP", f);
+}
+
+}  // namespace varilex

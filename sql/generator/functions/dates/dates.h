@@ -1,0 +1,37 @@
+// Routines of the date writers that other writers call directly: date
+// literal operands, text-to-time parsing, and the T-SQL and Fabric dates
+// written through CONVERT styles (tsql_dates.cpp).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sql/ast/expression.h"
+#include "sql/generator/generator.h"
+
+namespace varilex {
+
+namespace ast {
+struct StrToTime;
+}  // namespace ast
+
+// An EXTRACT operand: a DATE literal as CAST('...' AS DATE), anything else
+// as it is.
+GenStatus generate_date_literal_operand(Generator& g, const Expression& e);
+// CONVERT(type, value, style) for a strftime format with a CONVERT style;
+// CAST(value AS type) without a format or (reported) without a style.
+GenStatus generate_tsql_convert_date(Generator& g, const Expression& value, const std::optional<std::string>& format,
+                                     std::string_view type_name);
+// The constant string an expression stands for: a string literal, also
+// under a cast to a character type (cut to the type's length).
+std::optional<std::string> string_constant_value(const Expression& e);
+// The first n characters (code points) of a text.
+std::string truncate_chars(std::string_view text, std::uint64_t n);
+// Whether the year that `format` places in `literal` lies outside 1..9999.
+bool date_literal_year_out_of_range(std::string_view literal, std::string_view format);
+bool year_text_out_of_range(std::string_view year, bool negative);
+GenStatus generate_str_to_time(Generator& g, const ast::StrToTime& s);
+
+}  // namespace varilex

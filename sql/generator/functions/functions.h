@@ -1,0 +1,30 @@
+// Routines of the function writers (sql/generator/functions/) that other
+// writers call directly, beside the dispatch.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sql/ast/expression.h"
+#include "sql/generator/generator.h"
+
+namespace varilex {
+
+namespace ast {
+struct WindowFrame;
+}  // namespace ast
+
+// ROWS/RANGE/GROUPS, one bound or BETWEEN two, and EXCLUDE; no blank around.
+GenStatus generate_window_frame(Generator& g, const ast::WindowFrame& frame);
+// The elements of an array where later STRUCTs take the field names of the
+// first one (an unnamed field at position k takes the k-th name).
+std::vector<Expression> inherit_struct_field_names(std::span<const Expression> elements);
+// Whether the target gives later STRUCT elements of an array the first
+// one's field names.
+bool inherits_struct_names(const Generator& g);
+// The SQL type of a ROW field by the kind of its value alone (INTEGER,
+// DOUBLE, DATE, TIMESTAMP, BOOLEAN, ROW, ARRAY(VARCHAR) or VARCHAR).
+std::string infer_row_field_type(const Expression& e);
+
+}  // namespace varilex

@@ -1,0 +1,165 @@
+// Regular-expression functions: the REGEXP family (LIKE, ILIKE, COUNT, INSTR,
+// SPLIT, EXTRACT, REPLACE, full match) with the case-insensitive match per
+// target.
+#include <string>
+#include <string_view>
+
+#include "sql/ast/records.h"
+#include "sql/generator/call_writer.h"
+#include "sql/generator/calls.h"
+#include "sql/generator/expression_routines.h"
+#include "sql/generator/generated/writers.h"
+#include "sql/generator/identifiers.h"
+#include "sql/generator/items.h"
+#include "sql/generator/output.h"
+#include "sql/generator/strings.h"
+#include "sql/generator/writer_support.h"
+#include "sql/generator/writers_internal.h"
+#include "sql/support/ascii.h"
+#include "sql/support/utf8.h"
+
+namespace varilex {
+
+namespace {
+
+using D = DialectType;
+using K = ExpressionKind;
+
+}  // namespace
+
+}  // namespace varilex
+
+// ----------------------------------------------------------------------------
+// Regular-expression functions (the REGEXP family and the case-insensitive
+// match per target), STANDARD_HASH, FORMAT of numbers, SUBSTRING_INDEX and
+// XML options.
+
+namespace varilex {
+
+namespace {
+
+using expr_detail::generate_call;
+using expr_detail::opt;
+using expr_detail::report_dropped;
+
+// The pattern of a ClickHouse match() with the case folding inside it.
+GenStatus write_case_insensitive_pattern(Generator& g, const Expression& pattern) {
+  if (const std::string* text = expr_detail::string_literal_text(pattern))
+    return generate_subexpression(g, expr_detail::make_string_literal("(?i)" + *text));
+  g.write("concat('(?i)', ");
+  VANTREL_TRY(generate_subexpression(g, pattern));
+  g.write(')');
+  return gen_ok();
+}
+
+}  // namespace
+
+GenStatus generate_regexp_ilike(Generator& g, const ast::RegexpILike& r) {
+  const bool flag = r.flag.has_value();
+  if (!flag && (g.targets(D::PostgreSQL) || g.targets(D::Redshift))) {
+    VANTREL_TRY(generate_subexpression(g, r.this_));
+    g.write(" ~* ");
+    return generate_subexpression(g, r.expression);
+  }
+  if (!flag && g.targets(D::ClickHouse)) {
+    // ClickHouse function names are case-sensitive.
+    g.write("match(");
+    VANTREL_TRY(generate_subexpression(g, r.this_));
+    g.write(", ");
+    VANTREL_TRY(write_case_insensitive_pattern(g, r.expression));
+    g.write(')');
+    return gen_ok();
+  }
+  if (g.targets(D::Snowflake)) {
+    write_keyword(g, "REGEXP_LIKE");
+    g.write('(');
+    VANTREL_TRY(generate_subexpression(g, r.this_));
+    g.write(", ");
+    VANTREL_TRY(generate_subexpression(g, r.expression));
+    g.write(", ");
+    if (flag) {
+      VANTREL_TRY(generate_subexpression(g, *r.flag));
+    } else {
+      g.write("'i'");
+    }
+    g.write(')');
+    return gen_ok();
+  }
+  VANTREL_TRY(generate_subexpression(g, r.this_));
+  write_keyword(g, " REGEXP_ILIKE ");
+  VANTREL_TRY(generate_subexpression(g, r.expression));
+  if (flag) {
+    g.write(", ");
+    VANTREL_TRY(generate_subexpression(g, *r.flag));
+  }
+  return gen_ok();
+}
+
+GenStatus generate_regexp_count(Generator& g, const ast::RegexpCount& r) {
+  return generate_call(g, "REGEXP_COUNT", {&r.this_, &r.expression, opt(r.position), opt(r.parameters)});
+}
+
+GenStatus generate_regexp_instr(Generator& g, const ast::RegexpInstr& r) {
+  return generate_call(g, "REGEXP_INSTR", {&r.this_, &r.expression, opt(r.position), opt(r.occurrence),
+                                           opt(r.option), opt(r.parameters), opt(r.group)});
+}
+
+GenStatus generate_regexp_split(Generator& g, const ast::RegexpSplit& r) {
+  return generate_call(g, "REGEXP_SPLIT", {&r.this_, &r.expression, opt(r.limit)});
+}
+
+GenStatus generate_regexp_full_match(Generator& g, const ast::RegexpFullMatch& r) {
+  VANTREL_TRY(report_dropped(g, "the options of REGEXP_FULL_MATCH", !r.options.empty()));
+  return generate_call(g, "REGEXP_FULL_MATCH", {&r.this_, &r.expression});
+}
+
+GenStatus generate_regexp_extract_all(Generator& g, const ast::RegexpExtractAll& r) {
+  VANTREL_TRY(report_dropped(g, "the parameters, position and occurrence of REGEXP_EXTRACT_ALL",
+                             r.parameters.has_value() || r.position.has_value() || r.occurrence.has_value()));
+  return generate_call(g, "REGEXP_EXTRACT_ALL", {&r.this_, &r.expression, opt(r.group)});
+}
+
+}  // namespace varilex
+
+// ----------------------------------------------------------------------------
+// REGEXP_EXTRACT and REGEXP_REPLACE with their arguments in field order.
+
+namespace varilex {
+
+GenStatus generate_regexp_extract(Generator& g, const ast::RegexpExtractFunc& r) {
+  return expr_detail::generate_call(g, "REGEXP_EXTRACT", {&r.this_, &r.pattern, expr_detail::opt(r.group)});
+}
+
+GenStatus generate_regexp_replace(Generator& g, const ast::RegexpReplaceFunc& r) {
+  return expr_detail::generate_call(g, "REGEXP_REPLACE",
+                                    {&r.this_, &r.pattern, &r.replacement, expr_detail::opt(r.flags)});
+}
+
+GenStatus generate_regexp_like(Generator& g, const ast::RegexpFunc& f) {
+  if (!f.flags.has_value()) {
+    std::string_view infix;
+    if (g.targets(D::PostgreSQL)) infix = " ~ ";
+    if (g.targets(D::Exasol)) infix = " REGEXP_LIKE ";
+    if (targets_any(g, {D::Hive, D::Spark, D::Databricks, D::SingleStore})) infix = " RLIKE ";
+    if (!infix.empty()) {
+      VANTREL_TRY(generate_subexpression(g, f.this_));
+      write_keyword(g, infix);
+      return generate_subexpression(g, f.pattern);
+    }
+    if (g.targets(D::ClickHouse)) {
+      // ClickHouse names are case-sensitive.
+      g.write("match");
+      CallWriter call(g, "match", CallWriter::NameWritten{});
+      VANTREL_TRY(call.arg(f.this_));
+      VANTREL_TRY(call.arg(f.pattern));
+      return call.close();
+    }
+  }
+  CallWriter call(g, g.targets(D::StarRocks) ? "REGEXP" : "REGEXP_LIKE");
+  VANTREL_TRY(call.arg(f.this_));
+  VANTREL_TRY(call.arg(f.pattern));
+  VANTREL_TRY(call.arg(f.flags));
+  return call.close();
+}
+
+}  // namespace varilex
