@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sql/dialects/dialect.h"
@@ -34,6 +35,7 @@ namespace varilex::generator_tests {
 struct Case {
   std::string file;
   std::size_t line = 0;
+  std::string head;  // READ>WRITE and the options, as written
   Dialect read;
   GeneratorConfig settings;
   bool mode_flags = false;
@@ -55,5 +57,29 @@ struct Outcome {
   std::string text;
 };
 Outcome run_case(const Case& c);
+
+// The known list of the generator's tests (tests/known_faults.txt): cases
+// known to fail, one a line as "KIND | FIELD | ... | REASON". A failure that
+// is not listed fails its test; so does a listed case that no longer fails,
+// so the list shrinks as the mends land. The kinds and their fields:
+//   unparsed | FILE | REASON               a corpus source the reader refuses
+//   unreadable | FILE:N | TARGET | REASON  statement N of FILE written for
+//                                          TARGET does not read back there,
+//                                          with no loss reported
+//   case | FILE | HEAD: SQL | REASON        a case row whose expectation (from
+//                                          the SQL's meaning) does not hold
+//   misread | DIALECT | SQL | REASON        SQL that DIALECT refuses (or reads
+//                                          otherwise) but the reader accepts
+struct KnownCase {
+  std::vector<std::string> fields;  // the fields between the kind and the reason
+  std::string reason;
+  std::size_t line = 0;
+  std::size_t seen = 0;
+};
+std::vector<KnownCase> read_known_cases(std::string_view kind, std::vector<std::string>& problems);
+// The listed case of these fields, or null.
+KnownCase* known_case(std::vector<KnownCase>& known, const std::vector<std::string>& fields);
+// A line for each listed case that no longer fails ("known_faults.txt:N: ...").
+std::vector<std::string> stale_known_cases(const std::vector<KnownCase>& known);
 
 }  // namespace varilex::generator_tests

@@ -4,7 +4,9 @@
 // trees once positions and the spellings the writers settle on purpose are
 // set aside (canonical_tree below lists them). Statements that reach a
 // writer still to come are counted apart, so the coverage shows as the
-// writers arrive.
+// writers arrive. A source that no longer parses, and a statement written
+// for another target that does not read back there, fails the test unless
+// tests/known_faults.txt lists it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "sql/generator/dispatch.h"
 #include "sql/generator/entries.h"
 #include "sql/generator/generator.h"
+#include "sql/generator/tests/case_file.h"
 #include "sql/parser/core/entries.h"
 #include "sql/support/ascii.h"
 #include "sql/support/json/reader.h"
@@ -443,6 +446,20 @@ std::string written_text(const Dialect& dialect, const Expression& stmt) {
 
 bool is_pending(const SqlError& e) { return e.message.rfind("no writer yet for ", 0) == 0; }
 
+using generator_tests::KnownCase;
+
+// The known cases of one kind; a malformed line of the list fails the test.
+std::vector<KnownCase> known_cases(std::string_view kind) {
+  std::vector<std::string> problems;
+  auto known = generator_tests::read_known_cases(kind, problems);
+  for (const auto& p : problems) ADD_FAILURE() << p;
+  return known;
+}
+
+void expect_no_stale_cases(const std::vector<KnownCase>& known) {
+  for (const auto& stale : generator_tests::stale_known_cases(known)) ADD_FAILURE() << stale;
+}
+
 // Broken trips are Unreadable (the written SQL does not read back as one
 // statement) or Changed (writing failed, or the text or the tree changed).
 enum class Trip { Holds, Lossy, Pending, Unreadable, Changed };
@@ -495,7 +512,8 @@ struct Tally {
 TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
   const std::string missing = vantrel_corpus::corpus_missing(vantrel_corpus::corpus_dir());
   ASSERT_TRUE(missing.empty()) << missing;
-  std::size_t statements = 0, covered = 0, pending = 0, lossy = 0, known = 0, unwritable = 0;
+  std::vector<KnownCase> known_unparsed = known_cases("unparsed");
+  std::size_t statements = 0, covered = 0, pending = 0, lossy = 0, known = 0, unwritable = 0, unparsed = 0;
   Tally tallies[std::size(kGroupNames)];
   for (const auto& src : sources()) {
     Tally& tally = tallies[static_cast<std::size_t>(src.group)];
@@ -503,8 +521,16 @@ TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
     const Dialect dialect = dialect_from_type(src.dialect);
     auto parsed = parse_sql(dialect, src.text);
     if (!parsed.ok()) {
+      ++unparsed;
       ++tally.unparsed_sources;
-      continue;  // the parser's own tests cover what it rejects
+      if (KnownCase* k = generator_tests::known_case(known_unparsed, {src.name}); k != nullptr) {
+        ++k->seen;
+        std::printf("  known unparsed: %s (%s)\n", src.name.c_str(), k->reason.c_str());
+      } else {
+        ADD_FAILURE() << src.name << " no longer parses in " << dialect_type_name(src.dialect) << ": "
+                      << to_string(parsed.error());
+      }
+      continue;
     }
     for (const auto& stmt : *parsed) {
       const KnownFault* listed = known_fault(src.name, written_text(dialect, stmt));
@@ -536,8 +562,8 @@ TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
   }
   std::printf(
       "round trip: %zu of %zu statements covered, %zu hold a kind without a writer, %zu reach a writer still to "
-      "come, %zu written with reported losses, %zu known faults\n",
-      covered, statements, unwritable, pending, lossy, known);
+      "come, %zu written with reported losses, %zu known faults; %zu sources do not parse\n",
+      covered, statements, unwritable, pending, lossy, known, unparsed);
   for (std::size_t i = 0; i < std::size(kGroupNames); ++i) {
     const Tally& t = tallies[i];
     std::printf(
@@ -546,6 +572,8 @@ TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
         kGroupNames[i], t.sources, t.unparsed_sources, t.statements, t.holds, t.lossy, t.unreadable, t.changed,
         t.known);
   }
+  expect_no_stale_cases(known_unparsed);
+  RecordProperty("unparsed", static_cast<int>(unparsed));
   RecordProperty("covered", static_cast<int>(covered));
   RecordProperty("statements", static_cast<int>(statements));
   EXPECT_GT(statements, 0u);
@@ -554,20 +582,33 @@ TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
 // Every corpus statement written for every dialect, then read back in that
 // dialect. Writing must succeed; a statement whose writing reported a loss
 // is counted apart. What a target's reader rejects without a report (a
-// construct of the source that no writer rewrites for the target) is counted
-// and listed.
+// construct of the source that no writer rewrites for the target) is
+// counted per target; for the checked targets (Generic and the six dialects
+// whose forms the writers cover most) it fails the test unless the known
+// list names it.
 TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
   const std::string missing = vantrel_corpus::corpus_missing(vantrel_corpus::corpus_dir());
   ASSERT_TRUE(missing.empty()) << missing;
+  const auto checked = [](DialectType t) {
+    for (DialectType c : {DialectType::Generic, DialectType::PostgreSQL, DialectType::BigQuery, DialectType::Snowflake,
+                          DialectType::DuckDB, DialectType::TSQL, DialectType::Databricks})
+      if (t == c) return true;
+    return false;
+  };
   struct PerTarget {
     std::size_t written = 0, read_back = 0, reported = 0, unreadable = 0;
   };
   PerTarget per_target[kDialectTypeCount];
+  std::vector<KnownCase> known_unreadable = known_cases("unreadable");
   std::size_t written = 0, pending = 0, reported = 0, read_back = 0, unreadable = 0, reported_unreadable = 0;
+  std::size_t known = 0;
   for (const auto& src : sources()) {
     auto parsed = parse_sql(dialect_from_type(src.dialect), src.text);
-    if (!parsed.ok()) continue;
+    if (!parsed.ok()) continue;  // counted and checked against the known list by the round trip above
+    std::size_t ordinal = 0;
     for (const auto& stmt : *parsed) {
+      // A statement is named by its file and its place in it.
+      const std::string statement = src.name + ":" + std::to_string(++ordinal);
       for (std::size_t ti = 0; ti < kDialectTypeCount; ++ti) {
         const auto t = static_cast<DialectType>(ti);
         PerTarget& counts = per_target[ti];
@@ -594,27 +635,50 @@ TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
           ++reported_unreadable;
           continue;
         }
+        ++unreadable;
         ++counts.unreadable;
-        if (++unreadable <= 60) {
-          std::printf("  %s for %s does not read back: %s\n", src.name.c_str(),
-                      std::string(dialect_type_name(t)).c_str(),
-                      back.ok() ? "not one statement" : to_string(back.error()).c_str());
+        if (!checked(t)) continue;
+        const std::string target_name(dialect_type_name(t));
+        if (KnownCase* k = generator_tests::known_case(known_unreadable, {statement, target_name}); k != nullptr) {
+          ++known;
+          ++k->seen;
+          continue;
         }
+        ADD_FAILURE() << statement << " for " << target_name << " does not read back: "
+                      << (back.ok() ? "not one statement" : to_string(back.error())) << "\n  written: " << *text;
       }
     }
   }
   std::printf(
       "transpile: %zu statements written for %zu targets, %zu read back, %zu reach a writer still to come, %zu "
-      "with reported losses (%zu of them unreadable), %zu unreadable without a report\n",
-      written, kDialectTypeCount, read_back, pending, reported, reported_unreadable, unreadable);
+      "with reported losses (%zu of them unreadable), %zu unreadable without a report (%zu of them known)\n",
+      written, kDialectTypeCount, read_back, pending, reported, reported_unreadable, unreadable, known);
   for (std::size_t ti = 0; ti < kDialectTypeCount; ++ti) {
     const PerTarget& c = per_target[ti];
     std::printf("  %-12s %5zu written, %5zu read back, %4zu with reported losses, %4zu unreadable without a report\n",
                 std::string(dialect_type_name(static_cast<DialectType>(ti))).c_str(), c.written, c.read_back,
                 c.reported, c.unreadable);
   }
+  expect_no_stale_cases(known_unreadable);
+  RecordProperty("unreadable", static_cast<int>(unreadable));
   RecordProperty("written", static_cast<int>(written));
   RecordProperty("read_back", static_cast<int>(read_back));
+}
+
+// Inputs the reader accepts though their dialect refuses them (or reads
+// them otherwise), listed with what the reader makes of them: one the reader
+// now refuses must leave the list.
+TEST(GeneratorKnownFaults, ListedMisreadingsAreStillAccepted) {
+  std::vector<KnownCase> known = known_cases("misread");
+  for (auto& k : known) {
+    auto d = parse_dialect_type(k.fields[0]);
+    if (!d.ok()) {
+      ADD_FAILURE() << "known_faults.txt:" << k.line << ": unknown dialect " << k.fields[0];
+      continue;
+    }
+    if (parse_sql(dialect_from_type(*d), k.fields[1]).ok()) ++k.seen;
+  }
+  expect_no_stale_cases(known);
 }
 
 }  // namespace
