@@ -42,17 +42,14 @@ void run_one(const varilex::Dialect& dialect, std::string_view sql) {
   auto statements = varilex::parse_sql_with_options(dialect, sql, std::nullopt);
   if (statements.ok()) {
     for (const auto& statement : *statements) {
-      varilex::Generator g = varilex::generator_for_dialect(dialect, dialect.generator_settings);
+      varilex::Generator g(dialect.generator_settings);
       auto written = varilex::generate(g, statement);
       if (!written.ok()) continue;  // an error value (a writer still to come, a policy failure)
       // A form the target cannot express is reported and written as a note;
-      // what is left need not read back (a TiDB-only action written for a
-      // dialect without writer settings of its own leaves an empty ALTER).
+      // what is left need not read back.
       if (!g.unsupported_messages.empty()) continue;
-      // A dialect without writer settings of its own is written as generic
-      // SQL, which need not read back in that dialect (ClickHouse joins, for
-      // one); the corpus round trip lists those statements.
-      if (!dialect.generator_settings || dialect.generator_settings->dialect != dialect.dialect_type) continue;
+      // Every dialect writes for itself (Generic as generic SQL), so what it
+      // wrote must read back in it.
       // Read back without limits: the writer may spell a form with more
       // nesting than the reader's default guard allows (a bracket array
       // written as ARRAY(...) counts as a call), which is no fault of either.

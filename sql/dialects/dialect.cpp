@@ -1,5 +1,6 @@
 #include "sql/dialects/dialect.h"
 
+#include <cstddef>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -12,37 +13,16 @@
 namespace varilex {
 
 DialectSettings dialect_settings(DialectType type) {
-  // Function-local statics: built once, on first use, from any thread.
-  switch (type) {
-    case DialectType::PostgreSQL: {
-      static const DialectSettings s = build_postgresql_settings();
-      return s;
-    }
-    case DialectType::BigQuery: {
-      static const DialectSettings s = build_bigquery_settings();
-      return s;
-    }
-    case DialectType::Snowflake: {
-      static const DialectSettings s = build_snowflake_settings();
-      return s;
-    }
-    case DialectType::DuckDB: {
-      static const DialectSettings s = build_duckdb_settings();
-      return s;
-    }
-    case DialectType::TSQL: {
-      static const DialectSettings s = build_tsql_settings();
-      return s;
-    }
-    case DialectType::Databricks: {
-      static const DialectSettings s = build_databricks_settings();
-      return s;
-    }
-    default: {
-      static const DialectSettings s = build_default_dialect_settings();
-      return s;
-    }
+  // Built once, on first use, from any thread.
+  const auto index = static_cast<std::size_t>(type);
+  if (index >= kDialectTypeCount || !has_own_settings(type)) {
+    static const DialectSettings shared = build_default_dialect_settings();
+    return shared;
   }
+  static std::once_flag once[kDialectTypeCount];
+  static DialectSettings built[kDialectTypeCount];
+  std::call_once(once[index], [&] { built[index] = build_dialect_settings(type); });
+  return built[index];
 }
 
 Dialect dialect_from_type(DialectType type) {

@@ -1,26 +1,22 @@
-// Builders of the seven per-dialect settings objects. dialect_settings runs
-// each at most once per process; the builders themselves cache nothing.
+// Builders of the settings objects. dialect_settings runs each at most once
+// per process; the builders themselves cache nothing.
 #pragma once
 
 #include "sql/dialects/dialect.h"
 
 namespace varilex {
 
-DialectSettings build_default_dialect_settings();
-DialectSettings build_tsql_settings();
-DialectSettings build_duckdb_settings();
-DialectSettings build_bigquery_settings();
-DialectSettings build_snowflake_settings();
-DialectSettings build_databricks_settings();
-DialectSettings build_postgresql_settings();
+// Whether `type` has settings of its own (every dialect but Generic); the
+// others, and bytes outside the enumeration, use the default object.
+bool has_own_settings(DialectType type);
 
-// The tokenizer records of the dialects with their own; each starts from
-// default_tokenizer_settings().
-TokenizerSettings tsql_tokenizer_settings();
-TokenizerSettings duckdb_tokenizer_settings();
-TokenizerSettings bigquery_tokenizer_settings();
-TokenizerSettings snowflake_tokenizer_settings();
-TokenizerSettings databricks_tokenizer_settings();
-TokenizerSettings postgresql_tokenizer_settings();
+// The default object: the default tokenizer record and the default generator
+// record, whose target is none.
+DialectSettings build_default_dialect_settings();
+
+// The object of `type`: its tokenizer record and a generator record whose
+// target is `type`, as dialect_settings.toml describes them; the default
+// object for a type without settings of its own.
+DialectSettings build_dialect_settings(DialectType type);
 
 }  // namespace varilex

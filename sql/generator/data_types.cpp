@@ -913,7 +913,7 @@ void write_shared_custom(Generator& g, const CustomName& n) {
     return write_keyword(g, d == D::BigQuery ? "BYTES" : "BLOB");
   }
   if (b == "DATETIME") {
-    if (is({D::MySQL, D::BigQuery, D::SQLite, D::TSQL, D::Doris, D::StarRocks}))
+    if (is({D::MySQL, D::SingleStore, D::TiDB, D::BigQuery, D::SQLite, D::TSQL, D::Doris, D::StarRocks}))
       return keyword_with_suffix(g, "DATETIME", n);
     if (d == kNoDialect) return g.write(n.stored);
     return keyword_with_suffix(g, "TIMESTAMP", n);

@@ -18,14 +18,8 @@ std::shared_ptr<const GeneratorConfig> settings_of(const Dialect& dialect) {
 
 }  // namespace
 
-Generator generator_for_dialect(const Dialect& dialect, std::shared_ptr<const GeneratorConfig> config) {
-  Generator g(std::move(config));
-  if (g.dialect() == kNoDialect) g.reserved_words_dialect = dialect.dialect_type;
-  return g;
-}
-
 vantrel::Result<std::string, SqlError> generate_sql(const Dialect& dialect, const Expression& tree) {
-  Generator g = generator_for_dialect(dialect, settings_of(dialect));
+  Generator g(settings_of(dialect));
   return generate(g, tree);
 }
 
@@ -34,12 +28,12 @@ vantrel::Result<std::string, SqlError> generate_sql_with_options(const Dialect& 
   if (!options.has_value()) return generate_sql(dialect, tree);
   auto config = std::make_shared<GeneratorConfig>(*settings_of(dialect));
   config->guard_limits = *options;
-  Generator g = generator_for_dialect(dialect, std::move(config));
+  Generator g(std::move(config));
   return generate(g, tree);
 }
 
 vantrel::Result<std::string, SqlError> generate_sql_with_mode_flags(const Dialect& dialect, const Expression& tree) {
-  Generator g = generator_for_dialect(dialect, std::make_shared<const GeneratorConfig>(*settings_of(dialect)));
+  Generator g(std::make_shared<const GeneratorConfig>(*settings_of(dialect)));
   g.keep_null_ordering = true;
   g.snowflake_colon_paths = true;
   return generate(g, tree);
@@ -48,7 +42,7 @@ vantrel::Result<std::string, SqlError> generate_sql_with_mode_flags(const Dialec
 vantrel::Result<std::string, SqlError> generate_sql_pretty(const Dialect& dialect, const Expression& tree) {
   auto config = std::make_shared<GeneratorConfig>(*settings_of(dialect));
   config->pretty = true;
-  Generator g = generator_for_dialect(dialect, std::move(config));
+  Generator g(std::move(config));
   g.keep_null_ordering = true;
   g.snowflake_colon_paths = true;
   return generate(g, tree);

@@ -2,7 +2,6 @@
 // dialect's generator settings.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,15 +9,9 @@
 #include "sql/core/error.h"
 #include "sql/core/guard_options.h"
 #include "sql/dialects/dialect.h"
-#include "sql/generator/generator.h"
 #include "sql/support/result.h"
 
 namespace varilex {
-
-// A generator on `config` for the handle `dialect`. Settings that name no
-// target (the shared default record) quote the reserved words of the
-// handle's dialect.
-Generator generator_for_dialect(const Dialect& dialect, std::shared_ptr<const GeneratorConfig> config);
 
 // Generates with the handle's shared settings (no copy).
 vantrel::Result<std::string, SqlError> generate_sql(const Dialect& dialect, const Expression& tree);

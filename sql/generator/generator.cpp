@@ -13,8 +13,7 @@
 
 namespace varilex {
 
-Generator::Generator(std::shared_ptr<const GeneratorConfig> config)
-    : reserved_words_dialect(config->dialect), config_(std::move(config)) {}
+Generator::Generator(std::shared_ptr<const GeneratorConfig> config) : config_(std::move(config)) {}
 
 void Generator::write_codepoint(char32_t c) { vantrel::utf8::append(output, c); }
 
@@ -38,7 +37,6 @@ Generator nested_generator(const Generator& outer) {
   auto config = std::make_shared<GeneratorConfig>();
   config->dialect = outer.dialect();
   Generator g(std::move(config));
-  g.reserved_words_dialect = outer.reserved_words_dialect;
   g.keep_null_ordering = outer.keep_null_ordering;
   g.snowflake_colon_paths = outer.snowflake_colon_paths;
   return g;

@@ -74,11 +74,6 @@ class Generator {
   // Lower-cased names of the columns whose definitions write PRIMARY KEY,
   // for the one SQLite CREATE TABLE being written.
   std::vector<std::string> inline_primary_key_columns;
-  // The dialect whose reserved words are quoted when they stand as names:
-  // the settings' target, or, for the shared default settings (no target),
-  // the dialect the caller named, so that a name such as limit is not
-  // written bare for mysql, doris or starrocks.
-  DialectType reserved_words_dialect = kNoDialect;
 
  private:
   std::shared_ptr<const GeneratorConfig> config_;

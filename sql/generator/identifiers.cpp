@@ -22,11 +22,8 @@ bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-// Reserved in the dialect the generator quotes names for (see
-// Generator::reserved_words_dialect).
-bool reserved_name(const Generator& g, std::string_view name) {
-  return is_reserved_word_in(reserved_word_set_for(g.reserved_words_dialect), name);
-}
+// Reserved in the target dialect of the settings.
+bool reserved_name(const Generator& g, std::string_view name) { return is_reserved_word(g.config(), name); }
 
 // Reasons beyond the quoted flag, reserved words and forced quoting.
 bool needs_quotes_for_shape(const Generator& g, std::string_view name) {

@@ -14,8 +14,8 @@ namespace {
 // How one family of targets escapes the characters that need it.
 enum class Escapes : std::uint8_t {
   Standard,    // '' and nothing else
-  Redshift,    // \' and nothing else
-  MySQL,       // \0 \t \n \r '' \\ (also drill)
+  Redshift,    // \' \\ and nothing else
+  MySQL,       // \0 \t \n \r '' \\ (also doris, starrocks and drill)
   Hive,        // \0 \t \n \r \' \\ (also athena DDL)
   Snowflake,   // \x00 \b \t \n \f \r \' \\ .
   BigQuery,    // \0 \a \b \t \n \v \f \r \' \\ .
@@ -29,6 +29,8 @@ Escapes escapes_for(const Generator& g) {
     case DialectType::MySQL:
     case DialectType::SingleStore:
     case DialectType::TiDB:
+    case DialectType::Doris:
+    case DialectType::StarRocks:
     case DialectType::Drill:
       return Escapes::MySQL;
     case DialectType::Hive:
@@ -60,7 +62,9 @@ const char* escape_of(Escapes e, char c) {
         return "\\'";
     }
   }
-  if (e == Escapes::Standard || e == Escapes::Redshift) return nullptr;
+  if (e == Escapes::Standard) return nullptr;
+  // Redshift reads a backslash as an escape, so a bare one is doubled.
+  if (e == Escapes::Redshift) return c == '\\' ? "\\\\" : nullptr;
   const bool full = e == Escapes::BigQuery || e == Escapes::ClickHouse;
   switch (c) {
     case '\\': return "\\\\";

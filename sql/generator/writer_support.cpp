@@ -24,7 +24,6 @@ vantrel::Result<std::size_t, SqlError> one_line_length(const Generator& g, const
   auto config = std::make_shared<GeneratorConfig>(g.config());
   config->pretty = false;
   Generator scratch(std::move(config));
-  scratch.reserved_words_dialect = g.reserved_words_dialect;
   scratch.keep_null_ordering = g.keep_null_ordering;
   scratch.snowflake_colon_paths = g.snowflake_colon_paths;
   VANTREL_TRY(generate_subexpression(scratch, e));

@@ -1190,6 +1190,15 @@ class Scanner {
       case 'N':
       case 'X': {
         TokenType type = ascii_upper(w) == 'N' ? TokenType::NationalString : TokenType::HexString;
+        if (q == '\'' && type == TokenType::NationalString && backslash_escapes_) {
+          // A national string is a string: where backslashes escape, they
+          // escape in it too.
+          advance();
+          return finish_body(type, scan_quoted_body('\'', true, "Unterminated string", [&](std::string& text) {
+                               decode_escape(text);
+                               return true;
+                             }));
+        }
         if (q == '\'') {
           advance();
           return finish_body(type, scan_single_quoted_body(false));

@@ -18,6 +18,20 @@ def write_if_changed(path, text):
         f.write(text)
 
 
+def c_string_literal(s):
+    """`s` as a C++ string literal, or None when it holds a character outside
+    printable ASCII (the generators write plain ASCII only)."""
+    out = []
+    for ch in s:
+        if ch in '\\"':
+            out.append('\\' + ch)
+        elif 0x20 <= ord(ch) < 0x7F:
+            out.append(ch)
+        else:
+            return None
+    return '"' + ''.join(out) + '"'
+
+
 def perfect_hash(keys, mix):
     """A displacement perfect hash over `keys`: mix(key, seed) gives a 64-bit
     value whose top bits pick a bucket and whose bits from HASH_SHIFT up pick

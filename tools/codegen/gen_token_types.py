@@ -12,7 +12,7 @@ import os
 import re
 import sys
 import tomllib
-from codegen_util import write_if_changed
+from codegen_util import c_string_literal, write_if_changed
 
 
 def fail(msg):
@@ -20,15 +20,10 @@ def fail(msg):
 
 
 def c_string(s):
-    out = []
-    for ch in s:
-        if ch in '\\"':
-            out.append('\\' + ch)
-        elif 0x20 <= ord(ch) < 0x7F:
-            out.append(ch)
-        else:
-            fail(f"non-printable or non-ASCII character in {s!r}")
-    return '"' + ''.join(out) + '"'
+    literal = c_string_literal(s)
+    if literal is None:
+        fail(f"non-printable or non-ASCII character in {s!r}")
+    return literal
 
 
 def c_char32(ch):

@@ -110,26 +110,24 @@ TEST(DialectType, UnknownNamesFailWithTheNameAsGiven) {
             "Parse error at line 0, column 0: Unknown dialect: postgres ");
 }
 
-TEST(DialectHandles, DialectsWithoutOwnSettingsShareTheDefaultRecords) {
-  const Dialect mysql = dialect_from_type(DialectType::MySQL);
-  const Dialect clickhouse = dialect_from_type(DialectType::ClickHouse);
+TEST(DialectHandles, GenericAndOtherBytesShareTheDefaultRecords) {
   const Dialect generic = dialect_from_type(DialectType::Generic);
   const Dialect none = dialect_from_type(kNoDialect);
-  EXPECT_EQ(mysql.dialect_type, DialectType::MySQL);
-  EXPECT_EQ(clickhouse.dialect_type, DialectType::ClickHouse);
-  for (const Dialect* d : {&clickhouse, &generic, &none}) {
-    EXPECT_EQ(d->tokenizer_settings.get(), mysql.tokenizer_settings.get());
-    EXPECT_EQ(d->generator_settings.get(), mysql.generator_settings.get());
+  const Dialect outside = dialect_from_type(static_cast<DialectType>(kDialectTypeCount));
+  EXPECT_EQ(generic.dialect_type, DialectType::Generic);
+  for (const Dialect* d : {&none, &outside}) {
+    EXPECT_EQ(d->tokenizer_settings.get(), generic.tokenizer_settings.get());
+    EXPECT_EQ(d->generator_settings.get(), generic.generator_settings.get());
   }
-  EXPECT_EQ(*mysql.generator_settings, GeneratorConfig{});
-  EXPECT_EQ(mysql.generator_settings->dialect, kNoDialect);
+  EXPECT_EQ(*generic.generator_settings, GeneratorConfig{});
+  EXPECT_EQ(generic.generator_settings->dialect, kNoDialect);
 }
 
-TEST(DialectHandles, OwnSettingsAreDistinctAndStable) {
-  const DialectType own[] = {DialectType::PostgreSQL, DialectType::BigQuery, DialectType::Snowflake,
-                             DialectType::DuckDB,     DialectType::TSQL,     DialectType::Databricks};
+TEST(DialectHandles, EveryOtherDialectHasOwnSettingsAndTargetsItself) {
   const Dialect shared = dialect_from_type(DialectType::Generic);
-  for (DialectType t : own) {
+  for (std::size_t i = 1; i < kDialectTypeCount; ++i) {
+    const auto t = static_cast<DialectType>(i);
+    SCOPED_TRACE(std::string(dialect_type_name(t)));
     const Dialect a = dialect_from_type(t);
     const DialectSettings b = dialect_settings(t);
     EXPECT_EQ(a.tokenizer_settings.get(), b.tokenizer_settings.get());

@@ -95,13 +95,25 @@ TEST(ReservedWords, SetSizesAndOrder) {
 }
 
 TEST(ReservedWords, BuiltInSettingsSelectTheirSets) {
-  // Of the built-in records only PostgreSQL, BigQuery and DuckDB name a
-  // target with a word set.
-  EXPECT_TRUE(is_reserved_word(*dialect_from_type(DialectType::PostgreSQL).generator_settings, "select"));
-  EXPECT_TRUE(is_reserved_word(*dialect_from_type(DialectType::BigQuery).generator_settings, "struct"));
-  EXPECT_TRUE(is_reserved_word(*dialect_from_type(DialectType::DuckDB).generator_settings, "pivot"));
-  EXPECT_FALSE(is_reserved_word(*dialect_from_type(DialectType::MySQL).generator_settings, "select"));
-  EXPECT_FALSE(is_reserved_word(*dialect_from_type(DialectType::Snowflake).generator_settings, "select"));
+  // Every built-in record but Generic's targets its own dialect, and so
+  // selects that dialect's word set, if it has one.
+  const auto reserved = [](DialectType t, std::string_view word) {
+    return is_reserved_word(*dialect_from_type(t).generator_settings, word);
+  };
+  EXPECT_TRUE(reserved(DialectType::PostgreSQL, "select"));
+  EXPECT_TRUE(reserved(DialectType::BigQuery, "struct"));
+  EXPECT_TRUE(reserved(DialectType::DuckDB, "pivot"));
+  EXPECT_TRUE(reserved(DialectType::MySQL, "select"));
+  EXPECT_TRUE(reserved(DialectType::MySQL, "user"));
+  EXPECT_FALSE(reserved(DialectType::MySQL, "table"));
+  EXPECT_TRUE(reserved(DialectType::Doris, "properties"));
+  EXPECT_TRUE(reserved(DialectType::StarRocks, "table"));
+  EXPECT_TRUE(reserved(DialectType::Trino, "table"));
+  EXPECT_TRUE(reserved(DialectType::Druid, "select"));
+  EXPECT_FALSE(reserved(DialectType::Snowflake, "select"));
+  EXPECT_FALSE(reserved(DialectType::Hive, "select"));
+  EXPECT_FALSE(reserved(DialectType::ClickHouse, "select"));
+  EXPECT_FALSE(reserved(DialectType::Generic, "select"));
 }
 
 }  // namespace

@@ -12,21 +12,22 @@ const TokenizerSettings& tok(DialectType t) { return *dialect_settings(t).tokeni
 const GeneratorConfig& gen(DialectType t) { return *dialect_settings(t).generator_settings; }
 
 TEST(DialectSettings, DefaultRecordsAreTheDefaults) {
-  const TokenizerSettings& t = tok(DialectType::MySQL);
+  const TokenizerSettings& t = tok(DialectType::Generic);
   const TokenizerSettings d = default_tokenizer_settings();
   EXPECT_EQ(t.identifiers.entries(), d.identifiers.entries());
   EXPECT_EQ(t.quotes, d.quotes);
+  EXPECT_EQ(t.string_escapes, d.string_escapes);
   EXPECT_EQ(t.keywords.size(), d.keywords.size());
-  const GeneratorConfig& g = gen(DialectType::ClickHouse);
-  EXPECT_EQ(g, GeneratorConfig{});
+  EXPECT_EQ(gen(DialectType::Generic), GeneratorConfig{});
   // Common values of every generator record; ClickHouse's own guard limits
   // are applied by the parse entries, not held here.
-  for (auto type : {DialectType::Generic, DialectType::TSQL, DialectType::DuckDB, DialectType::BigQuery,
-                    DialectType::Snowflake, DialectType::Databricks, DialectType::PostgreSQL}) {
+  for (std::size_t i = 0; i < kDialectTypeCount; ++i) {
+    const auto type = static_cast<DialectType>(i);
+    SCOPED_TRACE(std::string(dialect_type_name(type)));
     const GeneratorConfig& c = gen(type);
     EXPECT_EQ(c.guard_limits, ComplexityGuardOptions{});
     EXPECT_EQ(c.indent, "  ");
-    EXPECT_EQ(c.sample_keyword, "TABLESAMPLE");
+    if (type != DialectType::ClickHouse) EXPECT_EQ(c.sample_keyword, "TABLESAMPLE");
     EXPECT_EQ(c.max_text_width, 80u);
     EXPECT_EQ(c.max_unsupported, 3u);
     EXPECT_FALSE(c.pretty);
@@ -140,12 +141,54 @@ TEST(DialectSettings, GeneratorChangesPerDialect) {
   EXPECT_FALSE(pg.multi_argument_count_distinct || pg.join_hints);
   EXPECT_EQ(pg.identifier_quote_start, U'"');
 
-  // The shared default record names no target and writes function names in
-  // upper case.
-  const auto& other = gen(DialectType::MySQL);
-  EXPECT_EQ(other.dialect, kNoDialect);
-  EXPECT_EQ(other.function_name_case, FunctionNameCase::Upper);
-  EXPECT_EQ(other.array_size_function, "ARRAY_LENGTH");
+  // The default record names no target and writes function names in upper
+  // case.
+  const auto& generic = gen(DialectType::Generic);
+  EXPECT_EQ(generic.dialect, kNoDialect);
+  EXPECT_EQ(generic.function_name_case, FunctionNameCase::Upper);
+  EXPECT_EQ(generic.array_size_function, "ARRAY_LENGTH");
+}
+
+// Every other dialect targets itself and quotes names with a quote its own
+// tokenizer reads as a name: backquotes for the MySQL and Hive families.
+TEST(DialectSettings, EveryDialectQuotesNamesAsItReadsThem) {
+  for (std::size_t i = 1; i < kDialectTypeCount; ++i) {
+    const auto type = static_cast<DialectType>(i);
+    SCOPED_TRACE(std::string(dialect_type_name(type)));
+    const GeneratorConfig& g = gen(type);
+    EXPECT_EQ(g.dialect, type);
+    const char32_t* close = tok(type).identifiers.find(g.identifier_quote_start);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(*close, g.identifier_quote_end);
+    EXPECT_EQ(g.identifier_quote, g.identifier_quote_start);
+  }
+  for (auto type : {DialectType::MySQL, DialectType::TiDB, DialectType::SingleStore, DialectType::Doris,
+                    DialectType::StarRocks, DialectType::Hive, DialectType::Spark, DialectType::Databricks,
+                    DialectType::BigQuery, DialectType::Drill})
+    EXPECT_EQ(gen(type).identifier_quote_start, U'`') << dialect_type_name(type);
+  for (auto type : {DialectType::PostgreSQL, DialectType::Oracle, DialectType::ClickHouse, DialectType::Trino,
+                    DialectType::Redshift, DialectType::Teradata, DialectType::SQLite, DialectType::Snowflake})
+    EXPECT_EQ(gen(type).identifier_quote_start, U'"') << dialect_type_name(type);
+  EXPECT_EQ(gen(DialectType::TSQL).identifier_quote_end, U']');
+}
+
+// The dialects whose string writers escape with a backslash read it so.
+TEST(DialectSettings, BackslashEscapesWhereTheDialectReadsThem) {
+  const auto reads_backslash = [](DialectType type) {
+    for (char32_t e : tok(type).string_escapes)
+      if (e == U'\\') return true;
+    return false;
+  };
+  for (auto type : {DialectType::MySQL, DialectType::TiDB, DialectType::SingleStore, DialectType::Doris,
+                    DialectType::StarRocks, DialectType::Hive, DialectType::Spark, DialectType::Databricks,
+                    DialectType::Redshift, DialectType::ClickHouse, DialectType::Drill, DialectType::BigQuery,
+                    DialectType::Snowflake})
+    EXPECT_TRUE(reads_backslash(type)) << dialect_type_name(type);
+  for (auto type : {DialectType::Generic, DialectType::PostgreSQL, DialectType::Trino, DialectType::Oracle,
+                    DialectType::TSQL, DialectType::SQLite, DialectType::Teradata, DialectType::DuckDB})
+    EXPECT_FALSE(reads_backslash(type)) << dialect_type_name(type);
+  EXPECT_TRUE(tok(DialectType::ClickHouse).identifier_backslash_escapes);
+  EXPECT_FALSE(tok(DialectType::MySQL).identifier_backslash_escapes);
 }
 
 }  // namespace

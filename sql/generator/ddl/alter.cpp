@@ -110,11 +110,16 @@ void write_add_keyword(Generator& g, bool continues_add_run) {
 }
 
 GenStatus write_add_column(Generator& g, const Action::AddColumn& a, bool continues_add_run) {
+  const bool athena = g.targets(D::Athena);
+  // Athena's ADD COLUMNS (...) has neither IF NOT EXISTS nor a position.
+  if (athena && (a.if_not_exists || a.position.has_value()))
+    VANTREL_TRY(report_unsupported(g, "Athena ADD COLUMNS takes no IF NOT EXISTS and no column position"));
   write_add_keyword(g, continues_add_run);
-  if (a.if_not_exists) write_keyword(g, "IF NOT EXISTS ");
+  if (a.if_not_exists && !athena) write_keyword(g, "IF NOT EXISTS ");
   VANTREL_TRY(generate_column_definition(g, a.column));
-  if (g.targets(D::Athena)) g.write(')');
-  return write_position(g, a.position);
+  if (!athena) return write_position(g, a.position);
+  g.write(')');
+  return gen_ok();
 }
 
 GenStatus write_drop_column(Generator& g, const Action::DropColumn& a) {

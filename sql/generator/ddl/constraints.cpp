@@ -1034,6 +1034,13 @@ GenStatus write_bound_tuple(Generator& g, const Expression& e) {
   return gen_ok();
 }
 
+// MAXVALUE as a bare range bound (VALUES LESS THAN MAXVALUE): the reader
+// keeps it as a name, and quoted as a reserved word it would name a column.
+bool is_bare_maxvalue(const Expression& e) {
+  const auto* id = e.get_if<ast::Identifier>();
+  return id != nullptr && !id->quoted && vantrel::ascii::iequals(id->name, "MAXVALUE");
+}
+
 }  // namespace
 
 void write_referential_action(Generator& g, ast::ReferentialAction action) {
@@ -1068,16 +1075,6 @@ void generate_foreign_key_reference(Generator& g, const ast::ForeignKeyRef& ref)
   if (ref.match_after_actions) write_match_type(g, ref.match_type);
   if (ref.deferrable.has_value()) write_keyword(g, *ref.deferrable ? " DEFERRABLE" : " NOT DEFERRABLE");
 }
-
-namespace {
-
-// VALUES LESS THAN MAXVALUE is read as the unquoted name MAXVALUE.
-bool is_bare_maxvalue(const Expression& bound) {
-  const auto* id = bound.is(K::Identifier) ? &bound.as<ast::Identifier>() : nullptr;
-  return id != nullptr && !id->quoted && vantrel::ascii::iequals(id->name, "MAXVALUE");
-}
-
-}  // namespace
 
 GenStatus generate_partition_range(Generator& g, const ast::PartitionRange& r) {
   if (r.expressions.empty() && r.expression.has_value()) {

@@ -344,6 +344,16 @@ GenStatus generate_create_table_clauses(Generator& g, const ast::CreateTable& t)
     VANTREL_TRY(generate_table_reference(g, *t.with_connection));
   }
   const auto is_comment = [](const Expression& e) { return e.is(K::SchemaCommentProperty); };
+  // Doris and StarRocks read the key model before COMMENT and DISTRIBUTED BY.
+  const bool key_model_first = g.targets(D::Doris) || g.targets(D::StarRocks);
+  const auto is_key_model = [&](const Expression& e) {
+    return key_model_first && (e.is(K::DuplicateKeyProperty) || e.is(K::UniqueKeyProperty));
+  };
+  for (const auto& p : t.properties) {
+    if (!is_key_model(p)) continue;
+    write_line_separator(g);
+    VANTREL_TRY(generate_subexpression(g, p));
+  }
   if (!clickhouse) {
     for (const auto& p : t.properties) {
       if (!is_comment(p)) continue;
@@ -353,7 +363,7 @@ GenStatus generate_create_table_clauses(Generator& g, const ast::CreateTable& t)
   }
   VANTREL_TRY(write_with_properties(g, t));
   for (const auto& p : t.properties) {
-    if (is_comment(p) && (!clickhouse || t.as_select.has_value())) continue;
+    if (is_key_model(p) || (is_comment(p) && (!clickhouse || t.as_select.has_value()))) continue;
     write_line_separator(g);
     if (p.is(K::Properties)) {
       VANTREL_TRY(write_option_list(g, p, true));
@@ -491,7 +501,9 @@ GenStatus generate_create_table(Generator& g, const ast::CreateTable& t) {
   if (g.targets(D::Teradata)) {
     for (const auto& option : t.teradata_post_name_options) {
       g.write(", ");
-      write_stored_phrase(g, option);
+      // Each option is its source text (CHECKSUM = DEFAULT); quoted, it would
+      // become a string.
+      g.write(option);
     }
   }
   if (t.copy_grants) write_keyword(g, " COPY GRANTS");

@@ -612,9 +612,9 @@ GenStatus generate_mod(Generator& g, const ast::BinaryOp& op) {
 }
 
 GenStatus generate_concat(Generator& g, const ast::BinaryOp& op) {
-  // MySQL spells concatenation as the CONCAT function.
-  if (g.targets(D::MySQL)) return generate_mysql_concat(g, op);
-  return generate_binary_operation(g, op, g.targets(D::Solr) ? "OR" : "||", kOpNone);
+  // MySQL and Solr read || as OR: concatenation is the CONCAT function there.
+  if (g.targets(D::MySQL) || g.targets(D::Solr)) return generate_mysql_concat(g, op);
+  return generate_binary_operation(g, op, "||", kOpNone);
 }
 
 GenStatus generate_bitwise_and(Generator& g, const ast::BinaryOp& op) {
@@ -988,8 +988,8 @@ GenStatus generate_operator(Generator& g, const ast::Operator& o) {
 }
 
 GenStatus generate_dpipe(Generator& g, const ast::DPipe& p) {
-  if (g.targets(D::MySQL)) {
-    // MySQL reads || as OR: the whole chain becomes one CONCAT.
+  if (g.targets(D::MySQL) || g.targets(D::Solr)) {
+    // MySQL and Solr read || as OR: the whole chain becomes one CONCAT.
     std::vector<const Expression*> operands;
     flatten_concat_chain(p.this_, operands);
     flatten_concat_chain(p.expression, operands);
@@ -998,11 +998,7 @@ GenStatus generate_dpipe(Generator& g, const ast::DPipe& p) {
     return call.close();
   }
   VANTREL_TRY(generate_subexpression(g, p.this_));
-  if (g.targets(D::Solr)) {
-    write_keyword(g, " OR ");
-  } else {
-    g.write(" || ");
-  }
+  g.write(" || ");
   return generate_subexpression(g, p.expression);
 }
 

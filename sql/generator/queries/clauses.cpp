@@ -526,7 +526,6 @@ GenStatus generate_hint(Generator& g, std::span<const ast::HintExpression> hints
       for (const auto& arg : f->args) {
         // Each argument alone; what it reports stays with it.
         Generator scratch(g.shared_config());
-        scratch.reserved_words_dialect = g.reserved_words_dialect;
         VANTREL_TRY(generate_subexpression(scratch, arg));
         args.push_back(std::move(scratch.output));
       }

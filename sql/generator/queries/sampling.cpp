@@ -63,6 +63,10 @@ bool bare_size_is_percent(const Generator& g) {
 }  // namespace
 
 GenStatus generate_sample_clause(Generator& g, const ast::Sample& s) {
+  // ClickHouse samples only a ratio or a row count (SAMPLE k [OFFSET m]).
+  if (g.targets(D::ClickHouse) &&
+      (s.method == M::Bucket || s.explicit_method || s.unit_after_size || s.seed.has_value()))
+    VANTREL_TRY(report_unsupported(g, "this table sample has no ClickHouse form"));
   if (s.method == M::Bucket) {
     g.write(" (");
     VANTREL_TRY(write_bucket(g, s.bucket_numerator, s.bucket_denominator, s.bucket_field));

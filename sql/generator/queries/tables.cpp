@@ -169,16 +169,17 @@ GenStatus generate_table_reference(Generator& g, const ast::TableRef& t) {
     g.write(' ');
     VANTREL_TRY(generate_historical_data(g, *t.when));
   }
-  if (!g.config().sample_before_alias) VANTREL_TRY(write_table_sample(g, t));
-  if (sqlite_hints) VANTREL_TRY(write_hints(g, t.hints));
   if (t.final_) {
     // FINAL changes which rows a ClickHouse table gives: never lost silently.
+    // ClickHouse reads it before SAMPLE.
     if (g.targets(D::ClickHouse)) {
       write_keyword(g, " FINAL");
     } else {
       VANTREL_TRY(report_unsupported(g, "FINAL is not supported by this dialect"));
     }
   }
+  if (!g.config().sample_before_alias) VANTREL_TRY(write_table_sample(g, t));
+  if (sqlite_hints) VANTREL_TRY(write_hints(g, t.hints));
   write_trailing_comments(g, t.trailing_comments);
   return gen_ok();
 }

@@ -123,7 +123,10 @@ TEST(AlterWriters, AddRuns) {
       {"fabric follows T-SQL", columns, "ALTER TABLE t ADD COLUMN a INTEGER, IF NOT EXISTS b INTEGER", D::Fabric},
       {"each column its own ADD elsewhere", columns, "ALTER TABLE t ADD COLUMN a INT, ADD COLUMN IF NOT EXISTS b INT",
        D::MySQL},
-      {"athena wraps the column", athena, "ALTER TABLE t ADD COLUMNS (IF NOT EXISTS a INT) FIRST", D::Athena},
+      // Athena's ADD COLUMNS (...) takes neither IF NOT EXISTS nor a position:
+      // both are reported, not written into a statement Athena refuses.
+      {"athena wraps the column", athena, "ALTER TABLE t ADD COLUMNS (a INT)", D::Athena, false, false, 1, false,
+       {"Athena ADD COLUMNS takes no IF NOT EXISTS and no column position"}},
   });
 }
 

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string_view>
 
-#include "sql/generator/entries.h"
 #include "sql/generator/generator.h"
 #include "sql/parser/core/entries.h"
 
@@ -107,7 +106,7 @@ std::string readback_fault(const Case& c, const std::shared_ptr<const GeneratorC
   if (!again.ok()) return "does not read back: " + to_string(again.error());
   std::string text;
   for (std::size_t i = 0; i < again.value().size(); ++i) {
-    Generator g = generator_for_dialect(c.write, settings);
+    Generator g(settings);
     g.keep_null_ordering = g.snowflake_colon_paths = c.mode_flags;
     auto second = generate(g, again.value()[i]);
     if (!second.ok()) return "the re-read tree is not written: " + to_string(second.error());
@@ -163,8 +162,7 @@ std::vector<Case> read_case_file(const std::string& path, std::vector<std::strin
       continue;
     }
     c.read = dialect_from_type(*read);
-    c.write = dialect_from_type(*write == kNoDialect ? DialectType::Generic : *write);
-    c.settings = *c.write.generator_settings;
+    c.settings = *dialect_from_type(*write == kNoDialect ? DialectType::Generic : *write).generator_settings;
     bool ok = true;
     if (space != std::string_view::npos) {
       std::string_view rest = head.substr(space + 1);
@@ -194,7 +192,7 @@ Outcome run_case(const Case& c) {
   o.parsed = true;
   auto settings = std::make_shared<const GeneratorConfig>(c.settings);
   for (std::size_t i = 0; i < parsed.value().size(); ++i) {
-    Generator g = generator_for_dialect(c.write, settings);
+    Generator g(settings);
     g.keep_null_ordering = g.snowflake_colon_paths = c.mode_flags;
     auto text = generate(g, parsed.value()[i]);
     if (!text.ok()) {

@@ -40,9 +40,6 @@ struct Case {
   std::size_t line = 0;
   std::string head;  // READ>WRITE and the options, as written
   Dialect read;
-  // The handle written for: its settings are `settings` before the options
-  // change them.
-  Dialect write;
   GeneratorConfig settings;
   bool mode_flags = false;
   bool readback = false;

@@ -1,6 +1,6 @@
 // Every node kind through the central dispatch: the generated sample of each
-// kind (every field set) is written for each target with settings of its own
-// and for no target. No kind may reach a writer still to come: every kind has
+// kind (every field set) is written for every dialect (Generic with no
+// target). No kind may reach a writer still to come: every kind has
 // its writer, and none of them leaves a part to a writer not yet written.
 #include <gtest/gtest.h>
 
@@ -22,9 +22,8 @@ namespace {
 bool is_pending(const SqlError& e) { return e.message.rfind("no writer yet for ", 0) == 0; }
 
 TEST(GeneratorDispatch, EveryKindWithAWriterWritesItsSample) {
-  const DialectType targets[] = {DialectType::Generic,   DialectType::PostgreSQL, DialectType::BigQuery,
-                                 DialectType::Snowflake, DialectType::DuckDB,     DialectType::TSQL,
-                                 DialectType::Databricks};
+  std::vector<DialectType> targets;
+  for (std::size_t i = 0; i < kDialectTypeCount; ++i) targets.push_back(static_cast<DialectType>(i));
   std::vector<std::string> without_writer;
   for (std::size_t i = 0; i < kExpressionKindCount; ++i) {
     const auto kind = static_cast<ExpressionKind>(i);

@@ -1,5 +1,5 @@
-// Hostile stored texts through every writer of stored text, for each target
-// with settings of its own (and for no target): what is written reads back,
+// Hostile stored texts through every writer of stored text, for every
+// dialect (Generic writes with no target): what is written reads back,
 // with the same dialect, as exactly the text that was stored.
 #include <gtest/gtest.h>
 
@@ -30,9 +30,12 @@ const std::vector<std::string>& hostile_texts() {
   return texts;
 }
 
-const DialectType kTargets[] = {DialectType::Generic,   DialectType::PostgreSQL, DialectType::BigQuery,
-                                DialectType::Snowflake, DialectType::DuckDB,     DialectType::TSQL,
-                                DialectType::Databricks};
+// Every dialect: each writes for itself.
+const std::vector<DialectType> kTargets = [] {
+  std::vector<DialectType> all;
+  for (std::size_t i = 0; i < kDialectTypeCount; ++i) all.push_back(static_cast<DialectType>(i));
+  return all;
+}();
 
 std::string printable(const std::string& s) {
   std::string out;

@@ -90,7 +90,9 @@ TEST(GeneratorNodeWriters, ConditionalsAndOperators) {
       {"dpipe for mysql",
        node(K::DPipe, ast::DPipe{node(K::DPipe, ast::DPipe{col("a"), col("b"), nullopt}), col("c"), nullopt}),
        D::MySQL, "CONCAT(a, b, c)"},
-      {"dpipe for solr", node(K::DPipe, ast::DPipe{col("a"), col("b"), nullopt}), D::Solr, "a or b", false, false},
+      // Solr reads || as OR: a concatenation written as OR would become a
+      // logical test.
+      {"dpipe for solr", node(K::DPipe, ast::DPipe{col("a"), col("b"), nullopt}), D::Solr, "CONCAT(a, b)"},
       {"overlaps without a shape", node(K::Overlaps, ast::OverlapsExpr{col("a"), nullopt, col("b"), nullopt}),
        kNoDialect, "OVERLAPS needs two periods or two (start, end) pairs", true},
       {"equal null", node(K::EqualNull, ast::EqualNull{col("a"), col("b")}), kNoDialect, "EQUAL_NULL(a, b)"},

@@ -89,7 +89,10 @@ TEST(GeneratorPrimitives, StringLiteralEscapesPerTarget) {
   const Row rows[] = {
       {kNoDialect, "O'Brien", "'O''Brien'"},
       {DialectType::PostgreSQL, "a\\b\nc", "'a\\b\nc'"},
-      {DialectType::Redshift, "O'B\\", "'O\\'B\\'"},
+      // Redshift reads a backslash as an escape: a trailing one is doubled,
+      // or it would escape the closing quote.
+      {DialectType::Redshift, "O'B\\", "'O\\'B\\\\'"},
+      {DialectType::Doris, "O'B\\\n", "'O''B\\\\\\n'"},
       {DialectType::MySQL, "O'B\\\n\t\r", "'O''B\\\\\\n\\t\\r'"},
       {DialectType::Hive, "O'B", "'O\\'B'"},
       {DialectType::Drill, "a\\'", "'a\\\\'''"},

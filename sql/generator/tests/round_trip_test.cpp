@@ -39,10 +39,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Where a source comes from; the figures are reported per group.
+enum class Group : std::uint8_t { Benchmark, Analytics, Statements };
+constexpr const char* kGroupNames[] = {"benchmark corpus", "analytics queries", "statement corpus"};
+
 struct Source {
   std::string name;
   DialectType dialect;
   std::string text;
+  Group group;
 };
 
 std::string read_file(const fs::path& p) {
@@ -65,7 +70,7 @@ std::vector<Source> sources() {
     if (f.parent_path().filename() == "clickbench") {
       if (auto r = parse_dialect_type(f.stem().string()); r.ok()) d = *r;
     }
-    for (auto& s : vantrel_corpus::split_statements(read_file(f))) out.push_back({f.filename().string(), d, std::move(s)});
+    for (auto& s : vantrel_corpus::split_statements(read_file(f))) out.push_back({f.filename().string(), d, std::move(s), Group::Benchmark});
   }
   std::vector<fs::path> analytics;
   for (const auto& e : fs::directory_iterator(VARILEX_ANALYTICS_QUERY_DIR))
@@ -74,7 +79,7 @@ std::vector<Source> sources() {
   for (const auto& f : analytics) {
     const std::string stem = f.stem().string();
     auto d = parse_dialect_type(stem.substr(0, stem.find("__")));
-    if (d.ok()) out.push_back({f.filename().string(), *d, read_file(f)});
+    if (d.ok()) out.push_back({f.filename().string(), *d, read_file(f), Group::Analytics});
   }
   // The statement corpus: one folder per dialect, each script read whole
   // (the parser splits it), named folder/file.
@@ -86,7 +91,7 @@ std::vector<Source> sources() {
   for (const auto& f : scripts) {
     const std::string folder = f.parent_path().filename().string();
     auto d = parse_dialect_type(folder);
-    if (d.ok()) out.push_back({folder + "/" + f.filename().string(), *d, read_file(f)});
+    if (d.ok()) out.push_back({folder + "/" + f.filename().string(), *d, read_file(f), Group::Statements});
   }
   return out;
 }
@@ -158,7 +163,12 @@ std::string int_spelled(std::string text) {
 //   path extraction x:p as the GET_PATH(x, 'p') call that is written where
 //   the target has no colon path (the call reads back as a plain call);
 // - in Snowflake: STRING and TEXT as VARCHAR, and a sample of the default
-//   method as TABLESAMPLE BERNOULLI.
+//   method as TABLESAMPLE BERNOULLI;
+// - NOT x LIKE y against x NOT LIKE y;
+// - the date part that names the unit of DATEADD, DATEDIFF, DATE_TRUNC and
+//   DATE_PART in any case; in ClickHouse DATE_TRUNC as dateTrunc; in Oracle
+//   a DATE literal as TO_DATE('...', 'YYYY-MM-DD'); in MySQL an index
+//   definition's KEY as INDEX.
 // What the canonical form depends on: the words the target quotes and the
 // target itself.
 struct Target {
@@ -179,6 +189,8 @@ void canonical_node(json::Value& v, const Target& target) {
   for (auto key : {"span", "alias_explicit_as", "alias_keyword", "double_colon_syntax", "postfix_form", "original_name",
                    "inferred_type", "integer_spelling"})
     o.erase(key);
+  // MySQL reads KEY and INDEX alike in an index definition; INDEX is written.
+  if (target.dialect == DialectType::MySQL) o.erase("use_key_keyword");
   if (json::Value* name = o.find("name"); name != nullptr && name->is_string() && !o.contains("quoted"))
     name->set_string(vantrel::ascii::upper(name->as_string()));
   for (auto& m : o) {
@@ -265,15 +277,50 @@ void canonical_node(json::Value& v, const Target& target) {
       declared->set_string(int_spelled(declared->as_string()));
   } else if (kind == "function") {
     json::Value& name = p["name"];
-    name.set_string(vantrel::ascii::upper(name.as_string()));
+    std::string upper = vantrel::ascii::upper(name.as_string());
+    // ClickHouse's dateTrunc is its DATE_TRUNC, written so.
+    if (target.dialect == DialectType::ClickHouse && upper == "DATETRUNC") upper = "DATE_TRUNC";
+    name.set_string(upper);
+    json::Value* args = p.find("args");
+    if (args == nullptr || !args->is_array() || args->as_array().empty()) return;
+    // A date part naming the unit of a date function is read in any case.
+    if (upper == "DATEADD" || upper == "DATEDIFF" || upper == "DATE_TRUNC" || upper == "DATE_PART" ||
+        upper == "DATEPART") {
+      auto [unit_kind, unit] = kind_of(args->as_array()[0]);
+      json::Value* text = unit == nullptr                     ? nullptr
+                          : unit_kind == "var"                ? unit->find("this")
+                          : unit_kind == "literal"            ? unit->find("value")
+                                                              : nullptr;
+      if (text != nullptr && text->is_string()) text->set_string(vantrel::ascii::upper(text->as_string()));
+    }
+    // Oracle: a DATE literal is written TO_DATE('...', 'YYYY-MM-DD').
+    if (target.dialect == DialectType::Oracle && upper == "TO_DATE" && args->as_array().size() == 2) {
+      auto [value_kind, value] = kind_of(args->as_array()[0]);
+      auto [format_kind, format] = kind_of(args->as_array()[1]);
+      if (value_kind == "literal" && format_kind == "literal" && format->find("value")->as_string() == "YYYY-MM-DD" &&
+          value->find("literal_type")->as_string() == "string") {
+        json::Value typed = std::move(*value);
+        typed["literal_type"] = "date";
+        v = single("literal", std::move(typed));
+      }
+    }
   } else if (kind == "not") {
-    // NOT x IS NULL, NOT x IN (...): the predicate's own negation.
+    // NOT x IS NULL, NOT x IN (...), NOT x LIKE y: the predicate's own
+    // negation.
     auto [inner, predicate] = kind_of(p["this"]);
-    const json::Value* negated = predicate != nullptr ? predicate->find("not") : nullptr;
+    if (predicate == nullptr || !predicate->is_object()) return;
+    const json::Value* negated = predicate->find("not");
     if (negated != nullptr && negated->is_bool() && !negated->as_bool()) {
       json::Value moved = std::move(*predicate);
       moved["not"] = true;
       v = single(std::string(inner), std::move(moved));
+    } else if ((inner == "like" || inner == "i_like") && predicate->find("negated") == nullptr) {
+      // A LIKE holds its negation as a leading "negated" member, absent when
+      // false.
+      json::Object moved;
+      moved.insert("negated", true);
+      for (auto& m : predicate->as_object()) moved.insert(m.key, std::move(m.value));
+      v = single(std::string(inner), json::Value(std::move(moved)));
     }
   } else if (kind == "offset" && p.contains("this")) {
     // OFFSET n ROWS: ROWS is a spelling of the same offset.
@@ -351,21 +398,12 @@ struct KnownFault {
   std::string_view cause;
   std::string_view written = {};
 };
-constexpr std::string_view kNoSettings = "the dialect has no generator settings of its own: written as generic SQL";
 constexpr std::string_view kRoutineBody =
     "a dollar-quoted or raw-string routine body is written as a plain string, which reads back as the string body";
 constexpr std::string_view kDuckDbVarchar = "DuckDB VARCHAR is written as TEXT, which reads back as the TEXT type";
 constexpr std::string_view kSerial =
     "the SERIAL types are written as an integer identity on purpose, which reads back as that identity column";
 constexpr KnownFault kKnownFaults[] = {
-    {"clickhouse__json_extract.sql", kNoSettings},
-    {"clickhouse__window_quantiles.sql", kNoSettings},
-    {"mysql__json_arrow_ops.sql", kNoSettings},
-    // Written as generic SQL, MATCH_RECOGNIZE becomes the unsupported-feature
-    // comment, put right after the table with no blank before it; it reads
-    // back as a comment of the table, which is written after a blank.
-    {"oracle__match_recognize.sql", kNoSettings},
-    {"trino__tablesample_bernoulli.sql", kNoSettings},
     // Both sides hold: the column writer spells the SERIAL types for
     // PostgreSQL as an integer identity on purpose, and the reader reads that
     // spelling as the identity it is.
@@ -376,25 +414,6 @@ constexpr KnownFault kKnownFaults[] = {
     {"tsql/computed_columns.sql",
      "the T-SQL writer casts the argument of a computed column's YEAR to DATE, which reads back as that cast",
      "YEAR(CAST("},
-    // Written as generic SQL: ClickHouse engines, dictionaries and types,
-    // Doris key models, Spark storage clauses and the TiDB-only statements
-    // and options have no generic form.
-    {"clickhouse/dictionaries.sql", kNoSettings, "CREATE DICTIONARY dicts.rates"},
-    {"clickhouse/dictionaries.sql", kNoSettings, "CREATE DICTIONARY dicts.prices"},
-    {"clickhouse/merge_tree_tables.sql", kNoSettings, "ENGINE = Replicated"},
-    {"clickhouse/merge_tree_tables.sql", kNoSettings, "ENGINE = ReplacingMergeTree"},
-    {"clickhouse/merge_tree_tables.sql", kNoSettings, "TOINTERVALDAY"},
-    {"clickhouse/merge_tree_tables.sql", kNoSettings, "page_views_all LIKE events.page_views"},
-    {"doris/key_models.sql", kNoSettings, "metrics.visits"},
-    {"spark/lakehouse_tables.sql", kNoSettings, "FILE_FORMAT ="},
-    {"tidb/region_maintenance.sql", kNoSettings, "only supported by the TiDB dialect"},
-    {"tidb/sharded_tables.sql",
-     "written as generic SQL, each TiDB option becomes an unsupported-feature comment: after a CREATE TABLE the "
-     "reader keeps no comment, and an ALTER TABLE left with only the comment has no action",
-     "TiDB table options are not supported"},
-    {"tidb/sharded_tables.sql",
-     "written as generic SQL, AUTO_RANDOM becomes an unsupported-feature comment, which the column reader drops",
-     "AUTO_RANDOM is only supported"},
     // The DDL statement scripts: faults of the writers and type readers, each
     // picked by a piece of the written statement.
     {"bigquery/objects_and_routines.sql", kRoutineBody, "LANGUAGE js AS 'return x;'"},
@@ -407,24 +426,10 @@ constexpr KnownFault kKnownFaults[] = {
     {"postgres/table_definitions.sql", kSerial, "sale_id BIGINT GENERATED BY DEFAULT AS IDENTITY"},
     {"postgres/warehouse_migration.sql", kSerial, "id INT PRIMARY KEY GENERATED BY DEFAULT AS IDENTITY"},
     {"snowflake/objects_and_routines.sql", kRoutineBody, "PROCEDURE load_orders()"},
-    {"clickhouse/objects_and_routines.sql", kNoSettings, "LEFT GLOBAL ANY JOIN"},
-    {"clickhouse/statement_forms.sql", kNoSettings, "CREATE DICTIONARY d4"},
-    {"clickhouse/table_definitions.sql", kNoSettings, "analytics.events ON CLUSTER"},
-    {"clickhouse/table_definitions.sql", kNoSettings, "events_local LIKE events"},
-    {"clickhouse/table_definitions.sql", kNoSettings, "events_dist LIKE analytics.events"},
-    {"clickhouse/table_definitions.sql", kNoSettings, "CLONE REMOTE("},
-    {"mysql/objects_and_routines.sql", kNoSettings, "JSON_EXTRACT(j, '$.a')"},
-    {"mysql/table_definitions.sql", kNoSettings, "UNIQUE uk_email"},
-    {"mysql/table_definitions.sql", kNoSettings, "\"MAXVALUE\""},
-    {"doris/table_definitions.sql", kNoSettings, "BUCKETS 10 OPTIONS"},
-    {"spark/table_definitions.sql", kNoSettings, "FILE_FORMAT ="},
-    {"teradata/quoted_text_and_options.sql", kNoSettings},
-    {"teradata/statement_forms.sql", kNoSettings, "PARTITIONED BY RANGE_N"},
-    {"teradata/table_definitions.sql", kNoSettings, "PARTITIONED BY RANGE_N"},
-    {"tidb/objects_and_routines.sql", kNoSettings, "only supported by the TiDB dialect"},
-    {"tidb/statement_forms.sql", kNoSettings, "TiDB table options are not supported"},
-    {"tidb/table_alterations.sql", kNoSettings, "supported by the"},
-    {"tidb/table_definitions.sql", kNoSettings, "supported by the"},
+    {"mysql/table_definitions.sql",
+     "UNIQUE KEY name (columns) is written UNIQUE name (columns), the same unique index in MySQL, which the reader "
+     "reads as a UNIQUE constraint",
+     "UNIQUE uk_email"},
 };
 
 const KnownFault* known_fault(std::string_view file, std::string_view written) {
@@ -455,17 +460,21 @@ void expect_no_stale_cases(const std::vector<KnownCase>& known) {
   for (const auto& stale : generator_tests::stale_known_cases(known)) ADD_FAILURE() << stale;
 }
 
-enum class Trip { Holds, Lossy, Pending, Broken };
+// Broken trips are Unreadable (the written SQL does not read back as one
+// statement) or Changed (writing failed, or the text or the tree changed).
+enum class Trip { Holds, Lossy, Pending, Unreadable, Changed };
+
+bool is_broken(Trip t) { return t == Trip::Unreadable || t == Trip::Changed; }
 
 // One statement written, read back and written again: what went wrong, if
 // anything, in `fault`.
 Trip round_trip(const Dialect& dialect, const Expression& stmt, std::string& fault) {
-  Generator g = generator_for_dialect(dialect, dialect.generator_settings);
+  Generator g(dialect.generator_settings);
   auto first = generate(g, stmt);
   if (!first.ok() && is_pending(first.error())) return Trip::Pending;
   if (!first.ok()) {
     fault = "writing failed: " + to_string(first.error());
-    return Trip::Broken;
+    return Trip::Changed;
   }
   // What the target cannot express was reported: the tree may lose it.
   const bool reported = !g.unsupported_messages.empty();
@@ -473,37 +482,47 @@ Trip round_trip(const Dialect& dialect, const Expression& stmt, std::string& fau
   if (!reparsed.ok() || reparsed->size() != 1) {
     fault = "the written SQL does not read back as one statement: " + *first;
     if (!reparsed.ok()) fault += "\n  " + to_string(reparsed.error());
-    return Trip::Broken;
+    return Trip::Unreadable;
   }
   auto second = generate_sql(dialect, (*reparsed)[0]);
   if (!second.ok()) {
     fault = "writing the re-read tree failed: " + to_string(second.error());
-    return Trip::Broken;
+    return Trip::Changed;
   }
   if (*first != *second) {
     fault = "the second writing differs:\n  " + *first + "\n  " + *second;
-    return Trip::Broken;
+    return Trip::Changed;
   }
   if (reported) return Trip::Lossy;
-  const Target target{reserved_word_set_for(g.reserved_words_dialect), dialect.dialect_type};
+  const Target target{reserved_word_set_for(g.dialect()), dialect.dialect_type};
   const std::string before = canonical_tree(stmt, target), after = canonical_tree((*reparsed)[0], target);
   if (before != after) {
     fault = "the tree changed through " + *first + "\n  before: " + before + "\n  after:  " + after;
-    return Trip::Broken;
+    return Trip::Changed;
   }
   return Trip::Holds;
 }
+
+// The figures of one group of sources.
+struct Tally {
+  std::size_t sources = 0, unparsed_sources = 0, statements = 0, holds = 0, lossy = 0, unreadable = 0, changed = 0,
+              known = 0;
+};
 
 TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
   const std::string missing = vantrel_corpus::corpus_missing(vantrel_corpus::corpus_dir());
   ASSERT_TRUE(missing.empty()) << missing;
   std::vector<KnownCase> known_unparsed = known_cases("unparsed");
   std::size_t statements = 0, covered = 0, pending = 0, lossy = 0, known = 0, unwritable = 0, unparsed = 0;
+  Tally tallies[std::size(kGroupNames)];
   for (const auto& src : sources()) {
+    Tally& tally = tallies[static_cast<std::size_t>(src.group)];
+    ++tally.sources;
     const Dialect dialect = dialect_from_type(src.dialect);
     auto parsed = parse_sql(dialect, src.text);
     if (!parsed.ok()) {
       ++unparsed;
+      ++tally.unparsed_sources;
       if (KnownCase* k = generator_tests::known_case(known_unparsed, {src.name}); k != nullptr) {
         ++k->seen;
         std::printf("  known unparsed: %s (%s)\n", src.name.c_str(), k->reason.c_str());
@@ -516,6 +535,7 @@ TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
     for (const auto& stmt : *parsed) {
       const KnownFault* listed = known_fault(src.name, written_text(dialect, stmt));
       ++statements;
+      ++tally.statements;
       if (!every_kind_has_writer(stmt)) {
         ++unwritable;
         continue;
@@ -525,10 +545,15 @@ TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
       pending += trip == Trip::Pending;
       lossy += trip == Trip::Lossy;
       covered += trip == Trip::Holds;
+      tally.holds += trip == Trip::Holds;
+      tally.lossy += trip == Trip::Lossy;
+      tally.unreadable += trip == Trip::Unreadable;
+      tally.changed += trip == Trip::Changed;
       if (listed == nullptr) {
-        EXPECT_TRUE(trip != Trip::Broken) << src.name << ": " << fault;
-      } else if (trip == Trip::Broken) {
+        EXPECT_TRUE(!is_broken(trip)) << src.name << ": " << fault;
+      } else if (is_broken(trip)) {
         ++known;
+        ++tally.known;
         std::printf("  known: %s (%s)\n", src.name.c_str(), std::string(listed->cause).c_str());
       } else {
         ADD_FAILURE() << src.name << " now holds: take it off the known faults";
@@ -539,6 +564,14 @@ TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
       "round trip: %zu of %zu statements covered, %zu hold a kind without a writer, %zu reach a writer still to "
       "come, %zu written with reported losses, %zu known faults; %zu sources do not parse\n",
       covered, statements, unwritable, pending, lossy, known, unparsed);
+  for (std::size_t i = 0; i < std::size(kGroupNames); ++i) {
+    const Tally& t = tallies[i];
+    std::printf(
+        "  %s: %zu sources (%zu do not parse), %zu statements: %zu hold, %zu with a reported loss, %zu do not read "
+        "back, %zu change (%zu of the broken ones known)\n",
+        kGroupNames[i], t.sources, t.unparsed_sources, t.statements, t.holds, t.lossy, t.unreadable, t.changed,
+        t.known);
+  }
   expect_no_stale_cases(known_unparsed);
   RecordProperty("unparsed", static_cast<int>(unparsed));
   RecordProperty("covered", static_cast<int>(covered));
@@ -546,17 +579,26 @@ TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
   EXPECT_GT(statements, 0u);
 }
 
-// Every corpus statement written for each target with settings of its own
-// (and the generic dialect), then read back in that target. Writing must
-// succeed; a statement whose writing reported a loss is counted apart. What
-// a target's reader rejects without a report (a construct of the source
-// that no Part rewrites for the target) is counted and listed.
+// Every corpus statement written for every dialect, then read back in that
+// dialect. Writing must succeed; a statement whose writing reported a loss
+// is counted apart. What a target's reader rejects without a report (a
+// construct of the source that no writer rewrites for the target) is
+// counted per target; for the checked targets (Generic and the six dialects
+// whose forms the writers cover most) it fails the test unless the known
+// list names it.
 TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
   const std::string missing = vantrel_corpus::corpus_missing(vantrel_corpus::corpus_dir());
   ASSERT_TRUE(missing.empty()) << missing;
-  const DialectType targets[] = {DialectType::Generic,   DialectType::PostgreSQL, DialectType::BigQuery,
-                                 DialectType::Snowflake, DialectType::DuckDB,     DialectType::TSQL,
-                                 DialectType::Databricks};
+  const auto checked = [](DialectType t) {
+    for (DialectType c : {DialectType::Generic, DialectType::PostgreSQL, DialectType::BigQuery, DialectType::Snowflake,
+                          DialectType::DuckDB, DialectType::TSQL, DialectType::Databricks})
+      if (t == c) return true;
+    return false;
+  };
+  struct PerTarget {
+    std::size_t written = 0, read_back = 0, reported = 0, unreadable = 0;
+  };
+  PerTarget per_target[kDialectTypeCount];
   std::vector<KnownCase> known_unreadable = known_cases("unreadable");
   std::size_t written = 0, pending = 0, reported = 0, read_back = 0, unreadable = 0, reported_unreadable = 0;
   std::size_t known = 0;
@@ -567,9 +609,11 @@ TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
     for (const auto& stmt : *parsed) {
       // A statement is named by its file and its place in it.
       const std::string statement = src.name + ":" + std::to_string(++ordinal);
-      for (DialectType t : targets) {
+      for (std::size_t ti = 0; ti < kDialectTypeCount; ++ti) {
+        const auto t = static_cast<DialectType>(ti);
+        PerTarget& counts = per_target[ti];
         const Dialect target = dialect_from_type(t);
-        Generator g = generator_for_dialect(target, target.generator_settings);
+        Generator g(target.generator_settings);
         auto text = generate(g, stmt);
         if (!text.ok() && is_pending(text.error())) {
           ++pending;
@@ -577,11 +621,14 @@ TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
         }
         ASSERT_TRUE(text.ok()) << src.name << " for " << dialect_type_name(t) << ": " << to_string(text.error());
         ++written;
+        ++counts.written;
         const bool lossy = !g.unsupported_messages.empty();
         reported += lossy;
+        counts.reported += lossy;
         auto back = parse_sql(target, *text);
         if (back.ok() && back->size() == 1) {
           ++read_back;
+          ++counts.read_back;
           continue;
         }
         if (lossy) {
@@ -589,6 +636,8 @@ TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
           continue;
         }
         ++unreadable;
+        ++counts.unreadable;
+        if (!checked(t)) continue;
         const std::string target_name(dialect_type_name(t));
         if (KnownCase* k = generator_tests::known_case(known_unreadable, {statement, target_name}); k != nullptr) {
           ++known;
@@ -603,7 +652,13 @@ TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
   std::printf(
       "transpile: %zu statements written for %zu targets, %zu read back, %zu reach a writer still to come, %zu "
       "with reported losses (%zu of them unreadable), %zu unreadable without a report (%zu of them known)\n",
-      written, std::size(targets), read_back, pending, reported, reported_unreadable, unreadable, known);
+      written, kDialectTypeCount, read_back, pending, reported, reported_unreadable, unreadable, known);
+  for (std::size_t ti = 0; ti < kDialectTypeCount; ++ti) {
+    const PerTarget& c = per_target[ti];
+    std::printf("  %-12s %5zu written, %5zu read back, %4zu with reported losses, %4zu unreadable without a report\n",
+                std::string(dialect_type_name(static_cast<DialectType>(ti))).c_str(), c.written, c.read_back,
+                c.reported, c.unreadable);
+  }
   expect_no_stale_cases(known_unreadable);
   RecordProperty("unreadable", static_cast<int>(unreadable));
   RecordProperty("written", static_cast<int>(written));

@@ -7,6 +7,7 @@
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
+#include "sql/generator/generator.h"
 #include "sql/optimizer/resolve/lambda_binding.h"
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/schema/names.h"
@@ -591,7 +592,11 @@ std::string type_display_text(DialectType dialect, const ast::DataType& type) {
   if (type.tag() == Tag::Unknown) return "UNKNOWN";
   if (const auto* n = type.get_if<T::Nullable>()) return "Nullable(" + type_display_text(dialect, n->inner) + ")";
   const Dialect handle = dialect_from_type(dialect == kNoDialect ? DialectType::Generic : dialect);
-  auto text = generate_sql(handle, Expression::make(K::DataType, type));
+  // Nullability is explicit in these types (the Nullable case above): the
+  // ClickHouse writer must not wrap a type in Nullable of its own accord.
+  Generator g(handle.generator_settings);
+  g.nullable_wrapping = -1;
+  auto text = generate(g, Expression::make(K::DataType, type));
   return text.ok() ? *text : "UNKNOWN";
 }
 

@@ -296,7 +296,7 @@ ParseResult<DataType> parse_standalone_data_type(Parser& p) {
 
 void append_token_requoted(std::string& out, const Parser& p, const Token& t) {
   if (t.token_type == T::String)
-    append_quoted(out, token_text(p, t), '\'');
+    out += token_sql_text(p, t);
   else if (t.token_type == T::QuotedIdentifier)
     append_quoted(out, token_text(p, t), '"');
   else

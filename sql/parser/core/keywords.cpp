@@ -5,6 +5,7 @@
 
 #include "sql/parser/core/parser.h"
 #include "sql/parser/core/quoted_text.h"
+#include "sql/parser/core/statements.h"
 #include "sql/support/internal_failure.h"
 
 namespace varilex {
@@ -435,7 +436,7 @@ std::optional<std::string> parse_option_hint_text(Parser& p) {
         break;
       case T::String:
         blank();
-        append_quoted(text, token_text(p, tok), '\'');
+        text += token_sql_text(p, tok);
         break;
       default:
         blank();

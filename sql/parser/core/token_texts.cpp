@@ -98,7 +98,10 @@ ParseResult<std::vector<ast::Identifier>> parse_dotted_name_parts(Parser& p) {
 
 std::string token_sql_text(const Parser& p, const Token& t) {
   std::string text;
-  if (t.token_type == T::String) {
+  if (t.token_type == T::String && p.source) {
+    // The string as written: its escapes mean what the dialect reads them as.
+    text = source_text_slice(p.source, t.span.start(), t.span.end(), t.span.unit());
+  } else if (t.token_type == T::String) {
     // Inner quotes are doubled so that the kept text reads back as one string.
     append_quoted(text, token_text(p, t), '\'');
   } else if (t.token_type == T::QuotedIdentifier) {
@@ -172,7 +175,7 @@ void append_parenthesized_token_text(Parser& p, std::string& out) {
         (prev->token_type == T::Comma || t.span.start() > prev->span.end() || t.span.line() != prev->span.line()))
       out += ' ';
     if (t.token_type == T::String)
-      append_quoted(out, token_text(p, t), '\'');
+      out += token_sql_text(p, t);
     else
       out += token_text(p, t);
     prev = &t;

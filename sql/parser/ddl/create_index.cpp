@@ -153,6 +153,8 @@ ParseResult<Expression> parse_create_index(Parser& p, bool unique, std::optional
     VANTREL_ASSIGN_OR_RETURN(index.name, expect_identifier_or_number(p));
   }
   VANTREL_TRY(expect_token(p, T::On));
+  // Hive names the table with ON TABLE t.
+  if (p.is(D::Hive) && p.check(T::Table)) ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(index.table, parse_qualified_name(p));
   if (p.eat(T::Using)) {
     VANTREL_ASSIGN_OR_RETURN(std::string method, expect_identifier_token(p));

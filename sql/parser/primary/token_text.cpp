@@ -121,7 +121,7 @@ Expression join_token_texts(Parser& p) {
       if (gap || (!breaks(prev->token_type) && !breaks(t.token_type))) rest += ' ';
     }
     if (t.token_type == T::String)
-      append_quoted(rest, token_text(p, t), '\'');
+      rest += token_sql_text(p, t);
     else if (t.token_type == T::QuotedIdentifier)
       append_quoted(rest, token_text(p, t), '"');
     else

@@ -250,7 +250,6 @@ GenStatus generate_json_schema(Generator& g, const ast::JSONSchema& s) {
   std::size_t width = 0;
   for (const auto& column : s.expressions) {
     Generator scratch(g.shared_config());
-    scratch.reserved_words_dialect = g.reserved_words_dialect;
     scratch.keep_null_ordering = g.keep_null_ordering;
     scratch.snowflake_colon_paths = g.snowflake_colon_paths;
     VANTREL_TRY(generate_subexpression(scratch, column));

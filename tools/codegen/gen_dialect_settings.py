@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Generates the per-dialect settings builders of sql/dialects/settings.cpp.
+
+Usage: gen_dialect_settings.py dialect_settings.toml output.inc
+
+The description (its header documents the keys) holds tokenizer records as
+changes to the default record and, per dialect, the tokenizer record it uses
+and the changes to the default generator record. The output defines one
+builder function per tokenizer record and per dialect, and the table
+kOwnSettings that dialect_settings reads. Anything the script does not know
+(a key, a field, a kind, a record name, a quote the tokenizer does not read)
+stops the build.
+"""
+import sys
+import tomllib
+
+from codegen_util import c_string_literal, write_if_changed
+
+# The quoted-identifier map of the default tokenizer record
+# (sql/tokens/token_data.toml).
+DEFAULT_IDENTIFIERS = {'"': '"', '`': '`'}
+FIELD_KINDS = {"text", "bool", "FunctionNameCase"}
+FUNCTION_NAME_CASES = {"Upper", "Lower", "AsWritten"}
+TOKENIZER_KEYS = {
+    "identifiers_clear", "identifiers_add", "identifiers_remove", "quotes_add", "quotes_remove",
+    "string_escapes", "string_escapes_add", "escape_follow_chars", "comments_add", "keywords_add",
+    "numeric_literals",
+}
+
+
+def fail(msg):
+    sys.exit(f"gen_dialect_settings: {msg}")
+
+
+def c_string(s):
+    literal = c_string_literal(s)
+    if literal is None:
+        fail(f"non-printable or non-ASCII character in {s!r}")
+    return literal
+
+
+def c_char32(ch, where):
+    if not isinstance(ch, str) or len(ch) != 1 or not 0x20 <= ord(ch) < 0x7F:
+        fail(f"{where}: expected one printable ASCII character, got {ch!r}")
+    return f"U'\\x{ord(ch):x}'"
+
+
+def pairs(value, where):
+    if not isinstance(value, list) or not all(isinstance(p, list) and len(p) == 2 for p in value):
+        fail(f"{where}: expected a list of pairs")
+    return value
+
+
+def identifier_ident(name, where):
+    if not name.isidentifier() or not name.isascii():
+        fail(f"{where}: bad name {name!r}")
+    return name
+
+
+def tokenizer_builder(name, spec, switches):
+    """The builder's lines and the record's quoted-identifier map."""
+    where = f"tokenizers.{name}"
+    identifiers = dict(DEFAULT_IDENTIFIERS)
+    body = ["  TokenizerSettings t = default_tokenizer_settings();"]
+    for key in spec:
+        if key not in TOKENIZER_KEYS and key not in switches:
+            fail(f"{where}: unknown key {key!r}")
+    if spec.get("identifiers_clear", False):
+        body.append("  t.identifiers.clear();")
+        identifiers.clear()
+    for open_, close in pairs(spec.get("identifiers_add", []), where + ".identifiers_add"):
+        body.append(f"  t.identifiers.insert({c_char32(open_, where)}, {c_char32(close, where)});")
+        identifiers[open_] = close
+    for open_ in spec.get("identifiers_remove", []):
+        body.append(f"  t.identifiers.erase({c_char32(open_, where)});")
+        identifiers.pop(open_, None)
+    for open_, close in pairs(spec.get("quotes_add", []), where + ".quotes_add"):
+        body.append(f"  t.quotes.insert_or_assign({c_string(open_)}, {c_string(close)});")
+    for open_ in spec.get("quotes_remove", []):
+        body.append(f"  t.quotes.erase({c_string(open_)});")
+    if "string_escapes" in spec:
+        chars = ", ".join(c_char32(c, where) for c in spec["string_escapes"])
+        body.append(f"  t.string_escapes = {{{chars}}};")
+    for c in spec.get("string_escapes_add", []):
+        body.append(f"  t.string_escapes.push_back({c_char32(c, where)});")
+    if "escape_follow_chars" in spec:
+        chars = ", ".join(c_char32(c, where) for c in spec["escape_follow_chars"])
+        body.append(f"  t.escape_follow_chars = {{{chars}}};")
+    for open_, close in pairs(spec.get("comments_add", []), where + ".comments_add"):
+        end = "std::nullopt" if close == "" else f"std::optional<std::string>({c_string(close)})"
+        body.append(f"  t.comments.insert_or_assign({c_string(open_)}, {end});")
+    for word, kind in pairs(spec.get("keywords_add", []), where + ".keywords_add"):
+        if word != word.upper():
+            fail(f"{where}: keyword {word!r} is not upper case")
+        body.append(f"  t.keywords.insert({c_string(word)}, TokenType::{identifier_ident(kind, where)});")
+    if "numeric_literals" in spec:
+        entries = ", ".join(f"{{{c_string(s)}, {c_string(ty)}}}"
+                            for s, ty in pairs(spec["numeric_literals"], where + ".numeric_literals"))
+        body.append(f"  t.numeric_literals = {{{entries}}};")
+    for key in switches:
+        if key in spec:
+            if not isinstance(spec[key], bool):
+                fail(f"{where}.{key}: expected true or false")
+            body.append(f"  t.{key} = {'true' if spec[key] else 'false'};")
+    body.append("  return t;")
+    return [f"TokenizerSettings {name}_tokenizer_settings() {{"] + body + ["}"], identifiers
+
+
+def generator_builder(dialect, spec, fields, identifiers):
+    where = f"dialects.{dialect}"
+    body = ["  GeneratorConfig g;", f"  g.dialect = DialectType::{dialect};"]
+    if "quote" in spec:
+        quote = spec["quote"]
+        if not isinstance(quote, str) or len(quote) not in (1, 2):
+            fail(f"{where}.quote: expected one or two characters")
+        open_, close = quote[0], quote[-1]
+        if identifiers.get(open_) != close:
+            fail(f"{where}.quote: the tokenizer record does not read {quote!r} as a quoted name")
+        body.append(f"  g.identifier_quote_start = {c_char32(open_, where)};")
+        body.append(f"  g.identifier_quote_end = {c_char32(close, where)};")
+        body.append(f"  g.identifier_quote = {c_char32(open_, where)};")
+    elif identifiers.get('"') != '"':
+        fail(f"{where}: the tokenizer record does not read the double quote as a quoted name; give a quote")
+    for key, value in spec.items():
+        if key in ("tokenizer", "quote"):
+            continue
+        kind = fields.get(key)
+        if kind is None:
+            fail(f"{where}: unknown generator field {key!r}")
+        if kind == "bool":
+            if not isinstance(value, bool):
+                fail(f"{where}.{key}: expected true or false")
+            body.append(f"  g.{key} = {'true' if value else 'false'};")
+        elif kind == "text":
+            if not isinstance(value, str):
+                fail(f"{where}.{key}: expected a text")
+            body.append(f"  g.{key} = {c_string(value)};")
+        else:
+            if value not in FUNCTION_NAME_CASES:
+                fail(f"{where}.{key}: expected one of {sorted(FUNCTION_NAME_CASES)}")
+            body.append(f"  g.{key} = FunctionNameCase::{value};")
+    body.append("  return g;")
+    return [f"GeneratorConfig {dialect.lower()}_generator_settings() {{"] + body + ["}"]
+
+
+def main(src, dst):
+    with open(src, "rb") as f:
+        data = tomllib.load(f)
+    for key in data:
+        if key not in ("generator_fields", "tokenizer_switches", "tokenizers", "dialects"):
+            fail(f"unknown table {key!r}")
+    fields = data["generator_fields"]
+    for name, kind in fields.items():
+        if kind not in FIELD_KINDS:
+            fail(f"generator_fields.{name}: unknown kind {kind!r}")
+        identifier_ident(name, "generator_fields")
+    switches = [identifier_ident(s, "tokenizer_switches") for s in data["tokenizer_switches"]["names"]]
+
+    out = ["// Generated by tools/codegen/gen_dialect_settings.py from",
+           "// sql/dialects/dialect_settings.toml. Do not edit.", ""]
+    identifiers_of = {}
+    for name, spec in data["tokenizers"].items():
+        identifier_ident(name, "tokenizers")
+        lines, identifiers_of[name] = tokenizer_builder(name, spec, switches)
+        out += lines + [""]
+
+    dialects = data["dialects"]
+    if "Generic" in dialects:
+        fail("Generic uses the default records and has no entry")
+    used = set()
+    for dialect, spec in dialects.items():
+        identifier_ident(dialect, "dialects")
+        tokenizer = spec.get("tokenizer")
+        if tokenizer is not None and tokenizer not in identifiers_of:
+            fail(f"dialects.{dialect}: unknown tokenizer record {tokenizer!r}")
+        used.add(tokenizer)
+        identifiers = identifiers_of[tokenizer] if tokenizer else DEFAULT_IDENTIFIERS
+        out += generator_builder(dialect, spec, fields, identifiers) + [""]
+    for name in identifiers_of:
+        if name not in used:
+            fail(f"tokenizers.{name}: no dialect uses it")
+
+    out.append("struct OwnSettings {")
+    out.append("  DialectType dialect;")
+    out.append("  TokenizerSettings (*tokenizer)();  // null: the default record")
+    out.append("  GeneratorConfig (*generator)();")
+    out.append("};")
+    out.append(f"constexpr OwnSettings kOwnSettings[{len(dialects)}] = {{")
+    for dialect, spec in dialects.items():
+        tokenizer = spec.get("tokenizer")
+        tok = f"&{tokenizer}_tokenizer_settings" if tokenizer else "nullptr"
+        out.append(f"    {{DialectType::{dialect}, {tok}, &{dialect.lower()}_generator_settings}},")
+    out.append("};")
+    out.append("// Every dialect but Generic has settings of its own.")
+    out.append("static_assert(std::size(kOwnSettings) == kDialectTypeCount - 1);")
+    write_if_changed(dst, "\n".join(out) + "\n")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        fail("usage: gen_dialect_settings.py dialect_settings.toml output.inc")
+    main(sys.argv[1], sys.argv[2])
