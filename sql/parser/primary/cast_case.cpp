@@ -3,6 +3,8 @@
 // forms met in primary position.
 #include "sql/parser/primary/primary_internal.h"
 
+#include "sql/ast/records.h"
+
 namespace varilex {
 
 using namespace primary_detail;
