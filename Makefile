@@ -3,7 +3,7 @@ PYTHON ?= python3
 BUILD_DIR ?= build
 export PYTHON BUILD_DIR
 
-.PHONY: setup build test test-sanitize test-cpp test-python demo bench clean fuzz
+.PHONY: setup build test test-sanitize test-wheel wheel demo bench clean fuzz
 
 setup:
 	@tools/dev/setup.sh
@@ -13,7 +13,16 @@ build: setup
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j4
-	$(PYTHON) -m pytest -q tests
+	$(PYTHON) -m pytest -q tests --ignore=tests/wheel
+
+# The installable wheel in dist/: `pip wheel .` (the module only, in
+# build-wheel/) and the repair step that gives it its manylinux tag.
+wheel: setup
+	@tools/dev/wheel.sh
+
+# That wheel installed into fresh virtual environments outside the checkout.
+test-wheel: setup
+	$(PYTHON) -m pytest -q tests/wheel
 
 # The C++ tests under ASan and UBSan, in build-sanitize (never the module).
 test-sanitize: setup
@@ -33,4 +42,4 @@ fuzz:
 	@fuzz/run.sh
 
 clean:
-	rm -rf $(BUILD_DIR) vantrel/*.so
+	rm -rf $(BUILD_DIR) build-wheel vantrel/*.so vantrel/_native.pyi

@@ -1,6 +1,6 @@
 // Counts of what the global operator new asks of mimalloc, for the
-// benchmarks that report allocations (link bench/alloc_count.cpp with
-// vantrel_alloc). The counters are plain: single-threaded use only.
+// benchmarks that report allocations (they link vantrel_alloc_counted in
+// place of vantrel_alloc). The counters are plain: single-threaded use only.
 #pragma once
 
 #include <cstdint>

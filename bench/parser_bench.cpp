@@ -10,8 +10,8 @@
 //    ClickBench) in the dialect of their file; statements the parser
 //    rejects today are skipped and counted.
 //
-// Memory: operator new goes through mi_new_nothrow (vantrel_alloc); this binary
-// interposes mi_new* to count requested bytes and calls, and parses each
+// Memory: operator new goes through mi_new_nothrow; this binary links the
+// allocator built with a counter of requested bytes and calls, and parses each
 // statement on a fresh mi_heap to measure what the result keeps alive.
 //
 //   build/bench/parser_bench --benchmark_counters_tabular=true

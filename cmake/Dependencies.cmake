@@ -1,7 +1,22 @@
 # All dependencies come from the system's packages; nothing is fetched at build time.
+#
+# The extension module must import on a machine that has none of these
+# libraries installed: the libraries it links are taken from their static
+# archives (Boost.Context, libcrypto) or compiled from source (mimalloc, below),
+# so that it needs no shared library beyond glibc. The other binaries link the
+# same archives.
 find_package(PkgConfig REQUIRED)
-find_package(mimalloc REQUIRED)
+find_package(Threads REQUIRED)
+# A build folder configured before the archives were chosen forgets the
+# shared libraries it found then.
+foreach(var OPENSSL_CRYPTO_LIBRARY Boost_CONTEXT_LIBRARY_RELEASE Boost_CONTEXT_LIBRARY_DEBUG)
+  if("${${var}}" MATCHES "\\.so")
+    unset(${var} CACHE)
+  endif()
+endforeach()
+set(Boost_USE_STATIC_LIBS ON)
 find_package(Boost 1.74 REQUIRED COMPONENTS context)
+set(OPENSSL_USE_STATIC_LIBS TRUE)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(ICU REQUIRED COMPONENTS uc)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
@@ -14,6 +29,42 @@ if(VANTREL_TESTS)
 endif()
 if(VANTREL_BENCH)
   find_package(benchmark REQUIRED)
+endif()
+
+# mimalloc from the source of Debian's package (Debian ships no static archive
+# of it): tools/dev/setup.sh unpacks it under /usr/local/src, or
+# VANTREL_MIMALLOC_SOURCE names the folder. Compiled as the one translation
+# unit the source provides, without replacing malloc (only operator new and
+# delete go to it, native/runtime/allocator.cpp) and with hidden symbols.
+if(VANTREL_MIMALLOC_NEW)
+  if(NOT VANTREL_MIMALLOC_SOURCE)
+    set(mimalloc_search "$ENV{VANTREL_DEPS_SRC}")
+    if(mimalloc_search STREQUAL "")
+      set(mimalloc_search /usr/local/src)
+    endif()
+    file(GLOB mimalloc_candidates LIST_DIRECTORIES true ${mimalloc_search}/mimalloc-*)
+    list(SORT mimalloc_candidates)
+    foreach(candidate IN LISTS mimalloc_candidates)
+      if(EXISTS ${candidate}/src/static.c)
+        set(VANTREL_MIMALLOC_SOURCE ${candidate})
+      endif()
+    endforeach()
+  endif()
+  if(NOT EXISTS "${VANTREL_MIMALLOC_SOURCE}/src/static.c")
+    message(FATAL_ERROR "mimalloc's source was not found under ${mimalloc_search}: run tools/dev/setup.sh "
+                        "(make setup), or set VANTREL_MIMALLOC_SOURCE to the unpacked source folder")
+  endif()
+  set(VANTREL_MIMALLOC_SOURCE ${VANTREL_MIMALLOC_SOURCE} CACHE PATH "mimalloc's unpacked source folder")
+  enable_language(C)
+  add_library(vantrel_mimalloc STATIC ${VANTREL_MIMALLOC_SOURCE}/src/static.c)
+  target_include_directories(vantrel_mimalloc SYSTEM PUBLIC ${VANTREL_MIMALLOC_SOURCE}/include)
+  # Its own build's flags; the level and NDEBUG of our Release build; no
+  # warnings from code that is not ours.
+  target_compile_options(vantrel_mimalloc PRIVATE -O2 -fvisibility=hidden -ftls-model=initial-exec
+                                                  -fno-builtin-malloc -w)
+  target_compile_definitions(vantrel_mimalloc PRIVATE $<$<NOT:$<CONFIG:Debug>>:NDEBUG>)
+  set_target_properties(vantrel_mimalloc PROPERTIES C_STANDARD 11 POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(vantrel_mimalloc PUBLIC Threads::Threads)
 endif()
 
 # add_vantrel_test(name sources... LIBS libs...)

@@ -1,7 +1,15 @@
-"""Shows what the native core can do so far on the example project."""
+"""Shows, on the example project, every function of vantrel._native that
+answers today, each with a line of what it tells the user; then what the
+developer tool of the SQL library makes of the models.
+
+Run by `make demo`. A function that lands adds its lines here
+(tests/test_demo.py checks that every function of the module is shown).
+"""
+import json
 import pathlib
 import subprocess
 import sys
+import tomllib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT))
@@ -11,32 +19,125 @@ import vantrel._native as native  # noqa: E402
 PROJECT = ROOT / "examples" / "project"
 TOOL = ROOT / "build" / "bin" / "varilex"
 
+# What the tool hands over besides the files: the header written at the head
+# of each model and the project's static variables.
+HEADERS = {
+    "stg_sales__orders": "materialized view, owner 'sales team',\n"
+                         "columns (order_id (type BIGINT), amount (type DECIMAL(12, 2)))",
+    "fct_sales__order_totals": "materialized table, tags [finance, daily],\n"
+                               "post_hooks [sql('grant_select', role: 'analyst')]",
+}
+VARIABLES = [("vat_rate", "1.2")]
+TOKEN_KINDS = {0: "end", 1: "word", 2: "quoted", 3: "punctuation"}
+STATUS = {0: "unchanged", 1: "substituted", 2: "not static"}
+
+
+def show(call, answer):
+    print(f"  {call}\n      -> {answer}")
+
+
+def header_value(value):
+    """A header value as the user wrote it, roughly."""
+    if isinstance(value, tuple) and value[0] == "word":
+        return value[1]
+    if isinstance(value, tuple) and value[0] in ("sql", "python"):
+        name, options = value[1]
+        return f"{value[0]} hook {name!r}" + (f" {options}" if options else "")
+    if isinstance(value, list):
+        return "[" + ", ".join(header_value(v) for v in value) + "]"
+    if isinstance(value, dict):
+        return "(" + ", ".join(f"{k} {header_value(v)}" for k, v in value.items()) + ")"
+    return repr(value)
+
+
+def show_configuration():
+    print("== the project's configuration")
+    config = json.loads(native.load_config_json(str(PROJECT)))
+    layout = " > ".join(config["layout"]["levels"])
+    cache = "on" if config["cache"]["enabled"] else "off"
+    selected = ", ".join(config["select"]) or "every rule"
+    show("load_config_json(project_dir)",
+         f"[rules] checked and completed: {len(config)} settings; rules selected: {selected}; "
+         f"layers {layout}; rules cache {cache}")
+    try:
+        native.load_config_json(str(PROJECT / "models"))
+    except ValueError as e:
+        show("load_config_json(a folder without a project file)", f"ValueError: {e}")
+
+
+def show_model(model):
+    name = model.stem
+    sql = model.read_text()
+    print(f"\n== {model.relative_to(PROJECT)}")
+    refs = native.extract_static_sql_references(sql)
+    if refs is None:
+        show("extract_static_sql_references(sql)", "cannot be read without parsing")
+    else:
+        reads = ", ".join(f"{kind} {first}" for kind, first, _, _ in refs) or "nothing"
+        show("extract_static_sql_references(sql)", f"reads {reads}")
+    [(status, text)] = native.substitute_static_project_vars([sql], VARIABLES)
+    names = ", ".join(f"@@{n} = {v}" for n, v in VARIABLES)
+    changed = [new.strip() for old, new in zip(sql.splitlines(), (text or sql).splitlines()) if old != new]
+    show("substitute_static_project_vars([sql], variables)",
+         STATUS[status] + (f" ({names}): {' / '.join(changed)}" if changed else ""))
+    header = HEADERS[name]
+    tokens = native.tokenize_model_header(header)
+    kinds = {}
+    for kind, _, _ in tokens:
+        kinds[TOKEN_KINDS[kind]] = kinds.get(TOKEN_KINDS[kind], 0) + 1
+    show("tokenize_model_header(header)", f"{len(tokens)} tokens: " + ", ".join(f"{n} {k}" for k, n in kinds.items()))
+    [(value, spans, error)] = native.parse_model_headers([header])
+    if error is not None:
+        show("parse_model_headers([header])", f"error: {error}")
+    else:
+        settings = "; ".join(f"{k} {header_value(v)}" for k, v in value.items())
+        columns = ", ".join(f"{c} at {pos}" for c, pos, _ in spans) or "none"
+        show("parse_model_headers([header])", f"{settings}; column types declared: {columns}")
+    return text or sql
+
+
+def show_skill():
+    print("\n== a generated skill file")
+    content = "# Sales models\nRun `vantrel lint` before a release.\n"
+    skill = native.render_owned_skill(content, "inputs-v1")
+    marker = skill.splitlines()[-1]
+    show("render_owned_skill(content, input_fingerprint)", f"the content plus the marker line {marker[:60]}...")
+    states = [
+        ("the file as written", skill, "inputs-v1"),
+        ("after the inputs changed", skill, "inputs-v2"),
+        ("after a hand edit", skill.replace("before", "after"), "inputs-v1"),
+        ("a file without a marker", content, "inputs-v1"),
+        ("no file", None, "inputs-v1"),
+    ]
+    show("skill_freshness(content, input_fingerprint)",
+         "; ".join(f"{what}: {native.skill_freshness(text, fp)}" for what, text, fp in states))
+
+
+def show_varilex(sql):
+    if not TOOL.exists():
+        print(f"  (the developer tool is not built: {TOOL})")
+        return
+    out = subprocess.run([str(TOOL), "parse", "--stats", "--dialect", "postgres"], input=sql, capture_output=True,
+                         text=True)
+    print(f"  varilex parse --dialect postgres --stats -> {(out.stdout or out.stderr).strip()}")
+    out = subprocess.run([str(TOOL), "transpile", "--read", "postgres", "--write", "bigquery"], input=sql,
+                         capture_output=True, text=True)
+    if out.returncode == 0:
+        print(f"  varilex transpile --read postgres --write bigquery -> {json.loads(out.stdout)[0][:110]}...")
+    else:
+        print(f"  varilex transpile --read postgres --write bigquery -> {out.stderr.strip()}")
+
 
 def main() -> None:
-    print(f"vantrel._native API_VERSION = {native.API_VERSION}")
-    print(f"exported: {', '.join(native.__all__)}")
-    models = sorted(PROJECT.glob("models/**/*.sql"))
-    for model in models:
-        print(f"\n== {model.relative_to(PROJECT)}")
-        sql = model.read_text()
-        print(sql.rstrip())
-        if TOOL.exists():
-            for dialect in ("postgres", "bigquery"):
-                out = subprocess.run([str(TOOL), "tokens", "--dialect", dialect], input=sql,
-                                     capture_output=True, text=True)
-                if out.returncode != 0:
-                    print(f"-- varilex tokens ({dialect}) failed: {out.stderr.strip()}")
-                    continue
-                lines = out.stdout.splitlines()
-                print(f"-- varilex tokens --dialect {dialect}: {len(lines)} tokens; first five:")
-                for line in lines[:5]:
-                    print(f"   {line}")
-            out = subprocess.run([str(TOOL), "parse", "--dialect", "postgres"], input=sql,
-                                 capture_output=True, text=True)
-            if out.returncode == 0:
-                print(f"-- varilex parse --dialect postgres: {out.stdout[:300]}...")
-            else:
-                print(f"-- varilex parse --dialect postgres: {out.stderr.strip()}")
+    functions = [n for n in native.__all__ if callable(getattr(native, n)) and not isinstance(getattr(native, n), type)]
+    print(f"vantrel._native, API_VERSION {native.API_VERSION}: {len(functions)} functions answer today")
+    with open(PROJECT / "vantrel_project.toml", "rb") as f:
+        tomllib.load(f)  # the project file is plain TOML
+    show_configuration()
+    for model in sorted(PROJECT.glob("models/**/*.sql")):
+        sql = show_model(model)
+        show_varilex(sql)
+    show_skill()
 
 
 if __name__ == "__main__":

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Builds the parse fuzzer with clang++ and the sanitizers in its own folder
-# and runs it for a bounded time over seeds split from the benchmark corpus
-# and generated deep and odd shapes, with a dictionary made from the grammar's
-# data.
+# Builds the fuzz targets with clang++ and the sanitizers in their own folder
+# and runs each for a bounded time: the parse fuzzer over seeds split from the
+# benchmark corpus and generated deep and odd shapes, with a dictionary made
+# from the grammar's data; the reader fuzzer (configuration TOML, the JSON
+# requests and records, skill markers, model headers) over the repository's
+# own inputs, with a dictionary made from the record descriptions.
 #   FUZZ_TIME=600 FUZZ_JOBS=2 make fuzz
+#   FUZZ_TARGETS=reader make fuzz
 set -euo pipefail
 FUZZ_DIR="${FUZZ_DIR:-build-fuzz}"
 FUZZ_TIME="${FUZZ_TIME:-60}"
 FUZZ_JOBS="${FUZZ_JOBS:-1}"
+FUZZ_TARGETS="${FUZZ_TARGETS:-parse reader}"
 # The seeds come from the benchmark corpus, located as the build locates it.
 CORPUS_DIR="${VANTREL_CORPUS_DIR:-../shared/corpus}"
 PYTHON="${PYTHON:-python3}"
@@ -33,7 +37,7 @@ fi
 
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 # Tests stay ON only because sql/parser/queries/CMakeLists.txt needs its test
-# target at configure time; only parse_fuzzer is built.
+# target at configure time; only the fuzz targets are built.
 # The libraries get coverage hooks without libFuzzer's main; the fuzzer
 # target adds -fsanitize=fuzzer itself.
 SAN_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1 ${FUZZ_EXTRA_CXXFLAGS:-}"
@@ -44,28 +48,45 @@ cmake -S . -B "$FUZZ_DIR" -G Ninja -Wno-dev \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
   -DVANTREL_FUZZ=ON -DVANTREL_TESTS=ON -DVANTREL_BENCH=OFF -DVANTREL_TOOLS=OFF \
   -DVANTREL_MIMALLOC_NEW=OFF -DVANTREL_PYTHON_MODULE=OFF
-cmake --build "$FUZZ_DIR" --target parse_fuzzer
-
-SEEDS="$FUZZ_DIR/seeds"
-WORK="$FUZZ_DIR/corpus"      # what the fuzzer learns; kept between runs
-ARTIFACTS="$FUZZ_DIR/findings"
-mkdir -p "$WORK" "$ARTIFACTS"
-rm -rf "$SEEDS"
-"$PYTHON" fuzz/make_seeds.py "$CORPUS_DIR" "$SEEDS" 400 sql/parser/statements_corpus
-"$PYTHON" fuzz/make_dict.py . "$FUZZ_DIR/sql.dict"
+targets=()
+for t in $FUZZ_TARGETS; do targets+=("${t}_fuzzer"); done
+cmake --build "$FUZZ_DIR" --target "${targets[@]}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+FUZZ_ABS="$(cd "$FUZZ_DIR" && pwd)"
+
+# Seeds, dictionary and the folder of what the fuzzer learns (kept between
+# runs) of one target: TARGET-seeds, TARGET.dict, TARGET-corpus.
+prepare() {
+  local target=$1 seeds="$FUZZ_ABS/$1-seeds"
+  mkdir -p "$FUZZ_ABS/$target-corpus" "$FUZZ_ABS/findings"
+  rm -rf "$seeds"
+  case "$target" in
+    parse)
+      "$PYTHON" fuzz/make_seeds.py "$CORPUS_DIR" "$seeds" 400 sql/parser/statements_corpus
+      "$PYTHON" fuzz/make_dict.py . "$FUZZ_ABS/parse.dict" ;;
+    reader)
+      "$PYTHON" fuzz/make_reader_inputs.py . "$seeds" "$FUZZ_ABS/reader.dict" ;;
+    *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
+  esac
+}
+
 # With several jobs libFuzzer writes fuzz-N.log into the current folder.
 # An input of at most 8 KiB parses here in a second or two at most (deep
 # nesting is the slowest: every level costs stack under ASan); one that takes
 # three seconds is reported as slow, and one that takes FUZZ_INPUT_TIMEOUT is
 # a finding. A cost that grows with the square of the nesting passes it at a
 # quarter of this length already.
-FUZZ_ABS="$(cd "$FUZZ_DIR" && pwd)"
-cd "$FUZZ_ABS"
-exec "$FUZZ_ABS/fuzz/parse_fuzzer" \
-  -max_total_time="$FUZZ_TIME" -timeout="${FUZZ_INPUT_TIMEOUT:-10}" -report_slow_units=3 \
-  -rss_limit_mb=4096 -max_len=8192 -dict="$FUZZ_ABS/sql.dict" \
-  -jobs="$FUZZ_JOBS" -workers="$FUZZ_JOBS" \
-  -artifact_prefix="$FUZZ_ABS/findings/" "$FUZZ_ABS/corpus" "$FUZZ_ABS/seeds"
+run() {
+  local target=$1
+  echo "== $target fuzzer, $FUZZ_TIME s"
+  (cd "$FUZZ_ABS" && "$FUZZ_ABS/fuzz/${target}_fuzzer" \
+    -max_total_time="$FUZZ_TIME" -timeout="${FUZZ_INPUT_TIMEOUT:-10}" -report_slow_units=3 \
+    -rss_limit_mb=4096 -max_len=8192 -dict="$FUZZ_ABS/$target.dict" \
+    -jobs="$FUZZ_JOBS" -workers="$FUZZ_JOBS" \
+    -artifact_prefix="$FUZZ_ABS/findings/$target-" "$FUZZ_ABS/$target-corpus" "$FUZZ_ABS/$target-seeds")
+}
+
+for t in $FUZZ_TARGETS; do prepare "$t"; done
+for t in $FUZZ_TARGETS; do run "$t"; done

@@ -56,6 +56,8 @@ PolicyError cache_io_error(const std::filesystem::path& path, int err) {
 }
 
 Status<PolicyError> write_cache_file(const std::filesystem::path& path, std::string_view bytes) {
+  // The system would cut the path at a NUL and write somewhere else.
+  if (path.native().find('\0') != std::string::npos) return make_err(cache_io_error(path, EINVAL));
   const std::filesystem::path directory = path.parent_path();
   std::filesystem::path temp;
   int fd = -1;

@@ -81,6 +81,13 @@ def test_panic_message_maps_to_native_compiler_error():
         assert isinstance(info.value, RuntimeError)
 
 
+def test_running_out_of_memory_is_a_memory_error_not_a_panic():
+    with pytest.raises(MemoryError):
+        probe.panic_json("memory")
+    with pytest.raises(probe.NativeCompilerError):
+        probe.panic_json("defect")
+
+
 def test_noargs_function():
     assert probe.catalogue() == "{}"
     with pytest.raises(TypeError):

@@ -199,8 +199,12 @@ PARSE_ERRORS = [
     ("h inline_sql('a' b)", "expected ')' at position 17"),
     ("r __ref(orders)", "__ref(...) requires a double-quoted relation name"),
     ("r __seed('a', 'b')", "expected ')' at position 12"),
-    # Tokenizer errors pass through unchanged.
+    # Tokenizer errors pass through unchanged, and come first wherever they
+    # stand: the parser stops at its first error, the tokenizer's still wins.
     ("a 'b", "unterminated single-quoted string at position 2"),
+    ("a 1 a 2 'b", "unterminated single-quoted string at position 8"),
+    ("x (a 1 ] k v /* open", "unterminated block comment at position 13"),
+    ("a: 1 b\"c", "unexpected double quote inside bare value at position 6; quote the whole value"),
 ]
 
 
@@ -257,7 +261,8 @@ def test_batch_of_ten_thousand_headers_from_several_threads():
     assert failures == []
 
 
-DEPTH = 100_000
+# As deep as a header within the size guard can nest a mapping (4 bytes a level).
+DEPTH = 60_000
 
 
 def nested_mapping(depth):
@@ -318,3 +323,20 @@ def test_nested_hook_arguments_convert():
     value, _, _ = parse_one(header)
     assert value == {"h": ("sql", ("a", {"x": ("sql", ("a", {"x": ("sql", ("a", {"x": word("1")}))}))}))}
 
+
+
+HEADER_LIMIT = 256 << 10
+
+
+def test_header_texts_past_the_size_guard_are_refused():
+    at_limit = "k " + "v" * (HEADER_LIMIT - 2)
+    assert native.tokenize_model_header(at_limit)[-1] == (END, "", HEADER_LIMIT)
+    over = at_limit + " "
+    message = f"model header of {HEADER_LIMIT + 1} bytes exceeds the limit of {HEADER_LIMIT} bytes"
+    with pytest.raises(ValueError) as info:
+        native.tokenize_model_header(over)
+    assert str(info.value) == message
+    assert native.parse_model_headers([at_limit, over]) == [
+        ({"k": word("v" * (HEADER_LIMIT - 2))}, [], None),
+        (None, None, message),
+    ]

@@ -1,39 +1,51 @@
-"""The module's surface: attributes, exception type, constants."""
+"""The module's surface against its description (native/bindings/module.toml):
+attributes and their order, signatures, docstrings, the type stub, and the
+exact errors of argument binding and conversion."""
 import importlib
 import inspect
+import pathlib
+import tomllib
 
 import pytest
 
 import vantrel._native as native
+from stub_check import problems as stub_problems
 
-# The attribute order of the module; functions appear once implemented.
-ATTRIBUTE_ORDER = [
-    "evaluate_json", "finalize_rule_findings_json", "lint_sql_json", "prepare_lint_sql",
-    "NativeCompilerError", "ProjectCatalog", "BindingPositions",
-    "normalize_analysis_sql", "normalize_analysis_sqls", "normalize_dialect_sql", "binding_diagnostics",
-    "lint_backtick_identifiers", "lint_sql_batch_json", "format_sql_json", "query_fingerprint",
-    "format_sql_batch_json", "validate_sql_with_schema_json", "validate_sql_with_schemas_json",
-    "analyze_sql_uses_json", "analyze_column_references_json", "analyze_queries_json",
-    "analyze_project_queries_json", "analyze_project_queries_compact_json",
-    "render_sql_test_comparisons_json", "plan_and_render_sql_tests_json", "resolve_sql_test_chains_json",
-    "render_sql_test_difference_sample_json", "extract_sql_tests_json", "parse_model_headers",
-    "tokenize_model_header", "substitute_static_project_vars", "extract_static_sql_references",
-    "load_config_json", "catalogue_json", "selected_codes_json", "render_owned_skill", "skill_freshness",
-    "API_VERSION",
-]
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+with open(ROOT / "native" / "bindings" / "module.toml", "rb") as f:
+    DESCRIPTION = tomllib.load(f)
+ROWS = DESCRIPTION["attribute"]
+ATTRIBUTE_ORDER = [r["name"] for r in ROWS]
+FUNCTIONS = {r["name"]: r for r in ROWS if r["kind"] == "function"}
+BUILT = {name: r for name, r in FUNCTIONS.items() if "service" in r}
+
+
+def is_built(row):
+    return {"function": "service" in row, "class": "type" in row}.get(row["kind"], True)
+
+
+def test_description_has_the_whole_attribute_table():
+    assert len(ROWS) == 38 and len(FUNCTIONS) == 34
+    assert ATTRIBUTE_ORDER[:5] == ["evaluate_json", "finalize_rule_findings_json", "lint_sql_json",
+                                   "prepare_lint_sql", "NativeCompilerError"]
+    assert ATTRIBUTE_ORDER[5:7] == ["ProjectCatalog", "BindingPositions"]
+    assert ATTRIBUTE_ORDER[-1] == "API_VERSION"
+
+
+def test_all_lists_the_built_attributes_in_order():
+    assert list(native.__all__) == [r["name"] for r in ROWS if is_built(r)]
+    for name in native.__all__:
+        assert hasattr(native, name)
+
+
+def test_functions_not_built_stay_out_of_the_module():
+    for name in FUNCTIONS.keys() - BUILT.keys():
+        assert not hasattr(native, name), name
 
 
 def test_api_version_is_int_one():
     assert native.API_VERSION == 1
     assert type(native.API_VERSION) is int
-
-
-def test_all_follows_the_attribute_order():
-    names = list(native.__all__)
-    assert names == [n for n in ATTRIBUTE_ORDER if n in names]
-    assert names[-1] == "API_VERSION"
-    for name in names:
-        assert hasattr(native, name)
 
 
 def test_native_compiler_error_type():
@@ -53,43 +65,80 @@ def test_second_import_returns_the_same_module():
     assert again is native
 
 
-# The parameters of every module function, by name, in the order of the
-# function table.
-REQ = ["request_json"]
-FUNCTION_PARAMETERS = {
-    "evaluate_json": REQ, "finalize_rule_findings_json": REQ, "lint_sql_json": REQ, "prepare_lint_sql": ["request"],
-    "normalize_analysis_sql": ["request"], "normalize_analysis_sqls": ["dialect", "requests"],
-    "normalize_dialect_sql": ["sql", "dialect"], "binding_diagnostics": ["sql", "dialect", "rows"],
-    "lint_backtick_identifiers": ["dialect"], "lint_sql_batch_json": REQ, "format_sql_json": REQ,
-    "query_fingerprint": ["sql", "dialect"], "format_sql_batch_json": REQ, "validate_sql_with_schema_json": REQ,
-    "validate_sql_with_schemas_json": REQ, "analyze_sql_uses_json": REQ, "analyze_column_references_json": REQ,
-    "analyze_queries_json": REQ, "analyze_project_queries_json": REQ, "analyze_project_queries_compact_json": REQ,
-    "render_sql_test_comparisons_json": REQ, "plan_and_render_sql_tests_json": REQ,
-    "resolve_sql_test_chains_json": REQ, "render_sql_test_difference_sample_json": REQ,
-    "extract_sql_tests_json": REQ, "parse_model_headers": ["headers"], "tokenize_model_header": ["header"],
-    "substitute_static_project_vars": ["sqls", "variables"], "extract_static_sql_references": ["sql"],
-    "load_config_json": ["project_dir"], "catalogue_json": [], "selected_codes_json": REQ,
-    "render_owned_skill": ["content", "input_fingerprint"], "skill_freshness": ["content", "input_fingerprint"],
+@pytest.mark.parametrize("name", sorted(BUILT))
+def test_signature_and_docstring_follow_the_description(name):
+    row = BUILT[name]
+    fn = getattr(native, name)
+    params = inspect.signature(fn).parameters
+    assert [(p.name, p.kind) for p in params.values()] == \
+        [(p["name"], inspect.Parameter.POSITIONAL_OR_KEYWORD) for p in row["parameters"]]
+    assert [repr(p.default) for p in params.values() if p.default is not inspect.Parameter.empty] == \
+        [p["default"] for p in row["parameters"] if "default" in p]
+    assert fn.__doc__ and " ".join(fn.__doc__.split()) == " ".join(row["doc"].split())
+    assert fn.__text_signature__ == "(" + ", ".join(p["name"] for p in row["parameters"]) + ")"
+
+
+def test_stub_matches_the_module():
+    assert stub_problems(native) == []
+
+
+# The kind name that a wrong type's TypeError gives for each parameter type,
+# and a value of that type that is accepted.
+KIND_AND_VALID = {
+    "str": ("str", ""),
+    "str | None": ("str", None),
+    "Sequence[str]": ("Sequence", []),
+    "Sequence[tuple[str, str]]": ("Sequence", []),
 }
 
 
-def test_every_function_reports_its_signature():
-    functions = [name for name in native.__all__ if inspect.isbuiltin(getattr(native, name))]
-    assert functions, "the module exposes no function"
-    for name in functions:
-        obj = getattr(native, name)
-        assert name in FUNCTION_PARAMETERS, name
-        params = inspect.signature(obj).parameters
-        assert list(params) == FUNCTION_PARAMETERS[name], name
-        assert all(p.kind is inspect.Parameter.POSITIONAL_OR_KEYWORD for p in params.values())
-        assert obj.__doc__ in (None, "")
+def wrong_type_cases():
+    for name, row in sorted(BUILT.items()):
+        params = row["parameters"]
+        for i, p in enumerate(params):
+            kind, _ = KIND_AND_VALID[p["type"]]
+            args = [KIND_AND_VALID[q["type"]][1] for q in params]
+            args[i] = 7
+            yield pytest.param(name, tuple(args),
+                               f"argument '{p['name']}': 'int' object cannot be converted to '{kind}'",
+                               id=f"{name}-{p['name']}")
 
 
-def test_parameter_table_follows_the_attribute_order():
-    assert list(FUNCTION_PARAMETERS) == [n for n in ATTRIBUTE_ORDER if n in FUNCTION_PARAMETERS]
-    assert len(FUNCTION_PARAMETERS) == 34
+@pytest.mark.parametrize("name,args,message", list(wrong_type_cases()))
+def test_wrong_argument_type_names_the_parameter(name, args, message):
+    with pytest.raises(TypeError) as info:
+        getattr(native, name)(*args)
+    assert str(info.value) == message
+    assert type(info.value.__cause__) is TypeError
 
 
-@pytest.mark.parametrize("name", ["__all__", "API_VERSION", "NativeCompilerError"])
-def test_module_has_core_attributes(name):
-    assert hasattr(native, name)
+def binding_cases():
+    for name, row in sorted(BUILT.items()):
+        names = [p["name"] for p in row["parameters"]]
+        n = len(names)
+        quoted = [f"'{p}'" for p in names]
+        listed = quoted[0] if n == 1 else ", ".join(quoted[:-1]) + (", and " if n > 2 else " and ") + quoted[-1]
+        plural = "argument" if n == 1 else "arguments"
+        yield pytest.param(name, (), {}, f"{name}() missing {n} required positional {plural}: {listed}",
+                           id=f"{name}-missing")
+        yield pytest.param(name, (None,) * (n + 1), {},
+                           f"{name}() takes {n} positional arguments but {n + 1} {'was' if n == 0 else 'were'} given",
+                           id=f"{name}-too-many")
+        yield pytest.param(name, (), {"not_a_parameter": 1},
+                           f"{name}() got an unexpected keyword argument 'not_a_parameter'", id=f"{name}-keyword")
+        yield pytest.param(name, (None,), {names[0]: None},
+                           f"{name}() got multiple values for argument '{names[0]}'", id=f"{name}-twice")
+
+
+@pytest.mark.parametrize("name,args,kwargs,message", list(binding_cases()))
+def test_binding_errors(name, args, kwargs, message):
+    with pytest.raises(TypeError) as info:
+        getattr(native, name)(*args, **kwargs)
+    assert str(info.value) == message
+
+
+def test_module_needs_no_shared_library_beyond_glibc():
+    from needed import beyond_glibc, needed
+
+    assert "libc.so.6" in needed(native.__file__)
+    assert beyond_glibc(native.__file__) == []

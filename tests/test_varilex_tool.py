@@ -102,3 +102,57 @@ def test_transpile_errors_go_to_stderr_with_status_1():
     unknown = transpile("SELECT 1", "--write", "nosuch")
     assert unknown.returncode == 1
     assert b"Unknown dialect: nosuch" in unknown.stderr
+
+
+# `varilex qualify`: the command line, the schema file and the failures. What
+# qualification writes is covered by the library's case files.
+SCHEMA = {"tables": [{"name": "t", "columns": [{"name": "a", "type": "INT"}, {"name": "b", "type": "TEXT"}]}]}
+
+
+def qualify(sql, *args):
+    return run_command("qualify", sql, *args)
+
+
+def test_qualify_reads_a_schema_file_and_writes_one_array(tmp_path):
+    schema = tmp_path / "schema.json"
+    schema.write_text(json.dumps(SCHEMA))
+    out = qualify("SELECT * FROM t; SELECT a FROM t", "--dialect", "postgres", "--schema", str(schema))
+    assert out.returncode == 0, out.stderr.decode()
+    assert json.loads(out.stdout) == ["SELECT t.a AS a, t.b AS b FROM t", "SELECT t.a AS a FROM t"]
+
+
+def test_qualify_without_a_schema_reads_the_single_source():
+    out = qualify("SELECT x FROM u", "--dialect", "duckdb")
+    assert out.returncode == 0, out.stderr.decode()
+    assert json.loads(out.stdout) == ["SELECT u.x AS x FROM u"]
+
+
+def test_qualify_reports_an_unknown_table_and_a_bad_schema(tmp_path):
+    schema = tmp_path / "schema.json"
+    schema.write_text(json.dumps(SCHEMA))
+    # With the schema, nope can be neither a source nor a column of t.
+    out = qualify("SELECT nope.a FROM t", "--dialect", "postgres", "--schema", str(schema))
+    assert out.returncode == 1
+    assert out.stderr.decode() == "Unknown table: nope\n"
+    bad = tmp_path / "bad.json"
+    bad.write_text('{"tables": [{"columns": []}]}')
+    out = qualify("SELECT 1", "--schema", str(bad))
+    assert out.returncode == 1
+    assert out.stderr.decode().startswith("invalid schema file")
+    out = qualify("SELECT 1", "--dialect", "nosuch")
+    assert out.returncode == 1
+    assert out.stderr.decode().startswith("Parse error")
+    assert qualify("SELECT 1", "--bogus").returncode == 2
+
+
+def test_annotate_writes_the_typed_output_columns_of_each_statement(tmp_path):
+    schema = tmp_path / "schema.json"
+    schema.write_text(json.dumps(SCHEMA))
+    out = run_command("annotate", "SELECT * FROM t; SELECT COUNT(*) AS n, foo(a) FROM t", "--dialect", "generic",
+                      "--schema", str(schema))
+    assert out.returncode == 0, out.stderr.decode()
+    assert json.loads(out.stdout) == [
+        [{"name": "a", "type": "INT"}, {"name": "b", "type": "TEXT"}],
+        [{"name": "n", "type": "BIGINT"}, {"name": "_col_1", "type": "UNKNOWN"}],
+    ]
+    assert run_command("annotate", "SELECT 1", "--bogus").returncode == 2

@@ -63,6 +63,7 @@ bool check_missing(const FunctionDescription& desc, PyObject** out) {
   std::vector<const char*> missing;
   std::size_t i = 0;
   for (const char* param : desc.params) {
+    if (i >= desc.required_count()) break;
     if (out[i] == nullptr) missing.push_back(param);
     ++i;
   }
@@ -141,6 +142,9 @@ void ExceptionState::raise() const {
     case Kind::AlreadySet:
       if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "error return without exception set");
       return;
+    case Kind::MemoryError:
+      PyErr_NoMemory();
+      return;
     case Kind::ValueError:
     case Kind::NativeCompilerError: {
       PyObject* type = kind_ == Kind::ValueError ? PyExc_ValueError : native_compiler_error_type();
@@ -154,7 +158,9 @@ void ExceptionState::raise() const {
 
 ExceptionState to_python_error(std::string message) {
   std::string text(message.data(), message.size());
-  auto kind = text == kPanicMessage ? ExceptionState::Kind::NativeCompilerError : ExceptionState::Kind::ValueError;
+  auto kind = text == kPanicMessage         ? ExceptionState::Kind::NativeCompilerError
+              : text == kOutOfMemoryMessage ? ExceptionState::Kind::MemoryError
+                                            : ExceptionState::Kind::ValueError;
   return ExceptionState(kind, std::move(text));
 }
 
@@ -183,13 +189,6 @@ PyObject* finish_outcome(Outcome&& outcome) {
   return nullptr;
 }
 
-bool str_view(PyObject* obj, std::string_view* out) {
-  auto r = text_from_python(obj);
-  if (!r) return false;
-  *out = *r;
-  return true;
-}
-
 void prefix_argument_error(const char* param) {
   if (!PyErr_ExceptionMatches(PyExc_TypeError)) return;
   PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
@@ -214,14 +213,6 @@ void prefix_argument_error(const char* param) {
     PyException_SetCause(exc.get(), v.release());  // steals
   }
   PyErr_SetObject(PyExc_TypeError, exc.get());
-}
-
-Outcome text_outcome(Result<std::string, std::string>&& r) {
-  if (!r.ok()) return Outcome::err(to_python_error(std::move(r).error()));
-  const std::string& text = r.value();
-  PyObject* s = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
-  if (s == nullptr) return Outcome::python_error();
-  return Outcome::ok(s);
 }
 
 }  // namespace vantrel::py

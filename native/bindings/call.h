@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,13 +18,20 @@ namespace vantrel::py {
 // The one message of a caught internal failure; an implementation message
 // equal to it is raised as NativeCompilerError too.
 inline constexpr std::string_view kPanicMessage = "NativeCompilerError: native SQL compilation panicked";
+// The message of an implementation that ran out of memory: raised as
+// MemoryError, as the interpreter does, never as a compilation panic.
+inline constexpr std::string_view kOutOfMemoryMessage = "out of memory";
 
 struct FunctionDescription {
   const char* name;
   std::initializer_list<const char*> params;
   const char* class_name = nullptr;  // set for class methods
+  // The leading parameters that must be given; the rest have defaults and
+  // stay null in the bound arguments when not given. -1: all of them.
+  int required = -1;
 
   std::string display_name() const;
+  std::size_t required_count() const { return required < 0 ? params.size() : static_cast<std::size_t>(required); }
 };
 
 // Matches fast-call arguments to the description; `out` receives one borrowed
@@ -36,7 +44,7 @@ bool bind_arguments_tuple(const FunctionDescription& desc, PyObject* args, PyObj
 // A pending Python exception, built only when raised.
 class ExceptionState {
  public:
-  enum class Kind { AlreadySet, ValueError, NativeCompilerError };
+  enum class Kind { AlreadySet, ValueError, NativeCompilerError, MemoryError };
   static ExceptionState already_set() { return ExceptionState(Kind::AlreadySet, {}); }
   ExceptionState(Kind k, std::string msg) : kind_(k), message_(std::move(msg)) {}
   // Sets the interpreter's current exception.
@@ -67,11 +75,14 @@ struct Outcome {
   static Outcome python_error() { return err(ExceptionState::already_set()); }
 };
 
-// Runs an implementation and turns any internal failure into the panic message.
+// Runs an implementation and turns any internal failure into the panic
+// message; running out of memory is no defect and keeps its own message.
 template <class T, class F>
 Result<T, std::string> guarded(F&& f) noexcept {
   try {
     return f();
+  } catch (const std::bad_alloc&) {
+    return make_err(std::string(kOutOfMemoryMessage));
   } catch (...) {
     return make_err(std::string(kPanicMessage));
   }
@@ -84,6 +95,7 @@ PyObject* finish_outcome(Outcome&& outcome);
 PyObject* raise_internal_failure(const char* what) noexcept;
 
 using Wrapper = Outcome (*)(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
+using NoArgsWrapper = Outcome (*)(PyObject* self);
 
 // The C-callable fast-call entry around a wrapper.
 template <Wrapper W>
@@ -91,6 +103,8 @@ PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   try {
     GilCount count;
     return finish_outcome(W(self, args, nargs, kwnames));
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
   } catch (const std::exception& e) {
     return raise_internal_failure(e.what());
   } catch (...) {
@@ -98,15 +112,40 @@ PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   }
 }
 
-// Text of a Python `str` without copying (valid while the object lives), or
-// a TypeError naming the expected kind.
-bool str_view(PyObject* obj, std::string_view* out);
+// The C-callable entry of a function without parameters (METH_NOARGS: the
+// interpreter passes null as the second argument).
+template <NoArgsWrapper W>
+PyObject* noargs_entry(PyObject* self, PyObject*) noexcept {
+  try {
+    GilCount count;
+    return finish_outcome(W(self));
+  } catch (const std::exception& e) {
+    return raise_internal_failure(e.what());
+  } catch (...) {
+    return raise_internal_failure(nullptr);
+  }
+}
+
 // Rewrites the pending TypeError of an argument conversion as
 // "argument '{}': {}" with the original as cause. Other errors pass unchanged.
 void prefix_argument_error(const char* param);
 
-// A text result or an error message becomes the outcome of a text function.
-Outcome text_outcome(Result<std::string, std::string>&& r);
+// Converts one bound argument with `read` (convert.h); a failed conversion
+// gets the parameter's name.
+template <class F>
+auto argument(PyObject* obj, const char* param, F&& read) -> decltype(read(obj));
+
+// Whether the service runs without the interpreter lock, and under the guard.
+enum class Lock { Released, Kept };
+enum class Guard { On, Off };
+
+// Runs a service call made of converted arguments and turns its answer into
+// the outcome: a value or Result<value, std::string> from `call`, the value
+// made a Python object by `to_py` once the lock is held again. Without the
+// guard an internal failure leaves through the entry (the binding layer's
+// internal-failure exception).
+template <Lock L, Guard G, class Call, class ToPython>
+Outcome run_call(Call&& call, ToPython&& to_py);
 
 // The plain road: one or more text arguments, text result, lock released.
 template <class Impl>

@@ -14,6 +14,10 @@ void set_conversion_error(PyObject* obj, const char* kind) {
   PyErr_SetString(PyExc_TypeError, msg.c_str());
 }
 
+void set_sequence_overrun_error() {
+  PyErr_SetString(PyExc_RuntimeError, "sequence changed size during iteration");
+}
+
 std::optional<std::string_view> text_from_python(PyObject* obj) {
   if (!PyUnicode_Check(obj)) {
     set_conversion_error(obj, kKindText);
@@ -36,6 +40,51 @@ std::optional<BorrowedText> borrowed_text_from_python(PyObject* obj) {
   if (!v) return std::nullopt;
   Py_INCREF(obj);
   return BorrowedText{Ref(obj), *v};
+}
+
+std::optional<std::optional<std::string_view>> optional_text_from_python(PyObject* obj) {
+  if (obj == Py_None) return std::optional<std::string_view>();
+  auto v = text_from_python(obj);
+  if (!v) return std::nullopt;
+  return std::optional<std::string_view>(*v);
+}
+
+std::optional<TextList> text_list_from_python(PyObject* obj) {
+  auto items = list_from_python<BorrowedText>(obj, borrowed_text_from_python);
+  if (!items) return std::nullopt;
+  TextList out{std::move(*items), {}};
+  out.texts.reserve(out.items.size());
+  for (const BorrowedText& t : out.items) out.texts.push_back(t.text);
+  return out;
+}
+
+namespace {
+
+// One (str, str) 2-tuple: both texts, kept alive by their references.
+std::optional<std::pair<BorrowedText, BorrowedText>> text_pair_from_python(PyObject* obj) {
+  PyObject* items[2];
+  if (!tuple_items(obj, 2, items)) return std::nullopt;
+  auto first = borrowed_text_from_python(items[0]);
+  if (!first) return std::nullopt;
+  auto second = borrowed_text_from_python(items[1]);
+  if (!second) return std::nullopt;
+  return std::pair<BorrowedText, BorrowedText>(std::move(*first), std::move(*second));
+}
+
+}  // namespace
+
+std::optional<TextPairList> text_pair_list_from_python(PyObject* obj) {
+  auto pairs = list_from_python<std::pair<BorrowedText, BorrowedText>>(obj, text_pair_from_python);
+  if (!pairs) return std::nullopt;
+  TextPairList out;
+  out.items.reserve(pairs->size() * 2);
+  out.pairs.reserve(pairs->size());
+  for (auto& [first, second] : *pairs) {
+    out.pairs.emplace_back(first.text, second.text);
+    out.items.push_back(std::move(first));
+    out.items.push_back(std::move(second));
+  }
+  return out;
 }
 
 std::optional<std::uint64_t> u64_from_python(PyObject* obj) {
@@ -89,6 +138,8 @@ bool tuple_items(PyObject* obj, Py_ssize_t n, PyObject** items) {
 PyObject* to_python(std::string_view text) {
   return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }
+
+PyObject* text_to_python(const std::string& text) { return to_python(std::string_view(text)); }
 
 PyObject* to_python(std::uint64_t v) { return PyLong_FromUnsignedLongLong(v); }
 PyObject* to_python_i32(std::int32_t v) { return PyLong_FromLong(v); }

@@ -42,9 +42,34 @@ struct BorrowedText {
 };
 std::optional<BorrowedText> borrowed_text_from_python(PyObject* obj);
 
-// Sequence protocol, refusing a `str`; `item` converts one element.
+// None, or the text of a `str`.
+std::optional<std::optional<std::string_view>> optional_text_from_python(PyObject* obj);
+
+// A sequence of `str`: the views the services take, and the references that
+// keep them valid.
+struct TextList {
+  std::vector<BorrowedText> items;
+  std::vector<std::string_view> texts;
+};
+std::optional<TextList> text_list_from_python(PyObject* obj);
+
+// A sequence of (str, str) 2-tuples, such as (name, value) pairs.
+struct TextPairList {
+  std::vector<BorrowedText> items;
+  std::vector<std::pair<std::string_view, std::string_view>> pairs;
+};
+std::optional<TextPairList> text_pair_list_from_python(PyObject* obj);
+
+// Sequence protocol, refusing a `str`; `item` converts one element. Like
+// list(obj): the error of the length propagates, and a length no memory can
+// hold is a MemoryError. More items than the length announced is a
+// RuntimeError "sequence changed size during iteration".
 template <class T, class F>
 std::optional<std::vector<T>> list_from_python(PyObject* obj, F&& item);
+// Room for `len` items, or MemoryError.
+template <class T>
+bool reserve_sequence_items(std::vector<T>& out, std::size_t len);
+void set_sequence_overrun_error();
 
 // Checks that `obj` is a tuple of exactly `n` items; returns borrowed items.
 bool tuple_items(PyObject* obj, Py_ssize_t n, PyObject** items);
@@ -56,6 +81,8 @@ std::optional<T> record_field(PyObject* obj, const char* record, const char* fie
 
 // To Python: each returns a new reference or nullptr with an error set.
 PyObject* to_python(std::string_view text);
+// A text result of a service.
+PyObject* text_to_python(const std::string& text);
 PyObject* to_python(std::uint64_t v);
 PyObject* to_python_i32(std::int32_t v);
 PyObject* to_python_bool(bool v);

@@ -1,6 +1,8 @@
 #pragma once
 // Template bodies of convert.h.
 
+#include <new>
+
 #include "sql/support/internal_failure.h"
 
 namespace vantrel::py {
@@ -15,13 +17,13 @@ std::optional<std::vector<T>> list_from_python(PyObject* obj, F&& item) {
     set_conversion_error(obj, kKindSequence);
     return std::nullopt;
   }
-  std::vector<T> out;
+  // The length is asked once, as list(obj) asks it, and its error is the
+  // conversion's error. It also bounds the items taken: a sequence whose
+  // items never end is refused, not read until memory runs out.
   Py_ssize_t len = PySequence_Size(obj);
-  if (len < 0) {
-    PyErr_Clear();
-  } else {
-    out.reserve(static_cast<std::size_t>(len));
-  }
+  if (len < 0) return std::nullopt;
+  std::vector<T> out;
+  if (!reserve_sequence_items(out, static_cast<std::size_t>(len))) return std::nullopt;
   Ref it(PyObject_GetIter(obj));
   if (!it) return std::nullopt;
   while (true) {
@@ -30,11 +32,30 @@ std::optional<std::vector<T>> list_from_python(PyObject* obj, F&& item) {
       if (PyErr_Occurred()) return std::nullopt;
       break;
     }
+    if (out.size() == static_cast<std::size_t>(len)) {
+      set_sequence_overrun_error();
+      return std::nullopt;
+    }
     std::optional<T> v = item(next.get());
     if (!v) return std::nullopt;
-    out.push_back(std::move(*v));
+    out.push_back(std::move(*v));  // within the reserved room: never allocates
   }
   return out;
+}
+
+template <class T>
+bool reserve_sequence_items(std::vector<T>& out, std::size_t len) {
+  if (len > out.max_size()) {
+    PyErr_NoMemory();
+    return false;
+  }
+  try {
+    out.reserve(len);
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+    return false;
+  }
+  return true;
 }
 
 template <class T, class F>

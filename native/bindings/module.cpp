@@ -1,8 +1,7 @@
 // Module initialisation: the one exported symbol, PyInit__native.
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <vector>
+#include <string>
 
 #include "native/bindings/call.h"
 #include "native/bindings/convert.h"
@@ -13,8 +12,6 @@
 
 namespace vantrel::py {
 namespace {
-
-constexpr long kApiVersion = 1;
 
 PyModuleDef g_module_def = {
     PyModuleDef_HEAD_INIT,
@@ -50,15 +47,10 @@ bool add_attribute(PyObject* module, const char* name, PyObject* value) {
   return PyObject_SetAttrString(module, name, owned.get()) == 0;
 }
 
-bool add_function(PyObject* module, const ModuleFunction& f) {
-  // The record must outlive the function object: it lives in a static table.
-  static std::vector<PyMethodDef>* defs = new std::vector<PyMethodDef>();
-  defs->reserve(64);
-  if (defs->size() >= 64) internal_failure("too many module functions");
-  defs->push_back(PyMethodDef{f.name, f.entry, f.flags, f.doc});
+bool add_function(PyObject* module, PyMethodDef* def) {
   Ref module_name(PyModule_GetNameObject(module));
   if (!module_name) return false;
-  Ref fn(PyCFunction_NewEx(&defs->back(), module, module_name.get()));
+  Ref fn(PyCFunction_NewEx(def, module, module_name.get()));
   if (!fn) return false;
   Ref name(PyObject_GetAttrString(fn.get(), "__name__"));
   if (!name) return false;
@@ -68,26 +60,28 @@ bool add_function(PyObject* module, const ModuleFunction& f) {
   return add_attribute(module, key.c_str(), fn.release());
 }
 
-bool add_functions(PyObject* module, Placement placement) {
-  std::size_t count = 0;
-  const RegisteredFunction* all = registered_functions(&count);
-  std::vector<const RegisteredFunction*> rows;
-  for (std::size_t i = 0; i < count; ++i)
-    if (all[i].placement == placement) rows.push_back(&all[i]);
-  std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->order < b->order; });
-  for (const RegisteredFunction* r : rows)
-    if (!add_function(module, r->def)) return false;
-  return true;
+bool add_module_attribute(PyObject* module, const ModuleAttribute& a) {
+  switch (a.kind) {
+    case AttributeKind::Function:
+      return add_function(module, a.method);
+    case AttributeKind::Exception:
+    case AttributeKind::Class: {
+      PyObject* type = a.type();
+      Py_INCREF(type);
+      return add_attribute(module, a.name, type);
+    }
+    case AttributeKind::Constant:
+      return add_attribute(module, a.name, PyLong_FromLong(a.value));
+  }
+  internal_failure("unknown module attribute kind");
 }
 
 bool init_native_module(PyObject* module) {
-  if (!add_functions(module, Placement::BeforeClasses)) return false;
-  PyObject* error_type = native_compiler_error_type();
-  Py_INCREF(error_type);
-  if (!add_attribute(module, "NativeCompilerError", error_type)) return false;
-  // ProjectCatalog and BindingPositions are added here once they exist.
-  if (!add_functions(module, Placement::AfterClasses)) return false;
-  return add_attribute(module, "API_VERSION", PyLong_FromLong(kApiVersion));
+  std::size_t count = 0;
+  const ModuleAttribute* attributes = module_attributes(&count);
+  for (std::size_t i = 0; i < count; ++i)
+    if (!add_module_attribute(module, attributes[i])) return false;
+  return true;
 }
 
 PyObject* init_entry() {

@@ -1,30 +1,24 @@
-// The function records of the module, in the order in which they are added.
-// A function appears here once it has an implementation.
+// The attributes of the module in the order in which they are added, each
+// also appended to `__all__`. The list is generated from module.toml
+// (tools/codegen/gen_module_table.py): a function appears once it is built.
 #pragma once
+
+#include <cstddef>
 
 #include "native/bindings/python.h"
 
 namespace vantrel::py {
 
-struct ModuleFunction {
+enum class AttributeKind { Function, Exception, Class, Constant };
+
+struct ModuleAttribute {
+  AttributeKind kind;
   const char* name;
-  PyCFunction entry;
-  int flags;  // METH_FASTCALL | METH_KEYWORDS, or METH_NOARGS
-  const char* doc;  // the text signature alone: "name(params)\n--\n\n"
+  PyMethodDef* method;    // Function: its record, living as long as the process
+  PyObject* (*type)();    // Exception, Class: the type object (a borrowed reference)
+  long value;             // Constant
 };
 
-// Position of a function in the attribute order: rows before the exception
-// and the classes, then rows after them.
-enum class Placement { BeforeClasses, AfterClasses };
-
-struct RegisteredFunction {
-  Placement placement;
-  int order;  // the row of the function in the attribute table
-  ModuleFunction def;
-};
-
-// All functions that have an implementation, in any order; the module sorts
-// them by `order`.
-const RegisteredFunction* registered_functions(std::size_t* count);
+const ModuleAttribute* module_attributes(std::size_t* count);
 
 }  // namespace vantrel::py

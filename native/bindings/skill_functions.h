@@ -1,12 +1,20 @@
-// Entries of the module functions over generated skill files:
-// render_owned_skill and skill_freshness. Both keep the interpreter lock.
+// The services behind render_owned_skill and skill_freshness: the policy
+// package's skill markers with the tool's own owner and producer.
 #pragma once
 
-#include "native/bindings/python.h"
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sql/support/result.h"
 
 namespace vantrel::py {
 
-PyObject* render_owned_skill_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept;
-PyObject* skill_freshness_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept;
+// The content stamped with its ownership marker; a policy error as its
+// display text.
+Result<std::string, std::string> render_owned_skill_call(std::string_view content, std::string_view input_fingerprint);
+
+// The lower-case name of the skill file's state ("fresh", "missing", ...).
+std::string skill_freshness_call(std::optional<std::string_view> content, std::string_view input_fingerprint);
 
 }  // namespace vantrel::py

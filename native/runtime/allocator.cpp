@@ -11,6 +11,16 @@
 #include <cstddef>
 #include <new>
 
+#ifdef VANTREL_COUNT_ALLOCATIONS
+// The benchmarks that report allocations build this file once more with a
+// counter of every request (bench/alloc_count.h).
+namespace bench_alloc {
+void count(std::size_t n);
+}
+#define mi_new_nothrow(n) (bench_alloc::count(n), mi_new_nothrow(n))
+#define mi_new_aligned_nothrow(n, al) (bench_alloc::count(n), mi_new_aligned_nothrow(n, al))
+#endif
+
 namespace {
 
 [[gnu::always_inline]] inline void* checked(void* p) {

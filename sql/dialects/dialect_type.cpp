@@ -6,14 +6,9 @@ namespace varilex {
 
 namespace {
 
-struct NameEntry {
-  std::string_view name;
-  DialectType type;
-};
-
 // Every accepted name, already lower case. Written names come first in
 // value order so that kNames[v] is the written name of value v.
-constexpr std::array<NameEntry, 42> kNames = {{
+constexpr std::array<DialectName, 42> kNames = {{
     {"generic", DialectType::Generic},
     {"postgresql", DialectType::PostgreSQL},
     {"mysql", DialectType::MySQL},
@@ -88,6 +83,8 @@ vantrel::Result<DialectType, SqlError> parse_dialect_type(std::string_view name)
   message += name;
   return vantrel::make_err(SqlError::parse(0, 0, 0, 0, std::move(message)));
 }
+
+std::span<const DialectName> accepted_dialect_names() { return kNames; }
 
 std::string_view dialect_type_name(DialectType type) {
   const auto v = static_cast<std::size_t>(type);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,14 @@ inline constexpr DialectType kNoDialect = static_cast<DialectType>(255);
 // A-Z are lowered and the result must equal one of the accepted names exactly.
 // Fails with a Parse error "Unknown dialect: {}" (the name as given) at line 0.
 vantrel::Result<DialectType, SqlError> parse_dialect_type(std::string_view name);
+
+// Every name parse_dialect_type accepts (in lower case): the written names in
+// value order, then the aliases.
+struct DialectName {
+  std::string_view name;
+  DialectType type;
+};
+std::span<const DialectName> accepted_dialect_names();
 
 // Appends the written name; any value outside 1..33 writes "generic".
 void fmt_dialect_type(DialectType type, std::string& sink);

@@ -141,7 +141,9 @@ GenStatus write_cast_form(Generator& g, const ast::Cast& cast) {
 GenStatus generate_cast(Generator& g, const ast::Cast& cast) {
   switch (g.dialect()) {
     case D::BigQuery:
-      if (cast.this_.is(ExpressionKind::ArrayFunc)) {
+      // The typed constructor ARRAY<T>[...] takes the bracket form only: an
+      // ARRAY[...] or ARRAY(...) constructor stays inside CAST.
+      if (cast.this_.is(ExpressionKind::ArrayFunc) && cast.this_.as<ast::ArrayConstructor>().bracket_notation) {
         VANTREL_TRY(generate_data_type(g, cast.to));
         return generate_subexpression(g, cast.this_);
       }

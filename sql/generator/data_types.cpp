@@ -771,6 +771,47 @@ struct CustomName {
   std::string_view suffix;  // `stored` from the first "(" on
 };
 
+// A custom type's text as the reader stored it: names in double quotes and
+// strings in single quotes, the quote doubled inside. Each is quoted again
+// for the target (its identifier quotes, its string escapes); the rest is
+// written as it stands.
+void write_stored_type_text(Generator& g, std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t open = text.find_first_of("\"'", at);
+    if (open == std::string_view::npos) break;
+    g.write(text.substr(at, open - at));
+    const char quote = text[open];
+    std::string inner;
+    std::size_t i = open + 1;
+    bool closed = false;
+    while (i < text.size()) {
+      if (text[i] != quote) {
+        inner += text[i++];
+      } else if (i + 1 < text.size() && text[i + 1] == quote) {
+        inner += quote;
+        i += 2;
+      } else {
+        closed = true;
+        ++i;
+        break;
+      }
+    }
+    if (!closed) {
+      // Not a quoted part the reader made: kept as it stands.
+      g.write(text.substr(open));
+      return;
+    }
+    if (quote == '"') {
+      write_quoted_identifier(g, inner, g.config().identifier_quote_start, g.config().identifier_quote_end);
+    } else {
+      write_string_literal(g, inner);
+    }
+    at = i;
+  }
+  g.write(text.substr(at));
+}
+
 bool one_of(std::string_view s, std::initializer_list<std::string_view> words) {
   for (auto w : words)
     if (s == w) return true;
@@ -890,7 +931,7 @@ void write_shared_custom(Generator& g, const CustomName& n) {
     if (d == D::TSQL) return g.write(n.stored);
     return write_keyword(g, "UUID");
   }
-  g.write(n.stored);
+  write_stored_type_text(g, n.stored);
 }
 
 }  // namespace
@@ -917,16 +958,16 @@ void write_custom_type_name(Generator& g, std::string_view name) {
       if (one_of(n.base, {"TIMESTAMP_NTZ", "TIMESTAMPNTZ"})) return keyword_with_suffix(g, "TIMESTAMPNTZ", n);
       if (one_of(n.base, {"TIMESTAMP_LTZ", "TIMESTAMPLTZ"})) return keyword_with_suffix(g, "TIMESTAMPLTZ", n);
       if (one_of(n.base, {"TIMESTAMP_TZ", "TIMESTAMPTZ"})) return keyword_with_suffix(g, "TIMESTAMPTZ", n);
-      return g.write(name);
+      return write_stored_type_text(g, name);
     case D::Fabric:
       if (n.base == "NCHAR") return keyword_with_suffix(g, "CHAR", n);
       if (n.base == "NVARCHAR") return keyword_with_suffix(g, "VARCHAR", n);
-      return g.write(name);
+      return write_stored_type_text(g, name);
     case D::Dremio:
       if (whole == "ARRAY") return write_keyword(g, "LIST");
       if (whole == "NCHAR") return write_keyword(g, "VARCHAR");
       if (one_of(whole, {"DATETIME", "TIMESTAMPNTZ"})) return write_keyword(g, "TIMESTAMP");
-      return g.write(name);
+      return write_stored_type_text(g, name);
     case D::Exasol:
       if (one_of(whole, {"LONGBLOB", "TINYBLOB", "LONGTEXT", "TINYTEXT", "MEDIUMBLOB", "MEDIUMTEXT"}))
         return write_keyword(g, "VARCHAR");
@@ -934,7 +975,7 @@ void write_custom_type_name(Generator& g, std::string_view name) {
       if (whole == "MEDIUMINT") return write_keyword(g, "INT");
       if (one_of(whole, {"DECIMAL32", "DECIMAL64", "DECIMAL128", "DECIMAL256"})) return write_keyword(g, "DECIMAL");
       if (whole == "TIMESTAMPLTZ") return write_keyword(g, "TIMESTAMP WITH LOCAL TIME ZONE");
-      return g.write(name);
+      return write_stored_type_text(g, name);
     case D::ClickHouse:
       return write_clickhouse_custom(g, n);
     default:

@@ -150,6 +150,16 @@ GenStatus generate_identifier(Generator& g, const ast::Identifier& id) {
 
 void write_name(Generator& g, std::string_view name, bool quoted) { write_identifier_text(g, name, quoted); }
 
+void write_option_name(Generator& g, std::string_view name, bool keyword) {
+  if (!is_plain_identifier(name)) {
+    write_quoted_identifier(g, name, g.config().identifier_quote_start, g.config().identifier_quote_end);
+  } else if (keyword) {
+    write_keyword(g, name);
+  } else {
+    g.write(name);
+  }
+}
+
 GenStatus generate_alias_name(Generator& g, const ast::Identifier& id) {
   const GeneratorConfig& c = g.config();
   const bool quoted = id.quoted || reserved_name(g, id.name);

@@ -26,6 +26,12 @@ void write_quoted_identifier(Generator& g, std::string_view text, char32_t open,
 // A bare name text written as an identifier (quoted when the target needs it).
 void write_name(Generator& g, std::string_view name, bool quoted = false);
 
+// A name the reader took from one name token and kept as text (an option, a
+// property, a language): a plain word bare (in keyword case when `keyword`),
+// any other text quoted as a name, since only a quoted name could hold it (a
+// string literal there is another token, or none the reader takes).
+void write_option_name(Generator& g, std::string_view name, bool keyword);
+
 // Letters, digits and "_", not starting with a digit, not empty.
 bool is_plain_identifier(std::string_view text);
 

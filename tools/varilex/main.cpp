@@ -5,6 +5,11 @@
 //                                     (--stats: one line of counts instead)
 //   varilex transpile --read R --write W   SQL on stdin; a JSON array of the
 //                                     statements written back for W
+//   varilex --help                    commands, options and dialect names
+//   varilex qualify --dialect D [--schema FILE]   SQL on stdin; a JSON array of
+//                                     the statements qualified, written in D
+//   varilex annotate --dialect D [--schema FILE]  SQL on stdin; per statement
+//                                     its output columns with their types
 //
 // Errors go to stderr as the library error's display text, exit status 1.
 #include <cstdio>
@@ -26,15 +31,77 @@
 namespace varilex_tool {
 int cmd_parse(const std::vector<std::string_view>& args);
 int cmd_transpile(const std::vector<std::string_view>& args);
+int cmd_qualify(const std::vector<std::string_view>& args);
+int cmd_annotate(const std::vector<std::string_view>& args);
 }
 
 namespace {
 
 using Args = std::vector<std::string_view>;
 
+constexpr const char* kCommandsText =
+    "usage: varilex <command> [options] < file.sql\n"
+    "       varilex --help\n"
+    "\n"
+    "commands (SQL is read from standard input):\n"
+    "  tokens --dialect NAME\n"
+    "      tokenize the SQL; one JSON object per token (type, text, start, end,\n"
+    "      line, column)\n"
+    "  parse --dialect NAME [--guard JSON] [--data-type | --stats]\n"
+    "      parse the SQL; one JSON array of the statements' syntax trees\n"
+    "  transpile --read NAME --write NAME [--mode-flags] [--guard JSON]\n"
+    "      parse the SQL in one dialect and write it back for another; one JSON\n"
+    "      array with the SQL text of each statement\n"
+    "  qualify --dialect NAME [--schema FILE]\n"
+    "      qualify the columns of each statement; one JSON array of the statements\n"
+    "      written back in the same dialect\n"
+    "  annotate --dialect NAME [--schema FILE]\n"
+    "      per statement, its output columns with their names and types, as JSON\n";
+
+constexpr const char* kOptionsText =
+    "\n"
+    "options:\n"
+    "  --dialect NAME  the dialect of the SQL (default: generic)\n"
+    "  --read NAME     transpile: the dialect the SQL is written in (default: generic)\n"
+    "  --write NAME    transpile: the dialect to write (default: generic)\n"
+    "  --guard JSON    the complexity guard's limits, as the JSON form of the guard\n"
+    "                  options, instead of the dialect's defaults\n"
+    "  --schema FILE   qualify, annotate: the tables and their typed columns, as\n"
+    "                  the JSON schema of a validation request\n"
+    "  --data-type     parse: the input is one data type, not statements\n"
+    "  --stats         parse: one line of counts (statements=N nodes=N bytes=N)\n"
+    "                  instead of the trees\n"
+    "  --mode-flags    transpile: write every explicit NULLS FIRST/LAST and keep\n"
+    "                  Snowflake's colon path for JSON extraction (not with --guard)\n"
+    "  --help          this text\n";
+
 int usage(const char* message) {
-  std::fprintf(stderr, "%s\nusage: varilex <command> [options]\ncommands:\n  tokens --dialect NAME   tokenize SQL read from standard input\n  parse --dialect NAME [--guard JSON] [--data-type | --stats]   parse SQL read from standard input\n  transpile --read NAME --write NAME [--mode-flags] [--guard JSON]   write SQL read from standard input back for a dialect\n", message);
+  std::fprintf(stderr, "%s\n%s", message, kCommandsText);
   return 2;
+}
+
+// The whole help on standard output: commands, options and the dialect names.
+int help() {
+  std::string text = std::string("varilex: the developer tool of the SQL library (tokenizer, parser, generator).\n\n") +
+                     kCommandsText + kOptionsText + "\ndialects (any case; aliases in parentheses):\n";
+  std::string line = " ";
+  auto names = varilex::accepted_dialect_names();
+  for (std::size_t v = 0; v < varilex::kDialectTypeCount; ++v) {
+    std::string item = " " + std::string(names[v].name);
+    std::string aliases;
+    for (std::size_t a = varilex::kDialectTypeCount; a < names.size(); ++a)
+      if (static_cast<std::size_t>(names[a].type) == v) aliases += (aliases.empty() ? "" : ", ") + std::string(names[a].name);
+    if (!aliases.empty()) item += " (" + aliases + ")";
+    item += v + 1 < varilex::kDialectTypeCount ? "," : "";
+    if (line.size() + item.size() > 79) {
+      text += line + "\n";
+      line = " ";
+    }
+    line += item;
+  }
+  text += line + "\n\nErrors go to standard error: exit status 1 for an error in the SQL, 2 for a usage error.\n";
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 std::string read_stdin() {
@@ -112,6 +179,8 @@ constexpr Command kCommands[] = {
     {"tokens", cmd_tokens},
     {"parse", varilex_tool::cmd_parse},
     {"transpile", varilex_tool::cmd_transpile},
+    {"qualify", varilex_tool::cmd_qualify},
+    {"annotate", varilex_tool::cmd_annotate},
 };
 
 }  // namespace
@@ -119,6 +188,7 @@ constexpr Command kCommands[] = {
 int main(int argc, char** argv) {
   if (argc < 2) return usage("missing command");
   std::string_view name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") return help();
   Args args(argv + 2, argv + argc);
   for (const auto& c : kCommands)
     if (c.name == name) return c.run(args);

@@ -1,6 +1,7 @@
 // A test-only extension module that drives the binding layer through the same
 // road as the real functions, so the argument, conversion and error texts can
 // be checked before the real functions exist. Never installed.
+#include <new>
 #include <string>
 
 #include "native/bindings/call.h"
@@ -39,39 +40,27 @@ Outcome refuse_wrapper(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject*
   });
 }
 
+// "memory" runs out of memory, which is no defect; anything else panics.
 Outcome panic_wrapper(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) {
-  return text_call(kPanic, args, n, kw, [](const std::string_view*) -> Result<std::string, std::string> {
+  return text_call(kPanic, args, n, kw, [](const std::string_view* t) -> Result<std::string, std::string> {
+    if (t[0] == "memory") throw std::bad_alloc();
     internal_failure("deliberate");
   });
 }
 
-// sqls: sequence of str; variables: sequence of 2-tuples (str, str).
+// sqls: sequence of str; variables: sequence of 2-tuples (str, str), read
+// by the readers the generated wrappers use.
 Outcome substitute_wrapper(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) {
   PyObject* bound[2];
   if (!bind_arguments(kSubstitute, args, n, kw, bound)) return Outcome::python_error();
-  auto sqls = list_from_python<std::string>(bound[0], owned_text_from_python);
-  if (!sqls) {
-    prefix_argument_error("sqls");
-    return Outcome::python_error();
-  }
-  using Pair = std::pair<std::string, std::string>;
-  auto vars = list_from_python<Pair>(bound[1], [](PyObject* o) -> std::optional<Pair> {
-    PyObject* items[2];
-    if (!tuple_items(o, 2, items)) return std::nullopt;
-    auto a = owned_text_from_python(items[0]);
-    if (!a) return std::nullopt;
-    auto b = owned_text_from_python(items[1]);
-    if (!b) return std::nullopt;
-    return Pair(std::move(*a), std::move(*b));
-  });
-  if (!vars) {
-    prefix_argument_error("variables");
-    return Outcome::python_error();
-  }
+  auto sqls = argument(bound[0], "sqls", text_list_from_python);
+  if (!sqls) return Outcome::python_error();
+  auto vars = argument(bound[1], "variables", text_pair_list_from_python);
+  if (!vars) return Outcome::python_error();
   std::vector<std::string> out;
-  for (auto& s : *sqls) {
-    std::string r = s;
-    for (auto& [k, v] : *vars) r += ";" + k + "=" + v;
+  for (std::string_view s : sqls->texts) {
+    std::string r(s);
+    for (auto [k, v] : vars->pairs) r += ";" + std::string(k) + "=" + std::string(v);
     out.push_back(r);
   }
   PyObject* list = list_to_python(out, [](const std::string& s) { return to_python(std::string_view(s)); });
@@ -135,28 +124,16 @@ Outcome prepare_wrapper(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject
 Outcome skip_wrapper(PyObject*, PyObject* const* args, Py_ssize_t n, PyObject* kw) {
   PyObject* bound[2];
   if (!bind_arguments(kSkip, args, n, kw, bound)) return Outcome::python_error();
-  auto text = text_from_python(bound[0]);
-  if (!text) {
-    prefix_argument_error("text");
-    return Outcome::python_error();
-  }
-  auto pos = u64_from_python(bound[1]);
-  if (!pos) {
-    prefix_argument_error("pos");
-    return Outcome::python_error();
-  }
+  auto text = argument(bound[0], "text", text_from_python);
+  if (!text) return Outcome::python_error();
+  auto pos = argument(bound[1], "pos", u64_from_python);
+  if (!pos) return Outcome::python_error();
   return Outcome::ok(to_python(static_cast<std::uint64_t>(skip_unicode_whitespace(*text, *pos))));
 }
 
-PyObject* catalogue_entry(PyObject*, PyObject*) noexcept {
-  try {
-    GilCount count;
-    return finish_outcome(text_outcome(guarded<std::string>([]() -> Result<std::string, std::string> {
-      return std::string("{}");
-    })));
-  } catch (...) {
-    return raise_internal_failure(nullptr);
-  }
+// No parameters: the generated road of catalogue_json.
+Outcome catalogue_wrapper(PyObject*) {
+  return run_call<Lock::Kept, Guard::On>([] { return std::string("{}"); }, text_to_python);
 }
 
 #define FASTCALL(fn) reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastcall_entry<fn>))
@@ -170,7 +147,7 @@ PyMethodDef kMethods[] = {
     {"rows", FASTCALL(rows_wrapper), METH_FASTCALL | METH_KEYWORDS, "rows(rows)\n--\n\n"},
     {"prepare", FASTCALL(prepare_wrapper), METH_FASTCALL | METH_KEYWORDS, "prepare(request)\n--\n\n"},
     {"skip_ws", FASTCALL(skip_wrapper), METH_FASTCALL | METH_KEYWORDS, "skip_ws(text, pos)\n--\n\n"},
-    {"catalogue", reinterpret_cast<PyCFunction>(&catalogue_entry), METH_NOARGS, "catalogue()\n--\n\n"},
+    {"catalogue", &noargs_entry<catalogue_wrapper>, METH_NOARGS, "catalogue()\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };
 

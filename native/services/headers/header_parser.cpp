@@ -202,10 +202,9 @@ Result<std::vector<HeaderValue>, HeaderError> parse_header_list(HeaderParser& p,
   }
 }
 
-Result<ModelHeader, std::string> parse_model_header(std::string_view header) {
-  VANTREL_ASSIGN_OR_RETURN(std::vector<HeaderToken> tokens, tokenize_model_header_impl(header));
-  HeaderParser p;
-  p.tokens = std::move(tokens);
+namespace {
+
+Result<ModelHeader, std::string> parse_tokens(HeaderParser& p) {
   ModelHeader out;
   if (p.current().kind == HeaderTokenKind::EndToken) return out;
   VANTREL_ASSIGN_OR_RETURN(out.entries, parse_header_mapping(p, MappingContext{}));
@@ -215,6 +214,19 @@ Result<ModelHeader, std::string> parse_model_header(std::string_view header) {
     return make_err(header_error_at("unexpected token '" + rest.text + "'", rest.position));
   out.column_spans = std::move(p.column_spans);
   return out;
+}
+
+}  // namespace
+
+Result<ModelHeader, std::string> parse_model_header(std::string_view header) {
+  if (auto too_large = check_header_size(header)) return make_err(std::move(*too_large));
+  // The parser takes tokens as it goes and stops at its first error; a
+  // tokenizer error anywhere in the header still comes first, as if the
+  // whole header had been tokenized before parsing.
+  HeaderParser p(header);
+  Result<ModelHeader, std::string> parsed = parse_tokens(p);
+  if (auto tokenizer_error = p.tokens.finish()) return make_err(std::move(*tokenizer_error));
+  return parsed;
 }
 
 }  // namespace vantrel::headers

@@ -31,24 +31,27 @@ struct MappingContext {
 };
 
 struct HeaderParser {
-  std::vector<HeaderToken> tokens;  // always ends with the end token
+  explicit HeaderParser(std::string_view header) : tokens(header) {}
+
+  HeaderTokenStream tokens;  // made as the cursor reaches them; the last is the end token
   std::size_t cursor = 0;
   std::vector<ColumnSpan> column_spans;
 
-  const HeaderToken& current() const { return tokens[cursor]; }
-  const HeaderToken& next() const { return tokens[cursor + 1 < tokens.size() ? cursor + 1 : cursor]; }
+  const HeaderToken& current() { return tokens.at(cursor); }
+  // The token after the current one; the end token when the current one is.
+  const HeaderToken& next() { return tokens.at(cursor + 1); }
   // The cursor never moves past the end token.
   void advance() {
-    if (cursor + 1 < tokens.size()) ++cursor;
+    if (current().kind != HeaderTokenKind::EndToken) ++cursor;
   }
   // Consumes the current token, moving its text out: a value token is read
   // once, so its text need not be copied.
   std::string take_text() {
-    std::string text = std::move(tokens[cursor].text);
+    std::string text = std::move(tokens.at(cursor).text);
     advance();
     return text;
   }
-  bool at_punct(char c) const { return is_punct(current(), c); }
+  bool at_punct(char c) { return is_punct(current(), c); }
   static bool is_punct(const HeaderToken& t, char c) {
     return t.kind == HeaderTokenKind::PunctToken && t.text.size() == 1 && t.text[0] == c;
   }

@@ -1,6 +1,7 @@
 #include "native/services/headers/header_tokens.h"
 
 #include <array>
+#include <limits>
 
 #include "sql/support/utf8.h"
 
@@ -60,14 +61,23 @@ bool is_punct(char32_t c) {
 
 const char* quote_name(char q) { return q == '\'' ? "single" : "double"; }
 
+enum class LexStep { Token, End, Error };
+
 // One pass over the header's UTF-8 bytes, counting characters as it goes so
-// that no decoded copy of the text is needed.
+// that no decoded copy of the text is needed. The tokens go to `Out`; a
+// lexer that keeps none only looks for the first error.
+template <class Out, bool kKeep>
 class HeaderLexer {
  public:
-  explicit HeaderLexer(std::string_view s) : s_(s) {}
+  HeaderLexer(std::string_view s, Out& out) : s_(s), out_(out) {}
+  // Goes on from where `from` stopped.
+  template <bool kOther>
+  HeaderLexer(const HeaderLexer<Out, kOther>& from, Out& out) : s_(from.s_), out_(out), b_(from.b_), c_(from.c_) {}
 
-  Result<std::vector<HeaderToken>, std::string> run() {
-    out_.reserve(s_.size() / 4 + 2);
+  // Scans until `out` holds at least `count` tokens (one more is made when
+  // it holds them already), the text ends (the end token appended) or an
+  // error stops it; with tokens not kept, until the end or an error.
+  LexStep run_until(std::size_t count, std::string& err) {
     while (b_ < s_.size()) {
       if (s_[b_] == ' ' || s_[b_] == '\n') {
         step(1);
@@ -79,11 +89,10 @@ class HeaderLexer {
         step(len);
         continue;
       }
-      std::string err;
       if (c == '\'' || c == '"') {
         err = read_quoted(static_cast<char>(c));
       } else if (is_punct(c)) {
-        out_.push_back(HeaderToken{std::string(1, static_cast<char>(c)), HeaderTokenKind::PunctToken, c_});
+        keep(std::string(1, static_cast<char>(c)), HeaderTokenKind::PunctToken, c_);
         step(1);
       } else if (c == '$' && byte_at(b_ + 1, '{')) {
         err = read_template();
@@ -92,18 +101,28 @@ class HeaderLexer {
       } else if (c == '/' && byte_at(b_ + 1, '*')) {
         std::uint64_t start = c_;
         std::size_t close = s_.find("*/", b_ + 2);
-        if (close == std::string_view::npos) return make_err(header_error_at("unterminated block comment", start));
+        if (close == std::string_view::npos) {
+          err = header_error_at("unterminated block comment", start);
+          return LexStep::Error;
+        }
         skip_to(close, 2);
       } else {
         err = read_bare();
       }
-      if (!err.empty()) return make_err(std::move(err));
+      if (!err.empty()) return LexStep::Error;
+      if (kKeep && out_.size() >= count) return LexStep::Token;
     }
-    out_.push_back(HeaderToken{std::string(), HeaderTokenKind::EndToken, c_});
-    return std::move(out_);
+    keep(std::string(), HeaderTokenKind::EndToken, c_);
+    return LexStep::End;
   }
 
+  // The character index reached.
+  std::uint64_t position() const { return c_; }
+
  private:
+  [[gnu::always_inline]] void keep(std::string&& text, HeaderTokenKind kind, std::uint64_t position) {
+    if constexpr (kKeep) out_.push_back(HeaderToken{std::move(text), kind, position});
+  }
   bool byte_at(std::size_t b, char ch) const { return b < s_.size() && s_[b] == ch; }
   void step(std::size_t len) {
     b_ += len;
@@ -134,7 +153,7 @@ class HeaderLexer {
       if (stop == std::string_view::npos) {
         return header_error_at(std::string("unterminated ") + quote_name(q) + "-quoted string", start);
       }
-      text.append(s_.substr(b_, stop - b_));
+      if constexpr (kKeep) text.append(s_.substr(b_, stop - b_));
       skip_to(stop, 0);
       if (s_[b_] == q) {
         step(1);
@@ -146,10 +165,10 @@ class HeaderLexer {
       if (b_ >= s_.size()) return header_error_at("unterminated escape", escape);
       std::size_t len = 1;
       decode_utf8_at(s_, b_, &len);
-      text.append(s_.substr(b_, len));
+      if constexpr (kKeep) text.append(s_.substr(b_, len));
       step(len);
     }
-    out_.push_back(HeaderToken{std::move(text), HeaderTokenKind::QuotedToken, start});
+    keep(std::move(text), HeaderTokenKind::QuotedToken, start);
     return {};
   }
 
@@ -157,7 +176,7 @@ class HeaderLexer {
     std::uint64_t start = c_;
     std::size_t from = b_;
     if (!skip_template()) return header_error_at("unterminated template value", start);
-    out_.push_back(HeaderToken{std::string(s_.substr(from, b_ - from)), HeaderTokenKind::BareToken, start});
+    if constexpr (kKeep) keep(std::string(s_.substr(from, b_ - from)), HeaderTokenKind::BareToken, start);
     return {};
   }
 
@@ -193,20 +212,80 @@ class HeaderLexer {
       decode_utf8_at(s_, b_, &len);
       return header_error_at("unexpected character '" + std::string(s_.substr(b_, len)) + "'", start);
     }
-    out_.push_back(HeaderToken{std::string(s_.substr(from, b_ - from)), HeaderTokenKind::BareToken, start});
+    if constexpr (kKeep) keep(std::string(s_.substr(from, b_ - from)), HeaderTokenKind::BareToken, start);
     return {};
   }
 
+  template <class, bool>
+  friend class HeaderLexer;
+
   std::string_view s_;
+  Out& out_;
   std::size_t b_ = 0;
   std::uint64_t c_ = 0;
-  std::vector<HeaderToken> out_;
 };
 
 }  // namespace
 
+std::optional<std::string> check_header_size(std::string_view header) {
+  if (header.size() <= kMaxHeaderBytes) return std::nullopt;
+  return "model header of " + std::to_string(header.size()) + " bytes exceeds the limit of " +
+         std::to_string(kMaxHeaderBytes) + " bytes";
+}
+
 Result<std::vector<HeaderToken>, std::string> tokenize_model_header_impl(std::string_view header) {
-  return HeaderLexer(header).run();
+  if (auto too_large = check_header_size(header)) return make_err(std::move(*too_large));
+  std::vector<HeaderToken> out;
+  out.reserve(header.size() / 4 + 2);
+  HeaderLexer<std::vector<HeaderToken>, true> lexer(header, out);
+  std::string err;
+  if (lexer.run_until(std::numeric_limits<std::size_t>::max(), err) == LexStep::Error) return make_err(std::move(err));
+  return out;
+}
+
+class HeaderTokenStream::Lexer : public HeaderLexer<std::vector<HeaderToken>, true> {
+ public:
+  using HeaderLexer::HeaderLexer;
+};
+
+HeaderTokenStream::HeaderTokenStream(std::string_view header) : lexer_(std::make_unique<Lexer>(header, tokens_)) {
+  tokens_.reserve(header.size() + 1);
+}
+
+HeaderTokenStream::~HeaderTokenStream() = default;
+
+void HeaderTokenStream::produce(std::size_t count) {
+  std::string err;
+  switch (lexer_->run_until(count, err)) {
+    case LexStep::Token:
+      return;
+    case LexStep::End:
+      done_ = true;
+      return;
+    case LexStep::Error:
+      // The parser sees the end here; the error wins over whatever it makes
+      // of that (finish).
+      error_ = std::move(err);
+      tokens_.push_back(HeaderToken{std::string(), HeaderTokenKind::EndToken, lexer_->position()});
+      done_ = true;
+      return;
+  }
+}
+
+HeaderToken& HeaderTokenStream::reach(std::size_t i) {
+  // A few tokens ahead at a time: the parser looks at most one ahead.
+  if (!done_) produce(i + kTokensAhead);
+  return i < tokens_.size() ? tokens_[i] : tokens_.back();
+}
+
+std::optional<std::string> HeaderTokenStream::finish() {
+  if (!done_) {
+    HeaderLexer<std::vector<HeaderToken>, false> rest(*lexer_, tokens_);
+    std::string err;
+    if (rest.run_until(0, err) == LexStep::Error) error_ = std::move(err);
+    done_ = true;
+  }
+  return error_;
 }
 
 }  // namespace vantrel::headers

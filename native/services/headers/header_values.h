@@ -35,25 +35,30 @@ struct HeaderValue {
   std::vector<HeaderEntry> entries;  // mapping, constant, hook arguments
 
   HeaderValue() = default;
-  explicit HeaderValue(HeaderValueKind k) : kind(k) {}
-  HeaderValue(HeaderValueKind k, std::string t) : kind(k), text(std::move(t)) {}
+  // These are defined below HeaderEntry: they may destroy an entry list.
+  explicit HeaderValue(HeaderValueKind k);
+  HeaderValue(HeaderValueKind k, std::string t);
   HeaderValue(HeaderValue&&) noexcept = default;
   HeaderValue& operator=(HeaderValue&&) noexcept;
   HeaderValue(const HeaderValue&) = delete;
   HeaderValue& operator=(const HeaderValue&) = delete;
   ~HeaderValue();
 
-  static HeaderValue boolean(bool b) {
-    HeaderValue v(HeaderValueKind::BoolValue);
-    v.flag = b;
-    return v;
-  }
+  static HeaderValue boolean(bool b);
 };
 
 struct HeaderEntry {
   std::string key;
   HeaderValue value;
 };
+
+inline HeaderValue::HeaderValue(HeaderValueKind k) : kind(k) {}
+inline HeaderValue::HeaderValue(HeaderValueKind k, std::string t) : kind(k), text(std::move(t)) {}
+inline HeaderValue HeaderValue::boolean(bool b) {
+  HeaderValue v(HeaderValueKind::BoolValue);
+  v.flag = b;
+  return v;
+}
 
 struct ColumnSpan {
   std::string name;

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "native/services/rules/files.h"
 #include "native/services/rules/rule_codes.h"
 #include "policy/cache_entries.h"
+#include "sql/support/files.h"
 #include "sql/support/json/record.h"
 #include "sql/support/os_error.h"
 
@@ -46,10 +46,10 @@ Result<RuleCacheBucket, std::string> read_rule_cache_bucket(const std::string& p
                                                             std::string_view expected_fingerprint) {
   RuleCacheBucket empty;
   empty.fingerprint = std::string(expected_fingerprint);
-  auto text = read_whole_file(path);
+  auto text = read_regular_file(path);
   if (!text.ok()) {
-    if (text.error() == ENOENT) return empty;
-    return make_err("could not read bulk rules cache: " + os_error_text(text.error()));
+    if (text.error().fault == FileFault::System && text.error().os_error == ENOENT) return empty;
+    return make_err("could not read bulk rules cache: " + file_error_text(text.error()));
   }
   // A damaged file, or one written for other rules, is simply rewritten.
   auto bucket = json::read_record<RuleCacheBucket>(*text);
@@ -59,6 +59,9 @@ Result<RuleCacheBucket, std::string> read_rule_cache_bucket(const std::string& p
 
 Result<Unit, std::string> write_rule_cache_bucket(const std::string& path, std::string_view fingerprint,
                                                   const RuleCacheEntries& entries) {
+  // The system would cut the path at a NUL and write somewhere else.
+  if (path.find('\0') != std::string::npos)
+    return make_err("could not write bulk rules cache: " + std::string(kEmbeddedNullByte));
   std::string text;
   text.reserve(128);
   json::Writer w(text);

@@ -128,8 +128,23 @@ Result<RulesConfig, std::string> deserialize_rules_config_from_toml(const json::
 // and the keys every entry of the entry lists must carry.
 Result<Unit, std::string> check_rules_table_keys(const json::Value& rules);
 
+// Limits of the configuration file. A project's file is a few KiB; the size
+// cap keeps a stray link or a huge file from costing memory and time (the
+// TOML reader's redefinition checks grow with the square of the table count:
+// under half a second at this size, some seconds at four times it). Key paths deeper than the depth cap are
+// refused before anything walks the document recursively. A TOML error
+// quotes one line of the file, cut to the quote width around the column.
+inline constexpr std::uint64_t kMaxConfigFileBytes = std::uint64_t{1} << 20;  // 1 MiB
+inline constexpr std::size_t kMaxConfigKeyDepth = 128;
+inline constexpr std::size_t kConfigQuoteWidth = 120;  // characters
+
 // Reads, checks and validates `{project_dir}/vantrel_project.toml` and
-// returns the configuration as compact JSON.
+// returns the configuration as compact JSON. The file must be a regular file
+// (links followed, but only to files inside `project_dir`) of at most
+// kMaxConfigFileBytes.
 Result<std::string, std::string> load_config_json_impl(std::string_view project_dir);
+
+// The same for the text of the file; `path` names it in messages.
+Result<std::string, std::string> load_config_json_from_text(std::string_view text, std::string_view path);
 
 }  // namespace vantrel::rules

@@ -353,13 +353,14 @@ bool is_dotted_name(std::string_view text) {
   }
 }
 
-// Property names are written bare while they are dotted words and as a
-// string literal otherwise, so no stored text can end the clause early.
+// Property names are written bare while they are dotted words; any other
+// name came from a quoted name and is quoted again, so no stored text can end
+// the clause early.
 void write_property_name(Generator& g, std::string_view name) {
   if (is_dotted_name(name)) {
     g.write(name);
   } else {
-    write_string_literal(g, name);
+    write_option_name(g, name, false);
   }
 }
 

@@ -92,6 +92,25 @@ void write_shared_modifiers(Generator& g, const ast::ConstraintModifiers& m) {
   }
 }
 
+// The options a MySQL index and key share, after the key columns.
+void write_index_options(Generator& g, const ast::ConstraintModifiers& m) {
+  // Comments and engine attributes are stored text: escaped for their quote.
+  if (m.comment.has_value()) {
+    write_keyword(g, " COMMENT ");
+    write_string_literal(g, *m.comment);
+  }
+  if (m.visible.has_value()) write_keyword(g, *m.visible ? " VISIBLE" : " INVISIBLE");
+  if (m.engine_attribute.has_value()) {
+    write_keyword(g, " ENGINE_ATTRIBUTE");
+    g.write(" = ");
+    write_string_literal(g, *m.engine_attribute);
+  }
+  if (m.with_parser.has_value()) {
+    write_keyword(g, " WITH PARSER ");
+    write_stored_name(g, *m.with_parser);
+  }
+}
+
 void write_using(Generator& g, const std::string& method) {
   write_keyword(g, " USING ");
   write_stored_keyword(g, method);
@@ -373,6 +392,8 @@ GenStatus generate_table_constraint(Generator& g, const ast::TableConstraint& c)
 void generate_constraint_modifiers(Generator& g, const ast::ConstraintModifiers& m) {
   if (m.using_.has_value()) write_using(g, *m.using_);
   write_shared_modifiers(g, m);
+  // A MySQL key takes the options of an index (PRIMARY KEY (id) COMMENT 'pk').
+  write_index_options(g, m);
   if (!m.with_options.empty()) {
     write_keyword(g, " WITH");
     write_pairs(g, m.with_options);
@@ -385,21 +406,7 @@ void generate_constraint_modifiers(Generator& g, const ast::ConstraintModifiers&
 
 void generate_index_modifiers(Generator& g, const ast::ConstraintModifiers& m) {
   write_shared_modifiers(g, m);
-  // Comments and engine attributes are stored text: escaped for their quote.
-  if (m.comment.has_value()) {
-    write_keyword(g, " COMMENT ");
-    write_string_literal(g, *m.comment);
-  }
-  if (m.visible.has_value()) write_keyword(g, *m.visible ? " VISIBLE" : " INVISIBLE");
-  if (m.engine_attribute.has_value()) {
-    write_keyword(g, " ENGINE_ATTRIBUTE");
-    g.write(" = ");
-    write_string_literal(g, *m.engine_attribute);
-  }
-  if (m.with_parser.has_value()) {
-    write_keyword(g, " WITH PARSER ");
-    write_stored_name(g, *m.with_parser);
-  }
+  write_index_options(g, m);
 }
 
 }  // namespace varilex
@@ -1062,6 +1069,16 @@ void generate_foreign_key_reference(Generator& g, const ast::ForeignKeyRef& ref)
   if (ref.deferrable.has_value()) write_keyword(g, *ref.deferrable ? " DEFERRABLE" : " NOT DEFERRABLE");
 }
 
+namespace {
+
+// VALUES LESS THAN MAXVALUE is read as the unquoted name MAXVALUE.
+bool is_bare_maxvalue(const Expression& bound) {
+  const auto* id = bound.is(K::Identifier) ? &bound.as<ast::Identifier>() : nullptr;
+  return id != nullptr && !id->quoted && vantrel::ascii::iequals(id->name, "MAXVALUE");
+}
+
+}  // namespace
+
 GenStatus generate_partition_range(Generator& g, const ast::PartitionRange& r) {
   if (r.expressions.empty() && r.expression.has_value()) {
     VANTREL_TRY(generate_subexpression(g, r.this_));
@@ -1072,7 +1089,10 @@ GenStatus generate_partition_range(Generator& g, const ast::PartitionRange& r) {
   write_keyword(g, "PARTITION ");
   VANTREL_TRY(generate_subexpression(g, r.this_));
   g.write(' ');
-  if (r.expressions.size() == 1) {
+  if (r.expressions.size() == 1 && is_bare_maxvalue(r.expressions.front())) {
+    // The bare bound is a keyword: quoted as a name it is no bound at all.
+    write_keyword(g, "VALUES LESS THAN MAXVALUE");
+  } else if (r.expressions.size() == 1) {
     write_keyword(g, "VALUES LESS THAN");
     g.write(" (");
     VANTREL_TRY(generate_subexpression(g, r.expressions.front()));

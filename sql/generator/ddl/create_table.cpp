@@ -1,6 +1,7 @@
 // The CREATE TABLE statement of every target: the head, the forms that end
 // it early (USING TEMPLATE, CLONE and COPY, PARTITION OF), the T-SQL
 // SELECT ... INTO form, the column list and the clauses after it.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,12 +113,40 @@ GenStatus write_column_list(Generator& g, const ast::CreateTable& t, bool sqlite
   return gen_ok();
 }
 
+// Takes the WITH off a query, which T-SQL reads only in front of a statement.
+std::optional<ast::With> take_query_with(Expression& query) {
+  std::optional<ast::With> out;
+  const auto take = [&out](auto& with) {
+    if (!with.has_value()) return;
+    out = std::move(*with);
+    with.reset();
+  };
+  if (query.is(K::Select)) take(query.as<ast::Select>().with);
+  if (query.is(K::Union)) take(query.as<ast::Union>().with);
+  if (query.is(K::Intersect)) take(query.as<ast::Intersect>().with);
+  if (query.is(K::Except)) take(query.as<ast::Except>().with);
+  return out;
+}
+
 // The T-SQL form of CREATE TABLE ... AS: SELECT * INTO name FROM (query) AS temp.
+// The query's own WITH moves in front of the statement, where T-SQL reads
+// it, joined to a WITH that stood before CREATE.
 GenStatus write_tsql_select_into(Generator& g, const ast::CreateTable& t) {
   if (t.or_replace || t.if_not_exists)
     VANTREL_TRY(report_unsupported(g, "T-SQL SELECT ... INTO cannot say OR REPLACE or IF NOT EXISTS"));
-  if (t.with_cte.has_value()) {
-    VANTREL_TRY(generate_with_clause(g, *t.with_cte));
+  // The query becomes a derived table: its bare projections need names.
+  Expression query = rewrite_query_projections(*t.as_select);
+  std::optional<ast::With> with = t.with_cte;
+  if (auto inner = take_query_with(query)) {
+    if (with.has_value()) {
+      for (auto& cte : inner->ctes) with->ctes.push_back(std::move(cte));
+      with->recursive = with->recursive || inner->recursive;
+    } else {
+      with = std::move(inner);
+    }
+  }
+  if (with.has_value()) {
+    VANTREL_TRY(generate_with_clause(g, *with));
     g.write(' ');
   }
   write_keyword(g, "SELECT * INTO ");
@@ -125,8 +154,7 @@ GenStatus write_tsql_select_into(Generator& g, const ast::CreateTable& t) {
   VANTREL_TRY(generate_table_reference(g, t.name));
   write_keyword(g, " FROM");
   g.write(" (");
-  // The query becomes a derived table: its bare projections need names.
-  VANTREL_TRY(generate_subexpression(g, rewrite_query_projections(*t.as_select)));
+  VANTREL_TRY(generate_subexpression(g, query));
   g.write(") ");
   write_keyword(g, "AS");
   g.write(" temp");
@@ -430,7 +458,11 @@ GenStatus generate_create_table(Generator& g, const ast::CreateTable& t) {
                            ((t.table_modifier.has_value() && iequals(*t.table_modifier, "EXTERNAL")) ||
                             !t.as_select.has_value());
   AthenaDdlScope athena(g, athena_hive ? true : g.athena_ddl);
-  if (g.targets(D::TSQL) && t.as_select.has_value()) return write_tsql_select_into(g, t);
+  // CREATE [EXTERNAL] TABLE ... WITH (options) AS SELECT is T-SQL's own form
+  // (its warehouses read it): SELECT ... INTO would lose EXTERNAL and every option.
+  const bool tsql_ctas = (t.table_modifier.has_value() && iequals(*t.table_modifier, "EXTERNAL")) ||
+                         !t.with_properties.empty();
+  if (g.targets(D::TSQL) && t.as_select.has_value() && !tsql_ctas) return write_tsql_select_into(g, t);
 
   if (t.with_cte.has_value()) {
     VANTREL_TRY(generate_with_clause(g, *t.with_cte));
@@ -472,8 +504,19 @@ GenStatus generate_create_table(Generator& g, const ast::CreateTable& t) {
   if (t.clone_source.has_value() && !clickhouse) return write_clone(g, t);
   const bool no_list = t.columns.empty() && t.constraints.empty();
   if (clickhouse && t.clone_source.has_value() && no_list) {
-    write_keyword(g, " AS ");
+    // A table function's table is made AS the call; a table copied with its
+    // rows is a CLONE AS (a bare AS copies the structure alone).
+    write_keyword(g, t.clone_source->identifier_func.has_value() ? " AS " : " CLONE AS ");
     VANTREL_TRY(generate_table_reference(g, *t.clone_source));
+  }
+  if (clickhouse && t.columns.empty() && t.constraints.size() == 1) {
+    const auto* like = t.constraints[0].get_if<ast::TableConstraint::Like>();
+    if (like != nullptr && like->options.empty() && !t.clone_source.has_value()) {
+      // ClickHouse's LIKE: the structure of another table.
+      write_keyword(g, " AS ");
+      VANTREL_TRY(generate_table_reference(g, like->source));
+      return generate_create_table_clauses(g, t);
+    }
   }
   if (t.partition_of.has_value()) return write_partition_of(g, t);
 
@@ -492,7 +535,10 @@ GenStatus generate_create_table(Generator& g, const ast::CreateTable& t) {
     bool all_like = true;
     for (const auto& c : t.constraints) {
       all_tags = all_tags && c.tag() == ast::TableConstraint::Tag::Tags;
-      all_like = all_like && c.tag() == ast::TableConstraint::Tag::Like;
+      // The bare LIKE form takes no INCLUDING or EXCLUDING options: with
+      // them the list stays parenthesised, as it was read.
+      const auto* like = c.get_if<ast::TableConstraint::Like>();
+      all_like = all_like && like != nullptr && like->options.empty();
     }
     const bool like_bare = all_like && !targets_any(g, {D::PostgreSQL, D::Trino, D::Presto, D::Redshift, D::Athena,
                                                    D::Materialize, D::RisingWave, D::CockroachDB});

@@ -55,18 +55,6 @@ void write_dollar_quoted(Generator& g, std::string_view body, const std::optiona
   g.write(delimiter);
 }
 
-// A language or style name as written; a text that is not a plain name
-// stays a string.
-void write_name_word(Generator& g, std::string_view name, bool keyword) {
-  if (!is_plain_identifier(name)) {
-    write_string_literal(g, name);
-  } else if (keyword) {
-    write_keyword(g, name);
-  } else {
-    g.write(name);
-  }
-}
-
 }  // namespace
 
 // --- routine options -----------------------------------------------------------------
@@ -253,7 +241,7 @@ namespace {
 void write_language(Generator& g, const ast::CreateFunction& f, bool separator_break) {
   g.write(separator_break ? '\n' : ' ');
   write_keyword(g, "LANGUAGE ");
-  write_name_word(g, *f.language, false);
+  write_option_name(g, *f.language, false);
 }
 
 GenStatus write_parameters(Generator& g, const ast::CreateFunction& f) {
@@ -338,7 +326,7 @@ GenStatus write_function_property(Generator& g, const ast::CreateFunction& f, F 
     case F::ParameterStyle:
       if (!f.parameter_style.has_value()) return gen_ok();
       write_keyword(g, " PARAMETER STYLE ");
-      write_name_word(g, *f.parameter_style, true);
+      write_option_name(g, *f.parameter_style, true);
       return gen_ok();
   }
   return gen_ok();
@@ -411,7 +399,7 @@ GenStatus generate_create_function(Generator& g, const ast::CreateFunction& f) {
     if (f.language.has_value()) {
       g.write(separator);
       write_keyword(g, "LANGUAGE ");
-      write_name_word(g, *f.language, false);
+      write_option_name(g, *f.language, false);
     }
     generate_sql_data_access(g, f.sql_data_access);
     VANTREL_TRY(write_returns(g, f, separator));
@@ -527,7 +515,7 @@ GenStatus generate_create_procedure(Generator& g, const ast::CreateProcedure& p)
   }
   if (p.language.has_value()) {
     write_keyword(g, " LANGUAGE ");
-    write_name_word(g, *p.language, false);
+    write_option_name(g, *p.language, false);
   }
   if (p.security.has_value()) {
     static constexpr std::string_view kNames[] = {"DEFINER", "INVOKER", "NONE"};

@@ -92,17 +92,19 @@ GenStatus write_copy_space_value(Generator& g, const Expression& value) {
   if (value.is(K::Identifier)) name = &value.as<ast::Identifier>();
   if (value.is(K::Column)) name = &value.as<ast::Column>().name;
   if (name == nullptr) return generate_subexpression(g, value);
+  // A bare word stays bare as the reader took it (a stage such as @s among
+  // them); a quoted name is quoted again for the target.
   if (name->quoted) {
-    write_quoted_identifier(g, name->name, U'"', U'"');
+    write_quoted_identifier(g, name->name, g.config().identifier_quote_start, g.config().identifier_quote_end);
   } else {
-    write_stored_name(g, name->name);
+    g.write(name->name);
   }
   return gen_ok();
 }
 
 GenStatus write_copy_space_option(Generator& g, const ast::CopyParameter& p) {
   write_separator(g);
-  write_stored_word(g, p.name);
+  write_option_name(g, p.name, false);
   if (p.value.has_value()) {
     g.write(p.eq ? " = " : " ");
     if (p.values.empty()) return write_copy_space_value(g, *p.value);
@@ -132,7 +134,7 @@ GenStatus write_copy_with_options(Generator& g, const std::vector<ast::CopyParam
   for (std::size_t i = 0; i < params.size(); ++i) {
     if (i) g.write(", ");
     const auto& p = params[i];
-    write_stored_keyword(g, p.name);
+    write_option_name(g, p.name, true);
     if (!p.values.empty()) {
       g.write(" = (");
       for (std::size_t v = 0; v < p.values.size(); ++v) {
@@ -248,7 +250,8 @@ GenStatus generate_copy(Generator& g, const ast::CopyStmt& c) {
     write_separator(g);
     write_keyword(g, c.kind ? "FROM " : "TO ");
     for (std::size_t i = 0; i < c.files.size(); ++i) {
-      if (i) g.write(' ');
+      // The reader takes the files of a list only with commas between them.
+      if (i) g.write(", ");
       VANTREL_TRY(write_copy_file(g, c.files[i]));
     }
   }
@@ -267,7 +270,7 @@ GenStatus generate_credentials(Generator& g, const ast::Credentials& c) {
 }
 
 GenStatus generate_copy_parameter(Generator& g, const ast::CopyParameter& p) {
-  expr_detail::write_stored_word(g, p.name);
+  write_option_name(g, p.name, true);
   const std::string_view separator = p.eq ? " = " : " ";
   if (p.value.has_value()) {
     g.write(separator);

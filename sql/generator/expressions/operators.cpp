@@ -141,7 +141,18 @@ GenStatus generate_collation(Generator& g, const ast::CollationExpr& c) {
 
 // ---- collections --------------------------------------------------------------
 
+namespace {
+
+// T-SQL has no array values nor lambdas: what is written is said to be lost.
+GenStatus report_tsql_lacks(Generator& g, std::string_view what) {
+  if (!g.targets(D::TSQL) && !g.targets(D::Fabric)) return gen_ok();
+  return report_unsupported(g, std::string(what) + " are not supported by T-SQL");
+}
+
+}  // namespace
+
 GenStatus generate_array(Generator& g, const ast::Array& a) {
+  VANTREL_TRY(report_tsql_lacks(g, "arrays"));
   std::vector<Expression> inherited;
   std::span<const Expression> items = a.expressions;
   if (items.size() >= 2 && inherits_struct_names(g)) {
@@ -231,6 +242,7 @@ GenStatus generate_struct(Generator& g, const ast::Struct& s) {
 // ---- lambdas -----------------------------------------------------------------
 
 GenStatus generate_lambda(Generator& g, const ast::LambdaExpr& l) {
+  VANTREL_TRY(report_tsql_lacks(g, "lambda functions"));
   const auto parameters = [&g](const std::vector<ast::Identifier>& ids) -> GenStatus {
     for (std::size_t i = 0; i < ids.size(); ++i) {
       if (i) g.write(", ");

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "sql/ast/builders.h"
 #include "sql/ast/records.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
@@ -29,6 +30,16 @@ using expr_detail::write_optional_argument;
 using D = DialectType;
 
 void write_null_treatment(Generator& g, bool ignore) { write_keyword(g, ignore ? "IGNORE NULLS" : "RESPECT NULLS"); }
+
+// " WITHIN GROUP (ORDER BY items)" after a call.
+GenStatus write_within_group(Generator& g, std::span<const ast::Ordered> items) {
+  write_keyword(g, " WITHIN GROUP");
+  g.write(" (");
+  write_keyword(g, "ORDER BY ");
+  VANTREL_TRY(generate_ordered_items(g, items));
+  g.write(')');
+  return gen_ok();
+}
 
 // An unsigned decimal integer literal: a sort position, not a value.
 bool is_positional(const Expression& e) {
@@ -202,10 +213,61 @@ GenStatus generate_approx_distinct(Generator& g, const ast::AggFunc& f) {
   }
 }
 
+namespace {
+
+// What becomes of ARRAY_AGG(x IGNORE NULLS) for a target.
+enum class SkipNulls : std::uint8_t {
+  AsWritten,  // the target reads the null treatment
+  Native,     // its ARRAY_AGG leaves NULLs out anyway
+  Filter,     // FILTER (WHERE x IS NOT NULL) says it
+};
+
+SkipNulls skip_nulls_form(const Generator& g) {
+  switch (g.dialect()) {
+    case D::Snowflake:
+    case D::Spark:
+    case D::Databricks:
+    case D::Hive: return SkipNulls::Native;
+    case D::DuckDB:
+    case D::PostgreSQL:
+    case D::CockroachDB:
+    case D::Materialize:
+    case D::RisingWave:
+    case D::SQLite:
+    case D::Trino:
+    case D::Presto:
+    case D::Athena: return SkipNulls::Filter;
+    default: return SkipNulls::AsWritten;
+  }
+}
+
+}  // namespace
+
 GenStatus generate_array_agg(Generator& g, const ast::AggFunc& f) {
-  if (f.name.has_value() && !vantrel::ascii::iequals(*f.name, "ARRAY_AGG"))
-    return generate_aggregate_function(g, vantrel::ascii::upper(*f.name), f);
-  return generate_aggregate_function(g, "ARRAY_AGG", f);
+  const std::string name =
+      f.name.has_value() && !vantrel::ascii::iequals(*f.name, "ARRAY_AGG") ? vantrel::ascii::upper(*f.name) : "ARRAY_AGG";
+  // LIMIT inside the call is BigQuery's; elsewhere it is refused.
+  if (f.limit.has_value() && !g.targets(D::BigQuery) && !g.targets(kNoDialect))
+    VANTREL_TRY(report_unsupported(g, "LIMIT inside ARRAY_AGG is not supported by this dialect"));
+  const SkipNulls form = f.ignore_nulls == true && !f.this_.is_null() ? skip_nulls_form(g) : SkipNulls::AsWritten;
+  // Snowflake orders the array in WITHIN GROUP, after the call.
+  const bool within_group = g.targets(D::Snowflake) && !f.order_by.empty() && !f.filter.has_value();
+  if (form == SkipNulls::AsWritten && !within_group) return generate_aggregate_function(g, name, f);
+  ast::AggFunc copy = f;
+  if (within_group) copy.order_by.clear();
+  // The NULLs are left out the target's own way; the null treatment goes.
+  if (form != SkipNulls::AsWritten) copy.ignore_nulls.reset();
+  if (form == SkipNulls::Filter) {
+    Expression kept = not_node(binary_node(ExpressionKind::Is, f.this_, null_node()));
+    if (copy.filter.has_value()) {
+      Expression before = Expression::make(ExpressionKind::Paren, ast::Paren{std::move(*copy.filter), {}});
+      kept = binary_node(ExpressionKind::And, std::move(before), std::move(kept));
+    }
+    copy.filter = std::move(kept);
+  }
+  VANTREL_TRY(generate_aggregate_function(g, name, copy));
+  if (!within_group) return gen_ok();
+  return write_within_group(g, f.order_by);
 }
 
 // Hive writes FIRST/LAST(x, TRUE) for IGNORE NULLS.
@@ -352,19 +414,26 @@ GenStatus generate_aggregate_function_call(Generator& g, const ast::AggregateFun
 
 GenStatus generate_within_group(Generator& g, const ast::WithinGroup& w) {
   VANTREL_TRY(generate_subexpression(g, w.this_));
-  write_keyword(g, " WITHIN GROUP");
-  g.write(" (");
-  write_keyword(g, "ORDER BY ");
-  VANTREL_TRY(generate_ordered_items(g, w.order_by));
-  g.write(')');
-  return gen_ok();
+  return write_within_group(g, w.order_by);
 }
 
+namespace {
+
+// quantile(0.95)(x) and the like are ClickHouse's own call form.
+GenStatus report_parametric_call(Generator& g) {
+  if (g.targets(D::ClickHouse) || g.targets(kNoDialect)) return gen_ok();
+  return report_unsupported(g, "parametric aggregate calls f(parameters)(arguments) are not supported by this dialect");
+}
+
+}  // namespace
+
 GenStatus generate_parameterized_agg(Generator& g, const ast::ParameterizedAgg& f) {
+  VANTREL_TRY(report_parametric_call(g));
   return write_two_lists(g, f.this_, f.expressions, f.params);
 }
 
 GenStatus generate_combined_parameterized_agg(Generator& g, const ast::CombinedParameterizedAgg& f) {
+  VANTREL_TRY(report_parametric_call(g));
   return write_two_lists(g, f.this_, f.params, f.expressions);
 }
 

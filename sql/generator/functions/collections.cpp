@@ -192,6 +192,8 @@ std::vector<Expression> inherit_struct_field_names(std::span<const Expression> e
 }
 
 GenStatus generate_array_func(Generator& g, const ast::ArrayConstructor& a) {
+  if (g.targets(D::TSQL) || g.targets(D::Fabric))
+    VANTREL_TRY(report_unsupported(g, "arrays are not supported by T-SQL"));
   std::vector<Expression> inherited;
   std::span<const Expression> items = a.expressions;
   if (inherits_struct_names(g) && items.size() >= 2) {

@@ -1,5 +1,8 @@
 // Joins: the spelling of every join kind, ClickHouse join modifiers, the
 // T-SQL apply forms, and deferred conditions of nested joins.
+#include <string>
+#include <string_view>
+
 #include "sql/ast/records.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/identifiers.h"
@@ -24,10 +27,11 @@ std::string_view clickhouse_kind_word(const ast::Join& j) {
   }
 }
 
-// GLOBAL and the strictness words ClickHouse keeps in the join hint.
-bool clickhouse_prefix(const ast::Join& j, std::string& prefix) {
+// The strictness word (ANY, ALL, SEMI, ANTI, ASOF) of a ClickHouse join
+// hint, empty when there is none; `global` tells whether GLOBAL stands there.
+std::string_view clickhouse_strictness(const ast::Join& j, bool* global = nullptr) {
   std::string_view strictness;
-  bool global = false;
+  if (!j.join_hint.has_value()) return strictness;
   std::string_view hint = *j.join_hint;
   std::size_t pos = 0;
   while (pos < hint.size()) {
@@ -39,9 +43,41 @@ bool clickhouse_prefix(const ast::Join& j, std::string& prefix) {
     const std::string_view word = hint.substr(pos, end - pos);
     for (std::string_view s : {"ANY", "ALL", "SEMI", "ANTI", "ASOF"})
       if (vantrel::ascii::iequals(word, s)) strictness = s;
-    if (vantrel::ascii::iequals(word, "global")) global = true;
+    if (global != nullptr && vantrel::ascii::iequals(word, "global")) *global = true;
     pos = end;
   }
+  return strictness;
+}
+
+// A ClickHouse ASOF join DuckDB reads with the same meaning: an equality
+// condition and the last (or only inequality) one matched to the closest row.
+const char* duckdb_asof_text(const Generator& g, const ast::Join& j) {
+  if (!g.targets(D::DuckDB) || clickhouse_strictness(j) != "ASOF") return nullptr;
+  if (j.kind == JK::Inner) return "ASOF JOIN";
+  if (j.kind == JK::Left) return "ASOF LEFT JOIN";
+  return nullptr;
+}
+
+// Join forms other targets do not read, or read with another meaning: the
+// ClickHouse ARRAY JOIN and strictness words, and ASOF joins outside the
+// engines that have them.
+GenStatus report_foreign_join(Generator& g, const ast::Join& j) {
+  if (g.targets(D::ClickHouse) || g.targets(kNoDialect)) return gen_ok();
+  if (j.kind == JK::Array || j.kind == JK::LeftArray)
+    return report_unsupported(g, "ARRAY JOIN is not supported by this dialect");
+  const bool asof = j.kind == JK::AsOf || j.kind == JK::AsOfLeft || j.kind == JK::AsOfRight;
+  if (asof && !g.targets(D::DuckDB) && !g.targets(D::Snowflake))
+    return report_unsupported(g, "ASOF JOIN is not supported by this dialect");
+  const std::string_view strictness = clickhouse_strictness(j);
+  if (!strictness.empty() && strictness != "ALL" && duckdb_asof_text(g, j) == nullptr)
+    return report_unsupported(g, std::string(strictness) + " JOIN is not supported by this dialect");
+  return gen_ok();
+}
+
+// GLOBAL and the strictness words ClickHouse keeps in the join hint.
+bool clickhouse_prefix(const ast::Join& j, std::string& prefix) {
+  bool global = false;
+  const std::string_view strictness = clickhouse_strictness(j, &global);
   if (strictness.empty() && !global) return false;
   const auto add = [&prefix](std::string_view part) {
     if (part.empty()) return;
@@ -112,6 +148,10 @@ void write_join_keywords(Generator& g, const ast::Join& j) {
     }
   }
   if (const char* text = fixed_join_text(g, j)) {
+    write_keyword(g, text);
+    return;
+  }
+  if (const char* text = duckdb_asof_text(g, j)) {
     write_keyword(g, text);
     return;
   }
@@ -212,6 +252,7 @@ GenStatus generate_join(Generator& g, const ast::Join& j) {
       }
     }
   }
+  VANTREL_TRY(report_foreign_join(g, j));
   write_join_keywords(g, j);
   if ((j.kind == JK::Array || j.kind == JK::LeftArray) && j.this_.is(ExpressionKind::Tuple)) {
     const auto& items = j.this_.as<ast::Tuple>().expressions;

@@ -115,6 +115,9 @@ GenStatus generate_unnest(Generator& g, const ast::UnnestFunc& u) {
     }
     return gen_ok();
   }
+  // Snowflake has no UNNEST to number: its FLATTEN gives the index instead.
+  if (g.targets(DialectType::Snowflake))
+    VANTREL_TRY(report_unsupported(g, "UNNEST WITH OFFSET is not supported by Snowflake"));
   g.write(' ');
   if (g.config().unnest_with_ordinality) {
     write_keyword(g, "WITH ORDINALITY");
@@ -135,8 +138,16 @@ GenStatus generate_unnest(Generator& g, const ast::UnnestFunc& u) {
     write_keyword(g, " WITH OFFSET AS ");
     return generate_identifier(g, *u.offset_alias);
   }
+  // A table alias alone names the values, not the offset: the offset keeps
+  // its default name.
+  if (u.alias.has_value()) {
+    write_keyword(g, "AS ");
+    VANTREL_TRY(generate_identifier(g, *u.alias));
+    write_keyword(g, " WITH OFFSET");
+    return gen_ok();
+  }
   write_keyword(g, "WITH OFFSET AS ");
-  return generate_identifier(g, u.alias.has_value() ? *u.alias : *u.offset_alias);
+  return generate_identifier(g, *u.offset_alias);
 }
 
 GenStatus generate_lateral(Generator& g, const ast::Lateral& l) {

@@ -51,6 +51,15 @@ GenStatus write_seed(Generator& g, const ast::Sample& s, std::string_view keywor
   return gen_ok();
 }
 
+bool pg_family(const Generator& g) { return g.targets(D::PostgreSQL) || g.targets(D::Redshift); }
+
+// The targets that read a bare sample size as a percentage and take no
+// PERCENT word.
+bool bare_size_is_percent(const Generator& g) {
+  return pg_family(g) || g.targets(D::Snowflake) || g.targets(D::Trino) || g.targets(D::Presto) ||
+         g.targets(D::Athena);
+}
+
 }  // namespace
 
 GenStatus generate_sample_clause(Generator& g, const ast::Sample& s) {
@@ -60,9 +69,8 @@ GenStatus generate_sample_clause(Generator& g, const ast::Sample& s) {
     g.write(')');
     return gen_ok();
   }
-  const bool pg_family = g.targets(D::PostgreSQL) || g.targets(D::Redshift);
   if (!spark_family(g) && !s.suppress_method_output &&
-      (g.targets(D::Snowflake) || s.explicit_method || (s.method == M::Bernoulli && pg_family))) {
+      (g.targets(D::Snowflake) || s.explicit_method || (s.method == M::Bernoulli && pg_family(g)))) {
     g.write(' ');
     write_keyword(g, s.explicit_method ? method_word(s.method) : "BERNOULLI");
   }
@@ -81,13 +89,15 @@ GenStatus generate_sample_clause(Generator& g, const ast::Sample& s) {
   bool unit = false;
   if (spark_family(g)) {
     unit = true;
-  } else if (pg_family || g.targets(D::Snowflake) || g.targets(D::Trino) || g.targets(D::Presto) ||
-             g.targets(D::Athena)) {
+  } else if (bare_size_is_percent(g)) {
     unit = s.unit_after_size;
   } else {
     unit = s.unit_after_size || s.explicit_method;
   }
-  if (unit) write_keyword(g, s.is_percent || is_percent_method(s.method) ? " PERCENT" : " ROWS");
+  // A unit that was written says which it is, whatever the method: BERNOULLI
+  // (10 ROWS) samples ten rows.
+  const bool percent = s.unit_after_size ? s.is_percent : is_percent_method(s.method);
+  if (unit) write_keyword(g, percent ? " PERCENT" : " ROWS");
   if (g.targets(D::ClickHouse) && s.offset.has_value()) {
     write_keyword(g, " OFFSET ");
     VANTREL_TRY(generate_subexpression(g, *s.offset));
@@ -125,7 +135,7 @@ GenStatus generate_query_sample(Generator& g, const ast::Sample& s) {
       }
       g.write(" (");
       VANTREL_TRY(generate_subexpression(g, s.size));
-      write_keyword(g, s.method == M::Row || s.method == M::Reservoir ? " ROWS" : " PERCENT");
+      write_keyword(g, s.is_percent ? " PERCENT" : " ROWS");
       g.write(')');
     } else {
       g.write(' ');

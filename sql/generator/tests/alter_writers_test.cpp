@@ -195,7 +195,7 @@ TEST(AlterWriters, TableActions) {
       {"a sort key word wins over the columns", sort_word, "alter table t alter compound sortkey auto", kNoDialect,
        true},
       {"stored names that are no words are quoted", hostile,
-       "ALTER TABLE t SET 'a''b'=1, UNSET 'x y', ok, SET TAG \"my tag\" = 'v', SET FILE FORMAT 'ORC; DROP'"},
+       "ALTER TABLE t SET \"a'b\"=1, UNSET \"x y\", ok, SET TAG \"my tag\" = 'v', SET FILE FORMAT 'ORC; DROP'"},
       {"stage file format items", stage, "ALTER TABLE t SET STAGE_FILE_FORMAT = (TYPE = CSV X)"},
       {"tidb: the executable comment in upper case", ttl, "alter table t /*T![ttl] REMOVE TTL */", D::TiDB, true},
       {"tidb: REMOVE TTL", plain_ttl, "ALTER TABLE t REMOVE TTL", D::TiDB},

@@ -45,6 +45,7 @@ bool apply_option(Case& c, std::string_view word) {
     const std::pair<std::string_view, bool*> flags[] = {
         {"pretty", &s.pretty},
         {"flags", &c.mode_flags},
+        {"readback", &c.readback},
         {"lowercase_ids", &s.lowercase_identifiers},
         {"quote_all", &s.quote_all_identifiers},
         {"long_tz", &s.long_time_zone_types},
@@ -97,6 +98,26 @@ std::string decode_line_breaks(std::string_view text) {
   return out;
 }
 
+// The written text read in the target dialect and written again with the
+// same settings: empty when that gives the same text.
+std::string readback_fault(const Case& c, const std::shared_ptr<const GeneratorConfig>& settings,
+                           const std::string& written) {
+  const Dialect target = dialect_from_type(settings->dialect == kNoDialect ? DialectType::Generic : settings->dialect);
+  auto again = parse_sql(target, written);
+  if (!again.ok()) return "does not read back: " + to_string(again.error());
+  std::string text;
+  for (std::size_t i = 0; i < again.value().size(); ++i) {
+    Generator g = generator_for_dialect(c.write, settings);
+    g.keep_null_ordering = g.snowflake_colon_paths = c.mode_flags;
+    auto second = generate(g, again.value()[i]);
+    if (!second.ok()) return "the re-read tree is not written: " + to_string(second.error());
+    if (i) text += "; ";
+    text += second.value();
+  }
+  if (text != written) return "reads back as another statement, written: " + text;
+  return {};
+}
+
 }  // namespace
 
 std::vector<Case> read_case_file(const std::string& path, std::vector<std::string>& problems) {
@@ -127,6 +148,7 @@ std::vector<Case> read_case_file(const std::string& path, std::vector<std::strin
     Case c;
     c.file = path;
     c.line = number_of_line;
+    c.head = std::string(text.substr(0, colon));
     c.expects_error = error;
     c.sql = std::string(trim(text.substr(colon + 2, arrow - colon - 2)));
     c.expected = std::string(trim(text.substr(arrow + 5)));
@@ -184,7 +206,62 @@ Outcome run_case(const Case& c) {
     if (i) o.text += "; ";
     o.text += text.value();
   }
+  if (c.readback) o.readback_fault = readback_fault(c, settings, o.text);
   return o;
+}
+
+std::vector<KnownCase> read_known_cases(std::string_view kind, std::vector<std::string>& problems) {
+  std::vector<KnownCase> out;
+  std::ifstream in(VANTREL_GENERATOR_KNOWN_FAULTS, std::ios::binary);
+  if (!in) {
+    problems.push_back(std::string(VANTREL_GENERATOR_KNOWN_FAULTS) + ": cannot be read");
+    return out;
+  }
+  constexpr std::pair<std::string_view, std::size_t> kFieldCounts[] = {
+      {"unparsed", 1}, {"unreadable", 2}, {"case", 2}, {"misread", 2}};
+  std::string line;
+  for (std::size_t number_of_line = 1; std::getline(in, line); ++number_of_line) {
+    const std::string_view text = trim(line);
+    if (text.empty() || text.front() == '#') continue;
+    std::vector<std::string> fields;
+    for (std::size_t from = 0;;) {
+      const std::size_t bar = text.find(" | ", from);
+      fields.emplace_back(trim(text.substr(from, bar == std::string_view::npos ? bar : bar - from)));
+      if (bar == std::string_view::npos) break;
+      from = bar + 3;
+    }
+    bool well_formed = false;
+    for (const auto& [name, count] : kFieldCounts)
+      well_formed = well_formed || (fields[0] == name && fields.size() == count + 2 && !fields.back().empty());
+    if (!well_formed) {
+      problems.push_back("known_faults.txt:" + std::to_string(number_of_line) + ": malformed line: " + std::string(text));
+      continue;
+    }
+    if (fields[0] != kind) continue;
+    KnownCase k;
+    k.reason = fields.back();
+    k.fields.assign(fields.begin() + 1, fields.end() - 1);
+    k.line = number_of_line;
+    out.push_back(std::move(k));
+  }
+  return out;
+}
+
+KnownCase* known_case(std::vector<KnownCase>& known, const std::vector<std::string>& fields) {
+  for (auto& k : known)
+    if (k.fields == fields) return &k;
+  return nullptr;
+}
+
+std::vector<std::string> stale_known_cases(const std::vector<KnownCase>& known) {
+  std::vector<std::string> out;
+  for (const auto& k : known) {
+    if (k.seen != 0) continue;
+    std::string what;
+    for (const auto& f : k.fields) what += (what.empty() ? "" : " | ") + f;
+    out.push_back("known_faults.txt:" + std::to_string(k.line) + ": " + what + " no longer fails: take it off the list");
+  }
+  return out;
 }
 
 }  // namespace varilex::generator_tests

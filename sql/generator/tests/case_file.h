@@ -14,6 +14,9 @@
 //   source=D     source dialect              target=D target dialect only
 //   lowercase_ids, quote_all, long_tz, digits  the settings of those names
 //   nodes=N, depth=N                          guard limits
+//   readback     the written SQL must read back in the target dialect (the
+//                WRITE dialect, or the one of target=) and be written again
+//                as the same text
 // Every statement of SQL is written; several are joined with "; ". A case
 // that reaches a writer still to come (another part of the generator not
 // built yet) is counted apart as pending, as in the corpus round trip. In a
@@ -24,6 +27,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sql/dialects/dialect.h"
@@ -34,12 +38,14 @@ namespace varilex::generator_tests {
 struct Case {
   std::string file;
   std::size_t line = 0;
+  std::string head;  // READ>WRITE and the options, as written
   Dialect read;
   // The handle written for: its settings are `settings` before the options
   // change them.
   Dialect write;
   GeneratorConfig settings;
   bool mode_flags = false;
+  bool readback = false;
   std::string sql;
   std::string expected;
   bool expects_error = false;
@@ -56,7 +62,34 @@ struct Outcome {
   bool failed = false;   // generation failed
   bool pending = false;  // failed in a writer still to come ("no writer yet for ...")
   std::string text;
+  // With `readback`: why the written SQL does not read back as itself, or
+  // empty when it does.
+  std::string readback_fault;
 };
 Outcome run_case(const Case& c);
+
+// The known list of the generator's tests (tests/known_faults.txt): cases
+// known to fail, one a line as "KIND | FIELD | ... | REASON". A failure that
+// is not listed fails its test; so does a listed case that no longer fails,
+// so the list shrinks as the mends land. The kinds and their fields:
+//   unparsed | FILE | REASON               a corpus source the reader refuses
+//   unreadable | FILE:N | TARGET | REASON  statement N of FILE written for
+//                                          TARGET does not read back there,
+//                                          with no loss reported
+//   case | FILE | HEAD: SQL | REASON        a case row whose expectation (from
+//                                          the SQL's meaning) does not hold
+//   misread | DIALECT | SQL | REASON        SQL that DIALECT refuses (or reads
+//                                          otherwise) but the reader accepts
+struct KnownCase {
+  std::vector<std::string> fields;  // the fields between the kind and the reason
+  std::string reason;
+  std::size_t line = 0;
+  std::size_t seen = 0;
+};
+std::vector<KnownCase> read_known_cases(std::string_view kind, std::vector<std::string>& problems);
+// The listed case of these fields, or null.
+KnownCase* known_case(std::vector<KnownCase>& known, const std::vector<std::string>& fields);
+// A line for each listed case that no longer fails ("known_faults.txt:N: ...").
+std::vector<std::string> stale_known_cases(const std::vector<KnownCase>& known);
 
 }  // namespace varilex::generator_tests

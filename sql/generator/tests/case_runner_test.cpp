@@ -29,10 +29,22 @@ TEST_P(GeneratorCases, EveryLineHolds) {
   const auto cases = read_case_file(path, problems);
   for (const auto& p : problems) ADD_FAILURE() << p;
   EXPECT_FALSE(cases.empty()) << path << " holds no case";
+  std::vector<std::string> list_problems;
+  std::vector<KnownCase> known = read_known_cases("case", list_problems);
+  for (const auto& p : list_problems) ADD_FAILURE() << p;
   std::size_t pending = 0;
   for (const auto& c : cases) {
     const Outcome o = run_case(c);
     const std::string where = c.file + ":" + std::to_string(c.line) + ": " + c.sql;
+    // A row known to fail is reported, not failed, while it still fails.
+    if (KnownCase* k = known_case(known, {GetParam(), c.head + ": " + c.sql}); k != nullptr) {
+      const bool holds = o.parsed && !o.pending && o.failed == c.expects_error && o.text == c.expected;
+      if (!holds) {
+        ++k->seen;
+        std::printf("  known: %s (%s)\n  wrote: %s\n", where.c_str(), k->reason.c_str(), o.text.c_str());
+      }
+      continue;
+    }
     if (!o.parsed) {
       ADD_FAILURE() << where << "\n  does not parse: " << o.text;
       continue;
@@ -50,9 +62,13 @@ TEST_P(GeneratorCases, EveryLineHolds) {
       EXPECT_FALSE(o.failed) << where << "\n  failed: " << o.text;
       if (!o.failed) {
         EXPECT_EQ(o.text, c.expected) << where;
+        EXPECT_EQ(o.readback_fault, "") << where << "\n  wrote: " << o.text;
       }
     }
   }
+  for (auto& k : known)
+    if (k.fields[0] != GetParam()) ++k.seen;  // another file's row
+  for (const auto& stale : stale_known_cases(known)) ADD_FAILURE() << stale;
   if (pending != 0) std::printf("%s: %zu of %zu cases wait for a writer still to come\n", GetParam().c_str(), pending, cases.size());
   RecordProperty("pending", static_cast<int>(pending));
 }

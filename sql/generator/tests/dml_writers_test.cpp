@@ -478,7 +478,7 @@ TEST(DmlWriters, Copy) {
        "copy into t from @s1 with (file_format = (TYPE=CSV, SKIP_HEADER=1))", kNoDialect, true, false, 1, false,
        {"COPY credentials are not written in a WITH option list"}},
       {"unload with credentials", node(K::Copy, unload),
-       "COPY t TO 's3://b/p' `f` STORAGE_INTEGRATION = integ CREDENTIALS = (AWS_KEY_ID='k' AWS_SECRET_KEY='it''s') "
+       "COPY t TO 's3://b/p', `f` STORAGE_INTEGRATION = integ CREDENTIALS = (AWS_KEY_ID='k' AWS_SECRET_KEY='it''s') "
        "ENCRYPTION = NONE pattern = 'it''s' ON_ERROR \"x\" HEADER"},
       {"pretty breaks", node(K::Copy, load), "COPY INTO t\nFROM @s1\nFILE_FORMAT = (TYPE=CSV SKIP_HEADER=1)", kNoDialect,
        false, true},

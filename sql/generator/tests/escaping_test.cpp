@@ -419,18 +419,24 @@ TEST(GeneratorEscaping, StoredTextsOfStatementWritersReadBack) {
     a.actions.push_back(std::move(action));
     return Expression::make(std::move(a));
   };
-  expect_reads_back("ALTER TABLE location, comments and property names", [&](const std::string& t) {
+  expect_reads_back("ALTER TABLE location and comments", [&](const std::string& t) {
     ast::AlterTable a;
     a.name = table("t");
     a.actions = {ast::AlterTableAction::SetLocation{t},
                  ast::AlterTableAction::ChangeColumn{ident("a"), ident("b"), std::nullopt, t, false},
                  ast::AlterTableAction::AlterColumn{ident("a"), ast::AlterColumnAction::Comment{t}, false},
-                 ast::AlterTableAction::SetProperty{{{t, name_node("v")}}},
-                 ast::AlterTableAction::UnsetProperty{{t}},
                  ast::AlterTableAction::SetFileFormat{t},
                  ast::AlterTableAction::AlterDistStyle{t, std::nullopt}};
     return Expression::make(std::move(a));
   }, "a b", false, all);
+  // A property name is a name: what is no plain word was quoted as one.
+  expect_reads_back("ALTER TABLE property names", [&](const std::string& t) {
+    ast::AlterTable a;
+    a.name = table("t");
+    a.actions = {ast::AlterTableAction::SetProperty{{{t, name_node("v")}}},
+                 ast::AlterTableAction::UnsetProperty{{t}}};
+    return Expression::make(std::move(a));
+  }, "a b", true, all);
   expect_reads_back("ALTER VIEW column comment and table properties", [&](const std::string& t) {
     ast::AlterView v;
     v.name = table("v");

@@ -212,7 +212,7 @@ TEST(GeneratorNodeWriters, DatesAndTimes) {
       {"date_diff without unit", node(K::DateDiff, ast::DateDiffFunc{col("a"), col("b"), nullopt}), D::TSQL,
        "DATEDIFF(a, b)"},
       {"last_day week, bigquery", node(K::LastDay, ast::LastDayFunc{col("d"), week_of("MONDAY")}), D::BigQuery,
-       "LAST_DAY with WEEK(weekday) is written as WEEK for BigQuery", true},
+       "LAST_DAY(d, WEEK(MONDAY))"},
       {"last_day week, snowflake", node(K::LastDay, ast::LastDayFunc{col("d"), week_of("MONDAY")}), D::Snowflake,
        "LAST_DAY(d, WEEK(MONDAY))"},
       {"date_bin drops the zone", node(K::DateBin, ast::DateBin{col("s"), col("t"), nullopt, str("UTC"), nullopt}),

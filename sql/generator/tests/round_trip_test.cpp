@@ -4,7 +4,9 @@
 // trees once positions and the spellings the writers settle on purpose are
 // set aside (canonical_tree below lists them). Statements that reach a
 // writer still to come are counted apart, so the coverage shows as the
-// writers arrive.
+// writers arrive. A source that no longer parses, and a statement written
+// for another target that does not read back there, fails the test unless
+// tests/known_faults.txt lists it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "sql/generator/dispatch.h"
 #include "sql/generator/entries.h"
 #include "sql/generator/generator.h"
+#include "sql/generator/tests/case_file.h"
 #include "sql/parser/core/entries.h"
 #include "sql/support/ascii.h"
 #include "sql/support/json/reader.h"
@@ -381,6 +384,7 @@ constexpr KnownFault kKnownFaults[] = {
     {"clickhouse/merge_tree_tables.sql", kNoSettings, "ENGINE = Replicated"},
     {"clickhouse/merge_tree_tables.sql", kNoSettings, "ENGINE = ReplacingMergeTree"},
     {"clickhouse/merge_tree_tables.sql", kNoSettings, "TOINTERVALDAY"},
+    {"clickhouse/merge_tree_tables.sql", kNoSettings, "page_views_all LIKE events.page_views"},
     {"doris/key_models.sql", kNoSettings, "metrics.visits"},
     {"spark/lakehouse_tables.sql", kNoSettings, "FILE_FORMAT ="},
     {"tidb/region_maintenance.sql", kNoSettings, "only supported by the TiDB dialect"},
@@ -406,12 +410,13 @@ constexpr KnownFault kKnownFaults[] = {
     {"clickhouse/objects_and_routines.sql", kNoSettings, "LEFT GLOBAL ANY JOIN"},
     {"clickhouse/statement_forms.sql", kNoSettings, "CREATE DICTIONARY d4"},
     {"clickhouse/table_definitions.sql", kNoSettings, "analytics.events ON CLUSTER"},
+    {"clickhouse/table_definitions.sql", kNoSettings, "events_local LIKE events"},
+    {"clickhouse/table_definitions.sql", kNoSettings, "events_dist LIKE analytics.events"},
     {"clickhouse/table_definitions.sql", kNoSettings, "CLONE REMOTE("},
     {"mysql/objects_and_routines.sql", kNoSettings, "JSON_EXTRACT(j, '$.a')"},
     {"mysql/table_definitions.sql", kNoSettings, "UNIQUE uk_email"},
     {"mysql/table_definitions.sql", kNoSettings, "\"MAXVALUE\""},
     {"doris/table_definitions.sql", kNoSettings, "BUCKETS 10 OPTIONS"},
-    {"redshift/table_definitions.sql", kNoSettings, "LIKE sales INCLUDING DEFAULTS"},
     {"spark/table_definitions.sql", kNoSettings, "FILE_FORMAT ="},
     {"teradata/quoted_text_and_options.sql", kNoSettings},
     {"teradata/statement_forms.sql", kNoSettings, "PARTITIONED BY RANGE_N"},
@@ -435,6 +440,20 @@ std::string written_text(const Dialect& dialect, const Expression& stmt) {
 }
 
 bool is_pending(const SqlError& e) { return e.message.rfind("no writer yet for ", 0) == 0; }
+
+using generator_tests::KnownCase;
+
+// The known cases of one kind; a malformed line of the list fails the test.
+std::vector<KnownCase> known_cases(std::string_view kind) {
+  std::vector<std::string> problems;
+  auto known = generator_tests::read_known_cases(kind, problems);
+  for (const auto& p : problems) ADD_FAILURE() << p;
+  return known;
+}
+
+void expect_no_stale_cases(const std::vector<KnownCase>& known) {
+  for (const auto& stale : generator_tests::stale_known_cases(known)) ADD_FAILURE() << stale;
+}
 
 enum class Trip { Holds, Lossy, Pending, Broken };
 
@@ -478,11 +497,22 @@ Trip round_trip(const Dialect& dialect, const Expression& stmt, std::string& fau
 TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
   const std::string missing = vantrel_corpus::corpus_missing(vantrel_corpus::corpus_dir());
   ASSERT_TRUE(missing.empty()) << missing;
-  std::size_t statements = 0, covered = 0, pending = 0, lossy = 0, known = 0, unwritable = 0;
+  std::vector<KnownCase> known_unparsed = known_cases("unparsed");
+  std::size_t statements = 0, covered = 0, pending = 0, lossy = 0, known = 0, unwritable = 0, unparsed = 0;
   for (const auto& src : sources()) {
     const Dialect dialect = dialect_from_type(src.dialect);
     auto parsed = parse_sql(dialect, src.text);
-    if (!parsed.ok()) continue;  // the parser's own tests cover what it rejects
+    if (!parsed.ok()) {
+      ++unparsed;
+      if (KnownCase* k = generator_tests::known_case(known_unparsed, {src.name}); k != nullptr) {
+        ++k->seen;
+        std::printf("  known unparsed: %s (%s)\n", src.name.c_str(), k->reason.c_str());
+      } else {
+        ADD_FAILURE() << src.name << " no longer parses in " << dialect_type_name(src.dialect) << ": "
+                      << to_string(parsed.error());
+      }
+      continue;
+    }
     for (const auto& stmt : *parsed) {
       const KnownFault* listed = known_fault(src.name, written_text(dialect, stmt));
       ++statements;
@@ -507,8 +537,10 @@ TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
   }
   std::printf(
       "round trip: %zu of %zu statements covered, %zu hold a kind without a writer, %zu reach a writer still to "
-      "come, %zu written with reported losses, %zu known faults\n",
-      covered, statements, unwritable, pending, lossy, known);
+      "come, %zu written with reported losses, %zu known faults; %zu sources do not parse\n",
+      covered, statements, unwritable, pending, lossy, known, unparsed);
+  expect_no_stale_cases(known_unparsed);
+  RecordProperty("unparsed", static_cast<int>(unparsed));
   RecordProperty("covered", static_cast<int>(covered));
   RecordProperty("statements", static_cast<int>(statements));
   EXPECT_GT(statements, 0u);
@@ -525,11 +557,16 @@ TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
   const DialectType targets[] = {DialectType::Generic,   DialectType::PostgreSQL, DialectType::BigQuery,
                                  DialectType::Snowflake, DialectType::DuckDB,     DialectType::TSQL,
                                  DialectType::Databricks};
+  std::vector<KnownCase> known_unreadable = known_cases("unreadable");
   std::size_t written = 0, pending = 0, reported = 0, read_back = 0, unreadable = 0, reported_unreadable = 0;
+  std::size_t known = 0;
   for (const auto& src : sources()) {
     auto parsed = parse_sql(dialect_from_type(src.dialect), src.text);
-    if (!parsed.ok()) continue;
+    if (!parsed.ok()) continue;  // counted and checked against the known list by the round trip above
+    std::size_t ordinal = 0;
     for (const auto& stmt : *parsed) {
+      // A statement is named by its file and its place in it.
+      const std::string statement = src.name + ":" + std::to_string(++ordinal);
       for (DialectType t : targets) {
         const Dialect target = dialect_from_type(t);
         Generator g = generator_for_dialect(target, target.generator_settings);
@@ -551,20 +588,42 @@ TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
           ++reported_unreadable;
           continue;
         }
-        if (++unreadable <= 60) {
-          std::printf("  %s for %s does not read back: %s\n", src.name.c_str(),
-                      std::string(dialect_type_name(t)).c_str(),
-                      back.ok() ? "not one statement" : to_string(back.error()).c_str());
+        ++unreadable;
+        const std::string target_name(dialect_type_name(t));
+        if (KnownCase* k = generator_tests::known_case(known_unreadable, {statement, target_name}); k != nullptr) {
+          ++known;
+          ++k->seen;
+          continue;
         }
+        ADD_FAILURE() << statement << " for " << target_name << " does not read back: "
+                      << (back.ok() ? "not one statement" : to_string(back.error())) << "\n  written: " << *text;
       }
     }
   }
   std::printf(
       "transpile: %zu statements written for %zu targets, %zu read back, %zu reach a writer still to come, %zu "
-      "with reported losses (%zu of them unreadable), %zu unreadable without a report\n",
-      written, std::size(targets), read_back, pending, reported, reported_unreadable, unreadable);
+      "with reported losses (%zu of them unreadable), %zu unreadable without a report (%zu of them known)\n",
+      written, std::size(targets), read_back, pending, reported, reported_unreadable, unreadable, known);
+  expect_no_stale_cases(known_unreadable);
+  RecordProperty("unreadable", static_cast<int>(unreadable));
   RecordProperty("written", static_cast<int>(written));
   RecordProperty("read_back", static_cast<int>(read_back));
+}
+
+// Inputs the reader accepts though their dialect refuses them (or reads
+// them otherwise), listed with what the reader makes of them: one the reader
+// now refuses must leave the list.
+TEST(GeneratorKnownFaults, ListedMisreadingsAreStillAccepted) {
+  std::vector<KnownCase> known = known_cases("misread");
+  for (auto& k : known) {
+    auto d = parse_dialect_type(k.fields[0]);
+    if (!d.ok()) {
+      ADD_FAILURE() << "known_faults.txt:" << k.line << ": unknown dialect " << k.fields[0];
+      continue;
+    }
+    if (parse_sql(dialect_from_type(*d), k.fields[1]).ok()) ++k.seen;
+  }
+  expect_no_stale_cases(known);
 }
 
 }  // namespace

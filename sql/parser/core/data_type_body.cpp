@@ -70,7 +70,10 @@ ParseResult<DataType> custom_type_rule(Parser& p, std::string name) {
   std::vector<std::string> args;
   bool new_arg = true;
   while (!p.check(T::RParen)) {
-    VANTREL_ASSIGN_OR_RETURN(std::string text, advance_token_text(p));
+    if (p.at_end()) return vantrel::make_err(unexpected_end_error(p));
+    // Strings and quoted names keep their quotes: x('a b') is not x(a b).
+    std::string text;
+    append_token_requoted(text, p, p.tokens[p.cursor++]);
     if (new_arg || args.empty()) {
       args.push_back(std::move(text));
     } else {

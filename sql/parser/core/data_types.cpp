@@ -29,13 +29,24 @@ ParseResult<DataType> parse_data_type_inner(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(auto args, parse_spatial_type_arguments(p));
     return tb::geometry(std::move(args.first), args.second);
   }
-  VANTREL_ASSIGN_OR_RETURN(std::string written, expect_identifier(p));
-  while (p.eat(T::Dot)) {
+  // The name is matched without its quotes; a custom type keeps them, so
+  // that a quoted name reads back as the same name.
+  std::string plain, written;
+  while (true) {
+    const bool quoted_part = p.check(T::QuotedIdentifier);
     VANTREL_ASSIGN_OR_RETURN(std::string part, expect_identifier(p));
-    written += '.';
-    written += part;
+    if (!plain.empty()) {
+      plain += '.';
+      written += '.';
+    }
+    plain += part;
+    if (quoted_part)
+      append_quoted(written, part, '"');
+    else
+      written += part;
+    if (!p.eat(T::Dot)) break;
   }
-  std::string word = ascii_upper(written);
+  std::string word = ascii_upper(plain);
 
   if (word == "NATIONAL" && p.current()) {
     const Word next = word_at(p);
@@ -268,6 +279,15 @@ ParseResult<DataType> parse_standalone_data_type(Parser& p) {
   return std::move(node.as<DataType>());
 }
 
+void append_token_requoted(std::string& out, const Parser& p, const Token& t) {
+  if (t.token_type == T::String)
+    append_quoted(out, token_text(p, t), '\'');
+  else if (t.token_type == T::QuotedIdentifier)
+    append_quoted(out, token_text(p, t), '"');
+  else
+    out += token_text(p, t);
+}
+
 ParseResult<std::string> collect_raw_text_until_paren(Parser& p) {
   std::string out;
   int depth = 0;
@@ -282,12 +302,7 @@ ParseResult<std::string> collect_raw_text_until_paren(Parser& p) {
     }
     // A blank wherever the source had a gap, none where tokens touch.
     if (prev && (t.span.start() > prev->span.end() || t.span.line() != prev->span.line())) out += ' ';
-    if (t.token_type == T::String)
-      append_quoted(out, token_text(p, t), '\'');
-    else if (t.token_type == T::QuotedIdentifier)
-      append_quoted(out, token_text(p, t), '"');
-    else
-      out += token_text(p, t);
+    append_token_requoted(out, p, t);
     prev = &t;
     ++p.cursor;
   }

@@ -60,6 +60,10 @@ ParseResult<std::pair<std::optional<std::string>, std::optional<std::uint32_t>>>
     Parser& p);
 bool lookup_type_keyword(DialectType dialect, std::string_view word);
 
+// The text of one token as it reads back: a string in single quotes and a
+// quoted name in double quotes, the quote doubled inside; any other token as
+// written.
+void append_token_requoted(std::string& out, const Parser& p, const Token& t);
 // The tokens up to the ")" closing the current parenthesis (nesting kept),
 // rebuilt as text; the cursor stays on that ")" (or at the end).
 ParseResult<std::string> collect_raw_text_until_paren(Parser& p);

@@ -61,7 +61,11 @@ ParseResult<std::optional<Expression>> parse_clickhouse_without_columns(Parser& 
       ref.identifier_func = std::move(call);
       t.clone_source = std::move(ref);
     } else {
-      VANTREL_ASSIGN_OR_RETURN(t.clone_source, parse_qualified_name(p));
+      // AS a table copies its structure, not its rows: the LIKE of other
+      // engines, never a CLONE.
+      ast::TableConstraint::Like like;
+      VANTREL_ASSIGN_OR_RETURN(like.source, parse_qualified_name(p));
+      t.constraints.push_back(ast::TableConstraint(std::move(like)));
     }
     VANTREL_TRY(parse_clickhouse_engine_clauses(p, t.properties));
     t.post_table_properties = std::move(parts.pending_attributes);

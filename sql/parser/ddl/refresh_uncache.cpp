@@ -29,7 +29,7 @@ ParseResult<Expression> parse_uncache_statement(Parser& p) {
   VANTREL_TRY(expect_token(p, T::Table));
   ast::Uncache uncache;
   uncache.if_exists = eat_if_exists(p);
-  VANTREL_ASSIGN_OR_RETURN(uncache.table, with_token_span(p, [&] { return expect_identifier_token(p); }));
+  VANTREL_ASSIGN_OR_RETURN(uncache.table, expect_name_token(p));
   return Expression::make(ExpressionKind::Uncache, std::move(uncache));
 }
 

@@ -10,7 +10,7 @@ using namespace expr_detail;
 ParseResult<std::vector<std::pair<ast::Identifier, Expression>>> parse_pattern_definitions(Parser& p) {
   std::vector<std::pair<ast::Identifier, Expression>> out;
   while (true) {
-    VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, with_token_span(p, [&] { return expect_identifier_token(p); }));
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_name_token(p));
     VANTREL_TRY(expect_token(p, T::As));
     VANTREL_ASSIGN_OR_RETURN(Expression condition, grown_expression(p));
     out.emplace_back(std::move(name), std::move(condition));

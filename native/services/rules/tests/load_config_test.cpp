@@ -256,5 +256,112 @@ TEST(RulesConfigFromToml, ArrayFormAndOtherValues) {
   }
 }
 
+std::string repeated(std::string_view part, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += part;
+  return out;
+}
+
+// Key paths count every key from the top of the document: `[rules]` is one.
+TEST(ConfigKeyDepth, DeepKeyPathsAreRefusedBeforeAnyRecursiveWalk) {
+  struct Case {
+    std::string text;
+    std::string expected;  // "" reads; else the failure after the path
+  };
+  const std::string chain127 = repeated("a.", 127);
+  const std::string chain128 = repeated("a.", 128);
+  const std::string long_chain = repeated("a.", 30000);
+  auto at = [](int line, int column) {
+    return "key path deeper than 128 keys at line " + std::to_string(line) + ", column " + std::to_string(column);
+  };
+  const Case cases[] = {
+      // 128 keys read; the 129th is refused where it stands.
+      {chain127 + "b = 1\n", ""},
+      {chain128 + "b = 1\n", at(1, 257)},
+      {"[rules]\n" + chain127 + "b = 1\n", at(2, 255)},
+      {"[rules]\n" + long_chain + "b = 1\n", at(2, 257)},
+      {"[" + chain128 + "b]\n", at(1, 258)},
+      {"[rules." + long_chain + "b]\n", at(1, 262)},
+      {"[[" + chain127 + "b]]\n", ""},
+      {repeated("\"a\" . ", 128) + "'b' = 1\n", at(1, 769)},
+      {"x = { " + repeated("a.", 200) + "b = 1 }\n", at(1, 263)},
+      // A header's keys and the dotted keys below it add up.
+      {"[" + repeated("a.", 99) + "b]\n" + repeated("c.", 27) + "d = 1\n", ""},
+      {"[" + repeated("a.", 99) + "b]\n" + repeated("c.", 28) + "d = 1\n", at(2, 57)},
+      // Dots in strings, comments and numbers are no keys.
+      {"x = \"" + long_chain + "\"\n", ""},
+      {"x = \"\\\"" + long_chain + "\"\n", ""},
+      {"x = '" + long_chain + "'\n", ""},
+      {"x = \"\"\"\n" + long_chain + "\n\"\"\"\n", ""},
+      {"x = '''" + long_chain + "''''\n", ""},
+      {"# " + long_chain + "\nx = 1.5\n", ""},
+      {"x = [" + repeated("1.5, ", 300) + "]\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    auto r = load_config_json_from_text(c.text, "p.toml");
+    if (c.expected.empty()) {
+      EXPECT_TRUE(r.ok()) << r.error().substr(0, 300);
+    } else {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error(), "could not load rules config from p.toml: " + c.expected);
+    }
+  }
+}
+
+// A TOML error quotes one line, cut around the column, with the caret under
+// the offending character; a long description is cut too.
+TEST(ConfigTomlErrors, QuotedLinesAreCutToTheQuoteWidth) {
+  auto r = load_config_json_from_text("x = [" + repeated("1, ", 2000) + "?\n", "p.toml");
+  ASSERT_FALSE(r.ok());
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t nl; (nl = r.error().find('\n', from)) != std::string::npos; from = nl + 1)
+    lines.push_back(r.error().substr(from, nl - from));
+  ASSERT_EQ(lines.size(), 5u) << r.error();
+  const std::string& quoted = lines[2];
+  const std::string& caret = lines[3];
+  ASSERT_TRUE(quoted.starts_with("1 | ...")) << quoted;
+  EXPECT_EQ(quoted.size(), std::string("1 | ...").size() + kConfigQuoteWidth);
+  EXPECT_EQ(caret.size(), quoted.size());
+  EXPECT_EQ(caret.back(), '^');
+  EXPECT_EQ(quoted.back(), '?');
+
+  const std::string key = repeated("k", 500);
+  auto twice = load_config_json_from_text("[" + key + "]\n[" + key + "]\n", "p.toml");
+  ASSERT_FALSE(twice.ok());
+  EXPECT_LT(twice.error().size(), 600u) << twice.error();
+  EXPECT_EQ(twice.error().find(key), std::string::npos);
+}
+
+// Where the TOML reader looks for white space or a key, any other character
+// is a parse error at its place, whatever it is.
+TEST(ConfigTomlErrors, UnexpectedCharactersAreParseErrors) {
+  struct Case {
+    std::string text;
+    std::string head;  // the start of the failure; "" reads
+  };
+  const std::string where = "could not load rules config from p.toml: TOML parse error at line ";
+  const Case cases[] = {
+      {"na\u00efve = 1\n", where + "1, column 3\n"},
+      {"x = 1 \u00a1\n", where + "1, column 7\n"},
+      {"[rules]\u0499\n", where + "1, column 8\n"},
+      {"x = 1\u3001\n", where + "1, column 6\n"},
+      {"[{}]\n", where + "1, column 2\n"},
+      {"x = \"\"\"a \\\n  \u00ef\"\"\"\n", ""},
+      {"x = 1 # \u00a1\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = load_config_json_from_text(c.text, "p.toml");
+    if (c.head.empty()) {
+      EXPECT_TRUE(r.ok()) << r.error();
+    } else {
+      ASSERT_FALSE(r.ok());
+      EXPECT_TRUE(r.error().starts_with(c.head)) << r.error();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::rules

@@ -129,18 +129,102 @@ GenStatus generate_extract(Generator& g, const ast::ExtractFunc& e) {
   return gen_ok();
 }
 
-GenStatus generate_date_diff(Generator& g, const ast::DateDiffFunc& f) {
-  write_keyword(g, "DATEDIFF");
-  g.write('(');
-  if (f.unit.has_value()) {
-    write_interval_unit(g, *f.unit, false);
-    g.write(", ");
+namespace {
+
+// How a target counts the units between two dates: the node holds the later
+// date in `this` and the earlier in `expression` (end minus start).
+enum class DiffForm : std::uint8_t {
+  UnitStartEnd,     // DATEDIFF(unit, start, end)
+  TimestampDiff,    // TIMESTAMPDIFF(unit, start, end)
+  BigQuery,         // DATE_DIFF(end, start, unit), TIMESTAMP_DIFF for time units
+  QuotedUnit,       // date_diff('unit', start, end)
+  ClickHouse,       // dateDiff('unit', start, end)
+  None,             // no such function: reported
+};
+
+DiffForm diff_form(const Generator& g) {
+  switch (g.dialect()) {
+    case D::MySQL:
+    case D::Doris:
+    case D::StarRocks:
+    case D::SingleStore:
+    case D::TiDB: return DiffForm::TimestampDiff;
+    case D::BigQuery: return DiffForm::BigQuery;
+    case D::Trino:
+    case D::Presto:
+    case D::Athena: return DiffForm::QuotedUnit;
+    case D::ClickHouse: return DiffForm::ClickHouse;
+    case D::PostgreSQL:
+    case D::Materialize:
+    case D::RisingWave:
+    case D::CockroachDB:
+    case D::Oracle:
+    case D::SQLite:
+    case D::Hive:
+    case D::Teradata: return DiffForm::None;
+    default: return DiffForm::UnitStartEnd;
   }
-  const bool swapped = g.targets(D::Snowflake);
-  VANTREL_TRY(generate_subexpression(g, swapped ? f.expression : f.this_));
+}
+
+bool is_date_unit(ast::IntervalUnit u) {
+  using U = ast::IntervalUnit;
+  return u == U::Year || u == U::Quarter || u == U::Month || u == U::Week || u == U::Day;
+}
+
+GenStatus write_operands(Generator& g, const Expression& first, const Expression& second) {
+  VANTREL_TRY(generate_subexpression(g, first));
   g.write(", ");
-  VANTREL_TRY(generate_subexpression(g, swapped ? f.this_ : f.expression));
-  g.write(')');
+  return generate_subexpression(g, second);
+}
+
+}  // namespace
+
+GenStatus generate_date_diff(Generator& g, const ast::DateDiffFunc& f) {
+  // Without a unit the two-argument form DATEDIFF(end, start) of the
+  // MySQL and Hive families.
+  if (!f.unit.has_value()) {
+    write_keyword(g, "DATEDIFF");
+    g.write('(');
+    VANTREL_TRY(write_operands(g, f.this_, f.expression));
+    g.write(')');
+    return gen_ok();
+  }
+  const ast::IntervalUnit unit = *f.unit;
+  switch (diff_form(g)) {
+    case DiffForm::BigQuery:
+      write_keyword(g, is_date_unit(unit) ? "DATE_DIFF" : "TIMESTAMP_DIFF");
+      g.write('(');
+      VANTREL_TRY(write_operands(g, f.this_, f.expression));
+      g.write(", ");
+      write_interval_unit(g, unit, false);
+      g.write(')');
+      return gen_ok();
+    case DiffForm::QuotedUnit:
+    case DiffForm::ClickHouse:
+      if (diff_form(g) == DiffForm::ClickHouse) {
+        g.write("dateDiff");
+      } else {
+        write_keyword(g, "DATE_DIFF");
+      }
+      g.write('(');
+      write_string_literal(g, vantrel::ascii::lower(interval_unit_name(unit)));
+      g.write(", ");
+      VANTREL_TRY(write_operands(g, f.expression, f.this_));
+      g.write(')');
+      return gen_ok();
+    case DiffForm::None:
+      VANTREL_TRY(report_unsupported(g, "DATEDIFF with a unit is not supported by this dialect"));
+      [[fallthrough]];
+    case DiffForm::TimestampDiff:
+    case DiffForm::UnitStartEnd:
+      write_keyword(g, diff_form(g) == DiffForm::TimestampDiff ? "TIMESTAMPDIFF" : "DATEDIFF");
+      g.write('(');
+      write_interval_unit(g, unit, false);
+      g.write(", ");
+      VANTREL_TRY(write_operands(g, f.expression, f.this_));
+      g.write(')');
+      return gen_ok();
+  }
   return gen_ok();
 }
 
@@ -150,12 +234,8 @@ GenStatus generate_last_day(Generator& g, const ast::LastDayFunc& f) {
   VANTREL_TRY(generate_subexpression(g, f.this_));
   if (f.unit.has_value()) {
     g.write(", ");
-    if (g.targets(D::BigQuery) && f.unit->tag() == F::Tag::WeekWithModifier) {
-      write_keyword(g, "WEEK");
-      VANTREL_TRY(report_unsupported(g, "LAST_DAY with WEEK(weekday) is written as WEEK for BigQuery"));
-    } else {
-      write_date_part(g, *f.unit);
-    }
+    // BigQuery reads WEEK(weekday) here too: the day that ends the week stays.
+    write_date_part(g, *f.unit);
   }
   g.write(')');
   return gen_ok();

@@ -83,6 +83,8 @@ std::optional<std::string> unit_text(const Expression& e) {
   return expression_static_text(e);
 }
 
+std::string_view interval_unit_name(ast::IntervalUnit unit) { return kUnitNames[static_cast<std::size_t>(unit)]; }
+
 void write_interval_unit(Generator& g, ast::IntervalUnit unit, bool plural) {
   write_keyword(g, kUnitNames[static_cast<std::size_t>(unit)]);
   if (plural) write_keyword(g, "S");

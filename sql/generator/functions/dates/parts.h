@@ -26,6 +26,8 @@ struct DatePartName {
 };
 
 void write_interval_unit(Generator& g, ast::IntervalUnit unit, bool plural);
+// The unit's singular name in upper case (YEAR ... NANOSECOND).
+std::string_view interval_unit_name(ast::IntervalUnit unit);
 GenStatus generate_interval_unit_spec(Generator& g, const ast::IntervalUnitSpec& spec);
 void write_date_part(Generator& g, const ast::DateTimeField& field);
 // Units of DATEPART and relatives (all aliases, the canonical names keep

@@ -93,7 +93,7 @@ TEST(DataTypes, NumericCharacterAndBinaryBody) {
       {"", "VARBINARY(MAX)", R"j({"data_type":"custom","name":"VARBINARY(MAX)"})j"},
       {"", "BYTEA", R"j({"data_type":"var_binary"})j"},
       {"", "DATETIME2(7)", R"j({"data_type":"custom","name":"DATETIME2(7)"})j"},
-      {"", "my_type(1, 'x')", R"j({"data_type":"custom","name":"my_type(1, x)"})j"},
+      {"", "my_type(1, 'x')", R"j({"data_type":"custom","name":"my_type(1, 'x')"})j"},
       {"", "my_type(1", "ERR 1:10 [9,9) Unexpected end of input"},
       {"clickhouse", "FixedString(16)", R"j({"data_type":"custom","name":"FIXEDSTRING(16)"})j"},
       {"clickhouse", "Decimal(10, 2)", R"j({"data_type":"decimal","precision":10,"scale":2})j"},

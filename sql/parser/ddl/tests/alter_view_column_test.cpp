@@ -17,27 +17,38 @@ void expect_cases(const std::vector<testing::DdlCase>& cases) {
 
 TEST(AlterColumnAction, ActionsWithoutPayload) {
   expect_cases({
-      {"postgres", "ALTER TABLE t ALTER COLUMN c DROP NOT NULL", R"j({"AlterColumn":{"name":{"name":"c"},"action":"DropNotNull"}})j"},
-      {"postgres", "ALTER TABLE t ALTER c DROP DEFAULT", R"j({"AlterColumn":{"name":{"name":"c"},"action":"DropDefault"}})j"},
-      {"postgres", "ALTER TABLE t ALTER COLUMN c SET NOT NULL", R"j({"AlterColumn":{"name":{"name":"c"},"action":"SetNotNull"}})j"},
-      {"mysql", "ALTER TABLE t ALTER COLUMN c SET VISIBLE", R"j("action":"SetVisible")j"},
-      {"mysql", "ALTER TABLE t ALTER COLUMN c set invisible", R"j("action":"SetInvisible")j"},
+      {"postgres", "ALTER TABLE t ALTER COLUMN c DROP NOT NULL",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":"DropNotNull"}}]}})j"},
+      {"postgres", "ALTER TABLE t ALTER c DROP DEFAULT",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":"DropDefault"}}]}})j"},
+      {"postgres", "ALTER TABLE t ALTER COLUMN c SET NOT NULL",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":"SetNotNull"}}]}})j"},
+      {"mysql", "ALTER TABLE t ALTER COLUMN c SET VISIBLE",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":"SetVisible"}}]}})j"},
+      {"mysql", "ALTER TABLE t ALTER COLUMN c set invisible",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":"SetInvisible"}}]}})j"},
   });
 }
 
 TEST(AlterColumnAction, DefaultsCommentsAndTypes) {
   expect_cases({
       {"postgres", "ALTER TABLE t ALTER COLUMN c SET DEFAULT 0",
-       R"j("action":{"SetDefault":{"literal":{"literal_type":"number","value":"0"}}})j"},
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDefault":{"literal":{"literal_type":"number","value":"0"}}}}}]}})j"},
       // The default is one primary value: "+ 2" is left to the statement.
       {"postgres", "ALTER TABLE t ALTER COLUMN c SET DEFAULT 1 + 2",
        "ERR 1:45 [43,44) Invalid expression / Unexpected token"},
-      {"snowflake", "ALTER TABLE t ALTER COLUMN c COMMENT 'it''s'", R"j("action":{"Comment":"it's"})j"},
-      {"postgres", "ALTER TABLE t ALTER COLUMN c TYPE BIGINT", R"j("action":{"SetDataType":{"data_type":{"data_type":"big_int"}}})j"},
-      {"postgres", "ALTER TABLE t ALTER COLUMN c type BIGINT", R"j("action":{"SetDataType":{"data_type":{"data_type":"big_int"}}})j"},
-      {"postgres", "ALTER TABLE t ALTER COLUMN c SET DATA TYPE BIGINT", R"j("action":{"SetDataType":{"data_type":{"data_type":"big_int"}}})j"},
-      {"snowflake", "ALTER TABLE t ALTER COLUMN c SET DATA BIGINT", R"j("action":{"SetDataType":{"data_type":{"data_type":"big_int"}}})j"},
-      {"postgres", "ALTER TABLE t ALTER COLUMN c BIGINT", R"j("action":{"SetDataType":{"data_type":{"data_type":"big_int"}}})j"},
+      {"snowflake", "ALTER TABLE t ALTER COLUMN c COMMENT 'it''s'",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"Comment":"it's"}}}]}})j"},
+      {"postgres", "ALTER TABLE t ALTER COLUMN c TYPE BIGINT",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDataType":{"data_type":{"data_type":"big_int"}}}}}]}})j"},
+      {"postgres", "ALTER TABLE t ALTER COLUMN c type BIGINT",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDataType":{"data_type":{"data_type":"big_int"}}}}}]}})j"},
+      {"postgres", "ALTER TABLE t ALTER COLUMN c SET DATA TYPE BIGINT",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDataType":{"data_type":{"data_type":"big_int"}}}}}]}})j"},
+      {"snowflake", "ALTER TABLE t ALTER COLUMN c SET DATA BIGINT",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDataType":{"data_type":{"data_type":"big_int"}}}}}]}})j"},
+      {"postgres", "ALTER TABLE t ALTER COLUMN c BIGINT",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"AlterColumn":{"name":{"name":"c"},"action":{"SetDataType":{"data_type":{"data_type":"big_int"}}}}}]}})j"},
       // The type reader takes COLLATE into the type: the collation is kept.
       {"", "ALTER TABLE t ALTER COLUMN c SET DATA TYPE TEXT COLLATE 'it''s'",
        R"j({"SetDataType":{"data_type":{"data_type":"custom","name":"TEXT COLLATE 'it''s'"}}})j"},

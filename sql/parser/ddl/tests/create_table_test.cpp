@@ -88,7 +88,8 @@ TEST(CreateTable, FromQueryAndOtherTables) {
 TEST(CreateTable, OptionsAfterTheColumns) {
   expect_cases({
       {"postgres", "CREATE TEMPORARY TABLE t (a INT) ON COMMIT DELETE ROWS", R"j("temporary":true,"on_commit":"DeleteRows")j"},
-      {"postgres", "CREATE TABLE t (a INT) INHERITS (p, q)", R"j("inherits":[{"name":{"name":"p"}},{"name":{"name":"q"}}])j"},
+      {"postgres", "CREATE TABLE t (a INT) INHERITS (p, q)",
+       R"j({"create_table":{"name":{"name":{"name":"t"}},"columns":[{"name":{"name":"a"},"data_type":{"data_type":"int"}}],"inherits":[{"name":{"name":"p"}},{"name":{"name":"q"}}]}})j"},
       // The partition key keeps its blanks as written.
       {"postgres", "CREATE TABLE t (d DATE) PARTITION BY RANGE (EXTRACT(YEAR FROM d))",
        R"j({"raw":{"sql":"PARTITION BY RANGE (EXTRACT(YEAR FROM d))"}})j"},
@@ -100,9 +101,9 @@ TEST(CreateTable, OptionsAfterTheColumns) {
       {"bigquery", "CREATE EXTERNAL TABLE d.t OPTIONS (format = 'CSV')",
        R"j("options_property":{"entries":[{"key":{"name":"format"},"value":{"literal":{"literal_type":"string","value":"CSV"}}}]})j"},
       {"mysql", "CREATE TABLE t (a INT) COMMENT 'x'",
-       R"j("properties":[{"schema_comment_property":{"this":{"literal":{"literal_type":"string","value":"x"}}}}])j"},
+       R"j({"create_table":{"name":{"name":{"name":"t"}},"columns":[{"name":{"name":"a"},"data_type":{"data_type":"int"}}],"properties":[{"schema_comment_property":{"this":{"literal":{"literal_type":"string","value":"x"}}}}]}})j"},
       {"redshift", "CREATE TABLE t (a INT) DISTKEY(a) SORTKEY(a, b) DISTSTYLE KEY",
-       R"j("properties":[{"dist_key_property":{"this":{"identifier":{"name":"a"}}}},{"sort_key_property":{"this":{"tuple":{"expressions":[{"identifier":{"name":"a"}},{"identifier":{"name":"b"}}]}}}},{"dist_style_property":{"this":{"var":{"this":"KEY"}}}}])j"},
+       R"j({"create_table":{"name":{"name":{"name":"t"}},"columns":[{"name":{"name":"a"},"data_type":{"data_type":"int"}}],"properties":[{"dist_key_property":{"this":{"identifier":{"name":"a"}}}},{"sort_key_property":{"this":{"tuple":{"expressions":[{"identifier":{"name":"a"}},{"identifier":{"name":"b"}}]}}}},{"dist_style_property":{"this":{"var":{"this":"KEY"}}}}]}})j"},
       // Attributes before AS are kept after the query.
       {"redshift", "CREATE TABLE t DISTSTYLE EVEN AS SELECT 1",
        R"j("post_table_properties":[{"dist_style_property":{"this":{"var":{"this":"EVEN"}}}}])j"},
@@ -116,7 +117,7 @@ TEST(CreateTable, OptionsAfterTheColumns) {
       // RANGE and LIST partitions of the MySQL family and Doris become
       // partition trees; other methods stay text.
       {"mysql", "CREATE TABLE t (a INT) PARTITION BY RANGE (a) (PARTITION p0 VALUES LESS THAN (10), PARTITION p1 VALUES LESS THAN MAXVALUE)",
-       R"j("properties":[{"partition_by_range_property":{"partition_expressions":{"tuple":{"expressions":[{"column":{"name":{"name":"a"}}}]}},"create_expressions":{"tuple":{"expressions":[{"partition":{"expressions":[{"partition_range":{"this":{"identifier":{"name":"p0"}},"expressions":[{"literal":{"literal_type":"number","value":"10"}}]}}]}},{"partition":{"expressions":[{"partition_range":{"this":{"identifier":{"name":"p1"}},"expressions":[{"identifier":{"name":"MAXVALUE"}}]}}]}}]}}}}])j"},
+       R"j({"create_table":{"name":{"name":{"name":"t"}},"columns":[{"name":{"name":"a"},"data_type":{"data_type":"int"}}],"properties":[{"partition_by_range_property":{"partition_expressions":{"tuple":{"expressions":[{"column":{"name":{"name":"a"}}}]}},"create_expressions":{"tuple":{"expressions":[{"partition":{"expressions":[{"partition_range":{"this":{"identifier":{"name":"p0"}},"expressions":[{"literal":{"literal_type":"number","value":"10"}}]}}]}},{"partition":{"expressions":[{"partition_range":{"this":{"identifier":{"name":"p1"}},"expressions":[{"identifier":{"name":"MAXVALUE"}}]}}]}}]}}}}]}})j"},
       {"tidb", "CREATE TABLE t (r CHAR(2)) PARTITION BY LIST (r) (PARTITION pe VALUES IN ('NY', 'NJ'))",
        R"j("properties":[{"partition_by_list_property":{"partition_expressions":{"tuple":{"expressions":[{"column":{"name":{"name":"r"}}}]}},"create_expressions":{"tuple":{"expressions":[{"partition":{"expressions":[{"partition_list":{"this":{"identifier":{"name":"pe"}},"expressions":[{"literal":{"literal_type":"string","value":"NY"}},{"literal":{"literal_type":"string","value":"NJ"}}]}}]}}]}}}}])j"},
       // The key alone, with no partitions listed.

@@ -92,7 +92,8 @@ TEST(SnowflakeTableOptions, PairsAndWhereTheyStop) {
 TEST(WithOptionList, InCreateTable) {
   testing::expect_ddl_cases(
       {
-          {"postgres", "CREATE TABLE t (a INT) WITH (fillfactor = 70)", R"j("with_properties":[["fillfactor","70"]])j"},
+          {"postgres", "CREATE TABLE t (a INT) WITH (fillfactor = 70)",
+       R"j({"create_table":{"name":{"name":{"name":"t"}},"columns":[{"name":{"name":"a"},"data_type":{"data_type":"int"}}],"with_properties":[["fillfactor","70"]]}})j"},
           {"snowflake", "CREATE DYNAMIC TABLE t TARGET_LAG = '1 minute' WAREHOUSE = wh AS SELECT 1",
            R"j("with_properties":[["TARGET_LAG","'1 minute'"],["WAREHOUSE","wh"]])j"},
       },

@@ -118,14 +118,17 @@ void expect_statement_cases(const std::vector<testing::DdlCase>& cases) {
 TEST(TiDBTableOption, AmongTheMySqlOptions) {
   expect_statement_cases({
       {"tidb", "CREATE TABLE t (a INT) SHARD_ROW_ID_BITS = 4",
-       R"j("tidb_table_options":[{"kind":{"type":"shard_row_id_bits","bits":4}}])j"},
+       R"j({"create_table":{"name":{"name":{"name":"t"}},"columns":[{"name":{"name":"a"},"data_type":{"data_type":"int"}}],"tidb_table_options":[{"kind":{"type":"shard_row_id_bits","bits":4}}]}})j"},
       {"tidb", "CREATE TABLE t (a INT) ENGINE=InnoDB /*T! SHARD_ROW_ID_BITS=4 PRE_SPLIT_REGIONS=2 */",
-       R"j("mysql_table_options":[["ENGINE","InnoDB"]],"tidb_table_options":[{"kind":{"type":"shard_row_id_bits","bits":4},"executable_comment":true},{"kind":{"type":"pre_split_regions","regions":2},"executable_comment":true}])j"},
+       R"j({"create_table":{"name":{"name":{"name":"t"}},"columns":[{"name":{"name":"a"},"data_type":{"data_type":"int"}}],"mysql_table_options":[["ENGINE","InnoDB"]],"tidb_table_options":[{"kind":{"type":"shard_row_id_bits","bits":4},"executable_comment":true},{"kind":{"type":"pre_split_regions","regions":2},"executable_comment":true}]}})j"},
       // A body's errors are placed in the body.
       {"tidb", "CREATE TABLE t (a INT) /*T! SHARD_ROW_ID_BITS=4, */",
        "ERR 1:21 [19,20) Unsupported TiDB table option in executable comment"},
-      {"tidb", "CREATE TABLE t (a INT) TTL = c + INTERVAL 1 DAY TTL_ENABLE = 'OFF'", R"j("enabled":false}}])j"},
-      {"tidb", "CREATE TABLE t (a INT) TTL_ENABLE = 'OFF'", R"j("tidb_table_options":[{"kind":{"type":"ttl_enable"}}])j"},
+      // TTL_ENABLE is a setting of the TTL before it: one option.
+      {"tidb", "CREATE TABLE t (a INT) TTL = c + INTERVAL 1 DAY TTL_ENABLE = 'OFF'",
+       R"j({"create_table":{"name":{"name":{"name":"t"}},"columns":[{"name":{"name":"a"},"data_type":{"data_type":"int"}}],"tidb_table_options":[{"kind":{"type":"ttl","column":{"name":"c"},"interval":{"this":{"literal":{"literal_type":"string","value":"1"}},"unit":{"type":"simple","unit":"Day"}},"enabled":false}}]}})j"},
+      {"tidb", "CREATE TABLE t (a INT) TTL_ENABLE = 'OFF'",
+       R"j({"create_table":{"name":{"name":{"name":"t"}},"columns":[{"name":{"name":"a"},"data_type":{"data_type":"int"}}],"tidb_table_options":[{"kind":{"type":"ttl_enable"}}]}})j"},
       {"mysql", "CREATE TABLE t (a INT) SHARD_ROW_ID_BITS = 4", "ERR 1:41 [23,40) Invalid expression / Unexpected token"},
   });
 }
@@ -133,7 +136,7 @@ TEST(TiDBTableOption, AmongTheMySqlOptions) {
 TEST(TiDBTableOption, AutoRandomInAColumnComment) {
   expect_statement_cases({
       {"tidb", "CREATE TABLE t (id BIGINT /*T![auto_rand] AUTO_RANDOM(5, 54) */ PRIMARY KEY)",
-       R"j("auto_random":{"shard_bits":5,"range_bits":54,"executable_comment":true})j"},
+       R"j({"create_table":{"name":{"name":{"name":"t"}},"columns":[{"name":{"name":"id"},"data_type":{"data_type":"big_int"},"primary_key":true,"auto_random":{"shard_bits":5,"range_bits":54,"executable_comment":true},"constraint_order":["AutoRandom","PrimaryKey"]}]}})j"},
       {"tidb", "CREATE TABLE t (id BIGINT AUTO_RANDOM(5) /*T![auto_rand] AUTO_RANDOM(6) */)",
        "ERR 1:76 [74,75) Duplicate AUTO_RANDOM column attribute"},
       {"tidb", "CREATE TABLE t (id BIGINT /*T![auto_rand] AUTO_RANDOM(5) PRIMARY KEY */)",
@@ -144,27 +147,27 @@ TEST(TiDBTableOption, AutoRandomInAColumnComment) {
 TEST(TiDBTableOption, AlterTableActions) {
   expect_statement_cases({
       {"tidb", "ALTER TABLE t /*T! SHARD_ROW_ID_BITS = 4 */",
-       R"j("actions":[{"SetTiDBTableOption":{"option":{"kind":{"type":"shard_row_id_bits","bits":4},"executable_comment":true}}}])j"},
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"SetTiDBTableOption":{"option":{"kind":{"type":"shard_row_id_bits","bits":4},"executable_comment":true}}}]}})j"},
       {"tidb", "ALTER TABLE t /*T! SHARD_ROW_ID_BITS = 4 */ /*T! AUTO_RANDOM_BASE = 5 */",
        "ERR 1:14 [12,13) Only one TiDB executable ALTER option is allowed per action"},
       {"tidb", "ALTER TABLE t /*T! FORCE AUTO_RANDOM_BASE = 100 */",
-       R"j({"SetTiDBTableOption":{"option":{"kind":{"type":"auto_random_base","value":100},"executable_comment":true},"force":true}})j"},
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"SetTiDBTableOption":{"option":{"kind":{"type":"auto_random_base","value":100},"executable_comment":true},"force":true}}]}})j"},
       {"tidb", "ALTER TABLE t /*T! FORCE SHARD_ROW_ID_BITS = 4 */",
        "ERR 1:28 [26,27) FORCE is only supported with AUTO_RANDOM_BASE in TiDB"},
       {"tidb", "ALTER TABLE t /*T! SHARD_ROW_ID_BITS = 4 extra */",
        "ERR 1:28 [22,27) Unexpected tokens in TiDB executable ALTER option"},
-      {"tidb", "ALTER TABLE t /*T![ttl] REMOVE TTL */", R"j("actions":[{"RemoveTiDBTtl":{"executable_comment":true}}])j"},
-      {"tidb", "ALTER TABLE t REMOVE TTL", R"j("actions":[{"RemoveTiDBTtl":{}}])j"},
+      {"tidb", "ALTER TABLE t REMOVE TTL", R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"RemoveTiDBTtl":{}}]}})j"},
       // The comment read as the action is no longer a comment of the name;
       // any other comment stays.
       {"tidb", "ALTER TABLE t /*T![ttl] REMOVE TTL */",
        R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"RemoveTiDBTtl":{"executable_comment":true}}]}})j"},
       {"tidb", "ALTER TABLE t /* keep */ /*T! SHARD_ROW_ID_BITS = 4 */",
-       R"j({"alter_table":{"name":{"name":{"name":"t"},"trailing_comments":["/* keep */"]},"actions":[{"SetTiDBTableOption")j"},
-      {"tidb", "ALTER TABLE t FORCE AUTO_RANDOM_BASE = 9", R"j("force":true)j"},
+       R"j({"alter_table":{"name":{"name":{"name":"t"},"trailing_comments":["/* keep */"]},"actions":[{"SetTiDBTableOption":{"option":{"kind":{"type":"shard_row_id_bits","bits":4},"executable_comment":true}}}]}})j"},
+      {"tidb", "ALTER TABLE t FORCE AUTO_RANDOM_BASE = 9",
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"SetTiDBTableOption":{"option":{"kind":{"type":"auto_random_base","value":9}},"force":true}}]}})j"},
       {"tidb", "ALTER TABLE t FORCE", "ERR 1:20 [14,19) Expected a TiDB table option after FORCE"},
       {"tidb", "ALTER TABLE t TTL_ENABLE = 'ON', PLACEMENT POLICY = p",
-       R"j("actions":[{"SetTiDBTableOption":{"option":{"kind":{"type":"ttl_enable","enabled":true}}}},{"SetTiDBTableOption":{"option":{"kind":{"type":"placement_policy","policy":{"name":"p"}}}}}])j"},
+       R"j({"alter_table":{"name":{"name":{"name":"t"}},"actions":[{"SetTiDBTableOption":{"option":{"kind":{"type":"ttl_enable","enabled":true}}}},{"SetTiDBTableOption":{"option":{"kind":{"type":"placement_policy","policy":{"name":"p"}}}}}]}})j"},
   });
 }
 

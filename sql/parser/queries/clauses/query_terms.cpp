@@ -18,11 +18,6 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-// A name read from one identifier token, with that token's span.
-ParseResult<ast::Identifier> identifier_token_name(Parser& p) {
-  return with_token_span(p, [&] { return expect_identifier_token(p); });
-}
-
 bool set_operator_at(const Parser& p, std::size_t i) {
   if (i >= p.tokens.size()) return false;
   const T k = p.tokens[i].token_type;
@@ -65,7 +60,7 @@ ParseResult<Expression> parse_query_operand(Parser& p, const QueryOperandForm& f
 }
 
 ParseResult<Expression> parse_query_term(Parser& p) {
-  return parse_query_operand(p, QueryOperandForm{false, identifier_token_name});
+  return parse_query_operand(p, QueryOperandForm{false, expect_name_token});
 }
 
 ParseResult<std::vector<ast::Identifier>> parse_optional_identifier_list(Parser& p) {

@@ -125,12 +125,12 @@ ParseResult<std::optional<Expression>> parse_simple_function_call(Parser& p) {
 ParseResult<std::vector<ast::NamedWindow>> parse_named_windows(Parser& p) {
   std::vector<ast::NamedWindow> out;
   while (true) {
-    VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, with_token_span(p, [&] { return expect_identifier_token(p); }));
+    VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_name_token(p));
     VANTREL_TRY(expect_token(p, T::As));
     VANTREL_TRY(expect_token(p, T::LParen));
     ast::Over over;
     if (base_window_name_follows(p)) {
-      VANTREL_ASSIGN_OR_RETURN(over.window_name, with_token_span(p, [&] { return expect_identifier_token(p); }));
+      VANTREL_ASSIGN_OR_RETURN(over.window_name, expect_name_token(p));
     }
     if (match_words(p, {Word::Partition, Word::By})) {
       VANTREL_ASSIGN_OR_RETURN(over.partition_by, parse_function_arguments(p));

@@ -73,7 +73,7 @@ ParseResult<std::vector<ast::MatchRecognizeMeasure>> read_measures(Parser& p) {
       m.window_frame = ast::MatchRecognizeFrame::Running;
     VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
     if (p.eat(T::As)) {
-      VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, with_token_span(p, [&] { return expect_identifier_token(p); }));
+      VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_name_token(p));
       e = plain_alias(std::move(e), std::move(name));
     }
     m.this_ = std::move(e);
@@ -127,7 +127,7 @@ ParseResult<After> read_after_match_skip(Parser& p) {
     const bool first = p.check(T::First);
     if (first || p.check(T::Last)) {
       ++p.cursor;
-      VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, with_token_span(p, [&] { return expect_identifier_token(p); }));
+      VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_name_token(p));
       if (first) return After(After::ToFirst{std::move(name)});
       return After(After::ToLast{std::move(name)});
     }

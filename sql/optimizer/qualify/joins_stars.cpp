@@ -1,0 +1,295 @@
+// JOIN USING, NATURAL joins and star expansion of one SELECT.
+#include <unordered_set>
+
+#include "sql/ast/builders.h"
+#include "sql/ast/display.h"
+#include "sql/ast/records.h"
+#include "sql/optimizer/qualify/qualify_internal.h"
+#include "sql/optimizer/qualify/scope_transform.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/query_scope.h"
+
+namespace varilex::optimizer::qualify_detail {
+
+namespace {
+
+using K = ExpressionKind;
+using JK = ast::JoinKind;
+
+const Expression& strip_paren(const Expression& e) {
+  const Expression* p = &e;
+  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
+  return *p;
+}
+
+bool is_semi_or_anti(JK k) {
+  return k == JK::Semi || k == JK::Anti || k == JK::LeftSemi || k == JK::LeftAnti || k == JK::RightSemi ||
+         k == JK::RightAnti;
+}
+
+bool has_unknown(const ColumnList& columns) {
+  for (const auto& c : columns)
+    if (c == "*" || c.empty()) return true;
+  return false;
+}
+
+Expression qualified_column(const Resolver& r, const ast::Identifier& column, const std::string& table) {
+  ast::Identifier name = column;
+  name.span.reset();
+  name.trailing_comments = vantrel::CommentList();
+  return column_node(std::move(name), source_identifier(r, table));
+}
+
+// The source list: FROM items, then the joins other than semi and anti ones,
+// each by its source name.
+std::vector<std::string> source_list(const ast::Select& s) {
+  std::vector<std::string> out;
+  if (s.from)
+    for (const auto& f : s.from->expressions)
+      if (auto n = item_source_name(f)) out.push_back(*n);
+  for (const auto& j : s.joins)
+    if (!is_semi_or_anti(j.kind))
+      if (auto n = item_source_name(j.this_)) out.push_back(*n);
+  return out;
+}
+
+}  // namespace
+
+ast::Identifier plain_identifier(std::string name) {
+  ast::Identifier id;
+  id.name = std::move(name);
+  return id;
+}
+
+ast::Identifier column_identifier(const std::string& name, DialectType dialect) {
+  ast::Identifier id = plain_identifier(name);
+  id.quoted = !is_plain_identifier(name) || normalize_name_for_dialect(name, dialect, false) != name;
+  return id;
+}
+
+ast::Identifier source_identifier(const Resolver& r, const std::string& name) {
+  return scope_source_identifier(r.scope(), name);
+}
+
+std::optional<std::string> item_source_name(const Expression& raw) {
+  const Expression& item = strip_paren(raw);
+  switch (item.kind()) {
+    case K::Table: {
+      const auto& t = item.as<ast::TableRef>();
+      return t.alias ? t.alias->name : t.name.name;
+    }
+    case K::Subquery:
+      if (item.as<ast::Subquery>().alias) return item.as<ast::Subquery>().alias->name;
+      return std::nullopt;
+    case K::Pivot:
+    case K::Unpivot:
+      return pivot_source_name(item);
+    case K::Values:
+      // The generator writes an aliased VALUES list as a derived table, which
+      // has a name: so does the list, or a second pass would differ.
+      if (item.as<ast::Values>().alias) return item.as<ast::Values>().alias->name;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+Expression using_coalesce(const ast::Identifier& column, const std::vector<std::string>& tables, const Resolver& r) {
+  ast::VarArgFunc f;
+  for (const auto& t : tables) f.expressions.push_back(qualified_column(r, column, t));
+  return Expression::make(K::Coalesce, std::move(f));
+}
+
+void rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
+  auto& s = node.as<ast::Select>();
+  std::unordered_set<std::string> join_names;
+  for (const auto& j : s.joins)
+    if (auto n = item_source_name(j.this_)) join_names.insert(*n);
+  if (join_names.empty()) return;
+  std::vector<std::string> ordered;
+  for (const auto& name : source_list(s))
+    if (!join_names.contains(name)) ordered.push_back(name);
+
+  std::unordered_map<std::string, std::string> known;  // normalised column -> first source
+  ColumnList known_list;
+  bool known_has_star = false;
+  bool all_known = true;
+  auto merge = [&](const std::string& source) {
+    auto columns = r.source_columns(source);
+    bool ok = columns.ok() && !has_unknown(*columns);
+    if (columns.ok())
+      for (const auto& c : *columns) {
+        if (c == "*") known_has_star = true;
+        if (known.emplace(c, source).second) known_list.push_back(c);
+      }
+    return ok;
+  };
+  for (const auto& name : ordered) all_known = merge(name) && all_known;
+
+  for (std::size_t i = 0; i < s.joins.size(); ++i) {
+    ast::Join& join = s.joins[i];
+    std::string left;
+    if (!ordered.empty()) {
+      left = ordered.back();
+      merge(left);
+    }
+    std::string right = item_source_name(join.this_).value_or("");
+    ordered.push_back(right);
+    auto right_result = r.source_columns(right);
+    ColumnList right_columns = right_result.ok() ? std::move(right_result).value() : ColumnList();
+    std::unordered_set<std::string> right_keys;
+    bool right_known = !right_columns.empty();
+    for (const auto& c : right_columns) {
+      if (c == "*") right_known = false;
+      right_keys.insert(c);
+    }
+
+    bool natural = join.kind == JK::Natural || join.kind == JK::NaturalLeft || join.kind == JK::NaturalRight ||
+                   join.kind == JK::NaturalFull;
+    if (natural && join.using_.empty() && !known.empty() && all_known && !known_has_star && right_known) {
+      std::vector<ast::Identifier> common;
+      for (const auto& c : known_list)
+        if (right_keys.contains(c)) common.push_back(column_identifier(c, r.dialect()));
+      if (!common.empty()) {
+        join.using_ = std::move(common);
+        join.kind = join.kind == JK::Natural       ? JK::Inner
+                    : join.kind == JK::NaturalLeft ? JK::Left
+                    : join.kind == JK::NaturalRight ? JK::Right
+                                                    : JK::Full;
+      }
+    }
+
+    if (!join.using_.empty()) {
+      std::optional<Expression> on;
+      for (const ast::Identifier& u : join.using_) {
+        std::string key = r.normalize_column(render_identifier(u));
+        auto first = known.find(key);
+        std::string left_table = first != known.end() ? first->second : left;
+        Expression left_side;
+        if (i == 0 || join.using_.size() == 1) {
+          left_side = qualified_column(r, u, left_table);
+        } else {
+          std::vector<std::string> having;
+          for (std::size_t k = 0; k + 1 < ordered.size(); ++k) {
+            auto columns = r.source_columns(ordered[k]);
+            if (!columns.ok()) continue;
+            for (const auto& c : *columns)
+              if (c == key) {
+                having.push_back(ordered[k]);
+                break;
+              }
+          }
+          left_side = having.size() >= 2 ? using_coalesce(u, having, r) : qualified_column(r, u, left_table);
+        }
+        Expression condition = binary_node(K::Eq, std::move(left_side), qualified_column(r, u, right));
+        on = on ? binary_node(K::And, std::move(*on), std::move(condition)) : std::move(condition);
+        if (!is_semi_or_anti(join.kind)) {
+          std::vector<std::string>* tables = using_columns.find(key);
+          if (tables == nullptr) tables = &using_columns.insert(key, {});
+          for (const std::string& t : {left_table, right})
+            if (std::find(tables->begin(), tables->end(), t) == tables->end()) tables->push_back(t);
+        }
+      }
+      join.on = std::move(on);
+      join.using_.clear();
+    }
+    if (!right_known) all_known = false;
+  }
+
+  if (using_columns.empty()) return;
+  auto replacer = [&](Expression e) -> vantrel::Result<Expression, ResolverError> {
+    if (!e.is(K::Column) || e.as<ast::Column>().table) return e;
+    const auto* tables = using_columns.find(r.normalize_column(render_identifier(e.as<ast::Column>().name)));
+    if (tables == nullptr) return e;
+    return using_coalesce(e.as<ast::Column>().name, *tables, r);
+  };
+  auto replace = [&](Expression& clause) { clause = std::move(scope_transform<ResolverError>(clause.take(), replacer)).value(); };
+  for (Expression& p : s.expressions) {
+    if (p.is(K::Column) && !p.as<ast::Column>().table)
+      if (const auto* tables = using_columns.find(r.normalize_column(render_identifier(p.as<ast::Column>().name)))) {
+        ast::Identifier alias = p.as<ast::Column>().name;
+        Expression value = using_coalesce(alias, *tables, r);
+        p = plain_alias(std::move(value), std::move(alias));
+        continue;
+      }
+    replace(p);
+  }
+  if (s.where_clause) replace(s.where_clause->this_);
+  if (s.group_by)
+    for (auto& g : s.group_by->expressions) replace(g);
+  if (s.having) replace(s.having->this_);
+  if (s.qualify) replace(s.qualify->this_);
+  if (s.order_by)
+    for (auto& o : s.order_by->expressions) replace(o.this_);
+}
+
+vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const UsingColumns& using_columns) {
+  auto& s = node.as<ast::Select>();
+  std::vector<std::string> sources = source_list(s);
+  // The new list as a plan: a kept projection (by position) or a new node;
+  // nothing moves until the step is known not to be given up.
+  struct Item {
+    std::size_t kept;
+    Expression made;
+  };
+  constexpr std::size_t kMade = static_cast<std::size_t>(-1);
+  std::vector<Item> plan;
+  std::unordered_set<std::string> coalesced;
+  bool met = false;
+  // false: the whole step is given up.
+  auto emit = [&](const std::string& source) -> bool {
+    auto columns = r.source_columns(source);
+    if (!columns.ok()) return true;
+    if (columns->empty()) return false;
+    for (const auto& c : *columns)
+      if (c == "*") return false;
+    for (const auto& c : *columns) {
+      const std::string& key = c;
+      if (coalesced.contains(key)) continue;
+      const auto* tables = using_columns.find(key);
+      ast::Identifier name = column_identifier(c, r.dialect());
+      if (tables != nullptr && std::find(tables->begin(), tables->end(), source) != tables->end()) {
+        plan.push_back({kMade, plain_alias(using_coalesce(name, *tables, r), name)});
+        coalesced.insert(key);
+        continue;
+      }
+      plan.push_back({kMade, column_node(std::move(name), source_identifier(r, source))});
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < s.expressions.size(); ++i) {
+    const Expression& p = s.expressions[i];
+    const ast::Identifier* table = nullptr;
+    if (p.is(K::Star)) {
+      if (p.as<ast::Star>().table) table = &*p.as<ast::Star>().table;
+    } else if (p.is(K::Column) && p.as<ast::Column>().name.name == "*") {
+      met = true;
+      if (!p.as<ast::Column>().table) continue;
+      table = &*p.as<ast::Column>().table;
+    } else {
+      plan.push_back({i, Expression()});
+      continue;
+    }
+    met = true;
+    if (table == nullptr) {
+      std::size_t before = plan.size();
+      for (const auto& source : sources)
+        if (!emit(source)) return vantrel::ok_unit();
+      // A star over sources none of which can be named (VALUES, UNNEST)
+      // would vanish and leave a SELECT without its columns: keep it.
+      if (plan.size() == before) return vantrel::ok_unit();
+      continue;
+    }
+    if (std::find(sources.begin(), sources.end(), table->name) == sources.end())
+      return vantrel::make_err(ResolverError{ResolverError::Kind::UnknownTable, table->name});
+    if (!emit(table->name)) return vantrel::ok_unit();
+  }
+  if (!met) return vantrel::ok_unit();
+  std::vector<Expression> out;
+  out.reserve(plan.size());
+  for (Item& item : plan) out.push_back(item.kept == kMade ? std::move(item.made) : std::move(s.expressions[item.kept]));
+  s.expressions = std::move(out);
+  return vantrel::ok_unit();
+}
+
+}  // namespace varilex::optimizer::qualify_detail

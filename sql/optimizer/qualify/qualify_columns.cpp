@@ -1,0 +1,489 @@
+#include "sql/optimizer/qualify/qualify_columns.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "sql/ast/builders.h"
+#include "sql/ast/display.h"
+#include "sql/ast/node_ops.h"
+#include "sql/ast/records.h"
+#include "sql/optimizer/qualify/qualify_internal.h"
+#include "sql/optimizer/qualify/scope_transform.h"
+#include "sql/optimizer/qualify/source_aliases.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/query_scope.h"
+#include "sql/support/stack_growth.h"
+#include "sql/traversal/walk.h"
+
+namespace varilex::optimizer {
+
+namespace {
+
+using K = ExpressionKind;
+using JK = ast::JoinKind;
+using vantrel::make_err;
+using ExprResult = vantrel::Result<Expression, ResolverError>;
+using qualify_detail::plain_identifier;
+using qualify_detail::source_identifier;
+
+struct Context {
+  const SchemaLookup& schema;
+  QualifyOptions options;
+  bool infer;
+  DialectType cte_dialect;
+};
+
+ExprResult qualify_scope(Expression e, const Context& ctx, const SourceMap& ctes,
+                         const std::vector<const QueryScope*>& outer);
+
+// Every outermost query inside `e` is qualified as a query of its own.
+ExprResult qualify_queries_in(Expression e, const Context& ctx, const SourceMap& ctes,
+                              const std::vector<const QueryScope*>& outer) {
+  return scope_transform<ResolverError>(std::move(e), [&](Expression n) -> ExprResult {
+    if (!is_query(n)) return n;
+    return qualify_scope(std::move(n), ctx, ctes, outer);
+  });
+}
+
+vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SourceMap& ctes,
+                                                const std::vector<const QueryScope*>& outer) {
+  VANTREL_ASSIGN_OR_RETURN(slot, qualify_queries_in(slot.take(), ctx, ctes, outer));
+  return vantrel::ok_unit();
+}
+
+const Expression& strip_paren_alias(const Expression& e) {
+  const Expression* p = &e;
+  while (p->is(K::Paren) || p->is(K::Alias))
+    p = p->is(K::Paren) ? &p->as<ast::Paren>().this_ : &p->as<ast::Alias>().this_;
+  return *p;
+}
+
+bool lateral_item(const Expression& item) {
+  const Expression& inner = strip_paren_alias(item);
+  return inner.is(K::Lateral) || (inner.is(K::Subquery) && inner.as<ast::Subquery>().lateral);
+}
+
+void register_cte(SourceMap& ctes, const ast::Cte& cte, DialectType dialect) {
+  std::string key = normalize_name_for_dialect(cte.alias.name, dialect, true);
+  ctes.erase_if([&](const auto& entry) { return normalize_name_for_dialect(entry.first, dialect, true) == key; });
+  ScopeSource s;
+  s.expression = std::make_shared<const Expression>(Expression::make(K::Cte, cte));
+  s.has_scope = true;
+  s.kind = SourceKind::Cte;
+  ctes.insert(cte.alias.name, std::move(s));
+}
+
+// A CTE's column list names the projections of its SELECT.
+void name_cte_projections(ast::Cte& cte) {
+  if (cte.columns.empty() || !cte.this_.is(K::Select)) return;
+  auto& projections = cte.this_.as<ast::Select>().expressions;
+  for (std::size_t j = 0; j < projections.size() && j < cte.columns.size(); ++j) {
+    Expression& p = projections[j];
+    if (p.is(K::Alias))
+      p.as<ast::Alias>().alias = cte.columns[j];
+    else
+      p = plain_alias(p.take(), plain_identifier(cte.columns[j].name));
+  }
+}
+
+vantrel::Status<ResolverError> qualify_with(ast::With& with, const Context& ctx, SourceMap& ctes,
+                                            const std::vector<const QueryScope*>& outer) {
+  for (ast::Cte& cte : with.ctes) name_cte_projections(cte);
+  for (ast::Cte& cte : with.ctes) {
+    if (with.recursive) register_cte(ctes, cte, ctx.cte_dialect);
+    VANTREL_TRY(qualify_in_place(cte.this_, ctx, ctes, outer));
+    register_cte(ctes, cte, ctx.cte_dialect);
+  }
+  return vantrel::ok_unit();
+}
+
+// The clauses the per-SELECT steps rewrite, in their order: projections,
+// WHERE, GROUP BY, HAVING, QUALIFY, ORDER BY, then each join's relation and
+// condition when `with_joins`.
+template <class F>
+vantrel::Status<ResolverError> for_each_clause(ast::Select& s, bool with_joins, F&& f) {
+  for (auto& p : s.expressions) VANTREL_TRY(f(p));
+  if (s.where_clause) VANTREL_TRY(f(s.where_clause->this_));
+  if (s.group_by)
+    for (auto& g : s.group_by->expressions) VANTREL_TRY(f(g));
+  if (s.having) VANTREL_TRY(f(s.having->this_));
+  if (s.qualify) VANTREL_TRY(f(s.qualify->this_));
+  if (s.order_by)
+    for (auto& o : s.order_by->expressions) VANTREL_TRY(f(o.this_));
+  if (with_joins)
+    for (auto& j : s.joins) {
+      VANTREL_TRY(f(j.this_));
+      if (j.on) VANTREL_TRY(f(*j.on));
+    }
+  return vantrel::ok_unit();
+}
+
+template <class F>
+vantrel::Status<ResolverError> transform_clause(Expression& clause, F&& per_node) {
+  VANTREL_ASSIGN_OR_RETURN(clause, scope_transform<ResolverError>(clause.take(), per_node));
+  return vantrel::ok_unit();
+}
+
+struct AliasTarget {
+  Expression expression;
+  std::size_t position;  // 1-based
+};
+
+// Whether `e` reads an unqualified column called `name`.
+bool reads_unqualified(const Expression& e, const std::string& name) {
+  DfsIter it(e);
+  while (const Expression* n = it.next())
+    if (n->is(K::Column) && !n->as<ast::Column>().table && n->as<ast::Column>().name.name == name) return true;
+  return false;
+}
+
+// Alias references become the aliased expression. A name that must be a
+// source column stays one: where the dialect reads a source column before an
+// output alias (everywhere but ORDER BY, except in ClickHouse, whose aliases
+// shadow columns) and some source provides it, and wherever the aliased
+// expression itself reads that name (x AS x, f(x) AS x). In GROUP BY and
+// ORDER BY an output name stands alone: inside an expression it names a
+// source column. A plain column projection counts as an alias of its name,
+// since naming the outputs makes it one: a second pass must see the same.
+vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r) {
+  std::unordered_map<std::string, AliasTarget> aliases;
+  const bool alias_first = r.dialect() == DialectType::ClickHouse;
+  auto replacement = [&](const Expression& n, bool position_mode, bool prefer_source) -> std::optional<Expression> {
+    if (!n.is(K::Column) || n.as<ast::Column>().table) return std::nullopt;
+    const std::string& name = n.as<ast::Column>().name.name;
+    auto it = aliases.find(name);
+    if (it == aliases.end()) return std::nullopt;
+    const Expression& target = it->second.expression;
+    if (!alias_first && reads_unqualified(target, name)) return std::nullopt;
+    if (prefer_source && !alias_first && !r.sources_with_column(render_identifier(n.as<ast::Column>().name)).empty())
+      return std::nullopt;
+    if (position_mode && target.is(K::Literal)) return number_literal(std::to_string(it->second.position));
+    return Expression::make(K::Paren, ast::Paren{Expression(target), {}});
+  };
+  auto anywhere = [&](Expression& clause) {
+    return transform_clause(clause, [&](Expression n) -> ExprResult {
+      if (auto e = replacement(n, false, true)) return std::move(*e);
+      return n;
+    });
+  };
+  auto standing_alone = [&](Expression& clause, bool position_mode, bool prefer_source) {
+    if (auto e = replacement(clause, position_mode, prefer_source)) clause = std::move(*e);
+  };
+  for (std::size_t i = 0; i < s.expressions.size(); ++i) {
+    Expression& p = s.expressions[i];
+    if (p.is(K::Alias)) {
+      VANTREL_TRY(anywhere(p.as<ast::Alias>().this_));
+      aliases.insert_or_assign(p.as<ast::Alias>().alias.name, AliasTarget{p.as<ast::Alias>().this_, i + 1});
+    } else {
+      VANTREL_TRY(anywhere(p));
+      if (p.is(K::Column) && p.as<ast::Column>().name.name != "*")
+        aliases.insert_or_assign(p.as<ast::Column>().name.name, AliasTarget{p, i + 1});
+    }
+  }
+  if (aliases.empty()) return vantrel::ok_unit();
+  if (s.where_clause) VANTREL_TRY(anywhere(s.where_clause->this_));
+  if (s.group_by)
+    for (auto& g : s.group_by->expressions) standing_alone(g, true, true);
+  if (s.having) VANTREL_TRY(anywhere(s.having->this_));
+  if (s.qualify) VANTREL_TRY(anywhere(s.qualify->this_));
+  if (s.order_by)
+    for (auto& o : s.order_by->expressions) standing_alone(o.this_, false, false);
+  return vantrel::ok_unit();
+}
+
+bool names_source(const QueryScope& scope, std::string_view qualifier) {
+  for (const auto& [name, unused] : scope.sources)
+    if (ascii_iequals(name, qualifier)) return true;
+  return false;
+}
+
+// x.f where x is no source but a (struct) column of one: t.x.f.
+vantrel::Status<ResolverError> convert_struct_fields(ast::Select& s, const QueryScope& scope, Resolver& r) {
+  auto convert = [&](Expression n) -> ExprResult {
+    if (!n.is(K::Column) || !n.as<ast::Column>().table) return n;
+    const auto& c = n.as<ast::Column>();
+    if (names_source(scope, c.table->name) || r.is_extra_source(render_identifier(*c.table))) return n;
+    auto source = r.resolve_column_source(render_identifier(*c.table));
+    if (!source || source->empty()) return n;
+    ast::DotAccess dot;
+    dot.this_ = column_node(*c.table, source_identifier(r, *source));
+    dot.field = c.name;
+    return Expression::make(K::Dot, std::move(dot));
+  };
+  return for_each_clause(s, true, [&](Expression& clause) { return transform_clause(clause, convert); });
+}
+
+std::optional<std::string> find_scope_source(const QueryScope& scope, const ast::Identifier& qualifier,
+                                             DialectType dialect) {
+  std::string key = normalize_name_for_dialect(render_identifier(qualifier), dialect, true);
+  for (const auto& [name, unused] : scope.sources)
+    if (normalize_name_for_dialect(render_identifier(scope_source_identifier(scope, name)), dialect, true) == key)
+      return name;
+  return std::nullopt;
+}
+
+vantrel::Status<ResolverError> qualify_column_refs(ast::Select& s, const QueryScope& scope, Resolver& r,
+                                                   const Context& ctx) {
+  const bool partial = ctx.options.allow_partial_qualification;
+  std::optional<ResolverError> failure;
+  auto qualify = [&](Expression n) -> ExprResult {
+    if (failure || !n.is(K::Column)) return n;
+    auto& c = n.as<ast::Column>();
+    const std::string& name = c.name.name;
+    if (name == "*") return n;
+    // Names are matched as written: a quoted name keeps its delimiters so
+    // that the dialect's rule for quoted names applies.
+    const std::string text = render_identifier(c.name);
+    if (!c.table) {
+      if (r.is_ambiguous(text)) {
+        if (!partial) failure = ResolverError{ResolverError::Kind::AmbiguousColumn, name};
+        return n;
+      }
+      // An unaliased derived table inside an expression has no name to
+      // qualify with.
+      if (auto source = r.resolve_column_source(text); source && !source->empty()) {
+        c.table = source_identifier(r, *source);
+        return n;
+      }
+      for (auto it = r.extra_scopes.begin(); it != r.extra_scopes.end(); ++it) {
+        Resolver enclosing(**it, ctx.schema, ctx.infer);
+        if (enclosing.is_ambiguous(text)) break;
+        if (auto source = enclosing.resolve_column_source(text)) {
+          if (!source->empty()) {
+            c.table = source_identifier(enclosing, *source);
+            return n;
+          }
+          break;
+        }
+      }
+      if (!partial) failure = ResolverError{ResolverError::Kind::UnknownColumn, name};
+      return n;
+    }
+    if (auto source = find_scope_source(scope, *c.table, r.dialect())) {
+      auto columns = r.source_columns(*source);
+      if (columns.ok() && !partial && !columns->empty()) {
+        std::string key = r.normalize_column(text);
+        bool found = false;
+        for (const auto& col : *columns)
+          if (col == "*" || col == key) found = true;
+        if (!found) failure = ResolverError{ResolverError::Kind::UnknownColumn, name};
+      }
+      return n;
+    }
+    if (!r.is_extra_source(render_identifier(*c.table)))
+      failure = ResolverError{ResolverError::Kind::UnknownTable, c.table->name};
+    return n;
+  };
+  VANTREL_TRY(for_each_clause(s, true, [&](Expression& clause) { return transform_clause(clause, qualify); }));
+  if (failure) return make_err(std::move(*failure));
+  return vantrel::ok_unit();
+}
+
+// A decimal integer, an optional leading "+" allowed.
+std::optional<std::size_t> group_position(const Expression& e) {
+  if (!e.is(K::Literal)) return std::nullopt;
+  const auto* number = e.as<ast::Literal>().get_if<ast::Literal::Number>();
+  if (number == nullptr) return std::nullopt;
+  std::string_view text = ast::literal_text(e.as<ast::Literal>());
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  std::size_t n = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::size_t>(ch - '0');
+  }
+  return n;
+}
+
+ExprResult qualify_select(Expression e, const Context& ctx, const SourceMap& ctes,
+                          const std::vector<const QueryScope*>& outer) {
+  auto& s = e.as<ast::Select>();
+  // FROM items and joins one by one: a lateral item sees the items before it.
+  std::vector<Expression> items;
+  if (s.from) {
+    items = std::move(s.from->expressions);
+    s.from->expressions.clear();
+  }
+  for (Expression& item : items) {
+    if (lateral_item(item)) {
+      QueryScope progress = build_flat_query_scope(e, ctes);
+      std::vector<const QueryScope*> with_progress = outer;
+      with_progress.push_back(&progress);
+      VANTREL_TRY(qualify_in_place(item, ctx, ctes, with_progress));
+    } else {
+      VANTREL_TRY(qualify_in_place(item, ctx, ctes, outer));
+    }
+    s.from->expressions.push_back(std::move(item));
+  }
+  std::vector<ast::Join> joins = std::move(s.joins);
+  s.joins.clear();
+  for (ast::Join& join : joins) {
+    bool lateral = lateral_item(join.this_) || join.kind == JK::CrossApply || join.kind == JK::OuterApply ||
+                   join.kind == JK::Lateral || join.kind == JK::LeftLateral;
+    if (lateral) {
+      QueryScope progress = build_flat_query_scope(e, ctes);
+      std::vector<const QueryScope*> with_progress = outer;
+      with_progress.push_back(&progress);
+      VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, with_progress));
+    } else {
+      VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, outer));
+    }
+    s.joins.push_back(std::move(join));
+  }
+
+  const QueryScope scope = build_flat_query_scope(e, ctes);
+  std::vector<const QueryScope*> inner = outer;
+  inner.push_back(&scope);
+  {
+    std::optional<ast::From> from = std::move(s.from);
+    s.from.reset();
+    joins = std::move(s.joins);
+    s.joins.clear();
+    std::optional<ResolverError> failure;
+    auto visit = [&](Expression& child) {
+      if (failure) return;
+      auto r = qualify_queries_in(child.take(), ctx, ctes, inner);
+      if (r.ok())
+        child = std::move(r).value();
+      else
+        failure = std::move(r).error();
+    };
+    for_each_child(e, visit);
+    for (ast::Join& join : joins)
+      if (join.on && !failure) {
+        auto r = qualify_queries_in(join.on->take(), ctx, ctes, inner);
+        if (r.ok())
+          *join.on = std::move(r).value();
+        else
+          failure = std::move(r).error();
+      }
+    s.from = std::move(from);
+    s.joins = std::move(joins);
+    if (failure) return make_err(std::move(*failure));
+  }
+
+  Resolver r(scope, ctx.schema, ctx.infer);
+  r.extra_scopes.assign(outer.rbegin(), outer.rend());
+
+  qualify_detail::UsingColumns using_columns;
+  qualify_detail::rewrite_joins(e, r, using_columns);
+  if (ctx.options.expand_alias_refs) VANTREL_TRY(expand_alias_refs(s, r));
+  VANTREL_TRY(convert_struct_fields(s, scope, r));
+  VANTREL_TRY(qualify_column_refs(s, scope, r, ctx));
+  if (ctx.options.expand_stars) VANTREL_TRY(qualify_detail::expand_stars(e, r, using_columns));
+  for (std::size_t i = 0; i < s.expressions.size(); ++i)
+    s.expressions[i] = name_projection(s.expressions[i].take(), i);
+  if (s.group_by)
+    for (Expression& g : s.group_by->expressions) {
+      auto n = group_position(g);
+      if (!n) continue;
+      if (*n < 1 || *n > s.expressions.size())
+        return make_err(ResolverError{ResolverError::Kind::UnknownOutputColumn, std::to_string(*n)});
+      const Expression& p = s.expressions[*n - 1];
+      g = p.is(K::Alias) ? p.as<ast::Alias>().this_ : p;
+    }
+  return e;
+}
+
+ExprResult qualify_scope_here(Expression e, const Context& ctx, const SourceMap& outer_ctes,
+                              const std::vector<const QueryScope*>& outer) {
+  if (!is_query(e)) return qualify_queries_in(std::move(e), ctx, outer_ctes, outer);
+  SourceMap ctes = outer_ctes;
+  std::optional<ast::With> with;
+  if (e.is(K::Select)) {
+    with = e.as<ast::Select>().with.take();
+  } else {
+    with = std::move(*set_operation_fields(e).with);
+    set_operation_fields(e).with->reset();
+  }
+  if (with) VANTREL_TRY(qualify_with(*with, ctx, ctes, outer));
+  if (e.is(K::Select)) {
+    VANTREL_ASSIGN_OR_RETURN(e, qualify_select(std::move(e), ctx, ctes, outer));
+    if (with) e.as<ast::Select>().with = std::move(*with);
+    return e;
+  }
+  MutableSetOperation op = set_operation_fields(e);
+  VANTREL_TRY(qualify_in_place(*op.left, ctx, ctes, outer));
+  VANTREL_TRY(qualify_in_place(*op.right, ctx, ctes, outer));
+  if (with) *set_operation_fields(e).with = std::move(*with);
+  return e;
+}
+
+ExprResult qualify_scope(Expression e, const Context& ctx, const SourceMap& ctes,
+                         const std::vector<const QueryScope*>& outer) {
+  return vantrel::with_stack_growth([&] { return qualify_scope_here(std::move(e), ctx, ctes, outer); });
+}
+
+}  // namespace
+
+Expression name_projection(Expression projection, std::size_t position) {
+  switch (projection.kind()) {
+    case K::Alias:
+    case K::Star:
+      return projection;
+    case K::Column: {
+      // Quoted as the column is: the output keeps the name the column has.
+      ast::Identifier name = plain_identifier(projection.as<ast::Column>().name.name);
+      name.quoted = projection.as<ast::Column>().name.quoted;
+      return plain_alias(std::move(projection), std::move(name));
+    }
+    case K::Annotated: {
+      auto& a = projection.as<ast::Annotated>();
+      a.this_ = name_projection(a.this_.take(), position);
+      return projection;
+    }
+    default: {
+      std::string name = projection.is(K::Identifier) ? projection.as<ast::Identifier>().name
+                                                      : "_col_" + std::to_string(position);
+      return plain_alias(std::move(projection), plain_identifier(std::move(name)));
+    }
+  }
+}
+
+vantrel::Result<Expression, ResolverError> qualify_columns(Expression statement, const SchemaLookup& schema,
+                                                           const QualifyOptions& options) {
+  Context ctx{schema, options, options.infer_schema.value_or(schema.schema_is_empty()),
+              options.dialect.value_or(schema.schema_dialect())};
+  return qualify_scope(std::move(statement), ctx, SourceMap(), {});
+}
+
+vantrel::Result<Expression, ResolverError> rewrite_statement_for_analysis(Expression statement,
+                                                                          const SchemaLookup& schema,
+                                                                          DialectType dialect) {
+  if (dialect == kNoDialect) dialect = schema.schema_dialect();
+  SourceAliasOptions aliasing;
+  aliasing.prefix = "_";
+  aliasing.alias_subqueries = true;
+  aliasing.dialect = dialect;
+  Expression aliased = alias_query_sources(std::move(statement), aliasing);
+  QualifyOptions options;
+  options.expand_alias_refs = true;
+  options.expand_stars = true;
+  options.allow_partial_qualification = true;
+  options.dialect = dialect;
+  return qualify_columns(std::move(aliased), schema, options);
+}
+
+void rename_column_qualifiers(Expression& node, std::vector<std::string> names, const ast::Identifier& replacement) {
+  vantrel::with_stack_growth([&] {
+    if (node.is(K::Select)) {
+      QueryScope scope = build_flat_query_scope(node, SourceMap());
+      std::erase_if(names, [&](const std::string& n) { return names_source(scope, n); });
+      if (names.empty()) return;
+    }
+    if (node.is(K::Column) && node.as<ast::Column>().table) {
+      auto& table = *node.as<ast::Column>().table;
+      for (const auto& n : names)
+        if (ascii_iequals(table.name, n)) {
+          auto span = table.span;
+          table = replacement;
+          table.span = span;
+          break;
+        }
+    }
+    auto visit = [&](Expression& child) { rename_column_qualifiers(child, names, replacement); };
+    for_each_child(node, visit);
+  });
+}
+
+}  // namespace varilex::optimizer

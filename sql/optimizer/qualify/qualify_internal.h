@@ -1,0 +1,48 @@
+// Shared between the qualification steps of this folder.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "sql/ast/expression.h"
+#include "sql/optimizer/ordered_map.h"
+#include "sql/optimizer/resolve/errors.h"
+#include "sql/optimizer/resolve/resolver.h"
+#include "sql/support/result.h"
+
+namespace varilex::optimizer::qualify_detail {
+
+// Normalised column name -> the sources (exact texts) whose USING column it
+// is, in order, without duplicates.
+using UsingColumns = OrderedMap<std::vector<std::string>>;
+
+// The source name of a FROM item or a join's relation, or none.
+std::optional<std::string> item_source_name(const Expression& item);
+
+// JOIN USING and NATURAL joins become ON conditions; references to a USING
+// column become one COALESCE value. Never fails.
+void rewrite_joins(Expression& select, Resolver& r, UsingColumns& using_columns);
+
+// Stars become column lists; fails only on a qualified star whose table is
+// no FROM or JOIN source.
+vantrel::Status<ResolverError> expand_stars(Expression& select, Resolver& r, const UsingColumns& using_columns);
+
+// COALESCE(t1.c, t2.c, ...) over the tables listed for a USING column.
+Expression using_coalesce(const ast::Identifier& column, const std::vector<std::string>& tables, const Resolver& r);
+
+// A fresh unquoted identifier.
+ast::Identifier plain_identifier(std::string name);
+
+}  // namespace varilex::optimizer::qualify_detail
+
+namespace varilex::optimizer::qualify_detail {
+
+// The identifier that names source `name` of the resolver's scope, quoted as
+// the query wrote it: a qualifier must keep meaning what the alias means.
+ast::Identifier source_identifier(const Resolver& r, const std::string& name);
+// A column from a column list (a match key), quoted exactly when a plain
+// name would resolve to another key in the dialect.
+ast::Identifier column_identifier(const std::string& name, DialectType dialect);
+
+}  // namespace varilex::optimizer::qualify_detail

@@ -1,0 +1,67 @@
+// The resolver answers, for one query scope, which columns each source
+// provides and which single source provides an unqualified column. Table
+// columns come from the schema, the columns of every other source from its
+// tree (source_columns.h). Both answers are cached for the resolver's life.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "sql/optimizer/ordered_map.h"
+#include "sql/optimizer/resolve/errors.h"
+#include "sql/optimizer/schema/namespace_schema.h"
+#include "sql/optimizer/scope/query_scope.h"
+#include "sql/support/result.h"
+
+namespace varilex::optimizer {
+
+class Resolver {
+ public:
+  Resolver(const QueryScope& scope, const SchemaLookup& schema, bool infer_from_unknown_sources);
+
+  // Scopes of the enclosing queries, nearest first (correlated references).
+  std::vector<const QueryScope*> extra_scopes;
+
+  const QueryScope& scope() const { return *scope_; }
+  const SchemaLookup& schema() const { return *schema_; }
+  DialectType dialect() const { return dialect_; }
+  bool infer_from_unknown_sources() const { return infer_; }
+
+  vantrel::Result<ColumnList, QualifyError> source_columns(const std::string& source);
+  // Every source whose columns can be computed, in the scope's order.
+  OrderedMap<ColumnList> all_source_columns();
+  std::optional<std::string> resolve_column_source(std::string_view column);
+  bool is_ambiguous(std::string_view column);
+  std::vector<std::string> sources_with_column(std::string_view column);
+  // `name` as written (delimiters included) against the sources of the
+  // enclosing scopes, table rule.
+  bool is_extra_source(std::string_view name) const;
+  // Adds the source's columns not yet in `map` to it and to `out`; true when
+  // every column of the source is named.
+  bool register_source_columns(const std::string& source, std::unordered_map<std::string, std::string>& map,
+                               ColumnList& out);
+  std::optional<std::vector<ColumnList>> known_source_columns(const std::vector<std::string>& sources);
+
+  // The column rule of this resolver's dialect.
+  std::string normalize_column(std::string_view column) const;
+
+ private:
+  const QueryScope* scope_;
+  const SchemaLookup* schema_;
+  std::unordered_map<std::string, ColumnList> source_columns_cache_;
+  void build_index();
+  // Built once, from the sources whose columns can be computed: normalised
+  // column -> the sources that list it (in scope order), the single source
+  // of each name listed exactly once, and the sources whose columns cannot
+  // all be named.
+  std::optional<std::unordered_map<std::string, std::vector<std::string>>> index_;
+  std::optional<std::unordered_map<std::string, std::string>> column_sources_;
+  std::vector<std::string> unknown_sources_;
+  bool infer_;
+  DialectType dialect_;
+};
+
+}  // namespace varilex::optimizer

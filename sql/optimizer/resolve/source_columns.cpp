@@ -1,0 +1,519 @@
+#include "sql/optimizer/resolve/source_columns.h"
+
+#include <unordered_set>
+
+#include "sql/ast/display.h"
+#include "sql/ast/node_ops.h"
+#include "sql/ast/records.h"
+#include "sql/dialects/dialect.h"
+#include "sql/generator/entries.h"
+#include "sql/optimizer/resolve/output_columns.h"
+#include "sql/optimizer/resolve/resolver.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/set_operations.h"
+#include "sql/support/stack_growth.h"
+#include "sql/traversal/walk.h"
+
+namespace varilex::optimizer {
+
+namespace {
+
+using K = ExpressionKind;
+using vantrel::make_err;
+using ColumnsResult = vantrel::Result<ColumnList, QualifyError>;
+
+const Expression& strip_paren(const Expression& e) {
+  const Expression* p = &e;
+  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
+  return *p;
+}
+
+// Column lists hold match keys: each name as the dialect resolves it (the
+// schema's names already are). A key compares equal to the key of any
+// reference to that column, and star expansion writes it back quoted exactly
+// when a plain name would resolve to another.
+std::string key_of(Resolver& r, const ast::Identifier& id) { return r.normalize_column(render_identifier(id)); }
+std::string plain_key(Resolver& r, const std::string& text) { return r.normalize_column(text); }
+
+std::vector<std::string> plain_texts(const std::vector<ast::Identifier>& ids) {
+  std::vector<std::string> out;
+  for (const auto& id : ids) out.push_back(id.name);
+  return out;
+}
+
+std::vector<std::string> texts(Resolver& r, const std::vector<ast::Identifier>& ids) {
+  std::vector<std::string> out;
+  out.reserve(ids.size());
+  for (const auto& id : ids) out.push_back(key_of(r, id));
+  return out;
+}
+
+ColumnList default_column_names(Resolver& r, std::size_t n) {
+  ColumnList out;
+  for (std::size_t i = 1; i <= n; ++i) out.push_back(plain_key(r, "column" + std::to_string(i)));
+  return out;
+}
+
+ColumnList unnest_columns(Resolver& r, const ast::UnnestFunc& u) {
+  ColumnList out;
+  if (u.alias) out.push_back(key_of(r, *u.alias));
+  if (u.offset_alias) out.push_back(key_of(r, *u.offset_alias));
+  return out;
+}
+
+ColumnList aliased_unnest_columns(Resolver& r, const ast::Alias& a) {
+  if (!a.column_aliases.empty()) return texts(r, a.column_aliases);
+  return {key_of(r, a.alias)};
+}
+
+ColumnList values_columns(Resolver& r, const ast::Values& v) {
+  if (!v.column_aliases.empty()) return texts(r, v.column_aliases);
+  return default_column_names(r, v.expressions.empty() ? 0 : v.expressions.front().expressions.size());
+}
+
+ColumnList lateral_output_columns(Resolver& r, const ast::Lateral& l) {
+  ColumnList out;
+  if (!l.column_aliases.empty()) {
+    for (const auto& a : l.column_aliases) out.push_back(plain_key(r, a));
+    return out;
+  }
+  const Expression& inner = l.this_;
+  if (inner.is(K::Function) && ascii_iequals(inner.as<ast::Function>().name, "FLATTEN")) {
+    for (const char* name : {"seq", "key", "path", "index", "value", "this"}) out.push_back(plain_key(r, name));
+    return out;
+  }
+  if (inner.is(K::Unnest)) return unnest_columns(r, inner.as<ast::UnnestFunc>());
+  if (inner.is(K::Alias) && inner.as<ast::Alias>().this_.is(K::Unnest))
+    return aliased_unnest_columns(r, inner.as<ast::Alias>());
+  return {};
+}
+
+// The normalised names of every column referenced below `nodes`.
+void referenced_columns(Resolver& r, const std::vector<Expression>& nodes, std::unordered_set<std::string>& out) {
+  for (const Expression& n : nodes) {
+    DfsIter it(n);
+    while (const Expression* e = it.next())
+      if (e->is(K::Column)) out.insert(key_of(r, e->as<ast::Column>().name));
+  }
+}
+
+bool has_star(const ColumnList& names) {
+  for (const auto& n : names)
+    if (n == "*") return true;
+  return false;
+}
+
+std::optional<std::string> pivot_value_name(const Expression& e) {
+  switch (e.kind()) {
+    case K::Literal:
+      return std::string(ast::literal_text(e.as<ast::Literal>()));
+    case K::Identifier:
+      return e.as<ast::Identifier>().name;
+    case K::Column:
+      return e.as<ast::Column>().name.name;
+    case K::Alias:
+      return e.as<ast::Alias>().alias.name;
+    case K::PivotAlias:
+      return pivot_value_name(e.as<ast::PivotAlias>().alias);
+    case K::Tuple: {
+      const auto& t = e.as<ast::Tuple>();
+      if (t.expressions.empty()) return std::nullopt;
+      return pivot_value_name(t.expressions.front());
+    }
+    case K::Var:
+      return e.as<ast::Var>().this_;
+    default:
+      return std::nullopt;
+  }
+}
+
+ColumnList pivot_columns(Resolver& r, const ast::Pivot& p) {
+  ColumnList input = expression_output_columns(r, p.this_);
+  if (input.empty() || has_star(input)) return {};
+  ColumnList out;
+  if (p.unpivot) {
+    std::unordered_set<std::string> used;
+    referenced_columns(r, p.expressions, used);
+    for (const auto& c : input)
+      if (!used.contains(c)) out.push_back(c);
+    if (p.into && p.into->is(K::UnpivotColumns)) {
+      const auto& uc = p.into->as<ast::UnpivotColumns>();
+      if (auto n = pivot_value_name(uc.this_)) out.push_back(plain_key(r, *n));
+      for (const auto& e : uc.expressions)
+        if (auto n = pivot_value_name(e)) out.push_back(plain_key(r, *n));
+    }
+    apply_column_aliases(out, texts(r, p.alias_columns));
+    return out;
+  }
+  std::unordered_set<std::string> used;
+  referenced_columns(r, p.fields, used);
+  referenced_columns(r, p.expressions, used);
+  referenced_columns(r, p.using_, used);
+  std::vector<std::string> values;
+  for (const Expression& field : p.fields)
+    if (field.is(K::In))
+      for (const Expression& item : field.as<ast::In>().expressions)
+        if (auto n = pivot_value_name(item)) values.push_back(*n);
+  const std::vector<Expression>& aggregations = p.using_.empty() ? p.expressions : p.using_;
+  ColumnList generated;
+  for (const auto& v : values)
+    for (const Expression& a : aggregations) {
+      if (a.is(K::Alias))
+        generated.push_back(plain_key(r, v + "_" + a.as<ast::Alias>().alias.name));
+      else if (aggregations.size() == 1)
+        generated.push_back(plain_key(r, v));
+      else {
+        auto text = generate_sql(dialect_from_type(DialectType::Generic), a);
+        generated.push_back(plain_key(r, text.ok() ? v + "_" + unicode_lower(*text) : v));
+      }
+    }
+  if (used.empty() || generated.empty()) return {};
+  for (const auto& c : input)
+    if (!used.contains(c)) out.push_back(c);
+  out.insert(out.end(), generated.begin(), generated.end());
+  apply_column_aliases(out, texts(r, p.alias_columns));
+  return out;
+}
+
+ColumnList unpivot_output_columns(Resolver& r, const ast::Unpivot& u) {
+  ColumnList input = expression_output_columns(r, u.this_);
+  if (has_star(input)) return {};
+  std::unordered_set<std::string> used;
+  referenced_columns(r, u.columns, used);
+  ColumnList out;
+  for (const auto& c : input)
+    if (!used.contains(c)) out.push_back(c);
+  out.push_back(key_of(r, u.name_column));
+  out.push_back(key_of(r, u.value_column));
+  for (const auto& e : u.extra_value_columns) out.push_back(key_of(r, e));
+  apply_column_aliases(out, texts(r, u.alias_columns));
+  return out;
+}
+
+ColumnList table_columns(Resolver& r, const Expression& table) {
+  auto names = r.schema().schema_column_names(table_path_text(table));
+  return names.ok() ? std::move(names).value() : ColumnList();
+}
+
+ColumnsResult compute_here(Resolver& r, const Expression& node) {
+  switch (node.kind()) {
+    case K::Table:
+      return table_columns(r, node);
+    case K::Select:
+      return select_output_names(r, node);
+    case K::Union:
+    case K::Intersect:
+    case K::Except:
+      return resolver_query_columns(r, node);
+    case K::Subquery: {
+      ColumnList out = query_output_column_names(r, node.as<ast::Subquery>().this_);
+      apply_column_aliases(out, texts(r, node.as<ast::Subquery>().column_aliases));
+      return out;
+    }
+    case K::Pivot:
+      return pivot_columns(r, node.as<ast::Pivot>());
+    case K::Unpivot:
+      return unpivot_output_columns(r, node.as<ast::Unpivot>());
+    case K::Values:
+      return values_columns(r, node.as<ast::Values>());
+    case K::Alias: {
+      const auto& a = node.as<ast::Alias>();
+      if (a.this_.is(K::Unnest)) return aliased_unnest_columns(r, a);
+      VANTREL_ASSIGN_OR_RETURN(ColumnList out, resolver_compute_source_columns(r, a.this_));
+      apply_column_aliases(out, texts(r, a.column_aliases));
+      return out;
+    }
+    case K::Cte: {
+      const auto& c = node.as<ast::Cte>();
+      if (!c.columns.empty()) return texts(r, c.columns);
+      return query_output_column_names(r, c.this_);
+    }
+    case K::LateralView:
+      return texts(r, node.as<ast::LateralView>().column_aliases);
+    case K::Unnest:
+      return unnest_columns(r, node.as<ast::UnnestFunc>());
+    case K::Paren:
+      return resolver_compute_source_columns(r, node.as<ast::Paren>().this_);
+    case K::Lateral:
+      return lateral_output_columns(r, node.as<ast::Lateral>());
+    default:
+      return ColumnList();
+  }
+}
+
+ColumnList expression_here(Resolver& r, const Expression& raw) {
+  const Expression& node = strip_paren(raw);
+  switch (node.kind()) {
+    case K::Table: {
+      const auto& t = node.as<ast::TableRef>();
+      if (!t.schema && !t.catalog)
+        if (const ScopeSource* cte = r.scope().cte_sources->find(t.name.name)) {
+          auto columns = resolver_compute_source_columns(r, *cte->expression);
+          return columns.ok() ? std::move(columns).value() : ColumnList();
+        }
+      return table_columns(r, node);
+    }
+    case K::Union:
+    case K::Intersect:
+    case K::Except: {
+      auto columns = resolver_query_columns(r, node);
+      return columns.ok() ? std::move(columns).value() : ColumnList();
+    }
+    case K::Alias: {
+      const auto& a = node.as<ast::Alias>();
+      if (a.this_.is(K::Unnest)) return aliased_unnest_columns(r, a);
+      ColumnList out = expression_output_columns(r, a.this_);
+      apply_column_aliases(out, texts(r, a.column_aliases));
+      return out;
+    }
+    case K::Pivot:
+    case K::Unpivot:
+      return {};
+    default: {
+      auto columns = compute_here(r, node);
+      return columns.ok() ? std::move(columns).value() : ColumnList();
+    }
+  }
+}
+
+ColumnList query_names_here(Resolver& r, const Expression& query) {
+  auto outputs = query_output_columns(query, r.dialect());
+  if (outputs.ok()) return texts(r, *outputs);
+  switch (query.kind()) {
+    case K::Select:
+      return select_output_names(r, query);
+    case K::Union:
+    case K::Intersect:
+    case K::Except:
+      return query_output_column_names(r, *set_operation_view(query).left);
+    case K::Subquery: {
+      ColumnList out = query_output_column_names(r, query.as<ast::Subquery>().this_);
+      apply_column_aliases(out, texts(r, query.as<ast::Subquery>().column_aliases));
+      return out;
+    }
+    case K::Values:
+      return values_columns(r, query.as<ast::Values>());
+    case K::Alias: {
+      ColumnList out = query_output_column_names(r, query.as<ast::Alias>().this_);
+      apply_column_aliases(out, texts(r, query.as<ast::Alias>().column_aliases));
+      return out;
+    }
+    case K::Paren:
+      return query_output_column_names(r, query.as<ast::Paren>().this_);
+    default:
+      return {};
+  }
+}
+
+ColumnsResult query_columns_here(Resolver& r, const Expression& query) {
+  if (is_set_operation(query)) {
+    auto info = set_operation_info(query, r.dialect());
+    if (info.ok() && info->has_value()) {
+      ColumnList out;
+      for (const auto& c : **info) out.push_back(c.output.name);
+      return out;
+    }
+    if (!info.ok() && info.error().kind != ByNameSetOperationError::Kind::Message)
+      return make_err(QualifyError{QualifyError::Kind::InvalidSetOperation, info.error().message(), {}});
+  }
+  switch (query.kind()) {
+    case K::Select:
+      return select_output_names(r, query);
+    case K::Union:
+    case K::Intersect:
+    case K::Except:
+      return resolver_query_columns(r, *set_operation_view(query).left);
+    case K::Subquery: {
+      const Expression& inner = query.as<ast::Subquery>().this_;
+      ColumnList out;
+      if (!is_set_operation(inner)) {
+        out = query_output_column_names(r, inner);
+      } else {
+        VANTREL_ASSIGN_OR_RETURN(out, resolver_query_columns(r, inner));
+      }
+      apply_column_aliases(out, texts(r, query.as<ast::Subquery>().column_aliases));
+      return out;
+    }
+    case K::Alias: {
+      VANTREL_ASSIGN_OR_RETURN(ColumnList out, resolver_query_columns(r, query.as<ast::Alias>().this_));
+      apply_column_aliases(out, texts(r, query.as<ast::Alias>().column_aliases));
+      return out;
+    }
+    case K::Paren:
+      return resolver_query_columns(r, query.as<ast::Paren>().this_);
+    default:
+      return make_err(QualifyError{QualifyError::Kind::UnknownSetOperation, expression_debug(query), {}});
+  }
+}
+
+std::optional<std::string> projection_output_name(Resolver& r, const Expression& raw) {
+  const Expression* p = &raw;
+  while (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
+  switch (p->kind()) {
+    case K::Identifier:
+      return key_of(r, p->as<ast::Identifier>());
+    case K::Column:
+      return key_of(r, p->as<ast::Column>().name);
+    case K::Alias:
+      return key_of(r, p->as<ast::Alias>().alias);
+    case K::Star:
+      return std::string("*");
+    default:
+      return std::nullopt;
+  }
+}
+
+// The name a qualified star can name a FROM item by: a table's alias or
+// name, a subquery's or an alias's alias.
+std::optional<ast::Identifier> star_source_identifier(const Expression& raw) {
+  const Expression& item = strip_paren(raw);
+  switch (item.kind()) {
+    case K::Table: {
+      const auto& t = item.as<ast::TableRef>();
+      return t.alias ? *t.alias : t.name;
+    }
+    case K::Subquery:
+      return item.as<ast::Subquery>().alias;
+    case K::Alias:
+      return item.as<ast::Alias>().alias;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void apply_column_aliases(ColumnList& names, const std::vector<std::string>& aliases) {
+  for (std::size_t i = 0; i < names.size() && i < aliases.size(); ++i) names[i] = aliases[i];
+}
+
+std::string table_path_text(const Expression& table) {
+  const auto& t = table.as<ast::TableRef>();
+  std::string out;
+  if (t.catalog) out += t.catalog->name + ".";
+  if (t.schema) out += t.schema->name + ".";
+  out += t.name.name;
+  return out;
+}
+
+vantrel::Result<ColumnList, QualifyError> resolver_compute_source_columns(Resolver& r, const Expression& source) {
+  return vantrel::with_stack_growth([&] { return compute_here(r, source); });
+}
+
+ColumnList expression_output_columns(Resolver& r, const Expression& node) {
+  return vantrel::with_stack_growth([&] { return expression_here(r, node); });
+}
+
+ColumnList query_output_column_names(Resolver& r, const Expression& query) {
+  return vantrel::with_stack_growth([&] { return query_names_here(r, query); });
+}
+
+vantrel::Result<ColumnList, QualifyError> resolver_query_columns(Resolver& r, const Expression& query) {
+  return vantrel::with_stack_growth([&] { return query_columns_here(r, query); });
+}
+
+ColumnList select_output_names(Resolver& r, const Expression& node) {
+  const auto& select = node.as<ast::Select>();
+  std::vector<const Expression*> items;
+  if (select.from)
+    for (const auto& f : select.from->expressions) items.push_back(&f);
+  for (const auto& j : select.joins) items.push_back(&j.this_);
+  ColumnList out;
+  for (const Expression& raw : select.expressions) {
+    const Expression* p = &raw;
+    while (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
+    const ast::Identifier* qualifier = nullptr;
+    const ast::Star* star = nullptr;
+    if (p->is(K::Star)) {
+      star = &p->as<ast::Star>();
+      if (star->table) qualifier = &*star->table;
+    } else if (p->is(K::Column) && p->as<ast::Column>().name.name == "*") {
+      if (p->as<ast::Column>().table) qualifier = &*p->as<ast::Column>().table;
+    } else {
+      out.push_back(projection_output_name(r, *p).value_or("*"));
+      continue;
+    }
+    ColumnList expanded;
+    bool contributed = false;
+    for (const Expression* item : items) {
+      if (qualifier != nullptr) {
+        auto name = star_source_identifier(*item);
+        if (!name || fold_identifier_case(*name, r.dialect()) != fold_identifier_case(*qualifier, r.dialect()))
+          continue;
+      }
+      contributed = true;
+      auto columns = resolver_compute_source_columns(r, strip_paren(*item));
+      if (columns.ok() && !columns->empty())
+        expanded.insert(expanded.end(), columns->begin(), columns->end());
+      else
+        expanded.push_back("*");
+    }
+    if (!contributed) expanded = {"*"};
+    if (star != nullptr && star->except) {
+      ColumnList kept;
+      for (const auto& name : expanded) {
+        std::string key = fold_identifier_case(parse_identifier_text(name), r.dialect());
+        bool dropped = false;
+        for (const auto& e : *star->except)
+          if (fold_identifier_case(e, r.dialect()) == key) dropped = true;
+        if (!dropped) kept.push_back(name);
+      }
+      expanded = std::move(kept);
+    }
+    if (star != nullptr && star->rename)
+      for (auto& name : expanded) {
+        std::string key = fold_identifier_case(parse_identifier_text(name), r.dialect());
+        for (const auto& [from, to] : *star->rename)
+          if (fold_identifier_case(from, r.dialect()) == key) {
+            name = key_of(r, to);
+            break;
+          }
+      }
+    out.insert(out.end(), expanded.begin(), expanded.end());
+  }
+  return out;
+}
+
+ColumnList output_column_name_list(const Expression& query, DialectType dialect) {
+  auto outputs = query_output_columns(query, dialect);
+  if (outputs.ok()) return plain_texts(*outputs);
+  const Expression* q = &query;
+  while (true) {
+    if (is_set_operation(*q))
+      q = set_operation_view(*q).left;
+    else if (q->is(K::Subquery))
+      q = &q->as<ast::Subquery>().this_;
+    else
+      break;
+  }
+  if (!q->is(K::Select)) return {};
+  ColumnList out;
+  for (const Expression& p : q->as<ast::Select>().expressions) {
+    switch (p.kind()) {
+      case K::Identifier:
+        out.push_back(p.as<ast::Identifier>().name);
+        break;
+      case K::Column:
+        out.push_back(p.as<ast::Column>().name.name);
+        break;
+      case K::Alias:
+        out.push_back(p.as<ast::Alias>().alias.name);
+        break;
+      case K::Star:
+        out.push_back("*");
+        break;
+      case K::Aliases:
+        for (const Expression& a : p.as<ast::Aliases>().expressions)
+          if (a.is(K::Identifier)) {
+            out.push_back(a.as<ast::Identifier>().name);
+            break;
+          }
+        break;
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace varilex::optimizer

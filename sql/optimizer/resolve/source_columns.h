@@ -1,0 +1,30 @@
+// The output column names of the relations a query reads: a table's from the
+// schema, every other source's from its tree. A list holding "*" means that
+// not every column can be named.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sql/ast/expression.h"
+#include "sql/optimizer/resolve/errors.h"
+#include "sql/optimizer/schema/namespace_schema.h"
+#include "sql/support/result.h"
+
+namespace varilex::optimizer {
+
+class Resolver;
+
+vantrel::Result<ColumnList, QualifyError> resolver_compute_source_columns(Resolver& r, const Expression& source);
+ColumnList expression_output_columns(Resolver& r, const Expression& node);
+ColumnList query_output_column_names(Resolver& r, const Expression& query);
+vantrel::Result<ColumnList, QualifyError> resolver_query_columns(Resolver& r, const Expression& query);
+ColumnList select_output_names(Resolver& r, const Expression& select);
+// Needs no resolver: the names query analysis reads.
+ColumnList output_column_name_list(const Expression& query, DialectType dialect);
+
+// catalog.schema.name of a table, absent parts left out.
+std::string table_path_text(const Expression& table);
+void apply_column_aliases(ColumnList& names, const std::vector<std::string>& aliases);
+
+}  // namespace varilex::optimizer

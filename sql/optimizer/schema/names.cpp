@@ -1,0 +1,178 @@
+#include "sql/optimizer/schema/names.h"
+
+#include <unicode/ucasemap.h>
+
+#include <memory>
+
+namespace varilex::optimizer {
+
+namespace {
+
+bool is_ascii(std::string_view s) noexcept {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+struct CaseMapCloser {
+  void operator()(UCaseMap* m) const noexcept { ucasemap_close(m); }
+};
+
+// One case map per thread: opening one per call would dominate short names.
+UCaseMap* thread_case_map() {
+  thread_local std::unique_ptr<UCaseMap, CaseMapCloser> map = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UCaseMap* m = ucasemap_open("", U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status)) m = nullptr;
+    return std::unique_ptr<UCaseMap, CaseMapCloser>(m);
+  }();
+  return map.get();
+}
+
+template <class Fn>
+std::string icu_map(std::string_view text, Fn fn) {
+  UCaseMap* map = thread_case_map();
+  if (map == nullptr) return std::string(text);
+  std::string out(text.size() + 8, '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = fn(map, out.data(), static_cast<int32_t>(out.size()), text.data(),
+                   static_cast<int32_t>(text.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      out.assign(static_cast<std::size_t>(n) + 1, '\0');
+      continue;
+    }
+    if (U_FAILURE(status)) return std::string(text);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+  }
+  return std::string(text);
+}
+
+}  // namespace
+
+NormalizationStrategy normalization_strategy(DialectType dialect) noexcept {
+  using D = DialectType;
+  using S = NormalizationStrategy;
+  switch (dialect) {
+    case D::MySQL:
+    case D::ClickHouse:
+      return S::CaseSensitive;
+    case D::BigQuery:
+    case D::DuckDB:
+    case D::SQLite:
+    case D::Hive:
+    case D::Spark:
+    case D::Trino:
+    case D::Presto:
+    case D::Redshift:
+    case D::Databricks:
+      return S::LowerAll;
+    case D::Snowflake:
+    case D::Oracle:
+    case D::Exasol:
+      return S::UpperUnquoted;
+    default:
+      return S::LowerUnquoted;
+  }
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string unicode_lower(std::string_view text) {
+  if (is_ascii(text)) return ascii_lower(text);
+  return icu_map(text, ucasemap_utf8ToLower);
+}
+
+std::string unicode_upper(std::string_view text) {
+  if (is_ascii(text)) return ascii_upper(text);
+  return icu_map(text, ucasemap_utf8ToUpper);
+}
+
+bool is_plain_identifier(std::string_view name) noexcept {
+  if (name.empty()) return false;
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (!letter(name.front())) return false;
+  for (char c : name)
+    if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+  return true;
+}
+
+ast::Identifier parse_identifier_text(std::string_view text) {
+  ast::Identifier id;
+  if (text.size() >= 2) {
+    char open = text.front();
+    char close = open == '"' ? '"' : open == '`' ? '`' : open == '[' ? ']' : '\0';
+    if (close != '\0' && text.back() == close) {
+      std::string_view inner = text.substr(1, text.size() - 2);
+      std::string name;
+      name.reserve(inner.size());
+      for (std::size_t i = 0; i < inner.size(); ++i) {
+        name.push_back(inner[i]);
+        if (inner[i] == close && i + 1 < inner.size() && inner[i + 1] == close) ++i;
+      }
+      id.name = std::move(name);
+      id.quoted = true;
+      return id;
+    }
+  }
+  id.name = std::string(text);
+  return id;
+}
+
+ast::Identifier apply_normalization_strategy(ast::Identifier id, NormalizationStrategy strategy) {
+  using S = NormalizationStrategy;
+  if (strategy == S::CaseSensitive) return id;
+  if (id.quoted && (strategy == S::LowerUnquoted || strategy == S::UpperUnquoted)) return id;
+  bool upper = strategy == S::UpperUnquoted || strategy == S::UpperAll;
+  id.name = upper ? unicode_upper(id.name) : unicode_lower(id.name);
+  id.span.reset();
+  return id;
+}
+
+std::string normalize_name_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,
+                                       bool enabled) {
+  if (!enabled) return std::string(name);
+  ast::Identifier id = parse_identifier_text(name);
+  if (id.quoted) return apply_normalization_strategy(std::move(id), normalization_strategy(dialect)).name;
+  if (dialect == DialectType::Snowflake) return unicode_upper(id.name);
+  if (dialect == DialectType::BigQuery && is_table_part) return std::move(id.name);
+  return unicode_lower(id.name);
+}
+
+std::string fold_identifier_case(const ast::Identifier& id, DialectType dialect) {
+  switch (dialect) {
+    case DialectType::BigQuery:
+    case DialectType::DuckDB:
+      return ascii_lower(id.name);
+    case DialectType::Snowflake:
+      return id.quoted ? id.name : ascii_upper(id.name);
+    default:
+      return id.quoted ? id.name : ascii_lower(id.name);
+  }
+}
+
+}  // namespace varilex::optimizer

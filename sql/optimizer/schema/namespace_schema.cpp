@@ -1,0 +1,189 @@
+#include "sql/optimizer/schema/namespace_schema.h"
+
+#include <algorithm>
+
+#include "sql/optimizer/schema/names.h"
+
+namespace varilex::optimizer {
+
+struct NamespaceSchema::Node {
+  bool is_table = false;
+  OrderedMap<std::unique_ptr<Node>> children;  // a namespace
+  ColumnMap columns;                           // a table
+};
+
+namespace {
+
+using vantrel::make_err;
+
+std::vector<std::string_view> split_dots(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t dot = path.find('.', start);
+    if (dot == std::string_view::npos) {
+      parts.push_back(path.substr(start));
+      return parts;
+    }
+    parts.push_back(path.substr(start, dot - start));
+    start = dot + 1;
+  }
+}
+
+std::string join(const std::vector<std::string>& parts, std::size_t count, bool reversed) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out.push_back('.');
+    out += reversed ? parts[parts.size() - 1 - i] : parts[i];
+  }
+  return out;
+}
+
+// An empty level has depth 0; a level with entries 1 + its deepest namespace.
+std::size_t level_depth(const OrderedMap<std::unique_ptr<NamespaceSchema::Node>>& level) {
+  if (level.empty()) return 0;
+  std::size_t depth = 1;
+  for (const auto& [name, node] : level)
+    if (!node->is_table) depth = std::max(depth, 1 + level_depth(node->children));
+  return depth;
+}
+}  // namespace
+
+std::string SchemaError::message() const {
+  switch (kind) {
+    case Kind::TableNotFound:
+      return "Table not found: " + path;
+    case Kind::AmbiguousTable:
+      return "Ambiguous table: " + path + " (" + (column.empty() ? std::string("multiple matches") : column) + ")";
+    case Kind::ColumnNotFound:
+      return "Column not found: " + column + " in table " + path;
+    case Kind::InvalidPath:
+      return "Invalid path: " + path;
+  }
+  return path;
+}
+
+NamespaceSchema::NamespaceSchema() : dialect_(kNoDialect) {}
+NamespaceSchema::NamespaceSchema(DialectType dialect, bool normalize) : dialect_(dialect), normalize_(normalize) {}
+NamespaceSchema::~NamespaceSchema() = default;
+NamespaceSchema::NamespaceSchema(NamespaceSchema&&) noexcept = default;
+NamespaceSchema& NamespaceSchema::operator=(NamespaceSchema&&) noexcept = default;
+
+std::string NamespaceSchema::schema_normalize_name(std::string_view text, bool is_table_part) const {
+  return normalize_name_for_dialect(text, dialect_, is_table_part, normalize_);
+}
+
+std::vector<std::string> NamespaceSchema::normalized_parts(std::string_view path) const {
+  std::vector<std::string> parts;
+  for (std::string_view part : split_dots(path)) parts.push_back(schema_normalize_name(part, true));
+  return parts;
+}
+
+vantrel::Result<const NamespaceSchema::ColumnMap*, SchemaError> NamespaceSchema::schema_find_table(
+    std::string_view path) const {
+  std::vector<std::string> parts = normalized_parts(path);
+  std::string key = join(parts, parts.size(), true);
+  auto not_found = [&] { return make_err(SchemaError{SchemaError::Kind::TableNotFound, std::string(path), {}}); };
+  if (key.empty()) return not_found();
+  if (!name_index_.contains(key)) {
+    auto next = name_index_.lower_bound(key);
+    if (next != name_index_.end() && next->starts_with(key))
+      return make_err(SchemaError{SchemaError::Kind::AmbiguousTable, std::string(path), {}});
+    return not_found();
+  }
+  const OrderedMap<std::unique_ptr<Node>>* level = &root_;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const auto* entry = level->find(parts[i]);
+    bool last = i + 1 == parts.size();
+    if (entry == nullptr || (!(*entry)->is_table && last))
+      return make_err(SchemaError{SchemaError::Kind::TableNotFound, join(parts, parts.size(), false), {}});
+    if ((*entry)->is_table) {
+      if (last) return &(*entry)->columns;
+      return make_err(SchemaError{SchemaError::Kind::InvalidPath,
+                                  "Found table at " + join(parts, i + 1, false) + " but expected more levels",
+                                  {}});
+    }
+    level = &(*entry)->children;
+  }
+  return not_found();
+}
+
+vantrel::Status<SchemaError> NamespaceSchema::schema_add_table(
+    std::string_view path, const std::vector<std::pair<std::string, ast::DataType>>& columns) {
+  std::vector<std::string> parts = normalized_parts(path);
+  auto table = std::make_unique<Node>();
+  table->is_table = true;
+  std::vector<std::string> order;
+  for (const auto& [name, type] : columns) {
+    std::string key = schema_normalize_name(name, false);
+    order.push_back(key);
+    table->columns.insert(std::move(key), type);
+  }
+  // Check the walk before changing anything: a refused table leaves neither
+  // namespaces nor an index key behind (an orphan key would make later
+  // lookups of a prefix report an ambiguity that does not exist).
+  const OrderedMap<std::unique_ptr<Node>>* probe = &root_;
+  for (std::size_t i = 0; i + 1 < parts.size() && probe != nullptr; ++i) {
+    const auto* entry = probe->find(parts[i]);
+    if (entry == nullptr) break;
+    if ((*entry)->is_table)
+      return make_err(SchemaError{SchemaError::Kind::InvalidPath,
+                                  "Expected namespace at " + join(parts, i + 1, false) + " but found table",
+                                  {}});
+    probe = &(*entry)->children;
+  }
+  OrderedMap<std::unique_ptr<Node>>* level = &root_;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    auto* entry = level->find(parts[i]);
+    if (entry == nullptr) entry = &level->insert(parts[i], std::make_unique<Node>());
+    level = &(*entry)->children;
+  }
+  level->insert(parts.back(), std::move(table));
+  column_order_.insert(join(parts, parts.size(), false), std::move(order));
+  name_index_.insert(join(parts, parts.size(), true));
+  depth_ = level_depth(root_);
+  return vantrel::ok_unit();
+}
+
+vantrel::Result<ColumnList, SchemaError> NamespaceSchema::schema_column_names(std::string_view path) const {
+  VANTREL_ASSIGN_OR_RETURN(const ColumnMap* table, schema_find_table(path));
+  std::vector<std::string> parts = normalized_parts(path);
+  ColumnList names;
+  if (const auto* order = column_order_.find(join(parts, parts.size(), false))) {
+    for (const auto& name : *order)
+      if (table->contains(name)) names.push_back(name);
+    return names;
+  }
+  for (const auto& [name, type] : *table) names.push_back(name);
+  return names;
+}
+
+vantrel::Result<ast::DataType, SchemaError> NamespaceSchema::schema_column_type(std::string_view path,
+                                                                                std::string_view column) const {
+  VANTREL_ASSIGN_OR_RETURN(const ColumnMap* table, schema_find_table(path));
+  if (const auto* type = table->find(schema_normalize_name(column, false))) return *type;
+  return make_err(SchemaError{SchemaError::Kind::ColumnNotFound, std::string(path), std::string(column)});
+}
+
+bool NamespaceSchema::schema_has_column(std::string_view path, std::string_view column) const {
+  return schema_column_type(path, column).ok();
+}
+
+std::vector<std::string> NamespaceSchema::schema_table_path_parts() const {
+  static const char* const kNames[] = {"this", "db", "catalog"};
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < std::min<std::size_t>(depth_, 3); ++i) out.emplace_back(kNames[i]);
+  return out;
+}
+
+bool NamespaceSchema::schema_is_empty() const { return root_.empty(); }
+
+std::vector<std::string> NamespaceSchema::schema_tables_with_column(std::string_view column) const {
+  std::string key = schema_normalize_name(column, false);
+  std::vector<std::string> out;
+  for (const auto& [name, node] : root_)
+    if (schema_column_type(name, key).ok()) out.push_back(name);
+  return out;
+}
+
+}  // namespace varilex::optimizer

@@ -1,0 +1,92 @@
+// The nested name schema: namespace levels (catalog, database, ...) whose
+// leaves are tables mapping column names to data types. Every pass reads it
+// through SchemaLookup; every name stored or looked up goes through one name
+// rule (normalize_name_for_dialect with the schema's dialect and switch).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/dialects/dialect_type.h"
+#include "sql/optimizer/ordered_map.h"
+#include "sql/support/result.h"
+
+namespace varilex::optimizer {
+
+struct SchemaError {
+  enum class Kind : std::uint8_t { TableNotFound, AmbiguousTable, ColumnNotFound, InvalidPath };
+  Kind kind;
+  std::string path;     // the table text (or message for InvalidPath)
+  std::string column;   // ColumnNotFound: the column; AmbiguousTable: the detail (else "multiple matches")
+  std::string message() const;
+};
+
+using ColumnList = std::vector<std::string>;
+
+// The nine schema operations every semantic pass uses.
+class SchemaLookup {
+ public:
+  virtual ~SchemaLookup() = default;
+  virtual DialectType schema_dialect() const = 0;
+  virtual vantrel::Status<SchemaError> schema_add_table(
+      std::string_view path, const std::vector<std::pair<std::string, ast::DataType>>& columns) = 0;
+  virtual vantrel::Result<ColumnList, SchemaError> schema_column_names(std::string_view path) const = 0;
+  virtual vantrel::Result<ast::DataType, SchemaError> schema_column_type(std::string_view path,
+                                                                         std::string_view column) const = 0;
+  virtual bool schema_has_column(std::string_view path, std::string_view column) const = 0;
+  virtual std::vector<std::string> schema_table_path_parts() const = 0;
+  virtual bool schema_is_empty() const = 0;
+  virtual std::size_t schema_depth() const = 0;
+  virtual std::vector<std::string> schema_tables_with_column(std::string_view column) const = 0;
+};
+
+class NamespaceSchema final : public SchemaLookup {
+ public:
+  NamespaceSchema();
+  NamespaceSchema(DialectType dialect, bool normalize = true);
+  ~NamespaceSchema() override;
+  NamespaceSchema(NamespaceSchema&&) noexcept;
+  NamespaceSchema& operator=(NamespaceSchema&&) noexcept;
+
+  void set_dialect(DialectType dialect) { dialect_ = dialect; }
+  void set_normalize(bool normalize) { normalize_ = normalize; }
+
+  DialectType schema_dialect() const override { return dialect_; }
+  vantrel::Status<SchemaError> schema_add_table(
+      std::string_view path, const std::vector<std::pair<std::string, ast::DataType>>& columns) override;
+  vantrel::Result<ColumnList, SchemaError> schema_column_names(std::string_view path) const override;
+  vantrel::Result<ast::DataType, SchemaError> schema_column_type(std::string_view path,
+                                                                 std::string_view column) const override;
+  bool schema_has_column(std::string_view path, std::string_view column) const override;
+  std::vector<std::string> schema_table_path_parts() const override;
+  bool schema_is_empty() const override;
+  std::size_t schema_depth() const override { return depth_; }
+  std::vector<std::string> schema_tables_with_column(std::string_view column) const override;
+
+  std::string schema_normalize_name(std::string_view text, bool is_table_part) const;
+
+  struct Node;
+  using ColumnMap = OrderedMap<ast::DataType>;
+  // The column map of the table at `path`.
+  vantrel::Result<const ColumnMap*, SchemaError> schema_find_table(std::string_view path) const;
+
+ private:
+  std::vector<std::string> normalized_parts(std::string_view path) const;
+
+  OrderedMap<std::unique_ptr<Node>> root_;
+  OrderedMap<std::vector<std::string>> column_order_;
+  std::size_t depth_ = 0;
+  // Registered tables, their normalised parts innermost first joined with
+  // ".": a key that is only a prefix of registered keys is ambiguous.
+  std::set<std::string> name_index_;
+  DialectType dialect_;
+  bool normalize_ = true;
+};
+
+}  // namespace varilex::optimizer

@@ -1,0 +1,117 @@
+#include "sql/optimizer/schema/validation_schema.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "sql/ast/records.h"
+#include "sql/dialects/dialect.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/parser/core/entries.h"
+#include "sql/support/json/record.h"
+
+namespace varilex::optimizer {
+
+namespace json = vantrel::json;
+
+const json::RecordDesc& SchemaColumnReference::json_record() {
+  using R = SchemaColumnReference;
+  static const json::RecordDesc d("SchemaColumnReference", {
+                                                               json::field<&R::table>("table", json::required),
+                                                               json::field<&R::column>("column", json::required),
+                                                               json::field<&R::schema>("schema"),
+                                                           });
+  return d;
+}
+
+const json::RecordDesc& SchemaColumn::json_record() {
+  using R = SchemaColumn;
+  static const json::RecordDesc d("SchemaColumn", {
+                                                      json::field<&R::name>("name", json::required),
+                                                      json::field<&R::type>("type"),
+                                                      json::field<&R::nullable>("nullable"),
+                                                      json::field<&R::primary_key>("primaryKey"),
+                                                      json::field<&R::unique>("unique"),
+                                                      json::field<&R::references>("references"),
+                                                  });
+  return d;
+}
+
+const json::RecordDesc& SchemaTableReference::json_record() {
+  using R = SchemaTableReference;
+  static const json::RecordDesc d("SchemaTableReference", {
+                                                              json::field<&R::table>("table", json::required),
+                                                              json::field<&R::columns>("columns", json::required),
+                                                              json::field<&R::schema>("schema"),
+                                                          });
+  return d;
+}
+
+const json::RecordDesc& SchemaForeignKey::json_record() {
+  using R = SchemaForeignKey;
+  static const json::RecordDesc d("SchemaForeignKey", {
+                                                          json::field<&R::name>("name"),
+                                                          json::field<&R::columns>("columns", json::required),
+                                                          json::field<&R::references>("references", json::required),
+                                                      });
+  return d;
+}
+
+const json::RecordDesc& SchemaTable::json_record() {
+  using R = SchemaTable;
+  static const json::RecordDesc d("SchemaTable", {
+                                                     json::field<&R::name>("name", json::required),
+                                                     json::field<&R::schema>("schema"),
+                                                     json::field<&R::columns>("columns", json::required),
+                                                     json::field<&R::aliases>("aliases"),
+                                                     json::field<&R::primary_key>("primaryKey"),
+                                                     json::field<&R::unique_keys>("uniqueKeys"),
+                                                     json::field<&R::foreign_keys>("foreignKeys"),
+                                                 });
+  return d;
+}
+
+const json::RecordDesc& ValidationSchema::json_record() {
+  using R = ValidationSchema;
+  static const json::RecordDesc d("ValidationSchema", {
+                                                          json::field<&R::tables>("tables", json::required),
+                                                          json::field<&R::strict>("strict"),
+                                                      });
+  return d;
+}
+
+vantrel::Result<ValidationSchema, std::string> read_validation_schema(std::string_view text) {
+  return json::read_record<ValidationSchema>(text);
+}
+
+NamespaceSchema build_namespace_schema(const ValidationSchema& schema, DialectType dialect) {
+  NamespaceSchema out(dialect, true);
+  const Dialect handle = dialect_from_type(dialect == kNoDialect ? DialectType::Generic : dialect);
+  std::unordered_map<std::string, ast::DataType> parsed;
+  auto type_of = [&](const std::string& text) -> ast::DataType {
+    if (auto it = parsed.find(text); it != parsed.end()) return it->second;
+    ast::DataType type{ast::DataType::Tag::Unknown};
+    if (!text.empty()) {
+      auto node = parse_data_type_guarded(handle, text, std::nullopt);
+      if (node.ok())
+        if (const auto* t = node->get_if<ast::DataType>()) type = *t;
+    }
+    parsed.emplace(text, type);
+    return type;
+  };
+  for (const SchemaTable& table : schema.tables) {
+    std::vector<std::pair<std::string, ast::DataType>> columns;
+    columns.reserve(table.columns.size());
+    for (const SchemaColumn& c : table.columns) columns.emplace_back(c.name, type_of(c.type));
+    std::vector<std::string> names{table.name};
+    if (table.schema) names.push_back(*table.schema + "." + table.name);
+    names.insert(names.end(), table.aliases.begin(), table.aliases.end());
+    std::unordered_set<std::string> seen;
+    for (const std::string& name : names) {
+      if (!seen.insert(unicode_lower(name)).second) continue;
+      (void)out.schema_add_table(name, columns);
+    }
+  }
+  return out;
+}
+
+}  // namespace varilex::optimizer

@@ -1,0 +1,78 @@
+// The schema a caller describes its tables with (the JSON form of validation
+// requests and of the developer tool's --schema file), and its translation
+// into the NamespaceSchema that the semantic passes read.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/dialects/dialect_type.h"
+#include "sql/optimizer/schema/namespace_schema.h"
+#include "sql/support/result.h"
+
+namespace vantrel::json {
+class RecordDesc;
+}
+
+namespace varilex::optimizer {
+
+struct SchemaColumnReference {
+  std::string table;
+  std::string column;
+  std::optional<std::string> schema;
+  static const vantrel::json::RecordDesc& json_record();
+};
+
+struct SchemaColumn {
+  std::string name;
+  std::string type;
+  std::optional<bool> nullable;
+  bool primary_key = false;
+  bool unique = false;
+  std::optional<SchemaColumnReference> references;
+  static const vantrel::json::RecordDesc& json_record();
+};
+
+struct SchemaTableReference {
+  std::string table;
+  std::vector<std::string> columns;
+  std::optional<std::string> schema;
+  static const vantrel::json::RecordDesc& json_record();
+};
+
+struct SchemaForeignKey {
+  std::optional<std::string> name;
+  std::vector<std::string> columns;
+  SchemaTableReference references;
+  static const vantrel::json::RecordDesc& json_record();
+};
+
+struct SchemaTable {
+  std::string name;
+  std::optional<std::string> schema;
+  std::vector<SchemaColumn> columns;
+  std::vector<std::string> aliases;
+  std::vector<std::string> primary_key;
+  std::vector<std::vector<std::string>> unique_keys;
+  std::vector<SchemaForeignKey> foreign_keys;
+  static const vantrel::json::RecordDesc& json_record();
+};
+
+struct ValidationSchema {
+  std::vector<SchemaTable> tables;
+  std::optional<bool> strict;
+  static const vantrel::json::RecordDesc& json_record();
+};
+
+// Reads the JSON form; the failure is the reader's message.
+vantrel::Result<ValidationSchema, std::string> read_validation_schema(std::string_view json);
+
+// The schema for `dialect`: each table under its name, under "schema.name"
+// when it has a schema, and under each alias (names equal up to letter case
+// are added once). A type text the dialect cannot read becomes Unknown; a
+// name the schema refuses is skipped. Never fails.
+NamespaceSchema build_namespace_schema(const ValidationSchema& schema, DialectType dialect);
+
+}  // namespace varilex::optimizer

@@ -1,0 +1,199 @@
+#include "sql/optimizer/scope/expression_walk.h"
+
+#include <vector>
+
+#include "sql/ast/records.h"
+#include "sql/traversal/walk.h"
+
+namespace varilex::optimizer {
+
+namespace {
+
+using K = ExpressionKind;
+
+bool is_nested_query(const Expression& e) {
+  switch (e.kind()) {
+    case K::Select:
+    case K::Union:
+    case K::Intersect:
+    case K::Except:
+    case K::Cte:
+      return true;
+    case K::Subquery:
+      return e.as<ast::Subquery>().alias.has_value();
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void walk_children(const Expression& node, std::vector<const Expression*>& out) {
+  auto add = [&](const Expression& e) { out.push_back(&e); };
+  switch (node.kind()) {
+    case K::Select: {
+      const auto& s = node.as<ast::Select>();
+      for (const auto& p : s.expressions) add(p);
+      if (s.from)
+        for (const auto& f : s.from->expressions) add(f);
+      for (const auto& j : s.joins) {
+        add(j.this_);
+        if (j.on) add(*j.on);
+        if (j.match_condition) add(*j.match_condition);
+      }
+      if (s.where_clause) add(s.where_clause->this_);
+      if (s.group_by)
+        for (const auto& g : s.group_by->expressions) add(g);
+      if (s.having) add(s.having->this_);
+      if (s.qualify) add(s.qualify->this_);
+      if (s.order_by)
+        for (const auto& o : s.order_by->expressions) add(o.this_);
+      if (s.limit) add(s.limit->this_);
+      if (s.offset) add(s.offset->this_);
+      return;
+    }
+    case K::Literal:
+    case K::Identifier:
+    case K::Column:
+    case K::Table:
+    case K::Subquery:
+    case K::Exists:
+      return;
+    case K::Alias:
+      add(node.as<ast::Alias>().this_);
+      return;
+    case K::Cast:
+      add(node.as<ast::Cast>().this_);
+      return;
+    case K::Not:
+    case K::Neg:
+    case K::BitwiseNot:
+      add(node.as<ast::UnaryOp>().this_);
+      return;
+    case K::IsNull:
+      add(node.as<ast::IsNull>().this_);
+      return;
+    case K::Ordered:
+      add(node.as<ast::Ordered>().this_);
+      return;
+    case K::Extract:
+      add(node.as<ast::ExtractFunc>().this_);
+      return;
+    case K::Prepare:
+      add(node.as<ast::PrepareStatement>().statement);
+      return;
+    case K::Paren:
+      add(node.as<ast::Paren>().this_);
+      return;
+    case K::TryCatch: {
+      const auto& t = node.as<ast::TryCatch>();
+      for (const auto& e : t.try_body) add(e);
+      if (t.catch_body)
+        for (const auto& e : *t.catch_body) add(e);
+      return;
+    }
+    case K::Case: {
+      const auto& c = node.as<ast::Case>();
+      if (c.operand) add(*c.operand);
+      for (const auto& [when, then] : c.whens) {
+        add(when);
+        add(then);
+      }
+      if (c.else_) add(*c.else_);
+      return;
+    }
+    case K::And:
+    case K::Or:
+    case K::Add:
+    case K::Sub:
+    case K::Mul:
+    case K::Div:
+    case K::Mod:
+    case K::Eq:
+    case K::Neq:
+    case K::Lt:
+    case K::Lte:
+    case K::Gt:
+    case K::Gte:
+    case K::BitwiseAnd:
+    case K::BitwiseOr:
+    case K::BitwiseXor:
+    case K::Concat: {
+      const auto& b = node.as<ast::BinaryOp>();
+      add(b.left);
+      add(b.right);
+      return;
+    }
+    case K::Like:
+    case K::ILike: {
+      const auto& l = node.as<ast::LikeOp>();
+      add(l.left);
+      add(l.right);
+      if (l.escape) add(*l.escape);
+      return;
+    }
+    case K::In: {
+      const auto& in = node.as<ast::In>();
+      add(in.this_);
+      for (const auto& e : in.expressions) add(e);
+      return;
+    }
+    case K::Between: {
+      const auto& b = node.as<ast::Between>();
+      add(b.this_);
+      add(b.low);
+      add(b.high);
+      return;
+    }
+    case K::Function:
+      for (const auto& a : node.as<ast::Function>().args) add(a);
+      return;
+    case K::AggregateFunction:
+      for (const auto& a : node.as<ast::AggregateFunction>().args) add(a);
+      return;
+    case K::WindowFunction: {
+      const auto& w = node.as<ast::WindowFunction>();
+      add(w.this_);
+      for (const auto& p : w.over.partition_by) add(p);
+      for (const auto& o : w.over.order_by) add(o.this_);
+      return;
+    }
+    case K::Coalesce:
+      for (const auto& e : node.as<ast::VarArgFunc>().expressions) add(e);
+      return;
+    case K::NullIf: {
+      const auto& f = node.as<ast::BinaryFunc>();
+      add(f.this_);
+      add(f.expression);
+      return;
+    }
+    default:
+      append_direct_children(node, out);
+      return;
+  }
+}
+
+const Expression* ExpressionWalk::next() {
+  if (queue_.empty()) return nullptr;
+  const Expression* node;
+  if (breadth_first_) {
+    node = queue_.front();
+    queue_.pop_front();
+  } else {
+    node = queue_.back();
+    queue_.pop_back();
+  }
+  thread_local std::vector<const Expression*> children;
+  children.clear();
+  walk_children(*node, children);
+  if (breadth_first_) {
+    for (const Expression* c : children)
+      if (!is_nested_query(*c)) queue_.push_back(c);
+  } else {
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      if (!is_nested_query(**it)) queue_.push_back(*it);
+  }
+  return node;
+}
+
+}  // namespace varilex::optimizer

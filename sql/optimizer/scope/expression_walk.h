@@ -1,0 +1,31 @@
+// The walk over the expressions of one query level: it yields a node and then
+// its children, but never enters a nested query (a SELECT, a set operation, a
+// CTE or an aliased subquery is dropped; an unaliased subquery is yielded
+// without its children).
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include "sql/ast/expression.h"
+
+namespace varilex::optimizer {
+
+class ExpressionWalk {
+ public:
+  ExpressionWalk(const Expression& root, bool breadth_first) : breadth_first_(breadth_first) {
+    queue_.push_back(&root);
+  }
+  // The next node, or null when the walk is done.
+  const Expression* next();
+
+ private:
+  std::deque<const Expression*> queue_;
+  bool breadth_first_;
+};
+
+// The children the walk uses for `node`, in order (before the nested queries
+// are dropped).
+void walk_children(const Expression& node, std::vector<const Expression*>& out);
+
+}  // namespace varilex::optimizer

@@ -1,0 +1,457 @@
+#include "sql/optimizer/scope/query_scope.h"
+
+#include <cctype>
+#include <unordered_set>
+
+#include "sql/ast/records.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/expression_walk.h"
+#include "sql/optimizer/scope/set_operations.h"
+#include "sql/support/stack_growth.h"
+#include "sql/traversal/scope_walks.h"
+#include "sql/traversal/walk.h"
+
+namespace varilex::optimizer {
+
+namespace {
+
+using K = ExpressionKind;
+
+const Expression& strip_paren(const Expression& e) {
+  const Expression* p = &e;
+  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
+  return *p;
+}
+
+bool is_query_kind(const Expression& e) { return is_query(e); }
+
+std::shared_ptr<const Expression> shared_copy(const Expression& e) { return std::make_shared<const Expression>(e); }
+
+std::size_t count_table_functions(const SourceMap& sources) {
+  std::size_t n = 0;
+  for (const auto& [name, s] : sources)
+    if (s.kind == SourceKind::TableFunction) ++n;
+  return n;
+}
+
+void add_table_function_source(QueryScope& scope, std::string name, const Expression& node) {
+  ScopeSource s;
+  s.expression = shared_copy(node);
+  s.kind = SourceKind::TableFunction;
+  scope.sources.insert(std::move(name), std::move(s));
+}
+
+// One step through the wrappers around a query: subquery, PREPARE,
+// parentheses, annotation, and with `alias_and_cte` also alias and CTE; null
+// at any other node. CREATE TABLE is its caller's.
+const Expression* query_wrapper_inner(const Expression& q, bool alias_and_cte) {
+  switch (q.kind()) {
+    case K::Subquery:
+      return &q.as<ast::Subquery>().this_;
+    case K::Prepare:
+      return &q.as<ast::PrepareStatement>().statement;
+    case K::Paren:
+      return &q.as<ast::Paren>().this_;
+    case K::Annotated:
+      return &q.as<ast::Annotated>().this_;
+    case K::Alias:
+      return alias_and_cte ? &q.as<ast::Alias>().this_ : nullptr;
+    case K::Cte:
+      return alias_and_cte ? &q.as<ast::Cte>().this_ : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+// Fills one scope. Without `fill_children` only the scope's own sources are
+// registered: the flat scopes of the qualification pass need nothing else,
+// and building every nested scope at every level would make deep nesting
+// cubic.
+struct Collector {
+  bool fill_children;
+
+  void collect(const Expression& query, QueryScope& scope) {
+    vantrel::with_stack_growth([&] { collect_here(query, scope); });
+  }
+
+  void collect_here(const Expression& query, QueryScope& scope) {
+    const Expression* q = &query;
+    while (true) {
+      if (const Expression* inner = query_wrapper_inner(*q, false)) {
+        q = inner;
+        continue;
+      }
+      if (!q->is(K::CreateTable)) break;
+      const auto& ct = q->as<ast::CreateTable>();
+      if (ct.with_cte) add_ctes(*ct.with_cte, scope);
+      if (!ct.as_select) return;
+      q = &*ct.as_select;
+    }
+    if (q->is(K::Select)) {
+      collect_select(*q, scope);
+    } else if (is_set_operation(*q)) {
+      SetOperationView op = set_operation_view(*q);
+      if (*op.with) add_ctes(**op.with, scope);
+      if (!fill_children) return;
+      for (const Expression* side : {op.left, op.right}) {
+        QueryScope child = new_child_scope(scope, Expression(*side), ScopeKind::SetOperand);
+        collect(*side, child);
+        scope.set_operand_scopes.push_back(std::move(child));
+      }
+    }
+  }
+
+  void collect_select(const Expression& node, QueryScope& scope) {
+    const auto& s = node.as<ast::Select>();
+    if (s.with) add_ctes(*s.with, scope);
+    if (s.from)
+      for (const auto& item : s.from->expressions) add_from_source(item, scope);
+    for (const auto& j : s.joins) add_from_source(j.this_, scope);
+    for (const auto& lv : s.lateral_views) add_lateral_view_source(lv, scope);
+    if (!fill_children) return;
+    ChildPath path;
+    auto visit = [&](PathView p, const Expression& child) {
+      if (scope_builder_treats_itself(p)) return;
+      collect_subquery_scopes(child, scope);
+    };
+    visit_children_with_path(node, path, visit);
+  }
+
+  void collect_subquery_scopes(const Expression& child, QueryScope& scope) {
+    std::unordered_set<const Expression*> seen;
+    ExpressionWalk walk(child, false);
+    while (const Expression* n = walk.next()) {
+      const Expression* query = nullptr;
+      switch (n->kind()) {
+        case K::Subquery:
+          if (!n->as<ast::Subquery>().alias) query = &n->as<ast::Subquery>().this_;
+          break;
+        case K::In:
+          if (n->as<ast::In>().query) query = &*n->as<ast::In>().query;
+          break;
+        case K::Exists:
+          query = &n->as<ast::Exists>().this_;
+          break;
+        case K::Any:
+        case K::All:
+          query = &n->as<ast::QuantifiedExpr>().subquery;
+          break;
+        default:
+          break;
+      }
+      if (query == nullptr) continue;
+      // ANY and ALL hold their query in an unaliased subquery that the walk
+      // also yields: one query, one scope.
+      const Expression* key = query;
+      while (key->is(K::Subquery) && !key->as<ast::Subquery>().alias) key = &key->as<ast::Subquery>().this_;
+      if (!seen.insert(key).second) continue;
+      QueryScope sub = new_child_scope(scope, Expression(*query), ScopeKind::Subquery);
+      collect(*query, sub);
+      scope.subquery_scopes.push_back(std::move(sub));
+    }
+  }
+
+  void add_ctes(const ast::With& with, QueryScope& scope) {
+    for (const auto& cte : with.ctes) {
+      Expression cte_node = Expression::make(K::Cte, cte);
+      const std::string& name = cte.alias.name;
+      if (!fill_children) {
+        add_cte_source(scope, name, cte_node);
+        continue;
+      }
+      QueryScope child = new_child_scope(scope, cte_node, ScopeKind::Cte);
+      if (with.recursive && names_itself(cte)) add_cte_source(child, name, cte_node);
+      collect(cte.this_, child);
+      add_cte_source(scope, name, cte_node);
+      scope.cte_scopes.push_back(std::move(child));
+    }
+  }
+
+  static bool names_itself(const ast::Cte& cte) {
+    DfsIter it(cte.this_);
+    while (const Expression* n = it.next()) {
+      if (!n->is(K::Table)) continue;
+      const auto& t = n->as<ast::TableRef>();
+      if (!t.schema && !t.catalog && ascii_iequals(t.name.name, cte.alias.name)) return true;
+    }
+    return false;
+  }
+
+  void add_from_source(const Expression& raw, QueryScope& scope) {
+    const Expression& item = strip_paren(raw);
+    switch (item.kind()) {
+      case K::Table: {
+        const auto& t = item.as<ast::TableRef>();
+        std::string name = t.alias ? t.alias->name : t.name.name;
+        if (!t.schema && !t.catalog && !scope.cte_sources->empty()) {
+          const ScopeSource* cte = scope.cte_sources->find(t.name.name);
+          if (cte == nullptr)
+            for (const auto& [cte_name, source] : *scope.cte_sources)
+              if (ascii_iequals(cte_name, t.name.name)) {
+                cte = &source;
+                break;
+              }
+          if (cte != nullptr) {
+            scope.sources.insert(std::move(name), *cte);
+            return;
+          }
+        }
+        ScopeSource s;
+        if (t.alias) s.alias = t.alias->name;
+        s.expression = shared_copy(item);
+        s.kind = SourceKind::Table;
+        scope.sources.insert(std::move(name), std::move(s));
+        return;
+      }
+      case K::Subquery: {
+        const auto& sq = item.as<ast::Subquery>();
+        std::string name = sq.alias ? sq.alias->name : std::string();
+        ScopeSource s;
+        s.expression = shared_copy(item);
+        s.has_scope = true;
+        s.kind = SourceKind::Query;
+        if (sq.lateral) scope.lateral_sources.insert(name, s);
+        scope.sources.insert(name, std::move(s));
+        if (!fill_children) return;
+        QueryScope child = new_child_scope(scope, Expression(sq.this_),
+                                           sq.lateral ? ScopeKind::LateralSubquery : ScopeKind::DerivedTable);
+        collect(sq.this_, child);
+        (sq.lateral ? scope.lateral_scopes : scope.derived_table_scopes).push_back(std::move(child));
+        return;
+      }
+      case K::Alias: {
+        const auto& a = item.as<ast::Alias>();
+        if (a.this_.is(K::Unnest)) {
+          add_table_function_source(scope, a.alias.name, item);
+          return;
+        }
+        const Expression& inner = strip_paren(a.this_);
+        if (!is_query_kind(inner) && !inner.is(K::Subquery)) return;
+        ScopeSource s;
+        s.expression = shared_copy(item);
+        s.has_scope = true;
+        s.kind = SourceKind::Query;
+        scope.sources.insert(a.alias.name, std::move(s));
+        if (!fill_children) return;
+        std::vector<std::string> outer;
+        for (const auto& c : a.column_aliases) outer.push_back(c.name);
+        QueryScope child = new_child_scope(scope, Expression(a.this_), ScopeKind::DerivedTable, std::move(outer));
+        collect(a.this_, child);
+        scope.derived_table_scopes.push_back(std::move(child));
+        return;
+      }
+      case K::Pivot:
+      case K::Unpivot: {
+        ScopeSource s;
+        s.expression = shared_copy(item);
+        s.kind = SourceKind::Query;
+        scope.sources.insert(pivot_source_name(item), std::move(s));
+        if (!fill_children) return;
+        const Expression& input =
+            strip_paren(item.is(K::Pivot) ? item.as<ast::Pivot>().this_ : item.as<ast::Unpivot>().this_);
+        if (input.is(K::Subquery)) {
+          const Expression& q = input.as<ast::Subquery>().this_;
+          QueryScope child = new_child_scope(scope, Expression(q), ScopeKind::DerivedTable);
+          collect(q, child);
+          scope.derived_table_scopes.push_back(std::move(child));
+        }
+        return;
+      }
+      case K::Values: {
+        const auto& v = item.as<ast::Values>();
+        add_table_function_source(
+            scope, v.alias ? v.alias->name : "_" + std::to_string(count_table_functions(scope.sources)), item);
+        return;
+      }
+      case K::Lateral: {
+        const auto& l = item.as<ast::Lateral>();
+        add_table_function_source(scope,
+                                  l.alias ? *l.alias : "_" + std::to_string(count_table_functions(scope.sources)),
+                                  item);
+        return;
+      }
+      case K::Unnest: {
+        const auto& u = item.as<ast::UnnestFunc>();
+        if (u.alias) add_table_function_source(scope, u.alias->name, item);
+        return;
+      }
+      case K::LateralView:
+        add_lateral_view_source(item.as<ast::LateralView>(), scope);
+        return;
+      default:
+        return;
+    }
+  }
+
+  void add_lateral_view_source(const ast::LateralView& lv, QueryScope& scope) {
+    std::string name;
+    if (lv.table_alias)
+      name = lv.table_alias->name;
+    else if (!lv.column_aliases.empty())
+      name = lv.column_aliases.front().name;
+    else
+      return;
+    add_table_function_source(scope, std::move(name), Expression::make(K::LateralView, lv));
+  }
+};
+
+// The names under which the query reads tables (alias, else name), without
+// entering nested queries.
+std::unordered_set<std::string> table_names_of(const Expression& query) {
+  std::unordered_set<std::string> names;
+  ExpressionWalk walk(query, false);
+  while (const Expression* n = walk.next()) {
+    if (!n->is(K::Table)) continue;
+    const auto& t = n->as<ast::TableRef>();
+    names.insert(t.alias ? t.alias->name : t.name.name);
+  }
+  return names;
+}
+
+void keep_named_cte_sources(const SourceMap& from, const std::unordered_set<std::string>& used, SourceMap& into) {
+  for (const auto& [name, source] : from) {
+    if (source.kind == SourceKind::Cte && !used.contains(name)) continue;
+    into.insert(name, source);
+  }
+}
+
+}  // namespace
+
+QueryScope new_query_scope(Expression expression) {
+  QueryScope scope;
+  scope.expression = std::move(expression);
+  return scope;
+}
+
+QueryScope new_child_scope(const QueryScope& parent, Expression expression, ScopeKind kind,
+                           std::vector<std::string> outer_columns) {
+  QueryScope child;
+  child.expression = std::move(expression);
+  child.kind = kind;
+  child.cte_sources = parent.cte_sources;
+  child.outer_columns = std::move(outer_columns);
+  child.can_be_correlated =
+      parent.can_be_correlated || kind == ScopeKind::Subquery || kind == ScopeKind::LateralSubquery;
+  return child;
+}
+
+void add_cte_source(QueryScope& scope, const std::string& name, const Expression& cte) {
+  ScopeSource s;
+  s.expression = shared_copy(cte);
+  s.has_scope = true;
+  s.kind = SourceKind::Cte;
+  if (scope.cte_sources.use_count() > 1) scope.cte_sources = std::make_shared<SourceMap>(*scope.cte_sources);
+  scope.cte_sources->insert(name, s);
+  scope.sources.insert(name, std::move(s));
+}
+
+void collect_scope(const Expression& query, QueryScope& scope) { Collector{true}.collect(query, scope); }
+
+QueryScope build_query_scope_with_schema(const Expression& expression, const SourceMap& initial_ctes) {
+  QueryScope scope = new_query_scope(Expression(expression));
+  scope.cte_sources = std::make_shared<SourceMap>(initial_ctes);
+  collect_scope(expression, scope);
+  return scope;
+}
+
+QueryScope build_query_scope_no_schema(const Expression& expression) {
+  return build_query_scope_with_schema(expression, SourceMap());
+}
+
+QueryScope derive_query_scope(const QueryScope& parent, Expression query) {
+  std::unordered_set<std::string> used = table_names_of(query);
+  QueryScope scope = new_query_scope(std::move(query));
+  scope.cte_sources = parent.cte_sources;
+  keep_named_cte_sources(parent.sources, used, scope.sources);
+  return scope;
+}
+
+QueryScope build_query_scope(const QueryScope& parent) {
+  const Expression* q = &parent.expression;
+  while (true) {
+    if (const Expression* inner = query_wrapper_inner(*q, true)) {
+      q = inner;
+    } else if (q->is(K::CreateTable) && q->as<ast::CreateTable>().as_select) {
+      q = &*q->as<ast::CreateTable>().as_select;
+    } else {
+      break;
+    }
+  }
+  Expression copy(*q);
+  if (copy.is(K::Select)) copy.as<ast::Select>().with.reset();
+  return derive_query_scope(parent, std::move(copy));
+}
+
+QueryScope build_flat_query_scope(const Expression& select, const SourceMap& ctes) {
+  QueryScope parent;
+  parent.cte_sources = std::make_shared<SourceMap>(ctes);
+  Collector{false}.collect(select, parent);
+  QueryScope scope;
+  scope.cte_sources = parent.cte_sources;
+  keep_named_cte_sources(parent.sources, table_names_of(select), scope.sources);
+  return scope;
+}
+
+ast::Identifier scope_source_identifier(const QueryScope& scope, const std::string& name) {
+  ast::Identifier id;
+  id.name = name;
+  const ScopeSource* s = scope.sources.find(name);
+  if (s == nullptr || !s->expression) return id;
+  const Expression& e = strip_paren(*s->expression);
+  auto take = [&](const ast::Identifier& written) {
+    if (written.name == name) id.quoted = written.quoted;
+  };
+  switch (e.kind()) {
+    case K::Table: {
+      const auto& t = e.as<ast::TableRef>();
+      take(t.alias ? *t.alias : t.name);
+      break;
+    }
+    case K::Subquery:
+      if (e.as<ast::Subquery>().alias) take(*e.as<ast::Subquery>().alias);
+      break;
+    case K::Alias:
+      take(e.as<ast::Alias>().alias);
+      break;
+    case K::Cte:
+      take(e.as<ast::Cte>().alias);
+      break;
+    case K::Values:
+      if (e.as<ast::Values>().alias) take(*e.as<ast::Values>().alias);
+      break;
+    case K::Unnest:
+      if (e.as<ast::UnnestFunc>().alias) take(*e.as<ast::UnnestFunc>().alias);
+      break;
+    case K::Lateral:
+      id.quoted = e.as<ast::Lateral>().alias_quoted;
+      break;
+    case K::LateralView:
+      if (e.as<ast::LateralView>().table_alias) take(*e.as<ast::LateralView>().table_alias);
+      break;
+    case K::Pivot:
+      if (e.as<ast::Pivot>().alias) take(*e.as<ast::Pivot>().alias);
+      break;
+    case K::Unpivot:
+      if (e.as<ast::Unpivot>().alias) take(*e.as<ast::Unpivot>().alias);
+      break;
+    default:
+      break;
+  }
+  if (!id.quoted && !is_plain_identifier(name)) id.quoted = true;
+  return id;
+}
+
+std::string pivot_source_name(const Expression& node) {
+  const std::optional<ast::Identifier>& alias =
+      node.is(K::Pivot) ? node.as<ast::Pivot>().alias : node.as<ast::Unpivot>().alias;
+  if (alias) return alias->name;
+  const Expression& input = strip_paren(node.is(K::Pivot) ? node.as<ast::Pivot>().this_ : node.as<ast::Unpivot>().this_);
+  if (input.is(K::Table)) {
+    const auto& t = input.as<ast::TableRef>();
+    return t.alias ? t.alias->name : t.name.name;
+  }
+  if (input.is(K::Subquery) && input.as<ast::Subquery>().alias) return input.as<ast::Subquery>().alias->name;
+  return "_0";
+}
+
+}  // namespace varilex::optimizer

@@ -1,0 +1,102 @@
+// Query scopes: one query with the relations it reads (its sources) and the
+// scopes of the queries nested in it. Column qualification, the resolver,
+// lambda binding and (later) validation and analysis work scope by scope.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/optimizer/ordered_map.h"
+
+namespace varilex::optimizer {
+
+enum class ScopeKind : std::uint8_t {
+  Root = 0,
+  Subquery = 1,
+  DerivedTable = 2,
+  Cte = 3,
+  SetOperand = 4,
+  LateralSubquery = 5,
+};
+
+enum class SourceKind : std::uint8_t { Table = 1, Query = 2, Cte = 3, TableFunction = 4 };
+
+struct ScopeSource {
+  // For a table read under an alias: the alias text.
+  std::optional<std::string> alias;
+  // The node that defines the source (a copy, shared between scopes).
+  std::shared_ptr<const Expression> expression;
+  // The source's query got a child scope of its own.
+  bool has_scope = false;
+  SourceKind kind = SourceKind::Table;
+};
+
+using SourceMap = OrderedMap<ScopeSource>;
+
+struct QueryScope {
+  Expression expression;
+  SourceMap sources;
+  SourceMap lateral_sources;
+  // The CTEs visible here; shared with the child scopes, copied before a
+  // change while another scope holds it.
+  std::shared_ptr<SourceMap> cte_sources = std::make_shared<SourceMap>();
+  std::vector<std::string> outer_columns;
+  std::vector<QueryScope> subquery_scopes;
+  std::vector<QueryScope> derived_table_scopes;
+  std::vector<QueryScope> cte_scopes;
+  std::vector<QueryScope> lateral_scopes;
+  std::vector<QueryScope> set_operand_scopes;
+  bool can_be_correlated = false;
+  ScopeKind kind = ScopeKind::Root;
+};
+
+// A root scope owning `expression`, with nothing collected.
+QueryScope new_query_scope(Expression expression);
+
+// The whole scope tree of `expression` (copied), whose CTE map starts as a
+// copy of `initial_ctes`.
+QueryScope build_query_scope_with_schema(const Expression& expression, const SourceMap& initial_ctes);
+QueryScope build_query_scope_no_schema(const Expression& expression);
+
+// The scope of the query proper of `parent`'s expression (looking through
+// subquery, alias, CTE, PREPARE, parentheses and CREATE TABLE ... AS), with
+// the parent's sources less the CTEs that query does not name, and no child
+// scopes.
+QueryScope build_query_scope(const QueryScope& parent);
+// The scope of `query` in the context of `parent`: the parent's sources
+// without the CTE sources that `query` does not name; CTE map shared.
+QueryScope derive_query_scope(const QueryScope& parent, Expression query);
+
+// What build_query_scope(build_query_scope_with_schema(select, ctes)) gives
+// for a SELECT without a WITH clause, without building child scopes: the
+// flat scope the qualification pass needs at each query level. Its
+// expression is left `Null` (the caller holds the query).
+QueryScope build_flat_query_scope(const Expression& select, const SourceMap& ctes);
+
+// Fills `scope` from `query` by the per-kind rules (sources, CTEs, child
+// scopes of derived tables, subqueries and set operands).
+void collect_scope(const Expression& query, QueryScope& scope);
+
+// A child of `parent` that owns `expression`: shares the parent's CTE map and
+// is correlated when the parent is or the kind is a (lateral) subquery.
+QueryScope new_child_scope(const QueryScope& parent, Expression expression, ScopeKind kind,
+                           std::vector<std::string> outer_columns = {});
+
+// Adds a CTE source under `name` to the CTE map (copied first when shared)
+// and to the sources.
+void add_cte_source(QueryScope& scope, const std::string& name, const Expression& cte);
+
+// The name a PIVOT or UNPIVOT item is read under: its alias, else the pivoted
+// input's alias or table name, else "_0".
+std::string pivot_source_name(const Expression& pivot_or_unpivot);
+
+// The identifier that names source `name` of `scope`, quoted as the query
+// wrote it (a name that is no plain identifier is always quoted).
+ast::Identifier scope_source_identifier(const QueryScope& scope, const std::string& name);
+
+}  // namespace varilex::optimizer

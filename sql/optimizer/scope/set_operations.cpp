@@ -1,0 +1,36 @@
+#include "sql/optimizer/scope/set_operations.h"
+
+#include "sql/ast/records.h"
+
+namespace varilex::optimizer {
+
+namespace {
+template <class R>
+MutableSetOperation fields_of(R& r) {
+  return {&r.left, &r.right, &r.with, r.by_name, r.corresponding, r.strict, &r.side, &r.kind, &r.on_columns};
+}
+}  // namespace
+
+bool is_set_operation(const Expression& e) noexcept {
+  return e.is(ExpressionKind::Union) || e.is(ExpressionKind::Intersect) || e.is(ExpressionKind::Except);
+}
+
+bool is_query(const Expression& e) noexcept { return e.is(ExpressionKind::Select) || is_set_operation(e); }
+
+MutableSetOperation set_operation_fields(Expression& e) {
+  switch (e.kind()) {
+    case ExpressionKind::Union:
+      return fields_of(e.as<ast::Union>());
+    case ExpressionKind::Intersect:
+      return fields_of(e.as<ast::Intersect>());
+    default:
+      return fields_of(e.as<ast::Except>());
+  }
+}
+
+SetOperationView set_operation_view(const Expression& e) {
+  MutableSetOperation m = set_operation_fields(const_cast<Expression&>(e));
+  return {m.left, m.right, m.with, m.by_name, m.corresponding, m.strict, m.side, m.kind, m.on_columns};
+}
+
+}  // namespace varilex::optimizer

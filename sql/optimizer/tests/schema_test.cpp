@@ -1,0 +1,244 @@
+// The name schema and the dialect name rules: units without SQL text.
+#include <gtest/gtest.h>
+
+#include "sql/ast/records.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/schema/namespace_schema.h"
+#include "sql/optimizer/schema/validation_schema.h"
+#include "sql/optimizer/types/scope_schema.h"
+
+namespace varilex::optimizer {
+namespace {
+
+using D = DialectType;
+using Columns = std::vector<std::pair<std::string, ast::DataType>>;
+
+ast::DataType type(ast::DataType::Tag tag) { return ast::DataType(tag); }
+Columns cols(std::initializer_list<const char*> names) {
+  Columns out;
+  for (const char* n : names) out.emplace_back(n, type(ast::DataType::Tag::Boolean));
+  return out;
+}
+
+TEST(NameRules, NormalizeNameForDialect) {
+  struct Case {
+    const char* name;
+    D dialect;
+    bool table_part;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"my_table", D::Snowflake, true, "MY_TABLE"},
+      {"\"my_table\"", D::Snowflake, true, "my_table"},
+      {"`MyTable`", D::BigQuery, true, "mytable"},
+      {"MyTable", D::BigQuery, true, "MyTable"},
+      {"MyTable", D::BigQuery, false, "mytable"},
+      {"`MyCol`", D::MySQL, false, "MyCol"},
+      {"MyCol", D::MySQL, false, "mycol"},
+      {"[My Col]", D::TSQL, false, "My Col"},
+      {"My_Col", D::TSQL, false, "my_col"},
+      {"\"", D::PostgreSQL, false, "\""},
+      {"\"a]", D::PostgreSQL, false, "\"a]"},
+      {"[a]]b]", D::Generic, false, "a]b"},
+      {"[a", D::Generic, false, "[a"},
+      {"\"A\"\"B\"", D::DuckDB, false, "a\"b"},
+      {"ÄRGER", D::PostgreSQL, false, "ärger"},
+      {"straße", D::Snowflake, false, "STRASSE"},
+      {"Oracle_Name", D::Oracle, false, "oracle_name"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(normalize_name_for_dialect(c.name, c.dialect, c.table_part), c.expected) << c.name;
+  EXPECT_EQ(normalize_name_for_dialect("\"X\"", D::PostgreSQL, false, false), "\"X\"");
+}
+
+TEST(NameRules, FoldIdentifierCase) {
+  auto id = [](const char* name, bool quoted) {
+    ast::Identifier i;
+    i.name = name;
+    i.quoted = quoted;
+    return i;
+  };
+  EXPECT_EQ(fold_identifier_case(id("MyCol", true), D::PostgreSQL), "MyCol");
+  EXPECT_EQ(fold_identifier_case(id("MyCol", true), D::Snowflake), "MyCol");
+  EXPECT_EQ(fold_identifier_case(id("MyCol", true), D::DuckDB), "mycol");
+  EXPECT_EQ(fold_identifier_case(id("MyCol", true), D::BigQuery), "mycol");
+  EXPECT_EQ(fold_identifier_case(id("MyCol", false), D::Snowflake), "MYCOL");
+  EXPECT_EQ(fold_identifier_case(id("MyCol", false), D::TSQL), "mycol");
+  EXPECT_EQ(fold_identifier_case(id("", false), D::Generic), "");
+  // Only ASCII letters change, so the length stays.
+  EXPECT_EQ(fold_identifier_case(id("ÄbC", false), D::Snowflake), "ÄBC");
+}
+
+TEST(NameRules, ApplyStrategy) {
+  ast::Identifier q;
+  q.name = "Ab";
+  q.quoted = true;
+  EXPECT_EQ(apply_normalization_strategy(q, NormalizationStrategy::LowerUnquoted).name, "Ab");
+  EXPECT_EQ(apply_normalization_strategy(q, NormalizationStrategy::UpperAll).name, "AB");
+  EXPECT_TRUE(apply_normalization_strategy(q, NormalizationStrategy::UpperAll).quoted);
+  q.quoted = false;
+  EXPECT_EQ(apply_normalization_strategy(q, NormalizationStrategy::UpperUnquoted).name, "AB");
+  EXPECT_EQ(apply_normalization_strategy(q, NormalizationStrategy::CaseSensitive).name, "Ab");
+  EXPECT_EQ(normalization_strategy(D::Exasol), NormalizationStrategy::UpperUnquoted);
+  EXPECT_EQ(normalization_strategy(D::DataFusion), NormalizationStrategy::LowerUnquoted);
+  EXPECT_EQ(normalization_strategy(kNoDialect), NormalizationStrategy::LowerUnquoted);
+}
+
+TEST(NamespaceSchema, EmptySchema) {
+  NamespaceSchema s;
+  EXPECT_EQ(s.schema_depth(), 0u);
+  EXPECT_TRUE(s.schema_table_path_parts().empty());
+  EXPECT_TRUE(s.schema_is_empty());
+  auto r = s.schema_column_names("Some.Table");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind, SchemaError::Kind::TableNotFound);
+  EXPECT_EQ(r.error().path, "Some.Table");
+}
+
+TEST(NamespaceSchema, ColumnOrderAndDuplicates) {
+  NamespaceSchema s(D::Generic);
+  ASSERT_TRUE(s.schema_add_table("t", cols({"b", "a", "c"})).ok());
+  EXPECT_EQ(*s.schema_column_names("t"), (ColumnList{"b", "a", "c"}));
+  Columns dup{{"x", type(ast::DataType::Tag::Boolean)}, {"X", type(ast::DataType::Tag::Date)}};
+  ASSERT_TRUE(s.schema_add_table("u", dup).ok());
+  EXPECT_EQ(*s.schema_column_names("u"), (ColumnList{"x", "x"}));
+  EXPECT_EQ(s.schema_column_type("u", "x")->tag(), ast::DataType::Tag::Date);
+  EXPECT_TRUE(s.schema_has_column("U", "X"));
+  auto missing = s.schema_column_type("u", "nope");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().kind, SchemaError::Kind::ColumnNotFound);
+  EXPECT_EQ(missing.error().column, "nope");
+  EXPECT_EQ(s.schema_tables_with_column("A"), (std::vector<std::string>{"t"}));
+}
+
+TEST(NamespaceSchema, DepthAndPathParts) {
+  NamespaceSchema one;
+  ASSERT_TRUE(one.schema_add_table("t", cols({"a"})).ok());
+  EXPECT_EQ(one.schema_depth(), 1u);
+  EXPECT_EQ(one.schema_table_path_parts(), (std::vector<std::string>{"this"}));
+  NamespaceSchema three;
+  ASSERT_TRUE(three.schema_add_table("c.d.t", cols({"a"})).ok());
+  EXPECT_EQ(three.schema_depth(), 3u);
+  EXPECT_EQ(three.schema_table_path_parts(), (std::vector<std::string>{"this", "db", "catalog"}));
+  NamespaceSchema five;
+  ASSERT_TRUE(five.schema_add_table("a.b.c.d.t", cols({"a"})).ok());
+  EXPECT_EQ(five.schema_depth(), 5u);
+  EXPECT_EQ(five.schema_table_path_parts().size(), 3u);
+}
+
+TEST(NamespaceSchema, PartialPathsAreAmbiguous) {
+  NamespaceSchema s;
+  ASSERT_TRUE(s.schema_add_table("main.sales.orders", cols({"id"})).ok());
+  EXPECT_EQ(s.schema_column_names("orders").error().kind, SchemaError::Kind::AmbiguousTable);
+  EXPECT_EQ(s.schema_column_names("order").error().kind, SchemaError::Kind::AmbiguousTable);
+  EXPECT_EQ(s.schema_column_names("sales.orders").error().kind, SchemaError::Kind::AmbiguousTable);
+  EXPECT_EQ(*s.schema_column_names("MAIN.Sales.orders"), (ColumnList{"id"}));
+  EXPECT_EQ(s.schema_column_names("other").error().kind, SchemaError::Kind::TableNotFound);
+}
+
+TEST(NamespaceSchema, DialectRules) {
+  NamespaceSchema snow(D::Snowflake);
+  ASSERT_TRUE(snow.schema_add_table("Orders", cols({"id"})).ok());
+  EXPECT_TRUE(snow.schema_column_names("orders").ok());
+  EXPECT_TRUE(snow.schema_column_names("\"ORDERS\"").ok());
+  EXPECT_FALSE(snow.schema_column_names("\"Orders\"").ok());
+
+  NamespaceSchema bq(D::BigQuery);
+  ASSERT_TRUE(bq.schema_add_table("MyData.T", cols({"Amount"})).ok());
+  EXPECT_TRUE(bq.schema_has_column("MyData.T", "amount"));
+  EXPECT_FALSE(bq.schema_column_names("mydata.T").ok());
+  NamespaceSchema bq2(D::BigQuery);
+  ASSERT_TRUE(bq2.schema_add_table("`MyData`.T", cols({"a"})).ok());
+  EXPECT_TRUE(bq2.schema_column_names("mydata.T").ok());
+
+  NamespaceSchema raw(D::Generic, false);
+  ASSERT_TRUE(raw.schema_add_table("orders", cols({"a"})).ok());
+  EXPECT_FALSE(raw.schema_column_names("\"orders\"").ok());
+}
+
+TEST(NamespaceSchema, TableAndNamespaceConflicts) {
+  NamespaceSchema s;
+  ASSERT_TRUE(s.schema_add_table("a", cols({"x"})).ok());
+  auto refused = s.schema_add_table("a.b", cols({"y"}));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, SchemaError::Kind::InvalidPath);
+  EXPECT_EQ(refused.error().path, "Expected namespace at a but found table");
+  // The refused table left no index key: b is unknown, not ambiguous, and
+  // a.b is simply absent.
+  EXPECT_EQ(s.schema_column_names("b").error().kind, SchemaError::Kind::TableNotFound);
+  EXPECT_EQ(s.schema_column_names("a.b").error().kind, SchemaError::Kind::TableNotFound);
+  EXPECT_EQ(*s.schema_column_names("a"), (ColumnList{"x"}));
+
+  NamespaceSchema n;
+  ASSERT_TRUE(n.schema_add_table("a.b", cols({"y"})).ok());
+  ASSERT_TRUE(n.schema_add_table("a", cols({"x"})).ok());
+  EXPECT_EQ(*n.schema_column_names("a"), (ColumnList{"x"}));
+  auto deeper = n.schema_column_names("a.b");
+  ASSERT_FALSE(deeper.ok());
+  EXPECT_EQ(deeper.error().kind, SchemaError::Kind::InvalidPath);
+  EXPECT_EQ(deeper.error().path, "Found table at a but expected more levels");
+  EXPECT_EQ(n.schema_depth(), 1u);
+}
+
+TEST(NamespaceSchema, EmptyNameIsNeverFound) {
+  NamespaceSchema s;
+  ASSERT_TRUE(s.schema_add_table("", cols({"a"})).ok());
+  EXPECT_EQ(s.schema_column_names("").error().kind, SchemaError::Kind::TableNotFound);
+}
+
+TEST(ValidationSchema, ReadsAndBuilds) {
+  auto read = read_validation_schema(
+      R"({"tables":[{"name":"t","schema":"s","aliases":["T","tt"],"columns":[{"name":"a","type":"INT"},{"name":"b","type":"no such type ("}]}]})");
+  ASSERT_TRUE(read.ok()) << read.error();
+  NamespaceSchema s = build_namespace_schema(*read, D::PostgreSQL);
+  EXPECT_EQ(*s.schema_column_names("t"), (ColumnList{"a", "b"}));
+  EXPECT_TRUE(s.schema_column_names("s.t").ok());
+  EXPECT_TRUE(s.schema_column_names("tt").ok());
+  EXPECT_EQ(s.schema_column_type("t", "a")->tag(), ast::DataType::Tag::Int);
+  EXPECT_EQ(s.schema_column_type("t", "b")->tag(), ast::DataType::Tag::Unknown);
+
+  EXPECT_FALSE(read_validation_schema(R"({"tables":[{"columns":[]}]})").ok());
+  EXPECT_FALSE(read_validation_schema(R"({})").ok());
+}
+
+TEST(ScopeSchema, LocalTablesComeFirst) {
+  NamespaceSchema base(D::DuckDB);
+  ASSERT_TRUE(base.schema_add_table("cte", cols({"b"})).ok());
+  ScopeSchema scope(&base, nullptr, D::DuckDB);
+  Columns dup{{"a", type(ast::DataType::Tag::Boolean)}, {"A", type(ast::DataType::Tag::Date)}};
+  ASSERT_TRUE(scope.schema_add_table("cte", dup).ok());
+  // One column a, the later type.
+  EXPECT_EQ(*scope.schema_column_names("cte"), (ColumnList{"a"}));
+  EXPECT_EQ(scope.schema_column_type("cte", "a")->tag(), ast::DataType::Tag::Date);
+  // A local table hides the enclosing one of the same name.
+  EXPECT_EQ(scope.schema_column_type("cte", "b").error().kind, SchemaError::Kind::ColumnNotFound);
+}
+
+TEST(ScopeSchema, UnqualifiedColumnsAndFallback) {
+  NamespaceSchema outer(D::Generic);
+  ASSERT_TRUE(outer.schema_add_table("o", cols({"z"})).ok());
+  ScopeSchema scope(nullptr, &outer, D::Generic);
+  ASSERT_TRUE(scope.schema_add_table("x", cols({"a"})).ok());
+  ASSERT_TRUE(scope.schema_add_table("y", cols({"a", "b"})).ok());
+  auto ambiguous = scope.schema_column_type("", "a");
+  ASSERT_FALSE(ambiguous.ok());
+  EXPECT_EQ(ambiguous.error().kind, SchemaError::Kind::AmbiguousTable);
+  EXPECT_EQ(ambiguous.error().column, "x, y");
+  EXPECT_TRUE(scope.schema_column_type("", "b").ok());
+  // Columns of other tables come from the enclosing schema while sources are
+  // registered, from the fallback (the outer query) afterwards.
+  EXPECT_FALSE(scope.schema_column_type("o", "z").ok());
+  scope.use_enclosing = false;
+  EXPECT_TRUE(scope.schema_column_type("o", "z").ok());
+}
+
+TEST(ScopeSchema, EmptyWithoutEnclosing) {
+  ScopeSchema scope(nullptr, nullptr, std::nullopt);
+  EXPECT_TRUE(scope.schema_is_empty());
+  EXPECT_EQ(scope.schema_depth(), 1u);
+  EXPECT_EQ(scope.schema_column_names("t").error().kind, SchemaError::Kind::TableNotFound);
+  EXPECT_EQ(scope.schema_table_path_parts(), (std::vector<std::string>{"this", "db", "catalog"}));
+}
+
+}  // namespace
+}  // namespace varilex::optimizer

@@ -1,0 +1,59 @@
+// The type annotator: the SQL type of an expression from its kind, its
+// children and, for columns, a schema. It never fails: what cannot be told
+// has no type. Types are memoized by node identity within one annotator, so
+// long chains and nested subqueries are typed once per node.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/dialects/dialect_type.h"
+#include "sql/optimizer/schema/namespace_schema.h"
+#include "sql/optimizer/types/common_type.h"
+
+namespace varilex::optimizer {
+
+// Types computed (not taken from the memo) by the annotators of this thread:
+// the deep-input tests read it to check that work grows linearly.
+inline thread_local std::uint64_t type_evaluations = 0;
+
+class TypeAnnotator {
+ public:
+  TypeAnnotator(const SchemaLookup* schema, DialectType dialect);
+
+  const SchemaLookup* schema = nullptr;
+  // The base schema of a subquery typed as a query of its own.
+  const SchemaLookup* nested_schema = nullptr;
+  DialectType dialect;
+  bool unknown_function_seen = false;
+
+  TypeResult type_of(const Expression& e);
+  TypeResult generic_type_of(const Expression& e);
+  // Forgets memoized types (the tree below was changed).
+  void forget() { memo_.clear(); }
+
+ private:
+  TypeResult function_type(const Expression& e);
+  TypeResult aggregate_type(const Expression& e);
+  TypeResult column_type(const Expression& e);
+  TypeResult subquery_type(const Expression& e);
+  TypeResult list_common_type(const std::vector<const Expression*>& items);
+
+  // Keyed by node address: the tree must not move while the memo lives.
+  std::unordered_map<const Expression*, TypeResult> memo_;
+};
+
+// The type of a literal node by its kind.
+ast::DataType literal_type(const Expression& literal);
+
+TypeResult sum_type(TypeAnnotator& a, const TypeResult& argument);
+TypeResult avg_type(TypeAnnotator& a, const TypeResult& argument);
+TypeResult floor_ceil_type(const TypeResult& argument);
+TypeResult median_type(const TypeResult& argument);
+
+}  // namespace varilex::optimizer

@@ -1,0 +1,44 @@
+// The relations one query level can name while it is annotated: its CTEs and
+// FROM sources (typed by the annotation itself) in front of the caller's
+// schema.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "sql/optimizer/ordered_map.h"
+#include "sql/optimizer/schema/namespace_schema.h"
+
+namespace varilex::optimizer {
+
+class ScopeSchema final : public SchemaLookup {
+ public:
+  ScopeSchema(const SchemaLookup* enclosing, const SchemaLookup* fallback, std::optional<DialectType> dialect);
+
+  // Column types of tables that are not local come from the enclosing schema
+  // when set, from the fallback otherwise.
+  bool use_enclosing = true;
+
+  DialectType schema_dialect() const override;
+  vantrel::Status<SchemaError> schema_add_table(
+      std::string_view path, const std::vector<std::pair<std::string, ast::DataType>>& columns) override;
+  vantrel::Result<ColumnList, SchemaError> schema_column_names(std::string_view path) const override;
+  vantrel::Result<ast::DataType, SchemaError> schema_column_type(std::string_view path,
+                                                                 std::string_view column) const override;
+  bool schema_has_column(std::string_view path, std::string_view column) const override;
+  std::vector<std::string> schema_table_path_parts() const override;
+  bool schema_is_empty() const override;
+  std::size_t schema_depth() const override;
+  std::vector<std::string> schema_tables_with_column(std::string_view column) const override;
+
+ private:
+  std::string table_key(std::string_view path) const;
+  std::string column_key(std::string_view column) const;
+
+  const SchemaLookup* enclosing_;
+  const SchemaLookup* fallback_;
+  OrderedMap<OrderedMap<ast::DataType>> local_tables_;
+  std::optional<DialectType> dialect_;
+};
+
+}  // namespace varilex::optimizer

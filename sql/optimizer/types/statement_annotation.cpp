@@ -1,0 +1,629 @@
+#include "sql/optimizer/types/statement_annotation.h"
+
+#include <variant>
+
+#include "sql/ast/display.h"
+#include "sql/ast/node_ops.h"
+#include "sql/ast/records.h"
+#include "sql/dialects/dialect.h"
+#include "sql/generator/entries.h"
+#include "sql/optimizer/resolve/lambda_binding.h"
+#include "sql/optimizer/resolve/output_columns.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/set_operations.h"
+#include "sql/optimizer/types/annotator.h"
+#include "sql/optimizer/types/scope_schema.h"
+#include "sql/optimizer/types/type_tables.h"
+#include "sql/optimizer/types/typing_modes.h"
+#include "sql/support/stack_growth.h"
+#include "sql/traversal/walk.h"
+
+namespace varilex::optimizer {
+
+namespace {
+
+using K = ExpressionKind;
+using T = ast::DataType;
+using Tag = T::Tag;
+using Columns = std::vector<OutputColumn>;
+using Typed = std::vector<std::pair<std::string, T>>;
+
+const Expression& strip_wrappers(const Expression& e) {
+  const Expression* p = &e;
+  while (p->is(K::Paren) || p->is(K::Annotated) || p->is(K::Alias)) {
+    if (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
+    else if (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
+    else p = &p->as<ast::Alias>().this_;
+  }
+  return *p;
+}
+
+Expression& strip_paren(Expression& e) {
+  Expression* p = &e;
+  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
+  return *p;
+}
+
+// The children annotate_subtree enters first, by kind.
+void subtree_children(Expression& node, std::vector<Expression*>& out) {
+  switch (node.kind()) {
+    case K::Column:
+      return;
+    case K::Alias:
+      out.push_back(&node.as<ast::Alias>().this_);
+      return;
+    case K::Dot:
+      out.push_back(&node.as<ast::DotAccess>().this_);
+      return;
+    case K::Function:
+      for (auto& a : node.as<ast::Function>().args) out.push_back(&a);
+      return;
+    case K::AggregateFunction:
+      for (auto& a : node.as<ast::AggregateFunction>().args) out.push_back(&a);
+      return;
+    case K::WindowFunction: {
+      auto& w = node.as<ast::WindowFunction>();
+      out.push_back(&w.this_);
+      for (auto& p : w.over.partition_by) out.push_back(&p);
+      for (auto& o : w.over.order_by) out.push_back(&o.this_);
+      return;
+    }
+    case K::Case: {
+      auto& c = node.as<ast::Case>();
+      if (c.operand) out.push_back(&*c.operand);
+      for (auto& [when, then] : c.whens) {
+        out.push_back(&when);
+        out.push_back(&then);
+      }
+      if (c.else_) out.push_back(&*c.else_);
+      return;
+    }
+    case K::Cast:
+    case K::TryCast:
+    case K::SafeCast:
+      out.push_back(&node.as<ast::Cast>().this_);
+      return;
+    default: {
+      auto visit = [&](Expression& child) { out.push_back(&child); };
+      for_each_child(node, visit);
+      return;
+    }
+  }
+}
+
+// A literal's type: the typing mode's in DuckDB and PostgreSQL.
+TypeResult literal_type_for(const Expression& literal, DialectType dialect) {
+  if (auto mode = typing_mode(dialect)) return mode_literal_type(*mode, literal);
+  return literal_type(literal);
+}
+
+Columns select_output(const ast::Select& s, DialectType dialect) {
+  Columns out;
+  for (const Expression& p : s.expressions) {
+    OutputColumn c;
+    const Expression* named = &p;
+    while (named->is(K::Annotated)) named = &named->as<ast::Annotated>().this_;
+    if (named->is(K::Column)) c.name = render_identifier(named->as<ast::Column>().name);
+    if (named->is(K::Alias)) c.name = render_identifier(named->as<ast::Alias>().alias);
+    if (named->is(K::Identifier)) c.name = render_identifier(named->as<ast::Identifier>());
+    const Expression& inner = strip_wrappers(p);
+    if (inner.is(K::Function) && !try_annotate_expression(inner, dialect == kNoDialect ? DialectType::Generic : dialect)) {
+      c.type = T(Tag::Unknown);
+    } else if (inner.is(K::Boolean)) {
+      c.type = T(Tag::Boolean);
+    } else if (inner.is(K::Literal)) {
+      c.type = literal_type_for(inner, dialect).value_or(T(Tag::Unknown));
+    } else if (const T* stored = ast::inferred_type_of(p)) {
+      c.type = *stored;
+    } else if (const T* inner_stored = ast::inferred_type_of(inner)) {
+      c.type = *inner_stored;
+    } else {
+      c.type = T(Tag::Unknown);
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+Typed named_columns(const Columns& columns, const std::vector<ast::Identifier>& names) {
+  Typed out;
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    out.emplace_back(i < names.size() ? names[i].name : columns[i].name, columns[i].type);
+  return out;
+}
+
+bool names_table(const Expression& root, const std::string& name, DialectType dialect) {
+  std::string key = normalize_name_for_dialect(name, dialect, true);
+  DfsIter it(root);
+  while (const Expression* n = it.next()) {
+    if (!n->is(K::Table)) continue;
+    const auto& t = n->as<ast::TableRef>();
+    if (!t.schema && !t.catalog && normalize_name_for_dialect(render_identifier(t.name), dialect, true) == key)
+      return true;
+  }
+  return false;
+}
+
+void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, const SchemaLookup* outer) {
+  for (ast::Cte& cte : with.ctes) {
+    const std::string name = render_identifier(cte.alias);
+    std::optional<Columns> anchor;
+    if (with.recursive && cte.this_.is(K::Union)) {
+      auto& u = cte.this_.as<ast::Union>();
+      if (names_table(u.right, name, dialect)) {
+        anchor = annotate_query_types(u.left, &ctes, dialect, outer, true);
+        (void)ctes.schema_add_table(name, named_columns(*anchor, cte.columns));
+      }
+    }
+    Columns columns = annotate_query_types(cte.this_, &ctes, dialect, outer, true);
+    if (anchor)
+      for (std::size_t i = 0; i < columns.size(); ++i)
+        if (i < anchor->size() && !(columns[i].type == (*anchor)[i].type)) columns[i].type = T(Tag::Unknown);
+    (void)ctes.schema_add_table(name, named_columns(columns, cte.columns));
+  }
+}
+
+T element_of(const Expression& e) {
+  if (const T* t = ast::inferred_type_of(e); t && t->tag() == Tag::Array) return t->get_if<T::Array>()->element_type;
+  return T(Tag::Unknown);
+}
+
+void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect, const SchemaLookup* outer,
+                     TypeAnnotator& plain) {
+  Expression& item = strip_paren(raw);
+  switch (item.kind()) {
+    case K::Table: {
+      const auto& t = item.as<ast::TableRef>();
+      std::string path = (t.catalog ? t.catalog->name + "." : "") + (t.schema ? t.schema->name + "." : "") + t.name.name;
+      Typed columns;
+      if (auto names = sources.schema_column_names(path); names.ok())
+        for (std::size_t i = 0; i < names->size(); ++i) {
+          auto type = sources.schema_column_type(path, (*names)[i]);
+          std::string name = i < t.column_aliases.size() ? t.column_aliases[i].name : (*names)[i];
+          columns.emplace_back(name, type.ok() ? std::move(type).value() : T(Tag::Unknown));
+        }
+      (void)sources.schema_add_table(t.alias ? render_identifier(*t.alias) : render_identifier(t.name), columns);
+      return;
+    }
+    case K::Subquery:
+    case K::Alias: {
+      Expression* query = nullptr;
+      const std::optional<ast::Identifier>* alias = nullptr;
+      const std::vector<ast::Identifier>* column_aliases = nullptr;
+      bool lateral = false;
+      std::optional<ast::Identifier> alias_of_alias;
+      if (item.is(K::Subquery)) {
+        auto& sq = item.as<ast::Subquery>();
+        query = &sq.this_;
+        alias = &sq.alias;
+        column_aliases = &sq.column_aliases;
+        lateral = sq.lateral;
+      } else {
+        auto& a = item.as<ast::Alias>();
+        Expression& inner = strip_paren(a.this_);
+        alias_of_alias = a.alias;
+        alias = &alias_of_alias;
+        column_aliases = &a.column_aliases;
+        if (inner.is(K::Subquery)) {
+          query = &inner.as<ast::Subquery>().this_;
+        } else if (is_query(inner)) {
+          query = &inner;
+        } else {
+          annotate_subtree(plain, a.this_);
+          if (inner.is(K::Unnest)) {
+            const auto& u = inner.as<ast::UnnestFunc>();
+            Typed columns;
+            std::vector<const Expression*> args{&u.this_};
+            for (const auto& e : u.expressions) args.push_back(&e);
+            for (std::size_t i = 0; i < args.size(); ++i)
+              columns.emplace_back(i < a.column_aliases.size() ? a.column_aliases[i].name : a.alias.name,
+                                   element_of(*args[i]));
+            if (u.with_ordinality || u.offset_alias) columns.emplace_back("ordinality", T(T::BigInt{}));
+            (void)sources.schema_add_table(render_identifier(a.alias), columns);
+          }
+          return;
+        }
+      }
+      std::optional<ScopeSchema> lateral_copy;
+      if (lateral) lateral_copy.emplace(sources);
+      Columns columns = annotate_query_types(*query, nullptr, dialect, lateral ? &*lateral_copy : outer, true);
+      if (*alias) (void)sources.schema_add_table(render_identifier(**alias), named_columns(columns, *column_aliases));
+      return;
+    }
+    case K::Unnest: {
+      annotate_subtree(plain, item);
+      const auto& u = item.as<ast::UnnestFunc>();
+      if (u.alias)
+        (void)sources.schema_add_table(render_identifier(*u.alias), Typed{{u.alias->name, element_of(u.this_)}});
+      return;
+    }
+    default:
+      annotate_subtree(plain, item);
+      return;
+  }
+}
+
+Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType dialect, const SchemaLookup* outer) {
+  auto& s = node.as<ast::Select>();
+  ScopeSchema ctes(base, nullptr, dialect);
+  if (s.with) register_ctes(*s.with, ctes, dialect, outer);
+  ScopeSchema sources(&ctes, outer, dialect);
+  TypeAnnotator registering(&sources, dialect);
+  registering.nested_schema = &ctes;
+  if (s.from)
+    for (auto& item : s.from->expressions) register_source(item, sources, dialect, outer, registering);
+  for (auto& join : s.joins) register_source(join.this_, sources, dialect, outer, registering);
+  sources.use_enclosing = false;
+  TypeAnnotator annotator(&sources, dialect);
+  annotator.nested_schema = &ctes;
+  for (auto& p : s.expressions) annotate_subtree(annotator, p);
+  if (s.prewhere) annotate_subtree(annotator, *s.prewhere);
+  if (s.qualify) annotate_subtree(annotator, s.qualify->this_);
+  if (s.where_clause) annotate_subtree(annotator, s.where_clause->this_);
+  if (s.having) annotate_subtree(annotator, s.having->this_);
+  if (s.group_by)
+    for (auto& g : s.group_by->expressions) annotate_subtree(annotator, g);
+  if (s.order_by)
+    for (auto& o : s.order_by->expressions) annotate_subtree(annotator, o.this_);
+  for (auto& j : s.joins) {
+    if (j.on) annotate_subtree(annotator, *j.on);
+    if (j.match_condition) annotate_subtree(annotator, *j.match_condition);
+  }
+  return select_output(s, dialect);
+}
+
+Columns annotate_dml(Expression& node, const SchemaLookup* base, DialectType dialect, const SchemaLookup* outer) {
+  auto view = dml_as_select(node);
+  ScopeSchema ctes(base, nullptr, dialect);
+  ScopeSchema sources(&ctes, outer, dialect);
+  if (view) {
+    auto& s = view->as<ast::Select>();
+    if (s.with) register_ctes(*s.with, ctes, dialect, outer);
+    TypeAnnotator registering(&sources, dialect);
+    if (s.from)
+      for (auto& item : s.from->expressions) register_source(item, sources, dialect, outer, registering);
+    for (auto& join : s.joins) register_source(join.this_, sources, dialect, outer, registering);
+  }
+  sources.use_enclosing = false;
+  TypeAnnotator annotator(&sources, dialect);
+  annotator.nested_schema = &ctes;
+  auto visit = [&](Expression& child) { annotate_subtree(annotator, child); };
+  for_each_child(node, visit);
+  return {};
+}
+
+Columns annotate_query_here(Expression& raw, const SchemaLookup* base, DialectType dialect, const SchemaLookup* outer,
+                            bool wanted) {
+  Expression* q = &raw;
+  while (q->is(K::Cte) || q->is(K::Paren)) {
+    q = q->is(K::Cte) ? &q->as<ast::Cte>().this_ : &q->as<ast::Paren>().this_;
+    wanted = true;
+  }
+  switch (q->kind()) {
+    case K::Select:
+      return annotate_select(*q, base, dialect, outer);
+    case K::Union:
+    case K::Intersect:
+    case K::Except: {
+      MutableSetOperation op = set_operation_fields(*q);
+      ScopeSchema ctes(base, nullptr, dialect);
+      if (*op.with) register_ctes(**op.with, ctes, dialect, outer);
+      annotate_query_types(*op.left, &ctes, dialect, outer, false);
+      annotate_query_types(*op.right, &ctes, dialect, outer, false);
+      return wanted ? set_operation_column_types(*q, dialect) : Columns();
+    }
+    case K::Subquery: {
+      Columns columns = annotate_query_types(q->as<ast::Subquery>().this_, base, dialect, outer, true);
+      if (!columns.empty()) ast::set_inferred_type(*q, columns.front().type);
+      return columns;
+    }
+    case K::Insert:
+    case K::Update:
+    case K::Delete:
+    case K::Merge:
+      return annotate_dml(*q, base, dialect, outer);
+    default: {
+      TypeAnnotator annotator(base, dialect);
+      annotate_subtree(annotator, *q);
+      return {};
+    }
+  }
+}
+
+// ---- Set-operation column types ---------------------------------------------
+
+struct Fact {
+  std::string name;
+  // Typed, NullLiteral, StringLiteral (the text), Unresolved.
+  enum class Kind : std::uint8_t { Typed, Null, String, Unresolved } kind = Kind::Unresolved;
+  T type{Tag::Unknown};
+  std::string text;
+};
+
+bool decimal_literal_dialect(DialectType d) {
+  using D = DialectType;
+  switch (d) {
+    case D::PostgreSQL: case D::MySQL: case D::Trino: case D::Presto: case D::TSQL: case D::Athena:
+    case D::Materialize: case D::RisingWave: case D::SingleStore: case D::CockroachDB: case D::TiDB:
+    case D::Dune: case D::Fabric:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool postgres_like(DialectType d) {
+  return d == DialectType::PostgreSQL || d == DialectType::Materialize || d == DialectType::RisingWave ||
+         d == DialectType::CockroachDB;
+}
+
+Fact projection_fact(const Expression& p, DialectType d) {
+  Fact f;
+  const Expression* named = &p;
+  if (named->is(K::Identifier)) f.name = render_identifier(named->as<ast::Identifier>());
+  if (named->is(K::Column)) f.name = render_identifier(named->as<ast::Column>().name);
+  if (named->is(K::Alias)) f.name = render_identifier(named->as<ast::Alias>().alias);
+  if (named->is(K::Star)) f.name = "*";
+  const Expression* before = named->is(K::Alias) ? &named->as<ast::Alias>().this_ : named;
+  const Expression* e = before;
+  while (e->is(K::Paren) || e->is(K::Annotated)) e = e->is(K::Paren) ? &e->as<ast::Paren>().this_ : &e->as<ast::Annotated>().this_;
+  auto typed = [&](T t) {
+    f.kind = Fact::Kind::Typed;
+    f.type = normalize_type_for_dialect(t, d);
+  };
+  if (e->is(K::Null)) {
+    f.kind = Fact::Kind::Null;
+    return f;
+  }
+  if (e->is(K::Literal)) {
+    const auto& lit = e->as<ast::Literal>();
+    std::string_view text = ast::literal_text(lit);
+    if (lit.tag() == ast::Literal::Tag::String) {
+      f.kind = Fact::Kind::String;
+      f.text = std::string(text);
+      return f;
+    }
+    if (lit.tag() == ast::Literal::Tag::Number && decimal_literal_dialect(d) &&
+        text.find('.') != std::string_view::npos && text.find_first_of("eE") == std::string_view::npos) {
+      while (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+      std::uint32_t scale = static_cast<std::uint32_t>(text.size() - text.find('.') - 1);
+      std::uint32_t digits = 0;
+      for (char c : text) digits += (c >= '0' && c <= '9') ? 1 : 0;
+      f.kind = Fact::Kind::Typed;
+      f.type = postgres_like(d) ? T(T::Decimal{}) : T(T::Decimal{std::max(digits, 1u), scale});
+      return f;
+    }
+    if (auto t = literal_type_for(*e, d)) typed(*t);
+    return f;
+  }
+  if (e->is(K::Function) && !try_annotate_expression(*e, d)) return f;
+  if (e->is(K::Boolean)) {
+    typed(T(Tag::Boolean));
+    return f;
+  }
+  const T* stored = ast::inferred_type_of(*before);
+  if (stored == nullptr) stored = ast::inferred_type_of(*e);
+  if (stored == nullptr || contains_unknown_type(*stored)) return f;
+  typed(*stored);
+  return f;
+}
+
+bool valid_date(std::string_view s) {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+  auto num = [&](std::size_t from, std::size_t len, int& out) {
+    out = 0;
+    for (std::size_t i = from; i < from + len; ++i) {
+      if (s[i] < '0' || s[i] > '9') return false;
+      out = out * 10 + (s[i] - '0');
+    }
+    return true;
+  };
+  int y, m, day;
+  if (!num(0, 4, y) || !num(5, 2, m) || !num(8, 2, day)) return false;
+  if (y < 1 || m < 1 || m > 12 || day < 1) return false;
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int limit = days[m - 1] + (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0) ? 1 : 0);
+  return day <= limit;
+}
+
+bool valid_time(std::string_view s) {
+  std::string_view main = s.substr(0, s.find('.'));
+  if (main.size() != 8 || main[2] != ':' || main[5] != ':') return false;
+  for (std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u})
+    if (main[i] < '0' || main[i] > '9') return false;
+  int h = (main[0] - '0') * 10 + main[1] - '0', m = (main[3] - '0') * 10 + main[4] - '0',
+      sec = (main[6] - '0') * 10 + main[7] - '0';
+  if (h > 23 || m > 59 || sec > 59) return false;
+  if (auto dot = s.find('.'); dot != std::string_view::npos) {
+    std::string_view frac = s.substr(dot + 1);
+    if (frac.size() > 6) return false;
+    for (char c : frac)
+      if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+bool literal_matches_temporal_type(std::string_view text, const T& t) {
+  if (t.tag() == Tag::Date) return valid_date(text);
+  if (t.tag() == Tag::Time) return valid_time(text);
+  if (t.tag() != Tag::Timestamp) return false;
+  while (!text.empty() && text.back() == 'Z') text.remove_suffix(1);
+  std::size_t sep = text.find_first_of(" T");
+  if (sep == std::string_view::npos) return false;
+  return valid_date(text.substr(0, sep)) && valid_time(text.substr(sep + 1));
+}
+
+Fact combine(const Fact& a, const Fact& b, DialectType d, unsigned depth) {
+  using FK = Fact::Kind;
+  Fact out;
+  out.name = a.name;
+  auto typed = [&](TypeResult t) {
+    if (t) {
+      out.kind = FK::Typed;
+      out.type = std::move(*t);
+    }
+    return out;
+  };
+  if (depth > 64 || a.kind == FK::Unresolved || b.kind == FK::Unresolved) return out;
+  if (a.kind == FK::Typed && b.kind == FK::Typed) return typed(common_set_operation_type(a.type, b.type, d, depth + 1));
+  if ((a.kind == FK::Typed && b.kind == FK::String) || (a.kind == FK::String && b.kind == FK::Typed)) {
+    const T& t = a.kind == FK::Typed ? a.type : b.type;
+    const std::string& text = a.kind == FK::String ? a.text : b.text;
+    if (is_string_type(t)) return typed(default_string_type(d));
+    if (dialect_type_family(d) == TypeFamily::Postgres) return typed(t);
+    if (d == DialectType::BigQuery && literal_matches_temporal_type(text, t)) return typed(t);
+    bool string_kind = d == DialectType::BigQuery || d == DialectType::Hive || d == DialectType::Spark ||
+                       d == DialectType::Databricks;
+    return typed(common_set_operation_type(string_kind ? T(T::String{}) : T(T::VarChar{}), t, d, depth + 1));
+  }
+  if (a.kind == FK::String && b.kind == FK::String) return typed(default_string_type(d));
+  if (a.kind == FK::Null && b.kind == FK::Null) {
+    if (postgres_like(d)) return typed(T(Tag::Text));
+    if (d == DialectType::BigQuery) return typed(normalize_type_for_dialect(T(T::BigInt{}), d));
+    if (d == DialectType::DuckDB || d == DialectType::TSQL || d == DialectType::Fabric) return typed(T(T::Int{}));
+    out.kind = FK::Null;
+    return out;
+  }
+  const Fact& other = a.kind == FK::Null ? b : a;
+  if (d == DialectType::SQLite) return out;
+  if (other.kind == FK::Typed) return typed(d == DialectType::ClickHouse ? wrap_nullable(other.type) : other.type);
+  return typed(default_string_type(d));
+}
+
+std::vector<Fact> query_facts(const Expression& q, DialectType d, unsigned depth);
+
+std::vector<Fact> set_operation_facts(const Expression& node, DialectType d, unsigned depth) {
+  SetOperationView op = set_operation_view(node);
+  std::vector<Fact> left = query_facts(*op.left, d, depth + 1);
+  std::vector<Fact> right = query_facts(*op.right, d, depth + 1);
+  auto aligned = set_operation_info(node, d);
+  if (!aligned.ok()) return left;
+  std::vector<Fact> out;
+  Fact null_fact;
+  null_fact.kind = Fact::Kind::Null;
+  if (aligned->has_value()) {
+    for (const auto& c : **aligned) {
+      const Fact& l = c.left && *c.left < left.size() ? left[*c.left] : null_fact;
+      const Fact& r = c.right && *c.right < right.size() ? right[*c.right] : null_fact;
+      Fact f = combine(l, r, d, 0);
+      f.name = l.name.empty() ? r.name : l.name;
+      out.push_back(std::move(f));
+    }
+    return out;
+  }
+  bool marked = op.by_name || op.corresponding;
+  bool star = false;
+  for (const auto& f : left) star = star || f.name == "*";
+  for (const auto& f : right) star = star || f.name == "*";
+  if (marked || left.size() != right.size() || star) return left;
+  for (std::size_t i = 0; i < left.size(); ++i) out.push_back(combine(left[i], right[i], d, 0));
+  return out;
+}
+
+std::vector<Fact> query_facts(const Expression& q, DialectType d, unsigned depth) {
+  if (depth > 128) return {};
+  return vantrel::with_stack_growth([&]() -> std::vector<Fact> {
+    switch (q.kind()) {
+      case K::Select: {
+        std::vector<Fact> out;
+        for (const auto& p : q.as<ast::Select>().expressions) out.push_back(projection_fact(p, d));
+        return out;
+      }
+      case K::Subquery: {
+        auto out = query_facts(q.as<ast::Subquery>().this_, d, depth + 1);
+        const auto& aliases = q.as<ast::Subquery>().column_aliases;
+        for (std::size_t i = 0; i < out.size() && i < aliases.size(); ++i) out[i].name = aliases[i].name;
+        return out;
+      }
+      case K::Cte:
+        return query_facts(q.as<ast::Cte>().this_, d, depth + 1);
+      case K::Paren:
+        return query_facts(q.as<ast::Paren>().this_, d, depth + 1);
+      case K::Annotated:
+        return query_facts(q.as<ast::Annotated>().this_, d, depth + 1);
+      case K::Union:
+      case K::Intersect:
+      case K::Except:
+        return set_operation_facts(q, d, depth);
+      default:
+        return {};
+    }
+  });
+}
+
+}  // namespace
+
+void annotate_subtree(TypeAnnotator& annotator, Expression& node) {
+  vantrel::with_stack_growth([&] {
+    if (is_query(node)) {
+      annotate_query_types(node, annotator.nested_schema, annotator.dialect, annotator.schema, true);
+      return;
+    }
+    if (node.is(K::Subquery)) {
+      Columns columns =
+          annotate_query_types(node.as<ast::Subquery>().this_, annotator.nested_schema, annotator.dialect,
+                               annotator.schema, true);
+      auto& slot = node.as<ast::Subquery>().inferred_type;
+      if (columns.size() == 1)
+        slot = columns.front().type;
+      else
+        slot.reset();
+    } else {
+      std::vector<Expression*> children;
+      subtree_children(node, children);
+      for (Expression* child : children) annotate_subtree(annotator, *child);
+    }
+    if (auto t = annotator.type_of(node)) ast::set_inferred_type(node, std::move(*t));
+  });
+}
+
+std::vector<OutputColumn> annotate_query_types(Expression& query, const SchemaLookup* base, DialectType dialect,
+                                               const SchemaLookup* outer, bool wanted) {
+  return vantrel::with_stack_growth([&] { return annotate_query_here(query, base, dialect, outer, wanted); });
+}
+
+std::vector<OutputColumn> annotate_statement_types(Expression& statement, const SchemaLookup* schema,
+                                                   DialectType dialect) {
+  return annotate_query_types(statement, schema, dialect, nullptr, true);
+}
+
+std::string type_display_text(DialectType dialect, const ast::DataType& type) {
+  if (type.tag() == Tag::Unknown) return "UNKNOWN";
+  if (const auto* n = type.get_if<T::Nullable>()) return "Nullable(" + type_display_text(dialect, n->inner) + ")";
+  const Dialect handle = dialect_from_type(dialect == kNoDialect ? DialectType::Generic : dialect);
+  auto text = generate_sql(handle, Expression::make(K::DataType, type));
+  return text.ok() ? *text : "UNKNOWN";
+}
+
+bool try_annotate_expression(const Expression& function, DialectType dialect) {
+  TypeAnnotator probe(nullptr, dialect);
+  ast::Function bare;
+  bare.name = function.as<ast::Function>().name;
+  bare.quoted = function.as<ast::Function>().quoted;
+  (void)probe.type_of(Expression::make(K::Function, std::move(bare)));
+  return !probe.unknown_function_seen;
+}
+
+std::vector<OutputColumn> set_operation_column_types(const Expression& query, DialectType dialect) {
+  if (dialect == kNoDialect) dialect = DialectType::Generic;
+  std::vector<OutputColumn> out;
+  for (const Fact& f : query_facts(query, dialect, 0)) {
+    OutputColumn c;
+    c.name = f.name;
+    switch (f.kind) {
+      case Fact::Kind::Typed:
+        c.type = f.type;
+        break;
+      case Fact::Kind::String:
+        c.type = default_string_type(dialect);
+        break;
+      default:
+        c.type = T(Tag::Unknown);
+        break;
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+}  // namespace varilex::optimizer

@@ -1,0 +1,47 @@
+// Writing inferred types into a whole statement, with column references typed
+// against the relations in scope where they stand: the caller's schema, the
+// statement's CTEs and each SELECT's FROM and JOIN sources (derived tables
+// typed from their own queries first).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/dialects/dialect_type.h"
+#include "sql/optimizer/schema/namespace_schema.h"
+
+namespace varilex::optimizer {
+
+class TypeAnnotator;
+
+struct OutputColumn {
+  std::string name;
+  ast::DataType type;
+};
+
+// Types `node` and everything below it in place.
+void annotate_subtree(TypeAnnotator& annotator, Expression& node);
+
+// Types the query in place and returns its output columns.
+std::vector<OutputColumn> annotate_query_types(Expression& query, const SchemaLookup* base, DialectType dialect,
+                                               const SchemaLookup* outer, bool wanted);
+
+// The statement's output columns (empty for a statement that is no query).
+std::vector<OutputColumn> annotate_statement_types(Expression& statement, const SchemaLookup* schema,
+                                                   DialectType dialect);
+
+// A type as the dialect's writer spells it, for display: "UNKNOWN" for the
+// Unknown type, and a nullable type as "Nullable(inner)" even where the
+// writer has no spelling for it.
+std::string type_display_text(DialectType dialect, const ast::DataType& type);
+
+// Whether the dialect knows the function's name.
+bool try_annotate_expression(const Expression& function, DialectType dialect);
+
+// The output columns of a set operation (the BY NAME alignment, the NULL and
+// string-literal rules, the dialect's common type per column).
+std::vector<OutputColumn> set_operation_column_types(const Expression& query, DialectType dialect);
+
+}  // namespace varilex::optimizer

@@ -1,0 +1,30 @@
+// The DuckDB and PostgreSQL typing modes: those engines' own result types
+// (PostgreSQL's TEXT, NAME and NUMERIC EXTRACT, REAL for short floats;
+// DuckDB's BIGINT date parts, DECIMAL defaults and literal-aware IFNULL).
+// A rule answers declined (the generic rules apply), no type, or a type.
+#pragma once
+
+#include <optional>
+
+#include "sql/ast/expression.h"
+#include "sql/optimizer/types/common_type.h"
+
+namespace varilex::optimizer {
+
+class TypeAnnotator;
+
+enum class TypingMode : std::uint8_t { DuckDB, PostgreSQL };
+
+// The mode of a dialect, if it has one.
+std::optional<TypingMode> typing_mode(DialectType dialect);
+
+// Declined is the outer none.
+using ModeAnswer = std::optional<TypeResult>;
+
+ModeAnswer dialect_type_of(TypeAnnotator& a, TypingMode mode, const Expression& e);
+ModeAnswer dialect_function_type_of(TypeAnnotator& a, TypingMode mode, const Expression& call);
+ast::DataType normalize_type_for_mode(TypingMode mode, const ast::DataType& type);
+// The literal typing of the mode.
+TypeResult mode_literal_type(TypingMode mode, const Expression& literal);
+
+}  // namespace varilex::optimizer

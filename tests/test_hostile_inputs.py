@@ -1,0 +1,449 @@
+"""Hostile inputs at the module boundary.
+
+Every module function that answers is one row of FUNCTIONS, naming the kind
+of each of its parameters. A kind brings a valid value and the hostile values
+a caller may hand in: wrong types, lying sequences, NUL, lone surrogates,
+huge and deep texts, links and FIFOs. Each call must end promptly in an
+answer or in the exception the case names. Cases that would take the
+interpreter down, freeze it or exhaust memory if the boundary regressed run
+in a child process under a memory cap and a time limit, so that such a
+regression fails its case instead of the whole run.
+
+A new function joins with one row; a new kind of parameter with one Kind.
+"""
+import json
+import os
+import pathlib
+import resource
+import subprocess
+import sys
+import threading
+
+import pytest
+
+import vantrel._native as native
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+CHILD_MEMORY = 3 << 30  # bytes of address space for an isolated case
+CHILD_SECONDS = 60
+HUGE = 20 << 20  # characters of a huge text
+DEEP = 1 << 20  # nesting of a deep text
+
+
+# --- Expectations -----------------------------------------------------------
+
+ANSWER = "answer"  # returns a value
+CLEAN = "clean"  # returns a value or raises ValueError
+
+
+class Raises:
+    """The call raises exactly `exc`; `message` ({param}, {file} filled in)
+    is the whole text when given."""
+
+    def __init__(self, exc, message=None):
+        self.exc = exc
+        self.message = message
+
+    def __repr__(self):
+        return f"Raises({self.exc.__name__}, {self.message!r})"
+
+
+def type_error(kind):
+    """The binding's text for an argument of the wrong type."""
+    return lambda type_name: Raises(TypeError, f"argument '{{param}}': '{type_name}' object cannot be converted "
+                                               f"to '{kind}'")
+
+
+# --- Cases ------------------------------------------------------------------
+
+class Context:
+    """What a case may build on: a project folder of its own."""
+
+    def __init__(self, folder: pathlib.Path):
+        self.dir = folder
+        self.file = folder / "vantrel_project.toml"
+
+
+class Case:
+    def __init__(self, label, make, expect, isolated=False):
+        self.label = label
+        self.make = make  # Context -> the argument
+        self.expect = expect
+        self.isolated = isolated
+
+
+def wrong_types(kind, values=(None, 1, 1.5, b"x", bytearray(b"x"), object())):
+    expect = type_error(kind)
+    return [Case(f"type-{type(v).__name__}", lambda ctx, v=v: v, expect(type(v).__name__)) for v in values]
+
+
+# Sequences that lie about themselves. Each yields the valid item it is
+# given; module level, so that a child process can build them too.
+class LenRaises:
+    def __init__(self, item):
+        self.item = item
+
+    def __len__(self):
+        raise KeyError("len")
+
+    def __getitem__(self, i):
+        if i > 0:
+            raise IndexError
+        return self.item
+
+
+class LenIs:
+    """Announces `n` items; `count` items follow (None: they never end)."""
+
+    def __init__(self, item, n, count):
+        self.item, self.n, self.count = item, n, count
+
+    def __len__(self):
+        return self.n
+
+    def __getitem__(self, i):
+        if self.count is not None and i >= self.count:
+            raise IndexError
+        return self.item
+
+
+class LenFailsItemsEndless:
+    """`__len__` fails and `__getitem__` never raises IndexError."""
+
+    def __init__(self, item):
+        self.item = item
+
+    def __len__(self):
+        return 1 // 0
+
+    def __getitem__(self, i):
+        return self.item
+
+
+class IterRaises:
+    def __init__(self, item):
+        self.item = item
+
+    def __len__(self):
+        return 2
+
+    def __getitem__(self, i):
+        if i == 0:
+            return self.item
+        raise LookupError("second item")
+
+
+class TextSubclass(str):
+    pass
+
+
+class Kind:
+    def valid(self, ctx):
+        raise NotImplementedError
+
+    def cases(self):
+        raise NotImplementedError
+
+
+class Text(Kind):
+    """A `str` argument holding any text."""
+
+    def __init__(self, valid):
+        self.value = valid
+
+    def valid(self, ctx):
+        return self.value
+
+    def cases(self):
+        return wrong_types("str", (None, 1, 1.5, b"x", bytearray(b"x"), ["x"], object())) + [
+            Case("lone-surrogate", lambda ctx: "a\ud800b", Raises(UnicodeEncodeError)),
+            Case("subclass", lambda ctx: TextSubclass(self.value), ANSWER),
+            Case("nul", lambda ctx: "a\x00b" + self.value, CLEAN),
+            Case("non-bmp", lambda ctx: "\U0010ffff\u0085\u2028" + self.value, CLEAN),
+            Case("empty", lambda ctx: "", CLEAN),
+            Case("huge", lambda ctx: "a " * (HUGE // 2), CLEAN, isolated=True),
+            Case("deep-parens", lambda ctx: "(" * DEEP, CLEAN, isolated=True),
+            Case("deep-brackets", lambda ctx: "[" * DEEP + "]" * DEEP, CLEAN, isolated=True),
+        ]
+
+
+class OptionalText(Text):
+    """A `str` argument that may be None."""
+
+    def cases(self):
+        return [c for c in super().cases() if c.label != "type-NoneType"] + [
+            Case("none", lambda ctx: None, ANSWER),
+        ]
+
+
+class Json(Text):
+    """A `str` argument holding a JSON request (for the `_json` functions)."""
+
+    def cases(self):
+        return super().cases() + [
+            Case("not-json", lambda ctx: "{", Raises(ValueError)),
+            Case("deep-arrays", lambda ctx: "[" * DEEP, Raises(ValueError), isolated=True),
+            Case("deep-objects", lambda ctx: '{"a":' * DEEP, Raises(ValueError), isolated=True),
+            Case("huge-string", lambda ctx: '{"a":"' + "x" * HUGE + '"}', CLEAN, isolated=True),
+        ]
+
+
+class Sequence(Kind):
+    """A sequence argument; `item` is a valid element, `item_kind` the name
+    the binding gives the element's expected type."""
+
+    def __init__(self, item, item_kind, item_cases=()):
+        self.item = item
+        self.item_kind = item_kind
+        self.item_cases = list(item_cases)
+
+    def valid(self, ctx):
+        return [self.item]
+
+    def cases(self):
+        item = self.item
+        not_sequence = type_error("Sequence")
+        return [
+            Case("str", lambda ctx: "x", Raises(TypeError, "argument '{param}': a 'str' is not extracted as a list")),
+            Case("generator", lambda ctx: (x for x in [item]), not_sequence("generator")),
+            Case("set", lambda ctx: {1}, not_sequence("set")),
+            Case("dict", lambda ctx: {0: item}, not_sequence("dict")),
+            Case("none", lambda ctx: None, not_sequence("NoneType")),
+            Case("tuple", lambda ctx: (item, item), ANSWER),
+            Case("wrong-item", lambda ctx: [item, 5], type_error(self.item_kind)("int")),
+            Case("many-items", lambda ctx: [item] * 100_000, ANSWER),
+            # Lying sequences: the length is asked once, as list(obj) asks it.
+            Case("len-raises", lambda ctx: LenRaises(item), Raises(KeyError)),
+            Case("len-impossible", lambda ctx: LenIs(item, 10**18, 1), Raises(MemoryError)),
+            Case("len-past-index", lambda ctx: LenIs(item, 10**20, 1), Raises(OverflowError)),
+            Case("len-negative", lambda ctx: LenIs(item, -1, 1),
+                 Raises(ValueError, "__len__() should return >= 0")),
+            Case("len-larger-than-items", lambda ctx: LenIs(item, 1000, 1), ANSWER),
+            Case("iteration-raises", lambda ctx: IterRaises(item), Raises(LookupError, "second item")),
+            # Items that never end: refused, not read until memory runs out.
+            Case("len-fails-items-endless", lambda ctx: LenFailsItemsEndless(item), Raises(ZeroDivisionError),
+                 isolated=True),
+            Case("len-short-items-endless", lambda ctx: LenIs(item, 2, None),
+                 Raises(RuntimeError, "sequence changed size during iteration"), isolated=True),
+        ] + self.item_cases
+
+
+class Texts(Sequence):
+    def __init__(self, item):
+        super().__init__(item, "str", [
+            Case("item-lone-surrogate", lambda ctx: [item, "\udfff"], Raises(UnicodeEncodeError)),
+            Case("item-huge", lambda ctx: ["a " * (HUGE // 2)], CLEAN, isolated=True),
+            Case("item-deep", lambda ctx: ["(" * DEEP], CLEAN, isolated=True),
+        ])
+
+
+class Pairs(Sequence):
+    """A sequence of (str, str) tuples."""
+
+    def __init__(self, item):
+        super().__init__(item, "tuple", [
+            Case("item-list", lambda ctx: [list(item)], type_error("tuple")("list")),
+            Case("item-triple", lambda ctx: [item + ("z",)],
+                 Raises(ValueError, "expected tuple of length 2, but got tuple of length 3")),
+            Case("item-holds-int", lambda ctx: [(item[0], 1)], type_error("str")("int")),
+        ])
+
+
+class ProjectDir(Kind):
+    """A folder holding `vantrel_project.toml`, named by a `str`."""
+
+    def valid(self, ctx):
+        ctx.file.write_text("[rules]\n", encoding="utf-8")
+        return str(ctx.dir)
+
+    @staticmethod
+    def with_file(setup):
+        def make(ctx):
+            setup(ctx)
+            return str(ctx.dir)
+        return make
+
+    @staticmethod
+    def text(text):
+        return ProjectDir.with_file(lambda ctx: ctx.file.write_text(text, encoding="utf-8"))
+
+    @staticmethod
+    def sparse(size):
+        def setup(ctx):
+            with open(ctx.file, "wb") as f:
+                f.truncate(size)
+        return ProjectDir.with_file(setup)
+
+    def cases(self):
+        where = "could not load rules config from {file}: "
+        outside = Raises(ValueError, where + "the file is a link leading outside the project directory")
+
+        def inside_link(ctx):
+            (ctx.dir / "config").mkdir()
+            (ctx.dir / "config" / "rules.toml").write_text("[rules]\n", encoding="utf-8")
+            ctx.file.symlink_to("config/rules.toml")
+
+        return wrong_types("str", (None, 1, b"/tmp", pathlib.Path("/tmp"))) + [
+            Case("lone-surrogate", lambda ctx: "\ud800", Raises(UnicodeEncodeError)),
+            # A NUL would cut the path short: the caller never named that file.
+            Case("nul-after", lambda ctx: str(ctx.dir) + "\x00", Raises(ValueError, "embedded null byte")),
+            Case("nul-passwd", lambda ctx: "/etc/passwd\x00", Raises(ValueError, "embedded null byte")),
+            Case("missing", lambda ctx: str(ctx.dir / "none"),
+                 Raises(ValueError, "could not load rules config from {dir}/none/vantrel_project.toml: "
+                                    "No such file or directory (os error 2)")),
+            Case("directory", ProjectDir.with_file(lambda ctx: ctx.file.mkdir()),
+                 Raises(ValueError, where + "Is a directory (os error 21)")),
+            Case("fifo", ProjectDir.with_file(lambda ctx: os.mkfifo(ctx.file)),
+                 Raises(ValueError, where + "not a regular file"), isolated=True),
+            Case("link-outside", ProjectDir.with_file(lambda ctx: ctx.file.symlink_to("/etc/passwd")), outside),
+            Case("link-device", ProjectDir.with_file(lambda ctx: ctx.file.symlink_to("/dev/zero")), outside,
+                 isolated=True),
+            Case("link-loop", ProjectDir.with_file(lambda ctx: ctx.file.symlink_to(ctx.file)),
+                 Raises(ValueError, where + "Too many levels of symbolic links (os error 40)")),
+            Case("link-inside", ProjectDir.with_file(inside_link), ANSWER),
+            Case("file-huge", ProjectDir.sparse(1 << 30),
+                 Raises(ValueError, where + "the file is larger than the limit of 1048576 bytes"), isolated=True),
+            Case("file-at-limit", ProjectDir.text("#" * ((1 << 20) - 1) + "\n"), ANSWER),
+            Case("keys-deep", ProjectDir.text("[rules]\n" + "a." * 30000 + "b = 1\n"),
+                 Raises(ValueError, where + "key path deeper than 128 keys at line 2, column 257"), isolated=True),
+            Case("table-header-deep", ProjectDir.text("[rules." + "a." * 30000 + "b]\n"),
+                 Raises(ValueError, where + "key path deeper than 128 keys at line 1, column 262"), isolated=True),
+            Case("inline-deep", ProjectDir.text("x = " + "[" * 100_000 + "]" * 100_000 + "\n"), Raises(ValueError)),
+            Case("long-line-error", ProjectDir.text("x = [" + "1, " * 300_000 + "?\n"), Raises(ValueError)),
+            Case("path-huge", lambda ctx: "a/" * HUGE, Raises(ValueError)),
+        ]
+
+
+FUNCTIONS = {
+    # function: {parameter: kind}, in the order of the parameters
+    "tokenize_model_header": {"header": Text("materialized table")},
+    "parse_model_headers": {"headers": Texts("a 1")},
+    "substitute_static_project_vars": {"sqls": Texts("select @@x"), "variables": Pairs(("x", "1"))},
+    "extract_static_sql_references": {"sql": Text("select * from __ref('a')")},
+    "load_config_json": {"project_dir": ProjectDir()},
+    "render_owned_skill": {"content": Text("# Skill\n"), "input_fingerprint": Text("inputs-1")},
+    "skill_freshness": {"content": OptionalText("# Skill\n"), "input_fingerprint": Text("inputs-1")},
+}
+
+
+def all_cases():
+    for name, params in FUNCTIONS.items():
+        for param, kind in params.items():
+            for case in kind.cases():
+                yield name, param, case
+
+
+CASES = list(all_cases())
+
+
+def find_case(name, param, label):
+    for n, p, case in CASES:
+        if (n, p, case.label) == (name, param, label):
+            return case
+    raise LookupError((name, param, label))
+
+
+# --- Running a case ---------------------------------------------------------
+
+def call(name, param, case, ctx):
+    args = {p: (case.make(ctx) if p == param else kind.valid(ctx)) for p, kind in FUNCTIONS[name].items()}
+    try:
+        result = getattr(native, name)(**args)
+    except BaseException as e:  # noqa: B902 - an escaped internal failure is a finding too
+        return ["raise", type(e).__name__, str(e)]
+    return ["answer", type(result).__name__]
+
+
+def _limit_child():
+    resource.setrlimit(resource.RLIMIT_AS, (CHILD_MEMORY, CHILD_MEMORY))
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+def call_isolated(name, param, case, ctx):
+    code = ("import json, pathlib, sys; sys.path.insert(0, sys.argv[1]); import test_hostile_inputs as h; "
+            "case = h.find_case(*sys.argv[2:5]); "
+            "print(json.dumps(h.call(*sys.argv[2:4], case, h.Context(pathlib.Path(sys.argv[5])))))")
+    try:
+        done = subprocess.run(
+            [sys.executable, "-c", code, str(ROOT / "tests"), name, param, case.label, str(ctx.dir)],
+            cwd=ROOT, capture_output=True, text=True, timeout=CHILD_SECONDS, preexec_fn=_limit_child)
+    except subprocess.TimeoutExpired:
+        return ["timeout", CHILD_SECONDS]
+    if done.returncode != 0:
+        return ["died", done.returncode, done.stderr[-2000:]]
+    return json.loads(done.stdout.strip().splitlines()[-1])
+
+
+def check(outcome, expect, param, ctx):
+    if expect == ANSWER:
+        assert outcome[0] == "answer", outcome
+    elif expect == CLEAN:
+        assert outcome[0] == "answer" or outcome[:2] == ["raise", "ValueError"], outcome
+    else:
+        assert outcome[:2] == ["raise", expect.exc.__name__], (outcome, expect)
+        if expect.message is not None:
+            message = expect.message.format(param=param, file=ctx.file, dir=ctx.dir)
+            assert outcome[2] == message
+
+
+@pytest.mark.parametrize("name,param,case", CASES, ids=[f"{n}-{p}-{c.label}" for n, p, c in CASES])
+def test_hostile_argument(name, param, case, tmp_path):
+    ctx = Context(tmp_path)
+    outcome = (call_isolated if case.isolated else call)(name, param, case, ctx)
+    check(outcome, case.expect, param, ctx)
+
+
+def test_every_answering_function_has_a_row():
+    answering = {n for n in native.__all__ if callable(getattr(native, n)) and not isinstance(getattr(native, n), type)}
+    assert answering == set(FUNCTIONS)
+
+
+def test_error_texts_stay_short(tmp_path):
+    """A TOML error quotes one line of the file, cut to a width; the rest of
+    a huge line never comes back through the exception."""
+    case = find_case("load_config_json", "project_dir", "long-line-error")
+    outcome = call("load_config_json", "project_dir", case, Context(tmp_path))
+    assert outcome[:2] == ["raise", "ValueError"]
+    lines = outcome[2].split("\n")
+    assert max(len(line) for line in lines) < 200, outcome[2][:500]
+
+
+# --- Concurrent calls -------------------------------------------------------
+
+def test_concurrent_calls_agree_with_serial_calls(tmp_path):
+    """Every function from eight threads at once, valid calls interleaved
+    with refused ones: each answer equals the serial answer, each refusal
+    is the serial refusal."""
+    jobs = []
+    for i, (name, params) in enumerate(FUNCTIONS.items()):
+        ctx = Context(tmp_path / f"f{i}")
+        ctx.dir.mkdir()
+        valid = {p: kind.valid(ctx) for p, kind in params.items()}
+        first = next(iter(params))
+        refused = dict(valid, **{first: 12345})
+        jobs.append((getattr(native, name), valid, refused))
+
+    def outcome(fn, args):
+        try:
+            return ("answer", fn(**args))
+        except Exception as e:
+            return ("raise", type(e).__name__, str(e))
+
+    expected = [(outcome(fn, valid), outcome(fn, refused)) for fn, valid, refused in jobs]
+    failures = []
+
+    def work(seed):
+        for round_ in range(150):
+            k = (seed + round_) % len(jobs)
+            fn, valid, refused = jobs[k]
+            got = (outcome(fn, valid), outcome(fn, refused))
+            if got != expected[k]:
+                failures.append((k, got, expected[k]))
+                return
+
+    threads = [threading.Thread(target=work, args=(s,)) for s in range(8)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert failures == []

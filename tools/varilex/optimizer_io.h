@@ -1,0 +1,23 @@
+// The options the optimizer commands share: the dialect and the schema file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/dialects/dialect_type.h"
+#include "sql/optimizer/schema/namespace_schema.h"
+
+namespace varilex_tool {
+
+struct OptimizerOptions {
+  varilex::DialectType dialect = varilex::DialectType::Generic;
+  std::string schema_file;
+  varilex::optimizer::NamespaceSchema schema;
+  bool failed = false;  // already reported
+};
+
+// False on a malformed command line; `failed` when a value was refused.
+bool read_optimizer_options(const std::vector<std::string_view>& args, OptimizerOptions& out);
+
+}  // namespace varilex_tool
