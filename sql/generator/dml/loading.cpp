@@ -104,7 +104,9 @@ GenStatus write_copy_space_value(Generator& g, const Expression& value) {
 
 GenStatus write_copy_space_option(Generator& g, const ast::CopyParameter& p) {
   write_separator(g);
-  write_option_name(g, p.name, false);
+  // The reader takes a space-separated option's name from one word token
+  // only (never a quoted name): the word as it was written reads back.
+  g.write(p.name);
   if (p.value.has_value()) {
     g.write(p.eq ? " = " : " ");
     if (p.values.empty()) return write_copy_space_value(g, *p.value);
