@@ -4,6 +4,11 @@
 #include "sql/generator/entries.h"
 #include "sql/support/ascii.h"
 
+#include "sql/ast/generated/records_array_struct_json_functions.h"
+#include "sql/ast/generated/records_function_calls.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 
 std::vector<ast::Identifier> exclude_list_identifiers(const std::vector<Expression>& exclude, std::size_t& unnamed) {

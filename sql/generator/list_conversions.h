@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "sql/ast/records.h"
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_fwd.h"
 #include "sql/core/guard_options.h"
 #include "sql/dialects/dialect_type.h"
 

@@ -4,6 +4,8 @@
 #include "sql/generator/output.h"
 #include "sql/generator/strings.h"
 
+#include "sql/ast/generated/records_literals.h"
+
 namespace varilex::expr_detail {
 
 namespace {

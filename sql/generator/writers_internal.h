@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "sql/ast/records.h"
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_fwd.h"
 #include "sql/generator/generator.h"
 
 namespace varilex::expr_detail {

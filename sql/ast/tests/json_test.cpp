@@ -9,6 +9,8 @@
 #include "sql/ast/tests/build.h"
 #include "sql/support/json/writer.h"
 
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 namespace {
 

@@ -3,7 +3,8 @@
 // item-list writers. None writes a separator before or after its text.
 #pragma once
 
-#include "sql/ast/records.h"
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_fwd.h"
 #include "sql/generator/generator.h"
 
 namespace varilex {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "sql/ast/expression.h"
-#include "sql/ast/records.h"
+#include "sql/ast/generated/records_fwd.h"
 #include "sql/generator/generator.h"
 
 namespace varilex {

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <optional>
 
-#include "sql/ast/records.h"
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_fwd.h"
 #include "sql/generator/generator.h"
 
 namespace varilex {

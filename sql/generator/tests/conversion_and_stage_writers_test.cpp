@@ -5,6 +5,12 @@
 
 #include "sql/generator/tests/tree_cases.h"
 
+#include "sql/ast/generated/records_conversion_functions.h"
+#include "sql/ast/generated/records_datetime_conversion_functions.h"
+#include "sql/ast/generated/records_dml.h"
+#include "sql/ast/generated/records_json_construction.h"
+#include "sql/ast/generated/records_session_statements.h"
+
 namespace varilex {
 namespace {
 

@@ -8,6 +8,8 @@
 #include "sql/generator/generator.h"
 #include "sql/generator/tests/tree_cases.h"
 
+#include "sql/ast/records.h"
+
 namespace varilex {
 namespace {
 

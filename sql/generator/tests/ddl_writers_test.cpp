@@ -10,6 +10,8 @@
 #include "sql/generator/rewrites/rewrites.h"
 #include "sql/generator/tests/tree_cases.h"
 
+#include "sql/ast/records.h"
+
 namespace varilex {
 namespace {
 

@@ -6,6 +6,8 @@
 #include "sql/ast/builders.h"
 #include "sql/generator/tests/tree_cases.h"
 
+#include "sql/ast/records.h"
+
 namespace varilex {
 namespace {
 

@@ -3,6 +3,8 @@
 
 #include "sql/generator/tests/tree_cases.h"
 
+#include "sql/ast/records.h"
+
 namespace varilex {
 namespace {
 

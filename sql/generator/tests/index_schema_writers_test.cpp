@@ -3,6 +3,10 @@
 
 #include "sql/generator/tests/tree_cases.h"
 
+#include "sql/ast/generated/records_index_view_schema_ddl.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_table_properties.h"
+
 namespace varilex {
 namespace {
 

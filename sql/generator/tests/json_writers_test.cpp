@@ -6,6 +6,12 @@
 #include "sql/generator/generator.h"
 #include "sql/generator/tests/tree_cases.h"
 
+#include "sql/ast/generated/records_array_struct_json_functions.h"
+#include "sql/ast/generated/records_json_construction.h"
+#include "sql/ast/generated/records_json_path.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_select.h"
+
 namespace varilex {
 namespace {
 

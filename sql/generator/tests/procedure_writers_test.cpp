@@ -4,6 +4,11 @@
 
 #include "sql/generator/tests/tree_cases.h"
 
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_drop_partition_ddl.h"
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_routine_ddl.h"
+
 namespace varilex {
 namespace {
 

@@ -11,6 +11,8 @@
 #include "sql/generator/generator.h"
 #include "sql/generator/tests/tree_cases.h"
 
+#include "sql/ast/records.h"
+
 namespace varilex {
 namespace {
 

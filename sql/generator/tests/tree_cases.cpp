@@ -8,6 +8,8 @@
 #include "sql/core/error.h"
 #include "sql/generator/generator.h"
 
+#include "sql/ast/generated/records_literals.h"
+
 namespace varilex::tree_cases {
 
 ast::Identifier ident(std::string name, bool quoted) { return ast::Identifier{std::move(name), quoted, {}, std::nullopt}; }

@@ -5,6 +5,11 @@
 
 #include "sql/generator/tests/tree_cases.h"
 
+#include "sql/ast/generated/records_index_view_schema_ddl.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_storage_properties.h"
+#include "sql/ast/generated/records_table_properties.h"
+
 namespace varilex {
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "sql/ast/generated/records_literals.h"
+
 namespace varilex::optimizer {
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include "sql/optimizer/schema/names.h"
 
+#include "sql/ast/generated/records_data_types.h"
+
 namespace varilex::optimizer {
 
 struct NamespaceSchema::Node {

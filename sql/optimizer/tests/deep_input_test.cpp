@@ -12,6 +12,8 @@
 #include "sql/optimizer/types/statement_annotation.h"
 #include "sql/parser/core/entries.h"
 
+#include "sql/ast/generated/records_data_types.h"
+
 namespace varilex::optimizer {
 namespace {
 

@@ -1,5 +1,7 @@
 #include "sql/optimizer/types/type_tables.h"
 
+#include "sql/ast/generated/records_data_types.h"
+
 namespace varilex::optimizer {
 
 namespace {

@@ -5,6 +5,9 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_session_statements.h"
+
 namespace varilex {
 
 namespace {

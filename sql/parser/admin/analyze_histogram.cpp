@@ -7,6 +7,8 @@
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_other_statements.h"
+
 namespace varilex {
 
 namespace {

@@ -4,6 +4,8 @@
 #include "sql/parser/admin/admin.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_other_statements.h"
+
 namespace varilex {
 
 ParseResult<std::optional<Expression>> parse_analyze_validate(Parser& p, bool& lost) {

@@ -6,6 +6,9 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_session_statements.h"
+
 namespace varilex {
 
 namespace {

@@ -8,6 +8,9 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_session_statements.h"
+
 namespace varilex {
 
 namespace {

@@ -12,6 +12,10 @@
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_other_statements.h"
+
 namespace varilex {
 
 namespace {

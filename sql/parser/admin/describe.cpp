@@ -13,6 +13,11 @@
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_storage_properties.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 
 namespace {

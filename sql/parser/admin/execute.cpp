@@ -7,6 +7,10 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/query_readers.h"
 
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 
 namespace {

@@ -5,6 +5,8 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_other_statements.h"
+
 namespace varilex {
 
 ParseResult<Expression> parse_export_data(Parser& p) {

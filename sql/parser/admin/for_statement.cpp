@@ -4,6 +4,8 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_set_operations.h"
+
 namespace varilex {
 
 ParseResult<Expression> parse_for_statement(Parser& p) {

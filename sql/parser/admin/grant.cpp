@@ -12,6 +12,9 @@
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_session_statements.h"
+
 namespace varilex {
 
 namespace {

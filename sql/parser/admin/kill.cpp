@@ -3,6 +3,8 @@
 #include "sql/parser/admin/admin.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_session_statements.h"
+
 namespace varilex {
 
 ParseResult<Expression> parse_kill_statement(Parser& p) {

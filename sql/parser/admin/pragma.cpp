@@ -4,6 +4,9 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_session_statements.h"
+
 namespace varilex {
 
 namespace {

@@ -7,6 +7,8 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_other_statements.h"
+
 namespace varilex {
 
 ParseResult<Expression> parse_prepare_statement(Parser& p) {

@@ -7,6 +7,11 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_session_statements.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 
 namespace {

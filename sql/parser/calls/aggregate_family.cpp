@@ -8,6 +8,11 @@
 
 #include "sql/parser/calls/calls_internal.h"
 
+#include "sql/ast/generated/records_function_calls.h"
+#include "sql/ast/generated/records_generic_functions.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 
 using namespace calls_detail;

@@ -6,6 +6,10 @@
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/core/statements.h"
 
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 
 using namespace calls_detail;

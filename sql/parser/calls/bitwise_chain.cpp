@@ -4,6 +4,8 @@
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/calls/function_names.h"
 
+#include "sql/ast/generated/records_literals.h"
+
 namespace varilex {
 
 using namespace calls_detail;

@@ -9,6 +9,12 @@
 #include "sql/parser/queries/query_readers.h"
 #include "sql/parser/core/type_builders.h"
 
+#include "sql/ast/generated/records_conversion_functions.h"
+#include "sql/ast/generated/records_date_numeric_functions.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_statistics_functions.h"
+
 namespace varilex {
 
 using namespace calls_detail;

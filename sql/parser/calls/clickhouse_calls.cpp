@@ -2,6 +2,10 @@
 // and comma forms, and the parametric call name(parameters)(arguments).
 #include "sql/parser/calls/calls_internal.h"
 
+#include "sql/ast/generated/records_function_calls.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_string_functions.h"
+
 namespace varilex {
 
 using namespace calls_detail;

@@ -4,6 +4,13 @@
 #include "sql/parser/queries/query_readers.h"
 #include "sql/parser/core/statements.h"
 
+#include "sql/ast/generated/records_aggregate_functions.h"
+#include "sql/ast/generated/records_conversion_functions.h"
+#include "sql/ast/generated/records_function_calls.h"
+#include "sql/ast/generated/records_select.h"
+#include "sql/ast/generated/records_set_operations.h"
+#include "sql/ast/generated/records_similarity_array_string_functions.h"
+
 namespace varilex {
 
 using namespace calls_detail;

@@ -3,6 +3,12 @@
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/expressions/expressions.h"
 
+#include "sql/ast/generated/records_date_numeric_functions.h"
+#include "sql/ast/generated/records_generic_functions.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_string_functions.h"
+
 namespace varilex {
 
 using namespace calls_detail;

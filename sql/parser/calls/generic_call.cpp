@@ -5,6 +5,10 @@
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/expressions/expressions.h"
 
+#include "sql/ast/generated/records_function_calls.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_select.h"
+
 namespace varilex {
 
 using namespace calls_detail;

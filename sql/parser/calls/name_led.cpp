@@ -5,6 +5,12 @@
 #include "sql/parser/calls/function_names.h"
 #include "sql/parser/expressions/expressions.h"
 
+#include "sql/ast/generated/records_function_calls.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_similarity_array_string_functions.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 
 using namespace calls_detail;

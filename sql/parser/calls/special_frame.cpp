@@ -6,6 +6,11 @@
 #include "sql/parser/calls/special/special_calls.h"
 #include "sql/parser/queries/query_readers.h"
 
+#include "sql/ast/generated/records_function_calls.h"
+#include "sql/ast/generated/records_generic_functions.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_similarity_array_string_functions.h"
+
 namespace varilex {
 
 using namespace calls_detail;

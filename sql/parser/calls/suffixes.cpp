@@ -3,6 +3,12 @@
 // and the OVER clause itself.
 #include "sql/parser/calls/calls_internal.h"
 
+#include "sql/ast/generated/records_function_calls.h"
+#include "sql/ast/generated/records_intervals.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_select.h"
+
 namespace varilex {
 
 using namespace calls_detail;

@@ -4,6 +4,10 @@
 // call suffix reader.
 #include "sql/parser/calls/calls_internal.h"
 
+#include "sql/ast/generated/records_aggregate_functions.h"
+#include "sql/ast/generated/records_function_calls.h"
+#include "sql/ast/generated/records_select.h"
+
 namespace varilex {
 
 using namespace calls_detail;

@@ -5,6 +5,8 @@
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/quoted_text.h"
 
+#include "sql/ast/generated/records_data_types.h"
+
 namespace varilex {
 
 namespace {

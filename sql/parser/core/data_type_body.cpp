@@ -9,6 +9,8 @@
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/quoted_text.h"
 
+#include "sql/ast/generated/records_data_types.h"
+
 namespace varilex {
 
 ParseResult<tb::U32> optional_paren_number(Parser& p) {

@@ -12,6 +12,8 @@
 #include "sql/parser/core/statements.h"
 #include "sql/traversal/ast_limits.h"
 
+#include "sql/ast/generated/records_data_types.h"
+
 namespace varilex {
 
 namespace {

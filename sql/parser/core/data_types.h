@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "sql/ast/generated/records_data_types.h"
 #include "sql/parser/core/parser.h"
 #include "sql/parser/core/type_builders.h"
 

@@ -9,6 +9,8 @@
 #include "sql/parser/core/parser.h"
 #include "sql/parser/core/statements.h"
 
+#include "sql/ast/generated/records_data_types.h"
+
 namespace varilex {
 
 namespace {

@@ -9,7 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "sql/ast/records.h"
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_fwd.h"
 #include "sql/core/error.h"
 #include "sql/core/guard_options.h"
 #include "sql/dialects/dialect.h"

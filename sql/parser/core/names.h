@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sql/ast/builders.h"
-#include "sql/ast/records.h"
+#include "sql/ast/generated/records_literals.h"
 #include "sql/parser/core/parser.h"
 
 namespace varilex {

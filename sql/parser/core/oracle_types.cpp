@@ -3,6 +3,8 @@
 
 #include "sql/parser/core/data_types.h"
 
+#include "sql/ast/generated/records_data_types.h"
+
 namespace varilex {
 
 namespace {

@@ -13,6 +13,11 @@
 #include "sql/parser/grammar.h"
 #include "sql/traversal/ast_limits.h"
 
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_select.h"
+#include "sql/ast/generated/records_set_operations.h"
+
 namespace varilex {
 
 namespace {

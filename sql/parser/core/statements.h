@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "sql/ast/records.h"
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_fwd.h"
 #include "sql/parser/core/parser.h"
 
 namespace varilex {

@@ -8,6 +8,11 @@
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statements.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_select.h"
+
 namespace varilex {
 
 namespace {

@@ -6,6 +6,9 @@
 #include "sql/ast/node_ops.h"
 #include "sql/parser/core/parser.h"
 
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/record_forms.h"
+
 namespace varilex::tb {
 
 namespace {

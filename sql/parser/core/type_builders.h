@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "sql/ast/records.h"
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_data_types.h"
 
 namespace varilex::tb {
 

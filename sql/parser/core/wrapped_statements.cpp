@@ -10,6 +10,12 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/core/statement_forms.h"
 
+#include "sql/ast/generated/records_create_table.h"
+#include "sql/ast/generated/records_dml.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_select.h"
+
 namespace varilex::statement_detail {
 
 namespace {

@@ -8,6 +8,8 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_alter_table.h"
+
 namespace varilex {
 
 namespace {

@@ -13,6 +13,12 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_index_view_schema_ddl.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_sequence_type_ddl.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 
 namespace {

@@ -11,6 +11,12 @@
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_alter_table.h"
+#include "sql/ast/generated/records_create_table.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_storage_properties.h"
+#include "sql/ast/generated/records_table_constraints.h"
+
 namespace varilex {
 
 namespace {

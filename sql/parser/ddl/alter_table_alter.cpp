@@ -8,6 +8,10 @@
 #include "sql/parser/ddl/alter_table_internal.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_alter_table.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 
 namespace {

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "sql/ast/records.h"
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_fwd.h"
 #include "sql/parser/core/parser.h"
 
 namespace varilex {

@@ -9,6 +9,10 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_alter_table.h"
+#include "sql/ast/generated/records_table_properties.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 
 namespace {

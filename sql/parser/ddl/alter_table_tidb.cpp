@@ -5,6 +5,9 @@
 #include "sql/parser/ddl/alter_table_internal.h"
 #include "sql/parser/ddl/ddl.h"
 
+#include "sql/ast/generated/records_alter_table.h"
+#include "sql/ast/generated/records_create_table.h"
+
 namespace varilex {
 
 namespace {

@@ -8,6 +8,11 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_alter_table.h"
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_select.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 
 namespace {

@@ -4,6 +4,9 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_other_statements.h"
+
 namespace varilex {
 
 namespace {

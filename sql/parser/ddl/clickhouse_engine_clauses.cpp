@@ -9,6 +9,8 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/records.h"
+
 namespace varilex {
 
 namespace {

@@ -8,6 +8,10 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
+#include "sql/ast/generated/records_drop_partition_ddl.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_select.h"
+
 namespace varilex {
 
 namespace {

@@ -11,6 +11,9 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_create_table.h"
+#include "sql/ast/generated/records_table_properties.h"
+
 namespace varilex {
 
 namespace {

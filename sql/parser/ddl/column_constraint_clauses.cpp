@@ -9,6 +9,10 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_constraint_nodes.h"
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_table_properties.h"
+
 namespace varilex {
 
 namespace {

@@ -9,6 +9,9 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_create_table.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 
 namespace {

@@ -2,7 +2,8 @@
 // generated-value and dialect-attribute readers. Seen only in ddl/.
 #pragma once
 
-#include "sql/ast/records.h"
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_fwd.h"
 #include "sql/parser/core/parser.h"
 
 namespace varilex {

@@ -12,6 +12,11 @@
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
+#include "sql/ast/generated/records_constraint_nodes.h"
+#include "sql/ast/generated/records_index_view_schema_ddl.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_table_constraints.h"
+
 namespace varilex {
 
 namespace {

@@ -7,6 +7,9 @@
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_sequence_type_ddl.h"
+
 namespace varilex {
 
 namespace {

@@ -11,6 +11,8 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_routine_ddl.h"
+
 namespace varilex {
 
 namespace {

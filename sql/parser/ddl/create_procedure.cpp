@@ -8,6 +8,9 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_routine_ddl.h"
+
 namespace varilex {
 
 namespace {

@@ -6,6 +6,8 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_sequence_type_ddl.h"
+
 namespace varilex {
 
 namespace {

@@ -13,6 +13,9 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/primary/primary.h"
 
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_sequence_type_ddl.h"
+
 namespace varilex {
 
 namespace {

@@ -12,6 +12,11 @@
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_create_table.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 
 namespace {

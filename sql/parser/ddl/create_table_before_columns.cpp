@@ -12,6 +12,8 @@
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/records.h"
+
 namespace varilex {
 
 namespace {

@@ -11,6 +11,11 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_create_table.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_set_operations.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sql/ast/records.h"
+#include "sql/ast/generated/records_create_table.h"
 #include "sql/parser/core/parser.h"
 
 namespace varilex {

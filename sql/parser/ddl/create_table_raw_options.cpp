@@ -10,6 +10,8 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_other_statements.h"
+
 namespace varilex {
 
 namespace {

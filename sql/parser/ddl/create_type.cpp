@@ -9,6 +9,9 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_sequence_type_ddl.h"
+
 namespace varilex {
 
 namespace {

@@ -9,6 +9,11 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_storage_properties.h"
+#include "sql/ast/generated/records_table_properties.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 
 namespace {

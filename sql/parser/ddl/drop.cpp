@@ -10,6 +10,13 @@
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_drop_partition_ddl.h"
+#include "sql/ast/generated/records_index_view_schema_ddl.h"
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_routine_ddl.h"
+#include "sql/ast/generated/records_sequence_type_ddl.h"
+
 namespace varilex {
 
 namespace {

@@ -2,6 +2,8 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/ddl/ddl.h"
 
+#include "sql/ast/generated/records_index_view_schema_ddl.h"
+
 namespace varilex {
 
 ParseResult<Expression> parse_drop_schema(Parser& p) {

@@ -7,6 +7,10 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_drop_partition_ddl.h"
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 
 namespace {

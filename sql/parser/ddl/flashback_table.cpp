@@ -3,6 +3,8 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/ddl/ddl.h"
 
+#include "sql/ast/generated/records_drop_partition_ddl.h"
+
 namespace varilex {
 
 ParseResult<Expression> parse_flashback_table(Parser& p) {

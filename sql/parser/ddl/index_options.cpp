@@ -6,6 +6,9 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/ddl.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_table_constraints.h"
+
 namespace varilex {
 
 namespace {

@@ -11,6 +11,10 @@
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
+#include "sql/ast/generated/records_constraint_nodes.h"
+#include "sql/ast/generated/records_index_view_schema_ddl.h"
+#include "sql/ast/generated/records_literals.h"
+
 namespace varilex {
 
 namespace {

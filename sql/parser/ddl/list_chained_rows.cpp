@@ -3,6 +3,8 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_other_statements.h"
+
 namespace varilex {
 
 ParseResult<std::optional<Expression>> parse_list_chained_rows(Parser& p) {

@@ -6,6 +6,8 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/ddl.h"
 
+#include "sql/ast/generated/records_create_table.h"
+
 namespace varilex {
 
 namespace {

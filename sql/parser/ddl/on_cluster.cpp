@@ -3,6 +3,9 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_table_properties.h"
+
 namespace varilex {
 
 ParseResult<std::optional<ast::OnCluster>> parse_on_cluster(Parser& p) {

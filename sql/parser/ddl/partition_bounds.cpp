@@ -4,6 +4,9 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_storage_properties.h"
+
 namespace varilex {
 
 namespace {

@@ -8,6 +8,11 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_drop_partition_ddl.h"
+#include "sql/ast/generated/records_intervals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_storage_properties.h"
+
 namespace varilex {
 
 namespace {

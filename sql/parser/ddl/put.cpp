@@ -6,6 +6,9 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_dml.h"
+#include "sql/ast/generated/records_literals.h"
+
 namespace varilex {
 
 namespace {

@@ -4,6 +4,8 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/ddl/ddl.h"
 
+#include "sql/ast/generated/records_table_constraints.h"
+
 namespace varilex {
 
 namespace {

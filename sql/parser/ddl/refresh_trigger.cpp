@@ -3,6 +3,8 @@
 #include "sql/ast/builders.h"
 #include "sql/parser/ddl/ddl.h"
 
+#include "sql/ast/generated/records_table_properties.h"
+
 namespace varilex {
 
 ParseResult<ast::RefreshTriggerProperty> parse_refresh_trigger(Parser& p) {

@@ -4,6 +4,9 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 
 ParseResult<Expression> parse_refresh_statement(Parser& p) {

@@ -4,6 +4,9 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/ddl/ddl.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_table_properties.h"
+
 namespace varilex {
 
 namespace {

@@ -7,6 +7,8 @@
 #include "sql/ast/builders.h"
 #include "sql/parser/ddl/ddl.h"
 
+#include "sql/ast/generated/records_other_statements.h"
+
 namespace varilex {
 
 namespace {

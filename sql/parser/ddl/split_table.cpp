@@ -5,6 +5,9 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_drop_partition_ddl.h"
+#include "sql/ast/generated/records_literals.h"
+
 namespace varilex {
 
 namespace {

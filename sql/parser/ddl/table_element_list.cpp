@@ -11,6 +11,12 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_create_table.h"
+#include "sql/ast/generated/records_function_calls.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_table_constraints.h"
+
 namespace varilex {
 
 namespace {

@@ -11,6 +11,9 @@
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_constraint_nodes.h"
+#include "sql/ast/generated/records_other_statements.h"
+
 namespace varilex {
 
 namespace {

@@ -4,6 +4,8 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/ddl.h"
 
+#include "sql/ast/generated/records_other_statements.h"
+
 namespace varilex {
 
 ParseResult<std::optional<Expression>> parse_time_travel_point(Parser& p) {

@@ -5,6 +5,11 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_create_table.h"
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_table_constraints.h"
+
 namespace varilex {
 
 namespace {

@@ -10,6 +10,8 @@
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
+#include "sql/ast/generated/records_index_view_schema_ddl.h"
+
 namespace varilex {
 
 namespace {

@@ -8,6 +8,12 @@
 #include "sql/parser/dml/dml.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_dml.h"
+#include "sql/ast/generated/records_index_view_schema_ddl.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 
 namespace {

@@ -7,6 +7,10 @@
 #include "sql/parser/dml/dml.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_dml.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 
 namespace {

@@ -8,6 +8,11 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/query_readers.h"
 
+#include "sql/ast/generated/records_dml.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 
 namespace {

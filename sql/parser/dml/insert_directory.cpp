@@ -6,6 +6,8 @@
 #include "sql/parser/dml/dml.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_dml.h"
+
 namespace varilex {
 
 namespace {

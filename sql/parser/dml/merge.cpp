@@ -8,6 +8,12 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/tables/tables.h"
 
+#include "sql/ast/generated/records_dml.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_set_operations.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 
 namespace {

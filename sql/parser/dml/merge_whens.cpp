@@ -7,6 +7,11 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
+#include "sql/ast/generated/records_dml.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_select.h"
+
 namespace varilex {
 
 namespace {

@@ -10,6 +10,9 @@
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
+#include "sql/ast/generated/records_dml.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 
 namespace {

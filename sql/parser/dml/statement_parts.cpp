@@ -4,6 +4,8 @@
 #include "sql/parser/dml/dml.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_select.h"
+
 namespace varilex {
 
 ParseResult<std::optional<ast::Hint>> parse_statement_hint(Parser& p) {

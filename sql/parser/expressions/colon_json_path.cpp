@@ -3,6 +3,10 @@
 // expression cuts the path there and becomes a Subscript.
 #include "sql/parser/expressions/expr_internal.h"
 
+#include "sql/ast/generated/records_json_path.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 
 using namespace expr_detail;

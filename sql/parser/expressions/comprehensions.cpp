@@ -1,6 +1,8 @@
 // Bracketed literals: [...] and {...} lists, slices and comprehensions.
 #include "sql/parser/expressions/expr_internal.h"
 
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 
 using namespace expr_detail;

@@ -3,6 +3,11 @@
 // date functions as a plain word instead of a column reference.
 #include "sql/parser/expressions/expr_internal.h"
 
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_intervals.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 
 using namespace expr_detail;

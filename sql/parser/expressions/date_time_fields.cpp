@@ -2,6 +2,10 @@
 // arguments that become Vars.
 #include "sql/parser/expressions/expr_internal.h"
 
+#include "sql/ast/generated/records_function_calls.h"
+#include "sql/ast/generated/records_intervals.h"
+#include "sql/ast/generated/records_literals.h"
+
 namespace varilex {
 
 using namespace expr_detail;

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "sql/ast/builders.h"
+#include "sql/ast/generated/records_generic_functions.h"
 #include "sql/parser/core/data_types.h"
-#include "sql/parser/expressions/expressions.h"
-#include "sql/parser/grammar.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statements.h"
+#include "sql/parser/expressions/expressions.h"
+#include "sql/parser/grammar.h"
 
 namespace varilex {
 // Owned by the call grammar: parse_function_arguments into `args`.

@@ -3,6 +3,10 @@
 // expression list and the boxing of a column record as a node.
 #include "sql/parser/expressions/expr_internal.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_similarity_array_string_functions.h"
+#include "sql/ast/generated/records_string_functions.h"
+
 namespace varilex {
 
 using namespace expr_detail;

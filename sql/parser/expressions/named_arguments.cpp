@@ -1,6 +1,10 @@
 // Named call arguments (name => value) and the lambda arguments of TRANSFORM.
 #include "sql/parser/expressions/expr_internal.h"
 
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 
 using namespace expr_detail;

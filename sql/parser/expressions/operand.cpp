@@ -4,6 +4,13 @@
 // colon path, "::" and the Teradata FORMAT phrase).
 #include "sql/parser/expressions/expr_internal.h"
 
+#include "sql/ast/generated/records_conversion_functions.h"
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_generic_functions.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_statistics_functions.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 
 using namespace expr_detail;

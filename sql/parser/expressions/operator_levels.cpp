@@ -15,6 +15,13 @@
 
 #include "sql/parser/expressions/expr_internal.h"
 
+#include "sql/ast/generated/records_date_numeric_functions.h"
+#include "sql/ast/generated/records_generic_functions.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_map_operator_functions.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_other_statements.h"
+
 namespace varilex {
 
 using namespace expr_detail;

@@ -1,6 +1,8 @@
 // The DEFINE list of MATCH_RECOGNIZE: name AS condition, ...
 #include "sql/parser/expressions/expr_internal.h"
 
+#include "sql/ast/generated/records_literals.h"
+
 namespace varilex {
 
 using namespace expr_detail;

@@ -6,6 +6,8 @@
 #include "sql/parser/expressions/expr_internal.h"
 #include "sql/tokens/tokenizer.h"
 
+#include "sql/ast/records.h"
+
 namespace varilex {
 
 using namespace expr_detail;

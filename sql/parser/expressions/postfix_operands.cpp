@@ -7,6 +7,11 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_conversion_functions.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_statistics_functions.h"
+
 namespace varilex {
 
 namespace {

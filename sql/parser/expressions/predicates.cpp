@@ -4,6 +4,13 @@
 // is tested in a fixed order; each operator has one handler named after it.
 #include "sql/parser/expressions/expr_internal.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_regexp_hash_xml_functions.h"
+#include "sql/ast/generated/records_set_operations.h"
+#include "sql/ast/generated/records_similarity_array_string_functions.h"
+#include "sql/ast/generated/records_string_functions.h"
+
 namespace varilex {
 
 using namespace expr_detail;

@@ -2,6 +2,9 @@
 // words: BETWEEN, IN, the IS forms with the postfix null tests, and OVERLAPS.
 #include "sql/parser/expressions/expr_internal.h"
 
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex::expr_detail {
 
 namespace {

@@ -1,6 +1,9 @@
 // NEXT VALUE FOR sequence [OVER (ORDER BY ...)].
 #include "sql/parser/expressions/expr_internal.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_statistics_functions.h"
+
 namespace varilex {
 
 using namespace expr_detail;

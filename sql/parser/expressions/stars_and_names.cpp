@@ -3,6 +3,11 @@
 // aliases and the small name tests.
 #include "sql/parser/expressions/expr_internal.h"
 
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 
 using namespace expr_detail;

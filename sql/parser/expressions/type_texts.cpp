@@ -3,6 +3,9 @@
 // diagnostic form.
 #include "sql/parser/expressions/expr_internal.h"
 
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/record_forms.h"
+
 namespace varilex {
 
 namespace {

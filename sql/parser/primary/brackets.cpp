@@ -2,6 +2,12 @@
 // literals, ODBC escapes, braced wildcards and ClickHouse query parameters.
 #include "sql/parser/primary/primary_internal.h"
 
+#include "sql/ast/generated/records_array_struct_json_functions.h"
+#include "sql/ast/generated/records_conversion_functions.h"
+#include "sql/ast/generated/records_generic_functions.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex::primary_detail {
 
 namespace {

@@ -2,6 +2,8 @@
 // CASE, struct field lists and the IF ... THEN ... ELSE tail.
 #include "sql/parser/primary/primary_internal.h"
 
+#include "sql/ast/records.h"
+
 namespace varilex {
 
 using namespace primary_detail;

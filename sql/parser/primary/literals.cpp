@@ -4,6 +4,11 @@
 
 #include "sql/parser/primary/primary_internal.h"
 
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_similarity_array_string_functions.h"
+
 namespace varilex::primary_detail {
 
 namespace {

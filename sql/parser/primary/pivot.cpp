@@ -2,6 +2,11 @@
 // DEFAULT ON NULL, GROUP BY, and the UNPIVOT column groups.
 #include "sql/parser/primary/primary_internal.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_select.h"
+#include "sql/ast/generated/records_set_operations.h"
+
 namespace varilex {
 
 using namespace primary_detail;

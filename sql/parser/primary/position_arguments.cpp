@@ -1,6 +1,8 @@
 // POSITION(needle IN haystack) and its comma form.
 #include "sql/parser/primary/primary_internal.h"
 
+#include "sql/ast/generated/records_regexp_hash_xml_functions.h"
+
 namespace varilex {
 
 using namespace primary_detail;

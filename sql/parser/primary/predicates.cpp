@@ -4,6 +4,8 @@
 
 #include "sql/parser/primary/primary_internal.h"
 
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 
 using namespace primary_detail;

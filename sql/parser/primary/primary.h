@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sql/ast/records.h"
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_fwd.h"
 #include "sql/parser/core/parser.h"
 
 namespace varilex {

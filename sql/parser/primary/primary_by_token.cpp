@@ -3,6 +3,12 @@
 // used as names, qualifiers and calls.
 #include "sql/parser/primary/primary_internal.h"
 
+#include "sql/ast/generated/records_conversion_functions.h"
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_function_calls.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex::primary_detail {
 
 namespace {

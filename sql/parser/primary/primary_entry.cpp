@@ -6,6 +6,12 @@
 
 #include "sql/parser/primary/primary_internal.h"
 
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_function_calls.h"
+#include "sql/ast/generated/records_generic_functions.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 
 using namespace primary_detail;

@@ -3,6 +3,9 @@
 #include "sql/parser/grammar.h"
 #include "sql/support/internal_failure.h"
 
+#include "sql/ast/generated/records_generic_functions.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 
 namespace {

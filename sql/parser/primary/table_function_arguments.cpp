@@ -1,6 +1,10 @@
 // The arguments of a call in a table position, up to (not including) ")".
 #include "sql/parser/primary/primary_internal.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_other_statements.h"
+
 namespace varilex {
 
 using namespace primary_detail;

@@ -10,6 +10,10 @@
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/statements.h"
 
+#include "sql/ast/generated/records_function_calls.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_other_statements.h"
+
 namespace varilex {
 
 using namespace primary_detail;

@@ -2,6 +2,11 @@
 // WITH column list of OPENJSON.
 #include "sql/parser/primary/primary_internal.h"
 
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_json_construction.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_regexp_hash_xml_functions.h"
+
 namespace varilex {
 
 using namespace primary_detail;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "sql/ast/records.h"
-#include "sql/parser/grammar.h"
+#include "sql/ast/generated/records_select.h"
 #include "sql/parser/core/parser.h"
+#include "sql/parser/grammar.h"
 
 namespace varilex::queries {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "sql/ast/records.h"
+#include "sql/ast/generated/records_select.h"
 #include "sql/parser/core/parser.h"
 
 namespace varilex {

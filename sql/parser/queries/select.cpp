@@ -13,6 +13,13 @@
 #include "sql/parser/queries/query_readers.h"
 #include "sql/parser/core/statements.h"
 
+#include "sql/ast/generated/records_function_calls.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_select.h"
+#include "sql/ast/generated/records_set_operations.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 
 namespace queries {

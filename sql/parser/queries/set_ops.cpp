@@ -10,6 +10,13 @@
 #include "sql/parser/queries/query_readers.h"
 #include "sql/parser/core/statements.h"
 
+#include "sql/ast/generated/records_create_table.h"
+#include "sql/ast/generated/records_dml.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_select.h"
+#include "sql/ast/generated/records_set_operations.h"
+
 namespace varilex {
 
 namespace queries {

@@ -5,6 +5,10 @@
 #include "sql/parser/queries/query_readers.h"
 #include "sql/parser/queries/queries_internal.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_set_operations.h"
+
 namespace varilex {
 
 namespace {

@@ -8,6 +8,10 @@
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/primary/tests/primary_fixture.h"
 
+#include "sql/ast/generated/records_function_calls.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex::testing {
 namespace {
 

@@ -7,6 +7,9 @@
 #include "sql/parser/calls/special/special_internal.h"
 #include "sql/parser/expressions/expressions.h"
 
+#include "sql/ast/generated/records_date_numeric_functions.h"
+#include "sql/ast/generated/records_intervals.h"
+
 namespace varilex::special_detail {
 
 namespace {

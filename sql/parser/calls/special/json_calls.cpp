@@ -13,6 +13,12 @@
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/support/internal_failure.h"
 
+#include "sql/ast/generated/records_array_struct_json_functions.h"
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_generic_functions.h"
+#include "sql/ast/generated/records_json_construction.h"
+#include "sql/ast/generated/records_json_path.h"
+
 namespace varilex {
 
 namespace special_detail {

@@ -7,6 +7,11 @@
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/expressions/expressions.h"
 
+#include "sql/ast/generated/records_array_struct_json_functions.h"
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_json_construction.h"
+#include "sql/ast/generated/records_select.h"
+
 namespace varilex::special_detail {
 
 namespace {

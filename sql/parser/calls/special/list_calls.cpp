@@ -9,6 +9,8 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 
+#include "sql/ast/records.h"
+
 namespace varilex::special_detail {
 
 namespace {

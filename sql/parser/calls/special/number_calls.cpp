@@ -10,6 +10,12 @@
 #include "sql/parser/expressions/expressions.h"
 #include "sql/parser/core/type_builders.h"
 
+#include "sql/ast/generated/records_conversion_functions.h"
+#include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_date_numeric_functions.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex::special_detail {
 
 namespace {

@@ -10,6 +10,8 @@
 #include "sql/parser/calls/special/special_internal.h"
 #include "sql/parser/expressions/expressions.h"
 
+#include "sql/ast/generated/records_data_types.h"
+
 namespace varilex {
 
 namespace special_detail {

@@ -6,7 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "sql/ast/records.h"
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_fwd.h"
 #include "sql/parser/core/parser.h"
 
 namespace varilex {

@@ -9,6 +9,11 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 
+#include "sql/ast/generated/records_generic_functions.h"
+#include "sql/ast/generated/records_map_operator_functions.h"
+#include "sql/ast/generated/records_regexp_hash_xml_functions.h"
+#include "sql/ast/generated/records_string_functions.h"
+
 namespace varilex::special_detail {
 
 namespace {

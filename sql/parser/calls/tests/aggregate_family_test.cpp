@@ -2,6 +2,8 @@
 // aggregates and the ARRAY, LIST and MAP calls.
 #include "sql/parser/calls/tests/calls_fixture.h"
 
+#include "sql/ast/generated/records_generic_functions.h"
+
 namespace varilex::testing {
 namespace {
 

@@ -2,6 +2,9 @@
 // chain.
 #include "sql/parser/calls/tests/calls_fixture.h"
 
+#include "sql/ast/generated/records_aggregate_functions.h"
+#include "sql/ast/generated/records_function_calls.h"
+
 namespace varilex::testing {
 namespace {
 

@@ -5,6 +5,9 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/tests/sql_fixture.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 namespace {
 

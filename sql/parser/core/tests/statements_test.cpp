@@ -8,6 +8,9 @@
 #include "sql/parser/core/tests/sql_fixture.h"
 #include "sql/parser/core/tests/token_fixture.h"
 
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_select.h"
+
 namespace varilex {
 namespace {
 

@@ -7,6 +7,8 @@
 #include "sql/parser/core/tests/sql_fixture.h"
 #include "sql/parser/core/tests/token_fixture.h"
 
+#include "sql/ast/generated/records_other_statements.h"
+
 namespace varilex {
 namespace {
 

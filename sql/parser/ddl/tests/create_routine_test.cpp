@@ -3,6 +3,8 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/ddl/tests/ddl_fixture.h"
 
+#include "sql/ast/generated/records_routine_ddl.h"
+
 namespace varilex::testing {
 namespace {
 

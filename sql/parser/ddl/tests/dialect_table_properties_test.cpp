@@ -9,6 +9,8 @@
 #include "sql/parser/ddl/tests/ddl_cases.h"
 #include "sql/parser/queries/clauses/tests/reader_fixture.h"
 
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex::testing {
 namespace {
 

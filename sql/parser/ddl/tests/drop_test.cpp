@@ -4,6 +4,8 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/expressions/tests/expr_fixture.h"
 
+#include "sql/ast/generated/records_routine_ddl.h"
+
 namespace varilex {
 namespace {
 

@@ -2,6 +2,8 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/ddl/tests/ddl_fixture.h"
 
+#include "sql/ast/generated/records_table_constraints.h"
+
 namespace varilex::testing {
 namespace {
 

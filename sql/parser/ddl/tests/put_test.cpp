@@ -4,6 +4,8 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/ddl/tests/ddl_fixture.h"
 
+#include "sql/ast/generated/records_dml.h"
+
 namespace varilex::testing {
 namespace {
 

@@ -9,6 +9,8 @@
 #include "sql/parser/ddl/tests/ddl_cases.h"
 #include "sql/parser/ddl/ddl.h"
 
+#include "sql/ast/generated/records_other_statements.h"
+
 namespace varilex {
 namespace {
 

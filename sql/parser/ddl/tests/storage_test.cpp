@@ -11,6 +11,9 @@
 #include "sql/parser/core/statements.h"
 #include "sql/parser/queries/clauses/tests/reader_fixture.h"
 
+#include "sql/ast/generated/records_create_table.h"
+#include "sql/ast/generated/records_index_view_schema_ddl.h"
+
 namespace varilex::testing {
 namespace {
 

@@ -11,6 +11,13 @@
 #include "sql/parser/queries/query_readers.h"
 #include "sql/parser/core/tests/sql_fixture.h"
 
+#include "sql/ast/generated/records_create_table.h"
+#include "sql/ast/generated/records_index_view_schema_ddl.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_storage_properties.h"
+#include "sql/ast/generated/records_table_properties.h"
+
 namespace varilex {
 namespace {
 

@@ -5,6 +5,8 @@
 #include "sql/parser/ddl/tests/ddl_fixture.h"
 #include "sql/parser/grammar.h"
 
+#include "sql/ast/generated/records_table_constraints.h"
+
 namespace varilex::testing {
 namespace {
 

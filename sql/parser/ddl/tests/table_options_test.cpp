@@ -9,6 +9,8 @@
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/primary/tests/primary_fixture.h"
 
+#include "sql/ast/generated/records_literals.h"
+
 namespace varilex::testing {
 namespace {
 

@@ -7,6 +7,8 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/queries/clauses/tests/reader_fixture.h"
 
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex::testing {
 namespace {
 

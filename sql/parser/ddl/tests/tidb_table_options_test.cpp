@@ -11,6 +11,8 @@
 #include "sql/parser/ddl/ddl.h"
 #include "sql/parser/ddl/tests/ddl_cases.h"
 
+#include "sql/ast/generated/records_create_table.h"
+
 namespace varilex {
 namespace {
 

@@ -10,6 +10,8 @@
 #include "sql/parser/queries/query_readers.h"
 #include "sql/parser/core/tests/sql_fixture.h"
 
+#include "sql/ast/generated/records_dml.h"
+
 namespace varilex {
 namespace {
 

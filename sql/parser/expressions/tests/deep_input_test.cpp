@@ -8,6 +8,8 @@
 #include "sql/parser/expressions/tests/expr_fixture.h"
 #include "sql/support/stack_probe.h"
 
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 namespace {
 

@@ -7,6 +7,9 @@
 #include "sql/parser/expressions/tests/expr_fixture.h"
 #include "sql/parser/core/tests/token_fixture.h"
 
+#include "sql/ast/generated/records_function_calls.h"
+#include "sql/ast/generated/records_literals.h"
+
 namespace varilex {
 namespace {
 

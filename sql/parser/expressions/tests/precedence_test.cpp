@@ -6,6 +6,9 @@
 #include "sql/parser/expressions/tests/expr_fixture.h"
 #include "sql/parser/core/tests/token_fixture.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 namespace {
 

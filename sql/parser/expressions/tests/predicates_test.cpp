@@ -5,6 +5,8 @@
 
 #include "sql/parser/expressions/tests/expr_fixture.h"
 
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 namespace {
 

@@ -8,6 +8,11 @@
 #include "sql/parser/core/tests/token_fixture.h"
 #include "sql/parser/core/type_builders.h"
 
+#include "sql/ast/generated/records_function_calls.h"
+#include "sql/ast/generated/records_intervals.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 namespace {
 

@@ -5,6 +5,10 @@
 #include "sql/parser/core/tests/sql_fixture.h"
 #include "sql/support/internal_failure.h"
 
+#include "sql/ast/generated/records_generic_functions.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include "sql/parser/primary/tests/primary_fixture.h"
 
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex::testing {
 namespace {
 

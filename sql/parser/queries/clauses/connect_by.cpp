@@ -7,6 +7,8 @@
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 
 namespace {

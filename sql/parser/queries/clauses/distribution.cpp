@@ -3,6 +3,8 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
+#include "sql/ast/generated/records_select.h"
+
 namespace varilex {
 
 namespace {

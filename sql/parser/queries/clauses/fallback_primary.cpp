@@ -4,6 +4,8 @@
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
+#include "sql/ast/generated/records_literals.h"
+
 namespace varilex {
 
 namespace {

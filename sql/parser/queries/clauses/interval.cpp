@@ -11,6 +11,10 @@
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/query_readers.h"
 
+#include "sql/ast/generated/records_intervals.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 
 namespace {

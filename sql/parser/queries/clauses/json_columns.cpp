@@ -6,6 +6,9 @@
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/core/type_builders.h"
 
+#include "sql/ast/generated/records_json_construction.h"
+#include "sql/ast/generated/records_literals.h"
+
 namespace varilex {
 
 namespace {

@@ -3,6 +3,8 @@
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/expressions/expressions.h"
 
+#include "sql/ast/generated/records_select.h"
+
 namespace varilex {
 
 ParseResult<std::optional<ast::Limit>> parse_limit_expression(Parser& p) {

@@ -5,6 +5,11 @@
 #include "sql/parser/queries/clauses/query_clauses.h"
 #include "sql/parser/queries/queries_internal.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_select.h"
+#include "sql/ast/generated/records_set_operations.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex {
 
 

@@ -7,6 +7,9 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_select.h"
+
 namespace varilex {
 
 namespace {

@@ -9,9 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "sql/ast/records.h"
-#include "sql/parser/grammar.h"
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_function_calls.h"
 #include "sql/parser/core/parser.h"
+#include "sql/parser/grammar.h"
 
 namespace varilex {
 

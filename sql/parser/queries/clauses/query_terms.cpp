@@ -6,6 +6,9 @@
 #include "sql/parser/queries/query_readers.h"
 #include "sql/parser/core/statements.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_set_operations.h"
+
 namespace varilex {
 
 using queries::subquery_of;

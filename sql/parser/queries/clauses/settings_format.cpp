@@ -3,6 +3,8 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/query_readers.h"
 
+#include "sql/ast/generated/records_literals.h"
+
 namespace varilex {
 
 namespace {

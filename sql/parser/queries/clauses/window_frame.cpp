@@ -3,6 +3,8 @@
 // frame can be written back in the author's letter case.
 #include "sql/parser/queries/clauses/query_clauses.h"
 
+#include "sql/ast/generated/records_function_calls.h"
+
 namespace varilex {
 
 namespace {

@@ -4,6 +4,9 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/core/statement_forms.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+
 namespace varilex {
 
 namespace {

@@ -4,6 +4,8 @@
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/queries/tables/tables_internal.h"
 
+#include "sql/ast/generated/records_literals.h"
+
 namespace varilex::queries::tables_detail {
 
 ParseResult<std::optional<ast::Identifier>> read_offset_alias(Parser& p) {

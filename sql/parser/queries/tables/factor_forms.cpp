@@ -10,6 +10,8 @@
 #include "sql/parser/queries/query_readers.h"
 #include "sql/parser/core/statements.h"
 
+#include "sql/ast/records.h"
+
 namespace varilex::queries {
 
 using namespace tables_detail;

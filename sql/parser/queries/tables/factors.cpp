@@ -9,6 +9,11 @@
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/query_readers.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_set_operations.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex::queries {
 
 using namespace tables_detail;

@@ -5,6 +5,9 @@
 #include "sql/parser/core/names.h"
 #include "sql/parser/queries/tables/tables.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex::queries {
 
 using namespace tables_detail;

@@ -7,6 +7,11 @@
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/core/statements.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_select.h"
+#include "sql/ast/generated/records_set_operations.h"
+
 namespace varilex::queries {
 
 using namespace tables_detail;

@@ -3,6 +3,9 @@
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/tables/tables.h"
 
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex::queries {
 
 using namespace tables_detail;

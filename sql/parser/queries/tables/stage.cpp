@@ -5,6 +5,9 @@
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/queries/tables/tables_internal.h"
 
+#include "sql/ast/generated/records_dml.h"
+#include "sql/ast/generated/records_literals.h"
+
 namespace varilex::queries {
 
 using namespace tables_detail;

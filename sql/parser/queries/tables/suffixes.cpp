@@ -12,6 +12,8 @@
 #include "sql/parser/queries/tables/tables_internal.h"
 #include "sql/parser/core/data_types.h"
 
+#include "sql/ast/records.h"
+
 namespace varilex::queries {
 
 using namespace tables_detail;

@@ -7,6 +7,10 @@
 #include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/tables/tables.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_table_properties.h"
+
 namespace varilex::queries {
 
 using namespace tables_detail;

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "sql/ast/builders.h"
-#include "sql/ast/records.h"
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_fwd.h"
 #include "sql/parser/core/parser.h"
 #include "sql/parser/queries/queries_internal.h"
 

@@ -9,6 +9,9 @@
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/queries/tables/tables_internal.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex::queries {
 
 using namespace tables_detail;

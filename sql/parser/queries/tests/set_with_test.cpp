@@ -2,6 +2,9 @@
 
 #include "sql/parser/queries/tests/query_fixture.h"
 
+#include "sql/ast/generated/records_select.h"
+#include "sql/ast/generated/records_set_operations.h"
+
 namespace varilex::testing {
 namespace {
 

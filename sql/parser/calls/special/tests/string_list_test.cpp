@@ -2,6 +2,8 @@
 // forms, the XML functions, TRANSFORM and the routing of the class-5 entry.
 #include "sql/parser/calls/special/tests/special_fixture.h"
 
+#include "sql/ast/generated/records_json_construction.h"
+
 namespace varilex::testing {
 namespace {
 

@@ -5,6 +5,9 @@
 #include "sql/parser/primary/tests/primary_fixture.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_select.h"
+
 namespace varilex::testing {
 namespace {
 

@@ -14,6 +14,12 @@
 #include "sql/parser/queries/query_readers.h"
 #include "sql/parser/core/tests/sql_fixture.h"
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_select.h"
+#include "sql/ast/generated/records_set_operations.h"
+
 namespace varilex {
 namespace {
 

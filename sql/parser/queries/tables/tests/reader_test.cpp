@@ -9,6 +9,9 @@
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/queries/tests/query_fixture.h"
 
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/generated/records_table_refs.h"
+
 namespace varilex::testing {
 namespace {
 

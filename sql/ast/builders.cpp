@@ -1,0 +1,79 @@
+#include "sql/ast/builders.h"
+
+#include <utility>
+
+#include "sql/ast/records.h"
+
+namespace varilex {
+
+ast::Identifier bare_identifier(std::string name) {
+  ast::Identifier id;
+  id.name = std::move(name);
+  return id;
+}
+
+Expression identifier_node(ast::Identifier id) {
+  return Expression::make(ExpressionKind::Identifier, std::move(id));
+}
+
+Expression column_node(ast::Identifier name) { return column_node(std::move(name), std::nullopt); }
+
+Expression column_node(ast::Identifier name, std::optional<ast::Identifier> table) {
+  ast::Column c;
+  c.name = std::move(name);
+  c.table = std::move(table);
+  return Expression::make(ExpressionKind::Column, std::move(c));
+}
+
+Expression string_literal(std::string text) {
+  return Expression::make(ExpressionKind::Literal, ast::Literal(ast::Literal::String{std::move(text)}));
+}
+
+Expression number_literal(std::string text) {
+  return Expression::make(ExpressionKind::Literal, ast::Literal(ast::Literal::Number{std::move(text)}));
+}
+
+Expression boolean_node(bool value) {
+  return Expression::make(ExpressionKind::Boolean, ast::BooleanLiteral{value});
+}
+
+Expression null_node() { return Expression::empty(ExpressionKind::Null); }
+
+Expression var_node(std::string text) { return Expression::make(ExpressionKind::Var, ast::Var{std::move(text)}); }
+
+Expression function_node(std::string name, std::vector<Expression> args) {
+  ast::Function f;
+  f.name = std::move(name);
+  f.args = std::move(args);
+  return Expression::make(ExpressionKind::Function, std::move(f));
+}
+
+Expression aggregate_function_node(std::string name, std::vector<Expression> args, bool distinct,
+                                   std::optional<Expression> filter) {
+  ast::AggregateFunction f;
+  f.name = std::move(name);
+  f.args = std::move(args);
+  f.distinct = distinct;
+  f.filter = std::move(filter);
+  return Expression::make(ExpressionKind::AggregateFunction, std::move(f));
+}
+
+Expression binary_node(ExpressionKind kind, Expression left, Expression right) {
+  ast::BinaryOp op;
+  op.left = std::move(left);
+  op.right = std::move(right);
+  return Expression::make(kind, std::move(op));
+}
+
+Expression not_node(Expression inner) {
+  return Expression::make(ExpressionKind::Not, ast::UnaryOp{std::move(inner), std::nullopt});
+}
+
+Expression plain_alias(Expression value, ast::Identifier name) {
+  ast::Alias a;
+  a.this_ = std::move(value);
+  a.alias = std::move(name);
+  return Expression::make(ExpressionKind::Alias, std::move(a));
+}
+
+}  // namespace varilex
