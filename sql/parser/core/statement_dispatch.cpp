@@ -13,6 +13,7 @@
 #include "sql/parser/queries/tables/tables.h"
 #include "sql/parser/core/statements.h"
 #include "sql/parser/core/statement_forms.h"
+#include "sql/ast/generated/records_other_statements.h"
 
 namespace varilex {
 

@@ -2,6 +2,9 @@
 // as a DropTable, any other IF kept whole as a Command. The command holds the
 // condition with the statement (or BEGIN ... END block) it governs and its
 // ELSE branch, so that the governed statement never stands on its own.
+#include "sql/ast/generated/records_drop_partition_ddl.h"
+#include "sql/ast/generated/records_other_statements.h"
+#include "sql/ast/generated/records_table_refs.h"
 #include "sql/parser/primary/primary_internal.h"
 
 namespace varilex {
