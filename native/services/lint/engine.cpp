@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "native/services/lint/catalogue.h"
+#include "native/services/lint/computed_join.h"
 #include "native/services/lint/facts.h"
 #include "native/services/lint/terminal_shapes.h"
 #include "sql/core/tokenize.h"
@@ -158,8 +159,14 @@ Result<LintResponse, std::string> lint_engine(LintRequest request) {
   std::vector<LintDiagnostic> found =
       build_rule_diagnostics(request.sql, dialect_type.value(), facts, token_list, rules);
 
+  std::vector<std::uint32_t> depths = token_bracket_depths(token_list);
+  if (rules.contains(sql_rule(40).code)) {
+    auto computed = diagnostics_without_fix(computed_join_condition_spans(request.sql, token_list, depths, dialect), 40,
+                                            sql_rule(40).fix_unavailable_reason);
+    for (LintDiagnostic& d : computed) found.push_back(std::move(d));
+  }
   if (rules.contains(sql_rule(41).code) && !request.allows_ceremonial_select) {
-    auto misnamed = diagnostics_without_fix(terminal_shape_spans(token_list, token_bracket_depths(token_list)), 41,
+    auto misnamed = diagnostics_without_fix(terminal_shape_spans(token_list, depths), 41,
                                             sql_rule(41).fix_unavailable_reason);
     for (LintDiagnostic& d : misnamed) found.push_back(std::move(d));
   }
