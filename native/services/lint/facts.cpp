@@ -1,5 +1,6 @@
 #include "native/services/lint/facts.h"
 
+#include "native/services/lint/additional_rules.h"
 #include "native/services/lint/terminal_shapes.h"
 
 #include <algorithm>
@@ -689,6 +690,14 @@ LintFacts collect_lint_facts(const varilex::Statements& statements, Tokens token
   p.null_comparisons();
   p.token_rules();
   p.set_operation_arity();
+  AdditionalRuleInput additional{tokens,
+                                 p.depths,
+                                 context.external_identifiers,
+                                 context.dependency_identifiers,
+                                 context.allows_ceremonial_select,
+                                 context.allows_dynamic_output_star,
+                                 context.allows_empty_fixture_star};
+  collect_additional_rule_findings(additional, p.facts);
   for (const Expression& statement : statements) {
     varilex::DfsIter it(statement);
     while (const Expression* node = it.next())
