@@ -45,8 +45,13 @@ def expected_diagnostic(code, start, end, outcome):
     return d
 
 
+# Request fields a case may set besides the SQL, the rules and the dialect.
+REQUEST_FIELDS = ("max_literal_length", "allows_ceremonial_select", "allows_dynamic_output_star",
+                  "dependency_identifiers")
+
+
 def case_request(case):
-    extra = {k: v for k, v in case.items() if k in ("max_literal_length", "allows_ceremonial_select")}
+    extra = {k: v for k, v in case.items() if k in REQUEST_FIELDS}
     return request(case["sql"], case.get("rules"), case.get("dialect", ""), **extra)
 
 

@@ -44,6 +44,48 @@ bool ends_relation_part(const OwnedToken& t) {
          t.token_type == TokenType::Using || iequals(t.text, "match_condition");
 }
 
+bool is_internal_column_name(std::string_view text) {
+  std::string lower = ascii_lower(text);
+  return lower.starts_with("__vnt_lint_") || lower.starts_with("__vantrel_audit_parameter_") ||
+         lower.starts_with("__vantrel_context_parameter_");
+}
+
+bool is_current_context_keyword(std::string_view text) {
+  static constexpr std::array<std::string_view, 8> kWords = {
+      "CURRENT_DATE",   "CURRENT_ROLE",    "CURRENT_TIME",     "CURRENT_USER",
+      "CURRENT_SCHEMA", "CURRENT_CATALOG", "CURRENT_DATETIME", "CURRENT_TIMESTAMP"};
+  std::string up = ascii_upper(text);
+  return std::find(kWords.begin(), kWords.end(), up) != kWords.end();
+}
+
+// A token that can stand as a column name: an identifier, or a keyword
+// spelled like a name (date, name); never a literal.
+bool is_column_name_token(const OwnedToken& t) {
+  switch (t.token_type) {
+    case TokenType::Identifier:
+    case TokenType::QuotedIdentifier:
+    case TokenType::Var:
+      return true;
+    case TokenType::String:
+    case TokenType::Number:
+    case TokenType::True:
+    case TokenType::False:
+    case TokenType::Null:
+      return false;
+    default:
+      break;
+  }
+  std::string_view s = t.text;
+  if (s.empty()) return false;
+  auto letter = [](unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80; };
+  if (!letter(static_cast<unsigned char>(s[0]))) return false;
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
 struct Scope {
   std::size_t select = 0;
   std::size_t end = 0;
@@ -62,11 +104,14 @@ class Walker {
       if (t_[s].token_type != TokenType::Select) continue;
       Scope sc = scope_of(s);
       duplicate_aliases(sc, 0, sc.from, 10);
+      unnamed_projections(sc);
+      uncontrolled_stars(sc);
       if (sc.has_from()) {
         duplicate_aliases(sc, sc.from + 1, sc.from_section_end, 9);
         unused_aliases(sc);
         null_rejecting_filters(sc);
         implicit_joins(sc);
+        unused_joins(sc);
       }
     }
   }
@@ -278,6 +323,223 @@ class Walker {
         }
       }
     }
+  }
+
+  // Item ranges [begin, end) of the select list, as positions in the scope list.
+  std::vector<std::pair<std::size_t, std::size_t>> select_items(const Scope& sc) const {
+    std::vector<std::pair<std::size_t, std::size_t>> items;
+    std::size_t begin = 0;
+    for (std::size_t k = 0; k <= sc.from; ++k)
+      if (k == sc.from || type(sc.list[k]) == TokenType::Comma) {
+        items.emplace_back(begin, k);
+        begin = k + 1;
+      }
+    return items;
+  }
+
+  bool is_bare_star(const Scope& sc, std::size_t k) const {
+    std::size_t begin = 0;
+    for (std::size_t m = 0; m < k; ++m)
+      if (type(sc.list[m]) == TokenType::Comma) begin = m + 1;
+    std::vector<std::size_t> prefix(sc.list.begin() + static_cast<std::ptrdiff_t>(begin),
+                                    sc.list.begin() + static_cast<std::ptrdiff_t>(k));
+    return is_select_modifier_prefix(t_, prefix);
+  }
+
+  // Whether a comma belongs to a FROM list: the nearest clause token of its
+  // depth before it, within its own SELECT, is a FROM or a JOIN.
+  bool comma_in_from_list(std::size_t c) const {
+    std::uint32_t dc = in_.depths[c];
+    std::size_t start = 0;
+    for (std::size_t i = c; i-- > 0;)
+      if (type(i) == TokenType::Select && in_.depths[i] < dc) {
+        start = i + 1;
+        break;
+      }
+    for (std::size_t i = c; i-- > start;) {
+      if (in_.depths[i] != dc) continue;
+      TokenType x = type(i);
+      if (x == TokenType::Semicolon || x == TokenType::Select) return false;
+      if (x == TokenType::Join) return true;
+      if (x == TokenType::From) {
+        auto p = previous_non_blank(t_, i);
+        if (!(p && type(*p) == TokenType::Distinct)) return true;
+      }
+    }
+    return false;
+  }
+
+  // Whether VNTRSQL022 looks at this SELECT's projections at all.
+  bool projections_need_names(const Scope& sc) const {
+    std::size_t s = sc.select;
+    std::uint32_t d = in_.depths[s];
+    auto p = previous_non_blank(t_, s);
+    if (p) {
+      auto pp = previous_non_blank(t_, *p);
+      if (type(*p) == TokenType::LParen && pp && type(*pp) == TokenType::Exists) return false;
+      std::size_t branch = *p;
+      if ((type(branch) == TokenType::All || type(branch) == TokenType::Distinct) && pp) branch = *pp;
+      TokenType b = type(branch);
+      if (b == TokenType::Except || b == TokenType::Intersect || b == TokenType::Union) return false;
+      if (type(*p) == TokenType::LParen && pp) {
+        TokenType q = type(*pp);
+        if (q != TokenType::Exists && q != TokenType::From && q != TokenType::Join && q != TokenType::Lateral &&
+            q != TokenType::As && q != TokenType::Comma)
+          return false;
+        if (q == TokenType::Comma && !comma_in_from_list(*pp)) return false;
+      }
+    }
+    for (std::size_t k = s; k-- > 0;) {
+      if (type(k) != TokenType::LParen || in_.depths[k] + 1 != d) continue;
+      auto as = previous_non_blank(t_, k);
+      if (as && type(*as) == TokenType::As) {
+        auto before = previous_non_blank(t_, *as);
+        if (before && type(*before) == TokenType::RParen) return false;
+      }
+      break;
+    }
+    if (in_.allows_ceremonial_select && sc.from == 1 && type(sc.list[0]) == TokenType::Number &&
+        t_[sc.list[0]].text == "1")
+      return false;
+    return true;
+  }
+
+  void unnamed_projections(const Scope& sc) {
+    if (!projections_need_names(sc)) return;
+    for (auto [begin, end] : select_items(sc)) {
+      if (begin == end) continue;
+      bool named = false;
+      for (std::size_t k = begin; k < end && !named; ++k)
+        named = type(sc.list[k]) == TokenType::As || is_internal_column_name(t_[sc.list[k]].text);
+      if (named) continue;
+      std::vector<std::size_t> v;
+      std::size_t k = begin;
+      while (k < end && (type(sc.list[k]) == TokenType::Distinct || type(sc.list[k]) == TokenType::All)) ++k;
+      for (; k < end; ++k) v.push_back(sc.list[k]);
+      if (!v.empty()) {
+        if (type(v[0]) == TokenType::Star) continue;
+        if (v.size() >= 3 && is_identifier_like(type(v[0])) && type(v[1]) == TokenType::Dot &&
+            type(v[2]) == TokenType::Star)
+          continue;
+        if (v.size() == 3 && is_identifier_like(type(v[0])) && type(v[1]) == TokenType::Dot &&
+            is_column_name_token(t_[v[2]]))
+          continue;
+        if (v.size() == 1 && is_column_name_token(t_[v[0]])) continue;
+      }
+      std::size_t n = end - begin;
+      if (n >= 2 && is_identifier_like(type(sc.list[end - 1]))) {
+        TokenType before = type(sc.list[end - 2]);
+        if (before != TokenType::Dot && before != TokenType::Dash && before != TokenType::Plus &&
+            before != TokenType::Star && before != TokenType::Slash)
+          continue;
+      }
+      record(22, sc.list[begin]);
+    }
+  }
+
+  bool star_exempt(const Scope& sc) const {
+    const std::vector<std::size_t>& l = sc.list;
+    std::size_t s = sc.select;
+    std::uint32_t d = in_.depths[s];
+    // Importing a dependency: WITH x AS (SELECT * FROM dep [[AS] alias]).
+    auto p = previous_non_blank(t_, s);
+    if (p && type(*p) == TokenType::LParen && in_.depths[*p] == 0 && l.size() >= 3) {
+      auto as = previous_non_blank(t_, *p);
+      bool set_operation = false;
+      for (std::size_t i = s + 1; i < t_.size(); ++i) {
+        if (type(i) == TokenType::RParen && in_.depths[i] == d) break;
+        TokenType x = type(i);
+        if (in_.depths[i] == d && (x == TokenType::Except || x == TokenType::Intersect || x == TokenType::Union))
+          set_operation = true;
+      }
+      bool shape = l.size() == 3 || (l.size() == 4 && is_identifier_like(type(l[3]))) ||
+                   (l.size() == 5 && type(l[3]) == TokenType::As && is_identifier_like(type(l[4])));
+      if (as && type(*as) == TokenType::As && !set_operation &&
+          in_.dependency_identifiers.contains(ascii_lower(t_[l[2]].text)) && shape)
+        return true;
+    }
+    if (in_.allows_dynamic_output_star && d == 0) {
+      bool later = false;
+      for (std::size_t i = s + 1; i < t_.size() && !later; ++i)
+        later = type(i) == TokenType::Select && in_.depths[i] == 0;
+      if (!later) return true;
+    }
+    if (in_.allows_empty_fixture_star && empty_fixture_star(sc)) return true;
+    return false;
+  }
+
+  bool empty_fixture_star(const Scope& sc) const {
+    static constexpr std::array<std::string_view, 6> kTexts = {"select", "*", "from", "__empty_fixture", "(", ")"};
+    std::vector<std::size_t> body;
+    for (std::size_t i = sc.select; i < sc.end; ++i)
+      if (!is_non_code(type(i))) body.push_back(i);
+    if (body.size() != kTexts.size()) return false;
+    for (std::size_t k = 0; k < body.size(); ++k)
+      if (!iequals(t_[body[k]].text, kTexts[k])) return false;
+    std::vector<std::size_t> before;
+    for (std::size_t i = sc.select; i-- > 0 && before.size() < 3;)
+      if (!is_non_code(type(i))) before.push_back(i);
+    if (before.size() != 3 || type(before[0]) != TokenType::LParen || !iequals(t_[before[1]].text, "as")) return false;
+    std::string_view name = t_[before[2]].text;
+    while (!name.empty() && (name.front() == '"' || name.front() == '`')) name.remove_prefix(1);
+    while (!name.empty() && (name.back() == '"' || name.back() == '`')) name.remove_suffix(1);
+    return name.starts_with("__ref__") || name.starts_with("__source__") || name.starts_with("__seed__");
+  }
+
+  void uncontrolled_stars(const Scope& sc) {
+    std::vector<std::size_t> stars;
+    for (std::size_t k = 0; k < sc.from; ++k) {
+      if (type(sc.list[k]) != TokenType::Star) continue;
+      if ((k > 0 && type(sc.list[k - 1]) == TokenType::Dot) || is_bare_star(sc, k)) stars.push_back(sc.list[k]);
+    }
+    if (stars.empty()) return;
+    if (sc.from == 1 && type(sc.list[0]) == TokenType::Star && star_exempt(sc)) return;
+    for (std::size_t i : stars) record(21, i);
+  }
+
+  // A JOIN whose relation nothing outside the FROM clause reads.
+  void unused_joins(const Scope& sc) {
+    for (std::size_t k = 0; k < sc.from; ++k)
+      if (type(sc.list[k]) == TokenType::Star && is_bare_star(sc, k)) return;
+    std::vector<std::size_t> r;
+    std::size_t first_end = sc.from + 1 < sc.list.size() ? sc.list[sc.from + 1] : sc.end;
+    for (std::size_t i = sc.select; i < first_end; ++i)
+      if (!is_non_code(type(i))) r.push_back(i);
+    if (sc.from_section_end < sc.list.size())
+      for (std::size_t i = sc.list[sc.from_section_end]; i < sc.end; ++i)
+        if (!is_non_code(type(i))) r.push_back(i);
+    for (std::size_t k = 0; k < r.size(); ++k) {
+      const OwnedToken& x = t_[r[k]];
+      if (!is_identifier_like(x.token_type) || is_internal_column_name(x.text) || is_current_context_keyword(x.text))
+        continue;
+      if (k > 0 && (type(r[k - 1]) == TokenType::Dot || type(r[k - 1]) == TokenType::As)) continue;
+      if (k + 1 == r.size() || (type(r[k + 1]) != TokenType::Dot && type(r[k + 1]) != TokenType::LParen)) return;
+    }
+    for (std::size_t j = sc.from + 1; j < sc.from_section_end; ++j) {
+      if (type(sc.list[j]) != TokenType::Join) continue;
+      auto q = joined_relation_qualifier(sc, j);
+      if (!q) continue;
+      bool used = has_qualified_use(r, *q);
+      if (!used) {
+        for (std::size_t c = j + 1; c < sc.from_section_end; ++c) {
+          TokenType x = type(sc.list[c]);
+          if (x != TokenType::Comma && x != TokenType::Join) continue;
+          std::vector<std::size_t> later;
+          std::size_t stop = sc.from_section_end < sc.list.size() ? sc.list[sc.from_section_end] : sc.end;
+          for (std::size_t i = sc.list[c]; i < stop; ++i)
+            if (!is_non_code(type(i))) later.push_back(i);
+          used = has_qualified_use(later, *q);
+          break;
+        }
+      }
+      if (!used) record(32, sc.list[j]);
+    }
+  }
+
+  bool has_qualified_use(const std::vector<std::size_t>& list, const std::string& name) const {
+    for (std::size_t k = 0; k + 1 < list.size(); ++k)
+      if (iequals(t_[list[k]].text, name) && type(list[k + 1]) == TokenType::Dot) return true;
+    return false;
   }
 
   const AdditionalRuleInput& in_;
