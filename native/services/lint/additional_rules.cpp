@@ -113,6 +113,7 @@ class Walker {
         implicit_joins(sc);
         unused_joins(sc);
       }
+      mixed_by_lists(sc);
     }
   }
 
@@ -540,6 +541,70 @@ class Walker {
     for (std::size_t k = 0; k + 1 < list.size(); ++k)
       if (iequals(t_[list[k]].text, name) && type(list[k + 1]) == TokenType::Dot) return true;
     return false;
+  }
+
+  static bool ends_by_clause(TokenType t) {
+    switch (t) {
+      case TokenType::Except:
+      case TokenType::Fetch:
+      case TokenType::Having:
+      case TokenType::Intersect:
+      case TokenType::Limit:
+      case TokenType::Offset:
+      case TokenType::Qualify:
+      case TokenType::Union:
+      case TokenType::Order:
+      case TokenType::Semicolon:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // GROUP BY / ORDER BY lists that mix positions with names, and ORDER BY
+  // lists that state a direction for some items only.
+  void mixed_by_lists(const Scope& sc) {
+    const std::vector<std::size_t>& l = sc.list;
+    struct Clause {
+      std::size_t keyword, begin, end;
+    };
+    std::vector<Clause> clauses;
+    for (std::size_t g = 0; g + 1 < l.size(); ++g) {
+      TokenType t = type(l[g]);
+      if ((t != TokenType::Group && t != TokenType::Order) || type(l[g + 1]) != TokenType::By) continue;
+      std::size_t z = l.size();
+      for (std::size_t k = g + 2; k < l.size(); ++k)
+        if (ends_by_clause(type(l[k]))) {
+          z = k;
+          break;
+        }
+      if (z > g + 2) clauses.push_back({g, g + 2, z});
+    }
+    for (const Clause& c : clauses) {
+      bool positional = false, named = false;
+      auto judge = [&](std::size_t k) {
+        if (k >= l.size()) return;
+        (type(l[k]) == TokenType::Number ? positional : named) = true;
+      };
+      judge(c.begin);
+      for (std::size_t k = c.begin; k < c.end; ++k)
+        if (type(l[k]) == TokenType::Comma) judge(k + 1);
+      if (positional && named) record(11, l[c.keyword]);
+    }
+    for (const Clause& c : clauses) {
+      if (type(l[c.keyword]) != TokenType::Order) continue;
+      bool stated = false, implicit = false;
+      std::size_t begin = c.begin;
+      for (std::size_t k = c.begin; k <= c.end; ++k) {
+        if (k < c.end && type(l[k]) != TokenType::Comma) continue;
+        if (k > begin) {
+          TokenType last = type(l[k - 1]);
+          (last == TokenType::Asc || last == TokenType::Desc ? stated : implicit) = true;
+        }
+        begin = k + 1;
+      }
+      if (stated && implicit) record(26, l[c.keyword]);
+    }
   }
 
   const AdditionalRuleInput& in_;
