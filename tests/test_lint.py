@@ -47,7 +47,7 @@ def expected_diagnostic(code, start, end, outcome):
 
 # Request fields a case may set besides the SQL, the rules and the dialect.
 REQUEST_FIELDS = ("max_literal_length", "allows_ceremonial_select", "allows_dynamic_output_star",
-                  "dependency_identifiers")
+                  "dependency_identifiers", "external_identifiers")
 
 
 def case_request(case):

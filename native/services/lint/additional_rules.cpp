@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace vantrel::lint {
@@ -111,6 +112,7 @@ class Walker {
         unused_aliases(sc);
         null_rejecting_filters(sc);
         implicit_joins(sc);
+        column_qualification(sc);
         unused_joins(sc);
       }
       mixed_by_lists(sc);
@@ -541,6 +543,93 @@ class Walker {
     for (std::size_t k = 0; k + 1 < list.size(); ++k)
       if (iequals(t_[list[k]].text, name) && type(list[k + 1]) == TokenType::Dot) return true;
     return false;
+  }
+
+  // Lower-cased names a column may be qualified with in a FROM section.
+  void add_qualifier_names(const Scope& sc, NameSet& out) const {
+    if (!sc.has_from()) return;
+    std::vector<std::size_t> p(sc.list.begin() + static_cast<std::ptrdiff_t>(sc.from + 1),
+                               sc.list.begin() + static_cast<std::ptrdiff_t>(sc.from_section_end));
+    auto name = [&](std::size_t i) { out.insert(ascii_lower(t_[p[i]].text)); };
+    if (p.empty()) return;
+    if (is_identifier_like(type(p[0]))) name(0);
+    if (p.size() > 1 && type(p[0]) == TokenType::As && is_identifier_like(type(p[1]))) name(1);
+    for (std::size_t j = 1; j < p.size(); ++j) {
+      TokenType before = type(p[j - 1]);
+      if ((before == TokenType::Comma || before == TokenType::Join) && is_identifier_like(type(p[j]))) name(j);
+      if (type(p[j]) == TokenType::As && j + 1 < p.size() && is_identifier_like(type(p[j + 1]))) name(j + 1);
+    }
+    std::optional<std::size_t> last;
+    bool done = false;
+    for (std::size_t j = 0; j <= p.size(); ++j) {
+      if (j == p.size() || type(p[j]) == TokenType::Comma || type(p[j]) == TokenType::Join) {
+        if (last) name(*last);
+        last.reset();
+        done = false;
+        continue;
+      }
+      if (done) continue;
+      if (ends_relation_part(t_[p[j]])) {
+        done = true;
+        continue;
+      }
+      if (is_identifier_like(type(p[j]))) last = j;
+    }
+  }
+
+  static bool is_path_separator(TokenType t) {
+    return t == TokenType::Dot || t == TokenType::Colon || t == TokenType::DotColon || t == TokenType::DColon;
+  }
+
+  void column_qualification(const Scope& sc) {
+    NameSet available;
+    add_qualifier_names(sc, available);
+    std::uint32_t d = in_.depths[sc.select];
+    for (std::size_t k = 0; k < sc.select; ++k) {
+      if (type(k) != TokenType::Select || in_.depths[k] >= d) continue;
+      Scope outer = scope_of(k);
+      if (outer.end > sc.select) add_qualifier_names(outer, available);
+    }
+    const std::vector<std::size_t>& l = sc.list;
+    bool multi = false;
+    if (sc.from_section_end > sc.from + 1 && type(l[sc.from + 1]) != TokenType::Values)
+      for (std::size_t k = sc.from + 1; k < sc.from_section_end; ++k)
+        if (type(l[k]) == TokenType::Comma || type(l[k]) == TokenType::Join) multi = true;
+    std::vector<std::size_t> v(l.begin(), l.begin() + static_cast<std::ptrdiff_t>(sc.from));
+    v.insert(v.end(), l.begin() + static_cast<std::ptrdiff_t>(sc.from_section_end), l.end());
+    std::unordered_map<std::string, std::size_t> output_aliases;
+    // Built only for a select list of two items or more.
+    bool several_items = false;
+    for (std::size_t k = 0; k < sc.from; ++k) several_items = several_items || type(l[k]) == TokenType::Comma;
+    if (several_items)
+      for (std::size_t k = 0; k + 1 < sc.from; ++k)
+        if (type(l[k]) == TokenType::As && is_identifier_like(type(l[k + 1])))
+          output_aliases[ascii_lower(t_[l[k + 1]].text)] = l[k + 1];
+    std::vector<std::size_t> qualified, unqualified;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      const OwnedToken& x = t_[v[k]];
+      if (!is_identifier_like(x.token_type)) continue;
+      TokenType prev = k > 0 ? type(v[k - 1]) : TokenType::Eof;
+      bool has_next = k + 1 < v.size();
+      TokenType next = has_next ? type(v[k + 1]) : TokenType::Eof;
+      if (!is_internal_column_name(x.text) && !(k > 0 && is_path_separator(prev)) && next == TokenType::Dot &&
+          k + 2 < v.size() && is_identifier_like(type(v[k + 2])) &&
+          !(k + 3 < v.size() && type(v[k + 3]) == TokenType::Dot))
+        qualified.push_back(v[k]);
+      std::string lower = ascii_lower(x.text);
+      auto alias = output_aliases.find(lower);
+      if (!is_internal_column_name(x.text) && !is_current_context_keyword(x.text) &&
+          !in_.external_identifiers.contains(lower) && !(alias != output_aliases.end() && alias->second < v[k]) &&
+          !(k > 0 && (is_path_separator(prev) || prev == TokenType::As)) &&
+          !(has_next && (next == TokenType::LParen || is_path_separator(next))))
+        unqualified.push_back(v[k]);
+    }
+    if (multi)
+      for (std::size_t i : unqualified) record(27, i);
+    if (!multi && !qualified.empty())
+      for (std::size_t i : unqualified) record(28, i);
+    for (std::size_t i : qualified)
+      if (!available.contains(ascii_lower(t_[i].text))) record(29, i);
   }
 
   static bool ends_by_clause(TokenType t) {
