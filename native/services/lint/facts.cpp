@@ -1,6 +1,7 @@
 #include "native/services/lint/facts.h"
 
 #include "native/services/lint/additional_rules.h"
+#include "native/services/lint/inline_relations.h"
 #include "native/services/lint/terminal_shapes.h"
 
 #include <algorithm>
@@ -684,6 +685,7 @@ LintFacts collect_lint_facts(const varilex::Statements& statements, Tokens token
   TerminalShapeFindings shapes = terminal_shape_findings(tokens, p.depths, p.code, context.allows_ceremonial_select);
   p.facts.rule(34) = std::move(shapes.outside_ctes);
   p.facts.rule(35) = std::move(shapes.terminal_select);
+  p.facts.rule(39) = inline_query_relation_spans(tokens, p.depths, p.code);
   p.comments();
   p.select_scopes();
   p.set_operations();
