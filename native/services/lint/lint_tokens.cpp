@@ -1,5 +1,7 @@
 #include "native/services/lint/lint_tokens.h"
 
+#include "sql/support/ascii.h"
+
 namespace vantrel::lint {
 
 Site site_of(const OwnedToken& token) {
@@ -90,30 +92,11 @@ std::optional<std::size_t> matching_rparen(Tokens tokens, const std::vector<std:
   return std::nullopt;
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+std::string ascii_lower(std::string_view text) { return ascii::lower(text); }
 
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+std::string ascii_upper(std::string_view text) { return ascii::upper(text); }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+bool iequals(std::string_view a, std::string_view b) { return ascii::iequals(a, b); }
 
 std::optional<std::size_t> char_to_byte_offset(std::string_view text, std::uint64_t n) {
   std::uint64_t chars = 0;
