@@ -46,13 +46,16 @@ def expected_diagnostic(code, start, end, outcome):
 
 
 # Request fields a case may set besides the SQL, the rules and the dialect.
-REQUEST_FIELDS = ("max_literal_length", "allows_ceremonial_select", "allows_dynamic_output_star",
+REQUEST_FIELDS = ("max_literal_length", "max_ranking_order_by", "allows_ceremonial_select", "allows_dynamic_output_star",
                   "dependency_identifiers", "external_identifiers")
 
 
 def case_request(case):
     extra = {k: v for k, v in case.items() if k in REQUEST_FIELDS}
     return request(case["sql"], case.get("rules"), case.get("dialect", ""), **extra)
+
+
+BUILT_REMEDIATIONS = ("VNTRSQL043", "VNTRSQL044")
 
 
 def apply_fixes(sql, fixes):
@@ -66,15 +69,12 @@ def apply_fixes(sql, fixes):
 def test_rule_case(case):
     got = json.loads(native.lint_sql_json(json.dumps(case_request(case))))
     diagnostics = got["diagnostics"]
-    if "VNTRSQL044" in (case.get("rules") or []):
-        # The remediation of a long literal is written for the finding.
-        for d in diagnostics:
-            assert d.pop("remediation").startswith(CATALOGUE["VNTRSQL044"]["remediation"])
-        want = [expected_diagnostic(*e) for e in case["expect"]]
-        for d in want:
-            del d["remediation"]
-    else:
-        want = [expected_diagnostic(*e) for e in case["expect"]]
+    want = [expected_diagnostic(*e) for e in case["expect"]]
+    # Long literals and ranking windows get a remediation written for the
+    # finding: it starts with the catalogue's (its exact text is tested below).
+    for d in diagnostics + want:
+        if d["code"] in BUILT_REMEDIATIONS:
+            assert d.pop("remediation").startswith(CATALOGUE[d["code"]]["remediation"])
     assert got == {"version": 1, "diagnostics": want}
 
 
@@ -115,6 +115,18 @@ def test_catalogue_texts():
     d = lint("SELECT a FROM t WHERE a = NULL", ["VNTRSQL001"])["diagnostics"][0]
     assert d["message"] == "Comparison with NULL is never true"
     assert d["remediation"] == "Use IS NULL or IS NOT NULL when testing for NULL."
+
+
+def test_ranking_window_remediation_names_the_threshold():
+    d = lint("SELECT ROW_NUMBER() OVER (ORDER BY a, b, c) AS r FROM t", ["VNTRSQL043"],
+             max_ranking_order_by=2)["diagnostics"][0]
+    assert d["remediation"] == (
+        "Order by the one or two columns that decide which row wins, then a unique row key as the final "
+        "tie-breaker. If the rows have no unique column, build one in the upstream model from the columns that "
+        "identify a row (for example `HASH(source_partition, source_offset, line_index) AS row_key`) and declare "
+        "it with a `unique` audit, so VNTRSQL018 can prove the order is deterministic. If the order genuinely needs "
+        "more keys, raise `max_ranking_order_by` for the project. To allow 3 sort keys (the current value is 2), "
+        "set this in vantrel_project.toml:\n            [rules.thresholds]\n            max_ranking_order_by = 3")
 
 
 def test_response_text_is_compact():
