@@ -35,9 +35,12 @@ def lint(sql, rules=None, dialect="", **extra):
     return json.loads(native.lint_sql_json(json.dumps(request(sql, rules, dialect, **extra))))
 
 
-def expected_diagnostic(code, start, end, outcome):
+def expected_diagnostic(code, start, end, outcome, remediation=None):
+    # A fifth value is the remediation when the finding picks one other than
+    # the catalogue's.
     rule = CATALOGUE[code]
-    d = {"code": code, "message": rule["message"], "remediation": rule["remediation"], "start": start, "end": end}
+    d = {"code": code, "message": rule["message"], "remediation": remediation or rule["remediation"], "start": start,
+         "end": end}
     if isinstance(outcome, list):
         d["fix"] = {"start": outcome[0], "end": outcome[1], "replacement": outcome[2]}
     else:
@@ -47,7 +50,7 @@ def expected_diagnostic(code, start, end, outcome):
 
 # Request fields a case may set besides the SQL, the rules and the dialect.
 REQUEST_FIELDS = ("max_literal_length", "max_ranking_order_by", "allows_ceremonial_select", "allows_dynamic_output_star",
-                  "dependency_identifiers", "external_identifiers")
+                  "dependency_identifiers", "external_identifiers", "externally_referenced_ctes", "relation_keys")
 
 
 def case_request(case):

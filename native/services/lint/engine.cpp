@@ -4,6 +4,7 @@
 
 #include "native/services/lint/catalogue.h"
 #include "native/services/lint/computed_join.h"
+#include "native/services/lint/cte_columns.h"
 #include "native/services/lint/facts.h"
 #include "native/services/lint/ranking_windows.h"
 #include "native/services/lint/terminal_shapes.h"
@@ -177,6 +178,10 @@ Result<LintResponse, std::string> lint_engine(LintRequest request) {
   if (literal_limit == 0 || ranking_limit == 0)
     return make_err(std::string("max_literal_length and max_ranking_order_by must be positive"));
   if (rules.contains(sql_rule(44).code)) check_literal_lengths(token_list, literal_limit, found);
+  if (rules.contains(sql_rule(42).code))
+    for (LintDiagnostic& d : check_cte_output_columns(statements.value(), token_list, context.externally_referenced_ctes,
+                                                      request.allows_ceremonial_select))
+      found.push_back(std::move(d));
   if (rules.contains(sql_rule(43).code))
     for (LintDiagnostic& d : check_ranking_windows(statements.value(), token_list, ranking_limit))
       found.push_back(std::move(d));
