@@ -35,12 +35,34 @@ def lint(sql, rules=None, dialect="", **extra):
     return json.loads(native.lint_sql_json(json.dumps(request(sql, rules, dialect, **extra))))
 
 
-def expected_diagnostic(code, start, end, outcome, remediation=None):
-    # A fifth value is the remediation when the finding picks one other than
-    # the catalogue's.
-    rule = CATALOGUE[code]
-    d = {"code": code, "message": rule["message"], "remediation": remediation or rule["remediation"], "start": start,
-         "end": end}
+# Findings whose message or remediation is not the catalogue's name one of
+# these text sets as a fifth value.
+TEXTS = {
+    "cte_group_by": {"remediation": "Drop the column from the CTE output but keep it in GROUP BY; the grouping grain "
+                                    "stays the same."},
+    "cte_distinct": {"remediation": "This CTE uses SELECT DISTINCT, so the column still decides which rows are kept. "
+                                    "Make the deduplication independent of the column, or restructure the CTE so it "
+                                    "outputs only what later steps read."},
+    "cte_group_by_all": {"remediation": "This CTE uses GROUP BY ALL, so the column is part of the grouping grain. List "
+                                        "the grouping columns explicitly and keep this one in GROUP BY, then drop it "
+                                        "from the output."},
+    "ranking_unique": {
+        "message": "Ranking window order is not proven unique within its partition",
+        "remediation": "PARTITION BY and ORDER BY must together cover a declared key of the ranked rows. End the ORDER "
+                       "BY with a unique tie-breaker column, or declare the key upstream. A key qualifies when it is a "
+                       "`unique` column audit on a column that is also non-null (a `not_null` audit or `nullable "
+                       "false`), or the `unique_key` of an incremental `merge` model or of a `delete_insert` model "
+                       "without a cursor; snapshot, append, microbatch and cursor-ranged `unique_key`s do not prove one "
+                       "row per key. If the rows have no unique column, build one in the upstream model from the "
+                       "columns that identify a row (for example `HASH(source_partition, source_offset, line_index) AS "
+                       "row_key`), declare it with a `unique` audit, and order by it last.",
+        "reason": "Declaring a key or adding a tie-breaker requires author intent"},
+}
+
+
+def expected_diagnostic(code, start, end, outcome, texts=None):
+    rule = dict(CATALOGUE[code], **TEXTS[texts]) if texts else CATALOGUE[code]
+    d = {"code": code, "message": rule["message"], "remediation": rule["remediation"], "start": start, "end": end}
     if isinstance(outcome, list):
         d["fix"] = {"start": outcome[0], "end": outcome[1], "replacement": outcome[2]}
     else:

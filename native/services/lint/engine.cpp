@@ -182,9 +182,12 @@ Result<LintResponse, std::string> lint_engine(LintRequest request) {
     for (LintDiagnostic& d : check_cte_output_columns(statements.value(), token_list, context.externally_referenced_ctes,
                                                       request.allows_ceremonial_select))
       found.push_back(std::move(d));
-  if (rules.contains(sql_rule(43).code))
-    for (LintDiagnostic& d : check_ranking_windows(statements.value(), token_list, ranking_limit))
+  RankingRules ranking{rules.contains(sql_rule(43).code), rules.contains(sql_rule(18).code)};
+  if (ranking.too_many_keys || ranking.not_unique) {
+    RowKeyContext keys = build_row_key_context(statements.value(), request.relation_keys);
+    for (LintDiagnostic& d : check_ranking_windows(statements.value(), token_list, ranking_limit, ranking, keys))
       found.push_back(std::move(d));
+  }
 
   std::stable_sort(found.begin(), found.end(), [](const LintDiagnostic& a, const LintDiagnostic& b) {
     if (a.start != b.start) return a.start < b.start;
