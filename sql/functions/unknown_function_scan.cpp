@@ -2,6 +2,7 @@
 // little context per parenthesis level to tell a function call from a table
 // function, a parameterised type, a CTE column list or a keyword before a
 // parenthesis, and asks the function-support cache about every call left.
+#include <unordered_map>
 #include <unordered_set>
 
 #include "sql/functions/known_functions.h"
@@ -94,43 +95,73 @@ struct ArgumentCount {
   std::size_t close;
 };
 
-// The arguments of the bracket at `b`: commas at depth 1, any bracket shape
-// closing any other; none when the list is unbalanced or a span in it is
-// unterminated.
-std::optional<ArgumentCount> count_call_arguments(std::string_view text, std::size_t b, const TextRules& rules) {
-  std::size_t depth = 0, commas = 0, p = b;
-  bool empty = true;
-  while (p < text.size()) {
-    Span c = comment_at(text, p, rules);
-    if (c.tag == Span::Tag::Unterminated) return std::nullopt;
-    if (c.tag == Span::Tag::Ends) {
-      p = c.end;
-      continue;
-    }
-    Span q = quoted_span_at(text, p, rules);
-    if (q.tag == Span::Tag::Unterminated) return std::nullopt;
-    if (q.tag == Span::Tag::Ends) {
-      empty = false;
-      p = q.end;
-      continue;
-    }
-    char ch = text[p];
-    if (is_scan_space(ch)) {
-      // passed over
-    } else if (ch == '(' || ch == '[' || ch == '{') {
-      ++depth;
-    } else if (ch == ')' || ch == ']' || ch == '}') {
-      if (depth == 0) return std::nullopt;
-      if (--depth == 0) return ArgumentCount{empty ? 0 : commas + 1, p};
-    } else if (ch == ',' && depth == 1) {
-      ++commas;
-    } else {
-      empty = false;
-    }
-    ++p;
+// The argument lists of every opening bracket of the text, from one pass:
+// commas count at the first depth inside a bracket, and brackets of any shape
+// close any other. A list is empty (no argument) while it holds nothing but
+// white space, comments, brackets and its own commas. A list that the text
+// leaves open, or that an unterminated comment or quoted span cuts off, has
+// none. One pass keeps a text of many nested candidate calls linear; counting
+// each call's list afresh would read the same bytes once per enclosing call.
+class ArgumentLists {
+ public:
+  ArgumentLists(std::string_view text, const TextRules& rules) { build(text, rules); }
+
+  std::optional<ArgumentCount> at(std::size_t open) const {
+    auto it = lists_.find(open);
+    if (it == lists_.end()) return std::nullopt;
+    return it->second;
   }
-  return std::nullopt;
-}
+
+ private:
+  struct Frame {
+    std::size_t open;
+    std::size_t commas = 0;
+    bool empty = true;
+  };
+
+  void build(std::string_view text, const TextRules& rules) {
+    std::vector<Frame> open;
+    std::size_t p = 0;
+    auto touch = [&] {
+      if (!open.empty()) open.back().empty = false;
+    };
+    while (p < text.size()) {
+      Span c = comment_at(text, p, rules);
+      if (c.tag == Span::Tag::Unterminated) return;
+      if (c.tag == Span::Tag::Ends) {
+        p = c.end;
+        continue;
+      }
+      Span q = quoted_span_at(text, p, rules);
+      if (q.tag == Span::Tag::Unterminated) return;
+      if (q.tag == Span::Tag::Ends) {
+        touch();
+        p = q.end;
+        continue;
+      }
+      char ch = text[p];
+      if (ch == '(' || ch == '[' || ch == '{') {
+        open.push_back({p});
+      } else if (ch == ')' || ch == ']' || ch == '}') {
+        if (!open.empty()) {
+          Frame f = open.back();
+          open.pop_back();
+          lists_.emplace(f.open, ArgumentCount{f.empty ? 0 : f.commas + 1, p});
+          // Whatever the inner list held, its own commas included, is content
+          // of the enclosing list.
+          if (!open.empty() && (!f.empty || f.commas > 0)) open.back().empty = false;
+        }
+      } else if (ch == ',') {
+        if (!open.empty()) ++open.back().commas;
+      } else if (!is_scan_space(ch)) {
+        touch();
+      }
+      ++p;
+    }
+  }
+
+  std::unordered_map<std::size_t, ArgumentCount> lists_;
+};
 
 // `word` (upper case) at `pos` in any letter case, not followed by a name byte.
 bool whole_word_at(std::string_view text, std::size_t pos, std::string_view word) {
@@ -209,10 +240,16 @@ struct ScanContext {
   const KnownFunctionSet& known;
   TextRules rules;
   FunctionSupportCache& cache;
+  std::optional<ArgumentLists> lists;  // built for the first call that needs it
+
+  std::optional<ArgumentCount> count_call_arguments(std::size_t open) {
+    if (!lists) lists.emplace(text, rules);
+    return lists->at(open);
+  }
 };
 
 // The call test for the name at [i, e) with upper-case copy `word`.
-std::optional<UnknownFunctionFinding> call_test(const ScanContext& cx, const CallScanState& st, std::size_t i,
+std::optional<UnknownFunctionFinding> call_test(ScanContext& cx, const CallScanState& st, std::size_t i,
                                                 std::size_t e, const std::string& word) {
   std::size_t b = e;
   if (!skip_space_and_comments(cx.text, b, cx.rules) || b >= cx.text.size() || cx.text[b] != '(') return std::nullopt;
@@ -220,7 +257,7 @@ std::optional<UnknownFunctionFinding> call_test(const ScanContext& cx, const Cal
   if (word.size() >= 2 && word[0] == '_' && word[1] == '_') return std::nullopt;
   if (cx.known.contains(word)) return std::nullopt;
   if (non_function_keywords().contains(word)) return std::nullopt;
-  auto args = count_call_arguments(cx.text, b, cx.rules);
+  auto args = cx.count_call_arguments(b);
   if (!args) return std::nullopt;
   if (is_cte_column_list(cx.text, args->close + 1, cx.rules)) return std::nullopt;
   auto suggestion = is_function_known_cached(cx.cache, cx.dialect, word, args->count);
@@ -266,7 +303,7 @@ std::vector<UnknownFunctionFinding> find_unknown_function_calls(std::string_view
   if (dialect == DialectType::DuckDB) known = &duckdb_known_functions();
   if (dialect == DialectType::Snowflake) known = &snowflake_function_spellings();
   if (!known) return findings;
-  ScanContext cx{sql, dialect, *known, text_rules_for(dialect), cache};
+  ScanContext cx{sql, dialect, *known, text_rules_for(dialect), cache, std::nullopt};
   CallScanState st;
   std::size_t i = 0;
   while (i < sql.size()) {

@@ -129,6 +129,51 @@ TEST(UnknownFunctions, KnownSpellingWithADedicatedNodeAnswersItself) {
   }
 }
 
+TEST(UnknownFunctions, SuggestionsAreKnownSpellingsReadTheSameWay) {
+  // Whatever the parser makes of these calls, an answer must be a spelling of
+  // the dialect's set that it reads the same way with the same count, and no
+  // other spelling of that reading may be nearer.
+  struct Case {
+    DialectType dialect;
+    const char* name;
+    std::size_t count;
+  } cases[] = {
+      {DialectType::Snowflake, "LOCATE", 2}, {DialectType::Snowflake, "INSTR", 2},
+      {DialectType::Snowflake, "STRING_AGG", 2}, {DialectType::Snowflake, "RAND", 0},
+      {DialectType::DuckDB, "NVL", 2},       {DialectType::DuckDB, "NVL", 3},
+      {DialectType::DuckDB, "LOCATE", 2},    {DialectType::DuckDB, "CHARINDEX", 2},
+  };
+  for (const Case& c : cases) {
+    auto answer = probe_function_support(c.dialect, c.name, c.count);
+    if (!answer) continue;
+    const KnownFunctionSet& known =
+        c.dialect == DialectType::DuckDB ? duckdb_known_functions() : snowflake_function_spellings();
+    EXPECT_TRUE(known.contains(*answer)) << c.name;
+    ProbeOutcome outcome = probe_function_call_parses(c.dialect, c.name, c.count);
+    EXPECT_EQ(probe_function_call_parses(c.dialect, *answer, c.count), outcome) << c.name;
+    std::size_t best = levenshtein_distance(c.name, *answer);
+    for (const std::string& other : known) {
+      if (levenshtein_distance(c.name, other) >= best) continue;
+      EXPECT_NE(probe_function_call_parses(c.dialect, other, c.count), outcome) << c.name << " nearer: " << other;
+    }
+  }
+}
+
+TEST(UnknownFunctions, DeeplyNestedCallsScanInOnePass) {
+  // Each nested call's list is counted from one pass over the text, so this
+  // finishes at once; counting every list afresh would read ~10^10 bytes.
+  FunctionSupportCache cache;
+  seed(cache);
+  const std::size_t depth = 50000;
+  std::string open_only;
+  for (std::size_t i = 0; i < depth; ++i) open_only += "my_fn(";
+  EXPECT_TRUE(find_unknown_function_calls(open_only, DialectType::DuckDB, cache).empty());
+  std::string balanced = open_only + std::string(depth, ')');
+  auto findings = find_unknown_function_calls(balanced, DialectType::DuckDB, cache);
+  ASSERT_EQ(findings.size(), depth);
+  EXPECT_EQ(findings.back().start, (depth - 1) * 6);
+}
+
 TEST(UnknownFunctions, ConcurrentScansShareOneCache) {
   FunctionSupportCache cache;
   seed(cache);
