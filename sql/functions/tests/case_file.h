@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sql/dialects/dialect_type.h"
+
 namespace varilex::function_tests {
 
 struct CaseLine {
@@ -52,6 +54,12 @@ inline std::vector<CaseLine> read_cases(const std::string& name, std::size_t fie
   }
   EXPECT_FALSE(out.empty()) << name << " holds no case";
   return out;
+}
+
+inline DialectType dialect_named(const std::string& name) {
+  auto d = parse_dialect_type(name);
+  EXPECT_TRUE(d.ok()) << name;
+  return d.ok() ? *d : DialectType::Generic;
 }
 
 }  // namespace varilex::function_tests

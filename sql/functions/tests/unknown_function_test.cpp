@@ -9,13 +9,8 @@
 namespace varilex {
 namespace {
 
+using function_tests::dialect_named;
 using function_tests::read_cases;
-
-DialectType dialect_named(const std::string& name) {
-  auto d = parse_dialect_type(name);
-  EXPECT_TRUE(d.ok()) << name;
-  return d.ok() ? *d : DialectType::Generic;
-}
 
 // The answers the case files rely on, so that the scan's own rules decide.
 void seed(FunctionSupportCache& cache) {
