@@ -9,13 +9,17 @@
 namespace varilex::functions_internal {
 namespace {
 
+enum class Backslash : std::uint8_t { Plain, Escapes, BeforeQuote };
+
 // A quoted run from the opening byte at `pos`: a doubled quote stands for
-// one; with `backslash` a backslash carries the byte after it.
-Span quoted_run(std::string_view text, std::size_t pos, std::size_t body, char quote, bool backslash) {
+// one; a backslash carries the byte after it (Escapes) or only a quote right
+// after it (BeforeQuote, as raw strings read it).
+Span quoted_run(std::string_view text, std::size_t pos, std::size_t body, char quote, Backslash backslash) {
   std::size_t p = body;
   while (p < text.size()) {
     char c = text[p];
-    if (backslash && c == '\\') {
+    if (c == '\\' && (backslash == Backslash::Escapes ||
+                       (backslash == Backslash::BeforeQuote && p + 1 < text.size() && text[p + 1] == quote))) {
       p += 2;
       continue;
     }
@@ -59,6 +63,7 @@ TextRules text_rules_for(DialectType dialect) {
       r.backslash_escapes = std::find(settings->string_escapes.begin(), settings->string_escapes.end(), U'\\') !=
                             settings->string_escapes.end();
       r.slash_comments = settings->comments.find(std::string_view("//")) != settings->comments.end();
+      r.raw_keep_escaped_quotes = settings->raw_strings_keep_escaped_quotes;
     }
     return out;
   }();
@@ -71,16 +76,27 @@ Span quoted_span_at(std::string_view text, std::size_t pos, const TextRules& rul
   char c = text[pos];
   switch (c) {
     case '\'':
-      return quoted_run(text, pos, pos + 1, '\'', rules.backslash_escapes);
+      return quoted_run(text, pos, pos + 1, '\'', rules.backslash_escapes ? Backslash::Escapes : Backslash::Plain);
     case '"':
     case '`':
-      return quoted_run(text, pos, pos + 1, c, false);
+      return quoted_run(text, pos, pos + 1, c, Backslash::Plain);
     case '$':
       return dollar_span(text, pos);
     case 'E':
     case 'e':
       if (pos + 1 < text.size() && text[pos + 1] == '\'' && (pos == 0 || !is_identifier_byte(text[pos - 1]))) {
-        return quoted_run(text, pos + 1, pos + 2, '\'', true);
+        return quoted_run(text, pos + 1, pos + 2, '\'', Backslash::Escapes);
+      }
+      return {};
+    case 'R':
+    case 'r':
+      // Raw strings: a backslash keeps only a quote right after it from
+      // closing the string.
+      if (pos + 1 < text.size() && (text[pos + 1] == '\'' || text[pos + 1] == '"') &&
+          (pos == 0 || !is_identifier_byte(text[pos - 1]))) {
+        char q = text[pos + 1];
+        return quoted_run(text, pos + 1, pos + 2, q,
+                          rules.raw_keep_escaped_quotes ? Backslash::BeforeQuote : Backslash::Plain);
       }
       return {};
     default:

@@ -13,11 +13,13 @@ namespace varilex::functions_internal {
 struct TextRules {
   bool backslash_escapes = false;  // \ carries the next byte inside '...'
   bool slash_comments = false;     // "//" starts a line comment
+  bool raw_keep_escaped_quotes = true;  // \' does not end r'...'
 };
 
 // The rules of a dialect's tokenizer: backslash escapes where its strings
 // have them, "//" comments where it has them. E'...' strings always take
-// backslash escapes, as the tokenizer reads them in every dialect.
+// backslash escapes and r'...' strings never do (bar an escaped quote), as
+// the tokenizer reads them in every dialect.
 TextRules text_rules_for(DialectType dialect);
 
 struct Span {
@@ -26,7 +28,7 @@ struct Span {
   char first = 0;       // the quote byte that opened it
 };
 
-// A quoted span (single, double, backtick, dollar, E'...') starting at `pos`.
+// A quoted span (single, double, backtick, dollar, E'...', r'...') starting at `pos`.
 Span quoted_span_at(std::string_view text, std::size_t pos, const TextRules& rules);
 // A comment starting at `pos`: "/*...*/", "--" or (with the rule) "//" up to
 // and past the next line feed. Unterminated also for a line comment without

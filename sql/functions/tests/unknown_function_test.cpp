@@ -111,7 +111,8 @@ TEST(UnknownFunctions, KnownSpellingWithADedicatedNodeAnswersItself) {
   // Every known spelling that the parser reads as a node of its own is its
   // own nearest spelling (distance 0).
   for (DialectType d : {DialectType::DuckDB, DialectType::Snowflake}) {
-    const KnownFunctionSet& known = d == DialectType::DuckDB ? duckdb_known_functions() : snowflake_function_spellings();
+    const KnownFunctionSet& known =
+        d == DialectType::DuckDB ? duckdb_known_functions() : snowflake_function_spellings();
     int typed = 0;
     for (const std::string& name : known) {
       ProbeOutcome o = probe_function_call_parses(d, name, 1);
@@ -176,7 +177,8 @@ TEST(UnknownFunctions, ConcurrentScansShareOneCache) {
   std::vector<std::size_t> counts(4);
   for (std::size_t t = 0; t < 4; ++t)
     threads.emplace_back([&, t] {
-      counts[t] = find_unknown_function_calls("SELECT my_fn(1), nvl(a, b), upper(x)", DialectType::DuckDB, cache).size();
+      const char* sql = "SELECT my_fn(1), nvl(a, b), upper(x)";
+      counts[t] = find_unknown_function_calls(sql, DialectType::DuckDB, cache).size();
     });
   for (auto& th : threads) th.join();
   for (std::size_t n : counts) EXPECT_EQ(n, counts[0]);
