@@ -289,3 +289,12 @@ def test_model_project_end_to_end():
         # Every offered fix leaves SQL that still lints (so it parses).
         fixes = [d["fix"] for d in answer["Ok"]["diagnostics"] if "fix" in d]
         lint(apply_fixes(sql, fixes), PROJECT_FINDINGS["rules"], "postgres")
+
+
+def test_row_keys_through_deeply_nested_derived_tables():
+    # Keys are looked for through every derived table; deep nesting must not
+    # exhaust the stack, and no key is known at the bottom.
+    depth = 150
+    sql = "SELECT ROW_NUMBER() OVER (ORDER BY a) AS rn FROM " + "(SELECT a FROM " * depth + "t" + ") AS s" * depth
+    diagnostics = lint(sql, ["VNTRSQL018"])["diagnostics"]
+    assert [(d["code"], d["start"], d["end"]) for d in diagnostics] == [("VNTRSQL018", 7, 17)]

@@ -6,6 +6,7 @@
 #include "native/services/lint/cte_columns.h"
 #include "native/services/lint/lint_tokens.h"
 #include "sql/ast/records.h"
+#include "sql/support/stack_growth.h"
 
 namespace vantrel::lint {
 namespace {
@@ -118,8 +119,9 @@ std::vector<NameKey> relation_keys_of_source(const RowKeyContext& context, const
     if (auto it = context.declared_keys.find(name); it != context.declared_keys.end()) return it->second;
     return {};
   }
+  // Derived tables nest as deep as the parser allows.
   if (const auto* q = record_of<ast::Subquery>(source, ExpressionKind::Subquery))
-    return query_output_keys(context, q->this_);
+    return vantrel::with_stack_growth([&] { return query_output_keys(context, q->this_); });
   return {};
 }
 
