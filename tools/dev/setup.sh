@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need; does nothing when all is there.
 # `setup.sh bench` also installs the peer parser library the comparison
-# benchmark measures against (only the benchmarks use it).
+# benchmark measures against, and DuckDB (PyPI), the peer of the validation
+# benchmark (only the benchmarks use them).
 set -euo pipefail
 PYTHON="${PYTHON:-python3}"
 packages=(g++ cmake ninja-build ccache pkg-config dpkg-dev libboost-context-dev libssl-dev
@@ -23,6 +24,9 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 "$PYTHON" -c "import pytest" 2>/dev/null || "$PYTHON" -m pip install -q pytest
+if [ "${1:-}" = bench ]; then
+  "$PYTHON" -c "import duckdb" 2>/dev/null || "$PYTHON" -m pip install -q duckdb
+fi
 
 # mimalloc is compiled from Debian's source package into every binary: Debian
 # ships no static archive of it, and the extension module may need no shared
