@@ -8,7 +8,9 @@
 #include "sql/optimizer/schema/names.h"
 #include "sql/parser/core/entries.h"
 #include "sql/traversal/walk.h"
+#include "sql/functions/signature_registry.h"
 #include "sql/validation/checks.h"
+#include "sql/validation/function_checks.h"
 #include "sql/validation/relationships.h"
 #include "sql/validation/validate.h"
 
@@ -28,6 +30,7 @@ struct Run {
   optimizer::NamespaceSchema namespace_schema;
   WalkFlags flags;
   Relationships relationships;
+  std::shared_ptr<const FunctionArityLookup> catalogue;
 };
 
 bool has_lambda(const Expression& statement) {
@@ -155,6 +158,9 @@ void validate_one(const Expression& parsed, Run& run, Diagnostics& out) {
       const Expression bound = has_lambda(parsed) ? optimizer::bind_lambda_parameters(parsed, run.dialect) : parsed;
       statement_list = validate_select_nodes(bound, run.dialect, &run.schema, run.namespace_schema);
     }
+    if (!run.options.check_types)
+      check_statement_functions(parsed, run.dialect, run.options.known_functions, run.catalogue.get(), run.strict,
+                                statement_list);
     if (query) {
       walked = true;
       std::vector<const Expression*> stack{&parsed};
@@ -206,6 +212,9 @@ ValidationResult validate_statement_with_schema(const std::vector<Expression>& s
   Run run{dialect, schema, options, options.strict.value_or(schema.strict.value_or(true)),
           build_table_column_index(schema.tables), optimizer::build_namespace_schema(schema, dialect), {}};
   run.flags = WalkFlags{run.strict, options.check_references, options.check_types, dialect};
+  run.catalogue = options.function_catalogue;
+  if (!run.catalogue && dialect == DialectType::DuckDB && (options.semantic || options.check_types))
+    run.catalogue = duckdb_function_registry();
   Diagnostics out;
   if (options.check_references) {
     run.relationships = collect_declared_relationships(schema.tables, run.index);

@@ -2,6 +2,7 @@
 // problem, a text that does not parse included, is a diagnostic.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "sql/ast/expression.h"
 #include "sql/core/guard_options.h"
 #include "sql/dialects/dialect_type.h"
+#include "sql/functions/function_arity.h"
 #include "sql/optimizer/schema/validation_schema.h"
 #include "sql/validation/diagnostics.h"
 
@@ -25,6 +27,9 @@ struct SchemaValidationOptions {
   bool strict_syntax = false;
   // Unset: the schema's strict, else on.
   std::optional<bool> strict;
+  // The functions calls are checked against; unset, DuckDB runs use the
+  // built-in DuckDB catalogue and other dialects check no function.
+  std::shared_ptr<const FunctionArityLookup> function_catalogue;
 };
 
 ValidationResult validate_sql_with_schema(std::string_view sql, DialectType dialect,

@@ -17,6 +17,7 @@
 //   norefs        check_references off (on by default)
 //   nosemantic    the semantic pass off (on by default)
 //   json=NAME     the schema of tests/data/NAME.json instead of a named one
+//   known=NAME    NAME is listed in the options' known_functions
 // A schema column typed "TYPE PRIMARY KEY" is flagged as a primary key.
 #include <gtest/gtest.h>
 
@@ -129,7 +130,7 @@ optimizer::ValidationSchema case_validation_schema(const Case& c) {
 
 std::vector<Expected> run(const Case& c) {
   for (const auto& [key, value] : c.options)
-    if (key != "schema" && key != "json" && key != "lax" && key != "strict" && key != "schemalax" && key != "norefs" &&
+    if (key != "schema" && key != "json" && key != "known" && key != "lax" && key != "strict" && key != "schemalax" && key != "norefs" &&
         key != "nosemantic")
       ADD_FAILURE() << c.where << ": unknown option " << key;
   SchemaValidationOptions options;
@@ -137,6 +138,7 @@ std::vector<Expected> run(const Case& c) {
   options.check_references = !c.options.contains("norefs");
   if (c.options.contains("lax")) options.strict = false;
   if (c.options.contains("strict")) options.strict = true;
+  if (auto it = c.options.find("known"); it != c.options.end()) options.known_functions.push_back(it->second);
   ValidationResult result = validate_sql_with_schema(c.sql, c.dialect, case_validation_schema(c), options);
   std::vector<Expected> out;
   bool any_error = false;
