@@ -23,6 +23,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "sql/optimizer/tests/case_lines.h"
@@ -172,6 +173,27 @@ TEST(ValidationCases, Files) {
     }
   }
   EXPECT_GT(files, 0u);
+}
+
+// Every code of the table, and the warning partner of every pair, is what
+// some case expects: each one is reachable from SQL.
+TEST(ValidationCases, EveryCodeIsExpectedSomewhere) {
+  std::set<std::string> expected;
+  for (const auto& entry : std::filesystem::directory_iterator(optimizer::tests::case_dir())) {
+    if (entry.path().extension() != ".cases") continue;
+    std::vector<std::string> problems;
+    for (const Case& c : optimizer::tests::read_cases(entry.path().string(), problems)) {
+      std::vector<Expected> list;
+      std::string problem;
+      if (read_expected(c, list, problem))
+        for (const auto& e : list) expected.insert(e.code);
+    }
+  }
+  for (std::size_t i = 0; i < kMessageCount; ++i) {
+    EXPECT_TRUE(expected.contains(kMessages[i].code)) << kMessages[i].key << ": no case expects " << kMessages[i].code;
+    EXPECT_TRUE(expected.contains(kMessages[i].warning_code))
+        << kMessages[i].key << ": no case expects " << kMessages[i].warning_code;
+  }
 }
 
 }  // namespace
