@@ -5,6 +5,7 @@
 
 #include "sql/ast/records.h"
 #include "sql/optimizer/resolve/resolver.h"
+#include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/support/stack_growth.h"
@@ -270,6 +271,72 @@ std::unordered_set<const Expression*> lateral_alias_columns(const ast::Select& s
   return out;
 }
 
+bool has_columns_call(const Expression& root) {
+  std::vector<const Expression*> stack{&root};
+  while (!stack.empty()) {
+    const Expression* node = stack.back();
+    stack.pop_back();
+    if (const auto* call = node->get_if<ast::Function>(); call && optimizer::ascii_iequals(call->name, "COLUMNS"))
+      return true;
+    append_direct_children(*node, stack);
+  }
+  return false;
+}
+
+// How many columns a query gives, when that can be told.
+std::optional<std::size_t> query_output_column_count(const Expression& query, optimizer::Resolver& resolver) {
+  using K = ExpressionKind;
+  if (const auto* select = query.get_if<ast::Select>()) {
+    bool star = false;
+    for (const auto& item : select->expressions) {
+      if (has_columns_call(item)) return std::nullopt;
+      star = star || item.is(K::Star) || item.is(K::BracedWildcard);
+    }
+    if (!star) return select->expressions.size();
+  } else if (const auto* sub = query.get_if<ast::Subquery>()) {
+    return query_output_column_count(sub->this_, resolver);
+  } else if (query.is(K::Alias)) {
+    return query_output_column_count(query.as<ast::Alias>().this_, resolver);
+  } else if (query.is(K::Paren)) {
+    return query_output_column_count(query.as<ast::Paren>().this_, resolver);
+  } else if (const auto* values = query.get_if<ast::Values>()) {
+    if (values->expressions.empty()) return std::nullopt;
+    return values->expressions.front().expressions.size();
+  }
+  const ColumnList names = optimizer::expression_output_columns(resolver, query);
+  for (const auto& name : names)
+    if (name == "*") return std::nullopt;
+  if (names.empty()) return std::nullopt;
+  return names.size();
+}
+
+// Snowflake and DuckDB: a derived table may not name more columns than its
+// query gives.
+void check_derived_alias_counts(const QueryScope& scope, const ast::Select& select,
+                                const optimizer::NamespaceSchema& schema, const WalkFlags& flags, Diagnostics& out) {
+  if (flags.dialect != DialectType::Snowflake && flags.dialect != DialectType::DuckDB) return;
+  optimizer::Resolver resolver(scope, schema, false);
+  std::vector<const Expression*> items;
+  if (select.from)
+    for (const auto& e : select.from->expressions) items.push_back(&e);
+  for (const auto& join : select.joins) items.push_back(&join.this_);
+  for (const Expression* item : items) {
+    const std::vector<ast::Identifier>* aliases = nullptr;
+    const Expression* inner = nullptr;
+    if (const auto* sub = item->get_if<ast::Subquery>()) {
+      aliases = &sub->column_aliases;
+      inner = &sub->this_;
+    } else if (item->is(ExpressionKind::Alias)) {
+      aliases = &item->as<ast::Alias>().column_aliases;
+      inner = &item->as<ast::Alias>().this_;
+    }
+    if (!aliases || aliases->empty()) continue;
+    auto count = query_output_column_count(*inner, resolver);
+    if (count && *count < aliases->size())
+      out.push_back(make_diagnostic(MessageId::derived_column_alias_count, flags.strict, aliases->back().span));
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> find_scope_source(const QueryScope& scope, std::string_view name) {
@@ -293,6 +360,7 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
   if (!scope.expression.is(ExpressionKind::Select)) return out;
   ColumnChecker checker(scope, outer, index, schema, flags, out);
   const auto& select = scope.expression.as<ast::Select>();
+  check_derived_alias_counts(scope, select, schema, flags, out);
   std::unordered_set<const Expression*> skipped;
   if (select.order_by)
     for (const auto& item : select.order_by->expressions) {
