@@ -111,6 +111,7 @@ class ColumnChecker {
     scopes_.push_back(index_scope(scope, schema, strategy_));
     for (const QueryScope* s : outer) scopes_.push_back(index_scope(*s, schema, strategy_));
     const auto& select = scope.expression.as<ast::Select>();
+    connect_by_ = flags.dialect == DialectType::Snowflake && select.connect;
     for (const auto& join : select.joins)
       for (const auto& id : join.using_) using_names_.insert(optimizer::unicode_lower(id.name));
     // Select-list names ORDER BY may use; a star leaves none.
@@ -123,6 +124,8 @@ class ColumnChecker {
       if (item.is(ExpressionKind::Alias)) ++output_names_[normalized(item.as<ast::Alias>().alias, strategy_)];
       else if (column) ++output_names_[normalized(column->name, strategy_)];
     }
+    for (const auto& item : select.expressions)
+      if (item.is(ExpressionKind::Alias)) ++alias_names_[normalized(item.as<ast::Alias>().alias, strategy_)];
   }
 
   // A qualifier naming no source but a column of one: a field of a struct
@@ -138,16 +141,23 @@ class ColumnChecker {
   }
 
   // context: 0 an ordinary clause, 1 ORDER BY (a select-list name settles
-  // the reference), 2 nested in a DuckDB ORDER BY expression (a select-list
-  // name is the fallback when no source has the column).
+  // the reference), 2 nested in an ORDER BY expression of a dialect that
+  // resolves names there too (a select-list name is the fallback when no
+  // source has the column), 3 a clause where the dialect lets a select-list
+  // alias stand for its expression (an alias is the fallback).
   void check(const ast::Column& column, int context) {
     const std::string message_name = optimizer::unicode_lower(column.name.name);
     if (column.name.name.empty() || column.name.name == "*") return;
     const std::string key = normalized(column.name, strategy_);
+    if (!column.table && connect_by_ && !column.name.quoted) {
+      const std::string upper = optimizer::ascii_upper(column.name.name);
+      if (upper == "CONNECT_BY_ISCYCLE" || upper == "CONNECT_BY_ISLEAF" || upper == "LEVEL") return;
+    }
     if (!column.table) {
       bool output_name = false;
+      const auto& names = context == 3 ? alias_names_ : output_names_;
       if (context != 0)
-        if (auto it = output_names_.find(key); it != output_names_.end() && it->second == 1) {
+        if (auto it = names.find(key); it != names.end() && it->second == 1) {
           if (context == 1) return;
           output_name = true;
         }
@@ -208,6 +218,8 @@ class ColumnChecker {
   std::vector<LexicalScope> scopes_;
   std::unordered_set<std::string> using_names_;
   std::unordered_map<std::string, int> output_names_;
+  std::unordered_map<std::string, int> alias_names_;
+  bool connect_by_ = false;
 };
 
 bool is_nested_query(const Expression& e) {
@@ -337,6 +349,56 @@ void check_derived_alias_counts(const QueryScope& scope, const ast::Select& sele
   }
 }
 
+void collect_columns(const Expression& root, std::vector<const Expression*>& out) {
+  optimizer::ExpressionWalk walk(root, false);
+  while (const Expression* node = walk.next())
+    if (node->is(ExpressionKind::Column)) out.push_back(node);
+}
+
+// The columns a PIVOT names belong to its input, not to the SELECT's
+// sources: they are left out of the walk. The input columns an UNPIVOT
+// names must be columns of its input (unless those are not all known).
+void check_pivots(const QueryScope& scope, const optimizer::NamespaceSchema& schema, const WalkFlags& flags,
+                  std::unordered_set<const Expression*>& skipped, Diagnostics& out) {
+  const NormalizationStrategy strategy = optimizer::normalization_strategy(flags.dialect);
+  optimizer::ExpressionWalk walk(scope.expression, false);
+  std::vector<const Expression*> columns;
+  while (const Expression* node = walk.next()) {
+    columns.clear();
+    if (const auto* pivot = node->get_if<ast::Pivot>()) {
+      for (const auto* list : {&pivot->expressions, &pivot->fields, &pivot->using_})
+        for (const auto& e : *list) collect_columns(e, columns);
+      if (pivot->group) collect_columns(*pivot->group, columns);
+      skipped.insert(columns.begin(), columns.end());
+      continue;
+    }
+    const auto* unpivot = node->get_if<ast::Unpivot>();
+    if (!unpivot) continue;
+    optimizer::Resolver resolver(scope, schema, false);
+    const ColumnList names = optimizer::expression_output_columns(resolver, unpivot->this_);
+    for (const auto& e : unpivot->columns) collect_columns(e, columns);
+    skipped.insert(columns.begin(), columns.end());
+    bool open = names.empty();
+    for (const auto& name : names) open = open || name == "*";
+    if (open) continue;
+    std::unordered_set<std::string> available;
+    std::unordered_map<std::string, const ast::Identifier*> written;
+    std::vector<const ast::Identifier*> ids;
+    source_output_identifiers(unpivot->this_, ids);
+    for (const auto* id : ids) written.emplace(id->name, id);
+    for (const auto& name : names) {
+      auto it = written.find(name);
+      available.insert(normalized(it != written.end() ? *it->second : optimizer::parse_identifier_text(name), strategy));
+    }
+    for (const Expression* node : columns) {
+      const auto& column = node->as<ast::Column>();
+      if (!available.contains(normalized(column.name, strategy)))
+        out.push_back(make_diagnostic(MessageId::unknown_unpivot_column, flags.strict,
+                                      column.span ? column.span : column.name.span, {column.name.name}));
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> find_scope_source(const QueryScope& scope, std::string_view name) {
@@ -362,6 +424,7 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
   const auto& select = scope.expression.as<ast::Select>();
   check_derived_alias_counts(scope, select, schema, flags, out);
   std::unordered_set<const Expression*> skipped;
+  check_pivots(scope, schema, flags, skipped, out);
   if (select.order_by)
     for (const auto& item : select.order_by->expressions) {
       optimizer::ExpressionWalk walk(item.this_, false);
@@ -372,7 +435,7 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
   optimizer::ExpressionWalk walk(scope.expression, false);
   while (const Expression* node = walk.next())
     if (const auto* column = node->get_if<ast::Column>(); column && !skipped.contains(node))
-      checker.check(*column, alias_clauses.contains(node) ? 2 : 0);
+      checker.check(*column, alias_clauses.contains(node) ? 3 : 0);
   if (select.order_by && !is_order_by_all(*select.order_by, flags.dialect)) {
     std::vector<std::pair<const Expression*, int>> order_by;
     for (const auto& item : select.order_by->expressions) order_by_columns(item.this_, 1, flags.dialect, order_by);
