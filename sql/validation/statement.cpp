@@ -243,6 +243,24 @@ ValidationResult validate_statement_with_schema(const std::vector<Expression>& s
   return make_result(std::move(out));
 }
 
+ValidationResult validate_scope_for_analysis(const optimizer::QueryScope& scope, DialectType dialect,
+                                             const optimizer::ValidationSchema& schema,
+                                             const SchemaValidationOptions& options) {
+  const bool strict = options.strict.value_or(schema.strict.value_or(true));
+  const TableColumnIndex index = build_table_column_index(schema.tables);
+  const optimizer::NamespaceSchema names = optimizer::build_namespace_schema(schema, dialect);
+  const WalkFlags flags{strict, options.check_references, false, dialect};
+  Diagnostics out;
+  if (options.check_references) out = check_foreign_keys(schema.tables, index, strict);
+  validate_scope_tree(scope, {}, index, names, flags, out, nullptr);
+  if (options.check_references) {
+    Diagnostics joins = check_join_relationships(scope.expression, index, names,
+                                                 collect_declared_relationships(schema.tables, index));
+    out.insert(out.end(), joins.begin(), joins.end());
+  }
+  return make_result(std::move(out));
+}
+
 ValidationResult validate_sql_with_schema(std::string_view sql, DialectType dialect,
                                           const optimizer::ValidationSchema& schema,
                                           const SchemaValidationOptions& options) {

@@ -13,6 +13,7 @@
 #include "sql/dialects/dialect_type.h"
 #include "sql/functions/function_arity.h"
 #include "sql/optimizer/schema/validation_schema.h"
+#include "sql/optimizer/scope/query_scope.h"
 #include "sql/validation/diagnostics.h"
 
 namespace varilex::validation {
@@ -39,5 +40,12 @@ ValidationResult validate_sql_with_schema(std::string_view sql, DialectType dial
 ValidationResult validate_statement_with_schema(const std::vector<Expression>& statements, DialectType dialect,
                                                 const optimizer::ValidationSchema& schema,
                                                 const SchemaValidationOptions& options);
+
+// The reduced run of query analysis over a scope it has built: the
+// schema's foreign keys and the joins (with check_references), the scope
+// walk's table and column checks; no structure or type checks.
+ValidationResult validate_scope_for_analysis(const optimizer::QueryScope& scope, DialectType dialect,
+                                             const optimizer::ValidationSchema& schema,
+                                             const SchemaValidationOptions& options);
 
 }  // namespace varilex::validation

@@ -11,6 +11,8 @@
 #include <set>
 #include <sstream>
 
+#include "sql/dialects/dialect.h"
+#include "sql/parser/core/entries.h"
 #include "sql/validation/validate.h"
 #include "tools/dev/corpus_location.h"
 
@@ -71,6 +73,27 @@ TEST(ValidationCorpus, AMissingColumnIsFound) {
   ASSERT_EQ(result.errors.size(), 1u);
   EXPECT_EQ(result.errors[0].code, "E201");
   EXPECT_EQ(result.errors[0].message, "Unknown column 'l_discount' in table 'lineitem'");
+}
+
+// Analysis hands over a scope it built: the reduced run reports the table
+// and column findings of the scope walk, and no structure finding.
+TEST(ValidationCorpus, AScopeFromAnalysis) {
+  optimizer::ValidationSchema schema = read_schema("tpch_schema.json");
+  auto parsed = parse_sql(dialect_from_type(DialectType::Spark), "SELECT * FROM nation LIMIT 1; SELECT zz FROM nowhere");
+  ASSERT_TRUE(parsed.ok());
+  SchemaValidationOptions options;
+  options.semantic = true;
+  for (std::size_t i = 0; i < 2; ++i) {
+    auto scope = optimizer::build_query_scope_with_schema((*parsed)[i], optimizer::SourceMap{});
+    ValidationResult result = validate_scope_for_analysis(scope, DialectType::Spark, schema, options);
+    if (i == 0) {
+      EXPECT_TRUE(result.valid);
+      EXPECT_TRUE(result.errors.empty());  // W001 and W004 are structure findings
+    } else {
+      ASSERT_EQ(result.errors.size(), 1u);
+      EXPECT_EQ(result.errors[0].message, "Unknown table 'nowhere'");
+    }
+  }
 }
 
 }  // namespace
