@@ -10,7 +10,9 @@
 #include "sql/traversal/walk.h"
 #include "sql/functions/signature_registry.h"
 #include "sql/validation/checks.h"
+#include "sql/optimizer/types/statement_annotation.h"
 #include "sql/validation/function_checks.h"
+#include "sql/validation/type_checks.h"
 #include "sql/validation/relationships.h"
 #include "sql/validation/validate.h"
 
@@ -176,8 +178,7 @@ void validate_one(const Expression& parsed, Run& run, Diagnostics& out) {
       const Expression bound = has_lambda(parsed) ? optimizer::bind_lambda_parameters(parsed, run.dialect) : parsed;
       statement_list = validate_select_nodes(bound, run.dialect, &run.schema, run.namespace_schema);
     }
-    if (!run.options.check_types)
-      check_statement_functions(parsed, run.dialect, run.options.known_functions, run.catalogue.get(), run.strict,
+    check_statement_functions(parsed, run.dialect, run.options.known_functions, run.catalogue.get(), run.strict,
                                 statement_list);
     if (query) {
       walked = true;
@@ -217,6 +218,10 @@ void validate_one(const Expression& parsed, Run& run, Diagnostics& out) {
   }
   out.insert(out.end(), statement_list.begin(), statement_list.end());
   out.insert(out.end(), walk_list.begin(), walk_list.end());
+  if (run.options.check_types) {
+    optimizer::annotate_statement_types(statement, &run.namespace_schema, run.dialect);
+    check_expression_types(out, statement, run.dialect, run.strict);
+  }
   if (run.options.check_references) {
     Diagnostics joins = check_join_relationships(statement, run.index, run.namespace_schema, run.relationships);
     out.insert(out.end(), joins.begin(), joins.end());

@@ -43,6 +43,7 @@ void check_folder(const std::string& folder, const std::string& schema_file) {
   SchemaValidationOptions options;
   options.semantic = true;
   options.check_references = true;
+  options.check_types = true;
   std::size_t files = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.path().extension() != ".sql") continue;

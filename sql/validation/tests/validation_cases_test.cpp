@@ -18,6 +18,7 @@
 //   nosemantic    the semantic pass off (on by default)
 //   json=NAME     the schema of tests/data/NAME.json instead of a named one
 //   known=NAME    NAME is listed in the options' known_functions
+//   types         check_types on (off by default)
 // A schema column typed "TYPE PRIMARY KEY" is flagged as a primary key.
 #include <gtest/gtest.h>
 
@@ -131,12 +132,13 @@ optimizer::ValidationSchema case_validation_schema(const Case& c) {
 
 std::vector<Expected> run(const Case& c) {
   for (const auto& [key, value] : c.options)
-    if (key != "schema" && key != "json" && key != "known" && key != "lax" && key != "strict" && key != "schemalax" && key != "norefs" &&
+    if (key != "schema" && key != "json" && key != "known" && key != "types" && key != "lax" && key != "strict" && key != "schemalax" && key != "norefs" &&
         key != "nosemantic")
       ADD_FAILURE() << c.where << ": unknown option " << key;
   SchemaValidationOptions options;
   options.semantic = !c.options.contains("nosemantic");
   options.check_references = !c.options.contains("norefs");
+  options.check_types = c.options.contains("types");
   if (c.options.contains("lax")) options.strict = false;
   if (c.options.contains("strict")) options.strict = true;
   if (auto it = c.options.find("known"); it != c.options.end()) options.known_functions.push_back(it->second);
