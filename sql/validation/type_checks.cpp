@@ -1,6 +1,7 @@
-// Type checks of conditions and logical operands, after the statement copy
-// has been type-annotated: a value that is not boolean where a boolean is
-// expected. Operands are compared by their coarse class.
+// Type checks after the statement copy has been type-annotated: a value
+// that is not boolean where a boolean is expected, comparisons, LIKE and
+// BETWEEN between classes the dialect does not relate. Operands are
+// compared by their coarse class.
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
@@ -148,6 +149,49 @@ TypeClass operand_type_class(const Expression& e, DialectType dialect) {
 
 namespace {
 
+bool scalar(TypeClass c) { return c >= TypeClass::Boolean && c <= TypeClass::Interval; }
+bool temporal(TypeClass c) { return c >= TypeClass::Date && c <= TypeClass::Interval; }
+bool number(TypeClass c) { return c == TypeClass::Integer || c == TypeClass::Numeric; }
+
+// The typing profile's pairs of classes that may be compared, either order.
+bool compatible_pair(D dialect, TypeClass a, TypeClass b) {
+  using C = TypeClass;
+  auto pair = [&](C x, C y) { return (a == x && b == y) || (a == y && b == x); };
+  if (dialect == D::Snowflake)
+    return pair(C::String, C::Integer) || pair(C::String, C::Numeric) || pair(C::String, C::Boolean) ||
+           pair(C::String, C::Date) || pair(C::String, C::Time) || pair(C::String, C::Timestamp) ||
+           pair(C::Integer, C::Boolean) || pair(C::Numeric, C::Boolean);
+  if (dialect == D::DuckDB) return pair(C::Boolean, C::Integer) || pair(C::Boolean, C::Numeric);
+  return false;
+}
+
+bool literal_as_number(D d) { return dialect_in(d, {D::PostgreSQL, D::Snowflake, D::DuckDB}); }
+bool literal_as_temporal(D d) { return dialect_in(d, {D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB}); }
+bool literal_as_boolean(D d) { return dialect_in(d, {D::PostgreSQL, D::Snowflake, D::DuckDB}); }
+
+// A plain string literal may stand for a value of `other`'s class.
+bool literal_stands_for(D dialect, TypeClass other) {
+  if (other == TypeClass::Date || other == TypeClass::Time || other == TypeClass::Timestamp)
+    return literal_as_temporal(dialect);
+  if (number(other)) return literal_as_number(dialect);
+  if (other == TypeClass::Boolean) return literal_as_boolean(dialect);
+  return false;
+}
+
+bool type_class_accepts(D dialect, const Expression& a, const Expression& b, TypeClass l, TypeClass r) {
+  if (dialect_in(dialect, {D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB})) {
+    if (!scalar(l) || !scalar(r)) return true;
+  } else if (dialect != D::Generic) {
+    return true;
+  }
+  if (l == r || l == TypeClass::Unknown || r == TypeClass::Unknown) return true;
+  if ((temporal(l) && temporal(r)) || (number(l) && number(r))) return true;
+  if (compatible_pair(dialect, l, r)) return true;
+  if (plain_string(a) && literal_stands_for(dialect, r)) return true;
+  if (plain_string(b) && literal_stands_for(dialect, l)) return true;
+  return false;
+}
+
 void fill_missing_position(const Expression& node, ValidationDiagnostic& d) {
   if (d.line) return;
   optimizer::ExpressionWalk walk(node, false);
@@ -209,6 +253,50 @@ struct Checker {
     else report(e, {type_class_name(c)}, MessageId::not_operand_not_boolean);
   }
 
+  bool strict_typed = false;
+
+  void report_typed(const Expression& at, bool error, MessageId id, std::initializer_list<std::string_view> args) {
+    ValidationDiagnostic d = make_diagnostic(id, error, std::nullopt, args);
+    fill_missing_position(at, d);
+    out.push_back(std::move(d));
+  }
+
+  void comparison(const Expression& n) {
+    const auto& op = n.as<ast::BinaryOp>();
+    const TypeClass l = operand_type_class(op.left, dialect), r = operand_type_class(op.right, dialect);
+    const bool runtime_conversion =
+        (dialect == D::Snowflake && ((l == TypeClass::String && scalar(r) && r != TypeClass::String &&
+                                      r != TypeClass::Binary) ||
+                                     (r == TypeClass::String && scalar(l) && l != TypeClass::String &&
+                                      l != TypeClass::Binary))) ||
+        (dialect == D::DuckDB && (n.is(K::Eq) || n.is(K::Neq)) && l != r && scalar(l) && scalar(r) &&
+         !(number(l) && number(r)));
+    const std::string_view ln = type_class_name(l), rn = type_class_name(r);
+    if (!type_class_accepts(dialect, op.left, op.right, l, r))
+      report_typed(n, strict_typed && !runtime_conversion, MessageId::incompatible_comparison, {ln, rn});
+    else if (runtime_conversion && !plain_string(op.left) && !plain_string(op.right))
+      report_typed(n, false, MessageId::incompatible_comparison, {ln, rn});
+  }
+
+  void pattern(const Expression& n) {
+    const auto& op = n.as<ast::LikeOp>();
+    const TypeClass l = operand_type_class(op.left, dialect), r = operand_type_class(op.right, dialect);
+    if (l == TypeClass::Unknown || r == TypeClass::Unknown || (l == TypeClass::String && r == TypeClass::String) ||
+        dialect == D::Snowflake)
+      return;
+    report_typed(n, strict_typed, MessageId::like_operands, {type_class_name(l), type_class_name(r)});
+  }
+
+  void range(const Expression& n) {
+    const auto& b = n.as<ast::Between>();
+    const TypeClass t = operand_type_class(b.this_, dialect), lo = operand_type_class(b.low, dialect),
+                    hi = operand_type_class(b.high, dialect);
+    if (type_class_accepts(dialect, b.this_, b.low, t, lo) && type_class_accepts(dialect, b.this_, b.high, t, hi))
+      return;
+    report_typed(n, strict_typed, MessageId::between_bounds,
+                 {type_class_name(t), type_class_name(lo), type_class_name(hi)});
+  }
+
   void node(const Expression& n) {
     std::vector<std::pair<const char*, const Expression*>> conditions;
     clause_conditions(n, conditions);
@@ -219,6 +307,12 @@ struct Checker {
       operand(op.right, "right");
     } else if (n.is(K::Not)) {
       operand(n.as<ast::UnaryOp>().this_, nullptr);
+    } else if (n.is(K::Eq) || n.is(K::Neq) || n.is(K::Lt) || n.is(K::Lte) || n.is(K::Gt) || n.is(K::Gte)) {
+      comparison(n);
+    } else if ((n.is(K::Like) || n.is(K::ILike)) && n.get_if<ast::LikeOp>()) {
+      pattern(n);
+    } else if (n.is(K::Between)) {
+      range(n);
     }
   }
 };
@@ -227,6 +321,7 @@ struct Checker {
 
 void check_expression_types(Diagnostics& out, const Expression& statement, DialectType dialect, bool strict) {
   Checker checker{dialect, strict && dialect_in(dialect, {D::Generic, D::PostgreSQL, D::BigQuery, D::Snowflake}), out};
+  checker.strict_typed = strict && typed_dialect(dialect);
   std::vector<const Expression*> stack{&statement};
   while (!stack.empty()) {
     const Expression* n = stack.back();
