@@ -1,7 +1,10 @@
 // Type checks after the statement copy has been type-annotated: a value
 // that is not boolean where a boolean is expected, comparisons, LIKE and
-// BETWEEN between classes the dialect does not relate. Operands are
+// BETWEEN between classes the dialect does not relate, arithmetic on
+// operands it does not take. Operands are
 // compared by their coarse class.
+#include <charconv>
+
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
@@ -192,6 +195,57 @@ bool type_class_accepts(D dialect, const Expression& a, const Expression& b, Typ
   return false;
 }
 
+bool arithmetic_class_accepts(D dialect, const Expression& op, TypeClass l, TypeClass r) {
+  using C = TypeClass;
+  if (dialect_in(dialect, {D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB})) {
+    if (!scalar(l) || !scalar(r)) return true;
+  } else if (dialect != D::Generic) {
+    return true;
+  }
+  if (l == C::Unknown || r == C::Unknown || (number(l) && number(r))) return true;
+  const bool add = op.is(K::Add), sub = op.is(K::Sub);
+  if (dialect == D::Generic) {
+    if (add) return (number(l) && temporal(r)) || (temporal(l) && number(r));
+    if (sub) return (number(l) && temporal(r)) || (temporal(l) && number(r)) || (temporal(l) && temporal(r));
+    return false;
+  }
+  auto is = [&](C a, C b) { return l == a && r == b; };
+  if (dialect == D::PostgreSQL || dialect == D::DuckDB) {
+    if (op.is(K::Mul) && ((l == C::Interval && number(r)) || (number(l) && r == C::Interval))) return true;
+    if (op.is(K::Div) && l == C::Interval && number(r)) return true;
+  }
+  if (add && (is(C::Date, C::Integer) || is(C::Integer, C::Date) || is(C::Date, C::Interval) ||
+              is(C::Interval, C::Date) || is(C::Interval, C::Time) || is(C::Interval, C::Timestamp) ||
+              is(C::Time, C::Interval) || is(C::Timestamp, C::Interval) || is(C::Interval, C::Interval)))
+    return true;
+  if (sub && (is(C::Date, C::Integer) || is(C::Date, C::Date) || is(C::Date, C::Interval) ||
+              is(C::Timestamp, C::Timestamp) || is(C::Timestamp, C::Interval) || is(C::Time, C::Interval) ||
+              is(C::Interval, C::Interval)))
+    return true;
+  if (dialect == D::PostgreSQL || dialect == D::DuckDB) {
+    if (add && (is(C::Time, C::Date) || is(C::Date, C::Time))) return true;
+    if (sub && (is(C::Date, C::Timestamp) || is(C::Timestamp, C::Date))) return true;
+    if (dialect == D::PostgreSQL && sub && is(C::Time, C::Time)) return true;
+  }
+  if (dialect == D::Snowflake && ((l == C::String && number(r)) || (number(l) && r == C::String))) return true;
+  return false;
+}
+
+// A plain string literal whose text cannot be read as a value of `c`.
+bool literal_text_mismatch(const Expression& e, TypeClass c) {
+  const std::string* text = plain_string(e);
+  if (!text) return false;
+  if (c == TypeClass::Boolean) return !spells_boolean(*text);
+  if (!number(c)) return false;  // temporal texts are not read here
+  std::string_view t = *text;
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  double value = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+  return t.empty() || ec != std::errc() || end != t.data() + t.size();
+}
+
 void fill_missing_position(const Expression& node, ValidationDiagnostic& d) {
   if (d.line) return;
   optimizer::ExpressionWalk walk(node, false);
@@ -297,6 +351,26 @@ struct Checker {
                  {type_class_name(t), type_class_name(lo), type_class_name(hi)});
   }
 
+  void arithmetic(const Expression& n) {
+    const auto& op = n.as<ast::BinaryOp>();
+    const TypeClass l = operand_type_class(op.left, dialect), r = operand_type_class(op.right, dialect);
+    if (l == TypeClass::Unknown || r == TypeClass::Unknown) return;
+    bool conversion = false;
+    if (!(dialect == D::DuckDB && n.is(K::Add))) {
+      if (number(l) && (!typed_dialect(dialect) || (plain_string(op.right) && literal_as_number(dialect))))
+        conversion = true;
+      else if (number(r) && (!typed_dialect(dialect) || (plain_string(op.left) && literal_as_number(dialect))))
+        conversion = true;
+    }
+    if (!conversion) {
+      if (!arithmetic_class_accepts(dialect, n, l, r))
+        report_typed(n, strict_typed, MessageId::arithmetic_operands, {type_class_name(l), type_class_name(r)});
+      return;
+    }
+    if (literal_text_mismatch(op.left, r) || literal_text_mismatch(op.right, l))
+      report_typed(n, false, MessageId::arithmetic_literal_conversion, {});
+  }
+
   void node(const Expression& n) {
     std::vector<std::pair<const char*, const Expression*>> conditions;
     clause_conditions(n, conditions);
@@ -313,6 +387,8 @@ struct Checker {
       pattern(n);
     } else if (n.is(K::Between)) {
       range(n);
+    } else if (n.is(K::Add) || n.is(K::Sub) || n.is(K::Mul) || n.is(K::Div) || n.is(K::Mod)) {
+      if (n.get_if<ast::BinaryOp>()) arithmetic(n);
     }
   }
 };
