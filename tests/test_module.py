@@ -92,9 +92,16 @@ KIND_AND_VALID = {
 }
 
 
+# Request records read by attribute take any object: a wrong one fails with
+# the attribute lookup (tests/test_hostile_inputs.py covers them).
+RECORDS_BY_ATTRIBUTE = {"LintPreparationRequest"}
+
+
 def wrong_type_cases():
     for name, row in sorted(BUILT.items()):
         params = row["parameters"]
+        if any(q["type"] in RECORDS_BY_ATTRIBUTE for q in params):
+            continue
         for i, p in enumerate(params):
             kind, _ = KIND_AND_VALID[p["type"]]
             args = [KIND_AND_VALID[q["type"]][1] for q in params]

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,12 @@
 #include "sql/dialects/dialect_type.h"
 
 namespace varilex {
+
+// Hashes text keys so that a lookup by string_view makes no copy.
+struct FunctionNameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
 
 // One signature: at least `min_args` arguments and, when `max_args` is set,
 // at most that many.

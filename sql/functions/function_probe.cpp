@@ -103,17 +103,19 @@ std::optional<std::string> probe_function_support(DialectType dialect, std::stri
   const ProbeOutcomeTable& table = outcome_table(dialect, *known, argument_count);
   auto it = table.find(outcome);
   if (it == table.end() || it->second.empty()) return std::nullopt;
-  const std::string* best = &it->second.front();
-  std::size_t best_distance = levenshtein_distance(name, *best);
-  for (std::size_t i = 1; i < it->second.size(); ++i) {
-    const std::string& candidate = it->second[i];
+  const std::vector<std::string>& list = it->second;
+  SpellingDistance first{levenshtein_distance(name, list.front()), list.front()};
+  return nearest_spelling(name, std::span(list).subspan(1), std::move(first)).spelling;
+}
+
+SpellingDistance nearest_spelling(std::string_view name, std::span<const std::string> candidates,
+                                  SpellingDistance best) {
+  for (const std::string& candidate : candidates) {
     std::size_t d = levenshtein_distance(name, candidate);
-    if (d < best_distance || (d == best_distance && bytewise_less(candidate, *best))) {
-      best = &candidate;
-      best_distance = d;
-    }
+    if (d < best.distance || (d == best.distance && bytewise_less(candidate, best.spelling)))
+      best = {d, candidate};
   }
-  return *best;
+  return best;
 }
 
 std::size_t levenshtein_distance(std::string_view a, std::string_view b) {

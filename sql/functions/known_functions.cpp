@@ -47,8 +47,8 @@ const FunctionCatalogue& dialect_function_catalogue() {
 
 bool catalogue_has_function(std::string_view dialect_name, std::string_view lower_name) {
   const FunctionCatalogue& c = dialect_function_catalogue();
-  auto it = c.find(std::string(dialect_name));
-  return it != c.end() && it->second.contains(std::string(lower_name));
+  auto it = c.find(dialect_name);
+  return it != c.end() && it->second.contains(lower_name);
 }
 
 void insert_known_function(KnownFunctionSet& set, std::string_view dialect_name, std::string_view function_name) {

@@ -9,13 +9,15 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "sql/functions/function_arity.h"
+
 namespace varilex {
 
-using KnownFunctionSet = std::unordered_set<std::string>;
+using KnownFunctionSet = std::unordered_set<std::string, FunctionNameHash, std::equal_to<>>;
 
 // Dialect name ("duckdb") -> function names in ASCII lower case, operator
 // names included.
-using FunctionCatalogue = std::unordered_map<std::string, std::unordered_set<std::string>>;
+using FunctionCatalogue = std::unordered_map<std::string, KnownFunctionSet, FunctionNameHash, std::equal_to<>>;
 
 // Adds the ASCII-lower-cased name under the dialect name.
 void register_catalog_function(FunctionCatalogue& catalogue, std::string_view dialect_name,

@@ -9,7 +9,7 @@ template <class V>
 const V* find_name(const FunctionSignatureCatalogue::ByDialect<V>& table, DialectType d, std::string_view name) {
   auto outer = table.find(d);
   if (outer == table.end()) return nullptr;
-  auto inner = outer->second.find(std::string(name));
+  auto inner = outer->second.find(name);
   return inner == outer->second.end() ? nullptr : &inner->second;
 }
 

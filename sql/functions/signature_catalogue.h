@@ -16,7 +16,9 @@ namespace varilex {
 
 struct FunctionSignatureCatalogue {
   template <class V>
-  using ByDialect = std::unordered_map<DialectType, std::unordered_map<std::string, V>>;
+  using ByName = std::unordered_map<std::string, V, FunctionNameHash, std::equal_to<>>;
+  template <class V>
+  using ByDialect = std::unordered_map<DialectType, ByName<V>>;
   ByDialect<std::uint8_t> name_modes;
   std::unordered_map<DialectType, std::uint8_t> dialect_modes;
   ByDialect<std::vector<FunctionArity>> first_names;

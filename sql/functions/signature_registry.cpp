@@ -12,8 +12,8 @@ void add_unique(std::vector<FunctionArity>& list, const FunctionArity& a) {
   if (std::find(list.begin(), list.end(), a) == list.end()) list.push_back(a);
 }
 
-template <class Map>
-const typename Map::mapped_type* find_in(const Map& m, const typename Map::key_type& k) {
+template <class Map, class Key>
+const typename Map::mapped_type* find_in(const Map& m, const Key& k) {
   auto it = m.find(k);
   return it == m.end() ? nullptr : &it->second;
 }
@@ -21,7 +21,7 @@ const typename Map::mapped_type* find_in(const Map& m, const typename Map::key_t
 std::optional<std::span<const FunctionArity>> list_of(const FunctionSignatureRegistry::NameMap* names,
                                                       std::string_view name) {
   if (!names) return std::nullopt;
-  auto it = names->find(std::string(name));
+  auto it = names->find(name);
   if (it == names->end()) return std::nullopt;
   return std::span<const FunctionArity>(it->second);
 }
@@ -40,7 +40,7 @@ std::optional<std::span<const FunctionArity>> FunctionSignatureRegistry::functio
     DialectType dialect, std::string_view name, std::string_view folded_name) const {
   bool case_sensitive = false;
   const auto* per_function = find_in(function_case_sensitive_, dialect);
-  const bool* setting = per_function ? find_in(*per_function, std::string(folded_name)) : nullptr;
+  const bool* setting = per_function ? find_in(*per_function, folded_name) : nullptr;
   if (!setting) setting = find_in(dialect_case_sensitive_, dialect);
   if (setting) case_sensitive = *setting;
   if (case_sensitive) return list_of(exact_names(dialect), name);

@@ -16,7 +16,7 @@ namespace varilex {
 
 class FunctionSignatureRegistry final : public FunctionArityLookup {
  public:
-  using NameMap = std::unordered_map<std::string, std::vector<FunctionArity>>;
+  using NameMap = std::unordered_map<std::string, std::vector<FunctionArity>, FunctionNameHash, std::equal_to<>>;
 
   std::optional<std::span<const FunctionArity>> function_arities(DialectType dialect, std::string_view name,
                                                                  std::string_view folded_name) const override;
@@ -35,7 +35,8 @@ class FunctionSignatureRegistry final : public FunctionArityLookup {
   std::unordered_map<DialectType, NameMap> functions_by_exact_name_;
   std::unordered_map<DialectType, bool> dialect_case_sensitive_;
   // Per-function case setting that wins over the dialect's; nothing fills it.
-  std::unordered_map<DialectType, std::unordered_map<std::string, bool>> function_case_sensitive_;
+  std::unordered_map<DialectType, std::unordered_map<std::string, bool, FunctionNameHash, std::equal_to<>>>
+      function_case_sensitive_;
 };
 
 // The context in which a catalogue is filled: the registry and a cache of

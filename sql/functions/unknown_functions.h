@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -90,6 +91,15 @@ std::optional<std::string> probe_function_support(DialectType dialect, std::stri
                                                   std::size_t argument_count);
 // Unit-cost edit distance over Unicode scalar values.
 std::size_t levenshtein_distance(std::string_view a, std::string_view b);
+
+// The candidate of least (distance to `name`, spelling in byte order), the
+// starting best included; an exact tie keeps the earlier one.
+struct SpellingDistance {
+  std::size_t distance;
+  std::string spelling;
+};
+SpellingDistance nearest_spelling(std::string_view name, std::span<const std::string> candidates,
+                                  SpellingDistance best);
 
 // The scan: the calls of `sql` that `dialect` knows under another spelling,
 // in text order. Other dialects get nothing.

@@ -81,6 +81,28 @@ TEST(UnknownFunctions, EditDistance) {
   for (const Case& c : cases) EXPECT_EQ(levenshtein_distance(c.a, c.b), c.distance) << c.a << " / " << c.b;
 }
 
+TEST(UnknownFunctions, NearestSpelling) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> candidates;  // the first is the starting best
+    const char* nearest;
+  } cases[] = {
+      {"NVL3", {"NVL2", "NVL"}, "NVL"},  // equal distance: a prefix is smaller
+      {"NVL3", {"NVL", "NVL2"}, "NVL"},
+      {"B", {"C", "A"}, "A"},
+      {"ZZ", {"A", "ZZZ"}, "ZZZ"},  // a smaller distance wins over byte order
+      {"SUBSTRNG", {"SUBSTR", "SUBSTRING", "SUBSTRINGS"}, "SUBSTRING"},
+      {"X", {"ONLY"}, "ONLY"},
+  };
+  for (const Case& c : cases) {
+    SpellingDistance start{levenshtein_distance(c.name, c.candidates.front()), c.candidates.front()};
+    auto rest = std::span<const std::string>(c.candidates).subspan(1);
+    SpellingDistance got = nearest_spelling(c.name, rest, start);
+    EXPECT_EQ(got.spelling, c.nearest) << c.name;
+    EXPECT_EQ(got.distance, levenshtein_distance(c.name, c.nearest)) << c.name;
+  }
+}
+
 TEST(UnknownFunctions, CacheKeys) {
   FunctionSupportCache cache;
   cache.store(DialectType::DuckDB, "Foo", 9, "X");
