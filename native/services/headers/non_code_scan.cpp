@@ -70,4 +70,26 @@ NonCodeSpan scan_non_code_end(std::string_view s, std::size_t pos, const ScanFla
   return kNothing;
 }
 
+ClosingParen find_closing_paren(std::string_view s, std::size_t start, const ScanFlags& flags) {
+  // Signed: a ")" before the first "(" takes the depth below zero and is
+  // passed over, so the answer is the first ")" that brings it back to zero.
+  long long depth = 0;
+  std::size_t pos = start;
+  while (pos < s.size()) {
+    NonCodeSpan span = scan_non_code_end(s, pos, flags);
+    if (span.tag == NonCodeSpan::Tag::Unterminated) return {ClosingParen::Tag::Unterminated, 0, span.unterminated};
+    if (span.tag == NonCodeSpan::Tag::Ends) {
+      pos = span.end;
+      continue;
+    }
+    if (s[pos] == '(') {
+      ++depth;
+    } else if (s[pos] == ')') {
+      if (--depth == 0) return {ClosingParen::Tag::Found, pos};
+    }
+    ++pos;
+  }
+  return {ClosingParen::Tag::TextEnds};
+}
+
 }  // namespace vantrel::headers

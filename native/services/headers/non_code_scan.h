@@ -29,4 +29,13 @@ struct NonCodeSpan {
 // it ends. Never fails.
 NonCodeSpan scan_non_code_end(std::string_view text, std::size_t pos, const ScanFlags& flags);
 
+// Where the parenthesis that closes the one at `start` stands, counting
+// nesting from `start` and stepping over comments and quoted spans.
+struct ClosingParen {
+  enum class Tag : std::uint8_t { Found, Unterminated, TextEnds } tag;
+  std::size_t pos = 0;  // the ")" itself when Found
+  UnterminatedKind unterminated = UnterminatedKind::BlockComment;
+};
+ClosingParen find_closing_paren(std::string_view text, std::size_t start, const ScanFlags& flags);
+
 }  // namespace vantrel::headers

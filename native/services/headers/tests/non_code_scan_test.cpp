@@ -72,5 +72,44 @@ TEST(ScanNonCodeEnd, Cases) {
   }
 }
 
+struct ParenCase {
+  std::string text;
+  std::size_t start;
+  ScanFlags flags;
+  ClosingParen::Tag tag;
+  std::size_t pos;        // for Found
+  UnterminatedKind kind;  // for Unterminated
+};
+
+TEST(FindClosingParen, Cases) {
+  using P = ClosingParen::Tag;
+  const std::vector<ParenCase> cases = {
+      {"(a)", 0, kNone, P::Found, 2, kBlock},
+      {"(a (b) c)", 0, kNone, P::Found, 8, kBlock},
+      {"(a (b) c)", 3, kNone, P::Found, 5, kBlock},
+      {"(')')", 0, kNone, P::Found, 4, kBlock},
+      {"(/* ) */)", 0, kNone, P::Found, 8, kBlock},
+      {"(-- )\n)", 0, kNone, P::Found, 6, kBlock},
+      {"(`)`)", 0, kBacktick, P::Found, 4, kBlock},
+      {"(`)`)", 0, kNone, P::Found, 2, kBlock},
+      {"($$)$$)", 0, kDollar, P::Found, 6, kBlock},
+      {"x) ((a))", 0, kNone, P::Found, 6, kBlock},
+      {"x) (a)", 0, kNone, P::TextEnds, 0, kBlock},
+      {"(a", 0, kNone, P::TextEnds, 0, kBlock},
+      {"", 0, kNone, P::TextEnds, 0, kBlock},
+      {"(a /* b", 0, kNone, P::Unterminated, 0, kBlock},
+      {"(a 'b", 0, kNone, P::Unterminated, 0, kQuoted},
+  };
+  for (const ParenCase& c : cases) {
+    ClosingParen got = find_closing_paren(c.text, c.start, c.flags);
+    ASSERT_EQ(got.tag, c.tag) << c.text << " @" << c.start;
+    if (c.tag == P::Found) {
+      EXPECT_EQ(got.pos, c.pos) << c.text;
+    } else if (c.tag == P::Unterminated) {
+      EXPECT_EQ(got.unterminated, c.kind) << c.text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::headers
