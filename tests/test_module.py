@@ -6,6 +6,8 @@ import inspect
 import pathlib
 import tomllib
 
+import types
+
 import pytest
 
 import vantrel._native as native
@@ -89,6 +91,10 @@ KIND_AND_VALID = {
     "str | None": ("str", None),
     "Sequence[str]": ("Sequence", []),
     "Sequence[tuple[str, str]]": ("Sequence", []),
+    "Sequence[tuple[str, dict[str, str]]]": ("Sequence", []),
+    # Read by attribute: a wrong object fails on its first missing attribute
+    # (tests/test_normalize_sql.py), not with a type name.
+    "NormalizationInput": (None, types.SimpleNamespace(sql="", dialect="", stubs={}, placeholders={})),
 }
 
 
@@ -97,6 +103,8 @@ def wrong_type_cases():
         params = row["parameters"]
         for i, p in enumerate(params):
             kind, _ = KIND_AND_VALID[p["type"]]
+            if kind is None:
+                continue
             args = [KIND_AND_VALID[q["type"]][1] for q in params]
             args[i] = 7
             yield pytest.param(name, tuple(args),
