@@ -21,7 +21,10 @@ using expr_detail::generate_call_with_list;
 
 GenStatus generate_if_func(Generator& g, const ast::IfFunc& f) {
   const D d = g.dialect();
-  if (d == D::Generic || d == kNoDialect || d == D::Exasol) {
+  // These engines have no IF function: the call would not run there.
+  const bool no_if_function = d == D::PostgreSQL || d == D::Redshift || d == D::Materialize ||
+                              d == D::RisingWave || d == D::Oracle || d == D::Teradata;
+  if (d == D::Generic || d == kNoDialect || d == D::Exasol || no_if_function) {
     const bool exasol = d == D::Exasol;
     write_keyword(g, exasol ? "IF " : "CASE WHEN ");
     VANTREL_TRY(generate_subexpression(g, f.condition));
@@ -36,7 +39,7 @@ GenStatus generate_if_func(Generator& g, const ast::IfFunc& f) {
   }
   std::string_view name = "IF";
   if (d == D::Snowflake) name = "IFF";
-  if (d == D::SQLite || d == D::TSQL) name = "IIF";
+  if (d == D::SQLite || d == D::TSQL || d == D::Fabric) name = "IIF";
   if (d == D::Drill) name = "`IF`";
   if (d == D::ClickHouse && f.original_name.has_value() && is_plain_identifier(*f.original_name))
     name = *f.original_name;
