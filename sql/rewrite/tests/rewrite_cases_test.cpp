@@ -75,14 +75,20 @@ TEST(IdentifierRewrite, Cases) {
   EXPECT_GT(n, 0);
 }
 
+// Parsed without the parser's depth guard (the deep inputs go past it) and
+// rewritten under PostgreSQL.
+vantrel::Result<Expression, SqlError> rewrite_postgres(const std::string& sql, IdentifierNormalizationContext& ctx) {
+  auto parsed = parse_one_statement(sql, DialectType::PostgreSQL, ComplexityGuardOptions::unlimited());
+  if (!parsed.ok()) return std::move(parsed).take_error();
+  ctx.normalization_dialect = static_cast<std::uint8_t>(DialectType::PostgreSQL);
+  return grow_stack_for_rewrite(std::move(*parsed), ctx);
+}
+
 TEST(IdentifierRewrite, LongChainIsRewrittenWithoutRecursion) {
   std::string sql = "SELECT 1 WHERE c0 = 0";
   for (int i = 1; i < 10000; ++i) sql += (i % 2 ? " AND c" : " OR c") + std::to_string(i) + " = 0";
-  auto parsed = parse_one_statement(sql, DialectType::PostgreSQL, std::nullopt);
-  ASSERT_TRUE(parsed.ok()) << to_string(parsed.error());
   IdentifierNormalizationContext ctx;
-  ctx.normalization_dialect = static_cast<std::uint8_t>(DialectType::PostgreSQL);
-  auto rewritten = grow_stack_for_rewrite(std::move(*parsed), ctx);
+  auto rewritten = rewrite_postgres(sql, ctx);
   ASSERT_TRUE(rewritten.ok()) << to_string(rewritten.error());
   ASSERT_EQ(ctx.renames.size(), 10000u);
   // Left to right: c0 first, c9999 last ("c9999" is 63 39 39 39 39).
@@ -97,12 +103,8 @@ TEST(IdentifierRewrite, DeepSubqueriesDoNotOverflow) {
   for (int i = 0; i < kDepth; ++i) sql += "SELECT (";
   sql += "SELECT a";
   for (int i = 0; i < kDepth; ++i) sql += ")";
-  // Deeper than the parser's default guard allows.
-  auto parsed = parse_one_statement(sql, DialectType::PostgreSQL, ComplexityGuardOptions::unlimited());
-  ASSERT_TRUE(parsed.ok()) << to_string(parsed.error());
   IdentifierNormalizationContext ctx;
-  ctx.normalization_dialect = static_cast<std::uint8_t>(DialectType::PostgreSQL);
-  auto rewritten = grow_stack_for_rewrite(std::move(*parsed), ctx);
+  auto rewritten = rewrite_postgres(sql, ctx);
   ASSERT_TRUE(rewritten.ok()) << to_string(rewritten.error());
   ASSERT_EQ(ctx.renames.size(), 1u);
   // The tree keeps its shape: every subquery, and the one column renamed.
