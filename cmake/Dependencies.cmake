@@ -2,14 +2,15 @@
 #
 # The extension module must import on a machine that has none of these
 # libraries installed: the libraries it links are taken from their static
-# archives (Boost.Context, libcrypto) or compiled from source (mimalloc, below),
+# archives (Boost.Context, libcrypto, PCRE2, ICU) or compiled from source (mimalloc, below),
 # so that it needs no shared library beyond glibc. The other binaries link the
 # same archives.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 # A build folder configured before the archives were chosen forgets the
 # shared libraries it found then.
-foreach(var OPENSSL_CRYPTO_LIBRARY Boost_CONTEXT_LIBRARY_RELEASE Boost_CONTEXT_LIBRARY_DEBUG)
+foreach(var OPENSSL_CRYPTO_LIBRARY Boost_CONTEXT_LIBRARY_RELEASE Boost_CONTEXT_LIBRARY_DEBUG ICU_UC_LIBRARY_RELEASE
+            ICU_DATA_LIBRARY_RELEASE)
   if("${${var}}" MATCHES "\\.so")
     unset(${var} CACHE)
   endif()
@@ -18,13 +19,17 @@ set(Boost_USE_STATIC_LIBS ON)
 find_package(Boost 1.74 REQUIRED COMPONENTS context)
 set(OPENSSL_USE_STATIC_LIBS TRUE)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
-find_package(ICU REQUIRED COMPONENTS uc)
+# ICU's character tables from the static archives too (the module links the
+# SQL library); the module supplies the one libc symbol the archive cannot
+# reach from a shared object (native/runtime/icu_static.cpp).
+find_library(ICU_UC_LIBRARY_RELEASE NAMES libicuuc.a)
+find_library(ICU_DATA_LIBRARY_RELEASE NAMES libicudata.a)
+find_package(ICU REQUIRED COMPONENTS uc data)
+set_property(TARGET ICU::uc APPEND PROPERTY INTERFACE_LINK_LIBRARIES ICU::data ${CMAKE_DL_LIBS} Threads::Threads)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
-# The module's own uses of PCRE2 link its static archive, like the others.
-find_library(PCRE2_STATIC_LIBRARY NAMES libpcre2-8.a HINTS ${PCRE2_LIBRARY_DIRS} REQUIRED)
-add_library(vantrel_pcre2_static INTERFACE)
-target_include_directories(vantrel_pcre2_static INTERFACE ${PCRE2_INCLUDE_DIRS})
-target_link_libraries(vantrel_pcre2_static INTERFACE ${PCRE2_STATIC_LIBRARY})
+# PCRE2 from its static archive as well: the module links the SQL library.
+find_library(VANTREL_PCRE2_ARCHIVE NAMES libpcre2-8.a HINTS ${PCRE2_LIBRARY_DIRS} REQUIRED)
+set_property(TARGET PkgConfig::PCRE2 PROPERTY INTERFACE_LINK_LIBRARIES ${VANTREL_PCRE2_ARCHIVE})
 pkg_check_modules(TOMLPP REQUIRED IMPORTED_TARGET tomlplusplus)
 find_package(Python 3.11 REQUIRED COMPONENTS Interpreter Development.SABIModule)
 if(VANTREL_TESTS)

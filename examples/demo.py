@@ -97,6 +97,54 @@ def show_model(model):
     return text or sql
 
 
+class LintPreparationRequest:
+    """What prepare_lint_sql reads, by attribute."""
+
+    def __init__(self, expanded, before_expansion, prior_sites, dialect):
+        self.expanded = expanded
+        self.before_expansion = before_expansion
+        self.prior_sites = prior_sites
+        self.dialect = dialect
+
+
+def lint_request(sql, rules=None):
+    request = {"version": 1, "sql": sql, "dialect": "postgres"}
+    if rules is not None:
+        request["enabled_rules"] = rules
+    return request
+
+
+def describe_findings(response):
+    found = [f"{d['code']} at {d['start']}..{d['end']} ({d['message']}; "
+             + ("fix: " + repr(d["fix"]["replacement"]) if "fix" in d else "no fix") + ")"
+             for d in response["diagnostics"]]
+    return "; ".join(found) or "no finding"
+
+
+def show_lint(sql):
+    """The model as the linter sees it: template constructs replaced first."""
+    prepared = native.prepare_lint_sql(LintPreparationRequest(sql, sql, [], "postgres"))
+    if prepared is None:
+        show("prepare_lint_sql(request)", "not ASCII: linted as written")
+        text = sql
+    else:
+        text, placeholders, _ = prepared
+        show("prepare_lint_sql(request)",
+             f"{len(placeholders)} template constructs replaced: "
+             + ", ".join(f"{p[5]} -> {p[0]}" for p in placeholders))
+    response = json.loads(native.lint_sql_json(json.dumps(lint_request(text, ["VNTRSQL0"]))))
+    show("lint_sql_json(request_json)", describe_findings(response))
+    return text
+
+
+def show_lint_batch(texts):
+    print("\n== every model linted at once")
+    requests = [lint_request(t) for t in texts] + [dict(lint_request("SELECT 1"), version=2)]
+    answers = json.loads(native.lint_sql_batch_json(json.dumps(requests)))
+    show("lint_sql_batch_json(request_json)",
+         "; ".join(("ok: " + describe_findings(a["Ok"])) if "Ok" in a else f"refused: {a['Err']}" for a in answers))
+
+
 def show_skill():
     print("\n== a generated skill file")
     content = "# Sales models\nRun `vantrel lint` before a release.\n"
@@ -166,10 +214,13 @@ def main() -> None:
         tomllib.load(f)  # the project file is plain TOML
     show_configuration()
     sqls = {}
+    linted = []
     for model in sorted(PROJECT.glob("models/**/*.sql")):
         sql = show_model(model)
         sqls[model.stem] = sql
+        linted.append(show_lint(model.read_text()))
         show_varilex(sql)
+    show_lint_batch(linted)
     show_analysis_sql(sqls)
     show_skill()
 

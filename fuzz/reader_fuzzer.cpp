@@ -17,9 +17,11 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "native/services/headers/header_parser.h"
 #include "native/services/headers/header_tokens.h"
+#include "native/services/lint/records.h"
 #include "native/services/rules/custom_host_records.h"
 #include "native/services/rules/evaluate_request.h"
 #include "native/services/rules/fault.h"
@@ -65,6 +67,11 @@ void rules_config_json(std::string_view text) {
 template <class T, auto Read>
 void record(std::string_view text) {
   auto r = Read(text);
+  (void)r;
+}
+
+void lint_batch_request(std::string_view text) {
+  auto r = json::read_record<std::vector<lint::LintRequest>>(text);
   (void)r;
 }
 
@@ -120,6 +127,9 @@ const Reader kReaders[] = {
     {"canonical_json", canonical_json},
     {"skill_marker", skill_marker},
     {"model_header", model_header},
+    {"lint_request", record<lint::LintRequest, lint::read_lint_request>},
+    {"format_request", record<lint::FormatRequest, lint::read_format_request>},
+    {"lint_batch_request", lint_batch_request},
 };
 constexpr std::size_t kReaderCount = sizeof(kReaders) / sizeof(kReaders[0]);
 

@@ -301,6 +301,43 @@ class RequestObject(Kind):
         ]
 
 
+class Attributes:
+    def __init__(self, **fields):
+        self.__dict__.update(fields)
+
+
+class PreparationRequest(Kind):
+    """An object whose attributes are the fields of a lint preparation request."""
+
+    FIELDS = {"expanded": "select @@x", "before_expansion": "select @@x", "prior_sites": [0], "dialect": ""}
+
+    def valid(self, ctx):
+        return Attributes(**self.FIELDS)
+
+    @classmethod
+    def with_field(cls, **changed):
+        return lambda ctx: Attributes(**dict(cls.FIELDS, **changed))
+
+    def cases(self):
+        failed = "argument '{param}': failed to extract field LintPreparationRequest."
+        return [
+            Case("dict", lambda ctx: dict(self.FIELDS), Raises(AttributeError)),
+            Case("none", lambda ctx: None, Raises(AttributeError)),
+            Case("missing-dialect", lambda ctx: Attributes(expanded="", before_expansion="", prior_sites=[]),
+                 Raises(AttributeError)),
+            Case("sites-str", self.with_field(prior_sites="12"), Raises(TypeError, failed + "prior_sites")),
+            Case("sites-negative", self.with_field(prior_sites=[-1]), Raises(TypeError, failed + "prior_sites")),
+            Case("sites-huge", self.with_field(prior_sites=[2**64]), Raises(TypeError, failed + "prior_sites")),
+            Case("expanded-int", self.with_field(expanded=1), Raises(TypeError, failed + "expanded")),
+            Case("expanded-surrogate", self.with_field(expanded="\ud800"), Raises(TypeError, failed + "expanded")),
+            Case("site-past-end", self.with_field(prior_sites=[11]), ANSWER),
+            Case("non-ascii", self.with_field(expanded="é"), ANSWER),
+            Case("many-constructs", self.with_field(expanded="@@a " * (HUGE // 40)), ANSWER, isolated=True),
+            Case("deep-parens", self.with_field(expanded="@m" + "(" * DEEP), ANSWER, isolated=True),
+            Case("many-sites", self.with_field(prior_sites=[5] * 100_000), ANSWER),
+        ]
+
+
 class ProjectDir(Kind):
     """A folder holding `vantrel_project.toml`, named by a `str`."""
 
@@ -373,6 +410,9 @@ FUNCTIONS = {
     "substitute_static_project_vars": {"sqls": Texts("select @@x"), "variables": Pairs(("x", "1"))},
     "extract_static_sql_references": {"sql": Text("select * from __ref('a')")},
     "load_config_json": {"project_dir": ProjectDir()},
+    "prepare_lint_sql": {"request": PreparationRequest()},
+    "lint_sql_json": {"request_json": Json('{"version":1,"sql":"SELECT a FROM t WHERE a = NULL","dialect":""}')},
+    "lint_sql_batch_json": {"request_json": Json('[{"version":1,"sql":"SELECT 1","dialect":""}]')},
     "render_owned_skill": {"content": Text("# Skill\n"), "input_fingerprint": Text("inputs-1")},
     "skill_freshness": {"content": OptionalText("# Skill\n"), "input_fingerprint": Text("inputs-1")},
     "normalize_dialect_sql": {"sql": Text("select v:a[i + 1]"), "dialect": Text("snowflake")},

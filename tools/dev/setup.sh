@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need; does nothing when all is there.
 # `setup.sh bench` also installs the peer parser library the comparison
-# benchmark measures against (only the benchmarks use it).
+# benchmark measures against and the peer linters of the lint benchmark (only
+# the benchmarks use them).
 set -euo pipefail
 PYTHON="${PYTHON:-python3}"
 packages=(g++ cmake ninja-build ccache pkg-config dpkg-dev libboost-context-dev libssl-dev
@@ -23,6 +24,11 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 "$PYTHON" -c "import pytest" 2>/dev/null || "$PYTHON" -m pip install -q pytest
+# The peer linters the lint benchmark times (PyPI; the tests never use them).
+if [ "${1:-}" = bench ]; then
+  command -v sqruff >/dev/null || "$PYTHON" -m pip install -q sqruff
+  command -v sqlfluff >/dev/null || "$PYTHON" -m pip install -q sqlfluff
+fi
 
 # mimalloc is compiled from Debian's source package into every binary: Debian
 # ships no static archive of it, and the extension module may need no shared

@@ -1,8 +1,12 @@
 #include "native/services/headers/static_references.h"
 
-#include "native/services/headers/non_code_scan.h"
+#include "native/services/text_scan/non_code_scan.h"
 
 namespace vantrel::headers {
+
+using text_scan::NonCodeSpan;
+using text_scan::ScanFlags;
+using text_scan::scan_non_code_end;
 
 namespace {
 

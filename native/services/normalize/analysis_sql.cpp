@@ -1,6 +1,6 @@
 #include "native/services/normalize/analysis_sql.h"
 
-#include "native/services/headers/non_code_scan.h"
+#include "native/services/text_scan/paren_scan.h"
 #include "native/services/normalize/analysis_patterns_internal.h"
 #include "sql/support/ascii.h"
 #include "sql/support/utf8.h"
@@ -11,10 +11,10 @@ namespace {
 
 // Inside a table function's argument list: comments, the three quotes with
 // doubled-quote escapes only, and dollar-quoted bodies.
-constexpr headers::ScanFlags kTableFunctionScan{true, false, false, true, false};
+constexpr text_scan::ScanFlags kTableFunctionScan{true, false, false, true, false};
 
-const char* unterminated_name(headers::UnterminatedKind kind) {
-  return kind == headers::UnterminatedKind::BlockComment ? "BlockComment" : "Quote";
+const char* unterminated_name(text_scan::UnterminatedKind kind) {
+  return kind == text_scan::UnterminatedKind::BlockComment ? "BlockComment" : "Quote";
 }
 
 // Compared ignoring ASCII case only: a name with blanks around it is another.
@@ -68,9 +68,9 @@ Result<MappedSql, std::string> replace_function_markers(MappedSql sql, const Tex
       last_end = e;
       continue;
     }
-    headers::ClosingParen close = headers::find_closing_paren(text, e, kTableFunctionScan);
-    if (close.tag != headers::ClosingParen::Tag::Found) {
-      std::string kind = close.tag == headers::ClosingParen::Tag::TextEnds ? "Parenthesis"
+    text_scan::ClosingParen close = text_scan::find_closing_paren(text, e, kTableFunctionScan);
+    if (close.tag != text_scan::ClosingParen::Tag::Found) {
+      std::string kind = close.tag == text_scan::ClosingParen::Tag::TextEnds ? "Parenthesis"
                                                                            : unterminated_name(close.unterminated);
       return make_err("invalid table-function analysis input: " + kind);
     }

@@ -10,7 +10,7 @@
 // deeply nested brackets cost linear time and no recursion.
 #include <algorithm>
 
-#include "native/services/headers/non_code_scan.h"
+#include "native/services/text_scan/paren_scan.h"
 #include "native/services/normalize/analysis_patterns_internal.h"
 #include "native/services/normalize/analysis_sql.h"
 #include "sql/support/utf8.h"
@@ -21,12 +21,12 @@ namespace {
 
 // Single quotes honour backslash escapes, double quotes do not; backticks
 // and dollar-tag bodies are quoted spans too.
-constexpr headers::ScanFlags kSnowflakeScan{true, true, false, true, false};
+constexpr text_scan::ScanFlags kSnowflakeScan{true, true, false, true, false};
 
 struct NonCode {
   enum class Tag { Nothing, Ends, Unterminated } tag = Tag::Nothing;
   std::size_t end = 0;
-  headers::UnterminatedKind kind = headers::UnterminatedKind::BlockComment;
+  text_scan::UnterminatedKind kind = text_scan::UnterminatedKind::BlockComment;
 };
 
 NonCode scan_non_code(std::string_view text, std::size_t pos) {
@@ -35,21 +35,21 @@ NonCode scan_non_code(std::string_view text, std::size_t pos) {
     std::size_t close = text.find("$$", pos + 2);
     return {NonCode::Tag::Ends, close == std::string_view::npos ? text.size() : close + 2};
   }
-  headers::NonCodeSpan span = headers::scan_non_code_end(text, pos, kSnowflakeScan);
+  text_scan::NonCodeSpan span = text_scan::scan_non_code_end(text, pos, kSnowflakeScan);
   switch (span.tag) {
-    case headers::NonCodeSpan::Tag::Ends:
+    case text_scan::NonCodeSpan::Tag::Ends:
       return {NonCode::Tag::Ends, span.end};
-    case headers::NonCodeSpan::Tag::Unterminated:
+    case text_scan::NonCodeSpan::Tag::Unterminated:
       return {NonCode::Tag::Unterminated, 0, span.unterminated};
-    case headers::NonCodeSpan::Tag::Nothing:
+    case text_scan::NonCodeSpan::Tag::Nothing:
       break;
   }
   return {};
 }
 
-std::string unterminated_message(headers::UnterminatedKind kind) {
+std::string unterminated_message(text_scan::UnterminatedKind kind) {
   return std::string("invalid SQL analysis input: ") +
-         (kind == headers::UnterminatedKind::BlockComment ? "BlockComment" : "Quote");
+         (kind == text_scan::UnterminatedKind::BlockComment ? "BlockComment" : "Quote");
 }
 
 // A code "[" and the "]" that closes it (kNone when the text ends first).

@@ -1,5 +1,6 @@
 // Sample clauses: the body after the sampling keyword, table references'
 // samples, the TableSample node and the query-level sample of a SELECT.
+#include "sql/ast/builders.h"
 #include "sql/ast/records.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/output.h"
@@ -60,12 +61,91 @@ bool bare_size_is_percent(const Generator& g) {
          g.targets(D::Athena);
 }
 
+// A plain decimal number literal as digits over a power of ten; false for
+// anything else or more digits than the arithmetic below holds.
+bool decimal_value(const Expression& e, unsigned __int128& digits, unsigned __int128& scale) {
+  const auto* lit = e.get_if<ast::Literal>();
+  const auto* number = lit != nullptr ? lit->get_if<ast::Literal::Number>() : nullptr;
+  if (number == nullptr || number->value.empty() || number->value.size() > 18) return false;
+  digits = 0;
+  scale = 1;
+  bool point = false;
+  for (char c : number->value) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<unsigned>(c - '0');
+      if (point) scale *= 10;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The percentage that ClickHouse's sample ratio stands for (0.1 and 1/10
+// are 10), as exact decimal text; empty when the ratio is no constant or
+// has no short exact decimal.
+std::string ratio_as_percent(const Expression& size) {
+  unsigned __int128 num = 0, den = 1;
+  if (const auto* op = size.is(ExpressionKind::Div) ? &size.as<ast::BinaryOp>() : nullptr) {
+    unsigned __int128 a = 0, a_scale = 1, b = 0, b_scale = 1;
+    if (!decimal_value(op->left, a, a_scale) || !decimal_value(op->right, b, b_scale) || b == 0) return {};
+    num = a * b_scale;
+    den = a_scale * b;
+  } else if (!decimal_value(size, num, den)) {
+    return {};
+  }
+  num *= 100;
+  std::string text;
+  unsigned __int128 whole = num / den, rest = num % den;
+  do {
+    text.insert(text.begin(), static_cast<char>('0' + static_cast<unsigned>(whole % 10)));
+    whole /= 10;
+  } while (whole != 0);
+  if (rest != 0) text += '.';
+  for (int places = 0; rest != 0; ++places) {
+    if (places == 12) return {};
+    rest *= 10;
+    text += static_cast<char>('0' + static_cast<unsigned>(rest / den));
+    rest %= den;
+  }
+  return text;
+}
+
+// ClickHouse's SAMPLE n with an integer n above 1 asks for about n rows.
+bool is_row_count(const Expression& size) {
+  unsigned __int128 digits = 0, scale = 1;
+  return decimal_value(size, digits, scale) && scale == 1 && digits > 1;
+}
+
+GenStatus write_sample_size(Generator& g, const ast::Sample& s, const Expression& size, bool unit_after_size,
+                            bool is_percent_unit);
+
 }  // namespace
 
 GenStatus generate_sample_clause(Generator& g, const ast::Sample& s) {
+  if (s.clickhouse_size && !g.targets(D::ClickHouse) && s.method != M::Bucket) {
+    // Elsewhere a bare size is a percentage or a row count by the target's
+    // own rule: say which ClickHouse meant.
+    if (is_row_count(s.size)) return write_sample_size(g, s, s.size, true, false);
+    std::string percent = ratio_as_percent(s.size);
+    if (percent.empty()) {
+      VANTREL_TRY(report_unsupported(g, "a ClickHouse sample ratio without an exact constant percentage is not supported by this dialect"));
+      return write_sample_size(g, s, s.size, s.unit_after_size, s.is_percent);
+    }
+    return write_sample_size(g, s, number_literal(std::move(percent)), !bare_size_is_percent(g), true);
+  }
+  return write_sample_size(g, s, s.size, s.unit_after_size, s.is_percent);
+}
+
+namespace {
+
+GenStatus write_sample_size(Generator& g, const ast::Sample& s, const Expression& size, bool unit_after_size,
+                            bool is_percent_unit) {
   // ClickHouse samples only a ratio or a row count (SAMPLE k [OFFSET m]).
   if (g.targets(D::ClickHouse) &&
-      (s.method == M::Bucket || s.explicit_method || s.unit_after_size || s.seed.has_value()))
+      (s.method == M::Bucket || s.explicit_method || unit_after_size || s.seed.has_value()))
     VANTREL_TRY(report_unsupported(g, "this table sample has no ClickHouse form"));
   if (s.method == M::Bucket) {
     g.write(" (");
@@ -81,26 +161,26 @@ GenStatus generate_sample_clause(Generator& g, const ast::Sample& s) {
   const bool parenthesized = g.config().sample_size_parenthesized;
   if (parenthesized) {
     g.write(" (");
-    VANTREL_TRY(generate_subexpression(g, s.size));
+    VANTREL_TRY(generate_subexpression(g, size));
   } else {
     g.write(' ');
-    if (s.size.is(ExpressionKind::Tuple)) {
-      VANTREL_TRY(generate_list(g, s.size.as<ast::Tuple>().expressions));
+    if (size.is(ExpressionKind::Tuple)) {
+      VANTREL_TRY(generate_list(g, size.as<ast::Tuple>().expressions));
     } else {
-      VANTREL_TRY(generate_subexpression(g, s.size));
+      VANTREL_TRY(generate_subexpression(g, size));
     }
   }
   bool unit = false;
   if (spark_family(g)) {
     unit = true;
   } else if (bare_size_is_percent(g)) {
-    unit = s.unit_after_size;
+    unit = unit_after_size;
   } else {
-    unit = s.unit_after_size || s.explicit_method;
+    unit = unit_after_size || s.explicit_method;
   }
   // A unit that was written says which it is, whatever the method: BERNOULLI
   // (10 ROWS) samples ten rows.
-  const bool percent = s.unit_after_size ? s.is_percent : is_percent_method(s.method);
+  const bool percent = unit_after_size ? is_percent_unit : is_percent_method(s.method);
   if (unit) write_keyword(g, percent ? " PERCENT" : " ROWS");
   if (g.targets(D::ClickHouse) && s.offset.has_value()) {
     write_keyword(g, " OFFSET ");
@@ -112,6 +192,8 @@ GenStatus generate_sample_clause(Generator& g, const ast::Sample& s) {
   if (parenthesized) g.write(')');
   return gen_ok();
 }
+
+}  // namespace
 
 GenStatus generate_table_reference_sample(Generator& g, const ast::Sample& s) {
   g.write(' ');

@@ -583,18 +583,10 @@ TEST(GeneratorRoundTrip, CorpusStatementsWriteBackToTheSameTree) {
 // dialect. Writing must succeed; a statement whose writing reported a loss
 // is counted apart. What a target's reader rejects without a report (a
 // construct of the source that no writer rewrites for the target) is
-// counted per target; for the checked targets (Generic and the six dialects
-// whose forms the writers cover most) it fails the test unless the known
-// list names it.
+// counted per target and fails the test unless the known list names it.
 TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
   const std::string missing = vantrel_corpus::corpus_missing(vantrel_corpus::corpus_dir());
   ASSERT_TRUE(missing.empty()) << missing;
-  const auto checked = [](DialectType t) {
-    for (DialectType c : {DialectType::Generic, DialectType::PostgreSQL, DialectType::BigQuery, DialectType::Snowflake,
-                          DialectType::DuckDB, DialectType::TSQL, DialectType::Databricks})
-      if (t == c) return true;
-    return false;
-  };
   struct PerTarget {
     std::size_t written = 0, read_back = 0, reported = 0, unreadable = 0;
   };
@@ -637,7 +629,6 @@ TEST(GeneratorRoundTrip, CorpusStatementsTranspileToEveryTarget) {
         }
         ++unreadable;
         ++counts.unreadable;
-        if (!checked(t)) continue;
         const std::string target_name(dialect_type_name(t));
         if (KnownCase* k = generator_tests::known_case(known_unreadable, {statement, target_name}); k != nullptr) {
           ++known;

@@ -171,6 +171,7 @@ ParseResult<std::optional<ast::Sample>> parse_table_sample(Parser& p) {
     if (p.is(DialectType::ClickHouse)) {
       // SAMPLE k [OFFSET m] with whole expressions.
       VANTREL_ASSIGN_OR_RETURN(s.size, parse_expression_guarded(p));
+      s.clickhouse_size = true;
       if (p.eat(T::Offset)) {
         VANTREL_ASSIGN_OR_RETURN(s.offset, parse_expression_guarded(p));
       }

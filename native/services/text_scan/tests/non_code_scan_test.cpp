@@ -1,11 +1,11 @@
-#include "native/services/headers/non_code_scan.h"
+#include "native/services/text_scan/non_code_scan.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace vantrel::headers {
+namespace vantrel::text_scan {
 namespace {
 
 constexpr ScanFlags kNone{};
@@ -72,44 +72,36 @@ TEST(ScanNonCodeEnd, Cases) {
   }
 }
 
-struct ParenCase {
+struct CommentCase {
   std::string text;
-  std::size_t start;
-  ScanFlags flags;
-  ClosingParen::Tag tag;
-  std::size_t pos;        // for Found
-  UnterminatedKind kind;  // for Unterminated
+  std::size_t pos;
+  Tag tag;
+  std::size_t end;
 };
 
-TEST(FindClosingParen, Cases) {
-  using P = ClosingParen::Tag;
-  const std::vector<ParenCase> cases = {
-      {"(a)", 0, kNone, P::Found, 2, kBlock},
-      {"(a (b) c)", 0, kNone, P::Found, 8, kBlock},
-      {"(a (b) c)", 3, kNone, P::Found, 5, kBlock},
-      {"(')')", 0, kNone, P::Found, 4, kBlock},
-      {"(/* ) */)", 0, kNone, P::Found, 8, kBlock},
-      {"(-- )\n)", 0, kNone, P::Found, 6, kBlock},
-      {"(`)`)", 0, kBacktick, P::Found, 4, kBlock},
-      {"(`)`)", 0, kNone, P::Found, 2, kBlock},
-      {"($$)$$)", 0, kDollar, P::Found, 6, kBlock},
-      {"x) ((a))", 0, kNone, P::Found, 6, kBlock},
-      {"x) (a)", 0, kNone, P::TextEnds, 0, kBlock},
-      {"(a", 0, kNone, P::TextEnds, 0, kBlock},
-      {"", 0, kNone, P::TextEnds, 0, kBlock},
-      {"(a /* b", 0, kNone, P::Unterminated, 0, kBlock},
-      {"(a 'b", 0, kNone, P::Unterminated, 0, kQuoted},
+TEST(ScanCommentEnd, Cases) {
+  const std::vector<CommentCase> cases = {
+      {"a -- x\nb", 2, Tag::Ends, 7},
+      {"a -- x\nb", 0, Tag::Nothing, 0},
+      {"--", 0, Tag::Ends, 2},
+      {"-", 0, Tag::Nothing, 0},
+      {"-- a\r\nb", 0, Tag::Ends, 6},
+      {"/**/", 0, Tag::Ends, 4},
+      {"/*/", 0, Tag::Unterminated, 0},
+      {"/* a */ b", 0, Tag::Ends, 7},
+      {"/*x", 0, Tag::Unterminated, 0},
+      {"/*", 0, Tag::Unterminated, 0},
+      {"'-- x'", 0, Tag::Nothing, 0},
+      {"ab", 1, Tag::Nothing, 0},
+      {"ab", 7, Tag::Nothing, 0},
   };
-  for (const ParenCase& c : cases) {
-    ClosingParen got = find_closing_paren(c.text, c.start, c.flags);
-    ASSERT_EQ(got.tag, c.tag) << c.text << " @" << c.start;
-    if (c.tag == P::Found) {
-      EXPECT_EQ(got.pos, c.pos) << c.text;
-    } else if (c.tag == P::Unterminated) {
-      EXPECT_EQ(got.unterminated, c.kind) << c.text;
-    }
+  for (const CommentCase& c : cases) {
+    NonCodeSpan got = scan_comment_end(c.text, c.pos);
+    ASSERT_EQ(got.tag, c.tag) << c.text << " @" << c.pos;
+    if (c.tag == Tag::Ends) EXPECT_EQ(got.end, c.end) << c.text;
+    if (c.tag == Tag::Unterminated) EXPECT_EQ(got.unterminated, UnterminatedKind::BlockComment) << c.text;
   }
 }
 
 }  // namespace
-}  // namespace vantrel::headers
+}  // namespace vantrel::text_scan

@@ -1,12 +1,13 @@
-// Where a comment or a quoted span that starts at a position ends, for the
-// text scanners that look for code outside comments and quotes.
+// Where a comment or a quoted span that starts at a position ends: the one
+// step over non-code text that every raw-text scanner (model headers, lint,
+// format, SQL tests) takes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-namespace vantrel::headers {
+namespace vantrel::text_scan {
 
 // A dialect's quoting rules, as far as the scanners need them.
 struct ScanFlags {
@@ -29,13 +30,8 @@ struct NonCodeSpan {
 // it ends. Never fails.
 NonCodeSpan scan_non_code_end(std::string_view text, std::size_t pos, const ScanFlags& flags);
 
-// Where the parenthesis that closes the one at `start` stands, counting
-// nesting from `start` and stepping over comments and quoted spans.
-struct ClosingParen {
-  enum class Tag : std::uint8_t { Found, Unterminated, TextEnds } tag;
-  std::size_t pos = 0;  // the ")" itself when Found
-  UnterminatedKind unterminated = UnterminatedKind::BlockComment;
-};
-ClosingParen find_closing_paren(std::string_view text, std::size_t start, const ScanFlags& flags);
+// Whether a comment ("--" to the line end, "/*" to "*/") starts at byte
+// `pos`, and where it ends; quotes are not looked at. Never fails.
+NonCodeSpan scan_comment_end(std::string_view text, std::size_t pos);
 
-}  // namespace vantrel::headers
+}  // namespace vantrel::text_scan

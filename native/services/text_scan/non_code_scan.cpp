@@ -1,8 +1,8 @@
-#include "native/services/headers/non_code_scan.h"
+#include "native/services/text_scan/non_code_scan.h"
 
 #include <string>
 
-namespace vantrel::headers {
+namespace vantrel::text_scan {
 
 namespace {
 
@@ -70,26 +70,19 @@ NonCodeSpan scan_non_code_end(std::string_view s, std::size_t pos, const ScanFla
   return kNothing;
 }
 
-ClosingParen find_closing_paren(std::string_view s, std::size_t start, const ScanFlags& flags) {
-  // Signed: a ")" before the first "(" takes the depth below zero and is
-  // passed over, so the answer is the first ")" that brings it back to zero.
-  long long depth = 0;
-  std::size_t pos = start;
-  while (pos < s.size()) {
-    NonCodeSpan span = scan_non_code_end(s, pos, flags);
-    if (span.tag == NonCodeSpan::Tag::Unterminated) return {ClosingParen::Tag::Unterminated, 0, span.unterminated};
-    if (span.tag == NonCodeSpan::Tag::Ends) {
-      pos = span.end;
-      continue;
-    }
-    if (s[pos] == '(') {
-      ++depth;
-    } else if (s[pos] == ')') {
-      if (--depth == 0) return {ClosingParen::Tag::Found, pos};
-    }
-    ++pos;
+NonCodeSpan scan_comment_end(std::string_view s, std::size_t pos) {
+  if (pos + 1 >= s.size()) return kNothing;
+  if (s[pos] == '/' && s[pos + 1] == '*') {
+    // The closing pair starts after the opening one: "/*/" is not closed.
+    std::size_t close = pos + 4 <= s.size() ? s.find("*/", pos + 2) : std::string_view::npos;
+    if (close == std::string_view::npos) return unterminated(UnterminatedKind::BlockComment);
+    return ends(close + 2);
   }
-  return {ClosingParen::Tag::TextEnds};
+  if (s[pos] == '-' && s[pos + 1] == '-') {
+    std::size_t nl = s.find('\n', pos + 2);
+    return ends(nl == std::string_view::npos ? s.size() : nl + 1);
+  }
+  return kNothing;
 }
 
-}  // namespace vantrel::headers
+}  // namespace vantrel::text_scan

@@ -1,0 +1,708 @@
+#include "native/services/lint/additional_rules.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace vantrel::lint {
+namespace {
+
+bool is_boundary_keyword(TokenType t) {
+  switch (t) {
+    case TokenType::Except:
+    case TokenType::Fetch:
+    case TokenType::Having:
+    case TokenType::Intersect:
+    case TokenType::Limit:
+    case TokenType::Offset:
+    case TokenType::Qualify:
+    case TokenType::Union:
+    case TokenType::Where:
+    case TokenType::Group:
+    case TokenType::Order:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_non_alias_keyword(std::string_view text) {
+  static constexpr std::array<std::string_view, 43> kWords = {
+      "ANTI",      "APPLY",  "ASOF",   "AT",        "BEFORE",  "CHANGES",  "CONNECT",    "CROSS",
+      "EXCEPT",    "FETCH",  "FINAL",  "FOR",       "FULL",    "GROUP",    "HAVING",     "INNER",
+      "INTERSECT", "JOIN",   "LATERAL", "LEFT",     "LIMIT",   "MATCH_RECOGNIZE", "MINUS", "NATURAL",
+      "OFFSET",    "ON",     "ORDER",  "OUTER",     "PASTE",   "PIVOT",    "POSITIONAL", "QUALIFY",
+      "RETURNING", "RIGHT",  "SAMPLE", "SEMI",      "START",   "TABLESAMPLE", "UNION",   "UNPIVOT",
+      "USING",     "WHERE",  "WINDOW"};
+  std::string up = ascii_upper(text);
+  return std::find(kWords.begin(), kWords.end(), up) != kWords.end();
+}
+
+bool ends_relation_part(const OwnedToken& t) {
+  return t.token_type == TokenType::MatchCondition || t.token_type == TokenType::On ||
+         t.token_type == TokenType::Using || iequals(t.text, "match_condition");
+}
+
+bool is_internal_column_name(std::string_view text) {
+  std::string lower = ascii_lower(text);
+  return lower.starts_with("__vnt_lint_") || lower.starts_with("__vantrel_audit_parameter_") ||
+         lower.starts_with("__vantrel_context_parameter_");
+}
+
+bool is_current_context_keyword(std::string_view text) {
+  static constexpr std::array<std::string_view, 8> kWords = {
+      "CURRENT_DATE",   "CURRENT_ROLE",    "CURRENT_TIME",     "CURRENT_USER",
+      "CURRENT_SCHEMA", "CURRENT_CATALOG", "CURRENT_DATETIME", "CURRENT_TIMESTAMP"};
+  std::string up = ascii_upper(text);
+  return std::find(kWords.begin(), kWords.end(), up) != kWords.end();
+}
+
+// A token that can stand as a column name: an identifier, or a keyword
+// spelled like a name (date, name); never a literal.
+bool is_column_name_token(const OwnedToken& t) {
+  switch (t.token_type) {
+    case TokenType::Identifier:
+    case TokenType::QuotedIdentifier:
+    case TokenType::Var:
+      return true;
+    case TokenType::String:
+    case TokenType::Number:
+    case TokenType::True:
+    case TokenType::False:
+    case TokenType::Null:
+      return false;
+    default:
+      break;
+  }
+  std::string_view s = t.text;
+  if (s.empty()) return false;
+  auto letter = [](unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80; };
+  if (!letter(static_cast<unsigned char>(s[0]))) return false;
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+struct Scope {
+  std::size_t select = 0;
+  std::size_t end = 0;
+  std::vector<std::size_t> list;  // same-depth code tokens
+  std::size_t from = 0;           // position in list; list.size() without FROM
+  std::size_t from_section_end = 0;
+  bool has_from() const { return from < list.size(); }
+};
+
+class Walker {
+ public:
+  Walker(const AdditionalRuleInput& in, LintFacts& facts) : in_(in), t_(in.tokens), facts_(facts) {}
+
+  void run() {
+    for (std::size_t s = 0; s < t_.size(); ++s) {
+      if (t_[s].token_type != TokenType::Select) continue;
+      Scope sc = scope_of(s);
+      duplicate_aliases(sc, 0, sc.from, 10);
+      unnamed_projections(sc);
+      uncontrolled_stars(sc);
+      if (sc.has_from()) {
+        duplicate_aliases(sc, sc.from + 1, sc.from_section_end, 9);
+        unused_aliases(sc);
+        null_rejecting_filters(sc);
+        implicit_joins(sc);
+        column_qualification(sc);
+        unused_joins(sc);
+      }
+      mixed_by_lists(sc);
+    }
+  }
+
+ private:
+  TokenType type(std::size_t i) const { return t_[i].token_type; }
+  void record(std::size_t rule, std::size_t token) { facts_.rule(rule).push_back(site_of(t_[token])); }
+
+  Scope scope_of(std::size_t s) const {
+    Scope sc;
+    sc.select = s;
+    std::uint32_t d = in_.depths[s];
+    sc.end = t_.size();
+    for (std::size_t i = s + 1; i < t_.size(); ++i) {
+      if (in_.depths[i] < d) {
+        sc.end = i;
+        break;
+      }
+      if (in_.depths[i] == d) {
+        TokenType x = type(i);
+        if (x == TokenType::RParen || x == TokenType::Semicolon || x == TokenType::Except ||
+            x == TokenType::Intersect || x == TokenType::Union) {
+          sc.end = i;
+          break;
+        }
+      }
+    }
+    for (std::size_t i : same_depth_tokens(in_.depths, s, sc.end, d))
+      if (!is_non_code(type(i))) sc.list.push_back(i);
+    sc.from = sc.list.size();
+    for (std::size_t k = 0; k < sc.list.size(); ++k) {
+      if (type(sc.list[k]) != TokenType::From) continue;
+      auto p = previous_non_blank(t_, sc.list[k]);
+      if (p && type(*p) == TokenType::Distinct) continue;
+      sc.from = k;
+      break;
+    }
+    sc.from_section_end = sc.list.size();
+    for (std::size_t k = sc.from + 1; k < sc.list.size(); ++k) {
+      TokenType x = type(sc.list[k]);
+      if (is_boundary_keyword(x) || x == TokenType::Semicolon) {
+        sc.from_section_end = k;
+        break;
+      }
+    }
+    return sc;
+  }
+
+  // Every alias written with AS whose name was already used in the range.
+  void duplicate_aliases(const Scope& sc, std::size_t from, std::size_t to, std::size_t rule) {
+    std::unordered_set<std::string> seen;
+    for (std::size_t k = from; k + 1 < to; ++k) {
+      std::size_t a = sc.list[k], b = sc.list[k + 1];
+      if (type(a) != TokenType::As || !is_identifier_like(type(b))) continue;
+      if (!seen.insert(ascii_lower(t_[b].text)).second) record(rule, b);
+    }
+  }
+
+  struct AliasPair {
+    std::size_t first;  // the AS token, or the alias itself
+    std::size_t alias;
+  };
+
+  std::vector<AliasPair> alias_pairs(const Scope& sc) const {
+    std::vector<AliasPair> out;
+    std::size_t segment_start = sc.from + 1;
+    bool done = false;
+    for (std::size_t p = sc.from + 1; p < sc.from_section_end; ++p) {
+      std::size_t x = sc.list[p];
+      TokenType tx = type(x);
+      if (tx == TokenType::Comma || tx == TokenType::Join) {
+        segment_start = p + 1;
+        done = false;
+        continue;
+      }
+      if (done) continue;
+      if (ends_relation_part(t_[x])) {
+        done = true;
+        continue;
+      }
+      if (tx == TokenType::As) {
+        if (p + 1 < sc.from_section_end && is_identifier_like(type(sc.list[p + 1]))) out.push_back({x, sc.list[p + 1]});
+        continue;
+      }
+      if (p == segment_start) continue;
+      bool candidate = tx == TokenType::QuotedIdentifier ||
+                       ((tx == TokenType::Identifier || tx == TokenType::Var) && !is_non_alias_keyword(t_[x].text));
+      if (!candidate) continue;
+      TokenType before = type(sc.list[p - 1]);
+      bool after_parenthesis = before == TokenType::LParen;
+      bool after_name = is_identifier_like(before) &&
+                        (p == segment_start + 1 || (p >= 2 && type(sc.list[p - 2]) == TokenType::Dot));
+      if (after_parenthesis || after_name) out.push_back({x, x});
+    }
+    return out;
+  }
+
+  void unused_aliases(const Scope& sc) {
+    for (const AliasPair& pair : alias_pairs(sc)) {
+      auto next = next_non_blank(t_, pair.alias);
+      if (next && type(*next) == TokenType::LParen) continue;
+      auto relation_end = previous_non_blank(t_, pair.first);
+      bool used = false;
+      for (std::size_t i = sc.select; i < sc.end && !used; ++i) {
+        if (i == pair.alias || (relation_end && i == *relation_end)) continue;
+        if (!is_identifier_like(type(i)) || !iequals(t_[i].text, t_[pair.alias].text)) continue;
+        auto prev = previous_non_blank(t_, i);
+        if (prev && (type(*prev) == TokenType::Dot || type(*prev) == TokenType::As)) continue;
+        auto after = next_non_blank(t_, i);
+        if (after && type(*after) == TokenType::LParen) continue;
+        used = true;
+      }
+      if (!used) {
+        const OwnedToken& a = t_[pair.first];
+        facts_.rule(23).push_back({a.span.start(), t_[pair.alias].span.end(), a.span.line(), a.span.column()});
+      }
+    }
+  }
+
+  // The alias, table name or last dotted part of the relation a JOIN adds.
+  std::optional<std::string> joined_relation_qualifier(const Scope& sc, std::size_t j) const {
+    std::optional<std::string> out;
+    for (std::size_t k = j + 1; k < sc.list.size(); ++k) {
+      const OwnedToken& x = t_[sc.list[k]];
+      TokenType tx = x.token_type;
+      if (ends_relation_part(x) || is_boundary_keyword(tx) || tx == TokenType::Join || tx == TokenType::Comma ||
+          tx == TokenType::Semicolon)
+        break;
+      if (is_identifier_like(tx)) out = ascii_lower(x.text);
+    }
+    return out;
+  }
+
+  void null_rejecting_filters(const Scope& sc) {
+    std::optional<std::size_t> where;
+    for (std::size_t k = 0; k < sc.list.size(); ++k)
+      if (type(sc.list[k]) == TokenType::Where) {
+        where = k;
+        break;
+      }
+    if (!where) return;
+    for (std::size_t k = *where + 1; k < sc.list.size(); ++k)
+      if (type(sc.list[k]) == TokenType::Or) return;
+    std::vector<std::size_t> a(sc.list.begin() + static_cast<std::ptrdiff_t>(*where + 1), sc.list.end());
+    for (std::size_t k = 0; k + 1 < sc.from_section_end; ++k) {
+      if (type(sc.list[k]) != TokenType::Left) continue;
+      std::optional<std::size_t> join;
+      for (std::size_t m = k + 1; m < sc.from_section_end; ++m)
+        if (type(sc.list[m]) == TokenType::Join) {
+          join = m;
+          break;
+        }
+      if (!join) continue;
+      auto q = joined_relation_qualifier(sc, *join);
+      if (!q) continue;
+      auto named = [&](std::size_t i) { return iequals(t_[a[i]].text, *q); };
+      bool found = false;
+      for (std::size_t i = 0; i + 3 < a.size() && !found; ++i) {
+        if (!named(i) || type(a[i + 1]) != TokenType::Dot || !is_identifier_like(type(a[i + 2]))) continue;
+        switch (type(a[i + 3])) {
+          case TokenType::Lt:
+          case TokenType::Lte:
+          case TokenType::Gt:
+          case TokenType::Gte:
+          case TokenType::Eq:
+          case TokenType::Neq:
+          case TokenType::Between:
+          case TokenType::In:
+          case TokenType::Like:
+            found = true;
+            break;
+          default:
+            break;
+        }
+      }
+      for (std::size_t i = 0; i + 5 < a.size() && !found; ++i)
+        found = named(i) && type(a[i + 1]) == TokenType::Dot && is_identifier_like(type(a[i + 2])) &&
+                type(a[i + 3]) == TokenType::Is && type(a[i + 4]) == TokenType::Not && type(a[i + 5]) == TokenType::Null;
+      if (found) record(24, sc.list[k]);
+    }
+  }
+
+  void implicit_joins(const Scope& sc) {
+    for (std::size_t j = sc.from + 1; j < sc.from_section_end; ++j) {
+      if (type(sc.list[j]) != TokenType::Join) continue;
+      if (j > sc.from + 1) {
+        switch (type(sc.list[j - 1])) {
+          case TokenType::Full:
+          case TokenType::Inner:
+          case TokenType::Left:
+          case TokenType::Natural:
+          case TokenType::Anti:
+          case TokenType::AsOf:
+          case TokenType::Cross:
+          case TokenType::Outer:
+          case TokenType::Right:
+          case TokenType::Semi:
+            continue;
+          default:
+            break;
+        }
+      }
+      for (std::size_t m = j + 1; m < sc.from_section_end; ++m) {
+        TokenType x = type(sc.list[m]);
+        if (x == TokenType::Join) break;
+        if (x == TokenType::On || x == TokenType::Using) {
+          record(25, sc.list[j]);
+          break;
+        }
+      }
+    }
+  }
+
+  // Item ranges [begin, end) of the select list, as positions in the scope list.
+  std::vector<std::pair<std::size_t, std::size_t>> select_items(const Scope& sc) const {
+    std::vector<std::pair<std::size_t, std::size_t>> items;
+    std::size_t begin = 0;
+    for (std::size_t k = 0; k <= sc.from; ++k)
+      if (k == sc.from || type(sc.list[k]) == TokenType::Comma) {
+        items.emplace_back(begin, k);
+        begin = k + 1;
+      }
+    return items;
+  }
+
+  bool is_bare_star(const Scope& sc, std::size_t k) const {
+    std::size_t begin = 0;
+    for (std::size_t m = 0; m < k; ++m)
+      if (type(sc.list[m]) == TokenType::Comma) begin = m + 1;
+    std::vector<std::size_t> prefix(sc.list.begin() + static_cast<std::ptrdiff_t>(begin),
+                                    sc.list.begin() + static_cast<std::ptrdiff_t>(k));
+    return is_select_modifier_prefix(t_, prefix);
+  }
+
+  // Whether a comma belongs to a FROM list: the nearest clause token of its
+  // depth before it, within its own SELECT, is a FROM or a JOIN.
+  bool comma_in_from_list(std::size_t c) const {
+    std::uint32_t dc = in_.depths[c];
+    std::size_t start = 0;
+    for (std::size_t i = c; i-- > 0;)
+      if (type(i) == TokenType::Select && in_.depths[i] < dc) {
+        start = i + 1;
+        break;
+      }
+    for (std::size_t i = c; i-- > start;) {
+      if (in_.depths[i] != dc) continue;
+      TokenType x = type(i);
+      if (x == TokenType::Semicolon || x == TokenType::Select) return false;
+      if (x == TokenType::Join) return true;
+      if (x == TokenType::From) {
+        auto p = previous_non_blank(t_, i);
+        if (!(p && type(*p) == TokenType::Distinct)) return true;
+      }
+    }
+    return false;
+  }
+
+  // Whether VNTRSQL022 looks at this SELECT's projections at all.
+  bool projections_need_names(const Scope& sc) const {
+    std::size_t s = sc.select;
+    std::uint32_t d = in_.depths[s];
+    auto p = previous_non_blank(t_, s);
+    if (p) {
+      auto pp = previous_non_blank(t_, *p);
+      if (type(*p) == TokenType::LParen && pp && type(*pp) == TokenType::Exists) return false;
+      std::size_t branch = *p;
+      if ((type(branch) == TokenType::All || type(branch) == TokenType::Distinct) && pp) branch = *pp;
+      TokenType b = type(branch);
+      if (b == TokenType::Except || b == TokenType::Intersect || b == TokenType::Union) return false;
+      if (type(*p) == TokenType::LParen && pp) {
+        TokenType q = type(*pp);
+        if (q != TokenType::Exists && q != TokenType::From && q != TokenType::Join && q != TokenType::Lateral &&
+            q != TokenType::As && q != TokenType::Comma)
+          return false;
+        if (q == TokenType::Comma && !comma_in_from_list(*pp)) return false;
+      }
+    }
+    for (std::size_t k = s; k-- > 0;) {
+      if (type(k) != TokenType::LParen || in_.depths[k] + 1 != d) continue;
+      auto as = previous_non_blank(t_, k);
+      if (as && type(*as) == TokenType::As) {
+        auto before = previous_non_blank(t_, *as);
+        if (before && type(*before) == TokenType::RParen) return false;
+      }
+      break;
+    }
+    if (in_.allows_ceremonial_select && sc.from == 1 && type(sc.list[0]) == TokenType::Number &&
+        t_[sc.list[0]].text == "1")
+      return false;
+    return true;
+  }
+
+  void unnamed_projections(const Scope& sc) {
+    if (!projections_need_names(sc)) return;
+    for (auto [begin, end] : select_items(sc)) {
+      if (begin == end) continue;
+      bool named = false;
+      for (std::size_t k = begin; k < end && !named; ++k)
+        named = type(sc.list[k]) == TokenType::As || is_internal_column_name(t_[sc.list[k]].text);
+      if (named) continue;
+      std::vector<std::size_t> v;
+      std::size_t k = begin;
+      while (k < end && (type(sc.list[k]) == TokenType::Distinct || type(sc.list[k]) == TokenType::All)) ++k;
+      for (; k < end; ++k) v.push_back(sc.list[k]);
+      if (!v.empty()) {
+        if (type(v[0]) == TokenType::Star) continue;
+        if (v.size() >= 3 && is_identifier_like(type(v[0])) && type(v[1]) == TokenType::Dot &&
+            type(v[2]) == TokenType::Star)
+          continue;
+        if (v.size() == 3 && is_identifier_like(type(v[0])) && type(v[1]) == TokenType::Dot &&
+            is_column_name_token(t_[v[2]]))
+          continue;
+        if (v.size() == 1 && is_column_name_token(t_[v[0]])) continue;
+      }
+      std::size_t n = end - begin;
+      if (n >= 2 && is_identifier_like(type(sc.list[end - 1]))) {
+        TokenType before = type(sc.list[end - 2]);
+        if (before != TokenType::Dot && before != TokenType::Dash && before != TokenType::Plus &&
+            before != TokenType::Star && before != TokenType::Slash)
+          continue;
+      }
+      record(22, sc.list[begin]);
+    }
+  }
+
+  bool star_exempt(const Scope& sc) const {
+    const std::vector<std::size_t>& l = sc.list;
+    std::size_t s = sc.select;
+    std::uint32_t d = in_.depths[s];
+    // Importing a dependency: WITH x AS (SELECT * FROM dep [[AS] alias]).
+    auto p = previous_non_blank(t_, s);
+    if (p && type(*p) == TokenType::LParen && in_.depths[*p] == 0 && l.size() >= 3) {
+      auto as = previous_non_blank(t_, *p);
+      bool set_operation = false;
+      for (std::size_t i = s + 1; i < t_.size(); ++i) {
+        if (type(i) == TokenType::RParen && in_.depths[i] == d) break;
+        TokenType x = type(i);
+        if (in_.depths[i] == d && (x == TokenType::Except || x == TokenType::Intersect || x == TokenType::Union))
+          set_operation = true;
+      }
+      bool shape = l.size() == 3 || (l.size() == 4 && is_identifier_like(type(l[3]))) ||
+                   (l.size() == 5 && type(l[3]) == TokenType::As && is_identifier_like(type(l[4])));
+      if (as && type(*as) == TokenType::As && !set_operation &&
+          in_.dependency_identifiers.contains(ascii_lower(t_[l[2]].text)) && shape)
+        return true;
+    }
+    if (in_.allows_dynamic_output_star && d == 0) {
+      bool later = false;
+      for (std::size_t i = s + 1; i < t_.size() && !later; ++i)
+        later = type(i) == TokenType::Select && in_.depths[i] == 0;
+      if (!later) return true;
+    }
+    if (in_.allows_empty_fixture_star && empty_fixture_star(sc)) return true;
+    return false;
+  }
+
+  bool empty_fixture_star(const Scope& sc) const {
+    static constexpr std::array<std::string_view, 6> kTexts = {"select", "*", "from", "__empty_fixture", "(", ")"};
+    std::vector<std::size_t> body;
+    for (std::size_t i = sc.select; i < sc.end; ++i)
+      if (!is_non_code(type(i))) body.push_back(i);
+    if (body.size() != kTexts.size()) return false;
+    for (std::size_t k = 0; k < body.size(); ++k)
+      if (!iequals(t_[body[k]].text, kTexts[k])) return false;
+    std::vector<std::size_t> before;
+    for (std::size_t i = sc.select; i-- > 0 && before.size() < 3;)
+      if (!is_non_code(type(i))) before.push_back(i);
+    if (before.size() != 3 || type(before[0]) != TokenType::LParen || !iequals(t_[before[1]].text, "as")) return false;
+    std::string_view name = t_[before[2]].text;
+    while (!name.empty() && (name.front() == '"' || name.front() == '`')) name.remove_prefix(1);
+    while (!name.empty() && (name.back() == '"' || name.back() == '`')) name.remove_suffix(1);
+    return name.starts_with("__ref__") || name.starts_with("__source__") || name.starts_with("__seed__");
+  }
+
+  void uncontrolled_stars(const Scope& sc) {
+    std::vector<std::size_t> stars;
+    for (std::size_t k = 0; k < sc.from; ++k) {
+      if (type(sc.list[k]) != TokenType::Star) continue;
+      if ((k > 0 && type(sc.list[k - 1]) == TokenType::Dot) || is_bare_star(sc, k)) stars.push_back(sc.list[k]);
+    }
+    if (stars.empty()) return;
+    if (sc.from == 1 && type(sc.list[0]) == TokenType::Star && star_exempt(sc)) return;
+    for (std::size_t i : stars) record(21, i);
+  }
+
+  // A JOIN whose relation nothing outside the FROM clause reads.
+  void unused_joins(const Scope& sc) {
+    for (std::size_t k = 0; k < sc.from; ++k)
+      if (type(sc.list[k]) == TokenType::Star && is_bare_star(sc, k)) return;
+    std::vector<std::size_t> r;
+    std::size_t first_end = sc.from + 1 < sc.list.size() ? sc.list[sc.from + 1] : sc.end;
+    for (std::size_t i = sc.select; i < first_end; ++i)
+      if (!is_non_code(type(i))) r.push_back(i);
+    if (sc.from_section_end < sc.list.size())
+      for (std::size_t i = sc.list[sc.from_section_end]; i < sc.end; ++i)
+        if (!is_non_code(type(i))) r.push_back(i);
+    for (std::size_t k = 0; k < r.size(); ++k) {
+      const OwnedToken& x = t_[r[k]];
+      if (!is_identifier_like(x.token_type) || is_internal_column_name(x.text) || is_current_context_keyword(x.text))
+        continue;
+      if (k > 0 && (type(r[k - 1]) == TokenType::Dot || type(r[k - 1]) == TokenType::As)) continue;
+      if (k + 1 == r.size() || (type(r[k + 1]) != TokenType::Dot && type(r[k + 1]) != TokenType::LParen)) return;
+    }
+    for (std::size_t j = sc.from + 1; j < sc.from_section_end; ++j) {
+      if (type(sc.list[j]) != TokenType::Join) continue;
+      auto q = joined_relation_qualifier(sc, j);
+      if (!q) continue;
+      bool used = has_qualified_use(r, *q);
+      if (!used) {
+        for (std::size_t c = j + 1; c < sc.from_section_end; ++c) {
+          TokenType x = type(sc.list[c]);
+          if (x != TokenType::Comma && x != TokenType::Join) continue;
+          std::vector<std::size_t> later;
+          std::size_t stop = sc.from_section_end < sc.list.size() ? sc.list[sc.from_section_end] : sc.end;
+          for (std::size_t i = sc.list[c]; i < stop; ++i)
+            if (!is_non_code(type(i))) later.push_back(i);
+          used = has_qualified_use(later, *q);
+          break;
+        }
+      }
+      if (!used) record(32, sc.list[j]);
+    }
+  }
+
+  bool has_qualified_use(const std::vector<std::size_t>& list, const std::string& name) const {
+    for (std::size_t k = 0; k + 1 < list.size(); ++k)
+      if (iequals(t_[list[k]].text, name) && type(list[k + 1]) == TokenType::Dot) return true;
+    return false;
+  }
+
+  // Lower-cased names a column may be qualified with in a FROM section.
+  void add_qualifier_names(const Scope& sc, NameSet& out) const {
+    if (!sc.has_from()) return;
+    std::vector<std::size_t> p(sc.list.begin() + static_cast<std::ptrdiff_t>(sc.from + 1),
+                               sc.list.begin() + static_cast<std::ptrdiff_t>(sc.from_section_end));
+    auto name = [&](std::size_t i) { out.insert(ascii_lower(t_[p[i]].text)); };
+    if (p.empty()) return;
+    if (is_identifier_like(type(p[0]))) name(0);
+    if (p.size() > 1 && type(p[0]) == TokenType::As && is_identifier_like(type(p[1]))) name(1);
+    for (std::size_t j = 1; j < p.size(); ++j) {
+      TokenType before = type(p[j - 1]);
+      if ((before == TokenType::Comma || before == TokenType::Join) && is_identifier_like(type(p[j]))) name(j);
+      if (type(p[j]) == TokenType::As && j + 1 < p.size() && is_identifier_like(type(p[j + 1]))) name(j + 1);
+    }
+    std::optional<std::size_t> last;
+    bool done = false;
+    for (std::size_t j = 0; j <= p.size(); ++j) {
+      if (j == p.size() || type(p[j]) == TokenType::Comma || type(p[j]) == TokenType::Join) {
+        if (last) name(*last);
+        last.reset();
+        done = false;
+        continue;
+      }
+      if (done) continue;
+      if (ends_relation_part(t_[p[j]])) {
+        done = true;
+        continue;
+      }
+      if (is_identifier_like(type(p[j]))) last = j;
+    }
+  }
+
+  static bool is_path_separator(TokenType t) {
+    return t == TokenType::Dot || t == TokenType::Colon || t == TokenType::DotColon || t == TokenType::DColon;
+  }
+
+  void column_qualification(const Scope& sc) {
+    NameSet available;
+    add_qualifier_names(sc, available);
+    std::uint32_t d = in_.depths[sc.select];
+    for (std::size_t k = 0; k < sc.select; ++k) {
+      if (type(k) != TokenType::Select || in_.depths[k] >= d) continue;
+      Scope outer = scope_of(k);
+      if (outer.end > sc.select) add_qualifier_names(outer, available);
+    }
+    const std::vector<std::size_t>& l = sc.list;
+    bool multi = false;
+    if (sc.from_section_end > sc.from + 1 && type(l[sc.from + 1]) != TokenType::Values)
+      for (std::size_t k = sc.from + 1; k < sc.from_section_end; ++k)
+        if (type(l[k]) == TokenType::Comma || type(l[k]) == TokenType::Join) multi = true;
+    std::vector<std::size_t> v(l.begin(), l.begin() + static_cast<std::ptrdiff_t>(sc.from));
+    v.insert(v.end(), l.begin() + static_cast<std::ptrdiff_t>(sc.from_section_end), l.end());
+    std::unordered_map<std::string, std::size_t> output_aliases;
+    // Built only for a select list of two items or more.
+    bool several_items = false;
+    for (std::size_t k = 0; k < sc.from; ++k) several_items = several_items || type(l[k]) == TokenType::Comma;
+    if (several_items)
+      for (std::size_t k = 0; k + 1 < sc.from; ++k)
+        if (type(l[k]) == TokenType::As && is_identifier_like(type(l[k + 1])))
+          output_aliases[ascii_lower(t_[l[k + 1]].text)] = l[k + 1];
+    std::vector<std::size_t> qualified, unqualified;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      const OwnedToken& x = t_[v[k]];
+      if (!is_identifier_like(x.token_type)) continue;
+      TokenType prev = k > 0 ? type(v[k - 1]) : TokenType::Eof;
+      bool has_next = k + 1 < v.size();
+      TokenType next = has_next ? type(v[k + 1]) : TokenType::Eof;
+      if (!is_internal_column_name(x.text) && !(k > 0 && is_path_separator(prev)) && next == TokenType::Dot &&
+          k + 2 < v.size() && is_identifier_like(type(v[k + 2])) &&
+          !(k + 3 < v.size() && type(v[k + 3]) == TokenType::Dot))
+        qualified.push_back(v[k]);
+      std::string lower = ascii_lower(x.text);
+      auto alias = output_aliases.find(lower);
+      if (!is_internal_column_name(x.text) && !is_current_context_keyword(x.text) &&
+          !in_.external_identifiers.contains(lower) && !(alias != output_aliases.end() && alias->second < v[k]) &&
+          !(k > 0 && (is_path_separator(prev) || prev == TokenType::As)) &&
+          !(has_next && (next == TokenType::LParen || is_path_separator(next))))
+        unqualified.push_back(v[k]);
+    }
+    if (multi)
+      for (std::size_t i : unqualified) record(27, i);
+    if (!multi && !qualified.empty())
+      for (std::size_t i : unqualified) record(28, i);
+    for (std::size_t i : qualified)
+      if (!available.contains(ascii_lower(t_[i].text))) record(29, i);
+  }
+
+  static bool ends_by_clause(TokenType t) {
+    switch (t) {
+      case TokenType::Except:
+      case TokenType::Fetch:
+      case TokenType::Having:
+      case TokenType::Intersect:
+      case TokenType::Limit:
+      case TokenType::Offset:
+      case TokenType::Qualify:
+      case TokenType::Union:
+      case TokenType::Order:
+      case TokenType::Semicolon:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // GROUP BY / ORDER BY lists that mix positions with names, and ORDER BY
+  // lists that state a direction for some items only.
+  void mixed_by_lists(const Scope& sc) {
+    const std::vector<std::size_t>& l = sc.list;
+    struct Clause {
+      std::size_t keyword, begin, end;
+    };
+    std::vector<Clause> clauses;
+    for (std::size_t g = 0; g + 1 < l.size(); ++g) {
+      TokenType t = type(l[g]);
+      if ((t != TokenType::Group && t != TokenType::Order) || type(l[g + 1]) != TokenType::By) continue;
+      std::size_t z = l.size();
+      for (std::size_t k = g + 2; k < l.size(); ++k)
+        if (ends_by_clause(type(l[k]))) {
+          z = k;
+          break;
+        }
+      if (z > g + 2) clauses.push_back({g, g + 2, z});
+    }
+    for (const Clause& c : clauses) {
+      bool positional = false, named = false;
+      auto judge = [&](std::size_t k) {
+        if (k >= l.size()) return;
+        (type(l[k]) == TokenType::Number ? positional : named) = true;
+      };
+      judge(c.begin);
+      for (std::size_t k = c.begin; k < c.end; ++k)
+        if (type(l[k]) == TokenType::Comma) judge(k + 1);
+      if (positional && named) record(11, l[c.keyword]);
+    }
+    for (const Clause& c : clauses) {
+      if (type(l[c.keyword]) != TokenType::Order) continue;
+      bool stated = false, implicit = false;
+      std::size_t begin = c.begin;
+      for (std::size_t k = c.begin; k <= c.end; ++k) {
+        if (k < c.end && type(l[k]) != TokenType::Comma) continue;
+        if (k > begin) {
+          TokenType last = type(l[k - 1]);
+          (last == TokenType::Asc || last == TokenType::Desc ? stated : implicit) = true;
+        }
+        begin = k + 1;
+      }
+      if (stated && implicit) record(26, l[c.keyword]);
+    }
+  }
+
+  const AdditionalRuleInput& in_;
+  Tokens t_;
+  LintFacts& facts_;
+};
+
+}  // namespace
+
+void collect_additional_rule_findings(const AdditionalRuleInput& input, LintFacts& facts) { Walker(input, facts).run(); }
+
+}  // namespace vantrel::lint

@@ -1,0 +1,53 @@
+// Where each of the rules VNTRSQL001 to VNTRSQL039 applies in one SQL text,
+// found on the tokens (and, for unreachable CTEs, on the syntax trees). The
+// collector decides nothing about which rules are enabled or how a finding is
+// reported.
+#pragma once
+
+#include <array>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "native/services/lint/lint_tokens.h"
+#include "sql/parser/core/entries.h"
+
+namespace vantrel::lint {
+
+using NameSet = std::unordered_set<std::string>;
+
+struct LintSyntaxContext {
+  NameSet external_identifiers;
+  NameSet dependency_identifiers;
+  NameSet externally_referenced_ctes;
+  bool allows_ceremonial_select = false;
+  bool allows_dynamic_output_star = false;
+  bool allows_empty_fixture_star = false;
+};
+
+// An unreachable CTE as written, and whether another CTE of its WITH list
+// reads it (then removing it alone would leave a dangling reference).
+struct UnreachableCte {
+  std::string name;
+  bool read_by_other_cte = false;
+};
+
+struct LintFacts {
+  // sites[n - 1] holds the findings of VNTRSQL{n} for n = 1 .. 39, except
+  // VNTRSQL005, whose findings are `unreachable_ctes`.
+  std::array<std::vector<Site>, 39> sites;
+  std::vector<UnreachableCte> unreachable_ctes;
+
+  std::vector<Site>& rule(std::size_t number) { return sites[number - 1]; }
+  const std::vector<Site>& rule(std::size_t number) const { return sites[number - 1]; }
+};
+
+LintFacts collect_lint_facts(const varilex::Statements& statements, Tokens tokens, std::string_view sql,
+                             const LintSyntaxContext& context);
+
+// The CTE names (lower-cased) that the final query of a WITH can never read.
+// Exposed for the tests of the reachability walk.
+std::vector<UnreachableCte> unreachable_ctes(const varilex::Expression& query_with_ctes,
+                                             const LintSyntaxContext& context);
+
+}  // namespace vantrel::lint

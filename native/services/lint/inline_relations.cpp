@@ -1,0 +1,173 @@
+#include "native/services/lint/inline_relations.h"
+
+#include <optional>
+
+namespace vantrel::lint {
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+bool is_opener(TokenType t) { return t == TokenType::LParen || t == TokenType::LBracket || t == TokenType::LBrace; }
+bool is_closer(TokenType t) { return t == TokenType::RParen || t == TokenType::RBracket || t == TokenType::RBrace; }
+
+bool is_query_start_token(const OwnedToken& t) {
+  return t.token_type == TokenType::Select || t.token_type == TokenType::Values || iequals(t.text, "with");
+}
+
+class Context {
+ public:
+  Context(Tokens tokens, const std::vector<std::uint32_t>& depths, const std::vector<std::size_t>& positions)
+      : t_(tokens), depths_(depths), positions_(positions), innermost_(tokens.size(), kNone),
+        position_of_(tokens.size(), kNone) {
+    std::vector<std::size_t> stack;
+    for (std::size_t i = 0; i < t_.size(); ++i) {
+      innermost_[i] = stack.empty() ? kNone : stack.back();
+      if (is_opener(t_[i].token_type)) stack.push_back(i);
+      if (is_closer(t_[i].token_type) && !stack.empty()) stack.pop_back();
+    }
+    for (std::size_t p = 0; p < positions_.size(); ++p) position_of_[positions_[p]] = p;
+  }
+
+  std::optional<Site> inline_relation_at(std::size_t p) const {
+    std::size_t open = positions_[p];
+    if (t_[open].token_type != TokenType::LParen || p == 0) return std::nullopt;
+    const OwnedToken& before = t_[positions_[p - 1]];
+    if (before.token_type == TokenType::Lateral || iequals(before.text, "apply")) return std::nullopt;
+    if (!is_relation_position(p - 1)) return std::nullopt;
+    // An inline relation inside a subquery that stands in an expression is
+    // that subquery's business, not a relation of the model.
+    for (std::size_t cur = positions_[p - 1]; innermost_[cur] != kNone;) {
+      std::size_t b = innermost_[cur];
+      cur = b;
+      std::size_t bp = position_of_[b];
+      if (bp == kNone || !query_inside(bp)) continue;
+      std::optional<std::size_t> q;
+      for (std::size_t k = bp; k-- > 0;)
+        if (t_[positions_[k]].token_type != TokenType::LParen) {
+          q = k;
+          break;
+        }
+      if (!q) continue;
+      const OwnedToken& x = t_[positions_[*q]];
+      if (x.token_type == TokenType::Comma) {
+        if (!is_relation_position(*q)) return std::nullopt;
+        continue;
+      }
+      switch (x.token_type) {
+        case TokenType::Semicolon:
+        case TokenType::All:
+        case TokenType::Distinct:
+        case TokenType::Except:
+        case TokenType::From:
+        case TokenType::Intersect:
+        case TokenType::Join:
+        case TokenType::Lateral:
+        case TokenType::Exists:
+        case TokenType::In:
+        case TokenType::Union:
+        case TokenType::As:
+          continue;
+        default:
+          if (iequals(x.text, "apply") || iequals(x.text, "materialized")) continue;
+          return std::nullopt;
+      }
+    }
+    auto start = query_start_inside(p);
+    if (!start) return std::nullopt;
+    return site_of(t_[*start]);
+  }
+
+ private:
+  bool same_scope(std::size_t a, std::size_t b) const { return innermost_[a] == innermost_[b]; }
+
+  // The query start token just inside the bracket at position bp, passing
+  // further opening parentheses.
+  std::optional<std::size_t> query_start_inside(std::size_t bp) const {
+    std::uint32_t expected = depths_[positions_[bp]] + 1;
+    for (std::size_t k = bp + 1; k < positions_.size(); ++k) {
+      std::size_t i = positions_[k];
+      if (depths_[i] != expected) return std::nullopt;
+      if (t_[i].token_type == TokenType::LParen) {
+        ++expected;
+        continue;
+      }
+      return is_query_start_token(t_[i]) ? std::optional<std::size_t>(i) : std::nullopt;
+    }
+    return std::nullopt;
+  }
+  bool query_inside(std::size_t bp) const { return query_start_inside(bp).has_value(); }
+
+  bool is_from_clause(std::size_t i) const {
+    if (t_[i].token_type != TokenType::From) return false;
+    auto prev = previous_non_blank(t_, i);
+    return !(prev && t_[*prev].token_type == TokenType::Distinct);
+  }
+
+  bool is_relation_position(std::size_t p) const {
+    std::size_t i = positions_[p];
+    TokenType t = t_[i].token_type;
+    if (t != TokenType::From && t != TokenType::Comma && t != TokenType::Join) return false;
+    if (t == TokenType::From && !is_from_clause(i)) return false;
+    if (p == 0) return false;
+    std::optional<std::size_t> select;
+    for (std::size_t k = p; k-- > 0;)
+      if (same_scope(positions_[k], i) && t_[positions_[k]].token_type == TokenType::Select) {
+        select = k;
+        break;
+      }
+    if (!select) return false;
+    for (std::size_t k = *select + 1; k < p; ++k) {
+      std::size_t j = positions_[k];
+      if (!same_scope(j, i)) continue;
+      TokenType x = t_[j].token_type;
+      if (x == TokenType::Semicolon || x == TokenType::Except || x == TokenType::Intersect || x == TokenType::Union)
+        return false;
+    }
+    if (t == TokenType::From) return true;
+    std::optional<std::size_t> from;
+    for (std::size_t k = *select + 1; k < p; ++k)
+      if (same_scope(positions_[k], i) && is_from_clause(positions_[k])) {
+        from = k;
+        break;
+      }
+    if (!from) return false;
+    for (std::size_t k = *from + 1; k < p; ++k) {
+      std::size_t j = positions_[k];
+      if (!same_scope(j, i)) continue;
+      switch (t_[j].token_type) {
+        case TokenType::Fetch:
+        case TokenType::Group:
+        case TokenType::Having:
+        case TokenType::Limit:
+        case TokenType::Offset:
+        case TokenType::Order:
+        case TokenType::Qualify:
+        case TokenType::Where:
+          return false;
+        default:
+          break;
+      }
+    }
+    return true;
+  }
+
+  Tokens t_;
+  const std::vector<std::uint32_t>& depths_;
+  const std::vector<std::size_t>& positions_;
+  std::vector<std::size_t> innermost_;
+  std::vector<std::size_t> position_of_;
+};
+
+}  // namespace
+
+std::vector<Site> inline_query_relation_spans(Tokens tokens, const std::vector<std::uint32_t>& depths,
+                                              const std::vector<std::size_t>& positions) {
+  Context context(tokens, depths, positions);
+  std::vector<Site> out;
+  out.reserve(4);
+  for (std::size_t p = 0; p < positions.size(); ++p)
+    if (auto site = context.inline_relation_at(p)) out.push_back(*site);
+  return out;
+}
+
+}  // namespace vantrel::lint
