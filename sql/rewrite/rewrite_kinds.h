@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "sql/ast/expression.h"
+#include "sql/core/error.h"
+#include "sql/support/result.h"
 
 namespace varilex::rewrite {
 
@@ -17,5 +19,10 @@ enum class RewriteRoute : std::uint8_t {
 };
 
 RewriteRoute rewrite_route(ExpressionKind kind) noexcept;
+
+// The rebuild of a kind the driver hands over, or null where none is built.
+struct IdentifierNormalizationContext;
+using RebuildFn = vantrel::Result<Expression, SqlError> (*)(Expression, IdentifierNormalizationContext&);
+RebuildFn rebuild_of(ExpressionKind kind) noexcept;
 
 }  // namespace varilex::rewrite

@@ -1,0 +1,214 @@
+// The treatments a rebuild applies to one field of a payload record. A
+// rebuild is a record type and an ordered list of these steps; the table of
+// rebuilds (rebuilds.cpp) is written with them, so which fields each kind
+// visits, and in which order, reads as data. Fields no step names are left
+// exactly as they were. Included by the rebuild sources only.
+#pragma once
+
+#include <utility>
+
+#include "sql/rewrite/rewrite_kinds.h"
+#include "sql/rewrite/rewrite_parts.h"
+
+namespace varilex::rewrite::steps {
+
+using Ctx = IdentifierNormalizationContext;
+
+inline Done child(Expression& e, Ctx& ctx) {
+  VANTREL_ASSIGN_OR_RETURN(Expression done, grow_stack_for_rewrite(std::move(e), ctx));
+  e = std::move(done);
+  return vantrel::ok_unit();
+}
+
+// Works for std::optional and OptionalBox alike: skipped when absent.
+template <class Opt>
+Done optional_child(Opt& e, Ctx& ctx) {
+  if (!e) return vantrel::ok_unit();
+  return child(*e, ctx);
+}
+
+// A required expression field.
+template <auto M>
+struct Child {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    return child(r.*M, ctx);
+  }
+};
+
+// An optional expression field.
+template <auto M>
+struct OptChild {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    return optional_child(r.*M, ctx);
+  }
+};
+
+// A list of expressions, strictly.
+template <auto M>
+struct ExprList {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    VANTREL_ASSIGN_OR_RETURN(r.*M, rewrite_expression_list(std::move(r.*M), ctx));
+    return vantrel::ok_unit();
+  }
+};
+
+// An optional list of expressions, strictly.
+template <auto M>
+struct OptExprList {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    if (!(r.*M)) return vantrel::ok_unit();
+    VANTREL_ASSIGN_OR_RETURN(*(r.*M), rewrite_expression_list(std::move(*(r.*M)), ctx));
+    return vantrel::ok_unit();
+  }
+};
+
+// A data type, through the data-type rewriter.
+template <auto M>
+struct Type {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    VANTREL_ASSIGN_OR_RETURN(r.*M, rewrite_data_type(std::move(r.*M), ctx));
+    return vantrel::ok_unit();
+  }
+};
+
+// An optional clause record whose expression `Inner` is rewritten; the
+// clause itself never becomes a node.
+template <auto Clause, auto Inner>
+struct ClauseChild {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    auto& clause = r.*Clause;
+    if (!clause) return vantrel::ok_unit();
+    return child((*clause).*Inner, ctx);
+  }
+};
+
+// An optional clause record whose expression list `Inner` is rewritten.
+template <auto Clause, auto Inner>
+struct ClauseList {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    auto& clause = r.*Clause;
+    if (!clause) return vantrel::ok_unit();
+    VANTREL_ASSIGN_OR_RETURN((*clause).*Inner, rewrite_expression_list(std::move((*clause).*Inner), ctx));
+    return vantrel::ok_unit();
+  }
+};
+
+// The ORDER BY of a query: its items leniently.
+template <auto Clause>
+struct QueryOrderBy {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    auto& clause = r.*Clause;
+    if (clause) (*clause).expressions = rewrite_ordered_list_lenient(std::move((*clause).expressions), ctx);
+    return vantrel::ok_unit();
+  }
+};
+
+// The WITH of a query: its CTE queries leniently, its SEARCH left alone.
+template <auto Clause>
+struct QueryWith {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    auto& clause = r.*Clause;
+    if (clause) (*clause).ctes = rewrite_cte_list_lenient(std::move((*clause).ctes), ctx);
+    return vantrel::ok_unit();
+  }
+};
+
+template <auto M>
+struct CteListLenient {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    r.*M = rewrite_cte_list_lenient(std::move(r.*M), ctx);
+    return vantrel::ok_unit();
+  }
+};
+
+// Joins of a query: `this` and `on` only, each join then normalised.
+template <auto M>
+struct Joins {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    VANTREL_ASSIGN_OR_RETURN(r.*M, rewrite_join_list(std::move(r.*M), ctx));
+    return vantrel::ok_unit();
+  }
+};
+
+template <auto M>
+struct LateralViews {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    VANTREL_ASSIGN_OR_RETURN(r.*M, rewrite_lateral_views(std::move(r.*M), ctx));
+    return vantrel::ok_unit();
+  }
+};
+
+template <auto M>
+struct OrderedStrict {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    VANTREL_ASSIGN_OR_RETURN(r.*M, rewrite_ordered_list(std::move(r.*M), ctx));
+    return vantrel::ok_unit();
+  }
+};
+
+template <auto M>
+struct OrderedLenient {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    r.*M = rewrite_ordered_list_lenient(std::move(r.*M), ctx);
+    return vantrel::ok_unit();
+  }
+};
+
+template <auto M>
+struct CaseBranches {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    r.*M = rewrite_case_branches(std::move(r.*M), ctx);
+    return vantrel::ok_unit();
+  }
+};
+
+// An optional nested record rewritten whole as a node of kind `K`. Another
+// kind coming back leaves the field empty; that is no failure.
+template <auto M, ExpressionKind K>
+struct Wrapped {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    auto& field = r.*M;
+    if (!field) return vantrel::ok_unit();
+    auto record = std::move(*field);
+    field.reset();
+    VANTREL_ASSIGN_OR_RETURN(Expression node, grow_stack_for_rewrite(Expression::make(K, std::move(record)), ctx));
+    if (node.kind() == K) field = std::move(node.as<std::remove_cvref_t<decltype(record)>>());
+    return vantrel::ok_unit();
+  }
+};
+
+// The rebuild of one kind: the steps in order, the first failure ending it,
+// then the node's own names (the common tail).
+template <class R, class... Steps>
+Rewritten<Expression> rebuild(Expression node, Ctx& ctx) {
+  R& r = node.as<R>();
+  Done done = vantrel::ok_unit();
+  ((done = Steps::run(r, ctx), done.ok()) && ...);
+  if (!done.ok()) return std::move(done).take_error();
+  return normalize_node_identifiers(std::move(node), ctx);
+}
+
+using RebuildFn = ::varilex::rewrite::RebuildFn;
+
+struct RebuildEntry {
+  std::string_view key;
+  RebuildFn run;
+};
+
+}  // namespace varilex::rewrite::steps
