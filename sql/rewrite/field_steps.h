@@ -193,22 +193,89 @@ struct Wrapped {
   }
 };
 
-// The rebuild of one kind: the steps in order, the first failure ending it,
-// then the node's own names (the common tail).
-template <class R, class... Steps>
-Rewritten<Expression> rebuild(Expression node, Ctx& ctx) {
-  R& r = node.as<R>();
-  Done done = vantrel::ok_unit();
-  ((done = Steps::run(r, ctx), done.ok()) && ...);
-  if (!done.ok()) return std::move(done).take_error();
-  return normalize_node_identifiers(std::move(node), ctx);
-}
+// A sub-record held by value (an `Over` in a window function, say): the
+// inner step applied to it.
+template <auto M, class Inner>
+struct Within {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    return Inner::run(r.*M, ctx);
+  }
+};
 
-using RebuildFn = ::varilex::rewrite::RebuildFn;
+// An optional list of ORDER BY items, leniently; absent stays absent.
+template <auto M>
+struct OptOrderedLenient {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    if (r.*M) *(r.*M) = rewrite_ordered_list_lenient(std::move(*(r.*M)), ctx);
+    return vantrel::ok_unit();
+  }
+};
+
+// ORDER BY items inside an aggregate's parentheses: only each item's
+// expression, in place; the items are not normalised as nodes.
+template <auto M>
+struct OrderedExpressions {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    for (ast::Ordered& o : r.*M) VANTREL_TRY(child(o.this_, ctx));
+    return vantrel::ok_unit();
+  }
+};
+
+// An optional (expression, flag) pair: the expression only.
+template <auto M>
+struct OptPairFirst {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    if (!(r.*M)) return vantrel::ok_unit();
+    return child((r.*M)->first, ctx);
+  }
+};
+
+// Entries of (optional name, value): the values in order, names kept.
+template <auto M>
+struct NamedValues {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    for (auto& entry : r.*M) VANTREL_TRY(child(entry.second, ctx));
+    return vantrel::ok_unit();
+  }
+};
+
+template <auto M>
+struct JsonPairs {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    VANTREL_ASSIGN_OR_RETURN(r.*M, rewrite_json_pairs(std::move(r.*M), ctx));
+    return vantrel::ok_unit();
+  }
+};
+
+// The rebuild of one kind: record `R`, the steps in order, the first failure
+// ending it, then the node's own names (the common tail).
+template <class R, class... Steps>
+struct Fields {
+  using Record = R;
+  static Rewritten<Expression> run(Expression node, Ctx& ctx) {
+    R& r = node.as<R>();
+    Done done = vantrel::ok_unit();
+    ((done = Steps::run(r, ctx), done.ok()) && ...);
+    if (!done.ok()) return std::move(done).take_error();
+    return normalize_node_identifiers(std::move(node), ctx);
+  }
+};
 
 struct RebuildEntry {
   std::string_view key;
   RebuildFn run;
+  bool (*holds)(ExpressionKind) noexcept;  // whether the kind's record is the one the row names
 };
+
+template <class F>
+constexpr RebuildEntry row(std::string_view key) {
+  return {key, &F::run, &ast::PayloadTraits<typename F::Record>::holds};
+}
 
 }  // namespace varilex::rewrite::steps
