@@ -253,6 +253,88 @@ struct JsonPairs {
   }
 };
 
+// A table reference held by value, rewritten whole as a `table` node.
+template <auto M>
+struct TableField {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    VANTREL_ASSIGN_OR_RETURN(r.*M, rewrite_table_ref(std::move(r.*M), ctx));
+    return vantrel::ok_unit();
+  }
+};
+
+template <auto M>
+struct TableList {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    VANTREL_ASSIGN_OR_RETURN(r.*M, rewrite_table_ref_list(std::move(r.*M), ctx));
+    return vantrel::ok_unit();
+  }
+};
+
+// Joins of a statement: every expression they hold, each join normalised.
+template <auto M>
+struct JoinClauses {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    VANTREL_ASSIGN_OR_RETURN(r.*M, rewrite_join_clause_list(std::move(r.*M), ctx));
+    return vantrel::ok_unit();
+  }
+};
+
+// An optional clause record through its clause rewriter.
+template <auto M, auto Rewriter>
+struct OptClause {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    auto& clause = r.*M;
+    if (!clause) return vantrel::ok_unit();
+    VANTREL_ASSIGN_OR_RETURN(*clause, Rewriter(std::move(*clause), ctx));
+    return vantrel::ok_unit();
+  }
+};
+
+// The ORDER BY of a statement, which never fails.
+template <auto M>
+struct OptOrderByClause {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    if (r.*M) *(r.*M) = rewrite_order_by_clause(std::move(*(r.*M)), ctx);
+    return vantrel::ok_unit();
+  }
+};
+
+// SET items: the target kept as written, the value leniently.
+template <auto M>
+struct SetItems {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    for (auto& item : r.*M) item.second = rewrite_leniently(std::move(item.second), ctx);
+    return vantrel::ok_unit();
+  }
+};
+
+// Rows of VALUES: every expression of every row, row by row.
+template <auto M>
+struct Rows {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    for (auto& row : r.*M)
+      for (Expression& e : row) VANTREL_TRY(child(e, ctx));
+    return vantrel::ok_unit();
+  }
+};
+
+// EXECUTE parameters: each value; names and flags kept.
+template <auto M>
+struct ExecuteParameters {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    for (auto& p : r.*M) VANTREL_TRY(child(p.value, ctx));
+    return vantrel::ok_unit();
+  }
+};
+
 // The rebuild of one kind: record `R`, the steps in order, the first failure
 // ending it, then the node's own names (the common tail).
 template <class R, class... Steps>

@@ -114,6 +114,31 @@ constexpr RebuildEntry kRebuilds[] = {
                OptOrderedLenient<&ast::StringAggFunc::order_by>>>("string_agg"),
     row<ThisOnly<ast::ListAggFunc>>("list_agg"),
     row<Pair<ast::Filter, &ast::Filter::expression>>("filter"),
+    // Statements. An INSERT rewrites its WITH and target table first, as
+    // UPDATE and DELETE do, so that its target is named like the same table
+    // elsewhere; its column list and the fields no step names stay as written.
+    row<Fields<ast::Insert, OptClause<&ast::Insert::with, rewrite_with_clause>, TableField<&ast::Insert::table>,
+               Rows<&ast::Insert::values>, OptChild<&ast::Insert::query>, ExprList<&ast::Insert::returning>,
+               OptChild<&ast::Insert::on_conflict>, OptClause<&ast::Insert::output, rewrite_output_clause>>>(
+        "insert"),
+    row<Fields<ast::Update, TableField<&ast::Update::table>, TableList<&ast::Update::extra_tables>,
+               JoinClauses<&ast::Update::table_joins>, SetItems<&ast::Update::set>,
+               OptClause<&ast::Update::from_clause, rewrite_from_clause>, JoinClauses<&ast::Update::from_joins>,
+               ClauseChild<&ast::Update::where_clause, &ast::Where::this_>, ExprList<&ast::Update::returning>,
+               OptClause<&ast::Update::output, rewrite_output_clause>,
+               OptClause<&ast::Update::with, rewrite_with_clause>, OptChild<&ast::Update::limit>,
+               OptOrderByClause<&ast::Update::order_by>>>("update"),
+    row<Fields<ast::Delete, TableField<&ast::Delete::table>, TableList<&ast::Delete::using_>,
+               ClauseChild<&ast::Delete::where_clause, &ast::Where::this_>,
+               OptClause<&ast::Delete::output, rewrite_output_clause>,
+               OptClause<&ast::Delete::with, rewrite_with_clause>, OptChild<&ast::Delete::limit>,
+               OptOrderByClause<&ast::Delete::order_by>, ExprList<&ast::Delete::returning>,
+               TableList<&ast::Delete::tables>, JoinClauses<&ast::Delete::joins>>>("delete"),
+    row<Fields<ast::Describe, Child<&ast::Describe::target>>>("describe"),
+    row<Fields<ast::PrepareStatement, Child<&ast::PrepareStatement::statement>>>("prepare"),
+    row<Fields<ast::ExecuteStatement, Child<&ast::ExecuteStatement::this_>,
+               ExprList<&ast::ExecuteStatement::arguments>, ExecuteParameters<&ast::ExecuteStatement::parameters>>>(
+        "execute"),
     // Scalar functions.
     row<Unary>("upper"), row<Unary>("lower"), row<Unary>("length"), row<Unary>("l_trim"), row<Unary>("r_trim"),
     row<Unary>("reverse"), row<Unary>("abs"), row<Unary>("sqrt"), row<Unary>("cbrt"), row<Unary>("ln"),
