@@ -335,6 +335,36 @@ struct ExecuteParameters {
   }
 };
 
+// Column definitions: each column's DEFAULT, then its ON UPDATE; the
+// type, constraints and options stay as written.
+template <auto M>
+struct ColumnDefaults {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    for (ast::ColumnDef& c : r.*M) {
+      VANTREL_TRY(optional_child(c.default_, ctx));
+      VANTREL_TRY(optional_child(c.on_update, ctx));
+    }
+    return vantrel::ok_unit();
+  }
+};
+
+// A routine body by its form: expressions rewritten, texts kept.
+template <auto M>
+struct RoutineBody {
+  template <class R>
+  static Done run(R& r, Ctx& ctx) {
+    auto& body = r.*M;
+    if (!body) return vantrel::ok_unit();
+    if (auto* e = body->template get_if<ast::FunctionBody::Expression>()) return child(e->value, ctx);
+    if (auto* ret = body->template get_if<ast::FunctionBody::Return>()) return child(ret->value, ctx);
+    if (auto* list = body->template get_if<ast::FunctionBody::Statements>()) {
+      VANTREL_ASSIGN_OR_RETURN(list->value, rewrite_expression_list(std::move(list->value), ctx));
+    }
+    return vantrel::ok_unit();
+  }
+};
+
 // The rebuild of one kind: record `R`, the steps in order, the first failure
 // ending it, then the node's own names (the common tail).
 template <class R, class... Steps>

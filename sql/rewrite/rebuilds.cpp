@@ -139,6 +139,14 @@ constexpr RebuildEntry kRebuilds[] = {
     row<Fields<ast::ExecuteStatement, Child<&ast::ExecuteStatement::this_>,
                ExprList<&ast::ExecuteStatement::arguments>, ExecuteParameters<&ast::ExecuteStatement::parameters>>>(
         "execute"),
+    // CREATE statements: only what carries a query, a default or a body;
+    // the names, types, constraints and properties stay as written.
+    row<Fields<ast::CreateTable, ColumnDefaults<&ast::CreateTable::columns>, OptChild<&ast::CreateTable::as_select>>>(
+        "create_table"),
+    row<Fields<ast::CreateView, Child<&ast::CreateView::query>>>("create_view"),
+    row<Fields<ast::CreateFunction, RoutineBody<&ast::CreateFunction::body>>>("create_function"),
+    row<Fields<ast::CreateProcedure, RoutineBody<&ast::CreateProcedure::body>>>("create_procedure"),
+    row<Fields<ast::CreateTask, Child<&ast::CreateTask::body>>>("create_task"),
     // Scalar functions.
     row<Unary>("upper"), row<Unary>("lower"), row<Unary>("length"), row<Unary>("l_trim"), row<Unary>("r_trim"),
     row<Unary>("reverse"), row<Unary>("abs"), row<Unary>("sqrt"), row<Unary>("cbrt"), row<Unary>("ln"),
