@@ -12,6 +12,7 @@
 #include "sql/generator/entries.h"
 #include "sql/ast/records.h"
 #include "sql/rewrite/identifier_rewrite.h"
+#include "sql/rewrite/rewrite_kinds.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::rewrite {
@@ -117,6 +118,19 @@ TEST(IdentifierRewrite, DeepSubqueriesDoNotOverflow) {
   }
   EXPECT_EQ(subqueries, kDepth);
   EXPECT_EQ(columns, std::vector<std::string>{"__VNT_ID_61"});
+}
+
+// Every kind the driver hands to a rebuild has one: none is refused.
+TEST(IdentifierRewrite, EveryHandedOverKindHasItsRebuild) {
+  int handed_over = 0;
+  for (std::size_t i = 0; i < kExpressionKindCount; ++i) {
+    auto kind = static_cast<ExpressionKind>(i);
+    RewriteRoute route = rewrite_route(kind);
+    if (route != RewriteRoute::Rebuild && route != RewriteRoute::OpenIfPlain) continue;
+    ++handed_over;
+    EXPECT_NE(rebuild_of(kind), nullptr) << kind_key(kind);
+  }
+  EXPECT_EQ(handed_over, 126);
 }
 
 // Nesting through the kinds that have rebuilds of their own: each level is a
