@@ -45,36 +45,53 @@ struct OptChild {
   }
 };
 
-// A list of expressions, strictly.
-template <auto M>
-struct ExprList {
+// A field through a rewriter that can fail (a list or clause rewriter).
+template <auto M, auto Rewriter>
+struct Through {
   template <class R>
   static Done run(R& r, Ctx& ctx) {
-    VANTREL_ASSIGN_OR_RETURN(r.*M, rewrite_expression_list(std::move(r.*M), ctx));
+    VANTREL_ASSIGN_OR_RETURN(r.*M, Rewriter(std::move(r.*M), ctx));
     return vantrel::ok_unit();
   }
 };
 
-// An optional list of expressions, strictly.
-template <auto M>
-struct OptExprList {
+// A field through a lenient rewriter, which never fails.
+template <auto M, auto Rewriter>
+struct Leniently {
   template <class R>
   static Done run(R& r, Ctx& ctx) {
-    if (!(r.*M)) return vantrel::ok_unit();
-    VANTREL_ASSIGN_OR_RETURN(*(r.*M), rewrite_expression_list(std::move(*(r.*M)), ctx));
+    r.*M = Rewriter(std::move(r.*M), ctx);
     return vantrel::ok_unit();
   }
 };
 
-// A data type, through the data-type rewriter.
 template <auto M>
-struct Type {
-  template <class R>
-  static Done run(R& r, Ctx& ctx) {
-    VANTREL_ASSIGN_OR_RETURN(r.*M, rewrite_data_type(std::move(r.*M), ctx));
-    return vantrel::ok_unit();
-  }
-};
+using ExprList = Through<M, rewrite_expression_list>;
+template <auto M>
+using Type = Through<M, rewrite_data_type>;
+// Joins of a query: `this` and `on` only, each join then normalised.
+template <auto M>
+using Joins = Through<M, rewrite_join_list>;
+// Joins of a statement: every expression they hold, each join normalised.
+template <auto M>
+using JoinClauses = Through<M, rewrite_join_clause_list>;
+template <auto M>
+using LateralViews = Through<M, rewrite_lateral_views>;
+template <auto M>
+using OrderedStrict = Through<M, rewrite_ordered_list>;
+template <auto M>
+using JsonPairs = Through<M, rewrite_json_pairs>;
+// A table reference held by value, rewritten whole as a `table` node.
+template <auto M>
+using TableField = Through<M, rewrite_table_ref>;
+template <auto M>
+using TableList = Through<M, rewrite_table_ref_list>;
+template <auto M>
+using CteListLenient = Leniently<M, rewrite_cte_list_lenient>;
+template <auto M>
+using OrderedLenient = Leniently<M, rewrite_ordered_list_lenient>;
+template <auto M>
+using CaseBranches = Leniently<M, rewrite_case_branches>;
 
 // An optional clause record whose expression `Inner` is rewritten; the
 // clause itself never becomes a node.
@@ -118,61 +135,6 @@ struct QueryWith {
   static Done run(R& r, Ctx& ctx) {
     auto& clause = r.*Clause;
     if (clause) (*clause).ctes = rewrite_cte_list_lenient(std::move((*clause).ctes), ctx);
-    return vantrel::ok_unit();
-  }
-};
-
-template <auto M>
-struct CteListLenient {
-  template <class R>
-  static Done run(R& r, Ctx& ctx) {
-    r.*M = rewrite_cte_list_lenient(std::move(r.*M), ctx);
-    return vantrel::ok_unit();
-  }
-};
-
-// Joins of a query: `this` and `on` only, each join then normalised.
-template <auto M>
-struct Joins {
-  template <class R>
-  static Done run(R& r, Ctx& ctx) {
-    VANTREL_ASSIGN_OR_RETURN(r.*M, rewrite_join_list(std::move(r.*M), ctx));
-    return vantrel::ok_unit();
-  }
-};
-
-template <auto M>
-struct LateralViews {
-  template <class R>
-  static Done run(R& r, Ctx& ctx) {
-    VANTREL_ASSIGN_OR_RETURN(r.*M, rewrite_lateral_views(std::move(r.*M), ctx));
-    return vantrel::ok_unit();
-  }
-};
-
-template <auto M>
-struct OrderedStrict {
-  template <class R>
-  static Done run(R& r, Ctx& ctx) {
-    VANTREL_ASSIGN_OR_RETURN(r.*M, rewrite_ordered_list(std::move(r.*M), ctx));
-    return vantrel::ok_unit();
-  }
-};
-
-template <auto M>
-struct OrderedLenient {
-  template <class R>
-  static Done run(R& r, Ctx& ctx) {
-    r.*M = rewrite_ordered_list_lenient(std::move(r.*M), ctx);
-    return vantrel::ok_unit();
-  }
-};
-
-template <auto M>
-struct CaseBranches {
-  template <class R>
-  static Done run(R& r, Ctx& ctx) {
-    r.*M = rewrite_case_branches(std::move(r.*M), ctx);
     return vantrel::ok_unit();
   }
 };
@@ -240,44 +202,6 @@ struct NamedValues {
   template <class R>
   static Done run(R& r, Ctx& ctx) {
     for (auto& entry : r.*M) VANTREL_TRY(child(entry.second, ctx));
-    return vantrel::ok_unit();
-  }
-};
-
-template <auto M>
-struct JsonPairs {
-  template <class R>
-  static Done run(R& r, Ctx& ctx) {
-    VANTREL_ASSIGN_OR_RETURN(r.*M, rewrite_json_pairs(std::move(r.*M), ctx));
-    return vantrel::ok_unit();
-  }
-};
-
-// A table reference held by value, rewritten whole as a `table` node.
-template <auto M>
-struct TableField {
-  template <class R>
-  static Done run(R& r, Ctx& ctx) {
-    VANTREL_ASSIGN_OR_RETURN(r.*M, rewrite_table_ref(std::move(r.*M), ctx));
-    return vantrel::ok_unit();
-  }
-};
-
-template <auto M>
-struct TableList {
-  template <class R>
-  static Done run(R& r, Ctx& ctx) {
-    VANTREL_ASSIGN_OR_RETURN(r.*M, rewrite_table_ref_list(std::move(r.*M), ctx));
-    return vantrel::ok_unit();
-  }
-};
-
-// Joins of a statement: every expression they hold, each join normalised.
-template <auto M>
-struct JoinClauses {
-  template <class R>
-  static Done run(R& r, Ctx& ctx) {
-    VANTREL_ASSIGN_OR_RETURN(r.*M, rewrite_join_clause_list(std::move(r.*M), ctx));
     return vantrel::ok_unit();
   }
 };

@@ -195,20 +195,15 @@ using RebuildTable = std::array<RebuildFn, kExpressionKindCount>;
 RebuildTable build_rebuilds() {
   RebuildTable table{};
   for (const RebuildEntry& e : kRebuilds) {
-    bool found = false;
-    for (std::size_t i = 0; i < kExpressionKindCount && !found; ++i) {
-      if (kind_key(static_cast<ExpressionKind>(i)) != e.key) continue;
-      if (rewrite_route(static_cast<ExpressionKind>(i)) != RewriteRoute::Rebuild &&
-          rewrite_route(static_cast<ExpressionKind>(i)) != RewriteRoute::OpenIfPlain)
-        vantrel::internal_failure("identifier rewrite: a rebuild for a kind the driver never hands over: " +
-                                  std::string(e.key));
-      if (!e.holds(static_cast<ExpressionKind>(i)))
-        vantrel::internal_failure("identifier rewrite: the rebuild of " + std::string(e.key) +
-                                  " names another record than its kind holds");
-      table[i] = e.run;
-      found = true;
-    }
-    if (!found) vantrel::internal_failure("identifier rewrite: no node kind has the key " + std::string(e.key));
+    ExpressionKind kind = kind_of_key(e.key);
+    RewriteRoute route = rewrite_route(kind);
+    if (route != RewriteRoute::Rebuild && route != RewriteRoute::OpenIfPlain)
+      vantrel::internal_failure("identifier rewrite: a rebuild for a kind the driver never hands over: " +
+                                std::string(e.key));
+    if (!e.holds(kind))
+      vantrel::internal_failure("identifier rewrite: the rebuild of " + std::string(e.key) +
+                                " names another record than its kind holds");
+    table[static_cast<std::size_t>(kind)] = e.run;
   }
   return table;
 }

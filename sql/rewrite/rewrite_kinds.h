@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "sql/ast/expression.h"
 #include "sql/core/error.h"
@@ -19,6 +20,9 @@ enum class RewriteRoute : std::uint8_t {
 };
 
 RewriteRoute rewrite_route(ExpressionKind kind) noexcept;
+
+// The kind with the key; an unknown key is a fault of the tables here.
+ExpressionKind kind_of_key(std::string_view key);
 
 // The rebuild of a kind the driver hands over, or null where none is built.
 struct IdentifierNormalizationContext;
