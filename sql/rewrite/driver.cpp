@@ -52,6 +52,7 @@ bool opened_by_driver(const Expression& node) {
 vantrel::Result<Expression, SqlError> rewrite_expression_identifiers(Expression node,
                                                                      IdentifierNormalizationContext& ctx) {
   if (rewrite_route(node.kind()) == RewriteRoute::NormalizeOnly) return normalize_node_identifiers(std::move(node), ctx);
+  if (RebuildFn rebuild = rebuild_of(node.kind())) return rebuild(std::move(node), ctx);
   // Refused rather than normalised only: that would leave the names inside
   // the node as parsed and report the statement as rewritten.
   return vantrel::make_err(

@@ -55,13 +55,6 @@ static_assert(std::size(kRebuilt) == 126);
 
 using RouteTable = std::array<RewriteRoute, kExpressionKindCount>;
 
-ExpressionKind kind_of_key(std::string_view key) {
-  for (std::size_t i = 0; i < kExpressionKindCount; ++i) {
-    auto kind = static_cast<ExpressionKind>(i);
-    if (kind_key(kind) == key) return kind;
-  }
-  vantrel::internal_failure("identifier rewrite: no node kind has the key " + std::string(key));
-}
 
 RouteTable build_routes() {
   RouteTable routes;
@@ -74,6 +67,14 @@ RouteTable build_routes() {
 }
 
 }  // namespace
+
+ExpressionKind kind_of_key(std::string_view key) {
+  for (std::size_t i = 0; i < kExpressionKindCount; ++i) {
+    auto kind = static_cast<ExpressionKind>(i);
+    if (kind_key(kind) == key) return kind;
+  }
+  vantrel::internal_failure("identifier rewrite: no node kind has the key " + std::string(key));
+}
 
 RewriteRoute rewrite_route(ExpressionKind kind) noexcept {
   static const RouteTable routes = build_routes();

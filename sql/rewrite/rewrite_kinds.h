@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "sql/ast/expression.h"
+#include "sql/core/error.h"
+#include "sql/support/result.h"
 
 namespace varilex::rewrite {
 
@@ -17,5 +20,13 @@ enum class RewriteRoute : std::uint8_t {
 };
 
 RewriteRoute rewrite_route(ExpressionKind kind) noexcept;
+
+// The kind with the key; an unknown key is a fault of the tables here.
+ExpressionKind kind_of_key(std::string_view key);
+
+// The rebuild of a kind the driver hands over, or null where none is built.
+struct IdentifierNormalizationContext;
+using RebuildFn = vantrel::Result<Expression, SqlError> (*)(Expression, IdentifierNormalizationContext&);
+RebuildFn rebuild_of(ExpressionKind kind) noexcept;
 
 }  // namespace varilex::rewrite

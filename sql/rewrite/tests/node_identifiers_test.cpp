@@ -1,5 +1,5 @@
-// The per-node step on records built directly: the kinds whose names no SQL
-// reaches yet without the rebuilds.
+// The per-node step on records built directly: names and shapes that SQL
+// text reaches awkwardly or not at all.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -12,6 +12,7 @@
 #include "sql/generator/entries.h"
 #include "sql/ast/records.h"
 #include "sql/rewrite/identifier_rewrite.h"
+#include "sql/rewrite/rewrite_kinds.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::rewrite {
@@ -117,6 +118,53 @@ TEST(IdentifierRewrite, DeepSubqueriesDoNotOverflow) {
   }
   EXPECT_EQ(subqueries, kDepth);
   EXPECT_EQ(columns, std::vector<std::string>{"__VNT_ID_61"});
+}
+
+// Every kind the driver hands to a rebuild has one: none is refused.
+TEST(IdentifierRewrite, EveryHandedOverKindHasItsRebuild) {
+  int handed_over = 0;
+  for (std::size_t i = 0; i < kExpressionKindCount; ++i) {
+    auto kind = static_cast<ExpressionKind>(i);
+    RewriteRoute route = rewrite_route(kind);
+    if (route != RewriteRoute::Rebuild && route != RewriteRoute::OpenIfPlain) continue;
+    ++handed_over;
+    EXPECT_NE(rebuild_of(kind), nullptr) << kind_key(kind);
+  }
+  EXPECT_EQ(handed_over, 126);
+}
+
+// Nesting through the kinds that have rebuilds of their own: each level is a
+// nested rewrite, which must run on grown stack rather than overflow.
+struct DeepShape {
+  const char* head;   // once, in front
+  const char* open;   // repeated before the leaf
+  const char* leaf;
+  const char* close;  // repeated after it
+  std::size_t renames;
+};
+
+TEST(IdentifierRewrite, DeepRebuiltKindsDoNotOverflow) {
+  constexpr int kDepth = 1000;
+  const DeepShape shapes[] = {
+      // One name at the bottom of casts and calls.
+      {"SELECT ", "CAST(", "a", " AS INT)", 1},
+      {"SELECT ", "UPPER(", "a", ")", 1},
+      // One condition a level, and the name at the bottom.
+      {"SELECT ", "CASE WHEN b THEN ", "a", " END", 1001},
+      {"SELECT 1 WHERE ", "a IN (", "b", ")", 1001},
+      // Derived tables with an ORDER BY: its name and the alias a level.
+      {"SELECT * FROM ", "(SELECT * FROM ", "t", " ORDER BY a) AS s", 2001},
+  };
+  for (const DeepShape& shape : shapes) {
+    std::string sql = shape.head;
+    for (int i = 0; i < kDepth; ++i) sql += shape.open;
+    sql += shape.leaf;
+    for (int i = 0; i < kDepth; ++i) sql += shape.close;
+    IdentifierNormalizationContext ctx;
+    auto rewritten = rewrite_postgres(sql, ctx);
+    ASSERT_TRUE(rewritten.ok()) << shape.open << ": " << to_string(rewritten.error());
+    EXPECT_EQ(ctx.renames.size(), shape.renames) << shape.open;
+  }
 }
 
 }  // namespace
