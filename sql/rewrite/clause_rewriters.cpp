@@ -44,6 +44,12 @@ Rewritten<ast::With> rewrite_with_clause(ast::With with, IdentifierNormalization
   return with;
 }
 
+Rewritten<ast::With> rewrite_statement_with_clause(ast::With with, IdentifierNormalizationContext& ctx) {
+  VANTREL_ASSIGN_OR_RETURN(with, rewrite_with_clause(std::move(with), ctx));
+  normalize_cte_names(with, ctx);
+  return with;
+}
+
 ast::OrderBy rewrite_order_by_clause(ast::OrderBy order_by, IdentifierNormalizationContext& ctx) {
   order_by.expressions = rewrite_ordered_list_lenient(std::move(order_by.expressions), ctx);
   return order_by;

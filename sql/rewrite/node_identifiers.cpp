@@ -5,6 +5,7 @@
 #include "sql/dialects/dialect_type.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/rewrite/identifier_rewrite.h"
+#include "sql/rewrite/rewrite_parts.h"
 
 namespace varilex::rewrite {
 
@@ -55,6 +56,8 @@ void normalize_lateral(ast::Lateral& r, IdentifierNormalizationContext& ctx) {
 }
 
 }  // namespace
+
+void normalize_cte_names(ast::With& with, IdentifierNormalizationContext& ctx) { normalize_ctes(with.ctes, ctx); }
 
 ast::Identifier normalize_identifier(ast::Identifier id, IdentifierNormalizationContext& ctx) {
   if (ctx.normalization_dialect == kNoNormalizationDialect) {

@@ -117,7 +117,7 @@ constexpr RebuildEntry kRebuilds[] = {
     // Statements. An INSERT rewrites its WITH and target table first, as
     // UPDATE and DELETE do, so that its target is named like the same table
     // elsewhere; its column list and the fields no step names stay as written.
-    row<Fields<ast::Insert, OptClause<&ast::Insert::with, rewrite_with_clause>, TableField<&ast::Insert::table>,
+    row<Fields<ast::Insert, OptClause<&ast::Insert::with, rewrite_statement_with_clause>, TableField<&ast::Insert::table>,
                Rows<&ast::Insert::values>, OptChild<&ast::Insert::query>, ExprList<&ast::Insert::returning>,
                OptChild<&ast::Insert::on_conflict>, OptClause<&ast::Insert::output, rewrite_output_clause>>>(
         "insert"),
@@ -126,12 +126,12 @@ constexpr RebuildEntry kRebuilds[] = {
                OptClause<&ast::Update::from_clause, rewrite_from_clause>, JoinClauses<&ast::Update::from_joins>,
                ClauseChild<&ast::Update::where_clause, &ast::Where::this_>, ExprList<&ast::Update::returning>,
                OptClause<&ast::Update::output, rewrite_output_clause>,
-               OptClause<&ast::Update::with, rewrite_with_clause>, OptChild<&ast::Update::limit>,
+               OptClause<&ast::Update::with, rewrite_statement_with_clause>, OptChild<&ast::Update::limit>,
                OptOrderByClause<&ast::Update::order_by>>>("update"),
     row<Fields<ast::Delete, TableField<&ast::Delete::table>, TableList<&ast::Delete::using_>,
                ClauseChild<&ast::Delete::where_clause, &ast::Where::this_>,
                OptClause<&ast::Delete::output, rewrite_output_clause>,
-               OptClause<&ast::Delete::with, rewrite_with_clause>, OptChild<&ast::Delete::limit>,
+               OptClause<&ast::Delete::with, rewrite_statement_with_clause>, OptChild<&ast::Delete::limit>,
                OptOrderByClause<&ast::Delete::order_by>, ExprList<&ast::Delete::returning>,
                TableList<&ast::Delete::tables>, JoinClauses<&ast::Delete::joins>>>("delete"),
     row<Fields<ast::Describe, Child<&ast::Describe::target>>>("describe"),

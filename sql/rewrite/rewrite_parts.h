@@ -43,6 +43,12 @@ Expression rewrite_leniently(Expression e, IdentifierNormalizationContext& ctx);
 Rewritten<ast::From> rewrite_from_clause(ast::From from, IdentifierNormalizationContext& ctx);
 Rewritten<ast::Join> rewrite_join_clause(ast::Join join, IdentifierNormalizationContext& ctx);
 Rewritten<ast::With> rewrite_with_clause(ast::With with, IdentifierNormalizationContext& ctx);
+// A statement's own WITH (INSERT, UPDATE, DELETE): the CTE queries, then the
+// CTE names and column lists, which the statement's FROM refers to by their
+// normalised names.
+Rewritten<ast::With> rewrite_statement_with_clause(ast::With with, IdentifierNormalizationContext& ctx);
+// The CTE names and column lists of a WITH, in order.
+void normalize_cte_names(ast::With& with, IdentifierNormalizationContext& ctx);
 ast::OrderBy rewrite_order_by_clause(ast::OrderBy order_by, IdentifierNormalizationContext& ctx);
 Rewritten<ast::TableRef> rewrite_table_ref(ast::TableRef table, IdentifierNormalizationContext& ctx);
 Rewritten<ast::OutputClause> rewrite_output_clause(ast::OutputClause output, IdentifierNormalizationContext& ctx);
