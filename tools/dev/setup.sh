@@ -24,10 +24,11 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 "$PYTHON" -c "import pytest" 2>/dev/null || "$PYTHON" -m pip install -q pytest
-# The peer linters the lint benchmark times (PyPI; the tests never use them).
+# The peer linters and formatters the lint and format benchmarks time (PyPI; the tests never use them).
 if [ "${1:-}" = bench ]; then
   command -v sqruff >/dev/null || "$PYTHON" -m pip install -q sqruff
   command -v sqlfluff >/dev/null || "$PYTHON" -m pip install -q sqlfluff
+  command -v sqlfmt >/dev/null || "$PYTHON" -m pip install -q shandy-sqlfmt
 fi
 
 # mimalloc is compiled from Debian's source package into every binary: Debian
