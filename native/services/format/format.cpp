@@ -6,6 +6,7 @@
 
 #include "native/services/format/format_internal.h"
 #include "native/services/format/printed_layout.h"
+#include "native/services/format/syntax_masking.h"
 #include "sql/core/error.h"
 #include "sql/core/tokenize.h"
 #include "sql/dialects/dialect_type.h"
@@ -76,11 +77,26 @@ Result<lint::FormatResponse, std::string> format_sql(const lint::FormatRequest& 
   }
   Chars authored = to_chars(request.sql);
   std::vector<SourceComment> comments = collect_gap_comments(authored, tokens.value());
-  std::string blanked = to_utf8(blank_comments(authored, comments));
+  Chars blanked = blank_comments(authored, comments);
 
-  auto trees = varilex::parse_sql_with_options(dialect, blanked, guard);
-  if (!trees.ok()) return make_err("native formatter could not parse SQL: " + varilex::to_string(trees.error()));
-  auto candidate = generate_statements(trees.value(), dialect);
+  // The first parse only checks the SQL as written (CTE macros aside).
+  auto first_mask = mask_formatter_syntax(blanked, tokens.value(), {}, false);
+  if (!first_mask.ok()) return make_err(std::move(first_mask.error()));
+  if (auto check = varilex::parse_sql_with_options(dialect, first_mask.value().text, guard); !check.ok())
+    return make_err("native formatter could not parse SQL: " + varilex::to_string(check.error()));
+  std::vector<OwnedToken> kept_tokens = drop_separator_tokens(tokens.value());
+  for (const OwnedToken& t : kept_tokens)
+    if (t.span.start() > t.span.end() || t.span.end() > blanked.size())
+      return make_err(std::string("native formatter could not safely restore literal or cast spelling"));
+  auto masked = mask_formatter_syntax(blanked, kept_tokens, cast_type_ranges(kept_tokens, blanked), true);
+  if (!masked.ok()) return make_err(std::move(masked.error()));
+  auto trees = varilex::parse_sql_with_options(dialect, masked.value().text, guard);
+  if (!trees.ok()) return make_err(varilex::to_string(trees.error()));
+  auto generated = generate_statements(trees.value(), dialect);
+  if (!generated.ok()) return make_err(std::move(generated.error()));
+  auto restored = restore_formatter_syntax(masked.value(), generated.value(), dialect);
+  if (!restored.ok()) return make_err(std::move(restored.error()));
+  auto candidate = place_cte_macro_lines(std::move(restored.value()), dialect);
   if (!candidate.ok()) return make_err(std::move(candidate.error()));
 
   auto laid = layout_sql(dialect, request, authored, tokens.value(), comments, candidate.value());

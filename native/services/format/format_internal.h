@@ -31,6 +31,8 @@ using ascii::iequals;
 inline std::string ascii_upper(std::string_view text) { return ascii::upper(text); }
 bool has_line_feed(std::u32string_view text);
 bool holds_line_feed(std::string_view text);
+// The byte where character c starts; the text's length when c is its count.
+Result<std::size_t, std::string> char_offset_to_byte_offset(std::string_view text, std::uint64_t c);
 // Non-empty, and every character a Unicode letter or digit or "_".
 bool is_word_text(std::string_view text);
 

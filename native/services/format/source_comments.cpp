@@ -23,6 +23,16 @@ std::string to_utf8(std::u32string_view chars) {
 bool has_line_feed(std::u32string_view text) { return text.find(U'\n') != std::u32string_view::npos; }
 bool holds_line_feed(std::string_view text) { return text.find('\n') != std::string_view::npos; }
 
+Result<std::size_t, std::string> char_offset_to_byte_offset(std::string_view text, std::uint64_t c) {
+  std::size_t byte = 0;
+  for (std::uint64_t k = 0; k < c; ++k) {
+    if (byte >= text.size()) return make_err(std::string("native formatter produced an invalid character offset"));
+    char32_t value;
+    byte = varilex::unicode::utf8_step(text, byte, value);
+  }
+  return byte;
+}
+
 bool is_word_text(std::string_view text) {
   if (text.empty()) return false;
   for (std::size_t i = 0; i < text.size();) {
