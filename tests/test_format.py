@@ -127,6 +127,11 @@ COMMENT_SHAPES = [
     "select a from t\n-- before where\nwhere a = 1\n-- at the end",
     "with a as (select 1 as x),\n-- between ctes\nb as (select 2 as y)\nselect x from a, b",
     "select __vnt_lint_0__ from t where b = 'ß'",
+    "select 'a'\n  'b' as x from t",
+    "select a -- one\n, b -- two\nfrom t",
+    "select /* a */ a from /* b */ t /* c */",
+    "select a from t where x in (select y from u -- inner\n)",
+    "select case when a = 1 then 'x' -- first\n else 'y' end as c from t",
     "select " + ", ".join(f"column_{i}" for i in range(40)) + " from some_table",
 ]
 
