@@ -18,6 +18,9 @@ sys.path.insert(0, str(ROOT))
 
 import vantrel._native as native  # noqa: E402
 
+sys.path.insert(0, str(ROOT / "bench"))
+from lint_bench import best_of, kbps  # noqa: E402
+
 CORPUS = ROOT.parent / "shared" / "corpus" / "tpcds-spark"
 DIALECT = "spark"
 GOAL = 10
@@ -25,19 +28,6 @@ GOAL = 10
 
 def queries():
     return [(p.name, p.read_text(encoding="utf-8")) for p in sorted(CORPUS.glob("*.sql"))]
-
-
-def best_of(fn, rounds=3):
-    best = float("inf")
-    for _ in range(rounds):
-        t0 = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - t0)
-    return best
-
-
-def kbps(total_bytes, seconds):
-    return total_bytes / 1024 / seconds
 
 
 def peer_seconds(tool, files_dir):

@@ -144,19 +144,26 @@ def test_comment_shapes_keep_properties(sql, width):
     check_properties(sql, answer, **fields)
 
 
-def corpus_files():
+def corpus_statements():
+    """(dialect, sql) pairs: whole TPC files, and the one-line ClickBench
+    statements in the dialect their file is named after."""
     if not CORPUS.is_dir():
         return []
-    return sorted((CORPUS / "tpcds-spark").glob("*.sql")) + sorted((CORPUS / "tpch-spark").glob("*.sql"))
+    out = [("spark", p.read_text(encoding="utf-8"))
+           for d in ("tpcds-spark", "tpch-spark") for p in sorted((CORPUS / d).glob("*.sql"))]
+    for p in sorted((CORPUS / "clickbench").glob("*.sql")):
+        out += [(p.stem, line) for line in p.read_text(encoding="utf-8").splitlines() if line.strip()]
+    return out
 
 
-@pytest.mark.skipif(not corpus_files(), reason="benchmark corpus not present")
-def test_corpus_properties_and_refusal_rate():
-    files = corpus_files()
+@pytest.mark.skipif(not corpus_statements(), reason="benchmark corpus not present")
+@pytest.mark.parametrize("width", [None, 80])
+def test_corpus_properties_and_refusal_rate(width):
+    statements = corpus_statements()
+    fields = {} if width is None else {"line_width": width}
     refused = 0
-    for path in files:
-        sql = path.read_text(encoding="utf-8")
-        answer = fmt(sql, dialect="spark")
-        check_properties(sql, answer, dialect="spark")
+    for dialect, sql in statements:
+        answer = fmt(sql, dialect=dialect, **fields)
+        check_properties(sql, answer, dialect=dialect, **fields)
         refused += not answer["formatted"]
-    assert refused / len(files) < 0.2
+    assert refused / len(statements) < 0.05

@@ -19,15 +19,10 @@ namespace vantrel::format {
 
 namespace {
 
-// The same limits for every request; only the call nesting is the caller's.
+// The library's default limits for every request; only the call nesting is
+// the caller's, and unchecked when the request leaves it out.
 varilex::ComplexityGuardOptions format_guard_options(const lint::FormatRequest& request) {
   varilex::ComplexityGuardOptions o;
-  o.max_parser_depth = 1024;
-  o.max_input_bytes = 16777216;
-  o.max_tokens = 1000000;
-  o.max_ast_nodes = 1000000;
-  o.max_ast_depth = 512;
-  o.max_parenthesis_depth = 512;
   o.max_function_call_depth = request.max_function_call_depth;
   return o;
 }
