@@ -7,6 +7,7 @@ Run by `make demo`. A function that lands adds its lines here
 """
 import json
 import pathlib
+import re
 import subprocess
 import sys
 import tomllib
@@ -176,6 +177,36 @@ def show_skill():
          "; ".join(f"{what}: {native.skill_freshness(text, fp)}" for what, text, fp in states))
 
 
+class AnalysisRequest:
+    """What normalize_analysis_sql reads: any object with these attributes."""
+
+    def __init__(self, sql, dialect, stubs, placeholders):
+        self.sql, self.dialect, self.stubs, self.placeholders = sql, dialect, stubs, placeholders
+
+
+def analysis_form(sql):
+    """The model as the build tool hands it over for analysis: reference
+    calls with their arguments in double quotes."""
+    return re.sub(r"__(ref|source|seed)\('([^']*)'\)", r'__\1("\2")', sql)
+
+
+def show_analysis_sql(sqls):
+    print("\n== the models made plain for analysis")
+    sqls = {name: analysis_form(sql) for name, sql in sqls.items()}
+    name, sql = "fct_sales__order_totals", sqls["fct_sales__order_totals"]
+    stubs = {"stg_sales__orders": "analytics.stg_sales__orders"}
+    plain = native.normalize_analysis_sql(AnalysisRequest(sql.rstrip() + "\nWHERE region = @@@region", "duckdb", stubs,
+                                                          {"region": "'emea'"}))
+    show("normalize_analysis_sql(request)",
+         f"{name}: " + " / ".join(ln.strip() for ln in plain.splitlines() if ln.startswith(("FROM", "WHERE"))))
+    texts = native.normalize_analysis_sqls("duckdb", [(sql, {}) for sql in sqls.values()])
+    froms = [ln.strip() for text in texts for ln in text.splitlines() if ln.startswith(("FROM", "LEFT JOIN"))]
+    show("normalize_analysis_sqls(dialect, requests)", f"{len(texts)} models; " + " / ".join(froms))
+    snippet = "SELECT payload:lines[n - 1] FROM raw_events"
+    show("normalize_dialect_sql(sql, 'snowflake')",
+         f"{snippet} becomes {native.normalize_dialect_sql(snippet, 'snowflake')}")
+
+
 def show_varilex(sql):
     if not TOOL.exists():
         print(f"  (the developer tool is not built: {TOOL})")
@@ -197,13 +228,16 @@ def main() -> None:
     with open(PROJECT / "vantrel_project.toml", "rb") as f:
         tomllib.load(f)  # the project file is plain TOML
     show_configuration()
+    sqls = {}
     linted = []
     for model in sorted(PROJECT.glob("models/**/*.sql")):
         sql = show_model(model)
+        sqls[model.stem] = sql
         linted.append(show_lint(model.read_text()))
         show_varilex(sql)
     show_lint_batch(linted)
     show_format(linted)
+    show_analysis_sql(sqls)
     show_skill()
 
 

@@ -249,6 +249,58 @@ class Pairs(Sequence):
         ])
 
 
+class AnalysisRequests(Sequence):
+    """A sequence of (sql, placeholders) tuples."""
+
+    def __init__(self, item):
+        super().__init__(item, "tuple", [
+            Case("item-list", lambda ctx: [list(item)], type_error("tuple")("list")),
+            Case("item-triple", lambda ctx: [item + ({},)],
+                 Raises(ValueError, "expected tuple of length 2, but got tuple of length 3")),
+            Case("item-placeholders-list", lambda ctx: [(item[0], [("x", "1")])], type_error("dict")("list")),
+            Case("item-placeholder-int", lambda ctx: [(item[0], {"x": 1})], type_error("str")("int")),
+            Case("item-deep", lambda ctx: [("v:a[" * DEEP + "]" * DEEP, {})], CLEAN, isolated=True),
+        ])
+
+
+class NormalizationRequest:
+    """What normalize_analysis_sql reads by attribute; module level so that a
+    child process can build it too."""
+
+    def __init__(self, sql='select v:a[i + 1] from __ref("t") where x = @@@x', dialect="snowflake", stubs=None,
+                 placeholders=None):
+        self.sql = sql
+        self.dialect = dialect
+        self.stubs = {"t": "db.t"} if stubs is None else stubs
+        self.placeholders = {"x": "1"} if placeholders is None else placeholders
+
+
+class RequestObject(Kind):
+    """An object read by attribute as a NormalizationInput."""
+
+    def valid(self, ctx):
+        return NormalizationRequest()
+
+    def cases(self):
+        field = "argument '{param}': failed to extract field NormalizationInput."
+        return [
+            Case("none", lambda ctx: None, Raises(AttributeError)),
+            Case("dict", lambda ctx: {"sql": "x"}, Raises(AttributeError)),
+            Case("sql-bytes", lambda ctx: NormalizationRequest(sql=b"x"), Raises(TypeError, field + "sql")),
+            Case("sql-lone-surrogate", lambda ctx: NormalizationRequest(sql="a\ud800"), Raises(TypeError, field + "sql")),
+            Case("stubs-list", lambda ctx: NormalizationRequest(stubs=[("t", "x")]), Raises(TypeError, field + "stubs")),
+            Case("placeholder-int", lambda ctx: NormalizationRequest(placeholders={"x": 1}),
+                 Raises(TypeError, field + "placeholders")),
+            Case("sql-huge", lambda ctx: NormalizationRequest(sql="a " * (HUGE // 2)), CLEAN, isolated=True),
+            Case("sql-deep-brackets", lambda ctx: NormalizationRequest(sql="v:a[" * DEEP + "]" * DEEP), CLEAN,
+                 isolated=True),
+            Case("sql-deep-table-function", lambda ctx: NormalizationRequest(sql="__table_fn(\"f\")" + "(" * DEEP),
+                 Raises(ValueError, "invalid table-function analysis input: Parenthesis"), isolated=True),
+            Case("stub-huge", lambda ctx: NormalizationRequest(sql='__ref("t") ' * 1000, stubs={"t": "x" * 10_000}),
+                 CLEAN, isolated=True),
+        ]
+
+
 class Attributes:
     def __init__(self, **fields):
         self.__dict__.update(fields)
@@ -365,6 +417,10 @@ FUNCTIONS = {
     "format_sql_batch_json": {"request_json": Json('[{"version":1,"sql":"SELECT 1","dialect":""}]')},
     "render_owned_skill": {"content": Text("# Skill\n"), "input_fingerprint": Text("inputs-1")},
     "skill_freshness": {"content": OptionalText("# Skill\n"), "input_fingerprint": Text("inputs-1")},
+    "normalize_dialect_sql": {"sql": Text("select v:a[i + 1]"), "dialect": Text("snowflake")},
+    "normalize_analysis_sql": {"request": RequestObject()},
+    "normalize_analysis_sqls": {"dialect": Text("snowflake"),
+                                "requests": AnalysisRequests(("select v:a[i + 1] where x = @@@x", {"x": "1"}))},
 }
 
 

@@ -35,8 +35,33 @@ def lint(sql, rules=None, dialect="", **extra):
     return json.loads(native.lint_sql_json(json.dumps(request(sql, rules, dialect, **extra))))
 
 
-def expected_diagnostic(code, start, end, outcome):
-    rule = CATALOGUE[code]
+# Findings whose message or remediation is not the catalogue's name one of
+# these text sets as a fifth value.
+TEXTS = {
+    "cte_group_by": {"remediation": "Drop the column from the CTE output but keep it in GROUP BY; the grouping grain "
+                                    "stays the same."},
+    "cte_distinct": {"remediation": "This CTE uses SELECT DISTINCT, so the column still decides which rows are kept. "
+                                    "Make the deduplication independent of the column, or restructure the CTE so it "
+                                    "outputs only what later steps read."},
+    "cte_group_by_all": {"remediation": "This CTE uses GROUP BY ALL, so the column is part of the grouping grain. List "
+                                        "the grouping columns explicitly and keep this one in GROUP BY, then drop it "
+                                        "from the output."},
+    "ranking_unique": {
+        "message": "Ranking window order is not proven unique within its partition",
+        "remediation": "PARTITION BY and ORDER BY must together cover a declared key of the ranked rows. End the ORDER "
+                       "BY with a unique tie-breaker column, or declare the key upstream. A key qualifies when it is a "
+                       "`unique` column audit on a column that is also non-null (a `not_null` audit or `nullable "
+                       "false`), or the `unique_key` of an incremental `merge` model or of a `delete_insert` model "
+                       "without a cursor; snapshot, append, microbatch and cursor-ranged `unique_key`s do not prove one "
+                       "row per key. If the rows have no unique column, build one in the upstream model from the "
+                       "columns that identify a row (for example `HASH(source_partition, source_offset, line_index) AS "
+                       "row_key`), declare it with a `unique` audit, and order by it last.",
+        "reason": "Declaring a key or adding a tie-breaker requires author intent"},
+}
+
+
+def expected_diagnostic(code, start, end, outcome, texts=None):
+    rule = dict(CATALOGUE[code], **TEXTS[texts]) if texts else CATALOGUE[code]
     d = {"code": code, "message": rule["message"], "remediation": rule["remediation"], "start": start, "end": end}
     if isinstance(outcome, list):
         d["fix"] = {"start": outcome[0], "end": outcome[1], "replacement": outcome[2]}
@@ -47,7 +72,7 @@ def expected_diagnostic(code, start, end, outcome):
 
 # Request fields a case may set besides the SQL, the rules and the dialect.
 REQUEST_FIELDS = ("max_literal_length", "max_ranking_order_by", "allows_ceremonial_select", "allows_dynamic_output_star",
-                  "dependency_identifiers", "external_identifiers")
+                  "dependency_identifiers", "external_identifiers", "externally_referenced_ctes", "relation_keys")
 
 
 def case_request(case):
@@ -264,3 +289,12 @@ def test_model_project_end_to_end():
         # Every offered fix leaves SQL that still lints (so it parses).
         fixes = [d["fix"] for d in answer["Ok"]["diagnostics"] if "fix" in d]
         lint(apply_fixes(sql, fixes), PROJECT_FINDINGS["rules"], "postgres")
+
+
+def test_row_keys_through_deeply_nested_derived_tables():
+    # Keys are looked for through every derived table; deep nesting must not
+    # exhaust the stack, and no key is known at the bottom.
+    depth = 150
+    sql = "SELECT ROW_NUMBER() OVER (ORDER BY a) AS rn FROM " + "(SELECT a FROM " * depth + "t" + ") AS s" * depth
+    diagnostics = lint(sql, ["VNTRSQL018"])["diagnostics"]
+    assert [(d["code"], d["start"], d["end"]) for d in diagnostics] == [("VNTRSQL018", 7, 17)]

@@ -89,12 +89,13 @@ KIND_AND_VALID = {
     "str | None": ("str", None),
     "Sequence[str]": ("Sequence", []),
     "Sequence[tuple[str, str]]": ("Sequence", []),
+    "Sequence[tuple[str, dict[str, str]]]": ("Sequence", []),
 }
 
 
 # Request records read by attribute take any object: a wrong one fails with
 # the attribute lookup (tests/test_hostile_inputs.py covers them).
-RECORDS_BY_ATTRIBUTE = {"LintPreparationRequest"}
+RECORDS_BY_ATTRIBUTE = {"LintPreparationRequest", "NormalizationInput"}
 
 
 def wrong_type_cases():

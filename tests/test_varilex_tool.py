@@ -182,3 +182,31 @@ def test_annotate_writes_the_typed_output_columns_of_each_statement(tmp_path):
         [{"name": "n", "type": "BIGINT"}, {"name": "_col_1", "type": "UNKNOWN"}],
     ]
     assert run_command("annotate", "SELECT 1", "--bogus").returncode == 2
+
+
+def test_validate_writes_one_result_per_statement(tmp_path):
+    schema = tmp_path / "schema.json"
+    schema.write_text(json.dumps({"tables": [{"name": "t", "columns": [{"name": "a", "type": "INT"}]}],
+                                  "strict": False}))
+    sql = "SELECT a FROM t; SELECT zz FROM t"
+    out = run_command("validate", sql, "--dialect", "postgres", "--schema", str(schema))
+    assert out.returncode == 0, out.stderr.decode()
+    at = sql.index("zz")
+    unknown = {"message": "Unknown column 'zz' in table 't'", "line": 1, "column": at + 3,
+               "code": "E201", "start": at, "end": at + 2}
+    # The schema turns strict mode off: a warning, and the result stays valid.
+    assert json.loads(out.stdout) == [{"valid": True, "errors": []},
+                                      {"valid": True, "errors": [{**unknown, "severity": "warning"}]}]
+    # --strict wins over the schema.
+    out = run_command("validate", sql, "--dialect", "postgres", "--schema", str(schema), "--strict")
+    assert json.loads(out.stdout)[1] == {"valid": False, "errors": [{**unknown, "severity": "error"}]}
+
+
+def test_validate_reports_a_text_that_does_not_parse_as_one_result():
+    out = run_command("validate", "SELECT (", "--dialect", "postgres")
+    assert out.returncode == 0, out.stderr.decode()
+    [result] = json.loads(out.stdout)
+    assert result["valid"] is False
+    [diagnostic] = result["errors"]
+    assert diagnostic["severity"] == "error" and diagnostic["code"] in ("E001", "E003")
+    assert run_command("validate", "SELECT 1", "--bogus").returncode == 2

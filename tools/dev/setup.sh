@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need; does nothing when all is there.
 # `setup.sh bench` also installs the peer parser library the comparison
-# benchmark measures against and the peer linters of the lint benchmark (only
-# the benchmarks use them).
+# benchmark measures against, the peer linters of the lint benchmark and
+# DuckDB, the peer of the validation benchmark (only the benchmarks use them).
 set -euo pipefail
 PYTHON="${PYTHON:-python3}"
 packages=(g++ cmake ninja-build ccache pkg-config dpkg-dev libboost-context-dev libssl-dev
@@ -24,10 +24,12 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 "$PYTHON" -c "import pytest" 2>/dev/null || "$PYTHON" -m pip install -q pytest
-# The peer linters and formatters the lint and format benchmarks time (PyPI; the tests never use them).
+# The peers the lint, validation and format benchmarks time (PyPI; the tests
+# never use them).
 if [ "${1:-}" = bench ]; then
   command -v sqruff >/dev/null || "$PYTHON" -m pip install -q sqruff
   command -v sqlfluff >/dev/null || "$PYTHON" -m pip install -q sqlfluff
+  "$PYTHON" -c "import duckdb" 2>/dev/null || "$PYTHON" -m pip install -q duckdb
   command -v sqlfmt >/dev/null || "$PYTHON" -m pip install -q shandy-sqlfmt
 fi
 

@@ -10,6 +10,8 @@
 //                                     the statements qualified, written in D
 //   varilex annotate --dialect D [--schema FILE]  SQL on stdin; per statement
 //                                     its output columns with their types
+//   varilex validate --dialect D [--schema FILE] [--strict]  SQL on stdin;
+//                                     per statement its validation result
 //
 // Errors go to stderr as the library error's display text, exit status 1.
 #include <cstdio>
@@ -33,6 +35,7 @@ int cmd_parse(const std::vector<std::string_view>& args);
 int cmd_transpile(const std::vector<std::string_view>& args);
 int cmd_qualify(const std::vector<std::string_view>& args);
 int cmd_annotate(const std::vector<std::string_view>& args);
+int cmd_validate(const std::vector<std::string_view>& args);
 }
 
 namespace {
@@ -56,7 +59,10 @@ constexpr const char* kCommandsText =
     "      qualify the columns of each statement; one JSON array of the statements\n"
     "      written back in the same dialect\n"
     "  annotate --dialect NAME [--schema FILE]\n"
-    "      per statement, its output columns with their names and types, as JSON\n";
+    "      per statement, its output columns with their names and types, as JSON\n"
+    "  validate --dialect NAME [--schema FILE] [--strict]\n"
+    "      check each statement against the schema; one JSON array of the\n"
+    "      validation results (diagnostics with code, message, severity, position)\n";
 
 constexpr const char* kOptionsText =
     "\n"
@@ -66,13 +72,14 @@ constexpr const char* kOptionsText =
     "  --write NAME    transpile: the dialect to write (default: generic)\n"
     "  --guard JSON    the complexity guard's limits, as the JSON form of the guard\n"
     "                  options, instead of the dialect's defaults\n"
-    "  --schema FILE   qualify, annotate: the tables and their typed columns, as\n"
+    "  --schema FILE   qualify, annotate, validate: the tables and their typed columns, as\n"
     "                  the JSON schema of a validation request\n"
     "  --data-type     parse: the input is one data type, not statements\n"
     "  --stats         parse: one line of counts (statements=N nodes=N bytes=N)\n"
     "                  instead of the trees\n"
     "  --mode-flags    transpile: write every explicit NULLS FIRST/LAST and keep\n"
     "                  Snowflake's colon path for JSON extraction (not with --guard)\n"
+    "  --strict        validate: strict mode on whatever the schema says\n"
     "  --help          this text\n";
 
 int usage(const char* message) {
@@ -181,6 +188,7 @@ constexpr Command kCommands[] = {
     {"transpile", varilex_tool::cmd_transpile},
     {"qualify", varilex_tool::cmd_qualify},
     {"annotate", varilex_tool::cmd_annotate},
+    {"validate", varilex_tool::cmd_validate},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "sql/dialects/dialect_type.h"
 #include "sql/optimizer/schema/namespace_schema.h"
+#include "sql/optimizer/schema/validation_schema.h"
 
 namespace varilex_tool {
 
@@ -14,6 +15,8 @@ struct OptimizerOptions {
   varilex::DialectType dialect = varilex::DialectType::Generic;
   std::string schema_file;
   varilex::optimizer::NamespaceSchema schema;
+  // The schema file as read (no tables without one).
+  varilex::optimizer::ValidationSchema validation_schema;
   bool failed = false;  // already reported
 };
 

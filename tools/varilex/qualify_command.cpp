@@ -62,6 +62,7 @@ bool read_optimizer_options(const std::vector<std::string_view>& args, Optimizer
       return true;
     }
     out.schema = varilex::optimizer::build_namespace_schema(*schema, out.dialect);
+    out.validation_schema = std::move(schema).value();
   }
   return true;
 }

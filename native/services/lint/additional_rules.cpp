@@ -468,6 +468,57 @@ class Walker {
       if (!later) return true;
     }
     if (in_.allows_empty_fixture_star && empty_fixture_star(sc)) return true;
+    // SELECT * over a generated audit parameter or a PIVOT whose columns are
+    // only known when it runs: the star is the only way to write either.
+    if (l.size() < 3) return false;
+    std::size_t begin = 2, end = sc.from_section_end;
+    if (end <= begin) return false;
+    for (std::size_t k = begin; k < end; ++k)
+      if (type(l[k]) == TokenType::Comma || type(l[k]) == TokenType::Join) return false;
+    std::size_t n = end - begin;
+    if (is_audit_parameter_name(ascii_lower(t_[l[begin]].text)) &&
+        (n == 1 || (n == 2 && is_identifier_like(type(l[begin + 1]))) ||
+         (n == 3 && type(l[begin + 1]) == TokenType::As && is_identifier_like(type(l[begin + 2])))))
+      return true;
+    std::optional<std::size_t> pivot;
+    for (std::size_t k = begin; k < end; ++k) {
+      if (!iequals(t_[l[k]].text, "pivot")) continue;
+      if (pivot) return false;  // a second PIVOT: not judged
+      pivot = k;
+    }
+    return pivot && is_dynamic_pivot(sc, l[*pivot]);
+  }
+
+  // "__vantrel_audit_parameter_" digits "__"
+  static bool is_audit_parameter_name(std::string_view lowered) {
+    constexpr std::string_view kPrefix = "__vantrel_audit_parameter_";
+    if (!lowered.starts_with(kPrefix) || !lowered.ends_with("__")) return false;
+    if (lowered.size() < kPrefix.size() + 3) return false;
+    std::string_view digits = lowered.substr(kPrefix.size(), lowered.size() - kPrefix.size() - 2);
+    for (char c : digits)
+      if (c < '0' || c > '9') return false;
+    return true;
+  }
+
+  // PIVOT (... FOR k IN (ANY ...)): the pivoted columns come from the data.
+  bool is_dynamic_pivot(const Scope& sc, std::size_t pivot) const {
+    auto open = next_non_blank(t_, pivot);
+    if (!open || type(*open) != TokenType::LParen) return false;
+    std::uint32_t p = in_.depths[*open];
+    std::size_t close = sc.end;
+    for (std::size_t i = *open + 1; i < sc.end; ++i)
+      if (type(i) == TokenType::RParen && in_.depths[i] == p + 1) {
+        close = i;
+        break;
+      }
+    if (close == sc.end) return false;
+    for (std::size_t i = *open + 1; i < close; ++i) {
+      if (type(i) != TokenType::In || in_.depths[i] != p + 1) continue;
+      auto paren = next_non_blank(t_, i);
+      if (!paren || type(*paren) != TokenType::LParen) continue;
+      auto any = next_non_blank(t_, *paren);
+      if (any && type(*any) == TokenType::Any && *any < close) return true;
+    }
     return false;
   }
 

@@ -4,6 +4,7 @@
 
 #include "native/services/lint/catalogue.h"
 #include "native/services/lint/computed_join.h"
+#include "native/services/lint/cte_columns.h"
 #include "native/services/lint/facts.h"
 #include "native/services/lint/ranking_windows.h"
 #include "native/services/lint/terminal_shapes.h"
@@ -177,9 +178,16 @@ Result<LintResponse, std::string> lint_engine(LintRequest request) {
   if (literal_limit == 0 || ranking_limit == 0)
     return make_err(std::string("max_literal_length and max_ranking_order_by must be positive"));
   if (rules.contains(sql_rule(44).code)) check_literal_lengths(token_list, literal_limit, found);
-  if (rules.contains(sql_rule(43).code))
-    for (LintDiagnostic& d : check_ranking_windows(statements.value(), token_list, ranking_limit))
+  if (rules.contains(sql_rule(42).code))
+    for (LintDiagnostic& d : check_cte_output_columns(statements.value(), token_list, context.externally_referenced_ctes,
+                                                      request.allows_ceremonial_select))
       found.push_back(std::move(d));
+  RankingRules ranking{rules.contains(sql_rule(43).code), rules.contains(sql_rule(18).code)};
+  if (ranking.too_many_keys || ranking.not_unique) {
+    RowKeyContext keys = build_row_key_context(statements.value(), request.relation_keys);
+    for (LintDiagnostic& d : check_ranking_windows(statements.value(), token_list, ranking_limit, ranking, keys))
+      found.push_back(std::move(d));
+  }
 
   std::stable_sort(found.begin(), found.end(), [](const LintDiagnostic& a, const LintDiagnostic& b) {
     if (a.start != b.start) return a.start < b.start;

@@ -17,6 +17,16 @@ using varilex::ExpressionKind;
 namespace ast = varilex::ast;
 
 constexpr std::string_view kReason = "Choosing a priority column and tie-breaker requires author intent";
+constexpr std::string_view kUniqueMessage = "Ranking window order is not proven unique within its partition";
+constexpr std::string_view kUniqueReason = "Declaring a key or adding a tie-breaker requires author intent";
+constexpr std::string_view kUniqueRemediation =
+    "PARTITION BY and ORDER BY must together cover a declared key of the ranked rows. End the ORDER BY with a unique "
+    "tie-breaker column, or declare the key upstream. A key qualifies when it is a `unique` column audit on a column "
+    "that is also non-null (a `not_null` audit or `nullable false`), or the `unique_key` of an incremental `merge` "
+    "model or of a `delete_insert` model without a cursor; snapshot, append, microbatch and cursor-ranged "
+    "`unique_key`s do not prove one row per key. If the rows have no unique column, build one in the upstream model "
+    "from the columns that identify a row (for example `HASH(source_partition, source_offset, line_index) AS "
+    "row_key`), declare it with a `unique` audit, and order by it last.";
 constexpr std::string_view kFixedRemediation =
     "Order by the one or two columns that decide which row wins, then a unique row key as the final tie-breaker. If "
     "the rows have no unique column, build one in the upstream model from the columns that identify a row (for "
@@ -78,6 +88,24 @@ std::optional<std::uint64_t> first_column_start(const ast::Over& spec) {
   return std::nullopt;
 }
 
+// Every column of the window's PARTITION BY, then of its ORDER BY.
+std::vector<KeyColumn> window_key_columns(const ast::Over& spec) {
+  std::vector<KeyColumn> out;
+  auto scan = [&](const Expression& root) {
+    varilex::DfsIter it(root);
+    while (const Expression* node = it.next())
+      if (node->is(ExpressionKind::Column)) {
+        const auto& c = node->as<ast::Column>();
+        std::optional<std::string> qualifier;
+        if (c.table) qualifier = ascii_lower(c.table->name);
+        out.emplace_back(std::move(qualifier), ascii_lower(c.name.name));
+      }
+  };
+  for (const Expression& e : spec.partition_by) scan(e);
+  for (const ast::Ordered& o : spec.order_by) scan(o.this_);
+  return out;
+}
+
 std::string threshold_hint(std::size_t n, std::uint64_t limit) {
   const std::string indent(12, ' ');
   std::string count = std::to_string(n);
@@ -89,7 +117,8 @@ std::string threshold_hint(std::size_t n, std::uint64_t limit) {
 }  // namespace
 
 std::vector<LintDiagnostic> check_ranking_windows(const varilex::Statements& statements, Tokens tokens,
-                                                  std::uint64_t max_ranking_order_by) {
+                                                  std::uint64_t max_ranking_order_by, RankingRules rules,
+                                                  const RowKeyContext& keys) {
   std::map<std::string, std::vector<std::size_t>> by_name;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     std::string up = ascii_upper(tokens[i].text);
@@ -113,7 +142,11 @@ std::vector<LintDiagnostic> check_ranking_windows(const varilex::Statements& sta
         const ast::Over* spec = effective_spec(window.over, select);
         if (spec == nullptr || spec->order_by.empty()) continue;
         std::size_t n = spec->order_by.size();
-        if (n <= max_ranking_order_by) continue;
+        bool too_many = rules.too_many_keys && n > max_ranking_order_by;
+        bool picks_row = *name == "ROW_NUMBER" || *name == "FIRST_VALUE" || *name == "LAST_VALUE";
+        bool not_unique = rules.not_unique && picks_row &&
+                          !any_key_covered(source_row_keys(keys, *node), window_key_columns(*spec));
+        if (!too_many && !not_unique) continue;
         // The function-name token: the last one before the first column of
         // the window, else the first one not yet taken.
         const std::vector<std::size_t>& candidates = by_name[*name];
@@ -128,17 +161,27 @@ std::vector<LintDiagnostic> check_ranking_windows(const varilex::Statements& sta
               break;
             }
         LintDiagnostic d;
-        d.code = rule.code;
-        d.message = rule.message;
-        d.remediation = rule.remediation;
-        d.built_remediation = std::string(kFixedRemediation) + " " + threshold_hint(n, max_ranking_order_by);
         if (chosen) {
           used.insert(*chosen);
           d.start = tokens[*chosen].span.start();
           d.end = tokens[*chosen].span.end();
         }
-        d.fix_unavailable_reason = kReason;
-        out.push_back(std::move(d));
+        if (too_many) {
+          LintDiagnostic many = d;
+          many.code = rule.code;
+          many.message = rule.message;
+          many.remediation = rule.remediation;
+          many.built_remediation = std::string(kFixedRemediation) + " " + threshold_hint(n, max_ranking_order_by);
+          many.fix_unavailable_reason = kReason;
+          out.push_back(std::move(many));
+        }
+        if (not_unique) {
+          d.code = sql_rule(18).code;
+          d.message = kUniqueMessage;
+          d.remediation = kUniqueRemediation;
+          d.fix_unavailable_reason = kUniqueReason;
+          out.push_back(std::move(d));
+        }
       }
     }
   }

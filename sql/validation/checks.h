@@ -1,0 +1,78 @@
+// The check families of statement validation, in the order the statement
+// entry runs them. Internal to the validation library.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/ast/expression.h"
+#include "sql/dialects/dialect_type.h"
+#include "sql/optimizer/schema/namespace_schema.h"
+#include "sql/optimizer/schema/validation_schema.h"
+#include "sql/optimizer/scope/query_scope.h"
+#include "sql/validation/diagnostics.h"
+#include "sql/validation/table_index.h"
+
+namespace varilex::validation {
+
+using Diagnostics = std::vector<ValidationDiagnostic>;
+
+struct WalkFlags {
+  bool strict = true;
+  bool check_references = false;
+  bool check_types = false;
+  DialectType dialect = DialectType::Generic;
+};
+
+// Query-scope checks: what the scope walk counted and found.
+struct ScopeCheckContext {
+  Diagnostics diagnostics;
+  const optimizer::ValidationSchema* schema = nullptr;
+  const optimizer::NamespaceSchema* namespace_schema = nullptr;
+  std::size_t checked_scopes = 0;
+};
+
+// --- table references
+void check_table_reference(const ast::TableRef& table, const TableColumnIndex& index, bool strict,
+                           Diagnostics& out);
+
+// --- column references
+// The key of the scope source named `name`: exact, else ASCII
+// case-insensitive; none when the scope has no such source.
+std::optional<std::string> find_scope_source(const optimizer::QueryScope& scope, std::string_view name);
+// The lower-cased display name of a table source, else the name lower-cased.
+std::string source_display_name(const optimizer::QueryScope& scope, const std::string& name);
+Diagnostics check_column_references(const optimizer::QueryScope& scope,
+                                    const std::vector<const optimizer::QueryScope*>& outer,
+                                    const TableColumnIndex& index, const optimizer::NamespaceSchema& schema,
+                                    const WalkFlags& flags);
+
+// --- query-scope checks
+// The name a FROM/JOIN item is read under, when it has one.
+const ast::Identifier* from_item_name(const Expression& item);
+void validate_query_scope(const Expression& query, const ast::Select& select, const ast::With* with,
+                          const optimizer::QueryScope& scope, DialectType dialect,
+                          const optimizer::ValidationSchema* schema, const optimizer::NamespaceSchema& names,
+                          Diagnostics& out);
+// ORDER BY ALL (Snowflake, DuckDB): one unquoted item named ALL.
+bool is_order_by_all(const ast::OrderBy& order_by, DialectType dialect);
+// True for a SELECT node; reports ORDER BY items of a set operation that
+// name no output column.
+bool check_set_operation_order_by(const Expression& node, DialectType dialect, Diagnostics& out);
+// Every SELECT anywhere in `statement`, each scoped on its own.
+Diagnostics validate_select_nodes(const Expression& statement, DialectType dialect,
+                                  const optimizer::ValidationSchema* schema, const optimizer::NamespaceSchema& names);
+
+// --- the scope tree
+void validate_scope_tree(const optimizer::QueryScope& scope, const std::vector<const optimizer::QueryScope*>& outer,
+                         const TableColumnIndex& index, const optimizer::NamespaceSchema& schema,
+                         const WalkFlags& flags, Diagnostics& out, ScopeCheckContext* context);
+
+// The query a wrapper stands for (subquery, alias, CTE, parentheses,
+// annotation, CREATE TABLE ... AS); the node itself otherwise.
+const Expression& look_through_wrappers(const Expression& node);
+bool is_query(const Expression& node);
+
+}  // namespace varilex::validation

@@ -1,0 +1,447 @@
+// Column references of one SELECT resolved against the sources it sees: its
+// own, then those of each enclosing query, nearest first.
+#include <unordered_map>
+#include <unordered_set>
+
+#include "sql/ast/records.h"
+#include "sql/optimizer/resolve/resolver.h"
+#include "sql/optimizer/resolve/source_columns.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/expression_walk.h"
+#include "sql/support/stack_growth.h"
+#include "sql/traversal/walk.h"
+#include "sql/validation/select_checks.h"
+
+namespace varilex::validation {
+
+namespace {
+
+using optimizer::ColumnList;
+using optimizer::QueryScope;
+using optimizer::NormalizationStrategy;
+
+// What one source offers to references. A source that offers no names, or
+// a "*", is open: it never proves a column absent.
+struct LexicalSource {
+  std::unordered_set<std::string> columns;
+  bool no_columns = false;
+  bool has_star = false;
+  bool open() const { return no_columns || has_star; }
+};
+
+struct LexicalScope {
+  const QueryScope* scope;
+  std::unordered_map<std::string, LexicalSource> sources;
+};
+
+std::string normalized(const ast::Identifier& id, NormalizationStrategy strategy) {
+  return optimizer::apply_normalization_strategy(id, strategy).name;
+}
+
+// The identifiers naming a source's output columns, so that a quoted alias
+// keeps its quoting when the source is indexed.
+void source_output_identifiers(const Expression& source, std::vector<const ast::Identifier*>& out) {
+  const Expression* node = &source;
+  while (node->is(ExpressionKind::Paren)) node = &node->as<ast::Paren>().this_;
+  auto take = [&](const std::vector<ast::Identifier>& ids) {
+    for (const auto& id : ids) out.push_back(&id);
+    return !ids.empty();
+  };
+  if (const auto* t = node->get_if<ast::TableRef>(); t && take(t->column_aliases)) return;
+  if (const auto* s = node->get_if<ast::Subquery>(); s && take(s->column_aliases)) return;
+  if (node->is(ExpressionKind::Alias) && take(node->as<ast::Alias>().column_aliases)) return;
+  if (const auto* c = node->get_if<ast::Cte>(); c && take(c->columns)) return;
+  for (;;) {
+    const Expression* inner = &look_through_wrappers(*node);
+    if (const auto* u = inner->get_if<ast::Union>()) inner = &u->left;
+    else if (const auto* i = inner->get_if<ast::Intersect>()) inner = &i->left;
+    else if (const auto* e = inner->get_if<ast::Except>()) inner = &e->left;
+    if (inner == node) break;
+    node = inner;
+  }
+  const auto* select = node->get_if<ast::Select>();
+  if (!select) return;
+  for (const auto& item : select->expressions) {
+    if (item.is(ExpressionKind::Alias)) out.push_back(&item.as<ast::Alias>().alias);
+    else if (const auto* column = item.get_if<ast::Column>()) out.push_back(&column->name);
+    else if (const auto* id = item.get_if<ast::Identifier>()) out.push_back(id);
+  }
+}
+
+LexicalSource build_lexical_source(const QueryScope& scope, const std::string& name, const ColumnList& names,
+                                   NormalizationStrategy strategy) {
+  LexicalSource out;
+  std::unordered_map<std::string, const ast::Identifier*> written;
+  if (const auto* source = scope.sources.find(name); source && source->expression) {
+    std::vector<const ast::Identifier*> ids;
+    source_output_identifiers(*source->expression, ids);
+    for (const auto* id : ids) written.emplace(id->name, id);
+  }
+  for (const auto& column : names) {
+    if (column == "*") out.has_star = true;
+    auto it = written.find(column);
+    ast::Identifier id = it != written.end() ? *it->second : optimizer::parse_identifier_text(column);
+    out.columns.insert(normalized(id, strategy));
+  }
+  out.no_columns = names.empty();
+  return out;
+}
+
+LexicalScope index_scope(const QueryScope& scope, const optimizer::NamespaceSchema& schema,
+                         NormalizationStrategy strategy) {
+  LexicalScope out{&scope, {}};
+  optimizer::Resolver resolver(scope, schema, false);
+  for (const auto& [name, source] : scope.sources) {
+    auto columns = resolver.source_columns(name);
+    out.sources.emplace(name, build_lexical_source(scope, name, columns.ok() ? *columns : ColumnList{}, strategy));
+  }
+  return out;
+}
+
+std::optional<Span> name_span(const ast::Column& column) {
+  return column.name.span ? column.name.span : column.span;
+}
+
+class ColumnChecker {
+ public:
+  ColumnChecker(const QueryScope& scope, const std::vector<const QueryScope*>& outer, const TableColumnIndex& index,
+                const optimizer::NamespaceSchema& schema, const WalkFlags& flags, Diagnostics& out)
+      : scope_(scope), outer_(outer), index_(index), flags_(flags), out_(out),
+        strategy_(optimizer::normalization_strategy(flags.dialect)) {
+    scopes_.push_back(index_scope(scope, schema, strategy_));
+    for (const QueryScope* s : outer) scopes_.push_back(index_scope(*s, schema, strategy_));
+    const auto& select = scope.expression.as<ast::Select>();
+    connect_by_ = flags.dialect == DialectType::Snowflake && select.connect;
+    for (const auto& join : select.joins)
+      for (const auto& id : join.using_) using_names_.insert(optimizer::unicode_lower(id.name));
+    // Select-list names ORDER BY may use; a star leaves none.
+    for (const auto& item : select.expressions) {
+      const auto* column = item.get_if<ast::Column>();
+      if (item.is(ExpressionKind::Star) || (column && column->name.name == "*")) {
+        output_names_.clear();
+        break;
+      }
+      if (item.is(ExpressionKind::Alias)) ++output_names_[normalized(item.as<ast::Alias>().alias, strategy_)];
+      else if (column) ++output_names_[normalized(column->name, strategy_)];
+    }
+    for (const auto& item : select.expressions)
+      if (item.is(ExpressionKind::Alias)) ++alias_names_[normalized(item.as<ast::Alias>().alias, strategy_)];
+  }
+
+  // A qualifier naming no source but a column of one: a field of a struct
+  // column, checked as that column.
+  bool is_struct_field(const ast::Column& column) const {
+    ast::Identifier field_owner = *column.table;
+    const std::string key = normalized(field_owner, strategy_);
+    for (const auto& lexical : scopes_) {
+      for (const auto& [name, source] : lexical.sources)
+        if (source.columns.contains(key)) return true;
+    }
+    return false;
+  }
+
+  // context: 0 an ordinary clause, 1 ORDER BY (a select-list name settles
+  // the reference), 2 nested in an ORDER BY expression of a dialect that
+  // resolves names there too (a select-list name is the fallback when no
+  // source has the column), 3 a clause where the dialect lets a select-list
+  // alias stand for its expression (an alias is the fallback).
+  void check(const ast::Column& column, int context) {
+    const std::string message_name = optimizer::unicode_lower(column.name.name);
+    if (column.name.name.empty() || column.name.name == "*") return;
+    const std::string key = normalized(column.name, strategy_);
+    if (!column.table && connect_by_ && !column.name.quoted) {
+      const std::string upper = optimizer::ascii_upper(column.name.name);
+      if (upper == "CONNECT_BY_ISCYCLE" || upper == "CONNECT_BY_ISLEAF" || upper == "LEVEL") return;
+    }
+    if (!column.table) {
+      bool output_name = false;
+      const auto& names = context == 3 ? alias_names_ : output_names_;
+      if (context != 0)
+        if (auto it = names.find(key); it != names.end() && it->second == 1) {
+          if (context == 1) return;
+          output_name = true;
+        }
+      return check_unqualified(column, key, message_name, output_name);
+    }
+    const std::string qualifier = column.table->name;
+    for (const auto& lexical : scopes_) {
+      auto found = find_scope_source(*lexical.scope, qualifier);
+      if (!found) continue;
+      const LexicalSource& source = lexical.sources.at(*found);
+      if (!source.open() && !source.columns.contains(key))
+        out_.push_back(make_diagnostic(MessageId::unknown_column_in_table, flags_.strict, name_span(column),
+                                       {message_name, source_display_name(*lexical.scope, *found)}));
+      return;
+    }
+    if (is_struct_field(column)) return;
+    out_.push_back(make_diagnostic(MessageId::unknown_qualifier, flags_.strict,
+                                   column.table->span ? column.table->span : column.span,
+                                   {qualifier, message_name}));
+  }
+
+ private:
+  void check_unqualified(const ast::Column& column, const std::string& key, const std::string& message_name,
+                         bool output_name) {
+    for (const auto& lexical : scopes_) {
+      std::size_t count = 0;
+      bool open = false;
+      for (const auto& [name, source] : lexical.sources) {
+        if (source.open()) open = true;
+        if (!source.has_star && source.columns.contains(key)) ++count;
+      }
+      if (count == 0 && !open) continue;
+      if (count > 1 && flags_.check_references && !using_names_.contains(message_name))
+        out_.push_back(make_diagnostic(MessageId::ambiguous_column, flags_.strict, name_span(column),
+                                       {message_name, std::to_string(count)}));
+      return;
+    }
+    if (output_name) return;
+    if (outer_.empty() && scope_.sources.size() == 0) {
+      if (index_.empty()) return;
+      for (const auto& [table, columns] : index_)
+        if (columns.has(message_name)) return;
+    }
+    if (scope_.sources.size() == 1)
+      out_.push_back(make_diagnostic(MessageId::unknown_column_in_table, flags_.strict, name_span(column),
+                                     {message_name, source_display_name(scope_, scope_.sources.begin()->first)}));
+    else
+      out_.push_back(make_diagnostic(MessageId::unknown_column_anywhere, flags_.strict, name_span(column),
+                                     {message_name}));
+  }
+
+  const QueryScope& scope_;
+  const std::vector<const QueryScope*>& outer_;
+  const TableColumnIndex& index_;
+  const WalkFlags& flags_;
+  Diagnostics& out_;
+  NormalizationStrategy strategy_;
+  std::vector<LexicalScope> scopes_;
+  std::unordered_set<std::string> using_names_;
+  std::unordered_map<std::string, int> output_names_;
+  std::unordered_map<std::string, int> alias_names_;
+  bool connect_by_ = false;
+};
+
+bool is_nested_query(const Expression& e) {
+  using K = ExpressionKind;
+  return e.is(K::Select) || e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except) || e.is(K::Subquery) ||
+         e.is(K::Exists) || e.is(K::Cte);
+}
+
+// The columns of ORDER BY items with the context each is checked in.
+void order_by_columns(const Expression& node, int context, DialectType dialect,
+                      std::vector<std::pair<const Expression*, int>>& out) {
+  using K = ExpressionKind;
+  if (node.is(K::Column)) {
+    out.emplace_back(&node, context);
+    return;
+  }
+  if (is_nested_query(node)) return;
+  if (node.is(K::Paren)) return order_by_columns(node.as<ast::Paren>().this_, context, dialect, out);
+  if (context == 0 || validation::is_aggregate_kind(node.kind()) || node.is(K::WindowFunction) || node.is(K::WithinGroup) ||
+      node.is(K::Filter)) {
+    optimizer::ExpressionWalk walk(node, false);
+    while (const Expression* n = walk.next())
+      if (n->is(K::Column)) out.emplace_back(n, 0);
+    return;
+  }
+  const int nested = dialect == DialectType::BigQuery || dialect == DialectType::Snowflake ? 1
+                     : dialect_in(dialect, {DialectType::DuckDB, DialectType::Spark, DialectType::Databricks,
+                                            DialectType::Hive})
+                         ? 2
+                         : 0;
+  for (const Expression* child : direct_children(node))
+    vantrel::with_stack_growth([&] { order_by_columns(*child, nested, dialect, out); });
+}
+
+// The columns of the clauses in which the dialect lets a select-list alias
+// stand for its expression (the clauses the placement check follows
+// aliases in): there a select-list name is accepted when no source has the
+// column, as the dialect itself would resolve it.
+std::unordered_set<const Expression*> lateral_alias_columns(const ast::Select& select, DialectType dialect) {
+  using D = DialectType;
+  std::unordered_set<const Expression*> out;
+  auto add = [&](const Expression& clause) {
+    optimizer::ExpressionWalk walk(clause, false);
+    while (const Expression* node = walk.next())
+      if (node->is(ExpressionKind::Column)) out.insert(node);
+  };
+  if (dialect_in(dialect, {D::Snowflake, D::DuckDB, D::Spark, D::Redshift, D::Databricks}))
+    for (const auto& item : select.expressions) add(item);
+  if (dialect_in(dialect, {D::Snowflake, D::DuckDB})) {
+    if (select.prewhere) add(*select.prewhere);
+    if (select.where_clause) add(select.where_clause->this_);
+  }
+  if (select.group_by && dialect_in(dialect, {D::PostgreSQL, D::MySQL, D::BigQuery, D::Snowflake, D::DuckDB,
+                                              D::SQLite, D::Spark, D::Redshift, D::Databricks}))
+    for (const auto& key : select.group_by->expressions) add(key);
+  if (select.having && dialect_in(dialect, {D::MySQL, D::BigQuery, D::Snowflake, D::DuckDB, D::SQLite, D::Spark,
+                                            D::Redshift, D::Databricks}))
+    add(select.having->this_);
+  if (select.qualify && dialect_in(dialect, {D::BigQuery, D::Snowflake, D::DuckDB, D::Redshift, D::Databricks}))
+    add(select.qualify->this_);
+  return out;
+}
+
+bool has_columns_call(const Expression& root) {
+  std::vector<const Expression*> stack{&root};
+  while (!stack.empty()) {
+    const Expression* node = stack.back();
+    stack.pop_back();
+    if (const auto* call = node->get_if<ast::Function>(); call && optimizer::ascii_iequals(call->name, "COLUMNS"))
+      return true;
+    append_direct_children(*node, stack);
+  }
+  return false;
+}
+
+// How many columns a query gives, when that can be told.
+std::optional<std::size_t> query_output_column_count(const Expression& query, optimizer::Resolver& resolver) {
+  using K = ExpressionKind;
+  if (const auto* select = query.get_if<ast::Select>()) {
+    bool star = false;
+    for (const auto& item : select->expressions) {
+      if (has_columns_call(item)) return std::nullopt;
+      star = star || item.is(K::Star) || item.is(K::BracedWildcard);
+    }
+    if (!star) return select->expressions.size();
+  } else if (const auto* sub = query.get_if<ast::Subquery>()) {
+    return query_output_column_count(sub->this_, resolver);
+  } else if (query.is(K::Alias)) {
+    return query_output_column_count(query.as<ast::Alias>().this_, resolver);
+  } else if (query.is(K::Paren)) {
+    return query_output_column_count(query.as<ast::Paren>().this_, resolver);
+  } else if (const auto* values = query.get_if<ast::Values>()) {
+    if (values->expressions.empty()) return std::nullopt;
+    return values->expressions.front().expressions.size();
+  }
+  const ColumnList names = optimizer::expression_output_columns(resolver, query);
+  for (const auto& name : names)
+    if (name == "*") return std::nullopt;
+  if (names.empty()) return std::nullopt;
+  return names.size();
+}
+
+// Snowflake and DuckDB: a derived table may not name more columns than its
+// query gives.
+void check_derived_alias_counts(const QueryScope& scope, const ast::Select& select,
+                                const optimizer::NamespaceSchema& schema, const WalkFlags& flags, Diagnostics& out) {
+  if (flags.dialect != DialectType::Snowflake && flags.dialect != DialectType::DuckDB) return;
+  optimizer::Resolver resolver(scope, schema, false);
+  std::vector<const Expression*> items;
+  if (select.from)
+    for (const auto& e : select.from->expressions) items.push_back(&e);
+  for (const auto& join : select.joins) items.push_back(&join.this_);
+  for (const Expression* item : items) {
+    const std::vector<ast::Identifier>* aliases = nullptr;
+    const Expression* inner = nullptr;
+    if (const auto* sub = item->get_if<ast::Subquery>()) {
+      aliases = &sub->column_aliases;
+      inner = &sub->this_;
+    } else if (item->is(ExpressionKind::Alias)) {
+      aliases = &item->as<ast::Alias>().column_aliases;
+      inner = &item->as<ast::Alias>().this_;
+    }
+    if (!aliases || aliases->empty()) continue;
+    auto count = query_output_column_count(*inner, resolver);
+    if (count && *count < aliases->size())
+      out.push_back(make_diagnostic(MessageId::derived_column_alias_count, flags.strict, aliases->back().span));
+  }
+}
+
+void collect_columns(const Expression& root, std::vector<const Expression*>& out) {
+  optimizer::ExpressionWalk walk(root, false);
+  while (const Expression* node = walk.next())
+    if (node->is(ExpressionKind::Column)) out.push_back(node);
+}
+
+// The columns a PIVOT names belong to its input, not to the SELECT's
+// sources: they are left out of the walk. The input columns an UNPIVOT
+// names must be columns of its input (unless those are not all known).
+void check_pivots(const QueryScope& scope, const optimizer::NamespaceSchema& schema, const WalkFlags& flags,
+                  std::unordered_set<const Expression*>& skipped, Diagnostics& out) {
+  const NormalizationStrategy strategy = optimizer::normalization_strategy(flags.dialect);
+  optimizer::ExpressionWalk walk(scope.expression, false);
+  std::vector<const Expression*> columns;
+  while (const Expression* node = walk.next()) {
+    columns.clear();
+    if (const auto* pivot = node->get_if<ast::Pivot>()) {
+      for (const auto* list : {&pivot->expressions, &pivot->fields, &pivot->using_})
+        for (const auto& e : *list) collect_columns(e, columns);
+      if (pivot->group) collect_columns(*pivot->group, columns);
+      skipped.insert(columns.begin(), columns.end());
+      continue;
+    }
+    const auto* unpivot = node->get_if<ast::Unpivot>();
+    if (!unpivot) continue;
+    optimizer::Resolver resolver(scope, schema, false);
+    const ColumnList names = optimizer::expression_output_columns(resolver, unpivot->this_);
+    for (const auto& e : unpivot->columns) collect_columns(e, columns);
+    skipped.insert(columns.begin(), columns.end());
+    bool open = names.empty();
+    for (const auto& name : names) open = open || name == "*";
+    if (open) continue;
+    std::unordered_set<std::string> available;
+    std::unordered_map<std::string, const ast::Identifier*> written;
+    std::vector<const ast::Identifier*> ids;
+    source_output_identifiers(unpivot->this_, ids);
+    for (const auto* id : ids) written.emplace(id->name, id);
+    for (const auto& name : names) {
+      auto it = written.find(name);
+      available.insert(normalized(it != written.end() ? *it->second : optimizer::parse_identifier_text(name), strategy));
+    }
+    for (const Expression* node : columns) {
+      const auto& column = node->as<ast::Column>();
+      if (!available.contains(normalized(column.name, strategy)))
+        out.push_back(make_diagnostic(MessageId::unknown_unpivot_column, flags.strict,
+                                      column.span ? column.span : column.name.span, {column.name.name}));
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> find_scope_source(const QueryScope& scope, std::string_view name) {
+  if (scope.sources.contains(name)) return std::string(name);
+  for (const auto& [key, source] : scope.sources)
+    if (optimizer::ascii_iequals(key, name)) return key;
+  return std::nullopt;
+}
+
+std::string source_display_name(const QueryScope& scope, const std::string& name) {
+  if (const auto* source = scope.sources.find(name); source && source->expression)
+    if (const auto* table = source->expression->get_if<ast::TableRef>())
+      return optimizer::unicode_lower(table_display_name(*table));
+  return optimizer::unicode_lower(name);
+}
+
+Diagnostics check_column_references(const QueryScope& scope, const std::vector<const QueryScope*>& outer,
+                                    const TableColumnIndex& index, const optimizer::NamespaceSchema& schema,
+                                    const WalkFlags& flags) {
+  Diagnostics out;
+  if (!scope.expression.is(ExpressionKind::Select)) return out;
+  ColumnChecker checker(scope, outer, index, schema, flags, out);
+  const auto& select = scope.expression.as<ast::Select>();
+  check_derived_alias_counts(scope, select, schema, flags, out);
+  std::unordered_set<const Expression*> skipped;
+  check_pivots(scope, schema, flags, skipped, out);
+  if (select.order_by)
+    for (const auto& item : select.order_by->expressions) {
+      optimizer::ExpressionWalk walk(item.this_, false);
+      while (const Expression* node = walk.next())
+        if (node->is(ExpressionKind::Column)) skipped.insert(node);
+    }
+  const std::unordered_set<const Expression*> alias_clauses = lateral_alias_columns(select, flags.dialect);
+  optimizer::ExpressionWalk walk(scope.expression, false);
+  while (const Expression* node = walk.next())
+    if (const auto* column = node->get_if<ast::Column>(); column && !skipped.contains(node))
+      checker.check(*column, alias_clauses.contains(node) ? 3 : 0);
+  if (select.order_by && !is_order_by_all(*select.order_by, flags.dialect)) {
+    std::vector<std::pair<const Expression*, int>> order_by;
+    for (const auto& item : select.order_by->expressions) order_by_columns(item.this_, 1, flags.dialect, order_by);
+    for (const auto& [node, context] : order_by) checker.check(node->as<ast::Column>(), context);
+  }
+  return out;
+}
+
+}  // namespace varilex::validation

@@ -1,0 +1,242 @@
+// Columns a grouped query uses outside an aggregate without grouping by
+// them. One finding per root (select item, HAVING, QUALIFY, ORDER BY item).
+#include <set>
+
+#include "sql/ast/display.h"
+#include "sql/ast/records.h"
+#include "sql/optimizer/resolve/resolver.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/traversal/walk.h"
+#include "sql/validation/select_checks.h"
+
+namespace varilex::validation {
+
+namespace {
+
+using K = ExpressionKind;
+using D = DialectType;
+using optimizer::fold_identifier_case;
+
+bool is_nested_query(const Expression& e) {
+  return e.is(K::Select) || e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except) || e.is(K::Subquery) ||
+         e.is(K::Exists);
+}
+
+// Holds an aggregate at this level that is not a window's own function.
+bool has_aggregate_outside_window(const Expression& root) {
+  std::vector<std::pair<const Expression*, bool>> stack{{&root, false}};  // node, function position
+  std::vector<const Expression*> children;
+  while (!stack.empty()) {
+    auto [node, position] = stack.back();
+    stack.pop_back();
+    if (is_nested_query(*node)) continue;
+    if (!position && validation::is_aggregate_kind(node->kind())) return true;
+    const auto* window = node->get_if<ast::WindowFunction>();
+    children.clear();
+    append_direct_children(*node, children);
+    for (const Expression* child : children) stack.push_back({child, window && child == &window->this_});
+  }
+  return false;
+}
+
+bool is_grouping_construct(const Expression& e) {
+  if (e.is(K::Tuple) || e.is(K::Paren) || e.is(K::Cube) || e.is(K::Rollup) || e.is(K::GroupingSets)) return true;
+  const auto* call = e.get_if<ast::Function>();
+  return call && !call->quoted &&
+         (optimizer::ascii_iequals(call->name, "CUBE") || optimizer::ascii_iequals(call->name, "ROLLUP") ||
+          optimizer::ascii_iequals(call->name, "GROUPING SETS"));
+}
+
+using ColumnKey = std::pair<std::optional<std::string>, std::string>;
+
+class Grouping {
+ public:
+  Grouping(const ast::Select& select, const optimizer::QueryScope& scope, const optimizer::NamespaceSchema& schema,
+           const LateralAliases& aliases, DialectType dialect)
+      : select_(select), scope_(scope), resolver_(scope, schema, false), aliases_(aliases), dialect_(dialect) {}
+
+  ColumnKey key_of(const ast::Column& column) {
+    const std::string name = fold_identifier_case(column.name, dialect_);
+    if (column.table) return {fold_identifier_case(*column.table, dialect_), name};
+    if (auto source = resolver_.resolve_column_source(ast::render_identifier(column.name)))
+      return {fold_identifier_case(optimizer::parse_identifier_text(*source), dialect_), name};
+    if (scope_.sources.size() == 1) return {scope_.sources.begin()->first, name};
+    return {std::nullopt, name};
+  }
+
+  void collect_keys() {
+    if (!select_.group_by) return;
+    std::vector<const Expression*> work;
+    for (const auto& e : select_.group_by->expressions) work.push_back(&e);
+    std::vector<const Expression*> children;
+    for (std::size_t i = 0; i < work.size(); ++i) {
+      const Expression* e = work[i];
+      if (auto position = select_position(*e, select_.expressions.size())) {
+        e = &select_.expressions[*position - 1];
+        if (e->is(K::Alias)) e = &e->as<ast::Alias>().this_;
+      }
+      if (const auto* column = e->get_if<ast::Column>(); column && !column->table)
+        if (auto it = aliases_.map.find(fold_identifier_case(column->name, dialect_)); it != aliases_.map.end())
+          e = it->second;
+      keys_.push_back(e);
+      if (is_grouping_construct(*e)) {
+        children.clear();
+        append_direct_children(*e, children);
+        work.insert(work.end(), children.begin(), children.end());
+      }
+    }
+    for (const Expression* e : keys_)
+      if (const auto* column = e->get_if<ast::Column>()) column_keys_.insert(key_of(*column));
+  }
+
+  bool grouped_by_primary_key(const optimizer::ValidationSchema* schema) const {
+    if (dialect_ != D::PostgreSQL || !schema || !select_.joins.empty() || !select_.from ||
+        select_.from->expressions.size() != 1)
+      return false;
+    const auto* table = select_.from->expressions.front().get_if<ast::TableRef>();
+    if (!table) return false;
+    for (const auto& candidate : schema->tables) {
+      if (!optimizer::ascii_iequals(candidate.name, table->name.name)) continue;
+      std::vector<std::string> key = candidate.primary_key;
+      for (const auto& c : candidate.columns)
+        if (c.primary_key) key.push_back(c.name);
+      if (key.empty()) continue;
+      bool all = true;
+      for (const auto& name : key) {
+        ast::Identifier id;
+        id.name = name;
+        const std::string folded = fold_identifier_case(id, dialect_);
+        bool found = false;
+        for (const auto& [qualifier, column] : column_keys_) found |= column == folded;
+        all &= found;
+      }
+      if (all) return true;
+    }
+    return false;
+  }
+
+  // ORDER BY names the output first: a name one select-list item bears
+  // stands for that item's expression, even when a source has a column of
+  // the same name.
+  void collect_output_names() {
+    std::unordered_map<std::string, int> count;
+    for (const auto& item : select_.expressions) {
+      const ast::Identifier* name = nullptr;
+      const Expression* target = &item;
+      if (item.is(K::Alias)) {
+        name = &item.as<ast::Alias>().alias;
+        target = &item.as<ast::Alias>().this_;
+      } else if (const auto* column = item.get_if<ast::Column>()) {
+        name = &column->name;
+      }
+      if (!name) continue;
+      const std::string key = fold_identifier_case(*name, dialect_);
+      if (++count[key] == 1) output_names_[key] = target;
+      else output_names_.erase(key);
+    }
+  }
+
+  // The first ungrouped column of `root`, if any.
+  const Expression* first_ungrouped(const Expression& root, bool follow_aliases, bool order_by = false) {
+    std::vector<const Expression*> stack{&root};
+    std::set<std::string> followed;
+    std::vector<const Expression*> children;
+    while (!stack.empty()) {
+      const Expression* node = stack.back();
+      stack.pop_back();
+      if (is_nested_query(*node) || validation::is_aggregate_kind(node->kind())) continue;
+      if (const auto* within = node->get_if<ast::WithinGroup>(); within && validation::is_aggregate_kind(within->this_.kind()))
+        continue;
+      if (is_key(*node)) continue;
+      children.clear();
+      if (const auto* window = node->get_if<ast::WindowFunction>()) {
+        std::vector<const Expression*> own;
+        append_direct_children(*node, own);
+        for (const Expression* child : own) {
+          if (child == &window->this_) append_direct_children(*child, children);
+          else children.push_back(child);
+        }
+      } else if (const auto* column = node->get_if<ast::Column>()) {
+        if (column_keys_.contains(key_of(*column))) continue;
+        if (order_by && !column->table) {
+          const std::string name = fold_identifier_case(column->name, dialect_);
+          if (auto it = output_names_.find(name); it != output_names_.end() && it->second != node) {
+            if (followed.insert(name).second) stack.push_back(it->second);
+            continue;
+          }
+        }
+        if (follow_aliases && !column->table) {
+          const std::string name = fold_identifier_case(column->name, dialect_);
+          if (auto it = aliases_.map.find(name); it != aliases_.map.end()) {
+            if (followed.insert(name).second) stack.push_back(it->second);
+            continue;
+          }
+        }
+        return node;
+      } else {
+        append_direct_children(*node, children);
+      }
+      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    return nullptr;
+  }
+
+ private:
+  bool is_key(const Expression& node) const {
+    for (const Expression* key : keys_)
+      if (*key == node) return true;
+    return false;
+  }
+
+  const ast::Select& select_;
+  const optimizer::QueryScope& scope_;
+  optimizer::Resolver resolver_;
+  const LateralAliases& aliases_;
+  DialectType dialect_;
+  std::vector<const Expression*> keys_;
+  std::set<ColumnKey> column_keys_;
+  std::unordered_map<std::string, const Expression*> output_names_;
+};
+
+}  // namespace
+
+void check_grouping(const ast::Select& select, const optimizer::QueryScope& scope,
+                    const optimizer::NamespaceSchema& schema, const optimizer::ValidationSchema* validation_schema,
+                    const LateralAliases& aliases, DialectType dialect, Diagnostics& out) {
+  if (select.group_by) {
+    if (select.group_by->all.value_or(false) && select.group_by->expressions.empty()) return;
+  } else {
+    bool aggregated = select.having && has_aggregate_outside_window(select.having->this_);
+    for (const auto& item : select.expressions) aggregated = aggregated || has_aggregate_outside_window(item);
+    if (select.order_by)
+      for (const auto& item : select.order_by->expressions)
+        aggregated = aggregated || has_aggregate_outside_window(item.this_);
+    if (!aggregated) return;
+  }
+  Grouping grouping(select, scope, schema, aliases, dialect);
+  grouping.collect_keys();
+  if (grouping.grouped_by_primary_key(validation_schema)) return;
+  const bool lenient = dialect_in(dialect, {D::MySQL, D::SQLite}) ||
+                       (dialect == D::PostgreSQL && select.group_by && !validation_schema);
+  grouping.collect_output_names();
+  auto report = [&](const Expression& root, bool follow, bool order_by = false) {
+    if (const Expression* column = grouping.first_ungrouped(root, follow, order_by)) {
+      ValidationDiagnostic d = scope_diagnostic(
+          lenient ? MessageId::ungrouped_column_lenient : MessageId::ungrouped_column, *column);
+      out.push_back(std::move(d));
+    }
+  };
+  const bool in_select = dialect_in(dialect, {D::Snowflake, D::DuckDB, D::Spark, D::Redshift, D::Databricks});
+  for (const auto& item : select.expressions)
+    report(item.is(K::Alias) ? item.as<ast::Alias>().this_ : item, in_select);
+  if (select.having)
+    report(select.having->this_, dialect_in(dialect, {D::MySQL, D::BigQuery, D::Snowflake, D::DuckDB, D::SQLite,
+                                                      D::Spark, D::Redshift, D::Databricks}));
+  if (select.qualify)
+    report(select.qualify->this_, dialect_in(dialect, {D::BigQuery, D::Snowflake, D::DuckDB, D::Redshift,
+                                                       D::Databricks}));
+  if (select.order_by && !is_order_by_all(*select.order_by, dialect))
+    for (const auto& item : select.order_by->expressions) report(item.this_, true, true);
+}
+
+}  // namespace varilex::validation

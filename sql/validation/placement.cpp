@@ -1,0 +1,153 @@
+// Where window functions and aggregates may stand, clause by clause, with
+// select-list aliases followed to what they name in the dialects that let
+// later clauses use them.
+#include <charconv>
+#include <set>
+#include <tuple>
+
+#include "sql/ast/records.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/traversal/walk.h"
+#include "sql/validation/select_checks.h"
+
+namespace varilex::validation {
+
+namespace {
+
+using K = ExpressionKind;
+using D = DialectType;
+using optimizer::fold_identifier_case;
+
+struct Item {
+  const Expression* node;
+  bool in_aggregate;
+  bool in_window;
+  bool exempt;
+};
+
+bool is_nested_query(const Expression& e) {
+  return e.is(K::Select) || e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except) || e.is(K::Subquery) ||
+         e.is(K::Exists);
+}
+
+using AliasMap = std::unordered_map<std::string, const Expression*>;
+
+void check_clause_placement(const Expression& expression, bool aggregates_allowed, bool windows_allowed,
+                            const AliasMap& aliases, DialectType dialect, Diagnostics& out) {
+  std::vector<Item> stack{{&expression, false, false, false}};
+  std::set<std::tuple<std::string, bool, bool>> followed;
+  std::vector<const Expression*> children;
+  while (!stack.empty()) {
+    const Item item = stack.back();
+    stack.pop_back();
+    const Expression& node = *item.node;
+    if (is_nested_query(node)) continue;
+    if (const auto* column = node.get_if<ast::Column>(); column && !column->table && !aliases.empty()) {
+      const std::string key = fold_identifier_case(column->name, dialect);
+      if (auto it = aliases.find(key); it != aliases.end()) {
+        if (followed.emplace(key, item.in_aggregate, item.in_window).second)
+          stack.push_back({it->second, item.in_aggregate, item.in_window, false});
+        continue;
+      }
+    }
+    if (const auto* window = node.get_if<ast::WindowFunction>()) {
+      if (!windows_allowed || item.in_aggregate || item.in_window) {
+        out.push_back(scope_diagnostic(MessageId::window_not_allowed, node));
+        continue;
+      }
+      children.clear();
+      append_direct_children(node, children);
+      for (auto it = children.rbegin(); it != children.rend(); ++it)
+        stack.push_back({*it, false, true, *it == &window->this_});
+      continue;
+    }
+    if (validation::needs_over_kind(node.kind()) && !item.exempt &&
+        dialect_in(dialect, {D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB}))
+      out.push_back(scope_diagnostic(MessageId::window_requires_over, node));
+    const bool aggregate = validation::is_aggregate_kind(node.kind()) && !item.exempt;
+    if (aggregate && (item.in_aggregate || !aggregates_allowed)) {
+      out.push_back(scope_diagnostic(MessageId::aggregate_not_allowed, node));
+      continue;
+    }
+    children.clear();
+    append_direct_children(node, children);
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      stack.push_back({*it, item.in_aggregate || aggregate, item.in_window, false});
+  }
+}
+
+}  // namespace
+
+bool dialect_in(DialectType d, std::initializer_list<DialectType> set) {
+  for (DialectType x : set)
+    if (x == d) return true;
+  return false;
+}
+
+std::optional<std::size_t> select_position(const Expression& e, std::size_t count) {
+  const auto* literal = e.get_if<ast::Literal>();
+  const auto* number = literal ? literal->get_if<ast::Literal::Number>() : nullptr;
+  if (!number) return std::nullopt;
+  std::string_view text = number->value;
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  for (char c : text)
+    if (c < '0' || c > '9') return std::nullopt;
+  std::uint64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (value < 1 || value > count) return std::nullopt;
+  return static_cast<std::size_t>(value);
+}
+
+LateralAliases check_placement(const ast::Select& select, const SelectColumns& columns, DialectType dialect,
+                               Diagnostics& out) {
+  LateralAliases aliases;
+  const AliasMap none;
+  auto offered = [&](std::initializer_list<DialectType> dialects) -> const AliasMap& {
+    return !columns.opaque && dialect_in(dialect, dialects) ? aliases.map : none;
+  };
+  for (const Expression& item : select.expressions) {
+    check_clause_placement(item, true, true, offered({D::Snowflake, D::DuckDB, D::Spark, D::Redshift, D::Databricks}),
+                           dialect, out);
+    if (!item.is(K::Alias)) continue;
+    const auto& alias = item.as<ast::Alias>();
+    const std::string key = fold_identifier_case(alias.alias, dialect);
+    if (const auto* column = alias.this_.get_if<ast::Column>();
+        column && !column->table && fold_identifier_case(column->name, dialect) == key)
+      continue;
+    if (columns.folded.contains(key) || aliases.ambiguous.contains(key)) continue;
+    if (!aliases.map.emplace(key, &alias.this_).second) {
+      aliases.map.erase(key);
+      aliases.ambiguous.insert(key);
+    }
+  }
+  const AliasMap& in_where = offered({D::Snowflake, D::DuckDB});
+  if (select.prewhere) check_clause_placement(*select.prewhere, false, false, in_where, dialect, out);
+  if (select.where_clause) check_clause_placement(select.where_clause->this_, false, false, in_where, dialect, out);
+  for (const ast::Join& join : select.joins)
+    if (join.on) check_clause_placement(*join.on, false, false, none, dialect, out);
+  if (select.group_by) {
+    const AliasMap& in_group = offered({D::PostgreSQL, D::MySQL, D::BigQuery, D::Snowflake, D::DuckDB, D::SQLite,
+                                        D::Spark, D::Redshift, D::Databricks});
+    for (const Expression& key : select.group_by->expressions) {
+      auto position = select_position(key, select.expressions.size());
+      const Expression& checked = position ? select.expressions[*position - 1] : key;
+      check_clause_placement(checked, false, false, in_group, dialect, out);
+    }
+  }
+  if (select.having)
+    check_clause_placement(select.having->this_, true, false,
+                           offered({D::MySQL, D::BigQuery, D::Snowflake, D::DuckDB, D::SQLite, D::Spark, D::Redshift,
+                                    D::Databricks}),
+                           dialect, out);
+  if (select.qualify)
+    check_clause_placement(select.qualify->this_, true, true,
+                           offered({D::BigQuery, D::Snowflake, D::DuckDB, D::Redshift, D::Databricks}), dialect, out);
+  if (select.order_by && !is_order_by_all(*select.order_by, dialect))
+    for (const ast::Ordered& item : select.order_by->expressions)
+      check_clause_placement(item.this_, true, true, columns.opaque ? none : aliases.map, dialect, out);
+  return aliases;
+}
+
+}  // namespace varilex::validation

@@ -1,0 +1,107 @@
+// The walk over a query's scope tree: per scope the query-scope checks, the
+// child scopes (correlated ones seeing this scope's sources), then the
+// unknown tables and the column references of the scope itself.
+#include "sql/ast/records.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/expression_walk.h"
+#include "sql/support/stack_growth.h"
+#include "sql/validation/checks.h"
+
+namespace varilex::validation {
+
+using K = ExpressionKind;
+using optimizer::QueryScope;
+
+const Expression& look_through_wrappers(const Expression& node) {
+  const Expression* e = &node;
+  for (;;) {
+    if (const auto* s = e->get_if<ast::Subquery>()) e = &s->this_;
+    else if (e->is(K::Alias)) e = &e->as<ast::Alias>().this_;
+    else if (const auto* c = e->get_if<ast::Cte>()) e = &c->this_;
+    else if (e->is(K::Paren)) e = &e->as<ast::Paren>().this_;
+    else if (e->is(K::Annotated)) e = &e->as<ast::Annotated>().this_;
+    else if (const auto* t = e->get_if<ast::CreateTable>(); t && t->as_select) e = &*t->as_select;
+    else return *e;
+  }
+}
+
+bool is_query(const Expression& node) {
+  return node.is(K::Select) || node.is(K::Union) || node.is(K::Intersect) || node.is(K::Except);
+}
+
+namespace {
+
+bool is_set_operation(const Expression& node) {
+  return node.is(K::Union) || node.is(K::Intersect) || node.is(K::Except);
+}
+
+bool level_reads_a_table(const Expression& query) {
+  optimizer::ExpressionWalk walk(query, false);
+  while (const Expression* node = walk.next())
+    if (node->is(K::Table)) return true;
+  return false;
+}
+
+bool names_visible_cte(const QueryScope& scope, const ast::TableRef& table) {
+  if (table.schema || table.catalog) return false;
+  for (const auto& [name, source] : *scope.cte_sources)
+    if (optimizer::ascii_iequals(name, table.name.name)) return true;
+  return false;
+}
+
+struct Walk {
+  const TableColumnIndex& index;
+  const optimizer::NamespaceSchema& schema;
+  const WalkFlags& flags;
+  ScopeCheckContext* context;
+
+  void visit(const QueryScope& scope, const std::vector<const QueryScope*>& outer, Diagnostics& out) {
+    vantrel::with_stack_growth([&] { visit_here(scope, outer, out); });
+  }
+
+  void visit_here(const QueryScope& scope, const std::vector<const QueryScope*>& outer, Diagnostics& out) {
+    const Expression& query = look_through_wrappers(scope.expression);
+    if (is_set_operation(query) && scope.subquery_scopes.empty() && scope.lateral_scopes.empty() &&
+        !level_reads_a_table(query)) {
+      for (const auto* group : {&scope.cte_scopes, &scope.derived_table_scopes, &scope.set_operand_scopes})
+        for (const QueryScope& child : *group) visit(child, outer, out);
+      return;
+    }
+    QueryScope working = optimizer::build_query_scope(scope);
+    if (context && working.expression.is(K::Select)) {
+      ++context->checked_scopes;
+      const auto& select = working.expression.as<ast::Select>();
+      // The working scope's query has its WITH taken out: the CTEs come from
+      // the query as written.
+      const ast::Select* written = query.get_if<ast::Select>();
+      const ast::With* with = written && written->with ? &*written->with : select.with ? &*select.with : nullptr;
+      validate_query_scope(working.expression, select, with, working,
+                           flags.dialect, context->schema, *context->namespace_schema, context->diagnostics);
+    }
+    Diagnostics children;
+    for (const auto* group : {&scope.cte_scopes, &scope.derived_table_scopes, &scope.set_operand_scopes})
+      for (const QueryScope& child : *group) visit(child, outer, children);
+    std::vector<const QueryScope*> inner_outer{&working};
+    inner_outer.insert(inner_outer.end(), outer.begin(), outer.end());
+    for (const auto* group : {&scope.subquery_scopes, &scope.lateral_scopes})
+      for (const QueryScope& child : *group) visit(child, inner_outer, children);
+
+    optimizer::ExpressionWalk walk(working.expression, false);
+    while (const Expression* node = walk.next())
+      if (const auto* table = node->get_if<ast::TableRef>(); table && !names_visible_cte(working, *table))
+        check_table_reference(*table, index, flags.strict, out);
+    Diagnostics columns = check_column_references(working, outer, index, schema, flags);
+    out.insert(out.end(), std::make_move_iterator(columns.begin()), std::make_move_iterator(columns.end()));
+    out.insert(out.end(), std::make_move_iterator(children.begin()), std::make_move_iterator(children.end()));
+  }
+};
+
+}  // namespace
+
+void validate_scope_tree(const QueryScope& scope, const std::vector<const QueryScope*>& outer,
+                         const TableColumnIndex& index, const optimizer::NamespaceSchema& schema,
+                         const WalkFlags& flags, Diagnostics& out, ScopeCheckContext* context) {
+  Walk{index, schema, flags, context}.visit(scope, outer, out);
+}
+
+}  // namespace varilex::validation

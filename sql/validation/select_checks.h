@@ -1,0 +1,46 @@
+// The per-SELECT state the source-column, placement and grouping checks
+// share: what the sources offer, and the select-list aliases later clauses
+// may follow. Internal to the validation library.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "sql/validation/checks.h"
+#include "sql/validation/type_classes.h"
+
+namespace varilex::validation {
+
+#include "sql/validation/generated/validation_kinds.inc"
+
+struct SelectColumns {
+  std::unordered_set<std::string> all;     // as the resolver lists them
+  std::unordered_set<std::string> folded;  // read as identifiers and folded
+  // Some source's columns are not all known: checks that would prove a
+  // column absent stand back.
+  bool opaque = false;
+};
+
+struct LateralAliases {
+  std::unordered_map<std::string, const Expression*> map;  // folded alias -> aliased expression
+  std::unordered_set<std::string> ambiguous;
+};
+
+SelectColumns check_source_columns(const Expression& query, const ast::Select& select,
+                                   const optimizer::QueryScope& scope, const optimizer::NamespaceSchema& schema,
+                                   DialectType dialect, Diagnostics& out);
+
+LateralAliases check_placement(const ast::Select& select, const SelectColumns& columns, DialectType dialect,
+                               Diagnostics& out);
+
+void check_grouping(const ast::Select& select, const optimizer::QueryScope& scope,
+                    const optimizer::NamespaceSchema& schema, const optimizer::ValidationSchema* validation_schema,
+                    const LateralAliases& aliases, DialectType dialect, Diagnostics& out);
+
+// A literal of the form [+]digits naming select-list item 1..count.
+std::optional<std::size_t> select_position(const Expression& e, std::size_t count);
+
+bool dialect_in(DialectType d, std::initializer_list<DialectType> set);
+
+}  // namespace varilex::validation

@@ -1,0 +1,130 @@
+// What a SELECT asks of its sources against what they provide: JOIN USING
+// columns on both sides, COLUMNS patterns, qualified stars, star modifiers.
+#include "sql/ast/records.h"
+#include "sql/optimizer/bounded_regex.h"
+#include "sql/optimizer/resolve/resolver.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/expression_walk.h"
+#include "sql/validation/select_checks.h"
+
+namespace varilex::validation {
+
+namespace {
+
+using K = ExpressionKind;
+using optimizer::fold_identifier_case;
+using optimizer::ColumnList;
+using optimizer::unicode_lower;
+
+bool is_opaque(const ColumnList& columns) {
+  if (columns.empty()) return true;
+  for (const auto& c : columns)
+    if (c == "*") return true;
+  return false;
+}
+
+void check_using(const Expression& query, const ast::Select& select, optimizer::Resolver& resolver,
+                 Diagnostics& out) {
+  std::unordered_set<std::string> left;
+  bool left_opaque = false;
+  auto add = [&](const ColumnList& columns) {
+    for (const auto& c : columns) left.insert(unicode_lower(c));
+  };
+  if (select.from)
+    for (const auto& item : select.from->expressions) {
+      const ast::Identifier* name = from_item_name(item);
+      if (!name) {
+        left_opaque = true;
+        continue;
+      }
+      auto columns = resolver.source_columns(name->name);
+      if (!columns.ok() || is_opaque(*columns)) left_opaque = true;
+      if (columns.ok()) add(*columns);
+    }
+  for (const ast::Join& join : select.joins) {
+    const ast::Identifier* name = from_item_name(join.this_);
+    if (!name) {
+      left_opaque = true;
+      continue;
+    }
+    auto right = resolver.source_columns(name->name);
+    const bool right_opaque = !right.ok() || is_opaque(*right);
+    for (const ast::Identifier& id : join.using_) {
+      bool report = !left_opaque && !left.contains(unicode_lower(id.name));
+      if (!report && !right_opaque) {
+        report = true;
+        for (const auto& c : *right)
+          if (optimizer::ascii_iequals(c, id.name)) report = false;
+      }
+      if (report) out.push_back(scope_diagnostic(MessageId::join_using_missing_side, query, {id.name}));
+    }
+    if (right.ok()) add(*right);
+    if (right_opaque) left_opaque = true;
+  }
+}
+
+void check_columns_pattern(const Expression& item, const SelectColumns& columns, Diagnostics& out) {
+  optimizer::ExpressionWalk walk(item, false);
+  while (const Expression* node = walk.next()) {
+    const auto* call = node->get_if<ast::Function>();
+    if (!call || !optimizer::ascii_iequals(call->name, "COLUMNS") || call->args.empty()) continue;
+    const auto* literal = call->args.front().get_if<ast::Literal>();
+    const auto* text = literal ? literal->get_if<ast::Literal::String>() : nullptr;
+    if (!text) continue;
+    // A pattern from the query runs under the bounded engine: a hostile one
+    // fails a limit instead of hanging the check, and then proves nothing.
+    auto regex = optimizer::BoundedRegex::compile(text->value);
+    if (!regex.ok()) continue;
+    bool matched = false, failed = false;
+    for (const auto& name : columns.all) {
+      auto found = regex->search(name);
+      if (!found.ok()) failed = true;
+      else if (*found) matched = true;
+      if (matched || failed) break;
+    }
+    if (!matched && !failed) out.push_back(scope_diagnostic(MessageId::columns_pattern_no_match, *node));
+  }
+}
+
+void check_star(const Expression& item, const optimizer::QueryScope& scope, const SelectColumns& columns,
+                DialectType dialect, Diagnostics& out) {
+  const auto* star = item.get_if<ast::Star>();
+  if (!star) return;
+  if (star->table && !find_scope_source(scope, star->table->name))
+    out.push_back(scope_diagnostic(MessageId::qualified_star_unknown_alias, item));
+  if (columns.opaque) return;
+  auto check = [&](const ast::Identifier& id) {
+    if (!columns.folded.contains(fold_identifier_case(id, dialect)))
+      out.push_back(scope_diagnostic(MessageId::star_modifier_unknown_column, item, {id.name}));
+  };
+  if (star->except)
+    for (const auto& id : *star->except) check(id);
+  if (star->replace)
+    for (const auto& alias : *star->replace) check(alias.alias);
+}
+
+}  // namespace
+
+SelectColumns check_source_columns(const Expression& query, const ast::Select& select,
+                                   const optimizer::QueryScope& scope, const optimizer::NamespaceSchema& schema,
+                                   DialectType dialect, Diagnostics& out) {
+  SelectColumns columns;
+  optimizer::Resolver resolver(scope, schema, false);
+  for (const auto& [name, source] : scope.sources) {
+    auto listed = resolver.source_columns(name);
+    if (!listed.ok() || is_opaque(*listed)) columns.opaque = true;
+    if (!listed.ok()) continue;
+    for (const auto& c : *listed) {
+      columns.all.insert(c);
+      columns.folded.insert(fold_identifier_case(optimizer::parse_identifier_text(c), dialect));
+    }
+  }
+  check_using(query, select, resolver, out);
+  for (const auto& item : select.expressions) {
+    if (dialect == DialectType::DuckDB && !columns.opaque) check_columns_pattern(item, columns, out);
+    check_star(item, scope, columns, dialect, out);
+  }
+  return columns;
+}
+
+}  // namespace varilex::validation

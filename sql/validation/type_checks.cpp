@@ -1,0 +1,411 @@
+// Type checks after the statement copy has been type-annotated: a value
+// that is not boolean where a boolean is expected, comparisons, LIKE and
+// BETWEEN between classes the dialect does not relate, arithmetic on
+// operands it does not take. Operands are
+// compared by their coarse class.
+#include <charconv>
+
+#include "sql/ast/node_ops.h"
+#include "sql/ast/records.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/expression_walk.h"
+#include "sql/optimizer/types/statement_annotation.h"
+#include "sql/traversal/walk.h"
+#include "sql/validation/type_checks.h"
+
+namespace varilex::validation {
+
+namespace {
+
+using K = ExpressionKind;
+using D = DialectType;
+using T = ast::DataType::Tag;
+
+bool typed_dialect(D d) { return dialect_in(d, {D::Generic, D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB}); }
+
+const Expression& unwrap(const Expression& e) {
+  const Expression* n = &e;
+  for (;;) {
+    if (n->is(K::Alias)) n = &n->as<ast::Alias>().this_;
+    else if (n->is(K::Paren)) n = &n->as<ast::Paren>().this_;
+    else return *n;
+  }
+}
+
+// The text of a plain single-quoted string literal.
+const std::string* plain_string(const Expression& e) {
+  const auto* literal = unwrap(e).get_if<ast::Literal>();
+  const auto* text = literal ? literal->get_if<ast::Literal::String>() : nullptr;
+  return text ? &text->value : nullptr;
+}
+
+bool spells_boolean(const std::string& text) {
+  const std::string lower = optimizer::ascii_lower(text);
+  for (const char* word : {"t", "f", "y", "n", "0", "1", "no", "yes", "true", "false"})
+    if (lower == word) return true;
+  return false;
+}
+
+bool structured(TypeClass c) { return c >= TypeClass::Json; }
+
+// Where a boolean is expected.
+bool boolean_class_accepted(const Expression& e, TypeClass c, D dialect) {
+  if (c == TypeClass::Unknown || c == TypeClass::Boolean) return true;
+  if (structured(c) && dialect != D::Generic) return true;
+  const std::string* text = plain_string(e);
+  if (!typed_dialect(dialect)) {
+    if ((dialect == D::MySQL || dialect == D::SQLite) && (c == TypeClass::Integer || c == TypeClass::Numeric))
+      return true;
+    return !text || spells_boolean(*text);
+  }
+  // The typing profiles: which classes stand for a boolean, and whether a
+  // string literal spelling one may.
+  if (dialect == D::Snowflake && (c == TypeClass::Integer || c == TypeClass::Numeric || c == TypeClass::String))
+    return true;
+  if (dialect == D::DuckDB && (c == TypeClass::Integer || c == TypeClass::Numeric)) return true;
+  const bool literal_as_boolean = dialect == D::PostgreSQL || dialect == D::Snowflake || dialect == D::DuckDB;
+  return text && literal_as_boolean && spells_boolean(*text);
+}
+
+TypeClass binary_arithmetic(TypeClass l, TypeClass r) {
+  auto temporal = [](TypeClass c) {
+    return c == TypeClass::Date || c == TypeClass::Time || c == TypeClass::Timestamp || c == TypeClass::Interval;
+  };
+  auto number = [](TypeClass c) { return c == TypeClass::Integer || c == TypeClass::Numeric; };
+  if (l == TypeClass::Unknown || r == TypeClass::Unknown) return TypeClass::Unknown;
+  if (l == TypeClass::Integer && r == TypeClass::Integer) return TypeClass::Integer;
+  if (temporal(l)) return l;
+  if (number(l) && number(r)) return TypeClass::Numeric;
+  if (temporal(r)) return l;
+  return TypeClass::Unknown;
+}
+
+}  // namespace
+
+TypeClass data_type_class(const ast::DataType& type) {
+  switch (type.tag()) {
+    case T::Boolean: return TypeClass::Boolean;
+    case T::TinyInt: case T::SmallInt: case T::Int: case T::BigInt: case T::Int128: case T::UInt8: case T::UInt16:
+    case T::UInt32: case T::UInt64: case T::UInt128:
+      return TypeClass::Integer;
+    case T::Float: case T::Double: case T::Decimal: return TypeClass::Numeric;
+    case T::Char: case T::VarChar: case T::String: case T::Text: case T::TextWithLength: case T::Enum: case T::Set:
+    case T::CharacterSet:
+      return TypeClass::String;
+    case T::Binary: case T::VarBinary: case T::Blob: case T::Bit: case T::VarBit: return TypeClass::Binary;
+    case T::Date: return TypeClass::Date;
+    case T::Time: return TypeClass::Time;
+    case T::Timestamp: return TypeClass::Timestamp;
+    case T::Interval: return TypeClass::Interval;
+    case T::Json: case T::JsonB: return TypeClass::Json;
+    case T::Uuid: return TypeClass::Uuid;
+    case T::Array: case T::List: case T::Vector: return TypeClass::Array;
+    case T::Map: return TypeClass::Map;
+    case T::Struct: case T::Union: case T::Object: case T::Geometry: case T::Geography: return TypeClass::Struct;
+    case T::Nullable: return data_type_class(type.get_if<ast::DataType::Nullable>()->inner);
+    case T::Custom: return type_name_class(type.get_if<ast::DataType::Custom>()->name);
+    default: return TypeClass::Unknown;  // Oracle types are left to a later change
+  }
+}
+
+TypeClass expression_type_class(const Expression& e) {
+  switch (e.kind()) {
+    case K::Literal: {
+      const auto& literal = e.as<ast::Literal>();
+      if (const auto* n = literal.get_if<ast::Literal::Number>())
+        return n->value.find_first_of(".eE") != std::string::npos ? TypeClass::Numeric : TypeClass::Integer;
+      switch (literal.tag()) {
+        case ast::Literal::Tag::HexNumber: return TypeClass::Integer;
+        case ast::Literal::Tag::HexString: case ast::Literal::Tag::BitString: case ast::Literal::Tag::ByteString:
+          return TypeClass::Binary;
+        case ast::Literal::Tag::Date: return TypeClass::Date;
+        case ast::Literal::Tag::Time: return TypeClass::Time;
+        case ast::Literal::Tag::Timestamp: case ast::Literal::Tag::Datetime: return TypeClass::Timestamp;
+        default: return TypeClass::String;
+      }
+    }
+    case K::Boolean: case K::And: case K::Or: case K::Not: case K::Eq: case K::Neq: case K::Lt: case K::Lte:
+    case K::Gt: case K::Gte: case K::Like: case K::ILike: case K::In: case K::Between: case K::IsNull:
+    case K::IsTrue: case K::IsFalse: case K::Is:
+      return TypeClass::Boolean;
+    case K::Alias: return expression_type_class(e.as<ast::Alias>().this_);
+    case K::Neg: return expression_type_class(e.as<ast::UnaryOp>().this_);
+    case K::Cast: case K::TryCast: case K::SafeCast: return data_type_class(e.as<ast::Cast>().to);
+    case K::Add: case K::Sub: case K::Mul: {
+      const auto& op = e.as<ast::BinaryOp>();
+      return binary_arithmetic(expression_type_class(op.left), expression_type_class(op.right));
+    }
+    case K::Div: case K::Mod: return TypeClass::Numeric;
+    case K::Concat: return TypeClass::String;
+    case K::Interval: return TypeClass::Interval;
+    case K::CurrentDate: return TypeClass::Date;
+    case K::CurrentTimestamp: return TypeClass::Timestamp;
+    default: return TypeClass::Unknown;
+  }
+}
+
+TypeClass operand_type_class(const Expression& e, DialectType dialect) {
+  if (e.is(K::Function) && !optimizer::try_annotate_expression(e, dialect)) return TypeClass::Unknown;
+  if (const ast::DataType* type = ast::inferred_type_of(e)) return data_type_class(*type);
+  return expression_type_class(e);
+}
+
+namespace {
+
+bool scalar(TypeClass c) { return c >= TypeClass::Boolean && c <= TypeClass::Interval; }
+bool temporal(TypeClass c) { return c >= TypeClass::Date && c <= TypeClass::Interval; }
+bool number(TypeClass c) { return c == TypeClass::Integer || c == TypeClass::Numeric; }
+
+// The typing profile's pairs of classes that may be compared, either order.
+bool compatible_pair(D dialect, TypeClass a, TypeClass b) {
+  using C = TypeClass;
+  auto pair = [&](C x, C y) { return (a == x && b == y) || (a == y && b == x); };
+  if (dialect == D::Snowflake)
+    return pair(C::String, C::Integer) || pair(C::String, C::Numeric) || pair(C::String, C::Boolean) ||
+           pair(C::String, C::Date) || pair(C::String, C::Time) || pair(C::String, C::Timestamp) ||
+           pair(C::Integer, C::Boolean) || pair(C::Numeric, C::Boolean);
+  if (dialect == D::DuckDB) return pair(C::Boolean, C::Integer) || pair(C::Boolean, C::Numeric);
+  return false;
+}
+
+bool literal_as_number(D d) { return dialect_in(d, {D::PostgreSQL, D::Snowflake, D::DuckDB}); }
+bool literal_as_temporal(D d) { return dialect_in(d, {D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB}); }
+bool literal_as_boolean(D d) { return dialect_in(d, {D::PostgreSQL, D::Snowflake, D::DuckDB}); }
+
+// A plain string literal may stand for a value of `other`'s class.
+bool literal_stands_for(D dialect, TypeClass other) {
+  if (other == TypeClass::Date || other == TypeClass::Time || other == TypeClass::Timestamp)
+    return literal_as_temporal(dialect);
+  if (number(other)) return literal_as_number(dialect);
+  if (other == TypeClass::Boolean) return literal_as_boolean(dialect);
+  return false;
+}
+
+bool type_class_accepts(D dialect, const Expression& a, const Expression& b, TypeClass l, TypeClass r) {
+  if (dialect_in(dialect, {D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB})) {
+    if (!scalar(l) || !scalar(r)) return true;
+  } else if (dialect != D::Generic) {
+    return true;
+  }
+  if (l == r || l == TypeClass::Unknown || r == TypeClass::Unknown) return true;
+  if ((temporal(l) && temporal(r)) || (number(l) && number(r))) return true;
+  if (compatible_pair(dialect, l, r)) return true;
+  if (plain_string(a) && literal_stands_for(dialect, r)) return true;
+  if (plain_string(b) && literal_stands_for(dialect, l)) return true;
+  return false;
+}
+
+bool arithmetic_class_accepts(D dialect, const Expression& op, TypeClass l, TypeClass r) {
+  using C = TypeClass;
+  if (dialect_in(dialect, {D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB})) {
+    if (!scalar(l) || !scalar(r)) return true;
+  } else if (dialect != D::Generic) {
+    return true;
+  }
+  if (l == C::Unknown || r == C::Unknown || (number(l) && number(r))) return true;
+  const bool add = op.is(K::Add), sub = op.is(K::Sub);
+  if (dialect == D::Generic) {
+    if (add) return (number(l) && temporal(r)) || (temporal(l) && number(r));
+    if (sub) return (number(l) && temporal(r)) || (temporal(l) && number(r)) || (temporal(l) && temporal(r));
+    return false;
+  }
+  auto is = [&](C a, C b) { return l == a && r == b; };
+  if (dialect == D::PostgreSQL || dialect == D::DuckDB) {
+    if (op.is(K::Mul) && ((l == C::Interval && number(r)) || (number(l) && r == C::Interval))) return true;
+    if (op.is(K::Div) && l == C::Interval && number(r)) return true;
+  }
+  if (add && (is(C::Date, C::Integer) || is(C::Integer, C::Date) || is(C::Date, C::Interval) ||
+              is(C::Interval, C::Date) || is(C::Interval, C::Time) || is(C::Interval, C::Timestamp) ||
+              is(C::Time, C::Interval) || is(C::Timestamp, C::Interval) || is(C::Interval, C::Interval)))
+    return true;
+  if (sub && (is(C::Date, C::Integer) || is(C::Date, C::Date) || is(C::Date, C::Interval) ||
+              is(C::Timestamp, C::Timestamp) || is(C::Timestamp, C::Interval) || is(C::Time, C::Interval) ||
+              is(C::Interval, C::Interval)))
+    return true;
+  if (dialect == D::PostgreSQL || dialect == D::DuckDB) {
+    if (add && (is(C::Time, C::Date) || is(C::Date, C::Time))) return true;
+    if (sub && (is(C::Date, C::Timestamp) || is(C::Timestamp, C::Date))) return true;
+    if (dialect == D::PostgreSQL && sub && is(C::Time, C::Time)) return true;
+  }
+  if (dialect == D::Snowflake && ((l == C::String && number(r)) || (number(l) && r == C::String))) return true;
+  return false;
+}
+
+// A plain string literal whose text cannot be read as a value of `c`.
+bool literal_text_mismatch(const Expression& e, TypeClass c) {
+  const std::string* text = plain_string(e);
+  if (!text) return false;
+  if (c == TypeClass::Boolean) return !spells_boolean(*text);
+  if (!number(c)) return false;  // temporal texts are not read here
+  std::string_view t = *text;
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  double value = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+  return t.empty() || ec != std::errc() || end != t.data() + t.size();
+}
+
+void fill_missing_position(const Expression& node, ValidationDiagnostic& d) {
+  if (d.line) return;
+  optimizer::ExpressionWalk walk(node, false);
+  while (const Expression* n = walk.next()) {
+    if (const auto* call = n->get_if<ast::Function>(); call && call->span) return d.set_position(*call->span);
+    if (const auto* column = n->get_if<ast::Column>()) {
+      if (column->span) return d.set_position(*column->span);
+      if (column->name.span) return d.set_position(*column->name.span);
+    }
+  }
+}
+
+void clause_conditions(const Expression& node, std::vector<std::pair<const char*, const Expression*>>& out) {
+  auto joins = [&](const std::vector<ast::Join>& list) {
+    for (const auto& join : list) {
+      if (join.on) out.emplace_back("JOIN ON", &*join.on);
+      if (join.match_condition) out.emplace_back("JOIN MATCH_CONDITION", &*join.match_condition);
+    }
+  };
+  if (const auto* s = node.get_if<ast::Select>()) {
+    if (s->prewhere) out.emplace_back("PREWHERE", &*s->prewhere);
+    if (s->where_clause) out.emplace_back("WHERE", &s->where_clause->this_);
+    if (s->having) out.emplace_back("HAVING", &s->having->this_);
+    if (s->qualify) out.emplace_back("QUALIFY", &s->qualify->this_);
+    joins(s->joins);
+  } else if (const auto* u = node.get_if<ast::Update>()) {
+    if (u->where_clause) out.emplace_back("WHERE", &u->where_clause->this_);
+    joins(u->table_joins);
+    joins(u->from_joins);
+  } else if (const auto* d = node.get_if<ast::Delete>()) {
+    if (d->where_clause) out.emplace_back("WHERE", &d->where_clause->this_);
+  }
+}
+
+struct Checker {
+  DialectType dialect;
+  bool strict_boolean;
+  Diagnostics& out;
+
+  void report(const Expression& at, std::initializer_list<std::string_view> args, MessageId id) {
+    ValidationDiagnostic d = make_diagnostic(id, strict_boolean, std::nullopt, args);
+    fill_missing_position(at, d);
+    out.push_back(std::move(d));
+  }
+
+  void condition(const char* clause, const Expression& e) {
+    if (e.is(K::Function) && !optimizer::try_annotate_expression(e, dialect)) return;
+    const TypeClass c = ast::inferred_type_of(e) ? data_type_class(*ast::inferred_type_of(e)) : expression_type_class(e);
+    bool refused;
+    if (dialect == D::Snowflake && c >= TypeClass::Integer && c <= TypeClass::Interval) refused = true;
+    else refused = !boolean_class_accepted(e, c, dialect);
+    if (refused) report(e, {clause, type_class_name(c)}, MessageId::condition_not_boolean);
+  }
+
+  void operand(const Expression& e, const char* side) {
+    const TypeClass c = operand_type_class(e, dialect);
+    if (boolean_class_accepted(e, c, dialect)) return;
+    if (side) report(e, {side, type_class_name(c)}, MessageId::logical_operand_not_boolean);
+    else report(e, {type_class_name(c)}, MessageId::not_operand_not_boolean);
+  }
+
+  bool strict_typed = false;
+
+  void report_typed(const Expression& at, bool error, MessageId id, std::initializer_list<std::string_view> args) {
+    ValidationDiagnostic d = make_diagnostic(id, error, std::nullopt, args);
+    fill_missing_position(at, d);
+    out.push_back(std::move(d));
+  }
+
+  void comparison(const Expression& n) {
+    const auto& op = n.as<ast::BinaryOp>();
+    const TypeClass l = operand_type_class(op.left, dialect), r = operand_type_class(op.right, dialect);
+    const bool runtime_conversion =
+        (dialect == D::Snowflake && ((l == TypeClass::String && scalar(r) && r != TypeClass::String &&
+                                      r != TypeClass::Binary) ||
+                                     (r == TypeClass::String && scalar(l) && l != TypeClass::String &&
+                                      l != TypeClass::Binary))) ||
+        (dialect == D::DuckDB && (n.is(K::Eq) || n.is(K::Neq)) && l != r && scalar(l) && scalar(r) &&
+         !(number(l) && number(r)));
+    const std::string_view ln = type_class_name(l), rn = type_class_name(r);
+    if (!type_class_accepts(dialect, op.left, op.right, l, r))
+      report_typed(n, strict_typed && !runtime_conversion, MessageId::incompatible_comparison, {ln, rn});
+    else if (runtime_conversion && !plain_string(op.left) && !plain_string(op.right))
+      report_typed(n, false, MessageId::incompatible_comparison, {ln, rn});
+  }
+
+  void pattern(const Expression& n) {
+    const auto& op = n.as<ast::LikeOp>();
+    const TypeClass l = operand_type_class(op.left, dialect), r = operand_type_class(op.right, dialect);
+    if (l == TypeClass::Unknown || r == TypeClass::Unknown || (l == TypeClass::String && r == TypeClass::String) ||
+        dialect == D::Snowflake)
+      return;
+    report_typed(n, strict_typed, MessageId::like_operands, {type_class_name(l), type_class_name(r)});
+  }
+
+  void range(const Expression& n) {
+    const auto& b = n.as<ast::Between>();
+    const TypeClass t = operand_type_class(b.this_, dialect), lo = operand_type_class(b.low, dialect),
+                    hi = operand_type_class(b.high, dialect);
+    if (type_class_accepts(dialect, b.this_, b.low, t, lo) && type_class_accepts(dialect, b.this_, b.high, t, hi))
+      return;
+    report_typed(n, strict_typed, MessageId::between_bounds,
+                 {type_class_name(t), type_class_name(lo), type_class_name(hi)});
+  }
+
+  void arithmetic(const Expression& n) {
+    const auto& op = n.as<ast::BinaryOp>();
+    const TypeClass l = operand_type_class(op.left, dialect), r = operand_type_class(op.right, dialect);
+    if (l == TypeClass::Unknown || r == TypeClass::Unknown) return;
+    bool conversion = false;
+    if (!(dialect == D::DuckDB && n.is(K::Add))) {
+      if (number(l) && (!typed_dialect(dialect) || (plain_string(op.right) && literal_as_number(dialect))))
+        conversion = true;
+      else if (number(r) && (!typed_dialect(dialect) || (plain_string(op.left) && literal_as_number(dialect))))
+        conversion = true;
+    }
+    if (!conversion) {
+      if (!arithmetic_class_accepts(dialect, n, l, r))
+        report_typed(n, strict_typed, MessageId::arithmetic_operands, {type_class_name(l), type_class_name(r)});
+      return;
+    }
+    if (literal_text_mismatch(op.left, r) || literal_text_mismatch(op.right, l))
+      report_typed(n, false, MessageId::arithmetic_literal_conversion, {});
+  }
+
+  void node(const Expression& n) {
+    std::vector<std::pair<const char*, const Expression*>> conditions;
+    clause_conditions(n, conditions);
+    for (const auto& [clause, e] : conditions) condition(clause, *e);
+    if (n.is(K::And) || n.is(K::Or)) {
+      const auto& op = n.as<ast::BinaryOp>();
+      operand(op.left, "left");
+      operand(op.right, "right");
+    } else if (n.is(K::Not)) {
+      operand(n.as<ast::UnaryOp>().this_, nullptr);
+    } else if (n.is(K::Eq) || n.is(K::Neq) || n.is(K::Lt) || n.is(K::Lte) || n.is(K::Gt) || n.is(K::Gte)) {
+      comparison(n);
+    } else if ((n.is(K::Like) || n.is(K::ILike)) && n.get_if<ast::LikeOp>()) {
+      pattern(n);
+    } else if (n.is(K::Between)) {
+      range(n);
+    } else if (n.is(K::Add) || n.is(K::Sub) || n.is(K::Mul) || n.is(K::Div) || n.is(K::Mod)) {
+      if (n.get_if<ast::BinaryOp>()) arithmetic(n);
+    }
+  }
+};
+
+}  // namespace
+
+void check_expression_types(Diagnostics& out, const Expression& statement, DialectType dialect, bool strict) {
+  Checker checker{dialect, strict && dialect_in(dialect, {D::Generic, D::PostgreSQL, D::BigQuery, D::Snowflake}), out};
+  checker.strict_typed = strict && typed_dialect(dialect);
+  std::vector<const Expression*> stack{&statement};
+  while (!stack.empty()) {
+    const Expression* n = stack.back();
+    stack.pop_back();
+    checker.node(*n);
+    auto children = direct_children(*n);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+  }
+}
+
+}  // namespace varilex::validation
