@@ -145,6 +145,21 @@ def show_lint_batch(texts):
          "; ".join(("ok: " + describe_findings(a["Ok"])) if "Ok" in a else f"refused: {a['Err']}" for a in answers))
 
 
+def show_format(texts):
+    print("\n== the models formatted")
+    first = json.loads(native.format_sql_json(json.dumps({"version": 1, "sql": texts[0], "dialect": "postgres"})))
+    if first["formatted"]:
+        lines = first["sql"].splitlines()
+        show("format_sql_json(request_json)",
+             f"{'changed' if first['changed'] else 'already formatted'}, {len(lines)} lines, first: {lines[0][:70]}")
+    else:
+        show("format_sql_json(request_json)", f"returned unchanged: {first['reason']}")
+    requests = [{"version": 1, "sql": t, "dialect": "postgres", "line_width": 60} for t in texts]
+    answers = json.loads(native.format_sql_batch_json(json.dumps(requests)))
+    show("format_sql_batch_json(request_json)",
+         "; ".join("formatted" if a["formatted"] else f"unchanged ({a['reason'][:60]})" for a in answers))
+
+
 def show_skill():
     print("\n== a generated skill file")
     content = "# Sales models\nRun `vantrel lint` before a release.\n"
@@ -221,6 +236,7 @@ def main() -> None:
         linted.append(show_lint(model.read_text()))
         show_varilex(sql)
     show_lint_batch(linted)
+    show_format(linted)
     show_analysis_sql(sqls)
     show_skill()
 

@@ -75,6 +75,11 @@ void lint_batch_request(std::string_view text) {
   (void)r;
 }
 
+void format_batch_request(std::string_view text) {
+  auto r = json::read_record<std::vector<lint::FormatRequest>>(text);
+  (void)r;
+}
+
 void rule_cache_bucket(std::string_view text) {
   auto r = json::read_record<rules::RuleCacheBucket>(text);
   (void)r;
@@ -130,6 +135,7 @@ const Reader kReaders[] = {
     {"lint_request", record<lint::LintRequest, lint::read_lint_request>},
     {"format_request", record<lint::FormatRequest, lint::read_format_request>},
     {"lint_batch_request", lint_batch_request},
+    {"format_batch_request", format_batch_request},
 };
 constexpr std::size_t kReaderCount = sizeof(kReaders) / sizeof(kReaders[0]);
 

@@ -1,0 +1,155 @@
+// One format request: parse, let the generator write every statement in its
+// pretty form, carry the authored tokens and comments over onto that
+// whitespace, then check that only layout changed and that a second layout
+// changes nothing. Anything unsafe answers the SQL unchanged with a reason.
+#include "native/services/format/format.h"
+
+#include "native/services/format/format_internal.h"
+#include "native/services/format/printed_layout.h"
+#include "native/services/format/syntax_masking.h"
+#include "sql/core/error.h"
+#include "sql/core/tokenize.h"
+#include "sql/dialects/dialect_type.h"
+#include "sql/generator/entries.h"
+#include "sql/parser/core/entries.h"
+#include "sql/support/json/record.h"
+#include "sql/support/worker_pool.h"
+
+namespace vantrel::format {
+
+namespace {
+
+// The library's default limits for every request; only the call nesting is
+// the caller's, and unchecked when the request leaves it out.
+varilex::ComplexityGuardOptions format_guard_options(const lint::FormatRequest& request) {
+  varilex::ComplexityGuardOptions o;
+  o.max_function_call_depth = request.max_function_call_depth;
+  return o;
+}
+
+Result<std::string, std::string> generate_statements(const varilex::Statements& trees,
+                                                     const varilex::Dialect& dialect) {
+  std::string out;
+  for (std::size_t i = 0; i < trees.size(); ++i) {
+    auto text = varilex::generate_sql_pretty(dialect, trees[i]);
+    if (!text.ok()) return make_err(varilex::to_string(text.error()));
+    if (i > 0) out += ";\n";
+    out += text.value();
+  }
+  return out;
+}
+
+// The token layout, then the printed layout on its text. The width map counts
+// only when a line width is given.
+Result<LaidOut, std::string> layout_sql(const varilex::Dialect& dialect, const lint::FormatRequest& request,
+                                        const Chars& text, Tokens tokens, const std::vector<SourceComment>& comments,
+                                        std::string_view candidate) {
+  auto laid = layout_authored_tokens(text, tokens, comments, candidate, dialect);
+  if (!laid.ok()) return make_err(std::move(laid.error()));
+  const WidthMap* widths = request.line_width ? &request.token_widths : nullptr;
+  auto printed = print_layout(laid.value().text, dialect, widths, request.line_width);
+  if (!printed.ok()) return make_err(std::move(printed.error()));
+  laid.value().text = std::move(printed.value());
+  return laid;
+}
+
+Result<lint::FormatResponse, std::string> format_sql(const lint::FormatRequest& request) {
+  if (request.version != 1)
+    return make_err("unsupported native format request version " + std::to_string(request.version) +
+                    "; expected 1");
+  auto dialect_type = varilex::parse_dialect_type(request.dialect);
+  if (!dialect_type.ok()) return make_err(varilex::to_string(dialect_type.error()));
+  varilex::Dialect dialect = varilex::dialect_from_type(dialect_type.value());
+  varilex::ComplexityGuardOptions guard = format_guard_options(request);
+
+  auto tokens = varilex::tokenize_sql(dialect, request.sql);
+  if (!tokens.ok()) return make_err("native formatter tokenization failed: " + varilex::to_string(tokens.error()));
+  lint::FormatResponse response;
+  response.formatted = true;
+  if (tokens.value().empty()) {
+    response.sql = request.sql;
+    return response;
+  }
+  Chars authored = to_chars(request.sql);
+  std::vector<SourceComment> comments = collect_gap_comments(authored, tokens.value());
+  Chars blanked = blank_comments(authored, comments);
+
+  // The first parse only checks the SQL as written (CTE macros aside).
+  auto first_mask = mask_formatter_syntax(blanked, tokens.value(), {}, false);
+  if (!first_mask.ok()) return make_err(std::move(first_mask.error()));
+  if (auto check = varilex::parse_sql_with_options(dialect, first_mask.value().text, guard); !check.ok())
+    return make_err("native formatter could not parse SQL: " + varilex::to_string(check.error()));
+  std::vector<OwnedToken> kept_tokens = drop_separator_tokens(tokens.value());
+  for (const OwnedToken& t : kept_tokens)
+    if (t.span.start() > t.span.end() || t.span.end() > blanked.size())
+      return make_err(std::string("native formatter could not safely restore literal or cast spelling"));
+  auto masked = mask_formatter_syntax(blanked, kept_tokens, cast_type_ranges(kept_tokens, blanked), true);
+  if (!masked.ok()) return make_err(std::move(masked.error()));
+  auto trees = varilex::parse_sql_with_options(dialect, masked.value().text, guard);
+  if (!trees.ok()) return make_err(varilex::to_string(trees.error()));
+  auto generated = generate_statements(trees.value(), dialect);
+  if (!generated.ok()) return make_err(std::move(generated.error()));
+  auto restored = restore_formatter_syntax(masked.value(), generated.value(), dialect);
+  if (!restored.ok()) return make_err(std::move(restored.error()));
+  auto candidate = place_cte_macro_lines(std::move(restored.value()), dialect);
+  if (!candidate.ok()) return make_err(std::move(candidate.error()));
+
+  auto laid = layout_sql(dialect, request, authored, tokens.value(), comments, candidate.value());
+  if (!laid.ok()) return make_err(std::move(laid.error()));
+  std::string& output = laid.value().text;
+  auto kept = verify_format_preserves_tokens(request.sql, output, dialect, laid.value().case_changes);
+  if (!kept.ok()) return make_err(std::move(kept.error()));
+
+  auto out_tokens = varilex::tokenize_sql(dialect, output);
+  if (!out_tokens.ok())
+    return make_err("native formatter tokenization failed: " + varilex::to_string(out_tokens.error()));
+  if (!out_tokens.value().empty()) {
+    Chars out_chars = to_chars(output);
+    auto again = layout_sql(dialect, request, out_chars, out_tokens.value(),
+                            collect_gap_comments(out_chars, out_tokens.value()), candidate.value());
+    if (!again.ok()) return make_err(std::move(again.error()));
+    if (again.value().text != output) return make_err(std::string("native formatter output is not idempotent"));
+  }
+  response.changed = output != request.sql;
+  response.sql = std::move(output);
+  return response;
+}
+
+}  // namespace
+
+lint::FormatResponse format_request(const lint::FormatRequest& request) {
+  auto result = format_sql(request);
+  if (result.ok()) return std::move(result.value());
+  lint::FormatResponse refused;
+  refused.sql = request.sql;
+  refused.reason = std::move(result.error());
+  return refused;
+}
+
+Result<std::string, std::string> format_sql_json_impl(std::string_view request_json) {
+  auto request = lint::read_format_request(request_json);
+  if (!request.ok()) return make_err(std::move(request.error()));
+  return lint::format_response_json(format_request(request.value()));
+}
+
+Result<std::string, std::string> format_sql_batch_json_impl(std::string_view request_json) {
+  auto requests = json::read_record<std::vector<lint::FormatRequest>>(request_json);
+  if (!requests.ok()) return make_err(std::move(requests.error()));
+  const std::vector<lint::FormatRequest>& items = requests.value();
+  if (items.empty()) return std::string("[]");
+  // Every element answers for itself: a refusal is that element's response.
+  auto answers = parallel_map<std::string, std::string>(
+      items.size(), [&](std::size_t i) -> Result<std::string, std::string> {
+        return lint::format_response_json(format_request(items[i]));
+      });
+  if (!answers.ok()) return make_err(std::move(answers.error()));
+  std::string out = "[";
+  for (std::size_t i = 0; i < answers.value().size(); ++i) {
+    if (i > 0) out.push_back(',');
+    out += answers.value()[i];
+  }
+  out.push_back(']');
+  return out;
+}
+
+}  // namespace vantrel::format

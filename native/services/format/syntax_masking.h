@@ -1,0 +1,35 @@
+// Syntax the library must not see or would respell is hidden behind
+// placeholder names before the parse and put back, in its authored spelling,
+// into the generated text.
+#pragma once
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "native/services/format/format_internal.h"
+
+namespace vantrel::format {
+
+struct MaskedSql {
+  std::string text;
+  std::vector<std::pair<std::string, std::string>> restorations;  // (placed, authored)
+  std::set<std::string> position_placeholders;
+};
+
+// Inclusive token ranges of the target types written in CAST and TRY_CAST.
+std::vector<std::pair<std::size_t, std::size_t>> cast_type_ranges(Tokens tokens, const Chars& text);
+// Lint placeholders standing where a whole CTE belongs.
+std::set<std::size_t> cte_macro_placeholders(Tokens tokens);
+// Without `second_pass` only CTE macros are replaced.
+Result<MaskedSql, std::string> mask_formatter_syntax(const Chars& text, Tokens tokens,
+                                                     const std::vector<std::pair<std::size_t, std::size_t>>& ranges,
+                                                     bool second_pass);
+Result<std::string, std::string> restore_formatter_syntax(const MaskedSql& masked, std::string_view generated,
+                                                          const varilex::Dialect& dialect);
+Result<std::string, std::string> place_cte_macro_lines(std::string text, const varilex::Dialect& dialect);
+// Without semicolons and without a comma directly before FROM.
+std::vector<OwnedToken> drop_separator_tokens(Tokens tokens);
+
+}  // namespace vantrel::format
