@@ -13,6 +13,7 @@
 #include "sql/generator/entries.h"
 #include "sql/parser/core/entries.h"
 #include "sql/support/json/record.h"
+#include "sql/support/json/writer.h"
 #include "sql/support/worker_pool.h"
 
 namespace vantrel::format {
@@ -143,13 +144,7 @@ Result<std::string, std::string> format_sql_batch_json_impl(std::string_view req
         return lint::format_response_json(format_request(items[i]));
       });
   if (!answers.ok()) return make_err(std::move(answers.error()));
-  std::string out = "[";
-  for (std::size_t i = 0; i < answers.value().size(); ++i) {
-    if (i > 0) out.push_back(',');
-    out += answers.value()[i];
-  }
-  out.push_back(']');
-  return out;
+  return json::join_json_array(answers.value());
 }
 
 }  // namespace vantrel::format

@@ -4,6 +4,7 @@
 
 #include "native/services/lint/engine.h"
 #include "sql/support/json/record.h"
+#include "sql/support/json/writer.h"
 #include "sql/support/worker_pool.h"
 
 namespace vantrel::lint {
@@ -29,13 +30,7 @@ Result<std::string, std::string> lint_sql_batch_json_impl(std::string_view reque
     return out;
   });
   if (!answers.ok()) return make_err(std::move(answers.error()));
-  std::string out = "[";
-  for (std::size_t i = 0; i < answers.value().size(); ++i) {
-    if (i > 0) out.push_back(',');
-    out += answers.value()[i];
-  }
-  out.push_back(']');
-  return out;
+  return json::join_json_array(answers.value());
 }
 
 }  // namespace vantrel::lint

@@ -70,7 +70,9 @@ TEST(IdentifierRewrite, Cases) {
     ASSERT_EQ(fields.size(), 4u) << "line " << number << ": " << line;
     Outcome got = rewrite_text(fields[0], fields[1]);
     EXPECT_EQ(got.sql, fields[2]) << "line " << number;
-    if (got.sql.rfind("ERROR ", 0) != 0 || fields[3] != "-") EXPECT_EQ(got.renames, fields[3]) << "line " << number;
+    if (got.sql.rfind("ERROR ", 0) != 0 || fields[3] != "-") {
+      EXPECT_EQ(got.renames, fields[3]) << "line " << number;
+    }
     ++n;
   }
   EXPECT_GT(n, 0);

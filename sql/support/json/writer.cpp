@@ -57,6 +57,20 @@ void write_json_string(std::string& out, std::string_view s) {
   out.push_back('"');
 }
 
+std::string join_json_array(const std::vector<std::string>& items) {
+  std::size_t size = 2;
+  for (const std::string& item : items) size += item.size() + 1;
+  std::string out;
+  out.reserve(size);
+  out.push_back('[');
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out.push_back(',');
+    out += items[i];
+  }
+  out.push_back(']');
+  return out;
+}
+
 void write_json_double(std::string& out, double d) {
   if (!std::isfinite(d)) {
     out += "null";

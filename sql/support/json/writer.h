@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::json {
 
@@ -16,6 +17,9 @@ void write_json_string(std::string& out, std::string_view s);
 // Appends the shortest text that reads back as `d`: "1.0", "0.1", "1e16",
 // "1.5e-7". Non-finite values are written `null`.
 void write_json_double(std::string& out, double d);
+
+// A JSON array of texts that are each already JSON, in their order.
+std::string join_json_array(const std::vector<std::string>& items);
 
 // Compact text of a value, object keys in insertion order.
 void write(std::string& out, const Value& v);
