@@ -145,14 +145,19 @@ def test_comment_shapes_keep_properties(sql, width):
 
 
 def corpus_statements():
-    """(dialect, sql) pairs: whole TPC files, and the one-line ClickBench
-    statements in the dialect their file is named after."""
+    """(dialect, sql) pairs: whole TPC files, the one-line ClickBench
+    statements in the dialect their file is named after, and the statement
+    corpus scripts."""
     if not CORPUS.is_dir():
         return []
     out = [("spark", p.read_text(encoding="utf-8"))
            for d in ("tpcds-spark", "tpch-spark") for p in sorted((CORPUS / d).glob("*.sql"))]
     for p in sorted((CORPUS / "clickbench").glob("*.sql")):
         out += [(p.stem, line) for line in p.read_text(encoding="utf-8").splitlines() if line.strip()]
+    # The statement corpus: whole scripts of DDL, DML and queries, in the
+    # dialect their folder is named after.
+    out += [(p.parent.name, p.read_text(encoding="utf-8"))
+            for p in sorted((ROOT / "sql/parser/statements_corpus").glob("*/*.sql"))]
     return out
 
 

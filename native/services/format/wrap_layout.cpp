@@ -83,6 +83,9 @@ bool break_before_operators(LayoutStream& s, const LineMeasure& m, std::span<con
       continue;
     }
     if (p == m.first || std::find(words.begin(), words.end(), upper) == words.end()) continue;
+    // CREATE OR REPLACE / CREATE OR ALTER: that OR is part of the verb, not
+    // an operator; breaking there is undone when the output is formatted again.
+    if (upper == "OR" && ascii_upper(s.texts[p - 1]) == "CREATE") continue;
     if (s.gaps[p] == " " && operand_end_char(s.texts[p - 1])) breaks.push_back(p);
   }
   for (std::size_t p : breaks) s.gaps[p] = newline_indent(extra + m.indent);
