@@ -13,7 +13,25 @@ TypeClass expression_type_class(const Expression& e);
 // does not know, else the inferred type's class, else the node's.
 TypeClass operand_type_class(const Expression& e, DialectType dialect);
 
-// Conditions of clauses and the operands of AND, OR and NOT.
-void check_expression_types(Diagnostics& out, const Expression& statement, DialectType dialect, bool strict);
+struct AssignmentContext {
+  DialectType dialect;
+  const TableColumnIndex& index;
+  bool strict_typed;
+  bool strict_assignment;
+};
+
+// The class of a column fed by two branches of a set operation.
+TypeClass merge_column_classes(TypeClass a, TypeClass b);
+// One class per output column of a query expression; none when a star or
+// a name-aligned set operation hides which columns there are.
+std::optional<std::vector<TypeClass>> query_output_classes(const Expression& query, DialectType dialect);
+
+void check_insert_assignments(const ast::Insert& insert, const AssignmentContext& run, Diagnostics& out);
+void check_update_assignments(const ast::Update& update, const AssignmentContext& run, Diagnostics& out);
+
+// Conditions of clauses and the operands of AND, OR and NOT; the INSERT and
+// UPDATE assignments of the tables in `index`; set-operation columns.
+void check_expression_types(Diagnostics& out, const Expression& statement, DialectType dialect, bool strict,
+                            const TableColumnIndex& index);
 
 }  // namespace varilex::validation
