@@ -408,8 +408,10 @@ struct Checker {
   void set_operation(const Expression& n, const char* kind, const Expression& left, const Expression& right,
                      bool by_name) {
     // Name-aligned operations pair columns by name, which is not followed
-    // here; Snowflake's set operations are typed by their own rules.
-    if (!set_operations || by_name || dialect == D::Snowflake) return;
+    // here.
+    if (!set_operations) return;
+    if (dialect == D::Snowflake) return check_snowflake_set_operation(n, strict_typed, out);
+    if (by_name) return;
     auto l = query_output_classes(left, dialect);
     if (!l) return;
     auto r = query_output_classes(right, dialect);
@@ -425,7 +427,6 @@ struct Checker {
       out.push_back(make_diagnostic(MessageId::set_operation_column_types, strict_boolean, std::nullopt,
                                     {kind, std::to_string(i + 1), type_class_name(a), type_class_name(b)}));
     }
-    (void)n;
   }
 
   void node(const Expression& n) {

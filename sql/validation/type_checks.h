@@ -29,6 +29,9 @@ std::optional<std::vector<TypeClass>> query_output_classes(const Expression& que
 void check_insert_assignments(const ast::Insert& insert, const AssignmentContext& run, Diagnostics& out);
 void check_update_assignments(const ast::Update& update, const AssignmentContext& run, Diagnostics& out);
 
+// A Snowflake UNION, INTERSECT or EXCEPT by the engine's own type families.
+void check_snowflake_set_operation(const Expression& node, bool strict_typed, Diagnostics& out);
+
 // Conditions of clauses and the operands of AND, OR and NOT; the INSERT and
 // UPDATE assignments of the tables in `index`; set-operation columns.
 void check_expression_types(Diagnostics& out, const Expression& statement, DialectType dialect, bool strict,
