@@ -8,6 +8,7 @@
 
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
+#include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/types/statement_annotation.h"
 #include "sql/validation/type_checks.h"
 
@@ -16,6 +17,7 @@ namespace varilex::validation {
 namespace {
 
 using K = ExpressionKind;
+using optimizer::ascii_upper;
 using T = ast::DataType::Tag;
 
 enum class Kind : std::uint8_t { Unknown, Null, Boolean, Number, Varchar, Date, TimestampLtz, TimestampNtz,
@@ -53,13 +55,6 @@ Kind kind_of_class(TypeClass c) {
     case TypeClass::Array: return Kind::Array;
     default: return Kind::Unknown;
   }
-}
-
-std::string ascii_upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
 }
 
 std::string_view trimmed(std::string_view s) {
