@@ -9,6 +9,7 @@
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/types/statement_annotation.h"
+#include "sql/support/stack_growth.h"
 #include "sql/validation/type_checks.h"
 
 namespace varilex::validation {
@@ -74,7 +75,9 @@ C merge_column_classes(C a, C b) {
   return C::Unknown;
 }
 
-std::optional<std::vector<C>> query_output_classes(const Expression& query, DialectType dialect) {
+namespace {
+
+std::optional<std::vector<C>> output_classes_here(const Expression& query, DialectType dialect, ClassMemo& memo) {
   const Expression* q = &query;
   for (;;) {
     if (q->is(K::Paren)) q = &q->as<ast::Paren>().this_;
@@ -101,9 +104,9 @@ std::optional<std::vector<C>> query_output_classes(const Expression& query, Dial
                            bool by_name) -> std::optional<std::vector<C>> {
     // Name-aligned branches pair by name, which is not followed here.
     if (by_name) return std::nullopt;
-    auto l = query_output_classes(left, dialect);
+    auto l = query_output_classes(left, dialect, &memo);
     if (!l) return std::nullopt;
-    auto r = query_output_classes(right, dialect);
+    auto r = query_output_classes(right, dialect, &memo);
     if (!r || r->size() != l->size()) return std::nullopt;
     for (std::size_t i = 0; i < l->size(); ++i) (*l)[i] = merge_column_classes((*l)[i], (*r)[i]);
     return l;
@@ -113,6 +116,18 @@ std::optional<std::vector<C>> query_output_classes(const Expression& query, Dial
     return set_operation(i->left, i->right, i->by_name || i->corresponding);
   if (const auto* e = q->get_if<ast::Except>()) return set_operation(e->left, e->right, e->by_name || e->corresponding);
   return std::nullopt;
+}
+
+}  // namespace
+
+// Memoized by node: the walk asks again for every set operation of a chain.
+std::optional<std::vector<C>> query_output_classes(const Expression& query, DialectType dialect, ClassMemo* memo) {
+  ClassMemo local;
+  ClassMemo& table = memo ? *memo : local;
+  if (auto it = table.find(&query); it != table.end()) return it->second;
+  auto classes = vantrel::with_stack_growth([&] { return output_classes_here(query, dialect, table); });
+  table.emplace(&query, classes);
+  return classes;
 }
 
 void check_insert_assignments(const ast::Insert& insert, const AssignmentContext& run, Diagnostics& out) {

@@ -4,12 +4,15 @@
 // column whose next branch converts only at run time, or not at all, is
 // reported.
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/types/statement_annotation.h"
+#include "sql/support/stack_growth.h"
 #include "sql/validation/type_checks.h"
 
 namespace varilex::validation {
@@ -214,6 +217,14 @@ ColumnType unify(const ColumnType& a, const ColumnType& b) {
 
 using Types = std::optional<std::vector<ColumnType>>;
 
+}  // namespace
+
+struct SnowflakeTypes {
+  std::unordered_map<const Expression*, Types> by_node;
+};
+
+namespace {
+
 bool set_operation_parts(const Expression& q, const Expression*& left, const Expression*& right, bool& by_name) {
   if (const auto* u = q.get_if<ast::Union>()) left = &u->left, right = &u->right, by_name = u->by_name || u->corresponding;
   else if (const auto* i = q.get_if<ast::Intersect>())
@@ -224,23 +235,24 @@ bool set_operation_parts(const Expression& q, const Expression*& left, const Exp
   return true;
 }
 
-Types query_types(const Expression& q);
+Types query_types(const Expression& q, SnowflakeTypes& memo);
 
 // Name-aligned operations pair columns by name, which is not followed here.
-bool branch_types(const Expression& left, const Expression& right, bool by_name, Types& l, Types& r) {
+bool branch_types(const Expression& left, const Expression& right, bool by_name, SnowflakeTypes& memo, Types& l,
+                  Types& r) {
   if (by_name) return false;
-  l = query_types(left);
+  l = query_types(left, memo);
   if (!l) return false;
-  r = query_types(right);
+  r = query_types(right, memo);
   return r.has_value();
 }
 
-Types query_types(const Expression& q) {
+Types query_types_here(const Expression& q, SnowflakeTypes& memo) {
   const Expression *left = nullptr, *right = nullptr;
   bool by_name = false;
   if (set_operation_parts(q, left, right, by_name)) {
     Types l, r;
-    if (!branch_types(*left, *right, by_name, l, r) || l->size() != r->size()) return std::nullopt;
+    if (!branch_types(*left, *right, by_name, memo, l, r) || l->size() != r->size()) return std::nullopt;
     for (std::size_t i = 0; i < l->size(); ++i) (*l)[i] = unify((*l)[i], (*r)[i]);
     return l;
   }
@@ -253,9 +265,9 @@ Types query_types(const Expression& q) {
     }
     return out;
   }
-  if (q.is(K::Subquery)) return query_types(q.as<ast::Subquery>().this_);
-  if (q.is(K::Paren)) return query_types(q.as<ast::Paren>().this_);
-  if (q.is(K::Annotated)) return query_types(q.as<ast::Annotated>().this_);
+  if (q.is(K::Subquery)) return query_types(q.as<ast::Subquery>().this_, memo);
+  if (q.is(K::Paren)) return query_types(q.as<ast::Paren>().this_, memo);
+  if (q.is(K::Annotated)) return query_types(q.as<ast::Annotated>().this_, memo);
   if (const auto* values = q.get_if<ast::Values>(); values && !values->expressions.empty()) {
     std::vector<ColumnType> out;
     for (const Expression& value : values->expressions.front().expressions) out.push_back(literal_type(value));
@@ -264,14 +276,25 @@ Types query_types(const Expression& q) {
   return std::nullopt;
 }
 
+// Memoized by node: the walk asks again for every set operation of a chain.
+Types query_types(const Expression& q, SnowflakeTypes& memo) {
+  if (auto it = memo.by_node.find(&q); it != memo.by_node.end()) return it->second;
+  Types types = vantrel::with_stack_growth([&] { return query_types_here(q, memo); });
+  memo.by_node.emplace(&q, types);
+  return types;
+}
+
 }  // namespace
 
-void check_snowflake_set_operation(const Expression& node, bool strict_typed, Diagnostics& out) {
+std::shared_ptr<SnowflakeTypes> make_snowflake_types() { return std::make_shared<SnowflakeTypes>(); }
+
+void check_snowflake_set_operation(const Expression& node, bool strict_typed, SnowflakeTypes& memo,
+                                   Diagnostics& out) {
   const Expression *left = nullptr, *right = nullptr;
   bool by_name = false;
   if (!set_operation_parts(node, left, right, by_name)) return;
   Types l, r;
-  if (!branch_types(*left, *right, by_name, l, r)) return;
+  if (!branch_types(*left, *right, by_name, memo, l, r)) return;
   if (l->size() != r->size()) {
     out.push_back(make_diagnostic(MessageId::snowflake_set_operation_column_count, strict_typed, std::nullopt,
                                   {std::to_string(l->size()), std::to_string(r->size())}));

@@ -374,6 +374,8 @@ struct Checker {
   const TableColumnIndex* index = nullptr;
   bool strict_assignment = false;
   bool set_operations = true;
+  ClassMemo class_memo;
+  std::shared_ptr<SnowflakeTypes> snowflake_types;
 
   // The projection at `position` of a branch is a plain string literal the
   // dialect lets stand for a value of class `c`.
@@ -410,11 +412,14 @@ struct Checker {
     // Name-aligned operations pair columns by name, which is not followed
     // here.
     if (!set_operations) return;
-    if (dialect == D::Snowflake) return check_snowflake_set_operation(n, strict_typed, out);
+    if (dialect == D::Snowflake) {
+      if (!snowflake_types) snowflake_types = make_snowflake_types();
+      return check_snowflake_set_operation(n, strict_typed, *snowflake_types, out);
+    }
     if (by_name) return;
-    auto l = query_output_classes(left, dialect);
+    auto l = query_output_classes(left, dialect, &class_memo);
     if (!l) return;
-    auto r = query_output_classes(right, dialect);
+    auto r = query_output_classes(right, dialect, &class_memo);
     if (!r) return;
     if (l->size() != r->size()) {
       out.push_back(make_diagnostic(MessageId::set_operation_column_count, strict_typed, std::nullopt,
