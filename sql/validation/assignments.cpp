@@ -7,6 +7,7 @@
 
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
+#include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/types/statement_annotation.h"
 #include "sql/support/stack_growth.h"
@@ -63,6 +64,10 @@ void unknown_target_column(const ast::Identifier& column, const std::string& tab
 
 }  // namespace
 
+C side_class(const std::vector<C>& classes, std::optional<std::size_t> position) {
+  return position && *position < classes.size() ? classes[*position] : C::Unknown;
+}
+
 C merge_column_classes(C a, C b) {
   if (a == C::Unknown) return b;
   if (b == C::Unknown || a == b) return a;
@@ -100,21 +105,26 @@ std::optional<std::vector<C>> output_classes_here(const Expression& query, Diale
       out.push_back(projection_class(value, dialect));
     return out;
   }
-  auto set_operation = [&](const Expression& left, const Expression& right,
-                           bool by_name) -> std::optional<std::vector<C>> {
-    // Name-aligned branches pair by name, which is not followed here.
-    if (by_name) return std::nullopt;
+  auto set_operation = [&](const Expression& left, const Expression& right) -> std::optional<std::vector<C>> {
     auto l = query_output_classes(left, dialect, &memo);
     if (!l) return std::nullopt;
     auto r = query_output_classes(right, dialect, &memo);
-    if (!r || r->size() != l->size()) return std::nullopt;
+    if (!r) return std::nullopt;
+    auto aligned = optimizer::set_operation_info(*q, dialect);
+    if (!aligned.ok()) return std::nullopt;
+    if (aligned->has_value()) {
+      std::vector<C> out;
+      for (const auto& column : **aligned)
+        out.push_back(merge_column_classes(side_class(*l, column.left), side_class(*r, column.right)));
+      return out;
+    }
+    if (r->size() != l->size()) return std::nullopt;
     for (std::size_t i = 0; i < l->size(); ++i) (*l)[i] = merge_column_classes((*l)[i], (*r)[i]);
     return l;
   };
-  if (const auto* u = q->get_if<ast::Union>()) return set_operation(u->left, u->right, u->by_name || u->corresponding);
-  if (const auto* i = q->get_if<ast::Intersect>())
-    return set_operation(i->left, i->right, i->by_name || i->corresponding);
-  if (const auto* e = q->get_if<ast::Except>()) return set_operation(e->left, e->right, e->by_name || e->corresponding);
+  if (const auto* u = q->get_if<ast::Union>()) return set_operation(u->left, u->right);
+  if (const auto* i = q->get_if<ast::Intersect>()) return set_operation(i->left, i->right);
+  if (const auto* e = q->get_if<ast::Except>()) return set_operation(e->left, e->right);
   return std::nullopt;
 }
 

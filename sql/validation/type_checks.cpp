@@ -7,6 +7,7 @@
 
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
+#include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/types/statement_annotation.h"
@@ -390,8 +391,8 @@ struct Checker {
     return literal_stands_for(dialect, c);
   }
 
-  bool pair_skipped(TypeClass a, TypeClass b, const Expression& left, const Expression& right,
-                    std::size_t position) const {
+  bool pair_skipped(TypeClass a, TypeClass b, const Expression& left, std::optional<std::size_t> left_position,
+                    const Expression& right, std::optional<std::size_t> right_position) const {
     using C = TypeClass;
     if (dialect == D::Generic && a == b) return true;
     if (dialect != D::Generic &&
@@ -404,33 +405,42 @@ struct Checker {
     if (string_unifies && ((a == C::String && !structured_class(b)) || (b == C::String && !structured_class(a))))
       return true;
     if (dialect == D::DuckDB && ((a == C::Boolean && number(b)) || (b == C::Boolean && number(a)))) return true;
-    return literal_projection_accepts(left, position, b) || literal_projection_accepts(right, position, a);
+    return (left_position && literal_projection_accepts(left, *left_position, b)) ||
+           (right_position && literal_projection_accepts(right, *right_position, a));
   }
 
-  void set_operation(const Expression& n, const char* kind, const Expression& left, const Expression& right,
-                     bool by_name) {
-    // Name-aligned operations pair columns by name, which is not followed
-    // here.
+  void set_operation(const Expression& n, const char* kind, const Expression& left, const Expression& right) {
     if (!set_operations) return;
     if (dialect == D::Snowflake) {
       if (!snowflake_types) snowflake_types = make_snowflake_types();
       return check_snowflake_set_operation(n, strict_typed, *snowflake_types, out);
     }
-    if (by_name) return;
     auto l = query_output_classes(left, dialect, &class_memo);
     if (!l) return;
     auto r = query_output_classes(right, dialect, &class_memo);
     if (!r) return;
-    if (l->size() != r->size()) {
+    auto aligned = optimizer::set_operation_info(n, dialect);
+    if (!aligned.ok()) {
+      out.push_back(make_diagnostic(MessageId::set_operation_alignment, strict_typed, std::nullopt,
+                                    {aligned.error().message()}));
+      return;
+    }
+    std::vector<std::pair<std::optional<std::size_t>, std::optional<std::size_t>>> pairs;
+    if (aligned->has_value()) {
+      for (const auto& column : **aligned) pairs.emplace_back(column.left, column.right);
+    } else if (l->size() != r->size()) {
       out.push_back(make_diagnostic(MessageId::set_operation_column_count, strict_typed, std::nullopt,
                                     {kind, std::to_string(l->size()), std::to_string(r->size())}));
       return;
+    } else {
+      for (std::size_t i = 0; i < l->size(); ++i) pairs.emplace_back(i, i);
     }
-    for (std::size_t i = 0; i < l->size(); ++i) {
-      const TypeClass a = (*l)[i], b = (*r)[i];
-      if (pair_skipped(a, b, left, right, i)) continue;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      const auto [lp, rp] = pairs[k];
+      const TypeClass a = side_class(*l, lp), b = side_class(*r, rp);
+      if (pair_skipped(a, b, left, lp, right, rp)) continue;
       out.push_back(make_diagnostic(MessageId::set_operation_column_types, strict_boolean, std::nullopt,
-                                    {kind, std::to_string(i + 1), type_class_name(a), type_class_name(b)}));
+                                    {kind, std::to_string(k + 1), type_class_name(a), type_class_name(b)}));
     }
   }
 
@@ -440,11 +450,9 @@ struct Checker {
       if (const auto* insert = n.get_if<ast::Insert>()) check_insert_assignments(*insert, run, out);
       else if (const auto* update = n.get_if<ast::Update>()) check_update_assignments(*update, run, out);
     }
-    if (const auto* u = n.get_if<ast::Union>()) set_operation(n, "UNION", u->left, u->right, u->by_name || u->corresponding);
-    else if (const auto* i = n.get_if<ast::Intersect>())
-      set_operation(n, "INTERSECT", i->left, i->right, i->by_name || i->corresponding);
-    else if (const auto* e = n.get_if<ast::Except>())
-      set_operation(n, "EXCEPT", e->left, e->right, e->by_name || e->corresponding);
+    if (const auto* u = n.get_if<ast::Union>()) set_operation(n, "UNION", u->left, u->right);
+    else if (const auto* i = n.get_if<ast::Intersect>()) set_operation(n, "INTERSECT", i->left, i->right);
+    else if (const auto* e = n.get_if<ast::Except>()) set_operation(n, "EXCEPT", e->left, e->right);
     std::vector<std::pair<const char*, const Expression*>> conditions;
     clause_conditions(n, conditions);
     for (const auto& [clause, e] : conditions) condition(clause, *e);

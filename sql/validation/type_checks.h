@@ -22,6 +22,9 @@ struct AssignmentContext {
   bool strict_assignment;
 };
 
+// The class at `position` of a branch; unknown for a side the name
+// alignment leaves empty.
+TypeClass side_class(const std::vector<TypeClass>& classes, std::optional<std::size_t> position);
 // The class of a column fed by two branches of a set operation.
 TypeClass merge_column_classes(TypeClass a, TypeClass b);
 // One class per output column of a query expression; none when a star or
