@@ -10,6 +10,7 @@
 
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
+#include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/types/statement_annotation.h"
 #include "sql/support/stack_growth.h"
@@ -225,34 +226,45 @@ struct SnowflakeTypes {
 
 namespace {
 
-bool set_operation_parts(const Expression& q, const Expression*& left, const Expression*& right, bool& by_name) {
-  if (const auto* u = q.get_if<ast::Union>()) left = &u->left, right = &u->right, by_name = u->by_name || u->corresponding;
-  else if (const auto* i = q.get_if<ast::Intersect>())
-    left = &i->left, right = &i->right, by_name = i->by_name || i->corresponding;
-  else if (const auto* e = q.get_if<ast::Except>())
-    left = &e->left, right = &e->right, by_name = e->by_name || e->corresponding;
+bool set_operation_parts(const Expression& q, const Expression*& left, const Expression*& right) {
+  if (const auto* u = q.get_if<ast::Union>()) left = &u->left, right = &u->right;
+  else if (const auto* i = q.get_if<ast::Intersect>()) left = &i->left, right = &i->right;
+  else if (const auto* e = q.get_if<ast::Except>()) left = &e->left, right = &e->right;
   else return false;
   return true;
 }
 
 Types query_types(const Expression& q, SnowflakeTypes& memo);
 
-// Name-aligned operations pair columns by name, which is not followed here.
-bool branch_types(const Expression& left, const Expression& right, bool by_name, SnowflakeTypes& memo, Types& l,
-                  Types& r) {
-  if (by_name) return false;
+// The accumulated (left) and next (right) column types of a set operation,
+// rebuilt pair by pair when it aligns by name (a missing side is NULL).
+bool branch_types(const Expression& node, const Expression& left, const Expression& right, SnowflakeTypes& memo,
+                  Types& l, Types& r) {
   l = query_types(left, memo);
   if (!l) return false;
   r = query_types(right, memo);
-  return r.has_value();
+  if (!r) return false;
+  auto aligned = optimizer::set_operation_info(node, DialectType::Snowflake);
+  if (!aligned.ok()) return false;
+  if (!aligned->has_value()) return true;
+  std::vector<ColumnType> left_types, right_types;
+  auto side = [](const std::vector<ColumnType>& types, std::optional<std::size_t> position) {
+    return position && *position < types.size() ? types[*position] : with_kind(Kind::Null);
+  };
+  for (const auto& column : **aligned) {
+    left_types.push_back(side(*l, column.left));
+    right_types.push_back(side(*r, column.right));
+  }
+  l = std::move(left_types);
+  r = std::move(right_types);
+  return true;
 }
 
 Types query_types_here(const Expression& q, SnowflakeTypes& memo) {
   const Expression *left = nullptr, *right = nullptr;
-  bool by_name = false;
-  if (set_operation_parts(q, left, right, by_name)) {
+  if (set_operation_parts(q, left, right)) {
     Types l, r;
-    if (!branch_types(*left, *right, by_name, memo, l, r) || l->size() != r->size()) return std::nullopt;
+    if (!branch_types(q, *left, *right, memo, l, r) || l->size() != r->size()) return std::nullopt;
     for (std::size_t i = 0; i < l->size(); ++i) (*l)[i] = unify((*l)[i], (*r)[i]);
     return l;
   }
@@ -291,10 +303,14 @@ std::shared_ptr<SnowflakeTypes> make_snowflake_types() { return std::make_shared
 void check_snowflake_set_operation(const Expression& node, bool strict_typed, SnowflakeTypes& memo,
                                    Diagnostics& out) {
   const Expression *left = nullptr, *right = nullptr;
-  bool by_name = false;
-  if (!set_operation_parts(node, left, right, by_name)) return;
+  if (!set_operation_parts(node, left, right)) return;
+  if (auto aligned = optimizer::set_operation_info(node, DialectType::Snowflake); !aligned.ok()) {
+    out.push_back(make_diagnostic(MessageId::set_operation_alignment, strict_typed, std::nullopt,
+                                  {aligned.error().message()}));
+    return;
+  }
   Types l, r;
-  if (!branch_types(*left, *right, by_name, memo, l, r)) return;
+  if (!branch_types(node, *left, *right, memo, l, r)) return;
   if (l->size() != r->size()) {
     out.push_back(make_diagnostic(MessageId::snowflake_set_operation_column_count, strict_typed, std::nullopt,
                                   {std::to_string(l->size()), std::to_string(r->size())}));
