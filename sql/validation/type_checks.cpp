@@ -7,6 +7,7 @@
 
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
+#include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/types/statement_annotation.h"
@@ -371,7 +372,87 @@ struct Checker {
       report_typed(n, false, MessageId::arithmetic_literal_conversion, {});
   }
 
+  const TableColumnIndex* index = nullptr;
+  bool strict_assignment = false;
+  bool set_operations = true;
+  ClassMemo class_memo;
+  std::shared_ptr<SnowflakeTypes> snowflake_types;
+
+  // The projection at `position` of a branch is a plain string literal the
+  // dialect lets stand for a value of class `c`.
+  bool literal_projection_accepts(const Expression& branch, std::size_t position, TypeClass c) const {
+    const Expression* q = &branch;
+    while (q->is(K::Paren) || q->is(K::Subquery))
+      q = q->is(K::Paren) ? &q->as<ast::Paren>().this_ : &q->as<ast::Subquery>().this_;
+    const auto* select = q->get_if<ast::Select>();
+    if (!select || select->expressions.size() <= position || !plain_string(select->expressions[position]))
+      return false;
+    if (!typed_dialect(dialect)) return true;
+    return literal_stands_for(dialect, c);
+  }
+
+  bool pair_skipped(TypeClass a, TypeClass b, const Expression& left, std::optional<std::size_t> left_position,
+                    const Expression& right, std::optional<std::size_t> right_position) const {
+    using C = TypeClass;
+    if (dialect == D::Generic && a == b) return true;
+    if (dialect != D::Generic &&
+        (!scalar(a) || !scalar(b) || !dialect_in(dialect, {D::PostgreSQL, D::BigQuery, D::DuckDB}) || a == b))
+      return true;
+    if (a == C::Unknown || b == C::Unknown) return true;
+    if ((temporal(a) && temporal(b)) || (number(a) && number(b))) return true;
+    const bool string_unifies = dialect == D::DuckDB;  // Snowflake takes its own check
+    auto structured_class = [](C c) { return c == C::Array || c == C::Map || c == C::Struct; };
+    if (string_unifies && ((a == C::String && !structured_class(b)) || (b == C::String && !structured_class(a))))
+      return true;
+    if (dialect == D::DuckDB && ((a == C::Boolean && number(b)) || (b == C::Boolean && number(a)))) return true;
+    return (left_position && literal_projection_accepts(left, *left_position, b)) ||
+           (right_position && literal_projection_accepts(right, *right_position, a));
+  }
+
+  void set_operation(const Expression& n, const char* kind, const Expression& left, const Expression& right) {
+    if (!set_operations) return;
+    if (dialect == D::Snowflake) {
+      if (!snowflake_types) snowflake_types = make_snowflake_types();
+      return check_snowflake_set_operation(n, strict_typed, *snowflake_types, out);
+    }
+    auto l = query_output_classes(left, dialect, &class_memo);
+    if (!l) return;
+    auto r = query_output_classes(right, dialect, &class_memo);
+    if (!r) return;
+    auto aligned = optimizer::set_operation_info(n, dialect);
+    if (!aligned.ok()) {
+      out.push_back(make_diagnostic(MessageId::set_operation_alignment, strict_typed, std::nullopt,
+                                    {aligned.error().message()}));
+      return;
+    }
+    std::vector<std::pair<std::optional<std::size_t>, std::optional<std::size_t>>> pairs;
+    if (aligned->has_value()) {
+      for (const auto& column : **aligned) pairs.emplace_back(column.left, column.right);
+    } else if (l->size() != r->size()) {
+      out.push_back(make_diagnostic(MessageId::set_operation_column_count, strict_typed, std::nullopt,
+                                    {kind, std::to_string(l->size()), std::to_string(r->size())}));
+      return;
+    } else {
+      for (std::size_t i = 0; i < l->size(); ++i) pairs.emplace_back(i, i);
+    }
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      const auto [lp, rp] = pairs[k];
+      const TypeClass a = side_class(*l, lp), b = side_class(*r, rp);
+      if (pair_skipped(a, b, left, lp, right, rp)) continue;
+      out.push_back(make_diagnostic(MessageId::set_operation_column_types, strict_boolean, std::nullopt,
+                                    {kind, std::to_string(k + 1), type_class_name(a), type_class_name(b)}));
+    }
+  }
+
   void node(const Expression& n) {
+    if (index) {
+      const AssignmentContext run{dialect, *index, strict_typed, strict_assignment};
+      if (const auto* insert = n.get_if<ast::Insert>()) check_insert_assignments(*insert, run, out);
+      else if (const auto* update = n.get_if<ast::Update>()) check_update_assignments(*update, run, out);
+    }
+    if (const auto* u = n.get_if<ast::Union>()) set_operation(n, "UNION", u->left, u->right);
+    else if (const auto* i = n.get_if<ast::Intersect>()) set_operation(n, "INTERSECT", i->left, i->right);
+    else if (const auto* e = n.get_if<ast::Except>()) set_operation(n, "EXCEPT", e->left, e->right);
     std::vector<std::pair<const char*, const Expression*>> conditions;
     clause_conditions(n, conditions);
     for (const auto& [clause, e] : conditions) condition(clause, *e);
@@ -395,16 +476,29 @@ struct Checker {
 
 }  // namespace
 
-void check_expression_types(Diagnostics& out, const Expression& statement, DialectType dialect, bool strict) {
+void check_expression_types(Diagnostics& out, const Expression& statement, DialectType dialect, bool strict,
+                            const TableColumnIndex& index) {
   Checker checker{dialect, strict && dialect_in(dialect, {D::Generic, D::PostgreSQL, D::BigQuery, D::Snowflake}), out};
   checker.strict_typed = strict && typed_dialect(dialect);
-  std::vector<const Expression*> stack{&statement};
+  checker.strict_assignment = strict && dialect_in(dialect, {D::Generic, D::PostgreSQL, D::BigQuery});
+  checker.index = &index;
+  // A set operation standing bare as an operand is how the tree reads a
+  // HAVING clause that ends in a parenthesised subquery followed by UNION:
+  // its branches are not those of one set operation, so it is not compared.
+  std::vector<std::pair<const Expression*, bool>> stack{{&statement, false}};
   while (!stack.empty()) {
-    const Expression* n = stack.back();
+    auto [n, operand] = stack.back();
     stack.pop_back();
-    checker.node(*n);
+    if (operand && (n->is(K::Union) || n->is(K::Intersect) || n->is(K::Except))) {
+      checker.set_operations = false;
+      checker.node(*n);
+      checker.set_operations = true;
+    } else {
+      checker.node(*n);
+    }
+    const bool bare = n->get_if<ast::BinaryOp>() != nullptr;
     auto children = direct_children(*n);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(*it, bare);
   }
 }
 
