@@ -93,8 +93,26 @@ Expression subquery_with(Expression query, SetOperationModifiers m) {
 
 bool has_modifiers(const ast::Subquery& s) { return s.order_by || s.limit || s.offset || s.modifiers_inside; }
 
+// Whether a set operation after the query in parentheses opened at `open`
+// belongs to it. Where the query is an operand (after an operator, a comma
+// or a clause keyword), UNION and the like belong to the enclosing query:
+// WHERE x > (SELECT 1) UNION SELECT 2 is the union of two queries.
+bool set_operation_continues(const Parser& p, std::size_t open) {
+  if (open == 0) return true;
+  switch (p.tokens[open - 1].token_type) {
+    case T::Comma: case T::Dash: case T::Plus: case T::Star: case T::Slash: case T::Mod: case T::Percent:
+    case T::Lt: case T::Lte: case T::Gt: case T::Gte: case T::Eq: case T::Neq: case T::DPipe: case T::Amp:
+    case T::Pipe: case T::Caret: case T::Not: case T::And: case T::Or: case T::Is: case T::Like:
+    case T::Between: case T::Select: case T::Where: case T::Having: case T::Qualify: case T::On:
+    case T::When: case T::Then: case T::Else:
+      return false;
+    default:
+      return true;
+  }
+}
+
 // (SELECT ...), (WITH ...), (FROM ...) and the ClickHouse (EXPLAIN ...).
-ParseResult<Expression> parse_parenthesized_query(Parser& p, bool explain) {
+ParseResult<Expression> parse_parenthesized_query(Parser& p, bool explain, std::size_t open) {
   Expression stmt;
   if (explain) {
     stmt = token_range_text(p);
@@ -110,7 +128,10 @@ ParseResult<Expression> parse_parenthesized_query(Parser& p, bool explain) {
   s.this_ = std::move(stmt);
   s.modifiers_inside = s.limit || s.offset;
   s.trailing_comments = previous_token_trailing_comments(p);
-  VANTREL_ASSIGN_OR_RETURN(Expression result, parse_set_operations(p, Expression::make(K::Subquery, std::move(s))));
+  Expression result = Expression::make(K::Subquery, std::move(s));
+  if (set_operation_continues(p, open)) {
+    VANTREL_ASSIGN_OR_RETURN(result, parse_set_operations(p, std::move(result)));
+  }
   if (is_set_operation(result)) {
     VANTREL_ASSIGN_OR_RETURN(SetOperationModifiers m, parse_set_operation_modifiers(p));
     if (m.any()) result = subquery_with(std::move(result), std::move(m));
@@ -311,7 +332,7 @@ namespace {
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> special, parse_special_parenthesized(p));
     if (special) return std::move(*special);
   }
-  if (explain || p.check(T::Select) || p.check(T::With) || p.check(T::From)) return parse_parenthesized_query(p, explain);
+  if (explain || p.check(T::Select) || p.check(T::With) || p.check(T::From)) return parse_parenthesized_query(p, explain, open);
   VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression(p));
   if (p.tokens[open + 1].token_type == T::LParen) return finish_nested_parenthesized(p, std::move(first), open);
   return finish_general_parenthesized(p, std::move(first), open);

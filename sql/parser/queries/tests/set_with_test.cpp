@@ -21,6 +21,12 @@ TEST(QueryShapes, SetOperationsAndWith) {
      R"J(ERR Unsupported syntax: table hints)J"},
     {"SELECT 1 UNION ALL SELECT 2 UNION SELECT 3", "",
      R"J({"union":{"left":{"union":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}},"all":true}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"3"}}]}}}})J"},
+    // A query in parentheses that is an operand does not take the UNION that
+    // follows: it belongs to the enclosing query.
+    {"SELECT a FROM t WHERE x > (SELECT 1) UNION ALL SELECT 2", "",
+     R"J({"union":{"left":{"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]},"where_clause":{"this":{"gt":{"left":{"column":{"name":{"name":"x"}}},"right":{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}}}}}}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}},"all":true}})J"},
+    {"SELECT (SELECT 1) UNION SELECT 2", "",
+     R"J({"union":{"left":{"select":{"expressions":[{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}}}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}}}})J"},
     {"SELECT 1 UNION DISTINCT SELECT 2", "",
      R"J({"union":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}},"distinct":true}})J"},
     {"SELECT 1 EXCEPT SELECT 2 UNION SELECT 3", "",
