@@ -51,7 +51,7 @@ std::optional<std::string> ranking_name(const Expression& function) {
   }
 }
 
-// The specification that orders the window: its own, or the named window's,
+// The OVER clause that orders the window: its own, or the named window's,
 // followed through the SELECT's WINDOW clause.
 const ast::Over* effective_spec(const ast::Over& own, const ast::Select& select) {
   const ast::Over* spec = &own;
