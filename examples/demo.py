@@ -222,6 +222,18 @@ def show_varilex(sql):
         print(f"  varilex transpile --read postgres --write bigquery -> {out.stderr.strip()}")
 
 
+def show_sql_tests():
+    print("\n== the project's SQL unit tests")
+    files = sorted(PROJECT.glob("tests/unit/**/*.sql"))
+    request = {"tests": [{"sql": f.read_text(), "fileLabel": str(f.relative_to(PROJECT)), "mode": "model"}
+                         for f in files]}
+    payloads = json.loads(native.extract_sql_tests_json(json.dumps(request)))
+    show("extract_sql_tests_json(request_json)",
+         "; ".join(f"{f.stem}: mocks {', '.join(p['mockModels'] + p['mockSources'])}, expects "
+                   f"{', '.join(p['expectedModels'])}" for f, p in zip(files, payloads)))
+    return files, payloads
+
+
 def main() -> None:
     functions = [n for n in native.__all__ if callable(getattr(native, n)) and not isinstance(getattr(native, n), type)]
     print(f"vantrel._native, API_VERSION {native.API_VERSION}: {len(functions)} functions answer today")
@@ -238,6 +250,7 @@ def main() -> None:
     show_lint_batch(linted)
     show_format(linted)
     show_analysis_sql(sqls)
+    show_sql_tests()
     show_skill()
 
 

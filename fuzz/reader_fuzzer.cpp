@@ -1,8 +1,8 @@
 // libFuzzer target over the readers of what callers hand the module: the
 // project configuration (TOML), the JSON requests and records of the rules
-// services, the cache and custom-host records, skill markers and model
-// headers. Byte 0 picks the reader (modulo the number of readers); the rest
-// is the text. Every input must come back as an answer or an error value: a
+// services, the cache and custom-host records, skill markers, model headers
+// and the SQL-test requests. Byte 0 picks the reader (modulo the number of
+// readers); the rest is the text. Every input must come back as an answer or an error value: a
 // crash, a hang, a sanitizer report or an escaping exception is a finding,
 // and so is an answer that does not read back the way it was written.
 //
@@ -28,6 +28,8 @@
 #include "native/services/rules/rule_requests.h"
 #include "native/services/rules/rules_cache.h"
 #include "native/services/rules/rules_config.h"
+#include "native/services/sqltest/extraction.h"
+#include "native/services/sqltest/records.h"
 #include "policy/canonical_json.h"
 #include "policy/lifecycle/skills.h"
 #include "sql/support/json/record.h"
@@ -114,6 +116,18 @@ void model_header(std::string_view text) {
     finding("model_header", "parse does not give the tokenizer's error", tokens.error());
 }
 
+// The extraction request and, when it reads, every test file it holds: the
+// scanners meet whatever text the caller sends.
+void sql_test_batch_request(std::string_view text) {
+  auto r = sqltest::extract_sql_tests_json_impl(text);
+  (void)r;
+}
+
+void sql_test_chain_request(std::string_view text) {
+  auto r = sqltest::deserialize_chain_batch_request(text);
+  (void)r;
+}
+
 struct Reader {
   const char* name;
   void (*read)(std::string_view text);
@@ -136,6 +150,8 @@ const Reader kReaders[] = {
     {"format_request", record<lint::FormatRequest, lint::read_format_request>},
     {"lint_batch_request", lint_batch_request},
     {"format_batch_request", format_batch_request},
+    {"sql_test_batch_request", sql_test_batch_request},
+    {"sql_test_chain_request", sql_test_chain_request},
 };
 constexpr std::size_t kReaderCount = sizeof(kReaders) / sizeof(kReaders[0]);
 

@@ -415,6 +415,9 @@ FUNCTIONS = {
     "lint_sql_batch_json": {"request_json": Json('[{"version":1,"sql":"SELECT 1","dialect":""}]')},
     "format_sql_json": {"request_json": Json('{"version":1,"sql":"select a from t","dialect":""}')},
     "format_sql_batch_json": {"request_json": Json('[{"version":1,"sql":"SELECT 1","dialect":""}]')},
+    "extract_sql_tests_json": {"request_json": Json(
+        '{"tests":[{"sql":"WITH __ref__a AS (SELECT 1 AS x), __expected__b AS (SELECT 1 AS x) SELECT 1",'
+        '"fileLabel":"t","mode":"model"}]}')},
     "render_owned_skill": {"content": Text("# Skill\n"), "input_fingerprint": Text("inputs-1")},
     "skill_freshness": {"content": OptionalText("# Skill\n"), "input_fingerprint": Text("inputs-1")},
     "normalize_dialect_sql": {"sql": Text("select v:a[i + 1]"), "dialect": Text("snowflake")},
