@@ -234,6 +234,24 @@ def show_sql_tests():
     return files, payloads
 
 
+def model_payload(extracted):
+    """What planning reads of an extracted model test (the keys differ)."""
+    pairs = lambda key: [{"name": n, "sqlBody": sql} for n, sql in extracted[key]]  # noqa: E731
+    return {"kind": "model", "authoredCtes": pairs("authored"), "expectedCtes": pairs("expected"),
+            "expectedModelNames": extracted["expectedModels"], "assertionCtes": pairs("assertions")}
+
+
+def show_sql_test_chains(files, payloads, sqls):
+    models = [{"name": name, "modelDependencies": re.findall(r"__ref\('([^']*)'\)", sql)} for name, sql in sqls.items()]
+    tests = [{"name": f.stem, "fileLabel": f.name, "payload": model_payload(p)} for f, p in zip(files, payloads)]
+    unmocked = [dict(t, payload=dict(t["payload"], authoredCtes=[])) for t in tests]
+    chains = json.loads(native.resolve_sql_test_chains_json(json.dumps({"models": models, "tests": tests + unmocked})))
+    n = len(tests)
+    show("resolve_sql_test_chains_json(request_json)",
+         "; ".join(f"{t['name']}: runs {' -> '.join(c)} (without its mocks: {' -> '.join(u)})"
+                   for t, c, u in zip(tests, chains["chains"][:n], chains["chains"][n:])))
+
+
 def main() -> None:
     functions = [n for n in native.__all__ if callable(getattr(native, n)) and not isinstance(getattr(native, n), type)]
     print(f"vantrel._native, API_VERSION {native.API_VERSION}: {len(functions)} functions answer today")
@@ -250,7 +268,8 @@ def main() -> None:
     show_lint_batch(linted)
     show_format(linted)
     show_analysis_sql(sqls)
-    show_sql_tests()
+    files, payloads = show_sql_tests()
+    show_sql_test_chains(files, payloads, sqls)
     show_skill()
 
 

@@ -418,6 +418,9 @@ FUNCTIONS = {
     "extract_sql_tests_json": {"request_json": Json(
         '{"tests":[{"sql":"WITH __ref__a AS (SELECT 1 AS x), __expected__b AS (SELECT 1 AS x) SELECT 1",'
         '"fileLabel":"t","mode":"model"}]}')},
+    "resolve_sql_test_chains_json": {"request_json": Json(
+        '{"models":[{"name":"b","modelDependencies":["a"]},{"name":"a"}],'
+        '"tests":[{"name":"t","fileLabel":"f","payload":{"kind":"model","expectedModelNames":["b"]}}]}')},
     "render_owned_skill": {"content": Text("# Skill\n"), "input_fingerprint": Text("inputs-1")},
     "skill_freshness": {"content": OptionalText("# Skill\n"), "input_fingerprint": Text("inputs-1")},
     "normalize_dialect_sql": {"sql": Text("select v:a[i + 1]"), "dialect": Text("snowflake")},
