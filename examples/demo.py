@@ -252,6 +252,38 @@ def show_sql_test_chains(files, payloads, sqls):
                    for t, c, u in zip(tests, chains["chains"][:n], chains["chains"][n:])))
 
 
+def show_sql_test_rendering(payloads, sqls):
+    extracted = payloads[0]
+    model = extracted["expectedModels"][0]
+    mocks = [[name, body] for name, body in extracted["authored"] if name.startswith("__ref__")]
+    resolved = re.sub(r"__ref\('([^']*)'\)", r"__ref__\1", sqls[model])
+    step = {"modelName": model, "resolvedSql": resolved, "liftedCtes": mocks,
+            "expectedCteSql": extracted["expected"][0][1],
+            "expectedColumns": ["order_id", "gross_amount", "size_band", "discount"]}
+    request = {"chain": [step], "sqlAnalysisDialect": "duckdb"}
+    [rendered] = json.loads(native.render_sql_test_comparisons_json(json.dumps({"requests": [request]})))
+    sql = rendered["sql"]
+    counts = ""
+    try:
+        import duckdb
+        row = duckdb.connect().execute(sql).fetchone()
+        counts = f"; in DuckDB: {row[2]} actual, {row[3]} expected, {row[4]} unexpected, {row[5]} missing rows"
+    except ImportError:
+        pass
+    ctes = ", ".join(re.findall(r"^(?:WITH )?(\w+) AS \(", sql, re.M))
+    show("render_sql_test_comparisons_json(request_json)", f"{len(sql.splitlines())} lines, CTEs {ctes}{counts}")
+    broken = dict(step, resolvedSql=resolved.replace("1.2", "1.25"))
+    sample = json.loads(native.render_sql_test_difference_sample_json(json.dumps(
+        {"step": broken, "direction": "unexpected", "sampleLimit": 5, "sqlAnalysisDialect": "duckdb"})))["sql"]
+    rows = ""
+    try:
+        import duckdb
+        rows = f"; with VAT at 1.25 it returns {duckdb.connect().execute(sample).fetchall()}"
+    except ImportError:
+        pass
+    show("render_sql_test_difference_sample_json(request_json)", sample.splitlines()[-1][:90] + "..." + rows)
+
+
 def main() -> None:
     functions = [n for n in native.__all__ if callable(getattr(native, n)) and not isinstance(getattr(native, n), type)]
     print(f"vantrel._native, API_VERSION {native.API_VERSION}: {len(functions)} functions answer today")
@@ -270,6 +302,7 @@ def main() -> None:
     show_analysis_sql(sqls)
     files, payloads = show_sql_tests()
     show_sql_test_chains(files, payloads, sqls)
+    show_sql_test_rendering(payloads, sqls)
     show_skill()
 
 

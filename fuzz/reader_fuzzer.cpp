@@ -29,7 +29,8 @@
 #include "native/services/rules/rules_cache.h"
 #include "native/services/rules/rules_config.h"
 #include "native/services/sqltest/extraction.h"
-#include "native/services/sqltest/records.h"
+#include "native/services/sqltest/chains.h"
+#include "native/services/sqltest/rendering.h"
 #include "policy/canonical_json.h"
 #include "policy/lifecycle/skills.h"
 #include "sql/support/json/record.h"
@@ -124,7 +125,19 @@ void sql_test_batch_request(std::string_view text) {
 }
 
 void sql_test_chain_request(std::string_view text) {
-  auto r = sqltest::deserialize_chain_batch_request(text);
+  auto r = sqltest::resolve_sql_test_chains_json_impl(text);
+  (void)r;
+}
+
+// Rendering reads the steps' SQL as text (slices, renames, lifting): every
+// request that reads is rendered.
+void sql_test_render_request(std::string_view text) {
+  auto r = sqltest::render_sql_test_comparisons_json_impl(text);
+  (void)r;
+}
+
+void sql_test_sample_request(std::string_view text) {
+  auto r = sqltest::render_sql_test_difference_sample_json_impl(text);
   (void)r;
 }
 
@@ -152,6 +165,8 @@ const Reader kReaders[] = {
     {"format_batch_request", format_batch_request},
     {"sql_test_batch_request", sql_test_batch_request},
     {"sql_test_chain_request", sql_test_chain_request},
+    {"sql_test_render_request", sql_test_render_request},
+    {"sql_test_sample_request", sql_test_sample_request},
 };
 constexpr std::size_t kReaderCount = sizeof(kReaders) / sizeof(kReaders[0]);
 

@@ -418,6 +418,11 @@ FUNCTIONS = {
     "extract_sql_tests_json": {"request_json": Json(
         '{"tests":[{"sql":"WITH __ref__a AS (SELECT 1 AS x), __expected__b AS (SELECT 1 AS x) SELECT 1",'
         '"fileLabel":"t","mode":"model"}]}')},
+    "render_sql_test_comparisons_json": {"request_json": Json(
+        '{"requests":[{"chain":[{"modelName":"m","resolvedSql":"SELECT 1 AS x","expectedCteSql":"SELECT 1 AS x"}]}]}')},
+    "render_sql_test_difference_sample_json": {"request_json": Json(
+        '{"step":{"modelName":"m","resolvedSql":"SELECT 1 AS x","expectedCteSql":"SELECT 2 AS x"},'
+        '"direction":"unexpected","sampleLimit":5}')},
     "resolve_sql_test_chains_json": {"request_json": Json(
         '{"models":[{"name":"b","modelDependencies":["a"]},{"name":"a"}],'
         '"tests":[{"name":"t","fileLabel":"f","payload":{"kind":"model","expectedModelNames":["b"]}}]}')},

@@ -4,10 +4,22 @@
 
 #include "native/services/rules/test_payload.h"
 #include "sql/support/json/record.h"
+#include "sql/support/json/value.h"
 #include "sql/support/json/value_reader.h"
 #include "sql/support/json/writer.h"
 
 namespace vantrel::sqltest {
+
+bool read_count(json::Reader& r, std::uint64_t& out) {
+  json::Value v;
+  if (!r.read_value(v)) return false;
+  if (v.kind() == json::Value::Kind::U64) {
+    out = v.as_u64();
+    return true;
+  }
+  if (v.kind() == json::Value::Kind::I64) return r.fail_here("invalid value: " + json::describe(v) + ", expected usize");
+  return r.fail_here("invalid type: " + json::describe(v) + ", expected usize");
+}
 
 const json::RecordDesc& TestRequest::json_record() {
   static const json::RecordDesc d("TestRequest",

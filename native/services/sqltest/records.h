@@ -16,6 +16,10 @@
 
 namespace vantrel::sqltest {
 
+// A count (a thread count, a position, a row limit): a non-negative JSON
+// integer, named "usize" in failures.
+bool read_count(json::Reader& reader, std::uint64_t& out);
+
 // ---- extraction -----------------------------------------------------------
 
 struct TestRequest {
