@@ -252,6 +252,27 @@ def show_sql_test_chains(files, payloads, sqls):
                    for t, c, u in zip(tests, chains["chains"][:n], chains["chains"][n:])))
 
 
+def show_sql_test_planning(files, payloads, sqls):
+    models = [{"name": name, "querySql": analysis_form(sql),
+               "modelDependencies": re.findall(r"__ref\('([^']*)'\)", sql)} for name, sql in sqls.items()]
+    tests = [{"name": f.stem, "fileLabel": f.name, "payload": model_payload(p)} for f, p in zip(files, payloads)]
+    answer = json.loads(native.plan_and_render_sql_tests_json(json.dumps(
+        {"models": models, "tests": tests, "sqlAnalysisDialect": "duckdb"})))
+    parts = []
+    for test, artifact in zip(tests, answer["artifacts"]):
+        result = ""
+        try:
+            import duckdb
+            rows = duckdb.connect().execute(artifact["sql"]).fetchall()
+            failed = [r[1] for r in rows if r[4] or r[5]]
+            result = "; in DuckDB: " + (f"differences in {', '.join(failed)}" if failed else "passes")
+        except ImportError:
+            pass
+        parts.append(f"{test['name']}: chain {' -> '.join(artifact['modelNames'])}, "
+                     f"{len(artifact['warnings'])} warnings{result}")
+    show("plan_and_render_sql_tests_json(request_json)", "; ".join(parts))
+
+
 def show_sql_test_rendering(payloads, sqls):
     extracted = payloads[0]
     model = extracted["expectedModels"][0]
@@ -302,6 +323,7 @@ def main() -> None:
     show_analysis_sql(sqls)
     files, payloads = show_sql_tests()
     show_sql_test_chains(files, payloads, sqls)
+    show_sql_test_planning(files, payloads, sqls)
     show_sql_test_rendering(payloads, sqls)
     show_skill()
 

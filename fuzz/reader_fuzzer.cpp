@@ -29,6 +29,7 @@
 #include "native/services/rules/rules_cache.h"
 #include "native/services/rules/rules_config.h"
 #include "native/services/sqltest/extraction.h"
+#include "native/services/sqltest/planning.h"
 #include "native/services/sqltest/chains.h"
 #include "native/services/sqltest/rendering.h"
 #include "policy/canonical_json.h"
@@ -136,6 +137,11 @@ void sql_test_render_request(std::string_view text) {
   (void)r;
 }
 
+void sql_test_plan_request(std::string_view text) {
+  auto r = sqltest::plan_and_render_sql_tests_json_impl(text);
+  (void)r;
+}
+
 void sql_test_sample_request(std::string_view text) {
   auto r = sqltest::render_sql_test_difference_sample_json_impl(text);
   (void)r;
@@ -167,6 +173,7 @@ const Reader kReaders[] = {
     {"sql_test_chain_request", sql_test_chain_request},
     {"sql_test_render_request", sql_test_render_request},
     {"sql_test_sample_request", sql_test_sample_request},
+    {"sql_test_plan_request", sql_test_plan_request},
 };
 constexpr std::size_t kReaderCount = sizeof(kReaders) / sizeof(kReaders[0]);
 

@@ -418,6 +418,10 @@ FUNCTIONS = {
     "extract_sql_tests_json": {"request_json": Json(
         '{"tests":[{"sql":"WITH __ref__a AS (SELECT 1 AS x), __expected__b AS (SELECT 1 AS x) SELECT 1",'
         '"fileLabel":"t","mode":"model"}]}')},
+    "plan_and_render_sql_tests_json": {"request_json": Json(
+        '{"models":[{"name":"m","querySql":"SELECT x FROM __source(\\"s\\")"}],"tests":[{"name":"t",'
+        '"fileLabel":"t.sql","payload":{"kind":"model","authoredCtes":[{"name":"__source__s","sqlBody":"SELECT 1 AS x"}],'
+        '"expectedCtes":[{"name":"__expected__m","sqlBody":"SELECT 1 AS x"}],"expectedModelNames":["m"]}}]}')},
     "render_sql_test_comparisons_json": {"request_json": Json(
         '{"requests":[{"chain":[{"modelName":"m","resolvedSql":"SELECT 1 AS x","expectedCteSql":"SELECT 1 AS x"}]}]}')},
     "render_sql_test_difference_sample_json": {"request_json": Json(

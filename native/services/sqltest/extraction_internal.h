@@ -2,6 +2,7 @@
 // and the projection and call checks of expected and helper CTEs.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,14 @@ ScanResult<Unit> check_projection_branches(std::string_view body, std::string_vi
                                            bool allow_empty_fixture);
 ScanResult<std::string> projection_output_name(std::string_view item, std::string_view label,
                                                std::string_view subject);
+
+// The output column names of an expected CTE's first branch, each as
+// written (quotes kept); none when a column has no stable name or two
+// columns share one.
+std::optional<std::vector<std::string>> expected_column_names(std::string_view body);
+
+// A quoted identifier's name ("a""b" gives a"b); any other text unchanged.
+std::string unquoted_identifier(std::string_view written);
 
 // A direct test calls the logic under test only in its actual CTE.
 ScanResult<Unit> check_direct_mode_calls(std::string_view body, std::string_view label, std::string_view mode,

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <set>
 
 #include "native/services/sqltest/extraction_internal.h"
 #include "sql/support/utf8.h"
@@ -131,9 +132,21 @@ bool is_operator_char(char c) {
 
 }  // namespace
 
-ScanResult<std::string> projection_output_name(std::string_view item, std::string_view label,
-                                               std::string_view subject) {
+namespace {
+
+// The output name of a projection item and the identifier as written there
+// (quotes kept); a failure when the item has no stable name.
+struct OutputName {
+  std::string name;
+  std::string written;
+};
+
+ScanResult<std::optional<OutputName>> output_name(std::string_view item) {
+  using Answer = std::optional<OutputName>;
   std::string_view t = utf8::trim_white_space(item);
+  auto written = [&](std::size_t start, const SqlIdentifier& id) {
+    return OutputName{id.name, std::string(t.substr(start, id.end - start))};
+  };
   // 1. The last top-level AS with a name and nothing but whitespace after it.
   std::optional<std::size_t> last_as;
   for (std::size_t from = 0;;) {
@@ -145,13 +158,15 @@ ScanResult<std::string> projection_output_name(std::string_view item, std::strin
   if (last_as) {
     VANTREL_ASSIGN_OR_RETURN(std::size_t pos, skip_space_and_comments(t, *last_as + 2));
     if (auto name = read_sql_identifier(t, pos); name && skip_sql_whitespace(t, name->end) == t.size())
-      return std::move(name->name);
+      return Answer(written(pos, *name));
   }
   // 2. A bare identifier, kept as written.
-  if (auto whole = read_sql_identifier(t, 0); whole && whole->end == t.size()) return std::string(t);
+  if (auto whole = read_sql_identifier(t, 0); whole && whole->end == t.size())
+    return Answer(OutputName{std::string(t), std::string(t)});
   // 3. A dotted name: its last part.
   if (auto first = read_sql_identifier(t, 0)) {
     std::optional<SqlIdentifier> last = std::move(first);
+    std::size_t last_start = 0;
     bool dotted = false;
     for (;;) {
       VANTREL_ASSIGN_OR_RETURN(std::size_t pos, skip_space_and_comments(t, last->end));
@@ -160,10 +175,11 @@ ScanResult<std::string> projection_output_name(std::string_view item, std::strin
         auto part = read_sql_identifier(t, next);
         if (!part) break;
         last = std::move(part);
+        last_start = next;
         dotted = true;
         continue;
       }
-      if (pos == t.size() && dotted) return std::move(last->name);
+      if (pos == t.size() && dotted) return Answer(written(last_start, *last));
       break;
     }
   }
@@ -179,11 +195,20 @@ ScanResult<std::string> projection_output_name(std::string_view item, std::strin
     }
     pos = next;
   }
-  if (!ws_start) return make_err(alias_failure(label, subject));
+  if (!ws_start) return Answer();
   std::string_view before = utf8::trim_white_space(t.substr(0, *ws_start));
-  if (!before.empty() && is_operator_char(before.back())) return make_err(alias_failure(label, subject));
-  if (auto name = read_sql_identifier(t, ws_end); name && name->end == t.size()) return std::move(name->name);
-  return make_err(alias_failure(label, subject));
+  if (!before.empty() && is_operator_char(before.back())) return Answer();
+  if (auto name = read_sql_identifier(t, ws_end); name && name->end == t.size()) return Answer(written(ws_end, *name));
+  return Answer();
+}
+
+}  // namespace
+
+ScanResult<std::string> projection_output_name(std::string_view item, std::string_view label,
+                                               std::string_view subject) {
+  VANTREL_ASSIGN_OR_RETURN(std::optional<OutputName> name, output_name(item));
+  if (!name) return make_err(alias_failure(label, subject));
+  return std::move(name->name);
 }
 
 ScanResult<Unit> check_projection_branches(std::string_view body, std::string_view label, std::string_view subject,
@@ -280,6 +305,47 @@ ScanResult<Unit> check_direct_mode_calls(std::string_view body, std::string_view
                       std::string(kind) + "; call reusable logic only in " + std::string(actual_cte));
   }
   return ok_unit();
+}
+
+}  // namespace vantrel::sqltest
+
+namespace vantrel::sqltest {
+
+std::string unquoted_identifier(std::string_view written) {
+  if (written.size() < 2) return std::string(written);
+  char open = written.front();
+  char close = open == '[' ? ']' : open;
+  if ((open != '"' && open != '`' && open != '[') || written.back() != close) return std::string(written);
+  std::string out;
+  std::string_view inner = written.substr(1, written.size() - 2);
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    out += inner[i];
+    if (inner[i] == close && i + 1 < inner.size() && inner[i + 1] == close) ++i;
+  }
+  return out;
+}
+
+std::optional<std::vector<std::string>> expected_column_names(std::string_view body) {
+  auto branches = split_branches(body);
+  if (!branches.ok() || branches.value().empty()) return std::nullopt;
+  std::string_view branch = branches.value().front();
+  auto pos = skip_space_and_comments(branch, 0);
+  std::size_t after_select = 0;
+  if (!pos.ok() || !keyword_at(branch, pos.value(), "SELECT", &after_select)) return std::nullopt;
+  auto list_end = select_list_end(branch, after_select);
+  if (!list_end.ok()) return std::nullopt;
+  auto items = split_items(branch.substr(after_select, list_end.value() - after_select));
+  if (!items.ok() || items.value().empty()) return std::nullopt;
+  std::vector<std::string> written;
+  std::set<std::string> seen;
+  for (std::string_view item : items.value()) {
+    auto name = output_name(item);
+    if (!name.ok() || !name.value()) return std::nullopt;
+    // Two columns of one name cannot be told apart in the comparison.
+    if (!seen.insert(unquoted_identifier(name.value()->written)).second) return std::nullopt;
+    written.push_back(std::move(name.value()->written));
+  }
+  return written;
 }
 
 }  // namespace vantrel::sqltest

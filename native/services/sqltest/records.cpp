@@ -294,3 +294,57 @@ Result<ChainBatchRequest, std::string> deserialize_chain_batch_request(std::stri
 }
 
 }  // namespace vantrel::sqltest
+
+namespace vantrel::sqltest {
+
+const json::RecordDesc& ModelInput::json_record() {
+  using R = ModelInput;
+  static const json::RecordDesc d("ModelInput",
+                                  {
+                                      json::field<&R::name>("name", json::required),
+                                      json::field<&R::query_sql>("querySql", json::required),
+                                      json::field<&R::model_dependencies>("modelDependencies"),
+                                  },
+                                  json::UnknownKeys::Skip);
+  return d;
+}
+
+const json::RecordDesc& FunctionInput::json_record() {
+  using R = FunctionInput;
+  static const json::RecordDesc d("FunctionInput",
+                                  {
+                                      json::field<&R::name>("name", json::required),
+                                      json::field<&R::udf_prefix>("udfPrefix"),
+                                      json::field<&R::udf_suffix>("udfSuffix"),
+                                      json::field<&R::table_function_prefix>("tableFunctionPrefix"),
+                                      json::field<&R::table_function_suffix>("tableFunctionSuffix"),
+                                  },
+                                  json::UnknownKeys::Skip);
+  return d;
+}
+
+const json::RecordDesc& PlanBatchRequest::json_record() {
+  using R = PlanBatchRequest;
+  static const json::RecordDesc d(
+      "PlanBatchRequest",
+      {
+          json::field<&R::models>("models", json::required),
+          json::field<&R::functions>("functions"),
+          json::field<&R::tests>("tests", json::required),
+          json::field<&R::sql_analysis_enabled>("sqlAnalysisEnabled"),
+          json::field<&R::sql_analysis_dialect>("sqlAnalysisDialect"),
+          json::field<&R::set_difference_operator>("setDifferenceOperator"),
+          json::field<&R::requires_derived_table_aliases>("requiresDerivedTableAliases"),
+          json::custom_field<&R::workers, read_count>("workers"),
+          json::field<&R::render_sql>("renderSql"),
+          json::field<&R::include_plan>("includePlan"),
+      },
+      json::UnknownKeys::Skip);
+  return d;
+}
+
+Result<PlanBatchRequest, std::string> deserialize_plan_batch_request(std::string_view text) {
+  return json::read_record<PlanBatchRequest>(text);
+}
+
+}  // namespace vantrel::sqltest

@@ -118,3 +118,41 @@ struct ChainBatchRequest {
 Result<ChainBatchRequest, std::string> deserialize_chain_batch_request(std::string_view text);
 
 }  // namespace vantrel::sqltest
+
+namespace vantrel::sqltest {
+
+// ---- plan and render -------------------------------------------------------
+
+struct ModelInput {
+  std::string name;
+  std::string query_sql;
+  std::vector<std::string> model_dependencies;
+  static const json::RecordDesc& json_record();
+};
+
+struct FunctionInput {
+  std::string name;
+  std::optional<std::string> udf_prefix;
+  std::optional<std::string> udf_suffix;
+  std::optional<std::string> table_function_prefix;
+  std::optional<std::string> table_function_suffix;
+  static const json::RecordDesc& json_record();
+};
+
+struct PlanBatchRequest {
+  std::vector<ModelInput> models;
+  std::vector<FunctionInput> functions;
+  std::vector<TestInput> tests;
+  bool sql_analysis_enabled = true;
+  std::optional<std::string> sql_analysis_dialect;
+  std::string set_difference_operator = "EXCEPT";
+  bool requires_derived_table_aliases = false;
+  std::uint64_t workers = 4;
+  bool render_sql = true;
+  bool include_plan = true;
+  static const json::RecordDesc& json_record();
+};
+
+Result<PlanBatchRequest, std::string> deserialize_plan_batch_request(std::string_view text);
+
+}  // namespace vantrel::sqltest

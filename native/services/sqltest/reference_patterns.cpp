@@ -15,6 +15,7 @@ struct TextPattern::Code {
   ~Code() { pcre2_code_free(code); }
 };
 
+TextPattern::TextPattern() = default;
 TextPattern::~TextPattern() = default;
 TextPattern::TextPattern(TextPattern&&) noexcept = default;
 TextPattern& TextPattern::operator=(TextPattern&&) noexcept = default;

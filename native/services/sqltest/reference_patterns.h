@@ -31,7 +31,7 @@ struct PatternMatch {
 // One compiled pattern; matching through it is safe from many threads.
 class TextPattern {
  public:
-  TextPattern() = default;
+  TextPattern();
   TextPattern(TextPattern&&) noexcept;
   TextPattern& operator=(TextPattern&&) noexcept;
   ~TextPattern();
