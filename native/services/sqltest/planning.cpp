@@ -78,13 +78,64 @@ struct Plan {
   std::vector<PlanWarning> warnings;
 };
 
-// One chain model resolved as text: reference calls renamed to the CTEs that
-// hold the mocks and the models of the chain resolved before it.
-struct TextualStep {
-  std::string body;
-  std::vector<NamedSql> ctes;
-  std::set<std::string> used;
+// The models of a test's chain resolved as text, in the order they were
+// registered: each one's rewritten SQL (its reference calls renamed to the
+// CTEs that hold mocks and other chain models), the CTEs that SQL needs and
+// the models it reads.
+struct SqlTestPlanChain {
+  std::vector<std::string> ordered_models;
+  std::map<std::string, std::string> mock_names;  // model -> "__ref__" + model
+  std::map<std::string, std::string> rewritten_sql;
+  std::map<std::string, std::vector<std::string>> model_references;
+  std::map<std::string, std::vector<NamedSql>> support_ctes;
 };
+
+// What the marker rewriter reports for one model's SQL.
+struct RewrittenModel {
+  std::string sql;
+  std::vector<NamedSql> support;
+  std::set<std::string> used;
+  std::vector<std::string> references;
+};
+
+// The CTEs that the given models need: the support CTEs of every model they
+// reach (each CTE name once), then the CTE of every reached model. With
+// `include_names` the given models count as reached themselves.
+std::vector<NamedSql> collect_chain_ctes(const SqlTestPlanChain& chain, const std::vector<std::string>& names,
+                                         bool include_names) {
+  std::vector<std::string> work;
+  if (include_names) {
+    work = names;
+  } else {
+    for (const std::string& n : names)
+      if (auto it = chain.model_references.find(n); it != chain.model_references.end())
+        work.insert(work.end(), it->second.begin(), it->second.end());
+  }
+  std::set<std::string> seen;
+  while (!work.empty()) {
+    std::string name = std::move(work.back());
+    work.pop_back();
+    if (!seen.insert(name).second) continue;
+    if (auto it = chain.model_references.find(name); it != chain.model_references.end())
+      work.insert(work.end(), it->second.begin(), it->second.end());
+  }
+  std::vector<NamedSql> out;
+  std::set<std::string> written;
+  for (const std::string& model : chain.ordered_models) {
+    bool given = std::find(names.begin(), names.end(), model) != names.end();
+    if (!seen.contains(model) && !given) continue;
+    if (auto it = chain.support_ctes.find(model); it != chain.support_ctes.end())
+      for (const NamedSql& c : it->second)
+        if (written.insert(c.first).second) out.push_back(c);
+  }
+  for (const std::string& model : chain.ordered_models) {
+    if (!seen.contains(model)) continue;
+    auto mock = chain.mock_names.find(model);
+    auto sql = chain.rewritten_sql.find(model);
+    if (mock != chain.mock_names.end() && sql != chain.rewritten_sql.end()) out.emplace_back(mock->second, sql->second);
+  }
+  return out;
+}
 
 class TestPlanner {
  public:
@@ -99,9 +150,9 @@ class TestPlanner {
       auto it = ctx_.models.find(name);
       return it == ctx_.models.end() ? nullptr : &it->second->model_dependencies;
     };
-    for (const std::string& model :
-         resolve_test_chain(expected, deps, payload_.model_query_overrides, inv_.model_mocks, ctx_.patterns))
-      VANTREL_TRY(plan_chain_model(model));
+    chain_models_ =
+        resolve_test_chain(expected, deps, payload_.model_query_overrides, inv_.model_mocks, ctx_.patterns);
+    for (const std::string& model : chain_models_) VANTREL_TRY(plan_chain_model(model));
     for (const auto& [name, sql] : inv_.assertions) VANTREL_TRY(plan_assertion(name, sql));
     report_unreachable_mocks();
     std::vector<bool> needed = chain_steps_needing_actual(plan_.chain, plan_.assertions);
@@ -124,17 +175,17 @@ class TestPlanner {
       plan_.warnings.push_back({std::nullopt, kError, test_message(" expects model '" + model + "' which does not exist")});
       return ok_unit();
     }
-    auto o = payload_.model_query_overrides.find(model);
-    std::string_view sql = o != payload_.model_query_overrides.end() ? o->second : known->second->query_sql;
-    VANTREL_ASSIGN_OR_RETURN(InlinedTableFunctions tf, apply_table_function_mocks(sql, inv_, ctx_.patterns));
-    used_.insert(tf.used.begin(), tf.used.end());
-    VANTREL_ASSIGN_OR_RETURN(TextualStep textual, resolve_chain_model(model, tf.text));
-    used_.insert(textual.used.begin(), textual.used.end());
+    // The rewrite applies the table-function mocks as well.
+    VANTREL_ASSIGN_OR_RETURN(std::set<std::string> used, rewrite_ref_markers({model}));
+    used_.insert(used.begin(), used.end());
+    auto rewritten = chain_.rewritten_sql.find(model);
+    if (rewritten == chain_.rewritten_sql.end())
+      return make_err("SQL-test model '" + model + "' could not be resolved");
     ChainStep step;
     step.model_name = model;
-    step.comparison_body_sql = textual.body;
-    step.resolved_sql = prepend_ctes(textual.ctes, textual.body);
-    step.lifted_ctes = std::move(textual.ctes);
+    step.comparison_body_sql = rewritten->second;
+    step.lifted_ctes = collect_chain_ctes(chain_, {model}, false);
+    step.resolved_sql = prepend_ctes(step.lifted_ctes, rewritten->second);
     report_unresolved(model, step.resolved_sql);
     if (auto e = inv_.expected_sql_by_model.find(model); e != inv_.expected_sql_by_model.end()) {
       VANTREL_ASSIGN_OR_RETURN(SelectedHelpers helpers,
@@ -144,16 +195,37 @@ class TestPlanner {
       step.expected_lifted_ctes = std::move(helpers.ctes);
       step.expected_columns = expected_column_names(e->second);
     }
-    resolved_[model] = plan_.chain.size();
     plan_.chain.push_back(std::move(step));
     return ok_unit();
   }
 
-  // The textual rewrite of one chain model: every reference call becomes the
-  // name of a generated CTE (a model of the chain resolved earlier, or a
-  // mock after the helpers it reads); user-defined functions get the
-  // caller's prefix and suffix.
-  Result<TextualStep, std::string> resolve_chain_model(const std::string& model, std::string_view sql) {
+  // Registers each named model of the project in the chain, its SQL (the
+  // test's override first) rewritten by the marker rewriter; answers the mock
+  // names the rewrites used.
+  Result<std::set<std::string>, std::string> rewrite_ref_markers(const std::vector<std::string>& names) {
+    std::set<std::string> used;
+    for (const std::string& name : names) {
+      auto known = ctx_.models.find(name);
+      if (chain_.rewritten_sql.contains(name) || known == ctx_.models.end()) continue;
+      auto o = payload_.model_query_overrides.find(name);
+      std::string_view sql = o != payload_.model_query_overrides.end() ? o->second : known->second->query_sql;
+      VANTREL_ASSIGN_OR_RETURN(RewrittenModel r, rewrite_model_markers(sql));
+      used.insert(r.used.begin(), r.used.end());
+      chain_.support_ctes[name] = std::move(r.support);
+      chain_.mock_names[name] = "__ref__" + name;
+      chain_.rewritten_sql[name] = std::move(r.sql);
+      chain_.model_references[name] = std::move(r.references);
+      chain_.ordered_models.push_back(name);
+    }
+    return used;
+  }
+
+  // The marker rewriter of one model's SQL: a reference to a model already in
+  // the chain becomes that model's CTE name; a mocked reference becomes the
+  // mock's CTE, added after the helpers it reads; mocked table functions are
+  // inlined and user-defined functions get the caller's prefix and suffix.
+  Result<RewrittenModel, std::string> rewrite_model_markers(std::string_view sql) {
+    RewrittenModel out;
     CompileState state;
     for (const CteInput& c : inv_.other_ctes) state.taken.insert(c.name);
     CtesByReference renames;
@@ -164,14 +236,12 @@ class TestPlanner {
         std::string name = referenced_name(kind, sql, m);
         std::pair<std::string, std::string> key(std::string(kind_call_name(kind)), name);
         if (renames.contains(key)) continue;
-        auto chained = resolved_.find(name);
-        if (kind == RefKind::Ref && chained != resolved_.end() && name != model) {
-          const ChainStep& step = plan_.chain[chained->second];
-          for (const NamedSql& c : step.lifted_ctes) VANTREL_TRY(add_generated_cte(state, c.first, c.second, test_.name));
-          std::string cte = "__ref__" + name;
-          VANTREL_TRY(add_generated_cte(state, cte, *step.comparison_body_sql, test_.name));
-          renames[key] = cte;
-          continue;
+        if (kind == RefKind::Ref) {
+          out.references.push_back(name);
+          if (auto chained = chain_.mock_names.find(name); chained != chain_.mock_names.end()) {
+            renames[key] = chained->second;
+            continue;
+          }
         }
         VANTREL_ASSIGN_OR_RETURN(std::optional<std::string> marker,
                                  add_mock_cte_for_reference(state, kind, name, inv_, test_.name));
@@ -181,9 +251,13 @@ class TestPlanner {
     std::string body(sql);
     for (RefKind kind : {RefKind::Ref, RefKind::Source, RefKind::Seed, RefKind::DbtRef})
       body = rename_references(body, kind, ctx_.patterns, renames);
-    VANTREL_ASSIGN_OR_RETURN(body,
-                             render_function_calls(body, ctx_.patterns.udf_call, ctx_.patterns, ctx_.functions, false));
-    return TextualStep{std::move(body), std::move(state.ctes), std::move(state.used_mock_keys)};
+    VANTREL_ASSIGN_OR_RETURN(InlinedTableFunctions tf, apply_table_function_mocks(body, inv_, ctx_.patterns));
+    VANTREL_ASSIGN_OR_RETURN(out.sql,
+                             render_function_calls(tf.text, ctx_.patterns.udf_call, ctx_.patterns, ctx_.functions, false));
+    out.used = std::move(state.used_mock_keys);
+    out.used.insert(tf.used.begin(), tf.used.end());
+    out.support = std::move(state.ctes);
+    return out;
   }
 
   void report(const std::string& model, std::string kind, std::string name, std::string message) {
@@ -221,23 +295,19 @@ class TestPlanner {
     if (ctx_.requires_derived_table_aliases && leading_with_end(sql).found)
       return make_err(std::string(
           "planner_input:SQL test assertion fallback cannot safely flatten an assertion beginning with WITH"));
+    VANTREL_ASSIGN_OR_RETURN(std::set<std::string> chain_used, rewrite_ref_markers(chain_models_));
+    used_.insert(chain_used.begin(), chain_used.end());
     std::vector<std::string> kept;
     for (const std::string& ref : collect_reference_names(ctx_.patterns.ref_call, ctx_.patterns.protected_span, sql)) {
-      if (std::find(kept.begin(), kept.end(), ref) != kept.end() || !resolved_.contains(ref)) continue;
-      if (ctx_.requires_derived_table_aliases && leading_with_end(plan_.chain[resolved_[ref]].resolved_sql).found)
+      if (std::find(kept.begin(), kept.end(), ref) != kept.end() || !chain_.rewritten_sql.contains(ref)) continue;
+      if (ctx_.requires_derived_table_aliases && leading_with_end(chain_.rewritten_sql[ref]).found)
         return make_err(std::string(
             "planner_input:SQL test assertion fallback cannot safely flatten a referenced model beginning with WITH"));
       kept.push_back(ref);
     }
     std::map<std::string, std::string, std::less<>> replacements;
-    std::vector<NamedSql> chain_ctes;
-    for (const std::string& model : kept) {
-      const ChainStep& step = plan_.chain[resolved_[model]];
-      std::vector<NamedSql> own = step.lifted_ctes;
-      own.emplace_back("__ref__" + model, *step.comparison_body_sql);
-      VANTREL_ASSIGN_OR_RETURN(chain_ctes, merge_generated_ctes(std::move(chain_ctes), own, test_.name));
-      replacements[model] = "__ref__" + model;
-    }
+    for (const std::string& model : kept) replacements[model] = chain_.mock_names[model];
+    std::vector<NamedSql> chain_ctes = collect_chain_ctes(chain_, kept, true);
     VANTREL_ASSIGN_OR_RETURN(TextualResolution r,
                              resolve_markers_textually(tf.text, inv_, ctx_.functions, ctx_.patterns, &replacements));
     used_.insert(r.used.begin(), r.used.end());
@@ -277,7 +347,8 @@ class TestPlanner {
   TestCteInventory inv_;
   Plan plan_;
   std::set<std::string> used_;
-  std::map<std::string, std::size_t> resolved_;  // chain model -> its step
+  SqlTestPlanChain chain_;
+  std::vector<std::string> chain_models_;
   std::set<std::pair<std::string, std::string>> reported_;
 };
 
