@@ -439,6 +439,11 @@ FUNCTIONS = {
 }
 
 
+# Answers that carry wall-clock figures: the keys left out when answers are
+# compared with each other.
+TIMED = {"plan_and_render_sql_tests_json": ("planningNs", "renderingNs")}
+
+
 def all_cases():
     for name, params in FUNCTIONS.items():
         for param, kind in params.items():
@@ -534,22 +539,25 @@ def test_concurrent_calls_agree_with_serial_calls(tmp_path):
         valid = {p: kind.valid(ctx) for p, kind in params.items()}
         first = next(iter(params))
         refused = dict(valid, **{first: 12345})
-        jobs.append((getattr(native, name), valid, refused))
+        jobs.append((name, getattr(native, name), valid, refused))
 
-    def outcome(fn, args):
+    def outcome(name, fn, args):
         try:
-            return ("answer", fn(**args))
+            answer = fn(**args)
         except Exception as e:
             return ("raise", type(e).__name__, str(e))
+        if name in TIMED:
+            answer = {k: v for k, v in json.loads(answer).items() if k not in TIMED[name]}
+        return ("answer", answer)
 
-    expected = [(outcome(fn, valid), outcome(fn, refused)) for fn, valid, refused in jobs]
+    expected = [(outcome(name, fn, valid), outcome(name, fn, refused)) for name, fn, valid, refused in jobs]
     failures = []
 
     def work(seed):
         for round_ in range(150):
             k = (seed + round_) % len(jobs)
-            fn, valid, refused = jobs[k]
-            got = (outcome(fn, valid), outcome(fn, refused))
+            name, fn, valid, refused = jobs[k]
+            got = (outcome(name, fn, valid), outcome(name, fn, refused))
             if got != expected[k]:
                 failures.append((k, got, expected[k]))
                 return
