@@ -4,6 +4,7 @@
 
 #include "native/services/sqltest/test_scan.h"
 #include "sql/optimizer/schema/names.h"
+#include "sql/support/ascii.h"
 #include "sql/tokens/unicode.h"
 
 namespace vantrel::sqltest {
@@ -17,35 +18,11 @@ SliceFailure failure_of(text_scan::UnterminatedKind k) {
   return k == text_scan::UnterminatedKind::BlockComment ? SliceFailure::BlockComment : SliceFailure::Quoted;
 }
 
-bool ascii_word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-bool keyword_here(std::string_view s, std::size_t pos, std::string_view kw) {
-  if (pos > s.size() || s.size() - pos < kw.size()) return false;
-  for (std::size_t i = 0; i < kw.size(); ++i) {
-    char c = s[pos + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kw[i]) return false;
-  }
-  return pos + kw.size() == s.size() || !ascii_word_char(s[pos + kw.size()]);
-}
-
 // White space and comments; an unclosed block comment is a failure.
 std::optional<std::size_t> skip_space(std::string_view s, std::size_t pos) {
-  for (;;) {
-    pos = skip_sql_whitespace(s, pos);
-    if (s.substr(pos, 2) == "/*") {
-      std::size_t close = s.find("*/", pos + 2);
-      if (close == std::string_view::npos) return std::nullopt;
-      pos = close + 2;
-    } else if (s.substr(pos, 2) == "--") {
-      std::size_t nl = s.find('\n', pos + 2);
-      pos = nl == std::string_view::npos ? s.size() : nl + 1;
-    } else {
-      return pos;
-    }
-  }
+  SpaceRun run = skip_space_and_comment_run(s, pos);
+  if (run.unclosed) return std::nullopt;
+  return run.end;
 }
 
 // Past a bracketed identifier opening at `pos` ("]]" stands for "]").
@@ -93,6 +70,31 @@ std::string_view trim_trailing_space(std::string_view t) {
 }
 
 }  // namespace
+
+SpaceRun skip_space_and_comment_run(std::string_view s, std::size_t pos) {
+  for (;;) {
+    pos = skip_sql_whitespace(s, pos);
+    if (s.substr(pos, 2) == "/*") {
+      std::size_t close = s.find("*/", pos + 2);
+      if (close == std::string_view::npos) return {pos, true};
+      pos = close + 2;
+    } else if (s.substr(pos, 2) == "--") {
+      std::size_t nl = s.find('\n', pos + 2);
+      pos = nl == std::string_view::npos ? s.size() : nl + 1;
+    } else {
+      return {pos, false};
+    }
+  }
+}
+
+bool ascii_keyword_here(std::string_view s, std::size_t pos, std::string_view kw) {
+  if (pos > s.size() || s.size() - pos < kw.size()) return false;
+  for (std::size_t i = 0; i < kw.size(); ++i)
+    if (ascii::to_lower(s[pos + i]) != kw[i]) return false;
+  if (pos + kw.size() == s.size()) return true;
+  char c = s[pos + kw.size()];
+  return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
+}
 
 std::variant<std::size_t, SliceFailure> matching_close_paren(std::string_view s, std::size_t open,
                                                              const ScanFlags& flags) {
@@ -196,10 +198,10 @@ SplitResult split_leading_with(std::string_view s, const ScanFlags& flags) {
   using Answer = std::optional<CteSlices>;
   auto pos = skip_space(s, 0);
   if (!pos) return SliceFailure::BlockComment;
-  if (!keyword_here(s, *pos, "with")) return Answer();
+  if (!ascii_keyword_here(s, *pos, "with")) return Answer();
   pos = skip_space(s, *pos + 4);
   if (!pos) return SliceFailure::BlockComment;
-  if (keyword_here(s, *pos, "recursive")) return Answer();
+  if (ascii_keyword_here(s, *pos, "recursive")) return Answer();
   CteSlices out;
   std::size_t last_close = 0;
   for (;;) {
@@ -218,7 +220,7 @@ SplitResult split_leading_with(std::string_view s, const ScanFlags& flags) {
       pos = skip_space(s, head_end);
       if (!pos) return SliceFailure::BlockComment;
     }
-    if (!keyword_here(s, *pos, "as")) return Answer();
+    if (!ascii_keyword_here(s, *pos, "as")) return Answer();
     pos = skip_space(s, *pos + 2);
     if (!pos) return SliceFailure::BlockComment;
     if (*pos >= s.size() || s[*pos] != '(') return Answer();

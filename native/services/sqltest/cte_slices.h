@@ -33,6 +33,18 @@ struct CteSlices {
   std::string_view tail;  // the main statement, trailing semicolons removed
 };
 
+// White space and comments from `pos`: where they end, or (`unclosed`)
+// where a block comment that never closes begins.
+struct SpaceRun {
+  std::size_t end = 0;
+  bool unclosed = false;
+};
+SpaceRun skip_space_and_comment_run(std::string_view text, std::size_t pos);
+
+// `keyword` (lower case) at `pos`, ASCII letters compared without case, not
+// followed by an ASCII letter, digit or "_".
+bool ascii_keyword_here(std::string_view text, std::size_t pos, std::string_view keyword);
+
 // The slices; nullopt when the text is not sliceable; or a failure kind.
 using SplitResult = std::variant<std::optional<CteSlices>, SliceFailure>;
 SplitResult split_leading_with(std::string_view text, const ScanFlags& flags);

@@ -1,5 +1,6 @@
 #include "native/services/sqltest/cte_sql.h"
 
+#include "native/services/sqltest/cte_slices.h"
 #include "native/services/sqltest/test_scan.h"
 #include "sql/support/utf8.h"
 
@@ -11,37 +12,6 @@ std::string_view trim_end(std::string_view s) {
   std::string_view t = utf8::trim_white_space(s);
   if (t.empty()) return s.substr(0, 0);
   return s.substr(0, static_cast<std::size_t>(t.data() - s.data()) + t.size());
-}
-
-bool ascii_word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-bool ascii_keyword_at(std::string_view s, std::size_t pos, std::string_view kw) {
-  if (s.size() - pos < kw.size()) return false;
-  for (std::size_t i = 0; i < kw.size(); ++i) {
-    char c = s[pos + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kw[i]) return false;
-  }
-  return pos + kw.size() == s.size() || !ascii_word_char(s[pos + kw.size()]);
-}
-
-// White space and closed comments; an unclosed block comment stops here.
-std::size_t skip_space_and_closed_comments(std::string_view s, std::size_t pos) {
-  for (;;) {
-    pos = skip_sql_whitespace(s, pos);
-    if (s.substr(pos, 2) == "/*") {
-      std::size_t close = s.find("*/", pos + 2);
-      if (close == std::string_view::npos) return pos;
-      pos = close + 2;
-    } else if (s.substr(pos, 2) == "--") {
-      std::size_t nl = s.find('\n', pos + 2);
-      pos = nl == std::string_view::npos ? s.size() : nl + 1;
-    } else {
-      return pos;
-    }
-  }
 }
 
 std::string join_definitions(const std::vector<NamedSql>& ctes) {
@@ -68,10 +38,11 @@ std::string render_cte_definition(std::string_view name, std::string_view body) 
 }
 
 LeadingWith leading_with_end(std::string_view sql) {
-  std::size_t pos = skip_space_and_closed_comments(sql, 0);
-  if (!ascii_keyword_at(sql, pos, "with")) return {};
-  pos = skip_space_and_closed_comments(sql, pos + 4);
-  if (ascii_keyword_at(sql, pos, "recursive")) pos = skip_space_and_closed_comments(sql, pos + 9);
+  // An unclosed block comment ends the skipping where it starts.
+  std::size_t pos = skip_space_and_comment_run(sql, 0).end;
+  if (!ascii_keyword_here(sql, pos, "with")) return {};
+  pos = skip_space_and_comment_run(sql, pos + 4).end;
+  if (ascii_keyword_here(sql, pos, "recursive")) pos = skip_space_and_comment_run(sql, pos + 9).end;
   return {true, pos};
 }
 

@@ -3,21 +3,15 @@
 #include <optional>
 #include <utility>
 
+#include "sql/support/ascii.h"
 #include "sql/tokens/unicode.h"
 
 namespace vantrel::sqltest {
 
 namespace {
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 void push_unique_lowercase(std::vector<std::string>& names, std::string_view name) {
-  std::string lower = ascii_lower(name);
+  std::string lower = ascii::lower(name);
   for (const std::string& n : names)
     if (n == lower) return;
   names.push_back(std::move(lower));
@@ -146,9 +140,9 @@ HelperScope build_helper_scope(const TestCteInventory& inv, const ReferencePatte
       scope.helpers.push_back(
           {std::string(kMarkerPrefixes[kind]) + key, key, with_ctes(sql, others), referenced_names(sql, patterns)});
   for (const CteInput& c : inv.other_ctes) scope.cte_refs.push_back(referenced_names(c.sql_body, patterns));
-  for (std::size_t i = 0; i < inv.other_ctes.size(); ++i) scope.cte_index[ascii_lower(inv.other_ctes[i].name)] = i;
+  for (std::size_t i = 0; i < inv.other_ctes.size(); ++i) scope.cte_index[ascii::lower(inv.other_ctes[i].name)] = i;
   for (std::size_t i = 0; i < scope.helpers.size(); ++i) {
-    scope.helper_index[ascii_lower(scope.helpers[i].name)] = i;
+    scope.helper_index[ascii::lower(scope.helpers[i].name)] = i;
     scope.helper_by_name[scope.helpers[i].name] = i;
   }
   return scope;
@@ -181,7 +175,7 @@ Result<SelectedHelpers, std::string> select_helper_ctes(std::string_view sql, co
       continue;
     }
     const CteInput& c = inv.other_ctes[e.pos];
-    std::string lower = ascii_lower(c.name);
+    std::string lower = ascii::lower(c.name);
     if (lower == "__expected" || lower == "__actual" || lower.starts_with("__actual__"))
       return make_err("compile_input:SQL test '" + std::string(test_name) + "' defines CTE '" + c.name +
                       "', which conflicts with the generated CTE");

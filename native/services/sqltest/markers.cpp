@@ -1,11 +1,10 @@
 #include "native/services/sqltest/markers.h"
 
 #include "native/services/sqltest/test_scan.h"
+#include "native/services/text_scan/paren_scan.h"
 #include "sql/optimizer/schema/names.h"
 
 namespace vantrel::sqltest {
-
-using text_scan::NonCodeSpan;
 
 std::string_view kind_call_name(RefKind kind) {
   static constexpr std::string_view kNames[] = {"__ref", "__source", "__seed", "__dbt_ref"};
@@ -71,24 +70,16 @@ Result<std::optional<std::pair<std::size_t, std::size_t>>, std::string> argument
   std::size_t open = skip_sql_whitespace(text, after);
   if (open >= text.size() || text[open] != '(') return Answer();
   static const text_scan::ScanFlags kFlags{true, false, false, true, false};
-  long depth = 0;
-  for (std::size_t pos = open; pos < text.size();) {
-    NonCodeSpan span = text_scan::scan_non_code_end(text, pos, kFlags);
-    if (span.tag == NonCodeSpan::Tag::Unterminated)
-      return make_err(std::string(span.unterminated == text_scan::UnterminatedKind::BlockComment
+  text_scan::ClosingParen close = text_scan::find_closing_paren(text, open, kFlags);
+  switch (close.tag) {
+    case text_scan::ClosingParen::Tag::Found:
+      return Answer(std::pair(open, close.pos + 1));
+    case text_scan::ClosingParen::Tag::Unterminated:
+      return make_err(std::string(close.unterminated == text_scan::UnterminatedKind::BlockComment
                                       ? "compile_input:SQL function call contains an unclosed block comment"
                                       : "compile_input:SQL function call contains an unclosed quoted string"));
-    if (span.tag == NonCodeSpan::Tag::Ends) {
-      pos = span.end;
-      continue;
-    }
-    if (text[pos] == '(') {
-      ++depth;
-    } else if (text[pos] == ')') {
-      if (depth == 1) return Answer(std::pair(open, pos + 1));
-      --depth;
-    }
-    ++pos;
+    case text_scan::ClosingParen::Tag::TextEnds:
+      break;
   }
   return make_err(std::string("compile_input:SQL function call contains an unclosed parenthesis"));
 }

@@ -422,11 +422,6 @@ Result<Outcome, std::string> plan_and_render_test(const BatchContext& ctx, const
   return outcome;
 }
 
-unsigned pool_threads(std::uint64_t workers, std::size_t items) {
-  if (workers == 0) return 1;
-  return static_cast<unsigned>(std::min<std::uint64_t>({workers, std::max<std::size_t>(items, 1), kMaxBatchThreads}));
-}
-
 std::uint64_t saturate(unsigned __int128 v) {
   return v > std::numeric_limits<std::uint64_t>::max() ? std::numeric_limits<std::uint64_t>::max()
                                                         : static_cast<std::uint64_t>(v);
@@ -450,7 +445,7 @@ Result<std::string, std::string> plan_and_render_sql_tests_json_impl(std::string
   auto outcomes = parallel_map<Outcome, std::string>(
       tests.size(),
       [&](std::size_t i) { return plan_and_render_test(ctx, tests[i], request.render_sql, request.include_plan); },
-      pool_threads(request.workers, tests.size()));
+      batch_pool_threads(request.workers, tests.size()));
   unsigned __int128 e = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
                             .count();
   if (!outcomes.ok()) return make_err(std::move(outcomes.error()));

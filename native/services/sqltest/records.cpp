@@ -1,5 +1,6 @@
 #include "native/services/sqltest/records.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "native/services/rules/test_payload.h"
@@ -7,6 +8,7 @@
 #include "sql/support/json/value.h"
 #include "sql/support/json/value_reader.h"
 #include "sql/support/json/writer.h"
+#include "sql/support/worker_pool.h"
 
 namespace vantrel::sqltest {
 
@@ -19,6 +21,11 @@ bool read_count(json::Reader& r, std::uint64_t& out) {
   }
   if (v.kind() == json::Value::Kind::I64) return r.fail_here("invalid value: " + json::describe(v) + ", expected usize");
   return r.fail_here("invalid type: " + json::describe(v) + ", expected usize");
+}
+
+unsigned batch_pool_threads(std::uint64_t workers, std::size_t items) {
+  if (workers == 0) return 1;
+  return static_cast<unsigned>(std::min<std::uint64_t>({workers, std::max<std::size_t>(items, 1), kMaxBatchThreads}));
 }
 
 const json::RecordDesc& TestRequest::json_record() {

@@ -20,6 +20,10 @@ namespace vantrel::sqltest {
 // integer, named "usize" in failures.
 bool read_count(json::Reader& reader, std::uint64_t& out);
 
+// Threads of a batch call's pool: one for 0 workers, otherwise the workers
+// asked for, at most one per item and at most four.
+unsigned batch_pool_threads(std::uint64_t workers, std::size_t items);
+
 // ---- extraction -----------------------------------------------------------
 
 struct TestRequest {

@@ -4,12 +4,14 @@
 
 #include "native/services/headers/shared_helpers.h"
 #include "native/services/sqltest/lifting.h"
+#include "native/services/sqltest/records.h"
 #include "sql/ast/builders.h"
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
 #include "sql/dialects/dialect_type.h"
 #include "sql/generator/entries.h"
 #include "sql/generator/identifiers.h"
+#include "sql/support/ascii.h"
 #include "sql/support/utf8.h"
 #include "sql/support/worker_pool.h"
 #include "sql/tokens/tokenizer_settings.h"
@@ -17,13 +19,6 @@
 namespace vantrel::sqltest {
 
 namespace {
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 varilex::Dialect dialect_of(const std::optional<std::string>& name) {
   auto type = varilex::parse_dialect_type(name ? *name : "generic");
@@ -115,11 +110,6 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   return out;
 }
 
-unsigned pool_threads(std::uint64_t workers, std::size_t items) {
-  if (workers == 0) return 1;
-  return static_cast<unsigned>(std::min<std::uint64_t>({workers, std::max<std::size_t>(items, 1), kMaxBatchThreads}));
-}
-
 }  // namespace
 
 text_scan::ScanFlags resolve_dialect_quote_flags(const std::optional<std::string>& name) {
@@ -131,7 +121,7 @@ text_scan::ScanFlags resolve_dialect_quote_flags(const std::optional<std::string
   flags.single_quote_backslash = backslash;
   flags.double_quote_backslash = t.identifier_backslash_escapes || (backslash && t.quotes.contains("\""));
   flags.dollar_quotes = true;
-  std::string lower = ascii_lower(name ? *name : "generic");
+  std::string lower = ascii::lower(name ? *name : "generic");
   flags.bracket_identifiers = lower == "tsql" || lower == "mssql" || lower == "fabric" || lower == "sqlserver";
   return flags;
 }
@@ -146,10 +136,10 @@ std::vector<bool> chain_steps_needing_actual(const std::vector<ChainStep>& chain
                                              const std::vector<AssertionStep>& assertions) {
   std::map<std::string, std::uint32_t> names;
   std::vector<std::string> lowered;
-  for (const AssertionStep& a : assertions) lowered.push_back(ascii_lower(a.resolved_sql));
+  for (const AssertionStep& a : assertions) lowered.push_back(ascii::lower(a.resolved_sql));
   std::vector<bool> needed;
   for (const ChainStep& step : chain) {
-    std::string actual = ascii_lower("__actual__" + unique_step_identifier(names, step.model_name));
+    std::string actual = ascii::lower("__actual__" + unique_step_identifier(names, step.model_name));
     bool need = step.expected_cte_sql.has_value();
     for (std::size_t j = 0; !need && j < lowered.size(); ++j) need = lowered[j].find(actual) != std::string::npos;
     needed.push_back(need);
@@ -214,7 +204,7 @@ Result<std::string, std::string> render_sql_test_comparisons_json_impl(std::stri
   const std::vector<RenderRequest>& requests = batch.requests;
   auto rendered = parallel_map<std::string, std::string>(
       requests.size(), [&](std::size_t i) { return render_comparison(requests[i]); },
-      pool_threads(batch.workers, requests.size()));
+      batch_pool_threads(batch.workers, requests.size()));
   if (!rendered.ok()) return make_err(std::move(rendered.error()));
   const std::vector<std::string>& sqls = rendered.value();
   std::string out = "[";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "native/services/text_scan/paren_scan.h"
 #include "sql/support/utf8.h"
 #include "sql/tokens/unicode.h"
 
@@ -194,23 +195,9 @@ ScanResult<std::optional<char>> last_significant_char_before(std::string_view te
 }
 
 ScanResult<std::size_t> balanced_close(std::string_view text, std::size_t open, std::string_view subject) {
-  long depth = 0;
-  std::size_t pos = open;
-  while (pos < text.size()) {
-    NonCodeSpan span = scan_non_code_end(text, pos, test_file_scan_flags());
-    if (span.tag == NonCodeSpan::Tag::Unterminated) return make_err(unterminated_message(span.unterminated));
-    if (span.tag == NonCodeSpan::Tag::Ends) {
-      pos = span.end;
-      continue;
-    }
-    if (text[pos] == '(') {
-      ++depth;
-    } else if (text[pos] == ')') {
-      if (depth == 1) return pos;
-      --depth;
-    }
-    ++pos;
-  }
+  text_scan::ClosingParen close = text_scan::find_closing_paren(text, open, test_file_scan_flags());
+  if (close.tag == text_scan::ClosingParen::Tag::Found) return close.pos;
+  if (close.tag == text_scan::ClosingParen::Tag::Unterminated) return make_err(unterminated_message(close.unterminated));
   return make_err(sql_test_scan_error(ScanFailure::Parenthesis, subject));
 }
 
