@@ -87,3 +87,21 @@ def test_request_reader(request_text, answer):
 def test_array_form_of_a_test_request():
     answer = json.loads(native.extract_sql_tests_json(json.dumps([[[GOOD, "l", "model"]]])))
     assert answer[0]["expectedModels"] == ["b"]
+
+
+def test_large_files_are_read_in_linear_time():
+    """Files that a scan from the start at every step would take minutes over."""
+    import time
+    many_ctes = "WITH " + ", ".join(f"h{i} AS (SELECT {i} AS x)" for i in range(100_000)) + \
+        ", __ref__a AS (SELECT 1 AS x), __expected__b AS (SELECT 1 AS x) SELECT 1"
+    items = ", ".join(f"t.from AS c{i}" for i in range(50_000))
+    many_items = f"WITH __ref__a AS (SELECT 1 AS x), __expected__b AS (SELECT {items} FROM t" + \
+        " EXCEPT SELECT 1 AS c0 FROM u" * 20_000 + ") SELECT 1"
+    start = time.perf_counter()
+    [first] = json.loads(extract((many_ctes, "t", "model")))
+    assert len(first["authored"]) == 100_001
+    with pytest.raises(ValueError) as e:
+        extract((many_items, "t", "model"))
+    assert str(e.value) == ("SQL test 't' must use the same b projection names and order in every set-operation "
+                            "branch; branch 2 does not match branch 1")
+    assert time.perf_counter() - start < 20

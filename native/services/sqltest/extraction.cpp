@@ -1,5 +1,7 @@
 #include "native/services/sqltest/extraction.h"
 
+#include <unordered_set>
+
 #include "native/services/sqltest/extraction_internal.h"
 #include "sql/support/utf8.h"
 
@@ -22,11 +24,12 @@ ScanResult<std::vector<TestCte>> read_test_file(std::string_view sql, std::strin
     VANTREL_ASSIGN_OR_RETURN(pos, skip_space_and_comments(sql, end));
   }
   std::vector<TestCte> ctes;
+  std::unordered_set<std::string> names;
   for (;;) {
     auto name = read_sql_identifier(sql, pos);
     if (!name) return make_err(label_msg(label, "expected a CTE name"));
-    for (const TestCte& c : ctes)
-      if (c.name == name->name) return make_err(label_msg(label, "defines duplicate CTE '" + name->name + "'"));
+    if (!names.insert(name->name).second)
+      return make_err(label_msg(label, "defines duplicate CTE '" + name->name + "'"));
     VANTREL_ASSIGN_OR_RETURN(pos, skip_space_and_comments(sql, name->end));
     if (pos < sql.size() && sql[pos] == '(') {
       VANTREL_ASSIGN_OR_RETURN(std::size_t close, balanced_close(sql, pos));

@@ -1,6 +1,7 @@
 #include "native/services/sqltest/inventory.h"
 
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "sql/support/ascii.h"
@@ -10,11 +11,10 @@ namespace vantrel::sqltest {
 
 namespace {
 
-void push_unique_lowercase(std::vector<std::string>& names, std::string_view name) {
+void push_unique_lowercase(std::unordered_set<std::string>& seen, std::vector<std::string>& names,
+                           std::string_view name) {
   std::string lower = ascii::lower(name);
-  for (const std::string& n : names)
-    if (n == lower) return;
-  names.push_back(std::move(lower));
+  if (seen.insert(lower).second) names.push_back(std::move(lower));
 }
 
 bool continues_word(std::string_view text, std::size_t pos) {
@@ -119,14 +119,15 @@ const SortedMap& mocks_of_kind(const TestCteInventory& inv, std::size_t kind) {
 std::vector<std::string> referenced_names(std::string_view text, const ReferencePatterns& patterns) {
   Spans spans = protected_spans(patterns.protected_span, text);
   std::vector<std::string> names;
+  std::unordered_set<std::string> seen;
   for (const PatternMatch& m : patterns.bare_identifier.find_all(text)) {
     if (continues_word(text, m.start) || is_protected(spans, m.start)) continue;
-    push_unique_lowercase(names, text.substr(m.start, m.end - m.start));
+    push_unique_lowercase(seen, names, text.substr(m.start, m.end - m.start));
   }
   for (const auto& [start, end] : spans) {
     char q = text[start];
     if ((q == '"' || q == '`') && end - start >= 2 && text[end - 1] == q)
-      push_unique_lowercase(names, text.substr(start + 1, end - start - 2));
+      push_unique_lowercase(seen, names, text.substr(start + 1, end - start - 2));
   }
   return names;
 }

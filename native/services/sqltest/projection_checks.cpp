@@ -28,13 +28,17 @@ std::string alias_failure(std::string_view label, std::string_view subject) {
   return msg("SQL test '", label, "' must alias every non-trivial ", subject, " projection");
 }
 
+bool is_space_byte(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
 // Splits the body into set-operation branches at depth-0 UNION, INTERSECT
-// and EXCEPT (not the column-list EXCEPT after "*").
+// and EXCEPT (not the column-list EXCEPT after "*"). The last significant
+// character is kept as the walk goes, so the body is read once.
 ScanResult<std::vector<std::string_view>> split_branches(std::string_view body) {
   std::vector<std::string_view> branches;
   long depth = 0;
   std::size_t start = 0;
   std::size_t pos = 0;
+  std::optional<char> last;
   auto keep = [&](std::size_t from, std::size_t to) {
     std::string_view b = utf8::trim_white_space(body.substr(from, to - from));
     if (!b.empty()) branches.push_back(b);
@@ -51,21 +55,22 @@ ScanResult<std::vector<std::string_view>> split_branches(std::string_view body) 
     std::size_t end = 0;
     bool ends_branch = false;
     if (depth == 0) {
-      if (keyword_at(body, pos, "UNION", &end) || keyword_at(body, pos, "INTERSECT", &end)) {
+      if (keyword_at(body, pos, "UNION", &end) || keyword_at(body, pos, "INTERSECT", &end))
         ends_branch = true;
-      } else if (keyword_at(body, pos, "EXCEPT", &end)) {
-        VANTREL_ASSIGN_OR_RETURN(std::optional<char> before, last_significant_char_before(body, pos));
-        ends_branch = before != '*';
-      }
+      else if (keyword_at(body, pos, "EXCEPT", &end))
+        ends_branch = last != '*';
     }
     if (!ends_branch) {
+      if (!is_space_byte(body[pos])) last = body[pos];
       char32_t c = 0;
       pos = varilex::unicode::utf8_step(body, pos, c);
       continue;
     }
     keep(start, pos);
+    last = body[end - 1];
     VANTREL_ASSIGN_OR_RETURN(pos, skip_space_and_comments(body, end));
     if (keyword_at(body, pos, "ALL", &end) || keyword_at(body, pos, "DISTINCT", &end)) {
+      last = body[end - 1];
       VANTREL_ASSIGN_OR_RETURN(pos, skip_space_and_comments(body, end));
     }
     start = pos;
@@ -77,24 +82,29 @@ ScanResult<std::vector<std::string_view>> split_branches(std::string_view body) 
 constexpr std::array<std::string_view, 10> kProjectionClauses = {"FROM",    "WHERE",  "GROUP", "HAVING", "QUALIFY",
                                                                  "WINDOW",  "ORDER",  "LIMIT", "OFFSET", "FETCH"};
 
-// Where the select list of a branch ends (the branch starts with SELECT).
+// Where the select list of a branch ends (the branch starts with SELECT):
+// the first top-level clause keyword that does not follow a "." (as in
+// t.from). One walk, keeping the last significant character.
 ScanResult<std::size_t> select_list_end(std::string_view branch, std::size_t after_select) {
-  std::size_t end = branch.size();
-  for (std::string_view kw : kProjectionClauses) {
-    std::size_t from = after_select;
-    for (;;) {
-      VANTREL_ASSIGN_OR_RETURN(std::optional<std::size_t> at, find_top_level_keyword(branch, from, kw));
-      if (!at) break;
-      VANTREL_ASSIGN_OR_RETURN(std::optional<char> before, last_significant_char_before(branch, *at));
-      if (before == '.') {
-        from = *at + kw.size();
-        continue;
-      }
-      end = std::min(end, *at);
-      break;
+  VANTREL_ASSIGN_OR_RETURN(std::optional<char> last, last_significant_char_before(branch, after_select));
+  long depth = 0;
+  for (std::size_t pos = after_select; pos < branch.size();) {
+    NonCodeSpan span = scan_non_code_end(branch, pos, test_file_scan_flags());
+    if (span.tag == NonCodeSpan::Tag::Unterminated) return make_err(unterminated_message(span.unterminated));
+    if (span.tag == NonCodeSpan::Tag::Ends) {
+      pos = span.end;
+      continue;
     }
+    if (branch[pos] == '(') ++depth;
+    if (branch[pos] == ')') --depth;
+    if (depth == 0 && last != '.')
+      for (std::string_view kw : kProjectionClauses)
+        if (keyword_at(branch, pos, kw)) return pos;
+    if (!is_space_byte(branch[pos])) last = branch[pos];
+    char32_t c = 0;
+    pos = varilex::unicode::utf8_step(branch, pos, c);
   }
-  return end;
+  return branch.size();
 }
 
 ScanResult<std::vector<std::string_view>> split_items(std::string_view list) {

@@ -49,6 +49,7 @@ ScanResult<std::string> require_target_name(std::string_view part, std::string_v
 // The CTE names defined by nested WITH clauses of a body.
 ScanResult<std::vector<std::string>> nested_cte_names(std::string_view body) {
   std::vector<std::string> names;
+  std::unordered_set<std::string> seen;
   std::size_t from = 0;
   for (;;) {
     VANTREL_ASSIGN_OR_RETURN(std::optional<std::size_t> with, find_keyword(body, from, "WITH"));
@@ -62,7 +63,7 @@ ScanResult<std::vector<std::string>> nested_cte_names(std::string_view body) {
     for (;;) {
       auto name = read_sql_identifier(body, pos);
       if (!name) break;
-      if (std::find(names.begin(), names.end(), name->name) == names.end()) names.push_back(name->name);
+      if (seen.insert(name->name).second) names.push_back(name->name);
       VANTREL_ASSIGN_OR_RETURN(pos, skip_space_and_comments(body, name->end));
       if (pos < body.size() && body[pos] == '(') {
         VANTREL_ASSIGN_OR_RETURN(std::size_t close, balanced_close(body, pos));
@@ -87,6 +88,7 @@ constexpr std::string_view kFromListEnders[] = {"WHERE", "GROUP",  "HAVING", "QU
 // in order of first reference.
 ScanResult<std::vector<std::string>> referenced_test_ctes(std::string_view body, const CteMap& ctes) {
   std::vector<std::string> found;
+  std::unordered_set<std::string> seen;
   std::size_t depth = 0;
   std::set<std::size_t> from_open;
   std::set<std::size_t> name_expected;
@@ -97,7 +99,7 @@ ScanResult<std::vector<std::string>> referenced_test_ctes(std::string_view body,
     if (name_expected.erase(depth)) {
       if (auto name = read_sql_identifier(body, pos)) {
         std::string key = varilex::optimizer::unicode_lower(name->name);
-        if (ctes.find(key) && std::find(found.begin(), found.end(), key) == found.end()) found.push_back(key);
+        if (ctes.find(key) && seen.insert(key).second) found.push_back(key);
         pos = name->end;
         continue;
       }
