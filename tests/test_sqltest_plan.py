@@ -45,8 +45,8 @@ TOTALS_TEST = model_test(authored=[("__source__raw", RAW)], expected=[("__expect
                          assertions=[("__assert__positive", 'SELECT * FROM __ref("totals") WHERE total < 0')])
 
 
-def test_chain_steps_of_a_model_test():
-    [artifact] = plan([TOTALS_TEST])["artifacts"]
+def test_chain_steps_resolved_as_text():
+    [artifact] = plan([TOTALS_TEST], sqlAnalysisEnabled=False)["artifacts"]
     assert artifact["modelNames"] == ["stg_orders", "totals"]
     stg, totals = artifact["chain"]
     # stg_orders is compared with nothing and no assertion reads its actual
@@ -65,6 +65,41 @@ def test_chain_steps_of_a_model_test():
         f"__ref__totals AS ({body}) SELECT * FROM __ref__totals WHERE total < 0"),
         "liftedCtes": [], "comparisonBodySql": None}
     assert artifact["warnings"] == []
+
+
+STG_RESOLVED = f"WITH __source__raw AS ({RAW}) SELECT id, amount, region FROM __source__raw"
+TOTALS_BODY = "SELECT region, SUM(amount) AS total FROM __ref__stg_orders GROUP BY region"
+TOTALS_LIFTED = [["__source__raw", RAW], ["__ref__stg_orders", STG_RESOLVED]]
+
+
+def with_clause(ctes, body):
+    return "WITH " + ", ".join(f"{name} AS ({sql})" for name, sql in ctes) + " " + body
+
+
+def test_chain_steps_resolved_from_the_syntax_tree():
+    [artifact] = plan([TOTALS_TEST])["artifacts"]
+    stg, totals = artifact["chain"]
+    assert stg == {"modelName": "stg_orders", "resolvedSql": "", "expectedCteSql": None, "expectedLiftedCtes": [],
+                   "liftedCtes": [], "comparisonBodySql": None, "expectedColumns": None}
+    # A model of the chain is read through a CTE holding its resolved SQL.
+    assert totals == {"modelName": "totals", "resolvedSql": with_clause(TOTALS_LIFTED, TOTALS_BODY),
+                      "expectedCteSql": EXPECTED_TOTALS, "expectedLiftedCtes": [], "liftedCtes": TOTALS_LIFTED,
+                      "comparisonBodySql": TOTALS_BODY, "expectedColumns": ["region", "total"]}
+    lifted = TOTALS_LIFTED + [["__ref__totals", with_clause(TOTALS_LIFTED, TOTALS_BODY)]]
+    body = "SELECT * FROM __ref__totals WHERE total < 0"
+    assert artifact["assertions"] == [{"name": "positive", "resolvedSql": with_clause(lifted, body),
+                                       "liftedCtes": lifted, "comparisonBodySql": body}]
+
+
+def test_text_that_does_not_parse_is_resolved_as_text():
+    # The unknown dialect parses nothing, so every model takes the textual road.
+    textual = plan([TOTALS_TEST], sqlAnalysisEnabled=False)["artifacts"]
+    assert plan([TOTALS_TEST], sqlAnalysisDialect="no such dialect")["artifacts"][0]["chain"] == textual[0]["chain"]
+    # A model that does not parse stops the syntax-tree road for the models after it.
+    models = [dict(MODELS[0], querySql=MODELS[0]["querySql"] + " WHERE ((("), MODELS[1]]
+    [artifact] = plan([TOTALS_TEST], models=models)["artifacts"]
+    assert artifact["chain"][1]["liftedCtes"][-1] == [
+        "__ref__stg_orders", "SELECT id, amount, region FROM __source__raw WHERE ((("]
 
 
 def duckdb_rows(sql):

@@ -8,6 +8,7 @@
 #include "native/services/sqltest/chains.h"
 #include "native/services/sqltest/extraction_internal.h"
 #include "native/services/sqltest/markers.h"
+#include "native/services/sqltest/reference_discovery.h"
 #include "native/services/sqltest/rendering.h"
 #include "sql/support/json/writer.h"
 #include "sql/support/worker_pool.h"
@@ -66,6 +67,8 @@ struct BatchContext {
   std::unordered_map<std::string, const ModelInput*> models;
   FunctionTable functions;
   ReferencePatterns patterns;
+  // Shared by the tests of the call: the only state they change.
+  mutable AnalysisCache cache;
   bool sql_analysis_enabled = true;
   bool requires_derived_table_aliases = false;
   bool tsql = false;
@@ -137,6 +140,15 @@ std::vector<NamedSql> collect_chain_ctes(const SqlTestPlanChain& chain, const st
   return out;
 }
 
+// A text resolved from its syntax tree: the references renamed to generated
+// CTEs, which are put in front of the renamed text.
+struct AnalysisResolved {
+  std::string text;
+  std::string body;
+  std::vector<NamedSql> ctes;
+  std::set<std::string> used;
+};
+
 class TestPlanner {
  public:
   TestPlanner(const BatchContext& ctx, const TestInput& test) : ctx_(ctx), test_(test), payload_(test.payload) {}
@@ -172,20 +184,38 @@ class TestPlanner {
   Result<Unit, std::string> plan_chain_model(const std::string& model) {
     auto known = ctx_.models.find(model);
     if (known == ctx_.models.end()) {
+      all_analysed_ = false;
       plan_.warnings.push_back({std::nullopt, kError, test_message(" expects model '" + model + "' which does not exist")});
       return ok_unit();
     }
-    // The rewrite applies the table-function mocks as well.
-    VANTREL_ASSIGN_OR_RETURN(std::set<std::string> used, rewrite_ref_markers({model}));
-    used_.insert(used.begin(), used.end());
-    auto rewritten = chain_.rewritten_sql.find(model);
-    if (rewritten == chain_.rewritten_sql.end())
-      return make_err("SQL-test model '" + model + "' could not be resolved");
     ChainStep step;
     step.model_name = model;
-    step.comparison_body_sql = rewritten->second;
-    step.lifted_ctes = collect_chain_ctes(chain_, {model}, false);
-    step.resolved_sql = prepend_ctes(step.lifted_ctes, rewritten->second);
+    std::optional<AnalysisResolved> analysed;
+    if (ctx_.sql_analysis_enabled && all_analysed_) {
+      auto o = payload_.model_query_overrides.find(model);
+      std::string_view sql = o != payload_.model_query_overrides.end() ? o->second : known->second->query_sql;
+      VANTREL_ASSIGN_OR_RETURN(InlinedTableFunctions tf, apply_table_function_mocks(sql, inv_, ctx_.patterns));
+      used_.insert(tf.used.begin(), tf.used.end());
+      VANTREL_ASSIGN_OR_RETURN(analysed, resolve_by_analysis(tf.text));
+      all_analysed_ = analysed.has_value();
+    }
+    if (analysed) {
+      used_.insert(analysed->used.begin(), analysed->used.end());
+      step.resolved_sql = std::move(analysed->text);
+      step.lifted_ctes = std::move(analysed->ctes);
+      step.comparison_body_sql = std::move(analysed->body);
+      analysed_[model] = plan_.chain.size();
+    } else {
+      // The rewrite applies the table-function mocks as well.
+      VANTREL_ASSIGN_OR_RETURN(std::set<std::string> used, rewrite_ref_markers({model}));
+      used_.insert(used.begin(), used.end());
+      auto rewritten = chain_.rewritten_sql.find(model);
+      if (rewritten == chain_.rewritten_sql.end())
+        return make_err("SQL-test model '" + model + "' could not be resolved");
+      step.comparison_body_sql = rewritten->second;
+      step.lifted_ctes = collect_chain_ctes(chain_, {model}, false);
+      step.resolved_sql = prepend_ctes(step.lifted_ctes, rewritten->second);
+    }
     report_unresolved(model, step.resolved_sql);
     if (auto e = inv_.expected_sql_by_model.find(model); e != inv_.expected_sql_by_model.end()) {
       VANTREL_ASSIGN_OR_RETURN(SelectedHelpers helpers,
@@ -197,6 +227,48 @@ class TestPlanner {
     }
     plan_.chain.push_back(std::move(step));
     return ok_unit();
+  }
+
+  // The references the syntax tree of the text reads as tables, each given a
+  // generated CTE: a model of the chain resolved this way, or a mock after
+  // the helpers it reads. Nothing when the text does not parse as one
+  // statement.
+  Result<std::optional<AnalysisResolved>, std::string> resolve_by_analysis(std::string_view sql) {
+    auto facts = ctx_.cache.facts(ctx_.dialect_name, sql);
+    if (!*facts) return std::optional<AnalysisResolved>();
+    CompileState state;
+    for (const CteInput& c : inv_.other_ctes) state.taken.insert(c.name);
+    state.taken.insert((*facts)->own_cte_names.begin(), (*facts)->own_cte_names.end());
+    CtesByReference renames;
+    for (const auto& [call, target] : (*facts)->references) {
+      std::optional<RefKind> kind = call == "__ref"        ? std::optional(RefKind::Ref)
+                                    : call == "__source"   ? std::optional(RefKind::Source)
+                                    : call == "__seed"     ? std::optional(RefKind::Seed)
+                                    : call == "__dbt_ref"  ? std::optional(RefKind::DbtRef)
+                                                           : std::nullopt;
+      // __table_fn and __udf calls keep their text on this path.
+      if (!kind) continue;
+      std::pair<std::string, std::string> key(call, target);
+      if (auto chained = analysed_.find(target); *kind == RefKind::Ref && chained != analysed_.end()) {
+        const ChainStep& step = plan_.chain[chained->second];
+        for (const NamedSql& c : step.lifted_ctes) VANTREL_TRY(add_generated_cte(state, c.first, c.second, test_.name));
+        std::string cte = "__ref__" + target;
+        VANTREL_TRY(add_generated_cte(state, cte, step.resolved_sql, test_.name));
+        renames[key] = cte;
+        continue;
+      }
+      VANTREL_ASSIGN_OR_RETURN(std::optional<std::string> marker,
+                               add_mock_cte_for_reference(state, *kind, target, inv_, test_.name));
+      if (marker) renames[key] = std::move(*marker);
+    }
+    AnalysisResolved out;
+    out.body = std::string(sql);
+    for (RefKind kind : {RefKind::Ref, RefKind::Source, RefKind::Seed, RefKind::DbtRef})
+      out.body = rename_references(out.body, kind, ctx_.patterns, renames);
+    out.text = prepend_ctes(state.ctes, out.body);
+    out.ctes = std::move(state.ctes);
+    out.used = std::move(state.used_mock_keys);
+    return std::optional<AnalysisResolved>(std::move(out));
   }
 
   // Registers each named model of the project in the chain, its SQL (the
@@ -292,6 +364,24 @@ class TestPlanner {
   Result<Unit, std::string> plan_assertion(const std::string& name, const std::string& sql) {
     VANTREL_ASSIGN_OR_RETURN(InlinedTableFunctions tf, apply_table_function_mocks(sql, inv_, ctx_.patterns));
     used_.insert(tf.used.begin(), tf.used.end());
+    if (ctx_.sql_analysis_enabled && all_analysed_) {
+      VANTREL_ASSIGN_OR_RETURN(std::optional<AnalysisResolved> analysed, resolve_by_analysis(tf.text));
+      if (analysed) {
+        used_.insert(analysed->used.begin(), analysed->used.end());
+        VANTREL_ASSIGN_OR_RETURN(SelectedHelpers helpers,
+                                 select_helper_ctes(analysed->body, inv_, ctx_.patterns, test_.name));
+        used_.insert(helpers.mock_keys.begin(), helpers.mock_keys.end());
+        VANTREL_ASSIGN_OR_RETURN(std::vector<NamedSql> all,
+                                 merge_generated_ctes(std::move(analysed->ctes), helpers.ctes, test_.name));
+        AssertionStep step;
+        step.name = name;
+        step.resolved_sql = prepend_ctes(all, analysed->body);
+        step.lifted_ctes = std::move(all);
+        step.comparison_body_sql = std::move(analysed->body);
+        plan_.assertions.push_back(std::move(step));
+        return ok_unit();
+      }
+    }
     if (ctx_.requires_derived_table_aliases && leading_with_end(sql).found)
       return make_err(std::string(
           "planner_input:SQL test assertion fallback cannot safely flatten an assertion beginning with WITH"));
@@ -348,6 +438,10 @@ class TestPlanner {
   Plan plan_;
   std::set<std::string> used_;
   SqlTestPlanChain chain_;
+  // Chain models resolved from their syntax tree, and whether every chain
+  // model so far was: once one is not, the later ones are not tried.
+  std::map<std::string, std::size_t> analysed_;
+  bool all_analysed_ = true;
   std::vector<std::string> chain_models_;
   std::set<std::pair<std::string, std::string>> reported_;
 };

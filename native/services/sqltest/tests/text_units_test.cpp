@@ -12,6 +12,7 @@
 #include "native/services/sqltest/cte_sql.h"
 #include "native/services/sqltest/inventory.h"
 #include "native/services/sqltest/markers.h"
+#include "native/services/sqltest/reference_discovery.h"
 #include "native/services/sqltest/reference_patterns.h"
 
 namespace vantrel::sqltest {
@@ -311,6 +312,39 @@ TEST(GeneratedCtes, RegistrationAndMerging) {
   auto clash = merge_generated_ctes({{"A", "S"}}, {{"a", "T"}}, "t");
   ASSERT_FALSE(clash.ok());
   EXPECT_EQ(clash.error(), "compile_input:SQL test 't' defines CTE 'a', which conflicts with the generated CTE");
+}
+
+// ---- references found by parsing ------------------------------------------------
+
+struct DiscoveryCase {
+  std::string sql;
+  bool found;
+  std::vector<std::pair<std::string, std::string>> references;
+  std::set<std::string> own;
+};
+
+TEST(ReferenceDiscovery, TableReferencesAndOwnCtes) {
+  using Refs = std::vector<std::pair<std::string, std::string>>;
+  const std::vector<DiscoveryCase> cases = {
+      {"SELECT * FROM __REF(\"a\") AS x JOIN __dbt_ref(\"pkg\", \"orders\") ON 1 = 1", true,
+       Refs{{"__ref", "a"}, {"__dbt_ref", "pkg__orders"}}, {}},
+      // The FROM items of the outer query first, then the walk into the
+      // subquery and the WITH clause.
+      {"WITH a AS (SELECT * FROM __source(\"s\")) SELECT * FROM a, (SELECT * FROM __seed(\"z\")) AS q", true,
+       Refs{{"__seed", "z"}, {"__source", "s"}}, {"a"}},
+      {"SELECT * FROM __ref(orders, other)", true, Refs{}, {}},
+      {"SELECT * FROM __ref('orders')", true, Refs{}, {}},
+      {"SELECT 1; SELECT 2", false, Refs{}, {}},
+      {"SELECT FROM WHERE (((", false, Refs{}, {}},
+  };
+  for (const DiscoveryCase& c : cases) {
+    std::optional<SqlReferenceFacts> facts = discover_sql_references("duckdb", c.sql);
+    ASSERT_EQ(facts.has_value(), c.found) << c.sql;
+    if (!facts) continue;
+    EXPECT_EQ(facts->references, c.references) << c.sql;
+    EXPECT_EQ(facts->own_cte_names, c.own) << c.sql;
+  }
+  EXPECT_FALSE(discover_sql_references("no such dialect", "SELECT 1").has_value());
 }
 
 }  // namespace
