@@ -207,6 +207,33 @@ def show_analysis_sql(sqls):
          f"{snippet} becomes {native.normalize_dialect_sql(snippet, 'snowflake')}")
 
 
+def validation_request(sql):
+    """A model made plain (references become their relations) with the
+    project's schema."""
+    plain = re.sub(r"__(?:ref|source)\('(?:[^'.]*\.)?([^'.]*)'\)", r"\1", sql).replace("@@vat_rate", "1.2")
+    schema = json.loads((PROJECT / "schema.json").read_text())
+    return {"sql": plain, "dialect": "postgres", "schema": schema}
+
+
+def describe_result(result):
+    if not result["errors"]:
+        return "valid"
+    return ("valid" if result["valid"] else "invalid") + ": " + "; ".join(
+        f"{e['code']} {e['message']}" + (f" (line {e['line']})" if e["line"] else "") for e in result["errors"])
+
+
+def show_validation(sqls):
+    print("\n== the models validated against examples/project/schema.json")
+    name = "stg_sales__orders"
+    result = json.loads(native.validate_sql_with_schema_json(json.dumps(validation_request(sqls[name]))))
+    show("validate_sql_with_schema_json(request_json)", f"{name}: {describe_result(result)}")
+    broken = sqls[name].replace("o.discount", "o.discount_rate")
+    requests = [validation_request(sql) for sql in sqls.values()] + [validation_request(broken)]
+    results = json.loads(native.validate_sql_with_schemas_json(json.dumps(requests)))
+    show("validate_sql_with_schemas_json(request_json)",
+         " / ".join(f"{n}: {describe_result(r)}" for n, r in zip(list(sqls) + [name + " (edited)"], results)))
+
+
 def show_varilex(sql):
     if not TOOL.exists():
         print(f"  (the developer tool is not built: {TOOL})")
@@ -238,6 +265,7 @@ def main() -> None:
     show_lint_batch(linted)
     show_format(linted)
     show_analysis_sql(sqls)
+    show_validation(sqls)
     show_skill()
 
 

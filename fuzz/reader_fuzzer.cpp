@@ -28,6 +28,7 @@
 #include "native/services/rules/rule_requests.h"
 #include "native/services/rules/rules_cache.h"
 #include "native/services/rules/rules_config.h"
+#include "native/services/validation/records.h"
 #include "policy/canonical_json.h"
 #include "policy/lifecycle/skills.h"
 #include "sql/support/json/record.h"
@@ -77,6 +78,11 @@ void lint_batch_request(std::string_view text) {
 
 void format_batch_request(std::string_view text) {
   auto r = json::read_record<std::vector<lint::FormatRequest>>(text);
+  (void)r;
+}
+
+void validation_batch_request(std::string_view text) {
+  auto r = validation::read_validation_requests(text);
   (void)r;
 }
 
@@ -136,6 +142,9 @@ const Reader kReaders[] = {
     {"format_request", record<lint::FormatRequest, lint::read_format_request>},
     {"lint_batch_request", lint_batch_request},
     {"format_batch_request", format_batch_request},
+    {"validation_request", record<validation::ValidationRequest, validation::read_validation_request>},
+    {"validation_batch_request", validation_batch_request},
+    {"binding_options", record<validation::BindingOptions, validation::read_binding_options>},
 };
 constexpr std::size_t kReaderCount = sizeof(kReaders) / sizeof(kReaders[0]);
 
