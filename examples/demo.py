@@ -232,6 +232,10 @@ def show_validation(sqls):
     results = json.loads(native.validate_sql_with_schemas_json(json.dumps(requests)))
     show("validate_sql_with_schemas_json(request_json)",
          " / ".join(f"{n}: {describe_result(r)}" for n, r in zip(list(sqls) + [name + " (edited)"], results)))
+    uses = json.loads(native.analyze_sql_uses_json(json.dumps(validation_request(sqls[name]))))["uses"]
+    show("analyze_sql_uses_json(request_json)",
+         f"{name}: " + "; ".join(f"{u['context']} uses {u['sourceAlias']}.{u['column']} (from {u['sourceName']})"
+                                 for u in uses))
 
 
 def show_varilex(sql):

@@ -29,6 +29,7 @@
 #include "native/services/rules/rules_cache.h"
 #include "native/services/rules/rules_config.h"
 #include "native/services/validation/records.h"
+#include "native/services/validation/usage.h"
 #include "policy/canonical_json.h"
 #include "policy/lifecycle/skills.h"
 #include "sql/support/json/record.h"
@@ -144,6 +145,7 @@ const Reader kReaders[] = {
     {"format_batch_request", format_batch_request},
     {"validation_request", record<validation::ValidationRequest, validation::read_validation_request>},
     {"validation_batch_request", validation_batch_request},
+    {"usage_request", record<validation::UsageRequest, validation::read_usage_request>},
     {"binding_options", record<validation::BindingOptions, validation::read_binding_options>},
 };
 constexpr std::size_t kReaderCount = sizeof(kReaders) / sizeof(kReaders[0]);

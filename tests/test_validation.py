@@ -93,3 +93,18 @@ def test_batch_from_many_threads_gives_the_single_answers():
     for t in threads:
         t.join()
     assert seen == [expected] * 40
+
+
+USE_CASES = [json.loads(line) for line in (ROOT / "tests/validation/uses.jsonl").read_text(encoding="utf-8").splitlines()
+             if line.strip()]
+
+
+@pytest.mark.parametrize("case", USE_CASES, ids=[c["name"] for c in USE_CASES])
+def test_clause_column_uses(case):
+    text = request_text(case)
+    if "error" in case:
+        with pytest.raises(ValueError) as e:
+            native.analyze_sql_uses_json(text)
+        assert str(e.value) == case["error"]
+    else:
+        assert native.analyze_sql_uses_json(text) == case["answer"]

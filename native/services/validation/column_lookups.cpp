@@ -53,11 +53,12 @@ void resolve_clause_column(opt::Resolver& resolver, const varilex::Expression& e
     use.source_name = table != nullptr ? display_identifier(table->name) : key;
     use.source_alias = source->alias ? *source->alias : key;
     use.column = std::move(name);
-    if (column->span) {
-      use.start = column->span->start();
-      use.end = column->span->end();
-      use.line = column->span->line();
-      use.column_offset = column->span->column();
+    // A qualified reference carries its position on its name only.
+    if (const auto& span = column->span ? column->span : column->name.span) {
+      use.start = span->start();
+      use.end = span->end();
+      use.line = span->line();
+      use.column_offset = span->column();
     }
     out.push_back(std::move(use));
   }
