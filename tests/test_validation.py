@@ -27,15 +27,20 @@ def request_text(case):
     return json.dumps(case["request"], ensure_ascii=False)
 
 
-@pytest.mark.parametrize("case", CASES, ids=[c["name"] for c in CASES])
-def test_request(case):
+def check(function, case):
+    """The exact answer text, or the exact failure message."""
     text = request_text(case)
     if "error" in case:
         with pytest.raises(ValueError) as e:
-            native.validate_sql_with_schema_json(text)
+            function(text)
         assert str(e.value) == case["error"]
     else:
-        assert native.validate_sql_with_schema_json(text) == case["answer"]
+        assert function(text) == case["answer"]
+
+
+@pytest.mark.parametrize("case", CASES, ids=[c["name"] for c in CASES])
+def test_request(case):
+    check(native.validate_sql_with_schema_json, case)
 
 
 def test_batch_answers_each_request_in_order():
@@ -101,10 +106,4 @@ USE_CASES = [json.loads(line) for line in (ROOT / "tests/validation/uses.jsonl")
 
 @pytest.mark.parametrize("case", USE_CASES, ids=[c["name"] for c in USE_CASES])
 def test_clause_column_uses(case):
-    text = request_text(case)
-    if "error" in case:
-        with pytest.raises(ValueError) as e:
-            native.analyze_sql_uses_json(text)
-        assert str(e.value) == case["error"]
-    else:
-        assert native.analyze_sql_uses_json(text) == case["answer"]
+    check(native.analyze_sql_uses_json, case)
