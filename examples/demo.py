@@ -232,6 +232,12 @@ def show_validation(sqls):
     results = json.loads(native.validate_sql_with_schemas_json(json.dumps(requests)))
     show("validate_sql_with_schemas_json(request_json)",
          " / ".join(f"{n}: {describe_result(r)}" for n, r in zip(list(sqls) + [name + " (edited)"], results)))
+    edited = validation_request(broken)
+    rows = [(e["code"], e["message"], e["line"], e["column"], e.get("start"), e.get("end"), e["severity"])
+            for e in results[-1]["errors"]]
+    show("binding_diagnostics(sql, dialect, rows)",
+         "; ".join(f"{r[0]} {r[1]} at line {r[2]}, column {r[3]}"
+                   for r in native.binding_diagnostics(edited["sql"], "postgres", rows)))
     uses = json.loads(native.analyze_sql_uses_json(json.dumps(validation_request(sqls[name]))))["uses"]
     show("analyze_sql_uses_json(request_json)",
          f"{name}: " + "; ".join(f"{u['context']} uses {u['sourceAlias']}.{u['column']} (from {u['sourceName']})"

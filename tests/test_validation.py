@@ -107,3 +107,26 @@ USE_CASES = [json.loads(line) for line in (ROOT / "tests/validation/uses.jsonl")
 @pytest.mark.parametrize("case", USE_CASES, ids=[c["name"] for c in USE_CASES])
 def test_clause_column_uses(case):
     check(native.analyze_sql_uses_json, case)
+
+
+BINDING_CASES = [json.loads(line) for line in
+                 (ROOT / "tests/validation/binding.jsonl").read_text(encoding="utf-8").splitlines() if line.strip()]
+
+
+@pytest.mark.parametrize("case", BINDING_CASES, ids=[c["name"] for c in BINDING_CASES])
+def test_binding_diagnostics(case):
+    rows = [tuple(r) for r in case["rows"]]
+    assert native.binding_diagnostics(case["sql"], case["dialect"], rows) == [tuple(r) for r in case["answer"]]
+
+
+def test_binding_diagnostics_refuses_an_unknown_dialect():
+    with pytest.raises(ValueError) as e:
+        native.binding_diagnostics("SELECT 1", "nosuch", [])
+    assert str(e.value) == "Parse error at line 0, column 0: Unknown dialect: nosuch"
+
+
+def test_binding_diagnostics_row_shapes():
+    with pytest.raises(ValueError, match="^expected tuple of length 7, but got tuple of length 6$"):
+        native.binding_diagnostics("SELECT 1", "postgres", [("E201", "m", None, None, None, None)])
+    with pytest.raises(TypeError, match="^argument 'rows': "):
+        native.binding_diagnostics("SELECT 1", "postgres", [("E201", "m", "1", None, None, None, "error")])
