@@ -244,6 +244,34 @@ def show_validation(sqls):
                                  for u in uses))
 
 
+class CatalogRequest:
+    """What ProjectCatalog reads: any object with these attributes."""
+
+    def __init__(self, relations):
+        self.dialect, self.quoted_ignore_case = "postgres", False
+        self.known_functions, self.known_types = [], []
+        self.relations = relations
+
+
+def show_catalog(sqls):
+    print("\n== the project's relations kept in a catalog")
+    schema = json.loads((PROJECT / "schema.json").read_text())
+    relations = {t["name"]: {c["name"]: c.get("type") for c in t["columns"]} for t in schema["tables"]}
+    catalog = native.ProjectCatalog(CatalogRequest(relations))
+    name = "stg_sales__orders"
+    plain = validation_request(sqls[name])["sql"]
+    references = [("orders", True), ("customers", True)]
+    requests = [(plain, references, {}), (plain.replace("o.status", "o.state"), references, {})]
+    payload = json.loads(catalog.validation_payload(requests))
+    show("ProjectCatalog.validation_payload(requests)",
+         f"{len(payload)} validation requests, tables " + ", ".join(t["name"] for t in payload[0]["schema"]["tables"]))
+    results = catalog.binding_results(requests)
+    show("ProjectCatalog.binding_results(requests)",
+         " / ".join("; ".join(f"{r[0]} {r[1]}" for r in rows) or "clean" for rows in results))
+    inferred = catalog.inferred_schema(plain, {"order_id": "BIGINT", "customer_name": "VARCHAR"}, {})
+    show("ProjectCatalog.inferred_schema(sql, columns, inputs)", inferred)
+
+
 def show_varilex(sql):
     if not TOOL.exists():
         print(f"  (the developer tool is not built: {TOOL})")
@@ -276,6 +304,7 @@ def main() -> None:
     show_format(linted)
     show_analysis_sql(sqls)
     show_validation(sqls)
+    show_catalog(sqls)
     show_skill()
 
 
