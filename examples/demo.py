@@ -253,6 +253,15 @@ class CatalogRequest:
         self.relations = relations
 
 
+class PositionRequest:
+    """What BindingPositions reads: the file, the query in it, the query after
+    expansion and as validated (aligned by tokens), and the expansion passes."""
+
+    def __init__(self, authored, query, cleaned):
+        self.authored, self.query, self.expanded, self.cleaned = authored, query, query, cleaned
+        self.passes = []
+
+
 def show_catalog(sqls):
     print("\n== the project's relations kept in a catalog")
     schema = json.loads((PROJECT / "schema.json").read_text())
@@ -270,6 +279,14 @@ def show_catalog(sqls):
          " / ".join("; ".join(f"{r[0]} {r[1]}" for r in rows) or "clean" for rows in results))
     inferred = catalog.inferred_schema(plain, {"order_id": "BIGINT", "customer_name": "VARCHAR"}, {})
     show("ProjectCatalog.inferred_schema(sql, columns, inputs)", inferred)
+    # The edited model as its author would have written it.
+    authored = (PROJECT / "models/sales/staging/stg_sales__orders.sql").read_text().replace("o.status", "o.state")
+    positions = native.BindingPositions(PositionRequest(authored, authored, requests[1][0]))
+    [finding] = results[1]
+    line, column = positions.position(finding[4], finding[2], finding[3], finding[1])
+    show("BindingPositions.position(start, line, column, message)",
+         f"{finding[0]} at line {finding[2]}, column {finding[3]} of the cleaned SQL is line {line}, column {column} "
+         f"of {name}.sql: {authored.splitlines()[line - 1].strip()}")
 
 
 def show_varilex(sql):
