@@ -167,6 +167,22 @@ Result<ValidationResult, std::string> validate_request(const ValidationRequest& 
   return result;
 }
 
+Result<ValidationResult, std::string> validate_analysis_query(ValidationResult result, std::string_view sql,
+                                                               const ValidationSchema& schema, DialectType dialect,
+                                                               const Expression* statement) {
+  if (!result.valid || !mentions_using_or_qualify(sql)) return result;
+  const opt::NamespaceSchema ns = opt::build_namespace_schema(schema, dialect);
+  if (statement != nullptr) {
+    qualify_using_into(opt::build_query_scope_no_schema(*statement), ns, result.errors);
+  } else {
+    auto statements = varilex::parse_sql(varilex::dialect_from_type(dialect), sql);
+    if (!statements.ok()) return make_err(display_error(statements.error()));
+    for (const Expression& s : statements.value()) qualify_using_into(opt::build_query_scope_no_schema(s), ns, result.errors);
+  }
+  settle_validity(result);
+  return result;
+}
+
 Result<std::string, std::string> validate_sql_with_schema_json_impl(std::string_view request_json) {
   auto request = read_validation_request(request_json);
   if (!request.ok()) return make_err(std::move(request.error()));

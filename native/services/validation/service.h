@@ -36,6 +36,15 @@ bool mentions_using_or_qualify(std::string_view sql);
 std::vector<ValidationDiagnostic> qualify_using_diagnostics(const varilex::optimizer::QueryScope& scope,
                                                             const varilex::optimizer::NamespaceSchema& schema);
 
+// The two own checks added to a result the analysis service already holds:
+// only when it is valid and the SQL mentions USING or QUALIFY; over the
+// given statement, else over every statement of the SQL parsed with the
+// default limits (whose failure is the call's).
+Result<ValidationResult, std::string> validate_analysis_query(ValidationResult result, std::string_view sql,
+                                                               const ValidationSchema& schema,
+                                                               varilex::DialectType dialect,
+                                                               const varilex::Expression* statement);
+
 // "unsupported Varilex dialect '{name}': {error}" when no dialect answers.
 Result<varilex::DialectType, std::string> resolve_dialect(std::string_view name);
 
