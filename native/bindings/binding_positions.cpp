@@ -2,11 +2,10 @@
 
 #include <array>
 #include <memory>
-#include <mutex>
 
 #include "native/bindings/call.h"
 #include "native/bindings/convert.h"
-#include "native/bindings/instance_borrow.h"
+#include "native/bindings/native_class.h"
 #include "native/services/validation/positions.h"
 
 namespace vantrel::py {
@@ -21,18 +20,6 @@ struct PositionsState {
   validation::BindingPositions positions;
   BorrowFlag borrow;
 };
-
-struct PositionsObject {
-  PyObject_HEAD
-  PositionsState* state;
-};
-
-std::optional<std::optional<std::uint64_t>> optional_u64(PyObject* obj) {
-  if (obj == Py_None) return std::optional<std::uint64_t>();
-  auto v = u64_from_python(obj);
-  if (!v) return std::nullopt;
-  return std::optional<std::uint64_t>(*v);
-}
 
 std::optional<validation::PassReplacement> replacement_from_python(PyObject* obj) {
   PyObject* items[4];
@@ -71,21 +58,7 @@ std::optional<validation::PositionInput> position_input_from_python(PyObject* ob
 }
 
 PyObject* new_instance(validation::BindingPositions&& positions) {
-  auto* type = reinterpret_cast<PyTypeObject*>(binding_positions_type());
-  auto state = std::make_unique<PositionsState>(std::move(positions));
-  PyObject* self = PyType_GenericAlloc(type, 0);
-  if (self == nullptr) return nullptr;
-  reinterpret_cast<PositionsObject*>(self)->state = state.release();
-  return self;
-}
-
-void positions_dealloc(PyObject* self) {
-  GilCount count;
-  delete reinterpret_cast<PositionsObject*>(self)->state;
-  PyTypeObject* type = Py_TYPE(self);
-  auto free_slot = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
-  free_slot(self);
-  Py_DECREF(type);
+  return new_native_instance(binding_positions_type(), std::make_unique<PositionsState>(std::move(positions)));
 }
 
 PyObject* line_column_to_python(const std::optional<std::pair<std::uint64_t, std::uint64_t>>& at) {
@@ -97,18 +70,15 @@ Outcome position_wrapper(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   static const FunctionDescription desc{"position", {"start", "line", "column", "message"}, kClass};
   std::array<PyObject*, 4> bound{};
   if (!bind_arguments(desc, args, nargs, kwnames, bound.data())) return Outcome::python_error();
-  if (!PyObject_TypeCheck(self, reinterpret_cast<PyTypeObject*>(binding_positions_type()))) {
-    set_conversion_error(self, kClass);
-    return Outcome::python_error();
-  }
-  PositionsState* state = reinterpret_cast<PositionsObject*>(self)->state;
+  PositionsState* state = instance_state<PositionsState>(self, binding_positions_type(), kClass);
+  if (state == nullptr) return Outcome::python_error();
   Borrow borrow(state->borrow, Borrow::Kind::Shared);
   if (!borrow) return Outcome::python_error();
-  auto start = argument(bound[0], "start", optional_u64);
+  auto start = argument(bound[0], "start", optional_u64_from_python);
   if (!start) return Outcome::python_error();
-  auto line = argument(bound[1], "line", optional_u64);
+  auto line = argument(bound[1], "line", optional_u64_from_python);
   if (!line) return Outcome::python_error();
-  auto column = argument(bound[2], "column", optional_u64);
+  auto column = argument(bound[2], "column", optional_u64_from_python);
   if (!column) return Outcome::python_error();
   auto message = argument(bound[3], "message", text_from_python);
   if (!message) return Outcome::python_error();
@@ -127,21 +97,8 @@ Outcome construct(PyObject* args, PyObject* kwargs) {
                                          [](validation::BindingPositions& p) { return new_instance(std::move(p)); });
 }
 
-PyObject* positions_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
-  try {
-    GilCount count;
-    return finish_outcome(construct(args, kwargs));
-  } catch (const std::bad_alloc&) {
-    return PyErr_NoMemory();
-  } catch (const std::exception& e) {
-    return raise_internal_failure(e.what());
-  } catch (...) {
-    return raise_internal_failure(nullptr);
-  }
-}
-
 PyMethodDef kMethods[] = {
-    {"position", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastcall_entry<position_wrapper>)),
+    {"position", method_entry<position_wrapper>(),
      METH_FASTCALL | METH_KEYWORDS, "position($self, start, line, column, message)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -149,21 +106,10 @@ PyMethodDef kMethods[] = {
 }  // namespace
 
 PyObject* binding_positions_type() {
-  static std::once_flag once;
-  static PyObject* type = nullptr;
-  std::call_once(once, [] {
-    PyType_Slot slots[] = {
-        {Py_tp_new, reinterpret_cast<void*>(&positions_new)},
-        {Py_tp_dealloc, reinterpret_cast<void*>(&positions_dealloc)},
-        {Py_tp_methods, kMethods},
-        {Py_tp_doc, const_cast<char*>("BindingPositions(request)\n--\n\n")},
-        {0, nullptr},
-    };
-    PyType_Spec spec{"vantrel._native.BindingPositions", static_cast<int>(sizeof(PositionsObject)), 0,
-                     Py_TPFLAGS_DEFAULT, slots};
-    type = PyType_FromSpec(&spec);
-  });
-  if (type == nullptr) internal_failure("the type BindingPositions could not be built");
+  static PyObject* const type = build_native_class(
+      "vantrel._native.BindingPositions", static_cast<int>(sizeof(NativeInstance<PositionsState>)),
+      &constructor_entry<construct>, &native_instance_dealloc<PositionsState>, kMethods,
+      "BindingPositions(request)\n--\n\n");
   return type;
 }
 

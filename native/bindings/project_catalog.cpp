@@ -1,34 +1,15 @@
 #include "native/bindings/project_catalog.h"
 
 #include <memory>
-#include <mutex>
 
 #include "native/bindings/call.h"
 #include "native/bindings/catalog_values.h"
 #include "native/bindings/convert.h"
-#include "native/bindings/instance_borrow.h"
+#include "native/bindings/native_class.h"
 #include "native/bindings/validation_values.h"
 #include "native/services/validation/catalog.h"
 
 namespace vantrel::py {
-
-bool BorrowFlag::take_shared() {
-  long v = count_.load(std::memory_order_acquire);
-  do {
-    if (v < 0) {
-      PyErr_SetString(PyExc_RuntimeError, "Already mutably borrowed");
-      return false;
-    }
-  } while (!count_.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel));
-  return true;
-}
-
-bool BorrowFlag::take_exclusive() {
-  long expected = 0;
-  if (count_.compare_exchange_strong(expected, -1, std::memory_order_acq_rel)) return true;
-  PyErr_SetString(PyExc_RuntimeError, "Already borrowed");
-  return false;
-}
 
 namespace {
 
@@ -39,37 +20,11 @@ struct CatalogState {
   BorrowFlag borrow;
 };
 
-struct CatalogObject {
-  PyObject_HEAD
-  CatalogState* state;
-};
-
-CatalogState* state_of(PyObject* self) {
-  if (!PyObject_TypeCheck(self, reinterpret_cast<PyTypeObject*>(project_catalog_type()))) {
-    set_conversion_error(self, kClass);
-    return nullptr;
-  }
-  return reinterpret_cast<CatalogObject*>(self)->state;
-}
-
 // A new instance owning `catalog`.
 PyObject* new_instance(validation::BindingCatalog&& catalog) {
-  auto* type = reinterpret_cast<PyTypeObject*>(project_catalog_type());
   auto state = std::make_unique<CatalogState>();
   state->catalog = std::move(catalog);
-  PyObject* self = PyType_GenericAlloc(type, 0);
-  if (self == nullptr) return nullptr;
-  reinterpret_cast<CatalogObject*>(self)->state = state.release();
-  return self;
-}
-
-void catalog_dealloc(PyObject* self) {
-  GilCount count;
-  delete reinterpret_cast<CatalogObject*>(self)->state;
-  PyTypeObject* type = Py_TYPE(self);
-  auto free_slot = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
-  free_slot(self);
-  Py_DECREF(type);
+  return new_native_instance(project_catalog_type(), std::move(state));
 }
 
 // The start of every method: arguments bound, the receiver checked, the
@@ -83,14 +38,12 @@ struct MethodCall {
   bool begin(const FunctionDescription& desc, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
              PyObject* kwnames, Borrow::Kind kind) {
     if (!bind_arguments(desc, args, nargs, kwnames, bound.data())) return false;
-    state = state_of(self);
+    state = instance_state<CatalogState>(self, project_catalog_type(), kClass);
     if (state == nullptr) return false;
     borrow.emplace(state->borrow, kind);
     return static_cast<bool>(*borrow);
   }
 };
-
-PyObject* none_result(const validation::BindingCatalog&) { return none(); }
 
 Outcome update_relations_wrapper(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   static const FunctionDescription desc{"update_relations", {"relations"}, kClass};
@@ -199,24 +152,6 @@ Outcome construct(PyObject* args, PyObject* kwargs) {
   return run_call<Lock::Kept, Guard::On>(call, [](validation::BindingCatalog& c) { return new_instance(std::move(c)); });
 }
 
-PyObject* catalog_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
-  try {
-    GilCount count;
-    return finish_outcome(construct(args, kwargs));
-  } catch (const std::bad_alloc&) {
-    return PyErr_NoMemory();
-  } catch (const std::exception& e) {
-    return raise_internal_failure(e.what());
-  } catch (...) {
-    return raise_internal_failure(nullptr);
-  }
-}
-
-template <Wrapper W>
-constexpr PyCFunction method_entry() {
-  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastcall_entry<W>));
-}
-
 constexpr int kMethodFlags = METH_FASTCALL | METH_KEYWORDS;
 
 PyMethodDef kMethods[] = {
@@ -239,21 +174,10 @@ PyMethodDef kMethods[] = {
 }  // namespace
 
 PyObject* project_catalog_type() {
-  static std::once_flag once;
-  static PyObject* type = nullptr;
-  std::call_once(once, [] {
-    PyType_Slot slots[] = {
-        {Py_tp_new, reinterpret_cast<void*>(&catalog_new)},
-        {Py_tp_dealloc, reinterpret_cast<void*>(&catalog_dealloc)},
-        {Py_tp_methods, kMethods},
-        {Py_tp_doc, const_cast<char*>("ProjectCatalog(request)\n--\n\n")},
-        {0, nullptr},
-    };
-    PyType_Spec spec{"vantrel._native.ProjectCatalog", static_cast<int>(sizeof(CatalogObject)), 0, Py_TPFLAGS_DEFAULT,
-                     slots};
-    type = PyType_FromSpec(&spec);
-  });
-  if (type == nullptr) internal_failure("the type ProjectCatalog could not be built");
+  static PyObject* const type =
+      build_native_class("vantrel._native.ProjectCatalog", static_cast<int>(sizeof(NativeInstance<CatalogState>)),
+                         &constructor_entry<construct>, &native_instance_dealloc<CatalogState>, kMethods,
+                         "ProjectCatalog(request)\n--\n\n");
   return type;
 }
 

@@ -9,13 +9,6 @@ using varilex::validation::ValidationDiagnostic;
 
 namespace {
 
-std::optional<std::optional<std::uint64_t>> optional_u64_from_python(PyObject* obj) {
-  if (obj == Py_None) return std::optional<std::uint64_t>();
-  auto v = u64_from_python(obj);
-  if (!v) return std::nullopt;
-  return std::optional<std::uint64_t>(*v);
-}
-
 std::optional<ValidationDiagnostic> diagnostic_row_from_python(PyObject* obj) {
   PyObject* items[7];
   if (!tuple_items(obj, 7, items)) return std::nullopt;

@@ -320,9 +320,7 @@ Result<std::vector<ValidationDiagnostic>, std::string> binding_diagnostics_impl(
                                                                                std::vector<ValidationDiagnostic> rows) {
   auto type = varilex::parse_dialect_type(dialect);
   if (!type.ok()) {
-    std::string text;
-    varilex::fmt_sql_error(type.error(), text);
-    return make_err(std::move(text));
+    return make_err(varilex::to_string(type.error()));
   }
   varilex::FunctionSupportCache cache;
   return build_binding_diagnostics(sql, type.value(), std::move(rows), cache).rows;

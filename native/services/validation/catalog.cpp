@@ -22,12 +22,6 @@ namespace {
 
 constexpr std::string_view kUnknownType = "UNKNOWN";
 
-std::string display_error(const varilex::SqlError& error) {
-  std::string text;
-  varilex::fmt_sql_error(error, text);
-  return text;
-}
-
 // The project's switches: every check on, strict, and a call-depth limit
 // deep enough for generated SQL.
 SchemaValidationOptions catalog_options(const CatalogInput& input, DialectType dialect) {
@@ -82,7 +76,7 @@ SchemaTable new_binding_table(const BindingCatalog& catalog, std::string_view na
 
 Result<BindingCatalog, std::string> new_binding_catalog(const CatalogInput& input) {
   auto dialect = varilex::parse_dialect_type(input.dialect);
-  if (!dialect.ok()) return make_err(display_error(dialect.error()));
+  if (!dialect.ok()) return make_err(varilex::to_string(dialect.error()));
   BindingCatalog catalog;
   catalog.options = catalog_options(input, dialect.value());
   catalog.quoted_ignore_case = input.quoted_ignore_case;
@@ -196,7 +190,7 @@ Result<std::vector<std::vector<ValidationDiagnostic>>, std::string> catalog_bind
 Result<std::vector<std::pair<std::string, std::optional<std::string>>>, std::string> catalog_inferred_schema(
     const BindingCatalog& catalog, std::string_view sql, const ColumnList& columns, const RelationMap& inputs) {
   auto statements = varilex::parse_sql(varilex::dialect_from_type(catalog.dialect), sql);
-  if (!statements.ok()) return make_err(display_error(statements.error()));
+  if (!statements.ok()) return make_err(varilex::to_string(statements.error()));
   std::unordered_map<std::string, std::string> projected;
   for (const Expression& statement : statements.value()) {
     const ast::Select* select = nullptr;

@@ -131,9 +131,7 @@ Result<std::vector<rw::IdentifierRename>, std::string> rewrite_statements(std::v
   for (Expression& statement : statements) {
     auto rewritten = rw::grow_stack_for_rewrite(std::move(statement), ctx);
     if (!rewritten.ok()) {
-      std::string text;
-      varilex::fmt_sql_error(rewritten.error(), text);
-      return make_err(std::move(text));
+      return make_err(varilex::to_string(rewritten.error()));
     }
     statement = std::move(rewritten.value());
   }

@@ -96,12 +96,6 @@ bool has_qualify_or_using(const Expression& node) {
   return false;
 }
 
-std::string display_error(const varilex::SqlError& error) {
-  std::string text;
-  varilex::fmt_sql_error(error, text);
-  return text;
-}
-
 }  // namespace
 
 bool mentions_using_or_qualify(std::string_view sql) {
@@ -127,7 +121,7 @@ std::vector<ValidationDiagnostic> qualify_using_diagnostics(const opt::QueryScop
 Result<DialectType, std::string> resolve_dialect(std::string_view name) {
   auto dialect = varilex::parse_dialect_type(name);
   if (dialect.ok()) return dialect.value();
-  return make_err("unsupported Varilex dialect '" + std::string(name) + "': " + display_error(dialect.error()));
+  return make_err("unsupported Varilex dialect '" + std::string(name) + "': " + varilex::to_string(dialect.error()));
 }
 
 void settle_validity(ValidationResult& result) {
@@ -152,7 +146,7 @@ Result<ValidationResult, std::string> validate_request(const ValidationRequest& 
   if (!result.valid || !mentions_using_or_qualify(request.sql)) return result;
   const varilex::Dialect handle = varilex::dialect_from_type(dialect.value());
   auto statements = varilex::parse_sql_with_options(handle, request.sql, request.options.complexity_guard);
-  if (!statements.ok()) return make_err(display_error(statements.error()));
+  if (!statements.ok()) return make_err(varilex::to_string(statements.error()));
   const opt::NamespaceSchema schema = opt::build_namespace_schema(request.schema, dialect.value());
   for (const Expression& statement : statements.value()) {
     varilex::DfsIter it(statement);
@@ -176,7 +170,7 @@ Result<ValidationResult, std::string> validate_analysis_query(ValidationResult r
     qualify_using_into(opt::build_query_scope_no_schema(*statement), ns, result.errors);
   } else {
     auto statements = varilex::parse_sql(varilex::dialect_from_type(dialect), sql);
-    if (!statements.ok()) return make_err(display_error(statements.error()));
+    if (!statements.ok()) return make_err(varilex::to_string(statements.error()));
     for (const Expression& s : statements.value()) qualify_using_into(opt::build_query_scope_no_schema(s), ns, result.errors);
   }
   settle_validity(result);

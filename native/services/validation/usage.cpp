@@ -109,9 +109,7 @@ Result<std::string, std::string> analyze_sql_uses_json_impl(std::string_view req
   if (validation.valid) {
     auto statements = varilex::parse_sql(varilex::dialect_from_type(dialect.value()), r.sql);
     if (!statements.ok()) {
-      std::string text;
-      varilex::fmt_sql_error(statements.error(), text);
-      return make_err(std::move(text));
+      return make_err(varilex::to_string(statements.error()));
     }
     const opt::NamespaceSchema schema = opt::build_namespace_schema(r.schema, dialect.value());
     for (const Expression& statement : statements.value())
