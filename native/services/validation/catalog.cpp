@@ -148,6 +148,42 @@ Result<ValidationSchema, std::string> catalog_relation_missing(const BindingCata
   return schema;
 }
 
+Result<ValidationSchema, std::string> bind_query_against_catalog(const BindingCatalog& catalog,
+                                                                 const std::vector<RelationReference>& references,
+                                                                 std::optional<std::size_t> override_index) {
+  auto schema = catalog_relation_missing(catalog, references, {});
+  if (!schema.ok()) return schema;
+  if (!override_index) return schema;
+  if (*override_index >= catalog.overrides.size()) return make_err(std::string("invalid native binding override"));
+  const auto& set = catalog.overrides[*override_index];
+  std::vector<SchemaTable>& tables = schema.value().tables;
+  for (std::size_t i = 0; i < tables.size() && i < references.size(); ++i)
+    if (auto it = set.find(references[i].name); it != set.end()) tables[i] = it->second;
+  return schema;
+}
+
+std::optional<ValidationSchema> analysis_schema_for_references(
+    const BindingCatalog& catalog, const std::vector<std::pair<std::string, std::string>>& references) {
+  ValidationSchema schema;
+  for (const auto& [name, alias] : references) {
+    auto it = catalog.analysis_relations.find(name);
+    if (it == catalog.analysis_relations.end() || it->second.columns.empty()) continue;
+    SchemaTable table = it->second;
+    table.name = alias;
+    schema.tables.push_back(std::move(table));
+  }
+  if (schema.tables.empty()) return std::nullopt;
+  return schema;
+}
+
+void apply_binding_aliases(const BindingCatalog& catalog, std::vector<SchemaTable>& tables,
+                           const std::vector<RelationReference>& references,
+                           const std::unordered_map<std::string, std::string>& aliases) {
+  for (std::size_t i = 0; i < tables.size() && i < references.size(); ++i)
+    if (auto it = aliases.find(references[i].name); it != aliases.end())
+      tables[i].name = fold_catalog_name(catalog, it->second);
+}
+
 Result<std::string, std::string> catalog_validation_payload(const BindingCatalog& catalog,
                                                             std::vector<BindingRequest> requests) {
   std::string out;

@@ -82,6 +82,23 @@ Result<ValidationSchema, std::string> catalog_relation_missing(const BindingCata
                                                                const std::vector<RelationReference>& references,
                                                                RelationMap relations);
 
+// The schema of a query of the compact analysis: as catalog_relation_missing
+// with no relations of its own, then each table replaced by the override
+// set's table of its reference's name, when an override index is given.
+Result<ValidationSchema, std::string> bind_query_against_catalog(const BindingCatalog& catalog,
+                                                                 const std::vector<RelationReference>& references,
+                                                                 std::optional<std::size_t> override_index);
+
+// The analysis relations named by (relation, alias) pairs, each renamed to
+// its alias; nothing when none of them has columns.
+std::optional<ValidationSchema> analysis_schema_for_references(
+    const BindingCatalog& catalog, const std::vector<std::pair<std::string, std::string>>& references);
+
+// Renames table i to the folded alias of reference i's name, where given.
+void apply_binding_aliases(const BindingCatalog& catalog, std::vector<SchemaTable>& tables,
+                           const std::vector<RelationReference>& references,
+                           const std::unordered_map<std::string, std::string>& aliases);
+
 // A JSON array of validation requests, one per binding request.
 Result<std::string, std::string> catalog_validation_payload(const BindingCatalog& catalog,
                                                             std::vector<BindingRequest> requests);
