@@ -13,6 +13,7 @@
 #include "sql/optimizer/types/statement_annotation.h"
 #include "sql/traversal/walk.h"
 #include "sql/validation/type_checks.h"
+#include "sql/validation/type_compatibility.h"
 
 namespace varilex::validation {
 
@@ -22,23 +23,7 @@ using K = ExpressionKind;
 using D = DialectType;
 using T = ast::DataType::Tag;
 
-bool typed_dialect(D d) { return dialect_in(d, {D::Generic, D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB}); }
-
-const Expression& unwrap(const Expression& e) {
-  const Expression* n = &e;
-  for (;;) {
-    if (n->is(K::Alias)) n = &n->as<ast::Alias>().this_;
-    else if (n->is(K::Paren)) n = &n->as<ast::Paren>().this_;
-    else return *n;
-  }
-}
-
-// The text of a plain single-quoted string literal.
-const std::string* plain_string(const Expression& e) {
-  const auto* literal = unwrap(e).get_if<ast::Literal>();
-  const auto* text = literal ? literal->get_if<ast::Literal::String>() : nullptr;
-  return text ? &text->value : nullptr;
-}
+const std::string* plain_string(const Expression& e) { return plain_string_literal(e); }
 
 bool spells_boolean(const std::string& text) {
   const std::string lower = optimizer::ascii_lower(text);
@@ -54,18 +39,17 @@ bool boolean_class_accepted(const Expression& e, TypeClass c, D dialect) {
   if (c == TypeClass::Unknown || c == TypeClass::Boolean) return true;
   if (structured(c) && dialect != D::Generic) return true;
   const std::string* text = plain_string(e);
-  if (!typed_dialect(dialect)) {
+  const DialectTypingProfile* profile = typing_profile(dialect);
+  if (!profile) {
     if ((dialect == D::MySQL || dialect == D::SQLite) && (c == TypeClass::Integer || c == TypeClass::Numeric))
       return true;
     return !text || spells_boolean(*text);
   }
-  // The typing profiles: which classes stand for a boolean, and whether a
+  // The typing profile: which classes stand for a boolean, and whether a
   // string literal spelling one may.
-  if (dialect == D::Snowflake && (c == TypeClass::Integer || c == TypeClass::Numeric || c == TypeClass::String))
-    return true;
-  if (dialect == D::DuckDB && (c == TypeClass::Integer || c == TypeClass::Numeric)) return true;
-  const bool literal_as_boolean = dialect == D::PostgreSQL || dialect == D::Snowflake || dialect == D::DuckDB;
-  return text && literal_as_boolean && spells_boolean(*text);
+  for (TypeClass accepted : profile->boolean_classes)
+    if (c == accepted) return true;
+  return text && profile->string_literal_as_boolean && spells_boolean(*text);
 }
 
 TypeClass binary_arithmetic(TypeClass l, TypeClass r) {
@@ -153,83 +137,13 @@ TypeClass operand_type_class(const Expression& e, DialectType dialect) {
 
 namespace {
 
-bool scalar(TypeClass c) { return c >= TypeClass::Boolean && c <= TypeClass::Interval; }
-bool temporal(TypeClass c) { return c >= TypeClass::Date && c <= TypeClass::Interval; }
-bool number(TypeClass c) { return c == TypeClass::Integer || c == TypeClass::Numeric; }
+bool scalar(TypeClass c) { return is_scalar_class(c); }
+bool temporal(TypeClass c) { return is_temporal_class(c); }
+bool number(TypeClass c) { return is_number_class(c); }
 
-// The typing profile's pairs of classes that may be compared, either order.
-bool compatible_pair(D dialect, TypeClass a, TypeClass b) {
-  using C = TypeClass;
-  auto pair = [&](C x, C y) { return (a == x && b == y) || (a == y && b == x); };
-  if (dialect == D::Snowflake)
-    return pair(C::String, C::Integer) || pair(C::String, C::Numeric) || pair(C::String, C::Boolean) ||
-           pair(C::String, C::Date) || pair(C::String, C::Time) || pair(C::String, C::Timestamp) ||
-           pair(C::Integer, C::Boolean) || pair(C::Numeric, C::Boolean);
-  if (dialect == D::DuckDB) return pair(C::Boolean, C::Integer) || pair(C::Boolean, C::Numeric);
-  return false;
-}
-
-bool literal_as_number(D d) { return dialect_in(d, {D::PostgreSQL, D::Snowflake, D::DuckDB}); }
-bool literal_as_temporal(D d) { return dialect_in(d, {D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB}); }
-bool literal_as_boolean(D d) { return dialect_in(d, {D::PostgreSQL, D::Snowflake, D::DuckDB}); }
-
-// A plain string literal may stand for a value of `other`'s class.
-bool literal_stands_for(D dialect, TypeClass other) {
-  if (other == TypeClass::Date || other == TypeClass::Time || other == TypeClass::Timestamp)
-    return literal_as_temporal(dialect);
-  if (number(other)) return literal_as_number(dialect);
-  if (other == TypeClass::Boolean) return literal_as_boolean(dialect);
-  return false;
-}
-
-bool type_class_accepts(D dialect, const Expression& a, const Expression& b, TypeClass l, TypeClass r) {
-  if (dialect_in(dialect, {D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB})) {
-    if (!scalar(l) || !scalar(r)) return true;
-  } else if (dialect != D::Generic) {
-    return true;
-  }
-  if (l == r || l == TypeClass::Unknown || r == TypeClass::Unknown) return true;
-  if ((temporal(l) && temporal(r)) || (number(l) && number(r))) return true;
-  if (compatible_pair(dialect, l, r)) return true;
-  if (plain_string(a) && literal_stands_for(dialect, r)) return true;
-  if (plain_string(b) && literal_stands_for(dialect, l)) return true;
-  return false;
-}
-
-bool arithmetic_class_accepts(D dialect, const Expression& op, TypeClass l, TypeClass r) {
-  using C = TypeClass;
-  if (dialect_in(dialect, {D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB})) {
-    if (!scalar(l) || !scalar(r)) return true;
-  } else if (dialect != D::Generic) {
-    return true;
-  }
-  if (l == C::Unknown || r == C::Unknown || (number(l) && number(r))) return true;
-  const bool add = op.is(K::Add), sub = op.is(K::Sub);
-  if (dialect == D::Generic) {
-    if (add) return (number(l) && temporal(r)) || (temporal(l) && number(r));
-    if (sub) return (number(l) && temporal(r)) || (temporal(l) && number(r)) || (temporal(l) && temporal(r));
-    return false;
-  }
-  auto is = [&](C a, C b) { return l == a && r == b; };
-  if (dialect == D::PostgreSQL || dialect == D::DuckDB) {
-    if (op.is(K::Mul) && ((l == C::Interval && number(r)) || (number(l) && r == C::Interval))) return true;
-    if (op.is(K::Div) && l == C::Interval && number(r)) return true;
-  }
-  if (add && (is(C::Date, C::Integer) || is(C::Integer, C::Date) || is(C::Date, C::Interval) ||
-              is(C::Interval, C::Date) || is(C::Interval, C::Time) || is(C::Interval, C::Timestamp) ||
-              is(C::Time, C::Interval) || is(C::Timestamp, C::Interval) || is(C::Interval, C::Interval)))
-    return true;
-  if (sub && (is(C::Date, C::Integer) || is(C::Date, C::Date) || is(C::Date, C::Interval) ||
-              is(C::Timestamp, C::Timestamp) || is(C::Timestamp, C::Interval) || is(C::Time, C::Interval) ||
-              is(C::Interval, C::Interval)))
-    return true;
-  if (dialect == D::PostgreSQL || dialect == D::DuckDB) {
-    if (add && (is(C::Time, C::Date) || is(C::Date, C::Time))) return true;
-    if (sub && (is(C::Date, C::Timestamp) || is(C::Timestamp, C::Date))) return true;
-    if (dialect == D::PostgreSQL && sub && is(C::Time, C::Time)) return true;
-  }
-  if (dialect == D::Snowflake && ((l == C::String && number(r)) || (number(l) && r == C::String))) return true;
-  return false;
+bool literal_as_number(D d) {
+  const DialectTypingProfile* profile = typing_profile(d);
+  return profile && profile->string_literal_as_number;
 }
 
 // A plain string literal whose text cannot be read as a value of `c`.
@@ -364,7 +278,7 @@ struct Checker {
         conversion = true;
     }
     if (!conversion) {
-      if (!arithmetic_class_accepts(dialect, n, l, r))
+      if (!arithmetic_operands_accepted(dialect, n, l, r))
         report_typed(n, strict_typed, MessageId::arithmetic_operands, {type_class_name(l), type_class_name(r)});
       return;
     }
@@ -378,19 +292,6 @@ struct Checker {
   ClassMemo class_memo;
   std::shared_ptr<SnowflakeTypes> snowflake_types;
 
-  // The projection at `position` of a branch is a plain string literal the
-  // dialect lets stand for a value of class `c`.
-  bool literal_projection_accepts(const Expression& branch, std::size_t position, TypeClass c) const {
-    const Expression* q = &branch;
-    while (q->is(K::Paren) || q->is(K::Subquery))
-      q = q->is(K::Paren) ? &q->as<ast::Paren>().this_ : &q->as<ast::Subquery>().this_;
-    const auto* select = q->get_if<ast::Select>();
-    if (!select || select->expressions.size() <= position || !plain_string(select->expressions[position]))
-      return false;
-    if (!typed_dialect(dialect)) return true;
-    return literal_stands_for(dialect, c);
-  }
-
   bool pair_skipped(TypeClass a, TypeClass b, const Expression& left, std::optional<std::size_t> left_position,
                     const Expression& right, std::optional<std::size_t> right_position) const {
     using C = TypeClass;
@@ -400,13 +301,17 @@ struct Checker {
       return true;
     if (a == C::Unknown || b == C::Unknown) return true;
     if ((temporal(a) && temporal(b)) || (number(a) && number(b))) return true;
-    const bool string_unifies = dialect == D::DuckDB;  // Snowflake takes its own check
+    // Snowflake takes its own check, so only DuckDB's profile unifies here.
+    const DialectTypingProfile* profile = typing_profile(dialect);
     auto structured_class = [](C c) { return c == C::Array || c == C::Map || c == C::Struct; };
-    if (string_unifies && ((a == C::String && !structured_class(b)) || (b == C::String && !structured_class(a))))
+    if (profile && profile->string_unifies_with_scalars &&
+        ((a == C::String && !structured_class(b)) || (b == C::String && !structured_class(a))))
       return true;
-    if (dialect == D::DuckDB && ((a == C::Boolean && number(b)) || (b == C::Boolean && number(a)))) return true;
-    return (left_position && literal_projection_accepts(left, *left_position, b)) ||
-           (right_position && literal_projection_accepts(right, *right_position, a));
+    if (profile && profile->boolean_unifies_with_numbers &&
+        ((a == C::Boolean && number(b)) || (b == C::Boolean && number(a))))
+      return true;
+    return (left_position && branch_column_literal_accepted(dialect, left, *left_position, b)) ||
+           (right_position && branch_column_literal_accepted(dialect, right, *right_position, a));
   }
 
   void set_operation(const Expression& n, const char* kind, const Expression& left, const Expression& right) {
