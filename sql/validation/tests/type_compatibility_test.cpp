@@ -1,6 +1,6 @@
 // The type compatibility predicates over the table in
 // data/type_compatibility.txt (one question and its answer a line), and
-// the profile table itself.
+// the profile table itself; the date and time literal texts.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +9,7 @@
 #include "sql/ast/builders.h"
 #include "sql/ast/records.h"
 #include "sql/parser/core/entries.h"
+#include "sql/validation/temporal_literals.h"
 #include "sql/validation/type_compatibility.h"
 
 namespace varilex::validation {
@@ -68,8 +69,9 @@ TEST(TypeCompatibility, TableOfQuestions) {
     ASSERT_TRUE(answer == "yes" || answer == "no") << line;
     std::istringstream words(line.substr(0, arrow));
     std::string predicate, dialect_name;
-    words >> predicate >> dialect_name;
-    const DialectType dialect = dialect_named(dialect_name);
+    words >> predicate;
+    if (predicate != "date" && predicate != "time") words >> dialect_name;
+    const DialectType dialect = dialect_name.empty() ? DialectType::Generic : dialect_named(dialect_name);
     bool got = false;
     if (predicate == "compare") {
       std::string a, b;
@@ -94,6 +96,11 @@ TEST(TypeCompatibility, TableOfQuestions) {
         if (c == '_') c = ' ';
       const Expression query = first_statement("SELECT " + projection);
       got = branch_column_literal_accepted(dialect, query, 0, class_named(type_class));
+    } else if (predicate == "date" || predicate == "time") {
+      const std::size_t open = line.find('\''), close = line.rfind('\'', arrow);
+      ASSERT_TRUE(open != std::string::npos && close > open) << line;
+      const std::string text = line.substr(open + 1, close - open - 1);
+      got = predicate == "date" ? is_valid_date_literal(text) : is_valid_time_literal(text);
     } else {
       FAIL() << "unknown predicate: " << line;
     }
