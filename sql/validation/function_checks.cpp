@@ -3,6 +3,7 @@
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect_type.h"
 #include "sql/optimizer/schema/names.h"
+#include "sql/parser/calls/function_names.h"
 #include "sql/traversal/walk.h"
 #include "sql/validation/function_checks.h"
 
@@ -26,7 +27,8 @@ std::string_view last_part(std::string_view name) {
 }  // namespace
 
 std::string canonical_function_name(std::string_view name) {
-  return optimizer::unicode_lower(last_part(name));
+  const std::string upper = optimizer::ascii_upper(last_part(name));
+  return optimizer::unicode_lower(function_alias_target(upper));
 }
 
 void check_function_call(std::string_view name, std::size_t argument_count, DialectType dialect,

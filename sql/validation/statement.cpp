@@ -220,7 +220,9 @@ void validate_one(const Expression& parsed, Run& run, Diagnostics& out) {
   out.insert(out.end(), walk_list.begin(), walk_list.end());
   if (run.options.check_types) {
     optimizer::annotate_statement_types(statement, &run.namespace_schema, run.dialect);
-    check_expression_types(out, statement, run.dialect, run.strict, run.index);
+    TypeCheckOptions types{run.catalogue.get(), &run.options.known_functions, &run.options.known_types,
+                           !run.options.semantic};
+    check_expression_types(out, statement, run.dialect, run.strict, run.index, types);
   }
   if (run.options.check_references) {
     Diagnostics joins = check_join_relationships(statement, run.index, run.namespace_schema, run.relationships);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace varilex::validation {
 
@@ -44,6 +45,13 @@ std::uint32_t days_in_month(std::uint32_t year, std::uint32_t month) noexcept {
   }
 }
 
+// Two bytes at `at` as a number; a "+" may take the first.
+std::optional<std::uint32_t> two_digits(std::string_view text, std::size_t at) noexcept {
+  return read_number(text.substr(at, 2));
+}
+
+char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 }  // namespace
 
 bool is_valid_date_literal(std::string_view text) noexcept {
@@ -62,6 +70,34 @@ bool is_valid_time_literal(std::string_view text) noexcept {
   if (main.size() != 8 || parts[0] > 23 || parts[1] > 59 || parts[2] > 59 || fraction.size() > 6) return false;
   for (char c : fraction)
     if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool is_invalid_calendar_date(std::string_view text) noexcept {
+  if (text.size() < 10 || text[4] != '-' || text[7] != '-') return false;
+  const auto year = read_number(text.substr(0, 4));
+  const auto month = two_digits(text, 5), day = two_digits(text, 8);
+  if (!year || !month || !day) return false;
+  return *day == 0 || *day > days_in_month(*year, *month);
+}
+
+bool is_invalid_temporal_text(std::string_view text) noexcept {
+  if (text.size() >= 19 && text[13] == ':' && text[16] == ':') {
+    const auto hour = two_digits(text, 11), minute = two_digits(text, 14);
+    const bool second_digits = text[17] >= '0' && text[17] <= '9' && text[18] >= '0' && text[18] <= '9';
+    if (hour && minute && second_digits) {
+      const std::uint32_t second = static_cast<std::uint32_t>((text[17] - '0') * 10 + (text[18] - '0'));
+      if (*hour > 24 || *minute > 59 || second > 59 || (*hour == 24 && (*minute != 0 || second != 0)))
+        return true;
+    }
+  }
+  if (is_invalid_calendar_date(text)) return true;
+  for (char c : text)
+    if (c >= '0' && c <= '9') return false;
+  std::string lower;
+  for (char c : text) lower += ascii_lower(c);
+  for (std::string_view word : {"now", "epoch", "today", "infinity", "tomorrow", "-infinity", "yesterday"})
+    if (lower == word) return false;
   return true;
 }
 

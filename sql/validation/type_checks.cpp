@@ -14,6 +14,8 @@
 #include "sql/traversal/walk.h"
 #include "sql/validation/type_checks.h"
 #include "sql/validation/type_compatibility.h"
+#include "sql/validation/expression_checks.h"
+#include "sql/validation/function_checks.h"
 
 namespace varilex::validation {
 
@@ -25,17 +27,11 @@ using T = ast::DataType::Tag;
 
 const std::string* plain_string(const Expression& e) { return plain_string_literal(e); }
 
-bool spells_boolean(const std::string& text) {
-  const std::string lower = optimizer::ascii_lower(text);
-  for (const char* word : {"t", "f", "y", "n", "0", "1", "no", "yes", "true", "false"})
-    if (lower == word) return true;
-  return false;
-}
-
 bool structured(TypeClass c) { return c >= TypeClass::Json; }
 
-// Where a boolean is expected.
-bool boolean_class_accepted(const Expression& e, TypeClass c, D dialect) {
+}  // namespace
+
+bool iff_condition_accepted(const Expression& e, TypeClass c, D dialect) {
   if (c == TypeClass::Unknown || c == TypeClass::Boolean) return true;
   if (structured(c) && dialect != D::Generic) return true;
   const std::string* text = plain_string(e);
@@ -43,14 +39,21 @@ bool boolean_class_accepted(const Expression& e, TypeClass c, D dialect) {
   if (!profile) {
     if ((dialect == D::MySQL || dialect == D::SQLite) && (c == TypeClass::Integer || c == TypeClass::Numeric))
       return true;
-    return !text || spells_boolean(*text);
+    return !text || !is_invalid_coercible_literal(e, TypeClass::Boolean);
   }
   // The typing profile: which classes stand for a boolean, and whether a
   // string literal spelling one may.
   for (TypeClass accepted : profile->boolean_classes)
     if (c == accepted) return true;
-  return text && profile->string_literal_as_boolean && spells_boolean(*text);
+  return text && profile->string_literal_as_boolean && !is_invalid_coercible_literal(e, TypeClass::Boolean);
 }
+
+bool condition_accepted(const Expression& e, TypeClass c, D dialect) {
+  if (dialect == D::Snowflake && c >= TypeClass::Boolean && c <= TypeClass::Interval) return c == TypeClass::Boolean;
+  return iff_condition_accepted(e, c, dialect);
+}
+
+namespace {
 
 TypeClass binary_arithmetic(TypeClass l, TypeClass r) {
   auto temporal = [](TypeClass c) {
@@ -146,19 +149,10 @@ bool literal_as_number(D d) {
   return profile && profile->string_literal_as_number;
 }
 
-// A plain string literal whose text cannot be read as a value of `c`.
+// A plain string literal whose text cannot be read as a value of `c`;
+// temporal texts are not judged here.
 bool literal_text_mismatch(const Expression& e, TypeClass c) {
-  const std::string* text = plain_string(e);
-  if (!text) return false;
-  if (c == TypeClass::Boolean) return !spells_boolean(*text);
-  if (!number(c)) return false;  // temporal texts are not read here
-  std::string_view t = *text;
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  double value = 0;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-  return t.empty() || ec != std::errc() || end != t.data() + t.size();
+  return (c == TypeClass::Boolean || number(c)) && is_invalid_coercible_literal(e, c);
 }
 
 void fill_missing_position(const Expression& node, ValidationDiagnostic& d) {
@@ -209,15 +203,12 @@ struct Checker {
   void condition(const char* clause, const Expression& e) {
     if (e.is(K::Function) && !optimizer::try_annotate_expression(e, dialect)) return;
     const TypeClass c = ast::inferred_type_of(e) ? data_type_class(*ast::inferred_type_of(e)) : expression_type_class(e);
-    bool refused;
-    if (dialect == D::Snowflake && c >= TypeClass::Integer && c <= TypeClass::Interval) refused = true;
-    else refused = !boolean_class_accepted(e, c, dialect);
-    if (refused) report(e, {clause, type_class_name(c)}, MessageId::condition_not_boolean);
+    if (!condition_accepted(e, c, dialect)) report(e, {clause, type_class_name(c)}, MessageId::condition_not_boolean);
   }
 
   void operand(const Expression& e, const char* side) {
     const TypeClass c = operand_type_class(e, dialect);
-    if (boolean_class_accepted(e, c, dialect)) return;
+    if (iff_condition_accepted(e, c, dialect)) return;
     if (side) report(e, {side, type_class_name(c)}, MessageId::logical_operand_not_boolean);
     else report(e, {type_class_name(c)}, MessageId::not_operand_not_boolean);
   }
@@ -349,7 +340,35 @@ struct Checker {
     }
   }
 
-  void node(const Expression& n) {
+  // IN list items against the tested value; the first refused item only.
+  void list(const Expression& n) {
+    const auto& in = n.as<ast::In>();
+    if (in.expressions.empty()) return;
+    const TypeClass t = operand_type_class(in.this_, dialect);
+    for (const auto& item : in.expressions) {
+      const TypeClass c = operand_type_class(item, dialect);
+      if (type_class_accepts(dialect, in.this_, item, t, c)) continue;
+      bool error = strict_typed;
+      if (strict_typed && (dialect == D::Snowflake || dialect == D::DuckDB)) {
+        if (t == TypeClass::String) error = c == TypeClass::Binary || structured(c);
+        else error = !(c == TypeClass::String && (t == TypeClass::Boolean || number(t) || temporal(t)));
+      }
+      report_typed(n, error, MessageId::in_item_type, {type_class_name(c), type_class_name(t)});
+      return;
+    }
+  }
+
+  TypeCheckOptions options;
+  bool known_function(const Expression& n) const {
+    const auto* call = n.get_if<ast::Function>();
+    if (!call || !options.known_functions) return false;
+    for (const auto& name : *options.known_functions)
+      if (optimizer::ascii_iequals(name, call->name)) return true;
+    return false;
+  }
+
+  // The node's own check, by kind.
+  void own_check(const Expression& n) {
     if (index) {
       const AssignmentContext run{dialect, *index, strict_typed, strict_assignment};
       if (const auto* insert = n.get_if<ast::Insert>()) check_insert_assignments(*insert, run, out);
@@ -358,9 +377,6 @@ struct Checker {
     if (const auto* u = n.get_if<ast::Union>()) set_operation(n, "UNION", u->left, u->right);
     else if (const auto* i = n.get_if<ast::Intersect>()) set_operation(n, "INTERSECT", i->left, i->right);
     else if (const auto* e = n.get_if<ast::Except>()) set_operation(n, "EXCEPT", e->left, e->right);
-    std::vector<std::pair<const char*, const Expression*>> conditions;
-    clause_conditions(n, conditions);
-    for (const auto& [clause, e] : conditions) condition(clause, *e);
     if (n.is(K::And) || n.is(K::Or)) {
       const auto& op = n.as<ast::BinaryOp>();
       operand(op.left, "left");
@@ -373,17 +389,49 @@ struct Checker {
       pattern(n);
     } else if (n.is(K::Between)) {
       range(n);
+    } else if (n.is(K::In)) {
+      list(n);
     } else if (n.is(K::Add) || n.is(K::Sub) || n.is(K::Mul) || n.is(K::Div) || n.is(K::Mod)) {
       if (n.get_if<ast::BinaryOp>()) arithmetic(n);
+    } else if (const auto* call = n.get_if<ast::Function>()) {
+      if (options.unknown_functions) check_dialect_function(*call, dialect, options.catalogue, strict, out);
     }
+  }
+
+  bool strict = false;
+
+  void node(const Expression& n) {
+    std::vector<std::pair<const char*, const Expression*>> conditions;
+    clause_conditions(n, conditions);
+    for (const auto& [clause, e] : conditions) condition(clause, *e);
+    if (known_function(n)) return;
+    // Findings without a place of their own are placed at the node (the
+    // operator checks place theirs as they report).
+    auto placed_at_node = [&](auto&& check) {
+      const std::size_t before = out.size();
+      check();
+      for (std::size_t i = before; i < out.size(); ++i) fill_missing_position(n, out[i]);
+    };
+    NodeCheckRun run{dialect, strict_typed, options.catalogue, index, options.known_types, &class_memo, out};
+    bool registry = false;
+    placed_at_node([&] {
+      registry = check_function_arguments(n, run);
+      check_expression_node_types(n, run);
+    });
+    if (registry && !n.is(K::Function)) return;
+    own_check(n);
+    // A call without a signature: the fixed argument rules.
+    if (!registry) placed_at_node([&] { check_function_kind_arguments(n, run); });
   }
 };
 
 }  // namespace
 
 void check_expression_types(Diagnostics& out, const Expression& statement, DialectType dialect, bool strict,
-                            const TableColumnIndex& index) {
+                            const TableColumnIndex& index, const TypeCheckOptions& options) {
   Checker checker{dialect, strict && dialect_in(dialect, {D::Generic, D::PostgreSQL, D::BigQuery, D::Snowflake}), out};
+  checker.options = options;
+  checker.strict = strict;
   checker.strict_typed = strict && typed_dialect(dialect);
   checker.strict_assignment = strict && dialect_in(dialect, {D::Generic, D::PostgreSQL, D::BigQuery});
   checker.index = &index;

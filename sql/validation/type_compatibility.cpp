@@ -1,6 +1,9 @@
 #include "sql/validation/type_compatibility.h"
 
+#include <charconv>
+
 #include "sql/ast/records.h"
+#include "sql/validation/temporal_literals.h"
 
 namespace varilex::validation {
 
@@ -67,6 +70,33 @@ bool string_literal_stands_for(const DialectTypingProfile& profile, C c) noexcep
   if (is_number_class(c)) return profile.string_literal_as_number;
   if (c == C::Boolean) return profile.string_literal_as_boolean;
   return false;
+}
+
+bool is_invalid_coercible_literal(const Expression& e, C target) {
+  const std::string* text = plain_string_literal(e);
+  if (!text) return false;
+  switch (target) {
+    case C::Boolean: {
+      std::string lower;
+      for (char c : *text) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      for (std::string_view word : {"t", "f", "y", "n", "1", "0", "no", "yes", "true", "false"})
+        if (lower == word) return false;
+      return true;
+    }
+    case C::Integer: case C::Numeric: {
+      std::string_view t = *text;
+      auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+      while (!t.empty() && space(t.front())) t.remove_prefix(1);
+      while (!t.empty() && space(t.back())) t.remove_suffix(1);
+      // from_chars takes a minus sign but no plus sign.
+      if (t.size() > 1 && t.front() == '+' && t[1] != '-') t.remove_prefix(1);
+      double value = 0;
+      const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+      return t.empty() || end != t.data() + t.size() || (ec != std::errc() && ec != std::errc::result_out_of_range);
+    }
+    case C::Date: case C::Timestamp: return is_invalid_temporal_text(*text);
+    default: return false;
+  }
 }
 
 bool type_class_accepts(D dialect, const Expression& left, const Expression& right, C a, C b) {

@@ -56,6 +56,12 @@ const std::string* plain_string_literal(const Expression& e) noexcept;
 // profile (date, time or timestamp; integer or numeric; boolean).
 bool string_literal_stands_for(const DialectTypingProfile& profile, TypeClass c) noexcept;
 
+// A plain string literal whose text is no value of class `target`: a
+// boolean spelling (t, f, y, n, 1, 0, yes, no, true, false), a decimal
+// number (or inf, infinity, nan), a date or timestamp text; never for other
+// targets or other expressions.
+bool is_invalid_coercible_literal(const Expression& e, TypeClass target);
+
 // A comparison or combination of `left` (class a) with `right` (class b).
 bool type_class_accepts(DialectType dialect, const Expression& left, const Expression& right, TypeClass a,
                         TypeClass b);

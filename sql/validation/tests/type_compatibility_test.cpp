@@ -1,6 +1,7 @@
 // The type compatibility predicates over the table in
 // data/type_compatibility.txt (one question and its answer a line), and
-// the profile table itself; the date and time literal texts.
+// the profile table itself; the date and time literal texts; the built-in
+// function signatures.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "sql/ast/builders.h"
 #include "sql/ast/records.h"
 #include "sql/parser/core/entries.h"
+#include "sql/validation/builtin_signatures.h"
 #include "sql/validation/temporal_literals.h"
 #include "sql/validation/type_compatibility.h"
 
@@ -70,7 +72,8 @@ TEST(TypeCompatibility, TableOfQuestions) {
     std::istringstream words(line.substr(0, arrow));
     std::string predicate, dialect_name;
     words >> predicate;
-    if (predicate != "date" && predicate != "time") words >> dialect_name;
+    if (predicate == "compare" || predicate == "arith" || predicate == "temporal" || predicate == "branch")
+      words >> dialect_name;
     const DialectType dialect = dialect_name.empty() ? DialectType::Generic : dialect_named(dialect_name);
     bool got = false;
     if (predicate == "compare") {
@@ -96,11 +99,14 @@ TEST(TypeCompatibility, TableOfQuestions) {
         if (c == '_') c = ' ';
       const Expression query = first_statement("SELECT " + projection);
       got = branch_column_literal_accepted(dialect, query, 0, class_named(type_class));
-    } else if (predicate == "date" || predicate == "time") {
+    } else if (predicate == "date" || predicate == "time" || predicate == "bad_temporal" || predicate == "bad_date") {
       const std::size_t open = line.find('\''), close = line.rfind('\'', arrow);
       ASSERT_TRUE(open != std::string::npos && close > open) << line;
       const std::string text = line.substr(open + 1, close - open - 1);
-      got = predicate == "date" ? is_valid_date_literal(text) : is_valid_time_literal(text);
+      if (predicate == "date") got = is_valid_date_literal(text);
+      else if (predicate == "time") got = is_valid_time_literal(text);
+      else if (predicate == "bad_temporal") got = is_invalid_temporal_text(text);
+      else got = is_invalid_calendar_date(text);
     } else {
       FAIL() << "unknown predicate: " << line;
     }
@@ -148,6 +154,49 @@ TEST(TypeCompatibility, BranchLiteralIsTheProjectionAsWritten) {
   EXPECT_EQ(branch_column_string_literal(wrapped, 0), nullptr);  // a star, not a literal
   const Expression national = first_statement("SELECT N'x'");
   EXPECT_EQ(branch_column_string_literal(national, 0), nullptr);
+}
+
+TEST(BuiltinSignatures, LookupsByDialectName) {
+  const auto abs = builtin_function_signature("postgres", "abs");
+  ASSERT_TRUE(abs);
+  EXPECT_EQ(abs->result, ResultRule::SameAsArgument);
+  EXPECT_EQ(abs->result_argument, 1);
+  ASSERT_EQ(abs->kinds.size(), 2u);
+  EXPECT_EQ(abs->kinds[0], ArgumentCategory::Numeric);
+  EXPECT_EQ(abs->kinds[1], ArgumentCategory::Integer);
+  // Only the four table names; callers pass "postgres".
+  EXPECT_FALSE(builtin_function_signature("postgresql", "abs"));
+  EXPECT_FALSE(builtin_function_signature("mysql", "abs"));
+  EXPECT_FALSE(builtin_function_signature("", "abs"));
+  EXPECT_FALSE(builtin_function_signature("duckdb", "l_trim"));
+  EXPECT_FALSE(builtin_function_signature("duckdb", "ABS"));
+  // Per-dialect rows.
+  EXPECT_EQ(builtin_function_signature("postgres", "avg")->result, ResultRule::Derived);
+  EXPECT_EQ(builtin_function_signature("snowflake", "avg")->result, ResultRule::Double);
+  EXPECT_EQ(builtin_function_signature("duckdb", "avg")->kinds[0], ArgumentCategory::Any);
+  const auto trunc = builtin_function_signature("bigquery", "date_trunc");
+  ASSERT_TRUE(trunc);
+  EXPECT_EQ(trunc->result_argument, 1);
+  EXPECT_EQ(trunc->kinds[0], ArgumentCategory::Temporal);
+  EXPECT_EQ(builtin_function_signature("duckdb", "date_trunc")->result, ResultRule::Timestamp);
+  EXPECT_EQ(builtin_function_signature("snowflake", "date_trunc")->result_argument, 2);
+  EXPECT_EQ(builtin_function_signature("duckdb", "regexp_extract")->kinds.size(), 4u);
+  EXPECT_EQ(signature_dialect_name(DialectType::PostgreSQL), "postgres");
+  EXPECT_EQ(signature_dialect_name(DialectType::MySQL), "");
+}
+
+TEST(BuiltinSignatures, SnowflakeArgumentCounts) {
+  const auto least = snowflake_function_signature("snowflake", "least");
+  ASSERT_TRUE(least);
+  EXPECT_EQ(least->min, 1u);
+  EXPECT_FALSE(least->max);
+  const auto iff = snowflake_function_signature("snowflake", "iff");
+  ASSERT_TRUE(iff);
+  EXPECT_EQ(iff->min, 3u);
+  EXPECT_EQ(iff->max, 3u);
+  EXPECT_EQ(snowflake_function_signature("snowflake", "rank")->max, 0u);
+  EXPECT_FALSE(snowflake_function_signature("duckdb", "least"));
+  EXPECT_FALSE(snowflake_function_signature("snowflake", "count"));
 }
 
 TEST(TypeCompatibility, ArgumentCategoryNames) {
