@@ -186,6 +186,19 @@ void clause_conditions(const Expression& node, std::vector<std::pair<const char*
     joins(u->from_joins);
   } else if (const auto* d = node.get_if<ast::Delete>()) {
     if (d->where_clause) out.emplace_back("WHERE", &d->where_clause->this_);
+  } else if (const auto* w = node.get_if<ast::Where>()) {
+    out.emplace_back("WHERE", &w->this_);
+  } else if (const auto* h = node.get_if<ast::Having>()) {
+    out.emplace_back("HAVING", &h->this_);
+  } else if (const auto* q = node.get_if<ast::Qualify>()) {
+    out.emplace_back("QUALIFY", &q->this_);
+  } else if (const auto* c = node.get_if<ast::OnConflict>()) {
+    if (c->index_predicate) out.emplace_back("ON CONFLICT", &*c->index_predicate);
+    if (c->where_) out.emplace_back("ON CONFLICT WHERE", &*c->where_);
+  } else if (const auto* m = node.get_if<ast::Merge>()) {
+    if (m->on) out.emplace_back("MERGE ON", &*m->on);
+  } else if (const auto* when = node.get_if<ast::When>()) {
+    if (when->condition) out.emplace_back("WHEN", &*when->condition);
   }
 }
 
