@@ -54,6 +54,7 @@ struct Walk {
   const optimizer::NamespaceSchema& schema;
   const WalkFlags& flags;
   ScopeCheckContext* context;
+  TypeCheckMap* type_map;
 
   void visit(const QueryScope& scope, const std::vector<const QueryScope*>& outer, Diagnostics& out) {
     vantrel::with_stack_growth([&] { visit_here(scope, outer, out); });
@@ -86,6 +87,8 @@ struct Walk {
     for (const auto* group : {&scope.subquery_scopes, &scope.lateral_scopes})
       for (const QueryScope& child : *group) visit(child, inner_outer, children);
 
+    if (type_map) type_check_scope(working, outer, schema, flags.dialect, flags.check_types, *type_map);
+
     optimizer::ExpressionWalk walk(working.expression, false);
     while (const Expression* node = walk.next())
       if (const auto* table = node->get_if<ast::TableRef>(); table && !names_visible_cte(working, *table))
@@ -100,8 +103,9 @@ struct Walk {
 
 void validate_scope_tree(const QueryScope& scope, const std::vector<const QueryScope*>& outer,
                          const TableColumnIndex& index, const optimizer::NamespaceSchema& schema,
-                         const WalkFlags& flags, Diagnostics& out, ScopeCheckContext* context) {
-  Walk{index, schema, flags, context}.visit(scope, outer, out);
+                         const WalkFlags& flags, Diagnostics& out, ScopeCheckContext* context,
+                         TypeCheckMap* type_map) {
+  Walk{index, schema, flags, context, type_map}.visit(scope, outer, out);
 }
 
 }  // namespace varilex::validation
