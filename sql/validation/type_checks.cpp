@@ -292,7 +292,6 @@ struct Checker {
 
   const TableColumnIndex* index = nullptr;
   bool strict_assignment = false;
-  bool set_operations = true;
   ClassMemo class_memo;
   std::shared_ptr<SnowflakeTypes> snowflake_types;
 
@@ -319,7 +318,6 @@ struct Checker {
   }
 
   void set_operation(const Expression& n, const char* kind, const Expression& left, const Expression& right) {
-    if (!set_operations) return;
     if (dialect == D::Snowflake) {
       if (!snowflake_types) snowflake_types = make_snowflake_types();
       return check_snowflake_set_operation(n, strict_typed, *snowflake_types, out);
@@ -448,23 +446,13 @@ void check_expression_types(Diagnostics& out, const Expression& statement, Diale
   checker.strict_typed = strict && typed_dialect(dialect);
   checker.strict_assignment = strict && dialect_in(dialect, {D::Generic, D::PostgreSQL, D::BigQuery});
   checker.index = &index;
-  // A set operation standing bare as an operand is how the tree reads a
-  // HAVING clause that ends in a parenthesised subquery followed by UNION:
-  // its branches are not those of one set operation, so it is not compared.
-  std::vector<std::pair<const Expression*, bool>> stack{{&statement, false}};
+  std::vector<const Expression*> stack{&statement};
   while (!stack.empty()) {
-    auto [n, operand] = stack.back();
+    const Expression* n = stack.back();
     stack.pop_back();
-    if (operand && (n->is(K::Union) || n->is(K::Intersect) || n->is(K::Except))) {
-      checker.set_operations = false;
-      checker.node(*n);
-      checker.set_operations = true;
-    } else {
-      checker.node(*n);
-    }
-    const bool bare = n->get_if<ast::BinaryOp>() != nullptr;
+    checker.node(*n);
     auto children = direct_children(*n);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(*it, bare);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
   }
 }
 
