@@ -34,7 +34,9 @@ std::string canonical_function_name(std::string_view name) {
 void check_function_call(std::string_view name, std::size_t argument_count, DialectType dialect,
                          const FunctionArityLookup* catalogue, bool strict, Diagnostics& out) {
   if (!catalogue) return;
-  auto arities = catalogue->function_arities(dialect, last_part(name), canonical_function_name(name));
+  // The catalogue knows the dialect's own spellings: its name is not
+  // resolved through the alias table.
+  auto arities = catalogue->function_arities(dialect, last_part(name), optimizer::unicode_lower(last_part(name)));
   if (!arities) {
     out.push_back(make_diagnostic(MessageId::unknown_function, strict, std::nullopt,
                                   {name, dialect_type_debug_name(dialect)}));
