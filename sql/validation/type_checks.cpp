@@ -405,7 +405,10 @@ struct Checker {
     } else if (n.is(K::Add) || n.is(K::Sub) || n.is(K::Mul) || n.is(K::Div) || n.is(K::Mod)) {
       if (n.get_if<ast::BinaryOp>()) arithmetic(n);
     } else if (const auto* call = n.get_if<ast::Function>()) {
-      if (options.unknown_functions) check_dialect_function(*call, dialect, options.catalogue, strict, out);
+      if (!options.unknown_functions) return;
+      const std::size_t before = out.size();
+      check_dialect_function(*call, dialect, options.catalogue, strict, out);
+      for (std::size_t i = before; i < out.size(); ++i) fill_missing_position(n, out[i]);
     }
   }
 
