@@ -28,10 +28,12 @@
 #include "native/services/rules/rule_requests.h"
 #include "native/services/rules/rules_cache.h"
 #include "native/services/rules/rules_config.h"
+#include "native/services/sqltest/chains.h"
 #include "native/services/sqltest/extraction.h"
 #include "native/services/sqltest/planning.h"
-#include "native/services/sqltest/chains.h"
 #include "native/services/sqltest/rendering.h"
+#include "native/services/validation/records.h"
+#include "native/services/validation/usage.h"
 #include "policy/canonical_json.h"
 #include "policy/lifecycle/skills.h"
 #include "sql/support/json/record.h"
@@ -81,6 +83,11 @@ void lint_batch_request(std::string_view text) {
 
 void format_batch_request(std::string_view text) {
   auto r = json::read_record<std::vector<lint::FormatRequest>>(text);
+  (void)r;
+}
+
+void validation_batch_request(std::string_view text) {
+  auto r = validation::read_validation_requests(text);
   (void)r;
 }
 
@@ -169,6 +176,10 @@ const Reader kReaders[] = {
     {"format_request", record<lint::FormatRequest, lint::read_format_request>},
     {"lint_batch_request", lint_batch_request},
     {"format_batch_request", format_batch_request},
+    {"validation_request", record<validation::ValidationRequest, validation::read_validation_request>},
+    {"validation_batch_request", validation_batch_request},
+    {"usage_request", record<validation::UsageRequest, validation::read_usage_request>},
+    {"binding_options", record<validation::BindingOptions, validation::read_binding_options>},
     {"sql_test_batch_request", sql_test_batch_request},
     {"sql_test_chain_request", sql_test_chain_request},
     {"sql_test_render_request", sql_test_render_request},

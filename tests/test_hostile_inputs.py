@@ -263,6 +263,23 @@ class AnalysisRequests(Sequence):
         ])
 
 
+class DiagnosticRows(Sequence):
+    """A sequence of (code, message, line, column, start, end, severity)."""
+
+    def __init__(self, item):
+        super().__init__(item, "tuple", [
+            Case("item-list", lambda ctx: [list(item)], type_error("tuple")("list")),
+            Case("item-short", lambda ctx: [item[:6]],
+                 Raises(ValueError, "expected tuple of length 7, but got tuple of length 6")),
+            Case("item-line-text", lambda ctx: [item[:2] + ("1",) + item[3:]], Raises(TypeError)),
+            Case("item-line-negative", lambda ctx: [item[:2] + (-1,) + item[3:]], Raises(OverflowError)),
+            Case("item-start-huge", lambda ctx: [item[:4] + (2**64 - 1, 2**64 - 1) + item[6:]], ANSWER),
+            Case("item-start-too-big", lambda ctx: [item[:4] + (2**64, None) + item[6:]], Raises(OverflowError)),
+            Case("item-message-huge", lambda ctx: [(item[0], "Unknown column 'a' " * (HUGE // 20)) + item[2:]],
+                 CLEAN, isolated=True),
+        ])
+
+
 class NormalizationRequest:
     """What normalize_analysis_sql reads by attribute; module level so that a
     child process can build it too."""
@@ -434,6 +451,12 @@ FUNCTIONS = {
     "skill_freshness": {"content": OptionalText("# Skill\n"), "input_fingerprint": Text("inputs-1")},
     "normalize_dialect_sql": {"sql": Text("select v:a[i + 1]"), "dialect": Text("snowflake")},
     "normalize_analysis_sql": {"request": RequestObject()},
+    "binding_diagnostics": {"sql": Text("SELECT a FROM t WHERE zz > 1"), "dialect": Text("postgres"),
+                            "rows": DiagnosticRows(("E201", "Unknown column 'zz' in table 't'", 1, 25, 22, 24,
+                                                    "error"))},
+    "validate_sql_with_schema_json": {"request_json": Json('{"sql":"SELECT a FROM t","schema":{"tables":[]}}')},
+    "analyze_sql_uses_json": {"request_json": Json('{"sql":"SELECT a FROM t WHERE a","schema":{"tables":[]}}')},
+    "validate_sql_with_schemas_json": {"request_json": Json('[{"sql":"SELECT a FROM t","schema":{"tables":[]}}]')},
     "normalize_analysis_sqls": {"dialect": Text("snowflake"),
                                 "requests": AnalysisRequests(("select v:a[i + 1] where x = @@@x", {"x": "1"}))},
 }
