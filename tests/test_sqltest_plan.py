@@ -103,7 +103,7 @@ def test_text_that_does_not_parse_is_resolved_as_text():
 
 
 def duckdb_rows(sql):
-    duckdb = pytest.importorskip("duckdb")
+    import duckdb  # installed by the setup: these tests must run, not skip
     return [(r[1],) + tuple(r[2:]) for r in duckdb.connect().execute(sql).fetchall()]
 
 

@@ -174,7 +174,7 @@ EXPECTED_TOTALS = "SELECT 'EU' AS region, 50.0 AS total UNION ALL SELECT 'US', 2
 
 
 def duckdb_counts(request):
-    duckdb = pytest.importorskip("duckdb")
+    import duckdb  # installed by the setup: these tests must run, not skip
     [answer] = render(request)
     ok, err = parses(answer["sql"], "duckdb")
     assert ok, err
@@ -214,7 +214,7 @@ def test_duckdb_model_with_its_own_with_clause_and_a_quoted_column():
 
 
 def test_duckdb_difference_sample_returns_the_differing_rows():
-    duckdb = pytest.importorskip("duckdb")
+    import duckdb  # installed by the setup: these tests must run, not skip
     broken = "SELECT region, SUM(amount) + 1 AS total FROM (" + ORDERS + ") GROUP BY region"
     step = {"modelName": "order totals", "resolvedSql": broken, "expectedCteSql": EXPECTED_TOTALS,
             "expectedColumns": ["region", "total"]}
