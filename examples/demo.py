@@ -207,6 +207,32 @@ def show_analysis_sql(sqls):
          f"{snippet} becomes {native.normalize_dialect_sql(snippet, 'snowflake')}")
 
 
+def show_rules(sqls):
+    print("\n== the rules")
+    catalogue = json.loads(native.catalogue_json())["rules"]
+    families = {}
+    for rule in catalogue:
+        families[rule["family"]] = families.get(rule["family"], 0) + 1
+    show("catalogue_json()", f"{len(catalogue)} built-in rules: "
+         + ", ".join(f"{n} {family}" for family, n in families.items()))
+    config = json.loads(native.load_config_json(str(PROJECT)))
+    config["select"], config["ignore"] = ["VNTRMODEL", "VNTRGRAPH"], ["VNTRGRAPH101"]
+    request = {"version": 1, "config": config, "custom_rules": []}
+    show("selected_codes_json(request_json)",
+         "select VNTRMODEL, VNTRGRAPH, ignore VNTRGRAPH101: " + native.selected_codes_json(json.dumps(request)))
+    sql = sqls["fct_sales__order_totals"]
+    fingerprint = native.query_fingerprint(sql, "postgres")
+    relaid = " ".join(line for line in sql.splitlines() if not line.startswith("--")).replace("SELECT", "select")
+    literal = sql.replace("'large'", "'LARGE'")
+    verdict = {True: "same", False: "another"}
+    show("query_fingerprint(sql, dialect)",
+         f"fct_sales__order_totals: {fingerprint[:16]}...; on one line, keyword in lower case, no comment: "
+         f"{verdict[native.query_fingerprint(relaid, 'postgres') == fingerprint]} fingerprint; "
+         f"a literal in upper case: {verdict[native.query_fingerprint(literal, 'postgres') == fingerprint]}")
+    show("lint_backtick_identifiers(dialect)",
+         "; ".join(f"{d}: {native.lint_backtick_identifiers(d)}" for d in ("bigquery", "postgres", "tsql", "duckdb")))
+
+
 def show_varilex(sql):
     if not TOOL.exists():
         print(f"  (the developer tool is not built: {TOOL})")
@@ -238,6 +264,7 @@ def main() -> None:
     show_lint_batch(linted)
     show_format(linted)
     show_analysis_sql(sqls)
+    show_rules(sqls)
     show_skill()
 
 

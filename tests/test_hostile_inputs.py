@@ -421,6 +421,10 @@ FUNCTIONS = {
     "normalize_analysis_sql": {"request": RequestObject()},
     "normalize_analysis_sqls": {"dialect": Text("snowflake"),
                                 "requests": AnalysisRequests(("select v:a[i + 1] where x = @@@x", {"x": "1"}))},
+    "catalogue_json": {},
+    "selected_codes_json": {"request_json": Json('{"version":1,"config":{"select":["VNTRSQL"]},"custom_rules":[]}')},
+    "query_fingerprint": {"sql": Text("select a from t"), "dialect": Text("postgres")},
+    "lint_backtick_identifiers": {"dialect": Text("bigquery")},
 }
 
 
@@ -517,7 +521,8 @@ def test_concurrent_calls_agree_with_serial_calls(tmp_path):
         ctx = Context(tmp_path / f"f{i}")
         ctx.dir.mkdir()
         valid = {p: kind.valid(ctx) for p, kind in params.items()}
-        first = next(iter(params))
+        # A function without parameters is refused an extra argument.
+        first = next(iter(params), "unexpected")
         refused = dict(valid, **{first: 12345})
         jobs.append((getattr(native, name), valid, refused))
 
