@@ -229,6 +229,20 @@ def show_rules(sqls):
          f"fct_sales__order_totals: {fingerprint[:16]}...; on one line, keyword in lower case, no comment: "
          f"{verdict[native.query_fingerprint(relaid, 'postgres') == fingerprint]} fingerprint; "
          f"a literal in upper case: {verdict[native.query_fingerprint(literal, 'postgres') == fingerprint]}")
+    findings = [{"code": code, "path": path, "line": line, "column": 1, "message": message, "remediation": ""}
+                for code, path, line, message in [
+                    ("VNTRSQL002", "models/sales/staging/stg_sales__orders.sql", 8, "implicit cartesian join"),
+                    ("VNTRSQL001", "models/sales/marts/fct_sales__order_totals.sql", 4, "comparison with NULL"),
+                    ("VNTRSQL004", "models/sales/marts/fct_sales__order_totals.sql", 2, "nondeterministic rows")]]
+    config["rule_exceptions"] = [{"rule": "VNTRSQL001", "path": "models/sales/marts/fct_sales__order_totals.sql",
+                                  "reason": "reviewed"}]
+    config["rule_ignores"] = [{"rules": ["VNTRSQL002"], "paths": ["models/sales/staging/**"], "reason": "legacy"}]
+    final = json.loads(native.finalize_rule_findings_json(json.dumps({
+        "version": 1, "project_dir": str(PROJECT), "config": config, "evaluated_codes": ["VNTRSQL001"],
+        "findings": findings})))
+    show("finalize_rule_findings_json(request_json)",
+         f"3 findings, one excepted, one ignored under staging/: left "
+         + ", ".join(f"{f['code']} at {f['path']}:{f['line']}" for f in final))
     show("lint_backtick_identifiers(dialect)",
          "; ".join(f"{d}: {native.lint_backtick_identifiers(d)}" for d in ("bigquery", "postgres", "tsql", "duckdb")))
 

@@ -422,6 +422,9 @@ FUNCTIONS = {
     "normalize_analysis_sqls": {"dialect": Text("snowflake"),
                                 "requests": AnalysisRequests(("select v:a[i + 1] where x = @@@x", {"x": "1"}))},
     "catalogue_json": {},
+    "finalize_rule_findings_json": {"request_json": Json(
+        '{"version":1,"project_dir":"/nonexistent-project","config":{},"evaluated_codes":["VNTRSQL001"],'
+        '"findings":[{"code":"VNTRSQL001","path":"a.sql","line":1,"column":1,"message":"m","remediation":"r"}]}')},
     "selected_codes_json": {"request_json": Json('{"version":1,"config":{"select":["VNTRSQL"]},"custom_rules":[]}')},
     "query_fingerprint": {"sql": Text("select a from t"), "dialect": Text("postgres")},
     "lint_backtick_identifiers": {"dialect": Text("bigquery")},
