@@ -8,8 +8,10 @@ Run by `make demo`. A function that lands adds its lines here
 import json
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import tomllib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -243,6 +245,27 @@ def show_rules(sqls):
     show("finalize_rule_findings_json(request_json)",
          f"3 findings, one excepted, one ignored under staging/: left "
          + ", ".join(f"{f['code']} at {f['path']}:{f['line']}" for f in final))
+    with tempfile.TemporaryDirectory() as tmp:
+        # A copy of the project: the rules cache goes to its target/ folder.
+        project = pathlib.Path(tmp) / "project"
+        shutil.copytree(PROJECT, project)
+        config["select"], config["ignore"] = ["VNTRMODEL", "VNTRGRAPH102"], []
+        config["rule_exceptions"], config["rule_ignores"] = [], []
+        models = []
+        for path in sorted(project.glob("models/**/*.sql")):
+            sql = path.read_text()
+            models.append({"name": path.stem, "relative_path": str(path.relative_to(project)), "query_sql": sql,
+                           "authored_sql": sql})
+        models.append({"name": "two_statements", "relative_path": "models/sales/marts/two_statements.sql",
+                       "query_sql": "SELECT 1; SELECT 2", "authored_sql": ""})
+        request = json.dumps({"version": 1, "project_dir": str(project), "dialect": "postgres", "config": config,
+                              "models": models})
+        runs = [json.loads(native.evaluate_json(request)) for _ in range(2)]
+        unevaluated = sorted({f["path"].rsplit("/", 1)[-1] for f in runs[0]["faults"] if f.get("unevaluated")})
+        show("evaluate_json(request_json)",
+             f"{runs[0]['evaluated_models']} models, rule set {runs[0]['ruleset_fingerprint'][:12]}...: "
+             f"{len(runs[0]['faults'])} findings, rules that could not read {', '.join(unevaluated) or 'nothing'}; "
+             f"cache cold {runs[0]['cache_misses']} misses, warm {runs[1]['cache_hits']} hits")
     show("lint_backtick_identifiers(dialect)",
          "; ".join(f"{d}: {native.lint_backtick_identifiers(d)}" for d in ("bigquery", "postgres", "tsql", "duckdb")))
 

@@ -422,6 +422,10 @@ FUNCTIONS = {
     "normalize_analysis_sqls": {"dialect": Text("snowflake"),
                                 "requests": AnalysisRequests(("select v:a[i + 1] where x = @@@x", {"x": "1"}))},
     "catalogue_json": {},
+    "evaluate_json": {"request_json": Json(
+        '{"version":1,"project_dir":"/nonexistent-project","config":{"select":["VNTRMODEL101"],'
+        '"cache":{"enabled":false}},"models":[{"name":"a","relative_path":"models/a.sql",'
+        '"query_sql":"select 1; select 2","authored_sql":""}]}')},
     "finalize_rule_findings_json": {"request_json": Json(
         '{"version":1,"project_dir":"/nonexistent-project","config":{},"evaluated_codes":["VNTRSQL001"],'
         '"findings":[{"code":"VNTRSQL001","path":"a.sql","line":1,"column":1,"message":"m","remediation":"r"}]}')},
