@@ -5,20 +5,12 @@
 #include "sql/core/tokenize.h"
 #include "sql/dialects/reserved_words.h"
 #include "sql/functions/known_functions.h"
+#include "sql/support/ascii.h"
 #include "sql/tokens/unicode.h"
 
 namespace vantrel::rules {
 
 namespace {
-
-std::string ascii_case(std::string_view s, bool upper) {
-  std::string out(s);
-  for (char& c : out) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 bool is_plain_word(std::string_view text) {
   auto start = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
@@ -38,7 +30,7 @@ bool is_dialect_keyword(varilex::DialectType dialect, std::string_view upper) {
 bool is_known_function_call_name(varilex::DialectType dialect, std::string_view upper) {
   for (std::string_view cast : {"CAST", "TRY_CAST", "SAFE_CAST", "EXTRACT", "CONVERT", "TRY_CONVERT"})
     if (upper == cast) return true;
-  return varilex::catalogue_has_function(varilex::dialect_type_name(dialect), ascii_case(upper, false));
+  return varilex::catalogue_has_function(varilex::dialect_type_name(dialect), ascii::lower(upper));
 }
 
 bool is_keyword_like_token(const std::vector<std::string>& written, const std::vector<std::string>& upper,
@@ -77,7 +69,7 @@ Result<std::vector<std::string>, std::string> query_token_strings(std::string_vi
       return make_err(std::string("SQL tokenizer returned an invalid token span"));
     std::string text;
     for (std::uint64_t k = t.span.start(); k < t.span.end(); ++k) varilex::unicode::append_utf8(text, chars[k]);
-    upper.push_back(ascii_case(text, true));
+    upper.push_back(ascii::upper(text));
     written.push_back(std::move(text));
   }
   std::vector<std::string> out = written;

@@ -7,6 +7,7 @@
 #include "native/services/rules/evaluate_request.h"
 #include "native/services/rules/rule_codes.h"
 #include "native/services/rules/rule_requests.h"
+#include "sql/support/ascii.h"
 #include "sql/support/json/writer.h"
 
 namespace vantrel::rules {
@@ -35,30 +36,32 @@ constexpr auto kBuiltinRows = std::to_array<BuiltinRow>({
 #undef BUILTIN_RULE
 });
 
+// An entry without guidance; custom only for the project's own rules.
+RuleCatalogueEntry plain_entry(std::string_view code, std::string_view family, std::string slug,
+                               std::string_view message, std::string_view remediation,
+                               std::string_view implementation, bool enabled, bool project_wide, bool custom) {
+  return RuleCatalogueEntry{std::string(code),
+                            std::string(family),
+                            std::move(slug),
+                            std::string(message),
+                            std::string(remediation),
+                            std::nullopt,
+                            std::string(implementation),
+                            enabled,
+                            project_wide,
+                            custom};
+}
+
 RuleCatalogueEntry builtin_entry(const BuiltinRow& row) {
-  RuleCatalogueEntry e;
-  e.code = row.code;
-  e.family = row.family;
-  e.slug = row.slug;
-  e.message = row.message;
-  e.remediation = row.remediation;
+  RuleCatalogueEntry e = plain_entry(row.code, row.family, row.slug, row.message, row.remediation,
+                                     kBuiltinImplementation, true, row.project_wide, false);
   if (row.good_example != nullptr) {
     e.guidance = RuleGuidance{row.good_example, row.anti_tautology, row.mutation_check};
     // The remediation repeats the guidance, each part after a blank line.
     e.remediation += "\n\n" + e.guidance->good_example + "\n\n" + e.guidance->anti_tautology + "\n\n" +
                      e.guidance->mutation_check;
   }
-  e.implementation_fingerprint = kBuiltinImplementation;
-  e.enabled_by_default = true;
-  e.project_wide = row.project_wide;
   return e;
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 bool code_less(const RuleCatalogueEntry& a, const RuleCatalogueEntry& b) { return a.code < b.code; }
@@ -105,17 +108,9 @@ std::vector<RuleCatalogueEntry> builtin_rule_catalogue() {
   std::vector<RuleCatalogueEntry> out;
   out.reserve(kBuiltinRows.size() + lint::kSqlRuleCount);
   for (const BuiltinRow& row : kBuiltinRows) out.push_back(builtin_entry(row));
-  for (const lint::SqlRuleInfo* rule : lint::sql_rule_catalogue()) {
-    RuleCatalogueEntry e;
-    e.code = rule->code;
-    e.family = "sql";
-    e.slug = ascii_lower(rule->code);
-    e.message = rule->message;
-    e.remediation = rule->remediation;
-    e.implementation_fingerprint = kBuiltinImplementation;
-    e.enabled_by_default = true;
-    out.push_back(std::move(e));
-  }
+  for (const lint::SqlRuleInfo* rule : lint::sql_rule_catalogue())
+    out.push_back(plain_entry(rule->code, "sql", ascii::lower(rule->code), rule->message, rule->remediation,
+                              kBuiltinImplementation, true, false, false));
   std::stable_sort(out.begin(), out.end(), code_less);
   return out;
 }
@@ -131,17 +126,8 @@ Result<std::vector<RuleCatalogueEntry>, std::string> build_rule_catalogue(std::s
   for (const CustomRule& rule : custom_rules) {
     if (!rule.code.starts_with("XVNTR") || !parse_rule_code(rule.code))
       return make_err("invalid rule code: " + rule.code);
-    RuleCatalogueEntry e;
-    e.code = rule.code;
-    e.family = rule.family;
-    e.slug = rule.slug;
-    e.message = rule.message;
-    e.remediation = rule.remediation;
-    e.implementation_fingerprint = rule.implementation_fingerprint;
-    e.enabled_by_default = rule.enabled_by_default;
-    e.project_wide = rule.project_wide;
-    e.custom = true;
-    out.push_back(std::move(e));
+    out.push_back(plain_entry(rule.code, rule.family, rule.slug, rule.message, rule.remediation,
+                              rule.implementation_fingerprint, rule.enabled_by_default, rule.project_wide, true));
   }
   std::stable_sort(out.begin(), out.end(), code_less);
   for (std::size_t i = 1; i < out.size(); ++i)

@@ -3,16 +3,11 @@
 #include <array>
 #include <string>
 
+#include "sql/support/ascii.h"
+
 namespace vantrel::rules {
 
 namespace {
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 struct RulesDialectRow {
   std::string_view name;
@@ -36,7 +31,7 @@ constexpr std::array<RulesDialectRow, 10> kRulesDialects{{
 }  // namespace
 
 varilex::DialectType rules_parser_dialect(std::string_view name) {
-  std::string lower = ascii_lower(name);
+  std::string lower = ascii::lower(name);
   for (const RulesDialectRow& row : kRulesDialects)
     if (row.name == lower) return row.type;
   return varilex::DialectType::Generic;
@@ -90,7 +85,7 @@ text_scan::ScanFlags resolve_dialect_quote_flags(std::optional<std::string_view>
   std::string_view given = name.value_or("generic");
   text_scan::ScanFlags f = scan_flags_of(lint_backtick_identifiers_impl(given));
   f.dollar_quotes = true;
-  std::string lower = ascii_lower(given);
+  std::string lower = ascii::lower(given);
   f.bracket_identifiers = lower == "tsql" || lower == "mssql" || lower == "fabric" || lower == "sqlserver";
   return f;
 }

@@ -5,11 +5,13 @@
 #include "sql/core/guard_options.h"
 #include "sql/dialects/dialect.h"
 #include "sql/parser/core/entries.h"
+#include "sql/support/ascii.h"
 
 namespace vantrel::rules {
 
 namespace {
 
+using ascii::iequals;
 using text_scan::NonCodeSpan;
 using text_scan::ScanFlags;
 
@@ -18,17 +20,6 @@ bool word_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::size_t skip_space(std::string_view t, std::size_t p) {
   while (p < t.size() && ascii_space(t[p])) ++p;
   return p;
