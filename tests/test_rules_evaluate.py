@@ -121,6 +121,17 @@ def test_request_refused(tmp_path, change, message):
         assert got == message
 
 
+READER_ERRORS = [json.loads(line) for line in (DATA / "reader_error_cases.jsonl").read_text().splitlines()
+                 if line.strip()]
+
+
+@pytest.mark.parametrize("case", READER_ERRORS, ids=[f"{c['function']}:{c['text'][:30]}" for c in READER_ERRORS])
+def test_request_reader_errors(case):
+    with pytest.raises(ValueError) as err:
+        getattr(native, case["function"])(case["text"])
+    assert str(err.value) == case["error"]
+
+
 @pytest.mark.parametrize("text", ["{", '"text"', '{"version":1,"unknown_key":1}', '{"models":[{"name":1}]}'])
 def test_unreadable_request(text):
     with pytest.raises(ValueError) as err:
