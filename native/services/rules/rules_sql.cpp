@@ -5,6 +5,7 @@
 #include "sql/core/guard_options.h"
 #include "sql/dialects/dialect.h"
 #include "sql/parser/core/entries.h"
+#include "sql/parser/core/trailing_comma_entry.h"
 #include "sql/support/ascii.h"
 
 namespace vantrel::rules {

@@ -1,4 +1,5 @@
 #include "sql/parser/core/entries.h"
+#include "sql/parser/core/trailing_comma_entry.h"
 
 #include <memory>
 

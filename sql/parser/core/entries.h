@@ -27,10 +27,6 @@ vantrel::Result<Statements, SqlError> parse_sql_guarded(const Dialect& dialect, 
                                                         const ComplexityGuardOptions& options);
 vantrel::Result<Statements, SqlError> parse_sql_for_dialect_type(
     std::string_view sql, DialectType dialect, const std::optional<ComplexityGuardOptions>& options);
-// The guarded parse with a trailing comma before a closing parenthesis or the
-// next clause accepted in every dialect (the model rules read such SQL).
-vantrel::Result<Statements, SqlError> parse_sql_accepting_trailing_commas(const Dialect& dialect, std::string_view sql,
-                                                                          const ComplexityGuardOptions& options);
 // Exactly one statement, else "Expected 1 statement, found {}".
 vantrel::Result<Expression, SqlError> parse_one_statement(std::string_view sql, DialectType dialect,
                                                           const std::optional<ComplexityGuardOptions>& options);
