@@ -2,8 +2,12 @@
 // rules SQL preparation, the analysis batch identity, the host request text,
 // the dialect quote flags, the lifecycle conversions and the selector check.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "native/services/rules/bulk_rules.h"
+#include "native/services/rules/evaluate.h"
 #include "native/services/rules/host_call.h"
 #include "native/services/rules/lifecycle.h"
 #include "native/services/rules/rule_selection.h"
@@ -207,6 +211,79 @@ TEST(Selection, SelectorGroupCheck) {
   EXPECT_TRUE(selector_matches_code("XVNTRACME001", "XVNTR"));
   EXPECT_FALSE(selector_matches_code("VNTRSQL0011", "VNTRSQL001"));
   EXPECT_FALSE(selector_matches_code("notacode", "VNTR"));
+}
+
+}  // namespace
+}  // namespace vantrel::rules
+
+namespace vantrel::rules {
+namespace {
+
+// A project folder of its own under the system's temporary folder.
+class TempProject {
+ public:
+  TempProject() {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vantrel-rules-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  ~TempProject() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::string path() const { return dir_.string(); }
+
+ private:
+  static inline int counter_ = 0;
+  std::filesystem::path dir_;
+};
+
+std::string models_json(int count) {
+  std::string out = "[";
+  for (int i = 0; i < count; ++i) {
+    if (i) out += ',';
+    std::string sql = i % 3 == 0 ? "select 1; select 2" : "with a as (select " + std::to_string(i) + " as x) select x from a";
+    out += R"({"name":"m)" + std::to_string(i) + R"(","relative_path":"models/m)" + std::to_string(i) +
+           R"(.sql","query_sql":")" + sql + R"(","authored_sql":""})";
+  }
+  return out + "]";
+}
+
+TEST(EvaluateJson, PoolAndCacheAcrossRuns) {
+  TempProject project;
+  std::string request = R"({"version":1,"project_dir":")" + project.path() +
+                        R"(","config":{"select":["VNTRMODEL101","VNTRGRAPH101"]},"models":)" + models_json(12) + "}";
+  auto first = evaluate_json_impl(request);
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_NE(first->find(R"("cache_hits":0,"cache_misses":12)"), std::string::npos) << *first;
+  auto second = evaluate_json_impl(request);
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_NE(second->find(R"("cache_hits":12,"cache_misses":0)"), std::string::npos) << *second;
+}
+
+TEST(EvaluateJson, CustomRulesBesideTheBuiltInRules) {
+  TempProject project;
+  // A host written in shell: it reads the request and reports one finding.
+  std::string reply =
+      R"({"protocol":1,"runtime_version":"1.0","messages":[],"payload":[{"code":"XVNTRACME001","path":"vantrel_project.toml","line":1,"column":1,"message":"m","remediation":"r"}]})";
+  std::string command;
+  json::Writer(command).string("cat >/dev/null; printf '%s' '" + reply + "'");
+  std::string request = R"({"version":1,"project_dir":")" + project.path() +
+                        R"(","project_fingerprint":"p1","config":{"select":["XVNTR","VNTRMODEL101"]},"models":)" +
+                        models_json(4) +
+                        R"(,"custom_rules":[{"code":"XVNTRACME001","family":"acme","slug":"s","message":"m",)"
+                        R"("remediation":"r","implementation_fingerprint":"1","project_wide":true}],"custom_host":)"
+                        R"({"program":"/bin/sh","arguments":["-c",)" +
+                        command + R"(],"timeout_millis":20000,"runtime_version":"1.0","payload":{}}})";
+  auto first = evaluate_json_impl(request);
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_NE(first->find(R"("code":"XVNTRACME001","path":"vantrel_project.toml")"), std::string::npos) << *first;
+  // Four models and the project-wide custom rule, all computed afresh.
+  EXPECT_NE(first->find(R"("cache_hits":0,"cache_misses":5)"), std::string::npos) << *first;
+  auto second = evaluate_json_impl(request);
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_NE(second->find(R"("cache_hits":5,"cache_misses":0)"), std::string::npos) << *second;
 }
 
 }  // namespace
