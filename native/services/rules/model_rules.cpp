@@ -1,5 +1,6 @@
 #include "native/services/rules/model_rules.h"
 
+#include "native/services/rules/project/model_checks.h"
 #include "native/services/rules/rules_sql.h"
 #include "sql/support/stack_growth.h"
 
@@ -75,7 +76,7 @@ Fault make_path_finding(const RuleCatalogueEntry& entry, std::string_view path, 
 
 void push_finding(std::vector<Fault>& findings, Fault fault) { findings.push_back(std::move(fault)); }
 
-Result<std::vector<Fault>, std::string> evaluate_model_rules(const Model& model, const RulesConfig&,
+Result<std::vector<Fault>, std::string> evaluate_model_rules(const Model& model, const RulesConfig& config,
                                                              const SelectedRules& selected,
                                                              const EvaluateRequest& request,
                                                              const CompiledThresholdOverrides&) {
@@ -88,8 +89,13 @@ Result<std::vector<Fault>, std::string> evaluate_model_rules(const Model& model,
   if (!statements.ok()) return make_err(where + statements.error().display());
   if (statements.value().size() != 1) return make_err(where + "expected one statement");
   if (!is_rules_query(statements.value().front())) return make_err(where + "expected a query");
-  // The per-model checks join here, each reading the one parse.
+  // Every check reads the one parse through the context, in table order.
+  ModelRuleContext context{model, config, statements.value().front(), request.dialect};
   std::vector<Fault> findings;
+  for (const ModelCheckRow& row : model_check_table()) {
+    auto entry = selected.find(row.code);
+    if (entry != selected.end()) row.run(context, entry->second, findings);
+  }
   return findings;
 }
 

@@ -1,0 +1,27 @@
+#include "native/services/rules/project/model_checks.h"
+
+#include <array>
+
+#include "native/services/rules/project/graph.h"
+#include "native/services/rules/project/naming.h"
+
+namespace vantrel::rules {
+
+namespace {
+
+// Findings of one model appear in this order.
+constexpr std::array kModelChecks = {
+    ModelCheckRow{"VNTRMODEL103", "naming", kFactName | kFactHeader, check_view_marker},
+    ModelCheckRow{"VNTRMODEL104", "graph", kFactHeader, check_explicit_model_schema},
+    ModelCheckRow{"VNTRPROJECT101", "naming", kFactName | kFactConfig, check_model_name},
+    ModelCheckRow{"VNTRPROJECT102", "naming", kFactName | kFactPath, check_model_layer_folder},
+    ModelCheckRow{"VNTRPROJECT104", "naming", kFactReferences, check_reference_names},
+    ModelCheckRow{"VNTRPROJECT105", "graph", kFactName | kFactPath, check_layer_folder},
+    ModelCheckRow{"VNTRPROJECT106", "graph", kFactName | kFactHeader, check_layer_schema},
+};
+
+}  // namespace
+
+std::span<const ModelCheckRow> model_check_table() { return kModelChecks; }
+
+}  // namespace vantrel::rules

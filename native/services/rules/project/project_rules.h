@@ -1,0 +1,16 @@
+// The project-wide rules that look at all models at once; the evaluation
+// runs them before the per-model rules.
+#pragma once
+
+#include <vector>
+
+#include "native/services/rules/evaluate_request.h"
+#include "native/services/rules/rule_selection.h"
+
+namespace vantrel::rules {
+
+// The declaration-family rules over the whole request, for the selected
+// codes. Never fails.
+std::vector<Fault> evaluate_declaration_rules(const SelectedRules& selected, const EvaluateRequest& request);
+
+}  // namespace vantrel::rules
