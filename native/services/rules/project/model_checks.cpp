@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "native/services/rules/project/contracts.h"
 #include "native/services/rules/project/graph.h"
 #include "native/services/rules/project/naming.h"
 
@@ -15,9 +16,11 @@ constexpr std::array kModelChecks = {
     ModelCheckRow{"VNTRMODEL104", "graph", kFactHeader, check_explicit_model_schema},
     ModelCheckRow{"VNTRPROJECT101", "naming", kFactName | kFactConfig, check_model_name},
     ModelCheckRow{"VNTRPROJECT102", "naming", kFactName | kFactPath, check_model_layer_folder},
+    ModelCheckRow{"VNTRPROJECT103", "contracts", kFactName | kFactReferences | kFactConfig, check_source_tokens},
     ModelCheckRow{"VNTRPROJECT104", "naming", kFactReferences, check_reference_names},
     ModelCheckRow{"VNTRPROJECT105", "graph", kFactName | kFactPath, check_layer_folder},
     ModelCheckRow{"VNTRPROJECT106", "graph", kFactName | kFactHeader, check_layer_schema},
+    ModelCheckRow{"VNTRCONTRACT101", "contracts", kFactHeader, check_contract_enforced},
 };
 
 }  // namespace
