@@ -73,6 +73,8 @@ Result<RunOutcome, std::string> run_rule_groups(std::optional<Result<RuleOutcome
   run.faults = request.initial_findings;
   // The layout, declaration and SQL-test rule groups run here, in that
   // order; the bulk model rules follow them.
+  std::vector<Fault> layout = evaluate_layout_rules(selected, request);
+  run.faults.insert(run.faults.end(), layout.begin(), layout.end());
   std::vector<Fault> declarations = evaluate_declaration_rules(selected, request);
   run.faults.insert(run.faults.end(), declarations.begin(), declarations.end());
   auto bulk = evaluate_bulk_native_rules(request, selected, overrides, cache_root, ruleset, facts);

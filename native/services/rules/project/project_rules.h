@@ -9,6 +9,9 @@
 
 namespace vantrel::rules {
 
+// The layout rules over the models' paths (VNTRPROJECT201 to 204).
+std::vector<Fault> evaluate_layout_rules(const SelectedRules& selected, const EvaluateRequest& request);
+
 // The declaration-family rules over the whole request, for the selected
 // codes. Never fails.
 std::vector<Fault> evaluate_declaration_rules(const SelectedRules& selected, const EvaluateRequest& request);
