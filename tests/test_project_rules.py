@@ -40,12 +40,32 @@ def expected_finding(case_models, finding):
             "remediation": finding.get("remediation", CATALOGUE[code]["remediation"])}
 
 
+def declaration_record(index, spec):
+    """A scope-index declaration: path, kind (default macro), scope (default
+    global), role, role_root, bucket_path."""
+    record = {"identity": f"d{index}", "kind": spec.get("kind", "macro"), "name": f"d{index}", "path": spec["path"],
+              "line": 1, "column": 1, "scope": spec.get("scope", "global"), "ownership_root": "",
+              "metadata": {}}
+    for key in ("role", "role_root", "bucket_path"):
+        if key in spec:
+            record[key] = spec[key]
+    return record
+
+
+def scope_index(declarations):
+    return {"schema_version": 3, "ownership_roots": [], "resources": [],
+            "declarations": [declaration_record(i, d) for i, d in enumerate(declarations)],
+            "usages": [], "grants": [], "visibility": [], "inaccessible": [], "diagnostics": [], "complete": True,
+            "completeness": {key: True for key in ("discovery", "static_visibility", "runtime_usage",
+                                                   "relationships", "placement", "promotion_impact")}}
+
+
 def order(findings):
     return sorted(findings, key=lambda f: (f["path"], f["line"], f["column"], f["code"], f["message"]))
 
 
 def evaluate(root, case):
-    models = [model_record(m) for m in case["models"]]
+    models = [model_record(m) for m in case.get("models", [])]
     root.mkdir()
     (root / "vantrel_project.toml").write_text("[rules]\n")
     for m in models:
@@ -54,6 +74,8 @@ def evaluate(root, case):
         path.write_text(m["query_sql"])
     config = {"select": case["select"], "cache": {"enabled": False}, **case.get("config", {})}
     request = {"version": 1, "project_dir": str(root), "dialect": "postgres", "config": config, "models": models}
+    if "declarations" in case:
+        request["scope_index"] = scope_index(case["declarations"])
     return models, json.loads(native.evaluate_json(json.dumps(request)))
 
 

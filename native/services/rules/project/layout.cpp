@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "native/services/rules/model_rules.h"
+#include "native/services/rules/project/declaration_layout.h"
 #include "native/services/rules/project/project_rules.h"
 #include "native/services/rules/project/texts.h"
 
@@ -271,6 +272,8 @@ std::vector<Fault> evaluate_layout_rules(const SelectedRules& selected, const Ev
   }
   if (const RuleCatalogueEntry* shared = run.rule("VNTRPROJECT204"); shared && run.prefix_threshold != 0)
     run.check_domain_directories(domain_tree, *shared);
+  std::vector<Fault> declarations = evaluate_declaration_layout_rules(selected, request);
+  run.findings.insert(run.findings.end(), declarations.begin(), declarations.end());
   return std::move(run.findings);
 }
 
