@@ -86,3 +86,118 @@ def test_project_rule_case(tmp_path, case):
     want = [expected_finding(by_name, f) for f in case["findings"]]
     faults = [{**f, "unevaluated": f.get("unevaluated", False)} for f in got["faults"]]
     assert order(faults) == order(want)
+
+
+# ---- a realistic project: three domains, four layers -------------------------
+
+BUILT_RULES = ["VNTRMODEL103", "VNTRMODEL104", "VNTRGRAPH101", "VNTRPROJECT101", "VNTRPROJECT102", "VNTRPROJECT103",
+               "VNTRPROJECT104", "VNTRPROJECT105", "VNTRPROJECT106", "VNTRPROJECT201", "VNTRPROJECT202",
+               "VNTRPROJECT203", "VNTRPROJECT204", "VNTRCONTRACT101", "VNTRDECLARATION302", "VNTRDECLARATION303",
+               "VNTRDECLARATION304", "VNTRDECLARATION305", "VNTRDECLARATION306"]
+LAYERS = [("stg", "staging", "staging", ["orders", "customers", "payments"]),
+          ("int_clean", "intermediate/clean", "intermediate", ["orders", "customers"]),
+          ("int_enriched", "intermediate/enriched", "intermediate", ["order_facts"]),
+          ("mart", "mart", "mart", ["daily_revenue", "customer_summary", "open_orders", "kpis"])]
+SQL = """with orders as (
+    select * from __ref('{upstream}')
+)
+select order_id, customer_id, amount
+from orders
+where amount > 0
+"""
+
+
+def realistic_models():
+    """Thirty conforming models, each reading the layer before it, then the
+    faults planted below."""
+    models = {}
+    for domain in ("sales", "finance", "ops"):
+        previous = None
+        for layer, folder, schema, entities in LAYERS:
+            for entity in entities:
+                name = f"{domain}__{layer}__{entity}"
+                upstream = previous or f"{domain}_erp"
+                references = [["ref", previous]] if previous else [["source", "erp"]]
+                models[name] = {"name": name, "path": f"models/{domain}/{folder}/{name}.sql",
+                                "sql": SQL.format(upstream=upstream), "references": references,
+                                "config": {"materialized": "table", "contract": "enforced"},
+                                "authored_config_keys": ["materialized", "contract"], "logical_schema": schema}
+            previous = f"{domain}__{layer}__{entities[0]}"
+    return models
+
+
+def test_realistic_project(tmp_path):
+    models = realistic_models()
+    models["finance__stg__payments"]["references"].append(["ref", "finance__int_clean__orders"])
+    models["ops__mart__kpis"]["config"]["materialized"] = "view"
+    models["sales__mart__open_orders"]["config"]["schema"] = "reporting"
+    models["sales__mart__open_orders"]["authored_config_keys"].append("schema")
+    models["finance__int_clean__customers"]["path"] = \
+        "models/finance/intermediate/enriched/finance__int_clean__customers.sql"
+    legacy = models.pop("ops__stg__orders")
+    models["ops__stg__orders__legacy"] = {**legacy, "name": "ops__stg__orders__legacy",
+                                          "path": "models/ops/staging/ops__stg__orders__legacy.sql"}
+    del models["sales__mart__customer_summary"]["config"]["contract"]
+    models["finance__mart__daily_revenue"]["logical_schema"] = "staging"
+    models["ops__mart__open_orders"]["references"].append(["ref", "legacy_orders"])
+    models["sales__mart__daily_revenue"]["sql"] = "select 1; select 2"
+    models["sales__stg__refunds"] = {"name": "sales__stg__refunds",
+                                     "path": "models/sales/staging/eu/de/sales__stg__refunds.sql",
+                                     "references": [["source", "crm"]], "logical_schema": "staging",
+                                     "config": {"materialized": "table", "contract": "enforced"}}
+    case = {"select": BUILT_RULES, "models": list(models.values()),
+            "config": {"domains": ["sales", "finance", "ops"], "approved_source_tokens": ["erp", "crm"]}}
+    assert len(case["models"]) == 31
+    records, got = evaluate(tmp_path / "project", case)
+    by_name = {m["name"]: m for m in records}
+    unparsed = "could not parse models/sales/mart/sales__mart__daily_revenue.sql for rules: expected one statement"
+    want = [
+        {"code": "VNTRGRAPH101", "model": "finance__stg__payments",
+         "message": "internal stg model finance__stg__payments depends on later internal int_clean model "
+                    "finance__int_clean__orders",
+         "remediation": "Keep the consumer in its semantic layer. Move the required logic into the same or an "
+                        "earlier internal layer, or expose it through an approved published mart interface. For "
+                        "temporary debt, configure this exact consumer/dependency edge with a reason; do not rename "
+                        "or move the consumer merely to satisfy this rule."},
+        {"code": "VNTRMODEL103", "model": "ops__mart__kpis"},
+        {"code": "VNTRMODEL104", "model": "sales__mart__open_orders",
+         "message": "model declares schema reporting explicitly; model schemas must come from path defaults"},
+        {"code": "VNTRPROJECT102", "model": "finance__int_clean__customers",
+         "message": "int_clean model finance__int_clean__customers must keep layer folder intermediate/clean "
+                    "contiguous",
+         "remediation": "Move the model to models/finance/intermediate/clean/enriched/"
+                        "finance__int_clean__customers.sql; preserve subject folders outside intermediate/clean. "
+                        "Use rules.layout with VNTRPROJECT201-204 to enforce domain and subdomain ordering."},
+        {"code": "VNTRPROJECT105", "model": "finance__int_clean__customers",
+         "message": "model finance__int_clean__customers declares layer int_clean but is stored under "
+                    "intermediate/enriched; expected canonical folder intermediate/clean"},
+        {"code": "VNTRPROJECT103", "model": "ops__stg__orders__legacy",
+         "message": 'model "ops__stg__orders__legacy" uses unapproved source token "legacy"',
+         "remediation": 'Rename the source suffix to an approved token. The current value is [rules] '
+                        'approved_source_tokens = ["erp", "crm"]. To approve this token, set this in '
+                        'vantrel_project.toml:\n            [rules]\n'
+                        '            approved_source_tokens = ["erp", "crm", "legacy"]'},
+        {"code": "VNTRCONTRACT101", "model": "sales__mart__customer_summary"},
+        {"code": "VNTRPROJECT106", "model": "finance__mart__daily_revenue",
+         "message": "model finance__mart__daily_revenue resolves to schema staging, but layer mart requires "
+                    "schema mart"},
+        {"code": "VNTRPROJECT104", "model": "ops__mart__open_orders",
+         "message": 'reference "legacy_orders" does not follow Rules model grammar',
+         "remediation": "Rename the referenced model to <domain>__<layer>__<entity>[__<source>] and update this "
+                        "__ref at the current model path."},
+        {"code": "VNTRPROJECT203", "model": "sales__stg__refunds",
+         "message": "domain sales level staging has ownership depth 2; configured maximum is 1",
+         "remediation": "Flatten this path beneath sales/staging, or promote part of it into the domain root. To "
+                        "allow this depth (the current value is 1), set this in vantrel_project.toml:\n"
+                        "            [rules.thresholds]\n            max_subdomain_depth = 2"},
+        {"code": "VNTRPROJECT202", "model": "sales__stg__orders",
+         "message": "owner sales/staging mixes direct model models/sales/staging/sales__stg__orders.sql with "
+                    "child-owned model models/sales/staging/eu/de/sales__stg__refunds.sql",
+         "remediation": "Keep this owner as a leaf and flatten its child models, or move every direct model into a "
+                        "meaningfully named child owner."},
+    ] + [{"code": code, "model": "sales__mart__daily_revenue", "unevaluated": unparsed.split(": ", 1)[1]}
+         for code in ("VNTRCONTRACT101", "VNTRMODEL103", "VNTRMODEL104", "VNTRPROJECT101", "VNTRPROJECT102",
+                      "VNTRPROJECT103", "VNTRPROJECT104", "VNTRPROJECT105", "VNTRPROJECT106")]
+    faults = [{**f, "unevaluated": f.get("unevaluated", False)} for f in got["faults"]]
+    assert order(faults) == order([expected_finding(by_name, f) for f in want])
+    assert got["evaluated_models"] == 31
