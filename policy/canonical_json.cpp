@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "policy/digest.h"
-#include "sql/support/internal_failure.h"
 #include "sql/support/json/writer.h"
 #include "sql/support/stack_growth.h"
 
