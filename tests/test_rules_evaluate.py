@@ -460,3 +460,68 @@ def test_host_failures(tmp_path, case):
         assert got.startswith(case["error_prefix"]) and len(got) > len(case["error_prefix"])
     # Nothing was cached for the failed rule.
     assert not (p.root / "target/rules-cache/bulk/custom-XVNTRACME001.json").exists()
+
+
+def test_project_file_kinds(tmp_path):
+    p = Project(tmp_path / "p", [model("a")], select=("XVNTR",),
+                custom_rules=[custom_rule("XVNTRACME002", project_wide=True)])
+    p.host(project_codes=["XVNTRACME002"])
+    p.evaluate()
+    for ignored in ["models/x.SQL", "Makefile", "logs/run.sql", ".git/x.toml", "models/target/x.sql"]:
+        p.write(ignored, "x\n")
+        p.evaluate()
+        assert len(p.host_requests()) == 1, ignored
+    for counted in ["rulesx/x.py", "models/x.py", "seeds/x.yml", "models/schema.yaml"]:
+        before = len(p.host_requests())
+        p.write(counted, "x\n")
+        p.evaluate()
+        assert len(p.host_requests()) == before + 1, counted
+
+
+@pytest.mark.parametrize("change", ["rule_options", "fact_fingerprint", "dialect", "message"])
+def test_custom_rule_identity(tmp_path, change):
+    p = Project(tmp_path / "p", [model("a"), model("b")], select=("XVNTR",),
+                custom_rules=[custom_rule("XVNTRACME001")], project_fingerprint="fixed")
+    p.host()
+    p.evaluate()
+    assert p.evaluate()["cache_misses"] == 0
+    if change == "rule_options":
+        p.request["config"]["rule_options"] = {"XVNTRACME001": {"limit": 3}}
+    elif change == "dialect":
+        p.request["dialect"] = "duckdb"
+    else:
+        p.request["custom_rules"][0][change] = "changed"
+    got = p.evaluate()
+    # Both model entries of the rule are void; the bulk coverage entry only
+    # when the rule set changed too.
+    assert got["cache_misses"] >= 2
+    assert p.host_requests()[-1]["payload"]["selected_model_paths"] == ["models/a.sql", "models/b.sql"]
+
+
+def test_project_dependent_rules_follow_the_project_facts(tmp_path):
+    rules = [custom_rule("XVNTRACME001"), custom_rule("XVNTRACME003", project_dependent=True)]
+    p = Project(tmp_path / "p", [model("a")], select=("XVNTR",), custom_rules=rules, project_fingerprint="v1")
+    p.host()
+    p.evaluate()
+    p.request["project_fingerprint"] = "v2"
+    p.evaluate()
+    last = p.host_requests()[-1]["payload"]
+    assert last["selected_codes"] == ["XVNTRACME003"] and last["selected_model_paths"] == ["models/a.sql"]
+
+
+def test_stale_project_entry_is_overwritten(tmp_path):
+    p = Project(tmp_path / "p", [model("a")], select=("XVNTR",),
+                custom_rules=[custom_rule("XVNTRACME002", project_wide=True)], project_fingerprint="v1")
+    p.host(project_codes=["XVNTRACME002"])
+    p.evaluate()
+    [entry] = [f for f in (p.root / "target/rules-cache").iterdir() if f.suffix == ".json"]
+    envelope = json.loads(entry.read_text())
+    assert list(envelope) == ["identity", "schema", "value"] and envelope["schema"] == 1
+    envelope["schema"] = 2
+    entry.write_text(json.dumps(envelope))
+    p.evaluate()
+    assert len(p.host_requests()) == 2
+    assert json.loads(entry.read_text())["schema"] == 1
+    entry.write_text("{not json")
+    p.evaluate()
+    assert len(p.host_requests()) == 3

@@ -90,6 +90,9 @@ Result<std::optional<std::vector<Fault>>, std::string> read_rules_cache_entry(co
 Result<Unit, std::string> store_rules_cache_entry(const std::string& cache_root, std::string_view key,
                                                   std::string_view identity, const std::vector<Fault>& faults) {
   std::filesystem::path path = policy::cache_entry_path(cache_root, key);
+  // The system would cut the path at a NUL and create folders elsewhere.
+  if (cache_root.find('\0') != std::string::npos)
+    return make_err("could not write rules cache: " + policy::cache_io_error(path, EINVAL).to_string());
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec)
