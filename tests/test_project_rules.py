@@ -90,7 +90,7 @@ def test_project_rule_case(tmp_path, case):
 
 # ---- a realistic project: three domains, four layers -------------------------
 
-BUILT_RULES = ["VNTRMODEL103", "VNTRMODEL104", "VNTRGRAPH101", "VNTRPROJECT101", "VNTRPROJECT102", "VNTRPROJECT103",
+BUILT_RULES = ["VNTRMODEL101", "VNTRMODEL103", "VNTRMODEL104", "VNTRGRAPH101", "VNTRPROJECT101", "VNTRPROJECT102", "VNTRPROJECT103",
                "VNTRPROJECT104", "VNTRPROJECT105", "VNTRPROJECT106", "VNTRPROJECT201", "VNTRPROJECT202",
                "VNTRPROJECT203", "VNTRPROJECT204", "VNTRCONTRACT101", "VNTRDECLARATION302", "VNTRDECLARATION303",
                "VNTRDECLARATION304", "VNTRDECLARATION305", "VNTRDECLARATION306"]
@@ -141,6 +141,8 @@ def test_realistic_project(tmp_path):
     models["finance__mart__daily_revenue"]["logical_schema"] = "staging"
     models["ops__mart__open_orders"]["references"].append(["ref", "legacy_orders"])
     models["sales__mart__daily_revenue"]["sql"] = "select 1; select 2"
+    models["ops__int_enriched__order_facts"]["sql"] = \
+        "with orders as (\n    select * from __ref('ops__int_clean__orders') where amount > 0\n)\nselect order_id from orders\n"
     models["sales__stg__refunds"] = {"name": "sales__stg__refunds",
                                      "path": "models/sales/staging/eu/de/sales__stg__refunds.sql",
                                      "references": [["source", "crm"]], "logical_schema": "staging",
@@ -160,6 +162,8 @@ def test_realistic_project(tmp_path):
                         "temporary debt, configure this exact consumer/dependency edge with a reason; do not rename "
                         "or move the consumer merely to satisfy this rule."},
         {"code": "VNTRMODEL103", "model": "ops__mart__kpis"},
+        {"code": "VNTRMODEL101", "model": "ops__int_enriched__order_facts", "line": 1, "column": 6,
+         "message": 'import CTE "orders" contains transformation logic'},
         {"code": "VNTRMODEL104", "model": "sales__mart__open_orders",
          "message": "model declares schema reporting explicitly; model schemas must come from path defaults"},
         {"code": "VNTRPROJECT102", "model": "finance__int_clean__customers",
@@ -196,7 +200,7 @@ def test_realistic_project(tmp_path):
          "remediation": "Keep this owner as a leaf and flatten its child models, or move every direct model into a "
                         "meaningfully named child owner."},
     ] + [{"code": code, "model": "sales__mart__daily_revenue", "unevaluated": unparsed.split(": ", 1)[1]}
-         for code in ("VNTRCONTRACT101", "VNTRMODEL103", "VNTRMODEL104", "VNTRPROJECT101", "VNTRPROJECT102",
+         for code in ("VNTRCONTRACT101", "VNTRMODEL101", "VNTRMODEL103", "VNTRMODEL104", "VNTRPROJECT101", "VNTRPROJECT102",
                       "VNTRPROJECT103", "VNTRPROJECT104", "VNTRPROJECT105", "VNTRPROJECT106")]
     faults = [{**f, "unevaluated": f.get("unevaluated", False)} for f in got["faults"]]
     assert order(faults) == order([expected_finding(by_name, f) for f in want])

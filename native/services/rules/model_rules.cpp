@@ -1,5 +1,6 @@
 #include "native/services/rules/model_rules.h"
 
+#include "native/services/rules/project/dependencies.h"
 #include "native/services/rules/project/model_checks.h"
 #include "native/services/rules/rules_sql.h"
 #include "sql/support/stack_growth.h"
@@ -90,7 +91,10 @@ Result<std::vector<Fault>, std::string> evaluate_model_rules(const Model& model,
   if (statements.value().size() != 1) return make_err(where + "expected one statement");
   if (!is_rules_query(statements.value().front())) return make_err(where + "expected a query");
   // Every check reads the one parse through the context, in table order.
-  ModelRuleContext context{model, config, statements.value().front(), request.dialect};
+  const varilex::Expression& query = statements.value().front();
+  auto dependencies = analyze_model_dependencies(query, model, request.dialect);
+  if (!dependencies.ok()) return make_err(std::move(dependencies.error()));
+  ModelRuleContext context{model, config, query, request.dialect, dependencies.value()};
   std::vector<Fault> findings;
   for (const ModelCheckRow& row : model_check_table()) {
     auto entry = selected.find(row.code);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "native/services/rules/project/contracts.h"
+#include "native/services/rules/project/dependencies.h"
 #include "native/services/rules/project/graph.h"
 #include "native/services/rules/project/naming.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 // Findings of one model appear in this order.
 constexpr std::array kModelChecks = {
+    ModelCheckRow{"VNTRMODEL101", "dependencies", kFactQuery, check_import_ctes},
     ModelCheckRow{"VNTRMODEL103", "naming", kFactName | kFactHeader, check_view_marker},
     ModelCheckRow{"VNTRMODEL104", "graph", kFactHeader, check_explicit_model_schema},
     ModelCheckRow{"VNTRPROJECT101", "naming", kFactName | kFactConfig, check_model_name},

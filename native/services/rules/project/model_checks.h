@@ -14,12 +14,15 @@ class Expression;
 
 namespace vantrel::rules {
 
+struct ModelDependencies;
+
 // What one model run hands every check; built once after the parse.
 struct ModelRuleContext {
   const Model& model;
   const RulesConfig& config;
   const varilex::Expression& query;
   std::string_view dialect;
+  const ModelDependencies& dependencies;
 };
 
 // The facts a check reads, so a reader of the table sees what changes its

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "native/services/rules/project/dependencies.h"
 #include "native/services/rules/project/layer_folder.h"
 #include "native/services/rules/project/layout.h"
 #include "native/services/rules/project/model_checks.h"
 #include "native/services/rules/project/naming.h"
 #include "native/services/rules/project/rule_options.h"
+#include "native/services/rules/rules_sql.h"
 #include "sql/support/json/reader.h"
 
 namespace vantrel::rules {
@@ -142,6 +144,48 @@ TEST(ModelCheckTable, FollowsTheFindingOrder) {
     last = index;
     EXPECT_NE(row.run, nullptr);
   }
+}
+
+}  // namespace
+}  // namespace vantrel::rules
+
+namespace vantrel::rules {
+namespace {
+
+TEST(ModelDependencies, Passthrough) {
+  struct Case {
+    std::string sql;
+    std::size_t references;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"WITH src AS (SELECT * FROM __ref('x')) SELECT * FROM src", 1, true},
+      {"WITH src AS (SELECT * FROM __ref('x')) SELECT id, name AS label FROM src", 1, true},
+      {"WITH src AS (SELECT * FROM __ref('x')) SELECT * FROM src WHERE 1 = 1", 1, false},
+      {"WITH src AS (SELECT * FROM __ref('x')), b AS (SELECT 1 AS a) SELECT * FROM src", 1, false},
+      {"WITH src AS (SELECT * FROM __ref('x')) SELECT id + 1 AS id FROM src", 1, false},
+      {"WITH src AS (SELECT * FROM __ref('x')) SELECT * FROM src", 2, false},
+      {"WITH src AS (SELECT * FROM __ref('x')) SELECT * FROM other", 1, false},
+      {"WITH src AS (SELECT id FROM __ref('x') ORDER BY id) SELECT * FROM src", 1, false},
+  };
+  for (const Case& c : cases) {
+    Model model;
+    model.query_sql = c.sql;
+    for (std::size_t i = 0; i < c.references; ++i) model.references.push_back({"ref", "x" + std::to_string(i), {}});
+    auto statements = parse_rules_sql(c.sql, "postgres");
+    ASSERT_TRUE(statements.ok()) << c.sql;
+    auto got = analyze_model_dependencies(statements.value().front(), model, "postgres");
+    ASSERT_TRUE(got.ok()) << c.sql;
+    EXPECT_EQ(got.value().passthrough, c.expected) << c.sql;
+  }
+}
+
+TEST(ModelDependencies, CallsInTokens) {
+  auto got = dependency_calls_in_tokens(
+      "select * from __Source( 'Stripe' , 'charges' ) join __ref('a', fn(1)) using (id) -- __ref('no')\n"
+      "where x = '__ref(''y'')' and __ref", "postgres");
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(got.value(), (std::vector<std::string>{"__source('stripe','charges')", "__ref('a',fn(1))"}));
 }
 
 }  // namespace
