@@ -80,7 +80,7 @@ void push_finding(std::vector<Fault>& findings, Fault fault) { findings.push_bac
 Result<std::vector<Fault>, std::string> evaluate_model_rules(const Model& model, const RulesConfig& config,
                                                              const SelectedRules& selected,
                                                              const EvaluateRequest& request,
-                                                             const CompiledThresholdOverrides&) {
+                                                             const CompiledThresholdOverrides& overrides) {
   bool reads_sql = false;
   for (const auto& [code, entry] : selected) reads_sql = reads_sql || rule_needs_model_sql(entry);
   if (!reads_sql) return std::vector<Fault>{};
@@ -94,7 +94,7 @@ Result<std::vector<Fault>, std::string> evaluate_model_rules(const Model& model,
   const varilex::Expression& query = statements.value().front();
   auto dependencies = analyze_model_dependencies(query, model, request.dialect);
   if (!dependencies.ok()) return make_err(std::move(dependencies.error()));
-  ModelRuleContext context{model, config, query, request.dialect, dependencies.value()};
+  ModelRuleContext context{model, config, query, request.dialect, dependencies.value(), overrides};
   std::vector<Fault> findings;
   for (const ModelCheckRow& row : model_check_table()) {
     auto entry = selected.find(row.code);

@@ -6,6 +6,7 @@
 #include "native/services/rules/project/dependencies.h"
 #include "native/services/rules/project/graph.h"
 #include "native/services/rules/project/naming.h"
+#include "native/services/rules/project/test_minimums.h"
 
 namespace vantrel::rules {
 
@@ -23,6 +24,7 @@ constexpr std::array kModelChecks = {
     ModelCheckRow{"VNTRPROJECT105", "graph", kFactName | kFactPath, check_layer_folder},
     ModelCheckRow{"VNTRPROJECT106", "graph", kFactName | kFactHeader, check_layer_schema},
     ModelCheckRow{"VNTRCONTRACT101", "contracts", kFactHeader, check_contract_enforced},
+    ModelCheckRow{"VNTRTEST201", "tests", kFactQuery | kFactCounts | kFactConfig, check_audit_minimum},
 };
 
 }  // namespace

@@ -23,6 +23,7 @@ struct ModelRuleContext {
   const varilex::Expression& query;
   std::string_view dialect;
   const ModelDependencies& dependencies;
+  const CompiledThresholdOverrides& overrides;
 };
 
 // The facts a check reads, so a reader of the table sees what changes its
@@ -34,6 +35,7 @@ enum ModelFact : unsigned {
   kFactReferences = 1u << 3,
   kFactConfig = 1u << 4,  // the rules configuration
   kFactQuery = 1u << 5,   // the parsed SQL
+  kFactCounts = 1u << 6,  // the declared audit and test counts
 };
 
 using ModelCheck = void (*)(const ModelRuleContext& context, const RuleCatalogueEntry& entry,

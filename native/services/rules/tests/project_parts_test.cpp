@@ -134,7 +134,7 @@ TEST(ModelCheckTable, FollowsTheFindingOrder) {
   const std::vector<std::string> order = {
       "VNTRMODEL101",   "VNTRMODEL102",   "VNTRMODEL103",   "VNTRMODEL104",    "VNTRGRAPH102",
       "VNTRPROJECT101", "VNTRPROJECT102", "VNTRPROJECT103", "VNTRPROJECT104",  "VNTRPROJECT105",
-      "VNTRPROJECT106", "VNTRCONTRACT101", "VNTRCONTRACT106", "VNTRCONTRACT105"};
+      "VNTRPROJECT106", "VNTRCONTRACT101", "VNTRCONTRACT106", "VNTRCONTRACT105", "VNTRTEST201", "VNTRTEST202"};
   std::size_t last = 0;
   for (const ModelCheckRow& row : model_check_table()) {
     auto at = std::find(order.begin(), order.end(), row.code);
