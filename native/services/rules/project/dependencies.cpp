@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "native/services/rules/project/scopes.h"
 #include "native/services/rules/rules_dialect.h"
 #include "sql/ast/display.h"
 #include "sql/ast/records.h"
@@ -27,14 +28,6 @@ const Expression& unaliased(const Expression& e) {
   return *at;
 }
 
-const ast::With* query_with(const Expression& query) {
-  if (const auto* s = query.get_if<ast::Select>()) return s->with ? &*s->with : nullptr;
-  if (const auto* u = query.get_if<ast::Union>()) return u->with ? &*u->with : nullptr;
-  if (const auto* i = query.get_if<ast::Intersect>()) return i->with ? &*i->with : nullptr;
-  if (const auto* x = query.get_if<ast::Except>()) return x->with ? &*x->with : nullptr;
-  return nullptr;
-}
-
 bool is_wildcard(const Expression& item) { return item.kind() == ExpressionKind::Star; }
 
 // The rendered, lower-cased call, or nothing when an argument does not render.
@@ -52,13 +45,7 @@ std::optional<std::string> dependency_call_text(const Expression& table, const v
   return text + ")";
 }
 
-// Where a name starts: its span holds the position after it.
-std::pair<std::uint64_t, std::uint64_t> name_start(const ast::Identifier& id) {
-  if (!id.span) return {1, 1};
-  std::uint64_t width = id.span->end() - id.span->start();
-  std::uint64_t column = id.span->column() > width ? id.span->column() - width : 1;
-  return {id.span->line(), column};
-}
+}  // namespace
 
 std::string object_name_text(const ast::TableRef& table) {
   std::string out;
@@ -66,8 +53,6 @@ std::string object_name_text(const ast::TableRef& table) {
   if (table.schema) out += ast::render_identifier(*table.schema) + ".";
   return out + ast::render_identifier(table.name);
 }
-
-}  // namespace
 
 Result<std::vector<std::string>, std::string> dependency_calls_in_tokens(std::string_view sql,
                                                                          std::string_view dialect) {

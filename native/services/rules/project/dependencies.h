@@ -14,7 +14,8 @@
 
 namespace varilex::ast {
 struct Select;
-}
+struct TableRef;
+}  // namespace varilex::ast
 
 namespace vantrel::rules {
 
@@ -40,6 +41,8 @@ struct ModelDependencies {
 // __source('stripe','charges'); "could not tokenize model dependencies: {}".
 Result<std::vector<std::string>, std::string> dependency_calls_in_tokens(std::string_view sql,
                                                                          std::string_view dialect);
+// The possibly qualified name as SQL writes it, quoted parts with quotes.
+std::string object_name_text(const varilex::ast::TableRef& table);
 // "__ref" or "__source" for a table that is one of those calls.
 std::optional<std::string> dependency_call_name(const varilex::Expression& table);
 // The dependency calls read as tables anywhere inside the query.

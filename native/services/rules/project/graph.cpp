@@ -3,9 +3,13 @@
 #include <set>
 #include <utility>
 
+#include "native/services/rules/project/dependencies.h"
 #include "native/services/rules/project/naming.h"
+#include "native/services/rules/project/scopes.h"
 #include "native/services/rules/project/texts.h"
+#include "sql/ast/records.h"
 #include "sql/support/ascii.h"
+#include "sql/support/json/value.h"
 
 namespace vantrel::rules {
 
@@ -133,6 +137,26 @@ void check_layer_schema(const ModelRuleContext& context, const RuleCatalogueEntr
                                             "model " + model.name + " resolves to schema " + *model.logical_schema +
                                                 ", but layer " + name->layer + " requires schema " +
                                                 std::string(required)));
+}
+
+void check_raw_qualified_tables(const ModelRuleContext& context, const RuleCatalogueEntry& entry,
+                                std::vector<Fault>& findings) {
+  namespace ast = varilex::ast;
+  auto test = [&](const varilex::Expression& item) {
+    const auto* table = item.get_if<ast::TableRef>();
+    if (!table || (!table->schema && !table->catalog)) return;
+    const ast::Identifier& first = table->catalog ? *table->catalog : *table->schema;
+    Fault f = make_finding(context.model, entry, name_start(first));
+    f.message = "raw qualified table " + json::quoted_text(object_name_text(*table)) + " bypasses the Vantrel graph";
+    push_finding(findings, std::move(f));
+  };
+  for (const varilex::Expression* scope : collect_scope_tree(context.query)) {
+    const auto* select = scope->get_if<ast::Select>();
+    if (!select) continue;
+    if (select->from)
+      for (const varilex::Expression& item : select->from->expressions) test(item);
+    for (const ast::Join& join : select->joins) test(join.this_);
+  }
 }
 
 }  // namespace vantrel::rules

@@ -26,6 +26,9 @@ std::string_view required_layer_schema(std::string_view layer);
 void evaluate_graph_edge_rule(const EvaluateRequest& request, const RuleCatalogueEntry& entry,
                               std::vector<Fault>& findings);
 
+// VNTRGRAPH102: a schema-qualified table read directly.
+void check_raw_qualified_tables(const ModelRuleContext& context, const RuleCatalogueEntry& entry,
+                                std::vector<Fault>& findings);
 void check_explicit_model_schema(const ModelRuleContext& context, const RuleCatalogueEntry& entry,
                                  std::vector<Fault>& findings);
 void check_layer_folder(const ModelRuleContext& context, const RuleCatalogueEntry& entry,

@@ -17,6 +17,7 @@ constexpr std::array kModelChecks = {
     ModelCheckRow{"VNTRMODEL101", "dependencies", kFactQuery, check_import_ctes},
     ModelCheckRow{"VNTRMODEL103", "naming", kFactName | kFactHeader, check_view_marker},
     ModelCheckRow{"VNTRMODEL104", "graph", kFactHeader, check_explicit_model_schema},
+    ModelCheckRow{"VNTRGRAPH102", "graph", kFactQuery, check_raw_qualified_tables},
     ModelCheckRow{"VNTRPROJECT101", "naming", kFactName | kFactConfig, check_model_name},
     ModelCheckRow{"VNTRPROJECT102", "naming", kFactName | kFactPath, check_model_layer_folder},
     ModelCheckRow{"VNTRPROJECT103", "contracts", kFactName | kFactReferences | kFactConfig, check_source_tokens},
