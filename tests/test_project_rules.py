@@ -19,7 +19,8 @@ UNEVALUATED_REMEDIATION = "Use supported SQL, disable SQL analysis, or explicitl
 def model_record(spec):
     record = {"name": spec["name"], "relative_path": spec.get("path", f"models/{spec['name']}.sql"),
               "query_sql": spec.get("sql", "select 1 as id"), "authored_sql": spec.get("sql", "select 1 as id")}
-    for key in ("config", "authored_config_keys", "logical_schema", "sql_analysis_disabled", "declared_audit_count"):
+    for key in ("config", "authored_config_keys", "logical_schema", "sql_analysis_disabled", "declared_audit_count",
+                "columns", "dynamic_columns", "dynamic_columns_proven", "bare_dynamic_pivot"):
         if key in spec:
             record[key] = spec[key]
     if "references" in spec:

@@ -1,5 +1,6 @@
 #include "native/services/rules/model_rules.h"
 
+#include "native/services/rules/project/contracts.h"
 #include "native/services/rules/project/dependencies.h"
 #include "native/services/rules/project/model_checks.h"
 #include "native/services/rules/rules_sql.h"
@@ -81,6 +82,8 @@ Result<std::vector<Fault>, std::string> evaluate_model_rules(const Model& model,
                                                              const SelectedRules& selected,
                                                              const EvaluateRequest& request,
                                                              const CompiledThresholdOverrides& overrides) {
+  // Proven dynamic columns with only contract rules selected need no parse.
+  if (auto fast = evaluate_contract_rules_without_sql(model, config, selected)) return std::move(*fast);
   bool reads_sql = false;
   for (const auto& [code, entry] : selected) reads_sql = reads_sql || rule_needs_model_sql(entry);
   if (!reads_sql) return std::vector<Fault>{};
@@ -94,9 +97,13 @@ Result<std::vector<Fault>, std::string> evaluate_model_rules(const Model& model,
   const varilex::Expression& query = statements.value().front();
   auto dependencies = analyze_model_dependencies(query, model, request.dialect);
   if (!dependencies.ok()) return make_err(std::move(dependencies.error()));
-  ModelRuleContext context{model, config, query, request.dialect, dependencies.value(), overrides};
+  ModelRuleContext context{model, config, query, request.dialect, selected, dependencies.value(), overrides};
   std::vector<Fault> findings;
   for (const ModelCheckRow& row : model_check_table()) {
+    if (row.run_group) {
+      row.run_group(context, findings);
+      continue;
+    }
     auto entry = selected.find(row.code);
     if (entry != selected.end()) row.run(context, entry->second, findings);
   }

@@ -12,6 +12,11 @@ namespace vantrel::rules {
 
 namespace {
 
+void check_contract_types_declared_row(const ModelRuleContext& context, const RuleCatalogueEntry& entry,
+                                       std::vector<Fault>& findings) {
+  check_contract_types_declared(context.model, entry, findings);
+}
+
 // Findings of one model appear in this order.
 constexpr std::array kModelChecks = {
     ModelCheckRow{"VNTRMODEL101", "dependencies", kFactQuery, check_import_ctes},
@@ -25,6 +30,8 @@ constexpr std::array kModelChecks = {
     ModelCheckRow{"VNTRPROJECT105", "graph", kFactName | kFactPath, check_layer_folder},
     ModelCheckRow{"VNTRPROJECT106", "graph", kFactName | kFactHeader, check_layer_schema},
     ModelCheckRow{"VNTRCONTRACT101", "contracts", kFactHeader, check_contract_enforced},
+    ModelCheckRow{"VNTRCONTRACT106", "contracts", kFactHeader | kFactColumns, check_contract_types_declared_row},
+    ModelCheckRow{"", "contracts", kFactColumns | kFactConfig, nullptr, check_column_name_types},
     ModelCheckRow{"VNTRTEST201", "tests", kFactQuery | kFactCounts | kFactConfig, check_audit_minimum},
 };
 

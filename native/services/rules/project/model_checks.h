@@ -22,6 +22,7 @@ struct ModelRuleContext {
   const RulesConfig& config;
   const varilex::Expression& query;
   std::string_view dialect;
+  const SelectedRules& selected;
   const ModelDependencies& dependencies;
   const CompiledThresholdOverrides& overrides;
 };
@@ -36,16 +37,23 @@ enum ModelFact : unsigned {
   kFactConfig = 1u << 4,  // the rules configuration
   kFactQuery = 1u << 5,   // the parsed SQL
   kFactCounts = 1u << 6,  // the declared audit and test counts
+  kFactColumns = 1u << 7, // the declared contract columns and dynamic families
 };
 
 using ModelCheck = void (*)(const ModelRuleContext& context, const RuleCatalogueEntry& entry,
                             std::vector<Fault>& findings);
 
+// A check over several codes that looks them up in context.selected itself.
+using ModelGroupCheck = void (*)(const ModelRuleContext& context, std::vector<Fault>& findings);
+
+// A check of one code runs only when that code is selected; a group check
+// (empty code) always runs.
 struct ModelCheckRow {
   std::string_view code;
   std::string_view family;
   unsigned facts;
   ModelCheck run;
+  ModelGroupCheck run_group = nullptr;
 };
 
 // The checks in the order their findings appear.

@@ -137,6 +137,10 @@ TEST(ModelCheckTable, FollowsTheFindingOrder) {
       "VNTRPROJECT106", "VNTRCONTRACT101", "VNTRCONTRACT106", "VNTRCONTRACT105", "VNTRTEST201", "VNTRTEST202"};
   std::size_t last = 0;
   for (const ModelCheckRow& row : model_check_table()) {
+    if (row.code.empty()) {  // the column-name group, between 105 and the test minimums
+      EXPECT_NE(row.run_group, nullptr);
+      continue;
+    }
     auto at = std::find(order.begin(), order.end(), row.code);
     ASSERT_NE(at, order.end()) << row.code;
     std::size_t index = static_cast<std::size_t>(at - order.begin());
