@@ -91,7 +91,7 @@ def test_project_rule_case(tmp_path, case):
 
 # ---- a realistic project: three domains, four layers -------------------------
 
-BUILT_RULES = ["VNTRMODEL101", "VNTRMODEL103", "VNTRMODEL104", "VNTRGRAPH101", "VNTRPROJECT101", "VNTRPROJECT102", "VNTRPROJECT103",
+BUILT_RULES = ["VNTRMODEL101", "VNTRMODEL103", "VNTRGRAPH102", "VNTRTEST201", "VNTRMODEL104", "VNTRGRAPH101", "VNTRPROJECT101", "VNTRPROJECT102", "VNTRPROJECT103",
                "VNTRPROJECT104", "VNTRPROJECT105", "VNTRPROJECT106", "VNTRPROJECT201", "VNTRPROJECT202",
                "VNTRPROJECT203", "VNTRPROJECT204", "VNTRCONTRACT101", "VNTRDECLARATION302", "VNTRDECLARATION303",
                "VNTRDECLARATION304", "VNTRDECLARATION305", "VNTRDECLARATION306"]
@@ -122,7 +122,8 @@ def realistic_models():
                 models[name] = {"name": name, "path": f"models/{domain}/{folder}/{name}.sql",
                                 "sql": SQL.format(upstream=upstream), "references": references,
                                 "config": {"materialized": "table", "contract": "enforced"},
-                                "authored_config_keys": ["materialized", "contract"], "logical_schema": schema}
+                                "authored_config_keys": ["materialized", "contract"], "logical_schema": schema,
+                                "declared_audit_count": 1}
             previous = f"{domain}__{layer}__{entities[0]}"
     return models
 
@@ -144,10 +145,13 @@ def test_realistic_project(tmp_path):
     models["sales__mart__daily_revenue"]["sql"] = "select 1; select 2"
     models["ops__int_enriched__order_facts"]["sql"] = \
         "with orders as (\n    select * from __ref('ops__int_clean__orders') where amount > 0\n)\nselect order_id from orders\n"
+    models["finance__mart__kpis"]["sql"] += "union all (select order_id, customer_id, amount from finance_raw.orders)\n"
+    models["ops__mart__customer_summary"]["declared_audit_count"] = 0
     models["sales__stg__refunds"] = {"name": "sales__stg__refunds",
                                      "path": "models/sales/staging/eu/de/sales__stg__refunds.sql",
                                      "references": [["source", "crm"]], "logical_schema": "staging",
-                                     "config": {"materialized": "table", "contract": "enforced"}}
+                                     "config": {"materialized": "table", "contract": "enforced"},
+                                     "declared_audit_count": 2}
     case = {"select": BUILT_RULES, "models": list(models.values()),
             "config": {"domains": ["sales", "finance", "ops"], "approved_source_tokens": ["erp", "crm"]}}
     assert len(case["models"]) == 31
@@ -163,6 +167,10 @@ def test_realistic_project(tmp_path):
                         "temporary debt, configure this exact consumer/dependency edge with a reason; do not rename "
                         "or move the consumer merely to satisfy this rule."},
         {"code": "VNTRMODEL103", "model": "ops__mart__kpis"},
+        {"code": "VNTRGRAPH102", "model": "finance__mart__kpis", "line": 7, "column": 54,
+         "message": 'raw qualified table "finance_raw.orders" bypasses the Vantrel graph'},
+        {"code": "VNTRTEST201", "model": "ops__mart__customer_summary",
+         "message": 'model "ops__mart__customer_summary" has 0 audits; 1 required'},
         {"code": "VNTRMODEL101", "model": "ops__int_enriched__order_facts", "line": 1, "column": 6,
          "message": 'import CTE "orders" contains transformation logic'},
         {"code": "VNTRMODEL104", "model": "sales__mart__open_orders",
@@ -201,8 +209,8 @@ def test_realistic_project(tmp_path):
          "remediation": "Keep this owner as a leaf and flatten its child models, or move every direct model into a "
                         "meaningfully named child owner."},
     ] + [{"code": code, "model": "sales__mart__daily_revenue", "unevaluated": unparsed.split(": ", 1)[1]}
-         for code in ("VNTRCONTRACT101", "VNTRMODEL101", "VNTRMODEL103", "VNTRMODEL104", "VNTRPROJECT101", "VNTRPROJECT102",
-                      "VNTRPROJECT103", "VNTRPROJECT104", "VNTRPROJECT105", "VNTRPROJECT106")]
+         for code in ("VNTRCONTRACT101", "VNTRGRAPH102", "VNTRMODEL101", "VNTRMODEL103", "VNTRMODEL104", "VNTRPROJECT101", "VNTRPROJECT102",
+                      "VNTRPROJECT103", "VNTRPROJECT104", "VNTRPROJECT105", "VNTRPROJECT106", "VNTRTEST201")]
     faults = [{**f, "unevaluated": f.get("unevaluated", False)} for f in got["faults"]]
     assert order(faults) == order([expected_finding(by_name, f) for f in want])
     assert got["evaluated_models"] == 31
