@@ -53,8 +53,36 @@ def declaration_record(index, spec):
     return record
 
 
-def scope_index(declarations):
-    return {"schema_version": 3, "ownership_roots": [], "resources": [],
+def resource_record(index, spec):
+    """A scope-index resource: kind (default model), name, path, root."""
+    return {"identity": f"r{index}", "kind": spec.get("kind", "model"), "name": spec["name"], "path": spec["path"],
+            "ownership_root": spec.get("root", "models")}
+
+
+def sql_test_record(spec):
+    """An SQL test: path, root (tests/unit), block (0), name, explicit_name,
+    parent_name, case_name, mode (model), targets, tested ([kind, name])."""
+    record = {"source_path": spec["path"], "ownership_root": spec.get("root", "tests/unit"),
+              "block_index": spec.get("block", 0), "name": spec.get("name", "t"),
+              "explicit_name": spec.get("explicit_name"), "mode": spec.get("mode", "model"),
+              "expected_model_names": [], "assertion_names": [], "assertion_target_model_names": [],
+              "target_model_names": spec.get("targets", []),
+              "tested_resources": [{"kind": k, "name": n} for k, n in spec.get("tested", [])]}
+    for key in ("parent_name", "case_name"):
+        if key in spec:
+            record[key] = spec[key]
+    return record
+
+
+def scenario_record(spec):
+    return {"source_path": spec["path"], "ownership_root": spec.get("root", "tests/scenarios"), "name": "s",
+            "description": spec.get("description"), "expected_model_names": [], "assertion_names": [],
+            "assertion_target_model_names": [], "target_model_names": []}
+
+
+def scope_index(declarations, resources=()):
+    return {"schema_version": 3, "ownership_roots": [],
+            "resources": [resource_record(i, r) for i, r in enumerate(resources)],
             "declarations": [declaration_record(i, d) for i, d in enumerate(declarations)],
             "usages": [], "grants": [], "visibility": [], "inaccessible": [], "diagnostics": [], "complete": True,
             "completeness": {key: True for key in ("discovery", "static_visibility", "runtime_usage",
@@ -75,8 +103,10 @@ def evaluate(root, case):
         path.write_text(m["query_sql"])
     config = {"select": case["select"], "cache": {"enabled": False}, **case.get("config", {})}
     request = {"version": 1, "project_dir": str(root), "dialect": "postgres", "config": config, "models": models}
-    if "declarations" in case:
-        request["scope_index"] = scope_index(case["declarations"])
+    if "declarations" in case or "resources" in case:
+        request["scope_index"] = scope_index(case.get("declarations", []), case.get("resources", []))
+    request["sql_tests"] = [sql_test_record(t) for t in case.get("sql_tests", [])]
+    request["sql_scenarios"] = [scenario_record(t) for t in case.get("scenarios", [])]
     return models, json.loads(native.evaluate_json(json.dumps(request)))
 
 

@@ -77,6 +77,8 @@ Result<RunOutcome, std::string> run_rule_groups(std::optional<Result<RuleOutcome
   run.faults.insert(run.faults.end(), layout.begin(), layout.end());
   std::vector<Fault> declarations = evaluate_declaration_rules(selected, request);
   run.faults.insert(run.faults.end(), declarations.begin(), declarations.end());
+  std::vector<Fault> sql_tests = evaluate_sql_test_rules(selected, request);
+  run.faults.insert(run.faults.end(), sql_tests.begin(), sql_tests.end());
   auto bulk = evaluate_bulk_native_rules(request, selected, overrides, cache_root, ruleset, facts);
   if (!bulk.ok()) return make_err(std::move(bulk.error()));
   run.faults.insert(run.faults.end(), bulk->faults.begin(), bulk->faults.end());

@@ -16,4 +16,7 @@ std::vector<Fault> evaluate_layout_rules(const SelectedRules& selected, const Ev
 // codes. Never fails.
 std::vector<Fault> evaluate_declaration_rules(const SelectedRules& selected, const EvaluateRequest& request);
 
+// The SQL-test rules over the request's tests and scenarios.
+std::vector<Fault> evaluate_sql_test_rules(const SelectedRules& selected, const EvaluateRequest& request);
+
 }  // namespace vantrel::rules
