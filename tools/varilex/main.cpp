@@ -12,6 +12,8 @@
 //                                     its output columns with their types
 //   varilex validate --dialect D [--schema FILE] [--strict]  SQL on stdin;
 //                                     per statement its validation result
+//   varilex analyze --dialect D [--schema FILE]  SQL on stdin; per statement
+//                                     its query analysis
 //
 // Errors go to stderr as the library error's display text, exit status 1.
 #include <cstdio>
@@ -36,6 +38,7 @@ int cmd_transpile(const std::vector<std::string_view>& args);
 int cmd_qualify(const std::vector<std::string_view>& args);
 int cmd_annotate(const std::vector<std::string_view>& args);
 int cmd_validate(const std::vector<std::string_view>& args);
+int cmd_analyze(const std::vector<std::string_view>& args);
 }
 
 namespace {
@@ -72,7 +75,7 @@ constexpr const char* kOptionsText =
     "  --write NAME    transpile: the dialect to write (default: generic)\n"
     "  --guard JSON    the complexity guard's limits, as the JSON form of the guard\n"
     "                  options, instead of the dialect's defaults\n"
-    "  --schema FILE   qualify, annotate, validate: the tables and their typed columns, as\n"
+    "  --schema FILE   qualify, annotate, validate, analyze: the tables and their typed columns, as\n"
     "                  the JSON schema of a validation request\n"
     "  --data-type     parse: the input is one data type, not statements\n"
     "  --stats         parse: one line of counts (statements=N nodes=N bytes=N)\n"
@@ -189,6 +192,7 @@ constexpr Command kCommands[] = {
     {"qualify", varilex_tool::cmd_qualify},
     {"annotate", varilex_tool::cmd_annotate},
     {"validate", varilex_tool::cmd_validate},
+    {"analyze", varilex_tool::cmd_analyze},
 };
 
 }  // namespace
