@@ -65,7 +65,10 @@ constexpr const char* kCommandsText =
     "      per statement, its output columns with their names and types, as JSON\n"
     "  validate --dialect NAME [--schema FILE] [--strict]\n"
     "      check each statement against the schema; one JSON array of the\n"
-    "      validation results (diagnostics with code, message, severity, position)\n";
+    "      validation results (diagnostics with code, message, severity, position)\n"
+    "  analyze --dialect NAME [--schema FILE]\n"
+    "      per statement, its query analysis as JSON: CTEs, relations, base tables,\n"
+    "      output columns with their sources, stars and set operations\n";
 
 constexpr const char* kOptionsText =
     "\n"
