@@ -17,6 +17,7 @@
 #include "sql/dialects/dialect_type.h"
 #include "sql/optimizer/schema/validation_schema.h"
 #include "sql/support/result.h"
+#include "sql/traversal/column_uses.h"
 #include "sql/validation/validate.h"
 
 namespace varilex::analysis {
@@ -120,6 +121,24 @@ struct SetOperationFact {
   bool distinct = false;
 };
 
+// One column reference of a clause expression, resolved as far as the
+// query and the schema allow.
+struct ColumnUseReference {
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> span;
+  ProjectionSource source;
+};
+
+// One clause expression that uses columns (a WHERE condition, a GROUP BY
+// item, a join condition or USING list, a window's PARTITION BY ...).
+struct ColumnUse {
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> span;
+  std::string scope_path;
+  std::string expression_path;
+  std::string expression_sql;
+  std::vector<ColumnUseReference> references;
+  ColumnUseContext context = ColumnUseContext::Filter;
+};
+
 struct QueryAnalysis {
   std::vector<std::string> ctes;
   std::vector<CteFact> cte_facts;
@@ -128,6 +147,7 @@ struct QueryAnalysis {
   std::vector<RelationFact> base_tables;
   std::vector<StarProjection> star_projections;
   std::vector<SetOperationFact> set_operations;
+  std::vector<ColumnUse> column_uses;
   bool leftmost_select_has_star = false;
   bool is_set_operation = false;
 };

@@ -20,20 +20,31 @@ void strings(Writer& w, const std::vector<std::string>& list) {
   w.end_array();
 }
 
+void source_members(Writer& w, const ProjectionSource& s) {
+  w.key("sourceName");
+  text_or_null(w, s.source_name);
+  w.key("sourceAlias");
+  text_or_null(w, s.source_alias);
+  w.key("sourceKind").string(source_kind_text(s.source_kind));
+  w.key("table");
+  text_or_null(w, s.table);
+  w.key("column").string(s.column);
+  w.key("unqualified").boolean(s.unqualified);
+  w.key("confidence").string(confidence_text(s.confidence));
+}
+
+void span(Writer& w, const std::pair<std::uint64_t, std::uint64_t>& s) {
+  w.key("span").begin_object();
+  w.key("start").u64(s.first);
+  w.key("end").u64(s.second);
+  w.end_object();
+}
+
 void sources(Writer& w, std::string_view key, const std::vector<ProjectionSource>& list) {
   w.key(key).begin_array();
   for (const auto& s : list) {
     w.begin_object();
-    w.key("sourceName");
-    text_or_null(w, s.source_name);
-    w.key("sourceAlias");
-    text_or_null(w, s.source_alias);
-    w.key("sourceKind").string(source_kind_text(s.source_kind));
-    w.key("table");
-    text_or_null(w, s.table);
-    w.key("column").string(s.column);
-    w.key("unqualified").boolean(s.unqualified);
-    w.key("confidence").string(confidence_text(s.confidence));
+    source_members(w, s);
     w.end_object();
   }
   w.end_array();
@@ -190,8 +201,25 @@ void write_query_analysis_json(std::string& out, const QueryAnalysis& a) {
     w.end_object();
   }
   w.end_array();
-  // Column uses are not collected yet: always an empty list.
-  w.key("columnUses").begin_array().end_array();
+  w.key("columnUses").begin_array();
+  for (const auto& u : a.column_uses) {
+    w.begin_object();
+    w.key("context").string(column_use_context_text(u.context));
+    w.key("scopePath").string(u.scope_path);
+    w.key("expressionPath").string(u.expression_path);
+    w.key("expressionSql").string(u.expression_sql);
+    if (u.span) span(w, *u.span);
+    w.key("references").begin_array();
+    for (const auto& r : u.references) {
+      w.begin_object();
+      source_members(w, r.source);
+      if (r.span) span(w, *r.span);
+      w.end_object();
+    }
+    w.end_array();
+    w.end_object();
+  }
+  w.end_array();
   w.end_object();
 }
 

@@ -24,6 +24,8 @@
 //     stars         each star "INDEX TABLE [COLUMNS]"
 //     setops        each set operation "KIND all=B: ROLE{PROJECTIONS} ..."
 //     passthrough   each output column's "NAME SOURCE.COLUMN" or "NAME -"
+//     uses          each column use "CONTEXT SCOPE EXPRESSIONPATH: SQL <-
+//                   REFERENCES" (references as sources above)
 //     json          the whole "analysis" JSON object
 #include <gtest/gtest.h>
 
@@ -119,6 +121,16 @@ std::string show(const QueryAnalysis& a, const std::string& facet) {
              show_facts(b.projections, ", ") + "}";
       parts.push_back(p);
     }
+  } else if (facet == "uses") {
+    for (const auto& u : a.column_uses) {
+      std::vector<ProjectionSource> refs;
+      for (const auto& r : u.references) refs.push_back(r.source);
+      std::string p = std::string(column_use_context_text(u.context)) + " " + u.scope_path + " " + u.expression_path +
+                      ": " + u.expression_sql;
+      if (!refs.empty()) p += " <- " + show_sources(refs);
+      parts.push_back(p);
+    }
+    if (parts.empty()) return "none";
   } else if (facet == "passthrough") {
     for (const auto& f : a.projections)
       parts.push_back(f.name.value_or("-") + " " +
