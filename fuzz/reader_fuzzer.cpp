@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "native/services/analysis/column_references.h"
 #include "native/services/headers/header_parser.h"
 #include "native/services/headers/header_tokens.h"
 #include "native/services/lint/records.h"
@@ -136,6 +137,7 @@ const Reader kReaders[] = {
     {"format_request", record<lint::FormatRequest, lint::read_format_request>},
     {"lint_batch_request", lint_batch_request},
     {"format_batch_request", format_batch_request},
+    {"reference_request", record<analysis::ReferenceRequest, analysis::read_reference_request>},
 };
 constexpr std::size_t kReaderCount = sizeof(kReaders) / sizeof(kReaders[0]);
 
