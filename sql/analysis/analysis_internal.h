@@ -44,7 +44,13 @@ struct ScopeRecord {
 struct AnalysisContext {
   DialectType dialect = DialectType::Generic;
   const optimizer::SchemaLookup* schema = nullptr;
+  // The caller's schema; its column facts are built on first use.
+  const optimizer::ValidationSchema* validation_schema = nullptr;
   std::optional<SchemaColumnFacts> facts;
+  const SchemaColumnFacts* column_facts() {
+    if (!facts && validation_schema != nullptr) facts = build_schema_column_facts(*validation_schema);
+    return facts ? &*facts : nullptr;
+  }
   const UncertainOccurrences* occurrences = nullptr;
   std::vector<ScopeRecord> records;
   std::unordered_map<const optimizer::QueryScope*, std::size_t> record_index;

@@ -122,7 +122,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   cx.dialect = dialect;
   if (options.schema) {
     schema = optimizer::build_namespace_schema(*options.schema, dialect);
-    cx.facts = build_schema_column_facts(*options.schema);
+    cx.validation_schema = &*options.schema;
   }
   const optimizer::SchemaLookup* lookup = schema ? &*schema : nullptr;
 

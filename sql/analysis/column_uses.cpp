@@ -4,6 +4,8 @@
 // the implied columns of USING and NATURAL joins.
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/lineage/lineage_sources.h"
@@ -31,9 +33,16 @@ struct UseScope {
   std::string path;
   // Sources of the written query (empty when nothing here needs them).
   QueryScope resolution;
-  // The lineage of the analysed scope; absent when nothing here resolves.
+  // The lineage of the analysed scope (`at` in `lineage`); absent when
+  // nothing here resolves.
   std::unique_ptr<LineageContext> owned_lineage;
   LineageContext* lineage = nullptr;
+  ScopeIndex at = 0;
+  // Over `resolution`, made on first use.
+  std::unique_ptr<optimizer::Resolver> resolver;
+  // Per source: its column names normalised, or none when they cannot all
+  // be named.
+  std::unordered_map<std::string, std::optional<std::unordered_set<std::string>>> normalized_columns;
   // The subquery child scopes, written form, for scalar subqueries.
   std::vector<const Expression*> subqueries;
 };
@@ -131,6 +140,8 @@ struct Collector {
   const optimizer::SchemaLookup& schema;
   DialectType dialect;
   const UncertainOccurrences& occurrences;
+  // The lineage of the whole analysed tree, laid out once.
+  LineageContext& statement_lineage;
   std::vector<ColumnUse> out;
 
   bool names_match(std::string_view a, std::string_view b) const {
@@ -190,19 +201,38 @@ struct Collector {
     return refs;
   }
 
+  optimizer::Resolver& resolver_of(UseScope& s) {
+    if (!s.resolver) s.resolver = std::make_unique<optimizer::Resolver>(s.resolution, schema, false);
+    return *s.resolver;
+  }
+
   // The column names of a source; none when they cannot all be named.
-  std::optional<std::vector<std::string>> known_columns(const QueryScope& scope, const std::string& source) {
-    optimizer::Resolver resolver(scope, schema, false);
-    auto cols = resolver.source_columns(source);
+  std::optional<std::vector<std::string>> known_columns(UseScope& s, const std::string& source) {
+    auto cols = resolver_of(s).source_columns(source);
     if (!cols.ok() || cols->empty() || std::find(cols->begin(), cols->end(), "*") != cols->end())
       return std::nullopt;
     return *cols;
   }
 
+  std::string normalized(std::string_view name) const {
+    return optimizer::normalize_name_for_dialect(name, dialect, false);
+  }
+
+  const std::optional<std::unordered_set<std::string>>& source_names(UseScope& s, const std::string& source) {
+    auto it = s.normalized_columns.find(source);
+    if (it != s.normalized_columns.end()) return it->second;
+    std::optional<std::unordered_set<std::string>> names;
+    if (auto cols = known_columns(s, source)) {
+      names.emplace();
+      for (const auto& c : *cols) names->insert(normalized(c));
+    }
+    return s.normalized_columns.emplace(source, std::move(names)).first->second;
+  }
+
   std::vector<ColumnUseReference> trace_source(UseScope& x, const std::string& source, const std::string& column,
                                                const Span& span, bool unqualified) {
     LineageContext& lineage = lineage_of(x);
-    NodeIndex node = lineage.trace_source_column(lineage.root(), source, column);
+    NodeIndex node = lineage.trace_source_column(x.at, source, column);
     return from_lineage(lineage, node, span, unqualified);
   }
 
@@ -226,14 +256,17 @@ struct Collector {
         }
       }
       bool source_wins = false;
-      if (context != C::Order)
-        for (const auto& [key, src] : s.resolution.sources)
-          if (auto cols = known_columns(s.resolution, key))
-            for (const auto& col : *cols) source_wins = source_wins || names_match(col, name);
+      if (context != C::Order) {
+        const std::string wanted = normalized(name);
+        for (const auto& [key, src] : s.resolution.sources) {
+          const auto& names = source_names(s, key);
+          source_wins = source_wins || (names && names->contains(wanted));
+        }
+      }
       if (!source_wins) {
         if (matches.size() > 1) return {fallback(c, span, ReferenceConfidence::Ambiguous)};
         if (matches.size() == 1) {
-          auto node = s.lineage->trace_output(s.lineage->root(), matches[0]);
+          auto node = s.lineage->trace_output(s.at, matches[0]);
           if (node.ok()) return from_lineage(*s.lineage, *node, span, true);
         }
       }
@@ -249,22 +282,16 @@ struct Collector {
             break;
           }
         if (found == nullptr) continue;
-        if (auto cols = known_columns(x->resolution, *found)) {
-          bool has = std::any_of(cols->begin(), cols->end(), [&](const std::string& col) { return names_match(col, name); });
-          if (!has) return {fallback(c, span, ReferenceConfidence::Unknown)};
-        }
+        if (const auto& names = source_names(*x, *found); names && !names->contains(normalized(name)))
+          return {fallback(c, span, ReferenceConfidence::Unknown)};
         return trace_source(*x, *found, name, span, false);
       }
       std::vector<std::string> known, open;
+      const std::string wanted = normalized(name);
       for (const auto& [key, src] : x->resolution.sources) {
-        optimizer::Resolver resolver(x->resolution, schema, false);
-        auto cols = resolver.source_columns(key);
-        if (!cols.ok() || cols->empty() || std::find(cols->begin(), cols->end(), "*") != cols->end()) {
-          open.push_back(key);
-          continue;
-        }
-        if (std::any_of(cols->begin(), cols->end(), [&](const std::string& col) { return names_match(col, name); }))
-          known.push_back(key);
+        const auto& names = source_names(*x, key);
+        if (!names) open.push_back(key);
+        else if (names->contains(wanted)) known.push_back(key);
       }
       std::sort(known.begin(), known.end());
       std::sort(open.begin(), open.end());
@@ -313,7 +340,7 @@ struct Collector {
         const bool all_digits = !digits.empty() && std::all_of(digits.begin(), digits.end(),
                                                                [](char ch) { return ch >= '0' && ch <= '9'; });
         if (all_digits && ec == std::errc() && end == digits.data() + digits.size() && value >= 1) {
-          auto node = s.lineage->trace_output(s.lineage->root(), value - 1);
+          auto node = s.lineage->trace_output(s.at, value - 1);
           if (!node.ok()) return {};
           return from_lineage(*s.lineage, *node, std::nullopt, true);
         }
@@ -325,7 +352,7 @@ struct Collector {
         const Expression& q = unwrap_query(s.resolution.expression);
         const std::size_t n = optimizer::output_column_name_list(q, dialect).size();
         for (std::size_t i = 0; i < n; ++i) {
-          auto node = s.lineage->trace_output(s.lineage->root(), i);
+          auto node = s.lineage->trace_output(s.at, i);
           if (!node.ok()) continue;
           auto part = from_lineage(*s.lineage, *node, span_of(core), true);
           refs.insert(refs.end(), part.begin(), part.end());
@@ -343,7 +370,7 @@ struct Collector {
         for (std::size_t k = 0; k < s.subqueries.size(); ++k) {
           if (!(query_of(*s.subqueries[k]) == bare)) continue;
           if (!s.lineage) break;
-          const auto& children = s.lineage->scope(s.lineage->root()).subquery_children;
+          const auto& children = s.lineage->scope(s.at).subquery_children;
           if (k < children.size()) {
             auto node = s.lineage->trace_output(children[k], 0);
             if (node.ok()) {
@@ -405,6 +432,7 @@ struct Collector {
         });
         restricted.subqueries = s.subqueries;
         restricted.lineage = s.lineage;
+        restricted.at = s.at;
         use.references = c.references(*clause.expression, clause.context, restricted, ancestors);
       } else {
         use.references = c.references(*clause.expression, clause.context, s, ancestors);
@@ -430,11 +458,11 @@ struct Collector {
       bool computed = false;
       if (natural) {
         std::optional<std::vector<std::string>> right_cols;
-        if (right) right_cols = known_columns(s.resolution, *right);
+        if (right) right_cols = known_columns(s, *right);
         std::vector<std::vector<std::string>> left_cols;
         bool all_known = right_cols.has_value();
         for (const auto& l : left) {
-          auto cols = known_columns(s.resolution, l);
+          auto cols = known_columns(s, l);
           if (!cols) all_known = false;
           else left_cols.push_back(*cols);
         }
@@ -466,7 +494,7 @@ struct Collector {
       if (right) candidates.push_back(*right);
       for (const auto& col : columns) {
         for (const auto& candidate : candidates) {
-          if (auto cols = known_columns(s.resolution, candidate)) {
+          if (auto cols = known_columns(s, candidate)) {
             bool has = std::any_of(cols->begin(), cols->end(), [&](const std::string& c) { return names_match(c, col.name); });
             if (!has) continue;
           }
@@ -513,8 +541,14 @@ struct Collector {
     UseScope s;
     s.path = path;
     if (needs_lineage(q, w, branch)) {
-      s.owned_lineage = std::make_unique<LineageContext>(a, dialect, &schema);
-      s.lineage = s.owned_lineage.get();
+      if (auto at = statement_lineage.index_of(a)) {
+        s.lineage = &statement_lineage;
+        s.at = *at;
+      } else {
+        s.owned_lineage = std::make_unique<LineageContext>(a, dialect, &schema);
+        s.lineage = s.owned_lineage.get();
+        s.at = s.lineage->root();
+      }
       s.resolution = optimizer::build_query_scope(w);
     }
     for (const auto& sub : w.subquery_scopes) s.subqueries.push_back(&sub.expression);
@@ -553,7 +587,8 @@ std::vector<ColumnUse> collect_column_uses_root(const QueryScope& written, const
                                                 const optimizer::SchemaLookup* schema, DialectType dialect,
                                                 const UncertainOccurrences& occurrences) {
   optimizer::NamespaceSchema empty(dialect);
-  Collector c{schema ? *schema : empty, dialect, occurrences, {}};
+  LineageContext lineage(analysed, dialect, schema ? schema : &empty);
+  Collector c{schema ? *schema : empty, dialect, occurrences, lineage, {}};
   c.walk(written, analysed, "root", {}, {}, false);
   return std::move(c.out);
 }

@@ -162,11 +162,12 @@ struct Inference {
         }
       return Nullability::Unknown;
     }
-    if (!cx.facts || !source->expression) return Nullability::Unknown;
+    const SchemaColumnFacts* facts = cx.column_facts();
+    if (facts == nullptr || !source->expression) return Nullability::Unknown;
     const Expression& table = strip_paren(*source->expression);
     if (!table.is(K::Table)) return Nullability::Unknown;
-    auto fact = cx.facts->find({optimizer::ascii_lower(table_qualified_name(table)), optimizer::ascii_lower(name.name)});
-    if (fact == cx.facts->end()) return Nullability::Unknown;
+    auto fact = facts->find({optimizer::ascii_lower(table_qualified_name(table)), optimizer::ascii_lower(name.name)});
+    if (fact == facts->end()) return Nullability::Unknown;
     if (fact->second.first) return Nullability::NonNull;
     if (!fact->second.second) return Nullability::Unknown;
     return *fact->second.second ? Nullability::Nullable : Nullability::NonNull;

@@ -321,6 +321,7 @@ ScopeIndex LineageContext::register_scope(const QueryScope& scope) {
   const auto index = static_cast<ScopeIndex>(scopes_.size());
   scope_index_.emplace(&scope, index);
   scopes_.emplace_back();
+  parent_.push_back(index);
   ScopeEntry entry;
   entry.scope = &scope;
   vantrel::with_stack_growth([&] {
@@ -330,8 +331,21 @@ ScopeIndex LineageContext::register_scope(const QueryScope& scope) {
     for (const auto& c : scope.cte_scopes) entry.cte_children.push_back(register_scope(c));
     for (const auto& c : scope.set_operand_scopes) entry.branch_children.push_back(register_scope(c));
   });
+  for (const auto* list : {&entry.subquery_children, &entry.derived_children, &entry.cte_children,
+                           &entry.branch_children})
+    for (ScopeIndex c : *list) parent_[c] = index;
   scopes_[index] = std::move(entry);
   return index;
+}
+
+std::vector<ScopeIndex> LineageContext::enclosing_ctes(ScopeIndex at) const {
+  std::vector<ScopeIndex> out;
+  for (ScopeIndex p = at; parent_.at(p) != p;) {
+    p = parent_[p];
+    for (ScopeIndex c : scopes_.at(p).cte_children)
+      if (c != at) out.push_back(c);
+  }
+  return out;
 }
 
 std::optional<ScopeIndex> LineageContext::index_of(const QueryScope& scope) const {
@@ -869,7 +883,7 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_output(ScopeIndex at,
   visited_.clear();
   const std::size_t mark = nodes_.size();
   Tracer t{*this};
-  auto r = t.trace(LineageTarget::by_ordinal(position), at, "", "", "", {}, 0);
+  auto r = t.trace(LineageTarget::by_ordinal(position), at, "", "", "", enclosing_ctes(at), 0);
   if (!r.ok()) nodes_.resize(mark);
   return r;
 }
@@ -878,7 +892,7 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_named(ScopeIndex at, 
   visited_.clear();
   const std::size_t mark = nodes_.size();
   Tracer t{*this};
-  auto r = t.trace(LineageTarget::by_name(name), at, "", "", "", {}, 0);
+  auto r = t.trace(LineageTarget::by_name(name), at, "", "", "", enclosing_ctes(at), 0);
   if (!r.ok()) nodes_.resize(mark);
   return r;
 }
@@ -891,7 +905,9 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
   start.expression = make_column(column, source);
   start.source = start.expression;
   NodeIndex n = t.add(std::move(start));
-  t.trace_qualified(n, at, source, column, column, {}, 0);
+  std::vector<ScopeIndex> visible = scopes_.at(at).cte_children;
+  for (ScopeIndex c : enclosing_ctes(at)) visible.push_back(c);
+  t.trace_qualified(n, at, source, column, column, visible, 0);
   return n;
 }
 

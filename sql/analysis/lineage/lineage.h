@@ -100,8 +100,12 @@ class LineageContext {
  private:
   friend struct Tracer;
   ScopeIndex register_scope(const optimizer::QueryScope& scope);
+  // The CTE scopes the enclosing queries of `at` define, nearest first: what
+  // a trace started inside the tree can still read.
+  std::vector<ScopeIndex> enclosing_ctes(ScopeIndex at) const;
 
   std::vector<ScopeEntry> scopes_;
+  std::vector<ScopeIndex> parent_;
   std::unordered_map<const optimizer::QueryScope*, ScopeIndex> scope_index_;
   std::vector<LineageNode> nodes_;
   std::unordered_map<const Expression*, std::optional<SelectOutputIndex>> output_index_cache_;
