@@ -4,7 +4,10 @@
 #include <unordered_set>
 
 #include "sql/analysis/lineage/lineage_sources.h"
+#include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
+#include "sql/dialects/dialect.h"
+#include "sql/generator/entries.h"
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/schema/names.h"
@@ -774,6 +777,13 @@ struct Tracer {
       if (scope.cte_sources->find(cte_name) != nullptr) resolved = cte_name;
     }
     if (entry == nullptr) entry = scope.sources.find(resolved);
+    // PIVOT and UNPIVOT outputs are traced into the pivot's input.
+    if (entry != nullptr && entry->expression) {
+      const Expression& x = strip_paren(*entry->expression);
+      if (x.is(K::Pivot) && !x.as<ast::Pivot>().unpivot && trace_pivot_column(node, si, x, column, ancestors, depth))
+        return;
+      if (x.is(K::Unpivot) && trace_unpivot_column(node, si, x, column, ancestors, depth)) return;
+    }
     const bool plain_table = entry && entry->kind == optimizer::SourceKind::Table && !entry->has_scope;
     if (!plain_table) {
       bool names_cte = scope.cte_sources->find(resolved) != nullptr;
@@ -823,6 +833,182 @@ struct Tracer {
       return;
     }
     leaf(node, qualifier, column);
+  }
+
+  // The names of the columns a PIVOT generates: value, then aggregation.
+  std::vector<std::string> pivot_generated_names(const ast::Pivot& p) {
+    std::vector<std::string> values;
+    for (const auto& f : p.fields) {
+      if (!f.is(K::In)) continue;
+      for (const auto& v : f.as<ast::In>().expressions)
+        if (auto name = pivot_value_name(v)) values.push_back(*name);
+    }
+    const std::vector<Expression>& aggs = p.using_.empty() ? p.expressions : p.using_;
+    std::vector<std::string> out;
+    if (aggs.empty()) return out;
+    for (const auto& v : values)
+      for (const auto& a : aggs) {
+        if (a.is(K::Alias)) {
+          out.push_back(v + "_" + a.as<ast::Alias>().alias.name);
+        } else if (aggs.size() == 1) {
+          out.push_back(v);
+        } else {
+          auto text = generate_sql(dialect_from_type(DialectType::Generic), a);
+          out.push_back(text.ok() ? v + "_" + *text : v);
+        }
+      }
+    return out;
+  }
+
+  static std::optional<std::string> pivot_value_name(const Expression& v) {
+    switch (v.kind()) {
+      case K::Literal:
+        return std::string(ast::literal_text(v.as<ast::Literal>()));
+      case K::Identifier:
+        return v.as<ast::Identifier>().name;
+      case K::Column:
+        return v.as<ast::Column>().name.name;
+      case K::Alias:
+        return v.as<ast::Alias>().alias.name;
+      case K::PivotAlias:
+        return pivot_value_name(v.as<ast::PivotAlias>().alias);
+      case K::Tuple:
+        if (v.as<ast::Tuple>().expressions.empty()) return std::nullopt;
+        return pivot_value_name(v.as<ast::Tuple>().expressions.front());
+      case K::Var:
+        return v.as<ast::Var>().this_;
+      default:
+        return std::nullopt;
+    }
+  }
+
+  bool trace_pivot_column(NodeIndex node, ScopeIndex si, const Expression& pivot, const std::string& column,
+                          const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+    const auto& p = pivot.as<ast::Pivot>();
+    const std::vector<Expression>& aggs = p.using_.empty() ? p.expressions : p.using_;
+    std::vector<std::string> generated = pivot_generated_names(p);
+    std::map<std::string, std::vector<LineageColumnRef>> columns;
+    if (!aggs.empty())
+      for (std::size_t k = 0; k < aggs.size(); ++k) {
+        std::vector<LineageColumnRef> refs = collect_lineage_sources(aggs[k]);
+        if (refs.empty()) continue;
+        for (std::size_t j = k; j < generated.size(); j += aggs.size()) columns[normalize(generated[j], cx.dialect_)] = refs;
+      }
+    auto found = columns.find(normalize(column, cx.dialect_));
+    if (found != columns.end()) {
+      for (const auto& ref : found->second) trace_through_input(node, si, p.this_, ref, ancestors, depth);
+      return true;
+    }
+    // A column the pivot consumes is no output of it.
+    std::vector<const Expression*> consuming;
+    for (const auto& f : p.fields)
+      if (f.is(K::In)) consuming.push_back(&f.as<ast::In>().this_);
+    for (const auto& e : p.expressions) consuming.push_back(&e);
+    for (const Expression* e : consuming)
+      for (const auto& ref : collect_lineage_sources(*e))
+        if (ref.column == column) return false;
+    trace_through_input(node, si, p.this_, LineageColumnRef{std::nullopt, column}, ancestors, depth);
+    return true;
+  }
+
+  static std::vector<LineageColumnRef> unpivot_entry_sources(const Expression& raw) {
+    const Expression* e = &raw;
+    while (e->is(K::PivotAlias)) e = &e->as<ast::PivotAlias>().this_;
+    if (e->is(K::Identifier)) return {LineageColumnRef{std::nullopt, e->as<ast::Identifier>().name}};
+    if (e->is(K::Column)) {
+      const auto& c = e->as<ast::Column>();
+      return {LineageColumnRef{c.table ? std::optional<ast::Identifier>(*c.table) : std::nullopt, c.name.name}};
+    }
+    if (e->is(K::Tuple)) {
+      std::vector<LineageColumnRef> out;
+      for (const auto& x : e->as<ast::Tuple>().expressions) {
+        auto part = unpivot_entry_sources(x);
+        out.insert(out.end(), part.begin(), part.end());
+      }
+      return out;
+    }
+    return collect_lineage_sources(*e);
+  }
+
+  bool trace_unpivot_column(NodeIndex node, ScopeIndex si, const Expression& unpivot, const std::string& column,
+                            const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+    const auto& u = unpivot.as<ast::Unpivot>();
+    std::vector<std::string> values{u.value_column.name};
+    for (const auto& v : u.extra_value_columns) values.push_back(v.name);
+    std::vector<LineageColumnRef> all;
+    std::vector<std::vector<LineageColumnRef>> per_value(values.size());
+    for (const auto& entry : u.columns) {
+      std::vector<LineageColumnRef> refs = unpivot_entry_sources(entry);
+      all.insert(all.end(), refs.begin(), refs.end());
+      for (std::size_t k = 0; k < values.size(); ++k) {
+        if (refs.size() == values.size()) per_value[k].push_back(refs[k]);
+        else per_value[k].insert(per_value[k].end(), refs.begin(), refs.end());
+      }
+    }
+    std::map<std::string, std::vector<LineageColumnRef>> columns;
+    columns[normalize(u.name_column.name, cx.dialect_)] = all;
+    for (std::size_t k = 0; k < values.size(); ++k) columns[normalize(values[k], cx.dialect_)] = per_value[k];
+    auto found = columns.find(normalize(column, cx.dialect_));
+    if (found == columns.end()) return false;
+    for (const auto& ref : found->second) trace_through_input(node, si, u.this_, ref, ancestors, depth);
+    return true;
+  }
+
+  // A column of a pivot's input, traced in the scope that reads the pivot.
+  void trace_through_input(NodeIndex node, ScopeIndex si, const Expression& raw, const LineageColumnRef& ref,
+                           const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+    if (depth + 1 > kLineageDepthLimit) return;
+    const Expression& input = strip_paren(raw);
+    const QueryScope& scope = scope_of(si);
+    const std::string node_name = at(node).name;
+    vantrel::with_stack_growth([&] {
+      if (input.is(K::Table)) {
+        const auto& t = input.as<ast::TableRef>();
+        const std::string name = ref.table ? ref.table->name : t.name.name;
+        if (const ScopeSource* cte = scope.cte_sources->find(name)) {
+          if (auto c = find_named_child_scope(ancestors, si, name)) {
+            const std::size_t mark = cx.nodes_.size();
+            auto child = trace(LineageTarget::by_name(ref.column), *c, node_name, name, node_name, ancestors, depth + 1);
+            if (child.ok()) {
+              at(node).downstream.push_back(*child);
+              return;
+            }
+            cx.nodes_.resize(mark);
+          }
+          NodeIndex n = source_column_node(name, ref.column, *cte);
+          at(node).downstream.push_back(n);
+          return;
+        }
+        ScopeSource plain;
+        if (t.alias) plain.alias = t.alias->name;
+        plain.expression = std::make_shared<const Expression>(input);
+        plain.kind = optimizer::SourceKind::Table;
+        NodeIndex n = source_column_node(t.alias ? t.alias->name : t.name.name, ref.column, plain);
+        at(node).downstream.push_back(n);
+        return;
+      }
+      if (input.is(K::Subquery)) {
+        auto c = derived_child(cx.scopes_.at(si), input);
+        if (!c) return;
+        if (!ref.table) {
+          const std::size_t mark = cx.nodes_.size();
+          auto child = trace(LineageTarget::by_name(ref.column), *c, "", "", "", ancestors, depth + 1);
+          if (child.ok()) at(node).downstream.push_back(*child);
+          else cx.nodes_.resize(mark);
+          return;
+        }
+        LineageNode step;
+        step.expression = input.as<ast::Subquery>().this_;
+        step.source = step.expression;
+        step.name = ref.column;
+        NodeIndex n = add(std::move(step));
+        trace_qualified(n, *c, ref.table->name, ref.column, ref.column, ancestors, depth + 1);
+        at(node).downstream.push_back(n);
+        return;
+      }
+      if (ref.table) trace_qualified(node, si, ref.table->name, ref.column, node_name, ancestors, depth + 1);
+      else leaf(node, "_", ref.column);
+    });
   }
 
   // The columns a table function's arguments read, below its node.
