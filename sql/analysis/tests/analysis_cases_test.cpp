@@ -27,11 +27,17 @@
 //     uses          each column use "CONTEXT SCOPE EXPRESSIONPATH: SQL <-
 //                   REFERENCES" (references as sources above)
 //     json          the whole "analysis" JSON object
+//     inferred      the output-column inference, general mode: each column
+//                   "NAME [SOURCES] RESOLVED NULLABILITY TRANSFORM", then
+//                   "complete" or "incomplete" for the strict walk
+//     strict        the strict entry: the columns as above, or "none"
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "sql/analysis/analysis.h"
+#include "sql/analysis/output_inference.h"
+#include "sql/parser/core/entries.h"
 #include "sql/optimizer/tests/case_lines.h"
 
 namespace varilex::analysis {
@@ -171,6 +177,31 @@ optimizer::ValidationSchema analysis_schema(const Case& c) {
   return schema;
 }
 
+std::string show_inferred(const std::vector<InferredColumn>& columns) {
+  std::vector<std::string> parts;
+  for (const auto& c : columns) {
+    std::vector<std::string> sources;
+    for (const auto& [relation, column] : c.sources) sources.push_back(relation + "." + column);
+    parts.push_back(c.name + " [" + join(sources, ",") + "] " + (c.resolved ? "resolved" : "unresolved") + " " +
+                    std::string(nullability_text(c.nullability)) + " " +
+                    std::string(transform_kind_text(c.transform)));
+  }
+  return join(parts, " ; ");
+}
+
+std::string show_inference(const Case& c, const std::string& facet, const optimizer::ValidationSchema* schema) {
+  auto parsed = parse_one_statement(c.sql, c.dialect, std::nullopt);
+  if (!parsed.ok()) return "parse error: " + to_string(parsed.error());
+  const std::vector<optimizer::SchemaTable>* tables = schema ? &schema->tables : nullptr;
+  if (facet == "strict") {
+    auto strict = infer_output_columns_strict(*parsed, tables, c.dialect);
+    return strict ? show_inferred(*strict) : "none";
+  }
+  InferredColumns general = infer_output_columns(*parsed, tables, c.dialect, false);
+  InferredColumns strict = infer_output_columns(*parsed, tables, c.dialect, true);
+  return show_inferred(general.columns) + " | " + (strict.complete ? "complete" : "incomplete");
+}
+
 TEST(AnalysisCases, Files) {
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(optimizer::tests::case_dir())) {
@@ -192,6 +223,11 @@ TEST(AnalysisCases, Files) {
         else ADD_FAILURE() << c.where << ": unknown mode " << m->second;
       }
       auto facet = c.options.find("facet");
+      if (facet != c.options.end() && (facet->second == "inferred" || facet->second == "strict")) {
+        EXPECT_EQ(show_inference(c, facet->second, options.schema ? &*options.schema : nullptr), c.expected)
+            << c.where << ": " << c.sql;
+        continue;
+      }
       auto result = analyze_query_sql(c.sql, std::move(options), mode);
       if (c.expects_error) {
         EXPECT_FALSE(result.ok()) << c.where << ": " << c.sql;
