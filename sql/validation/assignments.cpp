@@ -12,6 +12,7 @@
 #include "sql/optimizer/types/statement_annotation.h"
 #include "sql/support/stack_growth.h"
 #include "sql/validation/type_checks.h"
+#include "sql/validation/type_compatibility.h"
 
 namespace varilex::validation {
 
@@ -20,8 +21,8 @@ namespace {
 using K = ExpressionKind;
 using C = TypeClass;
 
-bool temporal(C c) { return c >= C::Date && c <= C::Interval; }
-bool number(C c) { return c == C::Integer || c == C::Numeric; }
+bool temporal(C c) { return is_temporal_class(c); }
+bool number(C c) { return is_number_class(c); }
 
 std::string decimal(std::size_t n) { return std::to_string(n); }
 

@@ -2,12 +2,15 @@
 // entry runs them. Internal to the validation library.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sql/ast/expression.h"
+#include "sql/ast/generated/records_data_types.h"
 #include "sql/dialects/dialect_type.h"
 #include "sql/optimizer/schema/namespace_schema.h"
 #include "sql/optimizer/schema/validation_schema.h"
@@ -65,10 +68,26 @@ bool check_set_operation_order_by(const Expression& node, DialectType dialect, D
 Diagnostics validate_select_nodes(const Expression& statement, DialectType dialect,
                                   const optimizer::ValidationSchema* schema, const optimizer::NamespaceSchema& names);
 
+// --- select-list alias references
+// The type of each reference to a select-list alias, by the (start, end) of
+// the reference's name in the text; Unknown when not typed.
+using TypeCheckMap = std::map<std::pair<std::uint64_t, std::uint64_t>, ast::DataType>;
+// Records the alias references of a SELECT scope and rewrites them in the
+// scope's own query (bare names, or casts of them to the alias's type).
+void type_check_scope(optimizer::QueryScope& scope, const std::vector<const optimizer::QueryScope*>& outer,
+                      const optimizer::NamespaceSchema& schema, DialectType dialect, bool check_types,
+                      TypeCheckMap& map);
+// Every unqualified column at a recorded place becomes its bare name, or a
+// cast of it to the recorded type.
+Expression bind_aliases(Expression e, const TypeCheckMap& map);
+
 // --- the scope tree
+// `type_map`: when given, the alias references of each SELECT scope are
+// recorded in it.
 void validate_scope_tree(const optimizer::QueryScope& scope, const std::vector<const optimizer::QueryScope*>& outer,
                          const TableColumnIndex& index, const optimizer::NamespaceSchema& schema,
-                         const WalkFlags& flags, Diagnostics& out, ScopeCheckContext* context);
+                         const WalkFlags& flags, Diagnostics& out, ScopeCheckContext* context,
+                         TypeCheckMap* type_map = nullptr);
 
 // The query a wrapper stands for (subquery, alias, CTE, parentheses,
 // annotation, CREATE TABLE ... AS); the node itself otherwise.

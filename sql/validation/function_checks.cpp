@@ -3,6 +3,7 @@
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect_type.h"
 #include "sql/optimizer/schema/names.h"
+#include "sql/parser/calls/function_names.h"
 #include "sql/traversal/walk.h"
 #include "sql/validation/function_checks.h"
 
@@ -26,13 +27,16 @@ std::string_view last_part(std::string_view name) {
 }  // namespace
 
 std::string canonical_function_name(std::string_view name) {
-  return optimizer::unicode_lower(last_part(name));
+  const std::string upper = optimizer::ascii_upper(last_part(name));
+  return optimizer::unicode_lower(function_alias_target(upper));
 }
 
 void check_function_call(std::string_view name, std::size_t argument_count, DialectType dialect,
                          const FunctionArityLookup* catalogue, bool strict, Diagnostics& out) {
   if (!catalogue) return;
-  auto arities = catalogue->function_arities(dialect, last_part(name), canonical_function_name(name));
+  // The catalogue knows the dialect's own spellings: its name is not
+  // resolved through the alias table.
+  auto arities = catalogue->function_arities(dialect, last_part(name), optimizer::unicode_lower(last_part(name)));
   if (!arities) {
     out.push_back(make_diagnostic(MessageId::unknown_function, strict, std::nullopt,
                                   {name, dialect_type_debug_name(dialect)}));

@@ -11,8 +11,9 @@
 
 namespace varilex::validation {
 
-// The name a catalogue is asked under: the part after the last ".",
-// trimmed, lower case.
+// The name calls are type-checked under: the part after the last ".",
+// trimmed, resolved through the function alias table (SUBSTR is
+// SUBSTRING), lower case.
 std::string canonical_function_name(std::string_view name);
 
 void check_function_call(std::string_view name, std::size_t argument_count, DialectType dialect,

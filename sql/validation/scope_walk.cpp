@@ -1,6 +1,8 @@
 // The walk over a query's scope tree: per scope the query-scope checks, the
 // child scopes (correlated ones seeing this scope's sources), then the
 // unknown tables and the column references of the scope itself.
+#include <unordered_set>
+
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
@@ -49,11 +51,48 @@ bool names_visible_cte(const QueryScope& scope, const ast::TableRef& table) {
   return false;
 }
 
+bool is_lateral_of(const Expression& item, const QueryScope& child) {
+  const Expression* e = &item;
+  while (const auto* p = e->get_if<ast::Paren>()) e = &p->this_;
+  const auto* sub = e->get_if<ast::Subquery>();
+  return sub && sub->lateral && sub->this_ == child.expression;
+}
+
+// What a LATERAL subquery of the SELECT `working` sees of it: the sources of
+// the FROM items and joined tables before the subquery.
+QueryScope sources_before(const QueryScope& working, const QueryScope& child) {
+  const auto& select = working.expression.as<ast::Select>();
+  std::vector<const Expression*> items;
+  if (select.from)
+    for (const auto& e : select.from->expressions) items.push_back(&e);
+  for (const auto& join : select.joins) items.push_back(&join.this_);
+  std::unordered_set<std::string> visible;
+  for (const Expression* item : items) {
+    if (is_lateral_of(*item, child)) break;
+    std::optional<std::string> key;
+    if (const auto* lateral = item->get_if<ast::Lateral>(); lateral && lateral->alias)
+      key = find_scope_source(working, *lateral->alias);
+    else if (const ast::Identifier* name = from_item_name(*item))
+      key = find_scope_source(working, name->name);
+    if (!key)
+      for (const auto& [name, source] : working.sources)
+        if (source.expression && *source.expression == *item) {
+          key = name;
+          break;
+        }
+    if (key) visible.insert(*key);
+  }
+  QueryScope reduced = working;
+  reduced.sources.erase_if([&](const auto& entry) { return !visible.contains(entry.first); });
+  return reduced;
+}
+
 struct Walk {
   const TableColumnIndex& index;
   const optimizer::NamespaceSchema& schema;
   const WalkFlags& flags;
   ScopeCheckContext* context;
+  TypeCheckMap* type_map;
 
   void visit(const QueryScope& scope, const std::vector<const QueryScope*>& outer, Diagnostics& out) {
     vantrel::with_stack_growth([&] { visit_here(scope, outer, out); });
@@ -83,8 +122,19 @@ struct Walk {
       for (const QueryScope& child : *group) visit(child, outer, children);
     std::vector<const QueryScope*> inner_outer{&working};
     inner_outer.insert(inner_outer.end(), outer.begin(), outer.end());
-    for (const auto* group : {&scope.subquery_scopes, &scope.lateral_scopes})
-      for (const QueryScope& child : *group) visit(child, inner_outer, children);
+    for (const QueryScope& child : scope.subquery_scopes) visit(child, inner_outer, children);
+    for (const QueryScope& child : scope.lateral_scopes) {
+      if (child.kind != optimizer::ScopeKind::LateralSubquery || !working.expression.is(K::Select)) {
+        visit(child, inner_outer, children);
+        continue;
+      }
+      const QueryScope reduced = sources_before(working, child);
+      std::vector<const QueryScope*> lateral_outer = inner_outer;
+      lateral_outer.front() = &reduced;
+      visit(child, lateral_outer, children);
+    }
+
+    if (type_map) type_check_scope(working, outer, schema, flags.dialect, flags.check_types, *type_map);
 
     optimizer::ExpressionWalk walk(working.expression, false);
     while (const Expression* node = walk.next())
@@ -100,8 +150,9 @@ struct Walk {
 
 void validate_scope_tree(const QueryScope& scope, const std::vector<const QueryScope*>& outer,
                          const TableColumnIndex& index, const optimizer::NamespaceSchema& schema,
-                         const WalkFlags& flags, Diagnostics& out, ScopeCheckContext* context) {
-  Walk{index, schema, flags, context}.visit(scope, outer, out);
+                         const WalkFlags& flags, Diagnostics& out, ScopeCheckContext* context,
+                         TypeCheckMap* type_map) {
+  Walk{index, schema, flags, context, type_map}.visit(scope, outer, out);
 }
 
 }  // namespace varilex::validation

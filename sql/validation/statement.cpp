@@ -112,30 +112,32 @@ Expression insert_source(const ast::Insert& insert) {
   return query;
 }
 
-void walk_query(const Expression& query, const Run& run, Diagnostics& out, ScopeCheckContext* context) {
+void walk_query(const Expression& query, const Run& run, Diagnostics& out, ScopeCheckContext* context,
+                TypeCheckMap* type_map) {
   optimizer::QueryScope scope = optimizer::build_query_scope_with_schema(query, optimizer::SourceMap{});
-  validate_scope_tree(scope, {}, run.index, run.namespace_schema, run.flags, out, context);
+  validate_scope_tree(scope, {}, run.index, run.namespace_schema, run.flags, out, context, type_map);
 }
 
-void scope_walk(const Expression& statement, const Run& run, Diagnostics& out, ScopeCheckContext* context) {
+void scope_walk(const Expression& statement, const Run& run, Diagnostics& out, ScopeCheckContext* context,
+                TypeCheckMap* type_map) {
   std::vector<const Expression*> stack{&statement};
   while (!stack.empty()) {
     const Expression* item = stack.back();
     stack.pop_back();
     if (auto select = optimizer::dml_as_select(*item)) {
-      walk_query(*select, run, out, nullptr);
+      walk_query(*select, run, out, nullptr, type_map);
       check_dml_targets(*item, run, out);
       if (const auto* insert = item->get_if<ast::Insert>()) {
         for (const auto& row : insert->values)
           for (const auto& value : row)
             for (const Expression* child : direct_children(value))
               if (child->is(K::Select) || child->is(K::Subquery)) stack.push_back(child);
-        if (insert->query) walk_query(insert_source(*insert), run, out, nullptr);
+        if (insert->query) walk_query(insert_source(*insert), run, out, nullptr, type_map);
       }
       continue;
     }
     if (is_query(look_through_wrappers(*item))) {
-      walk_query(*item, run, out, item == &statement ? context : nullptr);
+      walk_query(*item, run, out, item == &statement ? context : nullptr, type_map);
       continue;
     }
     if (const auto* create = item->get_if<ast::CreateTable>()) {
@@ -203,7 +205,8 @@ void validate_one(const Expression& parsed, Run& run, Diagnostics& out) {
     context->schema = &run.schema;
     context->namespace_schema = &run.namespace_schema;
   }
-  scope_walk(statement, run, walk_list, context ? &*context : nullptr);
+  TypeCheckMap type_map;
+  scope_walk(statement, run, walk_list, context ? &*context : nullptr, &type_map);
 
   if (context) {
     Diagnostics scope_findings;
@@ -219,8 +222,11 @@ void validate_one(const Expression& parsed, Run& run, Diagnostics& out) {
   out.insert(out.end(), statement_list.begin(), statement_list.end());
   out.insert(out.end(), walk_list.begin(), walk_list.end());
   if (run.options.check_types) {
+    statement = bind_aliases(std::move(statement), type_map);
     optimizer::annotate_statement_types(statement, &run.namespace_schema, run.dialect);
-    check_expression_types(out, statement, run.dialect, run.strict, run.index);
+    TypeCheckOptions types{run.catalogue.get(), &run.options.known_functions, &run.options.known_types,
+                           !run.options.semantic};
+    check_expression_types(out, statement, run.dialect, run.strict, run.index, types);
   }
   if (run.options.check_references) {
     Diagnostics joins = check_join_relationships(statement, run.index, run.namespace_schema, run.relationships);

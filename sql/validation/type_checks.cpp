@@ -13,6 +13,9 @@
 #include "sql/optimizer/types/statement_annotation.h"
 #include "sql/traversal/walk.h"
 #include "sql/validation/type_checks.h"
+#include "sql/validation/type_compatibility.h"
+#include "sql/validation/expression_checks.h"
+#include "sql/validation/function_checks.h"
 
 namespace varilex::validation {
 
@@ -22,51 +25,35 @@ using K = ExpressionKind;
 using D = DialectType;
 using T = ast::DataType::Tag;
 
-bool typed_dialect(D d) { return dialect_in(d, {D::Generic, D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB}); }
-
-const Expression& unwrap(const Expression& e) {
-  const Expression* n = &e;
-  for (;;) {
-    if (n->is(K::Alias)) n = &n->as<ast::Alias>().this_;
-    else if (n->is(K::Paren)) n = &n->as<ast::Paren>().this_;
-    else return *n;
-  }
-}
-
-// The text of a plain single-quoted string literal.
-const std::string* plain_string(const Expression& e) {
-  const auto* literal = unwrap(e).get_if<ast::Literal>();
-  const auto* text = literal ? literal->get_if<ast::Literal::String>() : nullptr;
-  return text ? &text->value : nullptr;
-}
-
-bool spells_boolean(const std::string& text) {
-  const std::string lower = optimizer::ascii_lower(text);
-  for (const char* word : {"t", "f", "y", "n", "0", "1", "no", "yes", "true", "false"})
-    if (lower == word) return true;
-  return false;
-}
+const std::string* plain_string(const Expression& e) { return plain_string_literal(e); }
 
 bool structured(TypeClass c) { return c >= TypeClass::Json; }
 
-// Where a boolean is expected.
-bool boolean_class_accepted(const Expression& e, TypeClass c, D dialect) {
+}  // namespace
+
+bool iff_condition_accepted(const Expression& e, TypeClass c, D dialect) {
   if (c == TypeClass::Unknown || c == TypeClass::Boolean) return true;
   if (structured(c) && dialect != D::Generic) return true;
   const std::string* text = plain_string(e);
-  if (!typed_dialect(dialect)) {
+  const DialectTypingProfile* profile = typing_profile(dialect);
+  if (!profile) {
     if ((dialect == D::MySQL || dialect == D::SQLite) && (c == TypeClass::Integer || c == TypeClass::Numeric))
       return true;
-    return !text || spells_boolean(*text);
+    return !text || !is_invalid_coercible_literal(e, TypeClass::Boolean);
   }
-  // The typing profiles: which classes stand for a boolean, and whether a
+  // The typing profile: which classes stand for a boolean, and whether a
   // string literal spelling one may.
-  if (dialect == D::Snowflake && (c == TypeClass::Integer || c == TypeClass::Numeric || c == TypeClass::String))
-    return true;
-  if (dialect == D::DuckDB && (c == TypeClass::Integer || c == TypeClass::Numeric)) return true;
-  const bool literal_as_boolean = dialect == D::PostgreSQL || dialect == D::Snowflake || dialect == D::DuckDB;
-  return text && literal_as_boolean && spells_boolean(*text);
+  for (TypeClass accepted : profile->boolean_classes)
+    if (c == accepted) return true;
+  return text && profile->string_literal_as_boolean && !is_invalid_coercible_literal(e, TypeClass::Boolean);
 }
+
+bool condition_accepted(const Expression& e, TypeClass c, D dialect) {
+  if (dialect == D::Snowflake && c >= TypeClass::Boolean && c <= TypeClass::Interval) return c == TypeClass::Boolean;
+  return iff_condition_accepted(e, c, dialect);
+}
+
+namespace {
 
 TypeClass binary_arithmetic(TypeClass l, TypeClass r) {
   auto temporal = [](TypeClass c) {
@@ -153,98 +140,19 @@ TypeClass operand_type_class(const Expression& e, DialectType dialect) {
 
 namespace {
 
-bool scalar(TypeClass c) { return c >= TypeClass::Boolean && c <= TypeClass::Interval; }
-bool temporal(TypeClass c) { return c >= TypeClass::Date && c <= TypeClass::Interval; }
-bool number(TypeClass c) { return c == TypeClass::Integer || c == TypeClass::Numeric; }
+bool scalar(TypeClass c) { return is_scalar_class(c); }
+bool temporal(TypeClass c) { return is_temporal_class(c); }
+bool number(TypeClass c) { return is_number_class(c); }
 
-// The typing profile's pairs of classes that may be compared, either order.
-bool compatible_pair(D dialect, TypeClass a, TypeClass b) {
-  using C = TypeClass;
-  auto pair = [&](C x, C y) { return (a == x && b == y) || (a == y && b == x); };
-  if (dialect == D::Snowflake)
-    return pair(C::String, C::Integer) || pair(C::String, C::Numeric) || pair(C::String, C::Boolean) ||
-           pair(C::String, C::Date) || pair(C::String, C::Time) || pair(C::String, C::Timestamp) ||
-           pair(C::Integer, C::Boolean) || pair(C::Numeric, C::Boolean);
-  if (dialect == D::DuckDB) return pair(C::Boolean, C::Integer) || pair(C::Boolean, C::Numeric);
-  return false;
+bool literal_as_number(D d) {
+  const DialectTypingProfile* profile = typing_profile(d);
+  return profile && profile->string_literal_as_number;
 }
 
-bool literal_as_number(D d) { return dialect_in(d, {D::PostgreSQL, D::Snowflake, D::DuckDB}); }
-bool literal_as_temporal(D d) { return dialect_in(d, {D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB}); }
-bool literal_as_boolean(D d) { return dialect_in(d, {D::PostgreSQL, D::Snowflake, D::DuckDB}); }
-
-// A plain string literal may stand for a value of `other`'s class.
-bool literal_stands_for(D dialect, TypeClass other) {
-  if (other == TypeClass::Date || other == TypeClass::Time || other == TypeClass::Timestamp)
-    return literal_as_temporal(dialect);
-  if (number(other)) return literal_as_number(dialect);
-  if (other == TypeClass::Boolean) return literal_as_boolean(dialect);
-  return false;
-}
-
-bool type_class_accepts(D dialect, const Expression& a, const Expression& b, TypeClass l, TypeClass r) {
-  if (dialect_in(dialect, {D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB})) {
-    if (!scalar(l) || !scalar(r)) return true;
-  } else if (dialect != D::Generic) {
-    return true;
-  }
-  if (l == r || l == TypeClass::Unknown || r == TypeClass::Unknown) return true;
-  if ((temporal(l) && temporal(r)) || (number(l) && number(r))) return true;
-  if (compatible_pair(dialect, l, r)) return true;
-  if (plain_string(a) && literal_stands_for(dialect, r)) return true;
-  if (plain_string(b) && literal_stands_for(dialect, l)) return true;
-  return false;
-}
-
-bool arithmetic_class_accepts(D dialect, const Expression& op, TypeClass l, TypeClass r) {
-  using C = TypeClass;
-  if (dialect_in(dialect, {D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB})) {
-    if (!scalar(l) || !scalar(r)) return true;
-  } else if (dialect != D::Generic) {
-    return true;
-  }
-  if (l == C::Unknown || r == C::Unknown || (number(l) && number(r))) return true;
-  const bool add = op.is(K::Add), sub = op.is(K::Sub);
-  if (dialect == D::Generic) {
-    if (add) return (number(l) && temporal(r)) || (temporal(l) && number(r));
-    if (sub) return (number(l) && temporal(r)) || (temporal(l) && number(r)) || (temporal(l) && temporal(r));
-    return false;
-  }
-  auto is = [&](C a, C b) { return l == a && r == b; };
-  if (dialect == D::PostgreSQL || dialect == D::DuckDB) {
-    if (op.is(K::Mul) && ((l == C::Interval && number(r)) || (number(l) && r == C::Interval))) return true;
-    if (op.is(K::Div) && l == C::Interval && number(r)) return true;
-  }
-  if (add && (is(C::Date, C::Integer) || is(C::Integer, C::Date) || is(C::Date, C::Interval) ||
-              is(C::Interval, C::Date) || is(C::Interval, C::Time) || is(C::Interval, C::Timestamp) ||
-              is(C::Time, C::Interval) || is(C::Timestamp, C::Interval) || is(C::Interval, C::Interval)))
-    return true;
-  if (sub && (is(C::Date, C::Integer) || is(C::Date, C::Date) || is(C::Date, C::Interval) ||
-              is(C::Timestamp, C::Timestamp) || is(C::Timestamp, C::Interval) || is(C::Time, C::Interval) ||
-              is(C::Interval, C::Interval)))
-    return true;
-  if (dialect == D::PostgreSQL || dialect == D::DuckDB) {
-    if (add && (is(C::Time, C::Date) || is(C::Date, C::Time))) return true;
-    if (sub && (is(C::Date, C::Timestamp) || is(C::Timestamp, C::Date))) return true;
-    if (dialect == D::PostgreSQL && sub && is(C::Time, C::Time)) return true;
-  }
-  if (dialect == D::Snowflake && ((l == C::String && number(r)) || (number(l) && r == C::String))) return true;
-  return false;
-}
-
-// A plain string literal whose text cannot be read as a value of `c`.
+// A plain string literal whose text cannot be read as a value of `c`;
+// temporal texts are not judged here.
 bool literal_text_mismatch(const Expression& e, TypeClass c) {
-  const std::string* text = plain_string(e);
-  if (!text) return false;
-  if (c == TypeClass::Boolean) return !spells_boolean(*text);
-  if (!number(c)) return false;  // temporal texts are not read here
-  std::string_view t = *text;
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  double value = 0;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-  return t.empty() || ec != std::errc() || end != t.data() + t.size();
+  return (c == TypeClass::Boolean || number(c)) && is_invalid_coercible_literal(e, c);
 }
 
 void fill_missing_position(const Expression& node, ValidationDiagnostic& d) {
@@ -278,6 +186,19 @@ void clause_conditions(const Expression& node, std::vector<std::pair<const char*
     joins(u->from_joins);
   } else if (const auto* d = node.get_if<ast::Delete>()) {
     if (d->where_clause) out.emplace_back("WHERE", &d->where_clause->this_);
+  } else if (const auto* w = node.get_if<ast::Where>()) {
+    out.emplace_back("WHERE", &w->this_);
+  } else if (const auto* h = node.get_if<ast::Having>()) {
+    out.emplace_back("HAVING", &h->this_);
+  } else if (const auto* q = node.get_if<ast::Qualify>()) {
+    out.emplace_back("QUALIFY", &q->this_);
+  } else if (const auto* c = node.get_if<ast::OnConflict>()) {
+    if (c->index_predicate) out.emplace_back("ON CONFLICT", &*c->index_predicate);
+    if (c->where_) out.emplace_back("ON CONFLICT WHERE", &*c->where_);
+  } else if (const auto* m = node.get_if<ast::Merge>()) {
+    if (m->on) out.emplace_back("MERGE ON", &*m->on);
+  } else if (const auto* when = node.get_if<ast::When>()) {
+    if (when->condition) out.emplace_back("WHEN", &*when->condition);
   }
 }
 
@@ -295,15 +216,12 @@ struct Checker {
   void condition(const char* clause, const Expression& e) {
     if (e.is(K::Function) && !optimizer::try_annotate_expression(e, dialect)) return;
     const TypeClass c = ast::inferred_type_of(e) ? data_type_class(*ast::inferred_type_of(e)) : expression_type_class(e);
-    bool refused;
-    if (dialect == D::Snowflake && c >= TypeClass::Integer && c <= TypeClass::Interval) refused = true;
-    else refused = !boolean_class_accepted(e, c, dialect);
-    if (refused) report(e, {clause, type_class_name(c)}, MessageId::condition_not_boolean);
+    if (!condition_accepted(e, c, dialect)) report(e, {clause, type_class_name(c)}, MessageId::condition_not_boolean);
   }
 
   void operand(const Expression& e, const char* side) {
     const TypeClass c = operand_type_class(e, dialect);
-    if (boolean_class_accepted(e, c, dialect)) return;
+    if (iff_condition_accepted(e, c, dialect)) return;
     if (side) report(e, {side, type_class_name(c)}, MessageId::logical_operand_not_boolean);
     else report(e, {type_class_name(c)}, MessageId::not_operand_not_boolean);
   }
@@ -364,7 +282,7 @@ struct Checker {
         conversion = true;
     }
     if (!conversion) {
-      if (!arithmetic_class_accepts(dialect, n, l, r))
+      if (!arithmetic_operands_accepted(dialect, n, l, r))
         report_typed(n, strict_typed, MessageId::arithmetic_operands, {type_class_name(l), type_class_name(r)});
       return;
     }
@@ -374,22 +292,8 @@ struct Checker {
 
   const TableColumnIndex* index = nullptr;
   bool strict_assignment = false;
-  bool set_operations = true;
   ClassMemo class_memo;
   std::shared_ptr<SnowflakeTypes> snowflake_types;
-
-  // The projection at `position` of a branch is a plain string literal the
-  // dialect lets stand for a value of class `c`.
-  bool literal_projection_accepts(const Expression& branch, std::size_t position, TypeClass c) const {
-    const Expression* q = &branch;
-    while (q->is(K::Paren) || q->is(K::Subquery))
-      q = q->is(K::Paren) ? &q->as<ast::Paren>().this_ : &q->as<ast::Subquery>().this_;
-    const auto* select = q->get_if<ast::Select>();
-    if (!select || select->expressions.size() <= position || !plain_string(select->expressions[position]))
-      return false;
-    if (!typed_dialect(dialect)) return true;
-    return literal_stands_for(dialect, c);
-  }
 
   bool pair_skipped(TypeClass a, TypeClass b, const Expression& left, std::optional<std::size_t> left_position,
                     const Expression& right, std::optional<std::size_t> right_position) const {
@@ -400,17 +304,20 @@ struct Checker {
       return true;
     if (a == C::Unknown || b == C::Unknown) return true;
     if ((temporal(a) && temporal(b)) || (number(a) && number(b))) return true;
-    const bool string_unifies = dialect == D::DuckDB;  // Snowflake takes its own check
+    // Snowflake takes its own check, so only DuckDB's profile unifies here.
+    const DialectTypingProfile* profile = typing_profile(dialect);
     auto structured_class = [](C c) { return c == C::Array || c == C::Map || c == C::Struct; };
-    if (string_unifies && ((a == C::String && !structured_class(b)) || (b == C::String && !structured_class(a))))
+    if (profile && profile->string_unifies_with_scalars &&
+        ((a == C::String && !structured_class(b)) || (b == C::String && !structured_class(a))))
       return true;
-    if (dialect == D::DuckDB && ((a == C::Boolean && number(b)) || (b == C::Boolean && number(a)))) return true;
-    return (left_position && literal_projection_accepts(left, *left_position, b)) ||
-           (right_position && literal_projection_accepts(right, *right_position, a));
+    if (profile && profile->boolean_unifies_with_numbers &&
+        ((a == C::Boolean && number(b)) || (b == C::Boolean && number(a))))
+      return true;
+    return (left_position && branch_column_literal_accepted(dialect, left, *left_position, b)) ||
+           (right_position && branch_column_literal_accepted(dialect, right, *right_position, a));
   }
 
   void set_operation(const Expression& n, const char* kind, const Expression& left, const Expression& right) {
-    if (!set_operations) return;
     if (dialect == D::Snowflake) {
       if (!snowflake_types) snowflake_types = make_snowflake_types();
       return check_snowflake_set_operation(n, strict_typed, *snowflake_types, out);
@@ -444,7 +351,35 @@ struct Checker {
     }
   }
 
-  void node(const Expression& n) {
+  // IN list items against the tested value; the first refused item only.
+  void list(const Expression& n) {
+    const auto& in = n.as<ast::In>();
+    if (in.expressions.empty()) return;
+    const TypeClass t = operand_type_class(in.this_, dialect);
+    for (const auto& item : in.expressions) {
+      const TypeClass c = operand_type_class(item, dialect);
+      if (type_class_accepts(dialect, in.this_, item, t, c)) continue;
+      bool error = strict_typed;
+      if (strict_typed && (dialect == D::Snowflake || dialect == D::DuckDB)) {
+        if (t == TypeClass::String) error = c == TypeClass::Binary || structured(c);
+        else error = !(c == TypeClass::String && (t == TypeClass::Boolean || number(t) || temporal(t)));
+      }
+      report_typed(n, error, MessageId::in_item_type, {type_class_name(c), type_class_name(t)});
+      return;
+    }
+  }
+
+  TypeCheckOptions options;
+  bool known_function(const Expression& n) const {
+    const auto* call = n.get_if<ast::Function>();
+    if (!call || !options.known_functions) return false;
+    for (const auto& name : *options.known_functions)
+      if (optimizer::ascii_iequals(name, call->name)) return true;
+    return false;
+  }
+
+  // The node's own check, by kind.
+  void own_check(const Expression& n) {
     if (index) {
       const AssignmentContext run{dialect, *index, strict_typed, strict_assignment};
       if (const auto* insert = n.get_if<ast::Insert>()) check_insert_assignments(*insert, run, out);
@@ -453,9 +388,6 @@ struct Checker {
     if (const auto* u = n.get_if<ast::Union>()) set_operation(n, "UNION", u->left, u->right);
     else if (const auto* i = n.get_if<ast::Intersect>()) set_operation(n, "INTERSECT", i->left, i->right);
     else if (const auto* e = n.get_if<ast::Except>()) set_operation(n, "EXCEPT", e->left, e->right);
-    std::vector<std::pair<const char*, const Expression*>> conditions;
-    clause_conditions(n, conditions);
-    for (const auto& [clause, e] : conditions) condition(clause, *e);
     if (n.is(K::And) || n.is(K::Or)) {
       const auto& op = n.as<ast::BinaryOp>();
       operand(op.left, "left");
@@ -468,37 +400,62 @@ struct Checker {
       pattern(n);
     } else if (n.is(K::Between)) {
       range(n);
+    } else if (n.is(K::In)) {
+      list(n);
     } else if (n.is(K::Add) || n.is(K::Sub) || n.is(K::Mul) || n.is(K::Div) || n.is(K::Mod)) {
       if (n.get_if<ast::BinaryOp>()) arithmetic(n);
+    } else if (const auto* call = n.get_if<ast::Function>()) {
+      if (!options.unknown_functions) return;
+      const std::size_t before = out.size();
+      check_dialect_function(*call, dialect, options.catalogue, strict, out);
+      for (std::size_t i = before; i < out.size(); ++i) fill_missing_position(n, out[i]);
     }
+  }
+
+  bool strict = false;
+
+  void node(const Expression& n) {
+    std::vector<std::pair<const char*, const Expression*>> conditions;
+    clause_conditions(n, conditions);
+    for (const auto& [clause, e] : conditions) condition(clause, *e);
+    if (known_function(n)) return;
+    // Findings without a place of their own are placed at the node (the
+    // operator checks place theirs as they report).
+    auto placed_at_node = [&](auto&& check) {
+      const std::size_t before = out.size();
+      check();
+      for (std::size_t i = before; i < out.size(); ++i) fill_missing_position(n, out[i]);
+    };
+    NodeCheckRun run{dialect, strict_typed, options.catalogue, index, options.known_types, &class_memo, out};
+    bool registry = false;
+    placed_at_node([&] {
+      registry = check_function_arguments(n, run);
+      check_expression_node_types(n, run);
+    });
+    if (registry && !n.is(K::Function)) return;
+    own_check(n);
+    // A call without a signature: the fixed argument rules.
+    if (!registry) placed_at_node([&] { check_function_kind_arguments(n, run); });
   }
 };
 
 }  // namespace
 
 void check_expression_types(Diagnostics& out, const Expression& statement, DialectType dialect, bool strict,
-                            const TableColumnIndex& index) {
+                            const TableColumnIndex& index, const TypeCheckOptions& options) {
   Checker checker{dialect, strict && dialect_in(dialect, {D::Generic, D::PostgreSQL, D::BigQuery, D::Snowflake}), out};
+  checker.options = options;
+  checker.strict = strict;
   checker.strict_typed = strict && typed_dialect(dialect);
   checker.strict_assignment = strict && dialect_in(dialect, {D::Generic, D::PostgreSQL, D::BigQuery});
   checker.index = &index;
-  // A set operation standing bare as an operand is how the tree reads a
-  // HAVING clause that ends in a parenthesised subquery followed by UNION:
-  // its branches are not those of one set operation, so it is not compared.
-  std::vector<std::pair<const Expression*, bool>> stack{{&statement, false}};
+  std::vector<const Expression*> stack{&statement};
   while (!stack.empty()) {
-    auto [n, operand] = stack.back();
+    const Expression* n = stack.back();
     stack.pop_back();
-    if (operand && (n->is(K::Union) || n->is(K::Intersect) || n->is(K::Except))) {
-      checker.set_operations = false;
-      checker.node(*n);
-      checker.set_operations = true;
-    } else {
-      checker.node(*n);
-    }
-    const bool bare = n->get_if<ast::BinaryOp>() != nullptr;
+    checker.node(*n);
     auto children = direct_children(*n);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(*it, bare);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "sql/functions/function_arity.h"
 #include "sql/validation/select_checks.h"
 
 namespace varilex::validation {
@@ -14,6 +15,12 @@ TypeClass expression_type_class(const Expression& e);
 // What every check uses for an operand: unknown for a call the dialect
 // does not know, else the inferred type's class, else the node's.
 TypeClass operand_type_class(const Expression& e, DialectType dialect);
+
+// Where a boolean is expected: the dialect's boolean classes and boolean
+// spellings of string literals. The IFF condition takes it as it is; a
+// clause condition in Snowflake also refuses every scalar class but boolean.
+bool iff_condition_accepted(const Expression& e, TypeClass c, DialectType dialect);
+bool condition_accepted(const Expression& e, TypeClass c, DialectType dialect);
 
 struct AssignmentContext {
   DialectType dialect;
@@ -44,7 +51,15 @@ void check_snowflake_set_operation(const Expression& node, bool strict_typed, Sn
 
 // Conditions of clauses and the operands of AND, OR and NOT; the INSERT and
 // UPDATE assignments of the tables in `index`; set-operation columns.
+struct TypeCheckOptions {
+  const FunctionArityLookup* catalogue = nullptr;
+  const std::vector<std::string>* known_functions = nullptr;
+  const std::vector<std::string>* known_types = nullptr;
+  // Generic calls are also checked against the catalogue (when the
+  // statement's semantic pass has not done so already).
+  bool unknown_functions = false;
+};
 void check_expression_types(Diagnostics& out, const Expression& statement, DialectType dialect, bool strict,
-                            const TableColumnIndex& index);
+                            const TableColumnIndex& index, const TypeCheckOptions& options = {});
 
 }  // namespace varilex::validation

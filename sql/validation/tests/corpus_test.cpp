@@ -34,7 +34,8 @@ optimizer::ValidationSchema read_schema(const std::string& name) {
   return schema.ok() ? std::move(schema).value() : optimizer::ValidationSchema{};
 }
 
-void check_folder(const std::string& folder, const std::string& schema_file) {
+void check_folder(const std::string& folder, const std::string& schema_file,
+                  DialectType dialect = DialectType::Spark) {
   const fs::path dir = vantrel_corpus::corpus_dir() / folder;
   ASSERT_EQ(vantrel_corpus::corpus_missing(vantrel_corpus::corpus_dir()), "");
   const optimizer::ValidationSchema schema = read_schema(schema_file);
@@ -48,9 +49,9 @@ void check_folder(const std::string& folder, const std::string& schema_file) {
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.path().extension() != ".sql") continue;
     ++files;
-    ValidationResult result = validate_sql_with_schema(read_file(entry.path()), DialectType::Spark, schema, options);
+    ValidationResult result = validate_sql_with_schema(read_file(entry.path()), dialect, schema, options);
     for (const auto& d : result.errors)
-      EXPECT_TRUE(style.contains(d.code)) << entry.path().filename() << ": " << d.code << " " << d.message << " @"
+      EXPECT_TRUE(style.contains(d.code)) << dialect_type_debug_name(dialect) << " " << entry.path().filename() << ": " << d.code << " " << d.message << " @"
                                           << (d.start ? std::to_string(*d.start) : std::string("-"));
     EXPECT_TRUE(result.valid) << entry.path().filename();
   }
@@ -59,6 +60,15 @@ void check_folder(const std::string& folder, const std::string& schema_file) {
 
 TEST(ValidationCorpus, TpchQueriesAgainstTheirSchema) { check_folder("tpch-spark", "tpch_schema.json"); }
 TEST(ValidationCorpus, TpcdsQueriesAgainstTheirSchema) { check_folder("tpcds-spark", "tpcds_schema.json"); }
+
+// The dialects with typing profiles and built-in signatures run every type
+// check; the queries read the same there.
+TEST(ValidationCorpus, TypedDialectsFindNothingEither) {
+  for (DialectType dialect : {DialectType::BigQuery, DialectType::Snowflake, DialectType::DuckDB}) {
+    check_folder("tpch-spark", "tpch_schema.json", dialect);
+    check_folder("tpcds-spark", "tpcds_schema.json", dialect);
+  }
+}
 
 // The same schema with one column dropped: the query that reads it is told.
 TEST(ValidationCorpus, AMissingColumnIsFound) {
