@@ -13,6 +13,7 @@
 
 #include "sql/analysis/analysis.h"
 #include "sql/analysis/lineage/lineage.h"
+#include "sql/analysis/tree_helpers.h"
 #include "sql/optimizer/schema/namespace_schema.h"
 #include "sql/optimizer/scope/query_scope.h"
 
@@ -102,9 +103,6 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
                                                        const optimizer::QueryScope& scope);
 std::vector<ProjectionSource> direct_column_sources(const Expression& expression, const optimizer::QueryScope& scope);
 std::optional<std::string> data_type_sql(const ast::DataType& type, DialectType dialect);
-
-// The name of a source kind of the scope model.
-SourceKind analysis_source_kind(const optimizer::ScopeSource& s);
 
 // The column uses of every scope of the statement: `written` is the scope
 // tree of the statement as written (paths, texts and spans refer to it),

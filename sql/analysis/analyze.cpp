@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "sql/analysis/analysis_internal.h"
+#include "sql/analysis/tree_helpers.h"
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
@@ -36,17 +37,6 @@ void log_analysis_stage(std::string_view stage) {
   line += stage;
   line += " elapsed_us=" + std::to_string(elapsed) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
-const Expression* leftmost_select(const Expression& e) {
-  const Expression* p = &e;
-  while (true) {
-    if (p->is(K::Select)) return p;
-    if (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
-    else if (p->is(K::Subquery)) p = &p->as<ast::Subquery>().this_;
-    else if (optimizer::is_set_operation(*p)) p = optimizer::set_operation_view(*p).left;
-    else return nullptr;
-  }
 }
 
 bool select_has_star(const Expression& select) {

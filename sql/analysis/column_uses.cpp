@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "sql/analysis/analysis_internal.h"
+#include "sql/analysis/tree_helpers.h"
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
@@ -25,6 +26,11 @@ namespace varilex::analysis {
 namespace {
 
 using K = ExpressionKind;
+
+std::optional<std::string> target_name_text(const Expression& item) {
+  if (auto id = from_item_name(item)) return id->name;
+  return std::nullopt;
+}
 using optimizer::QueryScope;
 using Span = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
 
@@ -46,28 +52,6 @@ struct UseScope {
   // The subquery child scopes, written form, for scalar subqueries.
   std::vector<const Expression*> subqueries;
 };
-
-const Expression& query_of(const Expression& e) {
-  const Expression* p = &e;
-  while (true) {
-    switch (p->kind()) {
-      case K::Paren: p = &p->as<ast::Paren>().this_; continue;
-      case K::Annotated: p = &p->as<ast::Annotated>().this_; continue;
-      case K::Prepare: p = &p->as<ast::PrepareStatement>().statement; continue;
-      case K::Subquery: p = &p->as<ast::Subquery>().this_; continue;
-      case K::Alias: p = &p->as<ast::Alias>().this_; continue;
-      case K::Cte: p = &p->as<ast::Cte>().this_; continue;
-      case K::CreateTable:
-        if (p->as<ast::CreateTable>().as_select) {
-          p = &*p->as<ast::CreateTable>().as_select;
-          continue;
-        }
-        return *p;
-      default:
-        return *p;
-    }
-  }
-}
 
 bool is_natural(ast::JoinKind k) {
   using J = ast::JoinKind;
@@ -114,26 +98,6 @@ Span span_of(const Expression& e) {
   if (const auto* i = e.get_if<ast::Identifier>()) return from(i->span);
   if (const auto* s = e.get_if<ast::Star>()) return from(s->span);
   return std::nullopt;
-}
-
-std::optional<std::string> target_name(const Expression& raw) {
-  const Expression* e = &raw;
-  while (e->is(K::Paren)) e = &e->as<ast::Paren>().this_;
-  switch (e->kind()) {
-    case K::Table: {
-      const auto& t = e->as<ast::TableRef>();
-      return t.alias ? t.alias->name : t.name.name;
-    }
-    case K::Subquery:
-      if (e->as<ast::Subquery>().alias) return e->as<ast::Subquery>().alias->name;
-      return std::nullopt;
-    case K::Alias:
-      return e->as<ast::Alias>().alias.name;
-    case K::Cte:
-      return e->as<ast::Cte>().alias.name;
-    default:
-      return std::nullopt;
-  }
 }
 
 struct Collector {
@@ -366,9 +330,9 @@ struct Collector {
       stack.pop_back();
       if (n->is(K::Exists)) continue;
       if (optimizer::is_query(*n) || n->is(K::Subquery) || n->is(K::Cte)) {
-        const Expression& bare = query_of(*n);
+        const Expression& bare = unwrap_query_wrappers(*n);
         for (std::size_t k = 0; k < s.subqueries.size(); ++k) {
-          if (!(query_of(*s.subqueries[k]) == bare)) continue;
+          if (!(unwrap_query_wrappers(*s.subqueries[k]) == bare)) continue;
           if (!s.lineage) break;
           const auto& children = s.lineage->scope(s.at).subquery_children;
           if (k < children.size()) {
@@ -445,11 +409,11 @@ struct Collector {
     std::vector<std::string> left;
     if (q.from)
       for (const auto& item : q.from->expressions)
-        if (auto n = target_name(item)) left.push_back(*n);
+        if (auto n = target_name_text(item)) left.push_back(*n);
     for (std::size_t i = 0; i < q.joins.size(); ++i) {
       const auto& j = q.joins[i];
       const bool natural = is_natural(j.kind);
-      std::optional<std::string> right = target_name(j.this_);
+      std::optional<std::string> right = target_name_text(j.this_);
       if (!natural && j.using_.empty()) {
         if (right) left.push_back(*right);
         continue;
@@ -537,7 +501,7 @@ struct Collector {
   void walk_here(const QueryScope& w, const QueryScope& a, const std::string& path,
                  const std::vector<UseScope*>& ancestors, const std::vector<const QueryScope*>& visible_ctes,
                  bool branch) {
-    const Expression& q = query_of(w.expression);
+    const Expression& q = unwrap_query_wrappers(w.expression);
     UseScope s;
     s.path = path;
     if (needs_lineage(q, w, branch)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sql/analysis/analysis_internal.h"
+#include "sql/analysis/tree_helpers.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/schema/names.h"
@@ -17,66 +18,6 @@ namespace {
 using K = ExpressionKind;
 using optimizer::QueryScope;
 
-const Expression& strip_paren(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
-  return *p;
-}
-
-// The query inside the wrappers a scope's expression may carry.
-const Expression& scope_query(const Expression& e) {
-  const Expression* p = &e;
-  while (true) {
-    switch (p->kind()) {
-      case K::Subquery:
-        p = &p->as<ast::Subquery>().this_;
-        continue;
-      case K::Alias:
-        p = &p->as<ast::Alias>().this_;
-        continue;
-      case K::Cte:
-        p = &p->as<ast::Cte>().this_;
-        continue;
-      case K::Paren:
-        p = &p->as<ast::Paren>().this_;
-        continue;
-      case K::Annotated:
-        p = &p->as<ast::Annotated>().this_;
-        continue;
-      case K::Prepare:
-        p = &p->as<ast::PrepareStatement>().statement;
-        continue;
-      case K::CreateTable:
-        if (p->as<ast::CreateTable>().as_select) {
-          p = &*p->as<ast::CreateTable>().as_select;
-          continue;
-        }
-        return *p;
-      default:
-        return *p;
-    }
-  }
-}
-
-// The name a FROM or JOIN item is written under, for nullability.
-std::optional<ast::Identifier> item_name(const Expression& raw) {
-  const Expression& item = strip_paren(raw);
-  switch (item.kind()) {
-    case K::Table: {
-      const auto& t = item.as<ast::TableRef>();
-      return t.alias ? *t.alias : t.name;
-    }
-    case K::Subquery:
-      return item.as<ast::Subquery>().alias;
-    case K::Alias:
-      return item.as<ast::Alias>().alias;
-    case K::Cte:
-      return item.as<ast::Cte>().alias;
-    default:
-      return std::nullopt;
-  }
-}
-
 bool extends_earlier(ast::JoinKind k) {
   using J = ast::JoinKind;
   return k == J::Right || k == J::Full || k == J::Outer || k == J::NaturalRight || k == J::NaturalFull ||
@@ -87,18 +28,6 @@ bool extends_joined(ast::JoinKind k) {
   using J = ast::JoinKind;
   return k == J::Left || k == J::Full || k == J::Outer || k == J::NaturalLeft || k == J::NaturalFull ||
          k == J::OuterApply || k == J::AsOfLeft || k == J::LeftLateral || k == J::LeftArray;
-}
-
-const Expression* leftmost_select(const Expression& e) {
-  const Expression* p = &e;
-  while (true) {
-    if (p->is(K::Select)) return p;
-    if (p->is(K::Subquery)) p = &p->as<ast::Subquery>().this_;
-    else if (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
-    else if (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
-    else if (optimizer::is_set_operation(*p)) p = optimizer::set_operation_view(*p).left;
-    else return nullptr;
-  }
 }
 
 struct TableBuilder {
@@ -118,23 +47,23 @@ struct TableBuilder {
     ScopeRecord rec;
     rec.scope = &scope;
     if (recursive_cte) visible[fold(recursive_cte->as<ast::Cte>().alias)] = index;
-    const Expression& query = scope_query(scope.expression);
+    const Expression& query = unwrap_query_wrappers(scope.expression);
     if (query.is(K::Select)) {
       const auto& s = query.as<ast::Select>();
       if (s.from)
         for (const auto& item : s.from->expressions)
-          if (auto n = item_name(item)) rec.from_join[n->name] = &strip_paren(item);
+          if (auto n = from_item_name(item)) rec.from_join[n->name] = &strip_paren(item);
       for (const auto& j : s.joins)
-        if (auto n = item_name(j.this_)) rec.from_join[n->name] = &strip_paren(j.this_);
+        if (auto n = from_item_name(j.this_)) rec.from_join[n->name] = &strip_paren(j.this_);
     }
     if (const Expression* left = leftmost_select(query)) {
       const auto& s = left->as<ast::Select>();
       std::vector<std::string> names;
       if (s.from)
         for (const auto& item : s.from->expressions)
-          if (auto n = item_name(item)) names.push_back(fold(*n));
+          if (auto n = from_item_name(item)) names.push_back(fold(*n));
       for (const auto& j : s.joins) {
-        std::optional<ast::Identifier> n = item_name(j.this_);
+        std::optional<ast::Identifier> n = from_item_name(j.this_);
         if (extends_earlier(j.kind)) rec.null_extended.insert(names.begin(), names.end());
         if (extends_joined(j.kind) && n) rec.null_extended.insert(fold(*n));
         if (n) names.push_back(fold(*n));
@@ -242,20 +171,6 @@ void build_scope_table(AnalysisContext& cx, const QueryScope& root) { TableBuild
 void collect_uncertain_occurrences(const QueryScope& root, const optimizer::SchemaLookup& schema, DialectType,
                                    UncertainOccurrences& out) {
   walk_occurrences(root, schema, out);
-}
-
-SourceKind analysis_source_kind(const optimizer::ScopeSource& s) {
-  switch (s.kind) {
-    case optimizer::SourceKind::Table:
-      return SourceKind::Table;
-    case optimizer::SourceKind::Query:
-      return SourceKind::DerivedTable;
-    case optimizer::SourceKind::Cte:
-      return SourceKind::Cte;
-    case optimizer::SourceKind::TableFunction:
-      return SourceKind::Virtual;
-  }
-  return SourceKind::Unknown;
 }
 
 }  // namespace varilex::analysis

@@ -3,6 +3,7 @@
 // child scope's projection, the schema), and a set operation combines its
 // operands.
 #include "sql/analysis/analysis_internal.h"
+#include "sql/analysis/tree_helpers.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/resolver.h"
@@ -19,57 +20,10 @@ using optimizer::ScopeSource;
 
 constexpr std::uint32_t kDepthLimit = 127;
 
-const Expression& strip_paren(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
-  return *p;
-}
-
-const Expression& unwrap_all(const Expression& e) {
-  const Expression* p = &e;
-  while (true) {
-    switch (p->kind()) {
-      case K::Subquery: p = &p->as<ast::Subquery>().this_; continue;
-      case K::Alias: p = &p->as<ast::Alias>().this_; continue;
-      case K::Cte: p = &p->as<ast::Cte>().this_; continue;
-      case K::Paren: p = &p->as<ast::Paren>().this_; continue;
-      case K::Annotated: p = &p->as<ast::Annotated>().this_; continue;
-      case K::Prepare: p = &p->as<ast::PrepareStatement>().statement; continue;
-      case K::CreateTable:
-        if (p->as<ast::CreateTable>().as_select) {
-          p = &*p->as<ast::CreateTable>().as_select;
-          continue;
-        }
-        return *p;
-      default:
-        return *p;
-    }
-  }
-}
-
 struct Inference {
   AnalysisContext& cx;
 
   std::string fold(const ast::Identifier& id) { return optimizer::fold_identifier_case(id, cx.dialect); }
-
-  // The name a FROM or JOIN item binds, for the null-extension check.
-  std::optional<ast::Identifier> bound_name(const Expression& item) {
-    const Expression& e = strip_paren(item);
-    switch (e.kind()) {
-      case K::Table: {
-        const auto& t = e.as<ast::TableRef>();
-        return t.alias ? *t.alias : t.name;
-      }
-      case K::Subquery:
-        return e.as<ast::Subquery>().alias;
-      case K::Alias:
-        return e.as<ast::Alias>().alias;
-      case K::Cte:
-        return e.as<ast::Cte>().alias;
-      default:
-        return std::nullopt;
-    }
-  }
 
   std::optional<std::size_t> named_source_scope(const ScopeRecord& rec, const std::string& name,
                                                 const ScopeSource& entry) {
@@ -85,9 +39,9 @@ struct Inference {
       if (!(entry.kind == optimizer::SourceKind::Query && entry.has_scope)) return std::nullopt;
     }
     if (entry.kind == optimizer::SourceKind::Query && entry.has_scope && entry.expression) {
-      const Expression& q = unwrap_all(*entry.expression);
+      const Expression& q = unwrap_query_wrappers(*entry.expression);
       for (std::size_t c : rec.derived_children)
-        if (unwrap_all(cx.records[c].scope->expression) == q) return c;
+        if (unwrap_query_wrappers(cx.records[c].scope->expression) == q) return c;
     }
     return std::nullopt;
   }
@@ -96,7 +50,7 @@ struct Inference {
                                                      const ScopeSource& entry) {
     std::optional<std::size_t> child = named_source_scope(rec, name, entry);
     auto outputs = [&](const Expression& q) {
-      auto cols = optimizer::query_output_columns(unwrap_all(q), cx.dialect);
+      auto cols = optimizer::query_output_columns(unwrap_query_wrappers(q), cx.dialect);
       return cols.ok() ? *cols : std::vector<ast::Identifier>{};
     };
     if (child) return outputs(cx.records[*child].scope->expression);
@@ -128,7 +82,7 @@ struct Inference {
       const std::string q = fold(*qualifier);
       int found = 0;
       for (const auto& [written, item] : rec.from_join) {
-        auto bound = bound_name(*item);
+        auto bound = from_item_name(*item);
         if (!bound || fold(*bound) != q || !scope.sources.contains(written)) continue;
         ++found;
         source_key = written;
@@ -149,7 +103,7 @@ struct Inference {
       if (found != 1) return Nullability::Unknown;
     }
     if (auto it = rec.from_join.find(source_key); it != rec.from_join.end()) {
-      auto bound = bound_name(*it->second);
+      auto bound = from_item_name(*it->second);
       if (bound && rec.null_extended.contains(fold(*bound))) return Nullability::Nullable;
     }
     std::optional<std::size_t> child = named_source_scope(rec, source_key, *source);
@@ -228,7 +182,7 @@ struct Inference {
   }
 
   Nullability projection_here(std::size_t r, std::size_t position, std::uint32_t depth) {
-    const Expression& query = unwrap_all(cx.records[r].scope->expression);
+    const Expression& query = unwrap_query_wrappers(cx.records[r].scope->expression);
     if (query.is(K::Select)) {
       const auto& items = query.as<ast::Select>().expressions;
       if (position >= items.size()) return Nullability::Unknown;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "sql/analysis/analysis_internal.h"
+#include "sql/analysis/tree_helpers.h"
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
@@ -23,40 +24,6 @@ namespace {
 using K = ExpressionKind;
 using optimizer::QueryScope;
 using optimizer::ScopeSource;
-
-const Expression& unwrap_query_wrappers(const Expression& e) {
-  const Expression* p = &e;
-  while (true) {
-    switch (p->kind()) {
-      case K::Subquery: p = &p->as<ast::Subquery>().this_; continue;
-      case K::Alias: p = &p->as<ast::Alias>().this_; continue;
-      case K::Cte: p = &p->as<ast::Cte>().this_; continue;
-      case K::Paren: p = &p->as<ast::Paren>().this_; continue;
-      case K::Annotated: p = &p->as<ast::Annotated>().this_; continue;
-      case K::Prepare: p = &p->as<ast::PrepareStatement>().statement; continue;
-      case K::CreateTable:
-        if (p->as<ast::CreateTable>().as_select) {
-          p = &*p->as<ast::CreateTable>().as_select;
-          continue;
-        }
-        return *p;
-      default:
-        return *p;
-    }
-  }
-}
-
-const Expression* leftmost_select(const Expression& e) {
-  const Expression* p = &e;
-  while (true) {
-    if (p->is(K::Select)) return p;
-    if (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
-    else if (p->is(K::Subquery)) p = &p->as<ast::Subquery>().this_;
-    else if (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
-    else if (optimizer::is_set_operation(*p)) p = optimizer::set_operation_view(*p).left;
-    else return nullptr;
-  }
-}
 
 // Whether an operand has the aligned column (it supplies NULL otherwise).
 struct ItemSource {

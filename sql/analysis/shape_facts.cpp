@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sql/analysis/analysis_internal.h"
+#include "sql/analysis/tree_helpers.h"
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
@@ -19,12 +20,6 @@ namespace {
 using K = ExpressionKind;
 using optimizer::QueryScope;
 using optimizer::ScopeSource;
-
-const Expression& strip_paren(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
-  return *p;
-}
 
 // The WITH clause of a query; null when it has none.
 const ast::With* with_of(const Expression& e) {
@@ -58,11 +53,6 @@ std::optional<std::string> written_alias(const Expression& source) {
   const Expression& e = strip_paren(source);
   if (e.is(K::Table) && e.as<ast::TableRef>().alias) return e.as<ast::TableRef>().alias->name;
   if (e.is(K::Subquery) && e.as<ast::Subquery>().alias) return e.as<ast::Subquery>().alias->name;
-  return std::nullopt;
-}
-
-std::optional<std::string> recorded_name(const ScopeSource& s) {
-  if (s.expression && s.expression->is(K::Cte)) return s.expression->as<ast::Cte>().alias.name;
   return std::nullopt;
 }
 
@@ -144,7 +134,7 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
       const Expression null_expression;
       const Expression& e = s.expression ? *s.expression : null_expression;
       auto parts = relation_table_parts(e);
-      if (auto n = recorded_name(s)) r.name = *n;
+      if (auto n = recorded_source_name(s)) r.name = *n;
       else if (parts) r.name = parts->qualified;
       else r.name = key;
       r.alias = s.alias ? s.alias : written_alias(e);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sql/analysis/analysis_internal.h"
+#include "sql/analysis/tree_helpers.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
@@ -15,12 +16,6 @@ namespace {
 
 using K = ExpressionKind;
 using optimizer::QueryScope;
-
-const Expression& strip_paren(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
-  return *p;
-}
 
 std::string date_part_text(const ast::DateTimeField& f) {
   using T = ast::DateTimeField::Tag;

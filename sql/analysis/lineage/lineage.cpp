@@ -4,12 +4,14 @@
 #include <unordered_set>
 
 #include "sql/analysis/lineage/lineage_sources.h"
+#include "sql/analysis/tree_helpers.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/resolver.h"
+#include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/set_operations.h"
@@ -22,33 +24,6 @@ namespace {
 using K = ExpressionKind;
 using optimizer::QueryScope;
 using optimizer::ScopeSource;
-
-const Expression& strip_paren(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
-  return *p;
-}
-
-SourceKind source_kind_of(const ScopeSource& s) {
-  switch (s.kind) {
-    case optimizer::SourceKind::Table:
-      return SourceKind::Table;
-    case optimizer::SourceKind::Query:
-      return SourceKind::DerivedTable;
-    case optimizer::SourceKind::Cte:
-      return SourceKind::Cte;
-    case optimizer::SourceKind::TableFunction:
-      return SourceKind::Virtual;
-  }
-  return SourceKind::Unknown;
-}
-
-// The name a source is recorded under: a CTE's own name (a CTE may be read
-// under an alias).
-std::optional<std::string> recorded_name(const ScopeSource& s) {
-  if (s.expression && s.expression->is(K::Cte)) return s.expression->as<ast::Cte>().alias.name;
-  return std::nullopt;
-}
 
 std::string normalize(std::string_view name, DialectType dialect) {
   return optimizer::normalize_name_for_dialect(name, dialect, false);
@@ -103,20 +78,6 @@ vantrel::Err<SqlError> not_found(const LineageTarget& t, ResolveFailure f = Reso
   return vantrel::make_err(SqlError::cannot_resolve(std::move(rt), f));
 }
 
-bool join_hides_source(ast::JoinKind kind) {
-  switch (kind) {
-    case ast::JoinKind::Semi:
-    case ast::JoinKind::Anti:
-    case ast::JoinKind::LeftSemi:
-    case ast::JoinKind::LeftAnti:
-    case ast::JoinKind::RightSemi:
-    case ast::JoinKind::RightAnti:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // A FROM, join or lateral-view item's display name and whether the name
 // that keys it was quoted; none for items without a name.
 struct SelectSource {
@@ -149,7 +110,7 @@ std::vector<SelectSource> collect_select_sources(const ast::Select& s) {
   if (s.from)
     for (const auto& f : s.from->expressions) add(f);
   for (const auto& j : s.joins)
-    if (!join_hides_source(j.kind)) add(j.this_);
+    if (!is_semi_or_anti_join(j.kind)) add(j.this_);
   for (const auto& lv : s.lateral_views) add(Expression::make(K::LateralView, lv));
   return out;
 }
@@ -293,14 +254,7 @@ const Expression* table_function_input(const ScopeSource& s) {
 
 }  // namespace
 
-std::string table_qualified_name(const Expression& table) {
-  const auto& t = table.as<ast::TableRef>();
-  std::string out;
-  if (t.catalog) out += t.catalog->name + ".";
-  if (t.schema) out += t.schema->name + ".";
-  out += t.name.name;
-  return out;
-}
+std::string table_qualified_name(const Expression& table) { return optimizer::table_path_text(table); }
 
 std::string resolve_failure_text(ResolveFailure failure) {
   switch (failure) {
@@ -371,7 +325,7 @@ struct Tracer {
   SourceKind kind_for_names(const QueryScope& scope, optimizer::ScopeKind type, const std::string& source_name,
                             const std::string& reference_name) {
     if (source_name.empty() && reference_name.empty()) return SourceKind::Root;
-    if (const ScopeSource* s = scope.sources.find(source_name)) return source_kind_of(*s);
+    if (const ScopeSource* s = scope.sources.find(source_name)) return analysis_source_kind(*s);
     if (scope.cte_sources->find(source_name) != nullptr) return SourceKind::Cte;
     switch (type) {
       case optimizer::ScopeKind::DerivedTable:
@@ -591,8 +545,8 @@ struct Tracer {
   }
 
   void fill_source_names(LineageNode& node, const std::string& key, const ScopeSource& s) {
-    node.kind = source_kind_of(s);
-    if (auto name = recorded_name(s)) node.source_name = *name;
+    node.kind = analysis_source_kind(s);
+    if (auto name = recorded_source_name(s)) node.source_name = *name;
     else if (s.expression && strip_paren(*s.expression).is(K::Table))
       node.source_name = table_qualified_name(strip_paren(*s.expression));
     else node.source_name = key;
@@ -758,7 +712,7 @@ struct Tracer {
 
   NodeIndex source_column_node(const std::string& given, const std::string& column, const ScopeSource& s) {
     LineageNode n;
-    const std::string prefix = recorded_name(s).value_or(given);
+    const std::string prefix = recorded_source_name(s).value_or(given);
     n.name = prefix + "." + column;
     n.expression = make_column(column, prefix);
     if (s.expression) n.source = *s.expression;

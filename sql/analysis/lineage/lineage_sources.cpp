@@ -1,5 +1,7 @@
 #include "sql/analysis/lineage/lineage_sources.h"
 
+#include "sql/analysis/tree_helpers.h"
+
 #include <algorithm>
 
 #include "sql/ast/records.h"
@@ -17,13 +19,9 @@ bool starts_nested_query(const Expression& e) {
   return optimizer::is_query(e) || e.is(K::Subquery) || e.is(K::Cte);
 }
 
-const Expression& strip_paren(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
-  return *p;
-}
+}  // namespace
 
-bool is_semi_or_anti(ast::JoinKind kind) {
+bool is_semi_or_anti_join(ast::JoinKind kind) {
   switch (kind) {
     case ast::JoinKind::Semi:
     case ast::JoinKind::Anti:
@@ -36,8 +34,6 @@ bool is_semi_or_anti(ast::JoinKind kind) {
       return false;
   }
 }
-
-}  // namespace
 
 std::vector<LineageColumnRef> collect_lineage_sources(const Expression& expression) {
   std::vector<LineageColumnRef> out;
@@ -148,7 +144,7 @@ std::vector<std::string> visible_source_names(const Expression& raw) {
   if (s.from)
     for (const auto& item : s.from->expressions) add(item);
   for (const auto& j : s.joins)
-    if (!is_semi_or_anti(j.kind)) add(j.this_);
+    if (!is_semi_or_anti_join(j.kind)) add(j.this_);
   for (const auto& lv : s.lateral_views) add(Expression::make(K::LateralView, lv));
   return names;
 }

@@ -9,6 +9,7 @@
 
 #include "sql/ast/expression.h"
 #include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_select.h"
 
 namespace varilex::analysis {
 
@@ -37,6 +38,9 @@ std::optional<std::string> table_expression_name(const Expression& item);
 // The names of a SELECT's FROM items, joined items (not semi or anti joins)
 // and lateral views, in order, without repeats. A CTE is looked through.
 std::vector<std::string> visible_source_names(const Expression& query);
+
+// Semi and anti joins: their joined item is no source of the SELECT.
+bool is_semi_or_anti_join(ast::JoinKind kind);
 
 // A Subquery, Cte or Paren replaced by the query inside, repeatedly.
 const Expression& unwrap_query(const Expression& e);
