@@ -69,6 +69,10 @@ void build_scope_table(AnalysisContext& cx, const optimizer::QueryScope& root);
 Nullability projection_nullability(AnalysisContext& cx, std::size_t record, std::size_t position,
                                    std::uint32_t depth);
 
+// Replaces stars by the columns they stand for where every source they
+// cover is known (the statement's CTEs, the schema's tables).
+void expand_statement_stars(Expression& statement, const optimizer::SchemaLookup* schema);
+
 // Shape facts.
 void collect_cte_names(const Expression& statement, std::set<std::string>& seen, std::vector<std::string>& out);
 vantrel::Result<std::vector<CteFact>, SqlError> build_cte_facts(const Expression& statement, bool fill_bodies,

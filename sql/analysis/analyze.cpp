@@ -143,6 +143,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
       }
     }
   }
+  expand_statement_stars(statement, lookup);
   stage_mark("stars_expanded");
   optimizer::annotate_statement_types(statement, lookup, dialect);
   stage_mark("types_annotated");

@@ -78,43 +78,6 @@ vantrel::Err<SqlError> not_found(const LineageTarget& t, ResolveFailure f = Reso
   return vantrel::make_err(SqlError::cannot_resolve(std::move(rt), f));
 }
 
-// A FROM, join or lateral-view item's display name and whether the name
-// that keys it was quoted; none for items without a name.
-struct SelectSource {
-  std::string display_name;
-  std::string key;
-  bool quoted = false;
-};
-
-std::optional<SelectSource> select_source_of(const Expression& raw) {
-  const Expression& item = strip_paren(raw);
-  std::optional<std::string> name = table_expression_name(item);
-  if (!name) return std::nullopt;
-  SelectSource s;
-  s.display_name = *name;
-  if (item.is(K::Table)) {
-    const auto& t = item.as<ast::TableRef>();
-    s.quoted = t.name.quoted;
-    s.key = t.name.quoted ? t.name.name : optimizer::unicode_lower(t.name.name);
-  } else {
-    s.key = optimizer::unicode_lower(*name);
-  }
-  return s;
-}
-
-std::vector<SelectSource> collect_select_sources(const ast::Select& s) {
-  std::vector<SelectSource> out;
-  auto add = [&](const Expression& e) {
-    if (auto src = select_source_of(e)) out.push_back(std::move(*src));
-  };
-  if (s.from)
-    for (const auto& f : s.from->expressions) add(f);
-  for (const auto& j : s.joins)
-    if (!is_semi_or_anti_join(j.kind)) add(j.this_);
-  for (const auto& lv : s.lateral_views) add(Expression::make(K::LateralView, lv));
-  return out;
-}
-
 // The projection of a SELECT with stars that supplies `target`, or a column
 // reference synthesised for a name that only one star's source can supply.
 vantrel::Result<Expression, SqlError> resolve_select_projection(const Expression& query, const LineageTarget& target,

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "sql/ast/records.h"
+#include "sql/optimizer/resolve/source_columns.h"
+#include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/traversal/walk.h"
@@ -147,6 +149,37 @@ std::vector<std::string> visible_source_names(const Expression& raw) {
     if (!is_semi_or_anti_join(j.kind)) add(j.this_);
   for (const auto& lv : s.lateral_views) add(Expression::make(K::LateralView, lv));
   return names;
+}
+
+std::optional<SelectSource> select_source_of(const Expression& raw) {
+  const Expression& item = strip_paren(raw);
+  std::optional<std::string> name = table_expression_name(item);
+  if (!name) return std::nullopt;
+  SelectSource s;
+  s.display_name = *name;
+  s.qualified_name = *name;
+  if (item.is(K::Table)) {
+    const auto& t = item.as<ast::TableRef>();
+    s.quoted = t.name.quoted;
+    s.key = t.name.quoted ? t.name.name : optimizer::unicode_lower(t.name.name);
+    s.qualified_name = optimizer::table_path_text(item);
+  } else {
+    s.key = optimizer::unicode_lower(*name);
+  }
+  return s;
+}
+
+std::vector<SelectSource> collect_select_sources(const ast::Select& s) {
+  std::vector<SelectSource> out;
+  auto add = [&](const Expression& e) {
+    if (auto src = select_source_of(e)) out.push_back(std::move(*src));
+  };
+  if (s.from)
+    for (const auto& f : s.from->expressions) add(f);
+  for (const auto& j : s.joins)
+    if (!is_semi_or_anti_join(j.kind)) add(j.this_);
+  for (const auto& lv : s.lateral_views) add(Expression::make(K::LateralView, lv));
+  return out;
 }
 
 const Expression& unwrap_query(const Expression& e) {

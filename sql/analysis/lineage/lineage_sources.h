@@ -42,6 +42,18 @@ std::vector<std::string> visible_source_names(const Expression& query);
 // Semi and anti joins: their joined item is no source of the SELECT.
 bool is_semi_or_anti_join(ast::JoinKind kind);
 
+// A FROM, join or lateral-view item of a SELECT: the name it is read by,
+// its match key (a table's name, lower-cased unless quoted; else the name
+// lower-cased), a table's dotted path, and whether the table name is quoted.
+struct SelectSource {
+  std::string display_name;
+  std::string key;
+  std::string qualified_name;
+  bool quoted = false;
+};
+std::optional<SelectSource> select_source_of(const Expression& item);
+std::vector<SelectSource> collect_select_sources(const ast::Select& select);
+
 // A Subquery, Cte or Paren replaced by the query inside, repeatedly.
 const Expression& unwrap_query(const Expression& e);
 
