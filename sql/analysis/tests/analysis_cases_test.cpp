@@ -232,7 +232,9 @@ TEST(AnalysisCases, Files) {
       auto result = analyze_query_sql(c.sql, std::move(options), mode);
       if (c.expects_error) {
         EXPECT_FALSE(result.ok()) << c.where << ": " << c.sql;
-        if (!result.ok()) EXPECT_EQ(to_string(result.error()), c.expected) << c.where;
+        if (!result.ok()) {
+          EXPECT_EQ(to_string(result.error()), c.expected) << c.where;
+        }
         continue;
       }
       ASSERT_TRUE(result.ok()) << c.where << ": " << c.sql << ": " << to_string(result.error());
