@@ -90,6 +90,7 @@ KIND_AND_VALID = {
     "Sequence[str]": ("Sequence", []),
     "Sequence[tuple[str, str]]": ("Sequence", []),
     "Sequence[tuple[str, dict[str, str]]]": ("Sequence", []),
+    "Sequence[tuple[str, str, int | None, int | None, int | None, int | None, str]]": ("Sequence", []),
 }
 
 
