@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "native/services/analysis/column_references.h"
 #include "native/services/headers/header_parser.h"
 #include "native/services/headers/header_tokens.h"
 #include "native/services/lint/records.h"
@@ -185,6 +186,7 @@ const Reader kReaders[] = {
     {"sql_test_render_request", sql_test_render_request},
     {"sql_test_sample_request", sql_test_sample_request},
     {"sql_test_plan_request", sql_test_plan_request},
+    {"reference_request", record<analysis::ReferenceRequest, analysis::read_reference_request>},
 };
 constexpr std::size_t kReaderCount = sizeof(kReaders) / sizeof(kReaders[0]);
 

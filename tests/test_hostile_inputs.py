@@ -432,6 +432,8 @@ FUNCTIONS = {
     "lint_sql_batch_json": {"request_json": Json('[{"version":1,"sql":"SELECT 1","dialect":""}]')},
     "format_sql_json": {"request_json": Json('{"version":1,"sql":"select a from t","dialect":""}')},
     "format_sql_batch_json": {"request_json": Json('[{"version":1,"sql":"SELECT 1","dialect":""}]')},
+    "analyze_column_references_json": {"request_json": Json(
+        '{"sql":"SELECT a FROM t","schema":{"tables":[]},"column":"a","target_tables":["t"]}')},
     "extract_sql_tests_json": {"request_json": Json(
         '{"tests":[{"sql":"WITH __ref__a AS (SELECT 1 AS x), __expected__b AS (SELECT 1 AS x) SELECT 1",'
         '"fileLabel":"t","mode":"model"}]}')},
