@@ -205,6 +205,21 @@ def show_analysis_sql(sqls):
     snippet = "SELECT payload:lines[n - 1] FROM raw_events"
     show("normalize_dialect_sql(sql, 'snowflake')",
          f"{snippet} becomes {native.normalize_dialect_sql(snippet, 'snowflake')}")
+    return texts
+
+
+def show_column_references(name, sql):
+    print("\n== where a column of an upstream model is used")
+    request = {"sql": sql, "dialect": "duckdb", "column": "amount", "target_tables": ["stg_sales__orders"],
+               "output_ctes": ["root"],
+               "schema": {"tables": [{"name": "stg_sales__orders",
+                                      "columns": [{"name": c, "type": "INT"} for c in
+                                                  ("order_id", "customer_id", "customer_name", "amount", "discount")]}]}}
+    answer = json.loads(native.analyze_column_references_json(json.dumps(request)))
+    places = [sql[r["start"]:r["end"]] + f" at {r['start']}" for r in answer["references"]]
+    show("analyze_column_references_json(request_json)",
+         f"{name}: stg_sales__orders.amount is read {len(places)} times ({', '.join(places)}); "
+         f"{len(answer['outputs'])} output column carries its name")
 
 
 def validation_request(sql):
@@ -319,7 +334,8 @@ def main() -> None:
         show_varilex(sql)
     show_lint_batch(linted)
     show_format(linted)
-    show_analysis_sql(sqls)
+    plain = show_analysis_sql(sqls)
+    show_column_references("fct_sales__order_totals", plain[list(sqls).index("fct_sales__order_totals")])
     show_validation(sqls)
     show_catalog(sqls)
     show_skill()

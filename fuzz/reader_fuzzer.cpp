@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "native/services/analysis/column_references.h"
 #include "native/services/headers/header_parser.h"
 #include "native/services/headers/header_tokens.h"
 #include "native/services/lint/records.h"
@@ -147,6 +148,7 @@ const Reader kReaders[] = {
     {"validation_batch_request", validation_batch_request},
     {"usage_request", record<validation::UsageRequest, validation::read_usage_request>},
     {"binding_options", record<validation::BindingOptions, validation::read_binding_options>},
+    {"reference_request", record<analysis::ReferenceRequest, analysis::read_reference_request>},
 };
 constexpr std::size_t kReaderCount = sizeof(kReaders) / sizeof(kReaders[0]);
 

@@ -432,6 +432,8 @@ FUNCTIONS = {
     "lint_sql_batch_json": {"request_json": Json('[{"version":1,"sql":"SELECT 1","dialect":""}]')},
     "format_sql_json": {"request_json": Json('{"version":1,"sql":"select a from t","dialect":""}')},
     "format_sql_batch_json": {"request_json": Json('[{"version":1,"sql":"SELECT 1","dialect":""}]')},
+    "analyze_column_references_json": {"request_json": Json(
+        '{"sql":"SELECT a FROM t","schema":{"tables":[]},"column":"a","target_tables":["t"]}')},
     "render_owned_skill": {"content": Text("# Skill\n"), "input_fingerprint": Text("inputs-1")},
     "skill_freshness": {"content": OptionalText("# Skill\n"), "input_fingerprint": Text("inputs-1")},
     "normalize_dialect_sql": {"sql": Text("select v:a[i + 1]"), "dialect": Text("snowflake")},

@@ -24,13 +24,14 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 "$PYTHON" -c "import pytest" 2>/dev/null || "$PYTHON" -m pip install -q pytest
-# The peers the lint, validation and format benchmarks time (PyPI; the tests
+# The peers the lint, validation, format and analysis benchmarks time (PyPI; the tests
 # never use them).
 if [ "${1:-}" = bench ]; then
   command -v sqruff >/dev/null || "$PYTHON" -m pip install -q sqruff
   command -v sqlfluff >/dev/null || "$PYTHON" -m pip install -q sqlfluff
   "$PYTHON" -c "import duckdb" 2>/dev/null || "$PYTHON" -m pip install -q duckdb
   command -v sqlfmt >/dev/null || "$PYTHON" -m pip install -q shandy-sqlfmt
+  "$PYTHON" -c "import openlineage_sql" 2>/dev/null || "$PYTHON" -m pip install -q openlineage-sql
 fi
 
 # mimalloc is compiled from Debian's source package into every binary: Debian

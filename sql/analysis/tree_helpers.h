@@ -1,0 +1,39 @@
+// Small questions the analysis stages ask of the tree, answered once.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_literals.h"
+
+namespace varilex::optimizer {
+struct ScopeSource;
+}
+
+namespace varilex::analysis {
+
+enum class SourceKind : std::uint8_t;
+
+const Expression& strip_paren(const Expression& e);
+
+// The query a scope's expression stands for: Subquery, Alias, Cte, Paren,
+// Annotated and Prepare looked through, CREATE TABLE to its AS query.
+const Expression& unwrap_query_wrappers(const Expression& e);
+
+// The leftmost SELECT (through Annotated, Subquery, Paren and the left
+// operands of set operations); null when the descent ends elsewhere.
+const Expression* leftmost_select(const Expression& e);
+
+// The name a FROM item or join target is written under: a table's alias,
+// else its name; a subquery's alias; an Alias's or a CTE's alias.
+std::optional<ast::Identifier> from_item_name(const Expression& item);
+
+// The name a source is recorded under in its scope: a CTE's own name (a
+// CTE may be read under an alias); none for every other source.
+std::optional<std::string> recorded_source_name(const optimizer::ScopeSource& s);
+
+// The analysis kind of a source of the scope model.
+SourceKind analysis_source_kind(const optimizer::ScopeSource& s);
+
+}  // namespace varilex::analysis
