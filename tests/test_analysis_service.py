@@ -1,0 +1,212 @@
+"""The analysis batches: analyze_queries_json, analyze_project_queries_json,
+analyze_project_queries_compact_json.
+
+Cases are data under tests/analysis_service/: project.jsonl (one project
+request and its whole expected analysis a line), readers.jsonl (a request
+text and the exact failure message), and shop.json, a project of a dozen
+models with its schema, whose answers are checked on 1 and 4 threads and
+whose lineage is checked by hand for a few output columns.
+"""
+import json
+import pathlib
+
+import pytest
+
+import vantrel._native as native
+
+DATA = pathlib.Path(__file__).resolve().parent / "analysis_service"
+
+
+def lines(name):
+    return [json.loads(line) for line in (DATA / name).read_text(encoding="utf-8").splitlines() if line.strip()]
+
+
+PROJECT = lines("project.jsonl")
+READERS = lines("readers.jsonl")
+SHOP = json.loads((DATA / "shop.json").read_text(encoding="utf-8"))
+FALLBACK = "native project type recovery requires legacy fallback"
+
+
+def compact(text):
+    return json.dumps(json.loads(text), separators=(",", ":"), ensure_ascii=False)
+
+
+@pytest.mark.parametrize("case", PROJECT, ids=[c["name"] for c in PROJECT])
+def test_project_analysis(case):
+    text = native.analyze_project_queries_json(json.dumps({"requests": [case["request"]]}))
+    assert text == compact(text)
+    assert json.loads(text) == [{"analysis": case["expected"]}]
+    # Key order of every record.
+    analysis = json.loads(text)[0]["analysis"]
+    assert list(analysis) == ["columns", "lineageColumns", "hasStar"]
+    for column in analysis["columns"]:
+        assert list(column) == ["name", "type", "nullability"]
+    for column in analysis["lineageColumns"]:
+        assert list(column) == ["outputColumn", "upstreamColumns", "transformKind", "confidence"]
+
+
+@pytest.mark.parametrize("case", READERS, ids=[f"{c['function']}: {c['text']}" for c in READERS])
+def test_reader_errors(case):
+    with pytest.raises(ValueError) as raised:
+        getattr(native, case["function"])(case["text"])
+    assert str(raised.value) == case["error"]
+
+
+def test_query_batch_answers_each_query_in_order():
+    requests = [{"sql": "SELECT a FROM t", "dialect": "xyz"}, {"sql": "SELECT a, b AS c FROM t"},
+                {"sql": "SELECT (", "dialect": "duckdb"}, ["SELECT x FROM u", "postgres"]]
+    answer = json.loads(native.analyze_queries_json(json.dumps({"requests": requests})))
+    assert len(answer) == 4
+    assert [list(e) for e in answer] == [["error"], ["analysis"], ["error"], ["analysis"]]
+    assert answer[0]["error"].startswith("unsupported Varilex dialect 'xyz': ")
+    assert [p["name"] for p in answer[1]["analysis"]["projections"]] == ["a", "c"]
+    assert [p["name"] for p in answer[3]["analysis"]["projections"]] == ["x"]
+    # An element is exactly what the library answers for that query alone.
+    alone = json.loads(native.analyze_queries_json(json.dumps({"requests": [requests[1]], "workers": 0})))
+    assert alone == [answer[1]]
+
+
+def test_query_batch_edges():
+    assert native.analyze_queries_json('{"requests": []}') == "[]"
+    assert native.analyze_queries_json('[[], 0]') == "[]"
+    # Unknown keys anywhere in a request are skipped.
+    text = native.analyze_queries_json('{"requests": [{"sql": "SELECT 1 AS one", "other": {"a": [1, {}]}}], "x": 1}')
+    assert [p["name"] for p in json.loads(text)[0]["analysis"]["projections"]] == ["one"]
+    # An error message is written as a JSON string with its escapes.
+    text = native.analyze_queries_json(json.dumps({"requests": [{"sql": "x", "dialect": "a\"b\n"}]}))
+    assert text.startswith('[{"error":"unsupported Varilex dialect \'a\\"b\\n\': ')
+
+
+def test_query_batch_is_the_same_on_any_number_of_threads():
+    sqls = list(SHOP["models"].values()) * 3 + ["SELECT (", "SELECT 1"]
+    requests = [{"sql": s, "dialect": "duckdb", "schema": SHOP["schema"]} for s in sqls]
+    answers = {w: native.analyze_queries_json(json.dumps({"requests": requests, "workers": w})) for w in (0, 1, 4, 100)}
+    assert len(set(answers.values())) == 1
+
+
+def references():
+    refs = {m: {"resourceType": "model", "resourceName": m} for m in SHOP["models"]}
+    for raw in ("orders", "customers", "payments", "products", "order_lines"):
+        refs["raw_" + raw] = {"resourceType": "source", "resourceName": "raw." + raw}
+    return refs
+
+
+def shop_requests():
+    return [{"sql": sql, "dialect": "duckdb", "schema": SHOP["schema"], "references": references()}
+            for sql in SHOP["models"].values()]
+
+
+def lineage_of(analysis, column):
+    (entry,) = [c for c in analysis["lineageColumns"] if c["outputColumn"] == column]
+    (typed,) = [c for c in analysis["columns"] if c["name"] == column]
+    ups = [(u["resourceType"], u["resourceName"], u["columnName"]) for u in entry["upstreamColumns"]]
+    return typed["type"], typed["nullability"], entry["transformKind"], entry["confidence"], ups
+
+
+def test_project_of_a_dozen_models():
+    one = native.analyze_project_queries_json(json.dumps({"requests": shop_requests(), "workers": 1}))
+    four = native.analyze_project_queries_json(json.dumps({"requests": shop_requests(), "workers": 4}))
+    assert one == four
+    answer = dict(zip(SHOP["models"], (e["analysis"] for e in json.loads(one))))
+    assert len(answer) == 12
+    # Every model answers its select list, in order.
+    assert [c["name"] for c in answer["fct_orders"]["columns"]] == [
+        "order_id", "customer_id", "order_date", "amount", "paid_total", "balance"]
+    assert [c["name"] for c in answer["rpt_region_status"]["columns"]] == ["region", "status"]
+    # Lineage checked by hand against the SQL.
+    assert lineage_of(answer["stg_orders"], "order_date") == (
+        "DATE", "unknown", "cast", "high", [("source", "raw.orders", "ordered_at")])
+    assert lineage_of(answer["int_line_revenue"], "revenue")[2:] == (
+        "expression", "high", [("model", "stg_order_lines", "qty"), ("model", "stg_products", "price")])
+    assert lineage_of(answer["fct_orders"], "balance")[2:] == (
+        "expression", "high", [("model", "int_order_payments", "paid_total"), ("model", "stg_orders", "amount")])
+    # Through the CTE `pay`, on the outer side of a LEFT JOIN.
+    assert lineage_of(answer["fct_orders"], "paid_total")[1:] == (
+        "nullable", "direct", "high", [("model", "int_order_payments", "paid_total")])
+    # COUNT is never null; COUNT(*) reads no column, so its confidence is unknown.
+    assert lineage_of(answer["dim_customers"], "order_count")[1:] == (
+        "non_null", "aggregation", "high", [("model", "stg_orders", "order_id")])
+    assert lineage_of(answer["fct_daily_sales"], "orders")[1:] == ("non_null", "aggregation", "unknown", [])
+    # A set operation says nothing of nullability.
+    assert {c["nullability"] for c in answer["rpt_region_status"]["columns"]} == {"unknown"}
+
+
+def compact_shop_request(workers):
+    queries = [{"sql": sql, "dialect": "duckdb", "schema": SHOP["schema"]} for sql in SHOP["models"].values()]
+    templates = [{"queryIndex": i, "references": references()} for i in range(len(queries))]
+    # A second template of one query with the same options shares its facts.
+    templates.append({"queryIndex": 0, "references": references()})
+    projections = [{"templateIndex": i, "resourceNames": {"model": name, "package": "shop"}}
+                   for i, name in enumerate(SHOP["models"])]
+    projections.append({"templateIndex": 12, "resourceNames": {"model": "stg_orders_copy", "package": "shop"}})
+    return {"queries": queries, "templates": templates, "projections": projections, "workers": workers}
+
+
+def test_compact_project_analysis_of_the_dozen_models():
+    one = native.analyze_project_queries_compact_json(json.dumps(compact_shop_request(1)))
+    four = native.analyze_project_queries_compact_json(json.dumps(compact_shop_request(4)))
+    assert one == four
+    answer = json.loads(one)
+    assert list(answer) == ["strings", "facts", "templates", "analyses", "uniqueQueryCount",
+                            "uniqueProjectionCount"]
+    strings = answer["strings"]
+    assert len(strings) == len(set(strings))
+    assert len(answer["facts"]) == len({json.dumps(f) for f in answer["facts"]})
+    assert answer["uniqueQueryCount"] == 12 and answer["uniqueProjectionCount"] == 13
+    assert answer["templates"][12] == answer["templates"][0]
+    # The compact answer says what the project answer says.
+    project = json.loads(native.analyze_project_queries_json(json.dumps({"requests": shop_requests()})))
+    nullability = ["unknown", "non_null", "nullable"]
+    kinds = ["direct", "cast", "expression", "aggregation", "star", "constant"]
+    confidence = ["unknown", "high", "medium"]
+    for template, element in zip(answer["templates"], project):
+        facts, has_star, native_types = template
+        assert (has_star, native_types) == (False, False)
+        columns = []
+        lineage = []
+        for index in facts:
+            name, type_, null, kind, conf, ups = answer["facts"][index]
+            columns.append({"name": strings[name], "type": None if type_ is None else strings[type_],
+                            "nullability": nullability[null]})
+            lineage.append({"outputColumn": strings[name], "upstreamColumns": [
+                {"resourceType": strings[a], "resourceName": strings[b], "columnName": strings[c]} for a, b, c in ups],
+                "transformKind": kinds[kind], "confidence": confidence[conf]})
+        assert {"columns": columns, "lineageColumns": lineage, "hasStar": False} == element["analysis"]
+    # Resource names come back sorted by key, as position pairs.
+    index, pairs = answer["analyses"][3]
+    assert index == 3
+    assert [(strings[k], strings[v]) for k, v in pairs] == [("model", "stg_products"), ("package", "shop")]
+
+
+def test_compact_answer_exactly():
+    request = {
+        "queries": [{"sql": "SELECT a, CAST(b AS DATE) AS d FROM t"},
+                    {"sql": "WITH c AS (SELECT a FROM t) SELECT a FROM c"},
+                    {"sql": "SELECT 1", "dialect": "nope"}],
+        "templates": [{"queryIndex": 0, "references": {"t": {"resourceType": "model", "resourceName": "m"}}},
+                      {"queryIndex": 0, "richTypeInference": False,
+                       "references": {"t": {"resourceType": "model", "resourceName": "m"}}},
+                      {"queryIndex": 1, "richTypeInference": False},
+                      {"queryIndex": 2},
+                      # Asks for the CTE facts, so query 1 is analysed with its
+                      # pass-through columns, which template 2 cannot type.
+                      {"queryIndex": 1, "recoverCteFacts": True}],
+        "projections": [{"templateIndex": 1, "resourceNames": {"z": "m", "a": "x"}}, {"templateIndex": 0}],
+    }
+    text = native.analyze_project_queries_compact_json(json.dumps(request))
+    # Texts interned in first use: each column's upstream triple, its name,
+    # its type; the projections' pairs last.
+    assert text == (
+        '{"strings":["model","m","a","b","d","DATE","x","z"],'
+        '"facts":[[2,null,0,0,1,[[0,1,2]]],[4,5,0,1,1,[[0,1,3]]],[2,null,0,0,0,[]]],'
+        '"templates":[[[0,1],false,false],[[0,1],false,false],"' + FALLBACK + '",'
+        + json.dumps(json.loads(native.analyze_queries_json(json.dumps({"requests": [request["queries"][2]]})))[0]
+                     ["error"]) + ',[[2],false,false]],'
+        '"analyses":[[1,[[2,6],[7,1]]],[0,[]]],"uniqueQueryCount":3,"uniqueProjectionCount":5}')
+
+
+def test_compact_empty_request():
+    assert native.analyze_project_queries_compact_json('{"queries": [], "templates": [], "projections": []}') == (
+        '{"strings":[],"facts":[],"templates":[],"analyses":[],"uniqueQueryCount":0,"uniqueProjectionCount":0}')
+    assert native.analyze_project_queries_compact_json('[[], [], []]') == (
+        '{"strings":[],"facts":[],"templates":[],"analyses":[],"uniqueQueryCount":0,"uniqueProjectionCount":0}')
