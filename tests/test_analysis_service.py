@@ -210,3 +210,51 @@ def test_compact_empty_request():
         '{"strings":[],"facts":[],"templates":[],"analyses":[],"uniqueQueryCount":0,"uniqueProjectionCount":0}')
     assert native.analyze_project_queries_compact_json('[[], [], []]') == (
         '{"strings":[],"facts":[],"templates":[],"analyses":[],"uniqueQueryCount":0,"uniqueProjectionCount":0}')
+
+
+class CatalogRequest:
+    dialect, quoted_ignore_case, known_functions, known_types = "duckdb", False, [], []
+    relations = {"orders": {"id": "INT", "amount": "INT"}}
+
+
+def test_analyze_compact_binds_and_validates_against_the_catalog():
+    catalog = native.ProjectCatalog(CatalogRequest())
+    catalog.update_analysis({"orders": ({"id": "BIGINT", "amount": "DATE"}, {"id": "NO", "amount": "YES"})})
+    payload = {
+        "queries": [
+            {"sql": "SELECT id, nope FROM orders", "dialect": "duckdb", "binding_references": [["orders", True]]},
+            {"sql": "SELECT amount FROM src", "dialect": "duckdb", "analysis_references": [["orders", "src"]]},
+        ],
+        "templates": [{"queryIndex": 0}, {"queryIndex": 1}],
+        "projections": [],
+    }
+    answer = catalog.analyze_compact(json.dumps(payload).encode())
+    assert isinstance(answer, bytes)
+    answer = json.loads(answer)
+    assert list(answer)[0] == "validations"
+    first, second = answer["validations"]
+    assert second is None  # nothing bound: not validated
+    assert first["valid"] is False
+    (error,) = first["errors"]
+    # `nope` spans characters 11 to 15 of the SQL.
+    assert (error["code"], error["start"], error["end"], error["line"], error["column"]) == ("B002", 11, 15, 1, 12)
+    # The analysis schema is the catalog's analysis relation under the alias.
+    strings = answer["strings"]
+    facts, _, _ = answer["templates"][1]
+    (fact,) = [answer["facts"][i] for i in facts]
+    assert (strings[fact[0]], strings[fact[1]]) == ("amount", "DATE")
+    # Without the catalog the same request cannot be bound.
+    with pytest.raises(ValueError, match="^binding references require a native project catalog$"):
+        native.analyze_project_queries_compact_json(json.dumps(payload))
+
+
+def test_analyze_compact_takes_utf8_bytes_only():
+    catalog = native.ProjectCatalog(CatalogRequest())
+    empty = b'{"strings":[],"facts":[],"templates":[],"analyses":[],"uniqueQueryCount":0,"uniqueProjectionCount":0}'
+    assert catalog.analyze_compact(b'{"queries":[],"templates":[],"projections":[]}') == empty
+    with pytest.raises(TypeError, match="payload"):
+        catalog.analyze_compact('{"queries":[],"templates":[],"projections":[]}')
+    with pytest.raises(ValueError, match="^invalid UTF-8 in payload at byte 13$"):
+        catalog.analyze_compact(b'{"queries":["\xc3(x"],"templates":[],"projections":[]}')
+    with pytest.raises(ValueError, match="^compact project analysis received an invalid query index$"):
+        catalog.analyze_compact(b'{"queries":[],"templates":[{"queryIndex":0}],"projections":[]}')
