@@ -258,3 +258,21 @@ def test_analyze_compact_takes_utf8_bytes_only():
         catalog.analyze_compact(b'{"queries":["\xc3(x"],"templates":[],"projections":[]}')
     with pytest.raises(ValueError, match="^compact project analysis received an invalid query index$"):
         catalog.analyze_compact(b'{"queries":[],"templates":[{"queryIndex":0}],"projections":[]}')
+
+
+def test_star_columns_follow_the_declared_order_with_one_reference():
+    schema = {"tables": [{"name": "t", "columns": [{"name": c, "type": "INT"} for c in "abc"]}]}
+    ref = {"t": {"resourceType": "model", "resourceName": "m"}}
+    request = {"queries": [{"sql": "SELECT * FROM t", "schema": schema}], "templates": [
+        {"queryIndex": 0, "references": ref, "declaredColumnOrder": ["c", "a"]},
+        # A name listed twice takes its last place; unlisted names tie with it
+        # and keep their order: b, then a and c.
+        {"queryIndex": 0, "references": ref, "declaredColumnOrder": ["a", "b", "a"]},
+        # Two references: the select list's order stays.
+        {"queryIndex": 0, "references": dict(ref, u=ref["t"]), "declaredColumnOrder": ["c", "a"]},
+    ], "projections": []}
+    assert native.analyze_project_queries_compact_json(json.dumps(request)) == (
+        '{"strings":["model","m","c","INT","a","b"],'
+        '"facts":[[2,3,0,0,1,[[0,1,2]]],[4,3,0,0,1,[[0,1,4]]],[5,3,0,0,1,[[0,1,5]]]],'
+        '"templates":[[[0,1,2],true,false],[[2,1,0],true,false],[[1,2,0],true,false]],'
+        '"analyses":[],"uniqueQueryCount":1,"uniqueProjectionCount":3}')
