@@ -352,6 +352,89 @@ def show_varilex(sql):
         print(f"  varilex transpile --read postgres --write bigquery -> {out.stderr.strip()}")
 
 
+def show_sql_tests():
+    print("\n== the project's SQL unit tests")
+    files = sorted(PROJECT.glob("tests/unit/**/*.sql"))
+    request = {"tests": [{"sql": f.read_text(), "fileLabel": str(f.relative_to(PROJECT)), "mode": "model"}
+                         for f in files]}
+    payloads = json.loads(native.extract_sql_tests_json(json.dumps(request)))
+    show("extract_sql_tests_json(request_json)",
+         "; ".join(f"{f.stem}: mocks {', '.join(p['mockModels'] + p['mockSources'])}, expects "
+                   f"{', '.join(p['expectedModels'])}" for f, p in zip(files, payloads)))
+    return files, payloads
+
+
+def model_payload(extracted):
+    """What planning reads of an extracted model test (the keys differ)."""
+    pairs = lambda key: [{"name": n, "sqlBody": sql} for n, sql in extracted[key]]  # noqa: E731
+    return {"kind": "model", "authoredCtes": pairs("authored"), "expectedCtes": pairs("expected"),
+            "expectedModelNames": extracted["expectedModels"], "assertionCtes": pairs("assertions")}
+
+
+def show_sql_test_chains(files, payloads, sqls):
+    models = [{"name": name, "modelDependencies": re.findall(r"__ref\('([^']*)'\)", sql)} for name, sql in sqls.items()]
+    tests = [{"name": f.stem, "fileLabel": f.name, "payload": model_payload(p)} for f, p in zip(files, payloads)]
+    unmocked = [dict(t, payload=dict(t["payload"], authoredCtes=[])) for t in tests]
+    chains = json.loads(native.resolve_sql_test_chains_json(json.dumps({"models": models, "tests": tests + unmocked})))
+    n = len(tests)
+    show("resolve_sql_test_chains_json(request_json)",
+         "; ".join(f"{t['name']}: runs {' -> '.join(c)} (without its mocks: {' -> '.join(u)})"
+                   for t, c, u in zip(tests, chains["chains"][:n], chains["chains"][n:])))
+
+
+def show_sql_test_planning(files, payloads, sqls):
+    models = [{"name": name, "querySql": analysis_form(sql),
+               "modelDependencies": re.findall(r"__ref\('([^']*)'\)", sql)} for name, sql in sqls.items()]
+    tests = [{"name": f.stem, "fileLabel": f.name, "payload": model_payload(p)} for f, p in zip(files, payloads)]
+    answer = json.loads(native.plan_and_render_sql_tests_json(json.dumps(
+        {"models": models, "tests": tests, "sqlAnalysisDialect": "duckdb"})))
+    parts = []
+    for test, artifact in zip(tests, answer["artifacts"]):
+        result = ""
+        try:
+            import duckdb
+            rows = duckdb.connect().execute(artifact["sql"]).fetchall()
+            failed = [r[1] for r in rows if r[4] or r[5]]
+            result = "; in DuckDB: " + (f"differences in {', '.join(failed)}" if failed else "passes")
+        except ImportError:
+            pass
+        parts.append(f"{test['name']}: chain {' -> '.join(artifact['modelNames'])}, "
+                     f"{len(artifact['warnings'])} warnings{result}")
+    show("plan_and_render_sql_tests_json(request_json)", "; ".join(parts))
+
+
+def show_sql_test_rendering(payloads, sqls):
+    extracted = payloads[0]
+    model = extracted["expectedModels"][0]
+    mocks = [[name, body] for name, body in extracted["authored"] if name.startswith("__ref__")]
+    resolved = re.sub(r"__ref\('([^']*)'\)", r"__ref__\1", sqls[model])
+    step = {"modelName": model, "resolvedSql": resolved, "liftedCtes": mocks,
+            "expectedCteSql": extracted["expected"][0][1],
+            "expectedColumns": ["order_id", "gross_amount", "size_band", "discount"]}
+    request = {"chain": [step], "sqlAnalysisDialect": "duckdb"}
+    [rendered] = json.loads(native.render_sql_test_comparisons_json(json.dumps({"requests": [request]})))
+    sql = rendered["sql"]
+    counts = ""
+    try:
+        import duckdb
+        row = duckdb.connect().execute(sql).fetchone()
+        counts = f"; in DuckDB: {row[2]} actual, {row[3]} expected, {row[4]} unexpected, {row[5]} missing rows"
+    except ImportError:
+        pass
+    ctes = ", ".join(re.findall(r"^(?:WITH )?(\w+) AS \(", sql, re.M))
+    show("render_sql_test_comparisons_json(request_json)", f"{len(sql.splitlines())} lines, CTEs {ctes}{counts}")
+    broken = dict(step, resolvedSql=resolved.replace("1.2", "1.25"))
+    sample = json.loads(native.render_sql_test_difference_sample_json(json.dumps(
+        {"step": broken, "direction": "unexpected", "sampleLimit": 5, "sqlAnalysisDialect": "duckdb"})))["sql"]
+    rows = ""
+    try:
+        import duckdb
+        rows = f"; with VAT at 1.25 it returns {duckdb.connect().execute(sample).fetchall()}"
+    except ImportError:
+        pass
+    show("render_sql_test_difference_sample_json(request_json)", sample.splitlines()[-1][:90] + "..." + rows)
+
+
 def main() -> None:
     functions = [n for n in native.__all__ if callable(getattr(native, n)) and not isinstance(getattr(native, n), type)]
     print(f"vantrel._native, API_VERSION {native.API_VERSION}: {len(functions)} functions answer today")
@@ -372,6 +455,10 @@ def main() -> None:
     show_validation(sqls)
     compact = show_analysis_batches(sqls)
     show_catalog(sqls, compact)
+    files, payloads = show_sql_tests()
+    show_sql_test_chains(files, payloads, sqls)
+    show_sql_test_planning(files, payloads, sqls)
+    show_sql_test_rendering(payloads, sqls)
     show_skill()
 
 

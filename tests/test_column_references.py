@@ -87,3 +87,23 @@ def test_reader(text, message):
     with pytest.raises(ValueError) as err:
         native.analyze_column_references_json(text)
     assert str(err.value) == message
+
+
+def request_for(sql):
+    return json.dumps({"sql": sql, "schema": SCHEMAS["default"], "column": "amount", "target_tables": ["orders"]})
+
+
+def test_deep_and_long_sql():
+    # Only the innermost of 60 nested derived tables reads the target; each
+    # level resolves its own reference.
+    depth = 60
+    sql = "SELECT amount FROM " + "(SELECT amount FROM " * depth + "orders" + ") AS d" * depth
+    answer = json.loads(native.analyze_column_references_json(request_for(sql)))
+    assert [r["scope"] for r in answer["references"]] == ["derived"]
+    assert answer["references"][0]["start"] == sql.index("amount FROM orders")
+    long_sql = "SELECT " + " + ".join(["amount"] * 500) + " FROM orders"
+    assert len(json.loads(native.analyze_column_references_json(request_for(long_sql)))["references"]) == 500
+    # Beyond the parser's default guard the SQL does not parse: parsed false,
+    # not a failure.
+    deep = "SELECT amount FROM " + "(SELECT amount FROM " * 1000 + "orders" + ") AS d" * 1000
+    assert json.loads(native.analyze_column_references_json(request_for(deep)))["parsed"] is False

@@ -434,6 +434,21 @@ FUNCTIONS = {
     "format_sql_batch_json": {"request_json": Json('[{"version":1,"sql":"SELECT 1","dialect":""}]')},
     "analyze_column_references_json": {"request_json": Json(
         '{"sql":"SELECT a FROM t","schema":{"tables":[]},"column":"a","target_tables":["t"]}')},
+    "extract_sql_tests_json": {"request_json": Json(
+        '{"tests":[{"sql":"WITH __ref__a AS (SELECT 1 AS x), __expected__b AS (SELECT 1 AS x) SELECT 1",'
+        '"fileLabel":"t","mode":"model"}]}')},
+    "plan_and_render_sql_tests_json": {"request_json": Json(
+        '{"models":[{"name":"m","querySql":"SELECT x FROM __source(\\"s\\")"}],"tests":[{"name":"t",'
+        '"fileLabel":"t.sql","payload":{"kind":"model","authoredCtes":[{"name":"__source__s","sqlBody":"SELECT 1 AS x"}],'
+        '"expectedCtes":[{"name":"__expected__m","sqlBody":"SELECT 1 AS x"}],"expectedModelNames":["m"]}}]}')},
+    "render_sql_test_comparisons_json": {"request_json": Json(
+        '{"requests":[{"chain":[{"modelName":"m","resolvedSql":"SELECT 1 AS x","expectedCteSql":"SELECT 1 AS x"}]}]}')},
+    "render_sql_test_difference_sample_json": {"request_json": Json(
+        '{"step":{"modelName":"m","resolvedSql":"SELECT 1 AS x","expectedCteSql":"SELECT 2 AS x"},'
+        '"direction":"unexpected","sampleLimit":5}')},
+    "resolve_sql_test_chains_json": {"request_json": Json(
+        '{"models":[{"name":"b","modelDependencies":["a"]},{"name":"a"}],'
+        '"tests":[{"name":"t","fileLabel":"f","payload":{"kind":"model","expectedModelNames":["b"]}}]}')},
     "render_owned_skill": {"content": Text("# Skill\n"), "input_fingerprint": Text("inputs-1")},
     "skill_freshness": {"content": OptionalText("# Skill\n"), "input_fingerprint": Text("inputs-1")},
     "normalize_dialect_sql": {"sql": Text("select v:a[i + 1]"), "dialect": Text("snowflake")},
@@ -453,6 +468,11 @@ FUNCTIONS = {
     "normalize_analysis_sqls": {"dialect": Text("snowflake"),
                                 "requests": AnalysisRequests(("select v:a[i + 1] where x = @@@x", {"x": "1"}))},
 }
+
+
+# Answers that carry wall-clock figures: the keys left out when answers are
+# compared with each other.
+TIMED = {"plan_and_render_sql_tests_json": ("planningNs", "renderingNs")}
 
 
 def all_cases():
@@ -550,22 +570,25 @@ def test_concurrent_calls_agree_with_serial_calls(tmp_path):
         valid = {p: kind.valid(ctx) for p, kind in params.items()}
         first = next(iter(params))
         refused = dict(valid, **{first: 12345})
-        jobs.append((getattr(native, name), valid, refused))
+        jobs.append((name, getattr(native, name), valid, refused))
 
-    def outcome(fn, args):
+    def outcome(name, fn, args):
         try:
-            return ("answer", fn(**args))
+            answer = fn(**args)
         except Exception as e:
             return ("raise", type(e).__name__, str(e))
+        if name in TIMED:
+            answer = {k: v for k, v in json.loads(answer).items() if k not in TIMED[name]}
+        return ("answer", answer)
 
-    expected = [(outcome(fn, valid), outcome(fn, refused)) for fn, valid, refused in jobs]
+    expected = [(outcome(name, fn, valid), outcome(name, fn, refused)) for name, fn, valid, refused in jobs]
     failures = []
 
     def work(seed):
         for round_ in range(150):
             k = (seed + round_) % len(jobs)
-            fn, valid, refused = jobs[k]
-            got = (outcome(fn, valid), outcome(fn, refused))
+            name, fn, valid, refused = jobs[k]
+            got = (outcome(name, fn, valid), outcome(name, fn, refused))
             if got != expected[k]:
                 failures.append((k, got, expected[k]))
                 return

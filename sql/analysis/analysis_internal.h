@@ -61,6 +61,8 @@ struct AnalysisContext {
   std::map<std::pair<std::size_t, std::size_t>, Nullability> nullability_cache;
   std::set<std::size_t> nullability_in_progress;
   std::map<std::string, std::set<std::string>> table_columns_cache;
+  // Lower-cased CTE names when CTE facts are completed on demand.
+  std::set<std::string> cte_names;
 };
 
 // Lays out the scope table of the analysed tree (root is record 0).
@@ -89,15 +91,26 @@ void collect_set_operations(const Expression& statement, const optimizer::QueryS
 std::vector<std::string> source_column_names(const Expression& source, const optimizer::SchemaLookup* schema,
                                              DialectType dialect);
 
-// Projection facts of a query in its scope; with `wanted`, only the output
-// columns whose lower-case names it holds.
+// A choice of output columns by lower-case name; a name at a position of
+// `names_by_index` (a CTE's declared columns) stands for that position.
+struct ProjectionFilter {
+  std::set<std::string> wanted;
+  std::vector<std::string> names_by_index;
+};
+
+// Projection facts of a query in its scope; with a filter, only the output
+// columns it chooses.
 std::vector<ProjectionFact> build_projection_facts(const Expression& query, const optimizer::QueryScope& scope,
                                                    AnalysisContext& cx,
-                                                   const std::set<std::string>* wanted = nullptr);
+                                                   const ProjectionFilter* filter = nullptr);
 void enrich_projection_passthrough(const optimizer::QueryScope& scope, std::vector<ProjectionFact>& facts,
                                    AnalysisContext& cx);
 void mark_where_not_null(const Expression& query, std::vector<ProjectionFact>& facts);
 void enrich_cte_facts(std::vector<CteFact>& facts, const optimizer::QueryScope& root, AnalysisContext& cx);
+// The same for only the CTE columns the outer projections reach through
+// direct and cast columns (CTE names distinct, WITH not recursive).
+void enrich_cte_facts_on_demand(std::vector<CteFact>& facts, const std::vector<ProjectionFact>& outer,
+                                const optimizer::QueryScope& root, AnalysisContext& cx);
 
 // Transform functions.
 std::optional<TransformFunction> classify_transform_function(const Expression& node,

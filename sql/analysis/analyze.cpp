@@ -10,6 +10,7 @@
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
 #include "sql/optimizer/qualify/qualify_columns.h"
+#include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/resolve/lambda_binding.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/optimizer/types/statement_annotation.h"
@@ -61,6 +62,13 @@ void sort_relations(List& list, bool by_alias) {
   });
 }
 
+bool with_is_recursive(const Expression& statement) {
+  if (statement.is(K::Select) && statement.as<ast::Select>().with) return statement.as<ast::Select>().with->recursive;
+  if (optimizer::is_set_operation(statement) && *optimizer::set_operation_view(statement).with)
+    return (*optimizer::set_operation_view(statement).with)->recursive;
+  return false;
+}
+
 }  // namespace
 
 void stage_mark(std::string_view stage) {
@@ -89,7 +97,6 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql_projections(std::stri
 vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, QueryAnalysisOptions options,
                                                        AnalysisMode mode, InlineValidation* inline_validation,
                                                        bool prune_ctes) {
-  (void)prune_ctes;  // CTE facts are completed for every CTE.
   const DialectType dialect = options.dialect;
   if (statement.is(K::Subquery) && !statement.as<ast::Subquery>().alias) {
     Expression inner = statement.as<ast::Subquery>().this_.take();
@@ -168,6 +175,16 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   cx.occurrences = &occurrences;
   build_scope_table(cx, root);
   cx.lineage = std::make_unique<LineageContext>(root, dialect, lookup);
+  // CTE facts on demand: only without RECURSIVE and with distinct names.
+  bool on_demand = false;
+  if (prune_ctes && !with_is_recursive(statement)) {
+    std::set<std::string> names;
+    for (const auto& f : analysis.cte_facts) names.insert(optimizer::unicode_lower(f.name));
+    if (names.size() == analysis.cte_facts.size()) {
+      cx.cte_names = std::move(names);
+      on_demand = true;
+    }
+  }
   stage_mark("nullability_context");
 
   analysis.is_set_operation = optimizer::is_set_operation(statement);
@@ -181,7 +198,8 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
     stage_mark("projections_enriched");
     if (mode == AnalysisMode::FullEnriched) collect_set_operations(statement, root, cx, analysis.set_operations);
   }
-  enrich_cte_facts(analysis.cte_facts, root, cx);
+  if (on_demand) enrich_cte_facts_on_demand(analysis.cte_facts, analysis.projections, root, cx);
+  else enrich_cte_facts(analysis.cte_facts, root, cx);
   stage_mark("cte_facts_enriched");
 
   std::set<std::string> seen;

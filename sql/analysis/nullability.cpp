@@ -91,12 +91,12 @@ struct Inference {
       source = scope.sources.find(source_key);
     } else {
       int found = 0;
-      for (const auto& [key, s] : scope.sources) {
-        for (const auto& out : source_output_columns(rec, key, s))
+      for (const auto& [key, s] : read_sources(scope)) {
+        for (const auto& out : source_output_columns(rec, key, *s))
           if (fold(out) == folded) {
             ++found;
             source_key = key;
-            source = &s;
+            source = s;
             break;
           }
       }

@@ -146,6 +146,37 @@ struct FactBuilder {
     }
   }
 
+  // A plain column (or its cast) copied from a CTE the demand can reach.
+  void passthrough(ProjectionFact& f, const Expression& core) {
+    if (optimizer::is_set_operation(unwrap_query_wrappers(scope.expression))) return;
+    const Expression* e = &core;
+    if (e->is(K::Cast) || e->is(K::TryCast) || e->is(K::SafeCast)) e = &e->as<ast::Cast>().this_;
+    while (e->is(K::Alias) || e->is(K::Paren))
+      e = e->is(K::Alias) ? &e->as<ast::Alias>().this_ : &e->as<ast::Paren>().this_;
+    if (!e->is(K::Column) || !cx.record_index.contains(&scope)) return;
+    const auto& c = e->as<ast::Column>();
+    const ScopeSource* source = nullptr;
+    std::string key;
+    if (!c.table) {
+      const auto read = read_sources(scope);
+      if (read.size() != 1) return;
+      key = read.front().first;
+      source = read.front().second;
+    } else {
+      for (const auto& [k, s] : scope.sources)
+        if (c.table->quoted ? k == c.table->name : optimizer::ascii_iequals(k, c.table->name)) {
+          key = k;
+          source = &s;
+          break;
+        }
+    }
+    if (source == nullptr || source->kind != optimizer::SourceKind::Cte) return;
+    const std::string name = recorded_source_name(*source).value_or(key);
+    if (!cx.cte_names.contains(optimizer::unicode_lower(name))) return;
+    f.passthrough_source = name;
+    f.passthrough_column = c.name.name;
+  }
+
   ProjectionFact fact(std::size_t index, std::optional<std::string> name, const Expression& item) {
     ProjectionFact f;
     f.index = index;
@@ -156,6 +187,7 @@ struct FactBuilder {
     if (auto u = expression_uncertainty(core, cx.occurrences))
       for (auto& s : f.upstream) s.confidence = confidence_of(*u);
     if (!f.upstream.empty()) check_schema_columns(f.upstream);
+    if (!cx.cte_names.empty()) passthrough(f, core);
     f.transform_function = classify_transform_function(core, scope, cx.dialect);
     if (!f.transform_function) {
       std::optional<TransformFunction> only;
@@ -198,7 +230,7 @@ struct FactBuilder {
 }  // namespace
 
 std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const QueryScope& scope,
-                                                   AnalysisContext& cx, const std::set<std::string>* wanted) {
+                                                   AnalysisContext& cx, const ProjectionFilter* filter) {
   const Expression* query = &raw;
   while (query->is(K::Subquery) || query->is(K::Paren) || query->is(K::Annotated)) {
     if (query->is(K::Subquery)) query = &query->as<ast::Subquery>().this_;
@@ -236,7 +268,11 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
     std::optional<std::string> name;
     if (index < names.size() && names[index] && !names[index]->empty()) name = names[index];
     else name = projection_output_name(*sources[index].item);
-    if (wanted != nullptr && (!name || !wanted->contains(optimizer::unicode_lower(*name)))) continue;
+    if (filter != nullptr) {
+      std::optional<std::string> chosen_by =
+          index < filter->names_by_index.size() ? std::optional<std::string>(filter->names_by_index[index]) : name;
+      if (!chosen_by || !filter->wanted.contains(optimizer::unicode_lower(*chosen_by))) continue;
+    }
     if (index % 10 == 0) stage_mark("projection_fact_" + std::to_string(index));
     ProjectionFact f = builder.fact(index, name, *sources[index].item);
     if (sources[index].forced_nullable) f.nullability = Nullability::Nullable;
@@ -273,9 +309,10 @@ void enrich_projection_passthrough(const QueryScope& start, std::vector<Projecti
     const ScopeSource* entry = nullptr;
     std::string key;
     if (!c.table) {
-      if (scope->sources.size() == 1) {
-        key = scope->sources.begin()->first;
-        entry = &scope->sources.begin()->second;
+      const auto read = read_sources(*scope);
+      if (read.size() == 1) {
+        key = read.front().first;
+        entry = read.front().second;
       }
     } else {
       for (const auto& [k, s] : scope->sources)
@@ -356,6 +393,68 @@ void enrich_cte_facts(std::vector<CteFact>& facts, const QueryScope& root, Analy
     mark_where_not_null(body, f.projections);
     for (std::size_t i = 0; i < f.columns.size() && i < f.projections.size(); ++i) f.projections[i].name = f.columns[i];
   }
+}
+
+}  // namespace varilex::analysis
+
+namespace varilex::analysis {
+
+namespace {
+
+// The (CTE, column) pairs a list of facts reaches through its direct and
+// cast columns, lower-cased, among the CTE names.
+void add_demand(const std::vector<ProjectionFact>& facts, const std::set<std::string>& names,
+                std::map<std::string, std::set<std::string>>& demand) {
+  auto add = [&](const std::optional<std::string>& source, const std::string& column) {
+    if (!source) return;
+    std::string key = optimizer::unicode_lower(*source);
+    if (names.contains(key)) demand[key].insert(optimizer::unicode_lower(column));
+  };
+  for (const auto& f : facts) {
+    if (f.transform_kind != TransformKind::Direct && f.transform_kind != TransformKind::Cast) continue;
+    if (f.passthrough_source && f.passthrough_column) add(f.passthrough_source, *f.passthrough_column);
+    for (const auto& u : f.upstream) add(u.source_name ? u.source_name : u.table, u.column);
+  }
+}
+
+}  // namespace
+
+void enrich_cte_facts_on_demand(std::vector<CteFact>& facts, const std::vector<ProjectionFact>& outer,
+                                const QueryScope& root, AnalysisContext& cx) {
+  std::map<std::string, const QueryScope*> by_name;
+  for (const auto& child : root.cte_scopes)
+    if (child.expression.is(K::Cte)) by_name[child.expression.as<ast::Cte>().alias.name] = &child;
+  std::map<std::string, std::set<std::string>> demand, computed;
+  add_demand(outer, cx.cte_names, demand);
+  for (bool pending = true; pending;) {
+    pending = false;
+    for (auto it = facts.rbegin(); it != facts.rend(); ++it) {
+      CteFact& f = *it;
+      const std::string key = optimizer::unicode_lower(f.name);
+      ProjectionFilter filter;
+      for (const auto& column : demand[key])
+        if (!computed[key].contains(column)) filter.wanted.insert(column);
+      if (filter.wanted.empty()) continue;
+      pending = true;
+      computed[key].insert(filter.wanted.begin(), filter.wanted.end());
+      auto scope = by_name.find(f.name);
+      if (scope == by_name.end()) continue;
+      const Expression& body = unwrap_query_wrappers(scope->second->expression);
+      f.is_set_operation = optimizer::is_set_operation(body);
+      filter.names_by_index = f.columns;
+      std::vector<ProjectionFact> added = build_projection_facts(body, *scope->second, cx, &filter);
+      enrich_projection_passthrough(*scope->second, added, cx);
+      mark_where_not_null(body, added);
+      add_demand(added, cx.cte_names, demand);
+      for (auto& p : added) {
+        if (p.index < f.columns.size()) p.name = f.columns[p.index];
+        f.projections.push_back(std::move(p));
+      }
+    }
+  }
+  for (auto& f : facts)
+    std::stable_sort(f.projections.begin(), f.projections.end(),
+                     [](const ProjectionFact& a, const ProjectionFact& b) { return a.index < b.index; });
 }
 
 }  // namespace varilex::analysis

@@ -95,6 +95,7 @@ std::optional<std::string> data_type_sql(const ast::DataType& type, DialectType 
 
 std::vector<ProjectionSource> column_reference_sources(const Expression& expression, const QueryScope& scope) {
   std::vector<ProjectionSource> out;
+  const auto read = read_sources(scope);
   DfsIter it(expression);
   while (const Expression* n = it.next()) {
     if (!n->is(K::Column)) continue;
@@ -122,11 +123,11 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
         s.source_kind = SourceKind::Unknown;
         s.confidence = ReferenceConfidence::Unknown;
       }
-    } else if (scope.sources.size() == 1) {
-      fill(scope.sources.begin()->first, scope.sources.begin()->second);
+    } else if (read.size() == 1) {
+      fill(read.front().first, *read.front().second);
     } else {
       s.source_kind = SourceKind::Unknown;
-      s.confidence = scope.sources.empty() ? ReferenceConfidence::Unknown : ReferenceConfidence::Ambiguous;
+      s.confidence = read.empty() ? ReferenceConfidence::Unknown : ReferenceConfidence::Ambiguous;
     }
     out.push_back(std::move(s));
   }

@@ -1,6 +1,9 @@
 #include "sql/analysis/tree_helpers.h"
 
+#include <set>
+
 #include "sql/analysis/analysis.h"
+#include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
@@ -71,6 +74,20 @@ std::optional<ast::Identifier> from_item_name(const Expression& raw) {
 std::optional<std::string> recorded_source_name(const optimizer::ScopeSource& s) {
   if (s.expression && s.expression->is(K::Cte)) return s.expression->as<ast::Cte>().alias.name;
   return std::nullopt;
+}
+
+std::vector<std::pair<std::string, const optimizer::ScopeSource*>> read_sources(const optimizer::QueryScope& scope) {
+  std::set<std::string> named;
+  const Expression& query = unwrap_query_wrappers(scope.expression);
+  for (const auto& n : visible_source_names(query)) named.insert(n);
+  std::vector<std::pair<std::string, const optimizer::ScopeSource*>> out;
+  for (const auto& [key, s] : scope.sources) {
+    const bool defined_here = s.kind == optimizer::SourceKind::Cte && s.expression && s.expression->is(K::Cte) &&
+                              s.expression->as<ast::Cte>().alias.name == key;
+    if (defined_here && !named.contains(key)) continue;
+    out.emplace_back(key, &s);
+  }
+  return out;
 }
 
 SourceKind analysis_source_kind(const optimizer::ScopeSource& s) {

@@ -3,12 +3,15 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sql/ast/expression.h"
 #include "sql/ast/generated/records_literals.h"
 
 namespace varilex::optimizer {
 struct ScopeSource;
+struct QueryScope;
 }
 
 namespace varilex::analysis {
@@ -32,6 +35,10 @@ std::optional<ast::Identifier> from_item_name(const Expression& item);
 // The name a source is recorded under in its scope: a CTE's own name (a
 // CTE may be read under an alias); none for every other source.
 std::optional<std::string> recorded_source_name(const optimizer::ScopeSource& s);
+
+// The sources a scope's query reads: its sources less the CTEs its WITH
+// clause defines but its FROM and JOIN items do not name.
+std::vector<std::pair<std::string, const optimizer::ScopeSource*>> read_sources(const optimizer::QueryScope& scope);
 
 // The analysis kind of a source of the scope model.
 SourceKind analysis_source_kind(const optimizer::ScopeSource& s);

@@ -429,10 +429,12 @@ struct Tracer {
 
     // The columns the projection reads.
     const std::string node_name = at(self).name;
-    for (const auto& ref : collect_lineage_sources(proj)) {
+    const std::vector<ast::NamedWindow>* windows = nullptr;
+    if (query.is(K::Select) && query.as<ast::Select>().windows) windows = &*query.as<ast::Select>().windows;
+    for (const auto& ref : collect_lineage_sources(proj, windows)) {
       if (!ref.table && query.is(K::Select)) {
         if (const Expression* inner = lateral_alias(query.as<ast::Select>(), projection_index, ref.column, scope)) {
-          for (const auto& r : collect_lineage_sources(*inner)) follow(self, si, r, node_name, visible, depth);
+          for (const auto& r : collect_lineage_sources(*inner, windows)) follow(self, si, r, node_name, visible, depth);
           continue;
         }
       }

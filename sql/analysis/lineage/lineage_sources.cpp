@@ -37,7 +37,8 @@ bool is_semi_or_anti_join(ast::JoinKind kind) {
   }
 }
 
-std::vector<LineageColumnRef> collect_lineage_sources(const Expression& expression) {
+std::vector<LineageColumnRef> collect_lineage_sources(const Expression& expression,
+                                                      const std::vector<ast::NamedWindow>* windows) {
   std::vector<LineageColumnRef> out;
   // An explicit stack: expressions may be many thousands of terms deep.
   std::vector<const Expression*> stack{&expression};
@@ -51,6 +52,15 @@ std::vector<LineageColumnRef> collect_lineage_sources(const Expression& expressi
     }
     if (starts_nested_query(*node)) continue;
     append_direct_children(*node, stack);
+    if (windows != nullptr && node->is(K::WindowFunction)) {
+      const auto& over = node->as<ast::WindowFunction>().over;
+      if (!over.window_name) continue;
+      for (const auto& w : *windows) {
+        if (!optimizer::ascii_iequals(w.name.name, over.window_name->name)) continue;
+        for (const auto& p : w.spec.partition_by) stack.push_back(&p);
+        for (const auto& o : w.spec.order_by) stack.push_back(&o.this_);
+      }
+    }
   }
   return out;
 }

@@ -19,8 +19,11 @@ struct LineageColumnRef {
 };
 
 // The Column nodes of `expression`, without entering nested queries (their
-// columns belong to other scopes), last operand first.
-std::vector<LineageColumnRef> collect_lineage_sources(const Expression& expression);
+// columns belong to other scopes), last operand first. A window function
+// over a window named in `windows` (the SELECT's WINDOW clause) also reads
+// that window's PARTITION BY and ORDER BY.
+std::vector<LineageColumnRef> collect_lineage_sources(const Expression& expression,
+                                                      const std::vector<ast::NamedWindow>* windows = nullptr);
 
 // Paren, Annotated and Alias wrappers removed (any number, any order).
 const Expression& strip_item_wrappers(const Expression& e);

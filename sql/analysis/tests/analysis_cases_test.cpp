@@ -94,7 +94,8 @@ std::string show(const QueryAnalysis& a, const std::string& facet) {
   if (facet == "json") return query_analysis_json(a);
   std::vector<std::string> parts;
   if (facet == "direct") {
-    for (const auto& f : a.projections) parts.push_back(f.name.value_or("-") + " " + show_sources(f.direct_sources));
+    for (const auto& f : a.projections)
+      parts.push_back(f.name.value_or("-") + (f.direct_sources.empty() ? "" : " " + show_sources(f.direct_sources)));
   } else if (facet == "fn") {
     for (const auto& f : a.projections) {
       if (!f.transform_function) {
@@ -231,7 +232,9 @@ TEST(AnalysisCases, Files) {
       auto result = analyze_query_sql(c.sql, std::move(options), mode);
       if (c.expects_error) {
         EXPECT_FALSE(result.ok()) << c.where << ": " << c.sql;
-        if (!result.ok()) EXPECT_EQ(to_string(result.error()), c.expected) << c.where;
+        if (!result.ok()) {
+          EXPECT_EQ(to_string(result.error()), c.expected) << c.where;
+        }
         continue;
       }
       ASSERT_TRUE(result.ok()) << c.where << ": " << c.sql << ": " << to_string(result.error());

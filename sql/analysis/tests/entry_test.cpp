@@ -106,3 +106,41 @@ TEST(AnalysisEntry, CompileQuery) {
 
 }  // namespace
 }  // namespace varilex::analysis
+
+namespace varilex::analysis {
+namespace {
+
+std::string cte_projection_names(const CompiledQuery& q) {
+  std::string out;
+  if (!q.analysis.ok()) return "error: " + to_string(q.analysis.error());
+  for (const auto& f : q.analysis->cte_facts) {
+    out += f.name + ":";
+    for (const auto& p : f.projections) out += " " + p.name.value_or("-");
+    out += ";";
+  }
+  return out;
+}
+
+// compile_query completes CTE facts only for the CTE columns the outer
+// query reaches through plain and cast columns, following chains of CTEs.
+TEST(AnalysisEntry, CteFactsOnDemand) {
+  QueryAnalysisOptions options;
+  optimizer::ValidationSchema schema;
+  validation::SchemaValidationOptions validation_options;
+  const char* sql = "WITH c AS (SELECT x, z FROM t) SELECT x FROM c";
+  CompiledQuery pruned = compile_query(sql, options, schema, validation_options, true, true);
+  EXPECT_EQ(cte_projection_names(pruned), "c: x;");
+  ASSERT_TRUE(pruned.analysis.ok());
+  EXPECT_EQ(pruned.analysis->projections[0].passthrough_source, "c");
+  EXPECT_EQ(pruned.analysis->projections[0].passthrough_column, "x");
+  CompiledQuery whole = compile_query(sql, options, schema, validation_options, true, false);
+  EXPECT_EQ(cte_projection_names(whole), "c: x z;");
+  CompiledQuery chain = compile_query(
+      "WITH a AS (SELECT p, q FROM t), b(r, s) AS (SELECT p, q + 1 FROM a) SELECT CAST(r AS INT) AS r2, s FROM b",
+      options, schema, validation_options, true, true);
+  // s is an expression in b, so only r's chain reaches a (as p).
+  EXPECT_EQ(cte_projection_names(chain), "a: p;b: r s;");
+}
+
+}  // namespace
+}  // namespace varilex::analysis
