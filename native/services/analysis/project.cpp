@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "sql/optimizer/schema/names.h"
 #include "sql/support/json/writer.h"
 
 namespace vantrel::analysis {
@@ -15,19 +16,8 @@ using varilex::analysis::ProjectionSource;
 using varilex::analysis::QueryAnalysis;
 using varilex::analysis::TransformKind;
 
-std::string ascii_upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+using varilex::optimizer::ascii_lower;
+using varilex::optimizer::ascii_upper;
 
 bool usable(const std::optional<std::string>& t) { return t && !t->empty() && *t != "UNKNOWN"; }
 
