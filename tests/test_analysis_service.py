@@ -276,3 +276,42 @@ def test_star_columns_follow_the_declared_order_with_one_reference():
         '"facts":[[2,3,0,0,1,[[0,1,2]]],[4,3,0,0,1,[[0,1,4]]],[5,3,0,0,1,[[0,1,5]]]],'
         '"templates":[[[0,1,2],true,false],[[2,1,0],true,false],[[1,2,0],true,false]],'
         '"analyses":[],"uniqueQueryCount":1,"uniqueProjectionCount":3}')
+
+
+def template_columns(answer, template):
+    """(name, type) of each column of a template result, its star flag and
+    its third element."""
+    strings, facts = answer["strings"], answer["facts"]
+    indices, has_star, flag = template
+    return [(strings[facts[i][0]], None if facts[i][1] is None else strings[facts[i][1]]) for i in indices], has_star, flag
+
+
+def test_native_types_for_duckdb_and_snowflake_over_a_strict_schema():
+    strict = {"strict": True, "tables": [{"name": "t", "columns": [
+        {"name": "a", "type": "INT"}, {"name": "b", "type": "VARCHAR"}]}]}
+    loose = dict(strict, strict=False)
+    queries = [
+        {"sql": "SELECT a, b FROM t", "dialect": "duckdb", "schema": strict},
+        {"sql": "SELECT a, b FROM t", "dialect": "snowflake", "schema": strict},
+        # Not a native dialect, a schema that is not strict and has no binding
+        # schema, a set operation the native path leaves alone: general types,
+        # where VARCHAR reads as TEXT.
+        {"sql": "SELECT a, b FROM t", "dialect": "postgres", "schema": strict},
+        {"sql": "SELECT a, b FROM t", "dialect": "duckdb", "schema": loose},
+        {"sql": "SELECT a, b FROM t INTERSECT SELECT a, b FROM t", "dialect": "duckdb", "schema": strict},
+        # A NULL has no type: the native answer says the types need the fallback.
+        {"sql": "SELECT a, NULL AS z FROM t", "dialect": "duckdb", "schema": strict},
+    ]
+    templates = [{"queryIndex": i} for i in range(len(queries))]
+    # A template that wants neither CTE facts nor the richer types keeps its
+    # query on the general path.
+    queries.append(dict(queries[0]))
+    templates.append({"queryIndex": len(queries) - 1, "richTypeInference": False})
+    answer = json.loads(native.analyze_project_queries_compact_json(json.dumps(
+        {"queries": queries, "templates": templates, "projections": []})))
+    got = [template_columns(answer, t) for t in answer["templates"]]
+    native_ab = ([("a", "INT"), ("b", "VARCHAR")], False, True)
+    general_ab = ([("a", "INT"), ("b", "TEXT")], False, False)
+    assert got[:5] == [native_ab, native_ab, general_ab, general_ab, general_ab]
+    assert got[5] == ([("a", "INT"), ("z", None)], False, FALLBACK)
+    assert got[6][2] is False

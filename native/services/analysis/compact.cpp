@@ -4,6 +4,7 @@
 #include <map>
 #include <numeric>
 
+#include "native/services/analysis/native_types.h"
 #include "native/services/analysis/project.h"
 #include "native/services/analysis/service.h"
 #include "native/services/validation/binding.h"
@@ -63,6 +64,9 @@ QueryOutcome analyze_query_request(WorkItem item, const validation::BindingCatal
   if (catalog && request.binding_schema)
     normalize = catalog->quoted_ignore_case ? has_double_quote(request.sql)
                                             : schema_names_quoted_column(*request.binding_schema);
+  std::vector<const ProjectOptions*> options;
+  for (const TemplateEntry& t : item.templates) options.push_back(t.options);
+  std::optional<varilex::Expression> native = native_type_candidate(request, options);
   auto dialect = validation::resolve_dialect(request.dialect);
   const AnalysisMode mode = item.needs_cte_facts ? AnalysisMode::Projections : AnalysisMode::Full;
 
@@ -100,6 +104,11 @@ QueryOutcome analyze_query_request(WorkItem item, const validation::BindingCatal
       out.templates.emplace_back(t.index, make_err(analysis.error()));
     else
       out.templates.emplace_back(t.index, build_project_analysis(analysis.value(), *t.options));
+  }
+  if (native && analysis.ok() && !out.templates.empty()) {
+    std::vector<ProjectAnalysis*> built;
+    for (auto& entry : out.templates) built.push_back(&entry.second.value());
+    apply_native_types(*native, request, analysis.value(), options, built);
   }
 
   if (normalize && out.validation && out.validation->ok()) {
