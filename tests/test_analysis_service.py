@@ -315,3 +315,21 @@ def test_native_types_for_duckdb_and_snowflake_over_a_strict_schema():
     assert got[:5] == [native_ab, native_ab, general_ab, general_ab, general_ab]
     assert got[5] == ([("a", "INT"), ("z", None)], False, FALLBACK)
     assert got[6][2] is False
+
+
+def test_a_star_over_one_derived_table_is_analysed_in_full():
+    strict = {"strict": True, "tables": [{"name": "t", "columns": [
+        {"name": "a", "type": "INT"}, {"name": "b", "type": "VARCHAR"}]}]}
+    template = {"queryIndex": 0, "recoverCteFacts": True, "declaredColumnOrder": ["b", "a"],
+                "references": {"t": {"resourceType": "model", "resourceName": "m"}}}
+    names = {}
+    for dialect in ("duckdb", "postgres"):
+        request = {"queries": [{"sql": "SELECT * FROM (SELECT a, b FROM t) AS s", "dialect": dialect,
+                                "schema": strict}], "templates": [template], "projections": []}
+        answer = json.loads(native.analyze_project_queries_compact_json(json.dumps(request)))
+        columns, has_star, _ = template_columns(answer, answer["templates"][0])
+        assert has_star is True
+        names[dialect] = [name for name, _ in columns]
+    # DuckDB: the star is expanded and ordered as declared. Elsewhere the CTE
+    # facts ask for the projections analysis, which leaves the star unexpanded.
+    assert names == {"duckdb": ["b", "a"], "postgres": []}

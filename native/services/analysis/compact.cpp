@@ -66,9 +66,10 @@ QueryOutcome analyze_query_request(WorkItem item, const validation::BindingCatal
                                             : schema_names_quoted_column(*request.binding_schema);
   std::vector<const ProjectOptions*> options;
   for (const TemplateEntry& t : item.templates) options.push_back(t.options);
-  std::optional<varilex::Expression> native = native_type_candidate(request, options);
+  NativeCandidate native = native_type_candidate(request, options);
   auto dialect = validation::resolve_dialect(request.dialect);
-  const AnalysisMode mode = item.needs_cte_facts ? AnalysisMode::Projections : AnalysisMode::Full;
+  const AnalysisMode mode =
+      item.needs_cte_facts && !native.full_mode ? AnalysisMode::Projections : AnalysisMode::Full;
 
   Result<QueryAnalysis, std::string> analysis = make_err(std::string());
   if (request.binding_schema) {
@@ -105,10 +106,10 @@ QueryOutcome analyze_query_request(WorkItem item, const validation::BindingCatal
     else
       out.templates.emplace_back(t.index, build_project_analysis(analysis.value(), *t.options));
   }
-  if (native && analysis.ok() && !out.templates.empty()) {
+  if (native.statement && analysis.ok() && !out.templates.empty()) {
     std::vector<ProjectAnalysis*> built;
     for (auto& entry : out.templates) built.push_back(&entry.second.value());
-    apply_native_types(*native, request, analysis.value(), options, built);
+    apply_native_types(*native.statement, request, analysis.value(), options, built);
   }
 
   if (normalize && out.validation && out.validation->ok()) {

@@ -129,23 +129,32 @@ std::optional<std::string> normalize_recovered_type(const validation::TypeText& 
 
 }  // namespace
 
-std::optional<Expression> native_type_candidate(const AnalysisRequest& request,
-                                                const std::vector<const ProjectOptions*>& templates) {
-  if (!request.schema || !(request.binding_schema || request.schema->strict.value_or(false))) return std::nullopt;
+NativeCandidate native_type_candidate(const AnalysisRequest& request,
+                                      const std::vector<const ProjectOptions*>& templates) {
+  NativeCandidate out;
+  if (!request.schema || !(request.binding_schema || request.schema->strict.value_or(false))) return out;
   for (const ProjectOptions* t : templates)
-    if (!t->recover_cte_facts && !t->rich_type_inference) return std::nullopt;
+    if (!t->recover_cte_facts && !t->rich_type_inference) return out;
   auto dialect = validation::resolve_dialect(request.dialect);
   if (!dialect.ok() || (dialect.value() != DialectType::Snowflake && dialect.value() != DialectType::DuckDB))
-    return std::nullopt;
+    return out;
   varilex::ComplexityGuardOptions limits;
   limits.max_function_call_depth = 128;
   auto parsed = varilex::parse_sql_for_dialect_type(request.sql, dialect.value(), limits);
-  if (!parsed.ok() || parsed.value().size() != 1) return std::nullopt;
+  if (!parsed.ok() || parsed.value().size() != 1) return out;
   Expression& statement = parsed.value()[0];
-  if (dialect.value() == DialectType::Snowflake && !quoted_names_upper(statement)) return std::nullopt;
-  if (!statement.is(K::Select) && !statement.is(K::Union)) return std::nullopt;
-  if (!shape_ok(statement)) return std::nullopt;
-  return std::move(statement);
+  if (dialect.value() == DialectType::Snowflake && !quoted_names_upper(statement)) return out;
+  if (!statement.is(K::Select) && !statement.is(K::Union)) return out;
+  if (statement.is(K::Select)) {
+    const auto& select = statement.as<ast::Select>();
+    if (!select.with && has_star(select)) {
+      out.full_mode = select.from && select.from->expressions.size() == 1 && select.joins.empty() &&
+                      through_wrappers(select.from->expressions[0]).is(K::Subquery);
+      return out;
+    }
+  }
+  if (shape_ok(statement)) out.statement = std::move(statement);
+  return out;
 }
 
 bool apply_native_types(const Expression& statement, const AnalysisRequest& request,

@@ -15,12 +15,19 @@
 
 namespace vantrel::analysis {
 
-// The parsed statement when the query may take the native path: a schema
-// (strict, or with a binding schema), every template asking for CTE facts or
-// the richer types, Snowflake or DuckDB, one SELECT or UNION statement of a
-// shape the annotator types.
-std::optional<varilex::Expression> native_type_candidate(const AnalysisRequest& request,
-                                                         const std::vector<const ProjectOptions*>& templates);
+struct NativeCandidate {
+  // The parsed statement when the query may take the native path: a schema
+  // (strict, or with a binding schema), every template asking for CTE facts
+  // or the richer types, Snowflake or DuckDB, one SELECT or UNION statement
+  // of a shape the annotator types.
+  std::optional<varilex::Expression> statement;
+  // A star over exactly one derived table: the general analysis runs in the
+  // full mode, whose star expansion sees through the derived table.
+  bool full_mode = false;
+};
+
+NativeCandidate native_type_candidate(const AnalysisRequest& request,
+                                      const std::vector<const ProjectOptions*>& templates);
 
 // Replaces the column types of every template's analysis with the annotated
 // ones, marks them native, and flags a template with an untyped column as
