@@ -8,8 +8,10 @@ Run by `make demo`. A function that lands adds its lines here
 import json
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import tomllib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -220,6 +222,67 @@ def show_column_references(name, sql):
     show("analyze_column_references_json(request_json)",
          f"{name}: stg_sales__orders.amount is read {len(places)} times ({', '.join(places)}); "
          f"{len(answer['outputs'])} output column carries its name")
+
+
+def show_rules(sqls):
+    print("\n== the rules")
+    catalogue = json.loads(native.catalogue_json())["rules"]
+    families = {}
+    for rule in catalogue:
+        families[rule["family"]] = families.get(rule["family"], 0) + 1
+    show("catalogue_json()", f"{len(catalogue)} built-in rules: "
+         + ", ".join(f"{n} {family}" for family, n in families.items()))
+    config = json.loads(native.load_config_json(str(PROJECT)))
+    config["select"], config["ignore"] = ["VNTRMODEL", "VNTRGRAPH"], ["VNTRGRAPH101"]
+    request = {"version": 1, "config": config, "custom_rules": []}
+    show("selected_codes_json(request_json)",
+         "select VNTRMODEL, VNTRGRAPH, ignore VNTRGRAPH101: " + native.selected_codes_json(json.dumps(request)))
+    sql = sqls["fct_sales__order_totals"]
+    fingerprint = native.query_fingerprint(sql, "postgres")
+    relaid = " ".join(line for line in sql.splitlines() if not line.startswith("--")).replace("SELECT", "select")
+    literal = sql.replace("'large'", "'LARGE'")
+    verdict = {True: "same", False: "another"}
+    show("query_fingerprint(sql, dialect)",
+         f"fct_sales__order_totals: {fingerprint[:16]}...; on one line, keyword in lower case, no comment: "
+         f"{verdict[native.query_fingerprint(relaid, 'postgres') == fingerprint]} fingerprint; "
+         f"a literal in upper case: {verdict[native.query_fingerprint(literal, 'postgres') == fingerprint]}")
+    findings = [{"code": code, "path": path, "line": line, "column": 1, "message": message, "remediation": ""}
+                for code, path, line, message in [
+                    ("VNTRSQL002", "models/sales/staging/stg_sales__orders.sql", 8, "implicit cartesian join"),
+                    ("VNTRSQL001", "models/sales/marts/fct_sales__order_totals.sql", 4, "comparison with NULL"),
+                    ("VNTRSQL004", "models/sales/marts/fct_sales__order_totals.sql", 2, "nondeterministic rows")]]
+    config["rule_exceptions"] = [{"rule": "VNTRSQL001", "path": "models/sales/marts/fct_sales__order_totals.sql",
+                                  "reason": "reviewed"}]
+    config["rule_ignores"] = [{"rules": ["VNTRSQL002"], "paths": ["models/sales/staging/**"], "reason": "legacy"}]
+    final = json.loads(native.finalize_rule_findings_json(json.dumps({
+        "version": 1, "project_dir": str(PROJECT), "config": config, "evaluated_codes": ["VNTRSQL001"],
+        "findings": findings})))
+    show("finalize_rule_findings_json(request_json)",
+         f"3 findings, one excepted, one ignored under staging/: left "
+         + ", ".join(f"{f['code']} at {f['path']}:{f['line']}" for f in final))
+    with tempfile.TemporaryDirectory() as tmp:
+        # A copy of the project: the rules cache goes to its target/ folder.
+        project = pathlib.Path(tmp) / "project"
+        shutil.copytree(PROJECT, project)
+        config["select"], config["ignore"] = ["VNTRMODEL", "VNTRGRAPH102"], []
+        config["rule_exceptions"], config["rule_ignores"] = [], []
+        models = []
+        for path in sorted(project.glob("models/**/*.sql")):
+            sql = path.read_text()
+            models.append({"name": path.stem, "relative_path": str(path.relative_to(project)), "query_sql": sql,
+                           "authored_sql": sql})
+        models.append({"name": "two_statements", "relative_path": "models/sales/marts/two_statements.sql",
+                       "query_sql": "SELECT 1; SELECT 2", "authored_sql": ""})
+        request = json.dumps({"version": 1, "project_dir": str(project), "dialect": "postgres", "config": config,
+                              "models": models})
+        runs = [json.loads(native.evaluate_json(request)) for _ in range(2)]
+        unevaluated = sorted({f["path"].rsplit("/", 1)[-1] for f in runs[0]["faults"] if f.get("unevaluated")})
+        show("evaluate_json(request_json)",
+             f"{runs[0]['evaluated_models']} models, rule set {runs[0]['ruleset_fingerprint'][:12]}...: "
+             f"{len(runs[0]['faults'])} findings, rules that could not read {', '.join(unevaluated) or 'nothing'}; "
+             f"cache cold {runs[0]['cache_misses']} misses, warm {runs[1]['cache_hits']} hits")
+    show("lint_backtick_identifiers(dialect)",
+         "; ".join(f"{d}: {native.lint_backtick_identifiers(d)}" for d in ("bigquery", "postgres", "tsql", "duckdb")))
 
 
 def validation_request(sql):
@@ -452,6 +515,7 @@ def main() -> None:
     show_format(linted)
     plain = show_analysis_sql(sqls)
     show_column_references("fct_sales__order_totals", plain[list(sqls).index("fct_sales__order_totals")])
+    show_rules(sqls)
     show_validation(sqls)
     compact = show_analysis_batches(sqls)
     show_catalog(sqls, compact)

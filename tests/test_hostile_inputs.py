@@ -467,6 +467,17 @@ FUNCTIONS = {
         '"projections":[{"templateIndex":0,"resourceNames":{"model":"m"}}]}')},
     "normalize_analysis_sqls": {"dialect": Text("snowflake"),
                                 "requests": AnalysisRequests(("select v:a[i + 1] where x = @@@x", {"x": "1"}))},
+    "catalogue_json": {},
+    "evaluate_json": {"request_json": Json(
+        '{"version":1,"project_dir":"/nonexistent-project","config":{"select":["VNTRMODEL101"],'
+        '"cache":{"enabled":false}},"models":[{"name":"a","relative_path":"models/a.sql",'
+        '"query_sql":"select 1; select 2","authored_sql":""}]}')},
+    "finalize_rule_findings_json": {"request_json": Json(
+        '{"version":1,"project_dir":"/nonexistent-project","config":{},"evaluated_codes":["VNTRSQL001"],'
+        '"findings":[{"code":"VNTRSQL001","path":"a.sql","line":1,"column":1,"message":"m","remediation":"r"}]}')},
+    "selected_codes_json": {"request_json": Json('{"version":1,"config":{"select":["VNTRSQL"]},"custom_rules":[]}')},
+    "query_fingerprint": {"sql": Text("select a from t"), "dialect": Text("postgres")},
+    "lint_backtick_identifiers": {"dialect": Text("bigquery")},
 }
 
 
@@ -568,7 +579,8 @@ def test_concurrent_calls_agree_with_serial_calls(tmp_path):
         ctx = Context(tmp_path / f"f{i}")
         ctx.dir.mkdir()
         valid = {p: kind.valid(ctx) for p, kind in params.items()}
-        first = next(iter(params))
+        # A function without parameters is refused an extra argument.
+        first = next(iter(params), "unexpected")
         refused = dict(valid, **{first: 12345})
         jobs.append((name, getattr(native, name), valid, refused))
 

@@ -237,6 +237,24 @@ struct Collector {
     }
     std::vector<UseScope*> chain{&s};
     chain.insert(chain.end(), ancestors.begin(), ancestors.end());
+    if (c.table) {
+      // A qualifier that names no source of the scope chain but a column of
+      // one reads a field of that column (s.f over a struct column s).
+      bool names_source = false;
+      for (UseScope* x : chain)
+        for (const auto& [key, src] : x->resolution.sources) names_source = names_source || names_match(key, c.table->name);
+      if (!names_source) {
+        const std::string wanted = normalized(c.table->name);
+        for (UseScope* x : chain)
+          for (const auto& [key, src] : x->resolution.sources)
+            if (const auto& names = source_names(*x, key); names && names->contains(wanted)) {
+              ast::Column field_of;
+              field_of.name = *c.table;
+              field_of.span = c.span;
+              return resolve(field_of, context, s, ancestors);
+            }
+      }
+    }
     for (UseScope* x : chain) {
       if (c.table) {
         const std::string* found = nullptr;

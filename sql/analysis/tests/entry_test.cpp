@@ -42,11 +42,14 @@ TEST(AnalysisStages, LinesOnlyWithTheVariable) {
   EXPECT_EQ(stages_of("SELECT a FROM t", AnalysisMode::Full),
             "start parsed cte_facts stars_expanded types_annotated scope_built uncertain_occurrences "
             "nullability_context projection_sources projection_names cached_lineage projection_fact_0 "
-            "projection_facts cte_facts_enriched");
+            "projection_0_scoped_lineage projection_0_before_scoped_lineage_new "
+            "projection_0_after_scoped_lineage_new projection_0_lineage_output projection_facts cte_facts_enriched");
   EXPECT_EQ(stages_of("SELECT 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11", AnalysisMode::Projections),
             "start parsed cte_facts stars_expanded types_annotated scope_built uncertain_occurrences "
             "nullability_context projection_sources projection_names cached_lineage projection_fact_0 "
-            "projection_fact_10 projection_facts projections_enriched cte_facts_enriched");
+            "projection_0_scoped_lineage projection_0_before_scoped_lineage_new "
+            "projection_0_after_scoped_lineage_new projection_0_lineage_output projection_fact_10 projection_facts "
+            "projections_enriched cte_facts_enriched");
   ::unsetenv("VARILEX_PROFILE_QUERY_ANALYSIS");
 }
 
