@@ -483,7 +483,10 @@ FUNCTIONS = {
 
 # Answers that carry wall-clock figures: the keys left out when answers are
 # compared with each other.
-TIMED = {"plan_and_render_sql_tests_json": ("planningNs", "renderingNs")}
+TIMED = {
+    "plan_and_render_sql_tests_json": ("planningNs", "renderingNs"),
+    "evaluate_json": ("built_in_ms", "custom_ms"),
+}
 
 
 def all_cases():
