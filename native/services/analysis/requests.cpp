@@ -2,6 +2,44 @@
 
 #include "sql/support/json/record.h"
 
+namespace vantrel::json {
+
+namespace {
+
+// A pair is an array of exactly two values.
+template <class Second>
+bool read_pair(Reader& r, std::string& first, Second& second) {
+  if (!r.begin_array("a tuple of size 2")) return false;
+  int s = r.next_element(true);
+  if (s <= 0) return s == 0 ? r.fail_here("invalid length 0, expected a tuple of size 2") : false;
+  if (!Kind<std::string>::read(r, first)) return false;
+  s = r.next_element(false);
+  if (s <= 0) return s == 0 ? r.fail_here("invalid length 1, expected a tuple of size 2") : false;
+  if (!Kind<Second>::read(r, second)) return false;
+  std::size_t count = 2;
+  while ((s = r.next_element(false)) > 0) {
+    if (!r.skip_value()) return false;
+    ++count;
+  }
+  if (s < 0) return false;
+  if (count == 2) return true;
+  return r.fail_here("invalid length " + std::to_string(count) + ", expected 2 elements in sequence");
+}
+
+}  // namespace
+
+template <>
+struct Kind<analysis::BindingReference> {
+  static bool read(Reader& r, analysis::BindingReference& v) { return read_pair(r, v.name, v.required); }
+};
+
+template <>
+struct Kind<analysis::AnalysisReference> {
+  static bool read(Reader& r, analysis::AnalysisReference& v) { return read_pair(r, v.relation, v.name); }
+};
+
+}  // namespace vantrel::json
+
 namespace vantrel::analysis {
 
 namespace {
@@ -60,23 +98,6 @@ ProjectOptions& options_of_request(void* rec) { return static_cast<ProjectAnalys
 ProjectOptions& options_of_template(void* rec) { return static_cast<CompactTemplateRequest*>(rec)->options; }
 
 }  // namespace
-
-const json::RecordDesc& BindingReference::json_record() {
-  static const json::RecordDesc d("BindingReference", {
-                                                          json::field<&BindingReference::name>("name", json::required),
-                                                          json::field<&BindingReference::required>("required", json::required),
-                                                      });
-  return d;
-}
-
-const json::RecordDesc& AnalysisReference::json_record() {
-  static const json::RecordDesc d("AnalysisReference",
-                                  {
-                                      json::field<&AnalysisReference::relation>("relation", json::required),
-                                      json::field<&AnalysisReference::name>("name", json::required),
-                                  });
-  return d;
-}
 
 const json::RecordDesc& AnalysisRequest::json_record() {
   static const json::RecordDesc d("AnalysisRequest", analysis_fields<&itself>(), json::UnknownKeys::Skip);

@@ -25,17 +25,17 @@ template <class T>
 using TextMap = std::map<std::string, T, std::less<>>;
 
 // A relation to bind from the project catalog; `required` ones must exist.
+// Written as a pair [name, required].
 struct BindingReference {
   std::string name;
   bool required = false;
-  static const json::RecordDesc& json_record();
 };
 
 // A catalog relation copied under another name for the analysis schema.
+// Written as a pair [relation, name].
 struct AnalysisReference {
   std::string relation;
   std::string name;
-  static const json::RecordDesc& json_record();
 };
 
 struct AnalysisRequest {
