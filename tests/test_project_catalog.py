@@ -269,3 +269,40 @@ def test_eight_threads_read_and_change_one_catalog():
     assert errors == []
     assert answers == [expected] * 36
     assert set(refused) <= {"Already borrowed"}
+
+
+def test_threads_analyse_against_one_catalog_while_others_change_it():
+    cat = catalog()
+    payload = json.dumps({
+        "queries": [{"sql": HEAVY, "dialect": "postgres", "binding_references": [["orders", True]]},
+                    {"sql": "SELECT order_idd FROM orders", "dialect": "postgres",
+                     "binding_references": [["orders", True]]}],
+        "templates": [{"queryIndex": 0}, {"queryIndex": 1}], "projections": [], "workers": 4}).encode()
+    expected = cat.analyze_compact(payload)
+    assert json.loads(expected)["validations"][1]["valid"] is False
+    errors, refused, answers = [], [], []
+
+    def reader():
+        for _ in range(4):
+            try:
+                answers.append(cat.analyze_compact(payload))
+            except BaseException as e:  # noqa: B902 - any escape is a finding
+                errors.append(e)
+
+    def writer():
+        for i in range(200):
+            try:
+                cat.update_relations({f"extra_{i}": {"a": "INT"}})
+            except RuntimeError as e:
+                refused.append(str(e))
+            except BaseException as e:  # noqa: B902
+                errors.append(e)
+
+    threads = [threading.Thread(target=reader) for _ in range(4)] + [threading.Thread(target=writer) for _ in range(2)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert errors == []
+    assert answers == [expected] * 16
+    assert set(refused) <= {"Already borrowed"}
