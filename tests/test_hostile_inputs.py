@@ -459,6 +459,12 @@ FUNCTIONS = {
     "validate_sql_with_schema_json": {"request_json": Json('{"sql":"SELECT a FROM t","schema":{"tables":[]}}')},
     "analyze_sql_uses_json": {"request_json": Json('{"sql":"SELECT a FROM t WHERE a","schema":{"tables":[]}}')},
     "validate_sql_with_schemas_json": {"request_json": Json('[{"sql":"SELECT a FROM t","schema":{"tables":[]}}]')},
+    "analyze_queries_json": {"request_json": Json('{"requests":[{"sql":"SELECT a FROM t"}]}')},
+    "analyze_project_queries_json": {"request_json": Json(
+        '{"requests":[{"sql":"SELECT a FROM t","references":{"t":{"resourceType":"model","resourceName":"m"}}}]}')},
+    "analyze_project_queries_compact_json": {"request_json": Json(
+        '{"queries":[{"sql":"SELECT a FROM t"}],"templates":[{"queryIndex":0}],'
+        '"projections":[{"templateIndex":0,"resourceNames":{"model":"m"}}]}')},
     "normalize_analysis_sqls": {"dialect": Text("snowflake"),
                                 "requests": AnalysisRequests(("select v:a[i + 1] where x = @@@x", {"x": "1"}))},
     "catalogue_json": {},
