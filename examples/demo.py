@@ -207,6 +207,21 @@ def show_analysis_sql(sqls):
     snippet = "SELECT payload:lines[n - 1] FROM raw_events"
     show("normalize_dialect_sql(sql, 'snowflake')",
          f"{snippet} becomes {native.normalize_dialect_sql(snippet, 'snowflake')}")
+    return texts
+
+
+def show_column_references(name, sql):
+    print("\n== where a column of an upstream model is used")
+    request = {"sql": sql, "dialect": "duckdb", "column": "amount", "target_tables": ["stg_sales__orders"],
+               "output_ctes": ["root"],
+               "schema": {"tables": [{"name": "stg_sales__orders",
+                                      "columns": [{"name": c, "type": "INT"} for c in
+                                                  ("order_id", "customer_id", "customer_name", "amount", "discount")]}]}}
+    answer = json.loads(native.analyze_column_references_json(json.dumps(request)))
+    places = [sql[r["start"]:r["end"]] + f" at {r['start']}" for r in answer["references"]]
+    show("analyze_column_references_json(request_json)",
+         f"{name}: stg_sales__orders.amount is read {len(places)} times ({', '.join(places)}); "
+         f"{len(answer['outputs'])} output column carries its name")
 
 
 def show_rules(sqls):
@@ -325,7 +340,34 @@ class PositionRequest:
         self.passes = []
 
 
-def show_catalog(sqls):
+def show_analysis_batches(sqls):
+    print("\n== the models analysed for the project's tools")
+    references = {"orders": {"resourceType": "source", "resourceName": "raw.orders"},
+                  "customers": {"resourceType": "source", "resourceName": "raw.customers"},
+                  "stg_sales__orders": {"resourceType": "model", "resourceName": "stg_sales__orders"}}
+    requests = [validation_request(sql) for sql in sqls.values()]
+    answer = json.loads(native.analyze_queries_json(json.dumps({"requests": requests})))
+    show("analyze_queries_json(request_json)",
+         " / ".join(f"{n}: " + ", ".join(p["name"] for p in e["analysis"]["projections"])
+                    for n, e in zip(sqls, answer)))
+    project = [dict(r, references=references) for r in requests]
+    answer = json.loads(native.analyze_project_queries_json(json.dumps({"requests": project})))
+    name = "fct_sales__order_totals"
+    analysis = answer[list(sqls).index(name)]["analysis"]
+    show("analyze_project_queries_json(request_json)", f"{name}: " + "; ".join(
+        f"{c['outputColumn']} {c['transformKind']} of "
+        + (", ".join(f"{u['resourceName']}.{u['columnName']}" for u in c["upstreamColumns"]) or "nothing")
+        for c in analysis["lineageColumns"]))
+    compact = {"queries": requests, "templates": [{"queryIndex": i, "references": references} for i in range(len(sqls))],
+               "projections": [{"templateIndex": i, "resourceNames": {"model": n}} for i, n in enumerate(sqls)]}
+    answer = json.loads(native.analyze_project_queries_compact_json(json.dumps(compact)))
+    show("analyze_project_queries_compact_json(request_json)",
+         f"{answer['uniqueQueryCount']} queries, {len(answer['facts'])} column facts over "
+         f"{len(answer['strings'])} distinct texts")
+    return compact
+
+
+def show_catalog(sqls, compact):
     print("\n== the project's relations kept in a catalog")
     schema = json.loads((PROJECT / "schema.json").read_text())
     relations = {t["name"]: {c["name"]: c.get("type") for c in t["columns"]} for t in schema["tables"]}
@@ -342,6 +384,12 @@ def show_catalog(sqls):
          " / ".join("; ".join(f"{r[0]} {r[1]}" for r in rows) or "clean" for rows in results))
     inferred = catalog.inferred_schema(plain, {"order_id": "BIGINT", "customer_name": "VARCHAR"}, {})
     show("ProjectCatalog.inferred_schema(sql, columns, inputs)", inferred)
+    bound = dict(compact, queries=[dict(q, binding_references=[["orders", True], ["customers", True]])
+                                   for q in compact["queries"][1:2]],
+                 templates=compact["templates"][:1], projections=compact["projections"][:1])
+    answer = json.loads(catalog.analyze_compact(json.dumps(bound).encode()))
+    show("ProjectCatalog.analyze_compact(payload)",
+         f"{name} bound against the catalog: " + describe_result(answer["validations"][0]))
     # The edited model as its author would have written it.
     authored = (PROJECT / "models/sales/staging/stg_sales__orders.sql").read_text().replace("o.status", "o.state")
     positions = native.BindingPositions(PositionRequest(authored, authored, requests[1][0]))
@@ -465,10 +513,12 @@ def main() -> None:
         show_varilex(sql)
     show_lint_batch(linted)
     show_format(linted)
-    show_analysis_sql(sqls)
+    plain = show_analysis_sql(sqls)
+    show_column_references("fct_sales__order_totals", plain[list(sqls).index("fct_sales__order_totals")])
     show_rules(sqls)
     show_validation(sqls)
-    show_catalog(sqls)
+    compact = show_analysis_batches(sqls)
+    show_catalog(sqls, compact)
     files, payloads = show_sql_tests()
     show_sql_test_chains(files, payloads, sqls)
     show_sql_test_planning(files, payloads, sqls)

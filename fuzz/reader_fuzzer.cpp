@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "native/services/analysis/column_references.h"
+#include "native/services/analysis/requests.h"
 #include "native/services/headers/header_parser.h"
 #include "native/services/headers/header_tokens.h"
 #include "native/services/lint/records.h"
@@ -185,6 +187,13 @@ const Reader kReaders[] = {
     {"sql_test_render_request", sql_test_render_request},
     {"sql_test_sample_request", sql_test_sample_request},
     {"sql_test_plan_request", sql_test_plan_request},
+    {"reference_request", record<analysis::ReferenceRequest, analysis::read_reference_request>},
+    {"analysis_batch_request",
+     record<analysis::AnalysisBatchRequest, analysis::parse_analysis_batch_request>},
+    {"project_analysis_batch_request",
+     record<analysis::ProjectAnalysisBatchRequest, analysis::parse_project_analysis_batch_request>},
+    {"compact_project_analysis_batch_request",
+     record<analysis::CompactProjectAnalysisBatchRequest, analysis::parse_compact_project_analysis_batch_request>},
 };
 constexpr std::size_t kReaderCount = sizeof(kReaders) / sizeof(kReaders[0]);
 

@@ -432,6 +432,8 @@ FUNCTIONS = {
     "lint_sql_batch_json": {"request_json": Json('[{"version":1,"sql":"SELECT 1","dialect":""}]')},
     "format_sql_json": {"request_json": Json('{"version":1,"sql":"select a from t","dialect":""}')},
     "format_sql_batch_json": {"request_json": Json('[{"version":1,"sql":"SELECT 1","dialect":""}]')},
+    "analyze_column_references_json": {"request_json": Json(
+        '{"sql":"SELECT a FROM t","schema":{"tables":[]},"column":"a","target_tables":["t"]}')},
     "extract_sql_tests_json": {"request_json": Json(
         '{"tests":[{"sql":"WITH __ref__a AS (SELECT 1 AS x), __expected__b AS (SELECT 1 AS x) SELECT 1",'
         '"fileLabel":"t","mode":"model"}]}')},
@@ -457,6 +459,12 @@ FUNCTIONS = {
     "validate_sql_with_schema_json": {"request_json": Json('{"sql":"SELECT a FROM t","schema":{"tables":[]}}')},
     "analyze_sql_uses_json": {"request_json": Json('{"sql":"SELECT a FROM t WHERE a","schema":{"tables":[]}}')},
     "validate_sql_with_schemas_json": {"request_json": Json('[{"sql":"SELECT a FROM t","schema":{"tables":[]}}]')},
+    "analyze_queries_json": {"request_json": Json('{"requests":[{"sql":"SELECT a FROM t"}]}')},
+    "analyze_project_queries_json": {"request_json": Json(
+        '{"requests":[{"sql":"SELECT a FROM t","references":{"t":{"resourceType":"model","resourceName":"m"}}}]}')},
+    "analyze_project_queries_compact_json": {"request_json": Json(
+        '{"queries":[{"sql":"SELECT a FROM t"}],"templates":[{"queryIndex":0}],'
+        '"projections":[{"templateIndex":0,"resourceNames":{"model":"m"}}]}')},
     "normalize_analysis_sqls": {"dialect": Text("snowflake"),
                                 "requests": AnalysisRequests(("select v:a[i + 1] where x = @@@x", {"x": "1"}))},
     "catalogue_json": {},
@@ -475,7 +483,10 @@ FUNCTIONS = {
 
 # Answers that carry wall-clock figures: the keys left out when answers are
 # compared with each other.
-TIMED = {"plan_and_render_sql_tests_json": ("planningNs", "renderingNs")}
+TIMED = {
+    "plan_and_render_sql_tests_json": ("planningNs", "renderingNs"),
+    "evaluate_json": ("built_in_ms", "custom_ms"),
+}
 
 
 def all_cases():

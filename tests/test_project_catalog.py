@@ -238,34 +238,62 @@ def test_a_change_while_a_reader_holds_the_catalog_is_refused():
 HEAVY = " UNION ALL ".join(f"SELECT order_id + {i} AS v FROM orders WHERE amount > {i}" for i in range(300))
 
 
-def test_eight_threads_read_and_change_one_catalog():
-    cat = catalog()
-    requests = [(HEAVY, [("orders", True)], {}), ("SELECT order_idd FROM orders", [("orders", True)], {})]
-    expected = cat.binding_results(requests)
+def race(read, change, readers, rounds, writers, changes):
+    """Runs `read` `rounds` times on each of `readers` threads while `writers`
+    threads call `change(i)` for i below `changes`; returns the answers read
+    and the refusals, after asserting that nothing else escaped."""
     errors, refused, answers = [], [], []
 
     def reader():
-        for _ in range(6):
+        for _ in range(rounds):
             try:
-                answers.append(cat.binding_results(requests))
+                answers.append(read())
             except BaseException as e:  # noqa: B902 - any escape is a finding
                 errors.append(e)
 
     def writer():
-        for i in range(300):
+        for i in range(changes):
             try:
-                cat.update_relations({f"extra_{i}": {"a": "INT"}})
-                cat.register_override({})
+                change(i)
             except RuntimeError as e:
                 refused.append(str(e))
             except BaseException as e:  # noqa: B902
                 errors.append(e)
 
-    threads = [threading.Thread(target=reader) for _ in range(6)] + [threading.Thread(target=writer) for _ in range(2)]
+    threads = [threading.Thread(target=reader) for _ in range(readers)]
+    threads += [threading.Thread(target=writer) for _ in range(writers)]
     for t in threads:
         t.start()
     for t in threads:
         t.join()
     assert errors == []
+    return answers, refused
+
+
+def test_eight_threads_read_and_change_one_catalog():
+    cat = catalog()
+    requests = [(HEAVY, [("orders", True)], {}), ("SELECT order_idd FROM orders", [("orders", True)], {})]
+    expected = cat.binding_results(requests)
+
+    def change(i):
+        cat.update_relations({f"extra_{i}": {"a": "INT"}})
+        cat.register_override({})
+
+    answers, refused = race(lambda: cat.binding_results(requests), change, 6, 6, 2, 300)
     assert answers == [expected] * 36
+    assert set(refused) <= {"Already borrowed"}
+
+
+def test_threads_analyse_against_one_catalog_while_others_change_it():
+    cat = catalog()
+    payload = json.dumps({
+        "queries": [{"sql": HEAVY, "dialect": "postgres", "binding_references": [["orders", True]]},
+                    {"sql": "SELECT order_idd FROM orders", "dialect": "postgres",
+                     "binding_references": [["orders", True]]}],
+        "templates": [{"queryIndex": 0}, {"queryIndex": 1}], "projections": [], "workers": 4}).encode()
+    expected = cat.analyze_compact(payload)
+    assert json.loads(expected)["validations"][1]["valid"] is False
+    answers, refused = race(lambda: cat.analyze_compact(payload),
+                            lambda i: cat.update_relations({f"extra_{i}": {"a": "INT"}}), 4, 4, 2, 200)
+    assert answers == [expected] * 16
     assert set(refused) <= {"Already borrowed"}

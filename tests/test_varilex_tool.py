@@ -210,3 +210,26 @@ def test_validate_reports_a_text_that_does_not_parse_as_one_result():
     [diagnostic] = result["errors"]
     assert diagnostic["severity"] == "error" and diagnostic["code"] in ("E001", "E003")
     assert run_command("validate", "SELECT 1", "--bogus").returncode == 2
+
+
+def test_analyze_writes_one_analysis_per_statement(tmp_path):
+    schema = tmp_path / "schema.json"
+    schema.write_text(json.dumps({"tables": [
+        {"name": "t", "columns": [{"name": "a", "type": "INT", "nullable": False}, {"name": "b", "type": "INT"}]},
+    ]}))
+    sql = "WITH c AS (SELECT a FROM t) SELECT a AS x FROM c; INSERT INTO t VALUES (1, 2)"
+    out = run_command("analyze", sql, "--dialect", "postgres", "--schema", str(schema))
+    assert out.returncode == 0, out.stderr.decode()
+    first, second = json.loads(out.stdout)
+    analysis = first["analysis"]
+    assert analysis["shape"] == "select" and analysis["ctes"] == ["c"]
+    assert [b["name"] for b in analysis["baseTables"]] == ["t"]
+    [x] = analysis["projections"]
+    # x is t.a through the CTE, and t.a is declared NOT NULL.
+    assert (x["name"], x["transformKind"], x["nullability"]) == ("x", "direct", "non_null")
+    assert [(u["table"], u["column"], u["sourceKind"]) for u in x["upstream"]] == [("t", "a", "table")]
+    assert second == {"error": "Internal error: analyze_query requires a SELECT or set operation query"}
+    assert run_command("analyze", "SELECT 1", "--bogus").returncode == 2
+    # A text that does not parse is a library error.
+    failed = run_command("analyze", "SELECT (", "--dialect", "postgres")
+    assert failed.returncode == 1 and failed.stderr

@@ -7,7 +7,9 @@
 #include "native/bindings/convert.h"
 #include "native/bindings/native_class.h"
 #include "native/bindings/validation_values.h"
+#include "native/services/analysis/service.h"
 #include "native/services/validation/catalog.h"
+#include "sql/support/utf8.h"
 
 namespace vantrel::py {
 
@@ -142,6 +144,47 @@ Outcome inferred_schema_wrapper(PyObject* self, PyObject* const* args, Py_ssize_
   return run_call<Lock::Released, Guard::Off>(call, inferred_schema_to_python);
 }
 
+// The payload's bytes, copied so that the lock can be released; a payload
+// that is not UTF-8 raises ValueError naming the first bad byte.
+std::optional<std::string> payload_from_python(PyObject* obj) {
+  if (!PyBytes_Check(obj)) {
+    set_conversion_error(obj, "bytes");
+    return std::nullopt;
+  }
+  char* data = nullptr;
+  Py_ssize_t size = 0;
+  if (PyBytes_AsStringAndSize(obj, &data, &size) < 0) return std::nullopt;
+  std::string text(data, static_cast<std::size_t>(size));
+  if (!utf8::is_valid(text)) {
+    // One sequence at a time: its length follows from its lead byte.
+    std::size_t bad = 0;
+    while (bad < text.size()) {
+      const auto lead = static_cast<unsigned char>(text[bad]);
+      const std::size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+      if (!utf8::is_valid(std::string_view(text).substr(bad, n)) || bad + n > text.size()) break;
+      bad += n;
+    }
+    const std::string message = "invalid UTF-8 in payload at byte " + std::to_string(bad);
+    PyErr_SetString(PyExc_ValueError, message.c_str());
+    return std::nullopt;
+  }
+  return text;
+}
+
+Outcome analyze_compact_wrapper(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const FunctionDescription desc{"analyze_compact", {"payload"}, kClass};
+  MethodCall<1> m;
+  if (!m.begin(desc, self, args, nargs, kwnames, Borrow::Kind::Shared)) return Outcome::python_error();
+  auto payload = argument(m.bound[0], "payload", payload_from_python);
+  if (!payload) return Outcome::python_error();
+  // The shared borrow keeps every changing method out while the pool threads
+  // read the catalog.
+  auto call = [&] { return analysis::analyze_project_queries_compact_json_impl(*payload, &m.state->catalog); };
+  return run_call<Lock::Released, Guard::On>(call, [](const std::string& text) {
+    return PyBytes_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+  });
+}
+
 Outcome construct(PyObject* args, PyObject* kwargs) {
   static const FunctionDescription desc{kClass, {"request"}};
   PyObject* bound[1] = {nullptr};
@@ -166,6 +209,8 @@ PyMethodDef kMethods[] = {
      "register_override($self, relations)\n--\n\n"},
     {"validation_payload", method_entry<validation_payload_wrapper>(), kMethodFlags,
      "validation_payload($self, requests)\n--\n\n"},
+    {"analyze_compact", method_entry<analyze_compact_wrapper>(), kMethodFlags,
+     "analyze_compact($self, payload)\n--\n\n"},
     {"binding_results", method_entry<binding_results_wrapper>(), kMethodFlags,
      "binding_results($self, requests)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},

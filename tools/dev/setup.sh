@@ -27,12 +27,13 @@ fi
 # DuckDB runs the rendered SQL-test queries for real in the tests (and is the
 # validation benchmark's peer).
 "$PYTHON" -c "import duckdb" 2>/dev/null || "$PYTHON" -m pip install -q duckdb
-# The peers the lint and format benchmarks time (PyPI; the tests never use
-# them).
+# The peers the lint, format and analysis benchmarks time (PyPI; the tests
+# never use them).
 if [ "${1:-}" = bench ]; then
   command -v sqruff >/dev/null || "$PYTHON" -m pip install -q sqruff
   command -v sqlfluff >/dev/null || "$PYTHON" -m pip install -q sqlfluff
   command -v sqlfmt >/dev/null || "$PYTHON" -m pip install -q shandy-sqlfmt
+  "$PYTHON" -c "import openlineage_sql" 2>/dev/null || "$PYTHON" -m pip install -q openlineage-sql
 fi
 
 # mimalloc is compiled from Debian's source package into every binary: Debian

@@ -12,6 +12,8 @@
 //                                     its output columns with their types
 //   varilex validate --dialect D [--schema FILE] [--strict]  SQL on stdin;
 //                                     per statement its validation result
+//   varilex analyze --dialect D [--schema FILE]  SQL on stdin; per statement
+//                                     its query analysis
 //
 // Errors go to stderr as the library error's display text, exit status 1.
 #include <cstdio>
@@ -36,6 +38,7 @@ int cmd_transpile(const std::vector<std::string_view>& args);
 int cmd_qualify(const std::vector<std::string_view>& args);
 int cmd_annotate(const std::vector<std::string_view>& args);
 int cmd_validate(const std::vector<std::string_view>& args);
+int cmd_analyze(const std::vector<std::string_view>& args);
 }
 
 namespace {
@@ -62,7 +65,10 @@ constexpr const char* kCommandsText =
     "      per statement, its output columns with their names and types, as JSON\n"
     "  validate --dialect NAME [--schema FILE] [--strict]\n"
     "      check each statement against the schema; one JSON array of the\n"
-    "      validation results (diagnostics with code, message, severity, position)\n";
+    "      validation results (diagnostics with code, message, severity, position)\n"
+    "  analyze --dialect NAME [--schema FILE]\n"
+    "      per statement, its query analysis as JSON: CTEs, relations, base tables,\n"
+    "      output columns with their sources, stars and set operations\n";
 
 constexpr const char* kOptionsText =
     "\n"
@@ -72,7 +78,7 @@ constexpr const char* kOptionsText =
     "  --write NAME    transpile: the dialect to write (default: generic)\n"
     "  --guard JSON    the complexity guard's limits, as the JSON form of the guard\n"
     "                  options, instead of the dialect's defaults\n"
-    "  --schema FILE   qualify, annotate, validate: the tables and their typed columns, as\n"
+    "  --schema FILE   qualify, annotate, validate, analyze: the tables and their typed columns, as\n"
     "                  the JSON schema of a validation request\n"
     "  --data-type     parse: the input is one data type, not statements\n"
     "  --stats         parse: one line of counts (statements=N nodes=N bytes=N)\n"
@@ -189,6 +195,7 @@ constexpr Command kCommands[] = {
     {"qualify", varilex_tool::cmd_qualify},
     {"annotate", varilex_tool::cmd_annotate},
     {"validate", varilex_tool::cmd_validate},
+    {"analyze", varilex_tool::cmd_analyze},
 };
 
 }  // namespace

@@ -159,10 +159,21 @@ std::string normalize_name_for_dialect(std::string_view name, DialectType dialec
                                        bool enabled) {
   if (!enabled) return std::string(name);
   ast::Identifier id = parse_identifier_text(name);
+  // MySQL compares column names without regard to case, delimited or not:
+  // `MyCol`, MyCol and mycol are one column.
+  if (dialect == DialectType::MySQL) return unicode_lower(id.name);
   if (id.quoted) return apply_normalization_strategy(std::move(id), normalization_strategy(dialect)).name;
-  if (dialect == DialectType::Snowflake) return unicode_upper(id.name);
+  // A plain name folds as the dialect folds unquoted names, so that it keeps
+  // matching the same name written delimited: Oracle's "ID" is ID,
+  // ClickHouse's `MyCol` is MyCol. BigQuery keeps the case of table and
+  // alias names.
   if (dialect == DialectType::BigQuery && is_table_part) return std::move(id.name);
-  return unicode_lower(id.name);
+  switch (normalization_strategy(dialect)) {
+    case NormalizationStrategy::CaseSensitive: return std::move(id.name);
+    case NormalizationStrategy::UpperUnquoted:
+    case NormalizationStrategy::UpperAll: return unicode_upper(id.name);
+    default: return unicode_lower(id.name);
+  }
 }
 
 std::string fold_identifier_case(const ast::Identifier& id, DialectType dialect) {

@@ -33,8 +33,12 @@ TEST(NameRules, NormalizeNameForDialect) {
       {"`MyTable`", D::BigQuery, true, "mytable"},
       {"MyTable", D::BigQuery, true, "MyTable"},
       {"MyTable", D::BigQuery, false, "mytable"},
-      {"`MyCol`", D::MySQL, false, "MyCol"},
+      {"`MyCol`", D::MySQL, false, "mycol"},
       {"MyCol", D::MySQL, false, "mycol"},
+      {"`MyCol`", D::ClickHouse, false, "MyCol"},
+      {"MyCol", D::ClickHouse, false, "MyCol"},
+      {"\"ID\"", D::Oracle, false, "ID"},
+      {"id", D::Exasol, false, "ID"},
       {"[My Col]", D::TSQL, false, "My Col"},
       {"My_Col", D::TSQL, false, "my_col"},
       {"\"", D::PostgreSQL, false, "\""},
@@ -44,7 +48,7 @@ TEST(NameRules, NormalizeNameForDialect) {
       {"\"A\"\"B\"", D::DuckDB, false, "a\"b"},
       {"ÄRGER", D::PostgreSQL, false, "ärger"},
       {"straße", D::Snowflake, false, "STRASSE"},
-      {"Oracle_Name", D::Oracle, false, "oracle_name"},
+      {"Oracle_Name", D::Oracle, false, "ORACLE_NAME"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(normalize_name_for_dialect(c.name, c.dialect, c.table_part), c.expected) << c.name;

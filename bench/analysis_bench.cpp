@@ -1,0 +1,85 @@
+// Query analysis of the TPC-H and TPC-DS queries against the published
+// schemas of the two benchmarks (full mode: qualification, shape facts,
+// projection facts with lineage and column uses), beside parsing the same
+// texts: statements per second of each, whose ratio is the price of the
+// analysis over the parse. bench/analysis_peer_bench.py runs this beside a
+// peer column-lineage library on the same queries.
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_corpus.h"
+#include "sql/analysis/analysis.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Workload {
+  varilex::optimizer::ValidationSchema schema;
+  std::vector<std::string> texts;
+};
+
+Workload load(const std::string& folder, const std::string& schema_file) {
+  Workload w;
+  auto schema = varilex::optimizer::read_validation_schema(
+      bench_corpus::read_file(fs::path(VANTREL_SOURCE_DIR) / "sql/validation/tests/data" / schema_file));
+  if (!schema.ok()) {
+    std::fprintf(stderr, "analysis_bench: %s: %s\n", schema_file.c_str(), schema.error().c_str());
+    std::exit(1);
+  }
+  w.schema = std::move(schema).value();
+  for (const auto& path : bench_corpus::sql_files(vantrel_corpus::corpus_dir() / folder, false)) {
+    std::string text = bench_corpus::read_file(path);
+    auto parsed = varilex::parse_sql(bench_corpus::dialect_of(varilex::DialectType::Spark), text);
+    if (!parsed.ok() || parsed->size() != 1) continue;
+    w.texts.push_back(std::move(text));
+  }
+  if (w.texts.empty()) {
+    std::fprintf(stderr, "analysis_bench: no queries under %s\n", (vantrel_corpus::corpus_dir() / folder).c_str());
+    std::exit(1);
+  }
+  return w;
+}
+
+const Workload& tpch() {
+  static const Workload w = load("tpch-spark", "tpch_schema.json");
+  return w;
+}
+const Workload& tpcds() {
+  static const Workload w = load("tpcds-spark", "tpcds_schema.json");
+  return w;
+}
+
+void parse_all(benchmark::State& state, const Workload& w) {
+  const auto& dialect = bench_corpus::dialect_of(varilex::DialectType::Spark);
+  for (auto _ : state)
+    for (const auto& text : w.texts) benchmark::DoNotOptimize(varilex::parse_sql(dialect, text));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * w.texts.size()));
+}
+
+void analyse_all(benchmark::State& state, const Workload& w, varilex::analysis::AnalysisMode mode) {
+  for (auto _ : state)
+    for (const auto& text : w.texts) {
+      varilex::analysis::QueryAnalysisOptions options;
+      options.dialect = varilex::DialectType::Spark;
+      options.schema = w.schema;
+      auto result = varilex::analysis::analyze_query_sql(text, std::move(options), mode);
+      if (!result.ok()) state.SkipWithError("a query did not analyse");
+      benchmark::DoNotOptimize(result);
+    }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * w.texts.size()));
+}
+
+using varilex::analysis::AnalysisMode;
+void BM_ParseTpch(benchmark::State& s) { parse_all(s, tpch()); }
+void BM_AnalyseTpch(benchmark::State& s) { analyse_all(s, tpch(), AnalysisMode::Full); }
+void BM_ParseTpcds(benchmark::State& s) { parse_all(s, tpcds()); }
+void BM_AnalyseTpcds(benchmark::State& s) { analyse_all(s, tpcds(), AnalysisMode::Full); }
+void BM_AnalyseTpcdsProjections(benchmark::State& s) { analyse_all(s, tpcds(), AnalysisMode::Projections); }
+
+BENCHMARK(BM_ParseTpch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseTpch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseTpcds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseTpcds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseTpcdsProjections)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "native/services/analysis/service.h"
+
+#include <algorithm>
+
+#include "native/services/analysis/project.h"
+#include "native/services/validation/service.h"
+#include "sql/support/json/writer.h"
+#include "sql/support/worker_pool.h"
+
+namespace vantrel::analysis {
+
+namespace {
+
+using varilex::analysis::AnalysisMode;
+using varilex::analysis::QueryAnalysis;
+
+// Each query's outcome is its element, so a failing query never stops the
+// pool: the task itself always succeeds.
+template <class T, class F>
+std::vector<Result<T, std::string>> map_outcomes(std::size_t n, std::uint64_t workers, F&& fn) {
+  if (n == 0) return {};
+  auto all = parallel_map<Result<T, std::string>, std::string>(
+      n, [&](std::size_t i) -> Result<Result<T, std::string>, std::string> { return fn(i); },
+      batch_threads(workers, n));
+  return std::move(all).value();
+}
+
+template <class T, class Write>
+std::string write_elements(const std::vector<Result<T, std::string>>& outcomes, Write&& write) {
+  std::string out;
+  out.reserve(64 + outcomes.size() * 256);
+  out += '[';
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    if (i > 0) out += ',';
+    if (outcomes[i].ok()) {
+      out += "{\"analysis\":";
+      write(out, outcomes[i].value());
+      out += '}';
+    } else {
+      out += "{\"error\":";
+      json::write_json_string(out, outcomes[i].error());
+      out += '}';
+    }
+  }
+  out += ']';
+  return out;
+}
+
+}  // namespace
+
+unsigned batch_threads(std::uint64_t workers, std::size_t items) {
+  if (workers == 0) return 1;
+  const std::uint64_t n = std::max<std::uint64_t>(items, 1);
+  return static_cast<unsigned>(std::min<std::uint64_t>({workers, n, kMaxBatchThreads}));
+}
+
+Result<QueryAnalysis, std::string> run_request_analysis(const AnalysisRequest& request, AnalysisMode mode) {
+  auto dialect = validation::resolve_dialect(request.dialect);
+  if (!dialect.ok()) return make_err(std::move(dialect.error()));
+  varilex::analysis::QueryAnalysisOptions options;
+  options.schema = request.schema;
+  options.dialect = dialect.value();
+  auto analysis = varilex::analysis::analyze_query_sql(request.sql, std::move(options), mode);
+  if (!analysis.ok()) return make_err(varilex::to_string(analysis.error()));
+  return std::move(analysis).value();
+}
+
+Result<std::string, std::string> analyze_queries_json_impl(std::string_view request_json) {
+  auto batch = parse_analysis_batch_request(request_json);
+  if (!batch.ok()) return make_err(std::move(batch.error()));
+  const std::vector<AnalysisRequest>& requests = batch.value().requests;
+  auto outcomes = map_outcomes<QueryAnalysis>(requests.size(), batch.value().workers, [&](std::size_t i) {
+    return run_request_analysis(requests[i], AnalysisMode::Full);
+  });
+  return write_elements(outcomes, [](std::string& out, const QueryAnalysis& a) {
+    varilex::analysis::write_query_analysis_json(out, a);
+  });
+}
+
+Result<std::string, std::string> analyze_project_queries_json_impl(std::string_view request_json) {
+  auto batch = parse_project_analysis_batch_request(request_json);
+  if (!batch.ok()) return make_err(std::move(batch.error()));
+  const std::vector<ProjectAnalysisRequest>& requests = batch.value().requests;
+  auto outcomes = map_outcomes<ProjectAnalysis>(
+      requests.size(), batch.value().workers, [&](std::size_t i) -> Result<ProjectAnalysis, std::string> {
+        auto analysis = run_request_analysis(requests[i].query, AnalysisMode::Projections);
+        if (!analysis.ok()) return make_err(std::move(analysis.error()));
+        return build_project_analysis(analysis.value(), requests[i].options);
+      });
+  return write_elements(outcomes, [](std::string& out, const ProjectAnalysis& a) { write_project_analysis(out, a); });
+}
+
+}  // namespace vantrel::analysis

@@ -1,0 +1,135 @@
+// What the analysis stages share inside sql/analysis: the per-analysis
+// context (scope table, schema facts, caches) and the stage entry points.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "sql/analysis/analysis.h"
+#include "sql/analysis/lineage/lineage.h"
+#include "sql/analysis/tree_helpers.h"
+#include "sql/optimizer/schema/namespace_schema.h"
+#include "sql/optimizer/scope/query_scope.h"
+
+namespace varilex::analysis {
+
+// (table key, lower-case column) -> (is key, nullable as the schema says).
+using SchemaColumnFacts = std::map<std::pair<std::string, std::string>, std::pair<bool, std::optional<bool>>>;
+SchemaColumnFacts build_schema_column_facts(const optimizer::ValidationSchema& schema);
+
+// Span (start, end) of an unqualified column reference -> 1 ambiguous,
+// 2 unknown.
+using UncertainOccurrences = std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint8_t>;
+void collect_uncertain_occurrences(const optimizer::QueryScope& root, const optimizer::SchemaLookup& schema,
+                                   DialectType dialect, UncertainOccurrences& out);
+
+// One query scope of the analysed tree with what nullability asks of it.
+struct ScopeRecord {
+  const optimizer::QueryScope* scope = nullptr;
+  std::vector<std::size_t> derived_children;
+  std::vector<std::size_t> branch_children;
+  // FROM items and JOIN sources by the name they are written under.
+  std::map<std::string, const Expression*> from_join;
+  // CTE name (folded) -> record, as visible from this scope.
+  std::map<std::string, std::size_t> visible_ctes;
+  // Sources (folded names) an outer join can make NULL.
+  std::set<std::string> null_extended;
+};
+
+struct AnalysisContext {
+  DialectType dialect = DialectType::Generic;
+  const optimizer::SchemaLookup* schema = nullptr;
+  // The caller's schema; its column facts are built on first use.
+  const optimizer::ValidationSchema* validation_schema = nullptr;
+  std::optional<SchemaColumnFacts> facts;
+  const SchemaColumnFacts* column_facts() {
+    if (!facts && validation_schema != nullptr) facts = build_schema_column_facts(*validation_schema);
+    return facts ? &*facts : nullptr;
+  }
+  const UncertainOccurrences* occurrences = nullptr;
+  std::vector<ScopeRecord> records;
+  std::unordered_map<const optimizer::QueryScope*, std::size_t> record_index;
+  // The lineage of every scope of the statement, laid out once.
+  std::unique_ptr<LineageContext> lineage;
+  // Caches of the projection step.
+  std::map<std::pair<std::size_t, std::size_t>, Nullability> nullability_cache;
+  std::set<std::size_t> nullability_in_progress;
+  std::map<std::string, std::set<std::string>> table_columns_cache;
+  // Lower-cased CTE names when CTE facts are completed on demand.
+  std::set<std::string> cte_names;
+};
+
+// Lays out the scope table of the analysed tree (root is record 0).
+void build_scope_table(AnalysisContext& cx, const optimizer::QueryScope& root);
+
+Nullability projection_nullability(AnalysisContext& cx, std::size_t record, std::size_t position,
+                                   std::uint32_t depth);
+
+// Replaces stars by the columns they stand for where every source they
+// cover is known (the statement's CTEs, the schema's tables).
+void expand_statement_stars(Expression& statement, const optimizer::SchemaLookup* schema);
+
+// Shape facts.
+void collect_cte_names(const Expression& statement, std::set<std::string>& seen, std::vector<std::string>& out);
+vantrel::Result<std::vector<CteFact>, SqlError> build_cte_facts(const Expression& statement, bool fill_bodies,
+                                                                DialectType dialect,
+                                                                const std::optional<ComplexityGuardOptions>& guard);
+void collect_relations(const optimizer::QueryScope& scope, const optimizer::SchemaLookup* schema,
+                       DialectType dialect, std::set<std::string>& seen, std::vector<RelationFact>& out);
+void collect_base_tables(const optimizer::QueryScope& scope, const optimizer::SchemaLookup* schema,
+                         DialectType dialect, std::set<std::string>& seen, std::vector<RelationFact>& out);
+std::vector<StarProjection> collect_star_projections(const Expression& statement,
+                                                     const optimizer::SchemaLookup* schema, DialectType dialect);
+void collect_set_operations(const Expression& statement, const optimizer::QueryScope& scope, AnalysisContext& cx,
+                            std::vector<SetOperationFact>& out);
+std::vector<std::string> source_column_names(const Expression& source, const optimizer::SchemaLookup* schema,
+                                             DialectType dialect);
+
+// A choice of output columns by lower-case name; a name at a position of
+// `names_by_index` (a CTE's declared columns) stands for that position.
+struct ProjectionFilter {
+  std::set<std::string> wanted;
+  std::vector<std::string> names_by_index;
+};
+
+// Projection facts of a query in its scope; with a filter, only the output
+// columns it chooses.
+std::vector<ProjectionFact> build_projection_facts(const Expression& query, const optimizer::QueryScope& scope,
+                                                   AnalysisContext& cx,
+                                                   const ProjectionFilter* filter = nullptr);
+void enrich_projection_passthrough(const optimizer::QueryScope& scope, std::vector<ProjectionFact>& facts,
+                                   AnalysisContext& cx);
+void mark_where_not_null(const Expression& query, std::vector<ProjectionFact>& facts);
+void enrich_cte_facts(std::vector<CteFact>& facts, const optimizer::QueryScope& root, AnalysisContext& cx);
+// The same for only the CTE columns the outer projections reach through
+// direct and cast columns (CTE names distinct, WITH not recursive).
+void enrich_cte_facts_on_demand(std::vector<CteFact>& facts, const std::vector<ProjectionFact>& outer,
+                                const optimizer::QueryScope& root, AnalysisContext& cx);
+
+// Transform functions.
+std::optional<TransformFunction> classify_transform_function(const Expression& node,
+                                                             const optimizer::QueryScope& scope,
+                                                             DialectType dialect);
+std::vector<ProjectionSource> column_reference_sources(const Expression& expression,
+                                                       const optimizer::QueryScope& scope);
+std::vector<ProjectionSource> direct_column_sources(const Expression& expression, const optimizer::QueryScope& scope);
+std::optional<std::string> data_type_sql(const ast::DataType& type, DialectType dialect);
+
+// The column uses of every scope of the statement: `written` is the scope
+// tree of the statement as written (paths, texts and spans refer to it),
+// `analysed` the tree of the qualified statement (lineage runs over it).
+std::vector<ColumnUse> collect_column_uses_root(const optimizer::QueryScope& written,
+                                                const optimizer::QueryScope& analysed,
+                                                const optimizer::SchemaLookup* schema, DialectType dialect,
+                                                const UncertainOccurrences& occurrences);
+
+// Writes a stage line to stderr when VARILEX_PROFILE_QUERY_ANALYSIS is set.
+void stage_mark(std::string_view stage);
+
+}  // namespace varilex::analysis

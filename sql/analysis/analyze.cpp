@@ -1,0 +1,273 @@
+// The analysis entry points and the fixed order of their stages.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "sql/analysis/analysis_internal.h"
+#include "sql/analysis/tree_helpers.h"
+#include "sql/analysis/lineage/lineage_sources.h"
+#include "sql/ast/records.h"
+#include "sql/dialects/dialect.h"
+#include "sql/optimizer/qualify/qualify_columns.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/resolve/lambda_binding.h"
+#include "sql/optimizer/scope/set_operations.h"
+#include "sql/optimizer/types/statement_annotation.h"
+#include "sql/parser/core/entries.h"
+#include "sql/traversal/walk.h"
+
+namespace varilex::analysis {
+
+namespace {
+
+using K = ExpressionKind;
+using optimizer::QueryScope;
+
+// The clock of the stage lines: per thread, advanced only by printed lines.
+thread_local std::optional<std::chrono::steady_clock::time_point> t_stage_clock;
+
+void log_analysis_stage(std::string_view stage) {
+  const auto now = std::chrono::steady_clock::now();
+  std::uint64_t elapsed = 0;
+  if (t_stage_clock)
+    elapsed = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(now - *t_stage_clock).count());
+  t_stage_clock = now;
+  std::string line = "varilex query analysis stage: ";
+  line += stage;
+  line += " elapsed_us=" + std::to_string(elapsed) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+bool select_has_star(const Expression& select) {
+  return std::any_of(select.as<ast::Select>().expressions.begin(), select.as<ast::Select>().expressions.end(),
+                     [](const Expression& item) { return is_star_item(strip_item_wrappers(item)); });
+}
+
+bool any_select_has_star(const Expression& statement) {
+  DfsIter it(statement);
+  while (const Expression* n = it.next())
+    if (n->is(K::Select) && select_has_star(*n)) return true;
+  return false;
+}
+
+template <class List>
+void sort_relations(List& list, bool by_alias) {
+  std::stable_sort(list.begin(), list.end(), [&](const RelationFact& a, const RelationFact& b) {
+    if (a.name != b.name) return a.name < b.name;
+    if (!by_alias) return false;
+    if (a.alias.has_value() != b.alias.has_value()) return !a.alias.has_value();
+    return a.alias && *a.alias < *b.alias;
+  });
+}
+
+bool with_is_recursive(const Expression& statement) {
+  if (statement.is(K::Select) && statement.as<ast::Select>().with) return statement.as<ast::Select>().with->recursive;
+  if (optimizer::is_set_operation(statement) && *optimizer::set_operation_view(statement).with)
+    return (*optimizer::set_operation_view(statement).with)->recursive;
+  return false;
+}
+
+}  // namespace
+
+void stage_mark(std::string_view stage) {
+  if (std::getenv("VARILEX_PROFILE_QUERY_ANALYSIS") == nullptr) return;
+  log_analysis_stage(stage);
+}
+
+vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql(std::string_view sql, QueryAnalysisOptions options,
+                                                           AnalysisMode mode) {
+  stage_mark("start");
+  auto parsed = parse_one_statement(sql, options.dialect, options.guard);
+  if (!parsed.ok()) return vantrel::make_err(parsed.error());
+  stage_mark("parsed");
+  return analyze_query(std::move(*parsed), std::move(options), mode, nullptr, false);
+}
+
+vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql_full(std::string_view sql, QueryAnalysisOptions options) {
+  return analyze_query_sql(sql, std::move(options), AnalysisMode::Full);
+}
+
+vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql_projections(std::string_view sql,
+                                                                       QueryAnalysisOptions options) {
+  return analyze_query_sql(sql, std::move(options), AnalysisMode::Projections);
+}
+
+vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, QueryAnalysisOptions options,
+                                                       AnalysisMode mode, InlineValidation* inline_validation,
+                                                       bool prune_ctes) {
+  const DialectType dialect = options.dialect;
+  if (statement.is(K::Subquery) && !statement.as<ast::Subquery>().alias) {
+    Expression inner = statement.as<ast::Subquery>().this_.take();
+    statement = std::move(inner);
+  } else if (statement.is(K::Prepare)) {
+    Expression inner = statement.as<ast::PrepareStatement>().statement.take();
+    statement = std::move(inner);
+  }
+  if (!statement.is(K::Select) && !optimizer::is_set_operation(statement))
+    return vantrel::make_err(SqlError::internal("analyze_query requires a SELECT or set operation query"));
+  statement = optimizer::bind_lambda_parameters(std::move(statement), dialect);
+
+  QueryAnalysis analysis;
+  if (const Expression* left = leftmost_select(statement)) analysis.leftmost_select_has_star = select_has_star(*left);
+  std::optional<Expression> pre_qualification;
+  if (mode != AnalysisMode::Projections) pre_qualification = statement;
+
+  std::optional<optimizer::NamespaceSchema> schema;
+  AnalysisContext cx;
+  cx.dialect = dialect;
+  if (options.schema) {
+    schema = optimizer::build_namespace_schema(*options.schema, dialect);
+    cx.validation_schema = &*options.schema;
+  }
+  const optimizer::SchemaLookup* lookup = schema ? &*schema : nullptr;
+
+  auto cte_facts = build_cte_facts(pre_qualification ? *pre_qualification : statement,
+                                   mode != AnalysisMode::Projections, dialect, options.guard);
+  if (!cte_facts.ok()) return vantrel::make_err(cte_facts.error());
+  analysis.cte_facts = std::move(*cte_facts);
+  stage_mark("cte_facts");
+
+  if (mode != AnalysisMode::Projections && analysis.leftmost_select_has_star)
+    analysis.star_projections =
+        collect_star_projections(pre_qualification ? *pre_qualification : statement, lookup, dialect);
+
+  if (schema && mode == AnalysisMode::Full) {
+    auto qualified = optimizer::rewrite_statement_for_analysis(statement, *schema, dialect);
+    if (qualified.ok()) {
+      statement = std::move(*qualified);
+    } else {
+      using EK = optimizer::ResolverError::Kind;
+      switch (qualified.error().kind) {
+        case EK::UnknownTable:
+        case EK::UnknownColumn:
+        case EK::AmbiguousColumn:
+        case EK::UnresolvedColumn:
+          break;
+        default:
+          return vantrel::make_err(SqlError::internal("query analysis qualification failed: " + qualified.error().message()));
+      }
+    }
+  }
+  expand_statement_stars(statement, lookup);
+  stage_mark("stars_expanded");
+  optimizer::annotate_statement_types(statement, lookup, dialect);
+  stage_mark("types_annotated");
+
+  QueryScope root = optimizer::build_query_scope_with_schema(statement, optimizer::SourceMap{});
+  if (inline_validation != nullptr)
+    inline_validation->result = validation::validate_scope_for_analysis(
+        root, inline_validation->dialect, inline_validation->schema, inline_validation->options);
+  stage_mark("scope_built");
+  std::optional<QueryScope> pre_scope;
+  if (pre_qualification)
+    pre_scope = optimizer::build_query_scope_with_schema(*pre_qualification, optimizer::SourceMap{});
+
+  UncertainOccurrences occurrences;
+  {
+    optimizer::NamespaceSchema empty(dialect);
+    collect_uncertain_occurrences(pre_scope ? *pre_scope : root, lookup ? *lookup : empty, dialect, occurrences);
+  }
+  stage_mark("uncertain_occurrences");
+
+  cx.schema = lookup;
+  cx.occurrences = &occurrences;
+  build_scope_table(cx, root);
+  cx.lineage = std::make_unique<LineageContext>(root, dialect, lookup);
+  // CTE facts on demand: only without RECURSIVE and with distinct names.
+  bool on_demand = false;
+  if (prune_ctes && !with_is_recursive(statement)) {
+    std::set<std::string> names;
+    for (const auto& f : analysis.cte_facts) names.insert(optimizer::unicode_lower(f.name));
+    if (names.size() == analysis.cte_facts.size()) {
+      cx.cte_names = std::move(names);
+      on_demand = true;
+    }
+  }
+  stage_mark("nullability_context");
+
+  analysis.is_set_operation = optimizer::is_set_operation(statement);
+  analysis.projections = build_projection_facts(statement, root, cx);
+  stage_mark("projection_facts");
+  if (mode == AnalysisMode::Full) {
+    collect_set_operations(statement, root, cx, analysis.set_operations);
+  } else {
+    enrich_projection_passthrough(root, analysis.projections, cx);
+    mark_where_not_null(statement, analysis.projections);
+    stage_mark("projections_enriched");
+    if (mode == AnalysisMode::FullEnriched) collect_set_operations(statement, root, cx, analysis.set_operations);
+  }
+  if (on_demand) enrich_cte_facts_on_demand(analysis.cte_facts, analysis.projections, root, cx);
+  else enrich_cte_facts(analysis.cte_facts, root, cx);
+  stage_mark("cte_facts_enriched");
+
+  std::set<std::string> seen;
+  collect_cte_names(statement, seen, analysis.ctes);
+  if (mode != AnalysisMode::Projections) {
+    std::set<std::string> keys;
+    collect_relations(root, lookup, dialect, keys, analysis.relations);
+    sort_relations(analysis.relations, true);
+    std::set<std::string> names;
+    collect_base_tables(root, lookup, dialect, names, analysis.base_tables);
+    sort_relations(analysis.base_tables, false);
+  }
+  if (pre_scope) analysis.column_uses = collect_column_uses_root(*pre_scope, root, lookup, dialect, occurrences);
+  return analysis;
+}
+
+CompiledQuery compile_query(std::string_view sql, const QueryAnalysisOptions& options,
+                            const optimizer::ValidationSchema& validation_schema,
+                            const validation::SchemaValidationOptions& validation_options, bool projections_only,
+                            bool prune_ctes) {
+  stage_mark("compile_start");
+  const AnalysisMode mode = projections_only ? AnalysisMode::Projections : AnalysisMode::Full;
+  StrictParseOptions parse_options;
+  parse_options.complexity_guard = validation_options.complexity_guard;
+  parse_options.strict_syntax = validation_options.strict_syntax;
+  parse_options.semantic = validation_options.semantic;
+  StrictParseOutcome parsed = parse_sql_strict(sql, dialect_from_type(options.dialect), parse_options);
+  stage_mark("compile_parsed");
+  if (!std::holds_alternative<Statements>(parsed)) {
+    return CompiledQuery{std::nullopt,
+                         validation::validate_sql_with_schema(sql, options.dialect, validation_schema,
+                                                              validation_options),
+                         analyze_query_sql(sql, options, mode)};
+  }
+  auto& statements = std::get<Statements>(parsed);
+  if (statements.size() != 1) {
+    std::vector<Expression> list(statements.begin(), statements.end());
+    return CompiledQuery{std::nullopt,
+                         validation::validate_statement_with_schema(list, options.dialect, validation_schema,
+                                                                    validation_options),
+                         analyze_query_sql(sql, options, mode)};
+  }
+  Expression statement = std::move(statements[0]);
+  std::optional<InlineValidation> inline_validation;
+  if (projections_only && !validation_options.semantic && !validation_options.check_types &&
+      (statement.is(K::Select) || optimizer::is_set_operation(statement)) && !any_select_has_star(statement)) {
+    inline_validation.emplace();
+    inline_validation->dialect = options.dialect;
+    inline_validation->schema = validation_schema;
+    inline_validation->options = validation_options;
+  }
+  auto analysis = analyze_query(statement, options, mode, inline_validation ? &*inline_validation : nullptr,
+                                prune_ctes && projections_only);
+  stage_mark("compile_analyzed");
+  validation::ValidationResult result =
+      inline_validation && inline_validation->result
+          ? std::move(*inline_validation->result)
+          : validation::validate_statement_with_schema({statement}, options.dialect, validation_schema,
+                                                       validation_options);
+  stage_mark("compile_validated");
+  return CompiledQuery{std::move(statement), std::move(result), std::move(analysis)};
+}
+
+CompiledQuery compile_query_entry(std::string_view sql, const QueryAnalysisOptions& options,
+                                  const optimizer::ValidationSchema& validation_schema,
+                                  const validation::SchemaValidationOptions& validation_options,
+                                  bool projections_only) {
+  return compile_query(sql, options, validation_schema, validation_options, projections_only, true);
+}
+
+}  // namespace varilex::analysis

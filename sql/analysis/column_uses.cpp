@@ -1,0 +1,578 @@
+// Column uses: every clause expression of every scope (found by the
+// clause-aware walk of sql/traversal) with its column references resolved
+// against the scope, its enclosing scopes and the lineage of the query, and
+// the implied columns of USING and NATURAL joins.
+#include <algorithm>
+#include <charconv>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "sql/analysis/analysis_internal.h"
+#include "sql/analysis/tree_helpers.h"
+#include "sql/analysis/lineage/lineage_sources.h"
+#include "sql/ast/node_ops.h"
+#include "sql/ast/records.h"
+#include "sql/dialects/dialect.h"
+#include "sql/generator/entries.h"
+#include "sql/optimizer/resolve/resolver.h"
+#include "sql/optimizer/resolve/source_columns.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/set_operations.h"
+#include "sql/support/stack_growth.h"
+#include "sql/traversal/walk.h"
+
+namespace varilex::analysis {
+
+namespace {
+
+using K = ExpressionKind;
+
+std::optional<std::string> target_name_text(const Expression& item) {
+  if (auto id = from_item_name(item)) return id->name;
+  return std::nullopt;
+}
+using optimizer::QueryScope;
+using Span = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
+
+// One visited scope: what its references resolve against.
+struct UseScope {
+  std::string path;
+  // Sources of the written query (empty when nothing here needs them).
+  QueryScope resolution;
+  // The lineage of the analysed scope (`at` in `lineage`); absent when
+  // nothing here resolves.
+  std::unique_ptr<LineageContext> owned_lineage;
+  LineageContext* lineage = nullptr;
+  ScopeIndex at = 0;
+  // Over `resolution`, made on first use.
+  std::unique_ptr<optimizer::Resolver> resolver;
+  // Per source: its column names normalised, or none when they cannot all
+  // be named.
+  std::unordered_map<std::string, std::optional<std::unordered_set<std::string>>> normalized_columns;
+  // The subquery child scopes, written form, for scalar subqueries.
+  std::vector<const Expression*> subqueries;
+};
+
+bool is_natural(ast::JoinKind k) {
+  using J = ast::JoinKind;
+  return k == J::Natural || k == J::NaturalLeft || k == J::NaturalRight || k == J::NaturalFull;
+}
+
+bool projections_need_lineage(const std::vector<Expression>& items) {
+  for (const auto& item : items) {
+    DfsIter it(item);
+    while (const Expression* n = it.next())
+      if (n->is(K::AggregateFunction) || n->is(K::WindowFunction) || n->is(K::WithinGroup) || n->is(K::Filter))
+        return true;
+  }
+  return false;
+}
+
+bool needs_lineage(const Expression& q, const QueryScope& written, bool branch) {
+  bool needed = false;
+  if (q.is(K::Select)) {
+    const auto& s = q.as<ast::Select>();
+    needed = branch || s.where_clause || (s.group_by && !s.group_by->expressions.empty()) || s.having ||
+             s.qualify || (s.windows && !s.windows->empty()) || (s.order_by && !s.order_by->expressions.empty()) ||
+             projections_need_lineage(s.expressions);
+    for (const auto& j : s.joins)
+      needed = needed || j.on || j.match_condition || !j.using_.empty() || is_natural(j.kind);
+  } else if (optimizer::is_set_operation(q)) {
+    const Expression* order = nullptr;
+    if (q.is(K::Union) && q.as<ast::Union>().order_by) order = &q;
+    if (q.is(K::Intersect) && q.as<ast::Intersect>().order_by) order = &q;
+    if (q.is(K::Except) && q.as<ast::Except>().order_by) order = &q;
+    needed = order != nullptr;
+  } else {
+    needed = true;
+  }
+  return needed || !written.subquery_scopes.empty() || !written.lateral_scopes.empty();
+}
+
+Span span_of(const Expression& e) {
+  auto from = [](const auto& s) -> Span {
+    if (!s) return std::nullopt;
+    return std::make_pair<std::uint64_t, std::uint64_t>(s->start(), s->end());
+  };
+  if (const auto* c = e.get_if<ast::Column>()) return c->span ? from(c->span) : from(c->name.span);
+  if (const auto* i = e.get_if<ast::Identifier>()) return from(i->span);
+  if (const auto* s = e.get_if<ast::Star>()) return from(s->span);
+  return std::nullopt;
+}
+
+struct Collector {
+  const optimizer::SchemaLookup& schema;
+  DialectType dialect;
+  const UncertainOccurrences& occurrences;
+  // The lineage of the whole analysed tree, laid out once.
+  LineageContext& statement_lineage;
+  std::vector<ColumnUse> out;
+
+  bool names_match(std::string_view a, std::string_view b) const {
+    return optimizer::normalize_name_for_dialect(a, dialect, false) ==
+           optimizer::normalize_name_for_dialect(b, dialect, false);
+  }
+
+  // Where the lineage of a scope is needed but was not prepared.
+  static LineageContext& lineage_of(UseScope& s) {
+    if (!s.lineage) throw vantrel::InternalFailure("column-use scope requiring lineage must initialize it");
+    return *s.lineage;
+  }
+
+  ColumnUseReference fallback(const ast::Column& c, const Span& span, ReferenceConfidence confidence) {
+    ColumnUseReference r;
+    r.span = span;
+    r.source.column = c.name.name;
+    if (c.table) {
+      r.source.source_name = c.table->name;
+      r.source.table = c.table->name;
+    }
+    r.source.unqualified = !c.table;
+    r.source.confidence = confidence;
+    r.source.source_kind = SourceKind::Unknown;
+    return r;
+  }
+
+  std::vector<ColumnUseReference> from_lineage(LineageContext& lineage, NodeIndex node, const Span& span,
+                                               bool unqualified) {
+    std::vector<ColumnUseReference> refs;
+    for (auto& s : lineage.leaf_sources(node)) {
+      ColumnUseReference r;
+      r.span = span;
+      r.source = std::move(s);
+      r.source.unqualified = unqualified;
+      if (r.source.source_kind == SourceKind::DerivedTable || r.source.source_kind == SourceKind::Cte ||
+          r.source.source_kind == SourceKind::Unknown)
+        r.source.confidence = ReferenceConfidence::Unknown;
+      refs.push_back(std::move(r));
+    }
+    std::vector<const Expression*> steps;
+    lineage.tree_expressions(node, steps);
+    std::optional<std::uint8_t> uncertainty;
+    for (const Expression* e : steps) {
+      DfsIter it(*e);
+      while (const Expression* n = it.next()) {
+        if (!n->is(K::Column)) continue;
+        Span sp = span_of(*n);
+        if (!sp) continue;
+        auto found = occurrences.find(*sp);
+        if (found != occurrences.end() && uncertainty != std::uint8_t{1}) uncertainty = found->second;
+      }
+    }
+    if (uncertainty)
+      for (auto& r : refs)
+        r.source.confidence = *uncertainty == 1 ? ReferenceConfidence::Ambiguous : ReferenceConfidence::Unknown;
+    return refs;
+  }
+
+  optimizer::Resolver& resolver_of(UseScope& s) {
+    if (!s.resolver) s.resolver = std::make_unique<optimizer::Resolver>(s.resolution, schema, false);
+    return *s.resolver;
+  }
+
+  // The column names of a source; none when they cannot all be named.
+  std::optional<std::vector<std::string>> known_columns(UseScope& s, const std::string& source) {
+    auto cols = resolver_of(s).source_columns(source);
+    if (!cols.ok() || cols->empty() || std::find(cols->begin(), cols->end(), "*") != cols->end())
+      return std::nullopt;
+    return *cols;
+  }
+
+  std::string normalized(std::string_view name) const {
+    return optimizer::normalize_name_for_dialect(name, dialect, false);
+  }
+
+  const std::optional<std::unordered_set<std::string>>& source_names(UseScope& s, const std::string& source) {
+    auto it = s.normalized_columns.find(source);
+    if (it != s.normalized_columns.end()) return it->second;
+    std::optional<std::unordered_set<std::string>> names;
+    if (auto cols = known_columns(s, source)) {
+      names.emplace();
+      for (const auto& c : *cols) names->insert(normalized(c));
+    }
+    return s.normalized_columns.emplace(source, std::move(names)).first->second;
+  }
+
+  std::vector<ColumnUseReference> trace_source(UseScope& x, const std::string& source, const std::string& column,
+                                               const Span& span, bool unqualified) {
+    LineageContext& lineage = lineage_of(x);
+    NodeIndex node = lineage.trace_source_column(x.at, source, column);
+    return from_lineage(lineage, node, span, unqualified);
+  }
+
+  std::vector<ColumnUseReference> resolve(const ast::Column& c, ColumnUseContext context, UseScope& s,
+                                          const std::vector<UseScope*>& ancestors) {
+    const Span span = c.span ? Span(std::make_pair<std::uint64_t, std::uint64_t>(c.span->start(), c.span->end()))
+                             : c.name.span ? Span(std::make_pair<std::uint64_t, std::uint64_t>(
+                                                 c.name.span->start(), c.name.span->end()))
+                                           : Span();
+    const std::string& name = c.name.name;
+    using C = ColumnUseContext;
+    if (!c.table && (context == C::Group || context == C::Having || context == C::Qualify || context == C::Order) &&
+        s.lineage) {
+      const Expression& q = unwrap_query(s.resolution.expression);
+      std::vector<std::size_t> matches;
+      if (q.is(K::Select)) {
+        const auto& items = q.as<ast::Select>().expressions;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+          auto out = projection_output_name(items[i]);
+          if (out && names_match(*out, name)) matches.push_back(i);
+        }
+      }
+      bool source_wins = false;
+      if (context != C::Order) {
+        const std::string wanted = normalized(name);
+        for (const auto& [key, src] : s.resolution.sources) {
+          const auto& names = source_names(s, key);
+          source_wins = source_wins || (names && names->contains(wanted));
+        }
+      }
+      if (!source_wins) {
+        if (matches.size() > 1) return {fallback(c, span, ReferenceConfidence::Ambiguous)};
+        if (matches.size() == 1) {
+          auto node = s.lineage->trace_output(s.at, matches[0]);
+          if (node.ok()) return from_lineage(*s.lineage, *node, span, true);
+        }
+      }
+    }
+    std::vector<UseScope*> chain{&s};
+    chain.insert(chain.end(), ancestors.begin(), ancestors.end());
+    if (c.table) {
+      // A qualifier that names no source of the scope chain but a column of
+      // one reads a field of that column (s.f over a struct column s).
+      bool names_source = false;
+      for (UseScope* x : chain)
+        for (const auto& [key, src] : x->resolution.sources) names_source = names_source || names_match(key, c.table->name);
+      if (!names_source) {
+        const std::string wanted = normalized(c.table->name);
+        for (UseScope* x : chain)
+          for (const auto& [key, src] : x->resolution.sources)
+            if (const auto& names = source_names(*x, key); names && names->contains(wanted)) {
+              ast::Column field_of;
+              field_of.name = *c.table;
+              field_of.span = c.span;
+              return resolve(field_of, context, s, ancestors);
+            }
+      }
+    }
+    for (UseScope* x : chain) {
+      if (c.table) {
+        const std::string* found = nullptr;
+        for (const auto& [key, src] : x->resolution.sources)
+          if (names_match(key, c.table->name)) {
+            found = &key;
+            break;
+          }
+        if (found == nullptr) continue;
+        if (const auto& names = source_names(*x, *found); names && !names->contains(normalized(name)))
+          return {fallback(c, span, ReferenceConfidence::Unknown)};
+        return trace_source(*x, *found, name, span, false);
+      }
+      std::vector<std::string> known, open;
+      const std::string wanted = normalized(name);
+      for (const auto& [key, src] : x->resolution.sources) {
+        const auto& names = source_names(*x, key);
+        if (!names) open.push_back(key);
+        else if (names->contains(wanted)) known.push_back(key);
+      }
+      std::sort(known.begin(), known.end());
+      std::sort(open.begin(), open.end());
+      if (known.size() > 1) {
+        if (!join_key_rule(x->resolution.expression, name)) return {fallback(c, span, ReferenceConfidence::Ambiguous)};
+        std::vector<ColumnUseReference> all;
+        for (const auto& k : known) {
+          auto refs = trace_source(*x, k, name, span, true);
+          all.insert(all.end(), refs.begin(), refs.end());
+        }
+        return all;
+      }
+      if (known.size() == 1 && (open.empty() || (open.size() == 1 && open[0] == known[0])))
+        return trace_source(*x, known[0], name, span, true);
+      if (known.empty() && open.size() == 1) return trace_source(*x, open[0], name, span, true);
+      if (known.empty() && open.empty()) continue;
+      return {fallback(c, span, ReferenceConfidence::Unknown)};
+    }
+    return {fallback(c, span, ReferenceConfidence::Unknown)};
+  }
+
+  static bool join_key_rule(const Expression& query, const std::string& name) {
+    const Expression& q = unwrap_query(query);
+    if (!q.is(K::Select)) return false;
+    const auto& s = q.as<ast::Select>();
+    if (!s.from || s.from->expressions.size() != 1 || s.joins.empty()) return false;
+    for (const auto& j : s.joins) {
+      if (is_natural(j.kind)) continue;
+      if (!std::any_of(j.using_.begin(), j.using_.end(),
+                       [&](const ast::Identifier& u) { return optimizer::ascii_iequals(u.name, name); }))
+        return false;
+    }
+    return true;
+  }
+
+  std::vector<ColumnUseReference> references(const Expression& e, ColumnUseContext context, UseScope& s,
+                                             const std::vector<UseScope*>& ancestors) {
+    using C = ColumnUseContext;
+    std::vector<ColumnUseReference> refs;
+    if ((context == C::Group || context == C::Order) && e.is(K::Literal) && s.lineage) {
+      std::string_view text = ast::literal_text(e.as<ast::Literal>());
+      if (e.as<ast::Literal>().tag() == ast::Literal::Tag::Number) {
+        std::string_view digits = text.starts_with('+') ? text.substr(1) : text;
+        std::uint64_t value = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        const bool all_digits = !digits.empty() && std::all_of(digits.begin(), digits.end(),
+                                                               [](char ch) { return ch >= '0' && ch <= '9'; });
+        if (all_digits && ec == std::errc() && end == digits.data() + digits.size() && value >= 1) {
+          auto node = s.lineage->trace_output(s.at, value - 1);
+          if (!node.ok()) return {};
+          return from_lineage(*s.lineage, *node, std::nullopt, true);
+        }
+      }
+    }
+    if (context == C::SetOperationFilter && s.lineage) {
+      const Expression& core = strip_item_wrappers(e);
+      if (is_star_item(core)) {
+        const Expression& q = unwrap_query(s.resolution.expression);
+        const std::size_t n = optimizer::output_column_name_list(q, dialect).size();
+        for (std::size_t i = 0; i < n; ++i) {
+          auto node = s.lineage->trace_output(s.at, i);
+          if (!node.ok()) continue;
+          auto part = from_lineage(*s.lineage, *node, span_of(core), true);
+          refs.insert(refs.end(), part.begin(), part.end());
+        }
+        return refs;
+      }
+    }
+    std::vector<const Expression*> stack{&e};
+    while (!stack.empty()) {
+      const Expression* n = stack.back();
+      stack.pop_back();
+      if (n->is(K::Exists)) continue;
+      if (optimizer::is_query(*n) || n->is(K::Subquery) || n->is(K::Cte)) {
+        const Expression& bare = unwrap_query_wrappers(*n);
+        for (std::size_t k = 0; k < s.subqueries.size(); ++k) {
+          if (!(unwrap_query_wrappers(*s.subqueries[k]) == bare)) continue;
+          if (!s.lineage) break;
+          const auto& children = s.lineage->scope(s.at).subquery_children;
+          if (k < children.size()) {
+            auto node = s.lineage->trace_output(children[k], 0);
+            if (node.ok()) {
+              auto part = from_lineage(*s.lineage, *node, std::nullopt, false);
+              refs.insert(refs.end(), part.begin(), part.end());
+            }
+          }
+          break;
+        }
+        continue;
+      }
+      if (n->is(K::Column)) {
+        if (n->as<ast::Column>().name.name != "*") {
+          auto part = resolve(n->as<ast::Column>(), context, s, ancestors);
+          refs.insert(refs.end(), part.begin(), part.end());
+        }
+        continue;
+      }
+      auto children = direct_children(*n);
+      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    for (auto& r : refs) {
+      if (r.source.source_kind != SourceKind::Table || r.source.column == "*" || !r.source.table) continue;
+      auto cols = schema.schema_column_names(*r.source.table);
+      if (!cols.ok()) continue;
+      bool listed = std::any_of(cols->begin(), cols->end(), [&](const std::string& col) {
+        return col == "*" || names_match(col, r.source.column);
+      });
+      if (!listed) r.source.confidence = ReferenceConfidence::Unknown;
+    }
+    return refs;
+  }
+
+  std::string render(const Expression& e) {
+    auto text = generate_sql_with_options(dialect_from_type(dialect), e, std::nullopt);
+    return text.ok() ? *text : std::string();
+  }
+
+  struct Sink final : ColumnUseSink {
+    Collector& c;
+    UseScope& s;
+    const std::vector<UseScope*>& ancestors;
+    Sink(Collector& col, UseScope& sc, const std::vector<UseScope*>& a) : c(col), s(sc), ancestors(a) {}
+    void on_clause_expression(const ClauseExpression& clause) override {
+      ColumnUse use;
+      use.context = clause.context;
+      use.scope_path = s.path;
+      use.expression_path = std::string(clause.path);
+      use.expression_sql = c.render(*clause.expression);
+      if (clause.span) use.span = std::make_pair(clause.span->start, clause.span->end);
+      if (clause.join_restricted && !clause.later_join_names.empty()) {
+        // A join condition does not see the tables joined after it.
+        UseScope restricted;
+        restricted.path = s.path;
+        restricted.resolution = s.resolution;
+        restricted.resolution.sources.erase_if([&](const auto& entry) {
+          return std::any_of(clause.later_join_names.begin(), clause.later_join_names.end(),
+                             [&](std::string_view later) { return c.names_match(entry.first, later); });
+        });
+        restricted.subqueries = s.subqueries;
+        restricted.lineage = s.lineage;
+        restricted.at = s.at;
+        use.references = c.references(*clause.expression, clause.context, restricted, ancestors);
+      } else {
+        use.references = c.references(*clause.expression, clause.context, s, ancestors);
+      }
+      c.out.push_back(std::move(use));
+    }
+  };
+
+  void join_uses(const ast::Select& q, UseScope& s, const std::vector<UseScope*>& ancestors) {
+    std::vector<std::string> left;
+    if (q.from)
+      for (const auto& item : q.from->expressions)
+        if (auto n = target_name_text(item)) left.push_back(*n);
+    for (std::size_t i = 0; i < q.joins.size(); ++i) {
+      const auto& j = q.joins[i];
+      const bool natural = is_natural(j.kind);
+      std::optional<std::string> right = target_name_text(j.this_);
+      if (!natural && j.using_.empty()) {
+        if (right) left.push_back(*right);
+        continue;
+      }
+      std::vector<ast::Identifier> columns(j.using_.begin(), j.using_.end());
+      bool computed = false;
+      if (natural) {
+        std::optional<std::vector<std::string>> right_cols;
+        if (right) right_cols = known_columns(s, *right);
+        std::vector<std::vector<std::string>> left_cols;
+        bool all_known = right_cols.has_value();
+        for (const auto& l : left) {
+          auto cols = known_columns(s, l);
+          if (!cols) all_known = false;
+          else left_cols.push_back(*cols);
+        }
+        if (all_known) {
+          computed = true;
+          columns.clear();
+          for (const auto& rc : *right_cols) {
+            bool shared = false;
+            for (const auto& list : left_cols)
+              for (const auto& lc : list) shared = shared || names_match(lc, rc);
+            if (!shared) continue;
+            ast::Identifier id;
+            id.name = rc;
+            columns.push_back(std::move(id));
+          }
+          std::sort(columns.begin(), columns.end(),
+                    [](const ast::Identifier& a, const ast::Identifier& b) { return a.name < b.name; });
+          std::vector<ast::Identifier> unique;
+          for (auto& col : columns)
+            if (unique.empty() || !names_match(unique.back().name, col.name)) unique.push_back(std::move(col));
+          columns = std::move(unique);
+        }
+      }
+      ColumnUse use;
+      use.context = ColumnUseContext::Join;
+      use.scope_path = s.path;
+      use.expression_path = "joins[" + std::to_string(i) + "]." + (natural ? "natural" : "using");
+      std::vector<std::string> candidates = left;
+      if (right) candidates.push_back(*right);
+      for (const auto& col : columns) {
+        for (const auto& candidate : candidates) {
+          if (auto cols = known_columns(s, candidate)) {
+            bool has = std::any_of(cols->begin(), cols->end(), [&](const std::string& c) { return names_match(c, col.name); });
+            if (!has) continue;
+          }
+          ast::Column column;
+          column.name = col;
+          ast::Identifier table;
+          table.name = candidate;
+          column.table = std::move(table);
+          for (auto& r : resolve(column, ColumnUseContext::Join, s, ancestors)) {
+            r.source.unqualified = true;
+            use.references.push_back(std::move(r));
+          }
+        }
+      }
+      if (natural && !computed) {
+        ast::Column star;
+        star.name.name = "*";
+        use.references.push_back(fallback(star, std::nullopt, ReferenceConfidence::Unknown));
+      }
+      if (natural) {
+        use.expression_sql = "NATURAL JOIN";
+      } else {
+        std::string list;
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+          if (k) list += ", ";
+          list += render(Expression::make(K::Identifier, columns[k]));
+        }
+        use.expression_sql = "USING (" + list + ")";
+      }
+      out.push_back(std::move(use));
+      if (right) left.push_back(*right);
+    }
+  }
+
+  void walk(const QueryScope& w, const QueryScope& a, const std::string& path, const std::vector<UseScope*>& ancestors,
+            const std::vector<const QueryScope*>& visible_ctes, bool branch) {
+    vantrel::with_stack_growth([&] { walk_here(w, a, path, ancestors, visible_ctes, branch); });
+  }
+
+  void walk_here(const QueryScope& w, const QueryScope& a, const std::string& path,
+                 const std::vector<UseScope*>& ancestors, const std::vector<const QueryScope*>& visible_ctes,
+                 bool branch) {
+    const Expression& q = unwrap_query_wrappers(w.expression);
+    UseScope s;
+    s.path = path;
+    if (needs_lineage(q, w, branch)) {
+      if (auto at = statement_lineage.index_of(a)) {
+        s.lineage = &statement_lineage;
+        s.at = *at;
+      } else {
+        s.owned_lineage = std::make_unique<LineageContext>(a, dialect, &schema);
+        s.lineage = s.owned_lineage.get();
+        s.at = s.lineage->root();
+      }
+      s.resolution = optimizer::build_query_scope(w);
+    }
+    for (const auto& sub : w.subquery_scopes) s.subqueries.push_back(&sub.expression);
+    Sink sink(*this, s, ancestors);
+    collect_clause_expressions(q, branch, sink);
+    if (q.is(K::Select)) join_uses(q.as<ast::Select>(), s, ancestors);
+
+    std::vector<const QueryScope*> child_ctes;
+    for (const auto& c : a.cte_scopes) child_ctes.push_back(&c);
+    child_ctes.insert(child_ctes.end(), visible_ctes.begin(), visible_ctes.end());
+    std::vector<UseScope*> inner{&s};
+    inner.insert(inner.end(), ancestors.begin(), ancestors.end());
+    auto pair = [](const std::vector<QueryScope>& written, const std::vector<QueryScope>& analysed, std::size_t i) {
+      return written.size() == analysed.size() ? &analysed[i] : &written[i];
+    };
+    auto each = [&](const std::vector<QueryScope>& written, const std::vector<QueryScope>& analysed,
+                    const char* kind, const std::vector<UseScope*>& chain, bool branches) {
+      for (std::size_t i = 0; i < written.size(); ++i) {
+        bool flag = false;
+        if (branches) flag = i == 1 ? (branch || q.is(K::Intersect) || q.is(K::Except)) : branch;
+        walk(written[i], *pair(written, analysed, i), path + "." + kind + "[" + std::to_string(i) + "]", chain,
+             child_ctes, flag);
+      }
+    };
+    each(w.cte_scopes, a.cte_scopes, "ctes", ancestors, false);
+    each(w.derived_table_scopes, a.derived_table_scopes, "derived", ancestors, false);
+    each(w.subquery_scopes, a.subquery_scopes, "subqueries", inner, false);
+    each(w.lateral_scopes, a.lateral_scopes, "udtfs", inner, false);
+    each(w.set_operand_scopes, a.set_operand_scopes, "branches", ancestors, true);
+  }
+};
+
+}  // namespace
+
+std::vector<ColumnUse> collect_column_uses_root(const QueryScope& written, const QueryScope& analysed,
+                                                const optimizer::SchemaLookup* schema, DialectType dialect,
+                                                const UncertainOccurrences& occurrences) {
+  optimizer::NamespaceSchema empty(dialect);
+  LineageContext lineage(analysed, dialect, schema ? schema : &empty);
+  Collector c{schema ? *schema : empty, dialect, occurrences, lineage, {}};
+  c.walk(written, analysed, "root", {}, {}, false);
+  return std::move(c.out);
+}
+
+}  // namespace varilex::analysis

@@ -1,0 +1,1069 @@
+#include "sql/analysis/lineage/lineage.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "sql/analysis/lineage/lineage_sources.h"
+#include "sql/analysis/tree_helpers.h"
+#include "sql/ast/node_ops.h"
+#include "sql/ast/records.h"
+#include "sql/dialects/dialect.h"
+#include "sql/generator/entries.h"
+#include "sql/optimizer/resolve/output_columns.h"
+#include "sql/optimizer/resolve/resolver.h"
+#include "sql/optimizer/resolve/source_columns.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/expression_walk.h"
+#include "sql/optimizer/scope/set_operations.h"
+#include "sql/support/stack_growth.h"
+
+namespace varilex::analysis {
+
+namespace {
+
+using K = ExpressionKind;
+using optimizer::QueryScope;
+using optimizer::ScopeSource;
+
+std::string normalize(std::string_view name, DialectType dialect) {
+  return optimizer::normalize_name_for_dialect(name, dialect, false);
+}
+
+Expression make_column(const std::string& name, const std::optional<std::string>& table) {
+  ast::Column c;
+  c.name.name = name;
+  if (table) {
+    ast::Identifier t;
+    t.name = *table;
+    c.table = std::move(t);
+  }
+  return Expression::make(K::Column, std::move(c));
+}
+
+// One output position of a projection list.
+struct ProjectionSlot {
+  enum class Kind : std::uint8_t { Named, Unnamed, Star } kind;
+  std::string name;
+  std::optional<ast::Identifier> qualifier;
+  bool exact = true;
+  std::size_t position = 0;
+  std::size_t projection = 0;
+};
+
+std::vector<ProjectionSlot> projection_slots(const std::vector<Expression>& projections) {
+  std::vector<ProjectionSlot> slots;
+  std::size_t p = 0;
+  bool exact = true;
+  for (std::size_t i = 0; i < projections.size(); ++i) {
+    const Expression* e = &projections[i];
+    while (e->is(K::Annotated)) e = &e->as<ast::Annotated>().this_;
+    if (is_star_item(*e)) {
+      slots.push_back({ProjectionSlot::Kind::Star, "*", star_qualifier(*e), exact, p, i});
+      exact = false;
+      continue;
+    }
+    std::optional<std::string> name = projection_output_name(*e);
+    slots.push_back({name ? ProjectionSlot::Kind::Named : ProjectionSlot::Kind::Unnamed, name.value_or(""),
+                     std::nullopt, exact, p, i});
+    if (exact) ++p;
+  }
+  return slots;
+}
+
+vantrel::Err<SqlError> not_found(const LineageTarget& t, ResolveFailure f = ResolveFailure::NotFound) {
+  ResolveTarget rt;
+  rt.is_ordinal = t.is_ordinal;
+  rt.column_name = t.name;
+  rt.ordinal = t.ordinal;
+  return vantrel::make_err(SqlError::cannot_resolve(std::move(rt), f));
+}
+
+// The projection of a SELECT with stars that supplies `target`, or a column
+// reference synthesised for a name that only one star's source can supply.
+vantrel::Result<Expression, SqlError> resolve_select_projection(const Expression& query, const LineageTarget& target,
+                                                                DialectType dialect,
+                                                                std::optional<std::size_t>* index_out) {
+  if (!query.is(K::Select)) return vantrel::make_err(SqlError::invalid_input("column resolution requires a SELECT expression"));
+  const auto& select = query.as<ast::Select>();
+  std::vector<ProjectionSlot> slots = projection_slots(select.expressions);
+  const bool has_star = std::any_of(slots.begin(), slots.end(),
+                                    [](const ProjectionSlot& s) { return s.kind == ProjectionSlot::Kind::Star; });
+  if (target.is_ordinal) {
+    for (const auto& slot : slots) {
+      if (slot.kind != ProjectionSlot::Kind::Star) {
+        if (slot.exact && slot.position == target.ordinal) {
+          *index_out = slot.projection;
+          return Expression(select.expressions[slot.projection]);
+        }
+        continue;
+      }
+      if (!slot.exact || slot.position <= target.ordinal) return not_found(target, ResolveFailure::Indeterminate);
+    }
+    return not_found(target);
+  }
+  const std::string wanted = normalize(target.name, dialect);
+  std::vector<std::size_t> matches;
+  for (const auto& slot : slots) {
+    if (slot.kind == ProjectionSlot::Kind::Named && normalize(slot.name, dialect) == wanted)
+      matches.push_back(slot.projection);
+    else if (slot.kind == ProjectionSlot::Kind::Star && target.name == "*")
+      matches.push_back(slot.projection);
+  }
+  if (matches.size() == 1) {
+    *index_out = matches[0];
+    return Expression(select.expressions[matches[0]]);
+  }
+  if (matches.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
+  // Star fallback: exactly one source that a star covers can supply it.
+  std::vector<SelectSource> sources = collect_select_sources(select);
+  std::vector<std::string> contributed;
+  bool gave_up = false;
+  for (const auto& slot : slots) {
+    if (slot.kind != ProjectionSlot::Kind::Star) continue;
+    std::optional<std::string> name;
+    if (!slot.qualifier) {
+      if (sources.size() > 1) {
+        gave_up = true;
+        break;
+      }
+      if (sources.size() == 1 && !sources[0].quoted) name = sources[0].display_name;
+    } else {
+      const ast::Identifier& q = *slot.qualifier;
+      const std::string q_key = q.quoted ? q.name : optimizer::unicode_lower(q.name);
+      std::vector<const SelectSource*> candidates;
+      for (const auto& s : sources)
+        if (s.key == q_key || (q.quoted ? s.display_name == q.name : optimizer::ascii_iequals(s.display_name, q.name)))
+          candidates.push_back(&s);
+      if (candidates.size() > 1) {
+        gave_up = true;
+        break;
+      }
+      if (candidates.size() == 1) name = candidates[0]->display_name;
+    }
+    if (name && std::find(contributed.begin(), contributed.end(), *name) == contributed.end())
+      contributed.push_back(*name);
+  }
+  if (!gave_up && contributed.size() == 1) return make_column(target.name, contributed[0]);
+  return not_found(target, has_star ? ResolveFailure::Indeterminate : ResolveFailure::NotFound);
+}
+
+// Which sources a star covers: all, or those the qualifier names.
+bool star_covers(const std::optional<ast::Identifier>& qualifier, const std::string& key, const ScopeSource& s) {
+  if (!qualifier) return true;
+  const std::string& q = qualifier->name;
+  if (optimizer::ascii_iequals(key, q)) return true;
+  if (s.alias && optimizer::ascii_iequals(*s.alias, q)) return true;
+  if (s.expression && strip_paren(*s.expression).is(K::Table) &&
+      optimizer::ascii_iequals(table_qualified_name(strip_paren(*s.expression)), q))
+    return true;
+  return false;
+}
+
+// The output column names of a table function source.
+std::vector<std::string> table_function_columns(const ScopeSource& s) {
+  std::vector<std::string> out;
+  if (!s.expression) return out;
+  const Expression& e = strip_paren(*s.expression);
+  switch (e.kind()) {
+    case K::Alias: {
+      const auto& a = e.as<ast::Alias>();
+      for (const auto& c : a.column_aliases) out.push_back(c.name);
+      if (out.empty()) out.push_back(a.alias.name);
+      break;
+    }
+    case K::Unnest: {
+      const auto& u = e.as<ast::UnnestFunc>();
+      if (u.alias) out.push_back(u.alias->name);
+      if (u.offset_alias) out.push_back(u.offset_alias->name);
+      break;
+    }
+    case K::LateralView:
+      for (const auto& c : e.as<ast::LateralView>().column_aliases) out.push_back(c.name);
+      break;
+    case K::Lateral: {
+      const auto& l = e.as<ast::Lateral>();
+      for (const auto& c : l.column_aliases) out.push_back(c);
+      // A FLATTEN exposes a fixed set of columns.
+      const Expression& f = strip_paren(l.this_);
+      if (f.is(K::Function) && optimizer::ascii_iequals(f.as<ast::Function>().name, "flatten"))
+        for (const char* c : {"seq", "key", "path", "index", "value", "this"}) out.push_back(c);
+      else if (f.is(K::Explode) || f.is(K::Unnest))
+        out.push_back("value");
+      break;
+    }
+    default:
+      break;
+  }
+  return out;
+}
+
+// The expressions a table function reads (its arguments).
+const Expression* table_function_input(const ScopeSource& s) {
+  if (!s.expression) return nullptr;
+  const Expression& e = strip_paren(*s.expression);
+  switch (e.kind()) {
+    case K::Alias:
+      return &e.as<ast::Alias>().this_;
+    case K::Unnest:
+      return &e;
+    case K::LateralView:
+      return &e.as<ast::LateralView>().this_;
+    case K::Lateral:
+      return &e.as<ast::Lateral>().this_;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string table_qualified_name(const Expression& table) { return optimizer::table_path_text(table); }
+
+std::string resolve_failure_text(ResolveFailure failure) {
+  switch (failure) {
+    case ResolveFailure::NotFound:
+      return "not found";
+    case ResolveFailure::Indeterminate:
+      return "indeterminate because an output wildcard could not be expanded";
+    case ResolveFailure::Ambiguous:
+      return "ambiguous";
+  }
+  return "not found";
+}
+
+LineageContext::LineageContext(const QueryScope& root, DialectType dialect, const optimizer::SchemaLookup* schema)
+    : dialect_(dialect), schema_(schema) {
+  register_scope(root);
+}
+
+ScopeIndex LineageContext::register_scope(const QueryScope& scope) {
+  if (auto it = scope_index_.find(&scope); it != scope_index_.end()) return it->second;
+  const auto index = static_cast<ScopeIndex>(scopes_.size());
+  scope_index_.emplace(&scope, index);
+  scopes_.emplace_back();
+  parent_.push_back(index);
+  ScopeEntry entry;
+  entry.scope = &scope;
+  vantrel::with_stack_growth([&] {
+    for (const auto& c : scope.subquery_scopes) entry.subquery_children.push_back(register_scope(c));
+    for (const auto& c : scope.derived_table_scopes) entry.derived_children.push_back(register_scope(c));
+    for (const auto& c : scope.lateral_scopes) entry.derived_children.push_back(register_scope(c));
+    for (const auto& c : scope.cte_scopes) entry.cte_children.push_back(register_scope(c));
+    for (const auto& c : scope.set_operand_scopes) entry.branch_children.push_back(register_scope(c));
+  });
+  for (const auto* list : {&entry.subquery_children, &entry.derived_children, &entry.cte_children,
+                           &entry.branch_children})
+    for (ScopeIndex c : *list) parent_[c] = index;
+  scopes_[index] = std::move(entry);
+  return index;
+}
+
+std::vector<ScopeIndex> LineageContext::enclosing_ctes(ScopeIndex at) const {
+  std::vector<ScopeIndex> out;
+  for (ScopeIndex p = at; parent_.at(p) != p;) {
+    p = parent_[p];
+    for (ScopeIndex c : scopes_.at(p).cte_children)
+      if (c != at) out.push_back(c);
+  }
+  return out;
+}
+
+std::optional<ScopeIndex> LineageContext::index_of(const QueryScope& scope) const {
+  auto it = scope_index_.find(&scope);
+  if (it == scope_index_.end()) return std::nullopt;
+  return it->second;
+}
+
+// One trace over a context: the recursive steps.
+struct Tracer {
+  LineageContext& cx;
+
+  NodeIndex add(LineageNode node) {
+    cx.nodes_.push_back(std::move(node));
+    return static_cast<NodeIndex>(cx.nodes_.size() - 1);
+  }
+  LineageNode& at(NodeIndex i) { return cx.nodes_[i]; }
+  const QueryScope& scope_of(ScopeIndex i) { return *cx.scopes_.at(i).scope; }
+
+  SourceKind kind_for_names(const QueryScope& scope, optimizer::ScopeKind type, const std::string& source_name,
+                            const std::string& reference_name) {
+    if (source_name.empty() && reference_name.empty()) return SourceKind::Root;
+    if (const ScopeSource* s = scope.sources.find(source_name)) return analysis_source_kind(*s);
+    if (scope.cte_sources->find(source_name) != nullptr) return SourceKind::Cte;
+    switch (type) {
+      case optimizer::ScopeKind::DerivedTable:
+        return SourceKind::DerivedTable;
+      case optimizer::ScopeKind::Cte:
+        return SourceKind::Cte;
+      case optimizer::ScopeKind::LateralSubquery:
+        return SourceKind::Virtual;
+      default:
+        return SourceKind::Unknown;
+    }
+  }
+
+  std::string visited_key(const std::string& scope_name, const std::string& source_name,
+                          const std::string& reference_name, const std::vector<ScopeIndex>& ctes,
+                          const LineageTarget& target, ScopeIndex si) {
+    std::string key = scope_name + '\x1f' + source_name + '\x1f' + reference_name + '\x1f';
+    for (ScopeIndex c : ctes) key += std::to_string(c) + ",";
+    key += '\x1f';
+    key += target.is_ordinal ? "#" + std::to_string(target.ordinal) : "=" + target.name;
+    key += '\x1f' + std::to_string(si);
+    return key;
+  }
+
+  vantrel::Result<NodeIndex, SqlError> trace(const LineageTarget& target, ScopeIndex si, const std::string& scope_name,
+                                             const std::string& source_name, const std::string& reference_name,
+                                             const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
+    return vantrel::with_stack_growth(
+        [&] { return trace_here(target, si, scope_name, source_name, reference_name, ancestor_ctes, depth); });
+  }
+
+  vantrel::Result<NodeIndex, SqlError> trace_here(const LineageTarget& target, ScopeIndex si,
+                                                  const std::string& scope_name, const std::string& source_name,
+                                                  const std::string& reference_name,
+                                                  const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
+    // Each step once per trace: a repeated step is an empty node.
+    if (!cx.visited_.insert(visited_key(scope_name, source_name, reference_name, ancestor_ctes, target, si)).second)
+      return add(LineageNode{});
+    if (depth > kLineageDepthLimit)
+      return vantrel::make_err(SqlError::internal("lineage recursion depth exceeded (>" + std::to_string(kLineageDepthLimit) +
+                                ") \xE2\x80\x94 possible circular CTE reference for scope '" + scope_name + "'"));
+    const ScopeEntry entry = cx.scopes_.at(si);
+    const QueryScope& scope = *entry.scope;
+    std::vector<ScopeIndex> visible = entry.cte_children;
+    visible.insert(visible.end(), ancestor_ctes.begin(), ancestor_ctes.end());
+    std::vector<ScopeIndex> child_ctes;
+    for (ScopeIndex c : visible)
+      if (c != si) child_ctes.push_back(c);
+
+    const Expression& query = unwrap_query(scope.expression);
+    LineageTarget effective = target;
+    if (scope.expression.is(K::Cte) && !target.is_ordinal) {
+      const auto& cols = scope.expression.as<ast::Cte>().columns;
+      const std::string wanted = normalize(target.name, cx.dialect_);
+      for (std::size_t i = 0; i < cols.size(); ++i)
+        if (normalize(cols[i].name, cx.dialect_) == wanted) {
+          effective = LineageTarget::by_ordinal(i);
+          break;
+        }
+    }
+    if (optimizer::is_set_operation(query)) {
+      auto node = trace_set_operation(effective, si, query, scope.expression.is(K::Cte), scope_name, source_name,
+                                      reference_name, child_ctes, depth);
+      if (node.ok() && !target.is_ordinal && effective.is_ordinal) at(*node).name = target.name;
+      return node;
+    }
+    std::optional<std::size_t> projection_index;
+    auto projection = find_projection(query, effective, projection_index);
+    if (!projection.ok()) return vantrel::make_err(projection.error());
+    const Expression& proj = *projection;
+
+    LineageNode n;
+    if (!target.is_ordinal) n.name = target.name;
+    else n.name = projection_output_name(proj).value_or("?");
+    n.expression = proj;
+    n.source_name = source_name;
+    n.reference_node_name = reference_name;
+    n.kind = kind_for_names(scope, scope.kind, source_name, reference_name);
+    const NodeIndex self = add(std::move(n));
+
+    const Expression& core = [&]() -> const Expression& {
+      const Expression* p = &proj;
+      while (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
+      return *p;
+    }();
+    if (core.is(K::Star)) {
+      const auto& qualifier = core.as<ast::Star>().table;
+      for (const auto& [key, s] : scope.sources) {
+        if (!star_covers(qualifier, key, s)) continue;
+        LineageNode child;
+        child.name = key + ".*";
+        ast::Star star;
+        star.table = qualifier;
+        child.expression = Expression::make(K::Star, std::move(star));
+        if (s.expression) child.source = *s.expression;
+        fill_source_names(child, key, s);
+        NodeIndex c = add(std::move(child));
+        at(self).downstream.push_back(c);
+      }
+      return self;
+    }
+
+    // Subqueries the projection holds: their first output column.
+    std::unordered_set<const Expression*> seen;
+    optimizer::ExpressionWalk walk(proj, false);
+    while (const Expression* e = walk.next()) {
+      const Expression* q = nullptr;
+      switch (e->kind()) {
+        case K::Subquery:
+          if (!e->as<ast::Subquery>().alias) q = &e->as<ast::Subquery>().this_;
+          break;
+        case K::In:
+          if (e->as<ast::In>().query) q = &*e->as<ast::In>().query;
+          break;
+        case K::Exists:
+          q = &e->as<ast::Exists>().this_;
+          break;
+        case K::Any:
+        case K::All:
+          q = &e->as<ast::QuantifiedExpr>().subquery;
+          break;
+        default:
+          break;
+      }
+      if (q == nullptr) continue;
+      while (q->is(K::Subquery) && !q->as<ast::Subquery>().alias) q = &q->as<ast::Subquery>().this_;
+      if (!seen.insert(q).second) continue;
+      for (ScopeIndex c : entry.subquery_children) {
+        const Expression& candidate = unwrap_query(scope_of(c).expression);
+        if (!(candidate == *q)) continue;
+        const std::size_t mark = cx.nodes_.size();
+        auto sub = trace(LineageTarget::by_ordinal(0), c, at(self).name, "", "", child_ctes, depth + 1);
+        if (sub.ok()) at(self).downstream.push_back(*sub);
+        else cx.nodes_.resize(mark);
+        break;
+      }
+    }
+
+    // The columns the projection reads.
+    const std::string node_name = at(self).name;
+    const std::vector<ast::NamedWindow>* windows = nullptr;
+    if (query.is(K::Select) && query.as<ast::Select>().windows) windows = &*query.as<ast::Select>().windows;
+    for (const auto& ref : collect_lineage_sources(proj, windows)) {
+      if (!ref.table && query.is(K::Select)) {
+        if (const Expression* inner = lateral_alias(query.as<ast::Select>(), projection_index, ref.column, scope)) {
+          for (const auto& r : collect_lineage_sources(*inner, windows)) follow(self, si, r, node_name, visible, depth);
+          continue;
+        }
+      }
+      follow(self, si, ref, node_name, visible, depth);
+    }
+    return self;
+  }
+
+  void follow(NodeIndex self, ScopeIndex si, const LineageColumnRef& ref, const std::string& node_name,
+              const std::vector<ScopeIndex>& visible, std::uint32_t depth) {
+    if (ref.table) trace_qualified(self, si, ref.table->name, ref.column, node_name, visible, depth);
+    else trace_unqualified(self, si, ref.column, node_name, visible, depth);
+  }
+
+  // An earlier select item's alias that an unqualified name refers to, when
+  // no source is known to have a column of that name.
+  const Expression* lateral_alias(const ast::Select& select, std::optional<std::size_t> traced,
+                                  const std::string& name, const QueryScope& scope) {
+    const std::string wanted = normalize(name, cx.dialect_);
+    const Expression* candidate = nullptr;
+    const std::size_t end = traced.value_or(select.expressions.size());
+    for (std::size_t i = 0; i < end; ++i) {
+      const Expression& p = select.expressions[i];
+      if (p.is(K::Alias) && normalize(p.as<ast::Alias>().alias.name, cx.dialect_) == wanted) {
+        candidate = &p.as<ast::Alias>().this_;
+        break;
+      }
+    }
+    if (candidate == nullptr || cx.schema_ == nullptr) return candidate;
+    optimizer::Resolver resolver(scope, *cx.schema_, false);
+    for (const auto& [key, s] : scope.sources) {
+      auto cols = resolver.source_columns(key);
+      if (!cols.ok()) continue;
+      for (const auto& c : *cols)
+        if (normalize(c, cx.dialect_) == wanted) return nullptr;
+    }
+    return candidate;
+  }
+
+  // The projection behind `target`; `index` is its position in the select
+  // list when it is one of the items (not a synthesised reference).
+  vantrel::Result<Expression, SqlError> find_projection(const Expression& query, const LineageTarget& target,
+                                                        std::optional<std::size_t>& index_out) {
+    if (!query.is(K::Select)) return resolve_select_projection(query, target, cx.dialect_, &index_out);
+    const auto& select = query.as<ast::Select>();
+    auto it = cx.output_index_cache_.find(&query);
+    if (it == cx.output_index_cache_.end()) {
+      std::vector<ProjectionSlot> slots = projection_slots(select.expressions);
+      std::optional<SelectOutputIndex> index;
+      if (std::none_of(slots.begin(), slots.end(),
+                       [](const ProjectionSlot& s) { return s.kind == ProjectionSlot::Kind::Star; })) {
+        index.emplace();
+        for (const auto& s : slots) {
+          index->positions.push_back(s.projection);
+          if (s.kind == ProjectionSlot::Kind::Named)
+            index->by_name[normalize(s.name, cx.dialect_)].push_back(s.projection);
+        }
+      }
+      it = cx.output_index_cache_.emplace(&query, std::move(index)).first;
+    }
+    if (!it->second) return resolve_select_projection(query, target, cx.dialect_, &index_out);
+    const SelectOutputIndex& index = *it->second;
+    if (target.is_ordinal) {
+      if (target.ordinal >= index.positions.size()) return not_found(target);
+      index_out = index.positions[target.ordinal];
+      return Expression(select.expressions[*index_out]);
+    }
+    auto found = index.by_name.find(normalize(target.name, cx.dialect_));
+    if (found == index.by_name.end()) return not_found(target);
+    if (found->second.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
+    index_out = found->second[0];
+    return Expression(select.expressions[*index_out]);
+  }
+
+  void fill_source_names(LineageNode& node, const std::string& key, const ScopeSource& s) {
+    node.kind = analysis_source_kind(s);
+    if (auto name = recorded_source_name(s)) node.source_name = *name;
+    else if (s.expression && strip_paren(*s.expression).is(K::Table))
+      node.source_name = table_qualified_name(strip_paren(*s.expression));
+    else node.source_name = key;
+    node.source_alias = s.alias;
+  }
+
+  vantrel::Result<NodeIndex, SqlError> trace_set_operation(const LineageTarget& target, ScopeIndex si,
+                                                           const Expression& query, bool scope_is_cte,
+                                                           const std::string& scope_name,
+                                                           const std::string& source_name,
+                                                           const std::string& reference_name,
+                                                           const std::vector<ScopeIndex>& child_ctes,
+                                                           std::uint32_t depth) {
+    const bool star = !target.is_ordinal && normalize(target.name, cx.dialect_) == "*";
+    std::optional<std::vector<optimizer::NameAlignedColumn>> aligned;
+    auto info = optimizer::set_operation_info(query, cx.dialect_);
+    if (info.ok()) {
+      aligned = *info;
+    } else if (info.error().kind != optimizer::ByNameSetOperationError::Kind::Message) {
+      return vantrel::make_err(SqlError::invalid_input(info.error().message()));
+    }
+    std::size_t position = 0;
+    LineageNode n;
+    if (target.is_ordinal) {
+      position = target.ordinal;
+      if (aligned) {
+        if (position >= aligned->size()) return not_found(target);
+        n.name = (*aligned)[position].output.name;
+      } else {
+        n.name = "_" + std::to_string(position);
+      }
+    } else if (star) {
+      if (aligned && aligned->empty()) return not_found(LineageTarget::by_ordinal(0));
+      n.name = target.name;
+    } else if (aligned) {
+      std::vector<std::size_t> matches;
+      ast::Identifier wanted;
+      wanted.name = target.name;
+      const std::string folded = optimizer::fold_identifier_case(wanted, cx.dialect_);
+      for (std::size_t i = 0; i < aligned->size(); ++i) {
+        const ast::Identifier& out = (*aligned)[i].output;
+        if (out.quoted ? out.name == target.name : optimizer::fold_identifier_case(out, cx.dialect_) == folded)
+          matches.push_back(i);
+      }
+      if (matches.empty()) return not_found(target);
+      if (matches.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
+      position = matches[0];
+      n.name = target.name;
+    } else {
+      const Expression* q = &query;
+      while (!q->is(K::Select)) {
+        if (q->is(K::Subquery) || q->is(K::Cte) || q->is(K::Paren)) q = &unwrap_query(*q);
+        else if (optimizer::is_set_operation(*q)) q = optimizer::set_operation_view(*q).left;
+        else return vantrel::make_err(SqlError::invalid_input("column resolution requires a SELECT or set-operation query"));
+      }
+      std::vector<ProjectionSlot> slots = projection_slots(q->as<ast::Select>().expressions);
+      const std::string wanted = normalize(target.name, cx.dialect_);
+      std::vector<const ProjectionSlot*> matches;
+      bool has_star = false;
+      for (const auto& s : slots) {
+        has_star |= s.kind == ProjectionSlot::Kind::Star;
+        if (s.kind == ProjectionSlot::Kind::Named && normalize(s.name, cx.dialect_) == wanted) matches.push_back(&s);
+      }
+      if (matches.empty())
+        return not_found(target, has_star ? ResolveFailure::Indeterminate : ResolveFailure::NotFound);
+      if (matches.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
+      if (!matches[0]->exact) return not_found(target, ResolveFailure::Indeterminate);
+      position = matches[0]->position;
+      n.name = target.name;
+    }
+    const QueryScope& scope = scope_of(si);
+    n.source_name = source_name;
+    n.reference_node_name = reference_name;
+    n.kind = kind_for_names(scope, scope_is_cte ? optimizer::ScopeKind::Root : scope.kind, source_name,
+                            reference_name);
+    const NodeIndex self = add(std::move(n));
+    const std::vector<ScopeIndex> branches = cx.scopes_.at(si).branch_children;
+    std::optional<ResolveFailure> failed;
+    bool any_child = false;
+    for (std::size_t k = 0; k < branches.size(); ++k) {
+      LineageTarget operand;
+      if (star) {
+        operand = LineageTarget::by_name(target.name);
+      } else if (aligned) {
+        const auto& col = (*aligned)[position];
+        const auto& side = k == 0 ? col.left : col.right;
+        if (!side) continue;
+        operand = LineageTarget::by_ordinal(*side);
+      } else {
+        operand = LineageTarget::by_ordinal(position);
+      }
+      const std::size_t mark = cx.nodes_.size();
+      auto child = trace(operand, branches[k], scope_name, "", "", child_ctes, depth + 1);
+      if (child.ok()) {
+        at(self).downstream.push_back(*child);
+        any_child = true;
+        continue;
+      }
+      cx.nodes_.resize(mark);
+      if (child.error().kind != SqlErrorKind::CannotResolve) return vantrel::make_err(child.error());
+      ResolveFailure f = child.error().failure;
+      if (!failed || f == ResolveFailure::Ambiguous ||
+          (f == ResolveFailure::Indeterminate && *failed == ResolveFailure::NotFound))
+        failed = f;
+    }
+    if (!any_child && failed) return not_found(target, *failed);
+    return self;
+  }
+
+  std::optional<ScopeIndex> child_scope_for(ScopeIndex si, const std::string& qualifier) {
+    auto key = std::make_pair(si, qualifier);
+    if (auto it = cx.child_scope_cache_.find(key); it != cx.child_scope_cache_.end()) return it->second;
+    std::optional<ScopeIndex> found;
+    const ScopeEntry& entry = cx.scopes_.at(si);
+    const QueryScope& scope = *entry.scope;
+    if (scope.cte_sources->find(qualifier) != nullptr) {
+      for (ScopeIndex c : entry.cte_children) {
+        const Expression& e = scope_of(c).expression;
+        if (e.is(K::Cte) && e.as<ast::Cte>().alias.name == qualifier) {
+          found = c;
+          break;
+        }
+      }
+    } else if (const ScopeSource* s = scope.sources.find(qualifier); s && s->expression) {
+      found = derived_child(entry, *s->expression);
+    }
+    cx.child_scope_cache_.emplace(key, found);
+    return found;
+  }
+
+  std::optional<ScopeIndex> derived_child(const ScopeEntry& entry, const Expression& source) {
+    const Expression* q = &strip_paren(source);
+    if (q->is(K::Alias)) {
+      const Expression& inner = strip_paren(q->as<ast::Alias>().this_);
+      if (!optimizer::is_query(inner) && !inner.is(K::Subquery)) return std::nullopt;
+      q = &inner;
+    }
+    if (q->is(K::Subquery)) q = &q->as<ast::Subquery>().this_;
+    if (!optimizer::is_query(*q) && !q->is(K::Subquery)) return std::nullopt;
+    const Expression& bare = unwrap_query(*q);
+    for (ScopeIndex c : entry.derived_children) {
+      const Expression& candidate = scope_of(c).expression;
+      if (candidate == *q || unwrap_query(candidate) == bare) return c;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<ScopeIndex> find_named_child_scope(const std::vector<ScopeIndex>& ancestors, ScopeIndex si,
+                                                   const std::string& name) {
+    const ScopeEntry& entry = cx.scopes_.at(si);
+    auto is_cte_named = [&](ScopeIndex c) {
+      const Expression& e = scope_of(c).expression;
+      return e.is(K::Cte) && e.as<ast::Cte>().alias.name == name;
+    };
+    for (ScopeIndex c : entry.cte_children)
+      if (is_cte_named(c)) return c;
+    for (ScopeIndex c : ancestors)
+      if (is_cte_named(c)) return c;
+    const ScopeSource* s = entry.scope->sources.find(name);
+    if (s == nullptr || !s->has_scope || !s->expression) return std::nullopt;
+    return derived_child(entry, *s->expression);
+  }
+
+  NodeIndex source_column_node(const std::string& given, const std::string& column, const ScopeSource& s) {
+    LineageNode n;
+    const std::string prefix = recorded_source_name(s).value_or(given);
+    n.name = prefix + "." + column;
+    n.expression = make_column(column, prefix);
+    if (s.expression) n.source = *s.expression;
+    fill_source_names(n, given, s);
+    return add(std::move(n));
+  }
+
+  void trace_qualified(NodeIndex node, ScopeIndex si, const std::string& qualifier, const std::string& column,
+                       const std::string& node_name, const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+    const QueryScope& scope = scope_of(si);
+    std::string resolved = qualifier;
+    const ScopeSource* entry = scope.sources.find(qualifier);
+    if (scope.cte_sources->find(qualifier) == nullptr && entry && entry->has_scope && entry->expression &&
+        entry->expression->is(K::Cte) && !scope.cte_sources->empty()) {
+      const std::string& cte_name = entry->expression->as<ast::Cte>().alias.name;
+      if (scope.cte_sources->find(cte_name) != nullptr) resolved = cte_name;
+    }
+    if (entry == nullptr) entry = scope.sources.find(resolved);
+    // PIVOT and UNPIVOT outputs are traced into the pivot's input.
+    if (entry != nullptr && entry->expression) {
+      const Expression& x = strip_paren(*entry->expression);
+      if (x.is(K::Pivot) && !x.as<ast::Pivot>().unpivot && trace_pivot_column(node, si, x, column, ancestors, depth))
+        return;
+      if (x.is(K::Unpivot) && trace_unpivot_column(node, si, x, column, ancestors, depth)) return;
+    }
+    const bool plain_table = entry && entry->kind == optimizer::SourceKind::Table && !entry->has_scope;
+    if (!plain_table) {
+      bool names_cte = scope.cte_sources->find(resolved) != nullptr;
+      for (ScopeIndex c : ancestors) {
+        if (names_cte) break;
+        const Expression& e = scope_of(c).expression;
+        names_cte = e.is(K::Cte) && e.as<ast::Cte>().alias.name == resolved;
+      }
+      if (names_cte) {
+        if (auto c = find_named_child_scope(ancestors, si, resolved)) {
+          const std::size_t mark = cx.nodes_.size();
+          auto child = trace(LineageTarget::by_name(column), *c, node_name, resolved, node_name, ancestors, depth + 1);
+          if (child.ok()) {
+            at(node).downstream.push_back(*child);
+            return;
+          }
+          cx.nodes_.resize(mark);
+        }
+        if (scope.sources.empty()) return leaf(node, qualifier, column);
+        if (entry && entry->kind == optimizer::SourceKind::Cte) {
+          NodeIndex n = source_column_node(resolved, column, *entry);
+          at(node).downstream.push_back(n);
+          return;
+        }
+      } else if (scope.sources.empty()) {
+        return leaf(node, qualifier, column);
+      }
+    }
+    // A derived table or subquery: into its scope.
+    const ScopeSource* own = scope.sources.find(qualifier);
+    if (own && own->has_scope) {
+      if (auto c = child_scope_for(si, qualifier)) {
+        const std::size_t mark = cx.nodes_.size();
+        auto child = trace(LineageTarget::by_name(column), *c, node_name, qualifier, node_name, ancestors, depth + 1);
+        if (child.ok()) {
+          at(node).downstream.push_back(*child);
+          return;
+        }
+        cx.nodes_.resize(mark);
+      }
+    }
+    if (own && !own->has_scope) {
+      NodeIndex n = source_column_node(qualifier, column, *own);
+      if (own->kind == optimizer::SourceKind::TableFunction)
+        trace_table_function_arguments(n, si, *own, ancestors, depth);
+      at(node).downstream.push_back(n);
+      return;
+    }
+    leaf(node, qualifier, column);
+  }
+
+  // The names of the columns a PIVOT generates: value, then aggregation.
+  std::vector<std::string> pivot_generated_names(const ast::Pivot& p) {
+    std::vector<std::string> values;
+    for (const auto& f : p.fields) {
+      if (!f.is(K::In)) continue;
+      for (const auto& v : f.as<ast::In>().expressions)
+        if (auto name = pivot_value_name(v)) values.push_back(*name);
+    }
+    const std::vector<Expression>& aggs = p.using_.empty() ? p.expressions : p.using_;
+    std::vector<std::string> out;
+    if (aggs.empty()) return out;
+    for (const auto& v : values)
+      for (const auto& a : aggs) {
+        if (a.is(K::Alias)) {
+          out.push_back(v + "_" + a.as<ast::Alias>().alias.name);
+        } else if (aggs.size() == 1) {
+          out.push_back(v);
+        } else {
+          auto text = generate_sql(dialect_from_type(DialectType::Generic), a);
+          out.push_back(text.ok() ? v + "_" + *text : v);
+        }
+      }
+    return out;
+  }
+
+  static std::optional<std::string> pivot_value_name(const Expression& v) {
+    switch (v.kind()) {
+      case K::Literal:
+        return std::string(ast::literal_text(v.as<ast::Literal>()));
+      case K::Identifier:
+        return v.as<ast::Identifier>().name;
+      case K::Column:
+        return v.as<ast::Column>().name.name;
+      case K::Alias:
+        return v.as<ast::Alias>().alias.name;
+      case K::PivotAlias:
+        return pivot_value_name(v.as<ast::PivotAlias>().alias);
+      case K::Tuple:
+        if (v.as<ast::Tuple>().expressions.empty()) return std::nullopt;
+        return pivot_value_name(v.as<ast::Tuple>().expressions.front());
+      case K::Var:
+        return v.as<ast::Var>().this_;
+      default:
+        return std::nullopt;
+    }
+  }
+
+  bool trace_pivot_column(NodeIndex node, ScopeIndex si, const Expression& pivot, const std::string& column,
+                          const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+    const auto& p = pivot.as<ast::Pivot>();
+    const std::vector<Expression>& aggs = p.using_.empty() ? p.expressions : p.using_;
+    std::vector<std::string> generated = pivot_generated_names(p);
+    std::map<std::string, std::vector<LineageColumnRef>> columns;
+    if (!aggs.empty())
+      for (std::size_t k = 0; k < aggs.size(); ++k) {
+        std::vector<LineageColumnRef> refs = collect_lineage_sources(aggs[k]);
+        if (refs.empty()) continue;
+        for (std::size_t j = k; j < generated.size(); j += aggs.size()) columns[normalize(generated[j], cx.dialect_)] = refs;
+      }
+    auto found = columns.find(normalize(column, cx.dialect_));
+    if (found != columns.end()) {
+      for (const auto& ref : found->second) trace_through_input(node, si, p.this_, ref, ancestors, depth);
+      return true;
+    }
+    // A column the pivot consumes is no output of it.
+    std::vector<const Expression*> consuming;
+    for (const auto& f : p.fields)
+      if (f.is(K::In)) consuming.push_back(&f.as<ast::In>().this_);
+    for (const auto& e : p.expressions) consuming.push_back(&e);
+    for (const Expression* e : consuming)
+      for (const auto& ref : collect_lineage_sources(*e))
+        if (ref.column == column) return false;
+    trace_through_input(node, si, p.this_, LineageColumnRef{std::nullopt, column}, ancestors, depth);
+    return true;
+  }
+
+  static std::vector<LineageColumnRef> unpivot_entry_sources(const Expression& raw) {
+    const Expression* e = &raw;
+    while (e->is(K::PivotAlias)) e = &e->as<ast::PivotAlias>().this_;
+    if (e->is(K::Identifier)) return {LineageColumnRef{std::nullopt, e->as<ast::Identifier>().name}};
+    if (e->is(K::Column)) {
+      const auto& c = e->as<ast::Column>();
+      return {LineageColumnRef{c.table ? std::optional<ast::Identifier>(*c.table) : std::nullopt, c.name.name}};
+    }
+    if (e->is(K::Tuple)) {
+      std::vector<LineageColumnRef> out;
+      for (const auto& x : e->as<ast::Tuple>().expressions) {
+        auto part = unpivot_entry_sources(x);
+        out.insert(out.end(), part.begin(), part.end());
+      }
+      return out;
+    }
+    return collect_lineage_sources(*e);
+  }
+
+  bool trace_unpivot_column(NodeIndex node, ScopeIndex si, const Expression& unpivot, const std::string& column,
+                            const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+    const auto& u = unpivot.as<ast::Unpivot>();
+    std::vector<std::string> values{u.value_column.name};
+    for (const auto& v : u.extra_value_columns) values.push_back(v.name);
+    std::vector<LineageColumnRef> all;
+    std::vector<std::vector<LineageColumnRef>> per_value(values.size());
+    for (const auto& entry : u.columns) {
+      std::vector<LineageColumnRef> refs = unpivot_entry_sources(entry);
+      all.insert(all.end(), refs.begin(), refs.end());
+      for (std::size_t k = 0; k < values.size(); ++k) {
+        if (refs.size() == values.size()) per_value[k].push_back(refs[k]);
+        else per_value[k].insert(per_value[k].end(), refs.begin(), refs.end());
+      }
+    }
+    std::map<std::string, std::vector<LineageColumnRef>> columns;
+    columns[normalize(u.name_column.name, cx.dialect_)] = all;
+    for (std::size_t k = 0; k < values.size(); ++k) columns[normalize(values[k], cx.dialect_)] = per_value[k];
+    auto found = columns.find(normalize(column, cx.dialect_));
+    if (found == columns.end()) return false;
+    for (const auto& ref : found->second) trace_through_input(node, si, u.this_, ref, ancestors, depth);
+    return true;
+  }
+
+  // A column of a pivot's input, traced in the scope that reads the pivot.
+  void trace_through_input(NodeIndex node, ScopeIndex si, const Expression& raw, const LineageColumnRef& ref,
+                           const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+    if (depth + 1 > kLineageDepthLimit) return;
+    const Expression& input = strip_paren(raw);
+    const QueryScope& scope = scope_of(si);
+    const std::string node_name = at(node).name;
+    vantrel::with_stack_growth([&] {
+      if (input.is(K::Table)) {
+        const auto& t = input.as<ast::TableRef>();
+        const std::string name = ref.table ? ref.table->name : t.name.name;
+        if (const ScopeSource* cte = scope.cte_sources->find(name)) {
+          if (auto c = find_named_child_scope(ancestors, si, name)) {
+            const std::size_t mark = cx.nodes_.size();
+            auto child = trace(LineageTarget::by_name(ref.column), *c, node_name, name, node_name, ancestors, depth + 1);
+            if (child.ok()) {
+              at(node).downstream.push_back(*child);
+              return;
+            }
+            cx.nodes_.resize(mark);
+          }
+          NodeIndex n = source_column_node(name, ref.column, *cte);
+          at(node).downstream.push_back(n);
+          return;
+        }
+        ScopeSource plain;
+        if (t.alias) plain.alias = t.alias->name;
+        plain.expression = std::make_shared<const Expression>(input);
+        plain.kind = optimizer::SourceKind::Table;
+        NodeIndex n = source_column_node(t.alias ? t.alias->name : t.name.name, ref.column, plain);
+        at(node).downstream.push_back(n);
+        return;
+      }
+      if (input.is(K::Subquery)) {
+        auto c = derived_child(cx.scopes_.at(si), input);
+        if (!c) return;
+        if (!ref.table) {
+          const std::size_t mark = cx.nodes_.size();
+          auto child = trace(LineageTarget::by_name(ref.column), *c, "", "", "", ancestors, depth + 1);
+          if (child.ok()) at(node).downstream.push_back(*child);
+          else cx.nodes_.resize(mark);
+          return;
+        }
+        LineageNode step;
+        step.expression = input.as<ast::Subquery>().this_;
+        step.source = step.expression;
+        step.name = ref.column;
+        NodeIndex n = add(std::move(step));
+        trace_qualified(n, *c, ref.table->name, ref.column, ref.column, ancestors, depth + 1);
+        at(node).downstream.push_back(n);
+        return;
+      }
+      if (ref.table) trace_qualified(node, si, ref.table->name, ref.column, node_name, ancestors, depth + 1);
+      else leaf(node, "_", ref.column);
+    });
+  }
+
+  // The columns a table function's arguments read, below its node.
+  void trace_table_function_arguments(NodeIndex n, ScopeIndex si, const ScopeSource& s,
+                                      const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+    const Expression* input = table_function_input(s);
+    if (input == nullptr || depth + 1 > kLineageDepthLimit) return;
+    const std::string name = at(n).name;
+    for (const auto& ref : collect_lineage_sources(*input)) {
+      vantrel::with_stack_growth([&] {
+        if (ref.table) trace_qualified(n, si, ref.table->name, ref.column, name, ancestors, depth + 1);
+        else trace_unqualified(n, si, ref.column, name, ancestors, depth + 1);
+      });
+    }
+  }
+
+  void leaf(NodeIndex node, const std::string& qualifier, const std::string& column) {
+    LineageNode n;
+    n.name = qualifier + "." + column;
+    n.expression = make_column(column, qualifier);
+    ast::TableRef t;
+    t.name.name = qualifier;
+    n.source = Expression::make(K::Table, std::move(t));
+    n.source_name = qualifier;
+    n.kind = SourceKind::Unknown;
+    NodeIndex i = add(std::move(n));
+    at(node).downstream.push_back(i);
+  }
+
+  void trace_unqualified(NodeIndex node, ScopeIndex si, const std::string& column, const std::string& node_name,
+                         const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+    const QueryScope& scope = scope_of(si);
+    std::vector<std::string> names = visible_source_names(scope.expression);
+    std::vector<std::string> function_matches;
+    for (const auto& name : names) {
+      const ScopeSource* s = scope.sources.find(name);
+      if (s == nullptr || s->kind != optimizer::SourceKind::TableFunction) continue;
+      for (const auto& c : table_function_columns(*s))
+        if (optimizer::ascii_iequals(c, column)) {
+          function_matches.push_back(name);
+          break;
+        }
+    }
+    if (function_matches.size() == 1)
+      return trace_qualified(node, si, function_matches[0], column, node_name, ancestors, depth);
+    if (names.size() == 1) return trace_qualified(node, si, names[0], column, node_name, ancestors, depth);
+    LineageNode n;
+    n.name = column;
+    n.expression = make_column(column, std::nullopt);
+    n.source = at(node).source;
+    n.kind = SourceKind::Unknown;
+    NodeIndex i = add(std::move(n));
+    at(node).downstream.push_back(i);
+  }
+};
+
+vantrel::Result<NodeIndex, SqlError> LineageContext::trace_output(ScopeIndex at, std::uint64_t position) {
+  visited_.clear();
+  const std::size_t mark = nodes_.size();
+  Tracer t{*this};
+  auto r = t.trace(LineageTarget::by_ordinal(position), at, "", "", "", enclosing_ctes(at), 0);
+  if (!r.ok()) nodes_.resize(mark);
+  return r;
+}
+
+vantrel::Result<NodeIndex, SqlError> LineageContext::trace_named(ScopeIndex at, const std::string& name) {
+  visited_.clear();
+  const std::size_t mark = nodes_.size();
+  Tracer t{*this};
+  auto r = t.trace(LineageTarget::by_name(name), at, "", "", "", enclosing_ctes(at), 0);
+  if (!r.ok()) nodes_.resize(mark);
+  return r;
+}
+
+NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& source, const std::string& column) {
+  visited_.clear();
+  Tracer t{*this};
+  LineageNode start;
+  start.name = column;
+  start.expression = make_column(column, source);
+  start.source = start.expression;
+  NodeIndex n = t.add(std::move(start));
+  std::vector<ScopeIndex> visible = scopes_.at(at).cte_children;
+  for (ScopeIndex c : enclosing_ctes(at)) visible.push_back(c);
+  t.trace_qualified(n, at, source, column, column, visible, 0);
+  return n;
+}
+
+std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const {
+  std::vector<ProjectionSource> out;
+  // Post-order with an explicit stack: children first, in order.
+  std::vector<std::pair<NodeIndex, std::size_t>> stack{{root, 0}};
+  while (!stack.empty()) {
+    auto& [index, next] = stack.back();
+    const LineageNode& n = nodes_.at(index);
+    if (next < n.downstream.size()) {
+      NodeIndex child = n.downstream[next++];
+      stack.emplace_back(child, 0);
+      continue;
+    }
+    stack.pop_back();
+    // Only the ends of the tree are sources; inner steps are the columns on
+    // the way there.
+    if (!n.downstream.empty()) continue;
+    ProjectionSource s;
+    const Expression& e = n.expression;
+    if (e.is(K::Star)) {
+      s.column = "*";
+      s.unqualified = true;
+    } else if (e.is(K::Column)) {
+      s.column = e.as<ast::Column>().name.name;
+      s.unqualified = !e.as<ast::Column>().table.has_value();
+    } else {
+      continue;
+    }
+    if (!n.source_name.empty()) s.source_name = n.source_name;
+    s.source_alias = n.source_alias;
+    s.source_kind = n.kind;
+    const Expression& src = strip_paren(n.source);
+    if (src.is(K::Table) && n.kind != SourceKind::Unknown) s.table = table_qualified_name(src);
+    else if (e.is(K::Column) && e.as<ast::Column>().table) s.table = e.as<ast::Column>().table->name;
+    // A qualifier that names no source is as unknown as a name without one.
+    s.confidence = n.kind == SourceKind::Unknown ? ReferenceConfidence::Unknown : ReferenceConfidence::Resolved;
+    if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
+  }
+  return out;
+}
+
+void LineageContext::tree_expressions(NodeIndex root, std::vector<const Expression*>& out) const {
+  std::vector<NodeIndex> stack{root};
+  while (!stack.empty()) {
+    const LineageNode& n = nodes_.at(stack.back());
+    stack.pop_back();
+    out.push_back(&n.expression);
+    for (auto it = n.downstream.rbegin(); it != n.downstream.rend(); ++it) stack.push_back(*it);
+  }
+}
+
+}  // namespace varilex::analysis

@@ -1,0 +1,124 @@
+// Column lineage: where the values of one output column of a query come
+// from, as a tree of steps through CTEs, derived tables, subqueries, set
+// operations and table functions down to table columns. The scopes of the
+// query and the nodes of every tree live in one LineageContext and are named
+// by their index (no owning pointers between them).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "sql/analysis/analysis.h"
+#include "sql/ast/expression.h"
+#include "sql/core/error.h"
+#include "sql/optimizer/scope/query_scope.h"
+#include "sql/support/result.h"
+
+namespace varilex::optimizer {
+class SchemaLookup;
+}
+
+namespace varilex::analysis {
+
+// Deeper steps fail: a circular CTE reference, or a query too deep to trace.
+inline constexpr std::uint32_t kLineageDepthLimit = 64;
+
+using NodeIndex = std::uint32_t;
+using ScopeIndex = std::uint32_t;
+
+struct LineageNode {
+  // What defines the column at this step (the projection, a star, a column
+  // of a source) and what it is read from (the source's node; Null when the
+  // step has none).
+  Expression expression;
+  Expression source;
+  std::string name;
+  std::vector<NodeIndex> downstream;
+  std::string source_name;
+  std::string reference_node_name;
+  std::optional<std::string> source_alias;
+  SourceKind kind = SourceKind::Unknown;
+};
+
+struct LineageTarget {
+  bool is_ordinal = false;
+  std::string name;
+  std::uint64_t ordinal = 0;
+  static LineageTarget by_name(std::string n) { return {false, std::move(n), 0}; }
+  static LineageTarget by_ordinal(std::uint64_t n) { return {true, {}, n}; }
+  bool operator<(const LineageTarget& o) const {
+    return std::tie(is_ordinal, name, ordinal) < std::tie(o.is_ordinal, o.name, o.ordinal);
+  }
+};
+
+struct ScopeEntry {
+  const optimizer::QueryScope* scope = nullptr;
+  std::vector<ScopeIndex> subquery_children;
+  std::vector<ScopeIndex> derived_children;
+  std::vector<ScopeIndex> cte_children;
+  std::vector<ScopeIndex> branch_children;
+};
+
+// The output positions of a SELECT without stars: the projection behind each
+// position and the projections carrying each normalised name.
+struct SelectOutputIndex {
+  std::vector<std::size_t> positions;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_name;
+};
+
+class LineageContext {
+ public:
+  // Lays out the scope tree of `root` (which must outlive the context).
+  LineageContext(const optimizer::QueryScope& root, DialectType dialect, const optimizer::SchemaLookup* schema);
+
+  ScopeIndex root() const { return 0; }
+  const ScopeEntry& scope(ScopeIndex i) const { return scopes_.at(i); }
+  std::optional<ScopeIndex> index_of(const optimizer::QueryScope& scope) const;
+  DialectType dialect() const { return dialect_; }
+  const optimizer::SchemaLookup* schema() const { return schema_; }
+
+  const LineageNode& node(NodeIndex i) const { return nodes_.at(i); }
+
+  // The lineage of output column `position` of scope `at`.
+  vantrel::Result<NodeIndex, SqlError> trace_output(ScopeIndex at, std::uint64_t position);
+  // The lineage of the column `name` of scope `at`.
+  vantrel::Result<NodeIndex, SqlError> trace_named(ScopeIndex at, const std::string& name);
+  // The lineage of `column` read through the source `source` of scope `at`.
+  NodeIndex trace_source_column(ScopeIndex at, const std::string& source, const std::string& column);
+
+  // The sources a tree ends in (columns and stars), without repeats.
+  std::vector<ProjectionSource> leaf_sources(NodeIndex root) const;
+  // The Column nodes of the tree's steps, for the uncertainty check.
+  void tree_expressions(NodeIndex root, std::vector<const Expression*>& out) const;
+
+ private:
+  friend struct Tracer;
+  ScopeIndex register_scope(const optimizer::QueryScope& scope);
+  // The CTE scopes the enclosing queries of `at` define, nearest first: what
+  // a trace started inside the tree can still read.
+  std::vector<ScopeIndex> enclosing_ctes(ScopeIndex at) const;
+
+  std::vector<ScopeEntry> scopes_;
+  std::vector<ScopeIndex> parent_;
+  std::unordered_map<const optimizer::QueryScope*, ScopeIndex> scope_index_;
+  std::vector<LineageNode> nodes_;
+  std::unordered_map<const Expression*, std::optional<SelectOutputIndex>> output_index_cache_;
+  std::set<std::string> visited_;
+  std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>> child_scope_cache_;
+  DialectType dialect_;
+  const optimizer::SchemaLookup* schema_;
+};
+
+// The text of a failure to resolve ("Cannot resolve column 'x': not found").
+std::string resolve_failure_text(ResolveFailure failure);
+
+// catalog.schema.name of a Table node (the parts present).
+std::string table_qualified_name(const Expression& table);
+
+}  // namespace varilex::analysis

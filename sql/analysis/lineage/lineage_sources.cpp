@@ -1,0 +1,205 @@
+#include "sql/analysis/lineage/lineage_sources.h"
+
+#include "sql/analysis/tree_helpers.h"
+
+#include <algorithm>
+
+#include "sql/ast/records.h"
+#include "sql/optimizer/resolve/source_columns.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/query_scope.h"
+#include "sql/optimizer/scope/set_operations.h"
+#include "sql/traversal/walk.h"
+
+namespace varilex::analysis {
+
+namespace {
+
+using K = ExpressionKind;
+
+bool starts_nested_query(const Expression& e) {
+  return optimizer::is_query(e) || e.is(K::Subquery) || e.is(K::Cte);
+}
+
+}  // namespace
+
+bool is_semi_or_anti_join(ast::JoinKind kind) {
+  switch (kind) {
+    case ast::JoinKind::Semi:
+    case ast::JoinKind::Anti:
+    case ast::JoinKind::LeftSemi:
+    case ast::JoinKind::LeftAnti:
+    case ast::JoinKind::RightSemi:
+    case ast::JoinKind::RightAnti:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::vector<LineageColumnRef> collect_lineage_sources(const Expression& expression,
+                                                      const std::vector<ast::NamedWindow>* windows) {
+  std::vector<LineageColumnRef> out;
+  // An explicit stack: expressions may be many thousands of terms deep.
+  std::vector<const Expression*> stack{&expression};
+  while (!stack.empty()) {
+    const Expression* node = stack.back();
+    stack.pop_back();
+    if (node->is(K::Column)) {
+      const auto& c = node->as<ast::Column>();
+      out.push_back({c.table ? std::optional<ast::Identifier>(*c.table) : std::nullopt, c.name.name});
+      continue;
+    }
+    if (starts_nested_query(*node)) continue;
+    append_direct_children(*node, stack);
+    if (windows != nullptr && node->is(K::WindowFunction)) {
+      const auto& over = node->as<ast::WindowFunction>().over;
+      if (!over.window_name) continue;
+      for (const auto& w : *windows) {
+        if (!optimizer::ascii_iequals(w.name.name, over.window_name->name)) continue;
+        for (const auto& p : w.spec.partition_by) stack.push_back(&p);
+        for (const auto& o : w.spec.order_by) stack.push_back(&o.this_);
+      }
+    }
+  }
+  return out;
+}
+
+const Expression& strip_item_wrappers(const Expression& e) {
+  const Expression* p = &e;
+  while (true) {
+    if (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
+    else if (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
+    else if (p->is(K::Alias)) p = &p->as<ast::Alias>().this_;
+    else return *p;
+  }
+}
+
+bool is_star_item(const Expression& e) {
+  return e.is(K::Star) || (e.is(K::Column) && e.as<ast::Column>().name.name == "*");
+}
+
+std::optional<ast::Identifier> star_qualifier(const Expression& e) {
+  if (e.is(K::Star)) return e.as<ast::Star>().table;
+  if (e.is(K::Column) && e.as<ast::Column>().table) return *e.as<ast::Column>().table;
+  return std::nullopt;
+}
+
+std::optional<std::string> projection_output_name(const Expression& projection) {
+  const Expression* p = &projection;
+  while (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
+  switch (p->kind()) {
+    case K::Identifier:
+      return p->as<ast::Identifier>().name;
+    case K::Column:
+      return p->as<ast::Column>().name.name;
+    case K::Alias:
+      return p->as<ast::Alias>().alias.name;
+    case K::Star:
+      return std::string("*");
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::string> table_expression_name(const Expression& raw) {
+  const Expression& item = strip_paren(raw);
+  switch (item.kind()) {
+    case K::Table: {
+      const auto& t = item.as<ast::TableRef>();
+      return t.alias ? t.alias->name : t.name.name;
+    }
+    case K::Subquery: {
+      const auto& s = item.as<ast::Subquery>();
+      if (s.alias) return s.alias->name;
+      return std::nullopt;
+    }
+    case K::Pivot:
+    case K::Unpivot:
+      return optimizer::pivot_source_name(item);
+    case K::Alias: {
+      const auto& a = item.as<ast::Alias>();
+      const Expression& inner = strip_paren(a.this_);
+      if (a.this_.is(K::Unnest) || optimizer::is_query(inner) || inner.is(K::Subquery)) return a.alias.name;
+      return std::nullopt;
+    }
+    case K::LateralView: {
+      const auto& lv = item.as<ast::LateralView>();
+      if (lv.table_alias) return lv.table_alias->name;
+      if (!lv.column_aliases.empty()) return lv.column_aliases.front().name;
+      return std::nullopt;
+    }
+    case K::Unnest: {
+      const auto& u = item.as<ast::UnnestFunc>();
+      if (u.alias) return u.alias->name;
+      return std::nullopt;
+    }
+    case K::Lateral: {
+      const auto& l = item.as<ast::Lateral>();
+      if (l.alias) return *l.alias;
+      return std::nullopt;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+std::vector<std::string> visible_source_names(const Expression& raw) {
+  std::vector<std::string> names;
+  const Expression& query = raw.is(K::Cte) ? raw.as<ast::Cte>().this_ : raw;
+  if (!query.is(K::Select)) return names;
+  const auto& s = query.as<ast::Select>();
+  auto add = [&](const Expression& item) {
+    std::optional<std::string> n = table_expression_name(item);
+    if (n && !n->empty() && std::find(names.begin(), names.end(), *n) == names.end()) names.push_back(*n);
+  };
+  if (s.from)
+    for (const auto& item : s.from->expressions) add(item);
+  for (const auto& j : s.joins)
+    if (!is_semi_or_anti_join(j.kind)) add(j.this_);
+  for (const auto& lv : s.lateral_views) add(Expression::make(K::LateralView, lv));
+  return names;
+}
+
+std::optional<SelectSource> select_source_of(const Expression& raw) {
+  const Expression& item = strip_paren(raw);
+  std::optional<std::string> name = table_expression_name(item);
+  if (!name) return std::nullopt;
+  SelectSource s;
+  s.display_name = *name;
+  s.qualified_name = *name;
+  if (item.is(K::Table)) {
+    const auto& t = item.as<ast::TableRef>();
+    s.quoted = t.name.quoted;
+    s.key = t.name.quoted ? t.name.name : optimizer::unicode_lower(t.name.name);
+    s.qualified_name = optimizer::table_path_text(item);
+  } else {
+    s.key = optimizer::unicode_lower(*name);
+  }
+  return s;
+}
+
+std::vector<SelectSource> collect_select_sources(const ast::Select& s) {
+  std::vector<SelectSource> out;
+  auto add = [&](const Expression& e) {
+    if (auto src = select_source_of(e)) out.push_back(std::move(*src));
+  };
+  if (s.from)
+    for (const auto& f : s.from->expressions) add(f);
+  for (const auto& j : s.joins)
+    if (!is_semi_or_anti_join(j.kind)) add(j.this_);
+  for (const auto& lv : s.lateral_views) add(Expression::make(K::LateralView, lv));
+  return out;
+}
+
+const Expression& unwrap_query(const Expression& e) {
+  const Expression* p = &e;
+  while (true) {
+    if (p->is(K::Subquery)) p = &p->as<ast::Subquery>().this_;
+    else if (p->is(K::Cte)) p = &p->as<ast::Cte>().this_;
+    else if (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
+    else return *p;
+  }
+}
+
+}  // namespace varilex::analysis

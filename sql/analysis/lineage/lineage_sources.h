@@ -1,0 +1,63 @@
+// Pieces of the lineage trace that other analysis stages share: the column
+// references an expression reads at its own query level, the output slots of
+// a projection list, and the names of a SELECT's FROM items.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_select.h"
+
+namespace varilex::analysis {
+
+struct LineageColumnRef {
+  std::optional<ast::Identifier> table;
+  std::string column;
+};
+
+// The Column nodes of `expression`, without entering nested queries (their
+// columns belong to other scopes), last operand first. A window function
+// over a window named in `windows` (the SELECT's WINDOW clause) also reads
+// that window's PARTITION BY and ORDER BY.
+std::vector<LineageColumnRef> collect_lineage_sources(const Expression& expression,
+                                                      const std::vector<ast::NamedWindow>* windows = nullptr);
+
+// Paren, Annotated and Alias wrappers removed (any number, any order).
+const Expression& strip_item_wrappers(const Expression& e);
+// A Star, or a Column named exactly "*".
+bool is_star_item(const Expression& e);
+// The qualifier of a star item.
+std::optional<ast::Identifier> star_qualifier(const Expression& e);
+
+// The output name of a projection: an Identifier's or Column's name, an
+// Alias's alias, "*" for a Star (through Annotated).
+std::optional<std::string> projection_output_name(const Expression& projection);
+
+// The name a FROM item is referenced by (alias, else table name, ...).
+std::optional<std::string> table_expression_name(const Expression& item);
+// The names of a SELECT's FROM items, joined items (not semi or anti joins)
+// and lateral views, in order, without repeats. A CTE is looked through.
+std::vector<std::string> visible_source_names(const Expression& query);
+
+// Semi and anti joins: their joined item is no source of the SELECT.
+bool is_semi_or_anti_join(ast::JoinKind kind);
+
+// A FROM, join or lateral-view item of a SELECT: the name it is read by,
+// its match key (a table's name, lower-cased unless quoted; else the name
+// lower-cased), a table's dotted path, and whether the table name is quoted.
+struct SelectSource {
+  std::string display_name;
+  std::string key;
+  std::string qualified_name;
+  bool quoted = false;
+};
+std::optional<SelectSource> select_source_of(const Expression& item);
+std::vector<SelectSource> collect_select_sources(const ast::Select& select);
+
+// A Subquery, Cte or Paren replaced by the query inside, repeatedly.
+const Expression& unwrap_query(const Expression& e);
+
+}  // namespace varilex::analysis

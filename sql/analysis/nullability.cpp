@@ -1,0 +1,225 @@
+// Whether an output column can be NULL: literals and counts never are, NULL
+// always is, a column follows its source (an outer join's nullable side, a
+// child scope's projection, the schema), and a set operation combines its
+// operands.
+#include "sql/analysis/analysis_internal.h"
+#include "sql/analysis/tree_helpers.h"
+#include "sql/ast/records.h"
+#include "sql/optimizer/resolve/output_columns.h"
+#include "sql/optimizer/resolve/resolver.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/support/stack_growth.h"
+
+namespace varilex::analysis {
+
+namespace {
+
+using K = ExpressionKind;
+using optimizer::QueryScope;
+using optimizer::ScopeSource;
+
+constexpr std::uint32_t kDepthLimit = 127;
+
+struct Inference {
+  AnalysisContext& cx;
+
+  std::string fold(const ast::Identifier& id) { return optimizer::fold_identifier_case(id, cx.dialect); }
+
+  std::optional<std::size_t> named_source_scope(const ScopeRecord& rec, const std::string& name,
+                                                const ScopeSource& entry) {
+    if (auto it = rec.from_join.find(name); it != rec.from_join.end()) {
+      const Expression& item = *it->second;
+      if (item.is(K::Table)) {
+        const auto& t = item.as<ast::TableRef>();
+        if (!t.schema && !t.catalog) {
+          auto c = rec.visible_ctes.find(fold(t.name));
+          if (c != rec.visible_ctes.end()) return c->second;
+        }
+      }
+      if (!(entry.kind == optimizer::SourceKind::Query && entry.has_scope)) return std::nullopt;
+    }
+    if (entry.kind == optimizer::SourceKind::Query && entry.has_scope && entry.expression) {
+      const Expression& q = unwrap_query_wrappers(*entry.expression);
+      for (std::size_t c : rec.derived_children)
+        if (unwrap_query_wrappers(cx.records[c].scope->expression) == q) return c;
+    }
+    return std::nullopt;
+  }
+
+  std::vector<ast::Identifier> source_output_columns(const ScopeRecord& rec, const std::string& name,
+                                                     const ScopeSource& entry) {
+    std::optional<std::size_t> child = named_source_scope(rec, name, entry);
+    auto outputs = [&](const Expression& q) {
+      auto cols = optimizer::query_output_columns(unwrap_query_wrappers(q), cx.dialect);
+      return cols.ok() ? *cols : std::vector<ast::Identifier>{};
+    };
+    if (child) return outputs(cx.records[*child].scope->expression);
+    if (entry.kind == optimizer::SourceKind::Table && cx.schema) {
+      optimizer::Resolver resolver(*rec.scope, *cx.schema, false);
+      auto cols = resolver.source_columns(name);
+      if (cols.ok() && !cols->empty() && std::find(cols->begin(), cols->end(), "*") == cols->end()) {
+        std::vector<ast::Identifier> out;
+        for (const auto& c : *cols) {
+          ast::Identifier id;
+          id.name = c;
+          out.push_back(std::move(id));
+        }
+        return out;
+      }
+    }
+    if (!entry.expression) return {};
+    return outputs(*entry.expression);
+  }
+
+  Nullability column(std::size_t r, const ast::Identifier& name, const ast::Identifier* qualifier,
+                     std::uint32_t depth) {
+    const ScopeRecord& rec = cx.records[r];
+    const QueryScope& scope = *rec.scope;
+    const std::string folded = fold(name);
+    std::string source_key;
+    const ScopeSource* source = nullptr;
+    if (qualifier) {
+      const std::string q = fold(*qualifier);
+      int found = 0;
+      for (const auto& [written, item] : rec.from_join) {
+        auto bound = from_item_name(*item);
+        if (!bound || fold(*bound) != q || !scope.sources.contains(written)) continue;
+        ++found;
+        source_key = written;
+      }
+      if (found != 1) return Nullability::Unknown;
+      source = scope.sources.find(source_key);
+    } else {
+      int found = 0;
+      for (const auto& [key, s] : read_sources(scope)) {
+        for (const auto& out : source_output_columns(rec, key, *s))
+          if (fold(out) == folded) {
+            ++found;
+            source_key = key;
+            source = s;
+            break;
+          }
+      }
+      if (found != 1) return Nullability::Unknown;
+    }
+    if (auto it = rec.from_join.find(source_key); it != rec.from_join.end()) {
+      auto bound = from_item_name(*it->second);
+      if (bound && rec.null_extended.contains(fold(*bound))) return Nullability::Nullable;
+    }
+    std::optional<std::size_t> child = named_source_scope(rec, source_key, *source);
+    if (child || source->kind != optimizer::SourceKind::Table) {
+      std::vector<ast::Identifier> outputs = source_output_columns(rec, source_key, *source);
+      for (std::size_t i = 0; i < outputs.size(); ++i)
+        if (fold(outputs[i]) == folded) {
+          if (child) return projection(*child, i, depth);
+          return Nullability::Unknown;
+        }
+      return Nullability::Unknown;
+    }
+    const SchemaColumnFacts* facts = cx.column_facts();
+    if (facts == nullptr || !source->expression) return Nullability::Unknown;
+    const Expression& table = strip_paren(*source->expression);
+    if (!table.is(K::Table)) return Nullability::Unknown;
+    auto fact = facts->find({optimizer::ascii_lower(table_qualified_name(table)), optimizer::ascii_lower(name.name)});
+    if (fact == facts->end()) return Nullability::Unknown;
+    if (fact->second.first) return Nullability::NonNull;
+    if (!fact->second.second) return Nullability::Unknown;
+    return *fact->second.second ? Nullability::Nullable : Nullability::NonNull;
+  }
+
+  Nullability expression(std::size_t r, const Expression& e, std::uint32_t depth) {
+    if (depth > kDepthLimit) return Nullability::Unknown;
+    std::uint32_t working = depth + 1;
+    const Expression* p = &e;
+    while (true) {
+      if (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
+      else if (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
+      else if (p->is(K::Alias)) p = &p->as<ast::Alias>().this_;
+      else if (p->is(K::Cast)) p = &p->as<ast::Cast>().this_;
+      else break;
+      if (++working >= kDepthLimit + 2) return Nullability::Unknown;
+    }
+    switch (p->kind()) {
+      case K::Literal:
+      case K::Boolean:
+      case K::Count:
+      case K::CountIf:
+        return Nullability::NonNull;
+      case K::Null:
+        return Nullability::Nullable;
+      case K::Coalesce: {
+        const auto& args = p->as<ast::VarArgFunc>().expressions;
+        bool all_nullable = !args.empty();
+        for (const auto& a : args) {
+          Nullability n = vantrel::with_stack_growth([&] { return expression(r, a, working); });
+          if (n == Nullability::NonNull) return Nullability::NonNull;
+          if (n != Nullability::Nullable) all_nullable = false;
+        }
+        return all_nullable ? Nullability::Nullable : Nullability::Unknown;
+      }
+      case K::Identifier:
+        return column(r, p->as<ast::Identifier>(), nullptr, working);
+      case K::Column: {
+        const auto& c = p->as<ast::Column>();
+        const auto& span = c.span ? c.span : c.name.span;
+        if (span && cx.occurrences && cx.occurrences->contains({span->start(), span->end()}))
+          return Nullability::Unknown;
+        return column(r, c.name, c.table ? &*c.table : nullptr, working);
+      }
+      default:
+        return Nullability::Unknown;
+    }
+  }
+
+  Nullability projection(std::size_t r, std::size_t position, std::uint32_t depth) {
+    if (auto it = cx.nullability_cache.find({r, position}); it != cx.nullability_cache.end()) return it->second;
+    if (depth > kDepthLimit || cx.nullability_in_progress.contains(r)) return Nullability::Unknown;
+    cx.nullability_in_progress.insert(r);
+    Nullability answer = vantrel::with_stack_growth([&] { return projection_here(r, position, depth + 1); });
+    cx.nullability_cache[{r, position}] = answer;
+    cx.nullability_in_progress.erase(r);
+    return answer;
+  }
+
+  Nullability projection_here(std::size_t r, std::size_t position, std::uint32_t depth) {
+    const Expression& query = unwrap_query_wrappers(cx.records[r].scope->expression);
+    if (query.is(K::Select)) {
+      const auto& items = query.as<ast::Select>().expressions;
+      if (position >= items.size()) return Nullability::Unknown;
+      return expression(r, items[position], depth);
+    }
+    if (!(query.is(K::Union) || query.is(K::Intersect) || query.is(K::Except))) return Nullability::Unknown;
+    const auto branches = cx.records[r].branch_children;
+    if (branches.size() != 2) return Nullability::Unknown;
+    auto info = optimizer::set_operation_info(query, cx.dialect);
+    if (!info.ok()) return Nullability::Unknown;
+    std::optional<std::size_t> left = position, right = position;
+    if (*info) {
+      if (position >= (*info)->size()) return Nullability::Unknown;
+      left = (**info)[position].left;
+      right = (**info)[position].right;
+    }
+    Nullability l = left ? projection(branches[0], *left, depth) : Nullability::Nullable;
+    Nullability rr = right ? projection(branches[1], *right, depth) : Nullability::Nullable;
+    if (query.is(K::Union)) {
+      if (l == Nullability::Nullable || rr == Nullability::Nullable) return Nullability::Nullable;
+      if (l == Nullability::NonNull && rr == Nullability::NonNull) return Nullability::NonNull;
+      return Nullability::Unknown;
+    }
+    if (query.is(K::Intersect)) {
+      if (l == Nullability::NonNull || rr == Nullability::NonNull) return Nullability::NonNull;
+      if (l == Nullability::Nullable && rr == Nullability::Nullable) return Nullability::Nullable;
+      return Nullability::Unknown;
+    }
+    return l;
+  }
+};
+
+}  // namespace
+
+Nullability projection_nullability(AnalysisContext& cx, std::size_t record, std::size_t position,
+                                   std::uint32_t depth) {
+  return Inference{cx}.projection(record, position, depth);
+}
+
+}  // namespace varilex::analysis

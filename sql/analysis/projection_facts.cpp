@@ -1,0 +1,468 @@
+// One fact per output column: its select item's transform kind and
+// function, types, nullability and the base columns it is computed from
+// (traced through the scope tree by column lineage), and the enrichment
+// steps that only the surrounding query can make.
+#include <algorithm>
+
+#include "sql/analysis/analysis_internal.h"
+#include "sql/analysis/tree_helpers.h"
+#include "sql/analysis/lineage/lineage_sources.h"
+#include "sql/ast/node_ops.h"
+#include "sql/ast/records.h"
+#include "sql/optimizer/resolve/output_columns.h"
+#include "sql/optimizer/resolve/source_columns.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/expression_walk.h"
+#include "sql/optimizer/scope/set_operations.h"
+#include "sql/optimizer/types/statement_annotation.h"
+#include "sql/traversal/walk.h"
+
+namespace varilex::analysis {
+
+namespace {
+
+using K = ExpressionKind;
+using optimizer::QueryScope;
+using optimizer::ScopeSource;
+
+// Whether an operand has the aligned column (it supplies NULL otherwise).
+struct ItemSource {
+  const Expression* item = nullptr;
+  bool forced_nullable = false;
+};
+
+std::optional<ItemSource> setop_column_source(const Expression& query, std::size_t position, DialectType dialect,
+                                              std::uint32_t depth = 0) {
+  if (depth > kLineageDepthLimit) return std::nullopt;
+  const Expression& q = query.is(K::Paren) ? query.as<ast::Paren>().this_ : query;
+  if (q.is(K::Subquery)) return setop_column_source(q.as<ast::Subquery>().this_, position, dialect, depth + 1);
+  if (q.is(K::Select)) {
+    const auto& items = q.as<ast::Select>().expressions;
+    if (position >= items.size()) return std::nullopt;
+    return ItemSource{&items[position], false};
+  }
+  if (!optimizer::is_set_operation(q)) return std::nullopt;
+  auto view = optimizer::set_operation_view(q);
+  auto info = optimizer::set_operation_info(q, dialect);
+  if (info.ok() && *info) {
+    if (position >= (*info)->size()) return std::nullopt;
+    const auto& col = (**info)[position];
+    if (col.left) {
+      auto r = setop_column_source(*view.left, *col.left, dialect, depth + 1);
+      if (r && !col.right) r->forced_nullable = true;
+      return r;
+    }
+    if (col.right) {
+      auto r = setop_column_source(*view.right, *col.right, dialect, depth + 1);
+      if (r) r->forced_nullable = true;
+      return r;
+    }
+    return std::nullopt;
+  }
+  return setop_column_source(*view.left, position, dialect, depth + 1);
+}
+
+TransformKind transform_kind_of(const Expression& core, bool& is_star) {
+  is_star = false;
+  if (core.is(K::Star) || (core.is(K::Column) && core.as<ast::Column>().name.name == "*")) {
+    is_star = true;
+    return TransformKind::Star;
+  }
+  if (core.is(K::Cast) || core.is(K::TryCast) || core.is(K::SafeCast)) return TransformKind::Cast;
+  if (contains_aggregate(core)) return TransformKind::Aggregation;
+  if (core.is(K::Identifier) || core.is(K::Column)) return TransformKind::Direct;
+  const Expression* p = &core;
+  while (true) {
+    if (p->is(K::Cast) || p->is(K::TryCast) || p->is(K::SafeCast)) p = &p->as<ast::Cast>().this_;
+    else if (p->is(K::Neg) || p->is(K::BitwiseNot)) p = &p->as<ast::UnaryOp>().this_;
+    else break;
+  }
+  if (p->is(K::Literal) || p->is(K::Boolean) || p->is(K::Null)) return TransformKind::Constant;
+  return TransformKind::Expression;
+}
+
+bool contains_unknown(const ast::DataType& t) { return t.tag() == ast::DataType::Tag::Unknown; }
+
+std::optional<std::uint8_t> expression_uncertainty(const Expression& e, const UncertainOccurrences* occurrences) {
+  if (occurrences == nullptr || occurrences->empty()) return std::nullopt;
+  std::optional<std::uint8_t> answer;
+  optimizer::ExpressionWalk walk(e, true);
+  while (const Expression* n = walk.next()) {
+    if (!n->is(K::Column)) continue;
+    const auto& c = n->as<ast::Column>();
+    const auto& span = c.span ? c.span : c.name.span;
+    if (!span) continue;
+    auto it = occurrences->find({span->start(), span->end()});
+    if (it == occurrences->end()) continue;
+    if (answer != std::uint8_t{1}) answer = it->second;
+  }
+  return answer;
+}
+
+ReferenceConfidence confidence_of(std::uint8_t u) {
+  return u == 1 ? ReferenceConfidence::Ambiguous : ReferenceConfidence::Unknown;
+}
+
+struct FactBuilder {
+  AnalysisContext& cx;
+  const QueryScope& scope;
+
+  std::vector<ProjectionSource> upstream_of(std::size_t index, const Expression& core) {
+    std::vector<ProjectionSource> fallback = column_reference_sources(core, scope);
+    // Every projection takes the traced path: the statement's lineage is laid
+    // out once, before the facts.
+    if (index == 0) {
+      stage_mark("projection_0_scoped_lineage");
+      stage_mark("projection_0_before_scoped_lineage_new");
+      stage_mark("projection_0_after_scoped_lineage_new");
+    }
+    if (!cx.lineage) return fallback;
+    auto at = cx.lineage->index_of(scope);
+    if (!at) return fallback;
+    auto root = cx.lineage->trace_output(*at, index);
+    if (!root.ok()) return fallback;
+    if (index == 0) stage_mark("projection_0_lineage_output");
+    std::vector<ProjectionSource> sources = cx.lineage->leaf_sources(*root);
+    if (sources.empty()) return fallback;
+    std::vector<const Expression*> steps;
+    cx.lineage->tree_expressions(*root, steps);
+    std::optional<std::uint8_t> uncertainty;
+    for (const Expression* e : steps) {
+      auto u = expression_uncertainty(*e, cx.occurrences);
+      if (u && uncertainty != std::uint8_t{1}) uncertainty = u;
+    }
+    if (uncertainty)
+      for (auto& s : sources) s.confidence = confidence_of(*uncertainty);
+    return sources;
+  }
+
+  // A source whose table the schema lists without the column is unknown.
+  void check_schema_columns(std::vector<ProjectionSource>& upstream) {
+    if (cx.schema == nullptr) return;
+    for (auto& s : upstream) {
+      if (!s.table) continue;
+      auto it = cx.table_columns_cache.find(*s.table);
+      if (it == cx.table_columns_cache.end()) {
+        std::set<std::string> names;
+        auto cols = cx.schema->schema_column_names(*s.table);
+        if (cols.ok())
+          for (const auto& c : *cols) names.insert(optimizer::normalize_name_for_dialect(c, cx.dialect, false));
+        it = cx.table_columns_cache.emplace(*s.table, std::move(names)).first;
+      }
+      const std::string column = optimizer::normalize_name_for_dialect(s.column, cx.dialect, false);
+      if (!it->second.contains("*") && !it->second.contains(column)) s.confidence = ReferenceConfidence::Unknown;
+    }
+  }
+
+  // A plain column (or its cast) copied from a CTE the demand can reach.
+  void passthrough(ProjectionFact& f, const Expression& core) {
+    if (optimizer::is_set_operation(unwrap_query_wrappers(scope.expression))) return;
+    const Expression* e = &core;
+    if (e->is(K::Cast) || e->is(K::TryCast) || e->is(K::SafeCast)) e = &e->as<ast::Cast>().this_;
+    while (e->is(K::Alias) || e->is(K::Paren))
+      e = e->is(K::Alias) ? &e->as<ast::Alias>().this_ : &e->as<ast::Paren>().this_;
+    if (!e->is(K::Column) || !cx.record_index.contains(&scope)) return;
+    const auto& c = e->as<ast::Column>();
+    const ScopeSource* source = nullptr;
+    std::string key;
+    if (!c.table) {
+      const auto read = read_sources(scope);
+      if (read.size() != 1) return;
+      key = read.front().first;
+      source = read.front().second;
+    } else {
+      for (const auto& [k, s] : scope.sources)
+        if (c.table->quoted ? k == c.table->name : optimizer::ascii_iequals(k, c.table->name)) {
+          key = k;
+          source = &s;
+          break;
+        }
+    }
+    if (source == nullptr || source->kind != optimizer::SourceKind::Cte) return;
+    const std::string name = recorded_source_name(*source).value_or(key);
+    if (!cx.cte_names.contains(optimizer::unicode_lower(name))) return;
+    f.passthrough_source = name;
+    f.passthrough_column = c.name.name;
+  }
+
+  ProjectionFact fact(std::size_t index, std::optional<std::string> name, const Expression& item) {
+    ProjectionFact f;
+    f.index = index;
+    f.name = std::move(name);
+    const Expression& core = strip_item_wrappers(item);
+    f.transform_kind = transform_kind_of(core, f.is_star);
+    f.upstream = upstream_of(index, core);
+    if (auto u = expression_uncertainty(core, cx.occurrences))
+      for (auto& s : f.upstream) s.confidence = confidence_of(*u);
+    if (!f.upstream.empty()) check_schema_columns(f.upstream);
+    if (!cx.cte_names.empty()) passthrough(f, core);
+    f.transform_function = classify_transform_function(core, scope, cx.dialect);
+    if (!f.transform_function) {
+      std::optional<TransformFunction> only;
+      int found = 0;
+      DfsIter it(core);
+      while (const Expression* n = it.next()) {
+        auto t = classify_transform_function(*n, scope, cx.dialect);
+        if (!t) continue;
+        if (++found == 1) only = std::move(t);
+      }
+      if (found == 1) f.transform_function = std::move(only);
+    }
+    if (f.transform_function && !f.upstream.empty()) {
+      const bool any_doubtful = std::any_of(f.upstream.begin(), f.upstream.end(), [](const ProjectionSource& s) {
+        return s.confidence != ReferenceConfidence::Resolved;
+      });
+      for (auto& c : f.transform_function->column_args) {
+        auto match = std::find_if(f.upstream.begin(), f.upstream.end(), [&](const ProjectionSource& u) {
+          return u.column == c.column && u.table == c.table;
+        });
+        if (match != f.upstream.end()) c.confidence = match->confidence;
+        else if (any_doubtful) c.confidence = ReferenceConfidence::Unknown;
+      }
+    }
+    const ast::DataType* type = ast::inferred_type_of(item);
+    if (type == nullptr) type = ast::inferred_type_of(core);
+    if (type != nullptr && !contains_unknown(*type)) f.type_hint = data_type_sql(*type, cx.dialect);
+    if (f.is_star) {
+      if (auto q = star_qualifier(core)) f.star_table = q->name;
+    }
+    if (core.is(K::Cast) || core.is(K::TryCast) || core.is(K::SafeCast))
+      f.cast_type = data_type_sql(core.as<ast::Cast>().to, cx.dialect);
+    if (auto r = cx.record_index.find(&scope); r != cx.record_index.end())
+      f.nullability = projection_nullability(cx, r->second, index, 0);
+    f.direct_sources = direct_column_sources(core, scope);
+    return f;
+  }
+};
+
+}  // namespace
+
+std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const QueryScope& scope,
+                                                   AnalysisContext& cx, const ProjectionFilter* filter) {
+  const Expression* query = &raw;
+  while (query->is(K::Subquery) || query->is(K::Paren) || query->is(K::Annotated)) {
+    if (query->is(K::Subquery)) query = &query->as<ast::Subquery>().this_;
+    else if (query->is(K::Paren)) query = &query->as<ast::Paren>().this_;
+    else query = &query->as<ast::Annotated>().this_;
+  }
+  std::vector<ItemSource> sources;
+  // One output name per position: a name-aligned column's, else the item's.
+  std::vector<std::optional<std::string>> names;
+  bool aligned = false;
+  if (optimizer::is_set_operation(*query)) {
+    auto info = optimizer::set_operation_info(*query, cx.dialect);
+    if (info.ok() && *info) {
+      aligned = true;
+      for (std::size_t i = 0; i < (*info)->size(); ++i)
+        if (auto s = setop_column_source(*query, i, cx.dialect)) {
+          sources.push_back(*s);
+          names.emplace_back((**info)[i].output.name);
+        }
+    }
+  }
+  if (!aligned)
+    if (const Expression* select = leftmost_select(*query))
+      for (const auto& item : select->as<ast::Select>().expressions) sources.push_back({&item, false});
+  stage_mark("projection_sources");
+  stage_mark("projection_names");
+  stage_mark("cached_lineage");
+  std::vector<optimizer::OutputColumn> descriptors;
+  const bool set_operation = optimizer::is_set_operation(*query);
+  if (set_operation) descriptors = optimizer::set_operation_column_types(*query, cx.dialect);
+
+  FactBuilder builder{cx, scope};
+  std::vector<ProjectionFact> facts;
+  for (std::size_t index = 0; index < sources.size(); ++index) {
+    std::optional<std::string> name;
+    if (index < names.size() && names[index] && !names[index]->empty()) name = names[index];
+    else name = projection_output_name(*sources[index].item);
+    if (filter != nullptr) {
+      std::optional<std::string> chosen_by =
+          index < filter->names_by_index.size() ? std::optional<std::string>(filter->names_by_index[index]) : name;
+      if (!chosen_by || !filter->wanted.contains(optimizer::unicode_lower(*chosen_by))) continue;
+    }
+    if (index % 10 == 0) stage_mark("projection_fact_" + std::to_string(index));
+    ProjectionFact f = builder.fact(index, name, *sources[index].item);
+    if (sources[index].forced_nullable) f.nullability = Nullability::Nullable;
+    if (set_operation) {
+      f.type_hint.reset();
+      f.cast_type.reset();
+      if (index < descriptors.size() && !contains_unknown(descriptors[index].type))
+        f.type_hint = data_type_sql(descriptors[index].type, cx.dialect);
+      const Expression& core = strip_item_wrappers(*sources[index].item);
+      if (core.is(K::Cast) || core.is(K::TryCast) || core.is(K::SafeCast))
+        f.cast_type = data_type_sql(core.as<ast::Cast>().to, cx.dialect);
+    }
+    facts.push_back(std::move(f));
+  }
+  return facts;
+}
+
+void enrich_projection_passthrough(const QueryScope& start, std::vector<ProjectionFact>& facts, AnalysisContext&) {
+  const QueryScope* scope = &start;
+  while (optimizer::is_set_operation(unwrap_query_wrappers(scope->expression))) {
+    if (scope->set_operand_scopes.empty()) return;
+    scope = &scope->set_operand_scopes.front();
+  }
+  const Expression& query = unwrap_query_wrappers(scope->expression);
+  if (!query.is(K::Select)) return;
+  const auto& items = query.as<ast::Select>().expressions;
+  for (auto& f : facts) {
+    if (f.index >= items.size()) continue;
+    const Expression* item = &items[f.index];
+    while (item->is(K::Alias) || item->is(K::Paren))
+      item = item->is(K::Alias) ? &item->as<ast::Alias>().this_ : &item->as<ast::Paren>().this_;
+    if (!item->is(K::Column)) continue;
+    const auto& c = item->as<ast::Column>();
+    const ScopeSource* entry = nullptr;
+    std::string key;
+    if (!c.table) {
+      const auto read = read_sources(*scope);
+      if (read.size() == 1) {
+        key = read.front().first;
+        entry = read.front().second;
+      }
+    } else {
+      for (const auto& [k, s] : scope->sources)
+        if (c.table->quoted ? k == c.table->name : optimizer::ascii_iequals(k, c.table->name)) {
+          key = k;
+          entry = &s;
+          break;
+        }
+    }
+    if (entry == nullptr || entry->kind != optimizer::SourceKind::Cte) continue;
+    f.passthrough_source =
+        entry->expression && entry->expression->is(K::Cte) ? entry->expression->as<ast::Cte>().alias.name : key;
+    f.passthrough_column = c.name.name;
+  }
+}
+
+void mark_where_not_null(const Expression& raw, std::vector<ProjectionFact>& facts) {
+  const Expression& query = unwrap_query_wrappers(raw);
+  if (!query.is(K::Select)) return;
+  const auto& select = query.as<ast::Select>();
+  if (!select.where_clause) return;
+  std::vector<const ast::Column*> not_null;
+  std::vector<const Expression*> stack{&select.where_clause->this_};
+  while (!stack.empty()) {
+    const Expression* p = stack.back();
+    stack.pop_back();
+    while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
+    if (p->is(K::And)) {
+      stack.push_back(&p->as<ast::BinaryOp>().right);
+      stack.push_back(&p->as<ast::BinaryOp>().left);
+      continue;
+    }
+    const Expression* operand = nullptr;
+    if (p->is(K::Not)) {
+      const Expression* inner = &p->as<ast::UnaryOp>().this_;
+      while (inner->is(K::Paren)) inner = &inner->as<ast::Paren>().this_;
+      if (inner->is(K::IsNull) && !inner->as<ast::IsNull>().not_) operand = &inner->as<ast::IsNull>().this_;
+    } else if (p->is(K::IsNull) && p->as<ast::IsNull>().not_) {
+      operand = &p->as<ast::IsNull>().this_;
+    }
+    if (operand == nullptr) continue;
+    while (operand->is(K::Paren)) operand = &operand->as<ast::Paren>().this_;
+    if (operand->is(K::Column)) not_null.push_back(&operand->as<ast::Column>());
+  }
+  auto same = [](const ast::Identifier& a, const ast::Identifier& b) {
+    if (a.quoted != b.quoted) return false;
+    return a.quoted ? a.name == b.name : optimizer::ascii_iequals(a.name, b.name);
+  };
+  for (auto& f : facts) {
+    if (f.index >= select.expressions.size()) continue;
+    const Expression* item = &select.expressions[f.index];
+    while (item->is(K::Alias) || item->is(K::Paren))
+      item = item->is(K::Alias) ? &item->as<ast::Alias>().this_ : &item->as<ast::Paren>().this_;
+    if (!item->is(K::Column)) continue;
+    const auto& c = item->as<ast::Column>();
+    for (const ast::Column* k : not_null) {
+      if (!same(c.name, k->name)) continue;
+      if (c.table.has_value() != k->table.has_value()) continue;
+      if (c.table && !same(*c.table, *k->table)) continue;
+      f.nullability = Nullability::NonNull;
+      break;
+    }
+  }
+}
+
+void enrich_cte_facts(std::vector<CteFact>& facts, const QueryScope& root, AnalysisContext& cx) {
+  std::map<std::string, const QueryScope*> by_name;
+  for (const auto& child : root.cte_scopes)
+    if (child.expression.is(K::Cte)) by_name[child.expression.as<ast::Cte>().alias.name] = &child;
+  for (auto& f : facts) {
+    auto it = by_name.find(f.name);
+    if (it == by_name.end()) continue;
+    const QueryScope& scope = *it->second;
+    const Expression& body = unwrap_query_wrappers(scope.expression);
+    f.is_set_operation = optimizer::is_set_operation(body);
+    f.projections = build_projection_facts(body, scope, cx);
+    enrich_projection_passthrough(scope, f.projections, cx);
+    mark_where_not_null(body, f.projections);
+    for (std::size_t i = 0; i < f.columns.size() && i < f.projections.size(); ++i) f.projections[i].name = f.columns[i];
+  }
+}
+
+}  // namespace varilex::analysis
+
+namespace varilex::analysis {
+
+namespace {
+
+// The (CTE, column) pairs a list of facts reaches through its direct and
+// cast columns, lower-cased, among the CTE names.
+void add_demand(const std::vector<ProjectionFact>& facts, const std::set<std::string>& names,
+                std::map<std::string, std::set<std::string>>& demand) {
+  auto add = [&](const std::optional<std::string>& source, const std::string& column) {
+    if (!source) return;
+    std::string key = optimizer::unicode_lower(*source);
+    if (names.contains(key)) demand[key].insert(optimizer::unicode_lower(column));
+  };
+  for (const auto& f : facts) {
+    if (f.transform_kind != TransformKind::Direct && f.transform_kind != TransformKind::Cast) continue;
+    if (f.passthrough_source && f.passthrough_column) add(f.passthrough_source, *f.passthrough_column);
+    for (const auto& u : f.upstream) add(u.source_name ? u.source_name : u.table, u.column);
+  }
+}
+
+}  // namespace
+
+void enrich_cte_facts_on_demand(std::vector<CteFact>& facts, const std::vector<ProjectionFact>& outer,
+                                const QueryScope& root, AnalysisContext& cx) {
+  std::map<std::string, const QueryScope*> by_name;
+  for (const auto& child : root.cte_scopes)
+    if (child.expression.is(K::Cte)) by_name[child.expression.as<ast::Cte>().alias.name] = &child;
+  std::map<std::string, std::set<std::string>> demand, computed;
+  add_demand(outer, cx.cte_names, demand);
+  for (bool pending = true; pending;) {
+    pending = false;
+    for (auto it = facts.rbegin(); it != facts.rend(); ++it) {
+      CteFact& f = *it;
+      const std::string key = optimizer::unicode_lower(f.name);
+      ProjectionFilter filter;
+      for (const auto& column : demand[key])
+        if (!computed[key].contains(column)) filter.wanted.insert(column);
+      if (filter.wanted.empty()) continue;
+      pending = true;
+      computed[key].insert(filter.wanted.begin(), filter.wanted.end());
+      auto scope = by_name.find(f.name);
+      if (scope == by_name.end()) continue;
+      const Expression& body = unwrap_query_wrappers(scope->second->expression);
+      f.is_set_operation = optimizer::is_set_operation(body);
+      filter.names_by_index = f.columns;
+      std::vector<ProjectionFact> added = build_projection_facts(body, *scope->second, cx, &filter);
+      enrich_projection_passthrough(*scope->second, added, cx);
+      mark_where_not_null(body, added);
+      add_demand(added, cx.cte_names, demand);
+      for (auto& p : added) {
+        if (p.index < f.columns.size()) p.name = f.columns[p.index];
+        f.projections.push_back(std::move(p));
+      }
+    }
+  }
+  for (auto& f : facts)
+    std::stable_sort(f.projections.begin(), f.projections.end(),
+                     [](const ProjectionFact& a, const ProjectionFact& b) { return a.index < b.index; });
+}
+
+}  // namespace varilex::analysis

@@ -1,0 +1,283 @@
+// The shape of a query: its CTEs, the relations of the top query, the
+// tables it reads anywhere, what its stars stand for and its set operations.
+#include <algorithm>
+
+#include "sql/analysis/analysis_internal.h"
+#include "sql/analysis/tree_helpers.h"
+#include "sql/analysis/lineage/lineage_sources.h"
+#include "sql/ast/records.h"
+#include "sql/dialects/dialect.h"
+#include "sql/generator/entries.h"
+#include "sql/optimizer/resolve/source_columns.h"
+#include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/set_operations.h"
+#include "sql/support/stack_growth.h"
+
+namespace varilex::analysis {
+
+namespace {
+
+using K = ExpressionKind;
+using optimizer::QueryScope;
+using optimizer::ScopeSource;
+
+// The WITH clause of a query; null when it has none.
+const ast::With* with_of(const Expression& e) {
+  if (e.is(K::Select)) return e.as<ast::Select>().with ? &*e.as<ast::Select>().with : nullptr;
+  if (optimizer::is_set_operation(e)) {
+    const auto* w = optimizer::set_operation_view(e).with;
+    return *w ? &**w : nullptr;
+  }
+  return nullptr;
+}
+
+struct TableParts {
+  std::string qualified;
+  std::optional<std::string> catalog, schema;
+  std::string name;
+};
+
+std::optional<TableParts> relation_table_parts(const Expression& source) {
+  const Expression& e = strip_paren(source);
+  if (!e.is(K::Table)) return std::nullopt;
+  const auto& t = e.as<ast::TableRef>();
+  TableParts p;
+  p.qualified = table_qualified_name(e);
+  if (t.catalog) p.catalog = t.catalog->name;
+  if (t.schema) p.schema = t.schema->name;
+  p.name = t.name.name;
+  return p;
+}
+
+std::optional<std::string> written_alias(const Expression& source) {
+  const Expression& e = strip_paren(source);
+  if (e.is(K::Table) && e.as<ast::TableRef>().alias) return e.as<ast::TableRef>().alias->name;
+  if (e.is(K::Subquery) && e.as<ast::Subquery>().alias) return e.as<ast::Subquery>().alias->name;
+  return std::nullopt;
+}
+
+void walk_cte_names(const Expression& node, std::set<std::string>& seen, std::vector<std::string>& out) {
+  vantrel::with_stack_growth([&] {
+    if (node.is(K::Subquery)) return walk_cte_names(node.as<ast::Subquery>().this_, seen, out);
+    if (!node.is(K::Select) && !optimizer::is_set_operation(node)) return;
+    if (const ast::With* with = with_of(node))
+      for (const auto& cte : with->ctes) {
+        if (seen.insert(cte.alias.name).second) out.push_back(cte.alias.name);
+        walk_cte_names(cte.this_, seen, out);
+      }
+    if (optimizer::is_set_operation(node)) {
+      auto v = optimizer::set_operation_view(node);
+      walk_cte_names(*v.left, seen, out);
+      walk_cte_names(*v.right, seen, out);
+    }
+  });
+}
+
+}  // namespace
+
+std::vector<std::string> source_column_names(const Expression& raw, const optimizer::SchemaLookup* schema,
+                                             DialectType dialect) {
+  const Expression& source = strip_paren(raw);
+  switch (source.kind()) {
+    case K::Subquery:
+      return optimizer::output_column_name_list(source.as<ast::Subquery>().this_, dialect);
+    case K::Cte: {
+      const auto& c = source.as<ast::Cte>();
+      if (!c.columns.empty()) {
+        std::vector<std::string> out;
+        for (const auto& id : c.columns) out.push_back(id.name);
+        return out;
+      }
+      return optimizer::output_column_name_list(c.this_, dialect);
+    }
+    case K::Table: {
+      if (schema == nullptr) return {};
+      auto cols = schema->schema_column_names(table_qualified_name(source));
+      return cols.ok() ? *cols : std::vector<std::string>{};
+    }
+    default:
+      if (optimizer::is_query(source)) return optimizer::output_column_name_list(source, dialect);
+      return {};
+  }
+}
+
+void collect_cte_names(const Expression& statement, std::set<std::string>& seen, std::vector<std::string>& out) {
+  walk_cte_names(statement, seen, out);
+}
+
+vantrel::Result<std::vector<CteFact>, SqlError> build_cte_facts(const Expression& statement, bool fill_bodies,
+                                                                DialectType dialect,
+                                                                const std::optional<ComplexityGuardOptions>& guard) {
+  std::vector<CteFact> facts;
+  const ast::With* with = with_of(statement);
+  if (with == nullptr) return facts;
+  for (const auto& cte : with->ctes) {
+    CteFact f;
+    f.name = cte.alias.name;
+    for (const auto& c : cte.columns) f.columns.push_back(c.name);
+    if (fill_bodies) {
+      auto body = generate_sql_with_options(dialect_from_type(dialect), cte.this_, guard);
+      if (!body.ok()) return vantrel::make_err(body.error());
+      f.body_sql = std::move(*body);
+      f.output_columns = optimizer::output_column_name_list(cte.this_, dialect);
+    }
+    facts.push_back(std::move(f));
+  }
+  return facts;
+}
+
+void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* schema, DialectType dialect,
+                       std::set<std::string>& seen, std::vector<RelationFact>& out) {
+  vantrel::with_stack_growth([&] {
+    for (const auto& [key, s] : scope.sources) {
+      RelationFact r;
+      const Expression null_expression;
+      const Expression& e = s.expression ? *s.expression : null_expression;
+      auto parts = relation_table_parts(e);
+      if (auto n = recorded_source_name(s)) r.name = *n;
+      else if (parts) r.name = parts->qualified;
+      else r.name = key;
+      r.alias = s.alias ? s.alias : written_alias(e);
+      r.columns = source_column_names(e, schema, dialect);
+      if (parts) {
+        r.catalog = parts->catalog;
+        r.schema = parts->schema;
+        r.table = parts->name;
+      }
+      r.kind = analysis_source_kind(s);
+      const std::string id = std::to_string(static_cast<int>(r.kind)) + "|" + r.name + "|" + r.alias.value_or("");
+      if (!seen.insert(id).second) continue;
+      out.push_back(std::move(r));
+    }
+    for (const auto& child : scope.set_operand_scopes) collect_relations(child, schema, dialect, seen, out);
+  });
+}
+
+void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup* schema, DialectType dialect,
+                         std::set<std::string>& seen, std::vector<RelationFact>& out) {
+  vantrel::with_stack_growth([&] {
+    for (const auto& [key, s] : scope.sources) {
+      if (s.kind != optimizer::SourceKind::Table || !s.expression) continue;
+      auto parts = relation_table_parts(*s.expression);
+      if (!parts || !seen.insert(parts->qualified).second) continue;
+      RelationFact r;
+      r.name = parts->qualified;
+      r.columns = source_column_names(*s.expression, schema, dialect);
+      r.alias = s.alias ? s.alias : written_alias(*s.expression);
+      r.catalog = parts->catalog;
+      r.schema = parts->schema;
+      r.table = parts->name;
+      r.kind = SourceKind::Table;
+      out.push_back(std::move(r));
+    }
+    for (const auto& c : scope.cte_scopes) collect_base_tables(c, schema, dialect, seen, out);
+    for (const auto& c : scope.set_operand_scopes) collect_base_tables(c, schema, dialect, seen, out);
+    for (const auto& c : scope.lateral_scopes) collect_base_tables(c, schema, dialect, seen, out);
+    for (const auto& c : scope.derived_table_scopes) collect_base_tables(c, schema, dialect, seen, out);
+    for (const auto& c : scope.subquery_scopes) collect_base_tables(c, schema, dialect, seen, out);
+  });
+}
+
+std::vector<StarProjection> collect_star_projections(const Expression& statement,
+                                                     const optimizer::SchemaLookup* schema, DialectType dialect) {
+  std::vector<StarProjection> out;
+  QueryScope root = optimizer::build_query_scope_with_schema(statement, optimizer::SourceMap{});
+  // The leftmost SELECT and its scope.
+  const QueryScope* scope = &root;
+  const Expression* q = &statement;
+  while (true) {
+    if (q->is(K::Annotated)) q = &q->as<ast::Annotated>().this_;
+    else if (q->is(K::Subquery)) q = &q->as<ast::Subquery>().this_;
+    else if (optimizer::is_set_operation(*q)) {
+      q = optimizer::set_operation_view(*q).left;
+      if (!scope->set_operand_scopes.empty()) scope = &scope->set_operand_scopes.front();
+    } else break;
+  }
+  if (!q->is(K::Select)) return out;
+  const auto& select = q->as<ast::Select>();
+  std::vector<std::string> order;
+  auto add_name = [&](const Expression& raw) {
+    const Expression& item = strip_paren(raw);
+    if (item.is(K::Table)) {
+      const auto& t = item.as<ast::TableRef>();
+      order.push_back(t.alias ? t.alias->name : t.name.name);
+    } else if (item.is(K::Subquery) && item.as<ast::Subquery>().alias) {
+      order.push_back(item.as<ast::Subquery>().alias->name);
+    } else if (item.is(K::Alias)) {
+      order.push_back(item.as<ast::Alias>().alias.name);
+    } else if (item.is(K::Cte)) {
+      order.push_back(item.as<ast::Cte>().alias.name);
+    }
+  };
+  if (select.from)
+    for (const auto& f : select.from->expressions) add_name(f);
+  for (const auto& j : select.joins) add_name(j.this_);
+  if (order.empty()) {
+    for (const auto& [key, s] : scope->sources) order.push_back(key);
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+  }
+  for (std::size_t i = 0; i < select.expressions.size(); ++i) {
+    const Expression& item = strip_item_wrappers(select.expressions[i]);
+    if (!is_star_item(item)) continue;
+    StarProjection star;
+    star.index = i;
+    std::optional<ast::Identifier> qualifier = star_qualifier(item);
+    if (qualifier) star.table = qualifier->name;
+    for (const auto& name : order) {
+      const ScopeSource* s = scope->sources.find(name);
+      if (s == nullptr) continue;
+      if (qualifier) {
+        const std::string& qn = qualifier->name;
+        bool taken = optimizer::ascii_iequals(name, qn) || (s->alias && optimizer::ascii_iequals(*s->alias, qn));
+        if (!taken && s->expression && strip_paren(*s->expression).is(K::Table))
+          taken = optimizer::ascii_iequals(strip_paren(*s->expression).as<ast::TableRef>().name.name, qn);
+        if (!taken) continue;
+      }
+      if (!s->expression) continue;
+      auto cols = source_column_names(*s->expression, schema, dialect);
+      star.expanded_columns.insert(star.expanded_columns.end(), cols.begin(), cols.end());
+    }
+    out.push_back(std::move(star));
+  }
+  return out;
+}
+
+void collect_set_operations(const Expression& statement, const QueryScope& scope, AnalysisContext& cx,
+                            std::vector<SetOperationFact>& out) {
+  vantrel::with_stack_growth([&] {
+    const Expression* node = &statement;
+    while (node->is(K::Subquery)) node = &node->as<ast::Subquery>().this_;
+    if (!optimizer::is_set_operation(*node)) return;
+    auto view = optimizer::set_operation_view(*node);
+    SetOperationFact f;
+    f.kind = node->is(K::Union) ? "union" : node->is(K::Intersect) ? "intersect" : "except";
+    f.output_columns = optimizer::output_column_name_list(*node, cx.dialect);
+    if (node->is(K::Union)) {
+      f.all = node->as<ast::Union>().all;
+      f.distinct = node->as<ast::Union>().distinct;
+    } else if (node->is(K::Intersect)) {
+      f.all = node->as<ast::Intersect>().all;
+      f.distinct = node->as<ast::Intersect>().distinct;
+    } else {
+      f.all = node->as<ast::Except>().all;
+      f.distinct = node->as<ast::Except>().distinct;
+    }
+    const QueryScope& left = scope.set_operand_scopes.size() >= 1 ? scope.set_operand_scopes[0] : scope;
+    const QueryScope& right = scope.set_operand_scopes.size() >= 2 ? scope.set_operand_scopes[1] : scope;
+    SetOperationBranch l, r;
+    l.index = 0;
+    l.role = BranchRole::Value;
+    l.projections = build_projection_facts(*view.left, left, cx);
+    r.index = 1;
+    r.role = node->is(K::Union) ? BranchRole::Value : BranchRole::Filter;
+    r.projections = build_projection_facts(*view.right, right, cx);
+    f.branches.push_back(std::move(l));
+    f.branches.push_back(std::move(r));
+    out.push_back(std::move(f));
+    collect_set_operations(*view.left, left, cx, out);
+    collect_set_operations(*view.right, right, cx, out);
+  });
+}
+
+}  // namespace varilex::analysis

@@ -1,0 +1,75 @@
+// Deep and long queries analyse without exhausting the stack; lineage stops
+// at its depth limit and the column then keeps its own reference.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sql/analysis/analysis.h"
+
+namespace varilex::analysis {
+namespace {
+
+std::string chain(std::size_t terms) {
+  std::string sql = "SELECT a";
+  for (std::size_t i = 1; i < terms; ++i) sql += " + a";
+  return sql + " AS s FROM t";
+}
+
+std::string nested_derived(std::size_t depth) {
+  std::string sql = "SELECT a FROM t";
+  for (std::size_t i = 0; i < depth; ++i) sql = "SELECT a FROM (" + sql + ") AS d" + std::to_string(i);
+  return sql;
+}
+
+std::string nested_ctes(std::size_t count) {
+  std::string sql = "WITH c0 AS (SELECT a FROM t)";
+  for (std::size_t i = 1; i < count; ++i)
+    sql += ", c" + std::to_string(i) + " AS (SELECT a FROM c" + std::to_string(i - 1) + ")";
+  return sql + " SELECT a FROM c" + std::to_string(count - 1);
+}
+
+QueryAnalysis analyse(const std::string& sql) {
+  QueryAnalysisOptions options;
+  ComplexityGuardOptions unlimited;
+  unlimited.max_parser_depth = 100000;
+  unlimited.max_ast_depth = 100000;
+  unlimited.max_ast_nodes = 10000000;
+  unlimited.max_parenthesis_depth = 100000;
+  options.guard = unlimited;
+  auto result = analyze_query_sql(sql, options, AnalysisMode::Full);
+  EXPECT_TRUE(result.ok()) << (result.ok() ? "" : to_string(result.error()));
+  return result.ok() ? std::move(*result) : QueryAnalysis{};
+}
+
+std::string upstream_text(const QueryAnalysis& a) {
+  if (a.projections.size() != 1) return "no single projection";
+  std::string out;
+  for (const auto& s : a.projections[0].upstream)
+    out += (out.empty() ? "" : ", ") + s.table.value_or("?") + "." + s.column + "/" +
+           std::string(source_kind_text(s.source_kind));
+  return out;
+}
+
+TEST(AnalysisDeepInput, LongExpression) {
+  EXPECT_EQ(upstream_text(analyse(chain(10000))), "t.a/table");
+}
+
+TEST(AnalysisDeepInput, DerivedTablesWithinTheLimit) {
+  EXPECT_EQ(upstream_text(analyse(nested_derived(60))), "t.a/table");
+}
+
+// Beyond 64 steps the nested trace fails and the column ends where the
+// trace stopped: 64 derived tables below the outermost, d999.
+TEST(AnalysisDeepInput, DerivedTablesBeyondTheLimit) {
+  EXPECT_EQ(upstream_text(analyse(nested_derived(1000))), "d935.a/unknown");
+}
+
+TEST(AnalysisDeepInput, CteChain) {
+  EXPECT_EQ(upstream_text(analyse(nested_ctes(30))), "t.a/table");
+  QueryAnalysis long_chain = analyse(nested_ctes(200));
+  EXPECT_EQ(long_chain.ctes.size(), 200u);
+  EXPECT_EQ(long_chain.cte_facts.size(), 200u);
+}
+
+}  // namespace
+}  // namespace varilex::analysis

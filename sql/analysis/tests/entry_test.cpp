@@ -1,0 +1,149 @@
+// The entry points around the stages: the stage lines on standard error,
+// compile_query's three outcomes, and the unwrapping of the statement.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "sql/analysis/analysis.h"
+
+namespace varilex::analysis {
+namespace {
+
+std::vector<std::string> stage_names(const std::string& err) {
+  std::vector<std::string> out;
+  std::istringstream in(err);
+  std::string line;
+  const std::string prefix = "varilex query analysis stage: ";
+  while (std::getline(in, line)) {
+    EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+    const std::size_t space = line.find(" elapsed_us=");
+    EXPECT_NE(space, std::string::npos) << line;
+    out.push_back(line.substr(prefix.size(), space - prefix.size()));
+  }
+  return out;
+}
+
+std::string stages_of(const char* sql, AnalysisMode mode) {
+  testing::internal::CaptureStderr();
+  QueryAnalysisOptions options;
+  auto result = analyze_query_sql(sql, options, mode);
+  EXPECT_TRUE(result.ok());
+  std::string text;
+  for (const auto& s : stage_names(testing::internal::GetCapturedStderr())) text += (text.empty() ? "" : " ") + s;
+  return text;
+}
+
+TEST(AnalysisStages, LinesOnlyWithTheVariable) {
+  ::unsetenv("VARILEX_PROFILE_QUERY_ANALYSIS");
+  EXPECT_EQ(stages_of("SELECT a FROM t", AnalysisMode::Full), "");
+  // Presence alone counts: an empty value turns the lines on.
+  ::setenv("VARILEX_PROFILE_QUERY_ANALYSIS", "", 1);
+  EXPECT_EQ(stages_of("SELECT a FROM t", AnalysisMode::Full),
+            "start parsed cte_facts stars_expanded types_annotated scope_built uncertain_occurrences "
+            "nullability_context projection_sources projection_names cached_lineage projection_fact_0 "
+            "projection_0_scoped_lineage projection_0_before_scoped_lineage_new "
+            "projection_0_after_scoped_lineage_new projection_0_lineage_output projection_facts cte_facts_enriched");
+  EXPECT_EQ(stages_of("SELECT 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11", AnalysisMode::Projections),
+            "start parsed cte_facts stars_expanded types_annotated scope_built uncertain_occurrences "
+            "nullability_context projection_sources projection_names cached_lineage projection_fact_0 "
+            "projection_0_scoped_lineage projection_0_before_scoped_lineage_new "
+            "projection_0_after_scoped_lineage_new projection_0_lineage_output projection_fact_10 projection_facts "
+            "projections_enriched cte_facts_enriched");
+  ::unsetenv("VARILEX_PROFILE_QUERY_ANALYSIS");
+}
+
+TEST(AnalysisEntry, UnwrapsOneSubquery) {
+  QueryAnalysisOptions options;
+  auto result = analyze_query_sql("(SELECT a AS x FROM t)", options, AnalysisMode::Full);
+  ASSERT_TRUE(result.ok()) << to_string(result.error());
+  ASSERT_EQ(result->projections.size(), 1u);
+  EXPECT_EQ(result->projections[0].name, "x");
+  auto nested = analyze_query_sql("((SELECT a FROM t))", options, AnalysisMode::Full);
+  ASSERT_FALSE(nested.ok());
+  EXPECT_EQ(to_string(nested.error()), "Internal error: analyze_query requires a SELECT or set operation query");
+}
+
+TEST(AnalysisEntry, AnUnknownColumnDoesNotEndTheAnalysis) {
+  QueryAnalysisOptions options;
+  options.schema = optimizer::ValidationSchema{};
+  optimizer::SchemaTable t;
+  t.name = "t";
+  t.columns.push_back({"a", "INT", {}, false, false, {}});
+  options.schema->tables.push_back(t);
+  // An unknown column is dropped and the analysis goes on.
+  auto ok = analyze_query_sql("SELECT zz FROM t", options, AnalysisMode::Full);
+  ASSERT_TRUE(ok.ok()) << to_string(ok.error());
+  EXPECT_EQ(ok->projections.size(), 1u);
+}
+
+TEST(AnalysisEntry, CompileQuery) {
+  QueryAnalysisOptions options;
+  optimizer::ValidationSchema schema;
+  optimizer::SchemaTable t;
+  t.name = "t";
+  t.columns.push_back({"a", "INT", {}, false, false, {}});
+  schema.tables.push_back(t);
+  validation::SchemaValidationOptions validation_options;
+  // One statement: parsed, analysed and validated (against the scope the
+  // analysis built); an unknown table makes it invalid.
+  CompiledQuery unknown = compile_query_entry("SELECT a FROM nowhere", options, schema, validation_options, true);
+  ASSERT_TRUE(unknown.analysis.ok());
+  EXPECT_FALSE(unknown.validation.valid);
+  CompiledQuery one = compile_query_entry("SELECT a FROM t", options, schema, validation_options, true);
+  ASSERT_TRUE(one.statement.has_value());
+  ASSERT_TRUE(one.analysis.ok());
+  EXPECT_TRUE(one.validation.valid);
+  EXPECT_TRUE(one.analysis->relations.empty());  // projections mode collects no relations
+  // Two statements: no statement, and the analysis refuses them.
+  CompiledQuery two = compile_query_entry("SELECT 1; SELECT 2", options, schema, validation_options, false);
+  EXPECT_FALSE(two.statement.has_value());
+  ASSERT_FALSE(two.analysis.ok());
+  EXPECT_EQ(two.analysis.error().message, "Expected 1 statement, found 2");
+  // A text that does not parse: the validation says so.
+  CompiledQuery broken = compile_query_entry("SELECT (", options, schema, validation_options, false);
+  EXPECT_FALSE(broken.statement.has_value());
+  EXPECT_FALSE(broken.validation.valid);
+  EXPECT_FALSE(broken.analysis.ok());
+}
+
+}  // namespace
+}  // namespace varilex::analysis
+
+namespace varilex::analysis {
+namespace {
+
+std::string cte_projection_names(const CompiledQuery& q) {
+  std::string out;
+  if (!q.analysis.ok()) return "error: " + to_string(q.analysis.error());
+  for (const auto& f : q.analysis->cte_facts) {
+    out += f.name + ":";
+    for (const auto& p : f.projections) out += " " + p.name.value_or("-");
+    out += ";";
+  }
+  return out;
+}
+
+// compile_query completes CTE facts only for the CTE columns the outer
+// query reaches through plain and cast columns, following chains of CTEs.
+TEST(AnalysisEntry, CteFactsOnDemand) {
+  QueryAnalysisOptions options;
+  optimizer::ValidationSchema schema;
+  validation::SchemaValidationOptions validation_options;
+  const char* sql = "WITH c AS (SELECT x, z FROM t) SELECT x FROM c";
+  CompiledQuery pruned = compile_query(sql, options, schema, validation_options, true, true);
+  EXPECT_EQ(cte_projection_names(pruned), "c: x;");
+  ASSERT_TRUE(pruned.analysis.ok());
+  EXPECT_EQ(pruned.analysis->projections[0].passthrough_source, "c");
+  EXPECT_EQ(pruned.analysis->projections[0].passthrough_column, "x");
+  CompiledQuery whole = compile_query(sql, options, schema, validation_options, true, false);
+  EXPECT_EQ(cte_projection_names(whole), "c: x z;");
+  CompiledQuery chain = compile_query(
+      "WITH a AS (SELECT p, q FROM t), b(r, s) AS (SELECT p, q + 1 FROM a) SELECT CAST(r AS INT) AS r2, s FROM b",
+      options, schema, validation_options, true, true);
+  // s is an expression in b, so only r's chain reaches a (as p).
+  EXPECT_EQ(cte_projection_names(chain), "a: p;b: r s;");
+}
+
+}  // namespace
+}  // namespace varilex::analysis

@@ -1,0 +1,228 @@
+// The recognised function an output column is computed by, with its literal
+// arguments as text and the source columns of its other arguments.
+#include <algorithm>
+
+#include "sql/analysis/analysis_internal.h"
+#include "sql/analysis/tree_helpers.h"
+#include "sql/ast/node_ops.h"
+#include "sql/ast/records.h"
+#include "sql/dialects/dialect.h"
+#include "sql/generator/entries.h"
+#include "sql/traversal/walk.h"
+
+namespace varilex::analysis {
+
+namespace {
+
+using K = ExpressionKind;
+using optimizer::QueryScope;
+
+std::string date_part_text(const ast::DateTimeField& f) {
+  using T = ast::DateTimeField::Tag;
+  switch (f.tag()) {
+    case T::Year: return "year";
+    case T::Month: return "month";
+    case T::Day: return "day";
+    case T::Hour: return "hour";
+    case T::Minute: return "minute";
+    case T::Second: return "second";
+    case T::Millisecond: return "millisecond";
+    case T::Microsecond: return "microsecond";
+    case T::DayOfWeek: return "day_of_week";
+    case T::DayOfYear: return "day_of_year";
+    case T::Week: return "week";
+    case T::WeekWithModifier: return "week(" + f.get_if<ast::DateTimeField::WeekWithModifier>()->value + ")";
+    case T::Quarter: return "quarter";
+    case T::Epoch: return "epoch";
+    case T::Timezone: return "timezone";
+    case T::TimezoneHour: return "timezone_hour";
+    case T::TimezoneMinute: return "timezone_minute";
+    case T::Date: return "date";
+    case T::Time: return "time";
+    case T::Custom: return f.get_if<ast::DateTimeField::Custom>()->value;
+  }
+  return {};
+}
+
+std::optional<std::string> literal_argument_text(const Expression& arg, DialectType dialect) {
+  switch (arg.kind()) {
+    case K::Literal:
+      return std::string(ast::literal_text(arg.as<ast::Literal>()));
+    case K::Boolean:
+      return std::string(arg.as<ast::BooleanLiteral>().value ? "true" : "false");
+    case K::Null:
+      return std::string("NULL");
+    case K::Identifier:
+      return arg.as<ast::Identifier>().name;
+    case K::DataType:
+      return data_type_sql(arg.as<ast::DataType>(), dialect);
+    case K::Var:
+      return arg.as<ast::Var>().this_;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::vector<ProjectionSource> dedup(std::vector<ProjectionSource> list) {
+  std::vector<ProjectionSource> out;
+  for (auto& s : list)
+    if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
+  return out;
+}
+
+TransformFunction build(std::string name, std::vector<std::string> literals,
+                        const std::vector<const Expression*>& column_args, const QueryScope& scope) {
+  TransformFunction f;
+  f.name = std::move(name);
+  f.literal_args = std::move(literals);
+  std::vector<ProjectionSource> all;
+  for (const Expression* e : column_args) {
+    auto s = column_reference_sources(*e, scope);
+    all.insert(all.end(), s.begin(), s.end());
+  }
+  f.column_args = dedup(std::move(all));
+  f.argument_sources = f.column_args;
+  return f;
+}
+
+}  // namespace
+
+std::optional<std::string> data_type_sql(const ast::DataType& type, DialectType dialect) {
+  auto text = generate_sql(dialect_from_type(dialect), Expression::make(K::DataType, type));
+  if (!text.ok()) return std::nullopt;
+  return *text;
+}
+
+std::vector<ProjectionSource> column_reference_sources(const Expression& expression, const QueryScope& scope) {
+  std::vector<ProjectionSource> out;
+  const auto read = read_sources(scope);
+  DfsIter it(expression);
+  while (const Expression* n = it.next()) {
+    if (!n->is(K::Column)) continue;
+    const auto& c = n->as<ast::Column>();
+    if (c.name.name == "*") continue;
+    ProjectionSource s;
+    s.column = c.name.name;
+    s.unqualified = !c.table;
+    auto fill = [&](const std::string& key, const optimizer::ScopeSource& entry) {
+      s.source_name = key;
+      s.source_alias = entry.alias;
+      s.source_kind = analysis_source_kind(entry);
+      if (entry.expression && strip_paren(*entry.expression).is(K::Table))
+        s.table = table_qualified_name(strip_paren(*entry.expression));
+      else
+        s.table = key;
+      s.confidence = ReferenceConfidence::Resolved;
+    };
+    if (c.table) {
+      if (const auto* entry = scope.sources.find(c.table->name)) {
+        fill(c.table->name, *entry);
+      } else {
+        s.source_name = c.table->name;
+        s.table = c.table->name;
+        s.source_kind = SourceKind::Unknown;
+        s.confidence = ReferenceConfidence::Unknown;
+      }
+    } else if (read.size() == 1) {
+      fill(read.front().first, *read.front().second);
+    } else {
+      s.source_kind = SourceKind::Unknown;
+      s.confidence = read.empty() ? ReferenceConfidence::Unknown : ReferenceConfidence::Ambiguous;
+    }
+    out.push_back(std::move(s));
+  }
+  return dedup(std::move(out));
+}
+
+std::vector<ProjectionSource> direct_column_sources(const Expression& expression, const QueryScope& scope) {
+  const Expression* p = &expression;
+  while (p->is(K::Paren) || p->is(K::Annotated) || p->is(K::Alias)) {
+    if (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
+    else if (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
+    else p = &p->as<ast::Alias>().this_;
+  }
+  if (!p->is(K::Column)) return {};
+  return column_reference_sources(*p, scope);
+}
+
+std::optional<TransformFunction> classify_transform_function(const Expression& node, const QueryScope& scope,
+                                                             DialectType dialect) {
+  auto generic = [&](const std::string& name, const std::vector<Expression>& args) {
+    std::vector<std::string> literals;
+    std::vector<const Expression*> columns;
+    for (const auto& a : args) {
+      if (auto text = literal_argument_text(a, dialect)) literals.push_back(*text);
+      columns.push_back(&a);
+    }
+    return build(name, std::move(literals), columns, scope);
+  };
+  auto simple_aggregate = [&](const char* name) {
+    const Expression& arg = node.as<ast::AggFunc>().this_;
+    TransformFunction f = build(name, {}, {&arg}, scope);
+    f.argument_sources = direct_column_sources(arg, scope);
+    return f;
+  };
+  switch (node.kind()) {
+    case K::Function: {
+      const auto& f = node.as<ast::Function>();
+      return generic(f.name, f.args);
+    }
+    case K::AggregateFunction: {
+      const auto& f = node.as<ast::AggregateFunction>();
+      return generic(f.name, f.args);
+    }
+    case K::DateAdd:
+    case K::DateSub: {
+      const auto& d = node.as<ast::DateAddFunc>();
+      return build(node.is(K::DateAdd) ? "DATE_ADD" : "DATE_SUB", {}, {&d.this_, &d.interval}, scope);
+    }
+    case K::DateDiff: {
+      const auto& d = node.as<ast::DateDiffFunc>();
+      return build("DATE_DIFF", {}, {&d.this_, &d.expression}, scope);
+    }
+    case K::DateTrunc:
+    case K::TimestampTrunc: {
+      const auto& d = node.as<ast::DateTruncFunc>();
+      return build(node.is(K::DateTrunc) ? "DATE_TRUNC" : "TIMESTAMP_TRUNC", {date_part_text(d.unit)}, {&d.this_},
+                   scope);
+    }
+    case K::Extract: {
+      const auto& e = node.as<ast::ExtractFunc>();
+      return build("EXTRACT", {date_part_text(e.field)}, {&e.this_}, scope);
+    }
+    case K::Sum:
+      return simple_aggregate("SUM");
+    case K::Avg:
+      return simple_aggregate("AVG");
+    case K::Min:
+      return simple_aggregate("MIN");
+    case K::Max:
+      return simple_aggregate("MAX");
+    case K::StringAgg: {
+      const auto& s = node.as<ast::StringAggFunc>();
+      std::vector<const Expression*> args{&s.this_};
+      if (s.separator) args.push_back(&*s.separator);
+      return build("STRING_AGG", {}, args, scope);
+    }
+    case K::ListAgg: {
+      const auto& s = node.as<ast::ListAggFunc>();
+      std::vector<const Expression*> args{&s.this_};
+      if (s.separator) args.push_back(&*s.separator);
+      return build("LISTAGG", {}, args, scope);
+    }
+    case K::ObjectAgg: {
+      const auto& o = node.as<ast::ObjectAgg>();
+      return build("OBJECT_AGG", {}, {&o.this_, &o.expression}, scope);
+    }
+    case K::TimeTrunc: {
+      const auto& t = node.as<ast::TimeTrunc>();
+      std::vector<const Expression*> args{&t.this_};
+      if (t.zone) args.push_back(&*t.zone);
+      return build("TIME_TRUNC", {t.unit}, args, scope);
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace varilex::analysis

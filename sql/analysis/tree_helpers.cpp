@@ -1,0 +1,107 @@
+#include "sql/analysis/tree_helpers.h"
+
+#include <set>
+
+#include "sql/analysis/analysis.h"
+#include "sql/analysis/lineage/lineage_sources.h"
+#include "sql/ast/records.h"
+#include "sql/optimizer/scope/query_scope.h"
+#include "sql/optimizer/scope/set_operations.h"
+
+namespace varilex::analysis {
+
+using K = ExpressionKind;
+
+const Expression& strip_paren(const Expression& e) {
+  const Expression* p = &e;
+  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
+  return *p;
+}
+
+const Expression& unwrap_query_wrappers(const Expression& e) {
+  const Expression* p = &e;
+  while (true) {
+    switch (p->kind()) {
+      case K::Subquery: p = &p->as<ast::Subquery>().this_; continue;
+      case K::Alias: p = &p->as<ast::Alias>().this_; continue;
+      case K::Cte: p = &p->as<ast::Cte>().this_; continue;
+      case K::Paren: p = &p->as<ast::Paren>().this_; continue;
+      case K::Annotated: p = &p->as<ast::Annotated>().this_; continue;
+      case K::Prepare: p = &p->as<ast::PrepareStatement>().statement; continue;
+      case K::CreateTable:
+        if (p->as<ast::CreateTable>().as_select) {
+          p = &*p->as<ast::CreateTable>().as_select;
+          continue;
+        }
+        return *p;
+      default:
+        return *p;
+    }
+  }
+}
+
+const Expression* leftmost_select(const Expression& e) {
+  const Expression* p = &e;
+  while (true) {
+    if (p->is(K::Select)) return p;
+    if (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
+    else if (p->is(K::Subquery)) p = &p->as<ast::Subquery>().this_;
+    else if (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
+    else if (optimizer::is_set_operation(*p)) p = optimizer::set_operation_view(*p).left;
+    else return nullptr;
+  }
+}
+
+std::optional<ast::Identifier> from_item_name(const Expression& raw) {
+  const Expression& item = strip_paren(raw);
+  switch (item.kind()) {
+    case K::Table: {
+      const auto& t = item.as<ast::TableRef>();
+      return t.alias ? *t.alias : t.name;
+    }
+    case K::Subquery:
+      if (item.as<ast::Subquery>().alias) return *item.as<ast::Subquery>().alias;
+      return std::nullopt;
+    case K::Alias:
+      return item.as<ast::Alias>().alias;
+    case K::Cte:
+      return item.as<ast::Cte>().alias;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::string> recorded_source_name(const optimizer::ScopeSource& s) {
+  if (s.expression && s.expression->is(K::Cte)) return s.expression->as<ast::Cte>().alias.name;
+  return std::nullopt;
+}
+
+std::vector<std::pair<std::string, const optimizer::ScopeSource*>> read_sources(const optimizer::QueryScope& scope) {
+  std::set<std::string> named;
+  const Expression& query = unwrap_query_wrappers(scope.expression);
+  for (const auto& n : visible_source_names(query)) named.insert(n);
+  std::vector<std::pair<std::string, const optimizer::ScopeSource*>> out;
+  for (const auto& [key, s] : scope.sources) {
+    const bool defined_here = s.kind == optimizer::SourceKind::Cte && s.expression && s.expression->is(K::Cte) &&
+                              s.expression->as<ast::Cte>().alias.name == key;
+    if (defined_here && !named.contains(key)) continue;
+    out.emplace_back(key, &s);
+  }
+  return out;
+}
+
+SourceKind analysis_source_kind(const optimizer::ScopeSource& s) {
+  switch (s.kind) {
+    case optimizer::SourceKind::Table:
+      return SourceKind::Table;
+    case optimizer::SourceKind::Query:
+      return SourceKind::DerivedTable;
+    case optimizer::SourceKind::Cte:
+      return SourceKind::Cte;
+    case optimizer::SourceKind::TableFunction:
+      return SourceKind::Virtual;
+  }
+  return SourceKind::Unknown;
+}
+
+}  // namespace varilex::analysis

@@ -1,0 +1,46 @@
+// Small questions the analysis stages ask of the tree, answered once.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sql/ast/expression.h"
+#include "sql/ast/generated/records_literals.h"
+
+namespace varilex::optimizer {
+struct ScopeSource;
+struct QueryScope;
+}
+
+namespace varilex::analysis {
+
+enum class SourceKind : std::uint8_t;
+
+const Expression& strip_paren(const Expression& e);
+
+// The query a scope's expression stands for: Subquery, Alias, Cte, Paren,
+// Annotated and Prepare looked through, CREATE TABLE to its AS query.
+const Expression& unwrap_query_wrappers(const Expression& e);
+
+// The leftmost SELECT (through Annotated, Subquery, Paren and the left
+// operands of set operations); null when the descent ends elsewhere.
+const Expression* leftmost_select(const Expression& e);
+
+// The name a FROM item or join target is written under: a table's alias,
+// else its name; a subquery's alias; an Alias's or a CTE's alias.
+std::optional<ast::Identifier> from_item_name(const Expression& item);
+
+// The name a source is recorded under in its scope: a CTE's own name (a
+// CTE may be read under an alias); none for every other source.
+std::optional<std::string> recorded_source_name(const optimizer::ScopeSource& s);
+
+// The sources a scope's query reads: its sources less the CTEs its WITH
+// clause defines but its FROM and JOIN items do not name.
+std::vector<std::pair<std::string, const optimizer::ScopeSource*>> read_sources(const optimizer::QueryScope& scope);
+
+// The analysis kind of a source of the scope model.
+SourceKind analysis_source_kind(const optimizer::ScopeSource& s);
+
+}  // namespace varilex::analysis
