@@ -27,30 +27,11 @@ struct Entry {
   ScopeDeclarationKind kind;
 };
 
-std::vector<std::string> split_buckets(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t at = text.find('/', start);
-    if (at == std::string_view::npos) {
-      out.emplace_back(text.substr(start));
-      return out;
-    }
-    out.emplace_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-}
-
 std::string file_stem(std::string_view path) {
   std::size_t slash = path.rfind('/');
   std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
   std::size_t dot = file.rfind('.');
   return std::string(dot == std::string_view::npos ? file : file.substr(0, dot));
-}
-
-std::uint32_t threshold_or(const RulesConfig& config, std::string_view key, std::uint32_t fallback) {
-  auto it = config.thresholds.find(key);
-  return it == config.thresholds.end() ? fallback : it->second;
 }
 
 std::uint32_t container_maximum(const RulesConfig& config, ScopeDeclarationKind kind) {
@@ -91,7 +72,7 @@ std::vector<Fault> evaluate_declaration_layout_rules(const SelectedRules& select
     if (d.scope == ScopeDeclarationScope::Private || !d.role_root || !d.role) continue;
     if (std::find(kRoleNames.begin(), kRoleNames.end(), *d.role) == kRoleNames.end()) continue;
     roles[*d.role_root].push_back(
-        {d.path, d.bucket_path ? split_buckets(*d.bucket_path) : std::vector<std::string>{}, file_stem(d.path), d.kind});
+        {d.path, d.bucket_path ? split_owned(*d.bucket_path, "/") : std::vector<std::string>{}, file_stem(d.path), d.kind});
   }
   for (const auto& [root, entries] : roles) {
     std::vector<const Entry*> unique, direct, grouped;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "native/services/rules/project/texts.h"
+
 namespace vantrel::rules {
 
 namespace {
@@ -13,20 +15,6 @@ std::vector<std::string_view> expected_folders(std::string_view layer) {
   if (layer == "int_clean") return {"intermediate", "clean"};
   if (layer == "int_enriched") return {"intermediate", "enriched"};
   return {"mart"};
-}
-
-std::vector<std::string_view> split_path(std::string_view path) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t slash = path.find('/', start);
-    if (slash == std::string_view::npos) {
-      parts.push_back(path.substr(start));
-      return parts;
-    }
-    parts.push_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
 }
 
 std::string join(const std::vector<std::string_view>& parts) {
@@ -43,7 +31,7 @@ std::string join(const std::vector<std::string_view>& parts) {
 std::optional<std::pair<std::string, std::string>> check_layer_folder_contiguity(std::string_view model_name,
                                                                                  std::string_view path,
                                                                                  std::string_view layer) {
-  std::vector<std::string_view> parts = split_path(path);
+  std::vector<std::string_view> parts = split_pieces(path, "/");
   std::string_view file = parts.back();
   std::vector<std::string_view> dirs(parts.begin(), parts.end() - 1);
   std::vector<std::string_view> expected = expected_folders(layer);

@@ -15,20 +15,6 @@ namespace vantrel::rules {
 
 namespace {
 
-std::vector<std::string> split_on(std::string_view text, char sep) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t at = text.find(sep, start);
-    if (at == std::string_view::npos) {
-      out.emplace_back(text.substr(start));
-      return out;
-    }
-    out.emplace_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-}
-
 std::string join(const std::vector<std::string>& parts, std::size_t from, std::size_t to, std::string_view sep) {
   std::string out;
   for (std::size_t i = from; i < to; ++i) {
@@ -108,11 +94,6 @@ std::vector<SiblingItem> child_items(const LayoutTree& node) {
   return items;
 }
 
-std::uint32_t threshold_or(const RulesConfig& config, std::string_view key, std::uint32_t fallback) {
-  auto it = config.thresholds.find(key);
-  return it == config.thresholds.end() ? fallback : it->second;
-}
-
 struct LayoutRun {
   const SelectedRules& selected;
   std::uint32_t prefix_threshold;
@@ -165,7 +146,7 @@ std::vector<Fault> check_sibling_owner_prefixes(std::string_view code, const std
   TokenNode root;
   for (const SiblingItem& item : items) {
     TokenNode* node = &root;
-    for (std::string& token : split_on(item.name, '_')) {
+    for (std::string& token : split_owned(item.name, "_")) {
       auto& child = node->children[std::move(token)];
       if (!child) child = std::make_unique<TokenNode>();
       node = child.get();
@@ -198,14 +179,14 @@ std::vector<Fault> evaluate_layout_rules(const SelectedRules& selected, const Ev
   const RuleCatalogueEntry* depth_rule = run.rule("VNTRPROJECT203");
   std::uint32_t max_depth = threshold_or(config, "max_subdomain_depth", 1);
   std::vector<std::vector<std::string>> levels, roots;
-  for (const std::string& level : config.layout.levels) levels.push_back(split_on(level, '/'));
-  for (const std::string& root : config.layout.domain_roots) roots.push_back(split_on(root, '/'));
+  for (const std::string& level : config.layout.levels) levels.push_back(split_owned(level, "/"));
+  for (const std::string& root : config.layout.domain_roots) roots.push_back(split_owned(root, "/"));
 
   LayoutTree domain_tree;
   std::map<std::pair<std::string, std::string>, LayoutTree> owner_trees;
   for (const Model& model : request.models) {
     const std::string& path = model.relative_path;
-    std::vector<std::string> parts = split_on(path, '/');
+    std::vector<std::string> parts = split_owned(path, "/");
     std::size_t n = parts.size();
     std::set<Placement> candidates;
     auto add = [&](std::string domain_root, std::size_t b, std::size_t level) {
@@ -263,7 +244,7 @@ std::vector<Fault> evaluate_layout_rules(const SelectedRules& selected, const Ev
               configuration_hint("To allow this depth (the current value is " + maximum + ")", "rules.thresholds",
                                  "max_subdomain_depth", depth)));
     }
-    insert_layout_path(domain_tree, split_on(at.domain_root, '/'), path);
+    insert_layout_path(domain_tree, split_owned(at.domain_root, "/"), path);
     insert_layout_path(owner_trees[{at.domain_root, at.level}], at.subject, path);
   }
   for (const auto& [key, tree] : owner_trees) {

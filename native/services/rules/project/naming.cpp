@@ -18,20 +18,6 @@ constexpr std::array<std::string_view, 7> kLayerWords = {"stg",  "stg_v",  "int_
 constexpr std::array<std::string_view, 8> kLayerMarkers = {"int_enriched", "int_clean", "mart_v", "stg_v",
                                                            "int_v",        "mart",      "stg",    "v"};
 
-std::vector<std::string_view> split_name(std::string_view name) {
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t at = name.find("__", start);
-    if (at == std::string_view::npos) {
-      pieces.push_back(name.substr(start));
-      return pieces;
-    }
-    pieces.push_back(name.substr(start, at - start));
-    start = at + 2;
-  }
-}
-
 bool is_name_part(std::string_view part) {
   if (part.empty() || part[0] < 'a' || part[0] > 'z') return false;
   return std::all_of(part.begin(), part.end(),
@@ -49,7 +35,7 @@ Fault finding_with(const ModelRuleContext& context, const RuleCatalogueEntry& en
 }  // namespace
 
 std::optional<ModelName> parse_model_name(std::string_view name) {
-  std::vector<std::string_view> pieces = split_name(name);
+  std::vector<std::string_view> pieces = split_pieces(name, "__");
   if (pieces.size() != 3 && pieces.size() != 4) return std::nullopt;
   if (!is_name_part(pieces[0]) || !is_name_part(pieces[2])) return std::nullopt;
   if (std::find(kLayerWords.begin(), kLayerWords.end(), pieces[1]) == kLayerWords.end()) return std::nullopt;
@@ -74,7 +60,7 @@ void check_model_name(const ModelRuleContext& context, const RuleCatalogueEntry&
   std::string quoted_name = json::quoted_text(model.name);
   std::optional<ModelName> name = parse_model_name(model.name);
   if (!name) {
-    std::vector<std::string_view> pieces = split_name(model.name);
+    std::vector<std::string_view> pieces = split_pieces(model.name, "__");
     std::string message;
     if (pieces.size() >= 2 && pieces[1].size() >= 3 && pieces[1].starts_with("int"))
       message = "model " + quoted_name + " uses unsupported intermediate layer " + json::quoted_text(pieces[1]);

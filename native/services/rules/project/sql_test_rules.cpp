@@ -38,22 +38,8 @@ std::string file_stem(std::string_view path) {
   return std::string(file);
 }
 
-std::vector<std::string> split_slash(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t at = text.find('/', start);
-    if (at == std::string_view::npos) {
-      out.emplace_back(text.substr(start));
-      return out;
-    }
-    out.emplace_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-}
-
 std::optional<std::vector<std::string>> resource_directory(const ScopeResource& resource) {
-  std::vector<std::string> path = split_slash(resource.path), root = split_slash(resource.ownership_root);
+  std::vector<std::string> path = split_owned(resource.path, "/"), root = split_owned(resource.ownership_root, "/");
   if (root.size() >= path.size() || !std::equal(root.begin(), root.end(), path.begin())) return std::nullopt;
   return std::vector<std::string>(path.begin() + static_cast<std::ptrdiff_t>(root.size()), path.end() - 1);
 }

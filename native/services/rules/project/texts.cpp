@@ -28,4 +28,28 @@ std::string bracketed_quoted_list(std::span<const std::string> items) {
   return out + "]";
 }
 
+std::vector<std::string_view> split_pieces(std::string_view text, std::string_view sep) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t at = text.find(sep, start);
+    if (at == std::string_view::npos) {
+      pieces.push_back(text.substr(start));
+      return pieces;
+    }
+    pieces.push_back(text.substr(start, at - start));
+    start = at + sep.size();
+  }
+}
+
+std::vector<std::string> split_owned(std::string_view text, std::string_view sep) {
+  std::vector<std::string_view> pieces = split_pieces(text, sep);
+  return std::vector<std::string>(pieces.begin(), pieces.end());
+}
+
+std::uint32_t threshold_or(const RulesConfig& config, std::string_view key, std::uint32_t fallback) {
+  auto it = config.thresholds.find(key);
+  return it == config.thresholds.end() ? fallback : it->second;
+}
+
 }  // namespace vantrel::rules
