@@ -44,10 +44,10 @@ def expected_finding(case_models, finding):
 def declaration_record(index, spec):
     """A scope-index declaration: path, kind (default macro), scope (default
     global), role, role_root, bucket_path."""
-    record = {"identity": f"d{index}", "kind": spec.get("kind", "macro"), "name": f"d{index}", "path": spec["path"],
-              "line": 1, "column": 1, "scope": spec.get("scope", "global"), "ownership_root": "",
-              "metadata": {}}
-    for key in ("role", "role_root", "bucket_path"):
+    record = {"identity": f"d{index}", "kind": spec.get("kind", "macro"), "name": spec.get("name", f"d{index}"),
+              "path": spec["path"], "line": 1, "column": 1, "scope": spec.get("scope", "global"),
+              "ownership_root": spec.get("ownership_root", ""), "metadata": {}}
+    for key in ("role", "role_root", "bucket_path", "owning_path"):
         if key in spec:
             record[key] = spec[key]
     return record

@@ -61,6 +61,66 @@ const ScopeResource* find_resource(const EvaluateRequest& request, ScopeResource
   return nullptr;
 }
 
+std::optional<std::vector<std::string>> path_directory(std::string_view path_text, std::string_view root_text) {
+  std::vector<std::string> path = split_owned(path_text, "/"), root = split_owned(root_text, "/");
+  if (root.size() >= path.size() || !std::equal(root.begin(), root.end(), path.begin())) return std::nullopt;
+  path.pop_back();
+  return path;
+}
+
+std::optional<std::string> mirrored_test_directory(const std::vector<std::vector<std::string>>& lists) {
+  std::vector<std::string> c = common_directory_prefix(lists);
+  if (c.empty()) return std::nullopt;
+  std::string out(kUnitRoot);
+  for (const std::string& piece : c) out += "/" + piece;
+  return out;
+}
+
+// Where a test should live, or nothing when its resources cannot tell.
+std::optional<std::string> expected_test_directory(const EvaluateRequest& request, const SqlTestFact& test) {
+  std::vector<std::vector<std::string>> dirs;
+  if (test.mode == SqlTestMode::Model) {
+    if (test.target_model_names.empty() || request.scope_index.resources.empty()) return std::nullopt;
+    for (const std::string& name : test.target_model_names) {
+      const ScopeResource* r = find_resource(request, ScopeResourceKind::Model, name);
+      std::optional<std::vector<std::string>> dir = r ? resource_directory(*r) : std::nullopt;
+      if (!dir) return std::nullopt;
+      dirs.push_back(std::move(*dir));
+    }
+    std::vector<std::string> c = common_directory_prefix(dirs);
+    std::string out = std::string(kUnitRoot) + "/";
+    if (c.empty()) return out + request.config.sql_tests.pipeline_directory;
+    for (std::size_t i = 0; i < c.size(); ++i) out += (i ? "/" : "") + c[i];
+    return out;
+  }
+  if (test.tested_resources.empty()) return std::nullopt;
+  for (const TestedResource& tested : test.tested_resources) {
+    std::optional<std::vector<std::string>> dir;
+    if (test.mode == SqlTestMode::Macro) {
+      const ScopeDeclaration* found = nullptr;
+      for (const ScopeDeclaration& d : request.scope_index.declarations)
+        if (d.kind == ScopeDeclarationKind::Macro && d.name == tested.name) {
+          found = &d;
+          break;
+        }
+      if (!found) return std::nullopt;
+      if (found->owning_path) {
+        dir = std::vector<std::string>{"macros"};
+        for (std::string& piece : split_owned(*found->owning_path, "/")) dir->push_back(std::move(piece));
+      } else {
+        dir = path_directory(found->path, found->ownership_root);
+      }
+    } else {
+      const ScopeResource* r = find_resource(request, ScopeResourceKind::Function, tested.name);
+      if (!r) return std::nullopt;
+      dir = path_directory(r->path, r->ownership_root);
+    }
+    if (!dir) return std::nullopt;
+    dirs.push_back(std::move(*dir));
+  }
+  return mirrored_test_directory(dirs);
+}
+
 std::vector<std::string> resolve_test_subjects(const EvaluateRequest& request, const SqlTestFact& test) {
   std::vector<std::string> out;
   if (test.mode != SqlTestMode::Model) {
@@ -197,6 +257,20 @@ std::vector<Fault> evaluate_sql_test_rules(const SelectedRules& selected, const 
       findings.push_back(make_path_finding(*names, s->source_path,
                                            "scenario filename does not follow <subject>__<behavior>.sql",
                                            "Rename this file to <business subject>__<behavior>.sql."));
+    }
+  }
+  if (const RuleCatalogueEntry* mirrored = rule("VNTRTEST103")) {
+    for (const SqlTestFact* t : tests) {
+      std::optional<std::string> expected = expected_test_directory(request, *t);
+      if (!expected) continue;
+      std::size_t slash = t->source_path.find_last_of("/\\");
+      std::string actual = slash == std::string::npos ? std::string() : t->source_path.substr(0, slash);
+      std::replace(actual.begin(), actual.end(), '\\', '/');
+      if (actual == *expected) continue;
+      findings.push_back(make_path_finding(*mirrored, t->source_path,
+                                           "unit test block " + block(t) + " resolves to resources mirrored by " +
+                                               *expected + "/",
+                                           "Move this test file beneath " + *expected + "/."));
     }
   }
   if (const RuleCatalogueEntry* test_names = rule("VNTRTEST104")) {
