@@ -3,6 +3,7 @@ tests/rules/project_rule_cases.toml is a small project written to a
 temporary folder, and the findings the selected rules must give."""
 import json
 import pathlib
+import sys
 import tomllib
 
 import pytest
@@ -17,10 +18,12 @@ UNEVALUATED_REMEDIATION = "Use supported SQL, disable SQL analysis, or explicitl
 
 
 def model_record(spec):
+    sql = spec.get("sql", "select 1 as id")
     record = {"name": spec["name"], "relative_path": spec.get("path", f"models/{spec['name']}.sql"),
-              "query_sql": spec.get("sql", "select 1 as id"), "authored_sql": spec.get("sql", "select 1 as id")}
+              "query_sql": sql, "authored_sql": spec.get("authored", sql)}
     for key in ("config", "authored_config_keys", "logical_schema", "sql_analysis_disabled", "declared_audit_count",
-                "columns", "dynamic_columns", "dynamic_columns_proven", "bare_dynamic_pivot"):
+                "columns", "dynamic_columns", "dynamic_columns_proven", "bare_dynamic_pivot", "enum_columns",
+                "enum_declarations"):
         if key in spec:
             record[key] = spec[key]
     if "references" in spec:
@@ -74,6 +77,17 @@ def sql_test_record(spec):
     return record
 
 
+def custom_rule_record(spec):
+    """A custom rule: code, test_case_count, source, source_line, source_column."""
+    record = {"code": spec["code"], "family": "acme", "slug": spec["code"].lower(), "message": "acme rule",
+              "remediation": "fix", "enabled_by_default": True, "implementation_fingerprint": "1",
+              "test_case_count": spec.get("test_case_count", 0)}
+    for key in ("source", "source_line", "source_column"):
+        if key in spec:
+            record[key] = spec[key]
+    return record
+
+
 def scenario_record(spec):
     return {"source_path": spec["path"], "ownership_root": spec.get("root", "tests/scenarios"), "name": "s",
             "description": spec.get("description"), "expected_model_names": [], "assertion_names": [],
@@ -105,6 +119,15 @@ def evaluate(root, case):
     request = {"version": 1, "project_dir": str(root), "dialect": "postgres", "config": config, "models": models}
     if "declarations" in case or "resources" in case:
         request["scope_index"] = scope_index(case.get("declarations", []), case.get("resources", []))
+    for key in ("public_enums", "public_constants"):
+        if key in case:
+            request[key] = case[key]
+    if "custom_rules" in case:
+        # Selected custom rules run through the test host, which reports
+        # nothing for a project without models.
+        request["custom_rules"] = [custom_rule_record(r) for r in case["custom_rules"]]
+        request["custom_host"] = {"program": sys.executable, "arguments": [str(ROOT / "tests/rules/custom_host.py")],
+                                  "timeout_millis": 20000, "runtime_version": "1.0", "payload": {}}
     request["sql_tests"] = [sql_test_record(t) for t in case.get("sql_tests", [])]
     request["sql_scenarios"] = [scenario_record(t) for t in case.get("scenarios", [])]
     return models, json.loads(native.evaluate_json(json.dumps(request)))
@@ -124,7 +147,8 @@ def test_project_rule_case(tmp_path, case):
 BUILT_RULES = ["VNTRMODEL101", "VNTRMODEL103", "VNTRGRAPH102", "VNTRTEST201", "VNTRMODEL104", "VNTRGRAPH101", "VNTRPROJECT101", "VNTRPROJECT102", "VNTRPROJECT103",
                "VNTRPROJECT104", "VNTRPROJECT105", "VNTRPROJECT106", "VNTRPROJECT201", "VNTRPROJECT202",
                "VNTRPROJECT203", "VNTRPROJECT204", "VNTRCONTRACT101", "VNTRDECLARATION302", "VNTRDECLARATION303",
-               "VNTRDECLARATION304", "VNTRDECLARATION305", "VNTRDECLARATION306"]
+               "VNTRDECLARATION304", "VNTRDECLARATION305", "VNTRDECLARATION306",
+               "VNTRDECLARATION101", "VNTRDECLARATION102", "VNTRDECLARATION201", "VNTRDECLARATION301"]
 LAYERS = [("stg", "staging", "staging", ["orders", "customers", "payments"]),
           ("int_clean", "intermediate/clean", "intermediate", ["orders", "customers"]),
           ("int_enriched", "intermediate/enriched", "intermediate", ["order_facts"]),
@@ -177,6 +201,8 @@ def test_realistic_project(tmp_path):
         "with orders as (\n    select * from __ref('ops__int_clean__orders') where amount > 0\n)\nselect order_id from orders\n"
     models["finance__mart__kpis"]["sql"] += "union all (select order_id, customer_id, amount from finance_raw.orders)\n"
     models["ops__mart__customer_summary"]["declared_audit_count"] = 0
+    models["finance__mart__open_orders"]["sql"] = SQL.format(upstream="finance__int_enriched__order_facts") \
+        .replace("amount > 0", "amount > 250")
     models["sales__stg__refunds"] = {"name": "sales__stg__refunds",
                                      "path": "models/sales/staging/eu/de/sales__stg__refunds.sql",
                                      "references": [["source", "crm"]], "logical_schema": "staging",
@@ -221,6 +247,8 @@ def test_realistic_project(tmp_path):
                         'vantrel_project.toml:\n            [rules]\n'
                         '            approved_source_tokens = ["erp", "crm", "legacy"]'},
         {"code": "VNTRCONTRACT101", "model": "sales__mart__customer_summary"},
+        {"code": "VNTRDECLARATION102", "model": "finance__mart__open_orders", "line": 6, "column": 7,
+         "message": "non-canonical numeric comparison: amount > 250"},
         {"code": "VNTRPROJECT106", "model": "finance__mart__daily_revenue",
          "message": "model finance__mart__daily_revenue resolves to schema staging, but layer mart requires "
                     "schema mart"},
@@ -239,7 +267,7 @@ def test_realistic_project(tmp_path):
          "remediation": "Keep this owner as a leaf and flatten its child models, or move every direct model into a "
                         "meaningfully named child owner."},
     ] + [{"code": code, "model": "sales__mart__daily_revenue", "unevaluated": unparsed.split(": ", 1)[1]}
-         for code in ("VNTRCONTRACT101", "VNTRGRAPH102", "VNTRMODEL101", "VNTRMODEL103", "VNTRMODEL104", "VNTRPROJECT101", "VNTRPROJECT102",
+         for code in ("VNTRCONTRACT101", "VNTRDECLARATION101", "VNTRDECLARATION102", "VNTRGRAPH102", "VNTRMODEL101", "VNTRMODEL103", "VNTRMODEL104", "VNTRPROJECT101", "VNTRPROJECT102",
                       "VNTRPROJECT103", "VNTRPROJECT104", "VNTRPROJECT105", "VNTRPROJECT106", "VNTRTEST201")]
     faults = [{**f, "unevaluated": f.get("unevaluated", False)} for f in got["faults"]]
     assert order(faults) == order([expected_finding(by_name, f) for f in want])

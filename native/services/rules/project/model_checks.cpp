@@ -3,6 +3,7 @@
 #include <array>
 
 #include "native/services/rules/project/contracts.h"
+#include "native/services/rules/project/declarations.h"
 #include "native/services/rules/project/dependencies.h"
 #include "native/services/rules/project/graph.h"
 #include "native/services/rules/project/naming.h"
@@ -32,6 +33,7 @@ constexpr std::array kModelChecks = {
     ModelCheckRow{"VNTRCONTRACT101", "contracts", kFactHeader, check_contract_enforced},
     ModelCheckRow{"VNTRCONTRACT106", "contracts", kFactHeader | kFactColumns, check_contract_types_declared_row},
     ModelCheckRow{"", "contracts", kFactColumns | kFactConfig, nullptr, check_column_name_types},
+    ModelCheckRow{"", "declarations", kFactQuery | kFactColumns, nullptr, check_comparison_declarations},
     ModelCheckRow{"VNTRTEST201", "tests", kFactQuery | kFactCounts | kFactConfig, check_audit_minimum},
 };
 
