@@ -14,6 +14,16 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 CASES = tomllib.loads((ROOT / "tests/rules/project_rule_cases.toml").read_text())["case"]
 CATALOGUE = {rule["code"]: rule for rule in
              tomllib.loads((ROOT / "native/services/rules/builtin_rules.toml").read_text())["rule"]}
+
+
+def catalogue_remediation(code):
+    """The remediation a finding carries: the catalogue text, followed by the
+    rule's guidance texts when it has them, each after a blank line."""
+    rule = CATALOGUE[code]
+    parts = [rule["remediation"]] + [rule[k] for k in ("good_example", "anti_tautology", "mutation_check") if k in rule]
+    return "\n\n".join(parts)
+
+
 UNEVALUATED_REMEDIATION = "Use supported SQL, disable SQL analysis, or explicitly ignore the affected Rule."
 
 
@@ -23,7 +33,7 @@ def model_record(spec):
               "query_sql": sql, "authored_sql": spec.get("authored", sql)}
     for key in ("config", "authored_config_keys", "logical_schema", "sql_analysis_disabled", "declared_audit_count",
                 "columns", "dynamic_columns", "dynamic_columns_proven", "bare_dynamic_pivot", "enum_columns",
-                "enum_declarations"):
+                "enum_declarations", "targeting_test_count"):
         if key in spec:
             record[key] = spec[key]
     if "references" in spec:
@@ -34,6 +44,9 @@ def model_record(spec):
 def expected_finding(case_models, finding):
     code = finding["code"]
     path = finding.get("path") or case_models[finding["model"]]["relative_path"]
+    if finding.get("unevaluated") is True:
+        return {"code": code, "path": path, "line": 1, "column": 1, "unevaluated": True,
+                "message": finding["message"], "remediation": finding["remediation"]}
     if "unevaluated" in finding:
         return {"code": code, "path": path, "line": 1, "column": 1, "unevaluated": True,
                 "message": f"Rule {code} could not be evaluated: could not parse {path} for rules: "
@@ -41,7 +54,7 @@ def expected_finding(case_models, finding):
                 "remediation": UNEVALUATED_REMEDIATION}
     return {"code": code, "path": path, "line": finding.get("line", 1), "column": finding.get("column", 1),
             "unevaluated": False, "message": finding.get("message", CATALOGUE[code]["message"]),
-            "remediation": finding.get("remediation", CATALOGUE[code]["remediation"])}
+            "remediation": finding.get("remediation", catalogue_remediation(code))}
 
 
 def declaration_record(index, spec):
@@ -64,16 +77,19 @@ def resource_record(index, spec):
 
 def sql_test_record(spec):
     """An SQL test: path, root (tests/unit), block (0), name, explicit_name,
-    parent_name, case_name, mode (model), targets, tested ([kind, name])."""
+    parent_name, case_name, mode (model), targets, tested ([kind, name]),
+    authored_ctes, expected_ctes, assertion_ctes ([name, sql])."""
     record = {"source_path": spec["path"], "ownership_root": spec.get("root", "tests/unit"),
               "block_index": spec.get("block", 0), "name": spec.get("name", "t"),
               "explicit_name": spec.get("explicit_name"), "mode": spec.get("mode", "model"),
               "expected_model_names": [], "assertion_names": [], "assertion_target_model_names": [],
               "target_model_names": spec.get("targets", []),
               "tested_resources": [{"kind": k, "name": n} for k, n in spec.get("tested", [])]}
-    for key in ("parent_name", "case_name"):
+    for key in ("parent_name", "case_name", "has_macro_mocks", "has_model_query_overrides"):
         if key in spec:
             record[key] = spec[key]
+    for key in ("authored_ctes", "expected_ctes", "assertion_ctes"):
+        record[key] = [{"name": name, "sql": sql} for name, sql in spec.get(key, [])]
     return record
 
 

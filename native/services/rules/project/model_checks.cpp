@@ -7,6 +7,7 @@
 #include "native/services/rules/project/dependencies.h"
 #include "native/services/rules/project/graph.h"
 #include "native/services/rules/project/naming.h"
+#include "native/services/rules/project/sql_test_fixtures.h"
 #include "native/services/rules/project/test_minimums.h"
 
 namespace vantrel::rules {
@@ -35,6 +36,7 @@ constexpr std::array kModelChecks = {
     ModelCheckRow{"", "contracts", kFactColumns | kFactConfig, nullptr, check_column_name_types},
     ModelCheckRow{"", "declarations", kFactQuery | kFactColumns, nullptr, check_comparison_declarations},
     ModelCheckRow{"VNTRTEST201", "tests", kFactQuery | kFactCounts | kFactConfig, check_audit_minimum},
+    ModelCheckRow{"VNTRTEST202", "tests", kFactQuery | kFactCounts | kFactConfig, check_test_minimum},
 };
 
 }  // namespace
