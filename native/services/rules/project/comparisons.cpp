@@ -43,35 +43,6 @@ std::string written(const varilex::Dialect& dialect, const Expression& e) {
   return text.ok() ? std::move(text.value()) : std::string();
 }
 
-// Where a name token starts; its span holds the position after it.
-std::optional<std::pair<std::uint64_t, std::uint64_t>> start_of(const std::optional<varilex::Span>& span) {
-  if (!span) return std::nullopt;
-  std::uint64_t width = span->end() - span->start();
-  std::uint64_t column = span->column() > width ? span->column() - width : 1;
-  return std::pair<std::uint64_t, std::uint64_t>{span->line(), column};
-}
-
-// The earliest name written inside the comparison: the tree keeps positions
-// on names only, so a comparison that opens with a literal is placed at its
-// first name.
-std::optional<std::pair<std::uint64_t, std::uint64_t>> earliest_name(const Expression& root) {
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> best;
-  auto consider = [&](const std::optional<varilex::Span>& span) {
-    auto at = start_of(span);
-    if (at && (!best || *at < *best)) best = at;
-  };
-  varilex::DfsIter walk(root);
-  while (const Expression* node = walk.next()) {
-    if (const auto* c = node->get_if<ast::Column>()) {
-      consider(c->name.span);
-      if (c->table) consider(c->table->span);
-    } else if (const auto* id = node->get_if<ast::Identifier>()) {
-      consider(id->span);
-    }
-  }
-  return best;
-}
-
 std::vector<const Expression*> operands_of(const Expression& node) {
   if (const auto* in = node.get_if<ast::In>()) {
     std::vector<const Expression*> out{&in->this_};
@@ -92,7 +63,7 @@ bool is_collected(const Expression& node) {
 ComparisonPredicate record_for(const Expression& node, const PredicateContext& context,
                                const varilex::Dialect& dialect) {
   ComparisonPredicate r;
-  r.start_location = earliest_name(node);
+  r.start_location = expression_start(node);
   r.predicate_text = written(dialect, node);
   r.source_names = context.source_names;
   r.single_source = context.single_source;

@@ -33,6 +33,7 @@ constexpr std::array kModelChecks = {
     ModelCheckRow{"VNTRPROJECT106", "graph", kFactName | kFactHeader, check_layer_schema},
     ModelCheckRow{"VNTRCONTRACT101", "contracts", kFactHeader, check_contract_enforced},
     ModelCheckRow{"VNTRCONTRACT106", "contracts", kFactHeader | kFactColumns, check_contract_types_declared_row},
+    ModelCheckRow{"VNTRCONTRACT105", "contracts", kFactQuery | kFactHeader | kFactColumns, check_contract_outputs},
     ModelCheckRow{"", "contracts", kFactColumns | kFactConfig, nullptr, check_column_name_types},
     ModelCheckRow{"", "declarations", kFactQuery | kFactColumns, nullptr, check_comparison_declarations},
     ModelCheckRow{"VNTRTEST201", "tests", kFactQuery | kFactCounts | kFactConfig, check_audit_minimum},
