@@ -164,7 +164,8 @@ BUILT_RULES = ["VNTRMODEL101", "VNTRMODEL103", "VNTRGRAPH102", "VNTRTEST201", "V
                "VNTRPROJECT104", "VNTRPROJECT105", "VNTRPROJECT106", "VNTRPROJECT201", "VNTRPROJECT202",
                "VNTRPROJECT203", "VNTRPROJECT204", "VNTRCONTRACT101", "VNTRDECLARATION302", "VNTRDECLARATION303",
                "VNTRDECLARATION304", "VNTRDECLARATION305", "VNTRDECLARATION306",
-               "VNTRDECLARATION101", "VNTRDECLARATION102", "VNTRDECLARATION201", "VNTRDECLARATION301"]
+               "VNTRDECLARATION101", "VNTRDECLARATION102", "VNTRDECLARATION201", "VNTRDECLARATION301",
+               "VNTRCONTRACT105", "VNTRTEST202", "VNTRTEST203"]
 LAYERS = [("stg", "staging", "staging", ["orders", "customers", "payments"]),
           ("int_clean", "intermediate/clean", "intermediate", ["orders", "customers"]),
           ("int_enriched", "intermediate/enriched", "intermediate", ["order_facts"]),
@@ -193,7 +194,7 @@ def realistic_models():
                                 "sql": SQL.format(upstream=upstream), "references": references,
                                 "config": {"materialized": "table", "contract": "enforced"},
                                 "authored_config_keys": ["materialized", "contract"], "logical_schema": schema,
-                                "declared_audit_count": 1}
+                                "declared_audit_count": 1, "targeting_test_count": 1}
             previous = f"{domain}__{layer}__{entities[0]}"
     return models
 
@@ -217,13 +218,15 @@ def test_realistic_project(tmp_path):
         "with orders as (\n    select * from __ref('ops__int_clean__orders') where amount > 0\n)\nselect order_id from orders\n"
     models["finance__mart__kpis"]["sql"] += "union all (select order_id, customer_id, amount from finance_raw.orders)\n"
     models["ops__mart__customer_summary"]["declared_audit_count"] = 0
+    models["sales__int_clean__customers"]["targeting_test_count"] = 0
+    models["sales__mart__kpis"]["columns"] = [{"name": "amount", "type": "DECIMAL(12,2)"}]
     models["finance__mart__open_orders"]["sql"] = SQL.format(upstream="finance__int_enriched__order_facts") \
         .replace("amount > 0", "amount > 250")
     models["sales__stg__refunds"] = {"name": "sales__stg__refunds",
                                      "path": "models/sales/staging/eu/de/sales__stg__refunds.sql",
                                      "references": [["source", "crm"]], "logical_schema": "staging",
                                      "config": {"materialized": "table", "contract": "enforced"},
-                                     "declared_audit_count": 2}
+                                     "declared_audit_count": 2, "targeting_test_count": 1}
     case = {"select": BUILT_RULES, "models": list(models.values()),
             "config": {"domains": ["sales", "finance", "ops"], "approved_source_tokens": ["erp", "crm"]}}
     assert len(case["models"]) == 31
@@ -263,6 +266,13 @@ def test_realistic_project(tmp_path):
                         'vantrel_project.toml:\n            [rules]\n'
                         '            approved_source_tokens = ["erp", "crm", "legacy"]'},
         {"code": "VNTRCONTRACT101", "model": "sales__mart__customer_summary"},
+        {"code": "VNTRTEST202", "model": "sales__int_clean__customers",
+         "message": 'model "sales__int_clean__customers" has 0 tests; 1 required'},
+        {"code": "VNTRCONTRACT105", "model": "sales__mart__kpis", "line": 4, "column": 31,
+         "message": "output amount is a passthrough whose type is not proven against the declared contract; "
+                    "declared type is DECIMAL(12,2)",
+         "remediation": "Wrap the complete expression in CAST(... AS DECIMAL(12,2)) or establish that exact type on "
+                        "a direct upstream column."},
         {"code": "VNTRDECLARATION102", "model": "finance__mart__open_orders", "line": 6, "column": 7,
          "message": "non-canonical numeric comparison: amount > 250"},
         {"code": "VNTRPROJECT106", "model": "finance__mart__daily_revenue",
@@ -283,8 +293,8 @@ def test_realistic_project(tmp_path):
          "remediation": "Keep this owner as a leaf and flatten its child models, or move every direct model into a "
                         "meaningfully named child owner."},
     ] + [{"code": code, "model": "sales__mart__daily_revenue", "unevaluated": unparsed.split(": ", 1)[1]}
-         for code in ("VNTRCONTRACT101", "VNTRDECLARATION101", "VNTRDECLARATION102", "VNTRGRAPH102", "VNTRMODEL101", "VNTRMODEL103", "VNTRMODEL104", "VNTRPROJECT101", "VNTRPROJECT102",
-                      "VNTRPROJECT103", "VNTRPROJECT104", "VNTRPROJECT105", "VNTRPROJECT106", "VNTRTEST201")]
+         for code in ("VNTRCONTRACT101", "VNTRCONTRACT105", "VNTRDECLARATION101", "VNTRDECLARATION102", "VNTRGRAPH102", "VNTRMODEL101", "VNTRMODEL103", "VNTRMODEL104", "VNTRPROJECT101", "VNTRPROJECT102",
+                      "VNTRPROJECT103", "VNTRPROJECT104", "VNTRPROJECT105", "VNTRPROJECT106", "VNTRTEST201", "VNTRTEST202")]
     faults = [{**f, "unevaluated": f.get("unevaluated", False)} for f in got["faults"]]
     assert order(faults) == order([expected_finding(by_name, f) for f in want])
     assert got["evaluated_models"] == 31
