@@ -466,8 +466,90 @@ ParseResult<std::optional<Expression>> parse_disjunction(Parser& p) {
   return std::optional<Expression>{};
 }
 
+namespace {
+
+// A left-deep chain (the parser's own form: each link's right operand is no
+// link) taken apart from its right end. The links it frees are kept, chained
+// through their left slots, and built into the balanced tree again: neither a
+// list of the operands nor a new node is needed.
+class LeftDeepChain {
+ public:
+  LeftDeepChain(Expression chain, K kind) : rest_(std::move(chain)), kind_(kind) {}
+
+  // The `count` rightmost operands not yet taken, balanced as the pairwise
+  // rounds of balance_boolean_chain would balance them: whole blocks of a
+  // power of two from the left, the smaller blocks folded from the right.
+  Expression take(std::size_t count) {
+    Expression acc;
+    bool have = false;
+    for (unsigned bit = 0; count >> bit; ++bit) {
+      if (!((count >> bit) & 1)) continue;
+      Expression block = take_block(bit);
+      acc = have ? link(std::move(block), std::move(acc)) : std::move(block);
+      have = true;
+    }
+    return acc;
+  }
+
+ private:
+  // 2^`height` operands as a full tree; its depth is `height`, at most 63.
+  Expression take_block(unsigned height) {
+    if (height == 0) return take_operand();
+    Expression right = take_block(height - 1);
+    Expression left = take_block(height - 1);
+    return link(std::move(left), std::move(right));
+  }
+
+  Expression take_operand() {
+    if (!rest_.is(kind_)) return std::move(rest_);
+    Expression node = std::move(rest_);
+    auto& op = node.as<ast::BinaryOp>();
+    Expression operand = std::move(op.right);
+    rest_ = std::move(op.left);
+    op.left = std::move(spare_);
+    spare_ = std::move(node);
+    return operand;
+  }
+
+  Expression link(Expression left, Expression right) {
+    Expression node = std::move(spare_);
+    auto& op = node.as<ast::BinaryOp>();
+    spare_ = std::move(op.left);
+    op.left = std::move(left);
+    op.right = std::move(right);
+    return node;
+  }
+
+  Expression rest_;
+  Expression spare_;
+  K kind_;
+};
+
+}  // namespace
+
 Expression balance_boolean_chain(Expression e, K kind) {
   if (!e.is(kind)) return e;
+  // The parser's chains lean left: their operands are counted down the left
+  // spine and rebuilt from the same links.
+  {
+    std::size_t leaves = 1;
+    const Expression* n = &e;
+    bool left_deep = true;
+    while (n->is(kind)) {
+      const auto& op = n->as<ast::BinaryOp>();
+      if (has_link_comments(op)) return e;
+      if (op.right.is(kind) || op.inferred_type) {
+        left_deep = false;
+        break;
+      }
+      ++leaves;
+      n = &op.left;
+    }
+    if (left_deep) {
+      if (leaves <= 2) return e;
+      return LeftDeepChain(std::move(e), kind).take(leaves);
+    }
+  }
   // One walk without moving anything: count the leaves and refuse chains
   // whose links carry comments. Explicit stacks: chains may be very long.
   std::size_t leaves = 0;
