@@ -699,8 +699,26 @@ bool may_start_special_operand(const Parser& p, T t) {
 // `start`: its suffixes, the arithmetic and bitwise levels, the predicate
 // level with the comments of the first token, the boolean levels and the
 // rest. Out of line: none of it is held while the primary nests.
+// Tokens that no level after a primary reads in any dialect: no operator,
+// predicate, assignment or ClickHouse form starts with one of them.
+bool closes_every_level(T t) {
+  switch (t) {
+    case T::Comma: case T::RParen: case T::RBracket: case T::Semicolon: case T::From: case T::As:
+    case T::Where: case T::Then: case T::When: case T::Else: case T::End:
+      return true;
+    default:
+      return false;
+  }
+}
+
 [[gnu::noinline]] ParseResult<Expression> finish_expression(Parser& p, Expression operand, std::size_t start) {
   VANTREL_ASSIGN_OR_RETURN(operand, parse_operand_suffixes(p, std::move(operand)));
+  // Most operands end at a comma, a closing parenthesis or a clause word:
+  // the levels below would each look once and find nothing. With comments
+  // on the first token, or a chain to rebalance, they still run.
+  if ((p.cursor >= p.size() || closes_every_level(p.tokens[p.cursor].token_type)) &&
+      token_comments(p, p.tokens[start]).empty() && !operand.is(K::And) && !operand.is(K::Or))
+    return operand;
   VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kBitOr, kExponent), start));
   VANTREL_ASSIGN_OR_RETURN(operand, parse_predicate(p, std::move(operand), token_comments(p, p.tokens[start]).vec()));
   VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kOr, kAnd), p.cursor));
