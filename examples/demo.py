@@ -8,8 +8,10 @@ Run by `make demo`. A function that lands adds its lines here
 import json
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import tomllib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -207,6 +209,149 @@ def show_analysis_sql(sqls):
          f"{snippet} becomes {native.normalize_dialect_sql(snippet, 'snowflake')}")
 
 
+def show_rules(sqls):
+    print("\n== the rules")
+    catalogue = json.loads(native.catalogue_json())["rules"]
+    families = {}
+    for rule in catalogue:
+        families[rule["family"]] = families.get(rule["family"], 0) + 1
+    show("catalogue_json()", f"{len(catalogue)} built-in rules: "
+         + ", ".join(f"{n} {family}" for family, n in families.items()))
+    config = json.loads(native.load_config_json(str(PROJECT)))
+    config["select"], config["ignore"] = ["VNTRMODEL", "VNTRGRAPH"], ["VNTRGRAPH101"]
+    request = {"version": 1, "config": config, "custom_rules": []}
+    show("selected_codes_json(request_json)",
+         "select VNTRMODEL, VNTRGRAPH, ignore VNTRGRAPH101: " + native.selected_codes_json(json.dumps(request)))
+    sql = sqls["fct_sales__order_totals"]
+    fingerprint = native.query_fingerprint(sql, "postgres")
+    relaid = " ".join(line for line in sql.splitlines() if not line.startswith("--")).replace("SELECT", "select")
+    literal = sql.replace("'large'", "'LARGE'")
+    verdict = {True: "same", False: "another"}
+    show("query_fingerprint(sql, dialect)",
+         f"fct_sales__order_totals: {fingerprint[:16]}...; on one line, keyword in lower case, no comment: "
+         f"{verdict[native.query_fingerprint(relaid, 'postgres') == fingerprint]} fingerprint; "
+         f"a literal in upper case: {verdict[native.query_fingerprint(literal, 'postgres') == fingerprint]}")
+    findings = [{"code": code, "path": path, "line": line, "column": 1, "message": message, "remediation": ""}
+                for code, path, line, message in [
+                    ("VNTRSQL002", "models/sales/staging/stg_sales__orders.sql", 8, "implicit cartesian join"),
+                    ("VNTRSQL001", "models/sales/marts/fct_sales__order_totals.sql", 4, "comparison with NULL"),
+                    ("VNTRSQL004", "models/sales/marts/fct_sales__order_totals.sql", 2, "nondeterministic rows")]]
+    config["rule_exceptions"] = [{"rule": "VNTRSQL001", "path": "models/sales/marts/fct_sales__order_totals.sql",
+                                  "reason": "reviewed"}]
+    config["rule_ignores"] = [{"rules": ["VNTRSQL002"], "paths": ["models/sales/staging/**"], "reason": "legacy"}]
+    final = json.loads(native.finalize_rule_findings_json(json.dumps({
+        "version": 1, "project_dir": str(PROJECT), "config": config, "evaluated_codes": ["VNTRSQL001"],
+        "findings": findings})))
+    show("finalize_rule_findings_json(request_json)",
+         f"3 findings, one excepted, one ignored under staging/: left "
+         + ", ".join(f"{f['code']} at {f['path']}:{f['line']}" for f in final))
+    with tempfile.TemporaryDirectory() as tmp:
+        # A copy of the project: the rules cache goes to its target/ folder.
+        project = pathlib.Path(tmp) / "project"
+        shutil.copytree(PROJECT, project)
+        config["select"], config["ignore"] = ["VNTRMODEL", "VNTRGRAPH102"], []
+        config["rule_exceptions"], config["rule_ignores"] = [], []
+        models = []
+        for path in sorted(project.glob("models/**/*.sql")):
+            sql = path.read_text()
+            models.append({"name": path.stem, "relative_path": str(path.relative_to(project)), "query_sql": sql,
+                           "authored_sql": sql})
+        models.append({"name": "two_statements", "relative_path": "models/sales/marts/two_statements.sql",
+                       "query_sql": "SELECT 1; SELECT 2", "authored_sql": ""})
+        request = json.dumps({"version": 1, "project_dir": str(project), "dialect": "postgres", "config": config,
+                              "models": models})
+        runs = [json.loads(native.evaluate_json(request)) for _ in range(2)]
+        unevaluated = sorted({f["path"].rsplit("/", 1)[-1] for f in runs[0]["faults"] if f.get("unevaluated")})
+        show("evaluate_json(request_json)",
+             f"{runs[0]['evaluated_models']} models, rule set {runs[0]['ruleset_fingerprint'][:12]}...: "
+             f"{len(runs[0]['faults'])} findings, rules that could not read {', '.join(unevaluated) or 'nothing'}; "
+             f"cache cold {runs[0]['cache_misses']} misses, warm {runs[1]['cache_hits']} hits")
+    show("lint_backtick_identifiers(dialect)",
+         "; ".join(f"{d}: {native.lint_backtick_identifiers(d)}" for d in ("bigquery", "postgres", "tsql", "duckdb")))
+
+
+def validation_request(sql):
+    """A model made plain (references become their relations) with the
+    project's schema."""
+    plain = re.sub(r"__(?:ref|source)\('(?:[^'.]*\.)?([^'.]*)'\)", r"\1", sql).replace("@@vat_rate", "1.2")
+    schema = json.loads((PROJECT / "schema.json").read_text())
+    return {"sql": plain, "dialect": "postgres", "schema": schema}
+
+
+def describe_result(result):
+    if not result["errors"]:
+        return "valid"
+    return ("valid" if result["valid"] else "invalid") + ": " + "; ".join(
+        f"{e['code']} {e['message']}" + (f" (line {e['line']})" if e["line"] else "") for e in result["errors"])
+
+
+def show_validation(sqls):
+    print("\n== the models validated against examples/project/schema.json")
+    name = "stg_sales__orders"
+    result = json.loads(native.validate_sql_with_schema_json(json.dumps(validation_request(sqls[name]))))
+    show("validate_sql_with_schema_json(request_json)", f"{name}: {describe_result(result)}")
+    broken = sqls[name].replace("o.discount", "o.discount_rate")
+    requests = [validation_request(sql) for sql in sqls.values()] + [validation_request(broken)]
+    results = json.loads(native.validate_sql_with_schemas_json(json.dumps(requests)))
+    show("validate_sql_with_schemas_json(request_json)",
+         " / ".join(f"{n}: {describe_result(r)}" for n, r in zip(list(sqls) + [name + " (edited)"], results)))
+    edited = validation_request(broken)
+    rows = [(e["code"], e["message"], e["line"], e["column"], e.get("start"), e.get("end"), e["severity"])
+            for e in results[-1]["errors"]]
+    show("binding_diagnostics(sql, dialect, rows)",
+         "; ".join(f"{r[0]} {r[1]} at line {r[2]}, column {r[3]}"
+                   for r in native.binding_diagnostics(edited["sql"], "postgres", rows)))
+    uses = json.loads(native.analyze_sql_uses_json(json.dumps(validation_request(sqls[name]))))["uses"]
+    show("analyze_sql_uses_json(request_json)",
+         f"{name}: " + "; ".join(f"{u['context']} uses {u['sourceAlias']}.{u['column']} (from {u['sourceName']})"
+                                 for u in uses))
+
+
+class CatalogRequest:
+    """What ProjectCatalog reads: any object with these attributes."""
+
+    def __init__(self, relations):
+        self.dialect, self.quoted_ignore_case = "postgres", False
+        self.known_functions, self.known_types = [], []
+        self.relations = relations
+
+
+class PositionRequest:
+    """What BindingPositions reads: the file, the query in it, the query after
+    expansion and as validated (aligned by tokens), and the expansion passes."""
+
+    def __init__(self, authored, query, cleaned):
+        self.authored, self.query, self.expanded, self.cleaned = authored, query, query, cleaned
+        self.passes = []
+
+
+def show_catalog(sqls):
+    print("\n== the project's relations kept in a catalog")
+    schema = json.loads((PROJECT / "schema.json").read_text())
+    relations = {t["name"]: {c["name"]: c.get("type") for c in t["columns"]} for t in schema["tables"]}
+    catalog = native.ProjectCatalog(CatalogRequest(relations))
+    name = "stg_sales__orders"
+    plain = validation_request(sqls[name])["sql"]
+    references = [("orders", True), ("customers", True)]
+    requests = [(plain, references, {}), (plain.replace("o.status", "o.state"), references, {})]
+    payload = json.loads(catalog.validation_payload(requests))
+    show("ProjectCatalog.validation_payload(requests)",
+         f"{len(payload)} validation requests, tables " + ", ".join(t["name"] for t in payload[0]["schema"]["tables"]))
+    results = catalog.binding_results(requests)
+    show("ProjectCatalog.binding_results(requests)",
+         " / ".join("; ".join(f"{r[0]} {r[1]}" for r in rows) or "clean" for rows in results))
+    inferred = catalog.inferred_schema(plain, {"order_id": "BIGINT", "customer_name": "VARCHAR"}, {})
+    show("ProjectCatalog.inferred_schema(sql, columns, inputs)", inferred)
+    # The edited model as its author would have written it.
+    authored = (PROJECT / "models/sales/staging/stg_sales__orders.sql").read_text().replace("o.status", "o.state")
+    positions = native.BindingPositions(PositionRequest(authored, authored, requests[1][0]))
+    [finding] = results[1]
+    line, column = positions.position(finding[4], finding[2], finding[3], finding[1])
+    show("BindingPositions.position(start, line, column, message)",
+         f"{finding[0]} at line {finding[2]}, column {finding[3]} of the cleaned SQL is line {line}, column {column} "
+         f"of {name}.sql: {authored.splitlines()[line - 1].strip()}")
+
+
 def show_varilex(sql):
     if not TOOL.exists():
         print(f"  (the developer tool is not built: {TOOL})")
@@ -220,6 +365,89 @@ def show_varilex(sql):
         print(f"  varilex transpile --read postgres --write bigquery -> {json.loads(out.stdout)[0][:110]}...")
     else:
         print(f"  varilex transpile --read postgres --write bigquery -> {out.stderr.strip()}")
+
+
+def show_sql_tests():
+    print("\n== the project's SQL unit tests")
+    files = sorted(PROJECT.glob("tests/unit/**/*.sql"))
+    request = {"tests": [{"sql": f.read_text(), "fileLabel": str(f.relative_to(PROJECT)), "mode": "model"}
+                         for f in files]}
+    payloads = json.loads(native.extract_sql_tests_json(json.dumps(request)))
+    show("extract_sql_tests_json(request_json)",
+         "; ".join(f"{f.stem}: mocks {', '.join(p['mockModels'] + p['mockSources'])}, expects "
+                   f"{', '.join(p['expectedModels'])}" for f, p in zip(files, payloads)))
+    return files, payloads
+
+
+def model_payload(extracted):
+    """What planning reads of an extracted model test (the keys differ)."""
+    pairs = lambda key: [{"name": n, "sqlBody": sql} for n, sql in extracted[key]]  # noqa: E731
+    return {"kind": "model", "authoredCtes": pairs("authored"), "expectedCtes": pairs("expected"),
+            "expectedModelNames": extracted["expectedModels"], "assertionCtes": pairs("assertions")}
+
+
+def show_sql_test_chains(files, payloads, sqls):
+    models = [{"name": name, "modelDependencies": re.findall(r"__ref\('([^']*)'\)", sql)} for name, sql in sqls.items()]
+    tests = [{"name": f.stem, "fileLabel": f.name, "payload": model_payload(p)} for f, p in zip(files, payloads)]
+    unmocked = [dict(t, payload=dict(t["payload"], authoredCtes=[])) for t in tests]
+    chains = json.loads(native.resolve_sql_test_chains_json(json.dumps({"models": models, "tests": tests + unmocked})))
+    n = len(tests)
+    show("resolve_sql_test_chains_json(request_json)",
+         "; ".join(f"{t['name']}: runs {' -> '.join(c)} (without its mocks: {' -> '.join(u)})"
+                   for t, c, u in zip(tests, chains["chains"][:n], chains["chains"][n:])))
+
+
+def show_sql_test_planning(files, payloads, sqls):
+    models = [{"name": name, "querySql": analysis_form(sql),
+               "modelDependencies": re.findall(r"__ref\('([^']*)'\)", sql)} for name, sql in sqls.items()]
+    tests = [{"name": f.stem, "fileLabel": f.name, "payload": model_payload(p)} for f, p in zip(files, payloads)]
+    answer = json.loads(native.plan_and_render_sql_tests_json(json.dumps(
+        {"models": models, "tests": tests, "sqlAnalysisDialect": "duckdb"})))
+    parts = []
+    for test, artifact in zip(tests, answer["artifacts"]):
+        result = ""
+        try:
+            import duckdb
+            rows = duckdb.connect().execute(artifact["sql"]).fetchall()
+            failed = [r[1] for r in rows if r[4] or r[5]]
+            result = "; in DuckDB: " + (f"differences in {', '.join(failed)}" if failed else "passes")
+        except ImportError:
+            pass
+        parts.append(f"{test['name']}: chain {' -> '.join(artifact['modelNames'])}, "
+                     f"{len(artifact['warnings'])} warnings{result}")
+    show("plan_and_render_sql_tests_json(request_json)", "; ".join(parts))
+
+
+def show_sql_test_rendering(payloads, sqls):
+    extracted = payloads[0]
+    model = extracted["expectedModels"][0]
+    mocks = [[name, body] for name, body in extracted["authored"] if name.startswith("__ref__")]
+    resolved = re.sub(r"__ref\('([^']*)'\)", r"__ref__\1", sqls[model])
+    step = {"modelName": model, "resolvedSql": resolved, "liftedCtes": mocks,
+            "expectedCteSql": extracted["expected"][0][1],
+            "expectedColumns": ["order_id", "gross_amount", "size_band", "discount"]}
+    request = {"chain": [step], "sqlAnalysisDialect": "duckdb"}
+    [rendered] = json.loads(native.render_sql_test_comparisons_json(json.dumps({"requests": [request]})))
+    sql = rendered["sql"]
+    counts = ""
+    try:
+        import duckdb
+        row = duckdb.connect().execute(sql).fetchone()
+        counts = f"; in DuckDB: {row[2]} actual, {row[3]} expected, {row[4]} unexpected, {row[5]} missing rows"
+    except ImportError:
+        pass
+    ctes = ", ".join(re.findall(r"^(?:WITH )?(\w+) AS \(", sql, re.M))
+    show("render_sql_test_comparisons_json(request_json)", f"{len(sql.splitlines())} lines, CTEs {ctes}{counts}")
+    broken = dict(step, resolvedSql=resolved.replace("1.2", "1.25"))
+    sample = json.loads(native.render_sql_test_difference_sample_json(json.dumps(
+        {"step": broken, "direction": "unexpected", "sampleLimit": 5, "sqlAnalysisDialect": "duckdb"})))["sql"]
+    rows = ""
+    try:
+        import duckdb
+        rows = f"; with VAT at 1.25 it returns {duckdb.connect().execute(sample).fetchall()}"
+    except ImportError:
+        pass
+    show("render_sql_test_difference_sample_json(request_json)", sample.splitlines()[-1][:90] + "..." + rows)
 
 
 def main() -> None:
@@ -238,6 +466,13 @@ def main() -> None:
     show_lint_batch(linted)
     show_format(linted)
     show_analysis_sql(sqls)
+    show_rules(sqls)
+    show_validation(sqls)
+    show_catalog(sqls)
+    files, payloads = show_sql_tests()
+    show_sql_test_chains(files, payloads, sqls)
+    show_sql_test_planning(files, payloads, sqls)
+    show_sql_test_rendering(payloads, sqls)
     show_skill()
 
 

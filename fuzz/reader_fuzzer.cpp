@@ -1,8 +1,8 @@
 // libFuzzer target over the readers of what callers hand the module: the
 // project configuration (TOML), the JSON requests and records of the rules
-// services, the cache and custom-host records, skill markers and model
-// headers. Byte 0 picks the reader (modulo the number of readers); the rest
-// is the text. Every input must come back as an answer or an error value: a
+// services, the cache and custom-host records, skill markers, model headers
+// and the SQL-test requests. Byte 0 picks the reader (modulo the number of
+// readers); the rest is the text. Every input must come back as an answer or an error value: a
 // crash, a hang, a sanitizer report or an escaping exception is a finding,
 // and so is an answer that does not read back the way it was written.
 //
@@ -28,6 +28,12 @@
 #include "native/services/rules/rule_requests.h"
 #include "native/services/rules/rules_cache.h"
 #include "native/services/rules/rules_config.h"
+#include "native/services/sqltest/chains.h"
+#include "native/services/sqltest/extraction.h"
+#include "native/services/sqltest/planning.h"
+#include "native/services/sqltest/rendering.h"
+#include "native/services/validation/records.h"
+#include "native/services/validation/usage.h"
 #include "policy/canonical_json.h"
 #include "policy/lifecycle/skills.h"
 #include "sql/support/json/record.h"
@@ -80,6 +86,11 @@ void format_batch_request(std::string_view text) {
   (void)r;
 }
 
+void validation_batch_request(std::string_view text) {
+  auto r = validation::read_validation_requests(text);
+  (void)r;
+}
+
 void rule_cache_bucket(std::string_view text) {
   auto r = json::read_record<rules::RuleCacheBucket>(text);
   (void)r;
@@ -114,6 +125,35 @@ void model_header(std::string_view text) {
     finding("model_header", "parse does not give the tokenizer's error", tokens.error());
 }
 
+// The extraction request and, when it reads, every test file it holds: the
+// scanners meet whatever text the caller sends.
+void sql_test_batch_request(std::string_view text) {
+  auto r = sqltest::extract_sql_tests_json_impl(text);
+  (void)r;
+}
+
+void sql_test_chain_request(std::string_view text) {
+  auto r = sqltest::resolve_sql_test_chains_json_impl(text);
+  (void)r;
+}
+
+// Rendering reads the steps' SQL as text (slices, renames, lifting): every
+// request that reads is rendered.
+void sql_test_render_request(std::string_view text) {
+  auto r = sqltest::render_sql_test_comparisons_json_impl(text);
+  (void)r;
+}
+
+void sql_test_plan_request(std::string_view text) {
+  auto r = sqltest::plan_and_render_sql_tests_json_impl(text);
+  (void)r;
+}
+
+void sql_test_sample_request(std::string_view text) {
+  auto r = sqltest::render_sql_test_difference_sample_json_impl(text);
+  (void)r;
+}
+
 struct Reader {
   const char* name;
   void (*read)(std::string_view text);
@@ -136,6 +176,15 @@ const Reader kReaders[] = {
     {"format_request", record<lint::FormatRequest, lint::read_format_request>},
     {"lint_batch_request", lint_batch_request},
     {"format_batch_request", format_batch_request},
+    {"validation_request", record<validation::ValidationRequest, validation::read_validation_request>},
+    {"validation_batch_request", validation_batch_request},
+    {"usage_request", record<validation::UsageRequest, validation::read_usage_request>},
+    {"binding_options", record<validation::BindingOptions, validation::read_binding_options>},
+    {"sql_test_batch_request", sql_test_batch_request},
+    {"sql_test_chain_request", sql_test_chain_request},
+    {"sql_test_render_request", sql_test_render_request},
+    {"sql_test_sample_request", sql_test_sample_request},
+    {"sql_test_plan_request", sql_test_plan_request},
 };
 constexpr std::size_t kReaderCount = sizeof(kReaders) / sizeof(kReaders[0]);
 

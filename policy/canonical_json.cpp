@@ -1,13 +1,11 @@
 #include "policy/canonical_json.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "sql/support/internal_failure.h"
+#include "policy/digest.h"
 #include "sql/support/json/writer.h"
 #include "sql/support/stack_growth.h"
 
@@ -45,17 +43,6 @@ void canonicalise(json::Value& v) {
   v = json::Value(std::move(sorted));
 }
 
-// 32 digest bytes as 64 lower-case hexadecimal digits, high nibble first.
-std::string hex_digest(const unsigned char* md) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out(64, '0');
-  for (unsigned i = 0; i < 32; ++i) {
-    out[2 * i] = hex[md[i] >> 4];
-    out[2 * i + 1] = hex[md[i] & 15];
-  }
-  return out;
-}
-
 }  // namespace
 
 json::Value canonical_json(json::Value value) {
@@ -83,11 +70,9 @@ Result<std::string, PolicyError> canonical_json_string(std::span<const std::uint
 }
 
 std::string sha256_hex(std::string_view data) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr) != 1 || len != 32)
-    internal_failure("SHA-256 digest failed");
-  return hex_digest(md);
+  Sha256Stream digest;
+  digest.update(data);
+  return digest.finish_hex();
 }
 
 Result<std::string, PolicyError> content_fingerprint_of(const json::Value& value) {
@@ -98,13 +83,11 @@ Result<std::string, PolicyError> content_fingerprint_of(const json::Value& value
 Result<std::string, PolicyError> content_fingerprint_of(std::span<const std::uint8_t> bytes) {
   // The canonical text of a byte array is "[b0,b1,...]"; it is hashed as it
   // is written, a block at a time, instead of building one value per byte.
-  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> owner(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  EVP_MD_CTX* ctx = owner.get();
-  if (ctx == nullptr || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) internal_failure("SHA-256 digest failed");
+  Sha256Stream digest;
   char block[8192];
   std::size_t used = 0;
   auto flush = [&] {
-    if (EVP_DigestUpdate(ctx, block, used) != 1) internal_failure("SHA-256 digest failed");
+    digest.update(std::string_view(block, used));
     used = 0;
   };
   block[used++] = '[';
@@ -118,10 +101,7 @@ Result<std::string, PolicyError> content_fingerprint_of(std::span<const std::uin
   }
   block[used++] = ']';
   flush();
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_DigestFinal_ex(ctx, md, &len) != 1 || len != 32) internal_failure("SHA-256 digest failed");
-  return hex_digest(md);
+  return digest.finish_hex();
 }
 
 PolicyError serialization_error(std::string_view json_error_text) {

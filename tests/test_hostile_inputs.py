@@ -263,6 +263,23 @@ class AnalysisRequests(Sequence):
         ])
 
 
+class DiagnosticRows(Sequence):
+    """A sequence of (code, message, line, column, start, end, severity)."""
+
+    def __init__(self, item):
+        super().__init__(item, "tuple", [
+            Case("item-list", lambda ctx: [list(item)], type_error("tuple")("list")),
+            Case("item-short", lambda ctx: [item[:6]],
+                 Raises(ValueError, "expected tuple of length 7, but got tuple of length 6")),
+            Case("item-line-text", lambda ctx: [item[:2] + ("1",) + item[3:]], Raises(TypeError)),
+            Case("item-line-negative", lambda ctx: [item[:2] + (-1,) + item[3:]], Raises(OverflowError)),
+            Case("item-start-huge", lambda ctx: [item[:4] + (2**64 - 1, 2**64 - 1) + item[6:]], ANSWER),
+            Case("item-start-too-big", lambda ctx: [item[:4] + (2**64, None) + item[6:]], Raises(OverflowError)),
+            Case("item-message-huge", lambda ctx: [(item[0], "Unknown column 'a' " * (HUGE // 20)) + item[2:]],
+                 CLEAN, isolated=True),
+        ])
+
+
 class NormalizationRequest:
     """What normalize_analysis_sql reads by attribute; module level so that a
     child process can build it too."""
@@ -415,12 +432,52 @@ FUNCTIONS = {
     "lint_sql_batch_json": {"request_json": Json('[{"version":1,"sql":"SELECT 1","dialect":""}]')},
     "format_sql_json": {"request_json": Json('{"version":1,"sql":"select a from t","dialect":""}')},
     "format_sql_batch_json": {"request_json": Json('[{"version":1,"sql":"SELECT 1","dialect":""}]')},
+    "extract_sql_tests_json": {"request_json": Json(
+        '{"tests":[{"sql":"WITH __ref__a AS (SELECT 1 AS x), __expected__b AS (SELECT 1 AS x) SELECT 1",'
+        '"fileLabel":"t","mode":"model"}]}')},
+    "plan_and_render_sql_tests_json": {"request_json": Json(
+        '{"models":[{"name":"m","querySql":"SELECT x FROM __source(\\"s\\")"}],"tests":[{"name":"t",'
+        '"fileLabel":"t.sql","payload":{"kind":"model","authoredCtes":[{"name":"__source__s","sqlBody":"SELECT 1 AS x"}],'
+        '"expectedCtes":[{"name":"__expected__m","sqlBody":"SELECT 1 AS x"}],"expectedModelNames":["m"]}}]}')},
+    "render_sql_test_comparisons_json": {"request_json": Json(
+        '{"requests":[{"chain":[{"modelName":"m","resolvedSql":"SELECT 1 AS x","expectedCteSql":"SELECT 1 AS x"}]}]}')},
+    "render_sql_test_difference_sample_json": {"request_json": Json(
+        '{"step":{"modelName":"m","resolvedSql":"SELECT 1 AS x","expectedCteSql":"SELECT 2 AS x"},'
+        '"direction":"unexpected","sampleLimit":5}')},
+    "resolve_sql_test_chains_json": {"request_json": Json(
+        '{"models":[{"name":"b","modelDependencies":["a"]},{"name":"a"}],'
+        '"tests":[{"name":"t","fileLabel":"f","payload":{"kind":"model","expectedModelNames":["b"]}}]}')},
     "render_owned_skill": {"content": Text("# Skill\n"), "input_fingerprint": Text("inputs-1")},
     "skill_freshness": {"content": OptionalText("# Skill\n"), "input_fingerprint": Text("inputs-1")},
     "normalize_dialect_sql": {"sql": Text("select v:a[i + 1]"), "dialect": Text("snowflake")},
     "normalize_analysis_sql": {"request": RequestObject()},
+    "binding_diagnostics": {"sql": Text("SELECT a FROM t WHERE zz > 1"), "dialect": Text("postgres"),
+                            "rows": DiagnosticRows(("E201", "Unknown column 'zz' in table 't'", 1, 25, 22, 24,
+                                                    "error"))},
+    "validate_sql_with_schema_json": {"request_json": Json('{"sql":"SELECT a FROM t","schema":{"tables":[]}}')},
+    "analyze_sql_uses_json": {"request_json": Json('{"sql":"SELECT a FROM t WHERE a","schema":{"tables":[]}}')},
+    "validate_sql_with_schemas_json": {"request_json": Json('[{"sql":"SELECT a FROM t","schema":{"tables":[]}}]')},
     "normalize_analysis_sqls": {"dialect": Text("snowflake"),
                                 "requests": AnalysisRequests(("select v:a[i + 1] where x = @@@x", {"x": "1"}))},
+    "catalogue_json": {},
+    "evaluate_json": {"request_json": Json(
+        '{"version":1,"project_dir":"/nonexistent-project","config":{"select":["VNTRMODEL101"],'
+        '"cache":{"enabled":false}},"models":[{"name":"a","relative_path":"models/a.sql",'
+        '"query_sql":"select 1; select 2","authored_sql":""}]}')},
+    "finalize_rule_findings_json": {"request_json": Json(
+        '{"version":1,"project_dir":"/nonexistent-project","config":{},"evaluated_codes":["VNTRSQL001"],'
+        '"findings":[{"code":"VNTRSQL001","path":"a.sql","line":1,"column":1,"message":"m","remediation":"r"}]}')},
+    "selected_codes_json": {"request_json": Json('{"version":1,"config":{"select":["VNTRSQL"]},"custom_rules":[]}')},
+    "query_fingerprint": {"sql": Text("select a from t"), "dialect": Text("postgres")},
+    "lint_backtick_identifiers": {"dialect": Text("bigquery")},
+}
+
+
+# Answers that carry wall-clock figures: the keys left out when answers are
+# compared with each other.
+TIMED = {
+    "plan_and_render_sql_tests_json": ("planningNs", "renderingNs"),
+    "evaluate_json": ("built_in_ms", "custom_ms"),
 }
 
 
@@ -517,24 +574,28 @@ def test_concurrent_calls_agree_with_serial_calls(tmp_path):
         ctx = Context(tmp_path / f"f{i}")
         ctx.dir.mkdir()
         valid = {p: kind.valid(ctx) for p, kind in params.items()}
-        first = next(iter(params))
+        # A function without parameters is refused an extra argument.
+        first = next(iter(params), "unexpected")
         refused = dict(valid, **{first: 12345})
-        jobs.append((getattr(native, name), valid, refused))
+        jobs.append((name, getattr(native, name), valid, refused))
 
-    def outcome(fn, args):
+    def outcome(name, fn, args):
         try:
-            return ("answer", fn(**args))
+            answer = fn(**args)
         except Exception as e:
             return ("raise", type(e).__name__, str(e))
+        if name in TIMED:
+            answer = {k: v for k, v in json.loads(answer).items() if k not in TIMED[name]}
+        return ("answer", answer)
 
-    expected = [(outcome(fn, valid), outcome(fn, refused)) for fn, valid, refused in jobs]
+    expected = [(outcome(name, fn, valid), outcome(name, fn, refused)) for name, fn, valid, refused in jobs]
     failures = []
 
     def work(seed):
         for round_ in range(150):
             k = (seed + round_) % len(jobs)
-            fn, valid, refused = jobs[k]
-            got = (outcome(fn, valid), outcome(fn, refused))
+            name, fn, valid, refused = jobs[k]
+            got = (outcome(name, fn, valid), outcome(name, fn, refused))
             if got != expected[k]:
                 failures.append((k, got, expected[k]))
                 return

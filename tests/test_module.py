@@ -90,6 +90,7 @@ KIND_AND_VALID = {
     "Sequence[str]": ("Sequence", []),
     "Sequence[tuple[str, str]]": ("Sequence", []),
     "Sequence[tuple[str, dict[str, str]]]": ("Sequence", []),
+    "Sequence[tuple[str, str, int | None, int | None, int | None, int | None, str]]": ("Sequence", []),
 }
 
 
@@ -124,6 +125,14 @@ def binding_cases():
     for name, row in sorted(BUILT.items()):
         names = [p["name"] for p in row["parameters"]]
         n = len(names)
+        if n == 0:
+            # The interpreter itself refuses any argument of a function without
+            # parameters (its texts name the module).
+            yield pytest.param(name, (None,), {}, f"vantrel._native.{name}() takes no arguments (1 given)",
+                               id=f"{name}-too-many")
+            yield pytest.param(name, (), {"not_a_parameter": 1},
+                               f"vantrel._native.{name}() takes no keyword arguments", id=f"{name}-keyword")
+            continue
         quoted = [f"'{p}'" for p in names]
         listed = quoted[0] if n == 1 else ", ".join(quoted[:-1]) + (", and " if n > 2 else " and ") + quoted[-1]
         plural = "argument" if n == 1 else "arguments"

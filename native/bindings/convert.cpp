@@ -49,6 +49,13 @@ std::optional<std::optional<std::string_view>> optional_text_from_python(PyObjec
   return std::optional<std::string_view>(*v);
 }
 
+std::optional<std::optional<std::uint64_t>> optional_u64_from_python(PyObject* obj) {
+  if (obj == Py_None) return std::optional<std::uint64_t>();
+  auto v = u64_from_python(obj);
+  if (!v) return std::nullopt;
+  return std::optional<std::uint64_t>(*v);
+}
+
 std::optional<TextList> text_list_from_python(PyObject* obj) {
   auto items = list_from_python<BorrowedText>(obj, borrowed_text_from_python);
   if (!items) return std::nullopt;

@@ -44,6 +44,8 @@ std::optional<BorrowedText> borrowed_text_from_python(PyObject* obj);
 
 // None, or the text of a `str`.
 std::optional<std::optional<std::string_view>> optional_text_from_python(PyObject* obj);
+// None, or a non-negative int.
+std::optional<std::optional<std::uint64_t>> optional_u64_from_python(PyObject* obj);
 
 // A sequence of `str`: the views the services take, and the references that
 // keep them valid.

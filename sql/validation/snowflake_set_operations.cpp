@@ -24,18 +24,7 @@ using K = ExpressionKind;
 using optimizer::ascii_upper;
 using T = ast::DataType::Tag;
 
-enum class Kind : std::uint8_t { Unknown, Null, Boolean, Number, Varchar, Date, TimestampLtz, TimestampNtz,
-                                 TimestampTz, Time, Variant, Array };
-
-constexpr const char* kKindNames[] = {"unknown", "NULL", "BOOLEAN", "NUMBER", "VARCHAR", "DATE", "TIMESTAMP_LTZ",
-                                      "TIMESTAMP_NTZ", "TIMESTAMP_TZ", "TIME", "VARIANT", "ARRAY"};
-
-// Row: accumulated kind, column: next kind; 0 combines, 1 converts at run
-// time, 2 cannot combine. Not symmetric.
-constexpr const char* kCompat[] = {
-    "000000000000", "000000000000", "000012222212", "002012222202", "000101111102", "002210000212",
-    "002210000202", "002210002202", "002210000202", "002212222012", "000022222200", "002222222200",
-};
+#include "sql/validation/generated/snowflake_set_operation_kinds.inc"
 
 struct ColumnType {
   bool floating = false;
@@ -43,7 +32,7 @@ struct ColumnType {
   Kind kind = Kind::Unknown;
 };
 
-int compat(Kind a, Kind b) { return kCompat[static_cast<int>(a)][static_cast<int>(b)] - '0'; }
+int compat(Kind a, Kind b) { return kKindOutcome[static_cast<int>(a)][static_cast<int>(b)]; }
 bool date_to_time(Kind k) { return k >= Kind::Date && k <= Kind::Time; }
 bool timestamp_kind(Kind k) { return k >= Kind::TimestampLtz && k <= Kind::TimestampTz; }
 

@@ -175,8 +175,6 @@ def check(data, path):
                 check_parameters(where + " constructor", row["constructor"], types, False)
             for m in row.get("method", []):
                 check_function(f"{where} method {m.get('name', '?')}", dict(m, kind="function"), types)
-            if "type" in row and row.get("method"):
-                fail(where, "class methods are generated with the class itself: not yet")
         elif kind == "constant":
             if set(row) != {"kind", "name", "type", "value"} or not isinstance(row["value"], int):
                 fail(where, "a constant has a type and an integer value")
@@ -339,7 +337,8 @@ STUB_NAMES = {"None", "bool", "int", "float", "str", "bytes", "object", "list", 
 
 
 def check_stub_types(rows, aliases):
-    known = STUB_NAMES | set(aliases)
+    # The module's own classes may be named too.
+    known = STUB_NAMES | set(aliases) | {r["name"] for r in rows if r["kind"] == "class"}
     typed = []
     for row in rows:
         if row["kind"] == "function":

@@ -24,12 +24,14 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 "$PYTHON" -c "import pytest" 2>/dev/null || "$PYTHON" -m pip install -q pytest
-# The peers the lint, validation and format benchmarks time (PyPI; the tests
-# never use them).
+# DuckDB runs the rendered SQL-test queries for real in the tests (and is the
+# validation benchmark's peer).
+"$PYTHON" -c "import duckdb" 2>/dev/null || "$PYTHON" -m pip install -q duckdb
+# The peers the lint and format benchmarks time (PyPI; the tests never use
+# them).
 if [ "${1:-}" = bench ]; then
   command -v sqruff >/dev/null || "$PYTHON" -m pip install -q sqruff
   command -v sqlfluff >/dev/null || "$PYTHON" -m pip install -q sqlfluff
-  "$PYTHON" -c "import duckdb" 2>/dev/null || "$PYTHON" -m pip install -q duckdb
   command -v sqlfmt >/dev/null || "$PYTHON" -m pip install -q shandy-sqlfmt
 fi
 

@@ -14,7 +14,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::string unique_identifier_stem(StemUses& used, std::string_view name) {
+std::string identifier_stem(std::string_view name) {
   std::string stem;
   bool after_other = false;
   std::size_t i = 0;
@@ -38,6 +38,11 @@ std::string unique_identifier_stem(StemUses& used, std::string_view name) {
   } else if (is_digit(stem[0])) {
     stem = "model_" + stem;
   }
+  return stem;
+}
+
+std::string unique_identifier_stem(StemUses& used, std::string_view name) {
+  std::string stem = identifier_stem(name);
   std::uint32_t& count = used[stem];
   ++count;
   if (count == 1) return stem;

@@ -14,8 +14,13 @@ namespace vantrel::headers {
 // Stems handed out during one rendering, with how often each was asked for.
 using StemUses = std::unordered_map<std::string, std::uint32_t>;
 
-// A lower-case identifier stem for a model or assertion name, unique within
-// `used`: the second use of a stem gives stem_2, the third stem_3.
+// A lower-case identifier stem for a model or assertion name: ASCII letters
+// lower-cased, every run of other characters one "_", no "_" at either end;
+// "model" when nothing is left, "model_" in front of a leading digit.
+std::string identifier_stem(std::string_view name);
+
+// That stem made unique within `used`: the second use of a stem gives
+// stem_2, the third stem_3.
 std::string unique_identifier_stem(StemUses& used, std::string_view name);
 
 // Quoting word of a dialect, as the project rules obtain it.

@@ -1,4 +1,5 @@
 #include "sql/parser/core/entries.h"
+#include "sql/parser/core/trailing_comma_entry.h"
 
 #include <memory>
 
@@ -18,10 +19,11 @@ namespace {
 using T = TokenType;
 
 vantrel::Result<Parser, SqlError> guarded_parser(const Dialect& dialect, std::string_view sql,
-                                                 const ComplexityGuardOptions& options) {
+                                                 const ComplexityGuardOptions& options, bool trailing_commas = false) {
   VANTREL_ASSIGN_OR_RETURN(GuardedTokens tokens, tokenize_guarded(dialect, sql, options));
   ParserOptions po;
   po.guard_limits = options;
+  po.allow_trailing_commas = trailing_commas;
   po.dialect = dialect.dialect_type;
   auto stats = std::make_shared<const TokenNestingStats>(std::move(tokens.output.nesting));
   return new_parser_from_shared_tokens(std::move(tokens.output.tokens), std::move(stats), po,
@@ -54,6 +56,12 @@ std::optional<std::string_view> trailing_comma_word(const OwnedToken* next) {
 vantrel::Result<Statements, SqlError> parse_sql_guarded(const Dialect& dialect, std::string_view sql,
                                                         const ComplexityGuardOptions& options) {
   VANTREL_ASSIGN_OR_RETURN(Parser p, guarded_parser(dialect, sql, options));
+  return parse_statements(p);
+}
+
+vantrel::Result<Statements, SqlError> parse_sql_accepting_trailing_commas(const Dialect& dialect, std::string_view sql,
+                                                                          const ComplexityGuardOptions& options) {
+  VANTREL_ASSIGN_OR_RETURN(Parser p, guarded_parser(dialect, sql, options, true));
   return parse_statements(p);
 }
 

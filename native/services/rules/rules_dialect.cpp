@@ -1,0 +1,93 @@
+#include "native/services/rules/rules_dialect.h"
+
+#include <array>
+#include <string>
+
+#include "sql/support/ascii.h"
+
+namespace vantrel::rules {
+
+namespace {
+
+struct RulesDialectRow {
+  std::string_view name;
+  varilex::DialectType type;
+};
+
+// The names the rules recognise; every other name reads as generic.
+constexpr std::array<RulesDialectRow, 10> kRulesDialects{{
+    {"tsql", varilex::DialectType::TSQL},
+    {"mssql", varilex::DialectType::TSQL},
+    {"sqlserver", varilex::DialectType::TSQL},
+    {"duckdb", varilex::DialectType::DuckDB},
+    {"bigquery", varilex::DialectType::BigQuery},
+    {"postgres", varilex::DialectType::PostgreSQL},
+    {"postgresql", varilex::DialectType::PostgreSQL},
+    {"snowflake", varilex::DialectType::Snowflake},
+    {"clickhouse", varilex::DialectType::ClickHouse},
+    {"databricks", varilex::DialectType::Databricks},
+}};
+
+}  // namespace
+
+varilex::DialectType rules_parser_dialect(std::string_view name) {
+  std::string lower = ascii::lower(name);
+  for (const RulesDialectRow& row : kRulesDialects)
+    if (row.name == lower) return row.type;
+  return varilex::DialectType::Generic;
+}
+
+std::uint32_t lint_backtick_identifiers_impl(std::string_view name) {
+  using varilex::DialectType;
+  // Identifier quotes and string escapes of the rules dialects: SQL Server
+  // and PostgreSQL quote with double quotes (and brackets) only, BigQuery and
+  // Databricks with backticks only, the others with both; BigQuery,
+  // Snowflake and ClickHouse strings take backslash escapes.
+  bool backtick = true, backslash = false, double_quote_identifiers = true;
+  switch (rules_parser_dialect(name)) {
+    case DialectType::TSQL:
+    case DialectType::PostgreSQL:
+      backtick = false;
+      break;
+    case DialectType::BigQuery:
+      backslash = true;
+      double_quote_identifiers = false;
+      break;
+    case DialectType::Databricks:
+      double_quote_identifiers = false;
+      break;
+    case DialectType::Snowflake:
+    case DialectType::ClickHouse:
+      backslash = true;
+      break;
+    default:
+      break;
+  }
+  std::uint32_t flags = 0;
+  if (backtick) flags |= kBacktickQuotes;
+  if (backslash) flags |= kSingleQuoteBackslash;
+  if (backslash && !double_quote_identifiers) flags |= kDoubleQuoteBackslash;
+  return flags;
+}
+
+bool lint_backtick_identifiers(std::string_view name) { return (lint_backtick_identifiers_impl(name) & kBacktickQuotes) != 0; }
+
+text_scan::ScanFlags scan_flags_of(std::uint32_t quote_flags) {
+  text_scan::ScanFlags f;
+  f.backtick_quotes = (quote_flags & kBacktickQuotes) != 0;
+  f.single_quote_backslash = (quote_flags & kSingleQuoteBackslash) != 0;
+  f.double_quote_backslash = (quote_flags & kDoubleQuoteBackslash) != 0;
+  f.dollar_quotes = (quote_flags & 0x1000000) != 0;
+  return f;
+}
+
+text_scan::ScanFlags resolve_dialect_quote_flags(std::optional<std::string_view> name) {
+  std::string_view given = name.value_or("generic");
+  text_scan::ScanFlags f = scan_flags_of(lint_backtick_identifiers_impl(given));
+  f.dollar_quotes = true;
+  std::string lower = ascii::lower(given);
+  f.bracket_identifiers = lower == "tsql" || lower == "mssql" || lower == "fabric" || lower == "sqlserver";
+  return f;
+}
+
+}  // namespace vantrel::rules

@@ -1,0 +1,357 @@
+#include "native/services/sqltest/records.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "native/services/rules/test_payload.h"
+#include "sql/support/json/record.h"
+#include "sql/support/json/value.h"
+#include "sql/support/json/value_reader.h"
+#include "sql/support/json/writer.h"
+#include "sql/support/worker_pool.h"
+
+namespace vantrel::sqltest {
+
+bool read_count(json::Reader& r, std::uint64_t& out) {
+  json::Value v;
+  if (!r.read_value(v)) return false;
+  if (v.kind() == json::Value::Kind::U64) {
+    out = v.as_u64();
+    return true;
+  }
+  if (v.kind() == json::Value::Kind::I64) return r.fail_here("invalid value: " + json::describe(v) + ", expected usize");
+  return r.fail_here("invalid type: " + json::describe(v) + ", expected usize");
+}
+
+unsigned batch_pool_threads(std::uint64_t workers, std::size_t items) {
+  if (workers == 0) return 1;
+  return static_cast<unsigned>(std::min<std::uint64_t>({workers, std::max<std::size_t>(items, 1), kMaxBatchThreads}));
+}
+
+const json::RecordDesc& TestRequest::json_record() {
+  static const json::RecordDesc d("TestRequest",
+                                  {
+                                      json::field<&TestRequest::sql>("sql", json::required),
+                                      json::field<&TestRequest::file_label>("fileLabel", json::required),
+                                      json::field<&TestRequest::mode>("mode", json::required),
+                                  },
+                                  json::UnknownKeys::Skip);
+  return d;
+}
+
+const json::RecordDesc& BatchRequest::json_record() {
+  static const json::RecordDesc d("BatchRequest", {json::field<&BatchRequest::tests>("tests", json::required)},
+                                  json::UnknownKeys::Skip);
+  return d;
+}
+
+Result<BatchRequest, std::string> deserialize_batch_request(std::string_view text) {
+  return json::read_record<BatchRequest>(text);
+}
+
+namespace {
+
+void write_pair(json::Writer& w, const TestCte& cte) {
+  w.begin_array().string(cte.name).string(cte.body).end_array();
+}
+
+void write_pairs(json::Writer& w, std::string_view key, const std::vector<TestCte>& ctes) {
+  w.key(key).begin_array();
+  for (const TestCte& c : ctes) write_pair(w, c);
+  w.end_array();
+}
+
+void write_names(json::Writer& w, std::string_view key, const std::vector<std::string>& names) {
+  w.key(key).begin_array();
+  for (const std::string& n : names) w.string(n);
+  w.end_array();
+}
+
+}  // namespace
+
+void serialize_extracted_test_payload(const ExtractedTestPayload& p, std::string& out) {
+  json::Writer w(out);
+  w.begin_object();
+  if (p.direct) {
+    w.key("kind").string("direct").key("mode").string(p.mode);
+    write_pairs(w, "helpers", p.helpers);
+    w.key("actual");
+    write_pair(w, p.actual);
+    w.key("expected");
+    write_pair(w, p.expected_cte);
+  } else {
+    w.key("kind").string("model").key("mode").string("model");
+    write_pairs(w, "authored", p.authored);
+    write_pairs(w, "macroMocks", p.macro_mocks);
+    write_names(w, "mockModels", p.mock_models);
+    write_names(w, "mockSources", p.mock_sources);
+    write_names(w, "mockSeeds", p.mock_seeds);
+    write_names(w, "mockDbtRefs", p.mock_dbt_refs);
+    write_names(w, "mockTableFunctions", p.mock_table_functions);
+    write_pairs(w, "expected", p.expected);
+    write_names(w, "expectedModels", p.expected_models);
+    write_pairs(w, "assertions", p.assertions);
+    write_names(w, "assertionNames", p.assertion_names);
+  }
+  w.end_object();
+}
+
+// ---- planning and chains ----------------------------------------------------
+
+const json::RecordDesc& CteInput::json_record() {
+  static const json::RecordDesc d("CteInput",
+                                  {
+                                      json::field<&CteInput::name>("name", json::required),
+                                      json::field<&CteInput::sql_body>("sqlBody", json::required),
+                                  },
+                                  json::UnknownKeys::Skip);
+  return d;
+}
+
+namespace {
+
+// The members of a payload besides its tag, kept until the tag is known.
+struct CollectedMember {
+  std::string key;  // empty in the array form
+  json::Value value;
+};
+
+template <class T>
+bool read_collected(json::ValueReader& vr, const json::Value& v, T& out) {
+  return json::read_from_value(vr, v, out);
+}
+
+bool read_model_members(json::ValueReader& vr, const std::vector<CollectedMember>& members, bool array_form,
+                        TestPayload& out) {
+  if (array_form) {
+    if (members.size() > 5)
+      return vr.fail("invalid length " + std::to_string(members.size() + 1) + ", expected 6 elements in sequence");
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      const json::Value& v = members[i].value;
+      bool ok = i == 0   ? read_collected(vr, v, out.authored_ctes)
+                : i == 1 ? read_collected(vr, v, out.model_query_overrides)
+                : i == 2 ? read_collected(vr, v, out.expected_ctes)
+                : i == 3 ? read_collected(vr, v, out.expected_model_names)
+                         : read_collected(vr, v, out.assertion_ctes);
+      if (!ok) return false;
+    }
+    return true;
+  }
+  bool seen[5] = {};
+  for (const CollectedMember& m : members) {
+    rules::ModelPayloadField f = rules::identify_model_payload_field(m.key);
+    if (f == rules::ModelPayloadField::Ignored) continue;
+    auto i = static_cast<std::size_t>(f);
+    if (seen[i]) return vr.fail("duplicate field `" + m.key + "`");
+    seen[i] = true;
+    bool ok = false;
+    switch (f) {
+      case rules::ModelPayloadField::AuthoredCtes:
+        ok = read_collected(vr, m.value, out.authored_ctes);
+        break;
+      case rules::ModelPayloadField::ModelQueryOverrides:
+        ok = read_collected(vr, m.value, out.model_query_overrides);
+        break;
+      case rules::ModelPayloadField::ExpectedCtes:
+        ok = read_collected(vr, m.value, out.expected_ctes);
+        break;
+      case rules::ModelPayloadField::ExpectedModelNames:
+        ok = read_collected(vr, m.value, out.expected_model_names);
+        break;
+      case rules::ModelPayloadField::AssertionCtes:
+        ok = read_collected(vr, m.value, out.assertion_ctes);
+        break;
+      case rules::ModelPayloadField::Ignored:
+        ok = true;
+        break;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool read_direct_members(json::ValueReader& vr, const std::vector<CollectedMember>& members, bool array_form,
+                         TestPayload& out) {
+  if (array_form) {
+    if (members.size() < 3)
+      return vr.fail("invalid length " + std::to_string(members.size()) +
+                     ", expected struct variant TestPayload::Direct with 4 elements");
+    if (members.size() > 4)
+      return vr.fail("invalid length " + std::to_string(members.size() + 1) + ", expected 5 elements in sequence");
+    if (!read_collected(vr, members[0].value, out.mode) || !read_collected(vr, members[1].value, out.actual_cte) ||
+        !read_collected(vr, members[2].value, out.expected_cte))
+      return false;
+    return members.size() < 4 || read_collected(vr, members[3].value, out.helper_ctes);
+  }
+  static constexpr std::string_view kKeys[4] = {"mode", "actualCte", "expectedCte", "helperCtes"};
+  bool seen[4] = {};
+  for (const CollectedMember& m : members) {
+    std::size_t i = 0;
+    while (i < 4 && kKeys[i] != m.key) ++i;
+    if (i == 4) continue;
+    if (seen[i]) return vr.fail("duplicate field `" + m.key + "`");
+    seen[i] = true;
+    bool ok = i == 0   ? read_collected(vr, m.value, out.mode)
+              : i == 1 ? read_collected(vr, m.value, out.actual_cte)
+              : i == 2 ? read_collected(vr, m.value, out.expected_cte)
+                       : read_collected(vr, m.value, out.helper_ctes);
+    if (!ok) return false;
+  }
+  for (std::size_t i = 0; i < 3; ++i)
+    if (!seen[i]) return vr.fail("missing field `" + std::string(kKeys[i]) + "`");
+  return true;
+}
+
+}  // namespace
+
+bool deserialize_test_payload(json::Reader& reader, TestPayload& out) {
+  int c = reader.peek();
+  if (c != '{' && c != '[') return reader.fail_invalid_type("internally tagged enum TestPayload");
+  std::vector<CollectedMember> members;
+  bool tagged = false;
+  rules::TestPayloadKind kind = rules::TestPayloadKind::Model;
+  bool array_form = c == '[';
+  if (array_form) {
+    if (!reader.begin_array("internally tagged enum TestPayload")) return false;
+    for (bool first = true;; first = false) {
+      int more = reader.next_element(first);
+      if (more < 0) return false;
+      if (more == 0) break;
+      if (!tagged) {
+        if (!rules::identify_test_payload_kind(reader, kind)) return false;
+        tagged = true;
+        continue;
+      }
+      CollectedMember m;
+      if (!reader.read_value(m.value)) return false;
+      members.push_back(std::move(m));
+    }
+  } else {
+    if (!reader.begin_object("internally tagged enum TestPayload")) return false;
+    for (bool first = true;; first = false) {
+      std::string_view key;
+      int more = reader.next_key(first, key);
+      if (more < 0) return false;
+      if (more == 0) break;
+      if (key == "kind") {
+        if (tagged) return reader.fail_in_object("duplicate field `kind`");
+        if (!reader.expect_colon() || !rules::identify_test_payload_kind(reader, kind)) return false;
+        tagged = true;
+        continue;
+      }
+      CollectedMember m;
+      m.key = std::string(key);
+      if (!reader.expect_colon() || !reader.read_value(m.value)) return false;
+      members.push_back(std::move(m));
+    }
+  }
+  if (!tagged) return reader.fail_here("missing field `kind`");
+  out = TestPayload{};
+  out.direct = kind == rules::TestPayloadKind::Direct;
+  json::ValueReader vr;
+  bool ok = out.direct ? read_direct_members(vr, members, array_form, out)
+                       : read_model_members(vr, members, array_form, out);
+  if (!ok) return reader.fail_here(vr.error_message());
+  return true;
+}
+
+namespace {
+
+bool read_payload_member(json::Reader& r, void* record) {
+  return deserialize_test_payload(r, static_cast<TestInput*>(record)->payload);
+}
+
+}  // namespace
+
+const json::RecordDesc& TestInput::json_record() {
+  static const json::RecordDesc d(
+      "TestInput",
+      {
+          json::field<&TestInput::name>("name", json::required),
+          json::field<&TestInput::file_label>("fileLabel", json::required),
+          json::FieldDesc("payload", &read_payload_member, true),
+      },
+      json::UnknownKeys::Skip);
+  return d;
+}
+
+const json::RecordDesc& ChainModelInput::json_record() {
+  static const json::RecordDesc d(
+      "ChainModelInput",
+      {
+          json::field<&ChainModelInput::name>("name", json::required),
+          json::field<&ChainModelInput::model_dependencies>("modelDependencies"),
+      },
+      json::UnknownKeys::Skip);
+  return d;
+}
+
+const json::RecordDesc& ChainBatchRequest::json_record() {
+  static const json::RecordDesc d("ChainBatchRequest",
+                                  {
+                                      json::field<&ChainBatchRequest::models>("models", json::required),
+                                      json::field<&ChainBatchRequest::tests>("tests", json::required),
+                                  },
+                                  json::UnknownKeys::Skip);
+  return d;
+}
+
+Result<ChainBatchRequest, std::string> deserialize_chain_batch_request(std::string_view text) {
+  return json::read_record<ChainBatchRequest>(text);
+}
+
+}  // namespace vantrel::sqltest
+
+namespace vantrel::sqltest {
+
+const json::RecordDesc& ModelInput::json_record() {
+  using R = ModelInput;
+  static const json::RecordDesc d("ModelInput",
+                                  {
+                                      json::field<&R::name>("name", json::required),
+                                      json::field<&R::query_sql>("querySql", json::required),
+                                      json::field<&R::model_dependencies>("modelDependencies"),
+                                  },
+                                  json::UnknownKeys::Skip);
+  return d;
+}
+
+const json::RecordDesc& FunctionInput::json_record() {
+  using R = FunctionInput;
+  static const json::RecordDesc d("FunctionInput",
+                                  {
+                                      json::field<&R::name>("name", json::required),
+                                      json::field<&R::udf_prefix>("udfPrefix"),
+                                      json::field<&R::udf_suffix>("udfSuffix"),
+                                      json::field<&R::table_function_prefix>("tableFunctionPrefix"),
+                                      json::field<&R::table_function_suffix>("tableFunctionSuffix"),
+                                  },
+                                  json::UnknownKeys::Skip);
+  return d;
+}
+
+const json::RecordDesc& PlanBatchRequest::json_record() {
+  using R = PlanBatchRequest;
+  static const json::RecordDesc d(
+      "PlanBatchRequest",
+      {
+          json::field<&R::models>("models", json::required),
+          json::field<&R::functions>("functions"),
+          json::field<&R::tests>("tests", json::required),
+          json::field<&R::sql_analysis_enabled>("sqlAnalysisEnabled"),
+          json::field<&R::sql_analysis_dialect>("sqlAnalysisDialect"),
+          json::field<&R::set_difference_operator>("setDifferenceOperator"),
+          json::field<&R::requires_derived_table_aliases>("requiresDerivedTableAliases"),
+          json::custom_field<&R::workers, read_count>("workers"),
+          json::field<&R::render_sql>("renderSql"),
+          json::field<&R::include_plan>("includePlan"),
+      },
+      json::UnknownKeys::Skip);
+  return d;
+}
+
+Result<PlanBatchRequest, std::string> deserialize_plan_batch_request(std::string_view text) {
+  return json::read_record<PlanBatchRequest>(text);
+}
+
+}  // namespace vantrel::sqltest

@@ -1,0 +1,97 @@
+#include "native/services/validation/projection_types.h"
+
+#include <gtest/gtest.h>
+
+#include "sql/dialects/dialect.h"
+#include "sql/parser/core/entries.h"
+
+namespace vantrel::validation {
+namespace {
+
+using varilex::DialectType;
+
+const TypeText kNull = std::string(kNullTypeMarker);
+
+std::vector<InferredColumn> infer(std::string_view sql, const std::vector<KnownRelation>& relations,
+                                  const std::unordered_map<std::string, std::string>& functions = {},
+                                  DialectType dialect = DialectType::DuckDB, bool* fallback = nullptr) {
+  auto parsed = varilex::parse_sql(varilex::dialect_from_type(dialect), sql);
+  EXPECT_TRUE(parsed.ok()) << sql;
+  if (!parsed.ok()) return {};
+  InferredRelation r = infer_relation_columns(parsed.value()[0], relations, functions, dialect);
+  if (fallback != nullptr) *fallback = r.used_fallback;
+  return r.columns;
+}
+
+const std::vector<KnownRelation> kOrders = {{"orders", {{"id", "INT"}, {"amount", "DECIMAL(10,2)"}, {"name", "VARCHAR(20)"}, {"code", "INT"}}},
+                                            {"other", {{"id", "INTEGER"}, {"x", std::nullopt}}}};
+
+TEST(ProjectionTypes, TypeNames) {
+  EXPECT_EQ(canonical_type_name("var char"), "TEXT");
+  EXPECT_EQ(canonical_type_name("Varchar(10)"), "VARCHAR(10)");
+  EXPECT_EQ(canonical_type_name("int"), "INT");
+  EXPECT_EQ(merge_column_types("varchar", "STRING"), TypeText("varchar"));
+  EXPECT_EQ(merge_column_types("INT", "INTEGER"), TypeText("INT"));
+  EXPECT_EQ(merge_column_types("INT", "BIGINT"), std::nullopt);
+  EXPECT_EQ(merge_column_types(kNull, std::nullopt), std::nullopt);
+  EXPECT_EQ(merge_column_types(kNull, kNull), std::nullopt);
+  EXPECT_EQ(merge_column_types(kNull, "INT"), TypeText("INT"));
+  const RelationColumns columns = {{"Id", "A"}, {"id", "B"}};
+  EXPECT_EQ(lookup_relation_column(columns, "id"), std::optional<TypeText>("B"));
+  EXPECT_EQ(lookup_relation_column(columns, "ID"), std::optional<TypeText>("A"));
+  EXPECT_EQ(lookup_relation_column(columns, "x"), std::nullopt);
+  EXPECT_TRUE(is_text_type("VARCHAR(20)"));
+  EXPECT_FALSE(is_text_type("varchar"));
+}
+
+TEST(ProjectionTypes, Projections) {
+  EXPECT_EQ(infer("select id, amount > 0 as positive, null as nothing from orders", kOrders),
+            (std::vector<InferredColumn>{{"id", "INT"}, {"positive", "BOOLEAN"}, {"nothing", kNull}}));
+  EXPECT_EQ(infer("select cast(x as varchar(12)) as v, cast(x as decimal(10, 2)) as d from orders", kOrders),
+            (std::vector<InferredColumn>{{"v", "VARCHAR(12)"}, {"d", "DECIMAL(10,2)"}}));
+  EXPECT_EQ(infer("select case when id > 1 then null else amount end as c, coalesce(null, id, code) as k, "
+                  "coalesce(id, amount) as m from orders",
+                  kOrders),
+            (std::vector<InferredColumn>{{"c", "DECIMAL(10,2)"}, {"k", "INT"}, {"m", std::nullopt}}));
+  EXPECT_EQ(infer("select 'a' || name as t, 'a' || id as u from orders", kOrders),
+            (std::vector<InferredColumn>{{"t", "TEXT"}, {"u", std::nullopt}}));
+}
+
+TEST(ProjectionTypes, SourcesAndUsing) {
+  // id is in both: ambiguous, unless USING joins it with the same canonical type.
+  EXPECT_EQ(infer("select id from orders, other", kOrders), (std::vector<InferredColumn>{{"id", std::nullopt}}));
+  EXPECT_EQ(infer("select id from orders join other using (id)", kOrders),
+            (std::vector<InferredColumn>{{"id", "INT"}}));
+  EXPECT_EQ(infer("select o.amount, x.x from orders o join other x on true", kOrders),
+            (std::vector<InferredColumn>{{"amount", "DECIMAL(10,2)"}, {"x", std::nullopt}}));
+}
+
+TEST(ProjectionTypes, StarsCtesValuesAndSetOperations) {
+  bool fallback = false;
+  EXPECT_EQ(infer("select * exclude (amount) replace (upper(name) as name) from orders", kOrders,
+                  {{"UPPER", "VARCHAR"}}, DialectType::Snowflake, &fallback),
+            (std::vector<InferredColumn>{{"id", "INT"}, {"name", "VARCHAR"}, {"code", "INT"}}));
+  EXPECT_FALSE(fallback);
+  // Without a return type for UPPER the library's annotation is the fallback.
+  infer("select * replace (upper(name) as name) from orders", kOrders, {}, DialectType::Snowflake, &fallback);
+  EXPECT_TRUE(fallback);
+  EXPECT_EQ(infer("select o.* rename (id as k) from orders o", kOrders, {}, DialectType::Snowflake),
+            (std::vector<InferredColumn>{{"k", "INT"}, {"amount", "DECIMAL(10,2)"}, {"name", "VARCHAR(20)"},
+                                         {"code", "INT"}}));
+  const auto values = infer("values (1, null), (2, 'x')", {});
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0].name, "column1");
+  EXPECT_EQ(values[1].name, "column2");
+  EXPECT_EQ(infer("values (null), (null)", {}), (std::vector<InferredColumn>{{"column1", std::nullopt}}));
+  EXPECT_EQ(infer("select * from (values (null)) as v(a)", {}), (std::vector<InferredColumn>{{"a", kNull}}));
+  EXPECT_EQ(infer("with orders as (select 1 as z) select * from orders", kOrders),
+            (std::vector<InferredColumn>{{"z", infer("select 1 as z", {})[0].type}}));
+  EXPECT_TRUE(infer("select id from orders union all select id, code from orders", kOrders).empty());
+  EXPECT_EQ(infer("select id from orders union all by name select code, id from orders", kOrders),
+            (std::vector<InferredColumn>{{"id", "INT"}, {"code", "INT"}}));
+  // A table that is neither known nor a CTE adds no source.
+  EXPECT_EQ(infer("select q from unknown_table", kOrders), (std::vector<InferredColumn>{{"q", std::nullopt}}));
+}
+
+}  // namespace
+}  // namespace vantrel::validation
