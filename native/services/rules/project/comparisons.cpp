@@ -16,12 +16,6 @@ using varilex::ExpressionKind;
 
 namespace {
 
-const Expression& strip_parens(const Expression& e) {
-  const Expression* at = &e;
-  while (const auto* p = at->get_if<ast::Paren>()) at = &p->this_;
-  return *at;
-}
-
 bool is_comparison_kind(ExpressionKind k) {
   return k == ExpressionKind::Eq || k == ExpressionKind::Neq || k == ExpressionKind::Lt ||
          k == ExpressionKind::Lte || k == ExpressionKind::Gt || k == ExpressionKind::Gte;

@@ -28,18 +28,6 @@ const Column* find_contract_column(const std::vector<Column>& columns, std::stri
 
 namespace {
 
-const Expression& strip_parens(const Expression& e) {
-  const Expression* at = &e;
-  while (const auto* p = at->get_if<ast::Paren>()) at = &p->this_;
-  return *at;
-}
-
-const Expression& unaliased(const Expression& e) {
-  const Expression* at = &e;
-  while (const auto* a = at->get_if<ast::Alias>()) at = &a->this_;
-  return *at;
-}
-
 // The alias of an item, or the column name of a plain column reference.
 std::optional<std::string> output_name(const Expression& item) {
   if (const auto* a = item.get_if<ast::Alias>()) return a->alias.name;

@@ -46,6 +46,18 @@ void collect(const Expression& query, std::vector<const Expression*>& out) {
 
 }  // namespace
 
+const Expression& strip_parens(const Expression& e) {
+  const Expression* at = &e;
+  while (const auto* p = at->get_if<ast::Paren>()) at = &p->this_;
+  return *at;
+}
+
+const Expression& unaliased(const Expression& e) {
+  const Expression* at = &e;
+  while (const auto* a = at->get_if<ast::Alias>()) at = &a->this_;
+  return *at;
+}
+
 std::vector<const Expression*> collect_scope_tree(const Expression& query) {
   std::vector<const Expression*> out;
   collect(query, out);

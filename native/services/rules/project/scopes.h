@@ -22,6 +22,11 @@ namespace vantrel::rules {
 // expression subqueries are not scopes.
 std::vector<const varilex::Expression*> collect_scope_tree(const varilex::Expression& query);
 
+// The expression inside any parentheses written around it.
+const varilex::Expression& strip_parens(const varilex::Expression& e);
+// The expression under any aliases.
+const varilex::Expression& unaliased(const varilex::Expression& e);
+
 // The WITH clause of a SELECT or set operation, or null.
 const varilex::ast::With* query_with(const varilex::Expression& query);
 

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "native/services/rules/project/dependencies.h"
+#include "native/services/rules/project/scopes.h"
 #include "native/services/rules/project/rule_options.h"
 #include "native/services/rules/project/test_minimums.h"
 #include "native/services/rules/rules_sql.h"
@@ -21,12 +22,6 @@ using varilex::Expression;
 using varilex::ExpressionKind;
 
 namespace {
-
-const Expression& strip_parens(const Expression& e) {
-  const Expression* at = &e;
-  while (const auto* p = at->get_if<ast::Paren>()) at = &p->this_;
-  return *at;
-}
 
 // The nodes a plain fixture is written with. The tree has a kind of its own
 // for most functions, so a fixture counts as calling a function when any
