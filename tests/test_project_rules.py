@@ -125,7 +125,7 @@ def order(findings):
 
 def evaluate(root, case):
     models = [model_record(m) for m in case.get("models", [])]
-    root.mkdir()
+    root.mkdir(exist_ok=True)
     (root / "vantrel_project.toml").write_text("[rules]\n")
     for m in models:
         path = root / m["relative_path"]
@@ -298,3 +298,24 @@ def test_realistic_project(tmp_path):
     faults = [{**f, "unevaluated": f.get("unevaluated", False)} for f in got["faults"]]
     assert order(faults) == order([expected_finding(by_name, f) for f in want])
     assert got["evaluated_models"] == 31
+
+
+
+def test_cached_test_minimum_follows_the_fixtures(tmp_path):
+    """The unit-test minimum of a cached model changes when one of its tests
+    stops being empty-input-only: the marks are part of the model's facts."""
+    case = {"select": ["VNTRTEST202"], "config": {"cache": {"enabled": True}},
+            "models": [{"name": "sales__mart__orders", "targeting_test_count": 1}],
+            "sql_tests": [{"path": "tests/unit/a.sql", "name": "a", "targets": ["sales__mart__orders"],
+                           "authored_ctes": [["__ref__x", "SELECT * FROM __empty_fixture()"]],
+                           "expected_ctes": [["__expected__m", "SELECT 1 AS id LIMIT 0"]]}]}
+    root = tmp_path / "project"
+    _, first = evaluate(root, case)
+    assert [f["message"] for f in first["faults"]] == [
+        'model "sales__mart__orders" has 0 tests; 1 required (1 empty-input-only test not counted; see VNTRTEST203)']
+    assert (first["cache_hits"], first["cache_misses"]) == (0, 1)
+    case["sql_tests"][0]["expected_ctes"] = [["__expected__m", "SELECT 1 AS id"]]
+    _, second = evaluate(root, case)
+    assert (second["faults"], second["cache_hits"], second["cache_misses"]) == ([], 0, 1)
+    _, third = evaluate(root, case)
+    assert (third["faults"], third["cache_hits"], third["cache_misses"]) == ([], 1, 0)
