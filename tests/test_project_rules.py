@@ -93,14 +93,14 @@ def sql_test_record(spec):
     return record
 
 
-def custom_rule_record(spec):
+def custom_rule_record(rule):
     """A custom rule: code, test_case_count, source, source_line, source_column."""
-    record = {"code": spec["code"], "family": "acme", "slug": spec["code"].lower(), "message": "acme rule",
+    record = {"code": rule["code"], "family": "acme", "slug": rule["code"].lower(), "message": "acme rule",
               "remediation": "fix", "enabled_by_default": True, "implementation_fingerprint": "1",
-              "test_case_count": spec.get("test_case_count", 0)}
+              "test_case_count": rule.get("test_case_count", 0)}
     for key in ("source", "source_line", "source_column"):
-        if key in spec:
-            record[key] = spec[key]
+        if key in rule:
+            record[key] = rule[key]
     return record
 
 
