@@ -105,7 +105,13 @@ Result<std::vector<Fault>, std::string> evaluate_model_rules(const Model& model,
       continue;
     }
     auto entry = selected.find(row.code);
-    if (entry != selected.end()) row.run(context, entry->second, findings);
+    if (entry == selected.end()) continue;
+    if (!row.run_fallible) {
+      row.run(context, entry->second, findings);
+      continue;
+    }
+    // The findings gathered so far go with the run it ends.
+    if (auto failure = row.run_fallible(context, entry->second, findings)) return make_err(std::move(*failure));
   }
   return findings;
 }

@@ -206,6 +206,8 @@ ParseResult<Expression> parse_qualified_star_after_dot(Parser& p, Expression val
     ast::DotAccess d;
     d.this_ = std::move(value);
     d.field = bare_identifier("*");
+    // The star of expr.* keeps its place, as a star of a select list does.
+    d.field.span = p.tokens[p.cursor - 1].span;
     return Expression::make(K::Dot, std::move(d));
   }
   table->span = value_span(value);

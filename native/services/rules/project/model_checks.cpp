@@ -8,6 +8,7 @@
 #include "native/services/rules/project/graph.h"
 #include "native/services/rules/project/naming.h"
 #include "native/services/rules/project/sql_test_fixtures.h"
+#include "native/services/rules/project/star_discipline.h"
 #include "native/services/rules/project/test_minimums.h"
 
 namespace vantrel::rules {
@@ -22,6 +23,8 @@ void check_contract_types_declared_row(const ModelRuleContext& context, const Ru
 // Findings of one model appear in this order.
 constexpr std::array kModelChecks = {
     ModelCheckRow{"VNTRMODEL101", "dependencies", kFactQuery, check_import_ctes},
+    ModelCheckRow{"VNTRMODEL102", "stars", kFactQuery | kFactPath | kFactConfig | kFactColumns, nullptr, nullptr,
+                  check_select_star},
     ModelCheckRow{"VNTRMODEL103", "naming", kFactName | kFactHeader, check_view_marker},
     ModelCheckRow{"VNTRMODEL104", "graph", kFactHeader, check_explicit_model_schema},
     ModelCheckRow{"VNTRGRAPH102", "graph", kFactQuery, check_raw_qualified_tables},

@@ -2,7 +2,9 @@
 // walks the table, and a check runs only when its code is selected.
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +48,12 @@ using ModelCheck = void (*)(const ModelRuleContext& context, const RuleCatalogue
 // A check over several codes that looks them up in context.selected itself.
 using ModelGroupCheck = void (*)(const ModelRuleContext& context, std::vector<Fault>& findings);
 
+// A check of one code that can end the model's run: its message turns every
+// selected rule that reads the SQL into an unevaluated finding.
+using ModelFallibleCheck = std::optional<std::string> (*)(const ModelRuleContext& context,
+                                                          const RuleCatalogueEntry& entry,
+                                                          std::vector<Fault>& findings);
+
 // A check of one code runs only when that code is selected; a group check
 // (empty code) always runs.
 struct ModelCheckRow {
@@ -54,6 +62,7 @@ struct ModelCheckRow {
   unsigned facts;
   ModelCheck run;
   ModelGroupCheck run_group = nullptr;
+  ModelFallibleCheck run_fallible = nullptr;
 };
 
 // The checks in the order their findings appear.

@@ -149,7 +149,7 @@ TEST(ModelCheckTable, FollowsTheFindingOrder) {
     std::size_t index = static_cast<std::size_t>(at - order.begin());
     EXPECT_GE(index, last) << row.code;
     last = index;
-    EXPECT_NE(row.run, nullptr);
+    EXPECT_TRUE(row.run != nullptr || row.run_fallible != nullptr) << row.code;
   }
 }
 
