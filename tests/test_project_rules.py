@@ -160,7 +160,7 @@ def test_project_rule_case(tmp_path, case):
 
 # ---- a realistic project: three domains, four layers -------------------------
 
-BUILT_RULES = ["VNTRMODEL101", "VNTRMODEL103", "VNTRGRAPH102", "VNTRTEST201", "VNTRMODEL104", "VNTRGRAPH101", "VNTRPROJECT101", "VNTRPROJECT102", "VNTRPROJECT103",
+BUILT_RULES = ["VNTRMODEL101", "VNTRMODEL102", "VNTRMODEL103", "VNTRGRAPH102", "VNTRTEST201", "VNTRMODEL104", "VNTRGRAPH101", "VNTRPROJECT101", "VNTRPROJECT102", "VNTRPROJECT103",
                "VNTRPROJECT104", "VNTRPROJECT105", "VNTRPROJECT106", "VNTRPROJECT201", "VNTRPROJECT202",
                "VNTRPROJECT203", "VNTRPROJECT204", "VNTRCONTRACT101", "VNTRDECLARATION302", "VNTRDECLARATION303",
                "VNTRDECLARATION304", "VNTRDECLARATION305", "VNTRDECLARATION306",
@@ -248,6 +248,7 @@ def test_realistic_project(tmp_path):
          "message": 'model "ops__mart__customer_summary" has 0 audits; 1 required'},
         {"code": "VNTRMODEL101", "model": "ops__int_enriched__order_facts", "line": 1, "column": 6,
          "message": 'import CTE "orders" contains transformation logic'},
+        {"code": "VNTRMODEL102", "model": "ops__int_enriched__order_facts", "line": 2, "column": 12},
         {"code": "VNTRMODEL104", "model": "sales__mart__open_orders",
          "message": "model declares schema reporting explicitly; model schemas must come from path defaults"},
         {"code": "VNTRPROJECT102", "model": "finance__int_clean__customers",
@@ -293,7 +294,7 @@ def test_realistic_project(tmp_path):
          "remediation": "Keep this owner as a leaf and flatten its child models, or move every direct model into a "
                         "meaningfully named child owner."},
     ] + [{"code": code, "model": "sales__mart__daily_revenue", "unevaluated": unparsed.split(": ", 1)[1]}
-         for code in ("VNTRCONTRACT101", "VNTRCONTRACT105", "VNTRDECLARATION101", "VNTRDECLARATION102", "VNTRGRAPH102", "VNTRMODEL101", "VNTRMODEL103", "VNTRMODEL104", "VNTRPROJECT101", "VNTRPROJECT102",
+         for code in ("VNTRCONTRACT101", "VNTRCONTRACT105", "VNTRDECLARATION101", "VNTRDECLARATION102", "VNTRGRAPH102", "VNTRMODEL101", "VNTRMODEL102", "VNTRMODEL103", "VNTRMODEL104", "VNTRPROJECT101", "VNTRPROJECT102",
                       "VNTRPROJECT103", "VNTRPROJECT104", "VNTRPROJECT105", "VNTRPROJECT106", "VNTRTEST201", "VNTRTEST202")]
     faults = [{**f, "unevaluated": f.get("unevaluated", False)} for f in got["faults"]]
     assert order(faults) == order([expected_finding(by_name, f) for f in want])
