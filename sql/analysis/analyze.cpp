@@ -175,6 +175,9 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   cx.occurrences = &occurrences;
   build_scope_table(cx, root);
   cx.lineage = std::make_unique<LineageContext>(root, dialect, lookup);
+  // Without the qualification of the full mode the schema still decides
+  // which joined source an unqualified name reads.
+  if (mode == AnalysisMode::Projections) cx.lineage->resolve_unqualified_by_schema();
   // CTE facts on demand: only without RECURSIVE and with distinct names.
   bool on_demand = false;
   if (prune_ctes && !with_is_recursive(statement)) {
