@@ -109,8 +109,7 @@ struct Collector {
   std::vector<ColumnUse> out;
 
   bool names_match(std::string_view a, std::string_view b) const {
-    return optimizer::normalize_name_for_dialect(a, dialect, false) ==
-           optimizer::normalize_name_for_dialect(b, dialect, false);
+    return optimizer::names_equal_for_dialect(a, b, dialect, false);
   }
 
   // Where the lineage of a scope is needed but was not prepared.
