@@ -114,14 +114,14 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   std::optional<Expression> pre_qualification;
   if (mode != AnalysisMode::Projections) pre_qualification = statement;
 
-  std::optional<optimizer::NamespaceSchema> schema;
+  std::shared_ptr<const optimizer::NamespaceSchema> schema;
   AnalysisContext cx;
   cx.dialect = dialect;
   if (options.schema) {
-    schema = optimizer::build_namespace_schema(*options.schema, dialect);
+    schema = optimizer::shared_namespace_schema(*options.schema, dialect);
     cx.validation_schema = &*options.schema;
   }
-  const optimizer::SchemaLookup* lookup = schema ? &*schema : nullptr;
+  const optimizer::SchemaLookup* lookup = schema.get();
 
   auto cte_facts = build_cte_facts(pre_qualification ? *pre_qualification : statement,
                                    mode != AnalysisMode::Projections, dialect, options.guard);
