@@ -57,7 +57,14 @@ class Resolver {
   // column -> the sources that list it (in scope order), the single source
   // of each name listed exactly once, and the sources whose columns cannot
   // all be named.
-  std::optional<std::unordered_map<std::string, std::vector<std::string>>> index_;
+  struct IndexEntry {
+    std::vector<std::string> providers;
+    std::size_t listed = 0;
+  };
+  std::optional<std::unordered_map<std::string, IndexEntry>> index_;
+  // The cached column list of a source (computed on first use), or null when
+  // it cannot be computed.
+  const ColumnList* cached_source_columns(const std::string& source);
   std::optional<std::unordered_map<std::string, std::string>> column_sources_;
   std::vector<std::string> unknown_sources_;
   bool infer_;
