@@ -166,18 +166,24 @@ bool is_delimited_text(std::string_view text) noexcept {
 }
 
 // Case mapping of an owned name: ASCII in place, else through ICU.
-std::string lower_owned(std::string text) {
-  if (!is_ascii(text)) return icu_map(text, ucasemap_utf8ToLower);
-  for (char& c : text)
+// One pass: ASCII letters are mapped as they are met; the first non-ASCII
+// byte hands the whole (original) text to ICU.
+std::string lower_owned(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) return icu_map(text, ucasemap_utf8ToLower);
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
+  }
+  return out;
 }
 
-std::string upper_owned(std::string text) {
-  if (!is_ascii(text)) return icu_map(text, ucasemap_utf8ToUpper);
-  for (char& c : text)
+std::string upper_owned(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) return icu_map(text, ucasemap_utf8ToUpper);
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
+  }
+  return out;
 }
 
 }  // namespace
@@ -187,13 +193,13 @@ std::string normalize_name_for_dialect(std::string_view name, DialectType dialec
   if (!enabled) return std::string(name);
   // The common case, a plain name: one string, mapped in place.
   if (!is_delimited_text(name)) {
-    if (dialect == DialectType::MySQL) return lower_owned(std::string(name));
+    if (dialect == DialectType::MySQL) return lower_owned(name);
     if (dialect == DialectType::BigQuery && is_table_part) return std::string(name);
     switch (normalization_strategy(dialect)) {
       case NormalizationStrategy::CaseSensitive: return std::string(name);
       case NormalizationStrategy::UpperUnquoted:
-      case NormalizationStrategy::UpperAll: return upper_owned(std::string(name));
-      default: return lower_owned(std::string(name));
+      case NormalizationStrategy::UpperAll: return upper_owned(name);
+      default: return lower_owned(name);
     }
   }
   ast::Identifier id = parse_identifier_text(name);
