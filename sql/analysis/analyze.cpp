@@ -165,10 +165,11 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
     pre_scope = optimizer::build_query_scope_with_schema(*pre_qualification, optimizer::SourceMap{});
 
   UncertainOccurrences occurrences;
-  {
-    optimizer::NamespaceSchema empty(dialect);
-    collect_uncertain_occurrences(pre_scope ? *pre_scope : root, lookup ? *lookup : empty, dialect, occurrences);
-  }
+  // Outlives the prebuilt scopes, whose resolvers read it.
+  optimizer::NamespaceSchema empty(dialect);
+  PrebuiltScopes prebuilt;
+  collect_uncertain_occurrences(pre_scope ? *pre_scope : root, lookup ? *lookup : empty, dialect, occurrences,
+                                prebuilt);
   stage_mark("uncertain_occurrences");
 
   cx.schema = lookup;
@@ -215,7 +216,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
     collect_base_tables(root, lookup, dialect, names, analysis.base_tables);
     sort_relations(analysis.base_tables, false);
   }
-  if (pre_scope) analysis.column_uses = collect_column_uses_root(*pre_scope, root, lookup, dialect, occurrences);
+  if (pre_scope) analysis.column_uses = collect_column_uses_root(*pre_scope, root, lookup, dialect, occurrences, prebuilt);
   return analysis;
 }
 
