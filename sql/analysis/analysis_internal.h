@@ -142,7 +142,8 @@ std::optional<std::string> data_type_sql(const ast::DataType& type, DialectType 
 std::vector<ColumnUse> collect_column_uses_root(const optimizer::QueryScope& written,
                                                 const optimizer::QueryScope& analysed,
                                                 const optimizer::SchemaLookup* schema, DialectType dialect,
-                                                const UncertainOccurrences& occurrences, PrebuiltScopes& prebuilt);
+                                                const UncertainOccurrences& occurrences, PrebuiltScopes& prebuilt,
+                                                LineageContext* statement_lineage);
 
 // Writes a stage line to stderr when VARILEX_PROFILE_QUERY_ANALYSIS is set.
 void stage_mark(std::string_view stage);

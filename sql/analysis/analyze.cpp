@@ -216,7 +216,8 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
     collect_base_tables(root, lookup, dialect, names, analysis.base_tables);
     sort_relations(analysis.base_tables, false);
   }
-  if (pre_scope) analysis.column_uses = collect_column_uses_root(*pre_scope, root, lookup, dialect, occurrences, prebuilt);
+  if (pre_scope) analysis.column_uses = collect_column_uses_root(*pre_scope, root, lookup, dialect, occurrences, prebuilt,
+                                                           cx.lineage.get());
   return analysis;
 }
 

@@ -574,10 +574,14 @@ struct Collector {
 
 std::vector<ColumnUse> collect_column_uses_root(const QueryScope& written, const QueryScope& analysed,
                                                 const optimizer::SchemaLookup* schema, DialectType dialect,
-                                                const UncertainOccurrences& occurrences, PrebuiltScopes& prebuilt) {
+                                                const UncertainOccurrences& occurrences, PrebuiltScopes& prebuilt,
+                                                LineageContext* statement_lineage) {
   optimizer::NamespaceSchema empty(dialect);
-  LineageContext lineage(analysed, dialect, schema ? schema : &empty);
-  Collector c{schema ? *schema : empty, dialect, occurrences, lineage, prebuilt, {}};
+  // The analysis' own lineage of the same tree serves when it reads the same
+  // schema; without one, lineage reads an empty schema here.
+  std::optional<LineageContext> own;
+  if (statement_lineage == nullptr || schema == nullptr) statement_lineage = &own.emplace(analysed, dialect, schema ? schema : &empty);
+  Collector c{schema ? *schema : empty, dialect, occurrences, *statement_lineage, prebuilt, {}};
   c.walk(written, analysed, "root", {}, {}, false);
   return std::move(c.out);
 }
