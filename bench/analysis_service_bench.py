@@ -10,24 +10,16 @@ import json
 import os
 import pathlib
 import sys
-import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT))
 
 import vantrel._native as native  # noqa: E402
 
+from lint_bench import best_of  # noqa: E402
+
 CORPUS = ROOT.parent / "shared" / "corpus" / "tpcds-spark"
 SCHEMA = ROOT / "sql" / "validation" / "tests" / "data" / "tpcds_schema.json"
-
-
-def best_of(fn, rounds=3):
-    best = float("inf")
-    for _ in range(rounds):
-        t0 = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - t0)
-    return best
 
 
 def main():

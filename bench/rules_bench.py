@@ -1,5 +1,6 @@
 """evaluate_json over a generated project of 1,000 dbt-style models with a
-dozen built-in model rules selected: models per second with a cold rules
+dozen built-in model rules selected, and with every built-in project, model
+and test rule selected: models per second with a cold rules
 cache (no target/rules-cache yet) and a warm one (every model a hit), on the
 pool's 4 threads and with the process held to one core. `make bench` runs it.
 """
@@ -18,6 +19,8 @@ import vantrel._native as native  # noqa: E402
 MODELS = 1000
 RULES = ["VNTRMODEL101", "VNTRMODEL102", "VNTRMODEL103", "VNTRMODEL104", "VNTRGRAPH102", "VNTRPROJECT101",
          "VNTRPROJECT102", "VNTRPROJECT103", "VNTRPROJECT104", "VNTRPROJECT105", "VNTRPROJECT106", "VNTRCONTRACT101"]
+# Every built-in rule but the SQL lint rules, by family.
+ALL_RULES = ["VNTRMODEL", "VNTRGRAPH", "VNTRPROJECT", "VNTRCONTRACT", "VNTRDECLARATION", "VNTRTEST"]
 
 
 def model_sql(i):
@@ -50,7 +53,7 @@ group by customer_id, region
 """
 
 
-def request(project):
+def request(project, rules):
     models = []
     for i in range(MODELS):
         name = f"sales__mart__customer_totals_{i:04d}"
@@ -58,12 +61,12 @@ def request(project):
         models.append({"name": name, "relative_path": f"models/sales/mart/{name}.sql", "query_sql": sql,
                        "authored_sql": sql})
     return json.dumps({"version": 1, "project_dir": str(project), "dialect": "postgres",
-                       "config": {"select": RULES, "cache": {"enabled": True}}, "models": models})
+                       "config": {"select": rules, "cache": {"enabled": True}}, "models": models})
 
 
-def run(label):
+def run(label, rules):
     with tempfile.TemporaryDirectory() as tmp:
-        text = request(pathlib.Path(tmp))
+        text = request(pathlib.Path(tmp), rules)
         t0 = time.perf_counter()
         cold = json.loads(native.evaluate_json(text))
         t1 = time.perf_counter()
@@ -76,15 +79,16 @@ def run(label):
 
 
 def main():
-    print(f"evaluate_json, {MODELS} models, {len(RULES)} rules")
-    run("4 threads")
-    if hasattr(os, "sched_setaffinity"):
-        allowed = os.sched_getaffinity(0)
-        os.sched_setaffinity(0, {min(allowed)})
-        try:
-            run("1 core")
-        finally:
-            os.sched_setaffinity(0, allowed)
+    for title, rules in ((f"{len(RULES)} rules", RULES), ("every built-in rule family", ALL_RULES)):
+        print(f"evaluate_json, {MODELS} models, {title}")
+        run("4 threads", rules)
+        if hasattr(os, "sched_setaffinity"):
+            allowed = os.sched_getaffinity(0)
+            os.sched_setaffinity(0, {min(allowed)})
+            try:
+                run("1 core", rules)
+            finally:
+                os.sched_setaffinity(0, allowed)
 
 
 if __name__ == "__main__":

@@ -12,27 +12,19 @@ import os
 import pathlib
 import subprocess
 import sys
-import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT))
 
 import vantrel._native as native  # noqa: E402
 
+from lint_bench import best_of  # noqa: E402
+
 CORPUS = ROOT.parent / "shared" / "corpus"
 DATA = ROOT / "sql" / "validation" / "tests" / "data"
 BUILD = pathlib.Path(os.environ.get("BUILD_DIR", ROOT / "build"))
 WORKLOADS = [("TPC-H", "tpch-spark", "tpch_schema.json", "Tpch"), ("TPC-DS", "tpcds-spark", "tpcds_schema.json", "Tpcds")]
 OPTIONS = {"semantic": True, "check_references": True}
-
-
-def best_of(fn, rounds=5):
-    best = float("inf")
-    for _ in range(rounds):
-        t0 = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - t0)
-    return best
 
 
 def library_rates():

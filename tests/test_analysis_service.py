@@ -333,3 +333,28 @@ def test_a_star_over_one_derived_table_is_analysed_in_full():
     # DuckDB: the star is expanded and ordered as declared. Elsewhere the CTE
     # facts ask for the projections analysis, which leaves the star unexpanded.
     assert names == {"duckdb": ["b", "a"], "postgres": []}
+
+
+def test_compact_answer_is_the_same_when_a_large_batch_is_analysed_in_chunks():
+    # Above 32 MiB of SQL the batch is analysed a few dozen queries at a
+    # time; trailing blanks change no position or fact, so the answer must
+    # equal the one for the same queries without them.
+    base = compact_shop_request(4)
+    models = list(SHOP["models"].values())
+
+    def request(pad):
+        queries = [{"sql": f"{models[i % len(models)]}\n-- copy {i}\n" + " " * pad, "dialect": "duckdb",
+                    "schema": SHOP["schema"]} for i in range(72)]
+        templates = [{"queryIndex": i, "references": references()} for i in range(72)]
+        projections = [{"templateIndex": i, "resourceNames": {"model": f"m{i}", "package": "shop"}}
+                       for i in range(72)]
+        return {"queries": queries, "templates": templates, "projections": projections,
+                "workers": base["workers"]}
+
+    large = request(480 * 1024)
+    assert sum(len(q["sql"]) for q in large["queries"]) > 32 << 20
+    chunked = native.analyze_project_queries_compact_json(json.dumps(large))
+    whole = native.analyze_project_queries_compact_json(json.dumps(request(0)))
+    answer = json.loads(chunked)
+    assert answer["uniqueQueryCount"] == 72 and answer["facts"]
+    assert chunked == whole

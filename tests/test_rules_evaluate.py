@@ -152,7 +152,12 @@ def test_models_that_cannot_be_read(tmp_path):
               model("d", "select 1 from t where", sql_analysis_disabled=True)]
     p = Project(tmp_path / "p", models, select=("VNTRGRAPH102", "VNTRPROJECT101", "VNTRSQL001"), cache=False)
     got = p.evaluate()
+    # a reads well and only breaks the naming grammar.
     assert got["faults"] == [
+        {"code": "VNTRPROJECT101", "path": "models/a.sql", "line": 1, "column": 1,
+         "message": 'model "a" does not follow <domain>__<layer>__<entity>[__<source>]',
+         "remediation": "Rename deterministic conforming work to int_clean and cross-source resolution work to "
+                        "int_enriched; express additional steps in the entity suffix."},
         unevaluated("VNTRGRAPH102", "models/b.sql", "expected one statement"),
         unevaluated("VNTRPROJECT101", "models/b.sql", "expected one statement"),
         unevaluated("VNTRGRAPH102", "models/c.sql", "expected a query"),

@@ -58,6 +58,55 @@ def test_stats_reports_a_parse_error_like_the_json_form():
     assert stats.stderr.startswith(b"Parse error")
 
 
+# The tool hands each statement on and releases it before the next is parsed;
+# the tree limits still hold over the whole input, the node count running on
+# across statements.
+STREAMED_LIMIT_CASES = [
+    # (guard, sql, the error); the first text has 6 + 2 nodes
+    ('{"maxAstNodes": 7}', "SELECT a, b + 1 FROM t; SELECT 1",
+     "Parse error at line 0, column 0: E_GUARD_AST_BUDGET_EXCEEDED: value 8 exceeds configured limit 7\n"),
+    ('{"maxAstNodes": 5}', "SELECT a, b + 1 FROM t; SELECT 1",
+     "Parse error at line 0, column 0: E_GUARD_AST_BUDGET_EXCEEDED: value 6 exceeds configured limit 5\n"),
+    ('{"maxAstDepth": 2}', "SELECT 1; SELECT ((((NULL)))); SELECT 2",
+     "Parse error at line 0, column 0: E_GUARD_AST_DEPTH_EXCEEDED: value 3 exceeds configured limit 2\n"),
+]
+
+
+@pytest.mark.parametrize("guard,sql,error", STREAMED_LIMIT_CASES)
+@pytest.mark.parametrize("form", [["--stats"], []])
+def test_tree_limits_hold_over_all_statements(guard, sql, error, form):
+    out = run_tool(sql, "--dialect", "postgres", "--guard", guard, *form)
+    assert out.returncode == 1
+    assert out.stdout == b""
+    assert out.stderr.decode() == error
+
+
+def test_tree_limit_met_exactly_passes():
+    out = run_tool("SELECT a, b + 1 FROM t; SELECT 1", "--dialect", "postgres", "--guard", '{"maxAstNodes": 8}',
+                   "--stats")
+    assert out.returncode == 0, out.stderr.decode()
+    assert out.stdout.decode() == "statements=2 nodes=8 bytes=32\n"
+
+
+@pytest.mark.parametrize("form", [["--stats"], []])
+def test_a_later_syntax_error_comes_before_a_passed_tree_limit(form):
+    sql = "SELECT a, b + 1 FROM t; SELECT 1; SELECT ("
+    limited = run_tool(sql, "--dialect", "postgres", "--guard", '{"maxAstNodes": 2}', *form)
+    plain = run_tool(sql, "--dialect", "postgres", *form)
+    assert limited.returncode == plain.returncode == 1
+    assert limited.stdout == b""
+    assert limited.stderr == plain.stderr
+    assert limited.stderr.startswith(b"Parse error")
+    assert b"E_GUARD" not in limited.stderr
+
+
+def test_json_form_writes_every_statement_in_order():
+    out = run_tool("SELECT 1; SELECT 2;; SELECT 3", "--dialect", "postgres")
+    assert out.returncode == 0, out.stderr.decode()
+    values = [t["select"]["expressions"][0]["literal"]["value"] for t in json.loads(out.stdout)]
+    assert values == ["1", "2", "3"]
+
+
 def test_stats_and_data_type_together_are_refused():
     out = run_tool("INT", "--stats", "--data-type")
     assert out.returncode == 2

@@ -112,13 +112,9 @@ SyntaxTreeMeasure measure_syntax_tree(std::span<const Expression> roots, bool ch
 
 namespace {
 
-vantrel::Status<SqlError> check_limits(std::span<const Expression> roots, const ComplexityGuardOptions& options,
-                                       SqlError (*make)(std::string)) {
-  const auto& nodes = options.max_ast_nodes;
-  const auto& depth = options.max_ast_depth;
-  if (!nodes && !depth) return vantrel::ok_unit();
-  const SyntaxTreeMeasure m =
-      measure_syntax_tree(roots, nodes.has_value(), nodes.value_or(0), depth.has_value(), depth.value_or(0));
+// The failure of a measure against the limits: the node count first.
+vantrel::Status<SqlError> limit_failure(const SyntaxTreeMeasure& m, const std::optional<std::uint64_t>& nodes,
+                                        const std::optional<std::uint64_t>& depth, SqlError (*make)(std::string)) {
   auto failure = [&](GuardCode code, std::uint64_t value, std::uint64_t limit) {
     SqlError e = make(guard_message(code, value, limit));
     e.guard = code;
@@ -129,6 +125,16 @@ vantrel::Status<SqlError> check_limits(std::span<const Expression> roots, const 
   return vantrel::ok_unit();
 }
 
+vantrel::Status<SqlError> check_limits(std::span<const Expression> roots, const ComplexityGuardOptions& options,
+                                       SqlError (*make)(std::string)) {
+  const auto& nodes = options.max_ast_nodes;
+  const auto& depth = options.max_ast_depth;
+  if (!nodes && !depth) return vantrel::ok_unit();
+  const SyntaxTreeMeasure m =
+      measure_syntax_tree(roots, nodes.has_value(), nodes.value_or(0), depth.has_value(), depth.value_or(0));
+  return limit_failure(m, nodes, depth, make);
+}
+
 SqlError parse_error(std::string message) { return SqlError::parse_unpositioned(std::move(message)); }
 SqlError generate_error(std::string message) { return SqlError::generate(std::move(message)); }
 
@@ -137,6 +143,26 @@ SqlError generate_error(std::string message) { return SqlError::generate(std::mo
 vantrel::Status<SqlError> check_ast_limits(std::span<const Expression> statements,
                                            const ComplexityGuardOptions& options) {
   return check_limits(statements, options, &parse_error);
+}
+
+SyntaxTreeBudget::SyntaxTreeBudget(const ComplexityGuardOptions& options)
+    : node_limit_(options.max_ast_nodes), depth_limit_(options.max_ast_depth) {}
+
+std::uint64_t SyntaxTreeBudget::add(const Expression& statement) {
+  const std::span<const Expression> one(&statement, 1);
+  if (passed_) return measure_syntax_tree(one, false, 0, false, 0).nodes;
+  // What is left of the node budget: the walk over the whole list would stop
+  // at the same node of this statement.
+  const SyntaxTreeMeasure m = measure_syntax_tree(one, node_limit_.has_value(), node_limit_.value_or(0) - total_.nodes,
+                                                  depth_limit_.has_value(), depth_limit_.value_or(0));
+  total_.nodes += m.nodes;
+  total_.depth = std::max(total_.depth, m.depth);
+  passed_ = (node_limit_ && total_.nodes > *node_limit_) || (depth_limit_ && total_.depth > *depth_limit_);
+  return m.nodes;
+}
+
+vantrel::Status<SqlError> SyntaxTreeBudget::status() const {
+  return limit_failure(total_, node_limit_, depth_limit_, &parse_error);
 }
 
 vantrel::Status<SqlError> check_generator_ast_limits(const Expression& expression,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "sql/core/error.h"
@@ -32,6 +33,24 @@ SyntaxTreeMeasure measure_syntax_tree(std::span<const Expression> roots, bool ch
 // without a position; success without a walk when both limits are absent.
 vantrel::Status<SqlError> check_ast_limits(std::span<const Expression> statements,
                                            const ComplexityGuardOptions& options);
+
+// check_ast_limits over statements that arrive one at a time: the node count
+// runs on across them and the depth is the greatest of any, so the outcome is
+// that of the whole list, without keeping the earlier statements alive.
+class SyntaxTreeBudget {
+ public:
+  explicit SyntaxTreeBudget(const ComplexityGuardOptions& options);
+  // Measures one more statement and returns its node count (a part of it
+  // once a limit has been passed).
+  std::uint64_t add(const Expression& statement);
+  // The failure check_ast_limits gives over all statements added, if any.
+  vantrel::Status<SqlError> status() const;
+
+ private:
+  std::optional<std::uint64_t> node_limit_, depth_limit_;
+  SyntaxTreeMeasure total_;
+  bool passed_ = false;
+};
 
 // The same over one tree with the generator's guard options; failures are
 // Generate errors.

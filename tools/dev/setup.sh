@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need; does nothing when all is there.
-# `setup.sh bench` also installs the peer parser library the comparison
-# benchmark measures against, the peer linters of the lint benchmark and
-# DuckDB, the peer of the validation benchmark (only the benchmarks use them).
+# Installs what the build and the tests need (DuckDB among them, which runs
+# rendered SQL-test queries); does nothing when all is there. `setup.sh
+# bench` also installs the peers only the benchmarks use: the parser library
+# of the comparison benchmark, the linters, formatter and lineage library.
 set -euo pipefail
 PYTHON="${PYTHON:-python3}"
 packages=(g++ cmake ninja-build ccache pkg-config dpkg-dev libboost-context-dev libssl-dev

@@ -8,6 +8,7 @@
 // nodes of all statements, bytes of the input), so that a parse can be timed
 // from outside without the JSON writer. Errors go to stderr as the library
 // error's display text, exit status 1.
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -20,7 +21,6 @@
 #include "sql/dialects/dialect.h"
 #include "sql/dialects/dialect_type.h"
 #include "sql/parser/core/entries.h"
-#include "sql/traversal/ast_limits.h"
 #include "tools/varilex/tool_io.h"
 
 namespace varilex_tool {
@@ -30,21 +30,6 @@ namespace {
 int usage() {
   std::fprintf(stderr, "usage: varilex parse [--dialect NAME] [--guard JSON] [--data-type | --stats] < sql\n");
   return 2;
-}
-
-std::string statements_json(const varilex::Statements& statements) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < statements.size(); ++i) {
-    if (i > 0) out += ',';
-    out += varilex::expression_json(statements[i]);
-  }
-  return out + "]\n";
-}
-
-std::string counts_line(const varilex::Statements& statements, std::size_t bytes) {
-  const auto nodes = varilex::measure_syntax_tree(statements, false, 0, false, 0).nodes;
-  return "statements=" + std::to_string(statements.size()) + " nodes=" + std::to_string(nodes) +
-         " bytes=" + std::to_string(bytes) + "\n";
 }
 
 }  // namespace
@@ -82,9 +67,25 @@ int cmd_parse(const std::vector<std::string_view>& args) {
     if (!parsed.ok()) return report(parsed.error());
     out = varilex::expression_json(*parsed) + "\n";
   } else {
-    auto parsed = varilex::parse_sql_with_options(dialect, sql, guard);
+    // Each tree is counted (or written) and released before the next is
+    // parsed, so the figures of --stats are the parser's, not the memory's.
+    // Nothing reaches stdout before the whole input has parsed.
+    std::uint64_t statements = 0, nodes = 0;
+    if (!stats) out = "[";
+    auto parsed = varilex::parse_sql_each(dialect, sql, guard, [&](varilex::Expression statement, std::uint64_t n) {
+      if (!stats) {
+        if (statements > 0) out += ',';
+        out += varilex::expression_json(statement);
+      }
+      ++statements;
+      nodes += n;
+    });
     if (!parsed.ok()) return report(parsed.error());
-    out = stats ? counts_line(*parsed, sql.size()) : statements_json(*parsed);
+    if (stats)
+      out = "statements=" + std::to_string(statements) + " nodes=" + std::to_string(nodes) +
+            " bytes=" + std::to_string(sql.size()) + "\n";
+    else
+      out += "]\n";
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;

@@ -1,6 +1,8 @@
 // Standard input and error reporting shared by the tool's commands.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -14,6 +16,13 @@ namespace varilex_tool {
 
 inline std::string read_all_stdin() {
   std::string text;
+  // A file on standard input is read into one buffer of its size, instead of
+  // a buffer doubled (and copied) as it fills.
+  struct stat st;
+  if (fstat(fileno(stdin), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const off_t at = ftello(stdin);
+    if (at >= 0 && at < st.st_size) text.reserve(static_cast<std::size_t>(st.st_size - at));
+  }
   char buf[1 << 16];
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) text.append(buf, n);

@@ -9,6 +9,7 @@
 #include "native/services/rules/custom_rules.h"
 #include "native/services/rules/facts_fingerprint.h"
 #include "native/services/rules/lifecycle.h"
+#include "native/services/rules/project/project_rules.h"
 #include "policy/digest.h"
 #include "sql/support/json/writer.h"
 
@@ -71,7 +72,13 @@ Result<RunOutcome, std::string> run_rule_groups(std::optional<Result<RuleOutcome
   RunOutcome run;
   run.faults = request.initial_findings;
   // The layout, declaration and SQL-test rule groups run here, in that
-  // order, once they are built; the bulk model rules follow them.
+  // order; the bulk model rules follow them.
+  std::vector<Fault> layout = evaluate_layout_rules(selected, request);
+  run.faults.insert(run.faults.end(), layout.begin(), layout.end());
+  std::vector<Fault> declarations = evaluate_declaration_rules(selected, request);
+  run.faults.insert(run.faults.end(), declarations.begin(), declarations.end());
+  std::vector<Fault> sql_tests = evaluate_sql_test_rules(selected, request);
+  run.faults.insert(run.faults.end(), sql_tests.begin(), sql_tests.end());
   auto bulk = evaluate_bulk_native_rules(request, selected, overrides, cache_root, ruleset, facts);
   if (!bulk.ok()) return make_err(std::move(bulk.error()));
   run.faults.insert(run.faults.end(), bulk->faults.begin(), bulk->faults.end());

@@ -1,5 +1,8 @@
 #include "native/services/rules/model_rules.h"
 
+#include "native/services/rules/project/contracts.h"
+#include "native/services/rules/project/dependencies.h"
+#include "native/services/rules/project/model_checks.h"
 #include "native/services/rules/rules_sql.h"
 #include "sql/support/stack_growth.h"
 
@@ -75,10 +78,12 @@ Fault make_path_finding(const RuleCatalogueEntry& entry, std::string_view path, 
 
 void push_finding(std::vector<Fault>& findings, Fault fault) { findings.push_back(std::move(fault)); }
 
-Result<std::vector<Fault>, std::string> evaluate_model_rules(const Model& model, const RulesConfig&,
+Result<std::vector<Fault>, std::string> evaluate_model_rules(const Model& model, const RulesConfig& config,
                                                              const SelectedRules& selected,
                                                              const EvaluateRequest& request,
-                                                             const CompiledThresholdOverrides&) {
+                                                             const CompiledThresholdOverrides& overrides) {
+  // Proven dynamic columns with only contract rules selected need no parse.
+  if (auto fast = evaluate_contract_rules_without_sql(model, config, selected)) return std::move(*fast);
   bool reads_sql = false;
   for (const auto& [code, entry] : selected) reads_sql = reads_sql || rule_needs_model_sql(entry);
   if (!reads_sql) return std::vector<Fault>{};
@@ -88,8 +93,20 @@ Result<std::vector<Fault>, std::string> evaluate_model_rules(const Model& model,
   if (!statements.ok()) return make_err(where + statements.error().display());
   if (statements.value().size() != 1) return make_err(where + "expected one statement");
   if (!is_rules_query(statements.value().front())) return make_err(where + "expected a query");
-  // The per-model checks join here, each reading the one parse.
+  // Every check reads the one parse through the context, in table order.
+  const varilex::Expression& query = statements.value().front();
+  auto dependencies = analyze_model_dependencies(query, model, request.dialect);
+  if (!dependencies.ok()) return make_err(std::move(dependencies.error()));
+  ModelRuleContext context{model, config, query, request.dialect, selected, dependencies.value(), overrides};
   std::vector<Fault> findings;
+  for (const ModelCheckRow& row : model_check_table()) {
+    if (row.run_group) {
+      row.run_group(context, findings);
+      continue;
+    }
+    auto entry = selected.find(row.code);
+    if (entry != selected.end()) row.run(context, entry->second, findings);
+  }
   return findings;
 }
 

@@ -13,6 +13,7 @@
 #include "sql/support/ascii.h"
 #include "sql/support/utf8.h"
 #include "sql/traversal/walk.h"
+#include "sql/validation/name_positions.h"
 
 namespace vantrel::validation {
 
@@ -181,14 +182,8 @@ bool duckdb_false_alarm(const ValidationDiagnostic& d, ParseCache& cache) {
 std::vector<std::size_t> whole_word_positions(std::string_view sql, std::string_view word) {
   std::vector<std::size_t> out;
   if (word.empty()) return out;
-  auto is_word = [](char c) {
-    return c == '_' || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
-  };
-  for (std::size_t at = sql.find(word); at != std::string_view::npos; at = sql.find(word, at + word.size())) {
-    if (at > 0 && is_word(sql[at - 1])) continue;
-    if (at + word.size() < sql.size() && is_word(sql[at + word.size()])) continue;
-    out.push_back(at);
-  }
+  for (std::size_t at = sql.find(word); at != std::string_view::npos; at = sql.find(word, at + word.size()))
+    if (varilex::validation::is_whole_word_at(sql, word.size(), at)) out.push_back(at);
   return out;
 }
 

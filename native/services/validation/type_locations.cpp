@@ -9,6 +9,7 @@
 #include "native/services/validation/patterns.h"
 #include "sql/core/tokenize.h"
 #include "sql/support/ascii.h"
+#include "sql/validation/name_positions.h"
 
 namespace vantrel::validation {
 
@@ -20,12 +21,12 @@ namespace {
 
 using SpanPair = std::pair<std::uint64_t, std::uint64_t>;
 
+// A cast in the text: `match` holds its type text, its operands (ASCII
+// lower case) and, as the flag, whether an operand is a literal.
 struct CastSite {
-  std::string type_text;
-  std::vector<std::string> operands;  // ASCII lower case
+  varilex::validation::MatchCandidate match{{}, {}, true};
   std::uint64_t start = 0;
   std::uint64_t end = 0;
-  bool literal_operand = true;
   bool covered = false;
 };
 
@@ -83,10 +84,10 @@ std::vector<CastSite> cast_sites(const std::vector<OwnedToken>& tokens) {
       if (i + 2 < tokens.size() && tokens[i + 2].token_type == TokenType::LParen)
         last = closing_paren(tokens, i + 2).value_or(i + 1);
       CastSite site;
-      site.type_text = tokens[i + 1].text;
+      site.match.text = tokens[i + 1].text;
       if (i > 0) {
-        site.operands.push_back(lower(tokens[i - 1].text));
-        site.literal_operand = operand_is_literal(tokens, i - 1, i);
+        site.match.names.push_back(lower(tokens[i - 1].text));
+        site.match.flag = operand_is_literal(tokens, i - 1, i);
         site.start = tokens[i - 1].span.start();
       } else {
         site.start = tokens[i].span.start();
@@ -106,9 +107,9 @@ std::vector<CastSite> cast_sites(const std::vector<OwnedToken>& tokens) {
       }
       if (!as) continue;
       CastSite site;
-      for (std::size_t k = i + 2; k < *as; ++k) site.operands.push_back(lower(tokens[k].text));
-      site.literal_operand = operand_is_literal(tokens, i + 2, *as);
-      site.type_text = *as + 1 < *close ? tokens[*as + 1].text : std::string();
+      for (std::size_t k = i + 2; k < *as; ++k) site.match.names.push_back(lower(tokens[k].text));
+      site.match.flag = operand_is_literal(tokens, i + 2, *as);
+      site.match.text = *as + 1 < *close ? tokens[*as + 1].text : std::string();
       site.start = tokens[i].span.start();
       site.end = tokens[*close].span.end();
       sites.push_back(std::move(site));
@@ -242,17 +243,14 @@ void locate_type_diagnostics(std::string_view sql, varilex::DialectType dialect,
       } else {
         continue;
       }
+      const varilex::validation::WantedIdentifier wanted =
+          source ? varilex::validation::WantedIdentifier(varilex::validation::TypedName{*source, target})
+                 : varilex::validation::WantedIdentifier(varilex::validation::ExactName{target});
       CastSite* best = nullptr;
       int best_rank = 4;
       for (CastSite& site : casts) {
         if (site.covered) continue;
-        int rank = 3;
-        if (!source) {
-          rank = lower(site.type_text) == target ? 0 : 3;
-        } else if (type_family(site.type_text) == target) {
-          const bool named = std::find(site.operands.begin(), site.operands.end(), *source) != site.operands.end();
-          rank = named ? (site.literal_operand ? 0 : 1) : (site.literal_operand ? 2 : 3);
-        }
+        const int rank = varilex::validation::identifier_matches(wanted, site.match, &type_family);
         if (rank < best_rank) {
           best_rank = rank;
           best = &site;

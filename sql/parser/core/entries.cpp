@@ -74,6 +74,13 @@ vantrel::Result<Statements, SqlError> parse_sql_with_options(const Dialect& dial
   return parse_sql_guarded(dialect, sql, effective_guard_options(options, dialect.dialect_type));
 }
 
+vantrel::Status<SqlError> parse_sql_each(const Dialect& dialect, std::string_view sql,
+                                         const std::optional<ComplexityGuardOptions>& options,
+                                         const std::function<void(Expression, std::uint64_t)>& take) {
+  VANTREL_ASSIGN_OR_RETURN(Parser p, guarded_parser(dialect, sql, effective_guard_options(options, dialect.dialect_type)));
+  return parse_statements_each(p, take);
+}
+
 vantrel::Result<Statements, SqlError> parse_sql_for_dialect_type(
     std::string_view sql, DialectType dialect, const std::optional<ComplexityGuardOptions>& options) {
   return parse_sql_guarded(dialect_from_type(dialect), sql, effective_guard_options(options, dialect));

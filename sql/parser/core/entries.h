@@ -3,6 +3,8 @@
 // syntax-tree limits).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +27,13 @@ vantrel::Result<Statements, SqlError> parse_sql_with_options(const Dialect& dial
                                                              const std::optional<ComplexityGuardOptions>& options);
 vantrel::Result<Statements, SqlError> parse_sql_guarded(const Dialect& dialect, std::string_view sql,
                                                         const ComplexityGuardOptions& options);
+// The statements of parse_sql_with_options handed to `take` one by one, each
+// with its tree node count, so that a caller can release each before the
+// next is parsed. The guard holds over the whole input as there; on an error
+// some statements may already have been handed over.
+vantrel::Status<SqlError> parse_sql_each(const Dialect& dialect, std::string_view sql,
+                                         const std::optional<ComplexityGuardOptions>& options,
+                                         const std::function<void(Expression, std::uint64_t)>& take);
 vantrel::Result<Statements, SqlError> parse_sql_for_dialect_type(
     std::string_view sql, DialectType dialect, const std::optional<ComplexityGuardOptions>& options);
 // Exactly one statement, else "Expected 1 statement, found {}".

@@ -365,9 +365,13 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word n
   return statements;
 }
 
-ParseResult<std::vector<Expression>> parse_statements(Parser& p) {
+namespace {
+
+// The statement loop: `take` receives each statement as soon as it is whole
+// (nothing after it changes it), so a caller may release it before the next.
+template <class Take>
+ParseStatus each_statement(Parser& p, Take&& take) {
   VANTREL_TRY(check_end_of_input(p));
-  std::vector<Expression> out;
   while (!p.at_end()) {
     VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
     if (p.check(T::Semicolon) && !token_comments(p, p.tokens[p.cursor]).empty()) {
@@ -401,7 +405,7 @@ ParseResult<std::vector<Expression>> parse_statements(Parser& p) {
       if (t && (t->token_type == T::Identifier || t->token_type == T::Var) && token_word(*t) == Word::Parallel &&
           p.check_next(T::With)) {
         p.cursor += 2;
-        out.push_back(std::move(stmt));
+        take(std::move(stmt));
         continue;
       }
     }
@@ -409,17 +413,37 @@ ParseResult<std::vector<Expression>> parse_statements(Parser& p) {
     // (skipping it would drop a statement without a word); a T-SQL label
     // leads the statement after it.
     if (ends_with_label(p, stmt)) {
-      out.push_back(std::move(stmt));
+      take(std::move(stmt));
       continue;
     }
     if (!p.at_end() && !p.check(T::Semicolon))
       return vantrel::make_err(make_parse_error(p, "Invalid expression / Unexpected token"));
     while (p.eat(T::Semicolon)) {
     }
-    out.push_back(std::move(stmt));
+    take(std::move(stmt));
   }
+  return vantrel::ok_unit();
+}
+
+}  // namespace
+
+ParseResult<std::vector<Expression>> parse_statements(Parser& p) {
+  std::vector<Expression> out;
+  VANTREL_TRY(each_statement(p, [&](Expression stmt) { out.push_back(std::move(stmt)); }));
   VANTREL_TRY(check_ast_limits(out, p.options.guard_limits));
   return out;
+}
+
+ParseStatus parse_statements_each(Parser& p, const StatementSink& take) {
+  // The tree limits hold over the whole input: the count runs on across
+  // statements, and a passed limit is reported only once every statement has
+  // parsed, as a syntax error later in the input is reported first.
+  SyntaxTreeBudget budget(p.options.guard_limits);
+  VANTREL_TRY(each_statement(p, [&](Expression stmt) {
+    const std::uint64_t nodes = budget.add(stmt);
+    take(std::move(stmt), nodes);
+  }));
+  return budget.status();
 }
 
 }  // namespace varilex

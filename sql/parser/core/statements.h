@@ -3,6 +3,8 @@
 // a BEGIN name ... END name block.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +20,10 @@ ParseStatus check_end_of_input(Parser& p);
 ParseResult<Expression> parse_statement(Parser& p);
 ParseResult<Expression> parse_single_statement(Parser& p);
 ParseResult<std::vector<Expression>> parse_statements(Parser& p);
+// The same statements handed to `take` one by one as each is parsed, with its
+// tree node count; the tree limits of the guard hold over all of them.
+using StatementSink = std::function<void(Expression, std::uint64_t)>;
+ParseStatus parse_statements_each(Parser& p, const StatementSink& take);
 // A SELECT query at the cursor with its clauses and set operations.
 ParseResult<Expression> parse_query_tail(Parser& p);
 // The statement text from token `start` to the next ";" (cursor left there).

@@ -110,6 +110,13 @@ bool token_can_be_json_key(const Parser& p) {
 
 // The colon path under one depth unit and the stack-growth rule.
 ParseResult<Expression> parse_colon_json_path(Parser& p, Expression operand) {
+  // Nearly every operand has no colon after it: the step is counted and
+  // guarded as the full one would be, without a stack-growth frame the
+  // operand is moved through.
+  if (!p.check(T::Colon)) {
+    VANTREL_TRY(enter_depth_guard(p, 1));
+    return operand;
+  }
   return guarded_step(p, [&] { return parse_colon_json_path_inner(p, std::move(operand)); });
 }
 

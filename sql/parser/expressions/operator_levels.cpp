@@ -466,8 +466,90 @@ ParseResult<std::optional<Expression>> parse_disjunction(Parser& p) {
   return std::optional<Expression>{};
 }
 
+namespace {
+
+// A left-deep chain (the parser's own form: each link's right operand is no
+// link) taken apart from its right end. The links it frees are kept, chained
+// through their left slots, and built into the balanced tree again: neither a
+// list of the operands nor a new node is needed.
+class LeftDeepChain {
+ public:
+  LeftDeepChain(Expression chain, K kind) : rest_(std::move(chain)), kind_(kind) {}
+
+  // The `count` rightmost operands not yet taken, balanced as the pairwise
+  // rounds of balance_boolean_chain would balance them: whole blocks of a
+  // power of two from the left, the smaller blocks folded from the right.
+  Expression take(std::size_t count) {
+    Expression acc;
+    bool have = false;
+    for (unsigned bit = 0; count >> bit; ++bit) {
+      if (!((count >> bit) & 1)) continue;
+      Expression block = take_block(bit);
+      acc = have ? link(std::move(block), std::move(acc)) : std::move(block);
+      have = true;
+    }
+    return acc;
+  }
+
+ private:
+  // 2^`height` operands as a full tree; its depth is `height`, at most 63.
+  Expression take_block(unsigned height) {
+    if (height == 0) return take_operand();
+    Expression right = take_block(height - 1);
+    Expression left = take_block(height - 1);
+    return link(std::move(left), std::move(right));
+  }
+
+  Expression take_operand() {
+    if (!rest_.is(kind_)) return std::move(rest_);
+    Expression node = std::move(rest_);
+    auto& op = node.as<ast::BinaryOp>();
+    Expression operand = std::move(op.right);
+    rest_ = std::move(op.left);
+    op.left = std::move(spare_);
+    spare_ = std::move(node);
+    return operand;
+  }
+
+  Expression link(Expression left, Expression right) {
+    Expression node = std::move(spare_);
+    auto& op = node.as<ast::BinaryOp>();
+    spare_ = std::move(op.left);
+    op.left = std::move(left);
+    op.right = std::move(right);
+    return node;
+  }
+
+  Expression rest_;
+  Expression spare_;
+  K kind_;
+};
+
+}  // namespace
+
 Expression balance_boolean_chain(Expression e, K kind) {
   if (!e.is(kind)) return e;
+  // The parser's chains lean left: their operands are counted down the left
+  // spine and rebuilt from the same links.
+  {
+    std::size_t leaves = 1;
+    const Expression* n = &e;
+    bool left_deep = true;
+    while (n->is(kind)) {
+      const auto& op = n->as<ast::BinaryOp>();
+      if (has_link_comments(op)) return e;
+      if (op.right.is(kind) || op.inferred_type) {
+        left_deep = false;
+        break;
+      }
+      ++leaves;
+      n = &op.left;
+    }
+    if (left_deep) {
+      if (leaves <= 2) return e;
+      return LeftDeepChain(std::move(e), kind).take(leaves);
+    }
+  }
   // One walk without moving anything: count the leaves and refuse chains
   // whose links carry comments. Explicit stacks: chains may be very long.
   std::size_t leaves = 0;
@@ -617,8 +699,26 @@ bool may_start_special_operand(const Parser& p, T t) {
 // `start`: its suffixes, the arithmetic and bitwise levels, the predicate
 // level with the comments of the first token, the boolean levels and the
 // rest. Out of line: none of it is held while the primary nests.
+// Tokens that no level after a primary reads in any dialect: no operator,
+// predicate, assignment or ClickHouse form starts with one of them.
+bool closes_every_level(T t) {
+  switch (t) {
+    case T::Comma: case T::RParen: case T::RBracket: case T::Semicolon: case T::From: case T::As:
+    case T::Where: case T::Then: case T::When: case T::Else: case T::End:
+      return true;
+    default:
+      return false;
+  }
+}
+
 [[gnu::noinline]] ParseResult<Expression> finish_expression(Parser& p, Expression operand, std::size_t start) {
   VANTREL_ASSIGN_OR_RETURN(operand, parse_operand_suffixes(p, std::move(operand)));
+  // Most operands end at a comma, a closing parenthesis or a clause word:
+  // the levels below would each look once and find nothing. With comments
+  // on the first token, or a chain to rebalance, they still run.
+  if ((p.cursor >= p.size() || closes_every_level(p.tokens[p.cursor].token_type)) &&
+      token_comments(p, p.tokens[start]).empty() && !operand.is(K::And) && !operand.is(K::Or))
+    return operand;
   VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kBitOr, kExponent), start));
   VANTREL_ASSIGN_OR_RETURN(operand, parse_predicate(p, std::move(operand), token_comments(p, p.tokens[start]).vec()));
   VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kOr, kAnd), p.cursor));

@@ -365,8 +365,8 @@ std::string plain_decimal(double d) {
   return out;
 }
 
-std::string describe_string(std::string_view s) {
-  std::string out = "string \"";
+std::string quoted_text(std::string_view s) {
+  std::string out = "\"";
   for (char c : s) {
     switch (c) {
       case '"': out += "\\\""; break;
@@ -391,6 +391,8 @@ std::string describe_string(std::string_view s) {
   out.push_back('"');
   return out;
 }
+
+std::string describe_string(std::string_view s) { return "string " + quoted_text(s); }
 
 std::string describe(const Value& v) {
   switch (v.kind()) {

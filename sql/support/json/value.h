@@ -205,6 +205,9 @@ std::string describe(const Value& v);
 
 // "string \"...\"" with quotes, backslashes and control characters escaped.
 std::string describe_string(std::string_view s);
+// The text in double quotes, with \" and \\ escaped and control bytes
+// written as \n, \t, \r, \0 or \u{..}.
+std::string quoted_text(std::string_view s);
 
 // A double as plain decimal without exponent, ".0" when integral
 // ("1000.0", "0.0000001"); used in messages.

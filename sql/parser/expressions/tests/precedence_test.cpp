@@ -186,6 +186,64 @@ TEST(BooleanLevels, BalancingKeepsLeafOrderAndShape) {
   EXPECT_EQ(balance_boolean_chain(two, ExpressionKind::Or), two);
 }
 
+// The operands of a balanced chain in nested pairs, as "((a b) c)".
+std::string chain_shape(const Expression& e) {
+  if (!e.is(ExpressionKind::And)) return e.as<ast::Column>().name.name;
+  const auto& op = e.as<ast::BinaryOp>();
+  return "(" + chain_shape(op.left) + " " + chain_shape(op.right) + ")";
+}
+
+TEST(BooleanLevels, BalancedShapesByOperandCount) {
+  auto leaf = [](std::size_t i) {
+    return Expression::make(ExpressionKind::Column,
+                            ast::Column{ast::Identifier{std::string(1, static_cast<char>('a' + i)), false, {}, {}}, {}, false, {}, {}, {}});
+  };
+  auto link = [](Expression l, Expression r) {
+    ast::BinaryOp op;
+    op.left = std::move(l);
+    op.right = std::move(r);
+    return Expression::make(ExpressionKind::And, std::move(op));
+  };
+  auto left_deep = [&](std::size_t n) {
+    Expression chain = leaf(0);
+    for (std::size_t i = 1; i < n; ++i) chain = link(std::move(chain), leaf(i));
+    return chain;
+  };
+  // Pairs are made round by round from the left; an odd operand out waits
+  // for the next round.
+  const std::vector<std::pair<std::size_t, std::string>> cases = {
+      {1, "a"},
+      {2, "(a b)"},
+      {3, "((a b) c)"},
+      {4, "((a b) (c d))"},
+      {5, "(((a b) (c d)) e)"},
+      {6, "(((a b) (c d)) (e f))"},
+      {7, "(((a b) (c d)) ((e f) g))"},
+      {8, "(((a b) (c d)) ((e f) (g h)))"},
+      {11, "((((a b) (c d)) ((e f) (g h))) ((i j) k))"},
+      {13, "((((a b) (c d)) ((e f) (g h))) (((i j) (k l)) m))"},
+  };
+  for (const auto& [n, shape] : cases) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(chain_shape(balance_boolean_chain(left_deep(n), ExpressionKind::And)), shape);
+  }
+  // A chain that leans right, or both ways, balances to the same tree as the
+  // left-leaning chain of its operands.
+  for (std::size_t n = 3; n <= 26; ++n) {
+    SCOPED_TRACE(n);
+    Expression right = leaf(n - 1);
+    for (std::size_t i = n - 1; i-- > 0;) right = link(leaf(i), std::move(right));
+    const std::string expected = chain_shape(balance_boolean_chain(left_deep(n), ExpressionKind::And));
+    EXPECT_EQ(chain_shape(balance_boolean_chain(std::move(right), ExpressionKind::And)), expected);
+    Expression mixed = link(left_deep(n / 2), leaf(n / 2));
+    for (std::size_t i = n / 2 + 1; i < n; ++i) mixed = link(std::move(mixed), leaf(i));
+    mixed.as<ast::BinaryOp>().right = link(std::move(mixed.as<ast::BinaryOp>().right), leaf(n));
+    Expression plain = left_deep(n + 1);
+    EXPECT_EQ(chain_shape(balance_boolean_chain(std::move(mixed), ExpressionKind::And)),
+              chain_shape(balance_boolean_chain(std::move(plain), ExpressionKind::And)));
+  }
+}
+
 TEST(ShortForms, NothingOnOrdinaryFailuresAndTheGuardErrorThrough) {
   {
     Parser p = parser_for(")");
