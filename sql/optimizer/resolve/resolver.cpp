@@ -43,8 +43,9 @@ const ColumnList* Resolver::cached_source_columns(const std::string& source) {
 void Resolver::build_index() {
   if (index_) return;
   index_.emplace();
-  column_sources_.emplace();
-  // The column lists are read in place from the cache, in the scope's order.
+  // The column lists are read in place from the cache, in the scope's order;
+  // the index keys and providers point into the cache and the scope, which
+  // neither changes nor moves while the resolver lives.
   for (const auto& [source, unused] : scope_->sources) {
     const ColumnList* columns = cached_source_columns(source);
     if (columns == nullptr) continue;
@@ -52,28 +53,29 @@ void Resolver::build_index() {
     for (const auto& c : *columns) {
       if (c == "*") unknown = true;
       // List entries are match keys already.
-      auto& entry = (*index_)[c];
+      auto& entry = (*index_)[std::string_view(c)];
       ++entry.listed;
-      if (entry.providers.empty() || entry.providers.back() != source) entry.providers.push_back(source);
+      if (entry.providers.empty() || *entry.providers.back() != source) entry.providers.push_back(&source);
     }
     if (unknown) unknown_sources_.push_back(source);
   }
-  // A name listed twice, by one source or by two, names no single source.
-  for (const auto& [key, entry] : *index_)
-    if (entry.listed == 1) column_sources_->emplace(key, entry.providers.front());
 }
 
 std::optional<std::string> Resolver::resolve_column_source(std::string_view column) {
   build_index();
-  if (auto it = column_sources_->find(normalize_column(column)); it != column_sources_->end()) return it->second;
+  // A name listed twice, by one source or by two, names no single source.
+  if (auto it = index_->find(normalize_column(column)); it != index_->end() && it->second.listed == 1)
+    return *it->second.providers.front();
   if (infer_ && unknown_sources_.size() == 1) return unknown_sources_.front();
   return std::nullopt;
 }
 
 std::vector<std::string> Resolver::sources_with_column(std::string_view column) {
   build_index();
-  auto it = index_->find(normalize_column(column));
-  return it == index_->end() ? std::vector<std::string>() : it->second.providers;
+  std::vector<std::string> out;
+  if (auto it = index_->find(normalize_column(column)); it != index_->end())
+    for (const std::string* source : it->second.providers) out.push_back(*source);
+  return out;
 }
 
 bool Resolver::is_ambiguous(std::string_view column) {
