@@ -150,7 +150,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
     c.name = std::move(second);
     c.table = std::move(first);
     c.join_mark = true;
-    c.trailing_comments = previous_token_trailing_comments(p);
+    if (const auto& after = previous_token_trailing_comments(p); !after.empty()) c.trailing_comments = after;
     return parse_json_path_access(p, Expression::make(K::Column, std::move(c)));
   }
   if (p.eat(T::LParen)) {
@@ -165,7 +165,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   ast::Column c;
   c.name = std::move(second);
   c.table = std::move(first);
-  c.trailing_comments = previous_token_trailing_comments(p);
+  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) c.trailing_comments = after;
   return parse_json_path_access(p, Expression::make(K::Column, std::move(c)));
 }
 
@@ -267,7 +267,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 [[gnu::noinline]] Expression column_of_name(const Parser& p, ast::Identifier name) {
   ast::Column c;
   c.span = name.span;
-  c.trailing_comments = previous_token_trailing_comments(p);
+  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) c.trailing_comments = after;
   c.name = std::move(name);
   return Expression::make(K::Column, std::move(c));
 }

@@ -258,11 +258,11 @@ ParseResult<Expression> boolean_link(Parser& p, Expression left, Level level) {
 // operator and after the right operand.
 ParseResult<Expression> additive_link(Parser& p, Expression left, K kind) {
   ast::BinaryOp op;
-  op.left_comments = previous_token_trailing_comments(p);
+  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) op.left_comments = after;
   op.operator_comments = token_trailing_comments(p, p.tokens[p.cursor]).vec();
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(op.right, arithmetic_operand(p, kAdditive));
-  op.trailing_comments = previous_token_trailing_comments(p);
+  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) op.trailing_comments = after;
   op.left = std::move(left);
   return Expression::make(kind, std::move(op));
 }

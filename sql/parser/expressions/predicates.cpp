@@ -44,7 +44,7 @@ std::optional<std::pair<K, ast::QuantifiedComparison>> comparison_of(T t) {
 Handled parse_plain_comparison(Parser& p, Expression& left, K kind) {
   VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
   ast::BinaryOp op;
-  op.trailing_comments = previous_token_trailing_comments(p);
+  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) op.trailing_comments = after;
   op.left = std::move(left);
   op.right = std::move(right);
   return built(Expression::make(kind, std::move(op)));

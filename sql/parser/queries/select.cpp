@@ -113,7 +113,7 @@ ParseResult<AliasOutcome> implicit_alias(Parser& p, Expression item, const std::
   }
   a.this_ = std::move(item);
   a.pre_alias_comments = item_trailing;
-  a.trailing_comments = previous_token_trailing_comments(p);
+  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) a.trailing_comments = after;
   return AliasOutcome{Expression::make(K::Alias, std::move(a)), true};
 }
 
