@@ -720,7 +720,9 @@ bool closes_every_level(T t) {
       token_comments(p, p.tokens[start]).empty() && !operand.is(K::And) && !operand.is(K::Or))
     return operand;
   VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kBitOr, kExponent), start));
-  VANTREL_ASSIGN_OR_RETURN(operand, parse_predicate(p, std::move(operand), token_comments(p, p.tokens[start]).vec()));
+  const CommentList& leading = token_comments(p, p.tokens[start]);
+  VANTREL_ASSIGN_OR_RETURN(operand, parse_predicate(p, std::move(operand),
+                                                    leading.empty() ? std::vector<std::string>() : leading.vec()));
   VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kOr, kAnd), p.cursor));
   return parse_expression_rest(p, std::move(operand));
 }

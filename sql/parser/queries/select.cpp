@@ -202,8 +202,10 @@ ParseResult<AliasOutcome> prefix_alias(Parser& p, Expression item, const std::ve
 // The alias after a projection item, chosen by the token after it.
 ParseResult<AliasOutcome> parse_projection_alias(Parser& p, Expression item,
                                                  const std::vector<std::string>& item_leading) {
-  const std::vector<std::string> item_trailing =
-      p.cursor > 0 ? previous_token_trailing_comments(p) : std::vector<std::string>{};
+  // Copied only when there are any: nearly every item has none.
+  std::vector<std::string> item_trailing;
+  if (p.cursor > 0)
+    if (const auto& after = previous_token_trailing_comments(p); !after.empty()) item_trailing = after;
   const Token* t = p.current();
   if (!t) return no_alias(std::move(item));
   switch (t->token_type) {
@@ -394,7 +396,8 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
   const bool trailing_comma_rule =
       p.is(DialectType::ClickHouse) || p.is(DialectType::Snowflake) || p.options.allow_trailing_commas;
   while (clickhouse_keyword_column(p) || !projection_ends(p)) {
-    std::vector<std::string> leading = token_comments(p, *p.current());
+    std::vector<std::string> leading;
+    if (const CommentList& before = token_comments(p, *p.current()); !before.empty()) leading = before.vec();
     Expression item;
     if (clickhouse_keyword_column(p)) {
       VANTREL_ASSIGN_OR_RETURN(OwnedToken word, advance_token(p));
