@@ -25,9 +25,11 @@ def model(name, sql="select 1 as id", folder="models", **extra):
 
 
 def custom_rule(code, project_wide=False, project_dependent=False):
+    # One harness case, so that VNTRTEST301 (selected with any custom rule)
+    # stays quiet in the tests of the host and the cache.
     return {"code": code, "family": "acme", "slug": code.lower(), "message": "acme rule", "remediation": "fix",
             "enabled_by_default": True, "implementation_fingerprint": "1", "project_wide": project_wide,
-            "project_dependent": project_dependent}
+            "project_dependent": project_dependent, "test_case_count": 1}
 
 
 class Project:

@@ -14,6 +14,7 @@
 #include "sql/analysis/analysis.h"
 #include "sql/analysis/lineage/lineage.h"
 #include "sql/analysis/tree_helpers.h"
+#include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/schema/namespace_schema.h"
 #include "sql/optimizer/scope/query_scope.h"
 
@@ -26,8 +27,22 @@ SchemaColumnFacts build_schema_column_facts(const optimizer::ValidationSchema& s
 // Span (start, end) of an unqualified column reference -> 1 ambiguous,
 // 2 unknown.
 using UncertainOccurrences = std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint8_t>;
+
+// A scope of the written tree built anew from its query, with a resolver
+// over it: the uncertain occurrences and the column uses both read it, so
+// it is built once (keyed by the tree scope).
+struct PrebuiltScope {
+  optimizer::QueryScope scope;
+  std::unique_ptr<optimizer::Resolver> resolver;
+};
+using PrebuiltScopes = std::unordered_map<const optimizer::QueryScope*, PrebuiltScope>;
+// The prebuilt scope of `tree_scope`, built on first use; `schema` must
+// outlive the map.
+PrebuiltScope& prebuilt_scope(PrebuiltScopes& map, const optimizer::QueryScope& tree_scope,
+                              const optimizer::SchemaLookup& schema);
+
 void collect_uncertain_occurrences(const optimizer::QueryScope& root, const optimizer::SchemaLookup& schema,
-                                   DialectType dialect, UncertainOccurrences& out);
+                                   DialectType dialect, UncertainOccurrences& out, PrebuiltScopes& prebuilt);
 
 // One query scope of the analysed tree with what nullability asks of it.
 struct ScopeRecord {
@@ -127,7 +142,8 @@ std::optional<std::string> data_type_sql(const ast::DataType& type, DialectType 
 std::vector<ColumnUse> collect_column_uses_root(const optimizer::QueryScope& written,
                                                 const optimizer::QueryScope& analysed,
                                                 const optimizer::SchemaLookup* schema, DialectType dialect,
-                                                const UncertainOccurrences& occurrences);
+                                                const UncertainOccurrences& occurrences, PrebuiltScopes& prebuilt,
+                                                LineageContext* statement_lineage);
 
 // Writes a stage line to stderr when VARILEX_PROFILE_QUERY_ANALYSIS is set.
 void stage_mark(std::string_view stage);

@@ -114,14 +114,14 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   std::optional<Expression> pre_qualification;
   if (mode != AnalysisMode::Projections) pre_qualification = statement;
 
-  std::optional<optimizer::NamespaceSchema> schema;
+  std::shared_ptr<const optimizer::NamespaceSchema> schema;
   AnalysisContext cx;
   cx.dialect = dialect;
   if (options.schema) {
-    schema = optimizer::build_namespace_schema(*options.schema, dialect);
+    schema = optimizer::shared_namespace_schema(*options.schema, dialect);
     cx.validation_schema = &*options.schema;
   }
-  const optimizer::SchemaLookup* lookup = schema ? &*schema : nullptr;
+  const optimizer::SchemaLookup* lookup = schema.get();
 
   auto cte_facts = build_cte_facts(pre_qualification ? *pre_qualification : statement,
                                    mode != AnalysisMode::Projections, dialect, options.guard);
@@ -165,16 +165,20 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
     pre_scope = optimizer::build_query_scope_with_schema(*pre_qualification, optimizer::SourceMap{});
 
   UncertainOccurrences occurrences;
-  {
-    optimizer::NamespaceSchema empty(dialect);
-    collect_uncertain_occurrences(pre_scope ? *pre_scope : root, lookup ? *lookup : empty, dialect, occurrences);
-  }
+  // Outlives the prebuilt scopes, whose resolvers read it.
+  optimizer::NamespaceSchema empty(dialect);
+  PrebuiltScopes prebuilt;
+  collect_uncertain_occurrences(pre_scope ? *pre_scope : root, lookup ? *lookup : empty, dialect, occurrences,
+                                prebuilt);
   stage_mark("uncertain_occurrences");
 
   cx.schema = lookup;
   cx.occurrences = &occurrences;
   build_scope_table(cx, root);
   cx.lineage = std::make_unique<LineageContext>(root, dialect, lookup);
+  // Without the qualification of the full mode the schema still decides
+  // which joined source an unqualified name reads.
+  if (mode == AnalysisMode::Projections) cx.lineage->resolve_unqualified_by_schema();
   // CTE facts on demand: only without RECURSIVE and with distinct names.
   bool on_demand = false;
   if (prune_ctes && !with_is_recursive(statement)) {
@@ -212,7 +216,8 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
     collect_base_tables(root, lookup, dialect, names, analysis.base_tables);
     sort_relations(analysis.base_tables, false);
   }
-  if (pre_scope) analysis.column_uses = collect_column_uses_root(*pre_scope, root, lookup, dialect, occurrences);
+  if (pre_scope) analysis.column_uses = collect_column_uses_root(*pre_scope, root, lookup, dialect, occurrences, prebuilt,
+                                                           cx.lineage.get());
   return analysis;
 }
 

@@ -37,8 +37,12 @@ using Span = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
 // One visited scope: what its references resolve against.
 struct UseScope {
   std::string path;
-  // Sources of the written query (empty when nothing here needs them).
-  QueryScope resolution;
+  // Sources of the written query (empty when nothing here needs them): a
+  // prebuilt scope when there is one, else its own.
+  const QueryScope* shared = nullptr;
+  QueryScope own;
+  const QueryScope& resolution() const { return shared != nullptr ? *shared : own; }
+  optimizer::Resolver* shared_resolver = nullptr;
   // The lineage of the analysed scope (`at` in `lineage`); absent when
   // nothing here resolves.
   std::unique_ptr<LineageContext> owned_lineage;
@@ -106,11 +110,11 @@ struct Collector {
   const UncertainOccurrences& occurrences;
   // The lineage of the whole analysed tree, laid out once.
   LineageContext& statement_lineage;
+  PrebuiltScopes& prebuilt;
   std::vector<ColumnUse> out;
 
   bool names_match(std::string_view a, std::string_view b) const {
-    return optimizer::normalize_name_for_dialect(a, dialect, false) ==
-           optimizer::normalize_name_for_dialect(b, dialect, false);
+    return optimizer::names_equal_for_dialect(a, b, dialect, false);
   }
 
   // Where the lineage of a scope is needed but was not prepared.
@@ -166,7 +170,8 @@ struct Collector {
   }
 
   optimizer::Resolver& resolver_of(UseScope& s) {
-    if (!s.resolver) s.resolver = std::make_unique<optimizer::Resolver>(s.resolution, schema, false);
+    if (s.shared_resolver != nullptr) return *s.shared_resolver;
+    if (!s.resolver) s.resolver = std::make_unique<optimizer::Resolver>(s.resolution(), schema, false);
     return *s.resolver;
   }
 
@@ -210,7 +215,7 @@ struct Collector {
     using C = ColumnUseContext;
     if (!c.table && (context == C::Group || context == C::Having || context == C::Qualify || context == C::Order) &&
         s.lineage) {
-      const Expression& q = unwrap_query(s.resolution.expression);
+      const Expression& q = unwrap_query(s.resolution().expression);
       std::vector<std::size_t> matches;
       if (q.is(K::Select)) {
         const auto& items = q.as<ast::Select>().expressions;
@@ -222,7 +227,7 @@ struct Collector {
       bool source_wins = false;
       if (context != C::Order) {
         const std::string wanted = normalized(name);
-        for (const auto& [key, src] : s.resolution.sources) {
+        for (const auto& [key, src] : s.resolution().sources) {
           const auto& names = source_names(s, key);
           source_wins = source_wins || (names && names->contains(wanted));
         }
@@ -242,11 +247,11 @@ struct Collector {
       // one reads a field of that column (s.f over a struct column s).
       bool names_source = false;
       for (UseScope* x : chain)
-        for (const auto& [key, src] : x->resolution.sources) names_source = names_source || names_match(key, c.table->name);
+        for (const auto& [key, src] : x->resolution().sources) names_source = names_source || names_match(key, c.table->name);
       if (!names_source) {
         const std::string wanted = normalized(c.table->name);
         for (UseScope* x : chain)
-          for (const auto& [key, src] : x->resolution.sources)
+          for (const auto& [key, src] : x->resolution().sources)
             if (const auto& names = source_names(*x, key); names && names->contains(wanted)) {
               ast::Column field_of;
               field_of.name = *c.table;
@@ -258,7 +263,7 @@ struct Collector {
     for (UseScope* x : chain) {
       if (c.table) {
         const std::string* found = nullptr;
-        for (const auto& [key, src] : x->resolution.sources)
+        for (const auto& [key, src] : x->resolution().sources)
           if (names_match(key, c.table->name)) {
             found = &key;
             break;
@@ -270,7 +275,7 @@ struct Collector {
       }
       std::vector<std::string> known, open;
       const std::string wanted = normalized(name);
-      for (const auto& [key, src] : x->resolution.sources) {
+      for (const auto& [key, src] : x->resolution().sources) {
         const auto& names = source_names(*x, key);
         if (!names) open.push_back(key);
         else if (names->contains(wanted)) known.push_back(key);
@@ -278,7 +283,7 @@ struct Collector {
       std::sort(known.begin(), known.end());
       std::sort(open.begin(), open.end());
       if (known.size() > 1) {
-        if (!join_key_rule(x->resolution.expression, name)) return {fallback(c, span, ReferenceConfidence::Ambiguous)};
+        if (!join_key_rule(x->resolution().expression, name)) return {fallback(c, span, ReferenceConfidence::Ambiguous)};
         std::vector<ColumnUseReference> all;
         for (const auto& k : known) {
           auto refs = trace_source(*x, k, name, span, true);
@@ -331,7 +336,7 @@ struct Collector {
     if (context == C::SetOperationFilter && s.lineage) {
       const Expression& core = strip_item_wrappers(e);
       if (is_star_item(core)) {
-        const Expression& q = unwrap_query(s.resolution.expression);
+        const Expression& q = unwrap_query(s.resolution().expression);
         const std::size_t n = optimizer::output_column_name_list(q, dialect).size();
         for (std::size_t i = 0; i < n; ++i) {
           auto node = s.lineage->trace_output(s.at, i);
@@ -407,8 +412,8 @@ struct Collector {
         // A join condition does not see the tables joined after it.
         UseScope restricted;
         restricted.path = s.path;
-        restricted.resolution = s.resolution;
-        restricted.resolution.sources.erase_if([&](const auto& entry) {
+        restricted.own = s.resolution();
+        restricted.own.sources.erase_if([&](const auto& entry) {
           return std::any_of(clause.later_join_names.begin(), clause.later_join_names.end(),
                              [&](std::string_view later) { return c.names_match(entry.first, later); });
         });
@@ -531,7 +536,9 @@ struct Collector {
         s.lineage = s.owned_lineage.get();
         s.at = s.lineage->root();
       }
-      s.resolution = optimizer::build_query_scope(w);
+      PrebuiltScope& built = prebuilt_scope(prebuilt, w, schema);
+      s.shared = &built.scope;
+      s.shared_resolver = built.resolver.get();
     }
     for (const auto& sub : w.subquery_scopes) s.subqueries.push_back(&sub.expression);
     Sink sink(*this, s, ancestors);
@@ -567,10 +574,14 @@ struct Collector {
 
 std::vector<ColumnUse> collect_column_uses_root(const QueryScope& written, const QueryScope& analysed,
                                                 const optimizer::SchemaLookup* schema, DialectType dialect,
-                                                const UncertainOccurrences& occurrences) {
+                                                const UncertainOccurrences& occurrences, PrebuiltScopes& prebuilt,
+                                                LineageContext* statement_lineage) {
   optimizer::NamespaceSchema empty(dialect);
-  LineageContext lineage(analysed, dialect, schema ? schema : &empty);
-  Collector c{schema ? *schema : empty, dialect, occurrences, lineage, {}};
+  // The analysis' own lineage of the same tree serves when it reads the same
+  // schema; without one, lineage reads an empty schema here.
+  std::optional<LineageContext> own;
+  if (statement_lineage == nullptr || schema == nullptr) statement_lineage = &own.emplace(analysed, dialect, schema ? schema : &empty);
+  Collector c{schema ? *schema : empty, dialect, occurrences, *statement_lineage, prebuilt, {}};
   c.walk(written, analysed, "root", {}, {}, false);
   return std::move(c.out);
 }

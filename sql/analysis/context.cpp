@@ -108,9 +108,10 @@ bool is_merged_join_column(const Expression& query, const std::string& name) {
 }
 
 void record_scope_occurrences(const QueryScope& tree_scope, const optimizer::SchemaLookup& schema,
-                              UncertainOccurrences& out) {
-  QueryScope scope = optimizer::build_query_scope(tree_scope);
-  optimizer::Resolver resolver(scope, schema, false);
+                              UncertainOccurrences& out, PrebuiltScopes& prebuilt) {
+  PrebuiltScope& built = prebuilt_scope(prebuilt, tree_scope, schema);
+  const QueryScope& scope = built.scope;
+  optimizer::Resolver& resolver = *built.resolver;
   const std::size_t n = scope.sources.size();
   const Expression& query = scope.expression;
   optimizer::ExpressionWalk walk(query, false);
@@ -134,14 +135,15 @@ void record_scope_occurrences(const QueryScope& tree_scope, const optimizer::Sch
   }
 }
 
-void walk_occurrences(const QueryScope& scope, const optimizer::SchemaLookup& schema, UncertainOccurrences& out) {
+void walk_occurrences(const QueryScope& scope, const optimizer::SchemaLookup& schema, UncertainOccurrences& out,
+                      PrebuiltScopes& prebuilt) {
   vantrel::with_stack_growth([&] {
-    record_scope_occurrences(scope, schema, out);
-    for (const auto& c : scope.cte_scopes) walk_occurrences(c, schema, out);
-    for (const auto& c : scope.derived_table_scopes) walk_occurrences(c, schema, out);
-    for (const auto& c : scope.subquery_scopes) walk_occurrences(c, schema, out);
-    for (const auto& c : scope.lateral_scopes) walk_occurrences(c, schema, out);
-    for (const auto& c : scope.set_operand_scopes) walk_occurrences(c, schema, out);
+    record_scope_occurrences(scope, schema, out, prebuilt);
+    for (const auto& c : scope.cte_scopes) walk_occurrences(c, schema, out, prebuilt);
+    for (const auto& c : scope.derived_table_scopes) walk_occurrences(c, schema, out, prebuilt);
+    for (const auto& c : scope.subquery_scopes) walk_occurrences(c, schema, out, prebuilt);
+    for (const auto& c : scope.lateral_scopes) walk_occurrences(c, schema, out, prebuilt);
+    for (const auto& c : scope.set_operand_scopes) walk_occurrences(c, schema, out, prebuilt);
   });
 }
 
@@ -168,9 +170,18 @@ SchemaColumnFacts build_schema_column_facts(const optimizer::ValidationSchema& s
 
 void build_scope_table(AnalysisContext& cx, const QueryScope& root) { TableBuilder{cx}.add(root, {}, nullptr); }
 
+PrebuiltScope& prebuilt_scope(PrebuiltScopes& map, const QueryScope& tree_scope, const optimizer::SchemaLookup& schema) {
+  auto [it, added] = map.try_emplace(&tree_scope);
+  if (added) {
+    it->second.scope = optimizer::build_query_scope(tree_scope);
+    it->second.resolver = std::make_unique<optimizer::Resolver>(it->second.scope, schema, false);
+  }
+  return it->second;
+}
+
 void collect_uncertain_occurrences(const QueryScope& root, const optimizer::SchemaLookup& schema, DialectType,
-                                   UncertainOccurrences& out) {
-  walk_occurrences(root, schema, out);
+                                   UncertainOccurrences& out, PrebuiltScopes& prebuilt) {
+  walk_occurrences(root, schema, out, prebuilt);
 }
 
 }  // namespace varilex::analysis

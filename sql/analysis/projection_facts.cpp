@@ -108,7 +108,9 @@ struct FactBuilder {
   const QueryScope& scope;
 
   std::vector<ProjectionSource> upstream_of(std::size_t index, const Expression& core) {
-    std::vector<ProjectionSource> fallback = column_reference_sources(core, scope);
+    // The columns the item reads, when lineage cannot say more (only then
+    // worked out).
+    auto fallback = [&] { return column_reference_sources(core, scope); };
     // Every projection takes the traced path: the statement's lineage is laid
     // out once, before the facts.
     if (index == 0) {
@@ -116,14 +118,14 @@ struct FactBuilder {
       stage_mark("projection_0_before_scoped_lineage_new");
       stage_mark("projection_0_after_scoped_lineage_new");
     }
-    if (!cx.lineage) return fallback;
+    if (!cx.lineage) return fallback();
     auto at = cx.lineage->index_of(scope);
-    if (!at) return fallback;
+    if (!at) return fallback();
     auto root = cx.lineage->trace_output(*at, index);
-    if (!root.ok()) return fallback;
+    if (!root.ok()) return fallback();
     if (index == 0) stage_mark("projection_0_lineage_output");
     std::vector<ProjectionSource> sources = cx.lineage->leaf_sources(*root);
-    if (sources.empty()) return fallback;
+    if (sources.empty()) return fallback();
     std::vector<const Expression*> steps;
     cx.lineage->tree_expressions(*root, steps);
     std::optional<std::uint8_t> uncertainty;

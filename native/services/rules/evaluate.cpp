@@ -10,6 +10,7 @@
 #include "native/services/rules/facts_fingerprint.h"
 #include "native/services/rules/lifecycle.h"
 #include "native/services/rules/project/project_rules.h"
+#include "native/services/rules/project/sql_test_fixtures.h"
 #include "policy/digest.h"
 #include "sql/support/json/writer.h"
 
@@ -138,8 +139,11 @@ Result<std::string, std::string> evaluate_json_impl(std::string_view request_jso
   auto selection = resolve_selected_rules(catalogue.value(), request.config.select, request.config.ignore);
   if (!selection.ok()) return make_err(std::move(selection.error()));
   const std::vector<RuleCatalogueEntry>& selected_list = selection.value();
-  // The SQL-test facts are prepared here for VNTRTEST202 and VNTRTEST203
-  // once those rules are built.
+  // Every later step sees the empty-input-only marks and counts.
+  bool test_rules = std::any_of(selected_list.begin(), selected_list.end(), [](const RuleCatalogueEntry& e) {
+    return e.code == "VNTRTEST202" || e.code == "VNTRTEST203";
+  });
+  if (test_rules) prepare_sql_test_facts(request);
 
   std::vector<std::string> unknown;
   for (const RuleException& e : request.config.rule_exceptions) {

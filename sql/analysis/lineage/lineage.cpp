@@ -236,6 +236,8 @@ LineageContext::LineageContext(const QueryScope& root, DialectType dialect, cons
   register_scope(root);
 }
 
+LineageContext::~LineageContext() = default;
+
 ScopeIndex LineageContext::register_scope(const QueryScope& scope) {
   if (auto it = scope_index_.find(&scope); it != scope_index_.end()) return it->second;
   const auto index = static_cast<ScopeIndex>(scopes_.size());
@@ -974,6 +976,12 @@ struct Tracer {
     if (function_matches.size() == 1)
       return trace_qualified(node, si, function_matches[0], column, node_name, ancestors, depth);
     if (names.size() == 1) return trace_qualified(node, si, names[0], column, node_name, ancestors, depth);
+    if (cx.resolve_by_schema_ && names.size() > 1) {
+      auto& resolver = cx.resolvers_[si];
+      if (!resolver) resolver = std::make_unique<optimizer::Resolver>(scope, *cx.schema_, false);
+      if (auto source = resolver->resolve_column_source(column); source && !source->empty())
+        return trace_qualified(node, si, *source, column, node_name, ancestors, depth);
+    }
     LineageNode n;
     n.name = column;
     n.expression = make_column(column, std::nullopt);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 
 namespace varilex::optimizer {
 class SchemaLookup;
+class Resolver;
 }
 
 namespace varilex::analysis {
@@ -76,6 +78,12 @@ class LineageContext {
  public:
   // Lays out the scope tree of `root` (which must outlive the context).
   LineageContext(const optimizer::QueryScope& root, DialectType dialect, const optimizer::SchemaLookup* schema);
+  ~LineageContext();
+
+  // An unqualified name over several sources is traced to the one source
+  // the schema gives that column, as qualification would have written it.
+  // For statements analysed without qualification.
+  void resolve_unqualified_by_schema() { resolve_by_schema_ = schema_ != nullptr; }
 
   ScopeIndex root() const { return 0; }
   const ScopeEntry& scope(ScopeIndex i) const { return scopes_.at(i); }
@@ -113,6 +121,9 @@ class LineageContext {
   std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>> child_scope_cache_;
   DialectType dialect_;
   const optimizer::SchemaLookup* schema_;
+  bool resolve_by_schema_ = false;
+  // One resolver per scope, built when a name first needs it.
+  std::unordered_map<ScopeIndex, std::unique_ptr<optimizer::Resolver>> resolvers_;
 };
 
 // The text of a failure to resolve ("Cannot resolve column 'x': not found").

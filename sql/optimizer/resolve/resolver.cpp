@@ -31,44 +31,57 @@ OrderedMap<ColumnList> Resolver::all_source_columns() {
   return out;
 }
 
+const ColumnList* Resolver::cached_source_columns(const std::string& source) {
+  if (auto it = source_columns_cache_.find(source); it != source_columns_cache_.end()) return &it->second;
+  const ScopeSource* s = scope_->sources.find(source);
+  if (s == nullptr) return nullptr;
+  auto columns = resolver_compute_source_columns(*this, *s->expression);
+  if (!columns.ok()) return nullptr;
+  return &source_columns_cache_.emplace(source, std::move(columns).value()).first->second;
+}
+
 void Resolver::build_index() {
   if (index_) return;
   index_.emplace();
-  column_sources_.emplace();
-  std::unordered_map<std::string, std::size_t> entries;
-  for (const auto& [source, columns] : all_source_columns()) {
-    bool unknown = columns.empty();
-    for (const auto& c : columns) {
+  // The column lists are read in place from the cache, in the scope's order;
+  // the index keys and providers point into the cache and the scope, which
+  // neither changes nor moves while the resolver lives.
+  for (const auto& [source, unused] : scope_->sources) {
+    const ColumnList* columns = cached_source_columns(source);
+    if (columns == nullptr) continue;
+    bool unknown = columns->empty();
+    for (const auto& c : *columns) {
       if (c == "*") unknown = true;
-      const std::string& key = c;  // list entries are match keys already
-      ++entries[key];
-      auto& providers = (*index_)[key];
-      if (providers.empty() || providers.back() != source) providers.push_back(source);
+      // List entries are match keys already.
+      auto& entry = (*index_)[std::string_view(c)];
+      ++entry.listed;
+      if (entry.providers.empty() || *entry.providers.back() != source) entry.providers.push_back(&source);
     }
     if (unknown) unknown_sources_.push_back(source);
   }
-  // A name listed twice, by one source or by two, names no single source.
-  for (const auto& [key, count] : entries)
-    if (count == 1) column_sources_->emplace(key, index_->at(key).front());
 }
 
 std::optional<std::string> Resolver::resolve_column_source(std::string_view column) {
   build_index();
-  if (auto it = column_sources_->find(normalize_column(column)); it != column_sources_->end()) return it->second;
+  // A name listed twice, by one source or by two, names no single source.
+  if (auto it = index_->find(normalize_column(column)); it != index_->end() && it->second.listed == 1)
+    return *it->second.providers.front();
   if (infer_ && unknown_sources_.size() == 1) return unknown_sources_.front();
   return std::nullopt;
 }
 
 std::vector<std::string> Resolver::sources_with_column(std::string_view column) {
   build_index();
-  auto it = index_->find(normalize_column(column));
-  return it == index_->end() ? std::vector<std::string>() : it->second;
+  std::vector<std::string> out;
+  if (auto it = index_->find(normalize_column(column)); it != index_->end())
+    for (const std::string* source : it->second.providers) out.push_back(*source);
+  return out;
 }
 
 bool Resolver::is_ambiguous(std::string_view column) {
   build_index();
   auto it = index_->find(normalize_column(column));
-  return it != index_->end() && it->second.size() > 1;
+  return it != index_->end() && it->second.providers.size() > 1;
 }
 
 bool Resolver::is_extra_source(std::string_view name) const {

@@ -21,6 +21,11 @@ namespace varilex::optimizer {
 class Resolver {
  public:
   Resolver(const QueryScope& scope, const SchemaLookup& schema, bool infer_from_unknown_sources);
+  // The index points into the resolver's own cache: moved, never copied.
+  Resolver(const Resolver&) = delete;
+  Resolver& operator=(const Resolver&) = delete;
+  Resolver(Resolver&&) = default;
+  Resolver& operator=(Resolver&&) = default;
 
   // Scopes of the enclosing queries, nearest first (correlated references).
   std::vector<const QueryScope*> extra_scopes;
@@ -54,12 +59,18 @@ class Resolver {
   std::unordered_map<std::string, ColumnList> source_columns_cache_;
   void build_index();
   // Built once, from the sources whose columns can be computed: normalised
-  // column -> the sources that list it (in scope order), the single source
-  // of each name listed exactly once, and the sources whose columns cannot
-  // all be named.
-  std::optional<std::unordered_map<std::string, std::vector<std::string>>> index_;
-  std::optional<std::unordered_map<std::string, std::string>> column_sources_;
+  // column -> the sources that list it (in scope order) and how often it is
+  // listed (a name listed once names its single source); and the sources
+  // whose columns cannot all be named.
+  struct IndexEntry {
+    std::vector<const std::string*> providers;
+    std::size_t listed = 0;
+  };
+  std::optional<std::unordered_map<std::string_view, IndexEntry>> index_;
   std::vector<std::string> unknown_sources_;
+  // The cached column list of a source (computed on first use), or null when
+  // it cannot be computed.
+  const ColumnList* cached_source_columns(const std::string& source);
   bool infer_;
   DialectType dialect_;
 };

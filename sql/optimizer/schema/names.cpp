@@ -155,9 +155,53 @@ ast::Identifier apply_normalization_strategy(ast::Identifier id, NormalizationSt
   return id;
 }
 
+namespace {
+
+// Whether parse_identifier_text would read `text` as a delimited name.
+bool is_delimited_text(std::string_view text) noexcept {
+  if (text.size() < 2) return false;
+  const char open = text.front();
+  const char close = open == '"' ? '"' : open == '`' ? '`' : open == '[' ? ']' : '\0';
+  return close != '\0' && text.back() == close;
+}
+
+// Case mapping of an owned name: ASCII in place, else through ICU.
+// One pass: ASCII letters are mapped as they are met; the first non-ASCII
+// byte hands the whole (original) text to ICU.
+std::string lower_owned(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) return icu_map(text, ucasemap_utf8ToLower);
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string upper_owned(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) return icu_map(text, ucasemap_utf8ToUpper);
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string normalize_name_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,
                                        bool enabled) {
   if (!enabled) return std::string(name);
+  // The common case, a plain name: one string, mapped in place.
+  if (!is_delimited_text(name)) {
+    if (dialect == DialectType::MySQL) return lower_owned(name);
+    if (dialect == DialectType::BigQuery && is_table_part) return std::string(name);
+    switch (normalization_strategy(dialect)) {
+      case NormalizationStrategy::CaseSensitive: return std::string(name);
+      case NormalizationStrategy::UpperUnquoted:
+      case NormalizationStrategy::UpperAll: return upper_owned(name);
+      default: return lower_owned(name);
+    }
+  }
   ast::Identifier id = parse_identifier_text(name);
   // MySQL compares column names without regard to case, delimited or not:
   // `MyCol`, MyCol and mycol are one column.
@@ -174,6 +218,17 @@ std::string normalize_name_for_dialect(std::string_view name, DialectType dialec
     case NormalizationStrategy::UpperAll: return unicode_upper(id.name);
     default: return unicode_lower(id.name);
   }
+}
+
+bool names_equal_for_dialect(std::string_view a, std::string_view b, DialectType dialect, bool is_table_part) {
+  if (is_delimited_text(a) || is_delimited_text(b) || !is_ascii(a) || !is_ascii(b))
+    return normalize_name_for_dialect(a, dialect, is_table_part) == normalize_name_for_dialect(b, dialect, is_table_part);
+  if (dialect == DialectType::MySQL) return ascii_iequals(a, b);
+  if (dialect == DialectType::BigQuery && is_table_part) return a == b;
+  if (normalization_strategy(dialect) == NormalizationStrategy::CaseSensitive) return a == b;
+  // Folding ASCII to either case gives equal keys exactly when the names
+  // are equal without regard to case.
+  return ascii_iequals(a, b);
 }
 
 std::string fold_identifier_case(const ast::Identifier& id, DialectType dialect) {

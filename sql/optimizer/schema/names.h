@@ -59,6 +59,10 @@ ast::Identifier apply_normalization_strategy(ast::Identifier id, NormalizationSt
 std::string normalize_name_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,
                                        bool enabled = true);
 
+// Whether two names have one match key (normalize_name_for_dialect), without
+// building the keys when both are plain ASCII names.
+bool names_equal_for_dialect(std::string_view a, std::string_view b, DialectType dialect, bool is_table_part);
+
 // The key under which validation compares one identifier: ASCII case only;
 // BigQuery and DuckDB lower-case quoted names too, Snowflake upper-cases
 // unquoted ones and keeps quoted ones, every other dialect lower-cases

@@ -12,6 +12,7 @@ struct NamespaceSchema::Node {
   bool is_table = false;
   OrderedMap<std::unique_ptr<Node>> children;  // a namespace
   ColumnMap columns;                           // a table
+  std::vector<std::string> order;              // its column keys as added
 };
 
 namespace {
@@ -81,7 +82,7 @@ std::vector<std::string> NamespaceSchema::normalized_parts(std::string_view path
   return parts;
 }
 
-vantrel::Result<const NamespaceSchema::ColumnMap*, SchemaError> NamespaceSchema::schema_find_table(
+vantrel::Result<const NamespaceSchema::Node*, SchemaError> NamespaceSchema::find_table_node(
     std::string_view path) const {
   std::vector<std::string> parts = normalized_parts(path);
   std::string key = join(parts, parts.size(), true);
@@ -100,7 +101,7 @@ vantrel::Result<const NamespaceSchema::ColumnMap*, SchemaError> NamespaceSchema:
     if (entry == nullptr || (!(*entry)->is_table && last))
       return make_err(SchemaError{SchemaError::Kind::TableNotFound, join(parts, parts.size(), false), {}});
     if ((*entry)->is_table) {
-      if (last) return &(*entry)->columns;
+      if (last) return entry->get();
       return make_err(SchemaError{SchemaError::Kind::InvalidPath,
                                   "Found table at " + join(parts, i + 1, false) + " but expected more levels",
                                   {}});
@@ -110,15 +111,21 @@ vantrel::Result<const NamespaceSchema::ColumnMap*, SchemaError> NamespaceSchema:
   return not_found();
 }
 
+vantrel::Result<const NamespaceSchema::ColumnMap*, SchemaError> NamespaceSchema::schema_find_table(
+    std::string_view path) const {
+  VANTREL_ASSIGN_OR_RETURN(const Node* table, find_table_node(path));
+  return &table->columns;
+}
+
 vantrel::Status<SchemaError> NamespaceSchema::schema_add_table(
     std::string_view path, const std::vector<std::pair<std::string, ast::DataType>>& columns) {
   std::vector<std::string> parts = normalized_parts(path);
   auto table = std::make_unique<Node>();
   table->is_table = true;
-  std::vector<std::string> order;
+  table->order.reserve(columns.size());
   for (const auto& [name, type] : columns) {
     std::string key = schema_normalize_name(name, false);
-    order.push_back(key);
+    table->order.push_back(key);
     table->columns.insert(std::move(key), type);
   }
   // Check the walk before changing anything: a refused table leaves neither
@@ -141,23 +148,14 @@ vantrel::Status<SchemaError> NamespaceSchema::schema_add_table(
     level = &(*entry)->children;
   }
   level->insert(parts.back(), std::move(table));
-  column_order_.insert(join(parts, parts.size(), false), std::move(order));
   name_index_.insert(join(parts, parts.size(), true));
   depth_ = level_depth(root_);
   return vantrel::ok_unit();
 }
 
 vantrel::Result<ColumnList, SchemaError> NamespaceSchema::schema_column_names(std::string_view path) const {
-  VANTREL_ASSIGN_OR_RETURN(const ColumnMap* table, schema_find_table(path));
-  std::vector<std::string> parts = normalized_parts(path);
-  ColumnList names;
-  if (const auto* order = column_order_.find(join(parts, parts.size(), false))) {
-    for (const auto& name : *order)
-      if (table->contains(name)) names.push_back(name);
-    return names;
-  }
-  for (const auto& [name, type] : *table) names.push_back(name);
-  return names;
+  VANTREL_ASSIGN_OR_RETURN(const Node* table, find_table_node(path));
+  return table->order;
 }
 
 vantrel::Result<ast::DataType, SchemaError> NamespaceSchema::schema_column_type(std::string_view path,

@@ -78,9 +78,9 @@ class NamespaceSchema final : public SchemaLookup {
 
  private:
   std::vector<std::string> normalized_parts(std::string_view path) const;
+  vantrel::Result<const Node*, SchemaError> find_table_node(std::string_view path) const;
 
   OrderedMap<std::unique_ptr<Node>> root_;
-  OrderedMap<std::vector<std::string>> column_order_;
   std::size_t depth_ = 0;
   // Registered tables, their normalised parts innermost first joined with
   // ".": a key that is only a prefix of registered keys is ambiguous.

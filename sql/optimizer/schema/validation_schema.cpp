@@ -114,4 +114,36 @@ NamespaceSchema build_namespace_schema(const ValidationSchema& schema, DialectTy
   return out;
 }
 
+namespace {
+
+// What build_namespace_schema reads of a schema.
+bool same_namespace_input(const ValidationSchema& a, const ValidationSchema& b) {
+  if (a.tables.size() != b.tables.size()) return false;
+  for (std::size_t i = 0; i < a.tables.size(); ++i) {
+    const SchemaTable& x = a.tables[i];
+    const SchemaTable& y = b.tables[i];
+    if (x.name != y.name || x.schema != y.schema || x.aliases != y.aliases || x.columns.size() != y.columns.size())
+      return false;
+    for (std::size_t c = 0; c < x.columns.size(); ++c)
+      if (x.columns[c].name != y.columns[c].name || x.columns[c].type != y.columns[c].type) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const NamespaceSchema> shared_namespace_schema(const ValidationSchema& schema, DialectType dialect) {
+  struct Last {
+    DialectType dialect;
+    ValidationSchema schema;
+    std::shared_ptr<const NamespaceSchema> built;
+  };
+  thread_local std::optional<Last> last;
+  if (last && last->dialect == dialect && same_namespace_input(last->schema, schema)) return last->built;
+  auto built = std::make_shared<const NamespaceSchema>(build_namespace_schema(schema, dialect));
+  last.reset();
+  last.emplace(Last{dialect, schema, built});
+  return built;
+}
+
 }  // namespace varilex::optimizer

@@ -3,6 +3,7 @@
 // into the NamespaceSchema that the semantic passes read.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,5 +75,10 @@ vantrel::Result<ValidationSchema, std::string> read_validation_schema(std::strin
 // are added once). A type text the dialect cannot read becomes Unknown; a
 // name the schema refuses is skipped. Never fails.
 NamespaceSchema build_namespace_schema(const ValidationSchema& schema, DialectType dialect);
+
+// The same, read-only, shared with the previous call on this thread when
+// that call had the same dialect and the same table names, aliases, column
+// names and types (a batch analyses many queries against one schema).
+std::shared_ptr<const NamespaceSchema> shared_namespace_schema(const ValidationSchema& schema, DialectType dialect);
 
 }  // namespace varilex::optimizer

@@ -124,4 +124,40 @@ std::vector<std::string> ScopeSchema::schema_tables_with_column(std::string_view
   return out;
 }
 
+std::vector<ast::DataType> ScopeSchema::column_types(std::string_view path, const ColumnList& columns) const {
+  using Tag = ast::DataType::Tag;
+  std::vector<ast::DataType> out;
+  out.reserve(columns.size());
+  auto one_by_one = [&](const SchemaLookup& schema) {
+    for (const auto& c : columns) {
+      auto type = schema.schema_column_type(path, c);
+      out.push_back(type.ok() ? std::move(type).value() : ast::DataType(Tag::Unknown));
+    }
+    return out;
+  };
+  // An empty path looks the column up in every local table.
+  if (path.empty()) return one_by_one(*this);
+  const SchemaLookup* cur = this;
+  while (const auto* s = dynamic_cast<const ScopeSchema*>(cur)) {
+    if (const auto* table = s->local_tables_.find(s->table_key(path))) {
+      for (const auto& c : columns) {
+        const auto* type = table->find(s->column_key(c));
+        out.push_back(type != nullptr ? *type : ast::DataType(Tag::Unknown));
+      }
+      return out;
+    }
+    cur = s->use_enclosing ? s->enclosing_ : s->fallback_;
+  }
+  if (cur == nullptr) return std::vector<ast::DataType>(columns.size(), ast::DataType(Tag::Unknown));
+  const auto* names = dynamic_cast<const NamespaceSchema*>(cur);
+  if (names == nullptr) return one_by_one(*cur);
+  auto table = names->schema_find_table(path);
+  if (!table.ok()) return std::vector<ast::DataType>(columns.size(), ast::DataType(Tag::Unknown));
+  for (const auto& c : columns) {
+    const auto* type = (*table)->find(names->schema_normalize_name(c, false));
+    out.push_back(type != nullptr ? *type : ast::DataType(Tag::Unknown));
+  }
+  return out;
+}
+
 }  // namespace varilex::optimizer

@@ -31,6 +31,10 @@ class ScopeSchema final : public SchemaLookup {
   std::size_t schema_depth() const override;
   std::vector<std::string> schema_tables_with_column(std::string_view column) const override;
 
+  // schema_column_type of each of `columns` of one table, Unknown where it
+  // fails: the chain is walked and the table found once for all of them.
+  std::vector<ast::DataType> column_types(std::string_view path, const ColumnList& columns) const;
+
  private:
   std::string table_key(std::string_view path) const;
   std::string column_key(std::string_view column) const;

@@ -177,12 +177,13 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
       const auto& t = item.as<ast::TableRef>();
       std::string path = (t.catalog ? t.catalog->name + "." : "") + (t.schema ? t.schema->name + "." : "") + t.name.name;
       Typed columns;
-      if (auto names = sources.schema_column_names(path); names.ok())
+      if (auto names = sources.schema_column_names(path); names.ok()) {
+        std::vector<T> types = sources.column_types(path, *names);
         for (std::size_t i = 0; i < names->size(); ++i) {
-          auto type = sources.schema_column_type(path, (*names)[i]);
           std::string name = i < t.column_aliases.size() ? t.column_aliases[i].name : (*names)[i];
-          columns.emplace_back(name, type.ok() ? std::move(type).value() : T(Tag::Unknown));
+          columns.emplace_back(std::move(name), std::move(types[i]));
         }
+      }
       (void)sources.schema_add_table(t.alias ? render_identifier(*t.alias) : render_identifier(t.name), columns);
       return;
     }

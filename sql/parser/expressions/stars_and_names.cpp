@@ -91,6 +91,12 @@ bool is_alias_closer(T t) { return t == T::RParen || t == T::Comma || t == T::Fo
 ParseResult<ast::Star> parse_star_modifiers(Parser& p, std::optional<ast::Identifier> table,
                                             std::vector<std::string> trailing_comments) {
   ast::Star star;
+  // Callers come here just past the `*`: it is the star's place in the text
+  // (from its qualifier on when that has one).
+  if (p.cursor > 0 && p.tokens[p.cursor - 1].token_type == T::Star) {
+    const Span& at = p.tokens[p.cursor - 1].span;
+    star.span = table && table->span ? Span::covering(*table->span, at) : at;
+  }
   star.table = std::move(table);
   star.trailing_comments = std::move(trailing_comments);
   // STRICT only makes a missing column an error; it does not change which

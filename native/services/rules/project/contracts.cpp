@@ -12,12 +12,12 @@
 
 namespace vantrel::rules {
 
-namespace {
-
 bool contract_enforced(const Model& model) {
   auto it = model.config.find("contract");
   return it != model.config.end() && it->second.is_string() && it->second.as_string() == "enforced";
 }
+
+namespace {
 
 // Empty once trimmed: nothing but Unicode white space.
 bool blank(std::string_view text) {

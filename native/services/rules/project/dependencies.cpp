@@ -22,12 +22,6 @@ using varilex::ExpressionKind;
 
 namespace {
 
-const Expression& unaliased(const Expression& e) {
-  const Expression* at = &e;
-  while (const ast::Alias* alias = at->get_if<ast::Alias>()) at = &alias->this_;
-  return *at;
-}
-
 bool is_wildcard(const Expression& item) { return item.kind() == ExpressionKind::Star; }
 
 // The rendered, lower-cased call, or nothing when an argument does not render.

@@ -3,9 +3,11 @@
 #include <array>
 
 #include "native/services/rules/project/contracts.h"
+#include "native/services/rules/project/declarations.h"
 #include "native/services/rules/project/dependencies.h"
 #include "native/services/rules/project/graph.h"
 #include "native/services/rules/project/naming.h"
+#include "native/services/rules/project/sql_test_fixtures.h"
 #include "native/services/rules/project/test_minimums.h"
 
 namespace vantrel::rules {
@@ -31,8 +33,11 @@ constexpr std::array kModelChecks = {
     ModelCheckRow{"VNTRPROJECT106", "graph", kFactName | kFactHeader, check_layer_schema},
     ModelCheckRow{"VNTRCONTRACT101", "contracts", kFactHeader, check_contract_enforced},
     ModelCheckRow{"VNTRCONTRACT106", "contracts", kFactHeader | kFactColumns, check_contract_types_declared_row},
+    ModelCheckRow{"VNTRCONTRACT105", "contracts", kFactQuery | kFactHeader | kFactColumns, check_contract_outputs},
     ModelCheckRow{"", "contracts", kFactColumns | kFactConfig, nullptr, check_column_name_types},
+    ModelCheckRow{"", "declarations", kFactQuery | kFactColumns, nullptr, check_comparison_declarations},
     ModelCheckRow{"VNTRTEST201", "tests", kFactQuery | kFactCounts | kFactConfig, check_audit_minimum},
+    ModelCheckRow{"VNTRTEST202", "tests", kFactQuery | kFactCounts | kFactConfig, check_test_minimum},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "native/services/rules/project/scopes.h"
 
 #include "sql/ast/records.h"
+#include "sql/traversal/walk.h"
 
 namespace vantrel::rules {
 
@@ -45,6 +46,18 @@ void collect(const Expression& query, std::vector<const Expression*>& out) {
 
 }  // namespace
 
+const Expression& strip_parens(const Expression& e) {
+  const Expression* at = &e;
+  while (const auto* p = at->get_if<ast::Paren>()) at = &p->this_;
+  return *at;
+}
+
+const Expression& unaliased(const Expression& e) {
+  const Expression* at = &e;
+  while (const auto* a = at->get_if<ast::Alias>()) at = &a->this_;
+  return *at;
+}
+
 std::vector<const Expression*> collect_scope_tree(const Expression& query) {
   std::vector<const Expression*> out;
   collect(query, out);
@@ -64,6 +77,26 @@ std::pair<std::uint64_t, std::uint64_t> name_start(const ast::Identifier& id) {
   std::uint64_t width = id.span->end() - id.span->start();
   std::uint64_t column = id.span->column() > width ? id.span->column() - width : 1;
   return {id.span->line(), column};
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> expression_start(const Expression& root) {
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> best;
+  auto consider = [&](const std::optional<varilex::Span>& span) {
+    if (!span) return;
+    std::uint64_t width = span->end() - span->start();
+    std::pair<std::uint64_t, std::uint64_t> at{span->line(), span->column() > width ? span->column() - width : 1};
+    if (!best || at < *best) best = at;
+  };
+  varilex::DfsIter walk(root);
+  while (const Expression* node = walk.next()) {
+    if (const auto* c = node->get_if<ast::Column>()) {
+      consider(c->name.span);
+      if (c->table) consider(c->table->span);
+    } else if (const auto* id = node->get_if<ast::Identifier>()) {
+      consider(id->span);
+    }
+  }
+  return best;
 }
 
 }  // namespace vantrel::rules

@@ -1,10 +1,13 @@
 #include "native/services/rules/project/sql_test_rules.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "native/services/rules/model_rules.h"
 #include "native/services/rules/project/rule_options.h"
+#include "native/services/rules/project/sql_test_fixtures.h"
 #include "native/services/rules/project/texts.h"
+#include "native/services/sqltest/test_scan.h"
 #include "sql/support/json/value.h"
 #include "sql/support/utf8.h"
 #include "sql/tokens/unicode.h"
@@ -206,6 +209,43 @@ std::vector<Fault> evaluate_sql_test_rules(const SelectedRules& selected, const 
                    [](const SqlScenarioFact* a, const SqlScenarioFact* b) { return a->source_path < b->source_path; });
   auto block = [](const SqlTestFact* t) { return std::to_string(t->block_index); };
 
+  // Fixtures the count and empty-input rules cannot read: one unevaluated
+  // finding per test and rule, each text parsed once for all three.
+  std::unordered_map<std::string_view, std::optional<std::string>> fixture_errors;
+  auto fixture_error = [&](const std::string& sql) -> const std::optional<std::string>& {
+    auto [it, fresh] = fixture_errors.try_emplace(sql);
+    if (fresh) {
+      auto parsed = parse_test_fixture(sql, request.dialect);
+      if (!parsed.ok()) it->second = std::move(parsed.error());
+    }
+    return it->second;
+  };
+  for (std::string_view code : {"VNTRTEST201", "VNTRTEST202", "VNTRTEST203"}) {
+    const RuleCatalogueEntry* entry = rule(code);
+    if (!entry) continue;
+    for (const SqlTestFact* t : tests) {
+      if (t->mode != SqlTestMode::Model || t->has_macro_mocks || t->has_model_query_overrides) continue;
+      std::vector<const SqlTestCteFact*> fixtures;
+      for (const SqlTestCteFact& c : t->authored_ctes)
+        if (is_mock_cte_name(c.name)) fixtures.push_back(&c);
+      for (const SqlTestCteFact& c : t->expected_ctes) fixtures.push_back(&c);
+      for (const SqlTestCteFact& c : t->assertion_ctes) fixtures.push_back(&c);
+      for (const SqlTestCteFact* c : fixtures) {
+        auto declared = sqltest::is_empty_fixture_query(c->sql);
+        if (declared.ok() && declared.value()) continue;
+        const std::optional<std::string>& error = fixture_error(c->sql);
+        if (!error) continue;
+        Fault f = make_path_finding(*entry, t->source_path,
+                                    "Rule " + entry->code + " could not be evaluated for test block " + block(t) +
+                                        ": " + *error,
+                                    "Use supported fixture SQL or explicitly ignore the affected Rule.");
+        f.unevaluated = true;
+        findings.push_back(std::move(f));
+        break;
+      }
+    }
+  }
+
   if (const RuleCatalogueEntry* roots = rule("VNTRTEST101")) {
     std::string unit(kUnitRoot), scenario(kScenarioRoot);
     for (const SqlTestFact* t : tests)
@@ -327,13 +367,8 @@ std::vector<Fault> evaluate_sql_test_rules(const SelectedRules& selected, const 
   }
   if (const RuleCatalogueEntry* empty = rule("VNTRTEST203")) {
     std::vector<std::string> allowed = rule_option_strings(request.config, "VNTRTEST203", "allowed_tests");
-    auto is_allowed = [&](const SqlTestFact* t) {
-      if (std::find(allowed.begin(), allowed.end(), t->name) != allowed.end()) return true;
-      return t->parent_name && t->case_name &&
-             std::find(allowed.begin(), allowed.end(), *t->parent_name) != allowed.end();
-    };
     for (const SqlTestFact* t : tests)
-      if (t->empty_input_only && !is_allowed(t))
+      if (t->empty_input_only && !is_allowed_empty_input_test(*t, allowed))
         findings.push_back(make_path_finding(*empty, t->source_path,
                                              "unit test block " + block(t) + " (" + json::quoted_text(t->name) +
                                                  ") mocks only empty inputs and asserts only that no rows are produced",

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "native/services/rules/project/comparisons.h"
 #include "native/services/rules/project/dependencies.h"
 #include "native/services/rules/project/layer_folder.h"
 #include "native/services/rules/project/layout.h"
@@ -13,6 +14,8 @@
 #include "native/services/rules/project/naming.h"
 #include "native/services/rules/project/rule_options.h"
 #include "native/services/rules/rules_sql.h"
+#include "sql/ast/records.h"
+#include "sql/dialects/dialect.h"
 #include "sql/support/json/reader.h"
 
 namespace vantrel::rules {
@@ -190,6 +193,78 @@ TEST(ModelDependencies, CallsInTokens) {
       "where x = '__ref(''y'')' and __ref", "postgres");
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(got.value(), (std::vector<std::string>{"__source('stripe','charges')", "__ref('a',fn(1))"}));
+}
+
+}  // namespace
+}  // namespace vantrel::rules
+
+namespace vantrel::rules {
+namespace {
+
+// One line per case: the WHERE condition, then what the collector records
+// for each comparison in it, outer first. Flags: e equality, i IN list,
+// b binary comparison, w wrapped string literal.
+TEST(ComparisonPredicates, RecordsPerComparison) {
+  struct Want {
+    std::string text;
+    std::vector<std::string> numbers;
+    std::vector<std::string> strings;
+    std::set<std::string> names;
+    std::set<ColumnPair> wrapped;
+    std::string flags;
+  };
+  struct Case {
+    std::string where;
+    std::vector<Want> want;
+  };
+  using P = ColumnPair;
+  const Case cases[] = {
+      {"a = 1", {{"a = 1", {"1"}, {}, {"a"}, {}, "eb"}}},
+      {"a <> 1", {{"a <> 1", {"1"}, {}, {"a"}, {}, "b"}}},
+      {"a + 1 > 0 OR a LIKE 'x'", {{"a + 1 > 0", {"0"}, {}, {"a"}, {P{"a", std::nullopt}}, "b"}}},
+      {"x IN (1, 2, 2)", {{"x IN (1, 2, 2)", {"1", "2", "2"}, {}, {"x"}, {}, "ei"}}},
+      {"x NOT IN (1)", {{"x NOT IN (1)", {"1"}, {}, {"x"}, {}, "i"}}},
+      {"x BETWEEN 1 AND 10", {{"x BETWEEN 1 AND 10", {"1", "10"}, {}, {"x"}, {}, ""}}},
+      {"a = 1 AND b = 2", {{"a = 1", {"1"}, {}, {"a"}, {}, "eb"}, {"b = 2", {"2"}, {}, {"b"}, {}, "eb"}}},
+      // The tree keeps no unary plus, so +5 reads as the number 5 itself.
+      {"s = -5 AND t = -(5) AND u = (5) AND v = +5",
+       {{"s = -5", {"-5"}, {}, {"s"}, {}, "eb"},
+        {"t = -(5)", {"-5"}, {}, {"t"}, {}, "eb"},
+        {"u = (5)", {"5"}, {}, {"u"}, {}, "eb"},
+        {"v = 5", {"5"}, {}, {"v"}, {}, "eb"}}},
+      {"lower(t.Name) = 'ABC'", {{"LOWER(t.Name) = 'ABC'", {}, {"'ABC'"}, {"Name"}, {P{"Name", "t"}}, "eb"}}},
+      {"T.Col = concat(b, 'x', 'x')",
+       {{"T.Col = CONCAT(b, 'x', 'x')", {}, {"'x'", "'x'"}, {"Col", "b"}, {P{"b", std::nullopt}}, "ebw"}}},
+      {"a = (SELECT max(c) FROM t WHERE c < 7)",
+       {{"a = (SELECT MAX(c) FROM t WHERE c < 7)", {}, {}, {"a", "c"}, {P{"c", std::nullopt}}, "eb"},
+        {"c < 7", {"7"}, {}, {"c"}, {}, "b"}}},
+      {"a IN (SELECT c FROM t)", {}},
+  };
+  varilex::Dialect dialect = varilex::dialect_from_type(varilex::DialectType::PostgreSQL);
+  for (const Case& c : cases) {
+    std::string sql = "SELECT 1 FROM t WHERE " + c.where;
+    auto statements = parse_rules_sql(sql, "postgres");
+    ASSERT_TRUE(statements.ok()) << sql;
+    const auto* select = statements.value().front().get_if<varilex::ast::Select>();
+    ASSERT_NE(select, nullptr) << sql;
+    PredicateContext context{{"src"}, true};
+    std::vector<ComparisonPredicate> got = collect_select_predicates(*select, context, dialect);
+    ASSERT_EQ(got.size(), c.want.size()) << sql;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      const ComparisonPredicate& g = got[i];
+      const Want& w = c.want[i];
+      EXPECT_EQ(g.predicate_text, w.text) << sql;
+      EXPECT_EQ(g.numeric_operands, w.numbers) << sql;
+      EXPECT_EQ(g.string_literals, w.strings) << sql;
+      EXPECT_EQ(g.identifier_names, w.names) << sql;
+      EXPECT_EQ(g.wrapped_columns, w.wrapped) << sql;
+      std::string flags = std::string(g.is_equality ? "e" : "") + (g.is_in_list ? "i" : "") +
+                          (g.is_binary_comparison ? "b" : "") + (g.has_wrapped_string_literal ? "w" : "");
+      EXPECT_EQ(flags, w.flags) << sql;
+      EXPECT_EQ(g.source_names, context.source_names);
+      EXPECT_TRUE(g.single_source);
+    }
+  }
 }
 
 }  // namespace

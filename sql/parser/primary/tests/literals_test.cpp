@@ -129,7 +129,7 @@ const Case kKeywordsAsNames[] = {
     {R"x())x", "", R"x(ERR 1:2 [0,1) Unexpected token: RParen)x"},
     {R"x()x", "", R"x(ERR 0:0 [0,0) Unexpected end of input)x"},
     {R"x(case.x)x", "", R"x({"column":{"name":{"name":"x","span":{"start":5,"end":6,"line":1,"column":7}},"table":{"name":"case"}}})x"},
-    {R"x(top.*)x", "tsql", R"x({"star":{"table":{"name":"top"}}})x"},
+    {R"x(top.*)x", "tsql", R"x({"star":{"table":{"name":"top"},"span":{"start":4,"end":5,"line":1,"column":6}}})x"},
     {R"x(left.id (+))x", "oracle", R"x({"column":{"name":{"name":"id","span":{"start":5,"end":7,"line":1,"column":8}},"table":{"name":"left"},"join_mark":true}})x"},
     {R"x(left.id)x", "postgres", R"x({"column":{"name":{"name":"id","span":{"start":5,"end":7,"line":1,"column":8}},"table":{"name":"left"}}})x"},
     {R"x(next(a, b))x", "", R"x({"function":{"name":"next","args":[{"column":{"name":{"name":"a","span":{"start":5,"end":6,"line":1,"column":7}},"span":{"start":5,"end":6,"line":1,"column":7}}},{"column":{"name":{"name":"b","span":{"start":8,"end":9,"line":1,"column":10}},"span":{"start":8,"end":9,"line":1,"column":10}}}]}})x"},
