@@ -21,6 +21,8 @@
 // allocations per tree node and bytes allocated per source byte.
 //
 //   build/bench/peer_bench [--rounds N] [--round-ms MS]
+//   build/bench/peer_bench --profile N   (only N passes of varilex parse, for
+//                                         a profiler: no peer, no rounds)
 #include <pg_query.h>
 
 #include <algorithm>
@@ -215,16 +217,20 @@ double measure(const Workload& w, const std::vector<Statement>& statements, std:
 struct Options {
   std::size_t rounds = 15;
   std::size_t round_ms = 100;
+  std::size_t profile_passes = 0;  // when set: only varilex parse, this many passes
 };
 
 Options read_options(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
-    std::size_t* target = a == "--rounds" ? &o.rounds : a == "--round-ms" ? &o.round_ms : nullptr;
+    std::size_t* target = a == "--rounds"     ? &o.rounds
+                          : a == "--round-ms" ? &o.round_ms
+                          : a == "--profile"  ? &o.profile_passes
+                                              : nullptr;
     const long v = target != nullptr && i + 1 < argc ? std::strtol(argv[++i], nullptr, 10) : 0;
     if (v <= 0) {
-      std::fprintf(stderr, "usage: peer_bench [--rounds N] [--round-ms MS] (positive numbers)\n");
+      std::fprintf(stderr, "usage: peer_bench [--rounds N] [--round-ms MS] [--profile N] (positive numbers)\n");
       std::exit(2);
     }
     *target = static_cast<std::size_t>(v);
@@ -245,6 +251,12 @@ int main(int argc, char** argv) {
               k.statements.size(), double(k.bytes) / 1e3, k.read, k.duplicates, k.varilex_rejected,
               k.peer_rejected);
   if (k.statements.empty()) die("no statement to measure");
+  if (options.profile_passes > 0) {
+    for (std::size_t i = 0; i < options.profile_passes; ++i)
+      for (const auto& s : k.statements)
+        if (!varilex_parse(s)) die("varilex parse failed on a kept statement");
+    return 0;
+  }
   report_memory(k);
 
   std::vector<Workload> w = {

@@ -125,14 +125,14 @@ struct AnalyzeReader {
       VANTREL_ASSIGN_OR_RETURN(std::string column, expect_identifier(p));
       a.columns.push_back(std::move(column));
     } while (p.eat(T::Comma));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return vantrel::ok_unit();
   }
 
   // "(" key [= value], ... ")"; in PROPERTIES a string key is a string and
   // a missing key an empty name.
   ParseStatus read_property_list(bool properties_form) {
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     while (true) {
       std::optional<Expression> key;
       if (properties_form && p.check(T::String)) {
@@ -150,7 +150,7 @@ struct AnalyzeReader {
       a.properties.push_back(Expression::make(K::Property, std::move(prop)));
       if (!p.eat(T::Comma)) break;
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return vantrel::ok_unit();
   }
 

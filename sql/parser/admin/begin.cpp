@@ -81,7 +81,7 @@ bool is_compound_end_word(const Token& t) {
 }
 
 ParseResult<Expression> parse_begin_statement(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Begin));
+  VANTREL_TRY(expect_kind(p, T::Begin));
   if (p.at_end() || p.check(T::Semicolon) || p.check(T::Transaction) || check_plain_word(p, Word::Tran) ||
       check_plain_word(p, Word::Work) || snowflake_name_at(p))
     return parse_transaction_form(p, std::nullopt);

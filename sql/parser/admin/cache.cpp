@@ -29,19 +29,19 @@ ParseResult<Expression> parse_option_key(Parser& p) {
 
 ParseResult<Expression> parse_cache(Parser& p) {
   const std::size_t start = p.cursor;
-  VANTREL_TRY(expect_token(p, T::Cache));
+  VANTREL_TRY(expect_kind(p, T::Cache));
   ast::Cache c;
   if (p.check(T::Var) && token_word(p.tokens[p.cursor]) == Word::Lazy) {
     ++p.cursor;
     c.lazy = true;
   }
-  VANTREL_TRY(expect_token(p, T::Table));
+  VANTREL_TRY(expect_kind(p, T::Table));
   VANTREL_ASSIGN_OR_RETURN(c.table, expect_name_token(p));
   // The node holds one name: a qualified table keeps the statement as written.
   if (p.check(T::Dot)) return make_raw_command(p, start);
   if (p.check(T::Var) && token_word(p.tokens[p.cursor]) == Word::Options) {
     ++p.cursor;
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     while (true) {
       VANTREL_ASSIGN_OR_RETURN(Expression key, parse_option_key(p));
       p.eat(T::Eq);
@@ -49,7 +49,7 @@ ParseResult<Expression> parse_cache(Parser& p) {
       c.options.emplace_back(std::move(key), std::move(value));
       if (!p.eat(T::Comma)) break;
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   if (p.check(T::Select) || p.check(T::With) || p.eat(T::As)) {
     VANTREL_ASSIGN_OR_RETURN(c.query, guarded_step(p, [&] { return parse_statement(p); }));

@@ -36,7 +36,7 @@ ParseResult<Expression> parse_routine_object(Parser& p) {
       text += token_sql_text(p, p.tokens[p.cursor++]);
       p.eat(T::Comma);
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     text += ')';
   }
   return identifier_node(bare_identifier(std::move(text)));
@@ -77,13 +77,13 @@ ParseResult<Expression> parse_named_object(Parser& p) {
 }  // namespace
 
 ParseResult<Expression> parse_comment_on(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Comment));
+  VANTREL_TRY(expect_kind(p, T::Comment));
   ast::Comment c;
   if (p.check(T::If) && p.check_next(T::Exists)) {
     p.cursor += 2;
     c.exists = true;
   }
-  VANTREL_TRY(expect_token(p, T::On));
+  VANTREL_TRY(expect_kind(p, T::On));
   if (p.eat(T::Materialized) || match_plain_word(p, Word::Materialized)) c.materialized = true;
   VANTREL_ASSIGN_OR_RETURN(std::string kind, expect_identifier(p));
   c.kind = ascii_upper(kind);

@@ -37,7 +37,7 @@ ParseResult<std::optional<bool>> parse_durability(Parser& p) {
     on = true;
   else
     match_plain_word(p, Word::Off);
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Out{on};
 }
 
@@ -64,7 +64,7 @@ bool transaction_word(const Parser& p) {
 
 ParseResult<Expression> parse_commit_statement(Parser& p) {
   const std::size_t start = p.cursor;
-  VANTREL_TRY(expect_token(p, T::Commit));
+  VANTREL_TRY(expect_kind(p, T::Commit));
   ast::Commit c;
   if (transaction_word(p)) {
     ++p.cursor;
@@ -85,7 +85,7 @@ ParseResult<Expression> parse_commit_statement(Parser& p) {
 }
 
 ParseResult<Expression> parse_end_transaction(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::End));
+  VANTREL_TRY(expect_kind(p, T::End));
   if (!p.eat(T::Transaction)) match_plain_word(p, Word::Work);
   ast::Commit c;
   read_and_chain(p, c);
@@ -93,7 +93,7 @@ ParseResult<Expression> parse_end_transaction(Parser& p) {
 }
 
 ParseResult<Expression> parse_rollback_statement(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Rollback));
+  VANTREL_TRY(expect_kind(p, T::Rollback));
   ast::Rollback r;
   const bool word = transaction_word(p);
   if (word) ++p.cursor;

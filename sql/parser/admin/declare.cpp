@@ -70,7 +70,7 @@ ParseResult<std::string> read_table_kind(Parser& p) {
     if (p.check(T::RParen) && --depth == 0) break;
   }
   std::string kind = "TABLE (" + token_range_source_text(p, start, p.cursor) + ")";
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return kind;
 }
 

@@ -50,7 +50,7 @@ ParseResult<std::optional<bool>> parse_explain_options(Parser& p) {
       other = true;
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (other) return Out{};
   return Out{analyze};
 }
@@ -101,12 +101,12 @@ ParseResult<std::vector<std::string>> parse_parameter_types(Parser& p) {
       if (!p.eat(T::Comma)) break;
     }
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return params;
 }
 
 ParseResult<Expression> parse_partition_items(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   ast::Partition part;
   if (!p.eat(T::RParen)) {
     while (true) {
@@ -115,7 +115,7 @@ ParseResult<Expression> parse_partition_items(Parser& p) {
       part.expressions.push_back(std::move(item));
       if (!p.eat(T::Comma)) break;
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   return Expression::make(K::Partition, std::move(part));
 }

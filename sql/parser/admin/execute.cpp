@@ -35,7 +35,7 @@ bool variable_at(const Parser& p) { return p.check(T::Var) || p.check(T::Paramet
 }  // namespace
 
 ParseResult<Expression> parse_execute(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Execute));
+  VANTREL_TRY(expect_kind(p, T::Execute));
   ast::ExecuteStatement ex;
   if ((p.is(DialectType::TSQL) || p.is(DialectType::Fabric)) && variable_at(p) && next_is(p, 1, T::Eq)) {
     VANTREL_ASSIGN_OR_RETURN(OwnedToken status, advance_token(p));
@@ -44,7 +44,7 @@ ParseResult<Expression> parse_execute(Parser& p) {
   }
   if (p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> inner, parse_disjunction(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     ast::Paren paren;
     paren.this_ = inner ? std::move(*inner) : null_node();
     ex.this_ = Expression::make(K::Paren, std::move(paren));
@@ -57,7 +57,7 @@ ParseResult<Expression> parse_execute(Parser& p) {
       if (!p.check(T::RParen)) {
         VANTREL_ASSIGN_OR_RETURN(ex.arguments, parse_value_row_items(p));
       }
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       ex.prepared = true;
       return Expression::make(K::Execute, std::move(ex));
     }

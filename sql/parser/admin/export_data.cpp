@@ -33,7 +33,7 @@ ParseResult<Expression> parse_export_data(Parser& p) {
   if (match_plain_word(p, Word::Options)) {
     VANTREL_ASSIGN_OR_RETURN(ex.options, parse_parenthesized_expression_list(p));
   }
-  VANTREL_TRY(expect_token(p, T::As));
+  VANTREL_TRY(expect_kind(p, T::As));
   VANTREL_ASSIGN_OR_RETURN(ex.this_, guarded_step(p, [&] { return parse_statement(p); }));
   return Expression::make(ExpressionKind::Export, std::move(ex));
 }

@@ -75,7 +75,7 @@ ParseResult<ast::Identifier> parse_securable(Parser& p) {
 template <class Node>
 ParseStatus parse_grant_object(Parser& p, Node& node) {
   VANTREL_ASSIGN_OR_RETURN(node.privileges, parse_on_name_list(p));
-  VANTREL_TRY(expect_token(p, T::On));
+  VANTREL_TRY(expect_kind(p, T::On));
   node.kind = parse_securable_kind(p);
   VANTREL_ASSIGN_OR_RETURN(node.securable, parse_securable(p));
   if (p.check(T::LParen)) {
@@ -90,11 +90,11 @@ bool option_word(const Parser& p) { return p.check(T::Var) && token_word(p.token
 
 ParseResult<Expression> parse_grant(Parser& p) {
   const std::size_t start = p.cursor;
-  VANTREL_TRY(expect_token(p, T::Grant));
+  VANTREL_TRY(expect_kind(p, T::Grant));
   if (is_role_form(p, T::To)) return make_raw_command(p, start);
   ast::Grant g;
   VANTREL_TRY(parse_grant_object(p, g));
-  VANTREL_TRY(expect_token(p, T::To));
+  VANTREL_TRY(expect_kind(p, T::To));
   VANTREL_ASSIGN_OR_RETURN(g.principals, parse_name_list(p));
   // Each word stays consumed once it matches: WITH ADMIN OPTION leaves ADMIN
   // for the caller.
@@ -111,17 +111,17 @@ ParseResult<Expression> parse_grant(Parser& p) {
 
 ParseResult<Expression> parse_revoke(Parser& p) {
   const std::size_t start = p.cursor;
-  VANTREL_TRY(expect_token(p, T::Revoke));
+  VANTREL_TRY(expect_kind(p, T::Revoke));
   if (is_role_form(p, T::From)) return make_raw_command(p, start);
   ast::Revoke r;
   if (p.eat(T::Grant)) {
     if (!option_word(p)) return vantrel::make_err(make_parse_error(p, "Expected OPTION after GRANT in REVOKE"));
     ++p.cursor;
-    VANTREL_TRY(expect_token(p, T::For));
+    VANTREL_TRY(expect_kind(p, T::For));
     r.grant_option = true;
   }
   VANTREL_TRY(parse_grant_object(p, r));
-  VANTREL_TRY(expect_token(p, T::From));
+  VANTREL_TRY(expect_kind(p, T::From));
   VANTREL_ASSIGN_OR_RETURN(r.principals, parse_name_list(p));
   if (p.eat(T::Cascade))
     r.cascade = true;
@@ -147,7 +147,7 @@ ParseResult<std::vector<ast::Privilege>> parse_on_name_list(Parser& p) {
         priv.columns.push_back(token_sql_text(p, p.tokens[p.cursor++]));
         if (!p.eat(T::Comma)) break;
       }
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
     }
     privileges.push_back(std::move(priv));
     if (!p.eat(T::Comma)) return privileges;

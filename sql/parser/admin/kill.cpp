@@ -8,7 +8,7 @@
 namespace varilex {
 
 ParseResult<Expression> parse_kill_statement(Parser& p) {
-  VANTREL_TRY(expect_token(p, TokenType::Kill));
+  VANTREL_TRY(expect_kind(p, TokenType::Kill));
   ast::Kill k;
   if (match_plain_word(p, Word::Connection))
     k.kind = "CONNECTION";

@@ -55,7 +55,7 @@ ParseResult<std::optional<Expression>> parse_locking_clause(Parser& p) {
 
 ParseResult<Expression> parse_locking_statement(Parser& p) {
   // LOCK and LOCKING arrive as words or as the LOCK keyword token.
-  if (!match_any_word(p, {Word::Lock, Word::Locking})) VANTREL_TRY(expect_token(p, T::Lock));
+  if (!match_any_word(p, {Word::Lock, Word::Locking})) VANTREL_TRY(expect_kind(p, T::Lock));
   VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> lock, parse_locking_clause(p));
   if (!lock) return vantrel::make_err(make_parse_error(p, "Expected LOCKING clause"));
   ast::LockingStatement s;

@@ -35,7 +35,7 @@ ParseResult<ast::Identifier> pragma_name(Parser& p) {
 }  // namespace
 
 ParseResult<Expression> parse_pragma(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Pragma));
+  VANTREL_TRY(expect_kind(p, T::Pragma));
   ast::Pragma pr;
   VANTREL_ASSIGN_OR_RETURN(pr.name, pragma_name(p));
   if (p.eat(T::Dot)) {
@@ -53,7 +53,7 @@ ParseResult<Expression> parse_pragma(Parser& p) {
         if (!p.eat(T::Comma)) break;
       }
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   return Expression::make(ExpressionKind::Pragma, std::move(pr));
 }

@@ -14,7 +14,7 @@ namespace varilex {
 ParseResult<Expression> parse_prepare_statement(Parser& p) {
   using T = TokenType;
   const std::size_t start = p.cursor;
-  VANTREL_TRY(expect_token(p, T::Prepare));
+  VANTREL_TRY(expect_kind(p, T::Prepare));
   ast::PrepareStatement prep;
   VANTREL_ASSIGN_OR_RETURN(prep.name, parse_identifier(p));
   if (p.eat(T::LParen)) {
@@ -25,11 +25,11 @@ ParseResult<Expression> parse_prepare_statement(Parser& p) {
         if (!p.eat(T::Comma)) break;
       }
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   } else if (p.check(T::From)) {
     return make_raw_command(p, start);
   }
-  VANTREL_TRY(expect_token(p, T::As));
+  VANTREL_TRY(expect_kind(p, T::As));
   VANTREL_ASSIGN_OR_RETURN(prep.statement, guarded_step(p, [&] { return parse_statement(p); }));
   return Expression::make(ExpressionKind::Prepare, std::move(prep));
 }

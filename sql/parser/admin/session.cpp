@@ -23,7 +23,7 @@ using K = ExpressionKind;
 }  // namespace
 
 ParseResult<Expression> parse_use_statement(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Use));
+  VANTREL_TRY(expect_kind(p, T::Use));
   ast::Use use;
   if (check_plain_word_at(p, 0, Word::Secondary) && check_plain_word_at(p, 1, Word::Roles)) {
     p.cursor += 2;
@@ -65,7 +65,7 @@ ParseResult<Expression> parse_database_statement(Parser& p) {
 }
 
 ParseResult<Expression> parse_query_band_value(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Eq));
+  VANTREL_TRY(expect_kind(p, T::Eq));
   ast::QueryBand band;
   if (p.check(T::String)) {
     VANTREL_ASSIGN_OR_RETURN(std::string text, expect_string(p));

@@ -98,7 +98,7 @@ ParseResult<Expression> parse_item_name(Parser& p) {
       columns.push_back(column_node(bare_identifier(std::move(column))));
       if (!p.eat(T::Comma)) break;
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return Expression::make(K::Tuple, ast::Tuple{std::move(columns)});
   }
   const bool at_at = p.eat(T::AtAt);
@@ -179,7 +179,7 @@ ParseResult<Expression> parse_item_list(Parser& p, bool variable_marker) {
 
 ParseResult<Expression> parse_set_statement(Parser& p) {
   const std::size_t start = p.cursor;
-  VANTREL_TRY(expect_token(p, T::Set));
+  VANTREL_TRY(expect_kind(p, T::Set));
   std::optional<std::string> auth_kind;
   bool auth = true;
   if (match_words(p, {Word::Local, Word::Session, Word::Authorization}))
@@ -209,7 +209,7 @@ ParseResult<Expression> parse_set_statement(Parser& p) {
   }
   if (p.is(DialectType::Teradata) && match_plain_word(p, Word::QueryBand)) return parse_query_band_value(p);
   if (match_plain_word(p, Word::Character)) {
-    VANTREL_TRY(expect_token(p, T::Set));
+    VANTREL_TRY(expect_kind(p, T::Set));
     VANTREL_ASSIGN_OR_RETURN(Expression value, default_or_primary(p));
     return set_statement({make_item("CHARACTER SET", std::move(value), std::nullopt, false)});
   }

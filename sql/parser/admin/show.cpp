@@ -279,7 +279,7 @@ ParseStatus parse_show_clauses(Parser& p, ast::Show& s) {
 }  // namespace
 
 ParseResult<Expression> parse_show_statement(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Show));
+  VANTREL_TRY(expect_kind(p, T::Show));
   ast::Show s;
   if (check_plain_word(p, Word::Terse)) {
     ++p.cursor;

@@ -31,8 +31,8 @@ bool mode_word(const Parser& p) {
 }  // namespace
 
 ParseResult<Expression> parse_start_transaction(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Start));
-  VANTREL_TRY(expect_token(p, T::Transaction));
+  VANTREL_TRY(expect_kind(p, T::Start));
+  VANTREL_TRY(expect_kind(p, T::Transaction));
   std::string modes;
   while (mode_word(p)) {
     std::string mode;

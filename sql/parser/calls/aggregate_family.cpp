@@ -95,7 +95,7 @@ ParseResult<Expression> parse_count(Parser& p, const CallName& n) {
         VANTREL_ASSIGN_OR_RETURN(Expression more, parse_expression_guarded(p));
         args.push_back(std::move(more));
       } while (p.eat(T::Comma));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       if (!p.is(DialectType::Snowflake)) return plain_function_node(n.name, std::move(args));
       ast::AggregateFunction f;
       f.name = std::string(n.name);
@@ -106,7 +106,7 @@ ParseResult<Expression> parse_count(Parser& p, const CallName& n) {
     c.this_ = std::move(e);
   }
   c.ignore_nulls = read_inner_null_treatment(p);
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   VANTREL_ASSIGN_OR_RETURN(c.filter, parse_filter_clause(p));
   if (!c.ignore_nulls) c.ignore_nulls = read_outer_null_treatment(p);
   c.span = Span::covering(p.tokens[name_at].span, previous_token(p).span);
@@ -171,14 +171,14 @@ ParseResult<Expression> parse_typed_aggregate(Parser& p, const CallName& n, K ki
         p.cursor += 2;
         VANTREL_ASSIGN_OR_RETURN(f.order_by, parse_ordered_list(p));
       }
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       VANTREL_ASSIGN_OR_RETURN(f.filter, parse_filter_clause(p));
       f.name = std::string(n.name);
       f.args = std::move(args);
       f.distinct = a.distinct;
       return Expression::make(K::AggregateFunction, std::move(f));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     ast::Function f;
     f.name = std::string(n.name);
     f.args = std::move(args);
@@ -214,7 +214,7 @@ ParseResult<Expression> parse_typed_aggregate(Parser& p, const CallName& n, K ki
     }
     a.limit = std::move(limit);
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   VANTREL_ASSIGN_OR_RETURN(a.filter, parse_filter_clause(p));
   if (!a.ignore_nulls) a.ignore_nulls = read_outer_null_treatment(p);
   a.name = std::string(n.name);
@@ -265,7 +265,7 @@ ParseResult<Expression> parse_count_if(Parser& p, const CallName& n) {
       VANTREL_ASSIGN_OR_RETURN(Expression more, parse_expression_guarded(p));
       args.push_back(std::move(more));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     if (distinct) return vantrel::make_err(make_parse_error(p, "Unsupported syntax: DISTINCT in countIf with several arguments"));
     ast::CombinedAggFunc f;
     ast::Identifier id;
@@ -274,7 +274,7 @@ ParseResult<Expression> parse_count_if(Parser& p, const CallName& n) {
     f.expressions = std::move(args);
     return Expression::make(K::CombinedAggFunc, std::move(f));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   ast::AggFunc a;
   a.this_ = std::move(first);
   a.distinct = distinct;

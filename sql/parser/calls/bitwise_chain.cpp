@@ -68,7 +68,7 @@ ParseResult<Expression> parse_bitwise_call_chain(Parser& p, std::string name, bo
     while (true) {
       stack.back().args.push_back(std::move(*pending));
       if (p.eat(T::Comma)) break;
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       VANTREL_ASSIGN_OR_RETURN(Expression done, close_innermost(p, stack));
       if (stack.empty()) return done;
       pending = std::move(done);

@@ -23,7 +23,7 @@ namespace {
 
 [[gnu::noinline]] ParseResult<Expression> parse_bigquery_special(Parser& p, std::string name, std::string_view written) {
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_table_function_arguments(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   const std::size_t n = args.size();
   if (ascii_iequals(written, "ROUND") && (n == 1 || n == 2)) {
     ast::RoundFunc r;
@@ -73,7 +73,7 @@ namespace {
     case 5:
     case 6: {
       if (category != 4 || !p.check(T::RParen)) VANTREL_TRY(read_args());
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> filter, parse_filter_clause(p));
       const bool by_name = (category == 5 && canonical.size() >= 4 && canonical.ends_with("_AGG")) ||
                            (category == 6 && canonical == "HASH_AGG");
@@ -101,7 +101,7 @@ namespace {
         VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
         args.push_back(std::move(e));
       }
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> filter, parse_filter_clause(p));
       return aggregate(distinct, std::move(filter));
     }
@@ -112,7 +112,7 @@ namespace {
     default:
       vantrel::internal_failure("function category out of range");
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return plain_function_node(name, std::move(args));
 }
 
@@ -120,7 +120,7 @@ namespace {
 [[gnu::noinline]] ParseResult<Expression> parse_time_to_time_str(Parser& p) {
   ast::Cast c;
   VANTREL_ASSIGN_OR_RETURN(c.this_, parse_expression_guarded(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   c.to = tb::text();
   return Expression::make(K::Cast, std::move(c));
 }

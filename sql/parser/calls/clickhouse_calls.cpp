@@ -44,7 +44,7 @@ ParseResult<Expression> parse_clickhouse_overlay_call_quoted(Parser& p, std::str
     args.push_back(std::move(r));
     if (p.eat(T::From)) {
       VANTREL_TRY(append_from_for(p, args));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       if (upper_name != "OVERLAY") return plain_function_node(name, std::move(args), quoted);
       ast::OverlayFunc o;
       o.this_ = std::move(args[0]);
@@ -54,12 +54,12 @@ ParseResult<Expression> parse_clickhouse_overlay_call_quoted(Parser& p, std::str
       return Expression::make(K::Overlay, std::move(o));
     }
     VANTREL_TRY(append_comma_operands(p, args));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return plain_function_node(name, std::move(args), quoted);
   }
   VANTREL_TRY(append_comma_operands(p, args));
   if (p.eat(T::From)) VANTREL_TRY(append_from_for(p, args));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return plain_function_node(name, std::move(args), quoted);
 }
 
@@ -95,7 +95,7 @@ ParseResult<Expression> parse_aggregate_arguments(Parser& p, Expression call) {
     return vantrel::make_err(make_parse_error(p, "Unsupported syntax: DISTINCT in a parametric call"));
   ast::CombinedParameterizedAgg agg;
   VANTREL_ASSIGN_OR_RETURN(agg.expressions, parse_call_argument_items(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   ast::Identifier id;
   id.name = std::move(name);
   id.quoted = quoted;

@@ -29,7 +29,7 @@ ParseResult<std::optional<std::vector<ast::Ordered>>> read_order_by_lookahead(Pa
 // The query of MAP(SELECT ...), LIST(SELECT ...) and ARRAY(SELECT ...).
 ParseResult<Expression> read_query_argument(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression q, parse_statement(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return q;
 }
 
@@ -58,7 +58,7 @@ ParseResult<Expression> parse_group_concat(Parser& p) {
   if (p.eat(T::Limit)) {
     VANTREL_ASSIGN_OR_RETURN(g.limit, parse_expression_guarded(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   VANTREL_ASSIGN_OR_RETURN(g.filter, parse_filter_clause(p));
   return Expression::make(K::GroupConcat, std::move(g));
 }
@@ -74,7 +74,7 @@ ParseResult<Expression> parse_string_agg(Parser& p) {
   if (p.eat(T::Limit)) {
     VANTREL_ASSIGN_OR_RETURN(s.limit, parse_expression_guarded(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   VANTREL_ASSIGN_OR_RETURN(s.filter, parse_filter_clause(p));
   return Expression::make(K::StringAgg, std::move(s));
 }
@@ -107,7 +107,7 @@ ParseResult<Expression> parse_listagg(Parser& p) {
       l.on_overflow = ast::ListAggOverflow(std::move(t));
     }
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::ListAgg, std::move(l));
 }
 
@@ -120,7 +120,7 @@ ParseResult<Expression> parse_map_call(Parser& p, std::string_view name) {
   if (!p.check(T::RParen)) {
     VANTREL_ASSIGN_OR_RETURN(args, parse_call_argument_items(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return plain_function_node(name, std::move(args));
 }
 
@@ -139,7 +139,7 @@ ParseResult<Expression> parse_list_call(Parser& p, std::string_view name) {
   }
   bool aggregate_syntax = f.distinct;
   if (p.eat(T::Order)) {
-    VANTREL_TRY(expect_token(p, T::By));
+    VANTREL_TRY(expect_kind(p, T::By));
     VANTREL_ASSIGN_OR_RETURN(f.order_by, parse_ordered_list(p));
     aggregate_syntax = true;
   }
@@ -147,7 +147,7 @@ ParseResult<Expression> parse_list_call(Parser& p, std::string_view name) {
     VANTREL_ASSIGN_OR_RETURN(f.limit, parse_expression_guarded(p));
     aggregate_syntax = true;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   VANTREL_ASSIGN_OR_RETURN(f.filter, parse_filter_clause(p));
   if (f.filter || aggregate_syntax || p.is(DialectType::DuckDB))
     return Expression::make(K::AggregateFunction, std::move(f));
@@ -157,17 +157,17 @@ ParseResult<Expression> parse_list_call(Parser& p, std::string_view name) {
 ParseResult<Expression> parse_array_call(Parser& p, std::string_view name) {
   if (p.at_end()) {
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_call_argument_items(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return plain_function_node(name, std::move(args));
   }
   if (p.check(T::LParen) && (kind_at(p, 1) == T::Select || kind_at(p, 1) == T::With)) {
     ++p.cursor;
     ast::Subquery s;
     VANTREL_ASSIGN_OR_RETURN(s.this_, parse_statement(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     VANTREL_ASSIGN_OR_RETURN(s.limit, parse_limit_expression(p));
     VANTREL_ASSIGN_OR_RETURN(s.offset, parse_offset_expression(p, true));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     std::vector<Expression> args;
     args.push_back(Expression::make(K::Subquery, std::move(s)));
     return plain_function_node(name, std::move(args));
@@ -180,7 +180,7 @@ ParseResult<Expression> parse_array_call(Parser& p, std::string_view name) {
   }
   if (p.eat(T::RParen)) return plain_function_node(name, {});
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_call_argument_items(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return plain_function_node(name, std::move(args));
 }
 

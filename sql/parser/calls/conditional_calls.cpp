@@ -22,7 +22,7 @@ ParseResult<Expression> parse_char_call(Parser& p, std::string_view plain_name, 
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier id, parse_identifier(p));
     charset = quote_name_with_blanks(id);
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (!charset) return plain_function_node(plain_name, std::move(args));
   ast::CharFunc c;
   c.args = std::move(args);
@@ -43,7 +43,7 @@ SpecialOutcome node(ParseResult<Expression> r) {
 ParseResult<Expression> parse_if_call(Parser& p, const CallName& n) {
   if (p.eat(T::RParen)) return plain_function_node(n.name, {});
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (args.size() != 2 && args.size() != 3)
     return vantrel::make_err(make_parse_error(p, "IF function requires 2 or 3 arguments"));
   ast::IfFunc f;
@@ -57,9 +57,9 @@ ParseResult<Expression> parse_if_call(Parser& p, const CallName& n) {
 ParseResult<Expression> parse_try_cast_call(Parser& p) {
   ast::Cast c;
   VANTREL_ASSIGN_OR_RETURN(c.this_, parse_expression_guarded(p));
-  VANTREL_TRY(expect_token(p, T::As));
+  VANTREL_TRY(expect_kind(p, T::As));
   VANTREL_ASSIGN_OR_RETURN(c.to, parse_data_type(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::TryCast, std::move(c));
 }
 
@@ -82,7 +82,7 @@ ParseResult<Expression> parse_log_call(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
   if (p.eat(T::Comma)) {
     VANTREL_ASSIGN_OR_RETURN(Expression second, parse_expression_guarded(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     ast::LogFunc l;
     if (log_value_first(p.dialect())) {
       l.this_ = std::move(first);
@@ -93,7 +93,7 @@ ParseResult<Expression> parse_log_call(Parser& p) {
     }
     return Expression::make(K::Log, std::move(l));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (log_one_argument_is_natural(p.dialect())) {
     ast::UnaryFunc u;
     u.this_ = std::move(first);
@@ -106,7 +106,7 @@ ParseResult<Expression> parse_log_call(Parser& p) {
 
 ParseResult<Expression> parse_nvl_call(Parser& p, const CallName& n) {
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (args.size() == 2) {
     ast::BinaryFunc b;
     b.this_ = std::move(args[0]);
@@ -127,7 +127,7 @@ ParseResult<Expression> parse_coalesce_call(Parser& p, const CallName& n) {
   if (!p.check(T::RParen)) {
     VANTREL_ASSIGN_OR_RETURN(v.expressions, parse_function_arguments(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (p.is(DialectType::ClickHouse)) v.original_name = std::string(n.name);
   return Expression::make(K::Coalesce, std::move(v));
 }
@@ -139,7 +139,7 @@ SpecialOutcome parse_conditional_call(Parser& p, const CallName& n) {
   if (c == "IF") return node(parse_if_call(p, n));
   if (c == "TRY_CAST") return node(parse_try_cast_call(p));
   if (c == "PI") {
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return std::optional<Expression>(Expression::empty(K::Pi));
   }
   if (c == "LOG") return node(parse_log_call(p));

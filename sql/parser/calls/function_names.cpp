@@ -137,7 +137,35 @@ bool function_name_set_contains(std::string_view upper) {
   return e && (e->flags & kNoParens);
 }
 
+namespace {
+
+// The first two bytes of the names written without parentheses, five low
+// bits each (a letter's two cases share them): asked of every column name,
+// and nearly all fail here, before the hash and its table reads.
+struct BytePairSet {
+  std::uint64_t bits[16];
+  constexpr static unsigned index(const char* two) { return (unsigned(two[0]) & 31u) * 32u + (unsigned(two[1]) & 31u); }
+  constexpr bool may_hold(const char* two) const {
+    const unsigned i = index(two);
+    return (bits[i >> 6] >> (i & 63)) & 1u;
+  }
+};
+
+constexpr BytePairSet kNoParensStarts = [] {
+  BytePairSet s{};
+  for (const FunctionNameEntry& e : kFunctionNames) {
+    if (!(e.flags & kNoParens) || e.name.size() < 2) continue;
+    const unsigned i = BytePairSet::index(e.name.data());
+    s.bits[i >> 6] |= std::uint64_t{1} << (i & 63);
+  }
+  return s;
+}();
+
+}  // namespace
+
 std::string_view niladic_function_name(std::string_view text) {
+  // Shorter texts go straight to the lookup.
+  if (text.size() >= 2 && !kNoParensStarts.may_hold(text.data())) return std::string_view();
   const FunctionNameEntry* e = find_name_any_case(text);
   return e && (e->flags & kNoParens) ? e->name : std::string_view();
 }

@@ -38,10 +38,10 @@ ParseStatus skip_clickhouse_settings(Parser& p) {
 ParseResult<std::optional<Expression>> parse_filter_clause(Parser& p) {
   using Out = std::optional<Expression>;
   if (!p.eat(T::Filter)) return Out{};
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   p.eat(T::Where);
   VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Out{std::move(condition)};
 }
 
@@ -111,7 +111,7 @@ namespace {
   }
   VANTREL_TRY(skip_clickhouse_settings(p));
 
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   std::vector<std::string> trailing_comments = previous_token_trailing_comments(p);
 
   // WITHIN GROUP in the dialects that tokenize both words as names. WITHIN

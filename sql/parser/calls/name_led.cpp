@@ -70,7 +70,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
       Expression fn;
       if (p.eat(T::LParen)) {
         VANTREL_ASSIGN_OR_RETURN(fn, parse_expression_guarded(p));
-        VANTREL_TRY(expect_token(p, T::RParen));
+        VANTREL_TRY(expect_kind(p, T::RParen));
       } else {
         VANTREL_ASSIGN_OR_RETURN(fn, parse_expression_guarded(p));
       }
@@ -89,7 +89,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
           star.except->push_back(std::move(id));
           if (!p.eat(T::Comma)) break;
         }
-        VANTREL_TRY(expect_token(p, T::RParen));
+        VANTREL_TRY(expect_kind(p, T::RParen));
       } else if (at_name_token(p)) {
         VANTREL_ASSIGN_OR_RETURN(ast::Identifier id, except_item(p));
         star.except->push_back(std::move(id));
@@ -105,7 +105,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
           star.replace->push_back(std::move(a));
           if (!p.eat(T::Comma)) break;
         }
-        VANTREL_TRY(expect_token(p, T::RParen));
+        VANTREL_TRY(expect_kind(p, T::RParen));
       } else {
         VANTREL_ASSIGN_OR_RETURN(ast::Alias a, replace_item(p));
         star.replace->push_back(std::move(a));
@@ -150,12 +150,12 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
     c.name = std::move(second);
     c.table = std::move(first);
     c.join_mark = true;
-    c.trailing_comments = previous_token_trailing_comments(p);
+    if (const auto& after = previous_token_trailing_comments(p); !after.empty()) c.trailing_comments = after;
     return parse_json_path_access(p, Expression::make(K::Column, std::move(c)));
   }
   if (p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_call_argument_items(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     ast::Column receiver;
     receiver.name = first;
     return parse_json_path_access(
@@ -165,7 +165,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   ast::Column c;
   c.name = std::move(second);
   c.table = std::move(first);
-  c.trailing_comments = previous_token_trailing_comments(p);
+  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) c.trailing_comments = after;
   return parse_json_path_access(p, Expression::make(K::Column, std::move(c)));
 }
 
@@ -195,7 +195,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   f.name = source_text_slice(p.source, start, close.span.end(), close.span.unit());
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(f.args, parse_table_function_arguments(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::Function, std::move(f));
 }
 
@@ -267,7 +267,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 [[gnu::noinline]] Expression column_of_name(const Parser& p, ast::Identifier name) {
   ast::Column c;
   c.span = name.span;
-  c.trailing_comments = previous_token_trailing_comments(p);
+  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) c.trailing_comments = after;
   c.name = std::move(name);
   return Expression::make(K::Column, std::move(c));
 }

@@ -84,7 +84,7 @@ ParseResult<Expression> parse_typed_unary(Parser& p, const CallName& n, const Ty
       VANTREL_ASSIGN_OR_RETURN(Expression second, parse_expression_guarded(p));
       args.push_back(std::move(second));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     switch (row.form) {
       case UnaryForm::Atan2: {
         ast::BinaryFunc b;
@@ -99,7 +99,7 @@ ParseResult<Expression> parse_typed_unary(Parser& p, const CallName& n, const Ty
         return plain_function_node(n.name, std::move(args));
     }
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   ast::UnaryFunc u;
   u.this_ = std::move(arg);
   return Expression::make(row.kind, std::move(u));
@@ -111,18 +111,18 @@ namespace {
 
 ParseResult<Expression> parse_typed_binary(Parser& p, const TypedBinaryRow& row) {
   VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
-  VANTREL_TRY(expect_token(p, T::Comma));
+  VANTREL_TRY(expect_kind(p, T::Comma));
   VANTREL_ASSIGN_OR_RETURN(Expression second, parse_expression_guarded(p));
   if (row.form == BinaryForm::ThreeArgs && p.eat(T::Comma)) {
     VANTREL_ASSIGN_OR_RETURN(Expression third, parse_expression_guarded(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     std::vector<Expression> args;
     args.push_back(std::move(first));
     args.push_back(std::move(second));
     args.push_back(std::move(third));
     return plain_function_node(row.name, std::move(args));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   ast::BinaryFunc b;
   b.this_ = std::move(first);
   b.expression = std::move(second);
@@ -137,7 +137,7 @@ ParseResult<Expression> parse_translate(Parser& p, const CallName& n) {
     t.this_ = std::move(first);
     VANTREL_ASSIGN_OR_RETURN(t.expression, parse_expression_guarded(p));
     if (match_words(p, {Word::With, Word::Error})) t.with_error = Expression::make(K::Boolean, ast::BooleanLiteral{true});
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return Expression::make(K::TranslateCharacters, std::move(t));
   }
   std::vector<Expression> args;
@@ -146,7 +146,7 @@ ParseResult<Expression> parse_translate(Parser& p, const CallName& n) {
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> rest, parse_function_arguments(p));
     for (auto& e : rest) args.push_back(std::move(e));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return plain_function_node(n.name, std::move(args));
 }
 

@@ -28,7 +28,7 @@ ParseResult<Expression> read_interval_unit(Parser& p) {
   ++p.cursor;
   if (!p.eat(T::LParen)) return Expression::make(K::Var, ast::Var{std::move(upper)});
   VANTREL_ASSIGN_OR_RETURN(Expression precision, parse_expression_guarded(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   ast::Identifier name;
   name.name = std::move(upper);
   ast::Anonymous a;
@@ -80,7 +80,7 @@ ParseResult<ast::WithFill> parse_with_fill(Parser& p) {
   }
   if (match_words(p, {Word::Interpolate}) && p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> items, parse_function_arguments(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     if (items.size() == 1)
       fill.interpolate = std::move(items.front());
     else
@@ -145,22 +145,22 @@ ParseResult<ast::Keep> parse_keep(Parser& p) {
     keep.first = false;
   else
     return vantrel::make_err(make_parse_error(p, "Expected FIRST or LAST in KEEP clause"));
-  VANTREL_TRY(expect_token(p, T::Order));
-  VANTREL_TRY(expect_token(p, T::By));
+  VANTREL_TRY(expect_kind(p, T::Order));
+  VANTREL_TRY(expect_kind(p, T::By));
   VANTREL_ASSIGN_OR_RETURN(keep.order_by, parse_ordered_list(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return keep;
 }
 
 }  // namespace
 
 ParseResult<ast::WithinGroup> calls_detail::parse_within_group_order(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
-  VANTREL_TRY(expect_token(p, T::Order));
-  VANTREL_TRY(expect_token(p, T::By));
+  VANTREL_TRY(expect_kind(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::Order));
+  VANTREL_TRY(expect_kind(p, T::By));
   ast::WithinGroup wg;
   VANTREL_ASSIGN_OR_RETURN(wg.order_by, parse_ordered_list(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return wg;
 }
 
@@ -212,7 +212,7 @@ ParseResult<ast::Over> parse_over_clause(Parser& p) {
     }
   }
   VANTREL_ASSIGN_OR_RETURN(over.frame, parse_window_frame(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return over;
 }
 
@@ -229,11 +229,11 @@ ParseResult<Expression> parse_call_suffix(Parser& p, Expression call) {
     e = Expression::make(K::WithinGroup, std::move(wg));
   }
   if (p.eat(T::Filter)) {
-    VANTREL_TRY(expect_token(p, T::LParen));
-    VANTREL_TRY(expect_token(p, T::Where));
+    VANTREL_TRY(expect_kind(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::Where));
     ast::Filter f;
     VANTREL_ASSIGN_OR_RETURN(f.expression, parse_expression_guarded(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     f.this_ = std::move(e);
     e = Expression::make(K::Filter, std::move(f));
   }

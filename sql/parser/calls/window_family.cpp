@@ -19,13 +19,13 @@ template <class R>
 ParseResult<Expression> parse_rank_like(Parser& p, K kind) {
   R r;
   if (p.eat(T::Order)) {
-    VANTREL_TRY(expect_token(p, T::By));
+    VANTREL_TRY(expect_kind(p, T::By));
     VANTREL_ASSIGN_OR_RETURN(std::vector<ast::Ordered> items, parse_ordered_list(p));
     r.order_by = std::move(items);
   } else if (!p.check(T::RParen)) {
     VANTREL_ASSIGN_OR_RETURN(r.args, parse_comma_separated_expressions(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(kind, std::move(r));
 }
 
@@ -42,11 +42,11 @@ ParseResult<Expression> parse_ntile(Parser& p, const CallName& n) {
     }
   }
   if (p.eat(T::Order)) {
-    VANTREL_TRY(expect_token(p, T::By));
+    VANTREL_TRY(expect_kind(p, T::By));
     VANTREL_ASSIGN_OR_RETURN(std::vector<ast::Ordered> items, parse_ordered_list(p));
     t.order_by = std::move(items);
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (extra.empty()) return Expression::make(K::NTile, std::move(t));
   // NTile holds one argument: further ones make a plain call, so none is lost.
   if (t.order_by) return vantrel::make_err(make_parse_error(p, "Unsupported syntax: NTILE with several arguments and ORDER BY"));
@@ -66,7 +66,7 @@ ParseResult<Expression> parse_lead_lag(Parser& p, const CallName& n) {
     }
   }
   l.ignore_nulls = read_inner_null_treatment(p);
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (!l.ignore_nulls) l.ignore_nulls = read_outer_null_treatment(p);
   return Expression::make(n.upper == "LEAD" ? K::Lead : K::Lag, std::move(l));
 }
@@ -86,7 +86,7 @@ ParseResult<Expression> parse_first_last_value(Parser& p, const CallName& n) {
     } else {
       // Only TRUE has a place in the node; any other second argument keeps
       // the call as written.
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       if (!v.order_by.empty())
         return vantrel::make_err(
             make_parse_error_owned(p, "Unsupported syntax: " + std::string(n.upper) + " with ORDER BY and a second argument"));
@@ -96,7 +96,7 @@ ParseResult<Expression> parse_first_last_value(Parser& p, const CallName& n) {
       return plain_function_node(n.name, std::move(args));
     }
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (!v.ignore_nulls) v.ignore_nulls = read_outer_null_treatment(p);
   return Expression::make(n.upper == "FIRST_VALUE" ? K::FirstValue : K::LastValue, std::move(v));
 }
@@ -104,10 +104,10 @@ ParseResult<Expression> parse_first_last_value(Parser& p, const CallName& n) {
 ParseResult<Expression> parse_nth_value(Parser& p) {
   ast::NthValueFunc v;
   VANTREL_ASSIGN_OR_RETURN(v.this_, parse_expression_guarded(p));
-  VANTREL_TRY(expect_token(p, T::Comma));
+  VANTREL_TRY(expect_kind(p, T::Comma));
   VANTREL_ASSIGN_OR_RETURN(v.offset, parse_expression_guarded(p));
   v.ignore_nulls = read_inner_null_treatment(p);
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (p.check(T::From) && (kind_at(p, 1) == T::First || kind_at(p, 1) == T::Last)) {
     v.from_first = kind_at(p, 1) == T::First;
     p.cursor += 2;
@@ -121,7 +121,7 @@ ParseResult<Expression> parse_window_member(Parser& p, const CallName& n) {
   if (c == "ROW_NUMBER") {
     if (p.eat(T::RParen)) return Expression::empty(K::RowNumber);
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_table_function_arguments(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     ast::Function f;
     f.name = std::string(n.name);
     f.args = std::move(args);
@@ -136,7 +136,7 @@ ParseResult<Expression> parse_window_member(Parser& p, const CallName& n) {
     if (!p.check(T::RParen)) {
       VANTREL_ASSIGN_OR_RETURN(d.args, parse_comma_separated_expressions(p));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return Expression::make(K::DenseRank, std::move(d));
   }
   if (c == "NTILE") return parse_ntile(p, n);

@@ -62,12 +62,12 @@ ParseResult<DataType> cast_varchar(Parser& p, VarKind kind) {
   ++p.cursor;
   if (check_plain_word(p, Word::Max)) {
     ++p.cursor;
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return tb::custom(kind == VarKind::Plain ? "VARCHAR(MAX)" : kind == VarKind::National ? "NVARCHAR(MAX)"
                                                                                             : "VARBINARY(MAX)");
   }
   VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   switch (kind) {
     case VarKind::Plain: return tb::varchar(low32(n), false);
     case VarKind::National: return tb::custom("NVARCHAR(" + std::to_string(low32(n)) + ")");
@@ -107,9 +107,9 @@ ParseResult<DataType> cast_vector(Parser& p) {
   if (!p.eat(T::LParen)) return tb::custom("VECTOR");
   if (!p.check(T::Number)) {
     VANTREL_ASSIGN_OR_RETURN(DataType element, parse_data_type(p));
-    VANTREL_TRY(expect_token(p, T::Comma));
+    VANTREL_TRY(expect_kind(p, T::Comma));
     VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return tb::vector(std::move(element), low32(n));
   }
   VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
@@ -125,7 +125,7 @@ ParseResult<DataType> cast_vector(Parser& p) {
     else if (u == "F64") element = tb::double_(std::nullopt, std::nullopt);
     else element = tb::custom(std::move(name));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return tb::vector(std::move(element), low32(n));
 }
 
@@ -135,23 +135,23 @@ ParseResult<std::optional<CastOutcome>> cast_by_name(Parser& p, const std::strin
   if (U == "MAP") {
     if (p.eat(T::LBracket)) {
       VANTREL_ASSIGN_OR_RETURN(DataType k, parse_cast_target_type(p));
-      VANTREL_TRY(expect_token(p, T::FArrow));
+      VANTREL_TRY(expect_kind(p, T::FArrow));
       VANTREL_ASSIGN_OR_RETURN(DataType v, parse_cast_target_type(p));
-      VANTREL_TRY(expect_token(p, T::RBracket));
+      VANTREL_TRY(expect_kind(p, T::RBracket));
       return Out{CastOutcome{tb::map(std::move(k), std::move(v))}};
     }
     if (p.eat(T::Lt)) {
       VANTREL_ASSIGN_OR_RETURN(DataType k, parse_data_type(p));
-      VANTREL_TRY(expect_token(p, T::Comma));
+      VANTREL_TRY(expect_kind(p, T::Comma));
       VANTREL_ASSIGN_OR_RETURN(DataType v, parse_data_type(p));
       VANTREL_TRY(expect_gt(p));
       return Out{CastOutcome{tb::map(std::move(k), std::move(v))}};
     }
     if (p.eat(T::LParen)) {
       VANTREL_ASSIGN_OR_RETURN(DataType k, parse_cast_target_type(p));
-      VANTREL_TRY(expect_token(p, T::Comma));
+      VANTREL_TRY(expect_kind(p, T::Comma));
       VANTREL_ASSIGN_OR_RETURN(DataType v, parse_cast_target_type(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       return Out{CastOutcome{tb::map(std::move(k), std::move(v))}};
     }
     return Out{CastOutcome{tb::custom(U)}};
@@ -159,7 +159,7 @@ ParseResult<std::optional<CastOutcome>> cast_by_name(Parser& p, const std::strin
   if (U == "ROW" || U == "RECORD") {
     if (!p.eat(T::LParen)) return Out{CastOutcome{tb::custom(U)}};
     VANTREL_ASSIGN_OR_RETURN(auto fields, parse_nested_type_arguments(p, true));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return Out{CastOutcome{tb::struct_(std::move(fields), true)}};
   }
   if (U == "STRUCT") {
@@ -170,7 +170,7 @@ ParseResult<std::optional<CastOutcome>> cast_by_name(Parser& p, const std::strin
     }
     if (p.eat(T::LParen)) {
       VANTREL_ASSIGN_OR_RETURN(auto fields, parse_nested_type_arguments(p, true));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       return Out{CastOutcome{tb::struct_(std::move(fields), true)}};
     }
     return Out{CastOutcome{tb::custom(U)}};
@@ -183,15 +183,15 @@ ParseResult<std::optional<CastOutcome>> cast_by_name(Parser& p, const std::strin
     }
     if (p.eat(T::LParen)) {
       VANTREL_ASSIGN_OR_RETURN(DataType e, parse_cast_target_type(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       return Out{CastOutcome{tb::array(std::move(e), std::nullopt)}};
     }
     return Out{CastOutcome{tb::custom(U)}};
   }
   if (U == "NULLABLE") {
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(DataType inner, parse_cast_target_type(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return Out{CastOutcome{tb::nullable(std::move(inner))}};
   }
   if (U == "INT" || U == "INTEGER") {
@@ -287,7 +287,7 @@ ParseResult<DataType> cast_default_path(Parser& p, const std::string& U, const s
   if (p.is(DialectType::ClickHouse) && p.check(T::LParen) && (custom || tb::is_json_or_jsonb(k))) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(std::string raw, collect_raw_text_until_paren(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     std::string name = custom ? U : tb::format_data_type_name(k);
     return tb::custom(name + "(" + raw + ")");
   }

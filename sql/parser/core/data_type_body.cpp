@@ -16,7 +16,7 @@ namespace varilex {
 ParseResult<tb::U32> optional_paren_number(Parser& p) {
   if (!p.eat(TokenType::LParen)) return tb::U32{};
   VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
-  VANTREL_TRY(expect_token(p, TokenType::RParen));
+  VANTREL_TRY(expect_kind(p, TokenType::RParen));
   return tb::U32{low32(n)};
 }
 
@@ -29,7 +29,7 @@ ParseResult<std::pair<tb::U32, tb::U32>> optional_precision_scale(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(std::int64_t scale, expect_number(p));
     out.second = low32(scale);
   }
-  VANTREL_TRY(expect_token(p, TokenType::RParen));
+  VANTREL_TRY(expect_kind(p, TokenType::RParen));
   return out;
 }
 
@@ -64,7 +64,7 @@ ParseResult<DataType> custom_type_rule(Parser& p, std::string name) {
   if (!p.eat(T::LParen)) return tb::custom(std::move(name));
   if (p.is(DialectType::ClickHouse)) {
     VANTREL_ASSIGN_OR_RETURN(std::string raw, collect_raw_text_until_paren(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return tb::custom(name + "(" + raw + ")");
   }
   std::vector<std::string> args;
@@ -82,7 +82,7 @@ ParseResult<DataType> custom_type_rule(Parser& p, std::string name) {
     }
     new_arg = p.eat(T::Comma);
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   std::string out = std::move(name);
   out += '(';
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -103,7 +103,7 @@ ParseResult<DataType> parse_fixed_char(Parser& p, bool national) {
   if (p.check(T::LParen) && !p.check_next(T::RParen)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     length = low32(n);
   } else {
     if (p.check(T::LParen) && p.check_next(T::RParen)) p.cursor += 2;
@@ -122,13 +122,13 @@ ParseResult<DataType> parse_varying_char(Parser& p, bool national) {
   if (p.eat(T::RParen)) return bare();
   if (check_plain_word(p, Word::Max)) {
     ++p.cursor;
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return tb::custom(national ? "NVARCHAR(MAX)" : "VARCHAR(MAX)");
   }
   bool doubled = p.eat(T::LParen);
   VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
-  if (doubled) VANTREL_TRY(expect_token(p, T::RParen));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  if (doubled) VANTREL_TRY(expect_kind(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (national) return tb::custom("NVARCHAR(" + std::to_string(low32(n)) + ")");
   return tb::varchar(low32(n), doubled);
 }
@@ -152,11 +152,11 @@ ParseResult<DataType> parse_varbinary(Parser& p) {
   ++p.cursor;
   if (check_plain_word(p, Word::Max)) {
     ++p.cursor;
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return tb::custom("VARBINARY(MAX)");
   }
   VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return tb::varbinary(low32(n));
 }
 
@@ -170,7 +170,7 @@ ParseResult<DataType> parse_time(Parser& p) {
   if (p.is(DialectType::ClickHouse) && p.check(T::LParen) && p.check_next(T::String)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(std::string raw, collect_raw_text_until_paren(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return tb::custom("Time(" + raw + ")");
   }
   VANTREL_ASSIGN_OR_RETURN(tb::U32 precision, optional_paren_number_or_empty(p));
@@ -237,7 +237,7 @@ ParseResult<DataType> parse_interval_type(Parser& p) {
 ParseResult<DataType> parse_json_type(Parser& p) {
   if (p.is(DialectType::ClickHouse) && p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(std::string raw, collect_raw_text_until_paren(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return tb::custom("JSON(" + normalize_json_type_arguments(raw) + ")");
   }
   return tb::json();
@@ -248,7 +248,7 @@ ParseResult<DataType> parse_enum_type(Parser& p) {
   std::vector<std::string> values;
   std::vector<std::optional<std::string>> assignments;
   if (p.check(T::RParen)) {
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return tb::enum_({}, {});
   }
   while (true) {
@@ -269,7 +269,7 @@ ParseResult<DataType> parse_enum_type(Parser& p) {
     assignments.push_back(std::move(assignment));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return tb::enum_(std::move(values), std::move(assignments));
 }
 
@@ -283,14 +283,14 @@ ParseResult<DataType> parse_set_type(Parser& p) {
       if (!p.eat(T::Comma)) break;
     }
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return tb::set(std::move(values));
 }
 
 ParseResult<DataType> parse_union_type(Parser& p) {
   ++p.cursor;  // "("
   VANTREL_ASSIGN_OR_RETURN(auto fields, parse_nested_type_arguments(p, true));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   std::vector<std::pair<std::string, DataType>> pairs;
   pairs.reserve(fields.size());
   for (auto& f : fields) pairs.emplace_back(std::move(f.name), std::move(f.data_type));
@@ -317,13 +317,13 @@ ParseResult<DataType> parse_vector_type(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
       element = vector_element(std::move(name));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return tb::vector(std::move(element), low32(n));
   }
   VANTREL_ASSIGN_OR_RETURN(DataType element, parse_data_type(p));
-  VANTREL_TRY(expect_token(p, T::Comma));
+  VANTREL_TRY(expect_kind(p, T::Comma));
   VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return tb::vector(std::move(element), low32(n));
 }
 
@@ -331,7 +331,7 @@ ParseResult<DataType> parse_object_type(Parser& p) {
   if (!p.eat(T::LParen)) return tb::custom("OBJECT");
   if (p.is(DialectType::ClickHouse) && p.check(T::String)) {
     VANTREL_ASSIGN_OR_RETURN(std::string text, advance_token_text(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     // The text goes back between single quotes, inner quotes doubled.
     return tb::custom("Object(" + quoted(text, '\'') + ")");
   }
@@ -351,7 +351,7 @@ ParseResult<DataType> parse_object_type(Parser& p) {
       if (!p.eat(T::Comma)) break;
     }
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   std::optional<std::string> modifier;
   if (match_word(p, Word::Rename)) {
     modifier = match_word(p, Word::Fields) ? "RENAME FIELDS" : "RENAME";
@@ -362,9 +362,9 @@ ParseResult<DataType> parse_object_type(Parser& p) {
 }
 
 ParseResult<DataType> parse_nullable_type(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(DataType inner, parse_data_type(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return tb::nullable(std::move(inner));
 }
 
@@ -386,7 +386,7 @@ ParseResult<std::pair<std::optional<std::string>, std::optional<std::uint32_t>>>
   if (!p.eat(T::LParen)) return out;
   if (p.check(T::Number)) {
     VANTREL_ASSIGN_OR_RETURN(std::int64_t srid, expect_number(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     out.second = low32(srid);
     return out;
   }
@@ -396,7 +396,7 @@ ParseResult<std::pair<std::optional<std::string>, std::optional<std::uint32_t>>>
     VANTREL_ASSIGN_OR_RETURN(std::int64_t srid, expect_number(p));
     out.second = low32(srid);
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return out;
 }
 

@@ -69,7 +69,7 @@ ParseResult<DataType> parse_data_type_inner(Parser& p) {
         if (p.eat(T::LParen)) {
           if (!p.eat(T::RParen)) {
             VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
-            VANTREL_TRY(expect_token(p, T::RParen));
+            VANTREL_TRY(expect_kind(p, T::RParen));
             length = static_cast<std::uint32_t>(n);
           }
         }
@@ -102,21 +102,21 @@ ParseResult<DataType> parse_data_type_inner(Parser& p) {
 ParseResult<DataType> parse_map_type(Parser& p) {
   if (p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(DataType key, parse_data_type(p));
-    VANTREL_TRY(expect_token(p, T::Comma));
+    VANTREL_TRY(expect_kind(p, T::Comma));
     VANTREL_ASSIGN_OR_RETURN(DataType value, parse_data_type(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return tb::map(std::move(key), std::move(value));
   }
   if (p.eat(T::LBracket)) {
     VANTREL_ASSIGN_OR_RETURN(DataType key, parse_data_type(p));
-    VANTREL_TRY(expect_token(p, T::FArrow));
+    VANTREL_TRY(expect_kind(p, T::FArrow));
     VANTREL_ASSIGN_OR_RETURN(DataType value, parse_data_type(p));
-    VANTREL_TRY(expect_token(p, T::RBracket));
+    VANTREL_TRY(expect_kind(p, T::RBracket));
     return tb::map(std::move(key), std::move(value));
   }
   if (p.eat(T::Lt)) {
     VANTREL_ASSIGN_OR_RETURN(DataType key, parse_data_type(p));
-    VANTREL_TRY(expect_token(p, T::Comma));
+    VANTREL_TRY(expect_kind(p, T::Comma));
     VANTREL_ASSIGN_OR_RETURN(DataType value, parse_data_type(p));
     VANTREL_TRY(expect_gt(p));
     return tb::map(std::move(key), std::move(value));
@@ -127,14 +127,14 @@ ParseResult<DataType> parse_map_type(Parser& p) {
 ParseResult<DataType> parse_row_type(Parser& p) {
   if (!p.eat(T::LParen)) return tb::custom("ROW");
   VANTREL_ASSIGN_OR_RETURN(auto fields, parse_nested_type_arguments(p, true));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return tb::struct_(std::move(fields), true);
 }
 
 ParseResult<DataType> parse_record_type(Parser& p) {
   if (!p.eat(T::LParen)) return tb::custom("RECORD");
   VANTREL_ASSIGN_OR_RETURN(auto fields, parse_nested_type_arguments(p, true));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return tb::struct_(std::move(fields), true);
 }
 
@@ -146,7 +146,7 @@ ParseResult<DataType> parse_struct_type(Parser& p) {
   }
   if (p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(auto fields, parse_nested_type_arguments(p, true));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return tb::struct_(std::move(fields), true);
   }
   return tb::custom("STRUCT");
@@ -177,7 +177,7 @@ ParseResult<DataType> parse_array_type(Parser& p) {
     if (closer == T::Gt) {
       VANTREL_TRY(expect_gt(p));
     } else {
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
     }
     type = tb::array(std::move(type), std::nullopt);
     if (!closers.empty()) {
@@ -220,7 +220,7 @@ ParseResult<DataType> parse_array_dimensions(Parser& p, DataType t) {
         VANTREL_ASSIGN_OR_RETURN(std::int64_t n, expect_number(p));
         dimension = static_cast<std::uint32_t>(n);
       }
-      VANTREL_TRY(expect_token(p, T::RBracket));
+      VANTREL_TRY(expect_kind(p, T::RBracket));
       t = tb::array(std::move(t), dimension);
       continue;
     }

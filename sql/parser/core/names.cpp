@@ -343,7 +343,7 @@ ParseResult<ast::TableRef> parse_qualified_name(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
       arg = identifier_node(bare_identifier(std::move(name)));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     ast::Function fn;
     fn.name = "IDENTIFIER";
     fn.args.push_back(std::move(arg));
@@ -429,7 +429,7 @@ ParseResult<std::vector<Identifier>> parse_identifier_list(Parser& p) {
 }
 
 ParseResult<std::vector<std::string>> parse_parenthesized_identifier_list(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   std::vector<std::string> out;
   if (!p.check(T::RParen)) {
     while (true) {
@@ -438,7 +438,7 @@ ParseResult<std::vector<std::string>> parse_parenthesized_identifier_list(Parser
       if (!p.eat(T::Comma)) break;
     }
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return out;
 }
 

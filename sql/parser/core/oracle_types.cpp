@@ -35,7 +35,7 @@ ParseResult<std::uint32_t> expect_number_in_range(Parser& p, std::string_view la
 ParseResult<tb::U32> optional_bounded(Parser& p, std::string_view name, std::uint64_t low, std::uint64_t high) {
   if (!p.eat(T::LParen)) return tb::U32{};
   VANTREL_ASSIGN_OR_RETURN(std::uint32_t n, expect_bounded_number(p, name, low, high));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return tb::U32{n};
 }
 
@@ -51,7 +51,7 @@ ParseResult<DataType> parse_oracle_character_type(Parser& p, tb::OracleCharKind 
     else if (match_word(p, Word::Char))
       semantics = tb::OracleSemantics::Char;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return tb::oracle(tb::ora_character(kind, length, semantics));
 }
 
@@ -73,7 +73,7 @@ ParseResult<std::optional<DataType>> parse_oracle_data_type(Parser& p, std::stri
     tb::U32 length;
     if (p.eat(T::LParen)) {
       VANTREL_ASSIGN_OR_RETURN(length, expect_number_in_range(p, "Oracle character length", 1, kU32Max));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
     }
     return Out{tb::oracle(tb::ora_character(tb::OracleCharKind::NVarChar, length, std::nullopt))};
   }
@@ -104,7 +104,7 @@ ParseResult<std::optional<DataType>> parse_oracle_data_type(Parser& p, std::stri
           return vantrel::make_err(make_parse_error(p, "Oracle NUMBER scale must be between -84 and 127"));
         scale = static_cast<std::int32_t>(s);
       }
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
     }
     return Out{tb::oracle(tb::ora_number(precision, scale))};
   }

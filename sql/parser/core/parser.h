@@ -186,7 +186,20 @@ SqlError depth_error_from(const DepthFailure& failure);
 // The same error on its way into a result; out of line, so that the callers'
 // frames hold no error.
 vantrel::Err<SqlError> depth_failure_err(const DepthFailure& failure);
-ParseResult<DepthGuard> enter_depth_guard(Parser& p, std::uint64_t units);
+// The step, and `units` more of depth unless that passes the limit (the
+// failure is then recorded and returned). Inline: every operand takes a few,
+// and nearly all succeed; the failure path stays out of line.
+ParseResult<DepthGuard> enter_depth_guard_refused(Parser& p, std::uint64_t units);
+inline ParseResult<DepthGuard> enter_depth_guard(Parser& p, std::uint64_t units) {
+  ++p.steps;
+  ParserGuardState& g = *p.guard;
+  const auto& limit = p.options.guard_limits.max_parser_depth;
+  if (!g.first_failure() && g.depth + units >= g.depth && (!limit || g.depth + units <= *limit)) [[likely]] {
+    g.depth += units;
+    return DepthGuard(&g, units);
+  }
+  return enter_depth_guard_refused(p, units);
+}
 // "Unsupported syntax: <what>" at the current-or-last token: a form that is
 // known but not read, so that no input is parsed into a partial tree.
 SqlError unsupported_syntax_error(const Parser& p, std::string_view what);

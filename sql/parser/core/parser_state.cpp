@@ -130,8 +130,7 @@ SqlError unexpected_end_error_at_zero() { return SqlError::parse(0, 0, 0, 0, "Un
   return vantrel::make_err(unexpected_end_error_at_zero());
 }
 
-ParseResult<DepthGuard> enter_depth_guard(Parser& p, std::uint64_t units) {
-  ++p.steps;
+ParseResult<DepthGuard> enter_depth_guard_refused(Parser& p, std::uint64_t units) {
   ParserGuardState& g = *p.guard;
   if (const DepthFailure* f = g.first_failure()) return vantrel::make_err(depth_error_from(*f));
   std::uint64_t depth = g.depth;

@@ -57,7 +57,7 @@ ParseResult<Expression> parse_explicit_alias(Parser& p, Expression expr, std::ve
       a.column_aliases.push_back(std::move(name));
       if (!p.eat(T::Comma)) break;
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     a.trailing_comments = std::move(after_keyword);
     for (const auto& c : trailing_of_previous(p)) a.trailing_comments.push_back(c);
     return Expression::make(K::Alias, std::move(a));
@@ -109,7 +109,7 @@ ParseResult<Expression> parse_parenthesized_statement(Parser& p) {
     } else {
       VANTREL_ASSIGN_OR_RETURN(inner, parse_statement(p));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     VANTREL_ASSIGN_OR_RETURN(Expression node, parse_set_operations(p, queries::subquery_of(std::move(inner))));
     return parse_trailing_query_modifiers(p, std::move(node));
   }
@@ -117,7 +117,7 @@ ParseResult<Expression> parse_parenthesized_statement(Parser& p) {
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression inner, parse_statement(p));
   VANTREL_ASSIGN_OR_RETURN(inner, parse_set_operations(p, std::move(inner)));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   VANTREL_ASSIGN_OR_RETURN(Expression node, parse_set_operations(p, queries::subquery_of(std::move(inner))));
   std::vector<std::string> after_paren = trailing_of_previous(p);
   if (!at_alias_keyword(p)) return parse_trailing_query_modifiers(p, std::move(node));

@@ -47,7 +47,7 @@ ParseResult<Expression> parse_alter_index(Parser& p) {
   } else if (match_plain_word(p, Word::Invisible)) {
     index.actions.push_back(AIA(AIA::Visible{false}));
   } else if (p.eat(T::Rename)) {
-    VANTREL_TRY(expect_token(p, T::To));
+    VANTREL_TRY(expect_kind(p, T::To));
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
     index.actions.push_back(AIA(AIA::Rename{std::move(name)}));
   } else if (p.eat(T::Set)) {
@@ -121,7 +121,7 @@ ParseResult<Expression> parse_alter_sequence(Parser& p) {
       s.cycle = false;
     } else if (k == T::Owned) {
       ++p.cursor;
-      VANTREL_TRY(expect_token(p, T::By));
+      VANTREL_TRY(expect_kind(p, T::By));
       if (match_plain_word(p, Word::None)) {
         // OWNED BY NONE has no place in the record (an absent owner reads
         // as no clause): the statement is kept as written.
@@ -164,7 +164,7 @@ ParseResult<std::string> read_definer_part(Parser& p) {
 }
 
 ParseResult<std::string> read_definer(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Eq));
+  VANTREL_TRY(expect_kind(p, T::Eq));
   std::string definer;
   if (p.check(T::String)) {
     VANTREL_ASSIGN_OR_RETURN(definer, read_definer_part(p));
@@ -187,7 +187,7 @@ ParseResult<std::string> read_definer(Parser& p) {
 ParseResult<bool> read_view_prefixes(Parser& p, ViewPrefixes& prefixes) {
   while (!p.check(T::View)) {
     if (match_plain_word(p, Word::Algorithm)) {
-      VANTREL_TRY(expect_token(p, T::Eq));
+      VANTREL_TRY(expect_kind(p, T::Eq));
       VANTREL_ASSIGN_OR_RETURN(prefixes.algorithm, expect_identifier(p));
     } else if (match_plain_word(p, Word::Definer)) {
       VANTREL_ASSIGN_OR_RETURN(prefixes.definer, read_definer(p));
@@ -205,7 +205,7 @@ ParseResult<bool> read_view_prefixes(Parser& p, ViewPrefixes& prefixes) {
 
 ParseResult<Expression> parse_alter_statement(Parser& p) {
   const std::size_t first = p.cursor;
-  VANTREL_TRY(expect_token(p, T::Alter));
+  VANTREL_TRY(expect_kind(p, T::Alter));
   std::optional<std::string> modifier;
   if (match_plain_word(p, Word::Iceberg)) modifier = "ICEBERG";
   switch (kind_at(p)) {

@@ -55,7 +55,7 @@ ParseResult<Action> read_continued_column(Parser& p) {
 
 ParseStatus read_partition_spec(Parser& p, ast::AlterTable& t) {
   ++p.cursor;
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(t.partition, read_partition_pairs(p));
   return vantrel::ok_unit();
 }
@@ -77,7 +77,7 @@ bool algorithm_or_lock(const Parser& p) {
 
 ParseResult<std::string> read_option_value(Parser& p) {
   ++p.cursor;
-  VANTREL_TRY(expect_token(p, T::Eq));
+  VANTREL_TRY(expect_kind(p, T::Eq));
   return expect_identifier(p);
 }
 
@@ -166,12 +166,12 @@ ParseResult<std::vector<std::pair<ast::Identifier, Expression>>> read_partition_
   std::vector<std::pair<ast::Identifier, Expression>> pairs;
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier key, read_name_token(p));
-    VANTREL_TRY(expect_token(p, T::Eq));
+    VANTREL_TRY(expect_kind(p, T::Eq));
     VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
     pairs.emplace_back(std::move(key), std::move(value));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return pairs;
 }
 

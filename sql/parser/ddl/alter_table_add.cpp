@@ -32,13 +32,13 @@ ParseResult<std::vector<ast::ColumnDef>> read_column_list(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(ast::ColumnDef c, guarded_step(p, [&] { return parse_column_def(p); }));
     columns.push_back(std::move(c));
   } while (p.eat(T::Comma));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return columns;
 }
 
 // ( expressions ) [LOCATION value] after PARTITION.
 ParseResult<Action> read_added_partition(Parser& p, bool if_not_exists) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   ast::Partition partition;
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(Expression e, guarded_step(p, [&]() -> ParseResult<Expression> {
@@ -49,7 +49,7 @@ ParseResult<Action> read_added_partition(Parser& p, bool if_not_exists) {
     partition.expressions.push_back(std::move(e));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   Action::AddPartition add;
   add.partition = Expression::make(K::Partition, std::move(partition));
   add.if_not_exists = if_not_exists;
@@ -122,7 +122,7 @@ ParseResult<Action> parse_alter_table_add(Parser& p) {
   if (starts_index_form(p)) return read_added_index(p);
   if (check_plain_word(p, Word::Columns)) {
     ++p.cursor;
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     Action::AddColumns add;
     VANTREL_ASSIGN_OR_RETURN(add.columns, read_column_list(p));
     add.cascade = p.eat(T::Cascade);

@@ -179,13 +179,13 @@ ParseResult<Action> parse_alter_table_drop(Parser& p) {
   }
   if (check_plain_word(p, Word::Columns)) {
     ++p.cursor;
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     Action::DropColumns drop;
     do {
       VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_identifier_or_number(p));
       drop.names.push_back(std::move(name));
     } while (p.eat(T::Comma));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return Action(std::move(drop));
   }
   return read_dropped_column(p, if_exists, false);

@@ -104,7 +104,7 @@ ParseResult<Action> parse_alter_table_change(Parser& p) {
 ParseResult<Action> parse_alter_table_delete(Parser& p) {
   const std::size_t first = p.cursor++;
   if (p.is(D::ClickHouse)) return raw_alter_action(p, first, true);
-  VANTREL_TRY(expect_token(p, T::Where));
+  VANTREL_TRY(expect_kind(p, T::Where));
   VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
   return Action(Action::Delete{std::move(condition)});
 }

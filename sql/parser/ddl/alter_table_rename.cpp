@@ -34,7 +34,7 @@ ParseResult<Action> read_renamed_column(Parser& p) {
   rename.if_exists = eat_if_exists(p);
   VANTREL_ASSIGN_OR_RETURN(rename.old_name, expect_alias_name(p));
   VANTREL_TRY(join_nested_part(p, rename.old_name, expect_identifier_or_number));
-  VANTREL_TRY(expect_token(p, T::To));
+  VANTREL_TRY(expect_kind(p, T::To));
   VANTREL_ASSIGN_OR_RETURN(rename.new_name, expect_alias_name(p));
   VANTREL_TRY(join_nested_part(p, rename.new_name, expect_alias_name));
   return Action(std::move(rename));
@@ -74,7 +74,7 @@ ParseResult<Action> parse_alter_table_rename(Parser& p) {
       const std::size_t old_at = ++p.cursor;
       VANTREL_TRY(parse_identifier(p));
       const std::string old_text = token_range_source_text(p, old_at, p.cursor);
-      VANTREL_TRY(expect_token(p, T::To));
+      VANTREL_TRY(expect_kind(p, T::To));
       const std::size_t new_at = p.cursor;
       VANTREL_TRY(parse_identifier(p));
       return Action(Action::Raw{"RENAME INDEX " + old_text + " TO " + token_range_source_text(p, new_at, p.cursor)});

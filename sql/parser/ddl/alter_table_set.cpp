@@ -34,13 +34,13 @@ ParseResult<std::string> read_dotted_text(Parser& p) {
 // SYSTEM_VERSIONING = ON [( options )] | OFF (cursor on the word).
 ParseResult<Expression> read_system_versioning(Parser& p) {
   ++p.cursor;
-  VANTREL_TRY(expect_token(p, T::Eq));
+  VANTREL_TRY(expect_kind(p, T::Eq));
   ast::WithSystemVersioningProperty v;
   if (match_plain_word(p, Word::Off)) return Expression::make(K::WithSystemVersioningProperty, std::move(v));
   if (p.eat(T::On) || match_plain_word(p, Word::On)) v.on = boolean_node(true);
   if (!p.eat(T::LParen)) return Expression::make(K::WithSystemVersioningProperty, std::move(v));
   VANTREL_TRY(parse_system_versioning_options(p, v));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::WithSystemVersioningProperty, std::move(v));
 }
 
@@ -62,7 +62,7 @@ ParseResult<Action> read_set_options(Parser& p) {
     }
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Action(std::move(set));
 }
 
@@ -70,7 +70,7 @@ ParseResult<Action> read_set_tags(Parser& p) {
   Action::SetTag set;
   do {
     VANTREL_ASSIGN_OR_RETURN(std::string name, read_dotted_text(p));
-    VANTREL_TRY(expect_token(p, T::Eq));
+    VANTREL_TRY(expect_kind(p, T::Eq));
     VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_primary(p));
     set.expressions.emplace_back(std::move(name), std::move(value));
   } while (p.eat(T::Comma));
@@ -86,7 +86,7 @@ ParseResult<Action> read_properties(Parser& p) {
     } else {
       VANTREL_ASSIGN_OR_RETURN(key, expect_identifier(p));
     }
-    VANTREL_TRY(expect_token(p, T::Eq));
+    VANTREL_TRY(expect_kind(p, T::Eq));
     if (p.eat(T::Default)) {
       set.properties.emplace_back(std::move(key), var_node("DEFAULT"));
     } else {
@@ -98,16 +98,16 @@ ParseResult<Action> read_properties(Parser& p) {
 }
 
 ParseResult<Action> read_table_properties(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   Action::SetTableProperties set;
   while (!p.check(T::RParen) && !p.at_end()) {
     VANTREL_ASSIGN_OR_RETURN(Expression key, guarded_primary(p));
-    VANTREL_TRY(expect_token(p, T::Eq));
+    VANTREL_TRY(expect_kind(p, T::Eq));
     VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_primary(p));
     set.properties.emplace_back(std::move(key), std::move(value));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Action(std::move(set));
 }
 
@@ -150,7 +150,7 @@ ParseResult<Action> read_later_set_forms(Parser& p, std::size_t first) {
   Action::SetProperty set;
   do {
     VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
-    VANTREL_TRY(expect_token(p, T::Eq));
+    VANTREL_TRY(expect_kind(p, T::Eq));
     VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
     set.properties.emplace_back(std::move(name), std::move(value));
   } while (p.eat(T::Comma));
@@ -161,7 +161,7 @@ ParseResult<Action> read_later_set_forms(Parser& p, std::size_t first) {
 
 ParseResult<Action> parse_alter_table_swap(Parser& p) {
   ++p.cursor;
-  VANTREL_TRY(expect_token(p, T::With));
+  VANTREL_TRY(expect_kind(p, T::With));
   VANTREL_ASSIGN_OR_RETURN(ast::TableRef table, parse_qualified_name(p));
   return Action(Action::SwapWith{std::move(table)});
 }

@@ -50,11 +50,11 @@ ParseResult<Action> parse_alter_table_unset(Parser& p) {
 
 ParseResult<Action> parse_alter_table_cluster_by(Parser& p) {
   ++p.cursor;
-  VANTREL_TRY(expect_token(p, T::By));
+  VANTREL_TRY(expect_kind(p, T::By));
   if (match_plain_word(p, Word::None)) return Action(Action::Raw{"CLUSTER BY NONE"});
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(std::vector<ast::Ordered> items, parse_ordered_list(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   Action::ClusterBy cluster;
   for (auto& item : items) cluster.expressions.push_back(Expression::make(K::Ordered, std::move(item)));
   return Action(std::move(cluster));
@@ -62,7 +62,7 @@ ParseResult<Action> parse_alter_table_cluster_by(Parser& p) {
 
 ParseResult<Action> parse_alter_table_auto_increment(Parser& p) {
   ++p.cursor;
-  VANTREL_TRY(expect_token(p, T::Eq));
+  VANTREL_TRY(expect_kind(p, T::Eq));
   const std::size_t value_at = p.cursor;
   VANTREL_TRY(parse_expression_guarded(p));
   return Action(Action::Raw{"AUTO_INCREMENT=" + token_range_source_text(p, value_at, p.cursor)});

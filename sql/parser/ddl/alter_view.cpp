@@ -36,33 +36,33 @@ ParseResult<std::vector<ast::ViewColumn>> read_view_columns(Parser& p) {
     columns.push_back(std::move(column));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return columns;
 }
 
 // ( 'key' = 'value', ... )
 ParseResult<std::vector<std::pair<std::string, std::string>>> read_property_pairs(Parser& p) {
   std::vector<std::pair<std::string, std::string>> pairs;
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   do {
     VANTREL_ASSIGN_OR_RETURN(std::string key, expect_string(p));
-    VANTREL_TRY(expect_token(p, T::Eq));
+    VANTREL_TRY(expect_kind(p, T::Eq));
     VANTREL_ASSIGN_OR_RETURN(std::string value, expect_string(p));
     pairs.emplace_back(std::move(key), std::move(value));
   } while (p.eat(T::Comma));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return pairs;
 }
 
 // ( 'key', ... )
 ParseResult<std::vector<std::string>> read_property_keys(Parser& p) {
   std::vector<std::string> keys;
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   do {
     VANTREL_ASSIGN_OR_RETURN(std::string key, expect_string(p));
     keys.push_back(std::move(key));
   } while (p.eat(T::Comma));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return keys;
 }
 
@@ -77,7 +77,7 @@ ParseResult<Action> read_set_action(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
     return Action(Action::SetAuthorization{role ? "ROLE " + name : std::move(name)});
   }
-  VANTREL_TRY(expect_token(p, T::Schema));
+  VANTREL_TRY(expect_kind(p, T::Schema));
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier schema, expect_name_token(p));
   return Action(Action::SetSchema{std::move(schema)});
 }
@@ -87,12 +87,12 @@ ParseResult<Action> read_set_action(Parser& p) {
 ParseResult<std::optional<Action>> read_view_action(Parser& p) {
   using Out = std::optional<Action>;
   if (match_plain_word(p, Word::Owner)) {
-    VANTREL_TRY(expect_token(p, T::To));
+    VANTREL_TRY(expect_kind(p, T::To));
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier owner, expect_name_token(p));
     return Out{Action(Action::OwnerTo{std::move(owner)})};
   }
   if (p.eat(T::Rename)) {
-    VANTREL_TRY(expect_token(p, T::To));
+    VANTREL_TRY(expect_kind(p, T::To));
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef name, parse_qualified_name(p));
     return Out{Action(Action::Rename{std::move(name)})};
   }
@@ -125,7 +125,7 @@ ParseResult<std::optional<Action>> read_view_action(Parser& p) {
 ParseResult<Expression> parse_alter_view(Parser& p, std::optional<std::string> algorithm,
                                          std::optional<std::string> definer,
                                          std::optional<std::string> sql_security) {
-  VANTREL_TRY(expect_token(p, T::View));
+  VANTREL_TRY(expect_kind(p, T::View));
   ast::AlterView view;
   view.algorithm = std::move(algorithm);
   view.definer = std::move(definer);

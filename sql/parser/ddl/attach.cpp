@@ -35,7 +35,7 @@ ParseResult<std::vector<Expression>> read_options(Parser& p) {
     options.push_back(Expression::make(K::AttachOption, std::move(option)));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return options;
 }
 

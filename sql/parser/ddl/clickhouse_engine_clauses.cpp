@@ -36,7 +36,7 @@ ParseResult<Expression> read_engine(Parser& p) {
     if (!p.check(T::RParen)) {
       VANTREL_ASSIGN_OR_RETURN(call.expressions, parse_function_arguments(p));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     engine = Expression::make(K::Anonymous, std::move(call));
   }
   return Expression::make(K::EngineProperty, ast::EngineProperty{std::move(engine)});
@@ -44,7 +44,7 @@ ParseResult<Expression> read_engine(Parser& p) {
 
 // PARTITION BY expression (cursor after PARTITION).
 ParseResult<Expression> read_partition_by(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::By));
+  VANTREL_TRY(expect_kind(p, T::By));
   if (p.check(T::Order) && p.check_next(T::By))
     return vantrel::make_err(make_parse_error(p, "Expected expression after PARTITION BY"));
   VANTREL_ASSIGN_OR_RETURN(auto by, parse_assignment_expression(p));
@@ -54,13 +54,13 @@ ParseResult<Expression> read_partition_by(Parser& p) {
 
 // ( key, ... ): every key a full expression.
 ParseResult<Expression> read_primary_key_list(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   ast::PrimaryKey key;
   do {
     VANTREL_ASSIGN_OR_RETURN(Expression e, expression_with_stack_growth(p));
     key.expressions.push_back(std::move(e));
   } while (p.eat(T::Comma));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::PrimaryKey, std::move(key));
 }
 
@@ -98,7 +98,7 @@ ParseResult<Expression> read_order_tuple_item(Parser& p) {
 
 // ORDER BY ( items ) or ORDER BY item, ... (cursor after ORDER).
 ParseResult<Expression> read_order_by(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::By));
+  VANTREL_TRY(expect_kind(p, T::By));
   ast::OrderBy order;
   if (!p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(order.expressions, parse_ordered_list(p));
@@ -110,7 +110,7 @@ ParseResult<Expression> read_order_by(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(Expression item, read_order_tuple_item(p));
       items.push_back(std::move(item));
     } while (p.eat(T::Comma));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   ast::Ordered key;
   if (items.size() == 1)

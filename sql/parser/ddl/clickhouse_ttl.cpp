@@ -65,12 +65,12 @@ ParseResult<std::optional<Expression>> read_rule_expression(Parser& p) {
 ParseResult<std::optional<Expression>> read_recompress(Parser& p) {
   using Out = std::optional<Expression>;
   if (!match_plain_word(p, Word::Codec)) return parse_bitwise(p);
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   std::vector<Expression> args;
   if (!p.check(T::RParen)) {
     VANTREL_ASSIGN_OR_RETURN(args, expression_list(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Out{function_node("CODEC", std::move(args))};
 }
 
@@ -106,7 +106,7 @@ ParseResult<Expression> parse_clickhouse_ttl(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(auto where, parse_where_clause(p));
   if (where) ttl.where_ = Expression::make(K::Where, std::move(*where));
   if (p.eat(T::Group)) {
-    VANTREL_TRY(expect_token(p, T::By));
+    VANTREL_TRY(expect_kind(p, T::By));
     ast::Group group;
     VANTREL_ASSIGN_OR_RETURN(group.expressions, expression_list(p));
     ttl.group = Expression::make(K::Group, std::move(group));

@@ -26,7 +26,7 @@ bool is_clickhouse(const Parser& p) { return p.is(DialectType::ClickHouse); }
 
 // "(" ... ")" after CODEC, STATISTICS or SETTINGS: the inner tokens as text.
 ParseResult<std::string> read_parenthesized_text(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   const std::size_t from = p.cursor;
   int depth = 1;
   while (!p.at_end()) {
@@ -36,7 +36,7 @@ ParseResult<std::string> read_parenthesized_text(Parser& p) {
     ++p.cursor;
   }
   std::string text = token_range_source_text(p, from, p.cursor);
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return text;
 }
 
@@ -64,7 +64,7 @@ ParseStatus read_ephemeral(Parser& p, ast::ColumnDef& column) {
 ParseStatus read_compress(Parser& p, ast::ColumnDef& column) {
   if (p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> values, parse_function_arguments(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     column.compress = std::move(values);
   } else if (p.check(T::String)) {
     VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_primary(p));
@@ -219,11 +219,11 @@ ParseResult<bool> read_column_attribute(Parser& p, ast::ColumnDef& column) {
 }
 
 ParseResult<std::vector<Expression>> parse_tag_list(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   std::vector<Expression> tags;
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
-    VANTREL_TRY(expect_token(p, T::Eq));
+    VANTREL_TRY(expect_kind(p, T::Eq));
     VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_primary(p));
     ast::Property tag;
     tag.this_ = identifier_node(bare_identifier(std::move(name)));
@@ -231,7 +231,7 @@ ParseResult<std::vector<Expression>> parse_tag_list(Parser& p) {
     tags.push_back(Expression::make(ExpressionKind::Property, std::move(tag)));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return tags;
 }
 

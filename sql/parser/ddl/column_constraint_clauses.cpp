@@ -78,7 +78,7 @@ ParseResult<Out> read_auto_increment(Parser& p) {
     if (p.eat(T::Comma)) {
       VANTREL_ASSIGN_OR_RETURN(c.increment, parse_bitwise(p));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   } else if (match_word(p, Word::Start)) {
     VANTREL_ASSIGN_OR_RETURN(c.start, parse_bitwise(p));
     if (match_word(p, Word::Increment)) {

@@ -74,7 +74,7 @@ ParseResult<std::optional<Expression>> read_check_condition(Parser& p) {
   using Out = std::optional<Expression>;
   if (p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(Expression cond, parse_expression_guarded(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return Out{std::move(cond)};
   }
   if (!is_clickhouse(p)) return Out{};
@@ -235,7 +235,7 @@ ParseResult<bool> read_column_option(Parser& p, ast::ColumnDef& column) {
   }
   if (k == T::ForeignKey && p.check_next(T::Key)) {
     p.cursor += 2;
-    VANTREL_TRY(expect_token(p, T::References));
+    VANTREL_TRY(expect_kind(p, T::References));
     VANTREL_TRY(read_references(p, column, std::nullopt, true));
     return true;
   }
@@ -322,7 +322,7 @@ ParseResult<std::optional<Expression>> parse_column_def_list(Parser& p, std::opt
       if (!p.eat(T::Comma)) break;
     }
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   schema.this_ = std::move(name);
   return Out{Expression::make(K::Schema, std::move(schema))};
 }

@@ -29,7 +29,7 @@ ParseStatus read_auto_increment(Parser& p, ast::ColumnDef& column) {
     if (p.eat(T::Comma)) {
       VANTREL_ASSIGN_OR_RETURN(column.auto_increment_increment, guarded_primary(p));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   while (true) {
     if (match_word(p, Word::Start)) {
@@ -68,7 +68,7 @@ ParseStatus read_identity_options(Parser& p, ast::GeneratedAsIdentity& identity)
       ++p.cursor;  // an option this reader does not keep
     }
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return vantrel::ok_unit();
 }
 
@@ -90,20 +90,20 @@ ParseResult<bool> read_auto_increment_or_random(Parser& p, ast::ColumnDef& colum
 ParseStatus read_generated_clause(Parser& p, ast::ColumnDef& column) {
   ast::GeneratedAsIdentity identity;
   if (p.eat(T::By)) {
-    VANTREL_TRY(expect_token(p, T::Default));
+    VANTREL_TRY(expect_kind(p, T::Default));
     if (p.check(T::On) && p.check_next(T::Null)) {
       p.cursor += 2;
       identity.on_null = true;
     }
   } else {
-    VANTREL_TRY(expect_token(p, T::Always));
+    VANTREL_TRY(expect_kind(p, T::Always));
     identity.always = true;
   }
-  VANTREL_TRY(expect_token(p, T::As));
+  VANTREL_TRY(expect_kind(p, T::As));
   if (p.eat(T::LParen)) {
     ast::ComputedColumn computed;
     VANTREL_ASSIGN_OR_RETURN(computed.expression, parse_expression_guarded(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     if (match_plain_word(p, Word::Stored)) {
       computed.persisted = true;
       computed.persistence_kind = "STORED";
@@ -119,7 +119,7 @@ ParseStatus read_generated_clause(Parser& p, ast::ColumnDef& column) {
     if (p.eat(T::Start)) {
       row.start = true;
     } else {
-      VANTREL_TRY(expect_token(p, T::End));
+      VANTREL_TRY(expect_kind(p, T::End));
     }
     row.hidden = match_plain_word(p, Word::Hidden);
     column.constraints.push_back(CC(CC::GeneratedAsRow{row}));
@@ -161,9 +161,9 @@ ParseStatus parse_computed_column(Parser& p, ast::ColumnDef& column) {
       expr = std::move(inner);
     }
   } else {
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(expr, parse_expression_guarded(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   ast::ComputedColumn computed;
   computed.expression = std::move(expr);
@@ -209,7 +209,7 @@ ParseResult<ast::TiDBAutoRandom> parse_auto_random_options(Parser& p, bool execu
   if (p.eat(T::Comma)) {
     VANTREL_ASSIGN_OR_RETURN(options.range_bits, bits("AUTO_RANDOM range bits"));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return options;
 }
 

@@ -36,7 +36,7 @@ ParseResult<Expression> parse_name_with_column_list(Parser& p) {
     schema.expressions.push_back(identifier_node(std::move(item)));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::Schema, std::move(schema));
 }
 

@@ -63,7 +63,7 @@ ParseResult<std::optional<Option>> read_option(Parser& p) {
 }  // namespace
 
 ParseResult<Expression> parse_create_database(Parser& p, std::size_t start) {
-  VANTREL_TRY(expect_token(p, T::Database));
+  VANTREL_TRY(expect_kind(p, T::Database));
   ast::CreateDatabase d;
   d.if_not_exists = eat_if_not_exists(p);
   VANTREL_ASSIGN_OR_RETURN(d.name, expect_alias_name(p));

@@ -23,10 +23,10 @@ ParseResult<Expression> guarded_expression(Parser& p) {
 
 // ( condition ) after CHECK.
 ParseResult<Expression> parse_check_condition(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Check));
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::Check));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(Expression condition, guarded_expression(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return condition;
 }
 
@@ -41,7 +41,7 @@ Expression value_is_not_null() {
 }  // namespace
 
 ParseResult<Expression> parse_create_domain(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Domain));
+  VANTREL_TRY(expect_kind(p, T::Domain));
   ast::CreateType c;
   c.if_not_exists = eat_if_not_exists(p);
   VANTREL_ASSIGN_OR_RETURN(c.name, parse_qualified_name(p));

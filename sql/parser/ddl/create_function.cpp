@@ -89,7 +89,7 @@ ParseStatus read_return_clause(Parser& p, ast::CreateFunction& f) {
     }
     std::string columns = capture_to_closing_paren(p);
     f.returns_table_body = variable + " TABLE (" + columns + ")";
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return vantrel::ok_unit();
   }
   if (p.eat(T::Table)) {
@@ -99,7 +99,7 @@ ParseStatus read_return_clause(Parser& p, ast::CreateFunction& f) {
       f.returns_table_body = "TABLE <" + columns + ">";
     } else if (p.eat(T::LParen)) {
       VANTREL_ASSIGN_OR_RETURN(std::string columns, read_table_columns(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       f.returns_table_body = "TABLE (" + columns + ")";
     } else {
       f.return_type = tb::custom("TABLE");
@@ -249,7 +249,7 @@ ParseStatus read_packages(Parser& p, ast::CreateFunction& f) {
       packages.push_back(std::move(text));
       if (!p.eat(T::Comma)) break;
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   f.packages = std::move(packages);
   record_kind(f, Kind::Packages);
@@ -444,7 +444,7 @@ std::size_t block_end(const Parser& p, std::size_t from) {
 
 ParseResult<Expression> parse_create_function(Parser& p, bool or_replace, bool or_alter, bool temporary,
                                               bool table_function) {
-  VANTREL_TRY(expect_token(p, T::Function));
+  VANTREL_TRY(expect_kind(p, T::Function));
   ast::CreateFunction f;
   f.or_replace = or_replace;
   f.or_alter = or_alter;
@@ -454,7 +454,7 @@ ParseResult<Expression> parse_create_function(Parser& p, bool or_replace, bool o
   VANTREL_ASSIGN_OR_RETURN(f.name, parse_qualified_name(p));
   if (p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(f.parameters, parse_procedure_parameters(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     f.has_parens = true;
   }
   if (p.eat(T::Language)) {

@@ -45,12 +45,12 @@ std::optional<std::string> read_operator_class(Parser& p) {
 // ( name, ... ) after INCLUDE.
 ParseResult<std::vector<ast::Identifier>> read_include_columns(Parser& p) {
   std::vector<ast::Identifier> names;
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   do {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_identifier_or_number(p));
     names.push_back(std::move(name));
   } while (p.eat(T::Comma));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return names;
 }
 
@@ -73,7 +73,7 @@ ParseResult<std::string> read_filegroup(Parser& p) {
     if (!p.eat(T::Comma)) break;
     text += ", ";
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   text += ')';
   return text;
 }
@@ -88,7 +88,7 @@ ParseStatus read_index_columns(Parser& p, ast::CreateIndex& index) {
   } else {
     VANTREL_ASSIGN_OR_RETURN(index.columns, parse_index_column_list(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return vantrel::ok_unit();
 }
 
@@ -146,7 +146,7 @@ std::pair<std::vector<ast::IndexColumn>, std::vector<ast::IndexKeyPart>> split_i
 
 ParseResult<Expression> parse_create_index(Parser& p, bool unique, std::optional<std::string> index_kind) {
   const std::size_t start = statement_start(p, p.cursor, T::Create);
-  VANTREL_TRY(expect_token(p, T::Index));
+  VANTREL_TRY(expect_kind(p, T::Index));
   ast::CreateIndex index;
   index.unique = unique;
   index.clustered = std::move(index_kind);
@@ -155,7 +155,7 @@ ParseResult<Expression> parse_create_index(Parser& p, bool unique, std::optional
   if (!(index.if_not_exists && p.check(T::On))) {
     VANTREL_ASSIGN_OR_RETURN(index.name, expect_identifier_or_number(p));
   }
-  VANTREL_TRY(expect_token(p, T::On));
+  VANTREL_TRY(expect_kind(p, T::On));
   // Hive names the table with ON TABLE t.
   if (p.is(D::Hive) && p.check(T::Table)) ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(index.table, parse_qualified_name(p));
@@ -170,7 +170,7 @@ ParseResult<Expression> parse_create_index(Parser& p, bool unique, std::optional
     // The expression form of a data-skipping index: kept as written.
     return make_raw_command(p, start);
   } else if (!columnstore) {
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
   }
   if (clickhouse_index_clause_at(p)) return make_raw_command(p, start);
   if (match_plain_word(p, Word::Include)) {

@@ -45,7 +45,7 @@ ParseStatus read_with_options(Parser& p, ast::CreateProcedure& proc) {
     ++p.cursor;  // WITH or ","
     if (at_execute(p)) {
       ++p.cursor;
-      VANTREL_TRY(expect_token(p, T::As));
+      VANTREL_TRY(expect_kind(p, T::As));
       if (p.check(T::String)) {
         proc.with_options.push_back("EXECUTE AS " + token_range_source_text(p, p.cursor, p.cursor + 1));
         ++p.cursor;
@@ -73,7 +73,7 @@ ParseResult<std::vector<Expression>> read_statement_block(Parser& p) {
     out.push_back(std::move(statement));
     p.eat(T::Semicolon);
   }
-  VANTREL_TRY(expect_token(p, T::End));
+  VANTREL_TRY(expect_kind(p, T::End));
   return out;
 }
 
@@ -100,7 +100,7 @@ ParseStatus read_raw_block(Parser& p, ast::CreateProcedure& proc) {
   const std::size_t from = p.cursor;
   p.cursor = block_end(p, from + 1);
   std::string text = token_range_source_text(p, from, p.cursor) + " END";
-  VANTREL_TRY(expect_token(p, T::End));
+  VANTREL_TRY(expect_kind(p, T::End));
   const Token* label = p.current();
   if (label && (is_word_type(label->token_type) || label->token_type == T::QuotedIdentifier)) ++p.cursor;
   proc.body = Body::RawBlock{std::move(text)};
@@ -171,7 +171,7 @@ ParseResult<Expression> parse_create_procedure(Parser& p, bool or_replace, bool 
   proc.or_alter = or_alter;
   const Token* t = p.current();
   proc.use_proc_keyword = t && token_word(*t) == Word::Proc;
-  VANTREL_TRY(expect_token(p, T::Procedure));
+  VANTREL_TRY(expect_kind(p, T::Procedure));
   if (p.check(T::If) && next_is(p, 1, T::Not) && next_is(p, 2, T::Exists)) {
     p.cursor += 3;
     proc.if_not_exists = true;
@@ -179,7 +179,7 @@ ParseResult<Expression> parse_create_procedure(Parser& p, bool or_replace, bool 
   VANTREL_ASSIGN_OR_RETURN(proc.name, parse_qualified_name(p));
   if (p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(proc.parameters, parse_procedure_parameters(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     proc.has_parens = true;
   } else if (p.check(T::Var)) {
     VANTREL_ASSIGN_OR_RETURN(proc.parameters, read_bare_parameters(p));

@@ -31,7 +31,7 @@ ParseResult<std::vector<ast::Identifier>> parse_dotted_parts(Parser& p) {
 // WITH ( key = value, ... ): a string key stays a string.
 ParseStatus read_with_properties(Parser& p, ast::CreateSchema& s) {
   if (!p.eat(T::With)) return vantrel::ok_unit();
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   while (true) {
     Expression key;
     if (p.check(T::String)) {
@@ -41,19 +41,19 @@ ParseStatus read_with_properties(Parser& p, ast::CreateSchema& s) {
       VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_alias_name(p));
       key = identifier_node(std::move(name));
     }
-    VANTREL_TRY(expect_token(p, T::Eq));
+    VANTREL_TRY(expect_kind(p, T::Eq));
     VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_step(p, [&] { return parse_expression(p); }));
     s.properties.push_back(Expression::make(K::Property, ast::Property{std::move(key), std::move(value)}));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return vantrel::ok_unit();
 }
 
 }  // namespace
 
 ParseResult<Expression> parse_create_schema(Parser& p, std::vector<std::string> leading_comments) {
-  VANTREL_TRY(expect_token(p, T::Schema));
+  VANTREL_TRY(expect_kind(p, T::Schema));
   ast::CreateSchema s;
   s.leading_comments = std::move(leading_comments);
   s.if_not_exists = eat_if_not_exists(p);

@@ -78,7 +78,7 @@ ParseResult<std::optional<Kind>> read_option(Parser& p, ast::CreateSequence& s) 
     return Out{Kind::NoMaxvalueWord};
   }
   if (p.eat(T::Comment) || match_plain_word(p, Word::Comment)) {
-    VANTREL_TRY(expect_token(p, T::Eq));
+    VANTREL_TRY(expect_kind(p, T::Eq));
     VANTREL_ASSIGN_OR_RETURN(OwnedToken text, expect_token(p, T::String));
     s.comment = std::move(text.text);
     return Out{Kind::Comment};
@@ -103,7 +103,7 @@ ParseResult<std::optional<Kind>> read_option(Parser& p, ast::CreateSequence& s) 
     return Out{Kind::Cycle};
   }
   if (p.eat(T::Owned)) {
-    VANTREL_TRY(expect_token(p, T::By));
+    VANTREL_TRY(expect_kind(p, T::By));
     if (match_plain_word(p, Word::None)) {
       s.owned_by.reset();
       s.owned_by_none = true;
@@ -122,7 +122,7 @@ ParseResult<std::optional<Kind>> read_option(Parser& p, ast::CreateSequence& s) 
     return Out{Kind::NoOrder};
   }
   if (match_plain_word(p, Word::Sharing)) {
-    VANTREL_TRY(expect_token(p, T::Eq));
+    VANTREL_TRY(expect_kind(p, T::Eq));
     VANTREL_ASSIGN_OR_RETURN(s.sharing, expect_identifier(p));
     return Out{Kind::Sharing};
   }
@@ -146,7 +146,7 @@ ParseResult<std::optional<Kind>> read_option(Parser& p, ast::CreateSequence& s) 
 }  // namespace
 
 ParseResult<Expression> parse_create_sequence(Parser& p, bool temporary, bool or_replace) {
-  VANTREL_TRY(expect_token(p, T::Sequence));
+  VANTREL_TRY(expect_kind(p, T::Sequence));
   ast::CreateSequence s;
   s.temporary = temporary;
   s.or_replace = or_replace;

@@ -158,7 +158,7 @@ ParseResult<Expression> parse_create_synonym(Parser& p, const CreateHead& h) {
   ++p.cursor;
   ast::CreateSynonym s;
   VANTREL_ASSIGN_OR_RETURN(s.name, parse_qualified_name(p));
-  VANTREL_TRY(expect_token(p, T::For));
+  VANTREL_TRY(expect_kind(p, T::For));
   VANTREL_ASSIGN_OR_RETURN(s.target, parse_qualified_name(p));
   return keep_modifiers(p, h, kNothing, Expression::make(K::CreateSynonym, std::move(s)));
 }

@@ -101,7 +101,7 @@ ParseStatus read_head(Parser& p, CreateTableParts& parts) {
   if (t.table_modifier && *t.table_modifier == "DICTIONARY") {
     p.eat(T::Dictionary);
   } else {
-    VANTREL_TRY(expect_token(p, T::Table));
+    VANTREL_TRY(expect_kind(p, T::Table));
   }
   t.if_not_exists = eat_if_not_exists(p);
   parts.kind_flag = kind_word_admits_raw_options(p, t.table_modifier);

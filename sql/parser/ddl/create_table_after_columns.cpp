@@ -52,7 +52,7 @@ ParseStatus read_dialect_option_lists(Parser& p, CreateTableParts& parts) {
   }
   if (p.check(T::Rollup)) {
     ++p.cursor;
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     ast::RollupProperty rollup;
     do {
       ast::RollupIndex index;
@@ -62,11 +62,11 @@ ParseStatus read_dialect_option_lists(Parser& p, CreateTableParts& parts) {
           VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
           index.expressions.push_back(std::move(name));
         } while (p.eat(T::Comma));
-        VANTREL_TRY(expect_token(p, T::RParen));
+        VANTREL_TRY(expect_kind(p, T::RParen));
       }
       rollup.expressions.push_back(std::move(index));
     } while (p.eat(T::Comma));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     parts.table.rollup = std::move(rollup);
   }
   return vantrel::ok_unit();
@@ -165,7 +165,7 @@ ParseResult<std::vector<Expression>> read_teradata_index_columns(Parser& p) {
     for (const auto& part : parts) name += (name.empty() ? "" : ".") + part.name;
     columns.push_back(column_node(bare_identifier(std::move(name))));
   } while (p.eat(T::Comma));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return columns;
 }
 
@@ -273,7 +273,7 @@ ParseStatus read_partition_and_cluster(Parser& p, CreateTableParts& parts) {
     do {
       VANTREL_TRY(expect_identifier(p));
     } while (p.eat(T::Comma));
-    if (parenthesized) VANTREL_TRY(expect_token(p, T::RParen));
+    if (parenthesized) VANTREL_TRY(expect_kind(p, T::RParen));
     t.properties.push_back(Expression::make(K::Raw, ast::Raw{token_range_source_text(p, from, p.cursor)}));
   }
   return vantrel::ok_unit();
@@ -281,12 +281,12 @@ ParseStatus read_partition_and_cluster(Parser& p, CreateTableParts& parts) {
 
 ParseStatus read_inherits(Parser& p, ast::CreateTable& t) {
   if (!match_plain_word(p, Word::Inherits)) return vantrel::ok_unit();
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   do {
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef parent, parse_qualified_name(p));
     t.inherits.push_back(std::move(parent));
   } while (p.eat(T::Comma));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return vantrel::ok_unit();
 }
 

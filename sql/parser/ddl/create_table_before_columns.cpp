@@ -25,13 +25,13 @@ using D = DialectType;
 Expression column_expression(std::string name) { return column_node(bare_identifier(std::move(name))); }
 
 ParseResult<Expression> read_sortkey_columns(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   ast::Tuple columns;
   do {
     VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
     columns.expressions.push_back(column_expression(std::move(name)));
   } while (p.eat(T::Comma));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::Tuple, std::move(columns));
 }
 
@@ -157,7 +157,7 @@ ParseStatus read_table_attributes_before_columns(Parser& p, CreateTableParts& pa
     if (match_plain_word(p, Word::Distkey)) {
       if (p.eat(T::LParen)) {
         VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier_token(p));
-        VANTREL_TRY(expect_token(p, T::RParen));
+        VANTREL_TRY(expect_kind(p, T::RParen));
         out.push_back(Expression::make(K::DistKeyProperty, ast::DistKeyProperty{column_expression(std::move(name))}));
       }
     } else if (check_plain_word(p, Word::Compound) || check_plain_word(p, Word::Interleaved)) {
@@ -243,7 +243,7 @@ ParseResult<ast::OnCommit> read_on_commit_action(Parser& p) {
 
 ParseResult<Expression> parse_create_table_as_query(Parser& p, CreateTableParts& parts) {
   ast::CreateTable& t = parts.table;
-  VANTREL_TRY(expect_token(p, T::As));
+  VANTREL_TRY(expect_kind(p, T::As));
   const T k = kind_at(p);
   if (p.current() && is_name_token(k)) {
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef source, parse_qualified_name(p));

@@ -65,7 +65,7 @@ ParseResult<std::optional<Expression>> parse_create_table_columns(Parser& p, Cre
     parts.no_column_list = true;
     return Out{};
   }
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   if (name_only_list(p, t)) {
     do {
       ast::ColumnDef column;
@@ -76,7 +76,7 @@ ParseResult<std::optional<Expression>> parse_create_table_columns(Parser& p, Cre
   } else {
     VANTREL_TRY(parse_table_element_list(p, t.columns, t.constraints));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   parts.no_column_list = false;
   if (p.is(DialectType::ClickHouse) && p.eat(T::As)) {
     const Token* source = p.current();

@@ -32,7 +32,7 @@ void drop_head_extras(ast::CreateTable& t) {
 
 // AT ( ... ) / BEFORE ( ... ) as written (cursor after the keyword).
 ParseResult<Expression> read_at_clause(Parser& p, std::size_t keyword_at) {
-  if (!p.check(T::LParen)) VANTREL_TRY(expect_token(p, T::LParen));
+  if (!p.check(T::LParen)) VANTREL_TRY(expect_kind(p, T::LParen));
   skip_parenthesized(p);
   return Expression::make(K::Raw, ast::Raw{token_range_source_text(p, keyword_at, p.cursor)});
 }
@@ -51,7 +51,7 @@ ParseResult<Expression> read_version_clause(Parser& p) {
     kind = "TIMESTAMP";
   } else {
     VANTREL_ASSIGN_OR_RETURN(kind, advance_token_text(p));
-    VANTREL_TRY(expect_token(p, T::As));
+    VANTREL_TRY(expect_kind(p, T::As));
     if (!match_word(p, Word::Of)) return vantrel::make_err(make_parse_error(p, "Expected OF after AS"));
   }
   VANTREL_ASSIGN_OR_RETURN(auto value, parse_bitwise(p));
@@ -79,13 +79,13 @@ ParseResult<Expression> parse_create_table_partition_of(Parser& p, CreateTablePa
     // The record keeps table constraints as such, not as nodes: until the
     // two meet, a list holding one is kept as the statement's text.
     if (!list.constraints.empty()) keep_statement_as_text(p);
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   Expression bound = var_node("DEFAULT");
   if (p.eat(T::Default)) {
     // DEFAULT partition: the bound stays "DEFAULT".
   } else if (p.eat(T::For)) {
-    VANTREL_TRY(expect_token(p, T::Values));
+    VANTREL_TRY(expect_kind(p, T::Values));
     VANTREL_ASSIGN_OR_RETURN(bound, parse_partition_bound_spec(p));
   }
   t.partition_of = Expression::make(
@@ -93,7 +93,7 @@ ParseResult<Expression> parse_create_table_partition_of(Parser& p, CreateTablePa
   if (p.check(T::Partition) || p.check(T::PartitionBy)) {
     const std::size_t from = p.cursor;
     if (p.eat(T::Partition)) {
-      VANTREL_TRY(expect_token(p, T::By));
+      VANTREL_TRY(expect_kind(p, T::By));
     } else {
       ++p.cursor;
     }
@@ -126,7 +126,7 @@ ParseResult<Expression> parse_bigquery_external_table(Parser& p, CreateTablePart
   t.uuid.reset();
   if (p.eat(T::LParen)) {
     VANTREL_TRY(parse_table_element_list(p, t.columns, t.constraints));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   while (p.check(T::With)) {
     const std::size_t with_at = p.cursor++;
@@ -140,7 +140,7 @@ ParseResult<Expression> parse_bigquery_external_table(Parser& p, CreateTablePart
         std::vector<ast::TableConstraint> dropped;
         VANTREL_TRY(parse_table_element_list(p, columns, dropped));
         t.with_partition_columns = std::move(columns);
-        VANTREL_TRY(expect_token(p, T::RParen));
+        VANTREL_TRY(expect_kind(p, T::RParen));
       }
     } else {
       p.cursor = with_at;

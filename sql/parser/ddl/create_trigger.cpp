@@ -81,7 +81,7 @@ ParseStatus read_when(Parser& p, ast::CreateTrigger& t) {
   if (!p.eat(T::When)) return vantrel::ok_unit();
   t.when_paren = p.eat(T::LParen);
   VANTREL_ASSIGN_OR_RETURN(t.when, parse_expression_guarded(p));
-  if (t.when_paren) VANTREL_TRY(expect_token(p, T::RParen));
+  if (t.when_paren) VANTREL_TRY(expect_kind(p, T::RParen));
   return vantrel::ok_unit();
 }
 
@@ -90,7 +90,7 @@ ParseResult<ast::TriggerBody> read_execute(Parser& p) {
   p.eat(T::Procedure);
   ast::TriggerBody::Execute e;
   VANTREL_ASSIGN_OR_RETURN(e.function, parse_qualified_name(p));
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   if (!p.check(T::RParen)) {
     while (true) {
       VANTREL_ASSIGN_OR_RETURN(Expression arg, parse_expression_guarded(p));
@@ -98,7 +98,7 @@ ParseResult<ast::TriggerBody> read_execute(Parser& p) {
       if (!p.eat(T::Comma)) break;
     }
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return ast::TriggerBody(std::move(e));
 }
 
@@ -118,7 +118,7 @@ ParseResult<ast::TriggerBody> read_block(Parser& p) {
   const std::size_t first = p.cursor;
   std::size_t depth = 1;
   while (true) {
-    if (p.at_end()) VANTREL_TRY(expect_token(p, T::End));
+    if (p.at_end()) VANTREL_TRY(expect_kind(p, T::End));
     if (p.check(T::Begin) || p.check(T::Case)) {
       ++depth;
     } else if (p.check(T::End) && !ends_a_compound_statement(p)) {
@@ -137,7 +137,7 @@ ParseResult<ast::TriggerBody> read_block(Parser& p) {
 
 ParseResult<Expression> parse_create_trigger(Parser& p, bool or_replace, bool or_alter, bool constraint,
                                              std::size_t start) {
-  VANTREL_TRY(expect_token(p, T::Trigger));
+  VANTREL_TRY(expect_kind(p, T::Trigger));
   ast::CreateTrigger t;
   t.or_replace = or_replace;
   t.or_alter = or_alter;
@@ -148,13 +148,13 @@ ParseResult<Expression> parse_create_trigger(Parser& p, bool or_replace, bool or
   } else if (p.eat(T::Before)) {
     t.timing = ast::TriggerTiming::Before;
   } else if (p.eat(T::Instead)) {
-    VANTREL_TRY(expect_token(p, T::Of));
+    VANTREL_TRY(expect_kind(p, T::Of));
     t.timing = ast::TriggerTiming::InsteadOf;
   } else {
     return make_raw_command(p, start);
   }
   VANTREL_ASSIGN_OR_RETURN(t.events, read_events(p));
-  VANTREL_TRY(expect_token(p, T::On));
+  VANTREL_TRY(expect_kind(p, T::On));
   VANTREL_ASSIGN_OR_RETURN(t.table, parse_qualified_name(p));
   if (constraint)
     read_constraint_clauses(p, t);

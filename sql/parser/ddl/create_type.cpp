@@ -38,14 +38,14 @@ ParseResult<TD> read_composite(Parser& p) {
     attributes.push_back(std::move(attribute));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return TD(TD::Composite{std::move(attributes)});
 }
 
 // ENUM ( 'label', ... ), cursor on ENUM.
 ParseResult<TD> read_enum(Parser& p) {
   ++p.cursor;
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   std::vector<std::string> labels;
   if (!p.check(T::RParen)) {
     while (true) {
@@ -54,7 +54,7 @@ ParseResult<TD> read_enum(Parser& p) {
       if (!p.eat(T::Comma)) break;
     }
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return TD(TD::Enum{std::move(labels)});
 }
 
@@ -71,7 +71,7 @@ ParseResult<std::string> read_function_name(Parser& p) {
 // cursor on RANGE.
 ParseResult<TD> read_range(Parser& p) {
   ++p.cursor;
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   if (match_plain_word(p, Word::Subtype)) p.eat(T::Eq);
   TD::Range range;
   const std::size_t start = p.cursor;
@@ -93,14 +93,14 @@ ParseResult<TD> read_range(Parser& p) {
       return TD(std::move(range));
     }
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return TD(std::move(range));
 }
 
 }  // namespace
 
 ParseResult<Expression> parse_create_type(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Type));
+  VANTREL_TRY(expect_kind(p, T::Type));
   ast::CreateType type;
   type.if_not_exists = eat_if_not_exists(p);
   VANTREL_ASSIGN_OR_RETURN(type.name, parse_qualified_name(p));

@@ -92,7 +92,7 @@ ParseStatus read_tags(Parser& p, ast::CreateView& v) {
     v.tags.emplace_back(std::move(name), std::move(value));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return vantrel::ok_unit();
 }
 
@@ -111,14 +111,14 @@ ParseStatus read_build(Parser& p, ast::CreateView& v) {
 
 // KEY ( name, ... ) after a typed column list.
 ParseResult<ast::UniqueKeyProperty> read_key_names(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   ast::UniqueKeyProperty key;
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_alias_name(p));
     key.expressions.push_back(identifier_node(std::move(name)));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return key;
 }
 
@@ -192,7 +192,7 @@ ParseStatus read_query(Parser& p, ast::CreateView& v) {
     } else {
       VANTREL_ASSIGN_OR_RETURN(v.query, parse_query_tail(p));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     v.query_parenthesized = true;
   } else if (p.check(T::With)) {
     VANTREL_ASSIGN_OR_RETURN(v.query, parse_statement(p));
@@ -208,7 +208,7 @@ ParseResult<Expression> parse_create_view(Parser& p, CreateViewOptions o) {
   const bool clickhouse = p.is(D::ClickHouse);
   const bool snowflake = p.is(D::Snowflake);
   auto as_written = [&] { return make_raw_command(p, o.statement_start); };
-  VANTREL_TRY(expect_token(p, T::View));
+  VANTREL_TRY(expect_kind(p, T::View));
   ast::CreateView v;
   v.or_replace = o.or_replace;
   v.or_alter = o.or_alter;
@@ -275,7 +275,7 @@ ParseResult<Expression> parse_replace_view(Parser& p) {
   CreateViewOptions view;
   view.or_replace = true;
   view.statement_start = p.cursor;
-  VANTREL_TRY(expect_token(p, T::Replace));
+  VANTREL_TRY(expect_kind(p, T::Replace));
   return parse_create_view(p, std::move(view));
 }
 

@@ -48,18 +48,18 @@ ParseResult<std::optional<Expression>> read_system_versioning(Parser& p) {
   if (!p.check(T::With) || !next_is(p, 1, T::LParen) || !check_plain_word_at(p, 2, Word::SystemVersioning))
     return Out{};
   p.cursor += 3;
-  VANTREL_TRY(expect_token(p, T::Eq));
+  VANTREL_TRY(expect_kind(p, T::Eq));
   ast::WithSystemVersioningProperty v;
   if (p.eat(T::On)) {
     v.on = boolean_node(true);
     if (p.eat(T::LParen)) {
       VANTREL_TRY(parse_system_versioning_options(p, v));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
     }
   } else if (!match_plain_word(p, Word::Off)) {
     return vantrel::make_err(make_parse_error(p, "Expected ON or OFF after SYSTEM_VERSIONING="));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   v.with_ = boolean_node(true);
   return Out{Expression::make(K::WithSystemVersioningProperty, std::move(v))};
 }
@@ -109,16 +109,16 @@ std::optional<std::string> parse_row_access_policy_text(Parser& p) {
 ParseStatus parse_system_versioning_options(Parser& p, ast::WithSystemVersioningProperty& v) {
   while (!p.at_end() && !p.check(T::RParen)) {
     if (match_plain_word(p, Word::HistoryTable)) {
-      VANTREL_TRY(expect_token(p, T::Eq));
+      VANTREL_TRY(expect_kind(p, T::Eq));
       VANTREL_ASSIGN_OR_RETURN(ast::TableRef table, parse_qualified_name(p));
       v.this_ = Expression::make(K::Table, std::move(table));
     } else if (match_plain_word(p, Word::DataConsistencyCheck)) {
-      VANTREL_TRY(expect_token(p, T::Eq));
+      VANTREL_TRY(expect_kind(p, T::Eq));
       VANTREL_ASSIGN_OR_RETURN(std::string check, expect_identifier(p));
       v.data_consistency = identifier_node(bare_identifier(ascii_upper(check)));
     } else if (match_plain_word(p, Word::HistoryRetentionPeriod)) {
       // The period decides how long history is kept: it is stored.
-      VANTREL_TRY(expect_token(p, T::Eq));
+      VANTREL_TRY(expect_kind(p, T::Eq));
       VANTREL_ASSIGN_OR_RETURN(v.retention_period, parse_retention_value(p));
     } else {
       // An option the tree has no field for: the statement is kept as written.
@@ -131,13 +131,13 @@ ParseStatus parse_system_versioning_options(Parser& p, ast::WithSystemVersioning
 }
 
 ParseResult<std::vector<Expression>> parse_parenthesized_name_nodes(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   std::vector<Expression> names;
   while (auto name = take_name(p)) {
     names.push_back(identifier_node(std::move(*name)));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return names;
 }
 

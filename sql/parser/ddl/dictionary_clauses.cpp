@@ -67,7 +67,7 @@ ParseResult<std::vector<Expression>> read_dictionary_settings(Parser& p) {
     pairs.push_back(Expression::make(K::Tuple, ast::Tuple{std::move(pair)}));
     p.eat(T::Comma);
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return pairs;
 }
 
@@ -83,12 +83,12 @@ ParseResult<std::optional<Expression>> parse_dictionary_property(Parser& p, std:
     VANTREL_ASSIGN_OR_RETURN(auto pairs, read_dictionary_settings(p));
     if (!pairs.empty()) property.settings = Expression::make(K::Tuple, ast::Tuple{std::move(pairs)});
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Out{Expression::make(K::DictProperty, std::move(property))};
 }
 
 ParseResult<Expression> parse_dictionary_range(Parser& p, std::string_view clause) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   ast::DictRange range;
   range.this_ = var_node(std::string(clause));
   if (match_word(p, Word::Min)) {
@@ -102,7 +102,7 @@ ParseResult<Expression> parse_dictionary_range(Parser& p, std::string_view claus
     range.min = number_literal("0");
     range.max = std::move(value);
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::DictRange, std::move(range));
 }
 

@@ -49,7 +49,7 @@ ParseResult<std::optional<std::vector<ast::DataType>>> read_argument_types(Parse
       if (!p.eat(T::Comma)) break;
     }
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Out{std::move(types)};
 }
 
@@ -94,7 +94,7 @@ ParseResult<Expression> parse_drop_function(Parser& p) {
 }
 
 ParseResult<Expression> parse_drop_sequence(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Sequence));
+  VANTREL_TRY(expect_kind(p, T::Sequence));
   ast::DropSequence d;
   d.if_exists = eat_if_exists(p);
   VANTREL_ASSIGN_OR_RETURN(d.name, parse_qualified_name(p));
@@ -103,7 +103,7 @@ ParseResult<Expression> parse_drop_sequence(Parser& p) {
 }
 
 ParseResult<Expression> parse_drop_database(Parser& p, std::size_t start) {
-  VANTREL_TRY(expect_token(p, T::Database));
+  VANTREL_TRY(expect_kind(p, T::Database));
   const bool clickhouse = p.is(DialectType::ClickHouse);
   ast::DropDatabase d;
   d.if_exists = eat_if_exists(p);

@@ -8,7 +8,7 @@
 namespace varilex {
 
 ParseResult<Expression> parse_drop_index(Parser& p) {
-  VANTREL_TRY(expect_token(p, TokenType::Index));
+  VANTREL_TRY(expect_kind(p, TokenType::Index));
   ast::DropIndex d;
   d.concurrently = match_plain_word(p, Word::Concurrently);
   d.if_exists = eat_if_exists(p);

@@ -8,7 +8,7 @@ namespace varilex {
 
 ParseResult<Expression> parse_drop_schema(Parser& p) {
   using T = TokenType;
-  VANTREL_TRY(expect_token(p, T::Schema));
+  VANTREL_TRY(expect_kind(p, T::Schema));
   ast::DropSchema drop;
   drop.if_exists = eat_if_exists(p);
   VANTREL_ASSIGN_OR_RETURN(drop.name, expect_alias_name(p));

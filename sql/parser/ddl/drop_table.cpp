@@ -42,7 +42,7 @@ std::size_t statement_start(const Parser& p, std::size_t at, TokenType first) {
 
 ParseResult<Expression> parse_drop_table(Parser& p, std::vector<std::string> leading_comments, bool iceberg) {
   const std::size_t at = p.cursor;
-  VANTREL_TRY(expect_token(p, T::Table));
+  VANTREL_TRY(expect_kind(p, T::Table));
   ast::DropTable drop;
   drop.leading_comments = std::move(leading_comments);
   drop.iceberg = iceberg;

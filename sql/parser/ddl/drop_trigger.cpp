@@ -8,7 +8,7 @@
 namespace varilex {
 
 ParseResult<Expression> parse_drop_trigger(Parser& p) {
-  VANTREL_TRY(expect_token(p, TokenType::Trigger));
+  VANTREL_TRY(expect_kind(p, TokenType::Trigger));
   ast::DropTrigger d;
   d.if_exists = eat_if_exists(p);
   VANTREL_ASSIGN_OR_RETURN(d.name, expect_name_token(p));

@@ -8,7 +8,7 @@
 namespace varilex {
 
 ParseResult<Expression> parse_drop_type(Parser& p) {
-  VANTREL_TRY(expect_token(p, TokenType::Type));
+  VANTREL_TRY(expect_kind(p, TokenType::Type));
   ast::DropType d;
   d.if_exists = eat_if_exists(p);
   VANTREL_ASSIGN_OR_RETURN(d.name, parse_qualified_name(p));

@@ -27,7 +27,7 @@ std::size_t drop_token_before(const Parser& p) {
 
 ParseResult<Expression> parse_drop_view(Parser& p, bool materialized) {
   const std::size_t start = drop_token_before(p);
-  VANTREL_TRY(expect_token(p, T::View));
+  VANTREL_TRY(expect_kind(p, T::View));
   ast::DropView d;
   d.if_exists = eat_if_exists(p);
   VANTREL_ASSIGN_OR_RETURN(d.name, parse_qualified_name(p));

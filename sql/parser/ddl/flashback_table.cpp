@@ -9,7 +9,7 @@ namespace varilex {
 
 ParseResult<Expression> parse_flashback_table(Parser& p) {
   if (!match_plain_word(p, Word::Flashback)) return vantrel::make_err(make_parse_error(p, "Expected FLASHBACK"));
-  VANTREL_TRY(expect_token(p, TokenType::Table));
+  VANTREL_TRY(expect_kind(p, TokenType::Table));
   ast::FlashbackTable f;
   VANTREL_ASSIGN_OR_RETURN(f.table, parse_qualified_name(p));
   if (p.eat(TokenType::To)) {

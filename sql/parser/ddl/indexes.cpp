@@ -46,7 +46,7 @@ ParseResult<std::vector<ast::IndexKeyPart>> parse_index_key_parts(Parser& p) {
           return vantrel::make_err(
               make_parse_error(p, "Expected a numeric prefix length or a parenthesized index expression"));
         part.prefix_length = std::string(token_text(p, p.tokens[p.cursor++]));
-        VANTREL_TRY(expect_token(p, T::RParen));
+        VANTREL_TRY(expect_kind(p, T::RParen));
       }
     }
     if (p.eat(T::Asc))

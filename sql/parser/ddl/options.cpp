@@ -101,7 +101,7 @@ ParseResult<std::optional<Expression>> parse_options_property(Parser& p) {
 }
 
 ParseResult<std::size_t> skip_balanced_group(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   int depth = 1;
   while (!p.at_end()) {
     if (p.check(T::LParen)) ++depth;
@@ -109,7 +109,7 @@ ParseResult<std::size_t> skip_balanced_group(Parser& p) {
     ++p.cursor;
   }
   const std::size_t close = p.cursor;
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return close;
 }
 

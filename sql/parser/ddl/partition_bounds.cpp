@@ -23,13 +23,13 @@ Expression single_or_tuple(std::vector<Expression> values) {
 // ( item, ... ) with at least one item.
 template <class ReadItem>
 ParseResult<Expression> read_list(Parser& p, ReadItem read_item) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   std::vector<Expression> values;
   do {
     VANTREL_ASSIGN_OR_RETURN(Expression value, read_item(p));
     values.push_back(std::move(value));
   } while (p.eat(T::Comma));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return single_or_tuple(std::move(values));
 }
 
@@ -47,16 +47,16 @@ ParseResult<Expression> parse_partition_bound_spec(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(bound.this_, read_list(p, parse_expression_guarded));
   } else if (p.eat(T::From)) {
     VANTREL_ASSIGN_OR_RETURN(bound.from_expressions, read_list(p, parse_range_bound_value));
-    VANTREL_TRY(expect_token(p, T::To));
+    VANTREL_TRY(expect_kind(p, T::To));
     VANTREL_ASSIGN_OR_RETURN(bound.to_expressions, read_list(p, parse_range_bound_value));
   } else if (p.eat(T::With)) {
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     match_word(p, Word::Modulus);
     VANTREL_ASSIGN_OR_RETURN(bound.this_, parse_expression_guarded(p));
-    VANTREL_TRY(expect_token(p, T::Comma));
+    VANTREL_TRY(expect_kind(p, T::Comma));
     match_word(p, Word::Remainder);
     VANTREL_ASSIGN_OR_RETURN(bound.expression, parse_expression_guarded(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   } else {
     return vantrel::make_err(make_parse_error(p, "Expected IN, FROM, or WITH after FOR VALUES in PARTITION OF"));
   }

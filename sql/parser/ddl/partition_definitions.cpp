@@ -79,7 +79,7 @@ ParseResult<std::vector<Expression>> read_range_bounds(Parser& p) {
     bounds.push_back(tuple_node(std::move(values)));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return bounds;
 }
 
@@ -99,9 +99,9 @@ ParseResult<std::vector<Expression>> read_range_partitions(Parser& p) {
 }
 
 ParseResult<Expression> read_guarded_in_parens(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return e;
 }
 
@@ -112,7 +112,7 @@ ParseResult<std::vector<Expression>> read_start_ranges(Parser& p) {
     ast::PartitionByRangePropertyDynamic range;
     range.use_start_end = true;
     VANTREL_ASSIGN_OR_RETURN(range.start, parse_parenthesized_value(p));
-    VANTREL_TRY(expect_token(p, T::End));
+    VANTREL_TRY(expect_kind(p, T::End));
     VANTREL_ASSIGN_OR_RETURN(range.end, parse_parenthesized_value(p));
     if (match_plain_word(p, Word::Every)) {
       VANTREL_ASSIGN_OR_RETURN(range.every, read_guarded_in_parens(p));
@@ -164,14 +164,14 @@ ParseResult<Expression> read_every_interval(Parser& p) {
 
 ParseResult<Expression> read_from_range(Parser& p) {
   ast::PartitionByRangePropertyDynamic range;
-  VANTREL_TRY(expect_token(p, T::From));
+  VANTREL_TRY(expect_kind(p, T::From));
   VANTREL_ASSIGN_OR_RETURN(range.start, parse_parenthesized_value(p));
-  VANTREL_TRY(expect_token(p, T::To));
+  VANTREL_TRY(expect_kind(p, T::To));
   VANTREL_ASSIGN_OR_RETURN(range.end, parse_parenthesized_value(p));
   if (p.eat(T::Interval)) {
     VANTREL_ASSIGN_OR_RETURN(range.every, read_every_interval(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::PartitionByRangePropertyDynamic, std::move(range));
 }
 
@@ -190,17 +190,17 @@ ParseResult<std::optional<Expression>> read_body(Parser& p, bool list) {
     VANTREL_ASSIGN_OR_RETURN(Expression range, read_from_range(p));
     return Out{std::move(range)};
   } else {
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return Out{};
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Out{tuple_node(std::move(items))};
 }
 
 }  // namespace
 
 ParseResult<std::vector<Expression>> parse_partition_value_list(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   std::vector<Expression> values;
   if (p.eat(T::RParen)) return values;
   while (true) {
@@ -212,7 +212,7 @@ ParseResult<std::vector<Expression>> parse_partition_value_list(Parser& p) {
     }
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return values;
 }
 

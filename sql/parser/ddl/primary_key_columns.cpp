@@ -51,7 +51,7 @@ ParseResult<Expression> parse_primary_key_columns(Parser& p, bool list_required)
     VANTREL_ASSIGN_OR_RETURN(Expression element, parse_key_list_element(p));
     key.expressions.push_back(std::move(element));
   } while (p.eat(T::Comma));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   // INCLUDE keeps its column list (and USING INDEX TABLESPACE its name).
   VANTREL_ASSIGN_OR_RETURN(key.include, parse_index_parameters_suffix(p));
   key.options = parse_constraint_characteristics(p);

@@ -105,7 +105,7 @@ bool at_parameter_name(const Parser& p) {
 }  // namespace
 
 ParseResult<Expression> parse_put_statement(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Put));
+  VANTREL_TRY(expect_kind(p, T::Put));
   ast::PutStmt put;
   if (p.check(T::String)) {
     put.source = token_text_string(p, p.tokens[p.cursor++]);

@@ -55,7 +55,7 @@ ParseResult<ast::ForeignKeyRef> parse_references_clause(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(ref.table, parse_qualified_name(p));
   if (p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(ref.columns, parse_identifier_list(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   if (p.eat(T::Match)) ref.match_type = read_match_type(p);
   bool actions = false;

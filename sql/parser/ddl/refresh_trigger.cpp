@@ -11,7 +11,7 @@ ParseResult<ast::RefreshTriggerProperty> parse_refresh_trigger(Parser& p) {
   ast::RefreshTriggerProperty refresh;
   VANTREL_ASSIGN_OR_RETURN(std::string method, expect_identifier(p));
   refresh.method = ascii_upper(method);
-  VANTREL_TRY(expect_token(p, TokenType::On));
+  VANTREL_TRY(expect_kind(p, TokenType::On));
   VANTREL_ASSIGN_OR_RETURN(std::string kind, expect_identifier(p));
   refresh.kind = ascii_upper(kind);
   if (*refresh.kind != "SCHEDULE") return refresh;

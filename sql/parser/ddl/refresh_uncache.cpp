@@ -25,8 +25,8 @@ ParseResult<Expression> parse_refresh_statement(Parser& p) {
 
 ParseResult<Expression> parse_uncache_statement(Parser& p) {
   using T = TokenType;
-  VANTREL_TRY(expect_token(p, T::Uncache));
-  VANTREL_TRY(expect_token(p, T::Table));
+  VANTREL_TRY(expect_kind(p, T::Uncache));
+  VANTREL_TRY(expect_kind(p, T::Table));
   ast::Uncache uncache;
   uncache.if_exists = eat_if_exists(p);
   VANTREL_ASSIGN_OR_RETURN(uncache.table, expect_name_token(p));

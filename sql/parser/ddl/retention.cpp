@@ -43,7 +43,7 @@ ParseResult<Expression> parse_retention_value(Parser& p) {
 
 ParseResult<Expression> parse_data_deletion_option(Parser& p) {
   if (!p.at_end()) ++p.cursor;  // DATA_DELETION
-  VANTREL_TRY(expect_token(p, T::Eq));
+  VANTREL_TRY(expect_kind(p, T::Eq));
   bool on = false;
   if (p.check(T::On) || check_plain_word(p, Word::On)) {
     ++p.cursor;
@@ -58,18 +58,18 @@ ParseResult<Expression> parse_data_deletion_option(Parser& p) {
     // skipped: it would change what the table keeps.
     while (!p.at_end() && !p.check(T::RParen)) {
       if (match_plain_word(p, Word::FilterColumn)) {
-        VANTREL_TRY(expect_token(p, T::Eq));
+        VANTREL_TRY(expect_kind(p, T::Eq));
         VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
         prop.filter_column = column_node(std::move(name));
       } else if (match_plain_word(p, Word::RetentionPeriod)) {
-        VANTREL_TRY(expect_token(p, T::Eq));
+        VANTREL_TRY(expect_kind(p, T::Eq));
         VANTREL_ASSIGN_OR_RETURN(prop.retention_period, parse_retention_value(p));
       } else {
         return vantrel::make_err(make_parse_error(p, "Expected FILTER_COLUMN or RETENTION_PERIOD"));
       }
       if (!p.eat(T::Comma)) break;
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   return Expression::make(K::DataDeletionProperty, std::move(prop));
 }

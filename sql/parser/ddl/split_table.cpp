@@ -18,9 +18,9 @@ using Mode = ast::SplitTableMode;
 
 // "(" arguments ")".
 ParseResult<std::vector<Expression>> parse_parenthesized_argument_list(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> values, parse_function_arguments(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return values;
 }
 
@@ -34,7 +34,7 @@ ParseResult<Mode> parse_split_mode(Parser& p) {
   if (p.eat(T::Between)) {
     Mode::Between between;
     VANTREL_ASSIGN_OR_RETURN(between.lower, parse_parenthesized_argument_list(p));
-    VANTREL_TRY(expect_token(p, T::And));
+    VANTREL_TRY(expect_kind(p, T::And));
     VANTREL_ASSIGN_OR_RETURN(between.upper, parse_parenthesized_argument_list(p));
     if (!match_plain_word(p, Word::Regions))
       return vantrel::make_err(make_parse_error(p, "Expected REGIONS in SPLIT TABLE"));
@@ -57,17 +57,17 @@ ParseResult<Mode> parse_split_mode(Parser& p) {
 ParseResult<Expression> parse_split_table_statement(Parser& p) {
   if (!match_plain_word(p, Word::Split)) return vantrel::make_err(make_parse_error(p, "Expected SPLIT"));
   const bool all_partitions = p.eat(T::Partition);
-  VANTREL_TRY(expect_token(p, T::Table));
+  VANTREL_TRY(expect_kind(p, T::Table));
   ast::SplitTable s;
   VANTREL_ASSIGN_OR_RETURN(s.table, parse_qualified_name(p));
   if (p.eat(T::Partition)) {
     Scope::Partitions partitions;
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     do {
       VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
       partitions.names.push_back(std::move(name));
     } while (p.eat(T::Comma));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     s.partition_scope = Scope(std::move(partitions));
   } else if (all_partitions) {
     s.partition_scope = Scope(Scope::Tag::AllPartitions);

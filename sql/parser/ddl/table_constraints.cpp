@@ -81,7 +81,7 @@ ParseResult<TC> parse_primary_key_constraint(Parser& p, std::optional<ast::Ident
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier column, parse_identifier(p));
     pk.columns.push_back(std::move(column));
   } else {
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     if (!p.check(T::RParen)) {
       if (ch) {
         VANTREL_ASSIGN_OR_RETURN(pk.columns, read_clickhouse_key_expressions(p));
@@ -96,12 +96,12 @@ ParseResult<TC> parse_primary_key_constraint(Parser& p, std::optional<ast::Ident
         VANTREL_ASSIGN_OR_RETURN(pk.columns, parse_key_column_names(p));
       }
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   if (match_plain_word(p, Word::Include)) {
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(pk.include_columns, parse_identifier_list(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   pk.modifiers = read_modifiers(p, std::move(clustered));
   pk.name = std::move(name);
@@ -139,7 +139,7 @@ ParseResult<TC> parse_unique_constraint(Parser& p, std::optional<ast::Identifier
   } else {
     VANTREL_ASSIGN_OR_RETURN(columns, parse_key_column_names(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   ast::ConstraintModifiers modifiers = read_modifiers(p, std::move(clustered));
   if (index_form) {
     TC::Index idx;
@@ -164,9 +164,9 @@ ParseResult<TC> parse_unique_constraint(Parser& p, std::optional<ast::Identifier
 ParseResult<TC> parse_foreign_key_constraint(Parser& p, std::optional<ast::Identifier> name) {
   p.cursor += 2;
   TC::ForeignKey fk;
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(fk.columns, parse_identifier_list(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (p.eat(T::References)) {
     VANTREL_ASSIGN_OR_RETURN(fk.references, parse_references_clause(p));
   } else {
@@ -198,7 +198,7 @@ ParseResult<Expression> read_parenthesized_condition(Parser& p) {
   } else {
     VANTREL_ASSIGN_OR_RETURN(e, parse_expression_guarded(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return e;
 }
 
@@ -214,7 +214,7 @@ ParseResult<TC> parse_check_constraint(Parser& p, std::optional<ast::Identifier>
     VANTREL_ASSIGN_OR_RETURN(e, parse_xor_rest(p, std::move(e)));
     VANTREL_ASSIGN_OR_RETURN(c.expression, parse_or_rest(p, std::move(e)));
   } else {
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
   }
   c.modifiers = parse_index_options(p);
   c.name = std::move(name);
@@ -235,7 +235,7 @@ ParseResult<ast::ExcludeElement> read_exclude_element(Parser& p) {
   }
   ast::ExcludeElement element;
   element.expression = token_range_source_text(p, start, p.cursor);
-  VANTREL_TRY(expect_token(p, T::With));
+  VANTREL_TRY(expect_kind(p, T::With));
   if (p.at_end()) return vantrel::make_err(unexpected_end_error(p));
   element.operator_ = token_range_source_text(p, p.cursor, p.cursor + 1);
   ++p.cursor;
@@ -248,30 +248,30 @@ ParseResult<TC> parse_exclude_constraint(Parser& p, std::optional<ast::Identifie
   if (p.eat(T::Using)) {
     VANTREL_ASSIGN_OR_RETURN(x.using_, expect_identifier_token(p));
   }
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(ast::ExcludeElement element, read_exclude_element(p));
     x.elements.push_back(std::move(element));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (match_plain_word(p, Word::Include)) {
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(x.include_columns, parse_identifier_list(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   if (p.eat(T::With)) {
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     while (true) {
       VANTREL_ASSIGN_OR_RETURN(std::string key, expect_identifier_token(p));
-      VANTREL_TRY(expect_token(p, T::Eq));
+      VANTREL_TRY(expect_kind(p, T::Eq));
       if (p.at_end()) return vantrel::make_err(unexpected_end_error(p));
       std::string value = token_range_source_text(p, p.cursor, p.cursor + 1);
       ++p.cursor;
       x.with_params.emplace_back(std::move(key), std::move(value));
       if (!p.eat(T::Comma)) break;
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   // USING INDEX without TABLESPACE is left to the caller rather than lost.
   if (p.check(T::Using) && p.check_next(T::Index) && check_plain_word_at(p, 2, Word::Tablespace)) {
@@ -279,9 +279,9 @@ ParseResult<TC> parse_exclude_constraint(Parser& p, std::optional<ast::Identifie
     VANTREL_ASSIGN_OR_RETURN(x.using_index_tablespace, expect_identifier_token(p));
   }
   if (p.eat(T::Where)) {
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(x.where_clause, parse_expression_guarded(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   x.modifiers = parse_index_options(p);
   x.name = std::move(name);
@@ -292,7 +292,7 @@ ParseResult<TC> parse_default_constraint(Parser& p, std::optional<ast::Identifie
   ++p.cursor;
   TC::Default d;
   VANTREL_ASSIGN_OR_RETURN(d.expression, parse_expression_guarded(p));
-  VANTREL_TRY(expect_token(p, T::For));
+  VANTREL_TRY(expect_kind(p, T::For));
   VANTREL_ASSIGN_OR_RETURN(d.column, expect_identifier_or_number(p));
   d.name = std::move(name);
   return TC(std::move(d));
@@ -352,7 +352,7 @@ ParseResult<std::vector<ast::Identifier>> parse_key_column_names(Parser& p) {
     std::string suffix;
     if (p.eat(T::LParen)) {
       if (p.check(T::Number)) suffix = "(" + std::string(token_text(p, p.tokens[p.cursor++])) + ")";
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
     }
     if (p.eat(T::Asc))
       suffix += " ASC";

@@ -41,7 +41,7 @@ bool key_starts_index(const Parser& p) {
 
 // LIKE source [INCLUDING | EXCLUDING option] ...
 ParseResult<TC> read_like_element(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Like));
+  VANTREL_TRY(expect_kind(p, T::Like));
   TC::Like like;
   VANTREL_ASSIGN_OR_RETURN(like.source, parse_qualified_name(p));
   while (true) {
@@ -94,7 +94,7 @@ ParseResult<TC> read_mysql_index_element(Parser& p) {
 // INDEX name expr [TYPE type] [GRANULARITY n]. The expression stops before
 // OR and XOR, which ClickHouse does not allow there unparenthesised.
 ParseResult<TC> read_clickhouse_index_element(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Index));
+  VANTREL_TRY(expect_kind(p, T::Index));
   TC::Index index;
   VANTREL_ASSIGN_OR_RETURN(index.name, parse_identifier(p));
   auto expression = guarded_step(p, [&]() -> ParseResult<Expression> {
@@ -129,7 +129,7 @@ ParseResult<TC> read_projection_element(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(projection.name, parse_identifier(p));
   if (p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(projection.expression, parse_statement(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     if (p.check(T::With) && p.check_next(T::Settings)) {
       p.cursor += 2;
       // The projection has no field for its settings: the statement is
@@ -168,11 +168,11 @@ ParseResult<TC> read_projection_element(Parser& p) {
 // PERIOD FOR SYSTEM_TIME (start, end); the cursor is past the three words.
 ParseResult<TC> read_period_element(Parser& p) {
   TC::PeriodForSystemTime period;
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(period.start_col, expect_alias_name(p));
-  VANTREL_TRY(expect_token(p, T::Comma));
+  VANTREL_TRY(expect_kind(p, T::Comma));
   VANTREL_ASSIGN_OR_RETURN(period.end_col, expect_alias_name(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return TC(std::move(period));
 }
 
@@ -242,7 +242,7 @@ ParseResult<std::optional<Expression>> parse_clickhouse_index_type(Parser& p) {
       call.args.push_back(std::move(arg));
     } while (p.eat(T::Comma));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Out{Expression::make(K::Function, std::move(call))};
 }
 
@@ -263,9 +263,9 @@ ParseStatus parse_table_element_list(Parser& p, std::vector<ast::ColumnDef>& col
 
 // The key list and options every MySQL-family index form ends with.
 ParseStatus read_index_keys_and_options(Parser& p, ast::TableConstraint::Index& index) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(auto parts, parse_index_key_parts(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   IndexKeys keys = simplify_index_key_parts(std::move(parts));
   index.columns = std::move(keys.columns);
   index.key_parts = std::move(keys.parts);

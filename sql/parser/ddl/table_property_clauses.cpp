@@ -58,7 +58,7 @@ std::optional<Expression> read_stored_as(Parser& p) {
 
 // ( key [= value], ... ) of TBLPROPERTIES.
 ParseResult<Expression> read_property_list(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(auto entries, parse_property_entries(p));
   return Expression::make(K::Properties, ast::Properties{std::move(entries)});
 }
@@ -72,10 +72,10 @@ ParseResult<Expression> read_data_source_options(Parser& p) {
 
 // BY ( arguments ) of CLUSTERED and SORTED.
 ParseResult<std::vector<Expression>> read_by_arguments(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::By));
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::By));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(auto args, parse_function_arguments(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return args;
 }
 
@@ -123,9 +123,9 @@ ParseResult<Expression> read_partition_item(Parser& p) {
       (token_word(*t) == Word::Bucket || token_word(*t) == Word::Truncate)) {
     std::string name = token_text_string(p, *t);
     ++p.cursor;
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(auto args, parse_function_arguments(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return function_node(std::move(name), std::move(args));
   }
   const Token* type = p.peek(1);
@@ -142,15 +142,15 @@ ParseResult<Expression> read_partition_item(Parser& p) {
 
 // BY ( item, ... ) after PARTITIONED.
 ParseResult<Expression> read_partitioned_by(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::By));
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::By));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   ast::Tuple items;
   while (!p.check(T::RParen)) {
     VANTREL_ASSIGN_OR_RETURN(Expression item, read_partition_item(p));
     items.expressions.push_back(std::move(item));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::PartitionedByProperty,
                           ast::PartitionedByProperty{Expression::make(K::Tuple, std::move(items))});
 }
@@ -221,7 +221,7 @@ ParseResult<std::vector<Expression>> parse_property_entries(Parser& p) {
     entries.push_back(std::move(key));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return entries;
 }
 

@@ -40,7 +40,7 @@ ParseResult<std::optional<Kind>> read_placement(Parser& p) {
   p.eat(T::Eq);
   Kind::PlacementPolicy placement;
   if (set) {
-    VANTREL_TRY(expect_token(p, T::Default));
+    VANTREL_TRY(expect_kind(p, T::Default));
   } else if (!p.eat(T::Default)) {
     VANTREL_ASSIGN_OR_RETURN(placement.policy, parse_identifier(p));
   }
@@ -51,7 +51,7 @@ ParseResult<std::optional<Kind>> read_placement(Parser& p) {
 ParseResult<Kind> read_ttl(Parser& p) {
   Kind::Ttl ttl;
   VANTREL_ASSIGN_OR_RETURN(ttl.column, parse_identifier(p));
-  VANTREL_TRY(expect_token(p, T::Plus));
+  VANTREL_TRY(expect_kind(p, T::Plus));
   VANTREL_ASSIGN_OR_RETURN(Expression interval, guarded_primary(p));
   if (!interval.is(ExpressionKind::Interval))
     return vantrel::make_err(make_parse_error(p, "Expected INTERVAL in TiDB TTL option"));

@@ -13,12 +13,12 @@ ParseResult<std::optional<Expression>> parse_time_travel_point(Parser& p) {
   using Out = std::optional<Expression>;
   if (!check_plain_word(p, Word::At) && !p.check(T::Before)) return Out{};
   const std::size_t first = p.cursor++;
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   std::size_t depth = 1;
   while (depth > 0) {
     // A point cut off by the end of the statement is incomplete SQL.
     if (p.at_statement_end()) {
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
     }
     if (p.check(T::LParen)) ++depth;
     if (p.check(T::RParen)) --depth;

@@ -60,7 +60,7 @@ ParseResult<UntypedColumns> parse_untyped_column_list(Parser& p) {
             col.constraint_order.push_back(CT::Check);
             if (p.eat(T::LParen)) {
               VANTREL_ASSIGN_OR_RETURN(Expression cond, vantrel::with_stack_growth([&] { return parse_expression(p); }));
-              VANTREL_TRY(expect_token(p, T::RParen));
+              VANTREL_TRY(expect_kind(p, T::RParen));
               col.constraints.push_back(CC(CC::Check{std::move(cond)}));
             }
           } else {

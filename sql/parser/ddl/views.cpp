@@ -22,7 +22,7 @@ using K = ExpressionKind;
 }  // namespace
 
 ParseResult<std::vector<ast::ViewColumn>> parse_view_column_list(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   std::vector<ast::ViewColumn> out;
   while (true) {
     ast::ViewColumn column;
@@ -41,7 +41,7 @@ ParseResult<std::vector<ast::ViewColumn>> parse_view_column_list(Parser& p) {
     out.push_back(std::move(column));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return out;
 }
 

@@ -22,7 +22,7 @@ bool array_element_at(const Parser& p) {
 // other tokens are not elements.
 ParseResult<std::string> read_array_value(Parser& p) {
   const std::size_t first = p.cursor++;
-  VANTREL_TRY(expect_token(p, T::LBracket));
+  VANTREL_TRY(expect_kind(p, T::LBracket));
   if (array_element_at(p)) {
     ++p.cursor;
     while (p.eat(T::Comma)) {
@@ -30,7 +30,7 @@ ParseResult<std::string> read_array_value(Parser& p) {
       ++p.cursor;
     }
   }
-  VANTREL_TRY(expect_token(p, T::RBracket));
+  VANTREL_TRY(expect_kind(p, T::RBracket));
   return token_range_source_text(p, first, p.cursor);
 }
 
@@ -67,17 +67,17 @@ ParseResult<std::string> read_option_value(Parser& p) {
 
 ParseResult<std::vector<std::pair<std::string, std::string>>> parse_with_option_list(Parser& p) {
   std::vector<std::pair<std::string, std::string>> options;
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   while (!p.check(T::RParen)) {
     const bool partitioned = p.current() && token_word(*p.current()) == Word::Partitioned;
     VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
     if (partitioned && p.eat(T::By)) name = "PARTITIONED_BY";
-    VANTREL_TRY(expect_token(p, T::Eq));
+    VANTREL_TRY(expect_kind(p, T::Eq));
     VANTREL_ASSIGN_OR_RETURN(std::string value, read_option_value(p));
     options.emplace_back(std::move(name), std::move(value));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return options;
 }
 

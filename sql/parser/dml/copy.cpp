@@ -49,7 +49,7 @@ ParseResult<Expression> read_target_columns(Parser& p, Expression table) {
     schema.expressions.push_back(column_node(std::move(id)));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::Schema, std::move(schema));
 }
 
@@ -151,7 +151,7 @@ ParseStatus read_wrapped_options(Parser& p, ast::CopyStmt& copy) {
     copy.params.push_back(std::move(param));
     p.eat(T::Comma);
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return vantrel::ok_unit();
 }
 
@@ -181,7 +181,7 @@ ParseStatus read_options(Parser& p, ast::CopyStmt& copy) {
 }  // namespace
 
 ParseResult<Expression> parse_copy_statement(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Copy));
+  VANTREL_TRY(expect_kind(p, T::Copy));
   ast::CopyStmt copy;
   copy.is_into = p.eat(T::Into);
   VANTREL_ASSIGN_OR_RETURN(copy.this_, read_target(p));

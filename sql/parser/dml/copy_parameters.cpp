@@ -117,9 +117,9 @@ ParseResult<std::vector<Expression>> read_name_list(Parser& p) {
 
 // ( primaries ) as a Tuple, cursor on "(".
 ParseResult<Expression> read_tuple(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> items, read_primary_list(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::Tuple, ast::Tuple{std::move(items)});
 }
 
@@ -136,7 +136,7 @@ ParseStatus read_value_after_eq(Parser& p, ast::CopyParameter& param) {
   } else {
     VANTREL_ASSIGN_OR_RETURN(param.values, read_name_list(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return vantrel::ok_unit();
 }
 
@@ -221,7 +221,7 @@ ParseResult<ast::CopyParameter> parse_copy_parameter(Parser& p) {
         VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> items, read_primary_list(p));
         param.value = Expression::make(K::Tuple, ast::Tuple{std::move(items)});
       }
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       return param;
     case T::RParen: case T::Comma: case T::Semicolon: case T::Eof:
       return param;

@@ -49,7 +49,7 @@ ParseResult<ast::TableRef> parse_parenthesized_source(Parser& p) {
   if (p.check_next(T::Values)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(Expression rows, parse_values_list(p, false));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     ast::Paren paren;
     paren.this_ = std::move(rows);
     source = Expression::make(K::Paren, std::move(paren));
@@ -67,7 +67,7 @@ ParseResult<ast::TableRef> parse_parenthesized_source(Parser& p) {
         t.column_aliases.push_back(std::move(c));
         if (!p.eat(T::Comma)) break;
       }
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
     }
   }
   return t;
@@ -105,9 +105,9 @@ ParseStatus parse_using_sources(Parser& p, ast::Delete& d) {
 // FORCE INDEX (name), else an alias with or without AS.
 ParseStatus parse_target_alias(Parser& p, ast::Delete& d) {
   if (match_words(p, {Word::Force, Word::Index})) {
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier index, expect_identifier_or_number(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     d.force_index = std::move(index.name);
   } else if (at_alias_name(p)) {
     if (!check_plain_word(p, Word::Force)) {
@@ -145,7 +145,7 @@ ParseResult<bool> parse_target(Parser& p, ast::Delete& d) {
     }
     d.tables = std::move(names);
   }
-  VANTREL_TRY(expect_token(p, T::From));
+  VANTREL_TRY(expect_kind(p, T::From));
   only = p.eat(T::Only);
   VANTREL_ASSIGN_OR_RETURN(d.table, parse_qualified_name(p));
   d.table.only = only;

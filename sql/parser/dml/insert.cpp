@@ -57,12 +57,12 @@ ParseResult<std::string> parse_conflict_action(Parser& p) {
 // INTO FUNCTION name(args): the table function target.
 ParseResult<Expression> parse_function_target(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   std::vector<Expression> args;
   if (!p.check(T::RParen)) {
     VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return function_node(std::move(name), std::move(args));
 }
 
@@ -85,7 +85,7 @@ ParseResult<ast::TableRef> parse_target_name(Parser& p, ast::Identifier first) {
 
 // PARTITION (name [= value], ...) after the consumed PARTITION.
 ParseResult<std::vector<std::pair<ast::Identifier, std::optional<Expression>>>> parse_partition_values(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   std::vector<std::pair<ast::Identifier, std::optional<Expression>>> out;
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_name_token(p));
@@ -96,7 +96,7 @@ ParseResult<std::vector<std::pair<ast::Identifier, std::optional<Expression>>>> 
     out.emplace_back(std::move(name), std::move(value));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return out;
 }
 
@@ -107,7 +107,7 @@ ParseResult<std::vector<Expression>> parse_set_row(Parser& p, std::vector<ast::I
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier column, expect_identifier_or_number(p));
     columns.push_back(std::move(column));
-    VANTREL_TRY(expect_token(p, T::Eq));
+    VANTREL_TRY(expect_kind(p, T::Eq));
     if (p.eat(T::Default)) {
       row.push_back(Expression::make(K::Command, ast::Command{"DEFAULT"}));
     } else {
@@ -124,9 +124,9 @@ ParseResult<std::vector<Expression>> parse_set_row(Parser& p, std::vector<ast::I
 ParseResult<std::vector<std::vector<Expression>>> parse_format_values_rows(Parser& p) {
   std::vector<std::vector<Expression>> rows;
   while (true) {
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(auto row, parse_function_arguments(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     rows.push_back(std::move(row));
     if (!p.eat(T::Comma)) break;
   }
@@ -149,12 +149,12 @@ ParseResult<std::vector<std::vector<Expression>>> parse_values_rows(Parser& p) {
     return rows;
   }
   while (true) {
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     std::vector<Expression> row;
     if (!p.check(T::RParen)) {
       VANTREL_ASSIGN_OR_RETURN(row, parse_value_row_items(p));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     rows.push_back(std::move(row));
     if (p.eat(T::Comma)) {
       if (ch && !p.check(T::LParen)) break;
@@ -255,7 +255,7 @@ ParseResult<Expression> parse_insert(Parser& p) {
     if (word_is(p.current(), Word::Directory)) return parse_insert_directory(p, std::move(ins), local);
     p.eat(T::Into);
   } else {
-    VANTREL_TRY(expect_token(p, T::Into));
+    VANTREL_TRY(expect_kind(p, T::Into));
   }
   p.eat(T::Table);
   ast::Identifier first;
@@ -306,7 +306,7 @@ ParseResult<Expression> parse_insert(Parser& p) {
     if (clickhouse_column_matcher(p)) return make_raw_command(p, start);
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(ins.columns, parse_identifier_list(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   return parse_insert_rest(p, std::move(ins), start);
 }

@@ -61,7 +61,7 @@ ParseResult<Expression> parse_insert_directory(Parser& p, ast::Insert head, bool
     VANTREL_ASSIGN_OR_RETURN(dir.row_format, parse_directory_row_format(p));
   }
   if (match_plain_word(p, Word::Stored)) {
-    VANTREL_TRY(expect_token(p, T::As));
+    VANTREL_TRY(expect_kind(p, T::As));
     VANTREL_ASSIGN_OR_RETURN(dir.stored_as, expect_identifier_token(p));
   }
   VANTREL_ASSIGN_OR_RETURN(Expression query, parse_statement(p));

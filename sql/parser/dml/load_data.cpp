@@ -24,29 +24,29 @@ ParseResult<std::string> clause_string(Parser& p, const char* message) {
 }  // namespace
 
 ParseResult<Expression> parse_load_data(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Load));
+  VANTREL_TRY(expect_kind(p, T::Load));
   VANTREL_ASSIGN_OR_RETURN(OwnedToken word, advance_token(p));
   if (token_word(p.tokens[p.cursor - 1]) != Word::Data)
     return vantrel::make_err(make_parse_error(p, "Expected DATA after LOAD"));
   ast::LoadData load;
   load.local = p.eat(T::Local);
-  VANTREL_TRY(expect_token(p, T::Inpath));
+  VANTREL_TRY(expect_kind(p, T::Inpath));
   VANTREL_ASSIGN_OR_RETURN(load.inpath, clause_string(p, "Expected string literal after INPATH"));
   load.overwrite = p.eat(T::Overwrite);
-  VANTREL_TRY(expect_token(p, T::Into));
-  VANTREL_TRY(expect_token(p, T::Table));
+  VANTREL_TRY(expect_kind(p, T::Into));
+  VANTREL_TRY(expect_kind(p, T::Table));
   VANTREL_ASSIGN_OR_RETURN(ast::TableRef table, parse_qualified_name(p));
   load.table = Expression::make(ExpressionKind::Table, std::move(table));
   if (p.eat(T::Partition)) {
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     while (true) {
       VANTREL_ASSIGN_OR_RETURN(ast::Identifier column, expect_name_or_keyword(p));
-      VANTREL_TRY(expect_token(p, T::Eq));
+      VANTREL_TRY(expect_kind(p, T::Eq));
       VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
       load.partition.emplace_back(std::move(column), std::move(value));
       if (!p.eat(T::Comma)) break;
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   if (p.eat(T::InputFormat)) {
     VANTREL_ASSIGN_OR_RETURN(load.input_format, clause_string(p, "Expected string literal after INPUTFORMAT"));

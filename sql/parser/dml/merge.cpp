@@ -34,7 +34,7 @@ Expression with_table_alias(Parser& p, Expression table) {
 ParseResult<Expression> parse_merge_subquery(Parser& p) {
   ast::Subquery sq;
   VANTREL_ASSIGN_OR_RETURN(sq.this_, parse_statement(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   sq.trailing_comments = previous_token_trailing_comments(p);
   const Token* t = p.current();
   const bool named = t && (is_name_token(t->token_type) || p.eat(T::As) || token_can_be_alias(p));
@@ -46,7 +46,7 @@ ParseResult<Expression> parse_merge_subquery(Parser& p) {
       sq.column_aliases.push_back(std::move(column));
       if (!p.eat(T::Comma)) break;
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   return Expression::make(K::Subquery, std::move(sq));
 }

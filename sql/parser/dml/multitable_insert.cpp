@@ -53,12 +53,12 @@ ParseResult<Expression> parse_multitable_insert(Parser& p, std::vector<std::stri
     if (target) insert.table = std::move(target->as<ast::TableRef>());
     if (p.eat(T::LParen)) {
       VANTREL_ASSIGN_OR_RETURN(insert.columns, parse_identifier_list(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
     }
     if (p.eat(T::Values)) {
-      VANTREL_TRY(expect_token(p, T::LParen));
+      VANTREL_TRY(expect_kind(p, T::LParen));
       VANTREL_ASSIGN_OR_RETURN(auto row, parse_function_arguments(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       insert.values.push_back(std::move(row));
     }
     ast::ConditionalInsert ci;

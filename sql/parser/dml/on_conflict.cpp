@@ -39,7 +39,7 @@ ParseResult<Expression> parse_assignment(Parser& p, bool with_span) {
   } else {
     target = identifier_node(std::move(first));
   }
-  VANTREL_TRY(expect_token(p, T::Eq));
+  VANTREL_TRY(expect_kind(p, T::Eq));
   VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
   return binary_node(K::Eq, std::move(target), std::move(value));
 }
@@ -52,7 +52,7 @@ ParseResult<Expression> parse_conflict_keys(Parser& p) {
     keys.push_back(Expression::make(K::Ordered, std::move(key)));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::Tuple, ast::Tuple{std::move(keys)});
 }
 
@@ -75,7 +75,7 @@ ParseResult<Expression> parse_on_conflict(Parser& p) {
     ++p.cursor;
     oc.action = identifier_node(bare_identifier("NOTHING"));
   } else if (p.eat(T::Update)) {
-    VANTREL_TRY(expect_token(p, T::Set));
+    VANTREL_TRY(expect_kind(p, T::Set));
     std::vector<Expression> assignments;
     while (true) {
       VANTREL_ASSIGN_OR_RETURN(Expression a, parse_assignment(p, true));
@@ -93,8 +93,8 @@ ParseResult<Expression> parse_on_conflict(Parser& p) {
 }
 
 ParseResult<Expression> parse_on_duplicate_key_update(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::Key));
-  VANTREL_TRY(expect_token(p, T::Update));
+  VANTREL_TRY(expect_kind(p, T::Key));
+  VANTREL_TRY(expect_kind(p, T::Update));
   ast::OnConflict oc;
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(Expression a, parse_assignment(p, false));

@@ -33,7 +33,7 @@ ParseResult<std::vector<ast::Identifier>> read_replace_columns(Parser& p) {
     columns.push_back(std::move(column));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return columns;
 }
 
@@ -54,12 +54,12 @@ ParseResult<Expression> parse_replace_into(Parser& p, ast::Insert ins) {
   if (p.at_statement_end()) return Expression::make(K::Insert, std::move(ins));
   if (p.eat(T::Values)) {
     do {
-      VANTREL_TRY(expect_token(p, T::LParen));
+      VANTREL_TRY(expect_kind(p, T::LParen));
       std::vector<Expression> row;
       if (!p.check(T::RParen)) {
         VANTREL_ASSIGN_OR_RETURN(row, parse_function_arguments(p));
       }
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       ins.values.push_back(std::move(row));
     } while (p.eat(T::Comma));
     return Expression::make(K::Insert, std::move(ins));
@@ -89,7 +89,7 @@ ParseResult<Expression> parse_replace_statement(Parser& p) {
   if (!p.check(T::RParen)) {
     VANTREL_ASSIGN_OR_RETURN(f.args, parse_function_arguments(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::Function, std::move(f));
 }
 

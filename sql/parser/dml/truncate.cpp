@@ -41,7 +41,7 @@ bool has_clickhouse_only_clause(const Parser& p) {
 
 ParseResult<Expression> parse_truncate(Parser& p) {
   const std::size_t start = p.cursor;
-  VANTREL_TRY(expect_token(p, T::Truncate));
+  VANTREL_TRY(expect_kind(p, T::Truncate));
   // ClickHouse TRUNCATE ALL TABLES FROM db [LIKE 'x'] has no tree; an ON
   // CLUSTER or SETTINGS clause has no field (the cluster is kept with the
   // statement's text until the node is written with it).
@@ -102,7 +102,7 @@ ParseResult<std::optional<Expression>> parse_truncate_with_options(Parser& p) {
   ast::WithTableHint hint;
   if (check_plain_word_at(p, 0, Word::Partitions)) {
     ++p.cursor;
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     ast::Anonymous partitions;
     partitions.this_ = identifier_node(bare_identifier("PARTITIONS"));
     while (!p.check(T::RParen)) {
@@ -117,7 +117,7 @@ ParseResult<std::optional<Expression>> parse_truncate_with_options(Parser& p) {
       partitions.expressions.push_back(std::move(item));
       if (!p.eat(T::Comma)) break;
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     hint.expressions.push_back(Expression::make(K::Anonymous, std::move(partitions)));
   } else {
     while (true) {
@@ -128,7 +128,7 @@ ParseResult<std::optional<Expression>> parse_truncate_with_options(Parser& p) {
       if (!p.eat(T::Comma)) break;
     }
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (hint.expressions.empty()) return Out{};
   ast::Tuple tuple;
   tuple.expressions.push_back(Expression::make(K::WithTableHint, std::move(hint)));

@@ -109,10 +109,10 @@ ParseResult<Expression> parse_update_statement(Parser& p) {
     VANTREL_TRY(parse_from_clause(p, u));
     u.from_before_set = true;
   }
-  VANTREL_TRY(expect_token(p, T::Set));
+  VANTREL_TRY(expect_kind(p, T::Set));
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(Expression column, parse_set_column(p));
-    VANTREL_TRY(expect_token(p, T::Eq));
+    VANTREL_TRY(expect_kind(p, T::Eq));
     VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
     u.set.emplace_back(std::move(column), std::move(value));
     if (p.eat(T::Comma)) continue;

@@ -71,7 +71,7 @@ ParseStatus append_dot_name(Parser& p, std::string& path) {
 // indexed by it, then any trailing names and one more bracket.
 ParseResult<Expression> parse_computed_index(Parser& p, Expression operand, std::string path) {
   VANTREL_ASSIGN_OR_RETURN(Expression index, parse_expression_guarded(p));
-  VANTREL_TRY(expect_token(p, T::RBracket));
+  VANTREL_TRY(expect_kind(p, T::RBracket));
   Expression e = Expression::make(K::Subscript, ast::Subscript{json_extract(std::move(operand), std::move(path)),
                                                                std::move(index)});
   std::string names;
@@ -82,7 +82,7 @@ ParseResult<Expression> parse_computed_index(Parser& p, Expression operand, std:
   if (!names.empty()) e = json_extract(std::move(e), std::move(names));
   if (p.eat(T::LBracket)) {
     VANTREL_ASSIGN_OR_RETURN(Expression second, parse_expression_guarded(p));
-    VANTREL_TRY(expect_token(p, T::RBracket));
+    VANTREL_TRY(expect_kind(p, T::RBracket));
     e = Expression::make(K::Subscript, ast::Subscript{std::move(e), std::move(second)});
   }
   return e;
@@ -174,7 +174,7 @@ ParseResult<Expression> parse_colon_json_path_inner(Parser& p, Expression operan
       const bool closes_next = next_is(p, 1, T::RBracket);
       if (c == T::Star && p.current()) {
         ++p.cursor;
-        VANTREL_TRY(expect_token(p, T::RBracket));
+        VANTREL_TRY(expect_kind(p, T::RBracket));
         path += "[*]";
       } else if (c == T::String && closes_next) {
         std::string_view key = text_at(p);
@@ -191,21 +191,21 @@ ParseResult<Expression> parse_colon_json_path_inner(Parser& p, Expression operan
       } else if (c == T::QuotedIdentifier) {
         std::string key(text_at(p));
         ++p.cursor;
-        VANTREL_TRY(expect_token(p, T::RBracket));
+        VANTREL_TRY(expect_kind(p, T::RBracket));
         append_escaped_bracketed(path, key);
       } else if (is_word_token(c) && (next_is(p, 1, T::Dot) || snowflake)) {
         computed = true;
       } else if (is_word_token(c)) {
         std::string name(text_at(p));
         ++p.cursor;
-        VANTREL_TRY(expect_token(p, T::RBracket));
+        VANTREL_TRY(expect_kind(p, T::RBracket));
         path += '[' + name + ']';
       } else if (snowflake && (c == T::Eof || !p.current())) {
         return vantrel::make_err(unexpected_end_error(p));
       } else if (snowflake) {
         computed = true;
       } else {
-        VANTREL_TRY(expect_token(p, T::RBracket));
+        VANTREL_TRY(expect_kind(p, T::RBracket));
         path += "[]";
       }
       if (computed) break;

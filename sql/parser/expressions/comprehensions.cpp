@@ -28,7 +28,7 @@ ParseResult<Expression> parse_comprehension(Parser& p, Expression element) {
   if (p.eat(T::If)) {
     VANTREL_ASSIGN_OR_RETURN(c.condition, parse_expression_guarded(p));
   }
-  VANTREL_TRY(expect_token(p, T::RBracket));
+  VANTREL_TRY(expect_kind(p, T::RBracket));
   return Expression::make(K::Comprehension, std::move(c));
 }
 
@@ -45,7 +45,7 @@ ParseResult<std::optional<Expression>> parse_slice_or_comprehension(Parser& p) {
         if (!p.eat(T::Comma)) break;
       }
     }
-    VANTREL_TRY(expect_token(p, T::RBrace));
+    VANTREL_TRY(expect_kind(p, T::RBrace));
     return Out{Expression::make(K::Struct, std::move(s))};
   }
   if (!p.eat(T::LBracket)) return Out{};
@@ -74,7 +74,7 @@ ParseResult<std::optional<Expression>> parse_slice_or_comprehension(Parser& p) {
       a.expressions.push_back(std::move(e));
     }
   }
-  VANTREL_TRY(expect_token(p, T::RBracket));
+  VANTREL_TRY(expect_kind(p, T::RBracket));
   return Out{Expression::make(K::Array, std::move(a))};
 }
 

@@ -42,7 +42,7 @@ ParseResult<ast::DateTimeField> parse_date_time_field(Parser& p) {
   if (!tag) return DTF(DTF::Custom{std::move(tok.text)});
   if (*tag == DTF::Tag::Week && p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(std::string modifier, expect_identifier(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return DTF(DTF::WeekWithModifier{std::move(modifier)});
   }
   return DTF(*tag);

@@ -45,7 +45,7 @@ ParseResult<Expression> clickhouse_ternary(Parser& p, Expression condition, Bran
   while (p.check(T::Apply) && next_is(p, 1, T::LParen)) {
     p.cursor += 2;
     VANTREL_ASSIGN_OR_RETURN(Expression inner, guarded_expression(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     ast::Apply a;
     a.this_ = std::move(left);
     a.expression = std::move(inner);
@@ -113,7 +113,7 @@ ParseResult<std::vector<Expression>> parse_parenthesized_expression_list(Parser&
       if (p.check(T::RParen)) break;
     }
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return items;
 }
 

@@ -221,7 +221,7 @@ ParseResult<Expression> parse_operand_suffixes(Parser& p, Expression operand) {
   if (p.is(DialectType::Teradata) && p.check(T::LParen) && next_is(p, 1, T::Format)) {
     p.cursor += 2;
     VANTREL_ASSIGN_OR_RETURN(std::string format, expect_string(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     ast::FormatPhrase f;
     f.this_ = std::move(operand);
     f.format = std::move(format);
@@ -238,7 +238,7 @@ ParseResult<ast::DataType> parse_named_complex_type(Parser& p, std::string_view 
   if (word == "MAP") {
     if (!p.eat(T::Lt)) return tb::custom("MAP");
     VANTREL_ASSIGN_OR_RETURN(ast::DataType key, parse_data_type(p));
-    VANTREL_TRY(expect_token(p, T::Comma));
+    VANTREL_TRY(expect_kind(p, T::Comma));
     VANTREL_ASSIGN_OR_RETURN(ast::DataType value, parse_data_type(p));
     VANTREL_TRY(expect_gt(p));
     return tb::map(std::move(key), std::move(value));
@@ -249,7 +249,7 @@ ParseResult<ast::DataType> parse_named_complex_type(Parser& p, std::string_view 
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(auto fields, parse_nested_type_arguments(p, paren));
     if (paren) {
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
     } else {
       VANTREL_TRY(expect_gt(p));
     }

@@ -258,11 +258,11 @@ ParseResult<Expression> boolean_link(Parser& p, Expression left, Level level) {
 // operator and after the right operand.
 ParseResult<Expression> additive_link(Parser& p, Expression left, K kind) {
   ast::BinaryOp op;
-  op.left_comments = previous_token_trailing_comments(p);
+  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) op.left_comments = after;
   op.operator_comments = token_trailing_comments(p, p.tokens[p.cursor]).vec();
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(op.right, arithmetic_operand(p, kAdditive));
-  op.trailing_comments = previous_token_trailing_comments(p);
+  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) op.trailing_comments = after;
   op.left = std::move(left);
   return Expression::make(kind, std::move(op));
 }
@@ -720,7 +720,9 @@ bool closes_every_level(T t) {
       token_comments(p, p.tokens[start]).empty() && !operand.is(K::And) && !operand.is(K::Or))
     return operand;
   VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kBitOr, kExponent), start));
-  VANTREL_ASSIGN_OR_RETURN(operand, parse_predicate(p, std::move(operand), token_comments(p, p.tokens[start]).vec()));
+  const CommentList& leading = token_comments(p, p.tokens[start]);
+  VANTREL_ASSIGN_OR_RETURN(operand, parse_predicate(p, std::move(operand),
+                                                    leading.empty() ? std::vector<std::string>() : leading.vec()));
   VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kOr, kAnd), p.cursor));
   return parse_expression_rest(p, std::move(operand));
 }

@@ -11,7 +11,7 @@ ParseResult<std::vector<std::pair<ast::Identifier, Expression>>> parse_pattern_d
   std::vector<std::pair<ast::Identifier, Expression>> out;
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_name_token(p));
-    VANTREL_TRY(expect_token(p, T::As));
+    VANTREL_TRY(expect_kind(p, T::As));
     VANTREL_ASSIGN_OR_RETURN(Expression condition, grown_expression(p));
     out.emplace_back(std::move(name), std::move(condition));
     if (!p.eat(T::Comma)) return out;

@@ -173,7 +173,7 @@ ParseResult<Expression> parse_clickhouse_column_transformers(Parser& p, Expressi
       Expression applied;
       if (p.eat(T::LParen)) {
         VANTREL_ASSIGN_OR_RETURN(applied, grown_expression(p));
-        VANTREL_TRY(expect_token(p, T::RParen));
+        VANTREL_TRY(expect_kind(p, T::RParen));
       } else {
         VANTREL_ASSIGN_OR_RETURN(applied, grown_expression(p));
       }
@@ -231,7 +231,7 @@ ParseResult<Expression> parse_qualified_star_after_dot(Parser& p, Expression val
       if (!p.check(T::RParen)) {
         VANTREL_ASSIGN_OR_RETURN(args, parse_settings_list(p));
       }
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       return prefix_safe_function_name(p.dialect(), std::move(value), std::move(name), std::move(args));
     }
     ast::DotAccess d;
@@ -298,19 +298,19 @@ ParseResult<Expression> parse_map_brackets(Parser& p) {
     if (!p.eat(T::RBracket)) {
       while (true) {
         VANTREL_ASSIGN_OR_RETURN(Expression key, grown_expression(p));
-        VANTREL_TRY(expect_token(p, T::FArrow));
+        VANTREL_TRY(expect_kind(p, T::FArrow));
         VANTREL_ASSIGN_OR_RETURN(Expression val, grown_expression(p));
         s.fields.emplace_back(std::nullopt, binary_node(K::PropertyEQ, std::move(key), std::move(val)));
         if (!p.eat(T::Comma)) break;
       }
-      VANTREL_TRY(expect_token(p, T::RBracket));
+      VANTREL_TRY(expect_kind(p, T::RBracket));
     }
     return Expression::make(K::ToMap, ast::ToMap{Expression::make(K::Struct, std::move(s))});
   }
   VANTREL_ASSIGN_OR_RETURN(Expression keys, grown_expression(p));
-  VANTREL_TRY(expect_token(p, T::Comma));
+  VANTREL_TRY(expect_kind(p, T::Comma));
   VANTREL_ASSIGN_OR_RETURN(Expression values, grown_expression(p));
-  VANTREL_TRY(expect_token(p, T::RBracket));
+  VANTREL_TRY(expect_kind(p, T::RBracket));
   std::vector<Expression> args;
   args.push_back(std::move(keys));
   args.push_back(std::move(values));
@@ -350,7 +350,7 @@ ParseResult<Expression> parse_subscript_or_slice(Parser& p, Expression value) {
   if (!p.eat(T::Colon)) {
     VANTREL_ASSIGN_OR_RETURN(start, parse_slice_bound(p));
     if (!p.eat(T::Colon)) {
-      VANTREL_TRY(expect_token(p, T::RBracket));
+      VANTREL_TRY(expect_kind(p, T::RBracket));
       return Expression::make(K::Subscript, ast::Subscript{std::move(value), start ? std::move(*start) : null_node()});
     }
   }
@@ -359,7 +359,7 @@ ParseResult<Expression> parse_subscript_or_slice(Parser& p, Expression value) {
   if (p.eat(T::Colon)) {
     VANTREL_ASSIGN_OR_RETURN(step, parse_slice_bound(p));
   }
-  VANTREL_TRY(expect_token(p, T::RBracket));
+  VANTREL_TRY(expect_kind(p, T::RBracket));
   if (!step) {
     ast::ArraySlice s;
     s.this_ = std::move(value);
@@ -495,7 +495,7 @@ ParseResult<Expression> parse_arrow_path_operand(Parser& p) {
     case T::LParen: {
       ++p.cursor;
       VANTREL_ASSIGN_OR_RETURN(Expression inner, grown_expression(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       ast::Paren paren;
       paren.this_ = std::move(inner);
       return Expression::make(K::Paren, std::move(paren));
@@ -510,7 +510,7 @@ ParseResult<Expression> parse_arrow_path_operand(Parser& p) {
           a.expressions.push_back(std::move(e));
           if (!p.eat(T::Comma) || p.check(T::RBracket)) break;
         }
-        VANTREL_TRY(expect_token(p, T::RBracket));
+        VANTREL_TRY(expect_kind(p, T::RBracket));
       }
       return Expression::make(K::ArrayFunc, std::move(a));
     }

@@ -101,7 +101,7 @@ ParseResult<Expression> parse_postfix_access(Parser& p, Expression operand) {
   if (p.is(DialectType::Teradata) && p.check(T::LParen) && p.check_next(T::Format)) {
     p.cursor += 2;
     VANTREL_ASSIGN_OR_RETURN(std::string format, expect_string(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     operand = Expression::make(K::FormatPhrase, ast::FormatPhrase{std::move(operand), std::move(format)});
   }
   return operand;

@@ -44,7 +44,7 @@ std::optional<std::pair<K, ast::QuantifiedComparison>> comparison_of(T t) {
 Handled parse_plain_comparison(Parser& p, Expression& left, K kind) {
   VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
   ast::BinaryOp op;
-  op.trailing_comments = previous_token_trailing_comments(p);
+  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) op.trailing_comments = after;
   op.left = std::move(left);
   op.right = std::move(right);
   return built(Expression::make(kind, std::move(op)));
@@ -56,9 +56,9 @@ Handled parse_comparison_operator(Parser& p, Expression& left) {
   const T q = kind_at(p);
   if (q != T::All && q != T::Any && q != T::Some) return parse_plain_comparison(p, left, kind);
   ++p.cursor;
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(Expression statement, parse_statement(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   // SOME keeps the statement as written; ALL and ANY hold it as a subquery.
   if (q != T::Some) statement = wrap_query_in_subquery(std::move(statement));
   ast::QuantifiedExpr e;
@@ -246,21 +246,21 @@ Handled parse_symbolic_operator(Parser& p, Expression& left, T t) {
 
 Handled parse_member_of(Parser& p, Expression& left) {
   ++p.cursor;
-  VANTREL_TRY(expect_token(p, T::Of));
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::Of));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(Expression right, guarded_expression(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return built(binary_node(K::MemberOf, std::move(left), std::move(right)));
 }
 
 // OPERATOR(schema.op) right: the operator's tokens kept as one name.
 Handled parse_explicit_operator(Parser& p, Expression& left) {
   ++p.cursor;
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   const std::size_t first = p.cursor;
   while (p.cursor < p.size() && !p.check(T::RParen) && !p.check(T::Eof)) ++p.cursor;
   std::string text = format_token_context(p.tokens, first, p.cursor);
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   ast::Operator op;
   if (p.cursor > 0 && p.cursor - 1 < p.size()) op.comments = p.tokens.take_trailing_comments(p.tokens[p.cursor - 1]);
   if (op.comments.empty() && p.cursor < p.size() && !p.check(T::Eof))

@@ -37,7 +37,7 @@ Handled parse_between(Parser& p, Expression& left, bool negated) {
   else if (match_word(p, Word::Asymmetric))
     b.symmetric = false;
   VANTREL_ASSIGN_OR_RETURN(b.low, parse_bitwise_operand(p));
-  VANTREL_TRY(expect_token(p, T::And));
+  VANTREL_TRY(expect_kind(p, T::And));
   VANTREL_ASSIGN_OR_RETURN(b.high, parse_bitwise_operand(p));
   b.this_ = std::move(left);
   b.not_ = negated;
@@ -51,9 +51,9 @@ Handled parse_in(Parser& p, Expression& left, bool negated, bool global) {
   in.global = global;
   if (check_plain_word_at(p, 0, Word::Unnest)) {
     ++p.cursor;
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(Expression e, guarded_expression(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     in.unnest = std::move(e);
   } else if (!p.check(T::LParen)) {
     // The bare form: IN reads an arithmetic operand, NOT IN a primary.
@@ -71,11 +71,11 @@ Handled parse_in(Parser& p, Expression& left, bool negated, bool global) {
       // the empty list
     } else if (p.check(T::Select) || p.check(T::With)) {
       VANTREL_ASSIGN_OR_RETURN(Expression q, parse_statement(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       in.query = std::move(q);
     } else {
       VANTREL_ASSIGN_OR_RETURN(in.expressions, guarded_step(p, [&] { return parse_function_arguments(p); }));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
     }
   }
   in.this_ = std::move(left);
@@ -89,7 +89,7 @@ Handled parse_is(Parser& p, Expression& left) {
   switch (kind_at(p)) {
     case T::Distinct: {
       ++p.cursor;
-      VANTREL_TRY(expect_token(p, T::From));
+      VANTREL_TRY(expect_kind(p, T::From));
       VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
       return built(binary_node(negated ? K::NullSafeEq : K::NullSafeNeq, std::move(left), std::move(right)));
     }

@@ -31,7 +31,7 @@ ParseResult<Expression> parse_next_value_for(Parser& p) {
   n.this_ = name_parts_expression(std::move(parts));
   if (p.eat(T::Over) && p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(n.order, parse_order_by(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   return Expression::make(K::NextValueFor, std::move(n));
 }

@@ -56,21 +56,21 @@ ParseResult<std::vector<ast::Identifier>> parse_star_except_list(Parser& p) {
     names.push_back(std::move(name));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return names;
 }
 
 ParseResult<ast::Alias> parse_replace_item(Parser& p) {
   ast::Alias a;
   VANTREL_ASSIGN_OR_RETURN(a.this_, grown_expression(p));
-  VANTREL_TRY(expect_token(p, T::As));
+  VANTREL_TRY(expect_kind(p, T::As));
   VANTREL_ASSIGN_OR_RETURN(a.alias, expect_name_or_keyword(p));
   return a;
 }
 
 ParseResult<std::pair<ast::Identifier, ast::Identifier>> parse_rename_pair(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier from, expect_name_token(p));
-  VANTREL_TRY(expect_token(p, T::As));
+  VANTREL_TRY(expect_kind(p, T::As));
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier to, expect_name_token(p));
   return std::pair{std::move(from), std::move(to)};
 }
@@ -116,7 +116,7 @@ ParseResult<ast::Star> parse_star_modifiers(Parser& p, std::optional<ast::Identi
         items.push_back(std::move(item));
         if (!p.eat(T::Comma)) break;
       }
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
     } else if (p.is(DialectType::ClickHouse)) {
       VANTREL_ASSIGN_OR_RETURN(ast::Alias item, parse_replace_item(p));
       items.push_back(std::move(item));
@@ -134,7 +134,7 @@ ParseResult<ast::Star> parse_star_modifiers(Parser& p, std::optional<ast::Identi
         pairs.push_back(std::move(pair));
         if (!p.eat(T::Comma)) break;
       }
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
     } else {
       VANTREL_ASSIGN_OR_RETURN(auto pair, parse_rename_pair(p));
       pairs.push_back(std::move(pair));

@@ -38,7 +38,7 @@ ParseResult<Expression> parse_comprehension_rest(Parser& p, Expression element) 
     VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
     c.condition = std::move(condition);
   }
-  VANTREL_TRY(expect_token(p, T::RBracket));
+  VANTREL_TRY(expect_kind(p, T::RBracket));
   return Expression::make(K::Comprehension, std::move(c));
 }
 
@@ -63,7 +63,7 @@ ParseResult<Expression> parse_bracket_array(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(e, parse_json_path_access(p, std::move(e)));
       levels.back().push_back(std::move(e));
       if (p.eat(T::Comma)) continue;
-      VANTREL_TRY(expect_token(p, T::RBracket));
+      VANTREL_TRY(expect_kind(p, T::RBracket));
       close = true;
     } else if (p.eat(T::LBracket)) {
       levels.emplace_back();
@@ -108,7 +108,7 @@ ParseResult<Expression> parse_brace_form(Parser& p) {
   if (check_plain_word(p, Word::Fn)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     std::vector<Expression> args;
     if (!p.check(T::RParen)) {
       while (true) {
@@ -117,8 +117,8 @@ ParseResult<Expression> parse_brace_form(Parser& p) {
         if (!p.eat(T::Comma)) break;
       }
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
-    VANTREL_TRY(expect_token(p, T::RBrace));
+    VANTREL_TRY(expect_kind(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RBrace));
     return function_node(std::move(name.name), std::move(args));
   }
   // {d '...'}, {t '...'}, {ts '...'}
@@ -127,7 +127,7 @@ ParseResult<Expression> parse_brace_form(Parser& p) {
     if (letter == "TS" || letter == "D" || letter == "T") {
       ++p.cursor;
       VANTREL_ASSIGN_OR_RETURN(std::string text, expect_string(p));
-      VANTREL_TRY(expect_token(p, T::RBrace));
+      VANTREL_TRY(expect_kind(p, T::RBrace));
       Expression lit = string_literal(std::move(text));
       if (letter == "TS") {
         ast::TimestampFunc ts;
@@ -151,28 +151,28 @@ ParseResult<Expression> parse_brace_form(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(ast::Star star, parse_star_modifiers(p, std::nullopt, {}));
       inner = Expression::make(K::Star, std::move(star));
     }
-    VANTREL_TRY(expect_token(p, T::RBrace));
+    VANTREL_TRY(expect_kind(p, T::RBrace));
     return Expression::wrap(K::BracedWildcard, std::move(inner));
   }
   if ((p.check(T::Identifier) || p.check(T::Var)) && next_is(p, 1, T::Dot) && next_is(p, 2, T::Star)) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier table, parse_identifier(p));
-    VANTREL_TRY(expect_token(p, T::Dot));
-    VANTREL_TRY(expect_token(p, T::Star));
+    VANTREL_TRY(expect_kind(p, T::Dot));
+    VANTREL_TRY(expect_kind(p, T::Star));
     VANTREL_ASSIGN_OR_RETURN(ast::Star star, parse_star_modifiers(p, std::move(table), {}));
-    VANTREL_TRY(expect_token(p, T::RBrace));
+    VANTREL_TRY(expect_kind(p, T::RBrace));
     return Expression::wrap(K::BracedWildcard, Expression::make(K::Star, std::move(star)));
   }
   ast::MapConstructor m;
   m.curly_brace_syntax = true;
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(Expression key, parse_expression_grown(p));
-    VANTREL_TRY(expect_token(p, T::Colon));
+    VANTREL_TRY(expect_kind(p, T::Colon));
     VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_grown(p));
     m.keys.push_back(std::move(key));
     m.values.push_back(std::move(value));
     if (!p.eat(T::Comma) || p.check(T::RBrace)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RBrace));
+  VANTREL_TRY(expect_kind(p, T::RBrace));
   return parse_json_path_access(p, Expression::make(K::MapFunc, std::move(m)));
 }
 

@@ -29,7 +29,7 @@ ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
   const bool cast = kind == CastKind::Cast;
   const bool clickhouse = p.is(DialectType::ClickHouse);
   ++p.cursor;  // CAST / SAFE_CAST / TRY_CAST
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(Expression value, parse_cast_value(p));
   if (cast && clickhouse && p.eat(T::Parameter)) {
     if (p.check(T::Colon))
@@ -49,29 +49,29 @@ ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
   if (cast && clickhouse && p.eat(T::Comma)) {
     VANTREL_ASSIGN_OR_RETURN(Expression to, parse_expression_guarded(p));
     to = parse_clickhouse_argument_alias(p, std::move(to));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return Expression::make(K::CastToStrType, ast::CastToStrType{std::move(value), std::move(to)});
   }
-  VANTREL_TRY(expect_token(p, T::As));
+  VANTREL_TRY(expect_kind(p, T::As));
   if (cast && clickhouse && alias_like(p)) {
     if (next_is(p, 1, T::As)) {
       VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
-      VANTREL_TRY(expect_token(p, T::As));
+      VANTREL_TRY(expect_kind(p, T::As));
       value = plain_alias(std::move(value), std::move(name));
     } else if (next_is(p, 1, T::Comma)) {
       VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
       value = plain_alias(std::move(value), std::move(name));
-      VANTREL_TRY(expect_token(p, T::Comma));
+      VANTREL_TRY(expect_kind(p, T::Comma));
       VANTREL_ASSIGN_OR_RETURN(Expression to, parse_expression_guarded(p));
       to = parse_clickhouse_argument_alias(p, std::move(to));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       return Expression::make(K::CastToStrType, ast::CastToStrType{std::move(value), std::move(to)});
     }
   }
   ast::Cast c;
   if (cast && p.is(DialectType::Teradata) && p.eat(T::Format)) {
     VANTREL_ASSIGN_OR_RETURN(Expression pattern, parse_expression_guarded(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     c.this_ = std::move(value);
     c.to = ast::DataType(ast::DataType::Tag::Unknown);
     c.format = std::move(pattern);
@@ -92,7 +92,7 @@ ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
     } else if (p.eat(T::Format)) {
       const bool paren = p.eat(T::LParen);
       VANTREL_ASSIGN_OR_RETURN(Expression pattern, guarded_primary(p));
-      if (paren) VANTREL_TRY(expect_token(p, T::RParen));
+      if (paren) VANTREL_TRY(expect_kind(p, T::RParen));
       if (match_words(p, {Word::At, Word::Time, Word::Zone})) {
         VANTREL_ASSIGN_OR_RETURN(Expression zone, guarded_primary(p));
         pattern = Expression::make(K::AtTimeZone, ast::AtTimeZone{std::move(pattern), std::move(zone)});
@@ -103,7 +103,7 @@ ParseResult<Expression> parse_cast_form(Parser& p, CastKind kind) {
     VANTREL_ASSIGN_OR_RETURN(Expression pattern, parse_expression_guarded(p));
     c.format = std::move(pattern);
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   c.this_ = std::move(value);
   c.trailing_comments = previous_token_trailing_comments(p);
   K node = kind == CastKind::Cast ? K::Cast : kind == CastKind::SafeCast ? K::SafeCast : K::TryCast;

@@ -198,7 +198,7 @@ ParseResult<Expression> parse_timestamp_keyword(Parser& p) {
     }
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(std::int64_t precision, expect_number(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return finish(zone_words(static_cast<std::uint32_t>(precision)));
   }
   const Token* after_with = p.peek(1);
@@ -243,7 +243,7 @@ ParseResult<Expression> parse_star_primary(Parser& p) {
     } else {
       VANTREL_ASSIGN_OR_RETURN(cols.this_, parse_expression_guarded(p));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     cols.unpack = boolean_node(true);
     return Expression::make(K::Columns, std::move(cols));
   }
@@ -271,7 +271,7 @@ ParseResult<std::optional<Expression>> parse_percent_parameter(Parser& p) {
   ast::Parameter param;
   param.style = ast::ParameterMarkerStyle::Percent;
   param.name = std::string(token_text(p, p.tokens[p.cursor++]));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (p.check(T::Var) && token_text(p, p.tokens[p.cursor]) == "s") ++p.cursor;
   return Out{parameter_node(std::move(param))};
 }
@@ -347,7 +347,7 @@ ParseResult<std::optional<Expression>> parse_parameter_token(Parser& p) {
           if (!name_like(p)) return vantrel::make_err(error_at(p, "Expected identifier after : in ${...}"));
           param.expression = std::string(token_text(p, p.tokens[p.cursor++]));
         }
-        VANTREL_TRY(expect_token(p, T::RBrace));
+        VANTREL_TRY(expect_kind(p, T::RBrace));
         param.style = S::DollarBrace;
         return Out{parameter_node(std::move(param))};
       }

@@ -71,8 +71,8 @@ struct SetOperationModifiers {
 ParseResult<SetOperationModifiers> parse_set_operation_modifiers(Parser& p) {
   SetOperationModifiers m;
   if (p.check(T::Order)) {
-    VANTREL_TRY(expect_token(p, T::Order));
-    VANTREL_TRY(expect_token(p, T::By));
+    VANTREL_TRY(expect_kind(p, T::Order));
+    VANTREL_TRY(expect_kind(p, T::By));
     ast::OrderBy ob;
     VANTREL_ASSIGN_OR_RETURN(ob.expressions, parse_ordered_list(p));
     m.order_by = std::move(ob);
@@ -124,7 +124,7 @@ ParseResult<Expression> parse_parenthesized_query(Parser& p, bool explain, std::
   if (s.limit) {
     VANTREL_ASSIGN_OR_RETURN(s.offset, parse_offset_expression(p, false));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   s.this_ = std::move(stmt);
   s.modifiers_inside = s.limit || s.offset;
   s.trailing_comments = previous_token_trailing_comments(p);
@@ -167,7 +167,7 @@ ParseResult<std::vector<Expression>> parse_tuple_rest(Parser& p, std::vector<Exp
     items.push_back(std::move(e));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return items;
 }
 
@@ -227,7 +227,7 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
     VANTREL_ASSIGN_OR_RETURN(items, parse_tuple_rest(p, std::move(items), false));
     return parse_json_path_access(p, Expression::make(K::Tuple, ast::Tuple{std::move(items)}));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   auto comments = joined_comments(token_trailing_comments(p, p.tokens[open]).vec(), previous_token_trailing_comments(p));
   if (is_set_operator(kind_at(p, 0))) {
     // ((SELECT ...)) UNION ...: inner parentheses around a query only group it.
@@ -277,10 +277,10 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
   }
   if (p.is(DialectType::ClickHouse) && p.eat(T::Arrow)) {
     VANTREL_ASSIGN_OR_RETURN(Expression lambda, parse_single_lambda(p, first));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return paren_node(std::move(lambda), {});
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   auto comments = joined_comments(token_trailing_comments(p, p.tokens[open]).vec(), previous_token_trailing_comments(p));
   if (p.eat(T::Arrow)) return parse_single_lambda(p, first);
   return parse_call_suffix(p, paren_node(std::move(first), std::move(comments)));
@@ -300,7 +300,7 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
   }
   if (p.check(T::Values)) {
     VANTREL_ASSIGN_OR_RETURN(Expression values, parse_values_list(p, true));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     ast::Subquery s;
     s.this_ = std::move(values);
     s.trailing_comments = previous_token_trailing_comments(p);
@@ -312,8 +312,8 @@ ParseResult<Expression> parse_single_lambda(Parser& p, const Expression& element
       VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
       params.push_back(identifier_from_token(t, false));
     } while (p.eat(T::Comma));
-    VANTREL_TRY(expect_token(p, T::RParen));
-    VANTREL_TRY(expect_token(p, T::Arrow));
+    VANTREL_TRY(expect_kind(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::Arrow));
     VANTREL_ASSIGN_OR_RETURN(Expression body, parse_expression_guarded(p));
     return Out{lambda_node(std::move(params), std::move(body))};
   }

@@ -26,7 +26,7 @@ ParseResult<Expression> parse_pivot_alias_value(Parser& p, Expression value, std
 ParseResult<Expression> parse_pivot_for_clause(Parser& p) {
   ast::In in;
   VANTREL_ASSIGN_OR_RETURN(in.this_, guarded_primary(p));
-  VANTREL_TRY(expect_token(p, T::In));
+  VANTREL_TRY(expect_kind(p, T::In));
   if (!p.check(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(auto name, take_identifier(p));
     in.query = name ? std::move(*name) : null_node();
@@ -49,7 +49,7 @@ ParseResult<Expression> parse_pivot_for_clause(Parser& p) {
       if (!p.eat(T::Comma) || p.check(T::RParen)) break;
     }
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::In, std::move(in));
 }
 
@@ -73,7 +73,7 @@ std::optional<Expression> parse_unpivot_column_group(Parser& p) {
 }  // namespace
 
 ParseResult<Expression> parse_pivot_body(Parser& p, Expression input) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   ast::Pivot pivot;
   if (!p.check(T::RParen) && !p.check(T::For)) {
     while (true) {
@@ -93,7 +93,7 @@ ParseResult<Expression> parse_pivot_body(Parser& p, Expression input) {
       if (!p.eat(T::Comma) || p.check(T::For)) break;
     }
   }
-  VANTREL_TRY(expect_token(p, T::For));
+  VANTREL_TRY(expect_kind(p, T::For));
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(Expression clause, parse_pivot_for_clause(p));
     pivot.fields.push_back(std::move(clause));
@@ -101,9 +101,9 @@ ParseResult<Expression> parse_pivot_body(Parser& p, Expression input) {
   }
   if (match_words(p, {Word::Default, Word::On, Word::Null})) {
     // DEFAULT ON NULL without its parenthesised value has nothing to keep.
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(Expression fallback, parse_expression_guarded(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     pivot.default_on_null = std::move(fallback);
   }
   if (p.check(T::Group)) {
@@ -122,7 +122,7 @@ ParseResult<Expression> parse_pivot_body(Parser& p, Expression input) {
     }
     pivot.group = Expression::make(K::Group, std::move(group));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   pivot.this_ = std::move(input);
   return Expression::make(K::Pivot, std::move(pivot));
 }
@@ -134,7 +134,7 @@ ParseResult<Expression> parse_unpivot_body(Parser& p, Expression input) {
   } else if (match_words(p, {Word::Exclude, Word::Nulls})) {
     u.include_nulls = false;
   }
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   auto spanned_name = [&]() { return with_token_span(p, [&] { return expect_identifier(p); }); };
   if (!p.check(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(u.value_column, spanned_name());
@@ -146,13 +146,13 @@ ParseResult<Expression> parse_unpivot_body(Parser& p, Expression input) {
       VANTREL_ASSIGN_OR_RETURN(ast::Identifier extra, spanned_name());
       u.extra_value_columns.push_back(std::move(extra));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     u.value_column_parenthesized = true;
   }
-  VANTREL_TRY(expect_token(p, T::For));
+  VANTREL_TRY(expect_kind(p, T::For));
   VANTREL_ASSIGN_OR_RETURN(u.name_column, spanned_name());
-  VANTREL_TRY(expect_token(p, T::In));
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::In));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   if (!p.check(T::RParen)) {
     while (true) {
       std::optional<Expression> item;
@@ -169,8 +169,8 @@ ParseResult<Expression> parse_unpivot_body(Parser& p, Expression input) {
       if (!p.eat(T::Comma) || p.check(T::RParen)) break;
     }
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   u.this_ = std::move(input);
   return Expression::make(K::Unpivot, std::move(u));
 }

@@ -133,7 +133,7 @@ ParseResult<Expression> parse_in_predicate(Parser& p, std::optional<Expression> 
     if (p.check(T::Select)) {
       VANTREL_ASSIGN_OR_RETURN(Expression query, parse_select(p));
       VANTREL_ASSIGN_OR_RETURN(query, parse_set_operations(p, std::move(query)));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       in.query = std::move(query);
       return Expression::make(K::In, std::move(in));
     }
@@ -142,15 +142,15 @@ ParseResult<Expression> parse_in_predicate(Parser& p, std::optional<Expression> 
       VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> items, parse_function_arguments(p));
       for (auto& item : items) in.expressions.push_back(std::move(item));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     if (in.expressions.empty()) return vantrel::make_err(error_at(p, "Expected expression list after IN"));
     return Expression::make(K::In, std::move(in));
   }
   if ((p.check(T::Identifier) || p.check(T::Var)) && token_word(p.tokens[p.cursor]) == Word::Unnest) {
     ++p.cursor;
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(Expression arg, parse_expression_guarded(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     in.unnest = std::move(arg);
     return Expression::make(K::In, std::move(in));
   }

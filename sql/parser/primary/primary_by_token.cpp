@@ -30,7 +30,7 @@ void apply_join_mark(Parser& p, Expression& column) {
 // keyword . * | keyword . name, with the keyword as the table qualifier.
 [[gnu::noinline]] ParseResult<Expression> parse_keyword_qualifier(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
-  VANTREL_TRY(expect_token(p, T::Dot));
+  VANTREL_TRY(expect_kind(p, T::Dot));
   ast::Identifier table = bare_identifier(std::move(kw.text));
   if (p.eat(T::Star)) {
     VANTREL_ASSIGN_OR_RETURN(ast::Star star, parse_star_modifiers(p, std::move(table), {}));
@@ -54,7 +54,7 @@ void apply_join_mark(Parser& p, Expression& column) {
   if (!p.check(T::RParen)) {
     VANTREL_ASSIGN_OR_RETURN(args, parse_settings_list(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return parse_call_suffix(p, function_node(std::move(name), std::move(args)));
 }
 
@@ -71,7 +71,7 @@ void apply_join_mark(Parser& p, Expression& column) {
         if (args.size() > 1) return vantrel::make_err(error_at(p, "Expected at most one argument in CURRENT_TIME"));
         if (!args.empty()) lt.this_ = std::move(args[0]);
       }
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
     }
     return parse_json_path_access(p, Expression::make(K::Localtime, std::move(lt)));
   }
@@ -85,7 +85,7 @@ void apply_join_mark(Parser& p, Expression& column) {
   if (!p.check(T::RParen)) {
     VANTREL_ASSIGN_OR_RETURN(args, parse_settings_list(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return parse_json_path_access(p, function_node(std::move(name), std::move(args)));
 }
 
@@ -134,7 +134,7 @@ void apply_join_mark(Parser& p, Expression& column) {
     if (!p.check(T::RParen)) {
       VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     Expression call = prefix_safe_function_name(p.dialect(), column_node(bare_identifier(std::move(kw.text))),
                                                 std::move(name), std::move(args));
     return parse_json_path_access(p, std::move(call));
@@ -206,7 +206,7 @@ bool is_column_capable_keyword(T t) {
       VANTREL_ASSIGN_OR_RETURN(std::string name, advance_token_text(p));
       ++p.cursor;
       VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_table_function_arguments(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       return function_node(std::move(name), std::move(args));
     }
     if (cur && token_can_be_column_keyword(p)) {
@@ -320,7 +320,7 @@ ParseResult<Expression> parse_primary_by_token(Parser& p) {
         }
         value = Expression::make(K::Struct, std::move(s));
       }
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       VANTREL_ASSIGN_OR_RETURN(Expression e, parse_json_path_access(p, cast_node(std::move(value), std::move(type))));
       return Out{std::move(e)};
     }
@@ -329,7 +329,7 @@ ParseResult<Expression> parse_primary_by_token(Parser& p) {
       if (!p.check(T::RBracket)) {
         VANTREL_ASSIGN_OR_RETURN(array.expressions, parse_function_arguments(p));
       }
-      VANTREL_TRY(expect_token(p, T::RBracket));
+      VANTREL_TRY(expect_kind(p, T::RBracket));
       Expression cast = cast_node(Expression::make(K::Array, std::move(array)), std::move(type));
       VANTREL_ASSIGN_OR_RETURN(Expression e, parse_json_path_access(p, std::move(cast)));
       return Out{std::move(e)};
@@ -338,20 +338,20 @@ ParseResult<Expression> parse_primary_by_token(Parser& p) {
   }
   if (upper == "MAP" && next_is(p, 1, T::LBrace)) {
     ++p.cursor;
-    VANTREL_TRY(expect_token(p, T::LBrace));
+    VANTREL_TRY(expect_kind(p, T::LBrace));
     ast::MapConstructor m;
     m.curly_brace_syntax = true;
     m.with_map_keyword = true;
     if (!p.eat(T::RBrace)) {
       while (true) {
         VANTREL_ASSIGN_OR_RETURN(Expression key, guarded_primary(p));
-        VANTREL_TRY(expect_token(p, T::Colon));
+        VANTREL_TRY(expect_kind(p, T::Colon));
         VANTREL_ASSIGN_OR_RETURN(Expression value, parse_expression_guarded(p));
         m.keys.push_back(std::move(key));
         m.values.push_back(std::move(value));
         if (!p.eat(T::Comma) || p.check(T::RBrace)) break;
       }
-      VANTREL_TRY(expect_token(p, T::RBrace));
+      VANTREL_TRY(expect_kind(p, T::RBrace));
     }
     VANTREL_ASSIGN_OR_RETURN(Expression e, parse_json_path_access(p, Expression::make(K::MapFunc, std::move(m))));
     return Out{std::move(e)};

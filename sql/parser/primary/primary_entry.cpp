@@ -153,18 +153,18 @@ namespace primary_detail {
     const Word percentile = token_word(*next);
     if (percentile == Word::PercentileDisc || percentile == Word::PercentileCont) {
       ++p.cursor;
-      VANTREL_TRY(expect_token(p, T::LParen));
+      VANTREL_TRY(expect_kind(p, T::LParen));
       std::vector<Expression> args;
       if (!p.check(T::RParen)) {
         VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
       }
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       Expression fn = function_node("APPROXIMATE " + std::string(word_spelling(percentile)), std::move(args));
       if (!p.eat(T::Within)) return Out{std::move(fn)};
-      for (T t : {T::Group, T::LParen, T::Order, T::By}) VANTREL_TRY(expect_token(p, t));
+      for (T t : {T::Group, T::LParen, T::Order, T::By}) VANTREL_TRY(expect_kind(p, t));
       ast::WithinGroup wg;
       VANTREL_ASSIGN_OR_RETURN(wg.order_by, parse_ordered_list(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       wg.this_ = std::move(fn);
       return Out{Expression::make(K::WithinGroup, std::move(wg))};
     }
@@ -254,31 +254,31 @@ Expression keyword_column(const OwnedToken& t) {
     return identifier_node(identifier_from_token(t, false));
   }
   ++p.cursor;
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   auto is_query_start = [](T t) { return t == T::Select || t == T::With || t == T::From; };
   if (is_query_start(kind_at(p, 0)) || (p.check(T::LParen) && is_query_start(kind_at(p, 1)))) {
     VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return Expression::make(K::Exists, ast::Exists{std::move(stmt), false});
   }
   std::vector<Expression> args;
   VANTREL_ASSIGN_OR_RETURN(Expression first, parse_expression_guarded(p));
   args.push_back(std::move(first));
-  VANTREL_TRY(expect_token(p, T::Comma));
+  VANTREL_TRY(expect_kind(p, T::Comma));
   VANTREL_ASSIGN_OR_RETURN(Expression second, parse_expression_guarded(p));
   args.push_back(std::move(second));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return function_node("EXISTS", std::move(args));
 }
 
 [[gnu::noinline]] ParseResult<Expression> parse_row_constructor(Parser& p) {
   ++p.cursor;
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   std::vector<Expression> args;
   if (!p.check(T::RParen)) {
     VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return parse_call_suffix(p, function_node("ROW", std::move(args)));
 }
 
@@ -328,7 +328,7 @@ bool check_timestamptz_keyword(const Parser& p) {
       kind_at(p, 3) == T::String) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(std::int64_t precision, expect_number(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     ts.precision = static_cast<std::uint32_t>(precision);
   }
   if (p.check(T::String)) {

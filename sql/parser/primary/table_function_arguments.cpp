@@ -38,7 +38,7 @@ ParseResult<std::vector<Expression>> parse_table_function_arguments(Parser& p) {
       if (p.is(DialectType::Oracle) && p.check(T::Default)) {
         ++p.cursor;
         VANTREL_TRY(parse_expression_guarded(p));
-        VANTREL_TRY(expect_token(p, T::On));
+        VANTREL_TRY(expect_kind(p, T::On));
         if (check_plain_word(p, Word::Conversion)) ++p.cursor;
         if (check_plain_word(p, Word::Error)) ++p.cursor;
         arg = Expression::make(K::Raw, ast::Raw{format_token_context(p.tokens, start, p.cursor)});

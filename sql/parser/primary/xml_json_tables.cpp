@@ -60,11 +60,11 @@ ParseResult<Expression> parse_openjson_with_clause(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(o.this_, parse_expression_guarded(p));
   if (p.eat(T::Comma)) o.path = take_string_literal(p);
   if (p.eat(T::RParen) && p.eat(T::With)) {
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     while (true) {
       VANTREL_ASSIGN_OR_RETURN(auto name, parse_option_value(p));
       if (!name) {
-        VANTREL_TRY(expect_token(p, T::RParen));
+        VANTREL_TRY(expect_kind(p, T::RParen));
         break;
       }
       ast::OpenJSONColumnDef col;
@@ -85,7 +85,7 @@ ParseResult<Expression> parse_openjson_with_clause(Parser& p) {
       }
       o.expressions.push_back(Expression::make(K::OpenJSONColumnDef, std::move(col)));
       if (!p.eat(T::Comma)) {
-        VANTREL_TRY(expect_token(p, T::RParen));
+        VANTREL_TRY(expect_kind(p, T::RParen));
         break;
       }
     }

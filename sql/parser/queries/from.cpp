@@ -325,7 +325,7 @@ ParseStatus parse_alias_column_definitions(Parser& p, ast::TableAlias& alias) {
     alias.columns.push_back(Expression::make(K::ColumnDef, std::move(def)));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return vantrel::Unit{};
 }
 
@@ -334,17 +334,17 @@ namespace {
 // ROWS FROM ( f(...) [AS alias(columns)], ... ) [WITH ORDINALITY] [AS alias].
 [[gnu::noinline]] ParseResult<Expression> parse_rows_from(Parser& p, bool only) {
   if (only) return vantrel::make_err(unsupported_syntax_error(p, "ONLY before ROWS FROM"));
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   ast::RowsFrom rf;
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(std::string name, expect_identifier(p));
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     ast::Function f;
     f.name = std::move(name);
     if (!p.check(T::RParen)) {
       VANTREL_ASSIGN_OR_RETURN(f.args, parse_table_function_arguments(p));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     Expression item = Expression::make(K::Function, std::move(f));
     if (p.eat(T::As)) {
       VANTREL_ASSIGN_OR_RETURN(Expression alias, parse_table_alias_columns(p));
@@ -356,7 +356,7 @@ namespace {
     rf.expressions.push_back(std::move(item));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (p.check(T::With) && p.check_next(T::Ordinality)) {
     p.cursor += 2;
     rf.ordinality = true;
@@ -388,7 +388,7 @@ namespace {
 [[gnu::noinline]] ParseResult<Expression> parse_parenthesized_statement_factor(Parser& p) {
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return subquery_of(std::move(stmt), previous_token_trailing_comments(p));
 }
 
@@ -456,7 +456,7 @@ ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {
       j.nesting_group = group;
       if (op->needs_join) {
         if (match_plain_word(p, Word::Directed)) j.directed = true;
-        VANTREL_TRY(expect_token(p, T::Join));
+        VANTREL_TRY(expect_kind(p, T::Join));
       }
       if (j.kind == ast::JoinKind::Array || j.kind == ast::JoinKind::LeftArray) {
         std::vector<Expression> items;
@@ -485,15 +485,15 @@ ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {
       }
       if (check_plain_word(p, Word::MatchCondition)) {
         ++p.cursor;
-        VANTREL_TRY(expect_token(p, T::LParen));
+        VANTREL_TRY(expect_kind(p, T::LParen));
         VANTREL_ASSIGN_OR_RETURN(Expression mc, parse_expression_guarded(p));
-        VANTREL_TRY(expect_token(p, T::RParen));
+        VANTREL_TRY(expect_kind(p, T::RParen));
         j.match_condition = std::move(mc);
       }
       if (p.eat(T::Using)) {
         const bool paren = p.eat(T::LParen);
         VANTREL_ASSIGN_OR_RETURN(j.using_, parse_using_column_list(p));
-        if (paren) VANTREL_TRY(expect_token(p, T::RParen));
+        if (paren) VANTREL_TRY(expect_kind(p, T::RParen));
       } else if (p.eat(T::On)) {
         VANTREL_ASSIGN_OR_RETURN(Expression on, parse_expression_guarded(p));
         j.on = std::move(on);
@@ -518,7 +518,7 @@ ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {
         if (!(paren && p.check(T::RParen))) {
           VANTREL_ASSIGN_OR_RETURN(j.using_, parse_using_column_list(p));
         }
-        if (paren) VANTREL_TRY(expect_token(p, T::RParen));
+        if (paren) VANTREL_TRY(expect_kind(p, T::RParen));
       } else {
         break;
       }

@@ -113,7 +113,7 @@ ParseResult<AliasOutcome> implicit_alias(Parser& p, Expression item, const std::
   }
   a.this_ = std::move(item);
   a.pre_alias_comments = item_trailing;
-  a.trailing_comments = previous_token_trailing_comments(p);
+  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) a.trailing_comments = after;
   return AliasOutcome{Expression::make(K::Alias, std::move(a)), true};
 }
 
@@ -202,8 +202,10 @@ ParseResult<AliasOutcome> prefix_alias(Parser& p, Expression item, const std::ve
 // The alias after a projection item, chosen by the token after it.
 ParseResult<AliasOutcome> parse_projection_alias(Parser& p, Expression item,
                                                  const std::vector<std::string>& item_leading) {
-  const std::vector<std::string> item_trailing =
-      p.cursor > 0 ? previous_token_trailing_comments(p) : std::vector<std::string>{};
+  // Copied only when there are any: nearly every item has none.
+  std::vector<std::string> item_trailing;
+  if (p.cursor > 0)
+    if (const auto& after = previous_token_trailing_comments(p); !after.empty()) item_trailing = after;
   const Token* t = p.current();
   if (!t) return no_alias(std::move(item));
   switch (t->token_type) {
@@ -272,7 +274,7 @@ ParseResult<ast::Top> parse_top(Parser& p) {
     } else {
       VANTREL_ASSIGN_OR_RETURN(top.this_, parse_expression_guarded(p));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     top.parenthesized = true;
   } else {
     VANTREL_ASSIGN_OR_RETURN(top.this_, guarded_step(p, [&] { return parse_primary(p); }));
@@ -394,7 +396,8 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
   const bool trailing_comma_rule =
       p.is(DialectType::ClickHouse) || p.is(DialectType::Snowflake) || p.options.allow_trailing_commas;
   while (clickhouse_keyword_column(p) || !projection_ends(p)) {
-    std::vector<std::string> leading = token_comments(p, *p.current());
+    std::vector<std::string> leading;
+    if (const CommentList& before = token_comments(p, *p.current()); !before.empty()) leading = before.vec();
     Expression item;
     if (clickhouse_keyword_column(p)) {
       VANTREL_ASSIGN_OR_RETURN(OwnedToken word, advance_token(p));
@@ -445,9 +448,9 @@ ParseStatus read_distinct(Parser& p, ast::Select& s) {
     ++p.cursor;
     s.distinct = true;
     if (p.eat(T::On)) {
-      VANTREL_TRY(expect_token(p, T::LParen));
+      VANTREL_TRY(expect_kind(p, T::LParen));
       VANTREL_ASSIGN_OR_RETURN(auto on, parse_function_arguments(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       s.distinct_on = std::move(on);
     }
   } else if (match_plain_word(p, Word::Distinctrow)) {
@@ -577,7 +580,7 @@ Expression select_with_row_limits(Expression node, RowLimits limits, ClickHouseO
       ex.push_back(std::move(e));
       if (!p.eat(T::Comma)) break;
     }
-    if (paren) VANTREL_TRY(expect_token(p, T::RParen));
+    if (paren) VANTREL_TRY(expect_kind(p, T::RParen));
     if (!ex.empty()) s.exclude = std::move(ex);
   }
   VANTREL_ASSIGN_OR_RETURN(s.into, parse_select_into(p));
@@ -687,7 +690,7 @@ ParseResult<Expression> parse_select(Parser& p) {
 // the same readers as SELECT's, in this order: PREWHERE, WHERE, GROUP BY,
 // HAVING, ORDER BY, LIMIT / OFFSET.
 ParseResult<Expression> parse_from_first_query(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::From));
+  VANTREL_TRY(expect_kind(p, T::From));
   ast::Select s;
   ast::From from;
   VANTREL_ASSIGN_OR_RETURN(from.expressions, parse_from_sources(p));
@@ -703,13 +706,13 @@ ParseResult<Expression> parse_from_first_query(Parser& p) {
   // GROUP or ORDER without BY is an error here, not a clause left over.
   if (p.check(T::Group) && !p.check_next(T::By)) {
     ++p.cursor;
-    VANTREL_TRY(expect_token(p, T::By));
+    VANTREL_TRY(expect_kind(p, T::By));
   }
   VANTREL_ASSIGN_OR_RETURN(s.group_by, parse_group_by_clause(p));
   VANTREL_ASSIGN_OR_RETURN(s.having, parse_having_clause(p));
   if (p.check(T::Order) && !p.check_next(T::By)) {
     ++p.cursor;
-    VANTREL_TRY(expect_token(p, T::By));
+    VANTREL_TRY(expect_kind(p, T::By));
   }
   VANTREL_ASSIGN_OR_RETURN(s.order_by, parse_order_by_clause(p));
   VANTREL_ASSIGN_OR_RETURN(RowLimits limits, parse_row_limit_clauses(p));

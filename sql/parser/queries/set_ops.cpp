@@ -146,9 +146,9 @@ bool set_operator_stands(const Parser& p) {
 
 ParseStatus parse_set_operation_modifiers(Parser& p, SetOpParts& parts) {
   auto column_list = [&](std::vector<Expression>& out) -> ParseStatus {
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(auto ids, parse_dotted_name(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     for (auto& id : ids) out.push_back(identifier_node(std::move(id)));
     return vantrel::Unit{};
   };
@@ -238,13 +238,13 @@ ParseResult<ast::Cte> parse_standard_cte(Parser& p) {
   if (p.check(T::LParen) && !p.check_next(T::Select)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(columns, parse_identifier_list(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   if (p.check(T::Using) && p.check_next(T::Key)) {
     p.cursor += 2;
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     VANTREL_ASSIGN_OR_RETURN(keys, parse_identifier_list(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   if (p.is(DialectType::ClickHouse) && p.check(T::Arrow)) {
     ++p.cursor;
@@ -263,14 +263,14 @@ ParseResult<ast::Cte> parse_standard_cte(Parser& p) {
   }
   if (p.eat(T::As)) cte.comments = previous_token_trailing_comments(p);
   if (p.eat(T::Not)) {
-    VANTREL_TRY(expect_token(p, T::Materialized));
+    VANTREL_TRY(expect_kind(p, T::Materialized));
     cte.materialized = false;
   } else if (p.eat(T::Materialized)) {
     cte.materialized = true;
   }
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(cte.this_, parse_statement(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   cte.alias = std::move(name);
   cte.columns = std::move(columns);
   cte.key_expressions = std::move(keys);
@@ -432,7 +432,7 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
     *f.order_by = std::move(ob);
   } else if (p.check(T::Order)) {
     ++p.cursor;
-    VANTREL_TRY(expect_token(p, T::By));
+    VANTREL_TRY(expect_kind(p, T::By));
   }
   if (p.eat(T::Limit)) {
     VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
@@ -466,7 +466,7 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
 }
 
 ParseResult<Expression> parse_with_clause(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::With));
+  VANTREL_TRY(expect_kind(p, T::With));
   ast::With with;
   if (p.eat(T::Recursive)) with.recursive = true;
   const bool clickhouse = p.is(DialectType::ClickHouse);

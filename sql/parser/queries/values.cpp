@@ -52,7 +52,7 @@ ParseResult<std::vector<Expression>> parse_value_row_items(Parser& p) {
 }
 
 ParseResult<Expression> parse_values_list(Parser& p, bool allow_set_operations) {
-  VANTREL_TRY(expect_token(p, T::Values));
+  VANTREL_TRY(expect_kind(p, T::Values));
   ast::Values values;
   if (!p.check(T::LParen)) {
     while (true) {
@@ -64,9 +64,9 @@ ParseResult<Expression> parse_values_list(Parser& p, bool allow_set_operations) 
     }
   } else {
     while (true) {
-      VANTREL_TRY(expect_token(p, T::LParen));
+      VANTREL_TRY(expect_kind(p, T::LParen));
       VANTREL_ASSIGN_OR_RETURN(auto items, parse_value_row_items(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       values.expressions.push_back(ast::Tuple{std::move(items)});
       if (!p.eat(T::Comma)) break;
       // ClickHouse ends the rows at a comma not followed by "(".
@@ -84,7 +84,7 @@ ParseResult<Expression> parse_values_list(Parser& p, bool allow_set_operations) 
   }
   if (alias && p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(values.column_aliases, parse_dotted_name(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   Expression node = Expression::make(K::Values, std::move(values));
   if (allow_set_operations) return parse_set_operations(p, std::move(node));

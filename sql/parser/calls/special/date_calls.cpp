@@ -22,16 +22,16 @@ ParseResult<Expression> parse_dateadd(Parser& p, const CallName& n) {
   std::vector<Expression> args;
   VANTREL_ASSIGN_OR_RETURN(Expression first, read_aliased_operand(p));
   args.push_back(std::move(first));
-  VANTREL_TRY(expect_token(p, T::Comma));
+  VANTREL_TRY(expect_kind(p, T::Comma));
   VANTREL_ASSIGN_OR_RETURN(Expression second, read_aliased_operand(p));
   args.push_back(std::move(second));
   if (!p.eat(T::Comma)) {
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return plain_function_node(n.written, std::move(args));
   }
   VANTREL_ASSIGN_OR_RETURN(Expression third, read_aliased_operand(p));
   args.push_back(std::move(third));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (p.is(DialectType::Snowflake) && interval_unit_of_name(args[0])) args[0] = bare_name_to_var(std::move(args[0]));
   rewrite_date_part_arguments(p.dialect(), n.written, args);
   return plain_function_node(n.written, std::move(args));
@@ -41,12 +41,12 @@ ParseResult<Expression> parse_datediff(Parser& p, const CallName& n) {
   std::vector<Expression> args;
   VANTREL_ASSIGN_OR_RETURN(Expression first, read_aliased_operand(p));
   args.push_back(std::move(first));
-  VANTREL_TRY(expect_token(p, T::Comma));
+  VANTREL_TRY(expect_kind(p, T::Comma));
   do {
     VANTREL_ASSIGN_OR_RETURN(Expression e, read_aliased_operand(p));
     args.push_back(std::move(e));
   } while (p.eat(T::Comma));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (p.is(DialectType::Snowflake) && args.size() == 3) {
     if (auto unit = interval_unit_of_name(args[0])) {
       ast::DateDiffFunc d;
@@ -67,7 +67,7 @@ ParseResult<Expression> parse_date_part(Parser& p, const CallName&) {
   if (!p.eat(T::Comma) && !p.eat(T::From))
     return vantrel::make_err(make_parse_error(p, "Expected FROM or comma in DATE_PART"));
   VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (p.is(DialectType::Snowflake) && date_time_field_of_name(part)) part = bare_name_to_var(std::move(part));
   args.push_back(std::move(part));
   args.push_back(std::move(value));
@@ -82,13 +82,13 @@ ParseResult<Expression> parse_last_day(Parser& p, const CallName&) {
     VANTREL_ASSIGN_OR_RETURN(ast::DateTimeField unit, parse_date_time_field(p));
     d.unit = std::move(unit);
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::LastDay, std::move(d));
 }
 
 ParseResult<Expression> parse_from_parts(Parser& p, const CallName& n) {
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return plain_function_node(n.written, std::move(args));
 }
 
@@ -106,14 +106,14 @@ ParseResult<Expression> parse_extract(Parser& p, const CallName& n) {
         (next->token_type == T::LParen || next->token_type == T::LBracket || next->token_type == T::Comma ||
          next->token_type == T::As || is_plain_word(next->token_type))) {
       VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, read_call_arguments(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       return plain_function_node(n.written, std::move(args));
     }
   }
   // A string not followed by FROM is a regular-expression extract.
   if (p.check(T::String) && !p.check_next(T::From)) {
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return plain_function_node(n.written, std::move(args));
   }
   ast::ExtractFunc x;
@@ -122,7 +122,7 @@ ParseResult<Expression> parse_extract(Parser& p, const CallName& n) {
     return vantrel::make_err(make_parse_error(p, "Expected FROM or comma after EXTRACT field"));
   VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p));
   x.this_ = parse_clickhouse_argument_alias(p, std::move(value));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::Extract, std::move(x));
 }
 

@@ -82,14 +82,14 @@ ParseResult<Expression> parse_json_scalar(Parser& p, std::string_view written, K
   first = parse_alias_after_as(p, std::move(first));
   if (p.eat(T::Comma)) {
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> rest, read_call_arguments(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     std::vector<Expression> args;
     args.reserve(rest.size() + 1);
     args.push_back(std::move(first));
     for (auto& e : rest) args.push_back(std::move(e));
     return plain_function_node(written, std::move(args));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   ast::UnaryFunc u;
   u.this_ = std::move(first);
   return Expression::make(kind, std::move(u));
@@ -157,7 +157,7 @@ ParseResult<Expression> parse_json_query(Parser& p, std::string_view written, st
       VANTREL_ASSIGN_OR_RETURN(Expression e, read_operand(p));
       args.push_back(std::move(e));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     Expression call = plain_function_node(written, std::move(args));
     if (!p.is(DialectType::Exasol) || !check_plain_word_at(p, 0, Word::Emits)) return call;
     ++p.cursor;
@@ -194,7 +194,7 @@ ParseResult<Expression> parse_json_query(Parser& p, std::string_view written, st
     }
     break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(kind, std::move(j));
 }
 
@@ -219,7 +219,7 @@ ParseResult<Expression> parse_json_table(Parser& p) {
   t.error_handling = read_table_handling(p, Word::Error);
   t.empty_handling = read_table_handling(p, Word::Empty);
   VANTREL_ASSIGN_OR_RETURN(t.schema, parse_columns_clause(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::JSONTable, std::move(t));
 }
 

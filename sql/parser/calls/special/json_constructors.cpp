@@ -57,7 +57,7 @@ ParseStatus read_array_tail(Parser& p, ArrayNode& a) {
   a.null_handling = read_null_handling(p);
   VANTREL_ASSIGN_OR_RETURN(a.return_type, read_returning_node(p));
   a.strict = read_strict(p);
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return vantrel::Unit{};
 }
 
@@ -114,7 +114,7 @@ ParseResult<Expression> parse_json_object(Parser& p) {
       o.encoding = std::move(encoding);
     }
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::JsonObject, std::move(o));
 }
 
@@ -178,7 +178,7 @@ ParseResult<Expression> parse_json_objectagg(Parser& p) {
     a.unique_keys = boolean_node(false);
   }
   VANTREL_ASSIGN_OR_RETURN(a.return_type, read_returning_node(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   Expression key_node = key ? std::move(*key) : Expression::empty(K::Null);
   a.expressions.push_back(
       Expression::make(K::JSONKeyValue, ast::JSONKeyValue{std::move(key_node), std::move(value)}));

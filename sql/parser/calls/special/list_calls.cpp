@@ -53,7 +53,7 @@ ParseResult<std::optional<Expression>> read_xmlelement_arguments(Parser& p) {
 ParseResult<Expression> parse_range_n(Parser& p, const CallName&) {
   ast::RangeN r;
   VANTREL_ASSIGN_OR_RETURN(r.this_, read_bitwise_operand(p));
-  VANTREL_TRY(expect_token(p, T::Between));
+  VANTREL_TRY(expect_kind(p, T::Between));
   while (!p.check(T::RParen) && !p.check(T::Each)) {
     VANTREL_ASSIGN_OR_RETURN(Expression range, read_operand(p));
     r.expressions.push_back(std::move(range));
@@ -63,13 +63,13 @@ ParseResult<Expression> parse_range_n(Parser& p, const CallName&) {
     VANTREL_ASSIGN_OR_RETURN(Expression each, read_operand(p));
     r.each = std::move(each);
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::RangeN, std::move(r));
 }
 
 ParseResult<Expression> parse_nvl2(Parser& p, const CallName& n) {
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   // Nvl2 holds exactly three operands; any other count stays a plain call so
   // that no argument is lost.
   if (args.size() != 3) return plain_function_node(n.written, std::move(args));
@@ -82,7 +82,7 @@ ParseResult<Expression> parse_nvl2(Parser& p, const CallName& n) {
 
 ParseResult<Expression> parse_ifnull(Parser& p, const CallName& n) {
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (args.size() < 2) return plain_function_node(n.written, std::move(args));
   ast::VarArgFunc f;
   f.expressions = std::move(args);
@@ -95,26 +95,26 @@ ParseResult<Expression> parse_struct_call(Parser& p, const CallName& n) {
   if (!p.check(T::RParen)) {
     VANTREL_ASSIGN_OR_RETURN(members, parse_struct_field_list(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return plain_function_node(n.written, std::move(members));
 }
 
 ParseResult<Expression> parse_flatten(Parser& p, const CallName& n) {
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, read_call_arguments(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return plain_function_node(n.written, std::move(args));
 }
 
 ParseResult<Expression> parse_xmltable(Parser& p, const CallName&) {
   VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> table, parse_xmltable_args(p));
   if (!table) return vantrel::make_err(make_parse_error(p, "Failed to parse XMLTABLE"));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return std::move(*table);
 }
 
 ParseResult<Expression> parse_xmlelement(Parser& p, const CallName& n) {
   VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> element, read_xmlelement_arguments(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (element) return std::move(*element);
   return plain_function_node(n.written, {});
 }
@@ -124,7 +124,7 @@ ParseResult<Expression> parse_xmlcomment(Parser& p, const CallName&) {
   if (!p.check(T::RParen)) {
     VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return plain_function_node("XMLCOMMENT", std::move(args));
 }
 
@@ -142,7 +142,7 @@ ParseResult<Expression> parse_xmlattributes(Parser& p, const CallName&) {
       args.push_back(std::move(arg));
     } while (p.eat(T::Comma));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return plain_function_node("XMLATTRIBUTES", std::move(args));
 }
 
@@ -164,7 +164,7 @@ ParseResult<Expression> parse_transform(Parser& p, const CallName& n) {
   if (!p.check(T::RParen)) {
     VANTREL_ASSIGN_OR_RETURN(args, parse_transform_arguments(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   ast::QueryTransform q;
   VANTREL_ASSIGN_OR_RETURN(q.row_format_before, read_row_format(p));
   if (match_word(p, Word::Recordwriter)) {
@@ -197,7 +197,7 @@ ParseResult<Expression> parse_array_intersect(Parser& p, const CallName& n) {
     VANTREL_ASSIGN_OR_RETURN(Expression arg, read_operand(p));
     f.expressions.push_back(std::move(arg));
   } while (p.eat(T::Comma));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   f.original_name = std::string(n.written);
   return Expression::make(K::ArrayIntersect, std::move(f));
 }
@@ -208,7 +208,7 @@ ParseResult<Expression> parse_current_schemas(Parser& p, const CallName&) {
     VANTREL_ASSIGN_OR_RETURN(Expression arg, read_operand(p));
     c.this_ = std::move(arg);
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::CurrentSchemas, std::move(c));
 }
 

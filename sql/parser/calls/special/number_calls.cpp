@@ -54,7 +54,7 @@ ParseResult<std::optional<Expression>> read_type_first_convert(Parser& p, std::s
     VANTREL_ASSIGN_OR_RETURN(Expression style, read_operand(p));
     args.push_back(std::move(style));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Out{plain_function_node(fn_name, std::move(args))};
 }
 
@@ -96,19 +96,19 @@ ParseResult<Expression> parse_convert(Parser& p, const CallName& n) {
       VANTREL_ASSIGN_OR_RETURN(Expression arg, read_operand(p));
       args.push_back(std::move(arg));
     } while (p.eat(T::Comma));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return plain_function_node(fn_name, std::move(args));
   }
   if (p.eat(T::Using)) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier charset, parse_identifier(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     ast::Cast c;
     c.this_ = std::move(value);
     c.to = ast::DataType(ast::DataType::CharacterSet{quote_name_with_blanks(charset)});
     // TRY_CONVERT keeps its lenient meaning as a TRY_CAST.
     return Expression::make(fn_name == "TRY_CONVERT" ? K::TryCast : K::Cast, std::move(c));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   std::vector<Expression> args;
   args.push_back(std::move(value));
   return plain_function_node(fn_name, std::move(args));
@@ -119,7 +119,7 @@ ParseResult<Expression> parse_to_number(Parser& p, const CallName& n) {
   if (!p.check(T::RParen)) {
     VANTREL_ASSIGN_OR_RETURN(args, parse_table_function_arguments(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   // ToNumber holds four operands; a longer list stays a plain call so that
   // no argument is lost.
   if (args.size() > 4) return plain_function_node(n.written, std::move(args));
@@ -151,7 +151,7 @@ ParseResult<Expression> parse_ceil_floor(Parser& p, const CallName& n) {
     precision = std::move(e);
   }
   if (ceil) {
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     ast::CeilFunc c;
     c.this_ = std::move(value);
     c.decimals = std::move(precision);
@@ -168,10 +168,10 @@ ParseResult<Expression> parse_ceil_floor(Parser& p, const CallName& n) {
       VANTREL_ASSIGN_OR_RETURN(Expression e, read_operand(p));
       args.push_back(std::move(e));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return plain_function_node(n.written, std::move(args));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   ast::FloorFunc f;
   f.this_ = std::move(value);
   f.scale = std::move(precision);
@@ -185,7 +185,7 @@ ParseResult<Expression> parse_rand(Parser& p, const CallName&) {
     VANTREL_ASSIGN_OR_RETURN(Expression seed, read_operand(p));
     r.seed = std::move(seed);
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::Rand, std::move(r));
 }
 
@@ -200,7 +200,7 @@ ParseResult<Expression> parse_random(Parser& p, const CallName&) {
   } else {
     r.seed = std::move(first);
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::Rand, std::move(r));
 }
 

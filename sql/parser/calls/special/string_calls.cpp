@@ -42,32 +42,32 @@ ParseResult<Expression> parse_trim(Parser& p, const CallName&) {
     const Pos pos = position.value_or(Pos::Both);
     if (p.eat(T::From)) {
       VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       return trim_node(std::move(value), std::nullopt, pos, true, explicit_position);
     }
     VANTREL_ASSIGN_OR_RETURN(Expression first, read_aliased_bitwise(p));
     if (p.eat(T::From)) {
       VANTREL_ASSIGN_OR_RETURN(Expression value, read_aliased_bitwise(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       return trim_node(std::move(value), std::move(first), pos, true, explicit_position);
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return trim_node(std::move(first), std::nullopt, pos, true, explicit_position);
   }
   VANTREL_ASSIGN_OR_RETURN(Expression first, read_aliased_operand(p));
   if (p.eat(T::Comma)) {
     VANTREL_ASSIGN_OR_RETURN(Expression second, read_operand(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     // Spark writes the characters first.
     if (p.is(DialectType::Spark)) return trim_node(std::move(second), std::move(first), Pos::Both, false, false);
     return trim_node(std::move(first), std::move(second), Pos::Both, false, false);
   }
   if (p.eat(T::From)) {
     VANTREL_ASSIGN_OR_RETURN(Expression value, read_aliased_operand(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return trim_node(std::move(value), std::move(first), Pos::Both, true, false);
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return trim_node(std::move(first), std::nullopt, Pos::Both, false, false);
 }
 
@@ -77,7 +77,7 @@ ParseResult<Expression> parse_overlay(Parser& p, const CallName& n) {
   if (p.eat(T::Comma)) {
     VANTREL_ASSIGN_OR_RETURN(Expression replacement, read_operand(p));
     if (!p.eat(T::Comma)) {
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       std::vector<Expression> args;
       args.push_back(std::move(value));
       args.push_back(std::move(replacement));
@@ -90,22 +90,22 @@ ParseResult<Expression> parse_overlay(Parser& p, const CallName& n) {
       VANTREL_ASSIGN_OR_RETURN(Expression length, read_operand(p));
       o.length = std::move(length);
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return Expression::make(K::Overlay, std::move(o));
   }
   if (p.eat(T::Placing)) {
     o.this_ = std::move(value);
     VANTREL_ASSIGN_OR_RETURN(o.replacement, read_operand(p));
-    VANTREL_TRY(expect_token(p, T::From));
+    VANTREL_TRY(expect_kind(p, T::From));
     VANTREL_ASSIGN_OR_RETURN(o.from, read_operand(p));
     if (p.eat(T::For)) {
       VANTREL_ASSIGN_OR_RETURN(Expression length, read_operand(p));
       o.length = std::move(length);
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return Expression::make(K::Overlay, std::move(o));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   std::vector<Expression> args;
   args.push_back(std::move(value));
   return plain_function_node(n.written, std::move(args));
@@ -115,13 +115,13 @@ ParseResult<Expression> parse_initcap(Parser& p, const CallName&) {
   VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p));
   if (p.eat(T::Comma)) {
     VANTREL_ASSIGN_OR_RETURN(Expression delimiters, read_operand(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     std::vector<Expression> args;
     args.push_back(std::move(value));
     args.push_back(std::move(delimiters));
     return plain_function_node("INITCAP", std::move(args));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   ast::UnaryFunc u;
   u.this_ = std::move(value);
   return Expression::make(K::Initcap, std::move(u));
@@ -130,7 +130,7 @@ ParseResult<Expression> parse_initcap(Parser& p, const CallName&) {
 ParseResult<Expression> parse_position(Parser& p, const CallName&) {
   VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> pos, parse_position_arguments(p));
   if (!pos) return vantrel::make_err(make_parse_error(p, "Expected expression in POSITION"));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return std::move(*pos);
 }
 
@@ -160,12 +160,12 @@ ParseResult<Expression> parse_substring(Parser& p, const CallName& n) {
       s.start = number_literal("1");
     }
   } else {
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     std::vector<Expression> args;
     args.push_back(std::move(value));
     return plain_function_node(n.written, std::move(args));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   s.this_ = std::move(value);
   return Expression::make(K::Substring, std::move(s));
 }
@@ -177,7 +177,7 @@ ParseResult<Expression> parse_normalize(Parser& p, const CallName&) {
     VANTREL_ASSIGN_OR_RETURN(Expression form, read_operand(p));
     r.form = std::move(form);
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::Normalize, std::move(r));
 }
 
@@ -190,14 +190,14 @@ ParseResult<Expression> parse_str_position(Parser& p, const CallName& n) {
     args.push_back(std::move(a));
     return plain_function_node(n.written, std::move(args));
   }
-  VANTREL_TRY(expect_token(p, T::Comma));
+  VANTREL_TRY(expect_kind(p, T::Comma));
   VANTREL_ASSIGN_OR_RETURN(Expression b, read_operand(p));
   std::optional<Expression> c;
   if (p.eat(T::Comma)) {
     VANTREL_ASSIGN_OR_RETURN(Expression e, read_operand(p));
     c = std::move(e);
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   ast::StrPosition s;
   if (locate) {
     s.this_ = std::move(b);
@@ -227,10 +227,10 @@ ParseResult<Expression> parse_match_against(Parser& p, const CallName&) {
   } else {
     VANTREL_ASSIGN_OR_RETURN(columns, parse_function_arguments(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (!check_word(p, Word::Against)) return plain_function_node("MATCH", std::move(columns));
   ++p.cursor;
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   ast::MatchAgainst m;
   m.expressions = std::move(columns);
   VANTREL_ASSIGN_OR_RETURN(m.this_, read_guarded_primary(p));
@@ -244,7 +244,7 @@ ParseResult<Expression> parse_match_against(Parser& p, const CallName&) {
   } else if (match_words(p, {Word::With, Word::Query, Word::Expansion})) {
     m.modifier = var_node("WITH QUERY EXPANSION");
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::MatchAgainst, std::move(m));
 }
 

@@ -51,7 +51,7 @@ const Case kInPredicate[] = {
 TEST(PrimaryReaders, InPredicate) {
   run_reader_cases(std::begin(kInPredicate), std::end(kInPredicate), as_optional([](Parser& p) -> ParseResult<Expression> {
     VANTREL_ASSIGN_OR_RETURN(Expression left, parse_primary(p));
-    VANTREL_TRY(expect_token(p, TokenType::In));
+    VANTREL_TRY(expect_kind(p, TokenType::In));
     return parse_in_predicate(p, std::move(left));
   }));
 }
@@ -76,7 +76,7 @@ const Case kIsPredicate[] = {
 TEST(PrimaryReaders, IsPredicate) {
   run_reader_cases(std::begin(kIsPredicate), std::end(kIsPredicate), as_optional([](Parser& p) -> ParseResult<Expression> {
     VANTREL_ASSIGN_OR_RETURN(Expression left, parse_primary(p));
-    VANTREL_TRY(expect_token(p, TokenType::Is));
+    VANTREL_TRY(expect_kind(p, TokenType::Is));
     return parse_is_predicate(p, std::move(left));
   }));
 }

@@ -45,12 +45,12 @@ ParseResult<std::vector<Expression>> parse_argument_list(Parser& p) {
 }
 
 ParseResult<std::vector<Expression>> parse_parenthesized_arguments(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   std::vector<Expression> args;
   if (!p.check(T::RParen)) {
     VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return args;
 }
 }  // namespace varilex

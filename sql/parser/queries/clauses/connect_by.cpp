@@ -87,7 +87,7 @@ ParseResult<std::optional<Expression>> parse_connect_by_root(Parser& p) {
   Expression operand;
   if (p.eat(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(operand, vantrel::with_stack_growth([&] { return parse_expression(p); }));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   } else {
     // A clause keyword is no operand, even where a word could be a name.
     Out read;

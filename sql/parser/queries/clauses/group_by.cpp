@@ -31,9 +31,9 @@ bool with_totals_follow(const Parser& p) {
 }
 
 ParseResult<std::vector<Expression>> parenthesized_arguments(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_function_arguments(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return args;
 }
 
@@ -43,9 +43,9 @@ ParseResult<std::vector<Expression>> parse_grouping_element_list(Parser& p) {
     Expression element;
     if (grouping_sets_follow(p)) {
       p.cursor += 2;
-      VANTREL_TRY(expect_token(p, T::LParen));
+      VANTREL_TRY(expect_kind(p, T::LParen));
       VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> nested, parse_grouping_set_list(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       element = function_node("GROUPING SETS", std::move(nested));
     } else if (p.check(T::LParen)) {
       ast::Tuple tuple;
@@ -101,19 +101,19 @@ ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p) {
     Expression element;
     if (grouping_sets_follow(p)) {
       p.cursor += 2;
-      VANTREL_TRY(expect_token(p, T::LParen));
+      VANTREL_TRY(expect_kind(p, T::LParen));
       VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> sets, parse_grouping_set_list(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       element = function_node("GROUPING SETS", std::move(sets));
     } else if (p.check(T::Cube) || p.check(T::Rollup)) {
       std::string name = p.check(T::Cube) ? "CUBE" : "ROLLUP";
       ++p.cursor;
-      VANTREL_TRY(expect_token(p, T::LParen));
+      VANTREL_TRY(expect_kind(p, T::LParen));
       std::vector<Expression> args;
       if (!p.check(T::RParen)) {
         VANTREL_ASSIGN_OR_RETURN(args, parse_function_arguments(p));
       }
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       element = function_node(std::move(name), std::move(args));
     } else {
       VANTREL_ASSIGN_OR_RETURN(element, parse_expression_guarded(p));

@@ -68,7 +68,7 @@ ParseResult<std::optional<Expression>> parse_json_columns_schema(Parser& p) {
       if (!p.eat(T::Comma)) break;
     }
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Out{Expression::make(K::JSONSchema, std::move(schema))};
 }
 

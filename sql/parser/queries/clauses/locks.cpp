@@ -32,7 +32,7 @@ ParseResult<std::optional<Expression>> parenthesized_literal(Parser& p) {
   using Out = std::optional<Expression>;
   if (!p.eat(T::LParen)) return Out{};
   Out literal = take_string_literal(p);
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return literal;
 }
 

@@ -52,7 +52,7 @@ ParseResult<Expression> parse_interpolate_list(Parser& p) {
       }
       if (!p.eat(T::Comma)) break;
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   if (entries.size() == 1) return std::move(entries.front());
   return Expression::make(K::Tuple, ast::Tuple{std::move(entries)});

@@ -42,7 +42,7 @@ ParseResult<Expression> parse_query_operand(Parser& p, const QueryOperandForm& f
       } else {
         return vantrel::make_err(make_parse_error(p, "Expected SELECT, VALUES, or ( after ("));
       }
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       Expression sub = subquery_of(std::move(inner));
       // AS name after the ")"; without AS the name is the caller's.
       if (p.eat(T::As)) {
@@ -71,7 +71,7 @@ ParseResult<std::vector<ast::Identifier>> parse_optional_identifier_list(Parser&
     out.push_back(std::move(name));
     if (!p.eat(T::Comma)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return out;
 }
 

@@ -45,7 +45,7 @@ ParseResult<FrameBound> parse_window_frame_bound(Parser& p) {
   }
   if (kind == T::Current) {
     ++p.cursor;
-    VANTREL_TRY(expect_token(p, T::Row));
+    VANTREL_TRY(expect_kind(p, T::Row));
     out.bound = B(B::Tag::CurrentRow);
     return out;
   }
@@ -88,7 +88,7 @@ ParseResult<std::optional<ast::WindowFrame>> parse_window_frame(Parser& p) {
   ++p.cursor;
   if (p.eat(T::Between)) {
     VANTREL_ASSIGN_OR_RETURN(FrameBound start, parse_window_frame_bound(p));
-    VANTREL_TRY(expect_token(p, T::And));
+    VANTREL_TRY(expect_kind(p, T::And));
     VANTREL_ASSIGN_OR_RETURN(FrameBound end, parse_window_frame_bound(p));
     frame.start = std::move(start.bound);
     frame.start_side_text = std::move(start.side_text);
@@ -104,7 +104,7 @@ ParseResult<std::optional<ast::WindowFrame>> parse_window_frame(Parser& p) {
     const T k = x ? x->token_type : T::Eof;
     if (k == T::Current) {
       ++p.cursor;
-      VANTREL_TRY(expect_token(p, T::Row));
+      VANTREL_TRY(expect_kind(p, T::Row));
       frame.exclude = ast::WindowFrameExclude::CurrentRow;
     } else if (k == T::Group) {
       ++p.cursor;
@@ -114,7 +114,7 @@ ParseResult<std::optional<ast::WindowFrame>> parse_window_frame(Parser& p) {
       frame.exclude = ast::WindowFrameExclude::Ties;
     } else if (k == T::No) {
       ++p.cursor;
-      VANTREL_TRY(expect_token(p, T::Others));
+      VANTREL_TRY(expect_kind(p, T::Others));
       frame.exclude = ast::WindowFrameExclude::NoOthers;
     } else {
       return vantrel::make_err(make_parse_error(p, "Expected CURRENT ROW, GROUP, TIES, or NO OTHERS after EXCLUDE"));

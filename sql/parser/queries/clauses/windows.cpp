@@ -111,7 +111,7 @@ ParseResult<std::optional<Expression>> parse_simple_function_call(Parser& p) {
   if (!(p.check(T::Over) && p.check_next(T::LParen))) return Out{std::move(call)};
   p.cursor += 2;
   VANTREL_ASSIGN_OR_RETURN(WindowBody body, read_window_body(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   // The call keeps its window: a window function over the call.
   ast::WindowFunction wf;
   wf.this_ = std::move(call);
@@ -126,8 +126,8 @@ ParseResult<std::vector<ast::NamedWindow>> parse_named_windows(Parser& p) {
   std::vector<ast::NamedWindow> out;
   while (true) {
     VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, expect_name_token(p));
-    VANTREL_TRY(expect_token(p, T::As));
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::As));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     ast::Over over;
     if (base_window_name_follows(p)) {
       VANTREL_ASSIGN_OR_RETURN(over.window_name, expect_name_token(p));
@@ -139,7 +139,7 @@ ParseResult<std::vector<ast::NamedWindow>> parse_named_windows(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(over.order_by, parse_ordered_list(p));
     }
     VANTREL_ASSIGN_OR_RETURN(over.frame, parse_window_frame(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     out.push_back(ast::NamedWindow{std::move(name), std::move(over)});
     if (!p.eat(T::Comma)) break;
   }

@@ -34,7 +34,7 @@ ParseResult<Expression> parse_namespace_alias(Parser& p, Expression uri) {
         if (!name) return vantrel::make_err(expected_identifier_error(p));
         columns.push_back(std::move(name->as<ast::Identifier>()));
       } while (p.eat(T::Comma));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       ast::Alias a;
       a.this_ = std::move(uri);
       a.alias = bare_identifier("");

@@ -35,7 +35,7 @@ ParseResult<Expression> parenthesized_query(Parser& p) {
 
 // The ")" after the statement and the set operations that follow it.
 ParseResult<Expression> close_parenthesized_query(Parser& p, Expression&& stmt) {
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   std::vector<std::string> comments = previous_token_trailing_comments(p);
   if (p.check(T::Except) || p.check(T::Intersect) || p.check(T::Union)) {
     VANTREL_ASSIGN_OR_RETURN(stmt, parse_set_operations(p, subquery_of(std::move(stmt))));
@@ -45,7 +45,7 @@ ParseResult<Expression> close_parenthesized_query(Parser& p, Expression&& stmt) 
 
 [[gnu::noinline]] ParseResult<Expression> parenthesized_values(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression values, parse_values_list(p, true));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   ast::Subquery s;
   s.trailing_comments = previous_token_trailing_comments(p);
   if (values.is(K::Values)) {
@@ -64,7 +64,7 @@ ParseResult<Expression> close_parenthesized_query(Parser& p, Expression&& stmt) 
   VANTREL_ASSIGN_OR_RETURN(Expression ref, parse_table_reference(p));
   VANTREL_ASSIGN_OR_RETURN(auto joins, parse_joins(p));
   VANTREL_ASSIGN_OR_RETURN(auto views, parse_lateral_views(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (joins.empty() && views.empty()) return paren_of(std::move(ref));
   ast::JoinedTable jt;
   jt.left = std::move(ref);
@@ -113,7 +113,7 @@ bool sided_set_operation_at(const Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
       tup.expressions.push_back(std::move(e));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return Expression::make(K::Tuple, std::move(tup));
   }
   if (sided_set_operation_at(p) || p.check(T::Union) || p.check(T::Intersect) || p.check(T::Except)) {
@@ -132,7 +132,7 @@ bool sided_set_operation_at(const Parser& p) {
   std::optional<Expression> limit, offset;
   if (p.check(T::Order)) {
     p.cursor += 1;
-    VANTREL_TRY(expect_token(p, T::By));
+    VANTREL_TRY(expect_kind(p, T::By));
     VANTREL_ASSIGN_OR_RETURN(auto items, parse_ordered_list(p));
     ast::OrderBy ob;
     ob.expressions = std::move(items);
@@ -161,7 +161,7 @@ bool sided_set_operation_at(const Parser& p) {
     s.modifiers_inside = true;
     r = Expression::make(K::Subquery, std::move(s));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   if (r.is(K::Subquery)) {
     const auto& s = r.as<ast::Subquery>();
     if (s.order_by || s.limit || s.offset || is_set_operation(s.this_)) return r;
@@ -175,7 +175,7 @@ ParseResult<std::vector<Expression>> call_arguments(Parser& p) {
   if (!p.check(T::RParen)) {
     VANTREL_ASSIGN_OR_RETURN(args, parse_table_function_arguments(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return args;
 }
 
@@ -227,7 +227,7 @@ ParseResult<Expression> function_named_table(Parser& p, Expression call) {
 // Anything else in parentheses: a statement.
 [[gnu::noinline]] ParseResult<Expression> parenthesized_statement(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return subquery_of(std::move(stmt), previous_token_trailing_comments(p));
 }
 
@@ -264,7 +264,7 @@ ParseResult<Expression> parse_table_function(Parser& p, const ast::Identifier& n
   if (!name.quoted) {
     if ((upper == "VIEW" || upper == "MERGE") && (p.check(T::Select) || p.check(T::With))) {
       VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       ast::Function f;
       f.name = name.name;
       f.args.push_back(std::move(stmt));
@@ -274,19 +274,19 @@ ParseResult<Expression> parse_table_function(Parser& p, const ast::Identifier& n
     if (upper == "XMLTABLE") {
       VANTREL_ASSIGN_OR_RETURN(auto x, parse_xmltable_args(p));
       if (!x) return vantrel::make_err(make_parse_error(p, "Failed to parse XMLTABLE"));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       return std::move(*x);
     }
     if (upper == "OPENJSON") {
       VANTREL_ASSIGN_OR_RETURN(Expression o, parse_openjson_with_clause(p));
       // The body stops before a token it cannot place; it must have closed.
-      if (previous_token(p).token_type != T::RParen) VANTREL_TRY(expect_token(p, T::RParen));
+      if (previous_token(p).token_type != T::RParen) VANTREL_TRY(expect_kind(p, T::RParen));
       return o;
     }
     if (upper == "JSON_TABLE") return parse_json_family(p, name.name, upper, upper);
     if (upper == "SEMANTIC_VIEW") {
       VANTREL_ASSIGN_OR_RETURN(Expression v, parse_semantic_view(p));
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       return v;
     }
     if (upper == "UNNEST") {
@@ -325,7 +325,7 @@ ParseResult<Expression> parse_lateral_factor(Parser& p) {
     } else {
       VANTREL_ASSIGN_OR_RETURN(inner, parse_table_reference(p));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     ast::Subquery s;
     s.this_ = std::move(inner);
     s.lateral = true;
@@ -333,7 +333,7 @@ ParseResult<Expression> parse_lateral_factor(Parser& p) {
   }
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier name, parse_identifier(p));
   const std::string upper = ascii_upper(name.name);
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   ast::Lateral lat;
   Expression call;
   if (upper == "UNNEST") {
@@ -385,7 +385,7 @@ ParseResult<Expression> parse_lateral_factor(Parser& p) {
         lat.column_aliases.push_back(std::move(column));
         if (!p.eat(T::Comma)) break;
       }
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
     }
   }
   lat.this_ = std::move(call);

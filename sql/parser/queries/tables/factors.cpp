@@ -62,7 +62,7 @@ bool parameter_name_at(const Parser& p) {
     if (!parameter_name_at(p)) return vantrel::make_err(make_parse_error(p, "Expected identifier after : in ${...}"));
     prm.expression = std::string(token_text(p, p.tokens[p.cursor++]));
   }
-  VANTREL_TRY(expect_token(p, T::RBrace));
+  VANTREL_TRY(expect_kind(p, T::RBrace));
   return Expression::make(K::Parameter, std::move(prm));
 }
 
@@ -73,7 +73,7 @@ bool parameter_name_at(const Parser& p) {
   prm.style = ast::ParameterMarkerStyle::Brace;
   if (!parameter_name_at(p)) return vantrel::make_err(make_parse_error(p, "Expected identifier after {"));
   prm.name = std::string(token_text(p, p.tokens[p.cursor++]));
-  VANTREL_TRY(expect_token(p, T::RBrace));
+  VANTREL_TRY(expect_kind(p, T::RBrace));
   return Expression::make(K::Parameter, std::move(prm));
 }
 
@@ -81,7 +81,7 @@ bool parameter_name_at(const Parser& p) {
 [[gnu::noinline]] ParseResult<Expression> parse_prefix_alias(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(ast::Identifier alias, parse_identifier(p));
   std::vector<std::string> comments = previous_token_trailing_comments(p);
-  VANTREL_TRY(expect_token(p, T::Colon));
+  VANTREL_TRY(expect_kind(p, T::Colon));
   for (const auto& c : previous_token_trailing_comments(p)) comments.push_back(c);
   VANTREL_ASSIGN_OR_RETURN(Expression ref, parse_table_reference(p));
   if (ref.is(K::Table)) {

@@ -34,7 +34,7 @@ ParseResult<std::optional<Expression>> read_with_hint_item(Parser& p) {
     std::string name(token_text(p, *t));
     p.cursor += 2;
     VANTREL_ASSIGN_OR_RETURN(std::vector<Expression> args, parse_table_function_arguments(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     if (escaped) p.eat(T::RBrace);
     ast::Function f;
     f.name = std::move(name);

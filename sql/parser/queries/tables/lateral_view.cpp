@@ -28,7 +28,7 @@ ParseResult<std::vector<ast::Identifier>> read_column_aliases(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(ast::Identifier id, spanned_name(p));
       out.push_back(std::move(id));
     } while (p.check(T::Comma));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return out;
   }
   while (true) {

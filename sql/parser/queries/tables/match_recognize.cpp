@@ -34,7 +34,7 @@ bool eat_word_or(Parser& p, Word word, TokenType t) { return p.eat(t) || match_p
 // The pattern between the parentheses after PATTERN, blanks kept where the
 // source had them.
 ParseResult<std::string> read_pattern(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   std::string text;
   std::size_t depth = 0;
   const Token* prev = nullptr;
@@ -140,7 +140,7 @@ ParseResult<After> read_after_match_skip(Parser& p) {
 
 ParseResult<Expression> parse_match_recognize(Parser& p, Expression source) {
   ++p.cursor;
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   ast::MatchRecognize m;
   m.this_ = std::move(source);
   if (p.check(T::Partition) && p.check_next(T::By)) {
@@ -164,7 +164,7 @@ ParseResult<Expression> parse_match_recognize(Parser& p, Expression source) {
   if (p.eat(T::Define)) {
     VANTREL_ASSIGN_OR_RETURN(m.define, parse_pattern_definitions(p));
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return Expression::make(K::MatchRecognize, std::move(m));
 }
 

@@ -29,7 +29,7 @@ ParseResult<std::vector<Expression>> read_on_list(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> item, parse_bitwise(p));
     if (!item) break;
     if (p.eat(T::In)) {
-      VANTREL_TRY(expect_token(p, T::LParen));
+      VANTREL_TRY(expect_kind(p, T::LParen));
       ast::In in;
       in.this_ = std::move(*item);
       while (!p.check(T::RParen)) {
@@ -37,7 +37,7 @@ ParseResult<std::vector<Expression>> read_on_list(Parser& p) {
         if (v) in.expressions.push_back(std::move(*v));
         if (!p.eat(T::Comma)) break;
       }
-      VANTREL_TRY(expect_token(p, T::RParen));
+      VANTREL_TRY(expect_kind(p, T::RParen));
       item = Expression::make(K::In, std::move(in));
     } else if (p.eat(T::As)) {
       VANTREL_ASSIGN_OR_RETURN(item, alias_after_as(p, std::move(*item)));
@@ -121,7 +121,7 @@ ParseResult<Expression> parse_pivot_statement(Parser& p, bool unpivot) {
   if (p.check(T::LParen) && (p.check_next(T::Select) || p.check_next(T::With))) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     pv.this_ = subquery_of(std::move(stmt));
   } else {
     VANTREL_ASSIGN_OR_RETURN(pv.this_, guarded_primary(p));

@@ -43,7 +43,7 @@ ParseResult<ast::Sample> read_bucket(Parser& p, ast::Sample s, bool close_paren)
     VANTREL_ASSIGN_OR_RETURN(Expression field, guarded_primary(p));
     s.bucket_field = std::move(field);
   }
-  if (close_paren) VANTREL_TRY(expect_token(p, T::RParen));
+  if (close_paren) VANTREL_TRY(expect_kind(p, T::RParen));
   s.method = Method::Bucket;
   s.size = numerator;
   s.bucket_numerator = std::move(numerator);
@@ -72,9 +72,9 @@ ParseResult<Expression> parse_sample_size(Parser& p, bool sums = true) {
 
 // "(" expression ")" after SEED or REPEATABLE.
 ParseResult<Expression> parenthesized_seed(Parser& p) {
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(Expression e, parse_expression_guarded(p));
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return e;
 }
 
@@ -134,7 +134,7 @@ ParseResult<std::optional<ast::Sample>> parse_query_sample(Parser& p) {
     unit = Method::Row;
   }
   if (unit && !explicit_method) method = unit;
-  if (paren) VANTREL_TRY(expect_token(p, T::RParen));
+  if (paren) VANTREL_TRY(expect_kind(p, T::RParen));
   if (s.is_using_sample && p.check(T::LParen)) {
     // USING SAMPLE n% (method [, seed]).
     ++p.cursor;
@@ -147,7 +147,7 @@ ParseResult<std::optional<ast::Sample>> parse_query_sample(Parser& p) {
     if (p.eat(T::Comma)) {
       VANTREL_ASSIGN_OR_RETURN(s.seed, parse_expression_guarded(p));
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     if (unit && !explicit_method && !method) method = unit;
   } else {
     VANTREL_TRY(read_seed(p, s));
@@ -198,7 +198,7 @@ ParseResult<std::optional<ast::Sample>> parse_table_sample(Parser& p) {
   }
   std::optional<Method> method = take_method_word(p);
   const bool explicit_method = method.has_value();
-  VANTREL_TRY(expect_token(p, T::LParen));
+  VANTREL_TRY(expect_kind(p, T::LParen));
   if (check_plain_word_at(p, 0, Word::Bucket)) {
     VANTREL_ASSIGN_OR_RETURN(s, read_bucket(p, std::move(s), true));
     return Out{std::move(s)};
@@ -214,7 +214,7 @@ ParseResult<std::optional<ast::Sample>> parse_table_sample(Parser& p) {
     s.is_percent = true;
   }
   if (unit && !explicit_method) method = unit;
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   VANTREL_TRY(read_seed(p, s));
   s.method = method.value_or(Method::Bernoulli);
   s.unit_after_size = unit.has_value();

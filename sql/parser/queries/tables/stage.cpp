@@ -130,7 +130,7 @@ ParseResult<Expression> parse_stage_reference(Parser& p) {
       const bool file_format = check_plain_word_at(p, 0, Word::FileFormat);
       if (!file_format && !(check_plain_word_at(p, 0, Word::Pattern) || p.check(T::Pattern))) break;
       ++p.cursor;
-      VANTREL_TRY(expect_token(p, T::FArrow));
+      VANTREL_TRY(expect_kind(p, T::FArrow));
       const std::size_t value_at = p.cursor;
       VANTREL_ASSIGN_OR_RETURN(Expression value, guarded_primary(p));
       if (file_format) {
@@ -146,7 +146,7 @@ ParseResult<Expression> parse_stage_reference(Parser& p) {
       }
       if (!p.eat(T::Comma)) break;
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   return Expression::make(K::StageReference, std::move(s));
 }

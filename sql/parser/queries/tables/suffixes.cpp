@@ -85,7 +85,7 @@ ParseStatus read_hints(Parser& p, Expression& factor, bool late) {
 ParseStatus read_indexed_by(Parser& p, Expression& factor) {
   const std::size_t at = p.cursor;
   ++p.cursor;
-  VANTREL_TRY(expect_token(p, T::By));
+  VANTREL_TRY(expect_kind(p, T::By));
   VANTREL_ASSIGN_OR_RETURN(std::string index, expect_identifier(p));
   if (p.eat(T::Dot)) {
     VANTREL_ASSIGN_OR_RETURN(std::string second, expect_identifier(p));
@@ -232,7 +232,7 @@ ParseResult<std::vector<ast::Identifier>> alias_columns(Parser& p, bool allow_em
     if (!p.eat(T::Comma)) break;
     if (allow_empty && p.check(T::RParen)) break;
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   return out;
 }
 
@@ -388,7 +388,7 @@ ParseStatus read_pivot_alias(Parser& p, Expression& factor) {
       columns.push_back(std::move(id));
       if (!p.eat(T::Comma)) break;
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
   }
   if (factor.is(K::Pivot)) {
     factor.as<ast::Pivot>().alias = std::move(name);
@@ -547,14 +547,14 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
     const std::size_t at = p.cursor;
     ++p.cursor;
     // A bare PARTITION would be read and lost: require its list.
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     std::vector<ast::Identifier> names;
     while (true) {
       VANTREL_ASSIGN_OR_RETURN(ast::Identifier id, parse_identifier(p));
       names.push_back(std::move(id));
       if (!p.eat(T::Comma)) break;
     }
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef * t, table_for(p, factor, at, "PARTITION list"));
     t->partitions = std::move(names);
   }

@@ -147,7 +147,7 @@ ParseResult<std::optional<ast::Changes>> parse_changes_clause(Parser& p) {
     if (!v) return vantrel::make_err(make_parse_error(p, "Expected expression after INFORMATION =>"));
     c.information = std::move(*v);
   }
-  VANTREL_TRY(expect_token(p, T::RParen));
+  VANTREL_TRY(expect_kind(p, T::RParen));
   VANTREL_ASSIGN_OR_RETURN(c.at_before, parse_historical_data(p));
   VANTREL_ASSIGN_OR_RETURN(c.end, parse_historical_data(p));
   return Out{std::move(c)};
@@ -180,8 +180,8 @@ ParseResult<std::string> read_for_system_time(Parser& p) {
     return "FOR SYSTEM_TIME AS OF " + rendered(p, a);
   }
   if (match_plain_word(p, Word::Contained)) {
-    VANTREL_TRY(expect_token(p, T::In));
-    VANTREL_TRY(expect_token(p, T::LParen));
+    VANTREL_TRY(expect_kind(p, T::In));
+    VANTREL_TRY(expect_kind(p, T::LParen));
     const std::size_t from = p.cursor;
     std::size_t depth = 0;
     while (p.cursor < p.tokens.size() && !p.check(T::Eof)) {
@@ -194,7 +194,7 @@ ParseResult<std::string> read_for_system_time(Parser& p) {
       ++p.cursor;
     }
     const std::size_t to = p.cursor;
-    VANTREL_TRY(expect_token(p, T::RParen));
+    VANTREL_TRY(expect_kind(p, T::RParen));
     return "FOR SYSTEM_TIME CONTAINED IN (" + rendered(p, {from, to}) + ")";
   }
   if (p.eat(T::All)) return std::string("FOR SYSTEM_TIME ALL");
