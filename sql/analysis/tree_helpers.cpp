@@ -5,6 +5,7 @@
 #include "sql/analysis/analysis.h"
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/ast/records.h"
+#include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
 
@@ -54,21 +55,8 @@ const Expression* leftmost_select(const Expression& e) {
 
 std::optional<ast::Identifier> from_item_name(const Expression& raw) {
   const Expression& item = strip_paren(raw);
-  switch (item.kind()) {
-    case K::Table: {
-      const auto& t = item.as<ast::TableRef>();
-      return t.alias ? *t.alias : t.name;
-    }
-    case K::Subquery:
-      if (item.as<ast::Subquery>().alias) return *item.as<ast::Subquery>().alias;
-      return std::nullopt;
-    case K::Alias:
-      return item.as<ast::Alias>().alias;
-    case K::Cte:
-      return item.as<ast::Cte>().alias;
-    default:
-      return std::nullopt;
-  }
+  if (item.is(K::Cte)) return item.as<ast::Cte>().alias;
+  return optimizer::star_source_identifier(item);
 }
 
 std::optional<std::string> recorded_source_name(const optimizer::ScopeSource& s) {

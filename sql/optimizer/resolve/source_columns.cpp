@@ -363,6 +363,8 @@ std::optional<std::string> projection_output_name(Resolver& r, const Expression&
   }
 }
 
+}  // namespace
+
 // The name a qualified star can name a FROM item by: a table's alias or
 // name, a subquery's or an alias's alias.
 std::optional<ast::Identifier> star_source_identifier(const Expression& raw) {
@@ -380,8 +382,6 @@ std::optional<ast::Identifier> star_source_identifier(const Expression& raw) {
       return std::nullopt;
   }
 }
-
-}  // namespace
 
 void apply_column_aliases(ColumnList& names, const std::vector<std::string>& aliases) {
   for (std::size_t i = 0; i < names.size() && i < aliases.size(); ++i) names[i] = aliases[i];

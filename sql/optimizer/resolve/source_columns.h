@@ -3,6 +3,7 @@
 // not every column can be named.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,8 @@ ColumnList output_column_name_list(const Expression& query, DialectType dialect)
 // catalog.schema.name of a table, absent parts left out.
 std::string table_path_text(const Expression& table);
 void apply_column_aliases(ColumnList& names, const std::vector<std::string>& aliases);
+// The name a qualified star can name a FROM item by (through parentheses):
+// a table's alias or name, a subquery's or an alias's alias.
+std::optional<ast::Identifier> star_source_identifier(const Expression& item);
 
 }  // namespace varilex::optimizer
