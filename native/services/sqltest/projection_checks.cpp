@@ -30,6 +30,19 @@ std::string alias_failure(std::string_view label, std::string_view subject) {
 
 bool is_space_byte(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
+// At `pos`: the end of the string, quoted name or comment that starts there,
+// or nothing when a code byte stands there (its parenthesis then counted in
+// `depth` when given); an unterminated one is the file's scan failure.
+ScanResult<std::optional<std::size_t>> step_over_non_code(std::string_view text, std::size_t pos,
+                                                          long* depth = nullptr) {
+  NonCodeSpan span = scan_non_code_end(text, pos, test_file_scan_flags());
+  if (span.tag == NonCodeSpan::Tag::Unterminated) return make_err(unterminated_message(span.unterminated));
+  if (span.tag == NonCodeSpan::Tag::Ends) return std::optional<std::size_t>(span.end);
+  if (depth && text[pos] == '(') ++*depth;
+  if (depth && text[pos] == ')') --*depth;
+  return std::optional<std::size_t>();
+}
+
 // Splits the body into set-operation branches at depth-0 UNION, INTERSECT
 // and EXCEPT (not the column-list EXCEPT after "*"). The last significant
 // character is kept as the walk goes, so the body is read once.
@@ -44,14 +57,11 @@ ScanResult<std::vector<std::string_view>> split_branches(std::string_view body) 
     if (!b.empty()) branches.push_back(b);
   };
   while (pos < body.size()) {
-    NonCodeSpan span = scan_non_code_end(body, pos, test_file_scan_flags());
-    if (span.tag == NonCodeSpan::Tag::Unterminated) return make_err(unterminated_message(span.unterminated));
-    if (span.tag == NonCodeSpan::Tag::Ends) {
-      pos = span.end;
+    VANTREL_ASSIGN_OR_RETURN(std::optional<std::size_t> skipped, step_over_non_code(body, pos, &depth));
+    if (skipped) {
+      pos = *skipped;
       continue;
     }
-    if (body[pos] == '(') ++depth;
-    if (body[pos] == ')') --depth;
     std::size_t end = 0;
     bool ends_branch = false;
     if (depth == 0) {
@@ -89,14 +99,11 @@ ScanResult<std::size_t> select_list_end(std::string_view branch, std::size_t aft
   VANTREL_ASSIGN_OR_RETURN(std::optional<char> last, last_significant_char_before(branch, after_select));
   long depth = 0;
   for (std::size_t pos = after_select; pos < branch.size();) {
-    NonCodeSpan span = scan_non_code_end(branch, pos, test_file_scan_flags());
-    if (span.tag == NonCodeSpan::Tag::Unterminated) return make_err(unterminated_message(span.unterminated));
-    if (span.tag == NonCodeSpan::Tag::Ends) {
-      pos = span.end;
+    VANTREL_ASSIGN_OR_RETURN(std::optional<std::size_t> skipped, step_over_non_code(branch, pos, &depth));
+    if (skipped) {
+      pos = *skipped;
       continue;
     }
-    if (branch[pos] == '(') ++depth;
-    if (branch[pos] == ')') --depth;
     if (depth == 0 && last != '.')
       for (std::string_view kw : kProjectionClauses)
         if (keyword_at(branch, pos, kw)) return pos;
@@ -117,16 +124,12 @@ ScanResult<std::vector<std::string_view>> split_items(std::string_view list) {
     if (!item.empty()) items.push_back(item);
   };
   while (pos < list.size()) {
-    NonCodeSpan span = scan_non_code_end(list, pos, test_file_scan_flags());
-    if (span.tag == NonCodeSpan::Tag::Unterminated) return make_err(unterminated_message(span.unterminated));
-    if (span.tag == NonCodeSpan::Tag::Ends) {
-      pos = span.end;
+    VANTREL_ASSIGN_OR_RETURN(std::optional<std::size_t> skipped, step_over_non_code(list, pos, &depth));
+    if (skipped) {
+      pos = *skipped;
       continue;
     }
-    char c = list[pos];
-    if (c == '(') ++depth;
-    if (c == ')') --depth;
-    if (c == ',' && depth == 0) {
+    if (list[pos] == ',' && depth == 0) {
       keep(pos);
       start = pos + 1;
     }
@@ -266,10 +269,9 @@ namespace {
 // Whether `needle` occurs in the body outside comments and quoted text.
 ScanResult<bool> occurs_in_code(std::string_view body, std::string_view needle) {
   for (std::size_t pos = 0; pos < body.size();) {
-    NonCodeSpan span = scan_non_code_end(body, pos, test_file_scan_flags());
-    if (span.tag == NonCodeSpan::Tag::Unterminated) return make_err(unterminated_message(span.unterminated));
-    if (span.tag == NonCodeSpan::Tag::Ends) {
-      pos = span.end;
+    VANTREL_ASSIGN_OR_RETURN(std::optional<std::size_t> skipped, step_over_non_code(body, pos));
+    if (skipped) {
+      pos = *skipped;
       continue;
     }
     if (body.substr(pos, needle.size()) == needle) return true;
@@ -284,10 +286,9 @@ ScanResult<Unit> check_direct_mode_calls(std::string_view body, std::string_view
                                          std::string_view subject, std::string_view actual_cte) {
   bool macro_call = false;
   for (std::size_t pos = 0; pos < body.size();) {
-    NonCodeSpan span = scan_non_code_end(body, pos, test_file_scan_flags());
-    if (span.tag == NonCodeSpan::Tag::Unterminated) return make_err(unterminated_message(span.unterminated));
-    if (span.tag == NonCodeSpan::Tag::Ends) {
-      pos = span.end;
+    VANTREL_ASSIGN_OR_RETURN(std::optional<std::size_t> skipped, step_over_non_code(body, pos));
+    if (skipped) {
+      pos = *skipped;
       continue;
     }
     if (body[pos] != '@') {
