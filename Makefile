@@ -3,7 +3,7 @@ PYTHON ?= python3
 BUILD_DIR ?= build
 export PYTHON BUILD_DIR
 
-.PHONY: setup build test test-sanitize test-wheel wheel demo bench clean fuzz
+.PHONY: setup build test test-sanitize test-wheel wheel demo bench pgo clean fuzz
 
 setup:
 	@tools/dev/setup.sh
@@ -37,9 +37,15 @@ bench:
 	@tools/dev/build.sh --configure
 	@bench/run.sh
 
+# Optional: the profile of the benchmark corpus (instrumented build in
+# build-pgo/, profile in pgo-profile/), which build/, the wheel and the
+# benchmarks then use; without it they build as before.
+pgo: setup
+	@tools/dev/pgo.sh
+
 # Developer fuzzing of the parser (clang, libFuzzer, ASan/UBSan) in build-fuzz.
 fuzz:
 	@fuzz/run.sh
 
 clean:
-	rm -rf $(BUILD_DIR) build-wheel vantrel/*.so vantrel/_native.pyi
+	rm -rf $(BUILD_DIR) build-wheel build-pgo vantrel/*.so vantrel/_native.pyi
