@@ -4,6 +4,7 @@
 // the implied columns of USING and NATURAL joins.
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -137,19 +138,33 @@ struct Collector {
     return r;
   }
 
+  // The sources a finished trace ends in, with the confidence it gives
+  // them; a tree reached again (the lineage keeps repeated traces) is read
+  // once.
+  std::map<std::pair<const LineageContext*, NodeIndex>, std::vector<ProjectionSource>> traced_sources;
+
   std::vector<ColumnUseReference> from_lineage(LineageContext& lineage, NodeIndex node, const Span& span,
                                                bool unqualified) {
+    auto [at, added] = traced_sources.try_emplace({&lineage, node});
+    if (added) at->second = lineage_sources(lineage, node);
     std::vector<ColumnUseReference> refs;
-    for (auto& s : lineage.leaf_sources(node)) {
+    refs.reserve(at->second.size());
+    for (const auto& s : at->second) {
       ColumnUseReference r;
       r.span = span;
-      r.source = std::move(s);
+      r.source = s;
       r.source.unqualified = unqualified;
-      if (r.source.source_kind == SourceKind::DerivedTable || r.source.source_kind == SourceKind::Cte ||
-          r.source.source_kind == SourceKind::Unknown)
-        r.source.confidence = ReferenceConfidence::Unknown;
       refs.push_back(std::move(r));
     }
+    return refs;
+  }
+
+  std::vector<ProjectionSource> lineage_sources(LineageContext& lineage, NodeIndex node) {
+    std::vector<ProjectionSource> refs = lineage.leaf_sources(node);
+    for (auto& r : refs)
+      if (r.source_kind == SourceKind::DerivedTable || r.source_kind == SourceKind::Cte ||
+          r.source_kind == SourceKind::Unknown)
+        r.confidence = ReferenceConfidence::Unknown;
     std::vector<const Expression*> steps;
     lineage.tree_expressions(node, steps);
     std::optional<std::uint8_t> uncertainty;
@@ -165,7 +180,7 @@ struct Collector {
     }
     if (uncertainty)
       for (auto& r : refs)
-        r.source.confidence = *uncertainty == 1 ? ReferenceConfidence::Ambiguous : ReferenceConfidence::Unknown;
+        r.confidence = *uncertainty == 1 ? ReferenceConfidence::Ambiguous : ReferenceConfidence::Unknown;
     return refs;
   }
 
@@ -581,7 +596,7 @@ std::vector<ColumnUse> collect_column_uses_root(const QueryScope& written, const
   // schema; without one, lineage reads an empty schema here.
   std::optional<LineageContext> own;
   if (statement_lineage == nullptr || schema == nullptr) statement_lineage = &own.emplace(analysed, dialect, schema ? schema : &empty);
-  Collector c{schema ? *schema : empty, dialect, occurrences, *statement_lineage, prebuilt, {}};
+  Collector c{schema ? *schema : empty, dialect, occurrences, *statement_lineage, prebuilt, {}, {}};
   c.walk(written, analysed, "root", {}, {}, false);
   return std::move(c.out);
 }

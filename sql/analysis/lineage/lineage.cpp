@@ -993,11 +993,13 @@ struct Tracer {
 };
 
 vantrel::Result<NodeIndex, SqlError> LineageContext::trace_output(ScopeIndex at, std::uint64_t position) {
+  if (auto it = output_traces_.find({at, position}); it != output_traces_.end()) return it->second;
   visited_.clear();
   const std::size_t mark = nodes_.size();
   Tracer t{*this};
   auto r = t.trace(LineageTarget::by_ordinal(position), at, "", "", "", enclosing_ctes(at), 0);
   if (!r.ok()) nodes_.resize(mark);
+  else output_traces_.emplace(std::make_pair(at, position), *r);
   return r;
 }
 
@@ -1011,6 +1013,8 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_named(ScopeIndex at, 
 }
 
 NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& source, const std::string& column) {
+  auto key = std::make_tuple(at, source, column);
+  if (auto it = source_column_traces_.find(key); it != source_column_traces_.end()) return it->second;
   visited_.clear();
   Tracer t{*this};
   LineageNode start;
@@ -1021,6 +1025,7 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
   std::vector<ScopeIndex> visible = scopes_.at(at).cte_children;
   for (ScopeIndex c : enclosing_ctes(at)) visible.push_back(c);
   t.trace_qualified(n, at, source, column, column, visible, 0);
+  source_column_traces_.emplace(std::move(key), n);
   return n;
 }
 

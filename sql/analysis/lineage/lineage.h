@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -119,6 +120,11 @@ class LineageContext {
   std::unordered_map<const Expression*, std::optional<SelectOutputIndex>> output_index_cache_;
   std::set<std::string> visited_;
   std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>> child_scope_cache_;
+  // Finished traces by what they started from: a trace depends only on its
+  // start (the visited set is cleared for each), and its nodes are never
+  // changed once built, so a repeated start returns the same tree.
+  std::map<std::pair<ScopeIndex, std::uint64_t>, NodeIndex> output_traces_;
+  std::map<std::tuple<ScopeIndex, std::string, std::string>, NodeIndex> source_column_traces_;
   DialectType dialect_;
   const optimizer::SchemaLookup* schema_;
   bool resolve_by_schema_ = false;
