@@ -202,15 +202,44 @@ struct Collector {
     return optimizer::normalize_name_for_dialect(name, dialect, false);
   }
 
-  const std::optional<std::unordered_set<std::string>>& source_names(UseScope& s, const std::string& source) {
-    auto it = s.normalized_columns.find(source);
-    if (it != s.normalized_columns.end()) return it->second;
+  // Normalised column names of the schema's tables, by table text: a table
+  // read in several scopes is looked up and normalised once.
+  std::unordered_map<std::string, std::optional<std::unordered_set<std::string>>> table_names;
+
+  std::optional<std::unordered_set<std::string>> normalized_set(const std::optional<std::vector<std::string>>& cols) {
     std::optional<std::unordered_set<std::string>> names;
-    if (auto cols = known_columns(s, source)) {
+    if (cols) {
       names.emplace();
       for (const auto& c : *cols) names->insert(normalized(c));
     }
-    return s.normalized_columns.emplace(source, std::move(names)).first->second;
+    return names;
+  }
+
+  const std::optional<std::unordered_set<std::string>>& source_names(UseScope& s, const std::string& source) {
+    auto it = s.normalized_columns.find(source);
+    if (it != s.normalized_columns.end()) return it->second;
+    // A table's columns are the schema's whatever scope reads it.
+    const optimizer::ScopeSource* entry = s.resolution().sources.find(source);
+    if (entry != nullptr && entry->expression && entry->expression->is(K::Table)) {
+      auto [t, added] = table_names.try_emplace(optimizer::table_path_text(*entry->expression));
+      if (added) t->second = normalized_set(known_columns(s, source));
+      return t->second;
+    }
+    return s.normalized_columns.emplace(source, normalized_set(known_columns(s, source))).first->second;
+  }
+
+  // Whether the schema lists the column in the table (a table it does not
+  // know lists everything), by table text.
+  std::unordered_map<std::string, std::optional<std::unordered_set<std::string>>> schema_names;
+
+  bool schema_lists(const std::string& table, const std::string& column) {
+    auto [t, added] = schema_names.try_emplace(table);
+    if (added) {
+      auto cols = schema.schema_column_names(table);
+      if (cols.ok() && std::find(cols->begin(), cols->end(), "*") == cols->end())
+        t->second = normalized_set(std::optional<std::vector<std::string>>(std::move(cols).value()));
+    }
+    return !t->second || t->second->contains(normalized(column));
   }
 
   std::vector<ColumnUseReference> trace_source(UseScope& x, const std::string& source, const std::string& column,
@@ -396,12 +425,7 @@ struct Collector {
     }
     for (auto& r : refs) {
       if (r.source.source_kind != SourceKind::Table || r.source.column == "*" || !r.source.table) continue;
-      auto cols = schema.schema_column_names(*r.source.table);
-      if (!cols.ok()) continue;
-      bool listed = std::any_of(cols->begin(), cols->end(), [&](const std::string& col) {
-        return col == "*" || names_match(col, r.source.column);
-      });
-      if (!listed) r.source.confidence = ReferenceConfidence::Unknown;
+      if (!schema_lists(*r.source.table, r.source.column)) r.source.confidence = ReferenceConfidence::Unknown;
     }
     return refs;
   }
@@ -596,7 +620,7 @@ std::vector<ColumnUse> collect_column_uses_root(const QueryScope& written, const
   // schema; without one, lineage reads an empty schema here.
   std::optional<LineageContext> own;
   if (statement_lineage == nullptr || schema == nullptr) statement_lineage = &own.emplace(analysed, dialect, schema ? schema : &empty);
-  Collector c{schema ? *schema : empty, dialect, occurrences, *statement_lineage, prebuilt, {}, {}};
+  Collector c{schema ? *schema : empty, dialect, occurrences, *statement_lineage, prebuilt, {}, {}, {}, {}};
   c.walk(written, analysed, "root", {}, {}, false);
   return std::move(c.out);
 }
