@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -70,8 +71,18 @@ struct AnalysisContext {
   const UncertainOccurrences* occurrences = nullptr;
   std::vector<ScopeRecord> records;
   std::unordered_map<const optimizer::QueryScope*, std::size_t> record_index;
-  // The lineage of every scope of the statement, laid out once.
-  std::unique_ptr<LineageContext> lineage;
+  // The lineage of every scope of the statement, laid out once; the
+  // projection step traces in each scope through its view of it.
+  std::optional<ScopeLineage> statement_lineage;
+  std::unordered_map<const optimizer::QueryScope*, ScopeLineage> scope_lineages;
+  // Lineage read without qualification: unqualified names over several
+  // sources go to the one source the schema gives them.
+  bool resolve_by_schema = false;
+  ScopeLineage& scope_lineage(const optimizer::QueryScope& scope);
+  // (scope, source name, column) -> the upstream traced for that column of
+  // the source, for the per-source path of wide SELECTs.
+  std::map<std::tuple<const optimizer::QueryScope*, std::string, std::string>, std::vector<ProjectionSource>>
+      upstream_cache;
   // Caches of the projection step.
   std::map<std::pair<std::size_t, std::size_t>, Nullability> nullability_cache;
   std::set<std::size_t> nullability_in_progress;

@@ -168,6 +168,17 @@ SchemaColumnFacts build_schema_column_facts(const optimizer::ValidationSchema& s
   return facts;
 }
 
+ScopeLineage& AnalysisContext::scope_lineage(const QueryScope& scope) {
+  if (auto it = scope_lineages.find(&scope); it != scope_lineages.end()) return it->second;
+  std::optional<ScopeLineage> view;
+  if (statement_lineage) view = scope_lineage_view(*statement_lineage, scope);
+  if (!view) {
+    view = build_scope_lineage(scope, dialect, schema);
+    if (resolve_by_schema) view->context->resolve_unqualified_by_schema();
+  }
+  return scope_lineages.emplace(&scope, std::move(*view)).first->second;
+}
+
 void build_scope_table(AnalysisContext& cx, const QueryScope& root) { TableBuilder{cx}.add(root, {}, nullptr); }
 
 PrebuiltScope& prebuilt_scope(PrebuiltScopes& map, const QueryScope& tree_scope, const optimizer::SchemaLookup& schema) {

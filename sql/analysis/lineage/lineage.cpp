@@ -1079,4 +1079,28 @@ void LineageContext::tree_expressions(NodeIndex root, std::vector<const Expressi
   }
 }
 
+ScopeLineage build_scope_lineage(const QueryScope& scope, DialectType dialect, const optimizer::SchemaLookup* schema) {
+  return ScopeLineage{std::make_shared<LineageContext>(scope, dialect, schema), 0};
+}
+
+std::optional<ScopeLineage> scope_lineage_view(const ScopeLineage& statement, const QueryScope& scope) {
+  auto at = statement.context->index_of(scope);
+  if (!at) return std::nullopt;
+  return ScopeLineage{statement.context, *at};
+}
+
+vantrel::Result<NodeIndex, SqlError> trace_scope_output(const ScopeLineage& view, std::uint64_t position) {
+  return view.context->trace_output(view.root, position);
+}
+
+vantrel::Result<NodeIndex, SqlError> trace_scalar_subquery_output(const ScopeLineage& view, std::size_t n) {
+  const auto& children = view.context->scope(view.root).subquery_children;
+  if (n >= children.size()) return vantrel::make_err(SqlError::internal("missing scalar subquery scope"));
+  return view.context->trace_output(children[n], 0);
+}
+
+NodeIndex trace_source_column(const ScopeLineage& view, const std::string& source, const std::string& column) {
+  return view.context->trace_source_column(view.root, source, column);
+}
+
 }  // namespace varilex::analysis

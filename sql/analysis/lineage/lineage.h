@@ -132,6 +132,27 @@ class LineageContext {
   std::unordered_map<ScopeIndex, std::unique_ptr<optimizer::Resolver>> resolvers_;
 };
 
+// A lineage context seen from one of its scopes: traces start there and
+// read the CTEs the scope's enclosing queries define. Views of one
+// statement share its context (and so its finished traces).
+struct ScopeLineage {
+  std::shared_ptr<LineageContext> context;
+  ScopeIndex root = 0;
+};
+
+// A context laid out over `scope` and its children, seen from `scope`.
+ScopeLineage build_scope_lineage(const optimizer::QueryScope& scope, DialectType dialect,
+                                 const optimizer::SchemaLookup* schema);
+// The statement's context seen from `scope`; none when `scope` is not part
+// of the tree the context was laid out over.
+std::optional<ScopeLineage> scope_lineage_view(const ScopeLineage& statement, const optimizer::QueryScope& scope);
+// The lineage of the root's output column at `position`.
+vantrel::Result<NodeIndex, SqlError> trace_scope_output(const ScopeLineage& view, std::uint64_t position);
+// The lineage of the one output column of the root's n-th subquery.
+vantrel::Result<NodeIndex, SqlError> trace_scalar_subquery_output(const ScopeLineage& view, std::size_t n);
+// The lineage of `column` read through the root's source `source`.
+NodeIndex trace_source_column(const ScopeLineage& view, const std::string& source, const std::string& column);
+
 // The text of a failure to resolve ("Cannot resolve column 'x': not found").
 std::string resolve_failure_text(ResolveFailure failure);
 
