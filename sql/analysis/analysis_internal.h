@@ -42,6 +42,11 @@ using PrebuiltScopes = std::unordered_map<const optimizer::QueryScope*, Prebuilt
 PrebuiltScope& prebuilt_scope(PrebuiltScopes& map, const optimizer::QueryScope& tree_scope,
                               const optimizer::SchemaLookup& schema);
 
+// Whether the uncertain occurrences of the statement of `root` are known to
+// be none without walking it: one table read, the schema's only table,
+// whose columns hold every column name the query writes, exactly.
+bool occurrences_walk_skippable(const optimizer::QueryScope& root, const optimizer::ValidationSchema* schema);
+
 void collect_uncertain_occurrences(const optimizer::QueryScope& root, const optimizer::SchemaLookup& schema,
                                    DialectType dialect, UncertainOccurrences& out, PrebuiltScopes& prebuilt);
 

@@ -168,8 +168,12 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   // Outlives the prebuilt scopes, whose resolvers read it.
   optimizer::NamespaceSchema empty(dialect);
   PrebuiltScopes prebuilt;
-  collect_uncertain_occurrences(pre_scope ? *pre_scope : root, lookup ? *lookup : empty, dialect, occurrences,
-                                prebuilt);
+  // Without qualification the walk can be skipped when nothing can be
+  // uncertain: one table, the schema's only one, and only its columns named.
+  if (mode != AnalysisMode::Projections ||
+      !occurrences_walk_skippable(root, options.schema ? &*options.schema : nullptr))
+    collect_uncertain_occurrences(pre_scope ? *pre_scope : root, lookup ? *lookup : empty, dialect, occurrences,
+                                  prebuilt);
   stage_mark("uncertain_occurrences");
 
   cx.schema = lookup;

@@ -10,6 +10,7 @@
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/support/stack_growth.h"
+#include "sql/traversal/walk.h"
 
 namespace varilex::analysis {
 
@@ -188,6 +189,37 @@ PrebuiltScope& prebuilt_scope(PrebuiltScopes& map, const QueryScope& tree_scope,
     it->second.resolver = std::make_unique<optimizer::Resolver>(it->second.scope, schema, false);
   }
   return it->second;
+}
+
+bool occurrences_walk_skippable(const QueryScope& root, const optimizer::ValidationSchema* schema) {
+  if (schema == nullptr || schema->tables.size() != 1) return false;
+  const optimizer::SchemaTable& table = schema->tables.front();
+  if (table.columns.empty()) return false;
+  if (root.sources.size() != 1 || !root.subquery_scopes.empty() || !root.derived_table_scopes.empty() ||
+      !root.cte_scopes.empty() || !root.lateral_scopes.empty() || !root.set_operand_scopes.empty() ||
+      !root.cte_sources->empty() || !root.lateral_sources.empty())
+    return false;
+  const optimizer::ScopeSource& source = root.sources.begin()->second;
+  if (source.kind != optimizer::SourceKind::Table || source.has_scope || !source.expression ||
+      !source.expression->is(K::Table))
+    return false;
+  const auto& ref = source.expression->as<ast::TableRef>();
+  const bool named = optimizer::ascii_iequals(ref.name.name, table.name) ||
+                     std::any_of(table.aliases.begin(), table.aliases.end(),
+                                 [&](const std::string& a) { return optimizer::ascii_iequals(ref.name.name, a); });
+  if (!named) return false;
+  if (ref.schema && !(table.schema && optimizer::ascii_iequals(ref.schema->name, *table.schema))) return false;
+  std::set<std::string_view> columns;
+  for (const auto& c : table.columns) {
+    if (c.name == "*") return false;
+    columns.insert(c.name);
+  }
+  // Every name written is one of the table's columns as the schema writes
+  // it: each unqualified one then has exactly that one source.
+  DfsIter it(root.expression);
+  while (const Expression* n = it.next())
+    if (n->is(K::Column) && !columns.contains(n->as<ast::Column>().name.name)) return false;
+  return true;
 }
 
 void collect_uncertain_occurrences(const QueryScope& root, const optimizer::SchemaLookup& schema, DialectType,
