@@ -159,60 +159,109 @@ bool star_covers(const std::optional<ast::Identifier>& qualifier, const std::str
   return false;
 }
 
-// The output column names of a table function source.
-std::vector<std::string> table_function_columns(const ScopeSource& s) {
+// The names an UNNEST gives its columns: its alias, then its offset alias.
+std::vector<std::string> unnest_output_names(const ast::UnnestFunc& u) {
   std::vector<std::string> out;
-  if (!s.expression) return out;
-  const Expression& e = strip_paren(*s.expression);
-  switch (e.kind()) {
-    case K::Alias: {
-      const auto& a = e.as<ast::Alias>();
-      for (const auto& c : a.column_aliases) out.push_back(c.name);
-      if (out.empty()) out.push_back(a.alias.name);
-      break;
-    }
-    case K::Unnest: {
-      const auto& u = e.as<ast::UnnestFunc>();
-      if (u.alias) out.push_back(u.alias->name);
-      if (u.offset_alias) out.push_back(u.offset_alias->name);
-      break;
-    }
-    case K::LateralView:
-      for (const auto& c : e.as<ast::LateralView>().column_aliases) out.push_back(c.name);
-      break;
-    case K::Lateral: {
-      const auto& l = e.as<ast::Lateral>();
-      for (const auto& c : l.column_aliases) out.push_back(c);
-      // A FLATTEN exposes a fixed set of columns.
-      const Expression& f = strip_paren(l.this_);
-      if (f.is(K::Function) && optimizer::ascii_iequals(f.as<ast::Function>().name, "flatten"))
-        for (const char* c : {"seq", "key", "path", "index", "value", "this"}) out.push_back(c);
-      else if (f.is(K::Explode) || f.is(K::Unnest))
-        out.push_back("value");
-      break;
-    }
-    default:
-      break;
-  }
+  if (u.alias) out.push_back(u.alias->name);
+  if (u.offset_alias) out.push_back(u.offset_alias->name);
   return out;
 }
 
-// The expressions a table function reads (its arguments).
-const Expression* table_function_input(const ScopeSource& s) {
-  if (!s.expression) return nullptr;
+// An alias over a table function names its columns by its column aliases,
+// or by the alias itself when it has none.
+std::vector<std::string> aliased_output_names(const ast::Alias& a) {
+  std::vector<std::string> out;
+  for (const auto& c : a.column_aliases) out.push_back(c.name);
+  if (out.empty()) out.push_back(a.alias.name);
+  return out;
+}
+
+bool is_flatten(const Expression& e) {
+  return e.is(K::Function) && optimizer::ascii_iequals(e.as<ast::Function>().name, "flatten");
+}
+
+std::vector<std::string> lateral_output_names(const ast::Lateral& l) {
+  if (!l.column_aliases.empty()) return {l.column_aliases.begin(), l.column_aliases.end()};
+  const Expression& inner = strip_paren(l.this_);
+  if (inner.is(K::Unnest)) return unnest_output_names(inner.as<ast::UnnestFunc>());
+  // FLATTEN's columns are fixed, whatever the letter case of its name.
+  if (is_flatten(inner)) return {"seq", "key", "path", "index", "value", "this"};
+  if (inner.is(K::Alias) && strip_paren(inner.as<ast::Alias>().this_).is(K::Unnest))
+    return aliased_output_names(inner.as<ast::Alias>());
+  return {};
+}
+
+// The output column names of a table-function source, by the shape of its
+// expression.
+std::vector<std::string> virtual_source_output_names(const ScopeSource& s) {
+  if (!s.expression) return {};
   const Expression& e = strip_paren(*s.expression);
   switch (e.kind()) {
-    case K::Alias:
-      return &e.as<ast::Alias>().this_;
     case K::Unnest:
-      return &e;
-    case K::LateralView:
-      return &e.as<ast::LateralView>().this_;
+      return unnest_output_names(e.as<ast::UnnestFunc>());
     case K::Lateral:
-      return &e.as<ast::Lateral>().this_;
+      return lateral_output_names(e.as<ast::Lateral>());
+    case K::Alias:
+      // Over any table function (not only UNNEST) the column aliases name
+      // its columns: generate_series(1, 3) AS g(n) produces n.
+      return aliased_output_names(e.as<ast::Alias>());
+    case K::LateralView: {
+      std::vector<std::string> out;
+      for (const auto& c : e.as<ast::LateralView>().column_aliases) out.push_back(c.name);
+      return out;
+    }
     default:
-      return nullptr;
+      if (s.alias) return {*s.alias};
+      return {};
   }
+}
+
+// The types of an UNNEST's output columns, in the order of its names: the
+// element type of each array argument (Unknown when not known), then the
+// ordinality or offset column.
+std::vector<ast::DataType> unnest_output_types(const ast::UnnestFunc& u) {
+  auto element = [](const Expression& e) {
+    const ast::DataType* t = ast::inferred_type_of(e);
+    if (t != nullptr)
+      if (const auto* a = t->get_if<ast::DataType::Array>()) return a->element_type;
+    return ast::DataType(ast::DataType::Tag::Unknown);
+  };
+  std::vector<ast::DataType> out;
+  out.push_back(u.inferred_type ? *u.inferred_type : element(u.this_));
+  for (const auto& e : u.expressions) out.push_back(element(e));
+  if (u.with_ordinality || u.offset_alias) out.emplace_back(ast::DataType::BigInt{});
+  return out;
+}
+
+// The type of `column` among a source's names and types, matched by
+// position; none when the name is missing or has no type.
+std::optional<ast::DataType> type_at_output_name(const std::vector<std::string>& names,
+                                                 const std::vector<ast::DataType>& types, const std::string& column) {
+  for (std::size_t j = 0; j < names.size(); ++j)
+    if (optimizer::ascii_iequals(names[j], column)) {
+      if (j < types.size()) return types[j];
+      return std::nullopt;
+    }
+  return std::nullopt;
+}
+
+// The type of a column an UNNEST-shaped source produces, where the tree
+// knows it.
+std::optional<ast::DataType> virtual_column_type(const ScopeSource& s, const std::string& column) {
+  if (!s.expression) return std::nullopt;
+  const Expression& e = strip_paren(*s.expression);
+  if (e.is(K::Alias) && strip_paren(e.as<ast::Alias>().this_).is(K::Unnest))
+    return type_at_output_name(aliased_output_names(e.as<ast::Alias>()),
+                               unnest_output_types(strip_paren(e.as<ast::Alias>().this_).as<ast::UnnestFunc>()),
+                               column);
+  if (e.is(K::Unnest))
+    return type_at_output_name(unnest_output_names(e.as<ast::UnnestFunc>()),
+                               unnest_output_types(e.as<ast::UnnestFunc>()), column);
+  if (e.is(K::Lateral) && strip_paren(e.as<ast::Lateral>().this_).is(K::Unnest))
+    return type_at_output_name(lateral_output_names(e.as<ast::Lateral>()),
+                               unnest_output_types(strip_paren(e.as<ast::Lateral>().this_).as<ast::UnnestFunc>()),
+                               column);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -682,6 +731,8 @@ struct Tracer {
     const std::string prefix = recorded_source_name(s).value_or(given);
     n.name = prefix + "." + column;
     n.expression = make_column(column, prefix);
+    if (s.kind == optimizer::SourceKind::TableFunction)
+      if (auto type = virtual_column_type(s, column)) ast::set_inferred_type(n.expression, std::move(*type));
     if (s.expression) n.source = *s.expression;
     fill_source_names(n, given, s);
     return add(std::move(n));
@@ -749,7 +800,7 @@ struct Tracer {
     if (own && !own->has_scope) {
       NodeIndex n = source_column_node(qualifier, column, *own);
       if (own->kind == optimizer::SourceKind::TableFunction)
-        trace_table_function_arguments(n, si, *own, ancestors, depth);
+        trace_table_function_arguments(n, si, qualifier, *own, ancestors, depth);
       at(node).downstream.push_back(n);
       return;
     }
@@ -933,15 +984,34 @@ struct Tracer {
   }
 
   // The columns a table function's arguments read, below its node.
-  void trace_table_function_arguments(NodeIndex n, ScopeIndex si, const ScopeSource& s,
+  // The columns a table function's arguments read, below the node of one of
+  // its output columns: each (qualifier, column) once; the function's own
+  // columns are not traced again; an unqualified one only when exactly one
+  // ordinary source is visible.
+  void trace_table_function_arguments(NodeIndex n, ScopeIndex si, const std::string& qualifier, const ScopeSource& s,
                                       const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
-    const Expression* input = table_function_input(s);
-    if (input == nullptr || depth + 1 > kLineageDepthLimit) return;
+    if (!s.expression || depth + 1 > kLineageDepthLimit) return;
+    const QueryScope& scope = scope_of(si);
     const std::string name = at(n).name;
-    for (const auto& ref : collect_lineage_sources(*input)) {
+    std::set<std::pair<std::optional<std::string>, std::string>> seen;
+    std::optional<std::vector<std::string>> ordinary;
+    for (const auto& ref : collect_lineage_sources(*s.expression)) {
+      std::optional<std::string> q;
+      if (ref.table) q = ref.table->name;
+      if (!seen.emplace(q, ref.column).second) continue;
       vantrel::with_stack_growth([&] {
-        if (ref.table) trace_qualified(n, si, ref.table->name, ref.column, name, ancestors, depth + 1);
-        else trace_unqualified(n, si, ref.column, name, ancestors, depth + 1);
+        if (q) {
+          if (*q != qualifier) trace_qualified(n, si, *q, ref.column, name, ancestors, depth + 1);
+          return;
+        }
+        if (!ordinary) {
+          ordinary.emplace();
+          for (auto& v : visible_source_names(scope.expression)) {
+            const ScopeSource* e = scope.sources.find(v);
+            if (e == nullptr || e->kind != optimizer::SourceKind::TableFunction) ordinary->push_back(std::move(v));
+          }
+        }
+        if (ordinary->size() == 1) trace_qualified(n, si, ordinary->front(), ref.column, name, ancestors, depth + 1);
       });
     }
   }
@@ -967,7 +1037,7 @@ struct Tracer {
     for (const auto& name : names) {
       const ScopeSource* s = scope.sources.find(name);
       if (s == nullptr || s->kind != optimizer::SourceKind::TableFunction) continue;
-      for (const auto& c : table_function_columns(*s))
+      for (const auto& c : virtual_source_output_names(*s))
         if (optimizer::ascii_iequals(c, column)) {
           function_matches.push_back(name);
           break;
