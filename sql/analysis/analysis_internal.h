@@ -21,9 +21,22 @@
 
 namespace varilex::analysis {
 
-// (table key, lower-case column) -> (is key, nullable as the schema says).
-using SchemaColumnFacts = std::map<std::pair<std::string, std::string>, std::pair<bool, std::optional<bool>>>;
-SchemaColumnFacts build_schema_column_facts(const optimizer::ValidationSchema& schema);
+// What the schema says of a column, (is key, nullable as written), by
+// (table key, lower-case column): a table's keys are its lower-cased name,
+// schema.name and aliases; where several tables or columns share a key the
+// last one wins. Tables are indexed by key up front; their columns are read
+// only when asked, as few columns of a large schema ever are.
+class SchemaColumnFacts {
+ public:
+  explicit SchemaColumnFacts(const optimizer::ValidationSchema& schema);
+  std::optional<std::pair<bool, std::optional<bool>>> find(const std::string& table_key,
+                                                          const std::string& column) const;
+
+ private:
+  const optimizer::ValidationSchema* schema_;
+  // Table key -> the tables carrying it, in schema order.
+  std::unordered_map<std::string, std::vector<std::size_t>> tables_by_key_;
+};
 
 // Span (start, end) of an unqualified column reference -> 1 ambiguous,
 // 2 unknown.
@@ -70,7 +83,7 @@ struct AnalysisContext {
   const optimizer::ValidationSchema* validation_schema = nullptr;
   std::optional<SchemaColumnFacts> facts;
   const SchemaColumnFacts* column_facts() {
-    if (!facts && validation_schema != nullptr) facts = build_schema_column_facts(*validation_schema);
+    if (!facts && validation_schema != nullptr) facts.emplace(*validation_schema);
     return facts ? &*facts : nullptr;
   }
   const UncertainOccurrences* occurrences = nullptr;
@@ -89,6 +102,10 @@ struct AnalysisContext {
   std::map<std::tuple<const optimizer::QueryScope*, std::string, std::string>, std::vector<ProjectionSource>>
       upstream_cache;
   // Caches of the projection step.
+  // Per (scope record, source name): the derived table or CTE record the
+  // source reads, and the source's output columns.
+  std::map<std::pair<std::size_t, std::string>, std::optional<std::size_t>> named_scope_cache;
+  std::map<std::pair<std::size_t, std::string>, std::vector<ast::Identifier>> output_columns_cache;
   std::map<std::pair<std::size_t, std::size_t>, Nullability> nullability_cache;
   std::set<std::size_t> nullability_in_progress;
   std::map<std::string, std::set<std::string>> table_columns_cache;

@@ -150,23 +150,33 @@ void walk_occurrences(const QueryScope& scope, const optimizer::SchemaLookup& sc
 
 }  // namespace
 
-SchemaColumnFacts build_schema_column_facts(const optimizer::ValidationSchema& schema) {
-  SchemaColumnFacts facts;
-  for (const auto& table : schema.tables) {
+SchemaColumnFacts::SchemaColumnFacts(const optimizer::ValidationSchema& schema) : schema_(&schema) {
+  for (std::size_t i = 0; i < schema.tables.size(); ++i) {
+    const auto& table = schema.tables[i];
     std::vector<std::string> keys{optimizer::ascii_lower(table.name)};
     if (table.schema) keys.push_back(optimizer::ascii_lower(*table.schema) + "." + optimizer::ascii_lower(table.name));
     for (const auto& a : table.aliases) keys.push_back(optimizer::ascii_lower(a));
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    std::set<std::string> key_columns;
-    for (const auto& k : table.primary_key) key_columns.insert(optimizer::ascii_lower(k));
-    for (const auto& column : table.columns) {
-      const std::string name = optimizer::ascii_lower(column.name);
-      const bool is_key = column.primary_key || key_columns.contains(name);
-      for (const auto& key : keys) facts[{key, name}] = {is_key, column.nullable};
+    for (auto& key : keys) tables_by_key_[std::move(key)].push_back(i);
+  }
+}
+
+std::optional<std::pair<bool, std::optional<bool>>> SchemaColumnFacts::find(const std::string& table_key,
+                                                                          const std::string& column) const {
+  auto it = tables_by_key_.find(table_key);
+  if (it == tables_by_key_.end()) return std::nullopt;
+  // The last table and column of that key and name win.
+  for (auto t = it->second.rbegin(); t != it->second.rend(); ++t) {
+    const auto& table = schema_->tables[*t];
+    for (auto c = table.columns.rbegin(); c != table.columns.rend(); ++c) {
+      if (optimizer::ascii_lower(c->name) != column) continue;
+      const bool is_key = c->primary_key || std::any_of(table.primary_key.begin(), table.primary_key.end(),
+                                                        [&](const std::string& k) { return optimizer::ascii_lower(k) == column; });
+      return std::make_pair(is_key, c->nullable);
     }
   }
-  return facts;
+  return std::nullopt;
 }
 
 ScopeLineage& AnalysisContext::scope_lineage(const QueryScope& scope) {
