@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -242,11 +243,45 @@ struct Collector {
     return !t->second || t->second->contains(normalized(column));
   }
 
+  // A column of a table read directly (no scope of its own, no PIVOT)
+  // traces to that table's column and nothing else: what a first trace
+  // through the source found serves every other column of it, the column
+  // name aside.
+  std::map<std::tuple<const LineageContext*, ScopeIndex, std::string>, std::vector<ProjectionSource>> table_sources;
+
+  static bool plain_table(const optimizer::ScopeSource* e) {
+    if (e == nullptr || e->kind != optimizer::SourceKind::Table || e->has_scope || !e->expression) return false;
+    const Expression& x = strip_paren(*e->expression);
+    return !x.is(K::Pivot) && !x.is(K::Unpivot);
+  }
+
   std::vector<ColumnUseReference> trace_source(UseScope& x, const std::string& source, const std::string& column,
                                                const Span& span, bool unqualified) {
     LineageContext& lineage = lineage_of(x);
+    const bool table = plain_table(lineage.scope(x.at).scope->sources.find(source));
+    if (table) {
+      auto it = table_sources.find({&lineage, x.at, source});
+      if (it != table_sources.end()) {
+        std::vector<ColumnUseReference> refs;
+        for (const auto& t : it->second) {
+          ColumnUseReference r;
+          r.span = span;
+          r.source = t;
+          r.source.column = column;
+          r.source.unqualified = unqualified;
+          refs.push_back(std::move(r));
+        }
+        return refs;
+      }
+    }
     NodeIndex node = lineage.trace_source_column(x.at, source, column);
-    return from_lineage(lineage, node, span, unqualified);
+    auto refs = from_lineage(lineage, node, span, unqualified);
+    if (table && refs.size() == 1 && refs.front().source.column == column) {
+      std::vector<ProjectionSource> found;
+      for (const auto& r : refs) found.push_back(r.source);
+      table_sources.emplace(std::make_tuple(&lineage, x.at, source), std::move(found));
+    }
+    return refs;
   }
 
   std::vector<ColumnUseReference> resolve(const ast::Column& c, ColumnUseContext context, UseScope& s,
@@ -620,7 +655,7 @@ std::vector<ColumnUse> collect_column_uses_root(const QueryScope& written, const
   // schema; without one, lineage reads an empty schema here.
   std::optional<LineageContext> own;
   if (statement_lineage == nullptr || schema == nullptr) statement_lineage = &own.emplace(analysed, dialect, schema ? schema : &empty);
-  Collector c{schema ? *schema : empty, dialect, occurrences, *statement_lineage, prebuilt, {}, {}, {}, {}};
+  Collector c{schema ? *schema : empty, dialect, occurrences, *statement_lineage, prebuilt, {}, {}, {}, {}, {}};
   c.walk(written, analysed, "root", {}, {}, false);
   return std::move(c.out);
 }
