@@ -203,8 +203,9 @@ struct Collector {
     return optimizer::normalize_name_for_dialect(name, dialect, false);
   }
 
-  // Normalised column names of the schema's tables, by table text: a table
-  // read in several scopes is looked up and normalised once.
+  // Normalised column names of the schema's tables, by table text, read
+  // once per analysis for every scope and check that asks; none when the
+  // schema does not know the table or lists '*' for it.
   std::unordered_map<std::string, std::optional<std::unordered_set<std::string>>> table_names;
 
   std::optional<std::unordered_set<std::string>> normalized_set(const std::optional<std::vector<std::string>>& cols) {
@@ -216,31 +217,35 @@ struct Collector {
     return names;
   }
 
-  const std::optional<std::unordered_set<std::string>>& source_names(UseScope& s, const std::string& source) {
-    auto it = s.normalized_columns.find(source);
-    if (it != s.normalized_columns.end()) return it->second;
-    // A table's columns are the schema's whatever scope reads it.
-    const optimizer::ScopeSource* entry = s.resolution().sources.find(source);
-    if (entry != nullptr && entry->expression && entry->expression->is(K::Table)) {
-      auto [t, added] = table_names.try_emplace(optimizer::table_path_text(*entry->expression));
-      if (added) t->second = normalized_set(known_columns(s, source));
-      return t->second;
-    }
-    return s.normalized_columns.emplace(source, normalized_set(known_columns(s, source))).first->second;
-  }
-
-  // Whether the schema lists the column in the table (a table it does not
-  // know lists everything), by table text.
-  std::unordered_map<std::string, std::optional<std::unordered_set<std::string>>> schema_names;
-
-  bool schema_lists(const std::string& table, const std::string& column) {
-    auto [t, added] = schema_names.try_emplace(table);
+  const std::optional<std::unordered_set<std::string>>& schema_table_names(const std::string& table) {
+    auto [t, added] = table_names.try_emplace(table);
     if (added) {
       auto cols = schema.schema_column_names(table);
       if (cols.ok() && std::find(cols->begin(), cols->end(), "*") == cols->end())
         t->second = normalized_set(std::optional<std::vector<std::string>>(std::move(cols).value()));
     }
-    return !t->second || t->second->contains(normalized(column));
+    return t->second;
+  }
+
+  const std::optional<std::unordered_set<std::string>>& source_names(UseScope& s, const std::string& source) {
+    auto it = s.normalized_columns.find(source);
+    if (it != s.normalized_columns.end()) return it->second;
+    // A table's columns are the schema's whatever scope reads it; a table
+    // the schema lists without columns names none.
+    const optimizer::ScopeSource* entry = s.resolution().sources.find(source);
+    if (entry != nullptr && entry->expression && entry->expression->is(K::Table)) {
+      static const std::optional<std::unordered_set<std::string>> unknown;
+      const auto& names = schema_table_names(optimizer::table_path_text(*entry->expression));
+      return names && !names->empty() ? names : unknown;
+    }
+    return s.normalized_columns.emplace(source, normalized_set(known_columns(s, source))).first->second;
+  }
+
+  // Whether the schema lists the column in the table (a table it does not
+  // know, or lists '*' for, lists everything).
+  bool schema_lists(const std::string& table, const std::string& column) {
+    const auto& names = schema_table_names(table);
+    return !names || names->contains(normalized(column));
   }
 
   // A column of a table read directly (no scope of its own, no PIVOT)
@@ -655,7 +660,7 @@ std::vector<ColumnUse> collect_column_uses_root(const QueryScope& written, const
   // schema; without one, lineage reads an empty schema here.
   std::optional<LineageContext> own;
   if (statement_lineage == nullptr || schema == nullptr) statement_lineage = &own.emplace(analysed, dialect, schema ? schema : &empty);
-  Collector c{schema ? *schema : empty, dialect, occurrences, *statement_lineage, prebuilt, {}, {}, {}, {}, {}};
+  Collector c{schema ? *schema : empty, dialect, occurrences, *statement_lineage, prebuilt, {}, {}, {}, {}};
   c.walk(written, analysed, "root", {}, {}, false);
   return std::move(c.out);
 }
