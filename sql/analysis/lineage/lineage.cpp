@@ -319,6 +319,13 @@ std::vector<ScopeIndex> LineageContext::enclosing_ctes(ScopeIndex at) const {
   return out;
 }
 
+void LineageContext::truncate_nodes(std::size_t mark) {
+  nodes_.resize(mark);
+  std::erase_if(finished_steps_, [&](const auto& step) { return step.second >= mark; });
+  std::erase_if(output_traces_, [&](const auto& trace) { return trace.second >= mark; });
+  std::erase_if(source_column_traces_, [&](const auto& trace) { return trace.second >= mark; });
+}
+
 std::optional<ScopeIndex> LineageContext::index_of(const QueryScope& scope) const {
   auto it = scope_index_.find(&scope);
   if (it == scope_index_.end()) return std::nullopt;
@@ -375,9 +382,26 @@ struct Tracer {
                                                   const std::string& scope_name, const std::string& source_name,
                                                   const std::string& reference_name,
                                                   const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
-    // Each step once per trace: a repeated step is an empty node.
-    if (!cx.visited_.insert(visited_key(scope_name, source_name, reference_name, ancestor_ctes, target, si)).second)
+    std::string key = visited_key(scope_name, source_name, reference_name, ancestor_ctes, target, si);
+    // A step finished whole before (in this trace or an earlier one) is the
+    // same tree again; its nodes are never changed, so it is shared.
+    if (auto done = cx.finished_steps_.find(key); done != cx.finished_steps_.end()) return done->second;
+    // Each step once per trace: a repeated step is an empty node, and every
+    // step around it is incomplete, so none of them is kept.
+    if (!cx.visited_.insert(key).second) {
+      ++cx.repeated_steps_;
       return add(LineageNode{});
+    }
+    const std::uint64_t repeats = cx.repeated_steps_;
+    auto r = trace_step(target, si, scope_name, source_name, reference_name, ancestor_ctes, depth);
+    if (r.ok() && cx.repeated_steps_ == repeats) cx.finished_steps_.emplace(std::move(key), *r);
+    return r;
+  }
+
+  vantrel::Result<NodeIndex, SqlError> trace_step(const LineageTarget& target, ScopeIndex si,
+                                                  const std::string& scope_name, const std::string& source_name,
+                                                  const std::string& reference_name,
+                                                  const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
     if (depth > kLineageDepthLimit)
       return vantrel::make_err(SqlError::internal("lineage recursion depth exceeded (>" + std::to_string(kLineageDepthLimit) +
                                 ") \xE2\x80\x94 possible circular CTE reference for scope '" + scope_name + "'"));
@@ -473,7 +497,7 @@ struct Tracer {
         const std::size_t mark = cx.nodes_.size();
         auto sub = trace(LineageTarget::by_ordinal(0), c, at(self).name, "", "", child_ctes, depth + 1);
         if (sub.ok()) at(self).downstream.push_back(*sub);
-        else cx.nodes_.resize(mark);
+        else cx.truncate_nodes(mark);
         break;
       }
     }
@@ -661,7 +685,7 @@ struct Tracer {
         any_child = true;
         continue;
       }
-      cx.nodes_.resize(mark);
+      cx.truncate_nodes(mark);
       if (child.error().kind != SqlErrorKind::CannotResolve) return vantrel::make_err(child.error());
       ResolveFailure f = child.error().failure;
       if (!failed || f == ResolveFailure::Ambiguous ||
@@ -772,7 +796,7 @@ struct Tracer {
             at(node).downstream.push_back(*child);
             return;
           }
-          cx.nodes_.resize(mark);
+          cx.truncate_nodes(mark);
         }
         if (scope.sources.empty()) return leaf(node, qualifier, column);
         if (entry && entry->kind == optimizer::SourceKind::Cte) {
@@ -794,7 +818,7 @@ struct Tracer {
           at(node).downstream.push_back(*child);
           return;
         }
-        cx.nodes_.resize(mark);
+        cx.truncate_nodes(mark);
       }
     }
     if (own && !own->has_scope) {
@@ -945,7 +969,7 @@ struct Tracer {
               at(node).downstream.push_back(*child);
               return;
             }
-            cx.nodes_.resize(mark);
+            cx.truncate_nodes(mark);
           }
           NodeIndex n = source_column_node(name, ref.column, *cte);
           at(node).downstream.push_back(n);
@@ -966,7 +990,7 @@ struct Tracer {
           const std::size_t mark = cx.nodes_.size();
           auto child = trace(LineageTarget::by_name(ref.column), *c, "", "", "", ancestors, depth + 1);
           if (child.ok()) at(node).downstream.push_back(*child);
-          else cx.nodes_.resize(mark);
+          else cx.truncate_nodes(mark);
           return;
         }
         LineageNode step;
@@ -1068,7 +1092,7 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_output(ScopeIndex at,
   const std::size_t mark = nodes_.size();
   Tracer t{*this};
   auto r = t.trace(LineageTarget::by_ordinal(position), at, "", "", "", enclosing_ctes(at), 0);
-  if (!r.ok()) nodes_.resize(mark);
+  if (!r.ok()) truncate_nodes(mark);
   else output_traces_.emplace(std::make_pair(at, position), *r);
   return r;
 }
@@ -1078,7 +1102,7 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_named(ScopeIndex at, 
   const std::size_t mark = nodes_.size();
   Tracer t{*this};
   auto r = t.trace(LineageTarget::by_name(name), at, "", "", "", enclosing_ctes(at), 0);
-  if (!r.ok()) nodes_.resize(mark);
+  if (!r.ok()) truncate_nodes(mark);
   return r;
 }
 

@@ -125,6 +125,13 @@ class LineageContext {
   // changed once built, so a repeated start returns the same tree.
   std::map<std::pair<ScopeIndex, std::uint64_t>, NodeIndex> output_traces_;
   std::map<std::tuple<ScopeIndex, std::string, std::string>, NodeIndex> source_column_traces_;
+  // Steps traced whole (no repeated step cut short inside them), by their
+  // visited-set key, and the count of repeated steps met so far.
+  std::unordered_map<std::string, NodeIndex> finished_steps_;
+  std::uint64_t repeated_steps_ = 0;
+  // Drops the nodes from `mark` on (a failed trace) and whatever refers to
+  // them.
+  void truncate_nodes(std::size_t mark);
   DialectType dialect_;
   const optimizer::SchemaLookup* schema_;
   bool resolve_by_schema_ = false;
