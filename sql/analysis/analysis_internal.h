@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,18 @@ struct ScopeRecord {
   std::set<std::string> null_extended;
 };
 
+// A schema table's column names, each normalised for the dialect, by table
+// text: `known` when the schema has the table, `star` when it lists '*'.
+// The projection step and the column uses read the same tables.
+struct SchemaTableColumns {
+  bool known = false;
+  bool star = false;
+  std::unordered_set<std::string> names;
+};
+using SchemaTableCache = std::unordered_map<std::string, SchemaTableColumns>;
+const SchemaTableColumns& schema_table_columns(SchemaTableCache& cache, const optimizer::SchemaLookup& schema,
+                                               DialectType dialect, const std::string& table);
+
 struct AnalysisContext {
   DialectType dialect = DialectType::Generic;
   const optimizer::SchemaLookup* schema = nullptr;
@@ -108,7 +121,7 @@ struct AnalysisContext {
   std::map<std::pair<std::size_t, std::string>, std::vector<ast::Identifier>> output_columns_cache;
   std::map<std::pair<std::size_t, std::size_t>, Nullability> nullability_cache;
   std::set<std::size_t> nullability_in_progress;
-  std::map<std::string, std::set<std::string>> table_columns_cache;
+  SchemaTableCache table_columns_cache;
   // Lower-cased CTE names when CTE facts are completed on demand.
   std::set<std::string> cte_names;
 };
@@ -176,7 +189,7 @@ std::vector<ColumnUse> collect_column_uses_root(const optimizer::QueryScope& wri
                                                 const optimizer::QueryScope& analysed,
                                                 const optimizer::SchemaLookup* schema, DialectType dialect,
                                                 const UncertainOccurrences& occurrences, PrebuiltScopes& prebuilt,
-                                                LineageContext* statement_lineage);
+                                                LineageContext* statement_lineage, SchemaTableCache& tables);
 
 // Writes a stage line to stderr when VARILEX_PROFILE_QUERY_ANALYSIS is set.
 void stage_mark(std::string_view stage);

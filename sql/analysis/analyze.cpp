@@ -224,7 +224,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
     sort_relations(analysis.base_tables, false);
   }
   if (pre_scope) analysis.column_uses = collect_column_uses_root(*pre_scope, root, lookup, dialect, occurrences, prebuilt,
-                                                           cx.statement_lineage->context.get());
+                                                           cx.statement_lineage->context.get(), cx.table_columns_cache);
   return analysis;
 }
 

@@ -4,6 +4,7 @@
 // the implied columns of USING and NATURAL joins.
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -54,7 +55,9 @@ struct UseScope {
   std::unique_ptr<optimizer::Resolver> resolver;
   // Per source: its column names normalised, or none when they cannot all
   // be named.
-  std::unordered_map<std::string, std::optional<std::unordered_set<std::string>>> normalized_columns;
+  std::unordered_map<std::string, const std::unordered_set<std::string>*> normalized_columns;
+  // The sets of the sources that are no schema tables.
+  std::deque<std::unordered_set<std::string>> own_names;
   // The subquery child scopes, written form, for scalar subqueries.
   std::vector<const Expression*> subqueries;
 };
@@ -203,10 +206,9 @@ struct Collector {
     return optimizer::normalize_name_for_dialect(name, dialect, false);
   }
 
-  // Normalised column names of the schema's tables, by table text, read
-  // once per analysis for every scope and check that asks; none when the
-  // schema does not know the table or lists '*' for it.
-  std::unordered_map<std::string, std::optional<std::unordered_set<std::string>>> table_names;
+  // Normalised column names of the schema's tables, shared with the
+  // projection step, which has read most of them already.
+  SchemaTableCache& tables;
 
   std::optional<std::unordered_set<std::string>> normalized_set(const std::optional<std::vector<std::string>>& cols) {
     std::optional<std::unordered_set<std::string>> names;
@@ -217,35 +219,31 @@ struct Collector {
     return names;
   }
 
-  const std::optional<std::unordered_set<std::string>>& schema_table_names(const std::string& table) {
-    auto [t, added] = table_names.try_emplace(table);
-    if (added) {
-      auto cols = schema.schema_column_names(table);
-      if (cols.ok() && std::find(cols->begin(), cols->end(), "*") == cols->end())
-        t->second = normalized_set(std::optional<std::vector<std::string>>(std::move(cols).value()));
-    }
-    return t->second;
-  }
-
-  const std::optional<std::unordered_set<std::string>>& source_names(UseScope& s, const std::string& source) {
+  // The normalised column names a source offers; null when they cannot
+  // all be named.
+  const std::unordered_set<std::string>* source_names(UseScope& s, const std::string& source) {
     auto it = s.normalized_columns.find(source);
     if (it != s.normalized_columns.end()) return it->second;
+    const std::unordered_set<std::string>* names = nullptr;
     // A table's columns are the schema's whatever scope reads it; a table
     // the schema lists without columns names none.
     const optimizer::ScopeSource* entry = s.resolution().sources.find(source);
     if (entry != nullptr && entry->expression && entry->expression->is(K::Table)) {
-      static const std::optional<std::unordered_set<std::string>> unknown;
-      const auto& names = schema_table_names(optimizer::table_path_text(*entry->expression));
-      return names && !names->empty() ? names : unknown;
+      const SchemaTableColumns& table =
+          schema_table_columns(tables, schema, dialect, optimizer::table_path_text(*entry->expression));
+      if (table.known && !table.star && !table.names.empty()) names = &table.names;
+    } else if (auto set = normalized_set(known_columns(s, source))) {
+      names = &s.own_names.emplace_back(std::move(*set));
     }
-    return s.normalized_columns.emplace(source, normalized_set(known_columns(s, source))).first->second;
+    s.normalized_columns.emplace(source, names);
+    return names;
   }
 
   // Whether the schema lists the column in the table (a table it does not
   // know, or lists '*' for, lists everything).
   bool schema_lists(const std::string& table, const std::string& column) {
-    const auto& names = schema_table_names(table);
-    return !names || names->contains(normalized(column));
+    const SchemaTableColumns& t = schema_table_columns(tables, schema, dialect, table);
+    return !t.known || t.star || t.names.contains(normalized(column));
   }
 
   // A column of a table read directly (no scope of its own, no PIVOT)
@@ -312,7 +310,7 @@ struct Collector {
       if (context != C::Order) {
         const std::string wanted = normalized(name);
         for (const auto& [key, src] : s.resolution().sources) {
-          const auto& names = source_names(s, key);
+          const auto* names = source_names(s, key);
           source_wins = source_wins || (names && names->contains(wanted));
         }
       }
@@ -336,7 +334,7 @@ struct Collector {
         const std::string wanted = normalized(c.table->name);
         for (UseScope* x : chain)
           for (const auto& [key, src] : x->resolution().sources)
-            if (const auto& names = source_names(*x, key); names && names->contains(wanted)) {
+            if (const auto* names = source_names(*x, key); names && names->contains(wanted)) {
               ast::Column field_of;
               field_of.name = *c.table;
               field_of.span = c.span;
@@ -353,14 +351,14 @@ struct Collector {
             break;
           }
         if (found == nullptr) continue;
-        if (const auto& names = source_names(*x, *found); names && !names->contains(normalized(name)))
+        if (const auto* names = source_names(*x, *found); names && !names->contains(normalized(name)))
           return {fallback(c, span, ReferenceConfidence::Unknown)};
         return trace_source(*x, *found, name, span, false);
       }
       std::vector<std::string> known, open;
       const std::string wanted = normalized(name);
       for (const auto& [key, src] : x->resolution().sources) {
-        const auto& names = source_names(*x, key);
+        const auto* names = source_names(*x, key);
         if (!names) open.push_back(key);
         else if (names->contains(wanted)) known.push_back(key);
       }
@@ -654,13 +652,17 @@ struct Collector {
 std::vector<ColumnUse> collect_column_uses_root(const QueryScope& written, const QueryScope& analysed,
                                                 const optimizer::SchemaLookup* schema, DialectType dialect,
                                                 const UncertainOccurrences& occurrences, PrebuiltScopes& prebuilt,
-                                                LineageContext* statement_lineage) {
+                                                LineageContext* statement_lineage, SchemaTableCache& tables) {
   optimizer::NamespaceSchema empty(dialect);
   // The analysis' own lineage of the same tree serves when it reads the same
   // schema; without one, lineage reads an empty schema here.
   std::optional<LineageContext> own;
   if (statement_lineage == nullptr || schema == nullptr) statement_lineage = &own.emplace(analysed, dialect, schema ? schema : &empty);
-  Collector c{schema ? *schema : empty, dialect, occurrences, *statement_lineage, prebuilt, {}, {}, {}, {}};
+  // The projection step's table columns were read against this schema (and
+  // none were without one).
+  SchemaTableCache unshared;
+  Collector c{schema ? *schema : empty, dialect, occurrences, *statement_lineage, prebuilt, {}, {},
+              schema ? tables : unshared, {}};
   c.walk(written, analysed, "root", {}, {}, false);
   return std::move(c.out);
 }

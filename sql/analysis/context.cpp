@@ -179,6 +179,22 @@ std::optional<std::pair<bool, std::optional<bool>>> SchemaColumnFacts::find(cons
   return std::nullopt;
 }
 
+const SchemaTableColumns& schema_table_columns(SchemaTableCache& cache, const optimizer::SchemaLookup& schema,
+                                               DialectType dialect, const std::string& table) {
+  auto [it, added] = cache.try_emplace(table);
+  if (added) {
+    auto cols = schema.schema_column_names(table);
+    if (cols.ok()) {
+      it->second.known = true;
+      for (const auto& c : *cols) {
+        if (c == "*") it->second.star = true;
+        it->second.names.insert(optimizer::normalize_name_for_dialect(c, dialect, false));
+      }
+    }
+  }
+  return it->second;
+}
+
 ScopeLineage& AnalysisContext::scope_lineage(const QueryScope& scope) {
   if (auto it = scope_lineages.find(&scope); it != scope_lineages.end()) return it->second;
   std::optional<ScopeLineage> view;

@@ -253,16 +253,9 @@ struct FactBuilder {
     if (cx.schema == nullptr) return;
     for (auto& s : upstream) {
       if (!s.table) continue;
-      auto it = cx.table_columns_cache.find(*s.table);
-      if (it == cx.table_columns_cache.end()) {
-        std::set<std::string> names;
-        auto cols = cx.schema->schema_column_names(*s.table);
-        if (cols.ok())
-          for (const auto& c : *cols) names.insert(optimizer::normalize_name_for_dialect(c, cx.dialect, false));
-        it = cx.table_columns_cache.emplace(*s.table, std::move(names)).first;
-      }
+      const SchemaTableColumns& table = schema_table_columns(cx.table_columns_cache, *cx.schema, cx.dialect, *s.table);
       const std::string column = optimizer::normalize_name_for_dialect(s.column, cx.dialect, false);
-      if (!it->second.contains("*") && !it->second.contains(column)) s.confidence = ReferenceConfidence::Unknown;
+      if (!table.star && !table.names.contains(column)) s.confidence = ReferenceConfidence::Unknown;
     }
   }
 
