@@ -1,6 +1,7 @@
-// The node of a column an UNNEST produces carries the column's type where
-// the tree knows it: the element type of the array argument, BIGINT for the
-// offset or ordinality column, nothing for other table functions.
+// Lineage views and their entry points; and the type the node of a column
+// an UNNEST produces carries where the tree knows it: the element type of
+// the array argument, BIGINT for the offset or ordinality column, nothing
+// for other table functions.
 #include <gtest/gtest.h>
 
 #include "sql/analysis/analysis_internal.h"
@@ -61,6 +62,43 @@ TEST(LineageTypes, TableFunctionColumns) {
     ASSERT_TRUE(node.ok());
     EXPECT_EQ(virtual_node_type(*view.context, *node), c.type);
   }
+}
+
+// The entry points of a view: the one column of the root's n-th scalar
+// subquery, and a column read through a named source.
+TEST(LineageViews, ScalarSubqueriesAndSourceColumns) {
+  auto statement = parse_one_statement("SELECT (SELECT MAX(s) FROM t) AS m, (SELECT 1) AS k, d.y FROM "
+                                       "(SELECT arr AS y FROM t) AS d",
+                                       DialectType::Generic, std::nullopt);
+  ASSERT_TRUE(statement.ok());
+  const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+  ScopeLineage view = build_scope_lineage(root, DialectType::Generic, nullptr);
+  auto first = trace_scalar_subquery_output(view, 0);
+  ASSERT_TRUE(first.ok());
+  ASSERT_EQ(view.context->leaf_sources(*first).size(), 1u);
+  EXPECT_EQ(view.context->leaf_sources(*first).front().column, "s");
+  EXPECT_EQ(view.context->leaf_sources(*first).front().table, "t");
+  // The second subquery reads no column.
+  auto second = trace_scalar_subquery_output(view, 1);
+  ASSERT_TRUE(second.ok());
+  EXPECT_TRUE(view.context->leaf_sources(*second).empty());
+  auto past = trace_scalar_subquery_output(view, 2);
+  ASSERT_FALSE(past.ok());
+  EXPECT_EQ(to_string(past.error()), "Internal error: missing scalar subquery scope");
+  // d.y is t.arr under another name.
+  const NodeIndex y = trace_source_column(view, "d", "y");
+  ASSERT_EQ(view.context->leaf_sources(y).size(), 1u);
+  EXPECT_EQ(view.context->leaf_sources(y).front().column, "arr");
+  EXPECT_EQ(view.context->leaf_sources(y).front().table, "t");
+  // A view rooted at the derived table traces its own output; a scope of
+  // another tree has no view.
+  std::optional<ScopeLineage> derived = scope_lineage_view(view, root.derived_table_scopes.front());
+  ASSERT_TRUE(derived.has_value());
+  auto out = trace_scope_output(*derived, 0);
+  ASSERT_TRUE(out.ok());
+  EXPECT_EQ(view.context->leaf_sources(*out).front().column, "arr");
+  const optimizer::QueryScope other = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+  EXPECT_FALSE(scope_lineage_view(view, other).has_value());
 }
 
 }  // namespace
