@@ -3,7 +3,10 @@
 #
 # VANTREL_LTO         compile every object for link-time optimization, so that
 #                     the module, the tool and the benchmarks inline across the
-#                     libraries they link (off by default: see below).
+#                     libraries they link. Off: with g++ 12 the parse of the
+#                     benchmark corpus ran 7.5% more instructions and 6% slower
+#                     with it, each binary took minutes to link, and the test
+#                     executables would pay that link too.
 # VANTREL_PGO_TRAIN   build an instrumented tree that writes its profile to
 #                     VANTREL_PGO_DIR (tools/dev/pgo.sh, `make pgo`).
 # VANTREL_PGO_DIR     where the profile lives (outside git); a build that is
