@@ -193,6 +193,21 @@ const SchemaTableColumns& schema_table_columns(SchemaTableCache& cache, const op
   return it->second;
 }
 
+SchemaTableCache& shared_table_columns_cache(const std::shared_ptr<const optimizer::NamespaceSchema>& schema,
+                                             DialectType dialect) {
+  struct Last {
+    std::shared_ptr<const optimizer::NamespaceSchema> schema;
+    DialectType dialect;
+    SchemaTableCache tables;
+  };
+  thread_local std::optional<Last> last;
+  if (!last || last->schema != schema || last->dialect != dialect) {
+    last.reset();
+    last.emplace(Last{schema, dialect, {}});
+  }
+  return last->tables;
+}
+
 ScopeLineage& AnalysisContext::scope_lineage(const QueryScope& scope) {
   if (auto it = scope_lineages.find(&scope); it != scope_lineages.end()) return it->second;
   std::optional<ScopeLineage> view;
