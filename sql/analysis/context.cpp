@@ -47,7 +47,7 @@ struct TableBuilder {
     ScopeRecord rec;
     rec.scope = &scope;
     if (recursive_cte) visible[fold(recursive_cte->as<ast::Cte>().alias)] = index;
-    const Expression& query = unwrap_query_wrappers(scope.expression);
+    const Expression& query = unwrap_query_wrappers(*scope.expression);
     if (query.is(K::Select)) {
       const auto& s = query.as<ast::Select>();
       if (s.from)
@@ -75,9 +75,9 @@ struct TableBuilder {
     if (optimizer::is_set_operation(query) && *optimizer::set_operation_view(query).with)
       recursive = (*optimizer::set_operation_view(query).with)->recursive;
     for (const auto& child : scope.cte_scopes) {
-      if (!child.expression.is(K::Cte)) continue;
-      std::size_t c = add(child, visible, recursive ? &child.expression : nullptr);
-      visible[fold(child.expression.as<ast::Cte>().alias)] = c;
+      if (!child.expression->is(K::Cte)) continue;
+      std::size_t c = add(child, visible, recursive ? child.expression : nullptr);
+      visible[fold(child.expression->as<ast::Cte>().alias)] = c;
     }
     cx.records[index].visible_ctes = visible;
     for (const auto& child : scope.derived_table_scopes) {
@@ -113,7 +113,7 @@ void record_scope_occurrences(const QueryScope& tree_scope, const optimizer::Sch
   const QueryScope& scope = built.scope;
   optimizer::Resolver& resolver = *built.resolver;
   const std::size_t n = scope.sources.size();
-  const Expression& query = scope.expression;
+  const Expression& query = *scope.expression;
   optimizer::ExpressionWalk walk(query, false);
   while (const Expression* e = walk.next()) {
     if (!e->is(K::Column)) continue;
