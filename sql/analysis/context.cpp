@@ -113,6 +113,9 @@ void record_scope_occurrences(const QueryScope& tree_scope, const optimizer::Sch
   const QueryScope& scope = built.scope;
   optimizer::Resolver& resolver = *built.resolver;
   const std::size_t n = scope.sources.size();
+  // Below two sources every unqualified column is certain: none has a
+  // provider, or the one source provides it.
+  if (n < 2) return;
   const Expression& query = *scope.expression;
   optimizer::ExpressionWalk walk(query, false);
   while (const Expression* e = walk.next()) {
@@ -121,12 +124,6 @@ void record_scope_occurrences(const QueryScope& tree_scope, const optimizer::Sch
     if (c.table || c.name.name == "*") continue;
     std::vector<std::string> candidates = resolver.sources_with_column(c.name.name);
     const bool ambiguous = candidates.size() >= 2 && !is_merged_join_column(query, c.name.name);
-    bool certain = false;
-    if (n < 2 && !ambiguous) {
-      if (candidates.size() == 1) certain = n == 0 || candidates[0] == scope.sources.begin()->first;
-      else certain = true;
-    }
-    if (certain) continue;
     // The same position the readers of the map look up: the column's own
     // span, else its name's.
     const auto& span = c.span ? c.span : c.name.span;
