@@ -239,7 +239,7 @@ bool occurrences_walk_skippable(const QueryScope& root, const optimizer::Validat
   }
   // Every name written is one of the table's columns as the schema writes
   // it: each unqualified one then has exactly that one source.
-  DfsIter it(root.expression);
+  DfsIter it(*root.expression);
   while (const Expression* n = it.next())
     if (n->is(K::Column) && !columns.contains(n->as<ast::Column>().name.name)) return false;
   return true;

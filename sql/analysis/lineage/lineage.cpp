@@ -1030,7 +1030,7 @@ struct Tracer {
         }
         if (!ordinary) {
           ordinary.emplace();
-          for (auto& v : visible_source_names(scope.expression)) {
+          for (auto& v : visible_source_names(*scope.expression)) {
             const ScopeSource* e = scope.sources.find(v);
             if (e == nullptr || e->kind != optimizer::SourceKind::TableFunction) ordinary->push_back(std::move(v));
           }
