@@ -119,6 +119,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   cx.dialect = dialect;
   if (options.schema) {
     schema = optimizer::shared_namespace_schema(*options.schema, dialect);
+    cx.table_columns_cache = &shared_table_columns_cache(schema, dialect);
     cx.validation_schema = &*options.schema;
   }
   const optimizer::SchemaLookup* lookup = schema.get();
@@ -226,8 +227,10 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
     collect_base_tables(root, lookup, dialect, names, analysis.base_tables);
     sort_relations(analysis.base_tables, false);
   }
+  SchemaTableCache unshared_tables;
   if (pre_scope) analysis.column_uses = collect_column_uses_root(*pre_scope, root, lookup, dialect, occurrences, prebuilt,
-                                                           cx.statement_lineage->context.get(), cx.table_columns_cache);
+                                                           cx.statement_lineage->context.get(),
+                                                           lookup ? *cx.table_columns_cache : unshared_tables);
   return analysis;
 }
 

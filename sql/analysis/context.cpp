@@ -112,19 +112,20 @@ void record_scope_occurrences(const QueryScope& tree_scope, const optimizer::Sch
                               UncertainOccurrences& out, PrebuiltScopes& prebuilt) {
   PrebuiltScope& built = prebuilt_scope(prebuilt, tree_scope, schema);
   const QueryScope& scope = built.scope;
+  // The resolver names each source at most once, so with fewer than two
+  // sources no name is ambiguous and every unqualified column is certain:
+  // the walk (and the resolver's index) would record nothing.
+  if (scope.sources.size() < 2) return;
   optimizer::Resolver& resolver = *built.resolver;
-  const std::size_t n = scope.sources.size();
-  // Below two sources every unqualified column is certain: none has a
-  // provider, or the one source provides it.
-  if (n < 2) return;
   const Expression& query = *scope.expression;
   optimizer::ExpressionWalk walk(query, false);
   while (const Expression* e = walk.next()) {
     if (!e->is(K::Column)) continue;
     const auto& c = e->as<ast::Column>();
     if (c.table || c.name.name == "*") continue;
-    std::vector<std::string> candidates = resolver.sources_with_column(c.name.name);
-    const bool ambiguous = candidates.size() >= 2 && !is_merged_join_column(query, c.name.name);
+    // With two sources or more no column is certain: each is recorded,
+    // ambiguous when two sources list its name.
+    const bool ambiguous = resolver.is_ambiguous(c.name.name) && !is_merged_join_column(query, c.name.name);
     // The same position the readers of the map look up: the column's own
     // span, else its name's.
     const auto& span = c.span ? c.span : c.name.span;
@@ -190,6 +191,21 @@ const SchemaTableColumns& schema_table_columns(SchemaTableCache& cache, const op
     }
   }
   return it->second;
+}
+
+SchemaTableCache& shared_table_columns_cache(const std::shared_ptr<const optimizer::NamespaceSchema>& schema,
+                                             DialectType dialect) {
+  struct Last {
+    std::shared_ptr<const optimizer::NamespaceSchema> schema;
+    DialectType dialect;
+    SchemaTableCache tables;
+  };
+  thread_local std::optional<Last> last;
+  if (!last || last->schema != schema || last->dialect != dialect) {
+    last.reset();
+    last.emplace(Last{schema, dialect, {}});
+  }
+  return last->tables;
 }
 
 ScopeLineage& AnalysisContext::scope_lineage(const QueryScope& scope) {

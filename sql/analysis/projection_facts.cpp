@@ -253,7 +253,7 @@ struct FactBuilder {
     if (cx.schema == nullptr) return;
     for (auto& s : upstream) {
       if (!s.table) continue;
-      const SchemaTableColumns& table = schema_table_columns(cx.table_columns_cache, *cx.schema, cx.dialect, *s.table);
+      const SchemaTableColumns& table = schema_table_columns(*cx.table_columns_cache, *cx.schema, cx.dialect, *s.table);
       const std::string column = optimizer::normalize_name_for_dialect(s.column, cx.dialect, false);
       if (!table.star && !table.names.contains(column)) s.confidence = ReferenceConfidence::Unknown;
     }

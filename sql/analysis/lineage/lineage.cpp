@@ -78,11 +78,14 @@ vantrel::Err<SqlError> not_found(const LineageTarget& t, ResolveFailure f = Reso
   return vantrel::make_err(SqlError::cannot_resolve(std::move(rt), f));
 }
 
-// The projection of a SELECT with stars that supplies `target`, or a column
-// reference synthesised for a name that only one star's source can supply.
-vantrel::Result<Expression, SqlError> resolve_select_projection(const Expression& query, const LineageTarget& target,
-                                                                DialectType dialect,
-                                                                std::optional<std::size_t>* index_out) {
+// The projection of a SELECT with stars that supplies `target` (an item of
+// the query), or a column reference synthesised into `synthesized` for a
+// name that only one star's source can supply.
+vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Expression& query,
+                                                                       const LineageTarget& target,
+                                                                       DialectType dialect,
+                                                                       std::optional<std::size_t>* index_out,
+                                                                       std::optional<Expression>& synthesized) {
   if (!query.is(K::Select)) return vantrel::make_err(SqlError::invalid_input("column resolution requires a SELECT expression"));
   const auto& select = query.as<ast::Select>();
   std::vector<ProjectionSlot> slots = projection_slots(select.expressions);
@@ -93,7 +96,7 @@ vantrel::Result<Expression, SqlError> resolve_select_projection(const Expression
       if (slot.kind != ProjectionSlot::Kind::Star) {
         if (slot.exact && slot.position == target.ordinal) {
           *index_out = slot.projection;
-          return Expression(select.expressions[slot.projection]);
+          return &select.expressions[slot.projection];
         }
         continue;
       }
@@ -111,7 +114,7 @@ vantrel::Result<Expression, SqlError> resolve_select_projection(const Expression
   }
   if (matches.size() == 1) {
     *index_out = matches[0];
-    return Expression(select.expressions[matches[0]]);
+    return &select.expressions[matches[0]];
   }
   if (matches.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
   // Star fallback: exactly one source that a star covers can supply it.
@@ -143,7 +146,7 @@ vantrel::Result<Expression, SqlError> resolve_select_projection(const Expression
     if (name && std::find(contributed.begin(), contributed.end(), *name) == contributed.end())
       contributed.push_back(*name);
   }
-  if (!gave_up && contributed.size() == 1) return make_column(target.name, contributed[0]);
+  if (!gave_up && contributed.size() == 1) return &synthesized.emplace(make_column(target.name, contributed[0]));
   return not_found(target, has_star ? ResolveFailure::Indeterminate : ResolveFailure::NotFound);
 }
 
@@ -405,7 +408,8 @@ struct Tracer {
     if (depth > kLineageDepthLimit)
       return vantrel::make_err(SqlError::internal("lineage recursion depth exceeded (>" + std::to_string(kLineageDepthLimit) +
                                 ") \xE2\x80\x94 possible circular CTE reference for scope '" + scope_name + "'"));
-    const ScopeEntry entry = cx.scopes_.at(si);
+    // Scopes are laid out when the context is built, so the entry stays put.
+    const ScopeEntry& entry = cx.scopes_.at(si);
     const QueryScope& scope = *entry.scope;
     std::vector<ScopeIndex> visible = entry.cte_children;
     visible.insert(visible.end(), ancestor_ctes.begin(), ancestor_ctes.end());
@@ -431,9 +435,10 @@ struct Tracer {
       return node;
     }
     std::optional<std::size_t> projection_index;
-    auto projection = find_projection(query, effective, projection_index);
+    std::optional<Expression> synthesized;
+    auto projection = find_projection(query, effective, projection_index, synthesized);
     if (!projection.ok()) return vantrel::make_err(projection.error());
-    const Expression& proj = *projection;
+    const Expression& proj = **projection;
 
     LineageNode n;
     if (!target.is_ordinal) n.name = target.name;
@@ -549,11 +554,13 @@ struct Tracer {
     return candidate;
   }
 
-  // The projection behind `target`; `index` is its position in the select
-  // list when it is one of the items (not a synthesised reference).
-  vantrel::Result<Expression, SqlError> find_projection(const Expression& query, const LineageTarget& target,
-                                                        std::optional<std::size_t>& index_out) {
-    if (!query.is(K::Select)) return resolve_select_projection(query, target, cx.dialect_, &index_out);
+  // The projection behind `target`, read in place (or synthesised into
+  // `synthesized`); `index` is its position in the select list when it is
+  // one of the items (not a synthesised reference).
+  vantrel::Result<const Expression*, SqlError> find_projection(const Expression& query, const LineageTarget& target,
+                                                               std::optional<std::size_t>& index_out,
+                                                               std::optional<Expression>& synthesized) {
+    if (!query.is(K::Select)) return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
     const auto& select = query.as<ast::Select>();
     auto it = cx.output_index_cache_.find(&query);
     if (it == cx.output_index_cache_.end()) {
@@ -570,18 +577,18 @@ struct Tracer {
       }
       it = cx.output_index_cache_.emplace(&query, std::move(index)).first;
     }
-    if (!it->second) return resolve_select_projection(query, target, cx.dialect_, &index_out);
+    if (!it->second) return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
     const SelectOutputIndex& index = *it->second;
     if (target.is_ordinal) {
       if (target.ordinal >= index.positions.size()) return not_found(target);
       index_out = index.positions[target.ordinal];
-      return Expression(select.expressions[*index_out]);
+      return &select.expressions[*index_out];
     }
     auto found = index.by_name.find(normalize(target.name, cx.dialect_));
     if (found == index.by_name.end()) return not_found(target);
     if (found->second.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
     index_out = found->second[0];
-    return Expression(select.expressions[*index_out]);
+    return &select.expressions[*index_out];
   }
 
   void fill_source_names(LineageNode& node, const std::string& key, const ScopeSource& s) {
