@@ -135,10 +135,13 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
         collect_star_projections(pre_qualification ? *pre_qualification : statement, lookup, dialect);
 
   if (schema && mode == AnalysisMode::Full) {
-    auto qualified = optimizer::rewrite_statement_for_analysis(statement, *schema, dialect);
+    // The full mode keeps the statement as written beside it: qualification
+    // takes the statement itself, and a failed one leaves it as written.
+    auto qualified = optimizer::rewrite_statement_for_analysis(std::move(statement), *schema, dialect);
     if (qualified.ok()) {
       statement = std::move(*qualified);
     } else {
+      statement = *pre_qualification;
       using EK = optimizer::ResolverError::Kind;
       switch (qualified.error().kind) {
         case EK::UnknownTable:

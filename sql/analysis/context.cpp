@@ -48,7 +48,7 @@ struct TableBuilder {
     ScopeRecord rec;
     rec.scope = &scope;
     if (recursive_cte) visible[fold(recursive_cte->as<ast::Cte>().alias)] = index;
-    const Expression& query = unwrap_query_wrappers(scope.expression);
+    const Expression& query = unwrap_query_wrappers(*scope.expression);
     if (query.is(K::Select)) {
       const auto& s = query.as<ast::Select>();
       if (s.from)
@@ -76,9 +76,9 @@ struct TableBuilder {
     if (optimizer::is_set_operation(query) && *optimizer::set_operation_view(query).with)
       recursive = (*optimizer::set_operation_view(query).with)->recursive;
     for (const auto& child : scope.cte_scopes) {
-      if (!child.expression.is(K::Cte)) continue;
-      std::size_t c = add(child, visible, recursive ? &child.expression : nullptr);
-      visible[fold(child.expression.as<ast::Cte>().alias)] = c;
+      if (!child.expression->is(K::Cte)) continue;
+      std::size_t c = add(child, visible, recursive ? child.expression : nullptr);
+      visible[fold(child.expression->as<ast::Cte>().alias)] = c;
     }
     cx.records[index].visible_ctes = visible;
     for (const auto& child : scope.derived_table_scopes) {
@@ -117,7 +117,7 @@ void record_scope_occurrences(const QueryScope& tree_scope, const optimizer::Sch
   // the walk (and the resolver's index) would record nothing.
   if (scope.sources.size() < 2) return;
   optimizer::Resolver& resolver = *built.resolver;
-  const Expression& query = scope.expression;
+  const Expression& query = *scope.expression;
   optimizer::ExpressionWalk walk(query, false);
   while (const Expression* e = walk.next()) {
     if (!e->is(K::Column)) continue;
@@ -255,7 +255,7 @@ bool occurrences_walk_skippable(const QueryScope& root, const optimizer::Validat
   }
   // Every name written is one of the table's columns as the schema writes
   // it: each unqualified one then has exactly that one source.
-  DfsIter it(root.expression);
+  DfsIter it(*root.expression);
   while (const Expression* n = it.next())
     if (n->is(K::Column) && !columns.contains(n->as<ast::Column>().name.name)) return false;
   return true;

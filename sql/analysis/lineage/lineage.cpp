@@ -417,10 +417,10 @@ struct Tracer {
     for (ScopeIndex c : visible)
       if (c != si) child_ctes.push_back(c);
 
-    const Expression& query = unwrap_query(scope.expression);
+    const Expression& query = unwrap_query(*scope.expression);
     LineageTarget effective = target;
-    if (scope.expression.is(K::Cte) && !target.is_ordinal) {
-      const auto& cols = scope.expression.as<ast::Cte>().columns;
+    if (scope.expression->is(K::Cte) && !target.is_ordinal) {
+      const auto& cols = scope.expression->as<ast::Cte>().columns;
       const std::string wanted = normalize(target.name, cx.dialect_);
       for (std::size_t i = 0; i < cols.size(); ++i)
         if (normalize(cols[i].name, cx.dialect_) == wanted) {
@@ -429,7 +429,7 @@ struct Tracer {
         }
     }
     if (optimizer::is_set_operation(query)) {
-      auto node = trace_set_operation(effective, si, query, scope.expression.is(K::Cte), scope_name, source_name,
+      auto node = trace_set_operation(effective, si, query, scope.expression->is(K::Cte), scope_name, source_name,
                                       reference_name, child_ctes, depth);
       if (node.ok() && !target.is_ordinal && effective.is_ordinal) at(*node).name = target.name;
       return node;
@@ -497,7 +497,7 @@ struct Tracer {
       while (q->is(K::Subquery) && !q->as<ast::Subquery>().alias) q = &q->as<ast::Subquery>().this_;
       if (!seen.insert(q).second) continue;
       for (ScopeIndex c : entry.subquery_children) {
-        const Expression& candidate = unwrap_query(scope_of(c).expression);
+        const Expression& candidate = unwrap_query(*scope_of(c).expression);
         if (!(candidate == *q)) continue;
         const std::size_t mark = cx.nodes_.size();
         auto sub = trace(LineageTarget::by_ordinal(0), c, at(self).name, "", "", child_ctes, depth + 1);
@@ -711,7 +711,7 @@ struct Tracer {
     const QueryScope& scope = *entry.scope;
     if (scope.cte_sources->find(qualifier) != nullptr) {
       for (ScopeIndex c : entry.cte_children) {
-        const Expression& e = scope_of(c).expression;
+        const Expression& e = *scope_of(c).expression;
         if (e.is(K::Cte) && e.as<ast::Cte>().alias.name == qualifier) {
           found = c;
           break;
@@ -735,7 +735,7 @@ struct Tracer {
     if (!optimizer::is_query(*q) && !q->is(K::Subquery)) return std::nullopt;
     const Expression& bare = unwrap_query(*q);
     for (ScopeIndex c : entry.derived_children) {
-      const Expression& candidate = scope_of(c).expression;
+      const Expression& candidate = *scope_of(c).expression;
       if (candidate == *q || unwrap_query(candidate) == bare) return c;
     }
     return std::nullopt;
@@ -745,7 +745,7 @@ struct Tracer {
                                                    const std::string& name) {
     const ScopeEntry& entry = cx.scopes_.at(si);
     auto is_cte_named = [&](ScopeIndex c) {
-      const Expression& e = scope_of(c).expression;
+      const Expression& e = *scope_of(c).expression;
       return e.is(K::Cte) && e.as<ast::Cte>().alias.name == name;
     };
     for (ScopeIndex c : entry.cte_children)
@@ -792,7 +792,7 @@ struct Tracer {
       bool names_cte = scope.cte_sources->find(resolved) != nullptr;
       for (ScopeIndex c : ancestors) {
         if (names_cte) break;
-        const Expression& e = scope_of(c).expression;
+        const Expression& e = *scope_of(c).expression;
         names_cte = e.is(K::Cte) && e.as<ast::Cte>().alias.name == resolved;
       }
       if (names_cte) {
@@ -984,7 +984,7 @@ struct Tracer {
         }
         ScopeSource plain;
         if (t.alias) plain.alias = t.alias->name;
-        plain.expression = std::make_shared<const Expression>(input);
+        plain.expression = &input;
         plain.kind = optimizer::SourceKind::Table;
         NodeIndex n = source_column_node(t.alias ? t.alias->name : t.name.name, ref.column, plain);
         at(node).downstream.push_back(n);
@@ -1037,7 +1037,7 @@ struct Tracer {
         }
         if (!ordinary) {
           ordinary.emplace();
-          for (auto& v : visible_source_names(scope.expression)) {
+          for (auto& v : visible_source_names(*scope.expression)) {
             const ScopeSource* e = scope.sources.find(v);
             if (e == nullptr || e->kind != optimizer::SourceKind::TableFunction) ordinary->push_back(std::move(v));
           }
@@ -1063,7 +1063,7 @@ struct Tracer {
   void trace_unqualified(NodeIndex node, ScopeIndex si, const std::string& column, const std::string& node_name,
                          const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
     const QueryScope& scope = scope_of(si);
-    std::vector<std::string> names = visible_source_names(scope.expression);
+    std::vector<std::string> names = visible_source_names(*scope.expression);
     std::vector<std::string> function_matches;
     for (const auto& name : names) {
       const ScopeSource* s = scope.sources.find(name);
