@@ -117,10 +117,11 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   std::shared_ptr<const optimizer::NamespaceSchema> schema;
   AnalysisContext cx;
   cx.dialect = dialect;
-  if (options.schema) {
-    schema = optimizer::shared_namespace_schema(*options.schema, dialect);
+  const optimizer::ValidationSchema* validation_schema = options.schema ? &*options.schema : options.shared_schema;
+  if (validation_schema) {
+    schema = optimizer::shared_namespace_schema(*validation_schema, dialect);
     cx.table_columns_cache = &shared_table_columns_cache(schema, dialect);
-    cx.validation_schema = &*options.schema;
+    cx.validation_schema = validation_schema;
   }
   const optimizer::SchemaLookup* lookup = schema.get();
 
@@ -175,7 +176,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   // Without qualification the walk can be skipped when nothing can be
   // uncertain: one table, the schema's only one, and only its columns named.
   if (mode != AnalysisMode::Projections ||
-      !occurrences_walk_skippable(root, options.schema ? &*options.schema : nullptr))
+      !occurrences_walk_skippable(root, validation_schema))
     collect_uncertain_occurrences(pre_scope ? *pre_scope : root, lookup ? *lookup : empty, dialect, occurrences,
                                   prebuilt);
   stage_mark("uncertain_occurrences");
