@@ -358,3 +358,18 @@ def test_compact_answer_is_the_same_when_a_large_batch_is_analysed_in_chunks():
     answer = json.loads(chunked)
     assert answer["uniqueQueryCount"] == 72 and answer["facts"]
     assert chunked == whole
+
+
+def test_queries_repeating_a_schema_text_each_read_their_own_schema():
+    # Byte-equal schema texts share one reading; any other text, even one
+    # differing in a single type or only in its spacing, is read on its own.
+    bigint = '{"tables":[{"name":"t","columns":[{"name":"a","type":"BIGINT"}]}]}'
+    varchar = '{"tables":[{"name":"t","columns":[{"name":"a","type":"VARCHAR"}]}]}'
+    spaced = '{"tables": [{"name":"t","columns":[{"name":"a","type":"VARCHAR"}]}]}'
+    schemas = [bigint, bigint, varchar, bigint, spaced, "null", bigint]
+    expected = ["BIGINT", "BIGINT", "TEXT", "BIGINT", "TEXT", None, "BIGINT"]
+    for workers in (1, 4):
+        requests = ",".join('{"sql":"SELECT a FROM t","schema":%s}' % s for s in schemas)
+        text = native.analyze_project_queries_json('{"requests":[%s],"workers":%d}' % (requests, workers))
+        types = [e["analysis"]["columns"][0]["type"] for e in json.loads(text)]
+        assert types == expected

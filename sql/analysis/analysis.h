@@ -39,6 +39,9 @@ enum class AnalysisMode : std::uint8_t { Full = 0, FullEnriched = 1, Projections
 struct QueryAnalysisOptions {
   std::optional<ComplexityGuardOptions> guard;
   std::optional<optimizer::ValidationSchema> schema;
+  // Read when `schema` is empty: a schema the caller keeps alive and shares
+  // (a batch's queries read one schema without copying it).
+  const optimizer::ValidationSchema* shared_schema = nullptr;
   DialectType dialect = DialectType::Generic;
 };
 

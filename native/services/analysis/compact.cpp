@@ -77,7 +77,7 @@ QueryOutcome analyze_query_request(WorkItem item, const validation::BindingCatal
       analysis = make_err(dialect.error());
     } else {
       varilex::analysis::QueryAnalysisOptions options;
-      options.schema = request.schema;
+      options.shared_schema = request.schema.get();
       options.dialect = dialect.value();
       varilex::validation::SchemaValidationOptions checks;
       if (request.binding_options) {
@@ -136,7 +136,8 @@ Status<std::string> prepare_queries(std::vector<AnalysisRequest>& queries, const
       if (!catalog) return make_err(std::string("analysis references require a native project catalog"));
       std::vector<std::pair<std::string, std::string>> pairs;
       for (const AnalysisReference& r : *q.analysis_references) pairs.emplace_back(r.relation, r.name);
-      q.schema = validation::analysis_schema_for_references(*catalog, pairs);
+      auto schema = validation::analysis_schema_for_references(*catalog, pairs);
+      q.schema = schema ? std::make_shared<const varilex::optimizer::ValidationSchema>(std::move(*schema)) : nullptr;
     }
     if (q.binding_references) {
       if (!catalog) return make_err(std::string("binding references require a native project catalog"));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,7 +42,9 @@ struct AnalysisReference {
 struct AnalysisRequest {
   std::string sql;
   std::string dialect = "generic";
-  std::optional<varilex::optimizer::ValidationSchema> schema;
+  // Read-only: the queries of one batch that carry byte-equal schema texts
+  // share one parsed schema.
+  std::shared_ptr<const varilex::optimizer::ValidationSchema> schema;
   std::optional<varilex::optimizer::ValidationSchema> binding_schema;
   std::optional<validation::BindingOptions> binding_options;
   std::optional<std::vector<BindingReference>> binding_references;

@@ -252,6 +252,16 @@ class Reader {
   // The next non-whitespace character, or -1 at the end of the text.
   int peek();
 
+  // ---- reusing a value read before ---------------------------------------
+  // The text from the cursor on (after peek(): from the next value on).
+  std::string_view rest() const { return {p_, static_cast<std::size_t>(end_ - p_)}; }
+  // Nesting depth at the cursor (the recursion limit counts from it).
+  int depth() const { return depth_; }
+  // Steps over `n` bytes of rest(): only over a whole value that this reader
+  // already read without failure at the same depth, whose result the caller
+  // reuses.
+  void skip_read(std::size_t n) { p_ += n; }
+
   // ---- failures for custom readers ---------------------------------------
   // "invalid type: {found}, expected {expected}" describing the value at
   // the current position.
