@@ -657,7 +657,7 @@ Expression select_with_row_limits(Expression node, RowLimits limits, ClickHouseO
 
 // The empty record is built in a frame of its own: a temporary of it would
 // otherwise sit in parse_select's frame at every level of nesting.
-[[gnu::noinline]] Expression empty_select_node() { return Expression::make(K::Select, ast::Select{}); }
+[[gnu::noinline]] Expression empty_select_node() { return Expression::make_default<ast::Select>(K::Select); }
 
 [[gnu::noinline]] vantrel::Err<SqlError> select_expected(Parser& p) {
   return expect_token(p, T::Select).take_error();
