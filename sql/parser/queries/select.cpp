@@ -392,7 +392,10 @@ ParseResult<std::optional<std::string>> parse_query_option_text(Parser& p) {
 }  // namespace
 
 ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
+  // Most projections are short: room for a few items up front spares the
+  // list its first regrowths.
   std::vector<Expression> items;
+  items.reserve(4);
   const bool trailing_comma_rule =
       p.is(DialectType::ClickHouse) || p.is(DialectType::Snowflake) || p.options.allow_trailing_commas;
   while (clickhouse_keyword_column(p) || !projection_ends(p)) {
