@@ -7,7 +7,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -20,9 +22,22 @@
 
 namespace varilex::analysis {
 
-// (table key, lower-case column) -> (is key, nullable as the schema says).
-using SchemaColumnFacts = std::map<std::pair<std::string, std::string>, std::pair<bool, std::optional<bool>>>;
-SchemaColumnFacts build_schema_column_facts(const optimizer::ValidationSchema& schema);
+// What the schema says of a column, (is key, nullable as written), by
+// (table key, lower-case column): a table's keys are its lower-cased name,
+// schema.name and aliases; where several tables or columns share a key the
+// last one wins. Tables are indexed by key up front; their columns are read
+// only when asked, as few columns of a large schema ever are.
+class SchemaColumnFacts {
+ public:
+  explicit SchemaColumnFacts(const optimizer::ValidationSchema& schema);
+  std::optional<std::pair<bool, std::optional<bool>>> find(const std::string& table_key,
+                                                          const std::string& column) const;
+
+ private:
+  const optimizer::ValidationSchema* schema_;
+  // Table key -> the tables carrying it, in schema order.
+  std::unordered_map<std::string, std::vector<std::size_t>> tables_by_key_;
+};
 
 // Span (start, end) of an unqualified column reference -> 1 ambiguous,
 // 2 unknown.
@@ -41,6 +56,11 @@ using PrebuiltScopes = std::unordered_map<const optimizer::QueryScope*, Prebuilt
 PrebuiltScope& prebuilt_scope(PrebuiltScopes& map, const optimizer::QueryScope& tree_scope,
                               const optimizer::SchemaLookup& schema);
 
+// Whether the uncertain occurrences of the statement of `root` are known to
+// be none without walking it: one table read, the schema's only table,
+// whose columns hold every column name the query writes, exactly.
+bool occurrences_walk_skippable(const optimizer::QueryScope& root, const optimizer::ValidationSchema* schema);
+
 void collect_uncertain_occurrences(const optimizer::QueryScope& root, const optimizer::SchemaLookup& schema,
                                    DialectType dialect, UncertainOccurrences& out, PrebuiltScopes& prebuilt);
 
@@ -57,6 +77,18 @@ struct ScopeRecord {
   std::set<std::string> null_extended;
 };
 
+// A schema table's column names, each normalised for the dialect, by table
+// text: `known` when the schema has the table, `star` when it lists '*'.
+// The projection step and the column uses read the same tables.
+struct SchemaTableColumns {
+  bool known = false;
+  bool star = false;
+  std::unordered_set<std::string> names;
+};
+using SchemaTableCache = std::unordered_map<std::string, SchemaTableColumns>;
+const SchemaTableColumns& schema_table_columns(SchemaTableCache& cache, const optimizer::SchemaLookup& schema,
+                                               DialectType dialect, const std::string& table);
+
 struct AnalysisContext {
   DialectType dialect = DialectType::Generic;
   const optimizer::SchemaLookup* schema = nullptr;
@@ -64,18 +96,32 @@ struct AnalysisContext {
   const optimizer::ValidationSchema* validation_schema = nullptr;
   std::optional<SchemaColumnFacts> facts;
   const SchemaColumnFacts* column_facts() {
-    if (!facts && validation_schema != nullptr) facts = build_schema_column_facts(*validation_schema);
+    if (!facts && validation_schema != nullptr) facts.emplace(*validation_schema);
     return facts ? &*facts : nullptr;
   }
   const UncertainOccurrences* occurrences = nullptr;
   std::vector<ScopeRecord> records;
   std::unordered_map<const optimizer::QueryScope*, std::size_t> record_index;
-  // The lineage of every scope of the statement, laid out once.
-  std::unique_ptr<LineageContext> lineage;
+  // The lineage of every scope of the statement, laid out once; the
+  // projection step traces in each scope through its view of it.
+  std::optional<ScopeLineage> statement_lineage;
+  std::unordered_map<const optimizer::QueryScope*, ScopeLineage> scope_lineages;
+  // Lineage read without qualification: unqualified names over several
+  // sources go to the one source the schema gives them.
+  bool resolve_by_schema = false;
+  ScopeLineage& scope_lineage(const optimizer::QueryScope& scope);
+  // (scope, source name, column) -> the upstream traced for that column of
+  // the source, for the per-source path of wide SELECTs.
+  std::map<std::tuple<const optimizer::QueryScope*, std::string, std::string>, std::vector<ProjectionSource>>
+      upstream_cache;
   // Caches of the projection step.
+  // Per (scope record, source name): the derived table or CTE record the
+  // source reads, and the source's output columns.
+  std::map<std::pair<std::size_t, std::string>, std::optional<std::size_t>> named_scope_cache;
+  std::map<std::pair<std::size_t, std::string>, std::vector<ast::Identifier>> output_columns_cache;
   std::map<std::pair<std::size_t, std::size_t>, Nullability> nullability_cache;
   std::set<std::size_t> nullability_in_progress;
-  std::map<std::string, std::set<std::string>> table_columns_cache;
+  SchemaTableCache table_columns_cache;
   // Lower-cased CTE names when CTE facts are completed on demand.
   std::set<std::string> cte_names;
 };
@@ -143,7 +189,7 @@ std::vector<ColumnUse> collect_column_uses_root(const optimizer::QueryScope& wri
                                                 const optimizer::QueryScope& analysed,
                                                 const optimizer::SchemaLookup* schema, DialectType dialect,
                                                 const UncertainOccurrences& occurrences, PrebuiltScopes& prebuilt,
-                                                LineageContext* statement_lineage);
+                                                LineageContext* statement_lineage, SchemaTableCache& tables);
 
 // Writes a stage line to stderr when VARILEX_PROFILE_QUERY_ANALYSIS is set.
 void stage_mark(std::string_view stage);

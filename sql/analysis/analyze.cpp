@@ -168,17 +168,24 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   // Outlives the prebuilt scopes, whose resolvers read it.
   optimizer::NamespaceSchema empty(dialect);
   PrebuiltScopes prebuilt;
-  collect_uncertain_occurrences(pre_scope ? *pre_scope : root, lookup ? *lookup : empty, dialect, occurrences,
-                                prebuilt);
+  // Without qualification the walk can be skipped when nothing can be
+  // uncertain: one table, the schema's only one, and only its columns named.
+  if (mode != AnalysisMode::Projections ||
+      !occurrences_walk_skippable(root, options.schema ? &*options.schema : nullptr))
+    collect_uncertain_occurrences(pre_scope ? *pre_scope : root, lookup ? *lookup : empty, dialect, occurrences,
+                                  prebuilt);
   stage_mark("uncertain_occurrences");
 
   cx.schema = lookup;
   cx.occurrences = &occurrences;
   build_scope_table(cx, root);
-  cx.lineage = std::make_unique<LineageContext>(root, dialect, lookup);
   // Without the qualification of the full mode the schema still decides
   // which joined source an unqualified name reads.
-  if (mode == AnalysisMode::Projections) cx.lineage->resolve_unqualified_by_schema();
+  cx.resolve_by_schema = mode == AnalysisMode::Projections;
+  // One layout of the whole scope tree serves the projections of every
+  // scope (a CTE body keeps the CTEs before it) and the column uses.
+  cx.statement_lineage = build_scope_lineage(root, dialect, lookup);
+  if (cx.resolve_by_schema) cx.statement_lineage->context->resolve_unqualified_by_schema();
   // CTE facts on demand: only without RECURSIVE and with distinct names.
   bool on_demand = false;
   if (prune_ctes && !with_is_recursive(statement)) {
@@ -217,7 +224,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
     sort_relations(analysis.base_tables, false);
   }
   if (pre_scope) analysis.column_uses = collect_column_uses_root(*pre_scope, root, lookup, dialect, occurrences, prebuilt,
-                                                           cx.lineage.get());
+                                                           cx.statement_lineage->context.get(), cx.table_columns_cache);
   return analysis;
 }
 

@@ -4,6 +4,9 @@
 // the implied columns of USING and NATURAL joins.
 #include <algorithm>
 #include <charconv>
+#include <deque>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -52,7 +55,9 @@ struct UseScope {
   std::unique_ptr<optimizer::Resolver> resolver;
   // Per source: its column names normalised, or none when they cannot all
   // be named.
-  std::unordered_map<std::string, std::optional<std::unordered_set<std::string>>> normalized_columns;
+  std::unordered_map<std::string, const std::unordered_set<std::string>*> normalized_columns;
+  // The sets of the sources that are no schema tables.
+  std::deque<std::unordered_set<std::string>> own_names;
   // The subquery child scopes, written form, for scalar subqueries.
   std::vector<const Expression*> subqueries;
 };
@@ -137,19 +142,33 @@ struct Collector {
     return r;
   }
 
+  // The sources a finished trace ends in, with the confidence it gives
+  // them; a tree reached again (the lineage keeps repeated traces) is read
+  // once.
+  std::map<std::pair<const LineageContext*, NodeIndex>, std::vector<ProjectionSource>> traced_sources;
+
   std::vector<ColumnUseReference> from_lineage(LineageContext& lineage, NodeIndex node, const Span& span,
                                                bool unqualified) {
+    auto [at, added] = traced_sources.try_emplace({&lineage, node});
+    if (added) at->second = lineage_sources(lineage, node);
     std::vector<ColumnUseReference> refs;
-    for (auto& s : lineage.leaf_sources(node)) {
+    refs.reserve(at->second.size());
+    for (const auto& s : at->second) {
       ColumnUseReference r;
       r.span = span;
-      r.source = std::move(s);
+      r.source = s;
       r.source.unqualified = unqualified;
-      if (r.source.source_kind == SourceKind::DerivedTable || r.source.source_kind == SourceKind::Cte ||
-          r.source.source_kind == SourceKind::Unknown)
-        r.source.confidence = ReferenceConfidence::Unknown;
       refs.push_back(std::move(r));
     }
+    return refs;
+  }
+
+  std::vector<ProjectionSource> lineage_sources(LineageContext& lineage, NodeIndex node) {
+    std::vector<ProjectionSource> refs = lineage.leaf_sources(node);
+    for (auto& r : refs)
+      if (r.source_kind == SourceKind::DerivedTable || r.source_kind == SourceKind::Cte ||
+          r.source_kind == SourceKind::Unknown)
+        r.confidence = ReferenceConfidence::Unknown;
     std::vector<const Expression*> steps;
     lineage.tree_expressions(node, steps);
     std::optional<std::uint8_t> uncertainty;
@@ -165,7 +184,7 @@ struct Collector {
     }
     if (uncertainty)
       for (auto& r : refs)
-        r.source.confidence = *uncertainty == 1 ? ReferenceConfidence::Ambiguous : ReferenceConfidence::Unknown;
+        r.confidence = *uncertainty == 1 ? ReferenceConfidence::Ambiguous : ReferenceConfidence::Unknown;
     return refs;
   }
 
@@ -187,22 +206,85 @@ struct Collector {
     return optimizer::normalize_name_for_dialect(name, dialect, false);
   }
 
-  const std::optional<std::unordered_set<std::string>>& source_names(UseScope& s, const std::string& source) {
-    auto it = s.normalized_columns.find(source);
-    if (it != s.normalized_columns.end()) return it->second;
+  // Normalised column names of the schema's tables, shared with the
+  // projection step, which has read most of them already.
+  SchemaTableCache& tables;
+
+  std::optional<std::unordered_set<std::string>> normalized_set(const std::optional<std::vector<std::string>>& cols) {
     std::optional<std::unordered_set<std::string>> names;
-    if (auto cols = known_columns(s, source)) {
+    if (cols) {
       names.emplace();
       for (const auto& c : *cols) names->insert(normalized(c));
     }
-    return s.normalized_columns.emplace(source, std::move(names)).first->second;
+    return names;
+  }
+
+  // The normalised column names a source offers; null when they cannot
+  // all be named.
+  const std::unordered_set<std::string>* source_names(UseScope& s, const std::string& source) {
+    auto it = s.normalized_columns.find(source);
+    if (it != s.normalized_columns.end()) return it->second;
+    const std::unordered_set<std::string>* names = nullptr;
+    // A table's columns are the schema's whatever scope reads it; a table
+    // the schema lists without columns names none.
+    const optimizer::ScopeSource* entry = s.resolution().sources.find(source);
+    if (entry != nullptr && entry->expression && entry->expression->is(K::Table)) {
+      const SchemaTableColumns& table =
+          schema_table_columns(tables, schema, dialect, optimizer::table_path_text(*entry->expression));
+      if (table.known && !table.star && !table.names.empty()) names = &table.names;
+    } else if (auto set = normalized_set(known_columns(s, source))) {
+      names = &s.own_names.emplace_back(std::move(*set));
+    }
+    s.normalized_columns.emplace(source, names);
+    return names;
+  }
+
+  // Whether the schema lists the column in the table (a table it does not
+  // know, or lists '*' for, lists everything).
+  bool schema_lists(const std::string& table, const std::string& column) {
+    const SchemaTableColumns& t = schema_table_columns(tables, schema, dialect, table);
+    return !t.known || t.star || t.names.contains(normalized(column));
+  }
+
+  // A column of a table read directly (no scope of its own, no PIVOT)
+  // traces to that table's column and nothing else: what a first trace
+  // through the source found serves every other column of it, the column
+  // name aside.
+  std::map<std::tuple<const LineageContext*, ScopeIndex, std::string>, std::vector<ProjectionSource>> table_sources;
+
+  static bool plain_table(const optimizer::ScopeSource* e) {
+    if (e == nullptr || e->kind != optimizer::SourceKind::Table || e->has_scope || !e->expression) return false;
+    const Expression& x = strip_paren(*e->expression);
+    return !x.is(K::Pivot) && !x.is(K::Unpivot);
   }
 
   std::vector<ColumnUseReference> trace_source(UseScope& x, const std::string& source, const std::string& column,
                                                const Span& span, bool unqualified) {
     LineageContext& lineage = lineage_of(x);
+    const bool table = plain_table(lineage.scope(x.at).scope->sources.find(source));
+    if (table) {
+      auto it = table_sources.find({&lineage, x.at, source});
+      if (it != table_sources.end()) {
+        std::vector<ColumnUseReference> refs;
+        for (const auto& t : it->second) {
+          ColumnUseReference r;
+          r.span = span;
+          r.source = t;
+          r.source.column = column;
+          r.source.unqualified = unqualified;
+          refs.push_back(std::move(r));
+        }
+        return refs;
+      }
+    }
     NodeIndex node = lineage.trace_source_column(x.at, source, column);
-    return from_lineage(lineage, node, span, unqualified);
+    auto refs = from_lineage(lineage, node, span, unqualified);
+    if (table && refs.size() == 1 && refs.front().source.column == column) {
+      std::vector<ProjectionSource> found;
+      for (const auto& r : refs) found.push_back(r.source);
+      table_sources.emplace(std::make_tuple(&lineage, x.at, source), std::move(found));
+    }
+    return refs;
   }
 
   std::vector<ColumnUseReference> resolve(const ast::Column& c, ColumnUseContext context, UseScope& s,
@@ -228,7 +310,7 @@ struct Collector {
       if (context != C::Order) {
         const std::string wanted = normalized(name);
         for (const auto& [key, src] : s.resolution().sources) {
-          const auto& names = source_names(s, key);
+          const auto* names = source_names(s, key);
           source_wins = source_wins || (names && names->contains(wanted));
         }
       }
@@ -252,7 +334,7 @@ struct Collector {
         const std::string wanted = normalized(c.table->name);
         for (UseScope* x : chain)
           for (const auto& [key, src] : x->resolution().sources)
-            if (const auto& names = source_names(*x, key); names && names->contains(wanted)) {
+            if (const auto* names = source_names(*x, key); names && names->contains(wanted)) {
               ast::Column field_of;
               field_of.name = *c.table;
               field_of.span = c.span;
@@ -269,14 +351,14 @@ struct Collector {
             break;
           }
         if (found == nullptr) continue;
-        if (const auto& names = source_names(*x, *found); names && !names->contains(normalized(name)))
+        if (const auto* names = source_names(*x, *found); names && !names->contains(normalized(name)))
           return {fallback(c, span, ReferenceConfidence::Unknown)};
         return trace_source(*x, *found, name, span, false);
       }
       std::vector<std::string> known, open;
       const std::string wanted = normalized(name);
       for (const auto& [key, src] : x->resolution().sources) {
-        const auto& names = source_names(*x, key);
+        const auto* names = source_names(*x, key);
         if (!names) open.push_back(key);
         else if (names->contains(wanted)) known.push_back(key);
       }
@@ -381,12 +463,7 @@ struct Collector {
     }
     for (auto& r : refs) {
       if (r.source.source_kind != SourceKind::Table || r.source.column == "*" || !r.source.table) continue;
-      auto cols = schema.schema_column_names(*r.source.table);
-      if (!cols.ok()) continue;
-      bool listed = std::any_of(cols->begin(), cols->end(), [&](const std::string& col) {
-        return col == "*" || names_match(col, r.source.column);
-      });
-      if (!listed) r.source.confidence = ReferenceConfidence::Unknown;
+      if (!schema_lists(*r.source.table, r.source.column)) r.source.confidence = ReferenceConfidence::Unknown;
     }
     return refs;
   }
@@ -575,13 +652,17 @@ struct Collector {
 std::vector<ColumnUse> collect_column_uses_root(const QueryScope& written, const QueryScope& analysed,
                                                 const optimizer::SchemaLookup* schema, DialectType dialect,
                                                 const UncertainOccurrences& occurrences, PrebuiltScopes& prebuilt,
-                                                LineageContext* statement_lineage) {
+                                                LineageContext* statement_lineage, SchemaTableCache& tables) {
   optimizer::NamespaceSchema empty(dialect);
   // The analysis' own lineage of the same tree serves when it reads the same
   // schema; without one, lineage reads an empty schema here.
   std::optional<LineageContext> own;
   if (statement_lineage == nullptr || schema == nullptr) statement_lineage = &own.emplace(analysed, dialect, schema ? schema : &empty);
-  Collector c{schema ? *schema : empty, dialect, occurrences, *statement_lineage, prebuilt, {}};
+  // The projection step's table columns were read against this schema (and
+  // none were without one).
+  SchemaTableCache unshared;
+  Collector c{schema ? *schema : empty, dialect, occurrences, *statement_lineage, prebuilt, {}, {},
+              schema ? tables : unshared, {}};
   c.walk(written, analysed, "root", {}, {}, false);
   return std::move(c.out);
 }

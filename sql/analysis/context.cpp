@@ -10,6 +10,7 @@
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/support/stack_growth.h"
+#include "sql/traversal/walk.h"
 
 namespace varilex::analysis {
 
@@ -149,23 +150,60 @@ void walk_occurrences(const QueryScope& scope, const optimizer::SchemaLookup& sc
 
 }  // namespace
 
-SchemaColumnFacts build_schema_column_facts(const optimizer::ValidationSchema& schema) {
-  SchemaColumnFacts facts;
-  for (const auto& table : schema.tables) {
+SchemaColumnFacts::SchemaColumnFacts(const optimizer::ValidationSchema& schema) : schema_(&schema) {
+  for (std::size_t i = 0; i < schema.tables.size(); ++i) {
+    const auto& table = schema.tables[i];
     std::vector<std::string> keys{optimizer::ascii_lower(table.name)};
     if (table.schema) keys.push_back(optimizer::ascii_lower(*table.schema) + "." + optimizer::ascii_lower(table.name));
     for (const auto& a : table.aliases) keys.push_back(optimizer::ascii_lower(a));
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    std::set<std::string> key_columns;
-    for (const auto& k : table.primary_key) key_columns.insert(optimizer::ascii_lower(k));
-    for (const auto& column : table.columns) {
-      const std::string name = optimizer::ascii_lower(column.name);
-      const bool is_key = column.primary_key || key_columns.contains(name);
-      for (const auto& key : keys) facts[{key, name}] = {is_key, column.nullable};
+    for (auto& key : keys) tables_by_key_[std::move(key)].push_back(i);
+  }
+}
+
+std::optional<std::pair<bool, std::optional<bool>>> SchemaColumnFacts::find(const std::string& table_key,
+                                                                          const std::string& column) const {
+  auto it = tables_by_key_.find(table_key);
+  if (it == tables_by_key_.end()) return std::nullopt;
+  // The last table and column of that key and name win.
+  for (auto t = it->second.rbegin(); t != it->second.rend(); ++t) {
+    const auto& table = schema_->tables[*t];
+    for (auto c = table.columns.rbegin(); c != table.columns.rend(); ++c) {
+      if (optimizer::ascii_lower(c->name) != column) continue;
+      const bool is_key = c->primary_key || std::any_of(table.primary_key.begin(), table.primary_key.end(),
+                                                        [&](const std::string& k) { return optimizer::ascii_lower(k) == column; });
+      return std::make_pair(is_key, c->nullable);
     }
   }
-  return facts;
+  return std::nullopt;
+}
+
+const SchemaTableColumns& schema_table_columns(SchemaTableCache& cache, const optimizer::SchemaLookup& schema,
+                                               DialectType dialect, const std::string& table) {
+  auto [it, added] = cache.try_emplace(table);
+  if (added) {
+    auto cols = schema.schema_column_names(table);
+    if (cols.ok()) {
+      it->second.known = true;
+      for (const auto& c : *cols) {
+        if (c == "*") it->second.star = true;
+        it->second.names.insert(optimizer::normalize_name_for_dialect(c, dialect, false));
+      }
+    }
+  }
+  return it->second;
+}
+
+ScopeLineage& AnalysisContext::scope_lineage(const QueryScope& scope) {
+  if (auto it = scope_lineages.find(&scope); it != scope_lineages.end()) return it->second;
+  std::optional<ScopeLineage> view;
+  if (statement_lineage) view = scope_lineage_view(*statement_lineage, scope);
+  if (!view) {
+    view = build_scope_lineage(scope, dialect, schema);
+    if (resolve_by_schema) view->context->resolve_unqualified_by_schema();
+  }
+  return scope_lineages.emplace(&scope, std::move(*view)).first->second;
 }
 
 void build_scope_table(AnalysisContext& cx, const QueryScope& root) { TableBuilder{cx}.add(root, {}, nullptr); }
@@ -177,6 +215,37 @@ PrebuiltScope& prebuilt_scope(PrebuiltScopes& map, const QueryScope& tree_scope,
     it->second.resolver = std::make_unique<optimizer::Resolver>(it->second.scope, schema, false);
   }
   return it->second;
+}
+
+bool occurrences_walk_skippable(const QueryScope& root, const optimizer::ValidationSchema* schema) {
+  if (schema == nullptr || schema->tables.size() != 1) return false;
+  const optimizer::SchemaTable& table = schema->tables.front();
+  if (table.columns.empty()) return false;
+  if (root.sources.size() != 1 || !root.subquery_scopes.empty() || !root.derived_table_scopes.empty() ||
+      !root.cte_scopes.empty() || !root.lateral_scopes.empty() || !root.set_operand_scopes.empty() ||
+      !root.cte_sources->empty() || !root.lateral_sources.empty())
+    return false;
+  const optimizer::ScopeSource& source = root.sources.begin()->second;
+  if (source.kind != optimizer::SourceKind::Table || source.has_scope || !source.expression ||
+      !source.expression->is(K::Table))
+    return false;
+  const auto& ref = source.expression->as<ast::TableRef>();
+  const bool named = optimizer::ascii_iequals(ref.name.name, table.name) ||
+                     std::any_of(table.aliases.begin(), table.aliases.end(),
+                                 [&](const std::string& a) { return optimizer::ascii_iequals(ref.name.name, a); });
+  if (!named) return false;
+  if (ref.schema && !(table.schema && optimizer::ascii_iequals(ref.schema->name, *table.schema))) return false;
+  std::set<std::string_view> columns;
+  for (const auto& c : table.columns) {
+    if (c.name == "*") return false;
+    columns.insert(c.name);
+  }
+  // Every name written is one of the table's columns as the schema writes
+  // it: each unqualified one then has exactly that one source.
+  DfsIter it(root.expression);
+  while (const Expression* n = it.next())
+    if (n->is(K::Column) && !columns.contains(n->as<ast::Column>().name.name)) return false;
+  return true;
 }
 
 void collect_uncertain_occurrences(const QueryScope& root, const optimizer::SchemaLookup& schema, DialectType,

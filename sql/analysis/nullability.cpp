@@ -25,8 +25,21 @@ struct Inference {
 
   std::string fold(const ast::Identifier& id) { return optimizer::fold_identifier_case(id, cx.dialect); }
 
+  // Kept per (record, source name): the answer depends on nothing else,
+  // and finding a derived table's record compares whole queries.
   std::optional<std::size_t> named_source_scope(const ScopeRecord& rec, const std::string& name,
                                                 const ScopeSource& entry) {
+    const auto key = std::make_pair(record_of(rec), name);
+    if (auto it = cx.named_scope_cache.find(key); it != cx.named_scope_cache.end()) return it->second;
+    auto found = find_source_scope(rec, name, entry);
+    cx.named_scope_cache.emplace(key, found);
+    return found;
+  }
+
+  std::size_t record_of(const ScopeRecord& rec) const { return static_cast<std::size_t>(&rec - cx.records.data()); }
+
+  std::optional<std::size_t> find_source_scope(const ScopeRecord& rec, const std::string& name,
+                                               const ScopeSource& entry) {
     if (auto it = rec.from_join.find(name); it != rec.from_join.end()) {
       const Expression& item = *it->second;
       if (item.is(K::Table)) {
@@ -46,8 +59,16 @@ struct Inference {
     return std::nullopt;
   }
 
-  std::vector<ast::Identifier> source_output_columns(const ScopeRecord& rec, const std::string& name,
-                                                     const ScopeSource& entry) {
+  const std::vector<ast::Identifier>& source_output_columns(const ScopeRecord& rec, const std::string& name,
+                                                            const ScopeSource& entry) {
+    const auto key = std::make_pair(record_of(rec), name);
+    if (auto it = cx.output_columns_cache.find(key); it != cx.output_columns_cache.end()) return it->second;
+    auto columns = compute_output_columns(rec, name, entry);
+    return cx.output_columns_cache.emplace(key, std::move(columns)).first->second;
+  }
+
+  std::vector<ast::Identifier> compute_output_columns(const ScopeRecord& rec, const std::string& name,
+                                                      const ScopeSource& entry) {
     std::optional<std::size_t> child = named_source_scope(rec, name, entry);
     auto outputs = [&](const Expression& q) {
       auto cols = optimizer::query_output_columns(unwrap_query_wrappers(q), cx.dialect);
@@ -108,7 +129,7 @@ struct Inference {
     }
     std::optional<std::size_t> child = named_source_scope(rec, source_key, *source);
     if (child || source->kind != optimizer::SourceKind::Table) {
-      std::vector<ast::Identifier> outputs = source_output_columns(rec, source_key, *source);
+      const std::vector<ast::Identifier>& outputs = source_output_columns(rec, source_key, *source);
       for (std::size_t i = 0; i < outputs.size(); ++i)
         if (fold(outputs[i]) == folded) {
           if (child) return projection(*child, i, depth);
@@ -120,11 +141,11 @@ struct Inference {
     if (facts == nullptr || !source->expression) return Nullability::Unknown;
     const Expression& table = strip_paren(*source->expression);
     if (!table.is(K::Table)) return Nullability::Unknown;
-    auto fact = facts->find({optimizer::ascii_lower(table_qualified_name(table)), optimizer::ascii_lower(name.name)});
-    if (fact == facts->end()) return Nullability::Unknown;
-    if (fact->second.first) return Nullability::NonNull;
-    if (!fact->second.second) return Nullability::Unknown;
-    return *fact->second.second ? Nullability::Nullable : Nullability::NonNull;
+    auto fact = facts->find(optimizer::ascii_lower(table_qualified_name(table)), optimizer::ascii_lower(name.name));
+    if (!fact) return Nullability::Unknown;
+    if (fact->first) return Nullability::NonNull;
+    if (!fact->second) return Nullability::Unknown;
+    return *fact->second ? Nullability::Nullable : Nullability::NonNull;
   }
 
   Nullability expression(std::size_t r, const Expression& e, std::uint32_t depth) {

@@ -103,38 +103,148 @@ ReferenceConfidence confidence_of(std::uint8_t u) {
   return u == 1 ? ReferenceConfidence::Ambiguous : ReferenceConfidence::Unknown;
 }
 
+// The per-source path of a wide SELECT over one source: a plain column is
+// traced once through that source for the whole select list instead of once
+// per output position.
+struct ProjectionSourceCache {
+  std::string source_name;
+  std::optional<std::string> source_alias;
+  // The select items' aliases, folded for the dialect: a bare name that is
+  // one of them may mean the alias rather than the source's column.
+  std::set<std::string> alias_names;
+  std::set<std::string> exact_columns;
+  std::set<std::string> lower_columns;
+  DialectType dialect = DialectType::Generic;
+};
+
+std::optional<ProjectionSourceCache> projection_source_cache(const Expression& query, const QueryScope& scope,
+                                                             std::size_t items, AnalysisContext& cx) {
+  const Expression* q = &query;
+  while (q->is(K::Annotated)) q = &q->as<ast::Annotated>().this_;
+  if (items <= 64 || !q->is(K::Select)) return std::nullopt;
+  const auto read = read_sources(scope);
+  if (read.size() != 1 || read.front().second->expression == nullptr) return std::nullopt;
+  ProjectionSourceCache cache;
+  cache.dialect = cx.dialect;
+  for (const auto& item : q->as<ast::Select>().expressions)
+    if (item.is(K::Alias)) cache.alias_names.insert(optimizer::fold_identifier_case(item.as<ast::Alias>().alias, cx.dialect));
+  cache.source_name = read.front().first;
+  cache.source_alias = read.front().second->alias;
+  for (auto& c : source_column_names(*read.front().second->expression, cx.schema, cx.dialect)) {
+    cache.lower_columns.insert(optimizer::ascii_lower(c));
+    cache.exact_columns.insert(std::move(c));
+  }
+  return cache;
+}
+
+// Whether the cache can attribute every column the core reads: a bare name
+// that may be a select alias only when the source has that column too, a
+// qualifier only when it names the one source.
+bool projection_cache_accepts(const ProjectionSourceCache& cache, const Expression& core) {
+  DfsIter it(core);
+  while (const Expression* n = it.next()) {
+    if (n->is(K::Subquery)) return false;
+    if (!n->is(K::Column)) continue;
+    const auto& c = n->as<ast::Column>();
+    if (!c.table) {
+      if (!cache.alias_names.contains(optimizer::fold_identifier_case(c.name, cache.dialect))) continue;
+      const bool has = c.name.quoted ? cache.exact_columns.contains(c.name.name)
+                                     : cache.lower_columns.contains(optimizer::ascii_lower(c.name.name));
+      if (!has) return false;
+    } else if (c.table->quoted) {
+      if (c.table->name != cache.source_name) return false;
+    } else if (!optimizer::ascii_iequals(c.table->name, cache.source_name) &&
+               !(cache.source_alias && optimizer::ascii_iequals(c.table->name, *cache.source_alias))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void dedup_sources(std::vector<ProjectionSource>& list) {
+  std::vector<ProjectionSource> out;
+  for (auto& s : list)
+    if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
+  list = std::move(out);
+}
+
 struct FactBuilder {
   AnalysisContext& cx;
   const QueryScope& scope;
+  const ProjectionSourceCache* cache = nullptr;
 
-  std::vector<ProjectionSource> upstream_of(std::size_t index, const Expression& core) {
-    // The columns the item reads, when lineage cannot say more (only then
-    // worked out).
-    auto fallback = [&] { return column_reference_sources(core, scope); };
-    // Every projection takes the traced path: the statement's lineage is laid
-    // out once, before the facts.
-    if (index == 0) {
-      stage_mark("projection_0_scoped_lineage");
-      stage_mark("projection_0_before_scoped_lineage_new");
-      stage_mark("projection_0_after_scoped_lineage_new");
-    }
-    if (!cx.lineage) return fallback();
-    auto at = cx.lineage->index_of(scope);
-    if (!at) return fallback();
-    auto root = cx.lineage->trace_output(*at, index);
-    if (!root.ok()) return fallback();
-    if (index == 0) stage_mark("projection_0_lineage_output");
-    std::vector<ProjectionSource> sources = cx.lineage->leaf_sources(*root);
-    if (sources.empty()) return fallback();
+  // The uncertainty the occurrences record for any column of the tree.
+  std::optional<std::uint8_t> tree_uncertainty(const LineageContext& lineage, NodeIndex root) {
     std::vector<const Expression*> steps;
-    cx.lineage->tree_expressions(*root, steps);
+    lineage.tree_expressions(root, steps);
     std::optional<std::uint8_t> uncertainty;
     for (const Expression* e : steps) {
       auto u = expression_uncertainty(*e, cx.occurrences);
       if (u && uncertainty != std::uint8_t{1}) uncertainty = u;
     }
-    if (uncertainty)
-      for (auto& s : sources) s.confidence = confidence_of(*uncertainty);
+    return uncertainty;
+  }
+
+  // Each column the core reads traced through its source once per scope,
+  // in the order the trace of the whole item reads them, so that a column's
+  // sources do not depend on how wide its SELECT is.
+  std::vector<ProjectionSource> per_source_upstream(const Expression& core) {
+    std::vector<ProjectionSource> direct = column_reference_sources(core, scope);
+    const std::vector<LineageColumnRef> reading =
+        direct.size() > 1 ? collect_lineage_sources(core) : std::vector<LineageColumnRef>{};
+    auto rank = [&](const ProjectionSource& s) {
+      for (std::size_t i = 0; i < reading.size(); ++i)
+        if (reading[i].column == s.column && !reading[i].table == s.unqualified &&
+            (!reading[i].table || (s.source_name && reading[i].table->name == *s.source_name)))
+          return i;
+      return reading.size();
+    };
+    std::stable_sort(direct.begin(), direct.end(),
+                     [&](const ProjectionSource& a, const ProjectionSource& b) { return rank(a) < rank(b); });
+    std::vector<ProjectionSource> out;
+    for (auto& s : direct) {
+      if (!s.source_name || s.source_kind == SourceKind::Unknown) {
+        out.push_back(std::move(s));
+        continue;
+      }
+      auto key = std::make_tuple(&scope, *s.source_name, s.column);
+      auto it = cx.upstream_cache.find(key);
+      if (it == cx.upstream_cache.end()) {
+        ScopeLineage& view = cx.scope_lineage(scope);
+        const NodeIndex node = trace_source_column(view, *s.source_name, s.column);
+        std::vector<ProjectionSource> list = view.context->leaf_sources(node);
+        if (auto u = tree_uncertainty(*view.context, node))
+          for (auto& x : list) x.confidence = confidence_of(*u);
+        it = cx.upstream_cache.emplace(std::move(key), std::move(list)).first;
+      }
+      if (it->second.empty()) out.push_back(std::move(s));
+      else out.insert(out.end(), it->second.begin(), it->second.end());
+    }
+    dedup_sources(out);
+    return out;
+  }
+
+  std::vector<ProjectionSource> upstream_of(std::size_t index, const Expression& core) {
+    if (cache != nullptr && projection_cache_accepts(*cache, core)) {
+      if (index == 0) stage_mark("projection_0_cached_lineage");
+      return per_source_upstream(core);
+    }
+    // The columns the item reads, when lineage cannot say more (only then
+    // worked out).
+    auto fallback = [&] { return column_reference_sources(core, scope); };
+    if (index == 0) {
+      stage_mark("projection_0_scoped_lineage");
+      stage_mark("projection_0_before_scoped_lineage_new");
+    }
+    ScopeLineage& view = cx.scope_lineage(scope);
+    if (index == 0) stage_mark("projection_0_after_scoped_lineage_new");
+    auto root = trace_scope_output(view, index);
+    if (!root.ok()) return fallback();
+    if (index == 0) stage_mark("projection_0_lineage_output");
+    std::vector<ProjectionSource> sources = view.context->leaf_sources(*root);
+    if (sources.empty()) return fallback();
+    if (auto u = tree_uncertainty(*view.context, *root))
+      for (auto& s : sources) s.confidence = confidence_of(*u);
     return sources;
   }
 
@@ -143,16 +253,9 @@ struct FactBuilder {
     if (cx.schema == nullptr) return;
     for (auto& s : upstream) {
       if (!s.table) continue;
-      auto it = cx.table_columns_cache.find(*s.table);
-      if (it == cx.table_columns_cache.end()) {
-        std::set<std::string> names;
-        auto cols = cx.schema->schema_column_names(*s.table);
-        if (cols.ok())
-          for (const auto& c : *cols) names.insert(optimizer::normalize_name_for_dialect(c, cx.dialect, false));
-        it = cx.table_columns_cache.emplace(*s.table, std::move(names)).first;
-      }
+      const SchemaTableColumns& table = schema_table_columns(cx.table_columns_cache, *cx.schema, cx.dialect, *s.table);
       const std::string column = optimizer::normalize_name_for_dialect(s.column, cx.dialect, false);
-      if (!it->second.contains("*") && !it->second.contains(column)) s.confidence = ReferenceConfidence::Unknown;
+      if (!table.star && !table.names.contains(column)) s.confidence = ReferenceConfidence::Unknown;
     }
   }
 
@@ -267,12 +370,13 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
       for (const auto& item : select->as<ast::Select>().expressions) sources.push_back({&item, false});
   stage_mark("projection_sources");
   stage_mark("projection_names");
+  const std::optional<ProjectionSourceCache> cache = projection_source_cache(*query, scope, sources.size(), cx);
   stage_mark("cached_lineage");
   std::vector<optimizer::OutputColumn> descriptors;
   const bool set_operation = optimizer::is_set_operation(*query);
   if (set_operation) descriptors = optimizer::set_operation_column_types(*query, cx.dialect);
 
-  FactBuilder builder{cx, scope};
+  FactBuilder builder{cx, scope, cache ? &*cache : nullptr};
   std::vector<ProjectionFact> facts;
   for (std::size_t index = 0; index < sources.size(); ++index) {
     std::optional<std::string> name;

@@ -159,60 +159,109 @@ bool star_covers(const std::optional<ast::Identifier>& qualifier, const std::str
   return false;
 }
 
-// The output column names of a table function source.
-std::vector<std::string> table_function_columns(const ScopeSource& s) {
+// The names an UNNEST gives its columns: its alias, then its offset alias.
+std::vector<std::string> unnest_output_names(const ast::UnnestFunc& u) {
   std::vector<std::string> out;
-  if (!s.expression) return out;
-  const Expression& e = strip_paren(*s.expression);
-  switch (e.kind()) {
-    case K::Alias: {
-      const auto& a = e.as<ast::Alias>();
-      for (const auto& c : a.column_aliases) out.push_back(c.name);
-      if (out.empty()) out.push_back(a.alias.name);
-      break;
-    }
-    case K::Unnest: {
-      const auto& u = e.as<ast::UnnestFunc>();
-      if (u.alias) out.push_back(u.alias->name);
-      if (u.offset_alias) out.push_back(u.offset_alias->name);
-      break;
-    }
-    case K::LateralView:
-      for (const auto& c : e.as<ast::LateralView>().column_aliases) out.push_back(c.name);
-      break;
-    case K::Lateral: {
-      const auto& l = e.as<ast::Lateral>();
-      for (const auto& c : l.column_aliases) out.push_back(c);
-      // A FLATTEN exposes a fixed set of columns.
-      const Expression& f = strip_paren(l.this_);
-      if (f.is(K::Function) && optimizer::ascii_iequals(f.as<ast::Function>().name, "flatten"))
-        for (const char* c : {"seq", "key", "path", "index", "value", "this"}) out.push_back(c);
-      else if (f.is(K::Explode) || f.is(K::Unnest))
-        out.push_back("value");
-      break;
-    }
-    default:
-      break;
-  }
+  if (u.alias) out.push_back(u.alias->name);
+  if (u.offset_alias) out.push_back(u.offset_alias->name);
   return out;
 }
 
-// The expressions a table function reads (its arguments).
-const Expression* table_function_input(const ScopeSource& s) {
-  if (!s.expression) return nullptr;
+// An alias over a table function names its columns by its column aliases,
+// or by the alias itself when it has none.
+std::vector<std::string> aliased_output_names(const ast::Alias& a) {
+  std::vector<std::string> out;
+  for (const auto& c : a.column_aliases) out.push_back(c.name);
+  if (out.empty()) out.push_back(a.alias.name);
+  return out;
+}
+
+bool is_flatten(const Expression& e) {
+  return e.is(K::Function) && optimizer::ascii_iequals(e.as<ast::Function>().name, "flatten");
+}
+
+std::vector<std::string> lateral_output_names(const ast::Lateral& l) {
+  if (!l.column_aliases.empty()) return {l.column_aliases.begin(), l.column_aliases.end()};
+  const Expression& inner = strip_paren(l.this_);
+  if (inner.is(K::Unnest)) return unnest_output_names(inner.as<ast::UnnestFunc>());
+  // FLATTEN's columns are fixed, whatever the letter case of its name.
+  if (is_flatten(inner)) return {"seq", "key", "path", "index", "value", "this"};
+  if (inner.is(K::Alias) && strip_paren(inner.as<ast::Alias>().this_).is(K::Unnest))
+    return aliased_output_names(inner.as<ast::Alias>());
+  return {};
+}
+
+// The output column names of a table-function source, by the shape of its
+// expression.
+std::vector<std::string> virtual_source_output_names(const ScopeSource& s) {
+  if (!s.expression) return {};
   const Expression& e = strip_paren(*s.expression);
   switch (e.kind()) {
-    case K::Alias:
-      return &e.as<ast::Alias>().this_;
     case K::Unnest:
-      return &e;
-    case K::LateralView:
-      return &e.as<ast::LateralView>().this_;
+      return unnest_output_names(e.as<ast::UnnestFunc>());
     case K::Lateral:
-      return &e.as<ast::Lateral>().this_;
+      return lateral_output_names(e.as<ast::Lateral>());
+    case K::Alias:
+      // Over any table function (not only UNNEST) the column aliases name
+      // its columns: generate_series(1, 3) AS g(n) produces n.
+      return aliased_output_names(e.as<ast::Alias>());
+    case K::LateralView: {
+      std::vector<std::string> out;
+      for (const auto& c : e.as<ast::LateralView>().column_aliases) out.push_back(c.name);
+      return out;
+    }
     default:
-      return nullptr;
+      if (s.alias) return {*s.alias};
+      return {};
   }
+}
+
+// The types of an UNNEST's output columns, in the order of its names: the
+// element type of each array argument (Unknown when not known), then the
+// ordinality or offset column.
+std::vector<ast::DataType> unnest_output_types(const ast::UnnestFunc& u) {
+  auto element = [](const Expression& e) {
+    const ast::DataType* t = ast::inferred_type_of(e);
+    if (t != nullptr)
+      if (const auto* a = t->get_if<ast::DataType::Array>()) return a->element_type;
+    return ast::DataType(ast::DataType::Tag::Unknown);
+  };
+  std::vector<ast::DataType> out;
+  out.push_back(u.inferred_type ? *u.inferred_type : element(u.this_));
+  for (const auto& e : u.expressions) out.push_back(element(e));
+  if (u.with_ordinality || u.offset_alias) out.emplace_back(ast::DataType::BigInt{});
+  return out;
+}
+
+// The type of `column` among a source's names and types, matched by
+// position; none when the name is missing or has no type.
+std::optional<ast::DataType> type_at_output_name(const std::vector<std::string>& names,
+                                                 const std::vector<ast::DataType>& types, const std::string& column) {
+  for (std::size_t j = 0; j < names.size(); ++j)
+    if (optimizer::ascii_iequals(names[j], column)) {
+      if (j < types.size()) return types[j];
+      return std::nullopt;
+    }
+  return std::nullopt;
+}
+
+// The type of a column an UNNEST-shaped source produces, where the tree
+// knows it.
+std::optional<ast::DataType> virtual_column_type(const ScopeSource& s, const std::string& column) {
+  if (!s.expression) return std::nullopt;
+  const Expression& e = strip_paren(*s.expression);
+  if (e.is(K::Alias) && strip_paren(e.as<ast::Alias>().this_).is(K::Unnest))
+    return type_at_output_name(aliased_output_names(e.as<ast::Alias>()),
+                               unnest_output_types(strip_paren(e.as<ast::Alias>().this_).as<ast::UnnestFunc>()),
+                               column);
+  if (e.is(K::Unnest))
+    return type_at_output_name(unnest_output_names(e.as<ast::UnnestFunc>()),
+                               unnest_output_types(e.as<ast::UnnestFunc>()), column);
+  if (e.is(K::Lateral) && strip_paren(e.as<ast::Lateral>().this_).is(K::Unnest))
+    return type_at_output_name(lateral_output_names(e.as<ast::Lateral>()),
+                               unnest_output_types(strip_paren(e.as<ast::Lateral>().this_).as<ast::UnnestFunc>()),
+                               column);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -268,6 +317,13 @@ std::vector<ScopeIndex> LineageContext::enclosing_ctes(ScopeIndex at) const {
       if (c != at) out.push_back(c);
   }
   return out;
+}
+
+void LineageContext::truncate_nodes(std::size_t mark) {
+  nodes_.resize(mark);
+  std::erase_if(finished_steps_, [&](const auto& step) { return step.second >= mark; });
+  std::erase_if(output_traces_, [&](const auto& trace) { return trace.second >= mark; });
+  std::erase_if(source_column_traces_, [&](const auto& trace) { return trace.second >= mark; });
 }
 
 std::optional<ScopeIndex> LineageContext::index_of(const QueryScope& scope) const {
@@ -326,9 +382,26 @@ struct Tracer {
                                                   const std::string& scope_name, const std::string& source_name,
                                                   const std::string& reference_name,
                                                   const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
-    // Each step once per trace: a repeated step is an empty node.
-    if (!cx.visited_.insert(visited_key(scope_name, source_name, reference_name, ancestor_ctes, target, si)).second)
+    std::string key = visited_key(scope_name, source_name, reference_name, ancestor_ctes, target, si);
+    // A step finished whole before (in this trace or an earlier one) is the
+    // same tree again; its nodes are never changed, so it is shared.
+    if (auto done = cx.finished_steps_.find(key); done != cx.finished_steps_.end()) return done->second;
+    // Each step once per trace: a repeated step is an empty node, and every
+    // step around it is incomplete, so none of them is kept.
+    if (!cx.visited_.insert(key).second) {
+      ++cx.repeated_steps_;
       return add(LineageNode{});
+    }
+    const std::uint64_t repeats = cx.repeated_steps_;
+    auto r = trace_step(target, si, scope_name, source_name, reference_name, ancestor_ctes, depth);
+    if (r.ok() && cx.repeated_steps_ == repeats) cx.finished_steps_.emplace(std::move(key), *r);
+    return r;
+  }
+
+  vantrel::Result<NodeIndex, SqlError> trace_step(const LineageTarget& target, ScopeIndex si,
+                                                  const std::string& scope_name, const std::string& source_name,
+                                                  const std::string& reference_name,
+                                                  const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
     if (depth > kLineageDepthLimit)
       return vantrel::make_err(SqlError::internal("lineage recursion depth exceeded (>" + std::to_string(kLineageDepthLimit) +
                                 ") \xE2\x80\x94 possible circular CTE reference for scope '" + scope_name + "'"));
@@ -424,7 +497,7 @@ struct Tracer {
         const std::size_t mark = cx.nodes_.size();
         auto sub = trace(LineageTarget::by_ordinal(0), c, at(self).name, "", "", child_ctes, depth + 1);
         if (sub.ok()) at(self).downstream.push_back(*sub);
-        else cx.nodes_.resize(mark);
+        else cx.truncate_nodes(mark);
         break;
       }
     }
@@ -612,7 +685,7 @@ struct Tracer {
         any_child = true;
         continue;
       }
-      cx.nodes_.resize(mark);
+      cx.truncate_nodes(mark);
       if (child.error().kind != SqlErrorKind::CannotResolve) return vantrel::make_err(child.error());
       ResolveFailure f = child.error().failure;
       if (!failed || f == ResolveFailure::Ambiguous ||
@@ -682,6 +755,8 @@ struct Tracer {
     const std::string prefix = recorded_source_name(s).value_or(given);
     n.name = prefix + "." + column;
     n.expression = make_column(column, prefix);
+    if (s.kind == optimizer::SourceKind::TableFunction)
+      if (auto type = virtual_column_type(s, column)) ast::set_inferred_type(n.expression, std::move(*type));
     if (s.expression) n.source = *s.expression;
     fill_source_names(n, given, s);
     return add(std::move(n));
@@ -721,7 +796,7 @@ struct Tracer {
             at(node).downstream.push_back(*child);
             return;
           }
-          cx.nodes_.resize(mark);
+          cx.truncate_nodes(mark);
         }
         if (scope.sources.empty()) return leaf(node, qualifier, column);
         if (entry && entry->kind == optimizer::SourceKind::Cte) {
@@ -743,13 +818,13 @@ struct Tracer {
           at(node).downstream.push_back(*child);
           return;
         }
-        cx.nodes_.resize(mark);
+        cx.truncate_nodes(mark);
       }
     }
     if (own && !own->has_scope) {
       NodeIndex n = source_column_node(qualifier, column, *own);
       if (own->kind == optimizer::SourceKind::TableFunction)
-        trace_table_function_arguments(n, si, *own, ancestors, depth);
+        trace_table_function_arguments(n, si, qualifier, *own, ancestors, depth);
       at(node).downstream.push_back(n);
       return;
     }
@@ -894,7 +969,7 @@ struct Tracer {
               at(node).downstream.push_back(*child);
               return;
             }
-            cx.nodes_.resize(mark);
+            cx.truncate_nodes(mark);
           }
           NodeIndex n = source_column_node(name, ref.column, *cte);
           at(node).downstream.push_back(n);
@@ -915,7 +990,7 @@ struct Tracer {
           const std::size_t mark = cx.nodes_.size();
           auto child = trace(LineageTarget::by_name(ref.column), *c, "", "", "", ancestors, depth + 1);
           if (child.ok()) at(node).downstream.push_back(*child);
-          else cx.nodes_.resize(mark);
+          else cx.truncate_nodes(mark);
           return;
         }
         LineageNode step;
@@ -933,15 +1008,34 @@ struct Tracer {
   }
 
   // The columns a table function's arguments read, below its node.
-  void trace_table_function_arguments(NodeIndex n, ScopeIndex si, const ScopeSource& s,
+  // The columns a table function's arguments read, below the node of one of
+  // its output columns: each (qualifier, column) once; the function's own
+  // columns are not traced again; an unqualified one only when exactly one
+  // ordinary source is visible.
+  void trace_table_function_arguments(NodeIndex n, ScopeIndex si, const std::string& qualifier, const ScopeSource& s,
                                       const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
-    const Expression* input = table_function_input(s);
-    if (input == nullptr || depth + 1 > kLineageDepthLimit) return;
+    if (!s.expression || depth + 1 > kLineageDepthLimit) return;
+    const QueryScope& scope = scope_of(si);
     const std::string name = at(n).name;
-    for (const auto& ref : collect_lineage_sources(*input)) {
+    std::set<std::pair<std::optional<std::string>, std::string>> seen;
+    std::optional<std::vector<std::string>> ordinary;
+    for (const auto& ref : collect_lineage_sources(*s.expression)) {
+      std::optional<std::string> q;
+      if (ref.table) q = ref.table->name;
+      if (!seen.emplace(q, ref.column).second) continue;
       vantrel::with_stack_growth([&] {
-        if (ref.table) trace_qualified(n, si, ref.table->name, ref.column, name, ancestors, depth + 1);
-        else trace_unqualified(n, si, ref.column, name, ancestors, depth + 1);
+        if (q) {
+          if (*q != qualifier) trace_qualified(n, si, *q, ref.column, name, ancestors, depth + 1);
+          return;
+        }
+        if (!ordinary) {
+          ordinary.emplace();
+          for (auto& v : visible_source_names(scope.expression)) {
+            const ScopeSource* e = scope.sources.find(v);
+            if (e == nullptr || e->kind != optimizer::SourceKind::TableFunction) ordinary->push_back(std::move(v));
+          }
+        }
+        if (ordinary->size() == 1) trace_qualified(n, si, ordinary->front(), ref.column, name, ancestors, depth + 1);
       });
     }
   }
@@ -967,7 +1061,7 @@ struct Tracer {
     for (const auto& name : names) {
       const ScopeSource* s = scope.sources.find(name);
       if (s == nullptr || s->kind != optimizer::SourceKind::TableFunction) continue;
-      for (const auto& c : table_function_columns(*s))
+      for (const auto& c : virtual_source_output_names(*s))
         if (optimizer::ascii_iequals(c, column)) {
           function_matches.push_back(name);
           break;
@@ -993,11 +1087,13 @@ struct Tracer {
 };
 
 vantrel::Result<NodeIndex, SqlError> LineageContext::trace_output(ScopeIndex at, std::uint64_t position) {
+  if (auto it = output_traces_.find({at, position}); it != output_traces_.end()) return it->second;
   visited_.clear();
   const std::size_t mark = nodes_.size();
   Tracer t{*this};
   auto r = t.trace(LineageTarget::by_ordinal(position), at, "", "", "", enclosing_ctes(at), 0);
-  if (!r.ok()) nodes_.resize(mark);
+  if (!r.ok()) truncate_nodes(mark);
+  else output_traces_.emplace(std::make_pair(at, position), *r);
   return r;
 }
 
@@ -1006,11 +1102,13 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_named(ScopeIndex at, 
   const std::size_t mark = nodes_.size();
   Tracer t{*this};
   auto r = t.trace(LineageTarget::by_name(name), at, "", "", "", enclosing_ctes(at), 0);
-  if (!r.ok()) nodes_.resize(mark);
+  if (!r.ok()) truncate_nodes(mark);
   return r;
 }
 
 NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& source, const std::string& column) {
+  auto key = std::make_tuple(at, source, column);
+  if (auto it = source_column_traces_.find(key); it != source_column_traces_.end()) return it->second;
   visited_.clear();
   Tracer t{*this};
   LineageNode start;
@@ -1021,6 +1119,7 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
   std::vector<ScopeIndex> visible = scopes_.at(at).cte_children;
   for (ScopeIndex c : enclosing_ctes(at)) visible.push_back(c);
   t.trace_qualified(n, at, source, column, column, visible, 0);
+  source_column_traces_.emplace(std::move(key), n);
   return n;
 }
 
@@ -1072,6 +1171,30 @@ void LineageContext::tree_expressions(NodeIndex root, std::vector<const Expressi
     out.push_back(&n.expression);
     for (auto it = n.downstream.rbegin(); it != n.downstream.rend(); ++it) stack.push_back(*it);
   }
+}
+
+ScopeLineage build_scope_lineage(const QueryScope& scope, DialectType dialect, const optimizer::SchemaLookup* schema) {
+  return ScopeLineage{std::make_shared<LineageContext>(scope, dialect, schema), 0};
+}
+
+std::optional<ScopeLineage> scope_lineage_view(const ScopeLineage& statement, const QueryScope& scope) {
+  auto at = statement.context->index_of(scope);
+  if (!at) return std::nullopt;
+  return ScopeLineage{statement.context, *at};
+}
+
+vantrel::Result<NodeIndex, SqlError> trace_scope_output(const ScopeLineage& view, std::uint64_t position) {
+  return view.context->trace_output(view.root, position);
+}
+
+vantrel::Result<NodeIndex, SqlError> trace_scalar_subquery_output(const ScopeLineage& view, std::size_t n) {
+  const auto& children = view.context->scope(view.root).subquery_children;
+  if (n >= children.size()) return vantrel::make_err(SqlError::internal("missing scalar subquery scope"));
+  return view.context->trace_output(children[n], 0);
+}
+
+NodeIndex trace_source_column(const ScopeLineage& view, const std::string& source, const std::string& column) {
+  return view.context->trace_source_column(view.root, source, column);
 }
 
 }  // namespace varilex::analysis

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -119,12 +120,45 @@ class LineageContext {
   std::unordered_map<const Expression*, std::optional<SelectOutputIndex>> output_index_cache_;
   std::set<std::string> visited_;
   std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>> child_scope_cache_;
+  // Finished traces by what they started from: a trace depends only on its
+  // start (the visited set is cleared for each), and its nodes are never
+  // changed once built, so a repeated start returns the same tree.
+  std::map<std::pair<ScopeIndex, std::uint64_t>, NodeIndex> output_traces_;
+  std::map<std::tuple<ScopeIndex, std::string, std::string>, NodeIndex> source_column_traces_;
+  // Steps traced whole (no repeated step cut short inside them), by their
+  // visited-set key, and the count of repeated steps met so far.
+  std::unordered_map<std::string, NodeIndex> finished_steps_;
+  std::uint64_t repeated_steps_ = 0;
+  // Drops the nodes from `mark` on (a failed trace) and whatever refers to
+  // them.
+  void truncate_nodes(std::size_t mark);
   DialectType dialect_;
   const optimizer::SchemaLookup* schema_;
   bool resolve_by_schema_ = false;
   // One resolver per scope, built when a name first needs it.
   std::unordered_map<ScopeIndex, std::unique_ptr<optimizer::Resolver>> resolvers_;
 };
+
+// A lineage context seen from one of its scopes: traces start there and
+// read the CTEs the scope's enclosing queries define. Views of one
+// statement share its context (and so its finished traces).
+struct ScopeLineage {
+  std::shared_ptr<LineageContext> context;
+  ScopeIndex root = 0;
+};
+
+// A context laid out over `scope` and its children, seen from `scope`.
+ScopeLineage build_scope_lineage(const optimizer::QueryScope& scope, DialectType dialect,
+                                 const optimizer::SchemaLookup* schema);
+// The statement's context seen from `scope`; none when `scope` is not part
+// of the tree the context was laid out over.
+std::optional<ScopeLineage> scope_lineage_view(const ScopeLineage& statement, const optimizer::QueryScope& scope);
+// The lineage of the root's output column at `position`.
+vantrel::Result<NodeIndex, SqlError> trace_scope_output(const ScopeLineage& view, std::uint64_t position);
+// The lineage of the one output column of the root's n-th subquery.
+vantrel::Result<NodeIndex, SqlError> trace_scalar_subquery_output(const ScopeLineage& view, std::size_t n);
+// The lineage of `column` read through the root's source `source`.
+NodeIndex trace_source_column(const ScopeLineage& view, const std::string& source, const std::string& column);
 
 // The text of a failure to resolve ("Cannot resolve column 'x': not found").
 std::string resolve_failure_text(ResolveFailure failure);

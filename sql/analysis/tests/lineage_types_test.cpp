@@ -1,0 +1,105 @@
+// Lineage views and their entry points; and the type the node of a column
+// an UNNEST produces carries where the tree knows it: the element type of
+// the array argument, BIGINT for the offset or ordinality column, nothing
+// for other table functions.
+#include <gtest/gtest.h>
+
+#include "sql/analysis/analysis_internal.h"
+#include "sql/ast/node_ops.h"
+#include "sql/optimizer/types/statement_annotation.h"
+#include "sql/parser/core/entries.h"
+
+namespace varilex::analysis {
+namespace {
+
+constexpr const char* kSchema =
+    R"({"tables":[{"name":"t","columns":[{"name":"arr","type":"ARRAY<INT>"},{"name":"s","type":"STRING"}]}]})";
+
+struct TypeCase {
+  DialectType dialect;
+  const char* sql;
+  std::uint64_t position;  // the output column traced
+  const char* type;        // the type on the table function's column node, "-" for none
+};
+
+const TypeCase kCases[] = {
+    {DialectType::BigQuery, "SELECT x FROM t, UNNEST(t.arr) AS x", 0, "INT"},
+    {DialectType::BigQuery, "SELECT pos FROM t, UNNEST(t.arr) AS x WITH OFFSET AS pos", 0, "BIGINT"},
+    {DialectType::BigQuery, "SELECT x FROM t, UNNEST(t.arr) AS x WITH OFFSET AS pos", 0, "INT"},
+    {DialectType::BigQuery, "SELECT X FROM t, UNNEST(t.arr) AS x", 0, "INT"},
+    // The argument's type is not known: the element type is Unknown.
+    {DialectType::BigQuery, "SELECT x FROM t, UNNEST(t.nope) AS x", 0, "-"},
+    // A FLATTEN names its columns but gives them no type.
+    {DialectType::Snowflake, "SELECT f.value FROM t, LATERAL FLATTEN(input => t.arr) f", 0, "-"},
+};
+
+std::string virtual_node_type(const LineageContext& lineage, NodeIndex root) {
+  std::vector<NodeIndex> stack{root};
+  while (!stack.empty()) {
+    const LineageNode& n = lineage.node(stack.back());
+    stack.pop_back();
+    if (n.kind == SourceKind::Virtual && n.expression.is(ExpressionKind::Column)) {
+      const ast::DataType* type = ast::inferred_type_of(n.expression);
+      if (type == nullptr || type->tag() == ast::DataType::Tag::Unknown) return "-";
+      // Written in the generic dialect, whatever the query's.
+      return data_type_sql(*type, DialectType::Generic).value_or("?");
+    }
+    for (NodeIndex c : n.downstream) stack.push_back(c);
+  }
+  return "no table function node";
+}
+
+TEST(LineageTypes, TableFunctionColumns) {
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.sql);
+    auto statement = parse_one_statement(c.sql, c.dialect, std::nullopt);
+    ASSERT_TRUE(statement.ok());
+    auto schema = optimizer::shared_namespace_schema(optimizer::read_validation_schema(kSchema).value(), c.dialect);
+    optimizer::annotate_statement_types(*statement, schema.get(), c.dialect);
+    const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+    ScopeLineage view = build_scope_lineage(root, c.dialect, schema.get());
+    auto node = trace_scope_output(view, c.position);
+    ASSERT_TRUE(node.ok());
+    EXPECT_EQ(virtual_node_type(*view.context, *node), c.type);
+  }
+}
+
+// The entry points of a view: the one column of the root's n-th scalar
+// subquery, and a column read through a named source.
+TEST(LineageViews, ScalarSubqueriesAndSourceColumns) {
+  auto statement = parse_one_statement("SELECT (SELECT MAX(s) FROM t) AS m, (SELECT 1) AS k, d.y FROM "
+                                       "(SELECT arr AS y FROM t) AS d",
+                                       DialectType::Generic, std::nullopt);
+  ASSERT_TRUE(statement.ok());
+  const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+  ScopeLineage view = build_scope_lineage(root, DialectType::Generic, nullptr);
+  auto first = trace_scalar_subquery_output(view, 0);
+  ASSERT_TRUE(first.ok());
+  ASSERT_EQ(view.context->leaf_sources(*first).size(), 1u);
+  EXPECT_EQ(view.context->leaf_sources(*first).front().column, "s");
+  EXPECT_EQ(view.context->leaf_sources(*first).front().table, "t");
+  // The second subquery reads no column.
+  auto second = trace_scalar_subquery_output(view, 1);
+  ASSERT_TRUE(second.ok());
+  EXPECT_TRUE(view.context->leaf_sources(*second).empty());
+  auto past = trace_scalar_subquery_output(view, 2);
+  ASSERT_FALSE(past.ok());
+  EXPECT_EQ(to_string(past.error()), "Internal error: missing scalar subquery scope");
+  // d.y is t.arr under another name.
+  const NodeIndex y = trace_source_column(view, "d", "y");
+  ASSERT_EQ(view.context->leaf_sources(y).size(), 1u);
+  EXPECT_EQ(view.context->leaf_sources(y).front().column, "arr");
+  EXPECT_EQ(view.context->leaf_sources(y).front().table, "t");
+  // A view rooted at the derived table traces its own output; a scope of
+  // another tree has no view.
+  std::optional<ScopeLineage> derived = scope_lineage_view(view, root.derived_table_scopes.front());
+  ASSERT_TRUE(derived.has_value());
+  auto out = trace_scope_output(*derived, 0);
+  ASSERT_TRUE(out.ok());
+  EXPECT_EQ(view.context->leaf_sources(*out).front().column, "arr");
+  const optimizer::QueryScope other = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+  EXPECT_FALSE(scope_lineage_view(view, other).has_value());
+}
+
+}  // namespace
+}  // namespace varilex::analysis

@@ -1,0 +1,112 @@
+// A SELECT of more than 64 items over one source traces its plain columns
+// through that source once each instead of once per output position. Each
+// case puts its items before 64 plain columns and checks the base columns
+// of one item, that a narrow SELECT of the same items agrees, and, for the
+// first item (the only one the stage lines name), the path it took.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "sql/analysis/analysis.h"
+
+namespace varilex::analysis {
+namespace {
+
+optimizer::ValidationSchema wide_schema() {
+  std::string json = R"({"tables":[{"name":"t","columns":[{"name":"a","type":"INT"},{"name":"b","type":"INT"})";
+  for (int i = 0; i < 64; ++i) json += R"(,{"name":"c)" + std::to_string(i) + R"(","type":"INT"})";
+  json += "]}]}";
+  return optimizer::read_validation_schema(json).value();
+}
+
+std::string show(const std::vector<ProjectionSource>& list) {
+  std::string out;
+  for (const auto& s : list) {
+    if (!out.empty()) out += ", ";
+    out += (s.table ? *s.table : s.source_name.value_or("?")) + "." + s.column;
+    if (s.confidence != ReferenceConfidence::Resolved) out += "?" + std::string(confidence_text(s.confidence));
+  }
+  return out;
+}
+
+struct FirstItem {
+  std::string upstream;  // of the first item
+  std::string path;      // "cached", "scoped" or "" (no line)
+};
+
+FirstItem item_at(const std::string& sql, AnalysisMode mode, std::size_t probe = 0) {
+  ::setenv("VARILEX_PROFILE_QUERY_ANALYSIS", "", 1);
+  testing::internal::CaptureStderr();
+  QueryAnalysisOptions options;
+  options.schema = wide_schema();
+  auto result = analyze_query_sql(sql, options, mode);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ::unsetenv("VARILEX_PROFILE_QUERY_ANALYSIS");
+  EXPECT_TRUE(result.ok()) << sql;
+  if (!result.ok() || result->projections.size() <= probe) return {};
+  FirstItem run;
+  run.upstream = show(result->projections[probe].upstream);
+  if (err.find("projection_0_cached_lineage") != std::string::npos) run.path = "cached";
+  else if (err.find("projection_0_scoped_lineage") != std::string::npos) run.path = "scoped";
+  return run;
+}
+
+struct WideCase {
+  const char* items;     // the items before the fillers
+  std::size_t probe;     // the item whose base columns are checked
+  const char* from;      // the FROM clause
+  const char* path;      // the path of the first item in a wide SELECT
+  const char* upstream;  // the probed item's base columns
+};
+
+const WideCase kCases[] = {
+    {"a", 0, "t", "cached", "t.a"},
+    // Read last operand first, as the trace of the whole item reads them.
+    {"a + b AS s", 0, "t", "cached", "t.b, t.a"},
+    {"t.a", 0, "t", "cached", "t.a"},
+    {"x.a", 0, "t AS x", "cached", "t.a"},
+    // The alias b is a column of t too: the column is meant.
+    {"b, a AS b", 0, "t", "cached", "t.b"},
+    // A qualifier that names no source, a scalar subquery: the whole trace.
+    {"z.a", 0, "t", "scoped", "z.a?unknown"},
+    {"(SELECT MAX(b) FROM t) AS m", 0, "t", "scoped", "t.b"},
+    // k is only a select alias: k + 1 reads the alias, which reads a. Traced
+    // through the source, k would be a column t lacks.
+    {"a AS k, k + 1 AS j", 1, "t", "cached", "t.a"},
+    // A column of a derived table is traced into it.
+    {"a", 0, "(SELECT b AS a, c0, c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15, c16, c17, "
+     "c18, c19, c20, c21, c22, c23, c24, c25, c26, c27, c28, c29, c30, c31, c32, c33, c34, c35, c36, c37, c38, c39, "
+     "c40, c41, c42, c43, c44, c45, c46, c47, c48, c49, c50, c51, c52, c53, c54, c55, c56, c57, c58, c59, c60, c61, "
+     "c62, c63 FROM t) AS d",
+     "cached", "t.b"},
+};
+
+TEST(WideSelect, PerSourcePathAgreesWithTheWholeTrace) {
+  for (const auto& c : kCases) {
+    std::string wide = std::string("SELECT ") + c.items;
+    for (int i = 0; i < 64; ++i) wide += ", c" + std::to_string(i);
+    wide += std::string(" FROM ") + c.from;
+    const std::string narrow = std::string("SELECT ") + c.items + " FROM " + c.from;
+    for (AnalysisMode mode : {AnalysisMode::Full, AnalysisMode::Projections}) {
+      SCOPED_TRACE(std::string(c.items) + (mode == AnalysisMode::Full ? " (full)" : " (projections)"));
+      const FirstItem w = item_at(wide, mode, c.probe);
+      EXPECT_EQ(w.path, c.path);
+      EXPECT_EQ(w.upstream, c.upstream);
+      const FirstItem n = item_at(narrow, mode, c.probe);
+      EXPECT_EQ(n.path, "scoped");
+      EXPECT_EQ(n.upstream, w.upstream);
+    }
+  }
+}
+
+TEST(WideSelect, SixtyFourItemsTakeTheWholeTrace) {
+  std::string sql = "SELECT a";
+  for (int i = 0; i < 63; ++i) sql += ", c" + std::to_string(i);
+  EXPECT_EQ(item_at(sql + " FROM t", AnalysisMode::Full).path, "scoped");
+  EXPECT_EQ(item_at(sql + ", c63 FROM t", AnalysisMode::Full).path, "cached");
+  // Two sources: no single source to trace through.
+  EXPECT_EQ(item_at(sql + ", c63 FROM t, t AS u", AnalysisMode::Full).path, "scoped");
+}
+
+}  // namespace
+}  // namespace varilex::analysis
