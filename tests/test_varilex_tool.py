@@ -49,6 +49,61 @@ def test_stats_counts_statements_nodes_and_bytes(sql, statements, nodes, size):
     assert out.stdout.decode() == f"statements={statements} nodes={nodes} bytes={size}\n"
 
 
+def run_tool_on(stdin, *args):
+    return subprocess.run([str(TOOL), "parse", *args], stdin=stdin, capture_output=True, timeout=60)
+
+
+# The input arrives on a pipe or as a file on standard input (read through a
+# mapping of it), possibly already read partway; either way the parse sees
+# exactly the bytes from the current position on. 250,000 statements of
+# "SELECT 1;\n" (10 bytes, 2 nodes each) outgrow the pipe reader's first
+# buffer of 1 MiB twice.
+STDIN_CASES = [
+    # (how, text, times repeated, bytes already read, statements, nodes, bytes)
+    ("pipe", "SELECT 1;\nSELECT a FROM t;\n", 1, 0, 2, 5, 27),
+    ("file", "SELECT 1;\nSELECT a FROM t;\n", 1, 0, 2, 5, 27),
+    ("file", "SELECT 1;\nSELECT a FROM t;\n", 1, 10, 1, 3, 17),
+    ("file", "SELECT 1;\nSELECT a FROM t;\n", 1, 27, 0, 0, 0),
+    ("pipe", "SELECT 1;\n", 250_000, 0, 250_000, 500_000, 2_500_000),
+    ("file", "SELECT 1;\n", 250_000, 0, 250_000, 500_000, 2_500_000),
+]
+
+
+@pytest.mark.parametrize("how,text,times,skip,statements,nodes,size", STDIN_CASES)
+def test_stats_read_every_byte_of_standard_input(tmp_path, how, text, times, skip, statements, nodes, size):
+    text *= times
+    if how == "pipe":
+        out = run_tool(text[skip:], "--dialect", "postgres", "--stats")
+    else:
+        path = tmp_path / "input.sql"
+        path.write_bytes(text.encode())
+        with open(path, "rb") as f:
+            os.lseek(f.fileno(), skip, os.SEEK_SET)
+            out = run_tool_on(f, "--dialect", "postgres", "--stats")
+    assert out.returncode == 0, out.stderr.decode()
+    assert out.stdout.decode() == f"statements={statements} nodes={nodes} bytes={size}\n"
+
+
+# An error far into a large input names its line in the whole input: the
+# error of a short text, moved down by the lines put before it.
+@pytest.mark.parametrize("how", ["pipe", "file"])
+def test_an_error_late_in_a_large_input_keeps_its_position(tmp_path, how):
+    short = run_tool("SELECT (\n", "--dialect", "postgres", "--stats")
+    assert short.returncode == 1
+    assert short.stderr.startswith(b"Parse error at line 1, column ")
+    text = "SELECT 1;\n" * 200_000 + "SELECT (\n"
+    if how == "pipe":
+        out = run_tool(text, "--dialect", "postgres", "--stats")
+    else:
+        path = tmp_path / "input.sql"
+        path.write_bytes(text.encode())
+        with open(path, "rb") as f:
+            out = run_tool_on(f, "--dialect", "postgres", "--stats")
+    assert out.returncode == 1
+    assert out.stdout == b""
+    assert out.stderr == short.stderr.replace(b"at line 1,", b"at line 200001,", 1)
+
+
 def test_stats_reports_a_parse_error_like_the_json_form():
     stats = run_tool("SELECT (", "--stats")
     plain = run_tool("SELECT (")

@@ -88,6 +88,11 @@ struct SchemaTableColumns {
 using SchemaTableCache = std::unordered_map<std::string, SchemaTableColumns>;
 const SchemaTableColumns& schema_table_columns(SchemaTableCache& cache, const optimizer::SchemaLookup& schema,
                                                DialectType dialect, const std::string& table);
+// The table cache of `schema` read under `dialect`, kept on the thread for
+// the next analysis of the same shared schema: the schema is immutable and
+// held by the cache, so its address names it while the cache lives.
+SchemaTableCache& shared_table_columns_cache(const std::shared_ptr<const optimizer::NamespaceSchema>& schema,
+                                             DialectType dialect);
 
 struct AnalysisContext {
   DialectType dialect = DialectType::Generic;
@@ -121,7 +126,8 @@ struct AnalysisContext {
   std::map<std::pair<std::size_t, std::string>, std::vector<ast::Identifier>> output_columns_cache;
   std::map<std::pair<std::size_t, std::size_t>, Nullability> nullability_cache;
   std::set<std::size_t> nullability_in_progress;
-  SchemaTableCache table_columns_cache;
+  // The schema's table columns (set with the schema).
+  SchemaTableCache* table_columns_cache = nullptr;
   // Lower-cased CTE names when CTE facts are completed on demand.
   std::set<std::string> cte_names;
 };

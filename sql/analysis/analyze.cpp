@@ -119,6 +119,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   cx.dialect = dialect;
   if (options.schema) {
     schema = optimizer::shared_namespace_schema(*options.schema, dialect);
+    cx.table_columns_cache = &shared_table_columns_cache(schema, dialect);
     cx.validation_schema = &*options.schema;
   }
   const optimizer::SchemaLookup* lookup = schema.get();
@@ -134,10 +135,13 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
         collect_star_projections(pre_qualification ? *pre_qualification : statement, lookup, dialect);
 
   if (schema && mode == AnalysisMode::Full) {
-    auto qualified = optimizer::rewrite_statement_for_analysis(statement, *schema, dialect);
+    // The full mode keeps the statement as written beside it: qualification
+    // takes the statement itself, and a failed one leaves it as written.
+    auto qualified = optimizer::rewrite_statement_for_analysis(std::move(statement), *schema, dialect);
     if (qualified.ok()) {
       statement = std::move(*qualified);
     } else {
+      statement = *pre_qualification;
       using EK = optimizer::ResolverError::Kind;
       switch (qualified.error().kind) {
         case EK::UnknownTable:
@@ -223,8 +227,10 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
     collect_base_tables(root, lookup, dialect, names, analysis.base_tables);
     sort_relations(analysis.base_tables, false);
   }
+  SchemaTableCache unshared_tables;
   if (pre_scope) analysis.column_uses = collect_column_uses_root(*pre_scope, root, lookup, dialect, occurrences, prebuilt,
-                                                           cx.statement_lineage->context.get(), cx.table_columns_cache);
+                                                           cx.statement_lineage->context.get(),
+                                                           lookup ? *cx.table_columns_cache : unshared_tables);
   return analysis;
 }
 

@@ -297,7 +297,7 @@ struct Collector {
     using C = ColumnUseContext;
     if (!c.table && (context == C::Group || context == C::Having || context == C::Qualify || context == C::Order) &&
         s.lineage) {
-      const Expression& q = unwrap_query(s.resolution().expression);
+      const Expression& q = unwrap_query(*s.resolution().expression);
       std::vector<std::size_t> matches;
       if (q.is(K::Select)) {
         const auto& items = q.as<ast::Select>().expressions;
@@ -365,7 +365,7 @@ struct Collector {
       std::sort(known.begin(), known.end());
       std::sort(open.begin(), open.end());
       if (known.size() > 1) {
-        if (!join_key_rule(x->resolution().expression, name)) return {fallback(c, span, ReferenceConfidence::Ambiguous)};
+        if (!join_key_rule(*x->resolution().expression, name)) return {fallback(c, span, ReferenceConfidence::Ambiguous)};
         std::vector<ColumnUseReference> all;
         for (const auto& k : known) {
           auto refs = trace_source(*x, k, name, span, true);
@@ -418,7 +418,7 @@ struct Collector {
     if (context == C::SetOperationFilter && s.lineage) {
       const Expression& core = strip_item_wrappers(e);
       if (is_star_item(core)) {
-        const Expression& q = unwrap_query(s.resolution().expression);
+        const Expression& q = unwrap_query(*s.resolution().expression);
         const std::size_t n = optimizer::output_column_name_list(q, dialect).size();
         for (std::size_t i = 0; i < n; ++i) {
           auto node = s.lineage->trace_output(s.at, i);
@@ -601,7 +601,7 @@ struct Collector {
   void walk_here(const QueryScope& w, const QueryScope& a, const std::string& path,
                  const std::vector<UseScope*>& ancestors, const std::vector<const QueryScope*>& visible_ctes,
                  bool branch) {
-    const Expression& q = unwrap_query_wrappers(w.expression);
+    const Expression& q = unwrap_query_wrappers(*w.expression);
     UseScope s;
     s.path = path;
     if (needs_lineage(q, w, branch)) {
@@ -617,7 +617,7 @@ struct Collector {
       s.shared = &built.scope;
       s.shared_resolver = built.resolver.get();
     }
-    for (const auto& sub : w.subquery_scopes) s.subqueries.push_back(&sub.expression);
+    for (const auto& sub : w.subquery_scopes) s.subqueries.push_back(sub.expression);
     Sink sink(*this, s, ancestors);
     collect_clause_expressions(q, branch, sink);
     if (q.is(K::Select)) join_uses(q.as<ast::Select>(), s, ancestors);

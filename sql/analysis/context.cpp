@@ -48,7 +48,7 @@ struct TableBuilder {
     ScopeRecord rec;
     rec.scope = &scope;
     if (recursive_cte) visible[fold(recursive_cte->as<ast::Cte>().alias)] = index;
-    const Expression& query = unwrap_query_wrappers(scope.expression);
+    const Expression& query = unwrap_query_wrappers(*scope.expression);
     if (query.is(K::Select)) {
       const auto& s = query.as<ast::Select>();
       if (s.from)
@@ -76,9 +76,9 @@ struct TableBuilder {
     if (optimizer::is_set_operation(query) && *optimizer::set_operation_view(query).with)
       recursive = (*optimizer::set_operation_view(query).with)->recursive;
     for (const auto& child : scope.cte_scopes) {
-      if (!child.expression.is(K::Cte)) continue;
-      std::size_t c = add(child, visible, recursive ? &child.expression : nullptr);
-      visible[fold(child.expression.as<ast::Cte>().alias)] = c;
+      if (!child.expression->is(K::Cte)) continue;
+      std::size_t c = add(child, visible, recursive ? child.expression : nullptr);
+      visible[fold(child.expression->as<ast::Cte>().alias)] = c;
     }
     cx.records[index].visible_ctes = visible;
     for (const auto& child : scope.derived_table_scopes) {
@@ -112,22 +112,20 @@ void record_scope_occurrences(const QueryScope& tree_scope, const optimizer::Sch
                               UncertainOccurrences& out, PrebuiltScopes& prebuilt) {
   PrebuiltScope& built = prebuilt_scope(prebuilt, tree_scope, schema);
   const QueryScope& scope = built.scope;
+  // The resolver names each source at most once, so with fewer than two
+  // sources no name is ambiguous and every unqualified column is certain:
+  // the walk (and the resolver's index) would record nothing.
+  if (scope.sources.size() < 2) return;
   optimizer::Resolver& resolver = *built.resolver;
-  const std::size_t n = scope.sources.size();
-  const Expression& query = scope.expression;
+  const Expression& query = *scope.expression;
   optimizer::ExpressionWalk walk(query, false);
   while (const Expression* e = walk.next()) {
     if (!e->is(K::Column)) continue;
     const auto& c = e->as<ast::Column>();
     if (c.table || c.name.name == "*") continue;
-    std::vector<std::string> candidates = resolver.sources_with_column(c.name.name);
-    const bool ambiguous = candidates.size() >= 2 && !is_merged_join_column(query, c.name.name);
-    bool certain = false;
-    if (n < 2 && !ambiguous) {
-      if (candidates.size() == 1) certain = n == 0 || candidates[0] == scope.sources.begin()->first;
-      else certain = true;
-    }
-    if (certain) continue;
+    // With two sources or more no column is certain: each is recorded,
+    // ambiguous when two sources list its name.
+    const bool ambiguous = resolver.is_ambiguous(c.name.name) && !is_merged_join_column(query, c.name.name);
     // The same position the readers of the map look up: the column's own
     // span, else its name's.
     const auto& span = c.span ? c.span : c.name.span;
@@ -195,6 +193,21 @@ const SchemaTableColumns& schema_table_columns(SchemaTableCache& cache, const op
   return it->second;
 }
 
+SchemaTableCache& shared_table_columns_cache(const std::shared_ptr<const optimizer::NamespaceSchema>& schema,
+                                             DialectType dialect) {
+  struct Last {
+    std::shared_ptr<const optimizer::NamespaceSchema> schema;
+    DialectType dialect;
+    SchemaTableCache tables;
+  };
+  thread_local std::optional<Last> last;
+  if (!last || last->schema != schema || last->dialect != dialect) {
+    last.reset();
+    last.emplace(Last{schema, dialect, {}});
+  }
+  return last->tables;
+}
+
 ScopeLineage& AnalysisContext::scope_lineage(const QueryScope& scope) {
   if (auto it = scope_lineages.find(&scope); it != scope_lineages.end()) return it->second;
   std::optional<ScopeLineage> view;
@@ -242,7 +255,7 @@ bool occurrences_walk_skippable(const QueryScope& root, const optimizer::Validat
   }
   // Every name written is one of the table's columns as the schema writes
   // it: each unqualified one then has exactly that one source.
-  DfsIter it(root.expression);
+  DfsIter it(*root.expression);
   while (const Expression* n = it.next())
     if (n->is(K::Column) && !columns.contains(n->as<ast::Column>().name.name)) return false;
   return true;

@@ -54,7 +54,7 @@ struct Inference {
     if (entry.kind == optimizer::SourceKind::Query && entry.has_scope && entry.expression) {
       const Expression& q = unwrap_query_wrappers(*entry.expression);
       for (std::size_t c : rec.derived_children)
-        if (unwrap_query_wrappers(cx.records[c].scope->expression) == q) return c;
+        if (unwrap_query_wrappers(*cx.records[c].scope->expression) == q) return c;
     }
     return std::nullopt;
   }
@@ -74,7 +74,7 @@ struct Inference {
       auto cols = optimizer::query_output_columns(unwrap_query_wrappers(q), cx.dialect);
       return cols.ok() ? *cols : std::vector<ast::Identifier>{};
     };
-    if (child) return outputs(cx.records[*child].scope->expression);
+    if (child) return outputs(*cx.records[*child].scope->expression);
     if (entry.kind == optimizer::SourceKind::Table && cx.schema) {
       optimizer::Resolver resolver(*rec.scope, *cx.schema, false);
       auto cols = resolver.source_columns(name);
@@ -203,7 +203,7 @@ struct Inference {
   }
 
   Nullability projection_here(std::size_t r, std::size_t position, std::uint32_t depth) {
-    const Expression& query = unwrap_query_wrappers(cx.records[r].scope->expression);
+    const Expression& query = unwrap_query_wrappers(*cx.records[r].scope->expression);
     if (query.is(K::Select)) {
       const auto& items = query.as<ast::Select>().expressions;
       if (position >= items.size()) return Nullability::Unknown;

@@ -253,7 +253,7 @@ struct FactBuilder {
     if (cx.schema == nullptr) return;
     for (auto& s : upstream) {
       if (!s.table) continue;
-      const SchemaTableColumns& table = schema_table_columns(cx.table_columns_cache, *cx.schema, cx.dialect, *s.table);
+      const SchemaTableColumns& table = schema_table_columns(*cx.table_columns_cache, *cx.schema, cx.dialect, *s.table);
       const std::string column = optimizer::normalize_name_for_dialect(s.column, cx.dialect, false);
       if (!table.star && !table.names.contains(column)) s.confidence = ReferenceConfidence::Unknown;
     }
@@ -261,7 +261,7 @@ struct FactBuilder {
 
   // A plain column (or its cast) copied from a CTE the demand can reach.
   void passthrough(ProjectionFact& f, const Expression& core) {
-    if (optimizer::is_set_operation(unwrap_query_wrappers(scope.expression))) return;
+    if (optimizer::is_set_operation(unwrap_query_wrappers(*scope.expression))) return;
     const Expression* e = &core;
     if (e->is(K::Cast) || e->is(K::TryCast) || e->is(K::SafeCast)) e = &e->as<ast::Cast>().this_;
     while (e->is(K::Alias) || e->is(K::Paren))
@@ -406,11 +406,11 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
 
 void enrich_projection_passthrough(const QueryScope& start, std::vector<ProjectionFact>& facts, AnalysisContext&) {
   const QueryScope* scope = &start;
-  while (optimizer::is_set_operation(unwrap_query_wrappers(scope->expression))) {
+  while (optimizer::is_set_operation(unwrap_query_wrappers(*scope->expression))) {
     if (scope->set_operand_scopes.empty()) return;
     scope = &scope->set_operand_scopes.front();
   }
-  const Expression& query = unwrap_query_wrappers(scope->expression);
+  const Expression& query = unwrap_query_wrappers(*scope->expression);
   if (!query.is(K::Select)) return;
   const auto& items = query.as<ast::Select>().expressions;
   for (auto& f : facts) {
@@ -495,12 +495,12 @@ void mark_where_not_null(const Expression& raw, std::vector<ProjectionFact>& fac
 void enrich_cte_facts(std::vector<CteFact>& facts, const QueryScope& root, AnalysisContext& cx) {
   std::map<std::string, const QueryScope*> by_name;
   for (const auto& child : root.cte_scopes)
-    if (child.expression.is(K::Cte)) by_name[child.expression.as<ast::Cte>().alias.name] = &child;
+    if (child.expression->is(K::Cte)) by_name[child.expression->as<ast::Cte>().alias.name] = &child;
   for (auto& f : facts) {
     auto it = by_name.find(f.name);
     if (it == by_name.end()) continue;
     const QueryScope& scope = *it->second;
-    const Expression& body = unwrap_query_wrappers(scope.expression);
+    const Expression& body = unwrap_query_wrappers(*scope.expression);
     f.is_set_operation = optimizer::is_set_operation(body);
     f.projections = build_projection_facts(body, scope, cx);
     enrich_projection_passthrough(scope, f.projections, cx);
@@ -537,7 +537,7 @@ void enrich_cte_facts_on_demand(std::vector<CteFact>& facts, const std::vector<P
                                 const QueryScope& root, AnalysisContext& cx) {
   std::map<std::string, const QueryScope*> by_name;
   for (const auto& child : root.cte_scopes)
-    if (child.expression.is(K::Cte)) by_name[child.expression.as<ast::Cte>().alias.name] = &child;
+    if (child.expression->is(K::Cte)) by_name[child.expression->as<ast::Cte>().alias.name] = &child;
   std::map<std::string, std::set<std::string>> demand, computed;
   add_demand(outer, cx.cte_names, demand);
   for (bool pending = true; pending;) {
@@ -553,7 +553,7 @@ void enrich_cte_facts_on_demand(std::vector<CteFact>& facts, const std::vector<P
       computed[key].insert(filter.wanted.begin(), filter.wanted.end());
       auto scope = by_name.find(f.name);
       if (scope == by_name.end()) continue;
-      const Expression& body = unwrap_query_wrappers(scope->second->expression);
+      const Expression& body = unwrap_query_wrappers(*scope->second->expression);
       f.is_set_operation = optimizer::is_set_operation(body);
       filter.names_by_index = f.columns;
       std::vector<ProjectionFact> added = build_projection_facts(body, *scope->second, cx, &filter);

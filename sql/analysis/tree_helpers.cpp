@@ -66,7 +66,7 @@ std::optional<std::string> recorded_source_name(const optimizer::ScopeSource& s)
 
 std::vector<std::pair<std::string, const optimizer::ScopeSource*>> read_sources(const optimizer::QueryScope& scope) {
   std::set<std::string> named;
-  const Expression& query = unwrap_query_wrappers(scope.expression);
+  const Expression& query = unwrap_query_wrappers(*scope.expression);
   for (const auto& n : visible_source_names(query)) named.insert(n);
   std::vector<std::pair<std::string, const optimizer::ScopeSource*>> out;
   for (const auto& [key, s] : scope.sources) {

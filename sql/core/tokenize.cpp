@@ -1,6 +1,7 @@
 #include "sql/core/tokenize.h"
 
 #include "sql/core/guard.h"
+#include "sql/tokens/source_loan.h"
 
 namespace varilex {
 
@@ -26,7 +27,8 @@ vantrel::Result<GuardedTokens, SqlError> tokenize_guarded(const Dialect& dialect
   // Refused before the copy below; the tokenizer would refuse it too.
   if (auto too_large = check_sql_text_size(sql.size())) return vantrel::make_err(std::move(*too_large));
   GuardedTokens out;
-  out.source = SharedSource::copy_of(sql);
+  // A caller's lent text is shared, not copied (sql/tokens/source_loan.h).
+  out.source = share_or_copy(sql);
   const auto settings = tokenizer_settings_of(dialect);
   // Over the budget the parser fails on the count before it reads a token:
   // the tokens up to the first one past the budget (whose position the

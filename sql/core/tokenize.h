@@ -21,7 +21,8 @@ namespace varilex {
 vantrel::Result<std::vector<OwnedToken>, SqlError> tokenize_sql(const Dialect& dialect, std::string_view sql);
 
 // The front half of every guarded parse: the input-size check, one shared
-// copy of the text, and the shared tokenizer with its nesting counts. The
+// copy of the text (or the caller's own, when it lends it: see
+// sql/tokens/source_loan.h), and the shared tokenizer with its nesting counts. The
 // token and nesting limits are checked later, by the parser; past the token
 // budget tokens are counted but not stored.
 struct GuardedTokens {

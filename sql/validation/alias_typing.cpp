@@ -7,6 +7,7 @@
 // name to that type.
 #include <algorithm>
 #include <unordered_map>
+#include <memory>
 #include <unordered_set>
 #include <variant>
 
@@ -151,7 +152,7 @@ struct ScopeTyping {
 // A copy of the SELECT without its projections, under the CTEs the scope
 // sees (by the place of their names in the text).
 Expression make_template(const QueryScope& scope) {
-  Expression copy = scope.expression;
+  Expression copy = *scope.expression;
   auto& select = copy.as<ast::Select>();
   select.expressions.clear();
   if (!scope.cte_sources->empty()) {
@@ -204,9 +205,9 @@ Expression bind_aliases(Expression e, const TypeCheckMap& map) {
 
 void type_check_scope(QueryScope& scope, const std::vector<const QueryScope*>& outer,
                       const optimizer::NamespaceSchema& schema, D dialect, bool check_types, TypeCheckMap& map) {
-  auto* select = scope.expression.get_if<ast::Select>();
-  if (!select ||
-      std::none_of(select->expressions.begin(), select->expressions.end(), [](const Expression& item) {
+  const auto* written = scope.expression->get_if<ast::Select>();
+  if (!written ||
+      std::none_of(written->expressions.begin(), written->expressions.end(), [](const Expression& item) {
         return item.is(K::Alias);
       }))
     return;
@@ -214,11 +215,17 @@ void type_check_scope(QueryScope& scope, const std::vector<const QueryScope*>& o
   bool listed = gather_source_names(scope, schema, typing.names);
   for (const QueryScope* o : outer) listed = gather_source_names(*o, schema, typing.names) && listed;
   if (!listed) return;
-  unqualified_columns(scope.expression, [&](const ast::Column& column) {
+  unqualified_columns(*scope.expression, [&](const ast::Column& column) {
     std::string name = typing.names.normal(column.name);
     if (!typing.names.sources.contains(name)) typing.candidates.insert(std::move(name));
   });
   if (typing.candidates.empty()) return;
+  // The scope points into the tree it reads: the rewrite works on a copy that
+  // the scope then reads instead.
+  auto typed = std::make_shared<Expression>(*scope.expression);
+  scope.expression = typed.get();
+  scope.owner = typed;
+  auto* select = &typed->as<ast::Select>();
   if (check_types) typing.template_select = make_template(scope);
 
   for (Expression& item : select->expressions) {

@@ -110,7 +110,7 @@ class ColumnChecker {
         strategy_(optimizer::normalization_strategy(flags.dialect)) {
     scopes_.push_back(index_scope(scope, schema, strategy_));
     for (const QueryScope* s : outer) scopes_.push_back(index_scope(*s, schema, strategy_));
-    const auto& select = scope.expression.as<ast::Select>();
+    const auto& select = scope.expression->as<ast::Select>();
     connect_by_ = flags.dialect == DialectType::Snowflake && select.connect;
     for (const auto& join : select.joins)
       for (const auto& id : join.using_) using_names_.insert(optimizer::unicode_lower(id.name));
@@ -361,7 +361,7 @@ void collect_columns(const Expression& root, std::vector<const Expression*>& out
 void check_pivots(const QueryScope& scope, const optimizer::NamespaceSchema& schema, const WalkFlags& flags,
                   std::unordered_set<const Expression*>& skipped, Diagnostics& out) {
   const NormalizationStrategy strategy = optimizer::normalization_strategy(flags.dialect);
-  optimizer::ExpressionWalk walk(scope.expression, false);
+  optimizer::ExpressionWalk walk(*scope.expression, false);
   std::vector<const Expression*> columns;
   while (const Expression* node = walk.next()) {
     columns.clear();
@@ -419,9 +419,9 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
                                     const TableColumnIndex& index, const optimizer::NamespaceSchema& schema,
                                     const WalkFlags& flags) {
   Diagnostics out;
-  if (!scope.expression.is(ExpressionKind::Select)) return out;
+  if (!scope.expression->is(ExpressionKind::Select)) return out;
   ColumnChecker checker(scope, outer, index, schema, flags, out);
-  const auto& select = scope.expression.as<ast::Select>();
+  const auto& select = scope.expression->as<ast::Select>();
   check_derived_alias_counts(scope, select, schema, flags, out);
   std::unordered_set<const Expression*> skipped;
   check_pivots(scope, schema, flags, skipped, out);
@@ -432,7 +432,7 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
         if (node->is(ExpressionKind::Column)) skipped.insert(node);
     }
   const std::unordered_set<const Expression*> alias_clauses = lateral_alias_columns(select, flags.dialect);
-  optimizer::ExpressionWalk walk(scope.expression, false);
+  optimizer::ExpressionWalk walk(*scope.expression, false);
   while (const Expression* node = walk.next())
     if (const auto* column = node->get_if<ast::Column>(); column && !skipped.contains(node))
       checker.check(*column, alias_clauses.contains(node) ? 3 : 0);

@@ -280,7 +280,7 @@ void check_temporal_operand(std::string_view name, std::size_t index, const Expr
 C source_column_class(const optimizer::ScopeSource& source, const std::string& name, NodeCheckRun& run,
                       const TableColumnIndex* index) {
   if (!source.expression) return C::Unknown;
-  const Expression* node = source.expression.get();
+  const Expression* node = source.expression;
   if (const auto* cte = node->get_if<ast::Cte>()) node = &cte->this_;
   if (const auto* table = node->get_if<ast::TableRef>()) {
     if (!index || index->empty()) return C::Unknown;

@@ -11,12 +11,12 @@ namespace {
 const optimizer::QueryScope* source_scope(const optimizer::ScopeSource& source,
                                           const std::vector<const optimizer::QueryScope*>& children) {
   if (!source.has_scope || !source.expression) return nullptr;
-  const Expression* e = source.expression.get();
+  const Expression* e = source.expression;
   while (const auto* alias = e->get_if<ast::Alias>()) e = &alias->this_;
   const auto* sub = e->get_if<ast::Subquery>();
   const Expression& query = sub ? sub->this_ : *e;
   for (const optimizer::QueryScope* child : children)
-    if (child->expression == query) return child;
+    if (*child->expression == query) return child;
   return nullptr;
 }
 

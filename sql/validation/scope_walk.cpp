@@ -55,13 +55,13 @@ bool is_lateral_of(const Expression& item, const QueryScope& child) {
   const Expression* e = &item;
   while (const auto* p = e->get_if<ast::Paren>()) e = &p->this_;
   const auto* sub = e->get_if<ast::Subquery>();
-  return sub && sub->lateral && sub->this_ == child.expression;
+  return sub && sub->lateral && sub->this_ == *child.expression;
 }
 
 // What a LATERAL subquery of the SELECT `working` sees of it: the sources of
 // the FROM items and joined tables before the subquery.
 QueryScope sources_before(const QueryScope& working, const QueryScope& child) {
-  const auto& select = working.expression.as<ast::Select>();
+  const auto& select = working.expression->as<ast::Select>();
   std::vector<const Expression*> items;
   if (select.from)
     for (const auto& e : select.from->expressions) items.push_back(&e);
@@ -99,7 +99,7 @@ struct Walk {
   }
 
   void visit_here(const QueryScope& scope, const std::vector<const QueryScope*>& outer, Diagnostics& out) {
-    const Expression& query = look_through_wrappers(scope.expression);
+    const Expression& query = look_through_wrappers(*scope.expression);
     if (is_set_operation(query) && scope.subquery_scopes.empty() && scope.lateral_scopes.empty() &&
         !level_reads_a_table(query)) {
       for (const auto* group : {&scope.cte_scopes, &scope.derived_table_scopes, &scope.set_operand_scopes})
@@ -107,14 +107,14 @@ struct Walk {
       return;
     }
     QueryScope working = optimizer::build_query_scope(scope);
-    if (context && working.expression.is(K::Select)) {
+    if (context && working.expression->is(K::Select)) {
       ++context->checked_scopes;
-      const auto& select = working.expression.as<ast::Select>();
+      const auto& select = working.expression->as<ast::Select>();
       // The working scope's query has its WITH taken out: the CTEs come from
       // the query as written.
       const ast::Select* written = query.get_if<ast::Select>();
       const ast::With* with = written && written->with ? &*written->with : select.with ? &*select.with : nullptr;
-      validate_query_scope(working.expression, select, with, working,
+      validate_query_scope(*working.expression, select, with, working,
                            flags.dialect, context->schema, *context->namespace_schema, context->diagnostics);
     }
     Diagnostics children;
@@ -124,7 +124,7 @@ struct Walk {
     inner_outer.insert(inner_outer.end(), outer.begin(), outer.end());
     for (const QueryScope& child : scope.subquery_scopes) visit(child, inner_outer, children);
     for (const QueryScope& child : scope.lateral_scopes) {
-      if (child.kind != optimizer::ScopeKind::LateralSubquery || !working.expression.is(K::Select)) {
+      if (child.kind != optimizer::ScopeKind::LateralSubquery || !working.expression->is(K::Select)) {
         visit(child, inner_outer, children);
         continue;
       }
@@ -136,7 +136,7 @@ struct Walk {
 
     if (type_map) type_check_scope(working, outer, schema, flags.dialect, flags.check_types, *type_map);
 
-    optimizer::ExpressionWalk walk(working.expression, false);
+    optimizer::ExpressionWalk walk(*working.expression, false);
     while (const Expression* node = walk.next())
       if (const auto* table = node->get_if<ast::TableRef>(); table && !names_visible_cte(working, *table))
         check_table_reference(*table, index, flags.strict, out);

@@ -265,7 +265,7 @@ ValidationResult validate_scope_for_analysis(const optimizer::QueryScope& scope,
   if (options.check_references) out = check_foreign_keys(schema.tables, index, strict);
   validate_scope_tree(scope, {}, index, names, flags, out, nullptr);
   if (options.check_references) {
-    Diagnostics joins = check_join_relationships(scope.expression, index, names,
+    Diagnostics joins = check_join_relationships(*scope.expression, index, names,
                                                  collect_declared_relationships(schema.tables, index));
     out.insert(out.end(), joins.begin(), joins.end());
   }

@@ -21,6 +21,7 @@
 #include "sql/dialects/dialect.h"
 #include "sql/dialects/dialect_type.h"
 #include "sql/parser/core/entries.h"
+#include "sql/tokens/source_loan.h"
 #include "tools/varilex/tool_io.h"
 
 namespace varilex_tool {
@@ -59,7 +60,9 @@ int cmd_parse(const std::vector<std::string_view>& args) {
   auto type = varilex::parse_dialect_type(dialect_name);
   if (!type.ok()) return report(type.error());
   varilex::Dialect dialect = varilex::dialect_from_type(*type);
-  std::string sql = read_all_stdin();
+  const varilex::SharedSource source = read_all_stdin_shared();
+  const varilex::SourceLoan loan(source);
+  const std::string_view sql = source.view();
 
   std::string out;
   if (data_type) {

@@ -1,9 +1,12 @@
 // Standard input and error reporting shared by the tool's commands.
 #pragma once
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +14,7 @@
 #include "sql/core/error.h"
 #include "sql/core/guard_json.h"
 #include "sql/core/guard_options.h"
+#include "sql/tokens/shared_source.h"
 
 namespace varilex_tool {
 
@@ -26,6 +30,49 @@ inline std::string read_all_stdin() {
   char buf[1 << 16];
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) text.append(buf, n);
+  return text;
+}
+
+// Standard input as the shared text a parse's tokens slice: lent to the
+// parse (sql/tokens/source_loan.h), it is the only copy of the input held
+// while the parse runs. It is copied from memory taken straight from the
+// system (a mapping of the file on standard input, or pages a pipe is read
+// into) and given back at once, so that no read buffer of the input's size
+// stays with the process, as a freed heap block would.
+inline varilex::SharedSource read_all_stdin_shared() {
+  const int fd = fileno(stdin);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const off_t at = ftello(stdin);
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map != MAP_FAILED) {
+      const std::size_t from = at > 0 && static_cast<std::size_t>(at) <= size ? static_cast<std::size_t>(at) : 0;
+      varilex::SharedSource text =
+          varilex::SharedSource::copy_of(std::string_view(static_cast<const char*>(map) + from, size - from));
+      munmap(map, size);
+      return text;
+    }
+  }
+  std::size_t capacity = std::size_t{1} << 20, size = 0;
+  void* pages = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) return varilex::SharedSource::copy_of(read_all_stdin());
+  std::size_t n;
+  while ((n = std::fread(static_cast<char*>(pages) + size, 1, capacity - size, stdin)) > 0) {
+    size += n;
+    if (size < capacity) continue;
+    void* larger = mmap(nullptr, capacity * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (larger == MAP_FAILED) {
+      munmap(pages, capacity);
+      throw std::bad_alloc();
+    }
+    std::memcpy(larger, pages, size);
+    munmap(pages, capacity);
+    pages = larger;
+    capacity *= 2;
+  }
+  varilex::SharedSource text = varilex::SharedSource::copy_of(std::string_view(static_cast<const char*>(pages), size));
+  munmap(pages, capacity);
   return text;
 }
 

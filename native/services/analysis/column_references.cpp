@@ -136,7 +136,7 @@ std::optional<std::string> find_scope_source(const QueryScope& scope, std::strin
 
 QueryScope build_select_resolution_scope(const QueryScope& scope, const ast::Select& select) {
   std::map<std::string, std::string> names = table_alias_map(select);
-  QueryScope out = opt::new_query_scope(Expression(scope.expression));
+  QueryScope out = opt::new_query_scope(*scope.expression, scope.owner);
   for (const auto& [key, source] : scope.sources) {
     if (source.expression && source.expression->is(K::Cte) && !names.contains(lower(key))) continue;
     out.sources.insert(key, source);
@@ -147,7 +147,7 @@ QueryScope build_select_resolution_scope(const QueryScope& scope, const ast::Sel
 
 void collect_scope_ctes(const QueryScope& scope, std::vector<const ast::Cte*>& out) {
   with_stack_growth([&] {
-    if (scope.expression.is(K::Cte)) out.push_back(&scope.expression.as<ast::Cte>());
+    if (scope.expression->is(K::Cte)) out.push_back(&scope.expression->as<ast::Cte>());
     for (const auto& c : scope.cte_scopes) collect_scope_ctes(c, out);
     for (const auto& c : scope.derived_table_scopes) collect_scope_ctes(c, out);
     for (const auto& c : scope.subquery_scopes) collect_scope_ctes(c, out);
@@ -195,7 +195,7 @@ struct Pass {
   void scope_here(const QueryScope& s, const std::string& path, const std::vector<const QueryScope*>& enclosing,
                   bool later_branch) {
     cx.in_later_branch = later_branch;
-    const Expression* q = &s.expression;
+    const Expression* q = s.expression;
     while (q->is(K::Subquery) || q->is(K::Cte) || q->is(K::Paren)) {
       if (q->is(K::Subquery)) q = &q->as<ast::Subquery>().this_;
       else if (q->is(K::Cte)) q = &q->as<ast::Cte>().this_;
@@ -203,7 +203,7 @@ struct Pass {
     }
     if (q->is(K::Select)) select(*q, s, path, enclosing);
     for (const auto& c : s.cte_scopes) {
-      std::string name = c.expression.is(K::Cte) ? c.expression.as<ast::Cte>().alias.name : std::string();
+      std::string name = c.expression->is(K::Cte) ? c.expression->as<ast::Cte>().alias.name : std::string();
       scope(c, "cte:" + name, {}, false);
     }
     for (const auto& c : s.derived_table_scopes) scope(c, "derived", {}, false);

@@ -40,7 +40,7 @@ ValidationDiagnostic own_diagnostic(std::string message, const std::optional<var
 void qualify_using_into(const opt::QueryScope& scope, const opt::NamespaceSchema& schema,
                         std::vector<ValidationDiagnostic>& out) {
   opt::Resolver resolver(scope, schema, false);
-  if (const auto* select = scope.expression.get_if<ast::Select>()) {
+  if (const auto* select = scope.expression->get_if<ast::Select>()) {
     if (select->qualify) {
       std::unordered_set<std::string> outputs;
       for (const Expression& e : select->expressions) {

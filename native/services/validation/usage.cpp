@@ -68,7 +68,7 @@ void write_optional(json::Writer& w, const std::optional<std::uint64_t>& v) {
 void clause_column_uses(const opt::QueryScope& scope, const opt::NamespaceSchema& schema,
                         std::vector<ClauseColumnUse>& out) {
   opt::Resolver resolver(scope, schema, false);
-  if (const auto* select = scope.expression.get_if<ast::Select>()) {
+  if (const auto* select = scope.expression->get_if<ast::Select>()) {
     for (const ast::Join& join : select->joins) {
       if (join.on) resolve_clause_column(resolver, *join.on, "join_on", out);
       if (join.match_condition) resolve_clause_column(resolver, *join.match_condition, "join_match_condition", out);

@@ -78,11 +78,14 @@ vantrel::Err<SqlError> not_found(const LineageTarget& t, ResolveFailure f = Reso
   return vantrel::make_err(SqlError::cannot_resolve(std::move(rt), f));
 }
 
-// The projection of a SELECT with stars that supplies `target`, or a column
-// reference synthesised for a name that only one star's source can supply.
-vantrel::Result<Expression, SqlError> resolve_select_projection(const Expression& query, const LineageTarget& target,
-                                                                DialectType dialect,
-                                                                std::optional<std::size_t>* index_out) {
+// The projection of a SELECT with stars that supplies `target` (an item of
+// the query), or a column reference synthesised into `synthesized` for a
+// name that only one star's source can supply.
+vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Expression& query,
+                                                                       const LineageTarget& target,
+                                                                       DialectType dialect,
+                                                                       std::optional<std::size_t>* index_out,
+                                                                       std::optional<Expression>& synthesized) {
   if (!query.is(K::Select)) return vantrel::make_err(SqlError::invalid_input("column resolution requires a SELECT expression"));
   const auto& select = query.as<ast::Select>();
   std::vector<ProjectionSlot> slots = projection_slots(select.expressions);
@@ -93,7 +96,7 @@ vantrel::Result<Expression, SqlError> resolve_select_projection(const Expression
       if (slot.kind != ProjectionSlot::Kind::Star) {
         if (slot.exact && slot.position == target.ordinal) {
           *index_out = slot.projection;
-          return Expression(select.expressions[slot.projection]);
+          return &select.expressions[slot.projection];
         }
         continue;
       }
@@ -111,7 +114,7 @@ vantrel::Result<Expression, SqlError> resolve_select_projection(const Expression
   }
   if (matches.size() == 1) {
     *index_out = matches[0];
-    return Expression(select.expressions[matches[0]]);
+    return &select.expressions[matches[0]];
   }
   if (matches.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
   // Star fallback: exactly one source that a star covers can supply it.
@@ -143,7 +146,7 @@ vantrel::Result<Expression, SqlError> resolve_select_projection(const Expression
     if (name && std::find(contributed.begin(), contributed.end(), *name) == contributed.end())
       contributed.push_back(*name);
   }
-  if (!gave_up && contributed.size() == 1) return make_column(target.name, contributed[0]);
+  if (!gave_up && contributed.size() == 1) return &synthesized.emplace(make_column(target.name, contributed[0]));
   return not_found(target, has_star ? ResolveFailure::Indeterminate : ResolveFailure::NotFound);
 }
 
@@ -405,7 +408,8 @@ struct Tracer {
     if (depth > kLineageDepthLimit)
       return vantrel::make_err(SqlError::internal("lineage recursion depth exceeded (>" + std::to_string(kLineageDepthLimit) +
                                 ") \xE2\x80\x94 possible circular CTE reference for scope '" + scope_name + "'"));
-    const ScopeEntry entry = cx.scopes_.at(si);
+    // Scopes are laid out when the context is built, so the entry stays put.
+    const ScopeEntry& entry = cx.scopes_.at(si);
     const QueryScope& scope = *entry.scope;
     std::vector<ScopeIndex> visible = entry.cte_children;
     visible.insert(visible.end(), ancestor_ctes.begin(), ancestor_ctes.end());
@@ -413,10 +417,10 @@ struct Tracer {
     for (ScopeIndex c : visible)
       if (c != si) child_ctes.push_back(c);
 
-    const Expression& query = unwrap_query(scope.expression);
+    const Expression& query = unwrap_query(*scope.expression);
     LineageTarget effective = target;
-    if (scope.expression.is(K::Cte) && !target.is_ordinal) {
-      const auto& cols = scope.expression.as<ast::Cte>().columns;
+    if (scope.expression->is(K::Cte) && !target.is_ordinal) {
+      const auto& cols = scope.expression->as<ast::Cte>().columns;
       const std::string wanted = normalize(target.name, cx.dialect_);
       for (std::size_t i = 0; i < cols.size(); ++i)
         if (normalize(cols[i].name, cx.dialect_) == wanted) {
@@ -425,15 +429,16 @@ struct Tracer {
         }
     }
     if (optimizer::is_set_operation(query)) {
-      auto node = trace_set_operation(effective, si, query, scope.expression.is(K::Cte), scope_name, source_name,
+      auto node = trace_set_operation(effective, si, query, scope.expression->is(K::Cte), scope_name, source_name,
                                       reference_name, child_ctes, depth);
       if (node.ok() && !target.is_ordinal && effective.is_ordinal) at(*node).name = target.name;
       return node;
     }
     std::optional<std::size_t> projection_index;
-    auto projection = find_projection(query, effective, projection_index);
+    std::optional<Expression> synthesized;
+    auto projection = find_projection(query, effective, projection_index, synthesized);
     if (!projection.ok()) return vantrel::make_err(projection.error());
-    const Expression& proj = *projection;
+    const Expression& proj = **projection;
 
     LineageNode n;
     if (!target.is_ordinal) n.name = target.name;
@@ -492,7 +497,7 @@ struct Tracer {
       while (q->is(K::Subquery) && !q->as<ast::Subquery>().alias) q = &q->as<ast::Subquery>().this_;
       if (!seen.insert(q).second) continue;
       for (ScopeIndex c : entry.subquery_children) {
-        const Expression& candidate = unwrap_query(scope_of(c).expression);
+        const Expression& candidate = unwrap_query(*scope_of(c).expression);
         if (!(candidate == *q)) continue;
         const std::size_t mark = cx.nodes_.size();
         auto sub = trace(LineageTarget::by_ordinal(0), c, at(self).name, "", "", child_ctes, depth + 1);
@@ -549,11 +554,13 @@ struct Tracer {
     return candidate;
   }
 
-  // The projection behind `target`; `index` is its position in the select
-  // list when it is one of the items (not a synthesised reference).
-  vantrel::Result<Expression, SqlError> find_projection(const Expression& query, const LineageTarget& target,
-                                                        std::optional<std::size_t>& index_out) {
-    if (!query.is(K::Select)) return resolve_select_projection(query, target, cx.dialect_, &index_out);
+  // The projection behind `target`, read in place (or synthesised into
+  // `synthesized`); `index` is its position in the select list when it is
+  // one of the items (not a synthesised reference).
+  vantrel::Result<const Expression*, SqlError> find_projection(const Expression& query, const LineageTarget& target,
+                                                               std::optional<std::size_t>& index_out,
+                                                               std::optional<Expression>& synthesized) {
+    if (!query.is(K::Select)) return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
     const auto& select = query.as<ast::Select>();
     auto it = cx.output_index_cache_.find(&query);
     if (it == cx.output_index_cache_.end()) {
@@ -570,18 +577,18 @@ struct Tracer {
       }
       it = cx.output_index_cache_.emplace(&query, std::move(index)).first;
     }
-    if (!it->second) return resolve_select_projection(query, target, cx.dialect_, &index_out);
+    if (!it->second) return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
     const SelectOutputIndex& index = *it->second;
     if (target.is_ordinal) {
       if (target.ordinal >= index.positions.size()) return not_found(target);
       index_out = index.positions[target.ordinal];
-      return Expression(select.expressions[*index_out]);
+      return &select.expressions[*index_out];
     }
     auto found = index.by_name.find(normalize(target.name, cx.dialect_));
     if (found == index.by_name.end()) return not_found(target);
     if (found->second.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
     index_out = found->second[0];
-    return Expression(select.expressions[*index_out]);
+    return &select.expressions[*index_out];
   }
 
   void fill_source_names(LineageNode& node, const std::string& key, const ScopeSource& s) {
@@ -704,7 +711,7 @@ struct Tracer {
     const QueryScope& scope = *entry.scope;
     if (scope.cte_sources->find(qualifier) != nullptr) {
       for (ScopeIndex c : entry.cte_children) {
-        const Expression& e = scope_of(c).expression;
+        const Expression& e = *scope_of(c).expression;
         if (e.is(K::Cte) && e.as<ast::Cte>().alias.name == qualifier) {
           found = c;
           break;
@@ -728,7 +735,7 @@ struct Tracer {
     if (!optimizer::is_query(*q) && !q->is(K::Subquery)) return std::nullopt;
     const Expression& bare = unwrap_query(*q);
     for (ScopeIndex c : entry.derived_children) {
-      const Expression& candidate = scope_of(c).expression;
+      const Expression& candidate = *scope_of(c).expression;
       if (candidate == *q || unwrap_query(candidate) == bare) return c;
     }
     return std::nullopt;
@@ -738,7 +745,7 @@ struct Tracer {
                                                    const std::string& name) {
     const ScopeEntry& entry = cx.scopes_.at(si);
     auto is_cte_named = [&](ScopeIndex c) {
-      const Expression& e = scope_of(c).expression;
+      const Expression& e = *scope_of(c).expression;
       return e.is(K::Cte) && e.as<ast::Cte>().alias.name == name;
     };
     for (ScopeIndex c : entry.cte_children)
@@ -785,7 +792,7 @@ struct Tracer {
       bool names_cte = scope.cte_sources->find(resolved) != nullptr;
       for (ScopeIndex c : ancestors) {
         if (names_cte) break;
-        const Expression& e = scope_of(c).expression;
+        const Expression& e = *scope_of(c).expression;
         names_cte = e.is(K::Cte) && e.as<ast::Cte>().alias.name == resolved;
       }
       if (names_cte) {
@@ -977,7 +984,7 @@ struct Tracer {
         }
         ScopeSource plain;
         if (t.alias) plain.alias = t.alias->name;
-        plain.expression = std::make_shared<const Expression>(input);
+        plain.expression = &input;
         plain.kind = optimizer::SourceKind::Table;
         NodeIndex n = source_column_node(t.alias ? t.alias->name : t.name.name, ref.column, plain);
         at(node).downstream.push_back(n);
@@ -1030,7 +1037,7 @@ struct Tracer {
         }
         if (!ordinary) {
           ordinary.emplace();
-          for (auto& v : visible_source_names(scope.expression)) {
+          for (auto& v : visible_source_names(*scope.expression)) {
             const ScopeSource* e = scope.sources.find(v);
             if (e == nullptr || e->kind != optimizer::SourceKind::TableFunction) ordinary->push_back(std::move(v));
           }
@@ -1056,7 +1063,7 @@ struct Tracer {
   void trace_unqualified(NodeIndex node, ScopeIndex si, const std::string& column, const std::string& node_name,
                          const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
     const QueryScope& scope = scope_of(si);
-    std::vector<std::string> names = visible_source_names(scope.expression);
+    std::vector<std::string> names = visible_source_names(*scope.expression);
     std::vector<std::string> function_matches;
     for (const auto& name : names) {
       const ScopeSource* s = scope.sources.find(name);

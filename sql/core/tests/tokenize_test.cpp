@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sql/core/guard.h"
+#include "sql/tokens/source_loan.h"
 
 namespace varilex {
 namespace {
@@ -60,6 +61,34 @@ TEST(TokenizeGuarded, TokensShareOneCopyOfTheText) {
   for (const auto& t : tokens) {
     ASSERT_NE(t.text_start, Token::kOwnedText);
     EXPECT_EQ(tokens.text(t).data(), r->source.view().data() + t.text_start);
+  }
+}
+
+TEST(TokenizeGuarded, ALentTextIsSharedNotCopied) {
+  const SharedSource lent = SharedSource::copy_of("SELECT \"a b\" FROM t");
+  const Dialect generic = dialect_from_type(DialectType::Generic);
+  auto copied = tokenize_guarded(generic, lent.view(), ComplexityGuardOptions::unlimited());
+  ASSERT_TRUE(copied.ok());
+  EXPECT_FALSE(copied->source.same_text(lent));
+  SourceLoan loan(lent);
+  auto shared = tokenize_guarded(generic, lent.view(), ComplexityGuardOptions::unlimited());
+  ASSERT_TRUE(shared.ok());
+  EXPECT_TRUE(shared->source.same_text(lent));
+  EXPECT_TRUE(shared->output.tokens.source().same_text(lent));
+  // The same tokens either way: kinds, texts (the quoted name without its
+  // quotes) and positions.
+  const std::pair<TokenType, std::string_view> expected[] = {
+      {TokenType::Select, "SELECT"}, {TokenType::QuotedIdentifier, "a b"}, {TokenType::From, "FROM"},
+      {TokenType::Var, "t"}};
+  const TokenList& a = copied->output.tokens;
+  const TokenList& b = shared->output.tokens;
+  ASSERT_EQ(a.size(), 4u);
+  ASSERT_EQ(b.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(b[i].token_type, expected[i].first);
+    EXPECT_EQ(b.text(b[i]), expected[i].second);
+    EXPECT_EQ(a.text(a[i]), b.text(b[i]));
+    EXPECT_EQ(a[i].span, b[i].span);
   }
 }
 

@@ -67,7 +67,8 @@ void register_cte(SourceMap& ctes, const ast::Cte& cte, DialectType dialect) {
   std::string key = normalize_name_for_dialect(cte.alias.name, dialect, true);
   ctes.erase_if([&](const auto& entry) { return normalize_name_for_dialect(entry.first, dialect, true) == key; });
   ScopeSource s;
-  s.expression = std::make_shared<const Expression>(Expression::make(K::Cte, cte));
+  s.owner = std::make_shared<const Expression>(Expression::make(K::Cte, cte));
+  s.expression = s.owner.get();
   s.has_scope = true;
   s.kind = SourceKind::Cte;
   ctes.insert(cte.alias.name, std::move(s));

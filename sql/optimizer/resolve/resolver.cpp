@@ -46,18 +46,30 @@ void Resolver::build_index() {
   // The column lists are read in place from the cache, in the scope's order;
   // the index keys and providers point into the cache and the scope, which
   // neither changes nor moves while the resolver lives.
+  std::vector<std::pair<const std::string*, const ColumnList*>> lists;
+  lists.reserve(scope_->sources.size());
+  std::size_t total = 0;
   for (const auto& [source, unused] : scope_->sources) {
     const ColumnList* columns = cached_source_columns(source);
     if (columns == nullptr) continue;
+    lists.emplace_back(&source, columns);
+    total += columns->size();
+  }
+  index_->reserve(total);
+  for (const auto& [source, columns] : lists) {
     bool unknown = columns->empty();
     for (const auto& c : *columns) {
       if (c == "*") unknown = true;
       // List entries are match keys already.
       auto& entry = (*index_)[std::string_view(c)];
       ++entry.listed;
-      if (entry.providers.empty() || *entry.providers.back() != source) entry.providers.push_back(&source);
+      const std::string* last = entry.others.empty() ? entry.first : entry.others.back();
+      if (last == nullptr)
+        entry.first = source;
+      else if (*last != *source)
+        entry.others.push_back(source);
     }
-    if (unknown) unknown_sources_.push_back(source);
+    if (unknown) unknown_sources_.push_back(*source);
   }
 }
 
@@ -65,7 +77,7 @@ std::optional<std::string> Resolver::resolve_column_source(std::string_view colu
   build_index();
   // A name listed twice, by one source or by two, names no single source.
   if (auto it = index_->find(normalize_column(column)); it != index_->end() && it->second.listed == 1)
-    return *it->second.providers.front();
+    return *it->second.first;
   if (infer_ && unknown_sources_.size() == 1) return unknown_sources_.front();
   return std::nullopt;
 }
@@ -73,15 +85,18 @@ std::optional<std::string> Resolver::resolve_column_source(std::string_view colu
 std::vector<std::string> Resolver::sources_with_column(std::string_view column) {
   build_index();
   std::vector<std::string> out;
-  if (auto it = index_->find(normalize_column(column)); it != index_->end())
-    for (const std::string* source : it->second.providers) out.push_back(*source);
+  if (auto it = index_->find(normalize_column(column)); it != index_->end()) {
+    out.reserve(it->second.provider_count());
+    out.push_back(*it->second.first);
+    for (const std::string* source : it->second.others) out.push_back(*source);
+  }
   return out;
 }
 
 bool Resolver::is_ambiguous(std::string_view column) {
   build_index();
   auto it = index_->find(normalize_column(column));
-  return it != index_->end() && it->second.providers.size() > 1;
+  return it != index_->end() && it->second.provider_count() > 1;
 }
 
 bool Resolver::is_extra_source(std::string_view name) const {

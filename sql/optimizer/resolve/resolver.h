@@ -62,9 +62,13 @@ class Resolver {
   // column -> the sources that list it (in scope order) and how often it is
   // listed (a name listed once names its single source); and the sources
   // whose columns cannot all be named.
+  // Nearly every name has one provider: it is held in place, the rare
+  // others in a list that allocates only when used.
   struct IndexEntry {
-    std::vector<const std::string*> providers;
+    const std::string* first = nullptr;
+    std::vector<const std::string*> others;
     std::size_t listed = 0;
+    std::size_t provider_count() const { return (first != nullptr ? 1 : 0) + others.size(); }
   };
   std::optional<std::unordered_map<std::string_view, IndexEntry>> index_;
   std::vector<std::string> unknown_sources_;

@@ -188,6 +188,25 @@ std::string upper_owned(std::string_view text) {
 
 }  // namespace
 
+bool is_column_match_key(std::string_view key, DialectType dialect) noexcept {
+  if (is_delimited_text(key)) return false;
+  char from = 'A';
+  char to = 'Z';
+  if (dialect != DialectType::MySQL) switch (normalization_strategy(dialect)) {
+      case NormalizationStrategy::CaseSensitive: return true;
+      case NormalizationStrategy::UpperUnquoted:
+      case NormalizationStrategy::UpperAll:
+        from = 'a';
+        to = 'z';
+        break;
+      default:
+        break;
+    }
+  for (char c : key)
+    if (static_cast<unsigned char>(c) >= 0x80 || (c >= from && c <= to)) return false;
+  return true;
+}
+
 std::string normalize_name_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,
                                        bool enabled) {
   if (!enabled) return std::string(name);

@@ -59,6 +59,11 @@ ast::Identifier apply_normalization_strategy(ast::Identifier id, NormalizationSt
 std::string normalize_name_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,
                                        bool enabled = true);
 
+// Whether `key` is surely its own column match key in `dialect`
+// (normalize_name_for_dialect leaves it as it is), told without building a
+// string; delimited or non-ASCII text answers no.
+bool is_column_match_key(std::string_view key, DialectType dialect) noexcept;
+
 // Whether two names have one match key (normalize_name_for_dialect), without
 // building the keys when both are plain ASCII names.
 bool names_equal_for_dialect(std::string_view a, std::string_view b, DialectType dialect, bool is_table_part);

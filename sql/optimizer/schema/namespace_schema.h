@@ -56,6 +56,7 @@ class NamespaceSchema final : public SchemaLookup {
 
   void set_dialect(DialectType dialect) { dialect_ = dialect; }
   void set_normalize(bool normalize) { normalize_ = normalize; }
+  bool normalizes() const { return normalize_; }
 
   DialectType schema_dialect() const override { return dialect_; }
   vantrel::Status<SchemaError> schema_add_table(

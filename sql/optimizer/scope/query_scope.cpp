@@ -25,8 +25,6 @@ const Expression& strip_paren(const Expression& e) {
 
 bool is_query_kind(const Expression& e) { return is_query(e); }
 
-std::shared_ptr<const Expression> shared_copy(const Expression& e) { return std::make_shared<const Expression>(e); }
-
 std::size_t count_table_functions(const SourceMap& sources) {
   std::size_t n = 0;
   for (const auto& [name, s] : sources)
@@ -34,9 +32,11 @@ std::size_t count_table_functions(const SourceMap& sources) {
   return n;
 }
 
-void add_table_function_source(QueryScope& scope, std::string name, const Expression& node) {
+void add_table_function_source(QueryScope& scope, std::string name, const Expression& node,
+                               std::shared_ptr<const Expression> owner = nullptr) {
   ScopeSource s;
-  s.expression = shared_copy(node);
+  s.expression = &node;
+  s.owner = owner ? std::move(owner) : scope.owner;
   s.kind = SourceKind::TableFunction;
   scope.sources.insert(std::move(name), std::move(s));
 }
@@ -94,7 +94,7 @@ struct Collector {
       if (*op.with) add_ctes(**op.with, scope);
       if (!fill_children) return;
       for (const Expression* side : {op.left, op.right}) {
-        QueryScope child = new_child_scope(scope, Expression(*side), ScopeKind::SetOperand);
+        QueryScope child = new_child_scope(scope, *side, ScopeKind::SetOperand);
         collect(*side, child);
         scope.set_operand_scopes.push_back(std::move(child));
       }
@@ -145,7 +145,7 @@ struct Collector {
       const Expression* key = query;
       while (key->is(K::Subquery) && !key->as<ast::Subquery>().alias) key = &key->as<ast::Subquery>().this_;
       if (!seen.insert(key).second) continue;
-      QueryScope sub = new_child_scope(scope, Expression(*query), ScopeKind::Subquery);
+      QueryScope sub = new_child_scope(scope, *query, ScopeKind::Subquery);
       collect(*query, sub);
       scope.subquery_scopes.push_back(std::move(sub));
     }
@@ -153,16 +153,18 @@ struct Collector {
 
   void add_ctes(const ast::With& with, QueryScope& scope) {
     for (const auto& cte : with.ctes) {
-      Expression cte_node = Expression::make(K::Cte, cte);
+      // The tree holds a CTE as a record, not a node: the one node built for
+      // it serves its source and its scope, whose children point into it.
+      auto cte_node = std::make_shared<const Expression>(Expression::make(K::Cte, cte));
       const std::string& name = cte.alias.name;
       if (!fill_children) {
-        add_cte_source(scope, name, cte_node);
+        add_cte_source(scope, name, std::move(cte_node));
         continue;
       }
-      QueryScope child = new_child_scope(scope, cte_node, ScopeKind::Cte);
+      QueryScope child = new_child_scope(scope, *cte_node, ScopeKind::Cte, {}, cte_node);
       if (with.recursive && names_itself(cte)) add_cte_source(child, name, cte_node);
-      collect(cte.this_, child);
-      add_cte_source(scope, name, cte_node);
+      collect(cte_node->as<ast::Cte>().this_, child);
+      add_cte_source(scope, name, std::move(cte_node));
       scope.cte_scopes.push_back(std::move(child));
     }
   }
@@ -198,7 +200,8 @@ struct Collector {
         }
         ScopeSource s;
         if (t.alias) s.alias = t.alias->name;
-        s.expression = shared_copy(item);
+        s.expression = &item;
+        s.owner = scope.owner;
         s.kind = SourceKind::Table;
         scope.sources.insert(std::move(name), std::move(s));
         return;
@@ -207,13 +210,14 @@ struct Collector {
         const auto& sq = item.as<ast::Subquery>();
         std::string name = sq.alias ? sq.alias->name : std::string();
         ScopeSource s;
-        s.expression = shared_copy(item);
+        s.expression = &item;
+        s.owner = scope.owner;
         s.has_scope = true;
         s.kind = SourceKind::Query;
         if (sq.lateral) scope.lateral_sources.insert(name, s);
         scope.sources.insert(name, std::move(s));
         if (!fill_children) return;
-        QueryScope child = new_child_scope(scope, Expression(sq.this_),
+        QueryScope child = new_child_scope(scope, sq.this_,
                                            sq.lateral ? ScopeKind::LateralSubquery : ScopeKind::DerivedTable);
         collect(sq.this_, child);
         (sq.lateral ? scope.lateral_scopes : scope.derived_table_scopes).push_back(std::move(child));
@@ -228,14 +232,15 @@ struct Collector {
         const Expression& inner = strip_paren(a.this_);
         if (!is_query_kind(inner) && !inner.is(K::Subquery)) return;
         ScopeSource s;
-        s.expression = shared_copy(item);
+        s.expression = &item;
+        s.owner = scope.owner;
         s.has_scope = true;
         s.kind = SourceKind::Query;
         scope.sources.insert(a.alias.name, std::move(s));
         if (!fill_children) return;
         std::vector<std::string> outer;
         for (const auto& c : a.column_aliases) outer.push_back(c.name);
-        QueryScope child = new_child_scope(scope, Expression(a.this_), ScopeKind::DerivedTable, std::move(outer));
+        QueryScope child = new_child_scope(scope, a.this_, ScopeKind::DerivedTable, std::move(outer));
         collect(a.this_, child);
         scope.derived_table_scopes.push_back(std::move(child));
         return;
@@ -243,7 +248,8 @@ struct Collector {
       case K::Pivot:
       case K::Unpivot: {
         ScopeSource s;
-        s.expression = shared_copy(item);
+        s.expression = &item;
+        s.owner = scope.owner;
         s.kind = SourceKind::Query;
         scope.sources.insert(pivot_source_name(item), std::move(s));
         if (!fill_children) return;
@@ -251,7 +257,7 @@ struct Collector {
             strip_paren(item.is(K::Pivot) ? item.as<ast::Pivot>().this_ : item.as<ast::Unpivot>().this_);
         if (input.is(K::Subquery)) {
           const Expression& q = input.as<ast::Subquery>().this_;
-          QueryScope child = new_child_scope(scope, Expression(q), ScopeKind::DerivedTable);
+          QueryScope child = new_child_scope(scope, q, ScopeKind::DerivedTable);
           collect(q, child);
           scope.derived_table_scopes.push_back(std::move(child));
         }
@@ -291,7 +297,9 @@ struct Collector {
       name = lv.column_aliases.front().name;
     else
       return;
-    add_table_function_source(scope, std::move(name), Expression::make(K::LateralView, lv));
+    // Like a CTE, a LATERAL VIEW is a record of its SELECT, not a node.
+    const auto node = std::make_shared<const Expression>(Expression::make(K::LateralView, lv));
+    add_table_function_source(scope, std::move(name), *node, node);
   }
 };
 
@@ -317,16 +325,19 @@ void keep_named_cte_sources(const SourceMap& from, const std::unordered_set<std:
 
 }  // namespace
 
-QueryScope new_query_scope(Expression expression) {
+QueryScope new_query_scope(const Expression& expression, std::shared_ptr<const Expression> owner) {
   QueryScope scope;
-  scope.expression = std::move(expression);
+  scope.expression = &expression;
+  scope.owner = std::move(owner);
   return scope;
 }
 
-QueryScope new_child_scope(const QueryScope& parent, Expression expression, ScopeKind kind,
-                           std::vector<std::string> outer_columns) {
+QueryScope new_child_scope(const QueryScope& parent, const Expression& expression, ScopeKind kind,
+                           std::vector<std::string> outer_columns, std::shared_ptr<const Expression> owner) {
   QueryScope child;
-  child.expression = std::move(expression);
+  child.expression = &expression;
+  // A child of a scope over a node the scopes built lies inside that node.
+  child.owner = owner ? std::move(owner) : parent.owner;
   child.kind = kind;
   child.cte_sources = parent.cte_sources;
   child.outer_columns = std::move(outer_columns);
@@ -335,9 +346,10 @@ QueryScope new_child_scope(const QueryScope& parent, Expression expression, Scop
   return child;
 }
 
-void add_cte_source(QueryScope& scope, const std::string& name, const Expression& cte) {
+void add_cte_source(QueryScope& scope, const std::string& name, std::shared_ptr<const Expression> cte) {
   ScopeSource s;
-  s.expression = shared_copy(cte);
+  s.expression = cte.get();
+  s.owner = std::move(cte);
   s.has_scope = true;
   s.kind = SourceKind::Cte;
   if (scope.cte_sources.use_count() > 1) scope.cte_sources = std::make_shared<SourceMap>(*scope.cte_sources);
@@ -348,7 +360,7 @@ void add_cte_source(QueryScope& scope, const std::string& name, const Expression
 void collect_scope(const Expression& query, QueryScope& scope) { Collector{true}.collect(query, scope); }
 
 QueryScope build_query_scope_with_schema(const Expression& expression, const SourceMap& initial_ctes) {
-  QueryScope scope = new_query_scope(Expression(expression));
+  QueryScope scope = new_query_scope(expression);
   scope.cte_sources = std::make_shared<SourceMap>(initial_ctes);
   collect_scope(expression, scope);
   return scope;
@@ -358,16 +370,17 @@ QueryScope build_query_scope_no_schema(const Expression& expression) {
   return build_query_scope_with_schema(expression, SourceMap());
 }
 
-QueryScope derive_query_scope(const QueryScope& parent, Expression query) {
+QueryScope derive_query_scope(const QueryScope& parent, const Expression& query,
+                              std::shared_ptr<const Expression> owner) {
   std::unordered_set<std::string> used = table_names_of(query);
-  QueryScope scope = new_query_scope(std::move(query));
+  QueryScope scope = new_query_scope(query, owner ? std::move(owner) : parent.owner);
   scope.cte_sources = parent.cte_sources;
   keep_named_cte_sources(parent.sources, used, scope.sources);
   return scope;
 }
 
 QueryScope build_query_scope(const QueryScope& parent) {
-  const Expression* q = &parent.expression;
+  const Expression* q = parent.expression;
   while (true) {
     if (const Expression* inner = query_wrapper_inner(*q, true)) {
       q = inner;
@@ -377,9 +390,13 @@ QueryScope build_query_scope(const QueryScope& parent) {
       break;
     }
   }
-  Expression copy(*q);
-  if (copy.is(K::Select)) copy.as<ast::Select>().with.reset();
-  return derive_query_scope(parent, std::move(copy));
+  // The query proper has no WITH: only a SELECT that has one is copied
+  // without it.
+  if (!q->is(K::Select) || !q->as<ast::Select>().with) return derive_query_scope(parent, *q);
+  auto copy = std::make_shared<Expression>(*q);
+  copy->as<ast::Select>().with.reset();
+  const Expression& query = *copy;
+  return derive_query_scope(parent, query, std::move(copy));
 }
 
 QueryScope build_flat_query_scope(const Expression& select, const SourceMap& ctes) {

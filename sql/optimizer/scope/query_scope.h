@@ -1,6 +1,12 @@
 // Query scopes: one query with the relations it reads (its sources) and the
 // scopes of the queries nested in it. Column qualification, the resolver,
 // lambda binding and (later) validation and analysis work scope by scope.
+//
+// A scope tree points into the query tree it was built over and copies
+// nothing of it: that tree must outlive the scopes and keep its nodes where
+// they are while they point into it. The few nodes a scope builds itself (a
+// CTE as a node of its own, a query with its WITH taken out) are held by
+// `owner`, shared by every scope and source that points into them.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +35,10 @@ enum class SourceKind : std::uint8_t { Table = 1, Query = 2, Cte = 3, TableFunct
 struct ScopeSource {
   // For a table read under an alias: the alias text.
   std::optional<std::string> alias;
-  // The node that defines the source (a copy, shared between scopes).
-  std::shared_ptr<const Expression> expression;
+  // The node that defines the source; never null once registered.
+  const Expression* expression = nullptr;
+  // Keeps `expression` alive when the scope built it.
+  std::shared_ptr<const Expression> owner;
   // The source's query got a child scope of its own.
   bool has_scope = false;
   SourceKind kind = SourceKind::Table;
@@ -39,7 +47,10 @@ struct ScopeSource {
 using SourceMap = OrderedMap<ScopeSource>;
 
 struct QueryScope {
-  Expression expression;
+  // The scope's query; never null once built.
+  const Expression* expression = nullptr;
+  // Keeps `expression` alive when the scope built it.
+  std::shared_ptr<const Expression> owner;
   SourceMap sources;
   SourceMap lateral_sources;
   // The CTEs visible here; shared with the child scopes, copied before a
@@ -55,11 +66,12 @@ struct QueryScope {
   ScopeKind kind = ScopeKind::Root;
 };
 
-// A root scope owning `expression`, with nothing collected.
-QueryScope new_query_scope(Expression expression);
+// A root scope over `expression`, with nothing collected; `owner`, when
+// given, keeps the node alive.
+QueryScope new_query_scope(const Expression& expression, std::shared_ptr<const Expression> owner = nullptr);
 
-// The whole scope tree of `expression` (copied), whose CTE map starts as a
-// copy of `initial_ctes`.
+// The whole scope tree of `expression`, whose CTE map starts as a copy of
+// `initial_ctes`.
 QueryScope build_query_scope_with_schema(const Expression& expression, const SourceMap& initial_ctes);
 QueryScope build_query_scope_no_schema(const Expression& expression);
 
@@ -70,26 +82,29 @@ QueryScope build_query_scope_no_schema(const Expression& expression);
 QueryScope build_query_scope(const QueryScope& parent);
 // The scope of `query` in the context of `parent`: the parent's sources
 // without the CTE sources that `query` does not name; CTE map shared.
-QueryScope derive_query_scope(const QueryScope& parent, Expression query);
+QueryScope derive_query_scope(const QueryScope& parent, const Expression& query,
+                              std::shared_ptr<const Expression> owner = nullptr);
 
 // What build_query_scope(build_query_scope_with_schema(select, ctes)) gives
 // for a SELECT without a WITH clause, without building child scopes: the
 // flat scope the qualification pass needs at each query level. Its
-// expression is left `Null` (the caller holds the query).
+// expression is left null (the caller holds the query).
 QueryScope build_flat_query_scope(const Expression& select, const SourceMap& ctes);
 
 // Fills `scope` from `query` by the per-kind rules (sources, CTEs, child
 // scopes of derived tables, subqueries and set operands).
 void collect_scope(const Expression& query, QueryScope& scope);
 
-// A child of `parent` that owns `expression`: shares the parent's CTE map and
-// is correlated when the parent is or the kind is a (lateral) subquery.
-QueryScope new_child_scope(const QueryScope& parent, Expression expression, ScopeKind kind,
-                           std::vector<std::string> outer_columns = {});
+// A child of `parent` over `expression` (held by `owner` when given): shares
+// the parent's CTE map and is correlated when the parent is or the kind is a
+// (lateral) subquery.
+QueryScope new_child_scope(const QueryScope& parent, const Expression& expression, ScopeKind kind,
+                           std::vector<std::string> outer_columns = {},
+                           std::shared_ptr<const Expression> owner = nullptr);
 
 // Adds a CTE source under `name` to the CTE map (copied first when shared)
-// and to the sources.
-void add_cte_source(QueryScope& scope, const std::string& name, const Expression& cte);
+// and to the sources; `cte` is a Cte node held by `owner`.
+void add_cte_source(QueryScope& scope, const std::string& name, std::shared_ptr<const Expression> cte);
 
 // The name a PIVOT or UNPIVOT item is read under: its alias, else the pivoted
 // input's alias or table name, else "_0".

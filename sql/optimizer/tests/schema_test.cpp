@@ -55,6 +55,25 @@ TEST(NameRules, NormalizeNameForDialect) {
   EXPECT_EQ(normalize_name_for_dialect("\"X\"", D::PostgreSQL, false, false), "\"X\"");
 }
 
+TEST(NameRules, ColumnMatchKey) {
+  struct Case {
+    const char* key;
+    D dialect;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"my_col", D::PostgreSQL, true},  {"My_Col", D::PostgreSQL, false}, {"MY_COL", D::Snowflake, true},
+      {"my_col", D::Snowflake, false},  {"ID", D::Oracle, true},          {"MyCol", D::ClickHouse, true},
+      {"MyCol", D::MySQL, false},       {"mycol", D::MySQL, true},        {"\"ab\"", D::PostgreSQL, false},
+      {"`ab`", D::ClickHouse, false},   {"ärger", D::PostgreSQL, false},  {"c1_2", D::Generic, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_column_match_key(c.key, c.dialect), c.expected) << c.key;
+    // A yes is a promise that folding leaves the key as it is.
+    if (c.expected) EXPECT_EQ(normalize_name_for_dialect(c.key, c.dialect, false), c.key) << c.key;
+  }
+}
+
 TEST(NameRules, FoldIdentifierCase) {
   auto id = [](const char* name, bool quoted) {
     ast::Identifier i;
@@ -234,6 +253,41 @@ TEST(ScopeSchema, UnqualifiedColumnsAndFallback) {
   EXPECT_FALSE(scope.schema_column_type("o", "z").ok());
   scope.use_enclosing = false;
   EXPECT_TRUE(scope.schema_column_type("o", "z").ok());
+}
+
+TEST(ScopeSchema, TableViewReadsTheSchemaTable) {
+  using Tag = ast::DataType::Tag;
+  NamespaceSchema base(D::DuckDB);
+  ASSERT_TRUE(base.schema_add_table("t", Columns{{"a", type(Tag::Boolean)}, {"B", type(Tag::Date)}}).ok());
+  ScopeSchema ctes(&base, nullptr, D::DuckDB);
+  ASSERT_TRUE(ctes.add_table_view("x", "t"));
+  // What a copy of t under x would hold: the keys in order, their types.
+  EXPECT_EQ(*ctes.schema_column_names("x"), (ColumnList{"a", "b"}));
+  EXPECT_EQ(ctes.schema_column_type("x", "B")->tag(), Tag::Date);
+  EXPECT_EQ(ctes.schema_column_type("", "a")->tag(), Tag::Boolean);
+  EXPECT_EQ(ctes.schema_tables_with_column("b"), (std::vector<std::string>{"x", "t"}));
+
+  // A view of a view reads the schema table; a local table of its own is not
+  // shared.
+  ScopeSchema sources(&ctes, nullptr, D::DuckDB);
+  ASSERT_TRUE(sources.add_table_view("y", "x"));
+  EXPECT_EQ(sources.schema_column_type("y", "a")->tag(), Tag::Boolean);
+  ASSERT_TRUE(ctes.schema_add_table("own", cols({"c"})).ok());
+  EXPECT_FALSE(sources.add_table_view("z", "own"));
+  EXPECT_EQ(sources.schema_column_names("z").error().kind, SchemaError::Kind::TableNotFound);
+
+  EXPECT_FALSE(sources.add_table_view("z", "missing"));
+  ScopeSchema other_dialect(&base, nullptr, D::Snowflake);
+  EXPECT_FALSE(other_dialect.add_table_view("z", "t"));
+  sources.use_enclosing = false;
+  EXPECT_FALSE(sources.add_table_view("z", "t"));
+
+  // Keys kept as written are not surely the keys this schema folds to.
+  NamespaceSchema unfolded(D::DuckDB, false);
+  ASSERT_TRUE(unfolded.schema_add_table("t", cols({"A"})).ok());
+  ScopeSchema over_unfolded(&unfolded, nullptr, D::DuckDB);
+  EXPECT_FALSE(over_unfolded.add_table_view("x", "t"));
+  EXPECT_EQ(over_unfolded.schema_column_names("x").error().kind, SchemaError::Kind::TableNotFound);
 }
 
 TEST(ScopeSchema, EmptyWithoutEnclosing) {

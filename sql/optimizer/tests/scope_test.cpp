@@ -12,11 +12,13 @@
 
 #include "sql/ast/expression.h"
 #include "sql/ast/generated/kinds.h"
+#include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/tests/case_lines.h"
 #include "sql/parser/core/entries.h"
+#include "sql/traversal/walk.h"
 
 namespace varilex::optimizer::tests {
 namespace {
@@ -104,6 +106,58 @@ TEST(ScopeCases, File) {
   for (const auto& p : problems) ADD_FAILURE() << p;
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases) EXPECT_EQ(run(c), c.expected) << c.where << ": " << c.sql;
+}
+
+// Whether `node` is one of the nodes of `tree` (the same object, not an
+// equal copy).
+bool inside(const Expression& tree, const Expression* node) {
+  DfsIter it(tree);
+  while (const Expression* n = it.next())
+    if (n == node) return true;
+  return false;
+}
+
+// A scope tree points into the tree it was built over; the nodes it builds
+// itself stay alive as long as a scope or source points into them.
+TEST(ScopeTree, PointsIntoTheTree) {
+  auto parsed = parse_sql(dialect_from_type(DialectType::Generic),
+                          "WITH c AS (SELECT a FROM t) SELECT x.b FROM c, (SELECT b FROM u) AS x "
+                          "WHERE EXISTS (SELECT 1 FROM v)");
+  ASSERT_TRUE(parsed.ok());
+  const Expression& statement = parsed->front();
+  std::optional<QueryScope> query;
+  {
+    const QueryScope root = build_query_scope_no_schema(statement);
+    EXPECT_EQ(root.expression, &statement);
+    ASSERT_EQ(root.derived_table_scopes.size(), 1u);
+    ASSERT_EQ(root.subquery_scopes.size(), 1u);
+    ASSERT_EQ(root.cte_scopes.size(), 1u);
+    const QueryScope& derived = root.derived_table_scopes[0];
+    EXPECT_TRUE(inside(statement, derived.expression));
+    EXPECT_TRUE(inside(statement, root.sources.find("x")->expression));
+    EXPECT_TRUE(inside(statement, root.subquery_scopes[0].expression));
+    // The tree holds a CTE as a record: one node serves its source and its
+    // scope, and the CTE's own sources point into that node.
+    const ScopeSource* cte = root.sources.find("c");
+    ASSERT_NE(cte, nullptr);
+    EXPECT_EQ(cte->expression, root.cte_scopes[0].expression);
+    EXPECT_EQ(cte->owner.get(), cte->expression);
+    EXPECT_FALSE(inside(statement, cte->expression));
+    EXPECT_TRUE(inside(*cte->expression, root.cte_scopes[0].sources.find("t")->expression));
+    // A query without a WITH is read in place; the root's query proper is a
+    // copy without its WITH, alive after the root scope is gone.
+    EXPECT_EQ(build_query_scope(derived).expression, derived.expression);
+    query = build_query_scope(root);
+  }
+  ASSERT_TRUE(query->expression->is(ExpressionKind::Select));
+  EXPECT_FALSE(inside(statement, query->expression));
+  EXPECT_FALSE(query->expression->as<ast::Select>().with.has_value());
+  EXPECT_EQ(query->expression->as<ast::Select>().expressions.size(), 1u);
+  EXPECT_TRUE(query->sources.contains("c"));
+  // The CTE node outlives the scope that built it.
+  const Expression* cte = query->sources.find("c")->expression;
+  ASSERT_TRUE(cte->is(ExpressionKind::Cte));
+  EXPECT_EQ(cte->as<ast::Cte>().alias.name, "c");
 }
 
 }  // namespace

@@ -34,11 +34,44 @@ std::string ScopeSchema::column_key(std::string_view column) const {
 
 vantrel::Status<SchemaError> ScopeSchema::schema_add_table(
     std::string_view path, const std::vector<std::pair<std::string, ast::DataType>>& columns) {
-  OrderedMap<ast::DataType> map;
+  LocalTable table;
   for (const auto& [name, type] : columns)
-    if (!name.empty()) map.insert(column_key(name), type);
-  local_tables_.insert(table_key(path), std::move(map));
+    if (!name.empty()) table.own.insert(column_key(name), type);
+  local_tables_.insert(table_key(path), std::move(table));
   return vantrel::ok_unit();
+}
+
+bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
+  const DialectType dialect = schema_dialect();
+  const Columns* found = nullptr;
+  const SchemaLookup* cur = this;
+  while (const auto* s = dynamic_cast<const ScopeSchema*>(cur)) {
+    // Names and types would be looked up along two different chains.
+    if (!s->use_enclosing) return false;
+    if (const auto* table = s->local_tables_.find(s->table_key(path))) {
+      // Only a schema table is stable: a local one moves when its schema
+      // registers the next.
+      if (table->shared == nullptr || s->schema_dialect() != dialect) return false;
+      found = table->shared;
+      break;
+    }
+    cur = s->enclosing_;
+  }
+  if (found == nullptr) {
+    const auto* names = dynamic_cast<const NamespaceSchema*>(cur);
+    if (names == nullptr || !names->normalizes() || names->schema_dialect() != dialect) return false;
+    auto table = names->schema_find_table(path);
+    if (!table.ok()) return false;
+    found = *table;
+  }
+  // A copy keys each column by its key folded once more: the same key only
+  // where folding leaves it as it is.
+  for (const auto& [key, type] : *found)
+    if (key.empty() || !is_column_match_key(key, dialect)) return false;
+  LocalTable view;
+  view.shared = found;
+  local_tables_.insert(table_key(name), std::move(view));
+  return true;
 }
 
 vantrel::Result<ColumnList, SchemaError> ScopeSchema::schema_column_names(std::string_view path) const {
@@ -46,7 +79,7 @@ vantrel::Result<ColumnList, SchemaError> ScopeSchema::schema_column_names(std::s
   while (const auto* s = dynamic_cast<const ScopeSchema*>(cur)) {
     if (const auto* table = s->local_tables_.find(s->table_key(path))) {
       ColumnList names;
-      for (const auto& [name, type] : *table) names.push_back(name);
+      for (const auto& [name, type] : table->columns()) names.push_back(name);
       return names;
     }
     cur = s->enclosing_;
@@ -61,7 +94,7 @@ vantrel::Result<ast::DataType, SchemaError> ScopeSchema::schema_column_type(std:
   while (const auto* s = dynamic_cast<const ScopeSchema*>(cur)) {
     if (!path.empty()) {
       if (const auto* table = s->local_tables_.find(s->table_key(path))) {
-        if (const auto* type = table->find(s->column_key(column))) return *type;
+        if (const auto* type = table->columns().find(s->column_key(column))) return *type;
         return make_err(SchemaError{SchemaError::Kind::ColumnNotFound, std::string(path), std::string(column)});
       }
     } else {
@@ -69,7 +102,7 @@ vantrel::Result<ast::DataType, SchemaError> ScopeSchema::schema_column_type(std:
       std::vector<std::string> holders;
       const ast::DataType* found = nullptr;
       for (const auto& [name, table] : s->local_tables_)
-        if (const auto* type = table.find(key)) {
+        if (const auto* type = table.columns().find(key)) {
           holders.push_back(name);
           found = type;
         }
@@ -116,7 +149,7 @@ std::vector<std::string> ScopeSchema::schema_tables_with_column(std::string_view
   while (const auto* s = dynamic_cast<const ScopeSchema*>(cur)) {
     std::string key = s->column_key(column);
     for (const auto& [name, table] : s->local_tables_)
-      if (table.contains(key)) add(name);
+      if (table.columns().contains(key)) add(name);
     cur = s->enclosing_;
   }
   if (cur != nullptr)
@@ -141,7 +174,7 @@ std::vector<ast::DataType> ScopeSchema::column_types(std::string_view path, cons
   while (const auto* s = dynamic_cast<const ScopeSchema*>(cur)) {
     if (const auto* table = s->local_tables_.find(s->table_key(path))) {
       for (const auto& c : columns) {
-        const auto* type = table->find(s->column_key(c));
+        const auto* type = table->columns().find(s->column_key(c));
         out.push_back(type != nullptr ? *type : ast::DataType(Tag::Unknown));
       }
       return out;

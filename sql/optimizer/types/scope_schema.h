@@ -35,13 +35,28 @@ class ScopeSchema final : public SchemaLookup {
   // fails: the chain is walked and the table found once for all of them.
   std::vector<ast::DataType> column_types(std::string_view path, const ColumnList& columns) const;
 
+  // Registers under `name` the columns of the table `path` names, read where
+  // they are instead of copied. What schema_add_table(name, the columns with
+  // their types) would register, or false (and nothing registered) when the
+  // table is not found or its column keys are not surely this schema's.
+  bool add_table_view(std::string_view name, std::string_view path);
+
  private:
+  using Columns = OrderedMap<ast::DataType>;
+  // A local table: its own columns, or a table of the schema under the
+  // chain, which outlives this schema and does not change under it.
+  struct LocalTable {
+    const Columns* shared = nullptr;
+    Columns own;
+    const Columns& columns() const { return shared != nullptr ? *shared : own; }
+  };
+
   std::string table_key(std::string_view path) const;
   std::string column_key(std::string_view column) const;
 
   const SchemaLookup* enclosing_;
   const SchemaLookup* fallback_;
-  OrderedMap<OrderedMap<ast::DataType>> local_tables_;
+  OrderedMap<LocalTable> local_tables_;
   std::optional<DialectType> dialect_;
 };
 

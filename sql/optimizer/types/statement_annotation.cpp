@@ -176,6 +176,10 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
     case K::Table: {
       const auto& t = item.as<ast::TableRef>();
       std::string path = (t.catalog ? t.catalog->name + "." : "") + (t.schema ? t.schema->name + "." : "") + t.name.name;
+      const std::string name = t.alias ? render_identifier(*t.alias) : render_identifier(t.name);
+      // A table read under its own column names is read from the schema in
+      // place rather than copied into this level's.
+      if (t.column_aliases.empty() && sources.add_table_view(name, path)) return;
       Typed columns;
       if (auto names = sources.schema_column_names(path); names.ok()) {
         std::vector<T> types = sources.column_types(path, *names);
@@ -184,7 +188,7 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
           columns.emplace_back(std::move(name), std::move(types[i]));
         }
       }
-      (void)sources.schema_add_table(t.alias ? render_identifier(*t.alias) : render_identifier(t.name), columns);
+      (void)sources.schema_add_table(name, columns);
       return;
     }
     case K::Subquery:

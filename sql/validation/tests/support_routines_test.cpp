@@ -90,7 +90,7 @@ std::string listed_scopes(const std::string& sql) {
   collect_scope_tree(root, list);
   std::string out;
   for (const auto* scope : list) {
-    const Expression* e = &scope->expression;
+    const Expression* e = scope->expression;
     while (e->is(ExpressionKind::Cte) || e->is(ExpressionKind::Subquery))
       e = e->is(ExpressionKind::Cte) ? &e->as<ast::Cte>().this_ : &e->as<ast::Subquery>().this_;
     std::string name = "?";
