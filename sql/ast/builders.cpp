@@ -19,10 +19,11 @@ Expression identifier_node(ast::Identifier id) {
 Expression column_node(ast::Identifier name) { return column_node(std::move(name), std::nullopt); }
 
 Expression column_node(ast::Identifier name, std::optional<ast::Identifier> table) {
-  ast::Column c;
+  Expression node = Expression::make_default<ast::Column>(ExpressionKind::Column);
+  auto& c = node.as<ast::Column>();
   c.name = std::move(name);
   c.table = std::move(table);
-  return Expression::make(ExpressionKind::Column, std::move(c));
+  return node;
 }
 
 Expression string_literal(std::string text) {
@@ -59,10 +60,11 @@ Expression aggregate_function_node(std::string name, std::vector<Expression> arg
 }
 
 Expression binary_node(ExpressionKind kind, Expression left, Expression right) {
-  ast::BinaryOp op;
+  Expression node = Expression::make_default<ast::BinaryOp>(kind);
+  auto& op = node.as<ast::BinaryOp>();
   op.left = std::move(left);
   op.right = std::move(right);
-  return Expression::make(kind, std::move(op));
+  return node;
 }
 
 Expression not_node(Expression inner) {

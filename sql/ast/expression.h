@@ -62,9 +62,10 @@ class Expression {
   }
 
   // A node of `kind` holding `payload`; the kind must hold that payload type.
+  // The record is moved (or copied) once, straight into its block.
   template <class R>
-  static Expression make(ExpressionKind kind, R payload) {
-    using T = std::decay_t<R>;
+  static Expression make(ExpressionKind kind, R&& payload) {
+    using T = std::remove_cvref_t<R>;
     VANTREL_CHECK(ast::PayloadTraits<T>::holds(kind), "node kind does not hold this payload type");
     Expression e;
     e.kind_ = kind;
@@ -72,16 +73,32 @@ class Expression {
       static_assert(sizeof(T) <= sizeof(std::uint64_t) && std::is_trivially_copyable_v<T>);
       std::memcpy(&e.bits_, &payload, sizeof(T));
     } else {
-      e.ptr_ = new T(std::move(payload));
+      e.ptr_ = new T(std::forward<R>(payload));
     }
     return e;
   }
   // A node of the only kind that holds `payload` (records of one kind).
   template <class R>
-  static Expression make(R payload) {
-    using T = std::decay_t<R>;
+  static Expression make(R&& payload) {
+    using T = std::remove_cvref_t<R>;
     static_assert(ast::PayloadTraits<T>::kOneKind, "the record is held by several kinds: name the kind");
-    return make(ast::PayloadTraits<T>::kKind, std::move(payload));
+    return make(ast::PayloadTraits<T>::kKind, std::forward<R>(payload));
+  }
+  // A node of `kind` whose record is built where it stays: a default record
+  // the caller then fills through `as<T>()`, so it is never moved.
+  template <class T>
+  static Expression make_default(ExpressionKind kind) {
+    VANTREL_CHECK(ast::PayloadTraits<T>::holds(kind), "node kind does not hold this payload type");
+    Expression e;
+    e.kind_ = kind;
+    if constexpr (ast::PayloadTraits<T>::kInPlace) {
+      static_assert(sizeof(T) <= sizeof(std::uint64_t) && std::is_trivially_copyable_v<T>);
+      const T blank{};
+      std::memcpy(&e.bits_, &blank, sizeof(T));
+    } else {
+      e.ptr_ = new T();
+    }
+    return e;
   }
   // A node of a kind that carries no data (`Null`, `CurrentDate`, ...).
   static Expression empty(ExpressionKind kind) {

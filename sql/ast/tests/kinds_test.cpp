@@ -78,6 +78,38 @@ TEST(Kinds, PayloadAccessChecksTheKind) {
   EXPECT_THROW(Expression::empty(K::Select), vantrel::InternalFailure);
 }
 
+TEST(Kinds, RecordsFilledInTheirBlockOrHandedOver) {
+  // Filled in place: the node holds exactly what was written through as<T>().
+  Expression filled = Expression::make_default<ast::BinaryOp>(K::Eq);
+  ASSERT_TRUE(filled.is(K::Eq));
+  auto& op = filled.as<ast::BinaryOp>();
+  EXPECT_TRUE(op.left.is_null());
+  EXPECT_TRUE(op.right.is_null());
+  op.left = Expression::make(ast::BooleanLiteral{true});
+  op.right = Expression::make(ast::BooleanLiteral{false});
+  ast::BinaryOp same;
+  same.left = Expression::make(ast::BooleanLiteral{true});
+  same.right = Expression::make(ast::BooleanLiteral{false});
+  EXPECT_EQ(filled, Expression::make(K::Eq, ast::BinaryOp(same)));
+  EXPECT_NE(filled, Expression::make(K::Neq, ast::BinaryOp(same)));
+
+  // A record passed without std::move is copied: the caller's stays whole.
+  ast::Identifier name;
+  name.name = "kept";
+  Expression copied = Expression::make(K::Identifier, name);
+  EXPECT_EQ(name.name, "kept");
+  EXPECT_EQ(copied.as<ast::Identifier>().name, "kept");
+  const ast::Identifier& constant = name;
+  EXPECT_EQ(Expression::make(constant).as<ast::Identifier>().name, "kept");
+  EXPECT_EQ(Expression::make(std::move(name)).as<ast::Identifier>().name, "kept");
+
+  // Records held inside the node and the kind check work the same way.
+  Expression flag = Expression::make_default<ast::BooleanLiteral>(K::Boolean);
+  EXPECT_FALSE(flag.as<ast::BooleanLiteral>().value);
+  EXPECT_THROW(Expression::make_default<ast::BinaryOp>(K::Not), vantrel::InternalFailure);
+  EXPECT_THROW(Expression::make_default<ast::Select>(K::Column), vantrel::InternalFailure);
+}
+
 TEST(Kinds, TakeLeavesNull) {
   ast::Paren p;
   p.this_ = Expression::make(ast::BooleanLiteral{true});

@@ -162,11 +162,12 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
         p, prefix_safe_function_name(p.dialect(), Expression::make(K::Column, std::move(receiver)),
                                      std::move(second), std::move(args)));
   }
-  ast::Column c;
+  Expression node = Expression::make_default<ast::Column>(K::Column);
+  auto& c = node.as<ast::Column>();
   c.name = std::move(second);
   c.table = std::move(first);
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) c.trailing_comments = after;
-  return parse_json_path_access(p, Expression::make(K::Column, std::move(c)));
+  return parse_json_path_access(p, std::move(node));
 }
 
 // The ClickHouse calls read by a parser of their own (OVERLAY... and the
@@ -265,11 +266,12 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 }
 
 [[gnu::noinline]] Expression column_of_name(const Parser& p, ast::Identifier name) {
-  ast::Column c;
+  Expression node = Expression::make_default<ast::Column>(K::Column);
+  auto& c = node.as<ast::Column>();
   c.span = name.span;
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) c.trailing_comments = after;
   c.name = std::move(name);
-  return Expression::make(K::Column, std::move(c));
+  return node;
 }
 
 // A name that is neither a call nor a plain column: a dotted path, a
@@ -291,12 +293,16 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 
 // The name token at the cursor as a column.
 [[gnu::noinline]] Expression take_plain_column(Parser& p) {
+  // The name is written straight into the column's own block.
   const Token& t = p.tokens[p.cursor++];
-  ast::Identifier id;
-  id.name = std::string(token_text(p, t));
-  id.quoted = t.token_type == T::QuotedIdentifier;
-  id.span = t.span;
-  return column_of_name(p, std::move(id));
+  Expression node = Expression::make_default<ast::Column>(K::Column);
+  auto& c = node.as<ast::Column>();
+  c.name.name = std::string(token_text(p, t));
+  c.name.quoted = t.token_type == T::QuotedIdentifier;
+  c.name.span = t.span;
+  c.span = t.span;
+  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) c.trailing_comments = after;
+  return node;
 }
 
 }  // namespace

@@ -193,6 +193,14 @@ ParseResult<Expression> parse_operand(Parser& p) {
 }
 
 ParseResult<Expression> parse_operand_suffixes(Parser& p, Expression operand) {
+  // Nearly every operand is followed by no suffix at all: one look at the
+  // next token, and the colon path's step counted and guarded as it would
+  // be, instead of passing the operand through each reader in turn.
+  if (const T next = kind_at(p); next != T::LParen && next != T::Exclamation && next != T::Colon &&
+                                 next != T::DColon && !p.is(DialectType::SingleStore)) {
+    VANTREL_TRY(enter_depth_guard(p, 1));
+    return operand;
+  }
   // The outer-join mark belongs to columns only; after anything else the
   // three tokens stay for the caller, which then reports them.
   if (operand.is(K::Column) && p.check(T::LParen) && next_is(p, 1, T::Plus) && next_is(p, 2, T::RParen)) {

@@ -233,7 +233,9 @@ ParseResult<Expression> boolean_link(Parser& p, Expression left, Level level) {
   for (const auto& c : token_trailing_comments(p, op)) collected.push_back(c);
   ++p.cursor;
   if (!collected.empty()) clear_rightmost_column_comments(left);
-  ast::BinaryOp node;
+  // Built in its own block, so the record is never moved.
+  Expression link = Expression::make_default<ast::BinaryOp>(level == kOr ? K::Or : K::And);
+  auto& node = link.as<ast::BinaryOp>();
   for (auto& c : collected) {
     if (is_blank(c)) continue;
     if (c.rfind("/*", 0) == 0)
@@ -251,20 +253,21 @@ ParseResult<Expression> boolean_link(Parser& p, Expression left, Level level) {
   }
   node.left = std::move(left);
   node.right = std::move(right);
-  return Expression::make(level == kOr ? K::Or : K::And, std::move(node));
+  return link;
 }
 
 // "+", "-" and "||" keep the comments after the left operand, after the
 // operator and after the right operand.
 ParseResult<Expression> additive_link(Parser& p, Expression left, K kind) {
-  ast::BinaryOp op;
+  Expression node = Expression::make_default<ast::BinaryOp>(kind);
+  auto& op = node.as<ast::BinaryOp>();
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) op.left_comments = after;
   op.operator_comments = token_trailing_comments(p, p.tokens[p.cursor]).vec();
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(op.right, arithmetic_operand(p, kAdditive));
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) op.trailing_comments = after;
   op.left = std::move(left);
-  return Expression::make(kind, std::move(op));
+  return node;
 }
 
 ParseResult<Expression> at_time_zone_link(Parser& p, Expression left) {

@@ -43,11 +43,12 @@ std::optional<std::pair<K, ast::QuantifiedComparison>> comparison_of(T t) {
 // of its last token.
 Handled parse_plain_comparison(Parser& p, Expression& left, K kind) {
   VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
-  ast::BinaryOp op;
+  Expression node = Expression::make_default<ast::BinaryOp>(kind);
+  auto& op = node.as<ast::BinaryOp>();
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) op.trailing_comments = after;
   op.left = std::move(left);
   op.right = std::move(right);
-  return built(Expression::make(kind, std::move(op)));
+  return built(std::move(node));
 }
 
 Handled parse_comparison_operator(Parser& p, Expression& left) {

@@ -392,7 +392,10 @@ ParseResult<std::optional<std::string>> parse_query_option_text(Parser& p) {
 }  // namespace
 
 ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
+  // Most projections are short: room for a few items up front spares the
+  // list its first regrowths.
   std::vector<Expression> items;
+  items.reserve(4);
   const bool trailing_comma_rule =
       p.is(DialectType::ClickHouse) || p.is(DialectType::Snowflake) || p.options.allow_trailing_commas;
   while (clickhouse_keyword_column(p) || !projection_ends(p)) {
@@ -657,7 +660,7 @@ Expression select_with_row_limits(Expression node, RowLimits limits, ClickHouseO
 
 // The empty record is built in a frame of its own: a temporary of it would
 // otherwise sit in parse_select's frame at every level of nesting.
-[[gnu::noinline]] Expression empty_select_node() { return Expression::make(K::Select, ast::Select{}); }
+[[gnu::noinline]] Expression empty_select_node() { return Expression::make_default<ast::Select>(K::Select); }
 
 [[gnu::noinline]] vantrel::Err<SqlError> select_expected(Parser& p) {
   return expect_token(p, T::Select).take_error();

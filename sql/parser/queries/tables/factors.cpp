@@ -41,6 +41,11 @@ Expression table_node(ast::TableRef ref, const Parser& p) {
   ref.trailing_comments = previous_token_trailing_comments(p);
   return Expression::make(K::Table, std::move(ref));
 }
+// The same for a table node whose record was filled in its own block.
+Expression finish_table_node(Expression node, const Parser& p) {
+  node.as<ast::TableRef>().trailing_comments = previous_token_trailing_comments(p);
+  return node;
+}
 
 ast::Identifier bare(std::string text) { return bare_identifier(std::move(text)); }
 
@@ -188,7 +193,9 @@ void take_dot(Parser& p, const NamePart& part) {
     VANTREL_ASSIGN_OR_RETURN(ast::TableRef ref, parse_qualified_name(p));
     return Expression::make(K::Table, std::move(ref));
   }
-  ast::TableRef ref;
+  // The record is filled where it stays; a table function drops the block.
+  Expression node = Expression::make_default<ast::TableRef>(K::Table);
+  ast::TableRef& ref = node.as<ast::TableRef>();
   // Comments before the name (the FROM list has already taken those of its
   // items; a joined table keeps its own here).
   ref.leading_comments = token_comments(p, p.tokens[p.cursor]).vec();
@@ -197,13 +204,13 @@ void take_dot(Parser& p, const NamePart& part) {
   if (!dot_after(p, first)) {
     take_wildcard_suffix(p, first.id);
     ref.name = std::move(first.id);
-    return table_node(std::move(ref), p);
+    return finish_table_node(std::move(node), p);
   }
   take_dot(p, first);
   if (p.is(DialectType::BigQuery) && p.eat(T::Star)) {
     ref.schema = std::move(first.id);
     ref.name = bare("*");
-    return table_node(std::move(ref), p);
+    return finish_table_node(std::move(node), p);
   }
   if (p.eat(T::Dot)) {
     VANTREL_ASSIGN_OR_RETURN(NamePart third, read_name_part(p));
@@ -211,7 +218,7 @@ void take_dot(Parser& p, const NamePart& part) {
     ref.catalog = std::move(first.id);
     ref.schema = bare("");
     ref.name = std::move(third.id);
-    return table_node(std::move(ref), p);
+    return finish_table_node(std::move(node), p);
   }
   VANTREL_ASSIGN_OR_RETURN(NamePart second, read_name_part(p));
   if (!second.dot_taken && p.check(T::LParen))
@@ -220,14 +227,14 @@ void take_dot(Parser& p, const NamePart& part) {
     take_wildcard_suffix(p, second.id);
     ref.schema = std::move(first.id);
     ref.name = std::move(second.id);
-    return table_node(std::move(ref), p);
+    return finish_table_node(std::move(node), p);
   }
   take_dot(p, second);
   if (p.is(DialectType::BigQuery) && p.eat(T::Star)) {
     ref.catalog = std::move(first.id);
     ref.schema = std::move(second.id);
     ref.name = bare("*");
-    return table_node(std::move(ref), p);
+    return finish_table_node(std::move(node), p);
   }
   VANTREL_ASSIGN_OR_RETURN(NamePart third, read_name_part(p));
   if (!third.dot_taken && p.check(T::LParen))
@@ -239,13 +246,13 @@ void take_dot(Parser& p, const NamePart& part) {
     ref.catalog = bare(first.id.name + "." + second.id.name);
     ref.schema = std::move(third.id);
     ref.name = std::move(fourth.id);
-    return table_node(std::move(ref), p);
+    return finish_table_node(std::move(node), p);
   }
   take_wildcard_suffix(p, third.id);
   ref.catalog = std::move(first.id);
   ref.schema = std::move(second.id);
   ref.name = std::move(third.id);
-  return table_node(std::move(ref), p);
+  return finish_table_node(std::move(node), p);
 }
 
 // 'file.csv' / $$...$$ as a table name.
