@@ -1,7 +1,6 @@
 #include "sql/core/tokenize.h"
 
 #include "sql/core/guard.h"
-#include "sql/tokens/source_loan.h"
 
 namespace varilex {
 
@@ -21,14 +20,20 @@ vantrel::Result<std::vector<OwnedToken>, SqlError> tokenize_sql(const Dialect& d
   return tokenize_owned(*settings, sql);
 }
 
-vantrel::Result<GuardedTokens, SqlError> tokenize_guarded(const Dialect& dialect, std::string_view sql,
-                                                          const ComplexityGuardOptions& options) {
+namespace {
+
+// The input-size refusals, before any copy of the text is made; the tokenizer
+// would refuse a text past its size too.
+vantrel::Status<SqlError> check_guarded_input(std::string_view sql, const ComplexityGuardOptions& options) {
   VANTREL_TRY(check_input_size(sql, options));
-  // Refused before the copy below; the tokenizer would refuse it too.
   if (auto too_large = check_sql_text_size(sql.size())) return vantrel::make_err(std::move(*too_large));
+  return vantrel::ok_unit();
+}
+
+vantrel::Result<GuardedTokens, SqlError> tokenize_checked(const Dialect& dialect, SharedSource source,
+                                                          const ComplexityGuardOptions& options) {
   GuardedTokens out;
-  // A caller's lent text is shared, not copied (sql/tokens/source_loan.h).
-  out.source = share_or_copy(sql);
+  out.source = std::move(source);
   const auto settings = tokenizer_settings_of(dialect);
   // Over the budget the parser fails on the count before it reads a token:
   // the tokens up to the first one past the budget (whose position the
@@ -37,6 +42,20 @@ vantrel::Result<GuardedTokens, SqlError> tokenize_guarded(const Dialect& dialect
   if (options.max_tokens && *options.max_tokens < SIZE_MAX) keep = static_cast<std::size_t>(*options.max_tokens) + 1;
   VANTREL_ASSIGN_OR_RETURN(out.output, tokenize_shared(*settings, out.source, keep));
   return out;
+}
+
+}  // namespace
+
+vantrel::Result<GuardedTokens, SqlError> tokenize_guarded(const Dialect& dialect, std::string_view sql,
+                                                          const ComplexityGuardOptions& options) {
+  VANTREL_TRY(check_guarded_input(sql, options));
+  return tokenize_checked(dialect, SharedSource::copy_of(sql), options);
+}
+
+vantrel::Result<GuardedTokens, SqlError> tokenize_guarded(const Dialect& dialect, SharedSource sql,
+                                                          const ComplexityGuardOptions& options) {
+  VANTREL_TRY(check_guarded_input(sql.view(), options));
+  return tokenize_checked(dialect, std::move(sql), options);
 }
 
 }  // namespace varilex

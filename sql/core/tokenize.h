@@ -21,15 +21,19 @@ namespace varilex {
 vantrel::Result<std::vector<OwnedToken>, SqlError> tokenize_sql(const Dialect& dialect, std::string_view sql);
 
 // The front half of every guarded parse: the input-size check, one shared
-// copy of the text (or the caller's own, when it lends it: see
-// sql/tokens/source_loan.h), and the shared tokenizer with its nesting counts. The
-// token and nesting limits are checked later, by the parser; past the token
-// budget tokens are counted but not stored.
+// copy of the text (none when the caller already holds it shared), and the
+// shared tokenizer with its nesting counts. The token and nesting limits are
+// checked later, by the parser; past the token budget tokens are counted but
+// not stored.
 struct GuardedTokens {
   SharedSource source;
   TokenizeOutput output;
 };
 vantrel::Result<GuardedTokens, SqlError> tokenize_guarded(const Dialect& dialect, std::string_view sql,
+                                                          const ComplexityGuardOptions& options);
+// The same over a text the caller holds shared: its tokens slice it, with no
+// copy of their own.
+vantrel::Result<GuardedTokens, SqlError> tokenize_guarded(const Dialect& dialect, SharedSource sql,
                                                           const ComplexityGuardOptions& options);
 
 }  // namespace varilex

@@ -21,7 +21,6 @@
 #include "sql/dialects/dialect.h"
 #include "sql/dialects/dialect_type.h"
 #include "sql/parser/core/entries.h"
-#include "sql/tokens/source_loan.h"
 #include "tools/varilex/tool_io.h"
 
 namespace varilex_tool {
@@ -61,7 +60,6 @@ int cmd_parse(const std::vector<std::string_view>& args) {
   if (!type.ok()) return report(type.error());
   varilex::Dialect dialect = varilex::dialect_from_type(*type);
   const varilex::SharedSource source = read_all_stdin_shared();
-  const varilex::SourceLoan loan(source);
   const std::string_view sql = source.view();
 
   std::string out;
@@ -75,7 +73,7 @@ int cmd_parse(const std::vector<std::string_view>& args) {
     // Nothing reaches stdout before the whole input has parsed.
     std::uint64_t statements = 0, nodes = 0;
     if (!stats) out = "[";
-    auto parsed = varilex::parse_sql_each(dialect, sql, guard, [&](varilex::Expression statement, std::uint64_t n) {
+    auto parsed = varilex::parse_sql_each(dialect, source, guard, [&](varilex::Expression statement, std::uint64_t n) {
       if (!stats) {
         if (statements > 0) out += ',';
         out += varilex::expression_json(statement);

@@ -33,9 +33,8 @@ inline std::string read_all_stdin() {
   return text;
 }
 
-// Standard input as the shared text a parse's tokens slice: lent to the
-// parse (sql/tokens/source_loan.h), it is the only copy of the input held
-// while the parse runs. It is copied from memory taken straight from the
+// Standard input as the shared text a parse's tokens slice: handed to the
+// parse, it is the only copy of the input held while the parse runs. It is copied from memory taken straight from the
 // system (a mapping of the file on standard input, or pages a pipe is read
 // into) and given back at once, so that no read buffer of the input's size
 // stays with the process, as a freed heap block would.

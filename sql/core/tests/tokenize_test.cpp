@@ -6,7 +6,6 @@
 #include <string>
 
 #include "sql/core/guard.h"
-#include "sql/tokens/source_loan.h"
 
 namespace varilex {
 namespace {
@@ -64,14 +63,13 @@ TEST(TokenizeGuarded, TokensShareOneCopyOfTheText) {
   }
 }
 
-TEST(TokenizeGuarded, ALentTextIsSharedNotCopied) {
+TEST(TokenizeGuarded, ASharedTextIsSlicedNotCopied) {
   const SharedSource lent = SharedSource::copy_of("SELECT \"a b\" FROM t");
   const Dialect generic = dialect_from_type(DialectType::Generic);
   auto copied = tokenize_guarded(generic, lent.view(), ComplexityGuardOptions::unlimited());
   ASSERT_TRUE(copied.ok());
   EXPECT_FALSE(copied->source.same_text(lent));
-  SourceLoan loan(lent);
-  auto shared = tokenize_guarded(generic, lent.view(), ComplexityGuardOptions::unlimited());
+  auto shared = tokenize_guarded(generic, lent, ComplexityGuardOptions::unlimited());
   ASSERT_TRUE(shared.ok());
   EXPECT_TRUE(shared->source.same_text(lent));
   EXPECT_TRUE(shared->output.tokens.source().same_text(lent));

@@ -18,9 +18,11 @@ namespace {
 
 using T = TokenType;
 
-vantrel::Result<Parser, SqlError> guarded_parser(const Dialect& dialect, std::string_view sql,
-                                                 const ComplexityGuardOptions& options, bool trailing_commas = false) {
-  VANTREL_ASSIGN_OR_RETURN(GuardedTokens tokens, tokenize_guarded(dialect, sql, options));
+// `sql` is a view of the text or the caller's shared text.
+template <class Text>
+vantrel::Result<Parser, SqlError> guarded_parser(const Dialect& dialect, Text sql, const ComplexityGuardOptions& options,
+                                                 bool trailing_commas = false) {
+  VANTREL_ASSIGN_OR_RETURN(GuardedTokens tokens, tokenize_guarded(dialect, std::move(sql), options));
   ParserOptions po;
   po.guard_limits = options;
   po.allow_trailing_commas = trailing_commas;
@@ -78,6 +80,14 @@ vantrel::Status<SqlError> parse_sql_each(const Dialect& dialect, std::string_vie
                                          const std::optional<ComplexityGuardOptions>& options,
                                          const std::function<void(Expression, std::uint64_t)>& take) {
   VANTREL_ASSIGN_OR_RETURN(Parser p, guarded_parser(dialect, sql, effective_guard_options(options, dialect.dialect_type)));
+  return parse_statements_each(p, take);
+}
+
+vantrel::Status<SqlError> parse_sql_each(const Dialect& dialect, SharedSource sql,
+                                         const std::optional<ComplexityGuardOptions>& options,
+                                         const std::function<void(Expression, std::uint64_t)>& take) {
+  const ComplexityGuardOptions limits = effective_guard_options(options, dialect.dialect_type);
+  VANTREL_ASSIGN_OR_RETURN(Parser p, guarded_parser(dialect, std::move(sql), limits));
   return parse_statements_each(p, take);
 }
 

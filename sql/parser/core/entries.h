@@ -21,6 +21,7 @@
 namespace varilex {
 
 using Statements = std::vector<Expression>;
+class SharedSource;
 
 vantrel::Result<Statements, SqlError> parse_sql(const Dialect& dialect, std::string_view sql);
 vantrel::Result<Statements, SqlError> parse_sql_with_options(const Dialect& dialect, std::string_view sql,
@@ -32,6 +33,11 @@ vantrel::Result<Statements, SqlError> parse_sql_guarded(const Dialect& dialect, 
 // next is parsed. The guard holds over the whole input as there; on an error
 // some statements may already have been handed over.
 vantrel::Status<SqlError> parse_sql_each(const Dialect& dialect, std::string_view sql,
+                                         const std::optional<ComplexityGuardOptions>& options,
+                                         const std::function<void(Expression, std::uint64_t)>& take);
+// The same over a text the caller holds shared, which the tokens then slice
+// instead of a copy of their own.
+vantrel::Status<SqlError> parse_sql_each(const Dialect& dialect, SharedSource sql,
                                          const std::optional<ComplexityGuardOptions>& options,
                                          const std::function<void(Expression, std::uint64_t)>& take);
 vantrel::Result<Statements, SqlError> parse_sql_for_dialect_type(
