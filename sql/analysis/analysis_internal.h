@@ -199,5 +199,7 @@ std::vector<ColumnUse> collect_column_uses_root(const optimizer::QueryScope& wri
 
 // Writes a stage line to stderr when VARILEX_PROFILE_QUERY_ANALYSIS is set.
 void stage_mark(std::string_view stage);
+// Whether stage marks are written (the profiling variable is set).
+bool stage_marks_on();
 
 }  // namespace varilex::analysis

@@ -71,9 +71,10 @@ bool with_is_recursive(const Expression& statement) {
 
 }  // namespace
 
+bool stage_marks_on() { return std::getenv("VARILEX_PROFILE_QUERY_ANALYSIS") != nullptr; }
+
 void stage_mark(std::string_view stage) {
-  if (std::getenv("VARILEX_PROFILE_QUERY_ANALYSIS") == nullptr) return;
-  log_analysis_stage(stage);
+  if (stage_marks_on()) log_analysis_stage(stage);
 }
 
 vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql(std::string_view sql, QueryAnalysisOptions options,

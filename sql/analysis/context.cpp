@@ -168,9 +168,10 @@ std::optional<std::pair<bool, std::optional<bool>>> SchemaColumnFacts::find(cons
   for (auto t = it->second.rbegin(); t != it->second.rend(); ++t) {
     const auto& table = schema_->tables[*t];
     for (auto c = table.columns.rbegin(); c != table.columns.rend(); ++c) {
-      if (optimizer::ascii_lower(c->name) != column) continue;
+      // `column` is lower case: comparing without case needs no lowered copies.
+      if (!optimizer::ascii_iequals(c->name, column)) continue;
       const bool is_key = c->primary_key || std::any_of(table.primary_key.begin(), table.primary_key.end(),
-                                                        [&](const std::string& k) { return optimizer::ascii_lower(k) == column; });
+                                                        [&](const std::string& k) { return optimizer::ascii_iequals(k, column); });
       return std::make_pair(is_key, c->nullable);
     }
   }

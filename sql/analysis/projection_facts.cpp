@@ -387,7 +387,8 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
           index < filter->names_by_index.size() ? std::optional<std::string>(filter->names_by_index[index]) : name;
       if (!chosen_by || !filter->wanted.contains(optimizer::unicode_lower(*chosen_by))) continue;
     }
-    if (index % 10 == 0) stage_mark("projection_fact_" + std::to_string(index));
+    // The mark's text is built only when marks are written: this loop is hot.
+    if (index % 10 == 0 && stage_marks_on()) stage_mark("projection_fact_" + std::to_string(index));
     ProjectionFact f = builder.fact(index, name, *sources[index].item);
     if (sources[index].forced_nullable) f.nullability = Nullability::Nullable;
     if (set_operation) {

@@ -58,8 +58,6 @@ bool schema_names_quoted_column(const varilex::optimizer::ValidationSchema& sche
 QueryOutcome analyze_query_request(WorkItem item, const validation::BindingCatalog* catalog) {
   AnalysisRequest& request = item.request;
   QueryOutcome out;
-  std::optional<std::string> sql_copy;
-  if (request.with_catalog) sql_copy = request.sql;
   bool normalize = false;
   if (catalog && request.binding_schema)
     normalize = catalog->quoted_ignore_case ? has_double_quote(request.sql)
@@ -115,13 +113,13 @@ QueryOutcome analyze_query_request(WorkItem item, const validation::BindingCatal
   if (normalize && out.validation && out.validation->ok()) {
     const validation::NormalizationSettings settings{catalog->options, catalog->quoted_ignore_case,
                                                      catalog->dialect};
-    out.validation = validation::normalize_sql_identifiers(settings, *sql_copy, *request.binding_schema, nullptr);
+    out.validation = validation::normalize_sql_identifiers(settings, request.sql, *request.binding_schema, nullptr);
   }
-  if (sql_copy && dialect.ok() && out.validation && out.validation->ok()) {
+  if (catalog && dialect.ok() && out.validation && out.validation->ok()) {
     varilex::FunctionSupportCache fresh;
     varilex::FunctionSupportCache& cache = catalog ? *catalog->function_support_cache : fresh;
     validation::BindingOutcome diagnostics = validation::build_binding_diagnostics(
-        *sql_copy, dialect.value(), std::move(out.validation->value().errors), cache);
+        request.sql, dialect.value(), std::move(out.validation->value().errors), cache);
     out.validation = ValidationResult{diagnostics.valid, std::move(diagnostics.rows)};
   }
   return out;
@@ -130,8 +128,7 @@ QueryOutcome analyze_query_request(WorkItem item, const validation::BindingCatal
 // Binds each query's relations from the catalog as the request names them.
 Status<std::string> prepare_queries(std::vector<AnalysisRequest>& queries, const validation::BindingCatalog* catalog) {
   for (AnalysisRequest& q : queries) {
-    q.with_catalog = catalog != nullptr;
-    q.vantrel_diagnostics = q.with_catalog;
+    q.vantrel_diagnostics = catalog != nullptr;
     if (q.analysis_references) {
       if (!catalog) return make_err(std::string("analysis references require a native project catalog"));
       std::vector<std::pair<std::string, std::string>> pairs;

@@ -52,8 +52,6 @@ struct AnalysisRequest {
   std::optional<TextMap<std::string>> binding_aliases;
   std::optional<std::vector<AnalysisReference>> analysis_references;
   bool vantrel_diagnostics = false;
-  // Set by the compact batch, never read: whether a project catalog takes part.
-  bool with_catalog = false;
   static const json::RecordDesc& json_record();
 };
 

@@ -102,12 +102,7 @@ Result<RunOutcome, std::string> run_rule_groups(std::optional<Result<RuleOutcome
   return run;
 }
 
-std::string write_response(const EvaluateResponse& response) {
-  std::string out;
-  out.reserve(128);
-  out = serialize_evaluate_response(response);
-  return out;
-}
+std::string write_response(const EvaluateResponse& response) { return serialize_evaluate_response(response); }
 
 }  // namespace
 

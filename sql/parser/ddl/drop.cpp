@@ -56,7 +56,7 @@ ParseResult<std::optional<std::vector<ast::DataType>>> read_argument_types(Parse
 // DROP PROCEDURE and DROP FUNCTION share their shape.
 template <class Node>
 ParseResult<Expression> read_drop_routine(Parser& p, TokenType kind_token, ExpressionKind kind) {
-  VANTREL_TRY(expect_token(p, kind_token));
+  VANTREL_TRY(expect_kind(p, kind_token));
   Node d;
   d.if_exists = eat_if_exists(p);
   VANTREL_ASSIGN_OR_RETURN(d.name, parse_qualified_name(p));

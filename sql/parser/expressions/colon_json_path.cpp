@@ -114,7 +114,7 @@ ParseResult<Expression> parse_colon_json_path(Parser& p, Expression operand) {
   // guarded as the full one would be, without a stack-growth frame the
   // operand is moved through.
   if (!p.check(T::Colon)) {
-    VANTREL_TRY(enter_depth_guard(p, 1));
+    VANTREL_TRY(absent_colon_path_step(p));
     return operand;
   }
   return guarded_step(p, [&] { return parse_colon_json_path_inner(p, std::move(operand)); });

@@ -56,6 +56,9 @@ ParseResult<Expression> parse_operand_suffixes(Parser& p, Expression operand);
 // The colon JSON path after an operand (without the depth unit that
 // parse_colon_json_path adds around it).
 ParseResult<Expression> parse_colon_json_path_inner(Parser& p, Expression operand);
+// The colon path's step where no colon follows: its depth unit taken and given
+// back, as the full path would, so that limits hold the same either way.
+inline ParseResult<DepthGuard> absent_colon_path_step(Parser& p) { return enter_depth_guard(p, 1); }
 bool token_can_be_json_key(const Parser& p);
 // The right side of "->", "->>", "#>" and "#>>".
 ParseResult<Expression> parse_arrow_path_operand(Parser& p);

@@ -198,7 +198,7 @@ ParseResult<Expression> parse_operand_suffixes(Parser& p, Expression operand) {
   // be, instead of passing the operand through each reader in turn.
   if (const T next = kind_at(p); next != T::LParen && next != T::Exclamation && next != T::Colon &&
                                  next != T::DColon && !p.is(DialectType::SingleStore)) {
-    VANTREL_TRY(enter_depth_guard(p, 1));
+    VANTREL_TRY(absent_colon_path_step(p));
     return operand;
   }
   // The outer-join mark belongs to columns only; after anything else the

@@ -698,10 +698,6 @@ bool may_start_special_operand(const Parser& p, T t) {
   return parse_expression_rest(p, std::move(left));
 }
 
-// Everything after the first primary of an expression that began at
-// `start`: its suffixes, the arithmetic and bitwise levels, the predicate
-// level with the comments of the first token, the boolean levels and the
-// rest. Out of line: none of it is held while the primary nests.
 // Tokens that no level after a primary reads in any dialect: no operator,
 // predicate, assignment or ClickHouse form starts with one of them.
 bool closes_every_level(T t) {
@@ -714,6 +710,10 @@ bool closes_every_level(T t) {
   }
 }
 
+// Everything after the first primary of an expression that began at
+// `start`: its suffixes, the arithmetic and bitwise levels, the predicate
+// level with the comments of the first token, the boolean levels and the
+// rest. Out of line: none of it is held while the primary nests.
 [[gnu::noinline]] ParseResult<Expression> finish_expression(Parser& p, Expression operand, std::size_t start) {
   VANTREL_ASSIGN_OR_RETURN(operand, parse_operand_suffixes(p, std::move(operand)));
   // Most operands end at a comma, a closing parenthesis or a clause word:

@@ -20,11 +20,7 @@ bool contract_enforced(const Model& model) {
 namespace {
 
 // Empty once trimmed: nothing but Unicode white space.
-bool blank(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();)
-    if (!utf8::is_white_space(utf8::decode_at(text, pos))) return false;
-  return true;
-}
+bool blank(std::string_view text) { return utf8::trim_white_space(text).empty(); }
 
 bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> prefixes) {
   return std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) { return text.starts_with(p); });

@@ -19,21 +19,6 @@ namespace {
 constexpr std::string_view kUnitRoot = "tests/unit";
 constexpr std::string_view kScenarioRoot = "tests/scenarios";
 
-std::string_view trim_unicode(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t next = start;
-    if (!utf8::is_white_space(utf8::decode_at(text, next))) break;
-    start = next;
-  }
-  std::size_t end = start, pos = start;
-  while (pos < text.size()) {
-    bool space = utf8::is_white_space(utf8::decode_at(text, pos));
-    if (!space) end = pos;
-  }
-  return text.substr(start, end - start);
-}
-
 std::string file_stem(std::string_view path) {
   std::size_t slash = path.rfind('/');
   std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -187,7 +172,7 @@ std::optional<std::pair<std::string, std::string>> split_subject_behavior(std::s
       cut = c.size();
   if (cut == std::string_view::npos) cut = name.find("__");
   if (cut == std::string_view::npos) return std::nullopt;
-  std::string_view subject = trim_unicode(name.substr(0, cut)), behavior = trim_unicode(name.substr(cut + 2));
+  std::string_view subject = utf8::trim_white_space(name.substr(0, cut)), behavior = utf8::trim_white_space(name.substr(cut + 2));
   if (subject.empty() || behavior.empty()) return std::nullopt;
   return std::pair(std::string(subject), std::string(behavior));
 }
@@ -354,7 +339,7 @@ std::vector<Fault> evaluate_sql_test_rules(const SelectedRules& selected, const 
   }
   if (const RuleCatalogueEntry* labels = rule("VNTRTEST105")) {
     for (const SqlScenarioFact* s : scenarios) {
-      std::string_view d = s->description ? trim_unicode(*s->description) : std::string_view();
+      std::string_view d = s->description ? utf8::trim_white_space(*s->description) : std::string_view();
       std::string stem = file_stem(s->source_path);
       std::size_t sep = stem.find("__");
       std::string b = sep == std::string::npos ? std::string() : stem.substr(sep + 2);

@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "native/services/rules/project/dependencies.h"
+#include "native/services/rules/project/texts.h"
 #include "sql/support/json/value.h"
 
 namespace vantrel::rules {
 
 std::uint32_t effective_threshold(std::string_view name, const Model& model, const RulesConfig& config,
                                   const CompiledThresholdOverrides& overrides) {
-  std::uint32_t value = 1;
-  if (auto it = config.thresholds.find(name); it != config.thresholds.end()) value = it->second;
+  std::uint32_t value = threshold_or(config, name, 1);
   for (const CompiledThresholdOverride& o : overrides) {
     auto it = o.thresholds.find(name);
     if (it == o.thresholds.end()) continue;

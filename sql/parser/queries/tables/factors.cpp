@@ -37,14 +37,14 @@ void take_wildcard_suffix(Parser& p, ast::Identifier& part) {
   part.name += '*';
 }
 
-Expression table_node(ast::TableRef ref, const Parser& p) {
-  ref.trailing_comments = previous_token_trailing_comments(p);
-  return Expression::make(K::Table, std::move(ref));
-}
-// The same for a table node whose record was filled in its own block.
+// A table node whose record was filled in its own block, with the comments
+// after its last token.
 Expression finish_table_node(Expression node, const Parser& p) {
   node.as<ast::TableRef>().trailing_comments = previous_token_trailing_comments(p);
   return node;
+}
+Expression table_node(ast::TableRef ref, const Parser& p) {
+  return finish_table_node(Expression::make(K::Table, std::move(ref)), p);
 }
 
 ast::Identifier bare(std::string text) { return bare_identifier(std::move(text)); }
