@@ -104,14 +104,24 @@ bool ascii_iequals(std::string_view a, std::string_view b) noexcept {
   return true;
 }
 
+// One pass: ASCII letters are mapped as they are met; the first non-ASCII
+// byte hands the whole (original) text to ICU.
 std::string unicode_lower(std::string_view text) {
-  if (is_ascii(text)) return ascii_lower(text);
-  return icu_map(text, ucasemap_utf8ToLower);
+  std::string out(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) return icu_map(text, ucasemap_utf8ToLower);
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
 }
 
 std::string unicode_upper(std::string_view text) {
-  if (is_ascii(text)) return ascii_upper(text);
-  return icu_map(text, ucasemap_utf8ToUpper);
+  std::string out(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) return icu_map(text, ucasemap_utf8ToUpper);
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
 }
 
 bool is_plain_identifier(std::string_view name) noexcept {
@@ -165,25 +175,18 @@ bool is_delimited_text(std::string_view text) noexcept {
   return close != '\0' && text.back() == close;
 }
 
-// Case mapping of an owned name: ASCII in place, else through ICU.
-// One pass: ASCII letters are mapped as they are met; the first non-ASCII
-// byte hands the whole (original) text to ICU.
-std::string lower_owned(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) >= 0x80) return icu_map(text, ucasemap_utf8ToLower);
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// A plain name folded as the dialect folds unquoted names. MySQL compares
+// column names without regard to case, delimited or not: `MyCol`, MyCol and
+// mycol are one column. BigQuery keeps the case of table and alias names.
+std::string fold_plain_name(std::string_view name, DialectType dialect, bool is_table_part) {
+  if (dialect == DialectType::MySQL) return unicode_lower(name);
+  if (dialect == DialectType::BigQuery && is_table_part) return std::string(name);
+  switch (normalization_strategy(dialect)) {
+    case NormalizationStrategy::CaseSensitive: return std::string(name);
+    case NormalizationStrategy::UpperUnquoted:
+    case NormalizationStrategy::UpperAll: return unicode_upper(name);
+    default: return unicode_lower(name);
   }
-  return out;
-}
-
-std::string upper_owned(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) >= 0x80) return icu_map(text, ucasemap_utf8ToUpper);
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
 }
 
 }  // namespace
@@ -211,32 +214,13 @@ std::string normalize_name_for_dialect(std::string_view name, DialectType dialec
                                        bool enabled) {
   if (!enabled) return std::string(name);
   // The common case, a plain name: one string, mapped in place.
-  if (!is_delimited_text(name)) {
-    if (dialect == DialectType::MySQL) return lower_owned(name);
-    if (dialect == DialectType::BigQuery && is_table_part) return std::string(name);
-    switch (normalization_strategy(dialect)) {
-      case NormalizationStrategy::CaseSensitive: return std::string(name);
-      case NormalizationStrategy::UpperUnquoted:
-      case NormalizationStrategy::UpperAll: return upper_owned(name);
-      default: return lower_owned(name);
-    }
-  }
+  if (!is_delimited_text(name)) return fold_plain_name(name, dialect, is_table_part);
   ast::Identifier id = parse_identifier_text(name);
-  // MySQL compares column names without regard to case, delimited or not:
-  // `MyCol`, MyCol and mycol are one column.
-  if (dialect == DialectType::MySQL) return unicode_lower(id.name);
-  if (id.quoted) return apply_normalization_strategy(std::move(id), normalization_strategy(dialect)).name;
-  // A plain name folds as the dialect folds unquoted names, so that it keeps
-  // matching the same name written delimited: Oracle's "ID" is ID,
-  // ClickHouse's `MyCol` is MyCol. BigQuery keeps the case of table and
-  // alias names.
-  if (dialect == DialectType::BigQuery && is_table_part) return std::move(id.name);
-  switch (normalization_strategy(dialect)) {
-    case NormalizationStrategy::CaseSensitive: return std::move(id.name);
-    case NormalizationStrategy::UpperUnquoted:
-    case NormalizationStrategy::UpperAll: return unicode_upper(id.name);
-    default: return unicode_lower(id.name);
-  }
+  if (id.quoted && dialect != DialectType::MySQL)
+    return apply_normalization_strategy(std::move(id), normalization_strategy(dialect)).name;
+  // A plain name keeps matching the same name written delimited: Oracle's
+  // "ID" is ID, ClickHouse's `MyCol` is MyCol.
+  return fold_plain_name(id.name, dialect, is_table_part);
 }
 
 bool names_equal_for_dialect(std::string_view a, std::string_view b, DialectType dialect, bool is_table_part) {
