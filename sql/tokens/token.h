@@ -232,7 +232,9 @@ class TokenStore {
   TokenStore(TokenStore&& other) noexcept { swap(other); }
   TokenStore& operator=(const TokenStore&) = delete;
   TokenStore& operator=(TokenStore&&) = delete;
-  ~TokenStore() { ::operator delete(begin_); }
+  ~TokenStore() {
+    if (begin_) ::operator delete(begin_);
+  }
   void swap(TokenStore& other) noexcept {
     std::swap(begin_, other.begin_);
     std::swap(end_, other.end_);
