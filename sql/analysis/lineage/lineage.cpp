@@ -443,7 +443,9 @@ struct Tracer {
     LineageNode n;
     if (!target.is_ordinal) n.name = target.name;
     else n.name = projection_output_name(proj).value_or("?");
-    n.expression = proj;
+    // A projection synthesised for this step lives no longer than the step.
+    if (synthesized && &proj == &*synthesized) n.own_expression = proj;
+    else n.expression_in_tree = &proj;
     n.source_name = source_name;
     n.reference_node_name = reference_name;
     n.kind = kind_for_names(scope, scope.kind, source_name, reference_name);
@@ -462,8 +464,8 @@ struct Tracer {
         child.name = key + ".*";
         ast::Star star;
         star.table = qualifier;
-        child.expression = Expression::make(K::Star, std::move(star));
-        if (s.expression) child.source = *s.expression;
+        child.own_expression = Expression::make(K::Star, std::move(star));
+        child.source_in_tree = s.expression;
         fill_source_names(child, key, s);
         NodeIndex c = add(std::move(child));
         at(self).downstream.push_back(c);
@@ -761,10 +763,10 @@ struct Tracer {
     LineageNode n;
     const std::string prefix = recorded_source_name(s).value_or(given);
     n.name = prefix + "." + column;
-    n.expression = make_column(column, prefix);
+    n.own_expression = make_column(column, prefix);
     if (s.kind == optimizer::SourceKind::TableFunction)
-      if (auto type = virtual_column_type(s, column)) ast::set_inferred_type(n.expression, std::move(*type));
-    if (s.expression) n.source = *s.expression;
+      if (auto type = virtual_column_type(s, column)) ast::set_inferred_type(n.own_expression, std::move(*type));
+    n.source_in_tree = s.expression;
     fill_source_names(n, given, s);
     return add(std::move(n));
   }
@@ -1001,8 +1003,8 @@ struct Tracer {
           return;
         }
         LineageNode step;
-        step.expression = input.as<ast::Subquery>().this_;
-        step.source = step.expression;
+        step.expression_in_tree = &input.as<ast::Subquery>().this_;
+        step.source_in_tree = step.expression_in_tree;
         step.name = ref.column;
         NodeIndex n = add(std::move(step));
         trace_qualified(n, *c, ref.table->name, ref.column, ref.column, ancestors, depth + 1);
@@ -1050,10 +1052,10 @@ struct Tracer {
   void leaf(NodeIndex node, const std::string& qualifier, const std::string& column) {
     LineageNode n;
     n.name = qualifier + "." + column;
-    n.expression = make_column(column, qualifier);
+    n.own_expression = make_column(column, qualifier);
     ast::TableRef t;
     t.name.name = qualifier;
-    n.source = Expression::make(K::Table, std::move(t));
+    n.own_source = Expression::make(K::Table, std::move(t));
     n.source_name = qualifier;
     n.kind = SourceKind::Unknown;
     NodeIndex i = add(std::move(n));
@@ -1085,8 +1087,9 @@ struct Tracer {
     }
     LineageNode n;
     n.name = column;
-    n.expression = make_column(column, std::nullopt);
-    n.source = at(node).source;
+    n.own_expression = make_column(column, std::nullopt);
+    n.source_in_tree = at(node).source_in_tree;
+    if (n.source_in_tree == nullptr) n.own_source = at(node).own_source;
     n.kind = SourceKind::Unknown;
     NodeIndex i = add(std::move(n));
     at(node).downstream.push_back(i);
@@ -1120,8 +1123,8 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
   Tracer t{*this};
   LineageNode start;
   start.name = column;
-  start.expression = make_column(column, source);
-  start.source = start.expression;
+  start.own_expression = make_column(column, source);
+  start.own_source = start.own_expression;
   NodeIndex n = t.add(std::move(start));
   std::vector<ScopeIndex> visible = scopes_.at(at).cte_children;
   for (ScopeIndex c : enclosing_ctes(at)) visible.push_back(c);
@@ -1147,7 +1150,7 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
     // the way there.
     if (!n.downstream.empty()) continue;
     ProjectionSource s;
-    const Expression& e = n.expression;
+    const Expression& e = n.expression();
     if (e.is(K::Star)) {
       s.column = "*";
       s.unqualified = true;
@@ -1160,7 +1163,7 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
     if (!n.source_name.empty()) s.source_name = n.source_name;
     s.source_alias = n.source_alias;
     s.source_kind = n.kind;
-    const Expression& src = strip_paren(n.source);
+    const Expression& src = strip_paren(n.source());
     if (src.is(K::Table) && n.kind != SourceKind::Unknown) s.table = table_qualified_name(src);
     else if (e.is(K::Column) && e.as<ast::Column>().table) s.table = e.as<ast::Column>().table->name;
     // A qualifier that names no source is as unknown as a name without one.
@@ -1175,7 +1178,7 @@ void LineageContext::tree_expressions(NodeIndex root, std::vector<const Expressi
   while (!stack.empty()) {
     const LineageNode& n = nodes_.at(stack.back());
     stack.pop_back();
-    out.push_back(&n.expression);
+    out.push_back(&n.expression());
     for (auto it = n.downstream.rbegin(); it != n.downstream.rend(); ++it) stack.push_back(*it);
   }
 }

@@ -38,9 +38,15 @@ using ScopeIndex = std::uint32_t;
 struct LineageNode {
   // What defines the column at this step (the projection, a star, a column
   // of a source) and what it is read from (the source's node; Null when the
-  // step has none).
-  Expression expression;
-  Expression source;
+  // step has none). Both are read in place where they are part of the
+  // traced scopes' tree, which outlives the context; a node the trace builds
+  // itself is held here.
+  const Expression& expression() const { return expression_in_tree != nullptr ? *expression_in_tree : own_expression; }
+  const Expression& source() const { return source_in_tree != nullptr ? *source_in_tree : own_source; }
+  Expression own_expression;
+  Expression own_source;
+  const Expression* expression_in_tree = nullptr;
+  const Expression* source_in_tree = nullptr;
   std::string name;
   std::vector<NodeIndex> downstream;
   std::string source_name;
