@@ -366,11 +366,29 @@ struct Tracer {
   std::string visited_key(const std::string& scope_name, const std::string& source_name,
                           const std::string& reference_name, const std::vector<ScopeIndex>& ctes,
                           const LineageTarget& target, ScopeIndex si) {
-    std::string key = scope_name + '\x1f' + source_name + '\x1f' + reference_name + '\x1f';
-    for (ScopeIndex c : ctes) key += std::to_string(c) + ",";
+    std::string key;
+    key.reserve(scope_name.size() + source_name.size() + reference_name.size() + target.name.size() +
+                4 * ctes.size() + 32);
+    key += scope_name;
     key += '\x1f';
-    key += target.is_ordinal ? "#" + std::to_string(target.ordinal) : "=" + target.name;
-    key += '\x1f' + std::to_string(si);
+    key += source_name;
+    key += '\x1f';
+    key += reference_name;
+    key += '\x1f';
+    for (ScopeIndex c : ctes) {
+      key += std::to_string(c);
+      key += ',';
+    }
+    key += '\x1f';
+    if (target.is_ordinal) {
+      key += '#';
+      key += std::to_string(target.ordinal);
+    } else {
+      key += '=';
+      key += target.name;
+    }
+    key += '\x1f';
+    key += std::to_string(si);
     return key;
   }
 
