@@ -491,39 +491,42 @@ struct Tracer {
       return self;
     }
 
-    // Subqueries the projection holds: their first output column.
-    std::unordered_set<const Expression*> seen;
-    optimizer::ExpressionWalk walk(proj, false);
-    while (const Expression* e = walk.next()) {
-      const Expression* q = nullptr;
-      switch (e->kind()) {
-        case K::Subquery:
-          if (!e->as<ast::Subquery>().alias) q = &e->as<ast::Subquery>().this_;
+    // Subqueries the projection holds: their first output column. A scope
+    // with no subquery scopes has none to trace.
+    if (!entry.subquery_children.empty()) {
+      std::unordered_set<const Expression*> seen;
+      optimizer::ExpressionWalk walk(proj, false);
+      while (const Expression* e = walk.next()) {
+        const Expression* q = nullptr;
+        switch (e->kind()) {
+          case K::Subquery:
+            if (!e->as<ast::Subquery>().alias) q = &e->as<ast::Subquery>().this_;
+            break;
+          case K::In:
+            if (e->as<ast::In>().query) q = &*e->as<ast::In>().query;
+            break;
+          case K::Exists:
+            q = &e->as<ast::Exists>().this_;
+            break;
+          case K::Any:
+          case K::All:
+            q = &e->as<ast::QuantifiedExpr>().subquery;
+            break;
+          default:
+            break;
+        }
+        if (q == nullptr) continue;
+        while (q->is(K::Subquery) && !q->as<ast::Subquery>().alias) q = &q->as<ast::Subquery>().this_;
+        if (!seen.insert(q).second) continue;
+        for (ScopeIndex c : entry.subquery_children) {
+          const Expression& candidate = unwrap_query(*scope_of(c).expression);
+          if (!(candidate == *q)) continue;
+          const std::size_t mark = cx.nodes_.size();
+          auto sub = trace(LineageTarget::by_ordinal(0), c, at(self).name, "", "", child_ctes, depth + 1);
+          if (sub.ok()) at(self).downstream.push_back(*sub);
+          else cx.truncate_nodes(mark);
           break;
-        case K::In:
-          if (e->as<ast::In>().query) q = &*e->as<ast::In>().query;
-          break;
-        case K::Exists:
-          q = &e->as<ast::Exists>().this_;
-          break;
-        case K::Any:
-        case K::All:
-          q = &e->as<ast::QuantifiedExpr>().subquery;
-          break;
-        default:
-          break;
-      }
-      if (q == nullptr) continue;
-      while (q->is(K::Subquery) && !q->as<ast::Subquery>().alias) q = &q->as<ast::Subquery>().this_;
-      if (!seen.insert(q).second) continue;
-      for (ScopeIndex c : entry.subquery_children) {
-        const Expression& candidate = unwrap_query(*scope_of(c).expression);
-        if (!(candidate == *q)) continue;
-        const std::size_t mark = cx.nodes_.size();
-        auto sub = trace(LineageTarget::by_ordinal(0), c, at(self).name, "", "", child_ctes, depth + 1);
-        if (sub.ok()) at(self).downstream.push_back(*sub);
-        else cx.truncate_nodes(mark);
-        break;
+        }
       }
     }
 
