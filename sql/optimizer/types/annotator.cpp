@@ -5,6 +5,7 @@
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/set_operations.h"
+#include "sql/optimizer/types/scope_schema.h"
 #include "sql/optimizer/types/statement_annotation.h"
 #include "sql/optimizer/types/type_tables.h"
 #include "sql/optimizer/types/typing_modes.h"
@@ -110,8 +111,15 @@ TypeResult TypeAnnotator::list_common_type(const std::vector<const Expression*>&
 TypeResult TypeAnnotator::column_type(const Expression& e) {
   if (schema == nullptr) return std::nullopt;
   const auto& c = e.as<ast::Column>();
-  std::string table = c.table ? render_identifier(*c.table) : std::string();
-  auto t = schema->schema_column_type(table, render_identifier(c.name));
+  // A plain name is its own rendering: only a quoted one is built.
+  std::string table_text, column_text;
+  std::string_view table = !c.table ? std::string_view()
+                           : c.table->quoted ? std::string_view(table_text = render_identifier(*c.table))
+                                             : std::string_view(c.table->name);
+  std::string_view column =
+      c.name.quoted ? std::string_view(column_text = render_identifier(c.name)) : std::string_view(c.name.name);
+  if (const auto* scope = dynamic_cast<const ScopeSchema*>(schema)) return scope->find_column_type(table, column);
+  auto t = schema->schema_column_type(table, column);
   if (!t.ok()) return std::nullopt;
   return std::move(t).value();
 }
