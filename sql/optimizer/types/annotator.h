@@ -32,7 +32,8 @@ class TypeAnnotator {
   DialectType dialect;
   bool unknown_function_seen = false;
 
-  TypeResult type_of(const Expression& e);
+  // The memoized type: valid until forget(), and while this annotator lives.
+  const TypeResult& type_of(const Expression& e);
   TypeResult generic_type_of(const Expression& e);
   // Forgets memoized types (the tree below was changed).
   void forget() { memo_.clear(); }

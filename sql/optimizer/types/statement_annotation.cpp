@@ -575,11 +575,19 @@ void annotate_subtree(TypeAnnotator& annotator, Expression& node) {
       else
         slot.reset();
     } else {
-      std::vector<Expression*> children;
-      subtree_children(node, children);
-      for (Expression* child : children) annotate_subtree(annotator, *child);
+      // The children of every level wait on one stack per thread: each
+      // level pushes its own above the ones still waiting and takes them
+      // back off when done, so no level allocates a list of its own.
+      thread_local std::vector<Expression*> waiting;
+      struct Level {
+        std::size_t start = waiting.size();
+        ~Level() { waiting.resize(start); }
+      } level;
+      subtree_children(node, waiting);
+      const std::size_t end = waiting.size();
+      for (std::size_t i = level.start; i < end; ++i) annotate_subtree(annotator, *waiting[i]);
     }
-    if (auto t = annotator.type_of(node)) ast::set_inferred_type(node, std::move(*t));
+    if (const TypeResult& t = annotator.type_of(node)) ast::set_inferred_type(node, *t);
   });
 }
 
