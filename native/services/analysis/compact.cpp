@@ -75,7 +75,7 @@ QueryOutcome analyze_query_request(WorkItem item, const validation::BindingCatal
       analysis = make_err(dialect.error());
     } else {
       varilex::analysis::QueryAnalysisOptions options;
-      options.shared_schema = request.schema.get();
+      options.shared_schema = request.schema;
       options.dialect = dialect.value();
       varilex::validation::SchemaValidationOptions checks;
       if (request.binding_options) {

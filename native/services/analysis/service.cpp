@@ -58,7 +58,7 @@ Result<QueryAnalysis, std::string> run_request_analysis(const AnalysisRequest& r
   auto dialect = validation::resolve_dialect(request.dialect);
   if (!dialect.ok()) return make_err(std::move(dialect.error()));
   varilex::analysis::QueryAnalysisOptions options;
-  options.shared_schema = request.schema.get();
+  options.shared_schema = request.schema;
   options.dialect = dialect.value();
   auto analysis = varilex::analysis::analyze_query_sql(request.sql, std::move(options), mode);
   if (!analysis.ok()) return make_err(varilex::to_string(analysis.error()));

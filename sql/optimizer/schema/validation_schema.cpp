@@ -130,20 +130,42 @@ bool same_namespace_input(const ValidationSchema& a, const ValidationSchema& b) 
   return true;
 }
 
+// The previous call on this thread: its schema (a copy, or the caller's
+// shared one) and what was built from it.
+struct LastNamespace {
+  DialectType dialect;
+  std::shared_ptr<const ValidationSchema> schema;
+  std::shared_ptr<const NamespaceSchema> built;
+};
+thread_local std::optional<LastNamespace> last_namespace;
+
+// `owner` is the caller's shared schema, or null to keep a copy of `schema`.
+std::shared_ptr<const NamespaceSchema> namespace_for(const ValidationSchema& schema,
+                                                     const std::shared_ptr<const ValidationSchema>& owner,
+                                                     DialectType dialect) {
+  auto& last = last_namespace;
+  if (last && last->dialect == dialect &&
+      ((owner && last->schema == owner) || same_namespace_input(*last->schema, schema))) {
+    // The same contents under a new owner: keep the owner, so that its next
+    // call is told by identity.
+    if (owner) last->schema = owner;
+    return last->built;
+  }
+  auto built = std::make_shared<const NamespaceSchema>(build_namespace_schema(schema, dialect));
+  last.reset();
+  last.emplace(LastNamespace{dialect, owner ? owner : std::make_shared<const ValidationSchema>(schema), built});
+  return built;
+}
+
 }  // namespace
 
 std::shared_ptr<const NamespaceSchema> shared_namespace_schema(const ValidationSchema& schema, DialectType dialect) {
-  struct Last {
-    DialectType dialect;
-    ValidationSchema schema;
-    std::shared_ptr<const NamespaceSchema> built;
-  };
-  thread_local std::optional<Last> last;
-  if (last && last->dialect == dialect && same_namespace_input(last->schema, schema)) return last->built;
-  auto built = std::make_shared<const NamespaceSchema>(build_namespace_schema(schema, dialect));
-  last.reset();
-  last.emplace(Last{dialect, schema, built});
-  return built;
+  return namespace_for(schema, nullptr, dialect);
+}
+
+std::shared_ptr<const NamespaceSchema> shared_namespace_schema(const std::shared_ptr<const ValidationSchema>& schema,
+                                                               DialectType dialect) {
+  return namespace_for(*schema, schema, dialect);
 }
 
 }  // namespace varilex::optimizer

@@ -224,6 +224,35 @@ TEST(ValidationSchema, ReadsAndBuilds) {
   EXPECT_FALSE(read_validation_schema(R"({})").ok());
 }
 
+// A batch hands every query its one parsed schema: the built schema is
+// reused for the same owner, and for equal contents under another owner or
+// by reference; other contents or another dialect build it again.
+TEST(ValidationSchema, SharedNamespaceSchemaByOwnerAndContents) {
+  auto read = [](const char* json) {
+    return std::make_shared<const ValidationSchema>(read_validation_schema(json).value());
+  };
+  auto a = read(R"({"tables":[{"name":"t","columns":[{"name":"a","type":"INT"}]}]})");
+  auto equal = read(R"({"tables":[{"name":"t","columns":[{"name":"a","type":"INT"}]}]})");
+  auto other = read(R"({"tables":[{"name":"t","columns":[{"name":"a","type":"DATE"}]}]})");
+  auto first = shared_namespace_schema(a, D::DuckDB);
+  EXPECT_EQ(first->schema_column_type("t", "a")->tag(), ast::DataType::Tag::Int);
+  EXPECT_EQ(shared_namespace_schema(a, D::DuckDB), first);
+  EXPECT_EQ(shared_namespace_schema(equal, D::DuckDB), first);
+  EXPECT_EQ(shared_namespace_schema(*a, D::DuckDB), first);
+  auto changed = shared_namespace_schema(other, D::DuckDB);
+  EXPECT_NE(changed, first);
+  EXPECT_EQ(changed->schema_column_type("t", "a")->tag(), ast::DataType::Tag::Date);
+  EXPECT_EQ(shared_namespace_schema(other, D::DuckDB), changed);
+  auto snowflake = shared_namespace_schema(other, D::Snowflake);
+  EXPECT_NE(snowflake, changed);
+  EXPECT_EQ(snowflake->schema_dialect(), D::Snowflake);
+  // Back to the first owner: its contents differ from the last, so it is
+  // built again, equal to the first.
+  auto again = shared_namespace_schema(a, D::DuckDB);
+  EXPECT_NE(again, snowflake);
+  EXPECT_EQ(again->schema_column_type("t", "a")->tag(), ast::DataType::Tag::Int);
+}
+
 TEST(ScopeSchema, LocalTablesComeFirst) {
   NamespaceSchema base(D::DuckDB);
   ASSERT_TRUE(base.schema_add_table("cte", cols({"b"})).ok());
