@@ -23,13 +23,6 @@ using K = ExpressionKind;
 using T = ast::DataType;
 using Tag = T::Tag;
 
-const Expression* first_child(const Expression& e) {
-  thread_local std::vector<const Expression*> children;
-  children.clear();
-  append_direct_children(e, children);
-  return children.empty() ? nullptr : children.front();
-}
-
 std::vector<const Expression*> children_of(const Expression& e) {
   std::vector<const Expression*> out;
   append_direct_children(e, out);
@@ -88,12 +81,18 @@ ast::DataType literal_type(const Expression& e) {
 
 TypeAnnotator::TypeAnnotator(const SchemaLookup* s, DialectType d) : schema(s), nested_schema(s), dialect(d) {}
 
+const Expression* TypeAnnotator::first_child(const Expression& e) {
+  children_.clear();
+  append_direct_children(e, children_);
+  return children_.empty() ? nullptr : children_.front();
+}
+
 const TypeResult& TypeAnnotator::type_of(const Expression& e) {
   auto [it, fresh] = memo_.try_emplace(&e);
   // The entry stays where it is while the map grows below.
   TypeResult& slot = it->second;
   if (!fresh) return slot;
-  ++type_evaluations;
+  ++evaluations_;
   // DuckDB and PostgreSQL first ask their typing mode; it may decline.
   slot = vantrel::with_stack_growth([&]() -> TypeResult {
     if (auto mode = typing_mode(dialect))

@@ -575,14 +575,14 @@ void annotate_subtree(TypeAnnotator& annotator, Expression& node) {
       else
         slot.reset();
     } else {
-      // The children of every level wait on one stack per thread: each
-      // level pushes its own above the ones still waiting and takes them
-      // back off when done, so no level allocates a list of its own.
-      thread_local std::vector<Expression*> waiting;
+      // This level's children go above the ones still waiting and come back
+      // off when done.
+      std::vector<Expression*>& waiting = annotator.waiting_children;
       struct Level {
+        std::vector<Expression*>& waiting;
         std::size_t start = waiting.size();
         ~Level() { waiting.resize(start); }
-      } level;
+      } level{waiting};
       subtree_children(node, waiting);
       const std::size_t end = waiting.size();
       for (std::size_t i = level.start; i < end; ++i) annotate_subtree(annotator, *waiting[i]);
