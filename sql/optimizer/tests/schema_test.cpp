@@ -1,6 +1,8 @@
 // The name schema and the dialect name rules: units without SQL text.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/schema/namespace_schema.h"
@@ -251,6 +253,27 @@ TEST(ValidationSchema, SharedNamespaceSchemaByOwnerAndContents) {
   auto again = shared_namespace_schema(a, D::DuckDB);
   EXPECT_NE(again, snowflake);
   EXPECT_EQ(again->schema_column_type("t", "a")->tag(), ast::DataType::Tag::Int);
+}
+
+// The threads of a batch start together with its one schema: they share
+// one built schema, also for equal contents under another owner.
+TEST(ValidationSchema, SharedNamespaceSchemaAcrossThreads) {
+  auto read = [](const char* json) {
+    return std::make_shared<const ValidationSchema>(read_validation_schema(json).value());
+  };
+  auto batch = read(R"({"tables":[{"name":"u","columns":[{"name":"b","type":"BIGINT"}]}]})");
+  auto next_batch = read(R"({"tables":[{"name":"u","columns":[{"name":"b","type":"BIGINT"}]}]})");
+  std::shared_ptr<const NamespaceSchema> built[4];
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&, i] { built[i] = shared_namespace_schema(i < 2 ? batch : next_batch, D::Trino); });
+  for (auto& t : threads) t.join();
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(built[i], built[0]);
+  EXPECT_EQ(built[0]->schema_column_type("u", "b")->tag(), ast::DataType::Tag::BigInt);
+  std::shared_ptr<const NamespaceSchema> other_dialect;
+  std::thread([&] { other_dialect = shared_namespace_schema(batch, D::Snowflake); }).join();
+  EXPECT_NE(other_dialect, built[0]);
+  EXPECT_EQ(other_dialect->schema_dialect(), D::Snowflake);
 }
 
 TEST(ScopeSchema, LocalTablesComeFirst) {
