@@ -122,7 +122,11 @@ TypeResult TypeAnnotator::column_type(const Expression& e) {
                                              : std::string_view(c.table->name);
   std::string_view column =
       c.name.quoted ? std::string_view(column_text = render_identifier(c.name)) : std::string_view(c.name.name);
-  if (const auto* scope = dynamic_cast<const ScopeSchema*>(schema)) return scope->find_column_type(table, column);
+  if (schema != cast_schema_) {
+    cast_schema_ = schema;
+    scope_schema_ = dynamic_cast<const ScopeSchema*>(schema);
+  }
+  if (scope_schema_ != nullptr) return scope_schema_->find_column_type(table, column);
   auto t = schema->schema_column_type(table, column);
   if (!t.ok()) return std::nullopt;
   return std::move(t).value();

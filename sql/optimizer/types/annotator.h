@@ -18,6 +18,8 @@
 
 namespace varilex::optimizer {
 
+class ScopeSchema;
+
 // Types computed (not taken from the memo) by the annotators of this thread,
 // counted in when each annotator ends: the deep-input tests read it to check
 // that work grows linearly.
@@ -57,6 +59,9 @@ class TypeAnnotator {
   const Expression* first_child(const Expression& e);
 
   std::uint64_t evaluations_ = 0;
+  // `schema` as a scope schema (null when it is not), cast once per schema.
+  const SchemaLookup* cast_schema_ = nullptr;
+  const ScopeSchema* scope_schema_ = nullptr;
   std::vector<const Expression*> children_;
   // Keyed by node address: the tree must not move while the memo lives.
   std::unordered_map<const Expression*, TypeResult> memo_;

@@ -100,6 +100,7 @@ TypeResult literal_type_for(const Expression& literal, DialectType dialect) {
 
 Columns select_output(const ast::Select& s, DialectType dialect) {
   Columns out;
+  out.reserve(s.expressions.size());
   for (const Expression& p : s.expressions) {
     OutputColumn c;
     const Expression* named = &p;
@@ -128,6 +129,7 @@ Columns select_output(const ast::Select& s, DialectType dialect) {
 
 Typed named_columns(const Columns& columns, const std::vector<ast::Identifier>& names) {
   Typed out;
+  out.reserve(columns.size());
   for (std::size_t i = 0; i < columns.size(); ++i)
     out.emplace_back(i < names.size() ? names[i].name : columns[i].name, columns[i].type);
   return out;
