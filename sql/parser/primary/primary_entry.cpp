@@ -316,10 +316,6 @@ Expression keyword_column(const OwnedToken& t) {
   return identifier_node(identifier_from_token(kw, false));
 }
 
-bool check_timestamptz_keyword(const Parser& p) {
-  return p.check(T::TimestampTz) || check_word(p, Word::Timestamptz) || check_word(p, Word::TimestampTz);
-}
-
 [[gnu::noinline]] ParseResult<Expression> parse_timestamptz_keyword(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(OwnedToken kw, advance_token(p));
   ast::DataType::Timestamp ts;

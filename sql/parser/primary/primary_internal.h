@@ -60,7 +60,13 @@ ParseResult<Expression> parse_date_keyword(Parser& p);
 ParseResult<Expression> parse_time_keyword(Parser& p);
 ParseResult<Expression> parse_interval_keyword(Parser& p);
 ParseResult<Expression> parse_timestamptz_keyword(Parser& p);
-bool check_timestamptz_keyword(const Parser& p);
+// TIMESTAMPTZ at the cursor, as its token kind or as a word. Asked before
+// nearly every operand, so it reads the token once and stays inline.
+inline bool check_timestamptz_keyword(const Parser& p) {
+  const Token* t = p.peek(0);
+  if (!t) return false;
+  return t->token_type == TokenType::TimestampTz || t->word == Word::Timestamptz || t->word == Word::TimestampTz;
+}
 ParseResult<Expression> parse_primary_by_token(Parser& p);
 ParseResult<Expression> parse_string_literal_token(Parser& p);
 ParseResult<Expression> parse_number_literal_token(Parser& p);
