@@ -227,7 +227,8 @@ bool is_blank(std::string_view s) {
 // comments before it, the others after it), and the comments the predicate
 // level left pending annotate the right operand.
 ParseResult<Expression> boolean_link(Parser& p, Expression left, Level level) {
-  std::vector<std::string> collected = previous_token_trailing_comments(p);
+  std::vector<std::string> collected;
+  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) collected = after;
   const Token& op = p.tokens[p.cursor];
   for (const auto& c : token_comments(p, op)) collected.push_back(c);
   for (const auto& c : token_trailing_comments(p, op)) collected.push_back(c);
@@ -262,7 +263,8 @@ ParseResult<Expression> additive_link(Parser& p, Expression left, K kind) {
   Expression node = Expression::make_default<ast::BinaryOp>(kind);
   auto& op = node.as<ast::BinaryOp>();
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) op.left_comments = after;
-  op.operator_comments = token_trailing_comments(p, p.tokens[p.cursor]).vec();
+  if (const CommentList& after = token_trailing_comments(p, p.tokens[p.cursor]); !after.empty())
+    op.operator_comments = after.vec();
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(op.right, arithmetic_operand(p, kAdditive));
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) op.trailing_comments = after;

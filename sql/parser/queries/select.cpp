@@ -112,7 +112,7 @@ ParseResult<AliasOutcome> implicit_alias(Parser& p, Expression item, const std::
     VANTREL_ASSIGN_OR_RETURN(a.alias, parse_identifier(p));
   }
   a.this_ = std::move(item);
-  a.pre_alias_comments = item_trailing;
+  if (!item_trailing.empty()) a.pre_alias_comments = item_trailing;
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) a.trailing_comments = after;
   return AliasOutcome{Expression::make(K::Alias, std::move(a)), true};
 }
@@ -126,11 +126,13 @@ ParseResult<AliasOutcome> explicit_alias(Parser& p, Expression item, const std::
     keyword = written.empty() ? std::string(token_text(p, as_token)) : std::move(written);
   }
   ++p.cursor;
-  const std::vector<std::string> as_comments = previous_token_trailing_comments(p);
+  // Copied only when there are any: nearly every alias has none.
+  std::vector<std::string> as_comments;
+  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) as_comments = after;
   ast::Alias a;
   a.alias_explicit_as = true;
   a.alias_keyword = std::move(keyword);
-  a.pre_alias_comments = item_trailing;
+  if (!item_trailing.empty()) a.pre_alias_comments = item_trailing;
   if (p.eat(T::LParen)) {
     // AS (x, y): column names without a relation name; a missing ")" is
     // accepted.
@@ -154,7 +156,7 @@ ParseResult<AliasOutcome> explicit_alias(Parser& p, Expression item, const std::
   } else {
     VANTREL_ASSIGN_OR_RETURN(a.alias, parse_identifier(p));
   }
-  std::vector<std::string> trailing = as_comments;
+  std::vector<std::string> trailing = std::move(as_comments);
   for (const auto& c : previous_token_trailing_comments(p)) trailing.push_back(c);
   if (!p.pending_comments.empty()) {
     for (auto& c : p.pending_comments) trailing.push_back(std::move(c));

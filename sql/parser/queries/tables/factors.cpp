@@ -40,7 +40,11 @@ void take_wildcard_suffix(Parser& p, ast::Identifier& part) {
 // A table node whose record was filled in its own block, with the comments
 // after its last token.
 Expression finish_table_node(Expression node, const Parser& p) {
-  node.as<ast::TableRef>().trailing_comments = previous_token_trailing_comments(p);
+  auto& trailing = node.as<ast::TableRef>().trailing_comments;
+  if (const auto& after = previous_token_trailing_comments(p); !after.empty())
+    trailing = after;
+  else
+    trailing.clear();
   return node;
 }
 Expression table_node(ast::TableRef ref, const Parser& p) {
@@ -198,7 +202,8 @@ void take_dot(Parser& p, const NamePart& part) {
   ast::TableRef& ref = node.as<ast::TableRef>();
   // Comments before the name (the FROM list has already taken those of its
   // items; a joined table keeps its own here).
-  ref.leading_comments = token_comments(p, p.tokens[p.cursor]).vec();
+  if (const CommentList& before = token_comments(p, p.tokens[p.cursor]); !before.empty())
+    ref.leading_comments = before.vec();
   VANTREL_ASSIGN_OR_RETURN(NamePart first, read_name_part(p));
   if (!first.dot_taken && p.check(T::LParen)) return parse_table_function(p, first.id);
   if (!dot_after(p, first)) {
