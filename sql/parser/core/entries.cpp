@@ -2,6 +2,7 @@
 #include "sql/parser/core/trailing_comma_entry.h"
 
 #include <memory>
+#include <utility>
 
 #include "sql/ast/node_ops.h"
 #include "sql/core/guard.h"
@@ -18,11 +19,10 @@ namespace {
 
 using T = TokenType;
 
-// `sql` is a view of the text or the caller's shared text.
-template <class Text>
-vantrel::Result<Parser, SqlError> guarded_parser(const Dialect& dialect, Text sql, const ComplexityGuardOptions& options,
-                                                 bool trailing_commas = false) {
-  VANTREL_ASSIGN_OR_RETURN(GuardedTokens tokens, tokenize_guarded(dialect, std::move(sql), options));
+// The parser over tokenized text, returned as a value the caller's variable
+// is built in: no Result of its own, so the parser is never moved.
+Parser parser_over(const Dialect& dialect, GuardedTokens& tokens, const ComplexityGuardOptions& options,
+                   bool trailing_commas) {
   ParserOptions po;
   po.guard_limits = options;
   po.allow_trailing_commas = trailing_commas;
@@ -30,6 +30,19 @@ vantrel::Result<Parser, SqlError> guarded_parser(const Dialect& dialect, Text sq
   auto stats = std::make_shared<const TokenNestingStats>(std::move(tokens.output.nesting));
   return new_parser_from_shared_tokens(std::move(tokens.output.tokens), std::move(stats), po,
                                        std::move(tokens.source));
+}
+
+// Tokenizes `sql` (a view of the text or the caller's shared text) and hands
+// the parser to `read`. The tokens stay in the tokenizer's result until the
+// parser takes them, and the parser stays in this frame: each is handed over
+// once.
+template <class Text, class Read>
+auto read_guarded(const Dialect& dialect, Text sql, const ComplexityGuardOptions& options, bool trailing_commas,
+                  Read&& read) -> decltype(read(std::declval<Parser&>())) {
+  auto tokens = tokenize_guarded(dialect, std::move(sql), options);
+  if (!tokens.ok()) return std::move(tokens).take_error();
+  Parser p = parser_over(dialect, tokens.value(), options, trailing_commas);
+  return read(p);
 }
 
 // The clause word a trailing comma stands before, for the strict syntax rule.
@@ -57,14 +70,12 @@ std::optional<std::string_view> trailing_comma_word(const OwnedToken* next) {
 
 vantrel::Result<Statements, SqlError> parse_sql_guarded(const Dialect& dialect, std::string_view sql,
                                                         const ComplexityGuardOptions& options) {
-  VANTREL_ASSIGN_OR_RETURN(Parser p, guarded_parser(dialect, sql, options));
-  return parse_statements(p);
+  return read_guarded(dialect, sql, options, false, [](Parser& p) { return parse_statements(p); });
 }
 
 vantrel::Result<Statements, SqlError> parse_sql_accepting_trailing_commas(const Dialect& dialect, std::string_view sql,
                                                                           const ComplexityGuardOptions& options) {
-  VANTREL_ASSIGN_OR_RETURN(Parser p, guarded_parser(dialect, sql, options, true));
-  return parse_statements(p);
+  return read_guarded(dialect, sql, options, true, [](Parser& p) { return parse_statements(p); });
 }
 
 vantrel::Result<Statements, SqlError> parse_sql(const Dialect& dialect, std::string_view sql) {
@@ -79,16 +90,16 @@ vantrel::Result<Statements, SqlError> parse_sql_with_options(const Dialect& dial
 vantrel::Status<SqlError> parse_sql_each(const Dialect& dialect, std::string_view sql,
                                          const std::optional<ComplexityGuardOptions>& options,
                                          const std::function<void(Expression, std::uint64_t)>& take) {
-  VANTREL_ASSIGN_OR_RETURN(Parser p, guarded_parser(dialect, sql, effective_guard_options(options, dialect.dialect_type)));
-  return parse_statements_each(p, take);
+  const ComplexityGuardOptions limits = effective_guard_options(options, dialect.dialect_type);
+  return read_guarded(dialect, sql, limits, false, [&](Parser& p) { return parse_statements_each(p, take); });
 }
 
 vantrel::Status<SqlError> parse_sql_each(const Dialect& dialect, SharedSource sql,
                                          const std::optional<ComplexityGuardOptions>& options,
                                          const std::function<void(Expression, std::uint64_t)>& take) {
   const ComplexityGuardOptions limits = effective_guard_options(options, dialect.dialect_type);
-  VANTREL_ASSIGN_OR_RETURN(Parser p, guarded_parser(dialect, std::move(sql), limits));
-  return parse_statements_each(p, take);
+  return read_guarded(dialect, std::move(sql), limits, false,
+                      [&](Parser& p) { return parse_statements_each(p, take); });
 }
 
 vantrel::Result<Statements, SqlError> parse_sql_for_dialect_type(
@@ -108,9 +119,10 @@ vantrel::Result<Expression, SqlError> parse_one_statement(std::string_view sql, 
 vantrel::Result<Expression, SqlError> parse_data_type_guarded(const Dialect& dialect, std::string_view sql,
                                                               const std::optional<ComplexityGuardOptions>& options) {
   ComplexityGuardOptions limits = effective_guard_options(options, dialect.dialect_type);
-  VANTREL_ASSIGN_OR_RETURN(Parser p, guarded_parser(dialect, sql, limits));
-  VANTREL_ASSIGN_OR_RETURN(ast::DataType type, parse_standalone_data_type(p));
-  return Expression::make(ExpressionKind::DataType, std::move(type));
+  return read_guarded(dialect, sql, limits, false, [](Parser& p) -> vantrel::Result<Expression, SqlError> {
+    VANTREL_ASSIGN_OR_RETURN(ast::DataType type, parse_standalone_data_type(p));
+    return Expression::make(ExpressionKind::DataType, std::move(type));
+  });
 }
 
 StrictParseOutcome parse_sql_strict(std::string_view sql, const Dialect& dialect, const StrictParseOptions& options) {
