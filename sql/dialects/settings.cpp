@@ -18,8 +18,10 @@ namespace {
 #include "sql/dialects/dialect_settings_data.inc"
 
 DialectSettings share(TokenizerSettings tokenizer, GeneratorConfig generator) {
-  return DialectSettings{std::make_shared<const TokenizerSettings>(std::move(tokenizer)),
-                         std::make_shared<const GeneratorConfig>(std::move(generator))};
+  // Shared records never change again: their scanner switches are settled.
+  auto settled = std::make_shared<TokenizerSettings>(std::move(tokenizer));
+  settle_scan_switches(*settled);
+  return DialectSettings{std::move(settled), std::make_shared<const GeneratorConfig>(std::move(generator))};
 }
 
 const OwnSettings* own_settings(DialectType type) {

@@ -154,10 +154,11 @@ class Scanner {
       : s_(text), end_(size), source_(source), st_(settings), sink_(sink) {
     for (char32_t e : st_.string_escapes)
       if (e == U'\\') backslash_escapes_ = true;
-    quotes_double_ = st_.quotes.find(std::string_view("\"")) != st_.quotes.end();
-    quotes_triple_double_ = st_.quotes.find(std::string_view("\"\"\"")) != st_.quotes.end();
-    quotes_triple_single_ = st_.quotes.find(std::string_view("'''")) != st_.quotes.end();
-    slash_comments_ = st_.comments.find(std::string_view("//")) != st_.comments.end();
+    const ScanSwitches sw = st_.scan_switches.settled ? st_.scan_switches : scan_switches_of(st_);
+    quotes_double_ = sw.quotes_double;
+    quotes_triple_double_ = sw.quotes_triple_double;
+    quotes_triple_single_ = sw.quotes_triple_single;
+    slash_comments_ = sw.slash_comments;
     for (char32_t e : st_.escape_follow_chars)
       if (e >= '1' && e <= '7') follow_octal_ = true;
     single_type_ = st_.single_tokens.ascii_values().data();

@@ -205,6 +205,20 @@ const CommentMap& default_comments() {
   return table;
 }
 
+ScanSwitches scan_switches_of(const TokenizerSettings& s) {
+  ScanSwitches out;
+  out.quotes_double = s.quotes.find(std::string_view("\"")) != s.quotes.end();
+  out.quotes_triple_double = s.quotes.find(std::string_view("\"\"\"")) != s.quotes.end();
+  out.quotes_triple_single = s.quotes.find(std::string_view("'''")) != s.quotes.end();
+  out.slash_comments = s.comments.find(std::string_view("//")) != s.comments.end();
+  return out;
+}
+
+void settle_scan_switches(TokenizerSettings& s) {
+  s.scan_switches = scan_switches_of(s);
+  s.scan_switches.settled = true;
+}
+
 TokenizerSettings default_tokenizer_settings() {
   TokenizerSettings s;
   s.string_escapes = {U'\''};

@@ -235,6 +235,34 @@ using TextMap = std::map<std::string, std::string, std::less<>>;
 // Comment start -> end (absent: to the end of the line).
 using CommentMap = std::map<std::string, std::optional<std::string>, std::less<>>;
 
+// What the scanner reads off the quote and comment maps before each run.
+// A record that no longer changes (a dialect's shared one) keeps them
+// settled, so the maps are searched once per record instead of once per
+// text. A copy or an assignment starts unsettled: a copy that is then changed
+// never reads its original's answers.
+struct ScanSwitches {
+  bool settled = false;
+  bool quotes_double = false;
+  bool quotes_triple_double = false;
+  bool quotes_triple_single = false;
+  bool slash_comments = false;
+
+  ScanSwitches() = default;
+  ScanSwitches(const ScanSwitches& o) noexcept
+      : quotes_double(o.quotes_double),
+        quotes_triple_double(o.quotes_triple_double),
+        quotes_triple_single(o.quotes_triple_single),
+        slash_comments(o.slash_comments) {}
+  ScanSwitches& operator=(const ScanSwitches& o) noexcept {
+    settled = false;
+    quotes_double = o.quotes_double;
+    quotes_triple_double = o.quotes_triple_double;
+    quotes_triple_single = o.quotes_triple_single;
+    slash_comments = o.slash_comments;
+    return *this;
+  }
+};
+
 struct TokenizerSettings {
   // Escape characters of string literals; only the backslash's presence matters.
   std::vector<char32_t> string_escapes;
@@ -263,7 +291,14 @@ struct TokenizerSettings {
   bool strip_number_underscores = false;
   bool escape_quote_lookahead = false;
   bool allow_unterminated_strings = false;
+  // Set by settle_scan_switches only.
+  ScanSwitches scan_switches;
 };
+
+// The switches as the maps of `s` give them now (never settled).
+ScanSwitches scan_switches_of(const TokenizerSettings& s);
+// Settles the switches of a record that will not change again.
+void settle_scan_switches(TokenizerSettings& s);
 
 // The default record: copies of the process-wide default maps, the single
 // quote as the only string escape, and the default switches.

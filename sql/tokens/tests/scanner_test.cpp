@@ -351,5 +351,41 @@ TEST(ScannerTest, SwitchesOfCustomSettings) {
   expect_tokens(dq_string, "\"a\"", {{T::QuotedIdentifier, "a"}});
 }
 
+// A record's settled switches answer for it alone: a copy that is changed
+// afterwards reads its own maps.
+TEST(ScannerTest, SettledSwitchesStayWithTheirRecord) {
+  TokenizerSettings slash = default_tokenizer_settings();
+  slash.comments.emplace("//", std::nullopt);
+  settle_scan_switches(slash);
+  EXPECT_TRUE(slash.scan_switches.settled);
+  EXPECT_TRUE(slash.scan_switches.slash_comments);
+  expect_tokens(slash, "a // b\nc", {{T::Var, "a"}, {T::Var, "c"}});
+
+  TokenizerSettings changed = slash;
+  EXPECT_FALSE(changed.scan_switches.settled);
+  changed.comments.erase("//");
+  EXPECT_EQ(describe(owned_ok(changed, "a // b\nc")),
+            describe(owned_ok(default_tokenizer_settings(), "a // b\nc")));
+
+  TokenizerSettings assigned = default_tokenizer_settings();
+  assigned = slash;
+  EXPECT_FALSE(assigned.scan_switches.settled);
+  expect_tokens(assigned, "a // b\nc", {{T::Var, "a"}, {T::Var, "c"}});
+}
+
+// Every dialect's shared record is settled, with the switches its maps give.
+TEST(ScannerTest, DialectRecordsAreSettled) {
+  for (DialectType d : {DialectType::Generic, DialectType::MySQL, DialectType::ClickHouse, DialectType::Snowflake,
+                        DialectType::BigQuery}) {
+    const TokenizerSettings& s = settings_of(d);
+    const ScanSwitches now = scan_switches_of(s);
+    EXPECT_TRUE(s.scan_switches.settled);
+    EXPECT_EQ(s.scan_switches.quotes_double, now.quotes_double);
+    EXPECT_EQ(s.scan_switches.quotes_triple_double, now.quotes_triple_double);
+    EXPECT_EQ(s.scan_switches.quotes_triple_single, now.quotes_triple_single);
+    EXPECT_EQ(s.scan_switches.slash_comments, now.slash_comments);
+  }
+}
+
 }  // namespace
 }  // namespace varilex
