@@ -278,6 +278,10 @@ struct Collector {
       }
     }
     NodeIndex node = lineage.trace_source_column(x.at, source, column);
+    // The trace's start only names the column read (no position of its
+    // own): its one step is what the sources and the uncertainty come from,
+    // and that step is shared by every trace that reached it.
+    if (const LineageNode& start = lineage.node(node); start.downstream.size() == 1) node = start.downstream.front();
     auto refs = from_lineage(lineage, node, span, unqualified);
     if (table && refs.size() == 1 && refs.front().source.column == column) {
       std::vector<ProjectionSource> found;
