@@ -36,19 +36,15 @@ struct Context {
 ExprResult qualify_scope(Expression e, const Context& ctx, const SourceMap& ctes,
                          const std::vector<const QueryScope*>& outer);
 
-// Every outermost query inside `e` is qualified as a query of its own.
-ExprResult qualify_queries_in(Expression e, const Context& ctx, const SourceMap& ctes,
-                              const std::vector<const QueryScope*>& outer) {
-  return scope_transform<ResolverError>(std::move(e), [&](Expression n) -> ExprResult {
-    if (!is_query(n)) return n;
-    return qualify_scope(std::move(n), ctx, ctes, outer);
-  });
-}
-
+// Every outermost query inside `slot` is qualified as a query of its own,
+// in its place.
 vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SourceMap& ctes,
                                                 const std::vector<const QueryScope*>& outer) {
-  VANTREL_ASSIGN_OR_RETURN(slot, qualify_queries_in(slot.take(), ctx, ctes, outer));
-  return vantrel::ok_unit();
+  return scope_rewrite_in_place<ResolverError>(slot, [&](Expression& n) -> vantrel::Status<ResolverError> {
+    if (!is_query(n)) return vantrel::ok_unit();
+    VANTREL_ASSIGN_OR_RETURN(n, qualify_scope(n.take(), ctx, ctes, outer));
+    return vantrel::ok_unit();
+  });
 }
 
 const Expression& strip_paren_alias(const Expression& e) {
@@ -119,10 +115,11 @@ vantrel::Status<ResolverError> for_each_clause(ast::Select& s, bool with_joins, 
   return vantrel::ok_unit();
 }
 
+// `per_node`: Expression& -> vantrel::Status<ResolverError>, which may
+// replace the node in its slot.
 template <class F>
 vantrel::Status<ResolverError> transform_clause(Expression& clause, F&& per_node) {
-  VANTREL_ASSIGN_OR_RETURN(clause, scope_transform<ResolverError>(clause.take(), per_node));
-  return vantrel::ok_unit();
+  return scope_rewrite_in_place<ResolverError>(clause, per_node);
 }
 
 struct AliasTarget {
@@ -162,9 +159,9 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r) {
     return Expression::make(K::Paren, ast::Paren{Expression(target), {}});
   };
   auto anywhere = [&](Expression& clause) {
-    return transform_clause(clause, [&](Expression n) -> ExprResult {
-      if (auto e = replacement(n, false, true)) return std::move(*e);
-      return n;
+    return transform_clause(clause, [&](Expression& n) -> vantrel::Status<ResolverError> {
+      if (auto e = replacement(n, false, true)) n = std::move(*e);
+      return vantrel::ok_unit();
     });
   };
   auto standing_alone = [&](Expression& clause, bool position_mode, bool prefer_source) {
@@ -200,16 +197,17 @@ bool names_source(const QueryScope& scope, std::string_view qualifier) {
 
 // x.f where x is no source but a (struct) column of one: t.x.f.
 vantrel::Status<ResolverError> convert_struct_fields(ast::Select& s, const QueryScope& scope, Resolver& r) {
-  auto convert = [&](Expression n) -> ExprResult {
-    if (!n.is(K::Column) || !n.as<ast::Column>().table) return n;
+  auto convert = [&](Expression& n) -> vantrel::Status<ResolverError> {
+    if (!n.is(K::Column) || !n.as<ast::Column>().table) return vantrel::ok_unit();
     const auto& c = n.as<ast::Column>();
-    if (names_source(scope, c.table->name) || r.is_extra_source(render_identifier(*c.table))) return n;
+    if (names_source(scope, c.table->name) || r.is_extra_source(render_identifier(*c.table))) return vantrel::ok_unit();
     auto source = r.resolve_column_source(render_identifier(*c.table));
-    if (!source || source->empty()) return n;
+    if (!source || source->empty()) return vantrel::ok_unit();
     ast::DotAccess dot;
     dot.this_ = column_node(*c.table, source_identifier(r, *source));
     dot.field = c.name;
-    return Expression::make(K::Dot, std::move(dot));
+    n = Expression::make(K::Dot, std::move(dot));
+    return vantrel::ok_unit();
   };
   return for_each_clause(s, true, [&](Expression& clause) { return transform_clause(clause, convert); });
 }
@@ -227,24 +225,24 @@ vantrel::Status<ResolverError> qualify_column_refs(ast::Select& s, const QuerySc
                                                    const Context& ctx) {
   const bool partial = ctx.options.allow_partial_qualification;
   std::optional<ResolverError> failure;
-  auto qualify = [&](Expression n) -> ExprResult {
-    if (failure || !n.is(K::Column)) return n;
+  auto qualify = [&](Expression& n) -> vantrel::Status<ResolverError> {
+    if (failure || !n.is(K::Column)) return vantrel::ok_unit();
     auto& c = n.as<ast::Column>();
     const std::string& name = c.name.name;
-    if (name == "*") return n;
+    if (name == "*") return vantrel::ok_unit();
     // Names are matched as written: a quoted name keeps its delimiters so
     // that the dialect's rule for quoted names applies.
     const std::string text = render_identifier(c.name);
     if (!c.table) {
       if (r.is_ambiguous(text)) {
         if (!partial) failure = ResolverError{ResolverError::Kind::AmbiguousColumn, name};
-        return n;
+        return vantrel::ok_unit();
       }
       // An unaliased derived table inside an expression has no name to
       // qualify with.
       if (auto source = r.resolve_column_source(text); source && !source->empty()) {
         c.table = source_identifier(r, *source);
-        return n;
+        return vantrel::ok_unit();
       }
       for (auto it = r.extra_scopes.begin(); it != r.extra_scopes.end(); ++it) {
         Resolver enclosing(**it, ctx.schema, ctx.infer);
@@ -252,13 +250,13 @@ vantrel::Status<ResolverError> qualify_column_refs(ast::Select& s, const QuerySc
         if (auto source = enclosing.resolve_column_source(text)) {
           if (!source->empty()) {
             c.table = source_identifier(enclosing, *source);
-            return n;
+            return vantrel::ok_unit();
           }
           break;
         }
       }
       if (!partial) failure = ResolverError{ResolverError::Kind::UnknownColumn, name};
-      return n;
+      return vantrel::ok_unit();
     }
     if (auto source = find_scope_source(scope, *c.table, r.dialect())) {
       auto columns = r.source_columns(*source);
@@ -269,11 +267,11 @@ vantrel::Status<ResolverError> qualify_column_refs(ast::Select& s, const QuerySc
           if (col == "*" || col == key) found = true;
         if (!found) failure = ResolverError{ResolverError::Kind::UnknownColumn, name};
       }
-      return n;
+      return vantrel::ok_unit();
     }
     if (!r.is_extra_source(render_identifier(*c.table)))
       failure = ResolverError{ResolverError::Kind::UnknownTable, c.table->name};
-    return n;
+    return vantrel::ok_unit();
   };
   VANTREL_TRY(for_each_clause(s, true, [&](Expression& clause) { return transform_clause(clause, qualify); }));
   if (failure) return make_err(std::move(*failure));
@@ -343,20 +341,14 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SourceMap& cte
     std::optional<ResolverError> failure;
     auto visit = [&](Expression& child) {
       if (failure) return;
-      auto r = qualify_queries_in(child.take(), ctx, ctes, inner);
-      if (r.ok())
-        child = std::move(r).value();
-      else
-        failure = std::move(r).error();
+      auto r = qualify_in_place(child, ctx, ctes, inner);
+      if (!r.ok()) failure = std::move(r).error();
     };
     for_each_child(e, visit);
     for (ast::Join& join : joins)
       if (join.on && !failure) {
-        auto r = qualify_queries_in(join.on->take(), ctx, ctes, inner);
-        if (r.ok())
-          *join.on = std::move(r).value();
-        else
-          failure = std::move(r).error();
+        auto r = qualify_in_place(*join.on, ctx, ctes, inner);
+        if (!r.ok()) failure = std::move(r).error();
       }
     s.from = std::move(from);
     s.joins = std::move(joins);
@@ -388,7 +380,10 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SourceMap& cte
 
 ExprResult qualify_scope_here(Expression e, const Context& ctx, const SourceMap& outer_ctes,
                               const std::vector<const QueryScope*>& outer) {
-  if (!is_query(e)) return qualify_queries_in(std::move(e), ctx, outer_ctes, outer);
+  if (!is_query(e)) {
+    VANTREL_TRY(qualify_in_place(e, ctx, outer_ctes, outer));
+    return e;
+  }
   SourceMap ctes = outer_ctes;
   std::optional<ast::With> with;
   if (e.is(K::Select)) {
