@@ -21,7 +21,7 @@ namespace varilex::optimizer {
 class Resolver {
  public:
   Resolver(const QueryScope& scope, const SchemaLookup& schema, bool infer_from_unknown_sources);
-  // The index points into the resolver's own cache: moved, never copied.
+  // The lookups point into the resolver's own cache: moved, never copied.
   Resolver(const Resolver&) = delete;
   Resolver& operator=(const Resolver&) = delete;
   Resolver(Resolver&&) = default;
@@ -57,21 +57,34 @@ class Resolver {
   const QueryScope* scope_;
   const SchemaLookup* schema_;
   std::unordered_map<std::string, ColumnList> source_columns_cache_;
-  void build_index();
-  // Built once, from the sources whose columns can be computed: normalised
-  // column -> the sources that list it (in scope order) and how often it is
-  // listed (a name listed once names its single source); and the sources
-  // whose columns cannot all be named.
-  // Nearly every name has one provider: it is held in place, the rare
-  // others in a list that allocates only when used.
-  struct IndexEntry {
+  // Each source's columns, in the scope's order, read once: a schema table's
+  // in place from the schema (its own index answers a name), any other
+  // source's from the cache.
+  struct SourceColumns {
+    const std::string* name;
+    const ColumnList* list;
+    std::optional<SchemaColumnView> table;
+    std::size_t count(std::string_view key) const;
+    bool unknown() const;
+  };
+  std::optional<std::vector<SourceColumns>> sources_;
+  const std::vector<SourceColumns>& sources();
+  // Normalised column -> the sources that list it (in scope order) and how
+  // often it is listed (a name listed once names its single source), found
+  // on a name's first lookup and kept. Nearly every name has one provider:
+  // it is held in place, the rare others in a list that allocates only when
+  // used.
+  struct Providers {
     const std::string* first = nullptr;
     std::vector<const std::string*> others;
     std::size_t listed = 0;
     std::size_t provider_count() const { return (first != nullptr ? 1 : 0) + others.size(); }
   };
-  std::optional<std::unordered_map<std::string_view, IndexEntry>> index_;
-  std::vector<std::string> unknown_sources_;
+  std::unordered_map<std::string, Providers> providers_;
+  const Providers& providers(std::string_view column);
+  // The sources whose columns cannot all be named.
+  std::optional<std::vector<std::string>> unknown_sources_;
+  const std::vector<std::string>& unknown_sources();
   // The cached column list of a source (computed on first use), or null when
   // it cannot be computed.
   const ColumnList* cached_source_columns(const std::string& source);
