@@ -212,15 +212,6 @@ vantrel::Status<ResolverError> convert_struct_fields(ast::Select& s, const Query
   return for_each_clause(s, true, [&](Expression& clause) { return transform_clause(clause, convert); });
 }
 
-std::optional<std::string> find_scope_source(const QueryScope& scope, const ast::Identifier& qualifier,
-                                             DialectType dialect) {
-  std::string key = normalize_name_for_dialect(render_identifier(qualifier), dialect, true);
-  for (const auto& [name, unused] : scope.sources)
-    if (normalize_name_for_dialect(render_identifier(scope_source_identifier(scope, name)), dialect, true) == key)
-      return name;
-  return std::nullopt;
-}
-
 vantrel::Status<ResolverError> qualify_column_refs(ast::Select& s, const QueryScope& scope, Resolver& r,
                                                    const Context& ctx) {
   const bool partial = ctx.options.allow_partial_qualification;
@@ -258,9 +249,12 @@ vantrel::Status<ResolverError> qualify_column_refs(ast::Select& s, const QuerySc
       if (!partial) failure = ResolverError{ResolverError::Kind::UnknownColumn, name};
       return vantrel::ok_unit();
     }
-    if (auto source = find_scope_source(scope, *c.table, r.dialect())) {
+    if (const std::string* source = r.source_named(render_identifier(*c.table))) {
+      // Partial qualification leaves an unknown name of a known source as
+      // it is: the source's columns are read only to refuse one.
+      if (partial) return vantrel::ok_unit();
       auto columns = r.source_columns(*source);
-      if (columns.ok() && !partial && !columns->empty()) {
+      if (columns.ok() && !columns->empty()) {
         std::string key = r.normalize_column(text);
         bool found = false;
         for (const auto& col : *columns)

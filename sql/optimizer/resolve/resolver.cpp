@@ -72,8 +72,9 @@ const std::vector<Resolver::SourceColumns>& Resolver::sources() {
 }
 
 const Resolver::Providers& Resolver::providers(std::string_view column) {
-  std::string key = normalize_column(column);
-  if (auto it = providers_.find(key); it != providers_.end()) return it->second;
+  // Kept by the name as written: a name is folded on its first lookup only.
+  if (auto it = providers_.find(column); it != providers_.end()) return it->second;
+  const std::string key = normalize_column(column);
   Providers found;
   for (const SourceColumns& source : sources()) {
     const std::size_t n = source.count(key);
@@ -84,7 +85,7 @@ const Resolver::Providers& Resolver::providers(std::string_view column) {
     else
       found.others.push_back(source.name);
   }
-  return providers_.emplace(std::move(key), std::move(found)).first->second;
+  return providers_.emplace(std::string(column), std::move(found)).first->second;
 }
 
 const std::vector<std::string>& Resolver::unknown_sources() {
@@ -114,6 +115,21 @@ std::vector<std::string> Resolver::sources_with_column(std::string_view column) 
 }
 
 bool Resolver::is_ambiguous(std::string_view column) { return providers(column).provider_count() > 1; }
+
+const std::string* Resolver::source_named(std::string_view qualifier) {
+  if (!source_keys_) {
+    source_keys_.emplace();
+    source_keys_->reserve(scope_->sources.size());
+    for (const auto& [source, unused] : scope_->sources)
+      source_keys_->emplace_back(
+          normalize_name_for_dialect(render_identifier(scope_source_identifier(*scope_, source)), dialect_, true),
+          &source);
+  }
+  const std::string key = normalize_name_for_dialect(qualifier, dialect_, true);
+  for (const auto& [source_key, source] : *source_keys_)
+    if (source_key == key) return source;
+  return nullptr;
+}
 
 bool Resolver::is_extra_source(std::string_view name) const {
   std::string key = normalize_name_for_dialect(name, dialect_, true, true);

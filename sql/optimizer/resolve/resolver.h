@@ -52,6 +52,10 @@ class Resolver {
 
   // The column rule of this resolver's dialect.
   std::string normalize_column(std::string_view column) const;
+  // The source of the scope that `qualifier` (as written, delimiters
+  // included) names by the table rule, or null; each source's name is
+  // folded once per resolver.
+  const std::string* source_named(std::string_view qualifier);
 
  private:
   const QueryScope* scope_;
@@ -69,9 +73,9 @@ class Resolver {
   };
   std::optional<std::vector<SourceColumns>> sources_;
   const std::vector<SourceColumns>& sources();
-  // Normalised column -> the sources that list it (in scope order) and how
-  // often it is listed (a name listed once names its single source), found
-  // on a name's first lookup and kept. Nearly every name has one provider:
+  // A column as written -> the sources that list its normalised name (in
+  // scope order) and how often it is listed (a name listed once names its
+  // single source), found on the name's first lookup and kept. Nearly every name has one provider:
   // it is held in place, the rare others in a list that allocates only when
   // used.
   struct Providers {
@@ -80,8 +84,15 @@ class Resolver {
     std::size_t listed = 0;
     std::size_t provider_count() const { return (first != nullptr ? 1 : 0) + others.size(); }
   };
-  std::unordered_map<std::string, Providers> providers_;
+  // Looked up without building a key string.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+  };
+  std::unordered_map<std::string, Providers, KeyHash, std::equal_to<>> providers_;
   const Providers& providers(std::string_view column);
+  // Each source's name folded by the table rule, in the scope's order.
+  std::optional<std::vector<std::pair<std::string, const std::string*>>> source_keys_;
   // The sources whose columns cannot all be named.
   std::optional<std::vector<std::string>> unknown_sources_;
   const std::vector<std::string>& unknown_sources();
