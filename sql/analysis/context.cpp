@@ -225,7 +225,9 @@ void build_scope_table(AnalysisContext& cx, const QueryScope& root) { TableBuild
 PrebuiltScope& prebuilt_scope(PrebuiltScopes& map, const QueryScope& tree_scope, const optimizer::SchemaLookup& schema) {
   auto [it, added] = map.try_emplace(&tree_scope);
   if (added) {
-    it->second.scope = optimizer::build_query_scope(tree_scope);
+    // The walks over a prebuilt scope read its query's own clauses, never
+    // its WITH: the query is read where it stands.
+    it->second.scope = optimizer::build_query_scope_in_place(tree_scope);
     it->second.resolver = std::make_unique<optimizer::Resolver>(it->second.scope, schema, false);
   }
   return it->second;
