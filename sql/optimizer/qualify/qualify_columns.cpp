@@ -195,28 +195,30 @@ bool names_source(const QueryScope& scope, std::string_view qualifier) {
   return false;
 }
 
-// x.f where x is no source but a (struct) column of one: t.x.f.
-vantrel::Status<ResolverError> convert_struct_fields(ast::Select& s, const QueryScope& scope, Resolver& r) {
-  auto convert = [&](Expression& n) -> vantrel::Status<ResolverError> {
-    if (!n.is(K::Column) || !n.as<ast::Column>().table) return vantrel::ok_unit();
-    const auto& c = n.as<ast::Column>();
-    if (names_source(scope, c.table->name) || r.is_extra_source(render_identifier(*c.table))) return vantrel::ok_unit();
-    auto source = r.resolve_column_source(render_identifier(*c.table));
-    if (!source || source->empty()) return vantrel::ok_unit();
-    ast::DotAccess dot;
-    dot.this_ = column_node(*c.table, source_identifier(r, *source));
-    dot.field = c.name;
-    n = Expression::make(K::Dot, std::move(dot));
-    return vantrel::ok_unit();
-  };
-  return for_each_clause(s, true, [&](Expression& clause) { return transform_clause(clause, convert); });
+// x.f where x is no source but a (struct) column of one becomes t.x.f;
+// true when `n` became that field access.
+bool convert_struct_field(Expression& n, const QueryScope& scope, Resolver& r) {
+  if (!n.is(K::Column) || !n.as<ast::Column>().table) return false;
+  const auto& c = n.as<ast::Column>();
+  if (names_source(scope, c.table->name) || r.is_extra_source(render_identifier(*c.table))) return false;
+  auto source = r.resolve_column_source(render_identifier(*c.table));
+  if (!source || source->empty()) return false;
+  ast::DotAccess dot;
+  dot.this_ = column_node(*c.table, source_identifier(r, *source));
+  dot.field = c.name;
+  n = Expression::make(K::Dot, std::move(dot));
+  return true;
 }
 
+// Struct fields are converted (convert_struct_field) and columns qualified
+// in one walk: a column is qualified right after its conversion, where a
+// walk of its own after every conversion would reach it.
 vantrel::Status<ResolverError> qualify_column_refs(ast::Select& s, const QueryScope& scope, Resolver& r,
                                                    const Context& ctx) {
   const bool partial = ctx.options.allow_partial_qualification;
   std::optional<ResolverError> failure;
-  auto qualify = [&](Expression& n) -> vantrel::Status<ResolverError> {
+  auto qualify = [&](Expression& node) -> vantrel::Status<ResolverError> {
+    Expression& n = convert_struct_field(node, scope, r) ? node.as<ast::DotAccess>().this_ : node;
     if (failure || !n.is(K::Column)) return vantrel::ok_unit();
     auto& c = n.as<ast::Column>();
     const std::string& name = c.name.name;
@@ -355,7 +357,6 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SourceMap& cte
   qualify_detail::UsingColumns using_columns;
   qualify_detail::rewrite_joins(e, r, using_columns);
   if (ctx.options.expand_alias_refs) VANTREL_TRY(expand_alias_refs(s, r));
-  VANTREL_TRY(convert_struct_fields(s, scope, r));
   VANTREL_TRY(qualify_column_refs(s, scope, r, ctx));
   if (ctx.options.expand_stars) VANTREL_TRY(qualify_detail::expand_stars(e, r, using_columns));
   for (std::size_t i = 0; i < s.expressions.size(); ++i)
