@@ -36,19 +36,15 @@ struct Context {
 ExprResult qualify_scope(Expression e, const Context& ctx, const SourceMap& ctes,
                          const std::vector<const QueryScope*>& outer);
 
-// Every outermost query inside `e` is qualified as a query of its own.
-ExprResult qualify_queries_in(Expression e, const Context& ctx, const SourceMap& ctes,
-                              const std::vector<const QueryScope*>& outer) {
-  return scope_transform<ResolverError>(std::move(e), [&](Expression n) -> ExprResult {
-    if (!is_query(n)) return n;
-    return qualify_scope(std::move(n), ctx, ctes, outer);
-  });
-}
-
+// Every outermost query inside `slot` is qualified as a query of its own,
+// in its place.
 vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SourceMap& ctes,
                                                 const std::vector<const QueryScope*>& outer) {
-  VANTREL_ASSIGN_OR_RETURN(slot, qualify_queries_in(slot.take(), ctx, ctes, outer));
-  return vantrel::ok_unit();
+  return scope_rewrite_in_place<ResolverError>(slot, [&](Expression& n) -> vantrel::Status<ResolverError> {
+    if (!is_query(n)) return vantrel::ok_unit();
+    VANTREL_ASSIGN_OR_RETURN(n, qualify_scope(n.take(), ctx, ctes, outer));
+    return vantrel::ok_unit();
+  });
 }
 
 const Expression& strip_paren_alias(const Expression& e) {
@@ -119,10 +115,11 @@ vantrel::Status<ResolverError> for_each_clause(ast::Select& s, bool with_joins, 
   return vantrel::ok_unit();
 }
 
+// `per_node`: Expression& -> vantrel::Status<ResolverError>, which may
+// replace the node in its slot.
 template <class F>
 vantrel::Status<ResolverError> transform_clause(Expression& clause, F&& per_node) {
-  VANTREL_ASSIGN_OR_RETURN(clause, scope_transform<ResolverError>(clause.take(), per_node));
-  return vantrel::ok_unit();
+  return scope_rewrite_in_place<ResolverError>(clause, per_node);
 }
 
 struct AliasTarget {
@@ -162,9 +159,9 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r) {
     return Expression::make(K::Paren, ast::Paren{Expression(target), {}});
   };
   auto anywhere = [&](Expression& clause) {
-    return transform_clause(clause, [&](Expression n) -> ExprResult {
-      if (auto e = replacement(n, false, true)) return std::move(*e);
-      return n;
+    return transform_clause(clause, [&](Expression& n) -> vantrel::Status<ResolverError> {
+      if (auto e = replacement(n, false, true)) n = std::move(*e);
+      return vantrel::ok_unit();
     });
   };
   auto standing_alone = [&](Expression& clause, bool position_mode, bool prefer_source) {
@@ -198,53 +195,47 @@ bool names_source(const QueryScope& scope, std::string_view qualifier) {
   return false;
 }
 
-// x.f where x is no source but a (struct) column of one: t.x.f.
-vantrel::Status<ResolverError> convert_struct_fields(ast::Select& s, const QueryScope& scope, Resolver& r) {
-  auto convert = [&](Expression n) -> ExprResult {
-    if (!n.is(K::Column) || !n.as<ast::Column>().table) return n;
-    const auto& c = n.as<ast::Column>();
-    if (names_source(scope, c.table->name) || r.is_extra_source(render_identifier(*c.table))) return n;
-    auto source = r.resolve_column_source(render_identifier(*c.table));
-    if (!source || source->empty()) return n;
-    ast::DotAccess dot;
-    dot.this_ = column_node(*c.table, source_identifier(r, *source));
-    dot.field = c.name;
-    return Expression::make(K::Dot, std::move(dot));
-  };
-  return for_each_clause(s, true, [&](Expression& clause) { return transform_clause(clause, convert); });
+// x.f where x is no source but a (struct) column of one becomes t.x.f;
+// true when `n` became that field access.
+bool convert_struct_field(Expression& n, const QueryScope& scope, Resolver& r) {
+  if (!n.is(K::Column) || !n.as<ast::Column>().table) return false;
+  const auto& c = n.as<ast::Column>();
+  if (names_source(scope, c.table->name) || r.is_extra_source(render_identifier(*c.table))) return false;
+  auto source = r.resolve_column_source(render_identifier(*c.table));
+  if (!source || source->empty()) return false;
+  ast::DotAccess dot;
+  dot.this_ = column_node(*c.table, source_identifier(r, *source));
+  dot.field = c.name;
+  n = Expression::make(K::Dot, std::move(dot));
+  return true;
 }
 
-std::optional<std::string> find_scope_source(const QueryScope& scope, const ast::Identifier& qualifier,
-                                             DialectType dialect) {
-  std::string key = normalize_name_for_dialect(render_identifier(qualifier), dialect, true);
-  for (const auto& [name, unused] : scope.sources)
-    if (normalize_name_for_dialect(render_identifier(scope_source_identifier(scope, name)), dialect, true) == key)
-      return name;
-  return std::nullopt;
-}
-
+// Struct fields are converted (convert_struct_field) and columns qualified
+// in one walk: a column is qualified right after its conversion, where a
+// walk of its own after every conversion would reach it.
 vantrel::Status<ResolverError> qualify_column_refs(ast::Select& s, const QueryScope& scope, Resolver& r,
                                                    const Context& ctx) {
   const bool partial = ctx.options.allow_partial_qualification;
   std::optional<ResolverError> failure;
-  auto qualify = [&](Expression n) -> ExprResult {
-    if (failure || !n.is(K::Column)) return n;
+  auto qualify = [&](Expression& node) -> vantrel::Status<ResolverError> {
+    Expression& n = convert_struct_field(node, scope, r) ? node.as<ast::DotAccess>().this_ : node;
+    if (failure || !n.is(K::Column)) return vantrel::ok_unit();
     auto& c = n.as<ast::Column>();
     const std::string& name = c.name.name;
-    if (name == "*") return n;
+    if (name == "*") return vantrel::ok_unit();
     // Names are matched as written: a quoted name keeps its delimiters so
     // that the dialect's rule for quoted names applies.
     const std::string text = render_identifier(c.name);
     if (!c.table) {
       if (r.is_ambiguous(text)) {
         if (!partial) failure = ResolverError{ResolverError::Kind::AmbiguousColumn, name};
-        return n;
+        return vantrel::ok_unit();
       }
       // An unaliased derived table inside an expression has no name to
       // qualify with.
       if (auto source = r.resolve_column_source(text); source && !source->empty()) {
         c.table = source_identifier(r, *source);
-        return n;
+        return vantrel::ok_unit();
       }
       for (auto it = r.extra_scopes.begin(); it != r.extra_scopes.end(); ++it) {
         Resolver enclosing(**it, ctx.schema, ctx.infer);
@@ -252,28 +243,31 @@ vantrel::Status<ResolverError> qualify_column_refs(ast::Select& s, const QuerySc
         if (auto source = enclosing.resolve_column_source(text)) {
           if (!source->empty()) {
             c.table = source_identifier(enclosing, *source);
-            return n;
+            return vantrel::ok_unit();
           }
           break;
         }
       }
       if (!partial) failure = ResolverError{ResolverError::Kind::UnknownColumn, name};
-      return n;
+      return vantrel::ok_unit();
     }
-    if (auto source = find_scope_source(scope, *c.table, r.dialect())) {
+    if (const std::string* source = r.source_named(render_identifier(*c.table))) {
+      // Partial qualification leaves an unknown name of a known source as
+      // it is: the source's columns are read only to refuse one.
+      if (partial) return vantrel::ok_unit();
       auto columns = r.source_columns(*source);
-      if (columns.ok() && !partial && !columns->empty()) {
+      if (columns.ok() && !columns->empty()) {
         std::string key = r.normalize_column(text);
         bool found = false;
         for (const auto& col : *columns)
           if (col == "*" || col == key) found = true;
         if (!found) failure = ResolverError{ResolverError::Kind::UnknownColumn, name};
       }
-      return n;
+      return vantrel::ok_unit();
     }
     if (!r.is_extra_source(render_identifier(*c.table)))
       failure = ResolverError{ResolverError::Kind::UnknownTable, c.table->name};
-    return n;
+    return vantrel::ok_unit();
   };
   VANTREL_TRY(for_each_clause(s, true, [&](Expression& clause) { return transform_clause(clause, qualify); }));
   if (failure) return make_err(std::move(*failure));
@@ -343,20 +337,14 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SourceMap& cte
     std::optional<ResolverError> failure;
     auto visit = [&](Expression& child) {
       if (failure) return;
-      auto r = qualify_queries_in(child.take(), ctx, ctes, inner);
-      if (r.ok())
-        child = std::move(r).value();
-      else
-        failure = std::move(r).error();
+      auto r = qualify_in_place(child, ctx, ctes, inner);
+      if (!r.ok()) failure = std::move(r).error();
     };
     for_each_child(e, visit);
     for (ast::Join& join : joins)
       if (join.on && !failure) {
-        auto r = qualify_queries_in(join.on->take(), ctx, ctes, inner);
-        if (r.ok())
-          *join.on = std::move(r).value();
-        else
-          failure = std::move(r).error();
+        auto r = qualify_in_place(*join.on, ctx, ctes, inner);
+        if (!r.ok()) failure = std::move(r).error();
       }
     s.from = std::move(from);
     s.joins = std::move(joins);
@@ -369,7 +357,6 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SourceMap& cte
   qualify_detail::UsingColumns using_columns;
   qualify_detail::rewrite_joins(e, r, using_columns);
   if (ctx.options.expand_alias_refs) VANTREL_TRY(expand_alias_refs(s, r));
-  VANTREL_TRY(convert_struct_fields(s, scope, r));
   VANTREL_TRY(qualify_column_refs(s, scope, r, ctx));
   if (ctx.options.expand_stars) VANTREL_TRY(qualify_detail::expand_stars(e, r, using_columns));
   for (std::size_t i = 0; i < s.expressions.size(); ++i)
@@ -388,7 +375,10 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SourceMap& cte
 
 ExprResult qualify_scope_here(Expression e, const Context& ctx, const SourceMap& outer_ctes,
                               const std::vector<const QueryScope*>& outer) {
-  if (!is_query(e)) return qualify_queries_in(std::move(e), ctx, outer_ctes, outer);
+  if (!is_query(e)) {
+    VANTREL_TRY(qualify_in_place(e, ctx, outer_ctes, outer));
+    return e;
+  }
   SourceMap ctes = outer_ctes;
   std::optional<ast::With> with;
   if (e.is(K::Select)) {

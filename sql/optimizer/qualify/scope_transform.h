@@ -1,12 +1,13 @@
 // The bottom-up rewrite of one query level's expressions: every node is
 // handed to `f` after its children were rewritten, children in slot order;
 // a SELECT or set operation is a leaf (its own pass handles it). Iterative,
-// so a deep expression never recurses on the machine stack.
+// so a deep expression never recurses on the machine stack. The rewrite
+// runs in place: nodes stay in their slots, and only a node `f` replaces
+// changes.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -23,19 +24,14 @@ inline thread_local std::uint64_t scope_transform_visits = 0;
 
 namespace transform_detail {
 
-struct Entry {
-  Expression node;
-  std::size_t children;
-  bool expanded;
-};
-
 // Work lists reused across runs: one set per nesting level (a per-node
 // function may run a transform of its own), so a clause costs no
 // allocation once the lists have grown.
 struct Buffers {
-  std::vector<Entry> work;
-  std::vector<Expression> results;
-  std::vector<Expression> taken;
+  // Pending slots (with whether their children are done) and one node's
+  // children.
+  std::vector<std::pair<Expression*, bool>> pending;
+  std::vector<Expression*> children;
 };
 
 class BufferLease {
@@ -45,9 +41,8 @@ class BufferLease {
     buffers_ = pool_[depth_++].get();
   }
   ~BufferLease() {
-    buffers_->work.clear();
-    buffers_->results.clear();
-    buffers_->taken.clear();
+    buffers_->pending.clear();
+    buffers_->children.clear();
     --depth_;
   }
   BufferLease(const BufferLease&) = delete;
@@ -62,36 +57,46 @@ class BufferLease {
 
 }  // namespace transform_detail
 
-// `f`: Expression -> vantrel::Result<Expression, E>. The first failure stops
-// the run and is returned.
+// `f`: Expression& -> vantrel::Status<E>, handed each slot of `root` (the
+// root's own included) after the slots below it; it may replace the node
+// in its slot. The first failure stops the run and is returned, the tree
+// left as far as it was rewritten.
 template <class E, class F>
-vantrel::Result<Expression, E> scope_transform(Expression root, F&& f) {
+vantrel::Status<E> scope_rewrite_in_place(Expression& root, F&& f) {
   transform_detail::BufferLease lease;
-  auto& [work, results, taken] = *lease;
-  work.push_back({std::move(root), 0, false});
-  while (!work.empty()) {
-    transform_detail::Entry entry = std::move(work.back());
-    work.pop_back();
-    if (!entry.expanded && !is_query(entry.node)) {
-      taken.clear();
-      take_children(entry.node, taken);
-      std::size_t k = taken.size();
-      work.push_back({std::move(entry.node), k, true});
-      for (std::size_t i = k; i-- > 0;) work.push_back({std::move(taken[i]), 0, false});
+  auto& pending = (*lease).pending;
+  auto& children = (*lease).children;
+  pending.emplace_back(&root, false);
+  while (!pending.empty()) {
+    auto [node, expanded] = pending.back();
+    if (!expanded && !is_query(*node)) {
+      // Children first: the slots stay where they are while their turn
+      // comes, since only a node's own slot is ever replaced.
+      pending.back().second = true;
+      children.clear();
+      auto collect = [&](Expression& child) { children.push_back(&child); };
+      for_each_child(*node, collect);
+      for (std::size_t i = children.size(); i-- > 0;) pending.emplace_back(children[i], false);
       continue;
     }
-    if (entry.expanded && entry.children > 0) {
-      std::span<Expression> done(results.data() + (results.size() - entry.children), entry.children);
-      put_back_children(entry.node, done, "scope transform: children count changed");
-      results.resize(results.size() - entry.children);
-    }
+    pending.pop_back();
     ++scope_transform_visits;
-    auto out = f(std::move(entry.node));
-    if (!out.ok()) return std::move(out).take_error();
-    results.push_back(std::move(out).value());
+    VANTREL_TRY(f(*node));
   }
-  Expression result = std::move(results.back());
-  return result;
+  return vantrel::ok_unit();
+}
+
+// `f`: Expression -> vantrel::Result<Expression, E>, the same walk for a
+// function that hands back each node's replacement.
+template <class E, class F>
+vantrel::Result<Expression, E> scope_transform(Expression root, F&& f) {
+  VANTREL_TRY(scope_rewrite_in_place<E>(root, [&](Expression& slot) -> vantrel::Status<E> {
+    auto out = f(std::move(slot));
+    if (!out.ok()) return std::move(out).take_error();
+    slot = std::move(out).value();
+    return vantrel::ok_unit();
+  }));
+  return root;
 }
 
 }  // namespace varilex::optimizer

@@ -1,5 +1,7 @@
 #include "sql/optimizer/resolve/resolver.h"
 
+#include <algorithm>
+
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/ast/display.h"
 #include "sql/optimizer/schema/names.h"
@@ -40,63 +42,93 @@ const ColumnList* Resolver::cached_source_columns(const std::string& source) {
   return &source_columns_cache_.emplace(source, std::move(columns).value()).first->second;
 }
 
-void Resolver::build_index() {
-  if (index_) return;
-  index_.emplace();
-  // The column lists are read in place from the cache, in the scope's order;
-  // the index keys and providers point into the cache and the scope, which
-  // neither changes nor moves while the resolver lives.
-  std::vector<std::pair<const std::string*, const ColumnList*>> lists;
-  lists.reserve(scope_->sources.size());
-  std::size_t total = 0;
-  for (const auto& [source, unused] : scope_->sources) {
+std::size_t Resolver::SourceColumns::count(std::string_view key) const {
+  if (table) return table->count(key);
+  return static_cast<std::size_t>(std::count(list->begin(), list->end(), key));
+}
+
+bool Resolver::SourceColumns::unknown() const {
+  if (list->empty()) return true;
+  return count("*") > 0;
+}
+
+const std::vector<Resolver::SourceColumns>& Resolver::sources() {
+  if (sources_) return *sources_;
+  sources_.emplace();
+  sources_->reserve(scope_->sources.size());
+  for (const auto& [source, entry] : scope_->sources) {
+    // A schema table's columns are read where the schema holds them: no
+    // copy, and the schema's own index answers each name.
+    if (entry.expression->is(ExpressionKind::Table) && !source_columns_cache_.contains(source))
+      if (auto view = schema_->schema_column_view(table_path_text(*entry.expression))) {
+        sources_->push_back(SourceColumns{&source, &view->keys(), view});
+        continue;
+      }
     const ColumnList* columns = cached_source_columns(source);
     if (columns == nullptr) continue;
-    lists.emplace_back(&source, columns);
-    total += columns->size();
+    sources_->push_back(SourceColumns{&source, columns, std::nullopt});
   }
-  index_->reserve(total);
-  for (const auto& [source, columns] : lists) {
-    bool unknown = columns->empty();
-    for (const auto& c : *columns) {
-      if (c == "*") unknown = true;
-      // List entries are match keys already.
-      auto& entry = (*index_)[std::string_view(c)];
-      ++entry.listed;
-      const std::string* last = entry.others.empty() ? entry.first : entry.others.back();
-      if (last == nullptr)
-        entry.first = source;
-      else if (*last != *source)
-        entry.others.push_back(source);
-    }
-    if (unknown) unknown_sources_.push_back(*source);
+  return *sources_;
+}
+
+const Resolver::Providers& Resolver::providers(std::string_view column) {
+  // Kept by the name as written: a name is folded on its first lookup only.
+  if (auto it = providers_.find(column); it != providers_.end()) return it->second;
+  const std::string key = normalize_column(column);
+  Providers found;
+  for (const SourceColumns& source : sources()) {
+    const std::size_t n = source.count(key);
+    if (n == 0) continue;
+    found.listed += n;
+    if (found.first == nullptr)
+      found.first = source.name;
+    else
+      found.others.push_back(source.name);
   }
+  return providers_.emplace(std::string(column), std::move(found)).first->second;
+}
+
+const std::vector<std::string>& Resolver::unknown_sources() {
+  if (unknown_sources_) return *unknown_sources_;
+  unknown_sources_.emplace();
+  for (const SourceColumns& source : sources())
+    if (source.unknown()) unknown_sources_->push_back(*source.name);
+  return *unknown_sources_;
 }
 
 std::optional<std::string> Resolver::resolve_column_source(std::string_view column) {
-  build_index();
   // A name listed twice, by one source or by two, names no single source.
-  if (auto it = index_->find(normalize_column(column)); it != index_->end() && it->second.listed == 1)
-    return *it->second.first;
-  if (infer_ && unknown_sources_.size() == 1) return unknown_sources_.front();
+  if (const Providers& p = providers(column); p.listed == 1) return *p.first;
+  if (infer_ && unknown_sources().size() == 1) return unknown_sources().front();
   return std::nullopt;
 }
 
 std::vector<std::string> Resolver::sources_with_column(std::string_view column) {
-  build_index();
+  const Providers& p = providers(column);
   std::vector<std::string> out;
-  if (auto it = index_->find(normalize_column(column)); it != index_->end()) {
-    out.reserve(it->second.provider_count());
-    out.push_back(*it->second.first);
-    for (const std::string* source : it->second.others) out.push_back(*source);
+  if (p.first != nullptr) {
+    out.reserve(p.provider_count());
+    out.push_back(*p.first);
+    for (const std::string* source : p.others) out.push_back(*source);
   }
   return out;
 }
 
-bool Resolver::is_ambiguous(std::string_view column) {
-  build_index();
-  auto it = index_->find(normalize_column(column));
-  return it != index_->end() && it->second.provider_count() > 1;
+bool Resolver::is_ambiguous(std::string_view column) { return providers(column).provider_count() > 1; }
+
+const std::string* Resolver::source_named(std::string_view qualifier) {
+  if (!source_keys_) {
+    source_keys_.emplace();
+    source_keys_->reserve(scope_->sources.size());
+    for (const auto& [source, unused] : scope_->sources)
+      source_keys_->emplace_back(
+          normalize_name_for_dialect(render_identifier(scope_source_identifier(*scope_, source)), dialect_, true),
+          &source);
+  }
+  const std::string key = normalize_name_for_dialect(qualifier, dialect_, true);
+  for (const auto& [source_key, source] : *source_keys_)
+    if (source_key == key) return source;
+  return nullptr;
 }
 
 bool Resolver::is_extra_source(std::string_view name) const {

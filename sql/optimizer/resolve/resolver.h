@@ -21,7 +21,7 @@ namespace varilex::optimizer {
 class Resolver {
  public:
   Resolver(const QueryScope& scope, const SchemaLookup& schema, bool infer_from_unknown_sources);
-  // The index points into the resolver's own cache: moved, never copied.
+  // The lookups point into the resolver's own cache: moved, never copied.
   Resolver(const Resolver&) = delete;
   Resolver& operator=(const Resolver&) = delete;
   Resolver(Resolver&&) = default;
@@ -52,26 +52,50 @@ class Resolver {
 
   // The column rule of this resolver's dialect.
   std::string normalize_column(std::string_view column) const;
+  // The source of the scope that `qualifier` (as written, delimiters
+  // included) names by the table rule, or null; each source's name is
+  // folded once per resolver.
+  const std::string* source_named(std::string_view qualifier);
 
  private:
   const QueryScope* scope_;
   const SchemaLookup* schema_;
   std::unordered_map<std::string, ColumnList> source_columns_cache_;
-  void build_index();
-  // Built once, from the sources whose columns can be computed: normalised
-  // column -> the sources that list it (in scope order) and how often it is
-  // listed (a name listed once names its single source); and the sources
-  // whose columns cannot all be named.
-  // Nearly every name has one provider: it is held in place, the rare
-  // others in a list that allocates only when used.
-  struct IndexEntry {
+  // Each source's columns, in the scope's order, read once: a schema table's
+  // in place from the schema (its own index answers a name), any other
+  // source's from the cache.
+  struct SourceColumns {
+    const std::string* name;
+    const ColumnList* list;
+    std::optional<SchemaColumnView> table;
+    std::size_t count(std::string_view key) const;
+    bool unknown() const;
+  };
+  std::optional<std::vector<SourceColumns>> sources_;
+  const std::vector<SourceColumns>& sources();
+  // A column as written -> the sources that list its normalised name (in
+  // scope order) and how often it is listed (a name listed once names its
+  // single source), found on the name's first lookup and kept. Nearly every name has one provider:
+  // it is held in place, the rare others in a list that allocates only when
+  // used.
+  struct Providers {
     const std::string* first = nullptr;
     std::vector<const std::string*> others;
     std::size_t listed = 0;
     std::size_t provider_count() const { return (first != nullptr ? 1 : 0) + others.size(); }
   };
-  std::optional<std::unordered_map<std::string_view, IndexEntry>> index_;
-  std::vector<std::string> unknown_sources_;
+  // Looked up without building a key string.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+  };
+  std::unordered_map<std::string, Providers, KeyHash, std::equal_to<>> providers_;
+  const Providers& providers(std::string_view column);
+  // Each source's name folded by the table rule, in the scope's order.
+  std::optional<std::vector<std::pair<std::string, const std::string*>>> source_keys_;
+  // The sources whose columns cannot all be named.
+  std::optional<std::vector<std::string>> unknown_sources_;
+  const std::vector<std::string>& unknown_sources();
   // The cached column list of a source (computed on first use), or null when
   // it cannot be computed.
   const ColumnList* cached_source_columns(const std::string& source);

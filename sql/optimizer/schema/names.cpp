@@ -2,6 +2,8 @@
 
 #include <unicode/ucasemap.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "sql/ast/generated/records_literals.h"
@@ -49,6 +51,37 @@ std::string icu_map(std::string_view text, Fn fn) {
     return out;
   }
   return std::string(text);
+}
+
+// Maps the ASCII letters of `out` from one case to the other, eight bytes at
+// a time; false (with `out` partly mapped) at the first non-ASCII byte.
+// `Lower` maps A-Z to a-z, else a-z to A-Z.
+template <bool Lower>
+bool map_ascii_case(std::string& out) noexcept {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  // A byte below 0x80 plus (0x80 - c) reaches 0x80 exactly when it is at
+  // least c, and no sum carries into the next byte.
+  constexpr std::uint64_t kFrom = kOnes * (0x80 - (Lower ? 'A' : 'a'));
+  constexpr std::uint64_t kPast = kOnes * (0x80 - (Lower ? 'Z' : 'z') - 1);
+  char* p = out.data();
+  const std::size_t n = out.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if ((w & kHigh) != 0) return false;
+    const std::uint64_t letters = (w + kFrom) & ~(w + kPast) & kHigh;
+    // The case bit, 0x20, is the high bit shifted down twice.
+    w = Lower ? (w | (letters >> 2)) : (w & ~(letters >> 2));
+    std::memcpy(p + i, &w, 8);
+  }
+  for (; i < n; ++i) {
+    char& c = p[i];
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    if (Lower ? (c >= 'A' && c <= 'Z') : (c >= 'a' && c <= 'z')) c = static_cast<char>(c ^ 0x20);
+  }
+  return true;
 }
 
 }  // namespace
@@ -108,19 +141,13 @@ bool ascii_iequals(std::string_view a, std::string_view b) noexcept {
 // byte hands the whole (original) text to ICU.
 std::string unicode_lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) >= 0x80) return icu_map(text, ucasemap_utf8ToLower);
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  if (!map_ascii_case<true>(out)) return icu_map(text, ucasemap_utf8ToLower);
   return out;
 }
 
 std::string unicode_upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) >= 0x80) return icu_map(text, ucasemap_utf8ToUpper);
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  if (!map_ascii_case<false>(out)) return icu_map(text, ucasemap_utf8ToUpper);
   return out;
 }
 

@@ -158,6 +158,19 @@ vantrel::Result<ColumnList, SchemaError> NamespaceSchema::schema_column_names(st
   return table->order;
 }
 
+std::optional<SchemaColumnView> NamespaceSchema::schema_column_view(std::string_view path) const {
+  auto table = find_table_node(path);
+  if (!table.ok()) return std::nullopt;
+  return SchemaColumnView((*table)->order, (*table)->columns);
+}
+
+std::size_t SchemaColumnView::count(std::string_view key) const {
+  // A key listed once is the common case: the map answers it; only a table
+  // that lists some key twice is counted along its list.
+  if (map_->size() == keys_->size()) return map_->contains(key) ? 1 : 0;
+  return static_cast<std::size_t>(std::count(keys_->begin(), keys_->end(), key));
+}
+
 vantrel::Result<ast::DataType, SchemaError> NamespaceSchema::schema_column_type(std::string_view path,
                                                                                 std::string_view column) const {
   VANTREL_ASSIGN_OR_RETURN(const ColumnMap* table, schema_find_table(path));

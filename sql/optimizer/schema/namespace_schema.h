@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -29,6 +30,19 @@ struct SchemaError {
 
 using ColumnList = std::vector<std::string>;
 
+// A table's columns read in place: its column keys in order, and how often
+// one key is listed (a key may be listed twice).
+class SchemaColumnView {
+ public:
+  SchemaColumnView(const ColumnList& keys, const OrderedMap<ast::DataType>& map) : keys_(&keys), map_(&map) {}
+  const ColumnList& keys() const { return *keys_; }
+  std::size_t count(std::string_view key) const;
+
+ private:
+  const ColumnList* keys_;
+  const OrderedMap<ast::DataType>* map_;
+};
+
 // The nine schema operations every semantic pass uses.
 class SchemaLookup {
  public:
@@ -37,6 +51,9 @@ class SchemaLookup {
   virtual vantrel::Status<SchemaError> schema_add_table(
       std::string_view path, const std::vector<std::pair<std::string, ast::DataType>>& columns) = 0;
   virtual vantrel::Result<ColumnList, SchemaError> schema_column_names(std::string_view path) const = 0;
+  // The columns of the table at `path` read in place, without a copy;
+  // none when the table is unknown or the schema keeps no such list.
+  virtual std::optional<SchemaColumnView> schema_column_view(std::string_view path) const { return std::nullopt; }
   virtual vantrel::Result<ast::DataType, SchemaError> schema_column_type(std::string_view path,
                                                                          std::string_view column) const = 0;
   virtual bool schema_has_column(std::string_view path, std::string_view column) const = 0;
@@ -62,6 +79,7 @@ class NamespaceSchema final : public SchemaLookup {
   vantrel::Status<SchemaError> schema_add_table(
       std::string_view path, const std::vector<std::pair<std::string, ast::DataType>>& columns) override;
   vantrel::Result<ColumnList, SchemaError> schema_column_names(std::string_view path) const override;
+  std::optional<SchemaColumnView> schema_column_view(std::string_view path) const override;
   vantrel::Result<ast::DataType, SchemaError> schema_column_type(std::string_view path,
                                                                  std::string_view column) const override;
   bool schema_has_column(std::string_view path, std::string_view column) const override;

@@ -174,11 +174,10 @@ void walk_children(const Expression& node, std::vector<const Expression*>& out) 
 }
 
 const Expression* ExpressionWalk::next() {
-  if (queue_.empty()) return nullptr;
+  if (queue_.size() == head_) return nullptr;
   const Expression* node;
   if (breadth_first_) {
-    node = queue_.front();
-    queue_.pop_front();
+    node = queue_[head_++];
   } else {
     node = queue_.back();
     queue_.pop_back();

@@ -4,7 +4,6 @@
 // without its children).
 #pragma once
 
-#include <deque>
 #include <vector>
 
 #include "sql/ast/expression.h"
@@ -14,13 +13,17 @@ namespace varilex::optimizer {
 class ExpressionWalk {
  public:
   ExpressionWalk(const Expression& root, bool breadth_first) : breadth_first_(breadth_first) {
+    queue_.reserve(16);
     queue_.push_back(&root);
   }
   // The next node, or null when the walk is done.
   const Expression* next();
 
  private:
-  std::deque<const Expression*> queue_;
+  // Pending nodes: taken from `head_` on breadth first (the taken ones are
+  // left behind until the walk ends), else from the back.
+  std::vector<const Expression*> queue_;
+  std::size_t head_ = 0;
   bool breadth_first_;
 };
 

@@ -316,9 +316,15 @@ std::unordered_set<std::string> table_names_of(const Expression& query) {
   return names;
 }
 
-void keep_named_cte_sources(const SourceMap& from, const std::unordered_set<std::string>& used, SourceMap& into) {
+// The sources of `from` less the CTE sources `query` does not name. The
+// query's table names are gathered only when there is a CTE source to test.
+void keep_named_cte_sources(const SourceMap& from, const Expression& query, SourceMap& into) {
+  std::optional<std::unordered_set<std::string>> used;
   for (const auto& [name, source] : from) {
-    if (source.kind == SourceKind::Cte && !used.contains(name)) continue;
+    if (source.kind == SourceKind::Cte) {
+      if (!used) used = table_names_of(query);
+      if (!used->contains(name)) continue;
+    }
     into.insert(name, source);
   }
 }
@@ -372,14 +378,15 @@ QueryScope build_query_scope_no_schema(const Expression& expression) {
 
 QueryScope derive_query_scope(const QueryScope& parent, const Expression& query,
                               std::shared_ptr<const Expression> owner) {
-  std::unordered_set<std::string> used = table_names_of(query);
   QueryScope scope = new_query_scope(query, owner ? std::move(owner) : parent.owner);
   scope.cte_sources = parent.cte_sources;
-  keep_named_cte_sources(parent.sources, used, scope.sources);
+  keep_named_cte_sources(parent.sources, query, scope.sources);
   return scope;
 }
 
-QueryScope build_query_scope(const QueryScope& parent) {
+namespace {
+
+const Expression& query_proper(const QueryScope& parent) {
   const Expression* q = parent.expression;
   while (true) {
     if (const Expression* inner = query_wrapper_inner(*q, true)) {
@@ -390,6 +397,17 @@ QueryScope build_query_scope(const QueryScope& parent) {
       break;
     }
   }
+  return *q;
+}
+
+}  // namespace
+
+QueryScope build_query_scope_in_place(const QueryScope& parent) {
+  return derive_query_scope(parent, query_proper(parent));
+}
+
+QueryScope build_query_scope(const QueryScope& parent) {
+  const Expression* q = &query_proper(parent);
   // The query proper has no WITH: only a SELECT that has one is copied
   // without it.
   if (!q->is(K::Select) || !q->as<ast::Select>().with) return derive_query_scope(parent, *q);
@@ -405,7 +423,7 @@ QueryScope build_flat_query_scope(const Expression& select, const SourceMap& cte
   Collector{false}.collect(select, parent);
   QueryScope scope;
   scope.cte_sources = parent.cte_sources;
-  keep_named_cte_sources(parent.sources, table_names_of(select), scope.sources);
+  keep_named_cte_sources(parent.sources, select, scope.sources);
   return scope;
 }
 

@@ -80,6 +80,10 @@ QueryScope build_query_scope_no_schema(const Expression& expression);
 // the parent's sources less the CTEs that query does not name, and no child
 // scopes.
 QueryScope build_query_scope(const QueryScope& parent);
+// The same scope over the query proper in its place, its WITH (if any) kept:
+// for readers of the query's own clauses, which never read the WITH, it
+// saves the copy.
+QueryScope build_query_scope_in_place(const QueryScope& parent);
 // The scope of `query` in the context of `parent`: the parent's sources
 // without the CTE sources that `query` does not name; CTE map shared.
 QueryScope derive_query_scope(const QueryScope& parent, const Expression& query,

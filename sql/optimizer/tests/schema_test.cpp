@@ -51,6 +51,15 @@ TEST(NameRules, NormalizeNameForDialect) {
       {"ÄRGER", D::PostgreSQL, false, "ärger"},
       {"straße", D::Snowflake, false, "STRASSE"},
       {"Oracle_Name", D::Oracle, false, "ORACLE_NAME"},
+      // Long names are mapped eight bytes at a time: the bytes either side
+      // of each letter range stay, and a non-ASCII byte past the first
+      // eight still hands the whole name to the Unicode mapping.
+      {"ABCDEFGH", D::PostgreSQL, false, "abcdefgh"},
+      {"ABCDEFGHI", D::PostgreSQL, false, "abcdefghi"},
+      {"AZ@[`{az_09XY", D::PostgreSQL, false, "az@[`{az_09xy"},
+      {"az@[`{AZ_09xy", D::Snowflake, false, "AZ@[`{AZ_09XY"},
+      {"LONG_NAME_ÄRGER", D::PostgreSQL, false, "long_name_ärger"},
+      {"long_name_straße", D::Snowflake, false, "LONG_NAME_STRASSE"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(normalize_name_for_dialect(c.name, c.dialect, c.table_part), c.expected) << c.name;

@@ -160,5 +160,29 @@ TEST(ScopeTree, PointsIntoTheTree) {
   EXPECT_EQ(cte->as<ast::Cte>().alias.name, "c");
 }
 
+// Read in place, the query proper keeps its WITH and its place in the tree,
+// with the sources the copying form gives it: the CTE it names stays, the
+// one it does not name is dropped.
+TEST(ScopeTree, QueryProperInPlace) {
+  auto parsed = parse_sql(dialect_from_type(DialectType::Generic),
+                          "WITH c AS (SELECT a FROM t), d AS (SELECT b FROM u) SELECT c.a FROM c, v");
+  ASSERT_TRUE(parsed.ok());
+  const Expression& statement = parsed->front();
+  const QueryScope root = build_query_scope_no_schema(statement);
+  const QueryScope copied = build_query_scope(root);
+  const QueryScope in_place = build_query_scope_in_place(root);
+  EXPECT_EQ(in_place.expression, &statement);
+  EXPECT_TRUE(in_place.expression->as<ast::Select>().with.has_value());
+  std::vector<std::string> names;
+  for (const auto& [name, unused] : in_place.sources) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"c", "v"}));
+  ASSERT_EQ(copied.sources.size(), in_place.sources.size());
+  for (const auto& [name, source] : copied.sources) {
+    const ScopeSource* other = in_place.sources.find(name);
+    ASSERT_NE(other, nullptr) << name;
+    EXPECT_EQ(other->expression, source.expression) << name;
+  }
+}
+
 }  // namespace
 }  // namespace varilex::optimizer::tests
