@@ -81,13 +81,4 @@ text_scan::ScanFlags scan_flags_of(std::uint32_t quote_flags) {
   return f;
 }
 
-text_scan::ScanFlags resolve_dialect_quote_flags(std::optional<std::string_view> name) {
-  std::string_view given = name.value_or("generic");
-  text_scan::ScanFlags f = scan_flags_of(lint_backtick_identifiers_impl(given));
-  f.dollar_quotes = true;
-  std::string lower = ascii::lower(given);
-  f.bracket_identifiers = lower == "tsql" || lower == "mssql" || lower == "fabric" || lower == "sqlserver";
-  return f;
-}
-
 }  // namespace vantrel::rules

@@ -31,11 +31,6 @@ std::uint32_t lint_backtick_identifiers_impl(std::string_view name);
 // `lint_backtick_identifiers`).
 bool lint_backtick_identifiers(std::string_view name);
 
-// The scan flags of an optional dialect name (absent: generic): the three
-// quote flags, dollar quotes always on, and bracket identifiers for the
-// T-SQL family (tsql, mssql, fabric, sqlserver).
-text_scan::ScanFlags resolve_dialect_quote_flags(std::optional<std::string_view> name);
-
 // The scanner's form of a quote flag word.
 text_scan::ScanFlags scan_flags_of(std::uint32_t quote_flags);
 

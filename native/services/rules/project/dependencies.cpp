@@ -22,8 +22,6 @@ using varilex::ExpressionKind;
 
 namespace {
 
-bool is_wildcard(const Expression& item) { return item.kind() == ExpressionKind::Star; }
-
 // The rendered, lower-cased call, or nothing when an argument does not render.
 std::optional<std::string> dependency_call_text(const Expression& table, const varilex::Dialect& dialect) {
   std::optional<std::string> name = dependency_call_name(table);
@@ -105,11 +103,17 @@ std::vector<std::string> dependency_reads(const Expression& query, std::string_v
   return out;
 }
 
+bool is_wildcard_item(const Expression& item) {
+  if (item.kind() == ExpressionKind::Star) return true;
+  const auto* dot = item.get_if<ast::DotAccess>();
+  return dot && item.is(ExpressionKind::Dot) && !dot->field.quoted && dot->field.name == "*";
+}
+
 bool is_plain_projection_select(const ast::Select& s, bool lone_star_allowed) {
   if (s.expressions.empty()) return false;
   if (s.where_clause || s.having || s.qualify || s.group_by) return false;
   if (!s.joins.empty()) return false;
-  if (s.expressions.size() == 1 && is_wildcard(s.expressions.front()) && lone_star_allowed) return true;
+  if (s.expressions.size() == 1 && is_wildcard_item(s.expressions.front()) && lone_star_allowed) return true;
   return std::all_of(s.expressions.begin(), s.expressions.end(),
                      [](const Expression& item) { return unaliased(item).kind() == ExpressionKind::Column; });
 }

@@ -47,6 +47,9 @@ std::string object_name_text(const varilex::ast::TableRef& table);
 std::optional<std::string> dependency_call_name(const varilex::Expression& table);
 // The dependency calls read as tables anywhere inside the query.
 std::vector<std::string> dependency_reads(const varilex::Expression& query, std::string_view dialect);
+// A wildcard select-list item: `*`, t.* or expr.* (a field access whose
+// field is an unquoted star).
+bool is_wildcard_item(const varilex::Expression& item);
 // A SELECT of plain columns (or a lone star) from one dependency call.
 bool is_plain_import_query(const varilex::Expression& query);
 bool is_plain_projection_select(const varilex::ast::Select& select, bool lone_star_allowed);

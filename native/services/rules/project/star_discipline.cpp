@@ -38,12 +38,10 @@ Position star_token(const varilex::Span& span) {
 // stands behind it, so it is no wildcard item.
 std::optional<Position> wildcard_position(const Expression& item) {
   const Expression& e = unaliased(item);
-  if (const auto* star = e.get_if<ast::Star>())
-    return star->span ? std::optional(star_token(*star->span)) : std::nullopt;
-  if (const auto* dot = e.get_if<ast::DotAccess>(); dot && e.is(ExpressionKind::Dot) && !dot->field.quoted &&
-                                                     dot->field.name == "*")
-    return dot->field.span ? std::optional(star_token(*dot->field.span)) : std::nullopt;
-  return std::nullopt;
+  if (!is_wildcard_item(e)) return std::nullopt;
+  const std::optional<varilex::Span>& span =
+      e.kind() == ExpressionKind::Star ? e.as<ast::Star>().span : e.as<ast::DotAccess>().field.span;
+  return span ? std::optional(star_token(*span)) : std::nullopt;
 }
 
 void add_wildcard_positions(const ast::Select& select, std::set<Position>& out) {

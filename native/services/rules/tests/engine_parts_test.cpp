@@ -73,13 +73,6 @@ TEST(QuoteFlags, PerDialect) {
       {"clickhouse", 0x101}, {"SNOWFLAKE", 0x101}, {"bigquery", 0x10101},
   };
   for (auto [name, flags] : cases) EXPECT_EQ(lint_backtick_identifiers_impl(name), flags) << name;
-  text_scan::ScanFlags none = resolve_dialect_quote_flags(std::nullopt);
-  EXPECT_TRUE(none.backtick_quotes && none.dollar_quotes && !none.bracket_identifiers);
-  EXPECT_TRUE(resolve_dialect_quote_flags("MSSQL").bracket_identifiers);
-  EXPECT_TRUE(resolve_dialect_quote_flags("SqlServer").bracket_identifiers);
-  EXPECT_TRUE(resolve_dialect_quote_flags("fabric").bracket_identifiers);
-  EXPECT_FALSE(resolve_dialect_quote_flags("postgres").bracket_identifiers);
-  EXPECT_TRUE(resolve_dialect_quote_flags("bigquery").double_quote_backslash);
 }
 
 HostAnalysisBatchRequest batch_of(const Model& model) {

@@ -187,6 +187,28 @@ TEST(ModelDependencies, Passthrough) {
   }
 }
 
+// A plain import selects plain columns, or one wildcard of any of its three
+// forms, from one dependency call and nothing more.
+TEST(ModelDependencies, PlainImportQuery) {
+  const std::pair<std::string, bool> cases[] = {
+      {"SELECT * FROM __ref('x')", true},
+      {"SELECT s.* FROM __ref('x') AS s", true},
+      {"SELECT (s).* FROM __ref('x') AS s", true},
+      {"SELECT s.a, b AS c FROM __ref('x') AS s", true},
+      {"SELECT *, a FROM __ref('x')", false},
+      {"SELECT (s).\"*\" FROM __ref('x') AS s", false},
+      {"SELECT (s).a FROM __ref('x') AS s", false},
+      {"SELECT a + 1 AS a FROM __ref('x')", false},
+      {"SELECT * FROM __ref('x') WHERE a > 0", false},
+      {"SELECT * FROM other", false},
+  };
+  for (const auto& [sql, expected] : cases) {
+    auto statements = parse_rules_sql(sql, "postgres");
+    ASSERT_TRUE(statements.ok()) << sql;
+    EXPECT_EQ(is_plain_import_query(statements.value().front()), expected) << sql;
+  }
+}
+
 TEST(ModelDependencies, CallsInTokens) {
   auto got = dependency_calls_in_tokens(
       "select * from __Source( 'Stripe' , 'charges' ) join __ref('a', fn(1)) using (id) -- __ref('no')\n"

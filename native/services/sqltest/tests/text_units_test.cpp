@@ -14,6 +14,7 @@
 #include "native/services/sqltest/markers.h"
 #include "native/services/sqltest/reference_discovery.h"
 #include "native/services/sqltest/reference_patterns.h"
+#include "native/services/sqltest/rendering.h"
 
 namespace vantrel::sqltest {
 namespace {
@@ -345,6 +346,44 @@ TEST(ReferenceDiscovery, TableReferencesAndOwnCtes) {
     EXPECT_EQ(facts->own_cte_names, c.own) << c.sql;
   }
   EXPECT_FALSE(discover_sql_references("no such dialect", "SELECT 1").has_value());
+}
+
+// ---- dialect quote flags ------------------------------------------------------
+
+// The quote flags follow the dialect's tokenizer: backticks where it reads
+// them as names, a backslash escape in '...' where its strings take one, and
+// in "..." where its quoted names take one or "..." is a string with them.
+// Brackets mark the T-SQL family by name, letters in any case.
+TEST(DialectQuoteFlags, FromTheDialectsTokenizer) {
+  struct Case {
+    std::optional<std::string> name;
+    ScanFlags flags;  // backtick, '\', "\", dollar, brackets
+  };
+  const Case cases[] = {
+      {std::nullopt, {true, false, false, true, false}},
+      {"generic", {true, false, false, true, false}},
+      {"unknown-dialect", {true, false, false, true, false}},
+      {"bigquery", {true, true, true, true, false}},
+      {"snowflake", {true, true, false, true, false}},
+      {"databricks", {true, true, true, true, false}},
+      {"clickhouse", {true, true, true, true, false}},
+      {"tsql", {true, false, false, true, true}},
+      {"TSQL", {true, false, false, true, true}},
+  };
+  for (const Case& c : cases) {
+    ScanFlags got = resolve_dialect_quote_flags(c.name);
+    std::string label = c.name.value_or("<absent>");
+    EXPECT_EQ(got.backtick_quotes, c.flags.backtick_quotes) << label;
+    EXPECT_EQ(got.single_quote_backslash, c.flags.single_quote_backslash) << label;
+    EXPECT_EQ(got.double_quote_backslash, c.flags.double_quote_backslash) << label;
+    EXPECT_EQ(got.dollar_quotes, c.flags.dollar_quotes) << label;
+    EXPECT_EQ(got.bracket_identifiers, c.flags.bracket_identifiers) << label;
+  }
+  // The bracket flag goes by the name alone, whatever the dialect it resolves to.
+  for (std::string name : {"mssql", "MSSQL", "SqlServer", "fabric", "Fabric"})
+    EXPECT_TRUE(resolve_dialect_quote_flags(name).bracket_identifiers) << name;
+  for (std::string name : {"postgres", "tsql2", "sql server", "duckdb"})
+    EXPECT_FALSE(resolve_dialect_quote_flags(name).bracket_identifiers) << name;
 }
 
 }  // namespace
