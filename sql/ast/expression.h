@@ -57,8 +57,10 @@ class Expression {
     }
     return *this;
   }
+  // One indirect call for a payload behind the pointer; nothing to reset,
+  // since the node ends here.
   ~Expression() {
-    if (payload_storage(kind_) == PayloadStorage::Boxed) release();
+    if (ast_detail::DestroyPayloadFn f = ast_detail::kDestroyPayload[static_cast<std::size_t>(kind_)]) f(ptr_);
   }
 
   // A node of `kind` holding `payload`; the kind must hold that payload type.
