@@ -57,10 +57,8 @@ class Expression {
     }
     return *this;
   }
-  // One indirect call for a payload behind the pointer; nothing to reset,
-  // since the node ends here.
   ~Expression() {
-    if (ast_detail::DestroyPayloadFn f = ast_detail::kDestroyPayload[static_cast<std::size_t>(kind_)]) f(ptr_);
+    if (payload_storage(kind_) == PayloadStorage::Boxed) release();
   }
 
   // A node of `kind` holding `payload`; the kind must hold that payload type.

@@ -111,11 +111,9 @@ Outputs
                                      they hold by value
     sql/ast/generated/records.h      every family (the umbrella)
     sql/ast/generated/records_<family>.cpp   equality, JSON and debug forms
-    sql/ast/generated/dispatch_<n>.cpp       per-kind copy/equality/JSON/debug,
-                                             by kind range, and the release of
-                                             each boxed kind's payload
-    sql/ast/generated/dispatch.cpp   range dispatcher and the release table
-                                     (kDestroyPayload, one entry per kind)
+    sql/ast/generated/dispatch_<n>.cpp       per-kind copy/release/equality/
+                                             JSON/debug, by kind range
+    sql/ast/generated/dispatch.cpp   range dispatcher
     sql/ast/generated/fields.h, fields.cpp   accessors of fields shared by
                                              many records
     sql/ast/generated/samples.cpp, samples_<n>.cpp   tests only: a fully set
@@ -880,12 +878,6 @@ def emit_kinds_h(model):
     out += ['};',
             'constexpr std::uint16_t payload_id(ExpressionKind kind) noexcept {',
             '  return kPayloadId[static_cast<std::size_t>(kind)];', '}', '',
-            '// The release of the payload a kind holds behind its pointer, one entry',
-            '// per kind (null where the node holds none): one indirect call per node',
-            '// when a tree is released. Entries of payloads that can hold nodes grow',
-            '// the stack when it runs low; leaves never recurse, so theirs do not.',
-            'using DestroyPayloadFn = void (*)(void* payload) noexcept;',
-            f'extern const DestroyPayloadFn kDestroyPayload[{n}];', '',
             '// Per-kind operations on a payload, generated and split by kind range.',
             'void* copy_payload(ExpressionKind kind, const void* payload);',
             'void destroy_payload(ExpressionKind kind, void* payload) noexcept;',
@@ -1375,8 +1367,7 @@ def emit_dispatch_chunk(model, idx, lo, hi):
     families = sorted({k.payload.family for k in ks if k.payload_kind in ('record', 'enum')})
     out = [HEADER] + [f'#include "{family_header(fam)}"' for fam in families]
     out += ['#include "sql/ast/value_io.h"', '',
-            '#include "sql/support/internal_failure.h"', '#include "sql/support/json/writer.h"',
-            '#include "sql/support/stack_growth.h"', '',
+            '#include "sql/support/internal_failure.h"', '#include "sql/support/json/writer.h"', '',
             'namespace varilex::ast_detail {', '', 'using namespace ::varilex::ast;', '']
 
     def cases(ks_):
@@ -1390,9 +1381,16 @@ def emit_dispatch_chunk(model, idx, lo, hi):
         out.append(f'      return new {cpp}(*static_cast<const {cpp}*>(p));')
     out += ['    default:', '      vantrel::internal_failure("copy of a payload not held behind a pointer");',
             '  }', '}', '']
+    out.append(f'void destroy_payload_{idx}(ExpressionKind kind, void* p) noexcept {{')
+    out.append('  switch (kind) {')
     for cpp, group, labels in cases(boxed):
-        for k in group:
-            out += emit_destroy_fn(model, k)
+        out.append(labels)
+        rec = group[0].payload if group[0].payload_kind == 'record' else None
+        if rec is not None and rec.release == 'left_chain':
+            out.append(f'      release_left_chain(kind, *static_cast<{cpp}*>(p));')
+        out.append(f'      delete static_cast<{cpp}*>(p);')
+        out.append('      return;')
+    out += ['    default:', '      return;', '  }', '}', '']
     out.append(f'bool equal_payload_{idx}(ExpressionKind kind, const void* a, const void* b) {{')
     out.append('  switch (kind) {')
     for cpp, group, labels in cases(ks):
@@ -1417,49 +1415,13 @@ def emit_dispatch_chunk(model, idx, lo, hi):
     return '\n'.join(out)
 
 
-def holds_nodes(model, k):
-    """Whether the payload of kind k can hold a node, so that releasing it
-    can recurse."""
-    if k.payload_kind == 'node':
-        return True
-    if k.payload_kind == 'record':
-        return any(f.type.contains_node(model) for f in k.payload.fields)
-    if k.payload_kind == 'enum':
-        return any(f.type.contains_node(model) for v in k.payload.variants for f in (v.struct.fields if v.struct else []))
-    return False
-
-
-def destroy_fn_name(k):
-    return f'destroy_{k.name}'
-
-
-def emit_destroy_fn(model, k):
-    """The release of kind k's payload (an entry of kDestroyPayload)."""
-    cpp = k.cpp_payload
-    body = []
-    if k.payload_kind == 'record' and k.payload.release == 'left_chain':
-        body.append(f'release_left_chain({qual_kind(k)}, *static_cast<{cpp}*>(p));')
-    body.append(f'delete static_cast<{cpp}*>(p);')
-    out = [f'void {destroy_fn_name(k)}(void* p) noexcept {{']
-    if holds_nodes(model, k):
-        out += ['  vantrel::with_stack_growth([p] {'] + ['    ' + b for b in body] + ['  });']
-    else:
-        out += ['  ' + b for b in body]
-    return out + ['}', '']
-
-
 def emit_dispatch(model):
     ch = chunks(model)
     out = [HEADER, '#include "sql/ast/generated/kinds.h"', '', '#include "sql/support/stack_growth.h"', '',
            'namespace varilex::ast_detail {', '']
-    boxed = [k for k in model.kinds if k.storage == 'boxed']
-    out += [f'void {destroy_fn_name(k)}(void* p) noexcept;' for k in boxed]
-    out += ['', f'const DestroyPayloadFn kDestroyPayload[{len(model.kinds)}] = {{']
-    out += [f'    {destroy_fn_name(k) if k.storage == "boxed" else "nullptr"},' for k in model.kinds]
-    out += ['};', '', 'void destroy_payload(ExpressionKind kind, void* p) noexcept {',
-            '  if (DestroyPayloadFn f = kDestroyPayload[static_cast<std::size_t>(kind)]) f(p);', '}', '']
     sigs = {
         'copy': ('void*', 'const void* p', 'p'),
+        'destroy': ('void', 'void* p', 'p'),
         'equal': ('bool', 'const void* a, const void* b', 'a, b'),
         'json': ('void', 'const void* p, vantrel::json::Writer& w', 'p, w'),
         'debug': ('void', 'const void* p, std::string& out', 'p, out'),
