@@ -322,60 +322,71 @@ struct Collector {
         }
       }
     }
-    std::vector<UseScope*> chain{&s};
-    chain.insert(chain.end(), ancestors.begin(), ancestors.end());
     if (c.table) {
-      // A qualifier that names no source of the scope chain but a column of
-      // one reads a field of that column (s.f over a struct column s).
-      bool names_source = false;
-      for (UseScope* x : chain)
-        for (const auto& [key, src] : x->resolution().sources) names_source = names_source || names_match(key, c.table->name);
-      if (!names_source) {
-        const std::string wanted = normalized(c.table->name);
-        for (UseScope* x : chain)
-          for (const auto& [key, src] : x->resolution().sources)
-            if (const auto* names = source_names(*x, key); names && names->contains(wanted)) {
-              ast::Column field_of;
-              field_of.name = *c.table;
-              field_of.span = c.span;
-              return resolve(field_of, context, s, ancestors);
-            }
-      }
-    }
-    for (UseScope* x : chain) {
-      if (c.table) {
-        const std::string* found = nullptr;
+      // The first source the qualifier names, nearest scope first.
+      UseScope* owner = nullptr;
+      const std::string* found = nullptr;
+      auto find_in = [&](UseScope* x) {
         for (const auto& [key, src] : x->resolution().sources)
           if (names_match(key, c.table->name)) {
+            owner = x;
             found = &key;
-            break;
+            return true;
           }
-        if (found == nullptr) continue;
-        if (const auto* names = source_names(*x, *found); names && !names->contains(normalized(name)))
-          return {fallback(c, span, ReferenceConfidence::Unknown)};
-        return trace_source(*x, *found, name, span, false);
+        return false;
+      };
+      if (!find_in(&s))
+        for (UseScope* x : ancestors)
+          if (find_in(x)) break;
+      if (found == nullptr) {
+        // A qualifier that names no source of the scope chain but a column
+        // of one reads a field of that column (s.f over a struct column s).
+        const std::string wanted = normalized(c.table->name);
+        auto field_in = [&](UseScope* x) {
+          for (const auto& [key, src] : x->resolution().sources)
+            if (const auto* names = source_names(*x, key); names && names->contains(wanted)) return true;
+          return false;
+        };
+        bool field = field_in(&s);
+        for (std::size_t i = 0; !field && i < ancestors.size(); ++i) field = field_in(ancestors[i]);
+        if (field) {
+          ast::Column field_of;
+          field_of.name = *c.table;
+          field_of.span = c.span;
+          return resolve(field_of, context, s, ancestors);
+        }
+        return {fallback(c, span, ReferenceConfidence::Unknown)};
       }
-      std::vector<std::string> known, open;
+      if (const auto* names = source_names(*owner, *found); names && !names->contains(normalized(name)))
+        return {fallback(c, span, ReferenceConfidence::Unknown)};
+      return trace_source(*owner, *found, name, span, false);
+    }
+    std::vector<UseScope*> chain{&s};
+    chain.insert(chain.end(), ancestors.begin(), ancestors.end());
+    for (UseScope* x : chain) {
+      // The source keys, read in place (the scope outlives the call).
+      std::vector<const std::string*> known, open;
       const std::string wanted = normalized(name);
       for (const auto& [key, src] : x->resolution().sources) {
         const auto* names = source_names(*x, key);
-        if (!names) open.push_back(key);
-        else if (names->contains(wanted)) known.push_back(key);
+        if (!names) open.push_back(&key);
+        else if (names->contains(wanted)) known.push_back(&key);
       }
-      std::sort(known.begin(), known.end());
-      std::sort(open.begin(), open.end());
+      auto by_text = [](const std::string* a, const std::string* b) { return *a < *b; };
+      std::sort(known.begin(), known.end(), by_text);
+      std::sort(open.begin(), open.end(), by_text);
       if (known.size() > 1) {
         if (!join_key_rule(*x->resolution().expression, name)) return {fallback(c, span, ReferenceConfidence::Ambiguous)};
         std::vector<ColumnUseReference> all;
-        for (const auto& k : known) {
-          auto refs = trace_source(*x, k, name, span, true);
+        for (const std::string* k : known) {
+          auto refs = trace_source(*x, *k, name, span, true);
           all.insert(all.end(), refs.begin(), refs.end());
         }
         return all;
       }
-      if (known.size() == 1 && (open.empty() || (open.size() == 1 && open[0] == known[0])))
-        return trace_source(*x, known[0], name, span, true);
-      if (known.empty() && open.size() == 1) return trace_source(*x, open[0], name, span, true);
+      if (known.size() == 1 && (open.empty() || (open.size() == 1 && *open[0] == *known[0])))
+        return trace_source(*x, *known[0], name, span, true);
+      if (known.empty() && open.size() == 1) return trace_source(*x, *open[0], name, span, true);
       if (known.empty() && open.empty()) continue;
       return {fallback(c, span, ReferenceConfidence::Unknown)};
     }

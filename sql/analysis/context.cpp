@@ -1,6 +1,9 @@
 // The per-analysis context: schema column facts, the scope table with the
 // sources outer joins make nullable, and the uncertain column occurrences.
 #include <algorithm>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
@@ -118,6 +121,25 @@ void record_scope_occurrences(const QueryScope& tree_scope, const optimizer::Sch
   if (scope.sources.size() < 2) return;
   optimizer::Resolver& resolver = *built.resolver;
   const Expression& query = *scope.expression;
+  // A name is ambiguous when two sources list it. The few names a scope
+  // writes are looked up in its sources' lists (the resolver's own, in its
+  // match keys) rather than through an index of every column they list.
+  std::optional<std::vector<optimizer::ColumnList>> lists;
+  std::unordered_map<std::string_view, bool> answered;
+  auto listed_twice = [&](std::string_view name) {
+    auto [at, added] = answered.try_emplace(name, false);
+    if (!added) return at->second;
+    if (!lists) {
+      lists.emplace();
+      for (const auto& [source, unused] : scope.sources)
+        if (auto columns = resolver.source_columns(source); columns.ok()) lists->push_back(std::move(*columns));
+    }
+    const std::string key = resolver.normalize_column(name);
+    int providers = 0;
+    for (const auto& list : *lists)
+      if (std::find(list.begin(), list.end(), key) != list.end() && ++providers > 1) break;
+    return at->second = providers > 1;
+  };
   optimizer::ExpressionWalk walk(query, false);
   while (const Expression* e = walk.next()) {
     if (!e->is(K::Column)) continue;
@@ -125,7 +147,7 @@ void record_scope_occurrences(const QueryScope& tree_scope, const optimizer::Sch
     if (c.table || c.name.name == "*") continue;
     // With two sources or more no column is certain: each is recorded,
     // ambiguous when two sources list its name.
-    const bool ambiguous = resolver.is_ambiguous(c.name.name) && !is_merged_join_column(query, c.name.name);
+    const bool ambiguous = listed_twice(c.name.name) && !is_merged_join_column(query, c.name.name);
     // The same position the readers of the map look up: the column's own
     // span, else its name's.
     const auto& span = c.span ? c.span : c.name.span;

@@ -1,6 +1,7 @@
 // The recognised function an output column is computed by, with its literal
 // arguments as text and the source columns of its other arguments.
 #include <algorithm>
+#include <optional>
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
@@ -95,7 +96,13 @@ std::optional<std::string> data_type_sql(const ast::DataType& type, DialectType 
 
 std::vector<ProjectionSource> column_reference_sources(const Expression& expression, const QueryScope& scope) {
   std::vector<ProjectionSource> out;
-  const auto read = read_sources(scope);
+  // The sources the scope reads matter only to an unqualified column, which
+  // a qualified tree seldom has: they are listed on first need.
+  std::optional<std::vector<std::pair<std::string, const optimizer::ScopeSource*>>> read_list;
+  auto read = [&]() -> const auto& {
+    if (!read_list) read_list = read_sources(scope);
+    return *read_list;
+  };
   DfsIter it(expression);
   while (const Expression* n = it.next()) {
     if (!n->is(K::Column)) continue;
@@ -123,11 +130,11 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
         s.source_kind = SourceKind::Unknown;
         s.confidence = ReferenceConfidence::Unknown;
       }
-    } else if (read.size() == 1) {
-      fill(read.front().first, *read.front().second);
+    } else if (read().size() == 1) {
+      fill(read().front().first, *read().front().second);
     } else {
       s.source_kind = SourceKind::Unknown;
-      s.confidence = read.empty() ? ReferenceConfidence::Unknown : ReferenceConfidence::Ambiguous;
+      s.confidence = read().empty() ? ReferenceConfidence::Unknown : ReferenceConfidence::Ambiguous;
     }
     out.push_back(std::move(s));
   }

@@ -366,11 +366,29 @@ struct Tracer {
   std::string visited_key(const std::string& scope_name, const std::string& source_name,
                           const std::string& reference_name, const std::vector<ScopeIndex>& ctes,
                           const LineageTarget& target, ScopeIndex si) {
-    std::string key = scope_name + '\x1f' + source_name + '\x1f' + reference_name + '\x1f';
-    for (ScopeIndex c : ctes) key += std::to_string(c) + ",";
+    std::string key;
+    key.reserve(scope_name.size() + source_name.size() + reference_name.size() + target.name.size() +
+                4 * ctes.size() + 32);
+    key += scope_name;
     key += '\x1f';
-    key += target.is_ordinal ? "#" + std::to_string(target.ordinal) : "=" + target.name;
-    key += '\x1f' + std::to_string(si);
+    key += source_name;
+    key += '\x1f';
+    key += reference_name;
+    key += '\x1f';
+    for (ScopeIndex c : ctes) {
+      key += std::to_string(c);
+      key += ',';
+    }
+    key += '\x1f';
+    if (target.is_ordinal) {
+      key += '#';
+      key += std::to_string(target.ordinal);
+    } else {
+      key += '=';
+      key += target.name;
+    }
+    key += '\x1f';
+    key += std::to_string(si);
     return key;
   }
 
@@ -443,7 +461,9 @@ struct Tracer {
     LineageNode n;
     if (!target.is_ordinal) n.name = target.name;
     else n.name = projection_output_name(proj).value_or("?");
-    n.expression = proj;
+    // A projection synthesised for this step lives no longer than the step.
+    if (synthesized && &proj == &*synthesized) n.own_expression = proj;
+    else n.expression_in_tree = &proj;
     n.source_name = source_name;
     n.reference_node_name = reference_name;
     n.kind = kind_for_names(scope, scope.kind, source_name, reference_name);
@@ -462,8 +482,8 @@ struct Tracer {
         child.name = key + ".*";
         ast::Star star;
         star.table = qualifier;
-        child.expression = Expression::make(K::Star, std::move(star));
-        if (s.expression) child.source = *s.expression;
+        child.own_expression = Expression::make(K::Star, std::move(star));
+        child.source_in_tree = s.expression;
         fill_source_names(child, key, s);
         NodeIndex c = add(std::move(child));
         at(self).downstream.push_back(c);
@@ -471,39 +491,42 @@ struct Tracer {
       return self;
     }
 
-    // Subqueries the projection holds: their first output column.
-    std::unordered_set<const Expression*> seen;
-    optimizer::ExpressionWalk walk(proj, false);
-    while (const Expression* e = walk.next()) {
-      const Expression* q = nullptr;
-      switch (e->kind()) {
-        case K::Subquery:
-          if (!e->as<ast::Subquery>().alias) q = &e->as<ast::Subquery>().this_;
+    // Subqueries the projection holds: their first output column. A scope
+    // with no subquery scopes has none to trace.
+    if (!entry.subquery_children.empty()) {
+      std::unordered_set<const Expression*> seen;
+      optimizer::ExpressionWalk walk(proj, false);
+      while (const Expression* e = walk.next()) {
+        const Expression* q = nullptr;
+        switch (e->kind()) {
+          case K::Subquery:
+            if (!e->as<ast::Subquery>().alias) q = &e->as<ast::Subquery>().this_;
+            break;
+          case K::In:
+            if (e->as<ast::In>().query) q = &*e->as<ast::In>().query;
+            break;
+          case K::Exists:
+            q = &e->as<ast::Exists>().this_;
+            break;
+          case K::Any:
+          case K::All:
+            q = &e->as<ast::QuantifiedExpr>().subquery;
+            break;
+          default:
+            break;
+        }
+        if (q == nullptr) continue;
+        while (q->is(K::Subquery) && !q->as<ast::Subquery>().alias) q = &q->as<ast::Subquery>().this_;
+        if (!seen.insert(q).second) continue;
+        for (ScopeIndex c : entry.subquery_children) {
+          const Expression& candidate = unwrap_query(*scope_of(c).expression);
+          if (!(candidate == *q)) continue;
+          const std::size_t mark = cx.nodes_.size();
+          auto sub = trace(LineageTarget::by_ordinal(0), c, at(self).name, "", "", child_ctes, depth + 1);
+          if (sub.ok()) at(self).downstream.push_back(*sub);
+          else cx.truncate_nodes(mark);
           break;
-        case K::In:
-          if (e->as<ast::In>().query) q = &*e->as<ast::In>().query;
-          break;
-        case K::Exists:
-          q = &e->as<ast::Exists>().this_;
-          break;
-        case K::Any:
-        case K::All:
-          q = &e->as<ast::QuantifiedExpr>().subquery;
-          break;
-        default:
-          break;
-      }
-      if (q == nullptr) continue;
-      while (q->is(K::Subquery) && !q->as<ast::Subquery>().alias) q = &q->as<ast::Subquery>().this_;
-      if (!seen.insert(q).second) continue;
-      for (ScopeIndex c : entry.subquery_children) {
-        const Expression& candidate = unwrap_query(*scope_of(c).expression);
-        if (!(candidate == *q)) continue;
-        const std::size_t mark = cx.nodes_.size();
-        auto sub = trace(LineageTarget::by_ordinal(0), c, at(self).name, "", "", child_ctes, depth + 1);
-        if (sub.ok()) at(self).downstream.push_back(*sub);
-        else cx.truncate_nodes(mark);
-        break;
+        }
       }
     }
 
@@ -761,10 +784,10 @@ struct Tracer {
     LineageNode n;
     const std::string prefix = recorded_source_name(s).value_or(given);
     n.name = prefix + "." + column;
-    n.expression = make_column(column, prefix);
+    n.own_expression = make_column(column, prefix);
     if (s.kind == optimizer::SourceKind::TableFunction)
-      if (auto type = virtual_column_type(s, column)) ast::set_inferred_type(n.expression, std::move(*type));
-    if (s.expression) n.source = *s.expression;
+      if (auto type = virtual_column_type(s, column)) ast::set_inferred_type(n.own_expression, std::move(*type));
+    n.source_in_tree = s.expression;
     fill_source_names(n, given, s);
     return add(std::move(n));
   }
@@ -1001,8 +1024,8 @@ struct Tracer {
           return;
         }
         LineageNode step;
-        step.expression = input.as<ast::Subquery>().this_;
-        step.source = step.expression;
+        step.expression_in_tree = &input.as<ast::Subquery>().this_;
+        step.source_in_tree = step.expression_in_tree;
         step.name = ref.column;
         NodeIndex n = add(std::move(step));
         trace_qualified(n, *c, ref.table->name, ref.column, ref.column, ancestors, depth + 1);
@@ -1050,10 +1073,10 @@ struct Tracer {
   void leaf(NodeIndex node, const std::string& qualifier, const std::string& column) {
     LineageNode n;
     n.name = qualifier + "." + column;
-    n.expression = make_column(column, qualifier);
+    n.own_expression = make_column(column, qualifier);
     ast::TableRef t;
     t.name.name = qualifier;
-    n.source = Expression::make(K::Table, std::move(t));
+    n.own_source = Expression::make(K::Table, std::move(t));
     n.source_name = qualifier;
     n.kind = SourceKind::Unknown;
     NodeIndex i = add(std::move(n));
@@ -1085,8 +1108,9 @@ struct Tracer {
     }
     LineageNode n;
     n.name = column;
-    n.expression = make_column(column, std::nullopt);
-    n.source = at(node).source;
+    n.own_expression = make_column(column, std::nullopt);
+    n.source_in_tree = at(node).source_in_tree;
+    if (n.source_in_tree == nullptr) n.own_source = at(node).own_source;
     n.kind = SourceKind::Unknown;
     NodeIndex i = add(std::move(n));
     at(node).downstream.push_back(i);
@@ -1120,8 +1144,8 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
   Tracer t{*this};
   LineageNode start;
   start.name = column;
-  start.expression = make_column(column, source);
-  start.source = start.expression;
+  start.own_expression = make_column(column, source);
+  start.own_source = start.own_expression;
   NodeIndex n = t.add(std::move(start));
   std::vector<ScopeIndex> visible = scopes_.at(at).cte_children;
   for (ScopeIndex c : enclosing_ctes(at)) visible.push_back(c);
@@ -1147,7 +1171,7 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
     // the way there.
     if (!n.downstream.empty()) continue;
     ProjectionSource s;
-    const Expression& e = n.expression;
+    const Expression& e = n.expression();
     if (e.is(K::Star)) {
       s.column = "*";
       s.unqualified = true;
@@ -1160,7 +1184,7 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
     if (!n.source_name.empty()) s.source_name = n.source_name;
     s.source_alias = n.source_alias;
     s.source_kind = n.kind;
-    const Expression& src = strip_paren(n.source);
+    const Expression& src = strip_paren(n.source());
     if (src.is(K::Table) && n.kind != SourceKind::Unknown) s.table = table_qualified_name(src);
     else if (e.is(K::Column) && e.as<ast::Column>().table) s.table = e.as<ast::Column>().table->name;
     // A qualifier that names no source is as unknown as a name without one.
@@ -1175,7 +1199,7 @@ void LineageContext::tree_expressions(NodeIndex root, std::vector<const Expressi
   while (!stack.empty()) {
     const LineageNode& n = nodes_.at(stack.back());
     stack.pop_back();
-    out.push_back(&n.expression);
+    out.push_back(&n.expression());
     for (auto it = n.downstream.rbegin(); it != n.downstream.rend(); ++it) stack.push_back(*it);
   }
 }

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -38,9 +39,15 @@ using ScopeIndex = std::uint32_t;
 struct LineageNode {
   // What defines the column at this step (the projection, a star, a column
   // of a source) and what it is read from (the source's node; Null when the
-  // step has none).
-  Expression expression;
-  Expression source;
+  // step has none). Both are read in place where they are part of the
+  // traced scopes' tree, which outlives the context; a node the trace builds
+  // itself is held here.
+  const Expression& expression() const { return expression_in_tree != nullptr ? *expression_in_tree : own_expression; }
+  const Expression& source() const { return source_in_tree != nullptr ? *source_in_tree : own_source; }
+  Expression own_expression;
+  Expression own_source;
+  const Expression* expression_in_tree = nullptr;
+  const Expression* source_in_tree = nullptr;
   std::string name;
   std::vector<NodeIndex> downstream;
   std::string source_name;
@@ -118,7 +125,7 @@ class LineageContext {
   std::unordered_map<const optimizer::QueryScope*, ScopeIndex> scope_index_;
   std::vector<LineageNode> nodes_;
   std::unordered_map<const Expression*, std::optional<SelectOutputIndex>> output_index_cache_;
-  std::set<std::string> visited_;
+  std::unordered_set<std::string> visited_;
   std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>> child_scope_cache_;
   // Finished traces by what they started from: a trace depends only on its
   // start (the visited set is cleared for each), and its nodes are never
