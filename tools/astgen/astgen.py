@@ -1260,6 +1260,24 @@ def emit_enum_cpp(model, en):
     return out
 
 
+def emit_unit_variant_constructor(en):
+    """The constructor from a variant without data; a variant with data
+    named there is an internal failure."""
+    n = en.name
+    out = [f'{n}::{n}(Tag unit_variant) : tag_(unit_variant) {{', '  switch (unit_variant) {']
+    out += [f'    case Tag::{v.name}:' for v in en.variants if v.struct]
+    if any(v.struct for v in en.variants):
+        out.append(f'      vantrel::internal_failure("{n}: variant with data built without its data");')
+    return out + ['    default:', '      break;', '  }', '}']
+
+
+def emit_release_and_copy_assignment(en):
+    n = en.name
+    return [f'{n}::~{n}() {{ release(); }}',
+            f'{n}& {n}::operator=(const {n}& o) {{', '  if (this != &o) {', f'    {n} copy(o);',
+            '    *this = std::move(copy);', '  }', '  return *this;', '}']
+
+
 def emit_enum_lifetime(en):
     """Constructors, assignment and release of a data enumeration whose
     variant record is on the heap."""
@@ -1271,16 +1289,7 @@ def emit_enum_lifetime(en):
     if first.struct:
         out.append(f'  p_ = new {first.name}();')
     out.append('}')
-    out.append(f'{n}::{n}(Tag unit_variant) : tag_(unit_variant) {{')
-    out.append('  switch (unit_variant) {')
-    for v in en.variants:
-        if v.struct:
-            out.append(f'    case Tag::{v.name}:')
-    if any(v.struct for v in en.variants):
-        out.append(f'      vantrel::internal_failure("{n}: variant with data built without its data");')
-    out.append('    default:')
-    out.append('      break;')
-    out += ['  }', '}']
+    out += emit_unit_variant_constructor(en)
     for v in en.variants:
         if v.struct:
             out.append(f'{n}::{n}({v.name} v) : tag_(Tag::{v.name}), p_(new {v.name}(std::move(v))) {{}}')
@@ -1298,10 +1307,8 @@ def emit_enum_lifetime(en):
         if v.struct:
             out.append(f'    case Tag::{v.name}: delete static_cast<{v.name}*>(p_); break;')
     out += ['    default: break;', '  }', '  p_ = nullptr;', '}']
-    out += [f'{n}::~{n}() {{ release(); }}',
-            f'{n}& {n}::operator=(const {n}& o) {{', '  if (this != &o) {', f'    {n} copy(o);',
-            '    *this = std::move(copy);', '  }', '  return *this;', '}',
-            f'{n}& {n}::operator=({n}&& o) noexcept {{', '  if (this != &o) {', '    release();',
+    out += emit_release_and_copy_assignment(en)
+    out += [f'{n}& {n}::operator=({n}&& o) noexcept {{', '  if (this != &o) {', '    release();',
             '    tag_ = o.tag_;', '    p_ = o.p_;', '    o.p_ = nullptr;'] + (
             [f'    o.tag_ = Tag::{unit};'] if unit else []) + ['  }', '  return *this;', '}', '']
     return out
@@ -1320,10 +1327,8 @@ def emit_in_place_lifetime(en):
     out = [f'{n}::{n}() : tag_(Tag::{first.name}) {{']
     if first.struct:
         out.append(f'  new (&held_.{first.name.lower()}_) {first.name}();')
-    out += ['}', f'{n}::{n}(Tag unit_variant) : tag_(unit_variant) {{', '  switch (unit_variant) {']
-    out += [f'    case Tag::{v.name}:' for v in data]
-    out += [f'      vantrel::internal_failure("{n}: variant with data built without its data");',
-            '    default:', '      break;', '  }', '}']
+    out.append('}')
+    out += emit_unit_variant_constructor(en)
     for v in data:
         out.append(f'{n}::{n}({v.name} v) : tag_(Tag::{v.name}) {{ new (&held_.{v.name.lower()}_) {v.name}(std::move(v)); }}')
     out += [f'void {n}::construct_from(const {n}& o) {{', '  tag_ = o.tag_;', '  switch (tag_) {']
@@ -1339,11 +1344,9 @@ def emit_in_place_lifetime(en):
     out += [f'    case Tag::{v.name}:' for v in data]
     out += ['      return &held_;', '    default:', '      return nullptr;', '  }', '}']
     out += [f'{n}::{n}(const {n}& o) {{ construct_from(o); }}',
-            f'{n}::{n}({n}&& o) noexcept {{ construct_from(std::move(o)); }}',
-            f'{n}::~{n}() {{ release(); }}',
-            f'{n}& {n}::operator=(const {n}& o) {{', '  if (this != &o) {', f'    {n} copy(o);',
-            '    *this = std::move(copy);', '  }', '  return *this;', '}',
-            f'{n}& {n}::operator=({n}&& o) noexcept {{', '  if (this != &o) {', '    release();',
+            f'{n}::{n}({n}&& o) noexcept {{ construct_from(std::move(o)); }}']
+    out += emit_release_and_copy_assignment(en)
+    out += [f'{n}& {n}::operator=({n}&& o) noexcept {{', '  if (this != &o) {', '    release();',
             '    construct_from(std::move(o));', '  }', '  return *this;', '}', '']
     return out
 
