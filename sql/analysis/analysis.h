@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,9 +40,9 @@ enum class AnalysisMode : std::uint8_t { Full = 0, FullEnriched = 1, Projections
 struct QueryAnalysisOptions {
   std::optional<ComplexityGuardOptions> guard;
   std::optional<optimizer::ValidationSchema> schema;
-  // Read when `schema` is empty: a schema the caller keeps alive and shares
-  // (a batch's queries read one schema without copying it).
-  const optimizer::ValidationSchema* shared_schema = nullptr;
+  // Read when `schema` is empty: a schema shared read-only (a batch's
+  // queries read one schema without copying it, and it must not change).
+  std::shared_ptr<const optimizer::ValidationSchema> shared_schema;
   DialectType dialect = DialectType::Generic;
 };
 

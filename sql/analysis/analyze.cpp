@@ -118,9 +118,10 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   std::shared_ptr<const optimizer::NamespaceSchema> schema;
   AnalysisContext cx;
   cx.dialect = dialect;
-  const optimizer::ValidationSchema* validation_schema = options.schema ? &*options.schema : options.shared_schema;
+  const optimizer::ValidationSchema* validation_schema = options.schema ? &*options.schema : options.shared_schema.get();
   if (validation_schema) {
-    schema = optimizer::shared_namespace_schema(*validation_schema, dialect);
+    schema = options.schema ? optimizer::shared_namespace_schema(*validation_schema, dialect)
+                            : optimizer::shared_namespace_schema(options.shared_schema, dialect);
     cx.table_columns_cache = &shared_table_columns_cache(schema, dialect);
     cx.validation_schema = validation_schema;
   }

@@ -278,6 +278,10 @@ struct Collector {
       }
     }
     NodeIndex node = lineage.trace_source_column(x.at, source, column);
+    // The trace's start only names the column read (no position of its
+    // own): its one step is what the sources and the uncertainty come from,
+    // and that step is shared by every trace that reached it.
+    if (const LineageNode& start = lineage.node(node); start.downstream.size() == 1) node = start.downstream.front();
     auto refs = from_lineage(lineage, node, span, unqualified);
     if (table && refs.size() == 1 && refs.front().source.column == column) {
       std::vector<ProjectionSource> found;
@@ -435,7 +439,7 @@ struct Collector {
           auto node = s.lineage->trace_output(s.at, i);
           if (!node.ok()) continue;
           auto part = from_lineage(*s.lineage, *node, span_of(core), true);
-          refs.insert(refs.end(), part.begin(), part.end());
+          refs.insert(refs.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
         }
         return refs;
       }
@@ -455,7 +459,7 @@ struct Collector {
             auto node = s.lineage->trace_output(children[k], 0);
             if (node.ok()) {
               auto part = from_lineage(*s.lineage, *node, std::nullopt, false);
-              refs.insert(refs.end(), part.begin(), part.end());
+              refs.insert(refs.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
             }
           }
           break;
@@ -465,12 +469,14 @@ struct Collector {
       if (n->is(K::Column)) {
         if (n->as<ast::Column>().name.name != "*") {
           auto part = resolve(n->as<ast::Column>(), context, s, ancestors);
-          refs.insert(refs.end(), part.begin(), part.end());
+          refs.insert(refs.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
         }
         continue;
       }
-      auto children = direct_children(*n);
-      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+      // Children go on the stack last first, so they are visited in order.
+      const std::size_t first = stack.size();
+      append_direct_children(*n, stack);
+      std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
     }
     for (auto& r : refs) {
       if (r.source.source_kind != SourceKind::Table || r.source.column == "*" || !r.source.table) continue;

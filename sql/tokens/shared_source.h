@@ -32,7 +32,11 @@ class SharedSource {
     std::swap(block_, moved.block_);
     return *this;
   }
-  ~SharedSource() { release(); }
+  // A moved-from holder (the common case as lists and parsers are handed
+  // along) returns without a call.
+  ~SharedSource() {
+    if (block_) release();
+  }
 
   explicit operator bool() const { return block_ != nullptr; }
   std::string_view view() const { return block_ ? std::string_view(block_->data(), block_->size) : std::string_view(); }

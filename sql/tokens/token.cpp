@@ -126,6 +126,25 @@ SharedSource TokenText::source() const {
   return s;
 }
 
+TokenStore::TokenStore(const TokenStore& other) {
+  reserve(other.size());
+  if (!other.empty()) std::memcpy(static_cast<void*>(begin_), other.begin_, other.size() * sizeof(Token));
+  end_ = begin_ + other.size();
+}
+
+void TokenStore::grow() { reallocate(size() < 8 ? 16 : 2 * size()); }
+
+void TokenStore::reallocate(std::size_t n) {
+  const std::size_t count = size();
+  if (n > SIZE_MAX / sizeof(Token)) throw std::bad_alloc();
+  auto* fresh = static_cast<Token*>(::operator new(n * sizeof(Token)));
+  if (count != 0) std::memcpy(static_cast<void*>(fresh), begin_, count * sizeof(Token));
+  ::operator delete(begin_);
+  begin_ = fresh;
+  end_ = fresh + count;
+  cap_ = fresh + n;
+}
+
 TokenList::TokenList(const TokenList& other)
     : source_(other.source_), data_(other.data_), tokens_(other.tokens_), comments_(other.comments_) {
   // The owned texts are copied in their order, so their numbers stay.

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -191,6 +193,8 @@ struct Token {
 // Four words beside the span: the list is read token by token in every
 // grammar routine.
 static_assert(sizeof(Token) == sizeof(Span) + 16);
+// TokenStore copies tokens as bytes and never destroys them.
+static_assert(std::is_trivially_copyable_v<Token> && std::is_trivially_destructible_v<Token>);
 
 // The public token (from tokenize_owned): owns its text, outlives the SQL.
 struct OwnedToken {
@@ -217,6 +221,53 @@ struct TokenComments {
   CommentList trailing_comments;
 };
 
+// The tokens of a TokenList: a plain growable array. std::vector's
+// emplace_back stays out of line (its growth path is large), which cost a
+// call per token; here the append is a bounds test and stores, the growth
+// out of line.
+class TokenStore {
+ public:
+  TokenStore() = default;
+  TokenStore(const TokenStore& other);
+  TokenStore(TokenStore&& other) noexcept { swap(other); }
+  TokenStore& operator=(const TokenStore&) = delete;
+  TokenStore& operator=(TokenStore&&) = delete;
+  ~TokenStore() {
+    if (begin_) ::operator delete(begin_);
+  }
+  void swap(TokenStore& other) noexcept {
+    std::swap(begin_, other.begin_);
+    std::swap(end_, other.end_);
+    std::swap(cap_, other.cap_);
+  }
+
+  std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
+  bool empty() const { return end_ == begin_; }
+  Token* begin() { return begin_; }
+  Token* end() { return end_; }
+  const Token* begin() const { return begin_; }
+  const Token* end() const { return end_; }
+  void reserve(std::size_t n) {
+    if (n > static_cast<std::size_t>(cap_ - begin_)) reallocate(n);
+  }
+  [[gnu::always_inline]] Token& emplace_back(TokenType type) {
+    if (end_ == cap_) [[unlikely]]
+      grow();
+    return *::new (static_cast<void*>(end_++)) Token(type);
+  }
+  void truncate(std::size_t n) {
+    if (n < size()) end_ = begin_ + n;
+  }
+
+ private:
+  [[gnu::noinline]] void grow();
+  void reallocate(std::size_t n);
+
+  Token* begin_ = nullptr;
+  Token* end_ = nullptr;
+  Token* cap_ = nullptr;
+};
+
 // The parser's token list: the tokens; the source text their texts are
 // slices of, held once for all of them; the texts the tokenizer rewrote; and
 // the comment lists of the few tokens that have any. Reads like a
@@ -225,8 +276,8 @@ struct TokenComments {
 class TokenList {
  public:
   using value_type = Token;
-  using iterator = std::vector<Token>::iterator;
-  using const_iterator = std::vector<Token>::const_iterator;
+  using iterator = Token*;
+  using const_iterator = const Token*;
 
   TokenList() = default;
   // A list whose slices are of `source`.
@@ -261,23 +312,21 @@ class TokenList {
 
   std::size_t size() const { return tokens_.size(); }
   bool empty() const { return tokens_.empty(); }
-  Token& operator[](std::size_t i) { return tokens_[i]; }
-  const Token& operator[](std::size_t i) const { return tokens_[i]; }
-  Token& front() { return tokens_.front(); }
-  const Token& front() const { return tokens_.front(); }
-  Token& back() { return tokens_.back(); }
-  const Token& back() const { return tokens_.back(); }
+  Token& operator[](std::size_t i) { return tokens_.begin()[i]; }
+  const Token& operator[](std::size_t i) const { return tokens_.begin()[i]; }
+  Token& front() { return tokens_.begin()[0]; }
+  const Token& front() const { return tokens_.begin()[0]; }
+  Token& back() { return tokens_.end()[-1]; }
+  const Token& back() const { return tokens_.end()[-1]; }
   iterator begin() { return tokens_.begin(); }
   iterator end() { return tokens_.end(); }
   const_iterator begin() const { return tokens_.begin(); }
   const_iterator end() const { return tokens_.end(); }
-  operator std::span<const Token>() const { return tokens_; }
+  operator std::span<const Token>() const { return {tokens_.begin(), tokens_.size()}; }
   void reserve(std::size_t n) { tokens_.reserve(n); }
-  Token& emplace_back(TokenType type) { return tokens_.emplace_back(type); }
+  [[gnu::always_inline]] Token& emplace_back(TokenType type) { return tokens_.emplace_back(type); }
   // Keeps the first `n` tokens (the entries of the others stay, unreferenced).
-  void truncate(std::size_t n) {
-    if (n < tokens_.size()) tokens_.erase(tokens_.begin() + static_cast<std::ptrdiff_t>(n), tokens_.end());
-  }
+  void truncate(std::size_t n) { tokens_.truncate(n); }
 
   // ---- texts ----
   const SharedSource& source() const { return source_; }
@@ -332,7 +381,7 @@ class TokenList {
 
   SharedSource source_;
   const char* data_ = nullptr;  // the source's bytes, read for every text
-  std::vector<Token> tokens_;
+  TokenStore tokens_;
   std::vector<TokenComments> comments_;
   // Owned texts: views into blocks that never move, so that a view handed
   // out stays valid as texts are added.

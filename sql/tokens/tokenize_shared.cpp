@@ -1,4 +1,5 @@
 #include <array>
+#include <memory>
 #include <string>
 
 #include "sql/support/internal_failure.h"
@@ -72,11 +73,12 @@ class SharedSink {
     std::string text;
   };
 
-  const Counted& recent(std::size_t i) const { return recent_[(i - tokens_.size()) % kLookBack]; }
+  const Counted& recent(std::size_t i) const { return (*recent_)[(i - tokens_.size()) % kLookBack]; }
 
   [[gnu::noinline]] void count_only(TokenType type, std::string_view text, const Span& span,
                                     std::vector<std::string>& pending) {
-    Counted& c = recent_[counted_ % kLookBack];
+    if (!recent_) recent_ = std::make_unique<std::array<Counted, kLookBack>>();
+    Counted& c = (*recent_)[counted_ % kLookBack];
     c.type = type;
     c.text.assign(text);
     ++counted_;
@@ -111,7 +113,9 @@ class SharedSink {
   std::string_view source_;
   std::size_t keep_;
   std::size_t counted_ = 0;
-  std::array<Counted, kLookBack> recent_;
+  // Made only once a text passes its token budget: building and freeing
+  // 32 strings cost more than tokenizing a short statement's first tokens.
+  std::unique_ptr<std::array<Counted, kLookBack>> recent_;
   CommentList discarded_;
 };
 }  // namespace

@@ -9,6 +9,8 @@
 #include "sql/ast/generated/records_operators.h"
 #include "sql/core/guard.h"
 #include "sql/dialects/generator_config.h"
+#include "sql/traversal/generated/slot_walk.h"
+#include "sql/traversal/slot_policies.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex {
@@ -35,10 +37,9 @@ struct Pending {
 std::optional<SyntaxTreeMeasure> measure_whole_tree(std::span<const Expression> roots, std::uint64_t node_limit,
                                                     std::uint64_t depth_limit) {
   SyntaxTreeMeasure m;
-  std::vector<const Expression*> level, next;
-  level.reserve(roots.size() + 64);
-  next.reserve(64);
-  for (const Expression& r : roots) level.push_back(&r);
+  slot_walk::NodeList level, next;
+  slot_walk::NodeListPolicy to_next(next);
+  for (const Expression& r : roots) level.push(&r);
   for (std::uint64_t depth = 0; !level.empty(); ++depth) {
     if (depth > depth_limit) return std::nullopt;
     m.depth = depth;
@@ -49,11 +50,11 @@ std::optional<SyntaxTreeMeasure> measure_whole_tree(std::span<const Expression> 
       if (k == ExpressionKind::And || k == ExpressionKind::Or) {
         if (const ast::BinaryOp* op = bare_connective(n, k)) {
           for (const Expression* operand : {&op->left, &op->right})
-            (bare_connective(*operand, k) ? level : next).push_back(operand);
+            (bare_connective(*operand, k) ? level : next).push(operand);
           continue;
         }
       }
-      append_direct_children(n, next);
+      slot_walk::walk_slots(to_next, const_cast<Expression&>(n));
     }
     m.nodes += level.size();
     if (m.nodes > node_limit) return std::nullopt;

@@ -133,22 +133,24 @@ class ClauseWalker {
     // One path for the whole walk: each level sees only the segments it
     // pushed itself, from `base` on.
     const std::size_t base = path_.size();
-    auto visitor = [&, base](PathView p, const Expression& child) { visit(parent, top, p.subspan(base), child); };
+    auto visitor = [&, base](PathView p, const Expression& child) { visit(parent, top, p, p.subspan(base), child); };
     visit_children_with_path(parent, path_, visitor);
   }
 
  private:
-  void visit(const Expression& parent, bool top, PathView p, const Expression& child) {
-    // Likewise one buffer for the path text: each level appends its segments
-    // and cuts them off again, so deep trees cost linear memory.
-    const std::size_t mark = text_.size();
-    append_segments(text_, p);
-    if (auto context = column_use_context(p, top, in_set_op_, parent)) emit(*context, parent, p, child);
+  // `whole` is the path from the walk's start, `p` the part this level
+  // pushed.
+  void visit(const Expression& parent, bool top, PathView whole, PathView p, const Expression& child) {
+    if (auto context = column_use_context(p, top, in_set_op_, parent)) emit(*context, parent, whole, p, child);
     if (!opens_scope(child)) vantrel::with_stack_growth([&] { visit_children(child, false); });
-    text_.resize(mark);
   }
 
-  void emit(ColumnUseContext context, const Expression& parent, PathView p, const Expression& child) {
+  void emit(ColumnUseContext context, const Expression& parent, PathView whole, PathView p,
+            const Expression& child) {
+    // The path text is written only for the few nodes that are clauses, not
+    // for every node walked.
+    text_.clear();
+    append_segments(text_, whole);
     ClauseExpression clause{context, &child, text_, std::nullopt, false, {}};
     if (const auto* w = child.get_if<ast::Where>()) clause.expression = &w->this_;
     clause.span = span_of(*clause.expression);

@@ -46,6 +46,17 @@ struct QueryOutcome {
   std::optional<Result<ValidationResult, std::string>> validation;
 };
 
+// The four checks a binding asks for, between the catalog's validation
+// options, a request's binding options and one query's checks (moved when
+// `from` is an rvalue).
+template <class To, class From>
+void take_binding_checks(To& to, From&& from) {
+  to.known_functions = std::forward<From>(from).known_functions;
+  to.known_types = std::forward<From>(from).known_types;
+  to.check_types = from.check_types;
+  to.semantic = from.semantic;
+}
+
 bool has_double_quote(std::string_view sql) { return sql.find('"') != std::string_view::npos; }
 
 bool schema_names_quoted_column(const varilex::optimizer::ValidationSchema& schema) {
@@ -64,8 +75,8 @@ QueryOutcome analyze_query_request(WorkItem item, const validation::BindingCatal
                                             : schema_names_quoted_column(*request.binding_schema);
   std::vector<const ProjectOptions*> options;
   for (const TemplateEntry& t : item.templates) options.push_back(t.options);
-  NativeCandidate native = native_type_candidate(request, options);
   auto dialect = validation::resolve_dialect(request.dialect);
+  NativeCandidate native = dialect.ok() ? native_type_candidate(request, dialect.value(), options) : NativeCandidate();
   const AnalysisMode mode =
       item.needs_cte_facts && !native.full_mode ? AnalysisMode::Projections : AnalysisMode::Full;
 
@@ -75,15 +86,10 @@ QueryOutcome analyze_query_request(WorkItem item, const validation::BindingCatal
       analysis = make_err(dialect.error());
     } else {
       varilex::analysis::QueryAnalysisOptions options;
-      options.shared_schema = request.schema.get();
+      options.shared_schema = request.schema;
       options.dialect = dialect.value();
       varilex::validation::SchemaValidationOptions checks;
-      if (request.binding_options) {
-        checks.known_functions = request.binding_options->known_functions;
-        checks.known_types = request.binding_options->known_types;
-        checks.check_types = request.binding_options->check_types;
-        checks.semantic = request.binding_options->semantic;
-      }
+      if (request.binding_options) take_binding_checks(checks, std::move(*request.binding_options));
       varilex::analysis::CompiledQuery compiled = varilex::analysis::compile_query(
           request.sql, options, *request.binding_schema, checks, mode == AnalysisMode::Projections, false);
       out.validation = validation::validate_analysis_query(std::move(compiled.validation), request.sql,
@@ -95,7 +101,7 @@ QueryOutcome analyze_query_request(WorkItem item, const validation::BindingCatal
         analysis = make_err(varilex::to_string(compiled.analysis.error()));
     }
   } else {
-    analysis = run_request_analysis(request, mode);
+    analysis = dialect.ok() ? run_request_analysis(request, dialect.value(), mode) : make_err(dialect.error());
   }
 
   for (const TemplateEntry& t : item.templates) {
@@ -107,7 +113,7 @@ QueryOutcome analyze_query_request(WorkItem item, const validation::BindingCatal
   if (native.statement && analysis.ok() && !out.templates.empty()) {
     std::vector<ProjectAnalysis*> built;
     for (auto& entry : out.templates) built.push_back(&entry.second.value());
-    apply_native_types(*native.statement, request, analysis.value(), options, built);
+    apply_native_types(*native.statement, request, dialect.value(), analysis.value(), options, built);
   }
 
   if (normalize && out.validation && out.validation->ok()) {
@@ -150,12 +156,7 @@ Status<std::string> prepare_queries(std::vector<AnalysisRequest>& queries, const
       }
       q.binding_schema = std::move(bound).value();
       if (!(catalog->quoted_ignore_case && has_double_quote(q.sql))) {
-        validation::BindingOptions options;
-        options.known_functions = catalog->options.known_functions;
-        options.known_types = catalog->options.known_types;
-        options.check_types = catalog->options.check_types;
-        options.semantic = catalog->options.semantic;
-        q.binding_options = std::move(options);
+        take_binding_checks(q.binding_options.emplace(), catalog->options);
       }
     }
   }

@@ -129,21 +129,19 @@ std::optional<std::string> normalize_recovered_type(const validation::TypeText& 
 
 }  // namespace
 
-NativeCandidate native_type_candidate(const AnalysisRequest& request,
+NativeCandidate native_type_candidate(const AnalysisRequest& request, DialectType dialect,
                                       const std::vector<const ProjectOptions*>& templates) {
   NativeCandidate out;
   if (!request.schema || !(request.binding_schema || request.schema->strict.value_or(false))) return out;
   for (const ProjectOptions* t : templates)
     if (!t->recover_cte_facts && !t->rich_type_inference) return out;
-  auto dialect = validation::resolve_dialect(request.dialect);
-  if (!dialect.ok() || (dialect.value() != DialectType::Snowflake && dialect.value() != DialectType::DuckDB))
-    return out;
+  if (dialect != DialectType::Snowflake && dialect != DialectType::DuckDB) return out;
   varilex::ComplexityGuardOptions limits;
   limits.max_function_call_depth = 128;
-  auto parsed = varilex::parse_sql_for_dialect_type(request.sql, dialect.value(), limits);
+  auto parsed = varilex::parse_sql_for_dialect_type(request.sql, dialect, limits);
   if (!parsed.ok() || parsed.value().size() != 1) return out;
   Expression& statement = parsed.value()[0];
-  if (dialect.value() == DialectType::Snowflake && !quoted_names_upper(statement)) return out;
+  if (dialect == DialectType::Snowflake && !quoted_names_upper(statement)) return out;
   if (!statement.is(K::Select) && !statement.is(K::Union)) return out;
   if (statement.is(K::Select)) {
     const auto& select = statement.as<ast::Select>();
@@ -157,7 +155,7 @@ NativeCandidate native_type_candidate(const AnalysisRequest& request,
   return out;
 }
 
-bool apply_native_types(const Expression& statement, const AnalysisRequest& request,
+bool apply_native_types(const Expression& statement, const AnalysisRequest& request, DialectType dialect,
                         const varilex::analysis::QueryAnalysis& analysis,
                         const std::vector<const ProjectOptions*>& templates, std::vector<ProjectAnalysis*>& results) {
   for (const varilex::analysis::ProjectionFact& p : analysis.projections) {
@@ -165,8 +163,6 @@ bool apply_native_types(const Expression& statement, const AnalysisRequest& requ
     for (const varilex::analysis::ProjectionSource& s : p.upstream)
       if (s.confidence != varilex::analysis::ReferenceConfidence::Resolved) return false;
   }
-  auto dialect = validation::resolve_dialect(request.dialect);
-  if (!dialect.ok()) return false;
   std::vector<validation::KnownRelation> relations;
   for (const auto& table : request.schema->tables) {
     validation::KnownRelation& r = relations.emplace_back();
@@ -179,7 +175,7 @@ bool apply_native_types(const Expression& statement, const AnalysisRequest& requ
     std::unordered_map<std::string, std::string> returns(templates[i]->function_return_types.begin(),
                                                          templates[i]->function_return_types.end());
     validation::InferredRelation inferred =
-        validation::infer_relation_columns(statement, relations, returns, dialect.value());
+        validation::infer_relation_columns(statement, relations, returns, dialect);
     if (inferred.columns.size() != general.columns.size()) return false;
     for (std::size_t c = 0; c < inferred.columns.size(); ++c) {
       if (!varilex::optimizer::ascii_iequals(inferred.columns[c].name, general.columns[c].name)) return false;

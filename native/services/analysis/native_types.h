@@ -26,7 +26,8 @@ struct NativeCandidate {
   bool full_mode = false;
 };
 
-NativeCandidate native_type_candidate(const AnalysisRequest& request,
+// `dialect` is the request's, resolved.
+NativeCandidate native_type_candidate(const AnalysisRequest& request, varilex::DialectType dialect,
                                       const std::vector<const ProjectOptions*>& templates);
 
 // Replaces the column types of every template's analysis with the annotated
@@ -34,7 +35,7 @@ NativeCandidate native_type_candidate(const AnalysisRequest& request,
 // inconclusive. False (and nothing changed) when some template's columns do
 // not line up with the annotated ones.
 bool apply_native_types(const varilex::Expression& statement, const AnalysisRequest& request,
-                        const varilex::analysis::QueryAnalysis& analysis,
+                        varilex::DialectType dialect, const varilex::analysis::QueryAnalysis& analysis,
                         const std::vector<const ProjectOptions*>& templates, std::vector<ProjectAnalysis*>& results);
 
 }  // namespace vantrel::analysis

@@ -57,9 +57,14 @@ unsigned batch_threads(std::uint64_t workers, std::size_t items) {
 Result<QueryAnalysis, std::string> run_request_analysis(const AnalysisRequest& request, AnalysisMode mode) {
   auto dialect = validation::resolve_dialect(request.dialect);
   if (!dialect.ok()) return make_err(std::move(dialect.error()));
+  return run_request_analysis(request, dialect.value(), mode);
+}
+
+Result<QueryAnalysis, std::string> run_request_analysis(const AnalysisRequest& request, varilex::DialectType dialect,
+                                                        AnalysisMode mode) {
   varilex::analysis::QueryAnalysisOptions options;
-  options.shared_schema = request.schema.get();
-  options.dialect = dialect.value();
+  options.shared_schema = request.schema;
+  options.dialect = dialect;
   auto analysis = varilex::analysis::analyze_query_sql(request.sql, std::move(options), mode);
   if (!analysis.ok()) return make_err(varilex::to_string(analysis.error()));
   return std::move(analysis).value();

@@ -22,6 +22,10 @@ namespace vantrel::analysis {
 // an unknown dialect or a library error is the message.
 Result<varilex::analysis::QueryAnalysis, std::string> run_request_analysis(const AnalysisRequest& request,
                                                                            varilex::analysis::AnalysisMode mode);
+// The same with the request's dialect already resolved.
+Result<varilex::analysis::QueryAnalysis, std::string> run_request_analysis(const AnalysisRequest& request,
+                                                                           varilex::DialectType dialect,
+                                                                           varilex::analysis::AnalysisMode mode);
 
 // Threads of a batch: one when `workers` is 0, else at most `workers`, the
 // number of items (one for none) and four.

@@ -363,17 +363,19 @@ struct Tracer {
     }
   }
 
-  std::string visited_key(const std::string& scope_name, const std::string& source_name,
-                          const std::string& reference_name, const std::vector<ScopeIndex>& ctes,
-                          const LineageTarget& target, ScopeIndex si) {
+  // What a step's tree depends on: the source it is read through (and
+  // whether it has a reference at all, which decides its kind), the CTEs it
+  // sees, its target and its scope. The names of the step that reached it
+  // are not part of the tree, so steps reached from differently named
+  // parents share one.
+  std::string step_key(const std::string& source_name, const std::string& reference_name,
+                       const std::vector<ScopeIndex>& ctes, const LineageTarget& target, ScopeIndex si,
+                       std::size_t extra) {
     std::string key;
-    key.reserve(scope_name.size() + source_name.size() + reference_name.size() + target.name.size() +
-                4 * ctes.size() + 32);
-    key += scope_name;
-    key += '\x1f';
+    key.reserve(source_name.size() + target.name.size() + 4 * ctes.size() + 32 + extra);
     key += source_name;
     key += '\x1f';
-    key += reference_name;
+    key += reference_name.empty() ? '0' : '1';
     key += '\x1f';
     for (ScopeIndex c : ctes) {
       key += std::to_string(c);
@@ -403,16 +405,24 @@ struct Tracer {
                                                   const std::string& scope_name, const std::string& source_name,
                                                   const std::string& reference_name,
                                                   const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
-    std::string key = visited_key(scope_name, source_name, reference_name, ancestor_ctes, target, si);
+    std::string key =
+        step_key(source_name, reference_name, ancestor_ctes, target, si, scope_name.size() + reference_name.size() + 2);
     // A step finished whole before (in this trace or an earlier one) is the
     // same tree again; its nodes are never changed, so it is shared.
     if (auto done = cx.finished_steps_.find(key); done != cx.finished_steps_.end()) return done->second;
-    // Each step once per trace: a repeated step is an empty node, and every
-    // step around it is incomplete, so none of them is kept.
+    // Each step once per trace, told apart by the names that reached it as
+    // well: a repeated step is an empty node, and every step around it is
+    // incomplete, so none of them is kept.
+    const std::size_t shared_length = key.size();
+    key += '\x1f';
+    key += scope_name;
+    key += '\x1f';
+    key += reference_name;
     if (!cx.visited_.insert(key).second) {
       ++cx.repeated_steps_;
       return add(LineageNode{});
     }
+    key.resize(shared_length);
     const std::uint64_t repeats = cx.repeated_steps_;
     auto r = trace_step(target, si, scope_name, source_name, reference_name, ancestor_ctes, depth);
     if (r.ok() && cx.repeated_steps_ == repeats) cx.finished_steps_.emplace(std::move(key), *r);
@@ -465,7 +475,6 @@ struct Tracer {
     if (synthesized && &proj == &*synthesized) n.own_expression = proj;
     else n.expression_in_tree = &proj;
     n.source_name = source_name;
-    n.reference_node_name = reference_name;
     n.kind = kind_for_names(scope, scope.kind, source_name, reference_name);
     const NodeIndex self = add(std::move(n));
 
@@ -689,7 +698,6 @@ struct Tracer {
     }
     const QueryScope& scope = scope_of(si);
     n.source_name = source_name;
-    n.reference_node_name = reference_name;
     n.kind = kind_for_names(scope, scope_is_cte ? optimizer::ScopeKind::Root : scope.kind, source_name,
                             reference_name);
     const NodeIndex self = add(std::move(n));

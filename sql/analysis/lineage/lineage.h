@@ -51,7 +51,6 @@ struct LineageNode {
   std::string name;
   std::vector<NodeIndex> downstream;
   std::string source_name;
-  std::string reference_node_name;
   std::optional<std::string> source_alias;
   SourceKind kind = SourceKind::Unknown;
 };

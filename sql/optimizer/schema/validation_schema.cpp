@@ -1,5 +1,6 @@
 #include "sql/optimizer/schema/validation_schema.h"
 
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -130,20 +131,71 @@ bool same_namespace_input(const ValidationSchema& a, const ValidationSchema& b) 
   return true;
 }
 
+// The previous call on this thread: its schema (a copy, or the caller's
+// shared one) and what was built from it.
+struct LastNamespace {
+  DialectType dialect;
+  std::shared_ptr<const ValidationSchema> schema;
+  std::shared_ptr<const NamespaceSchema> built;
+};
+thread_local std::optional<LastNamespace> last_namespace;
+
+bool reusable(const LastNamespace& last, const ValidationSchema& schema,
+              const std::shared_ptr<const ValidationSchema>& owner, DialectType dialect) {
+  return last.dialect == dialect && ((owner && last.schema == owner) || same_namespace_input(*last.schema, schema));
+}
+
+// The last schema built for a shared owner on any thread: the threads of a
+// batch start together with the batch's one schema, and the first to come
+// builds it for all of them (the others wait rather than build it again).
+struct ProcessLast {
+  std::mutex mutex;
+  std::optional<LastNamespace> last;
+};
+
+ProcessLast& process_last() {
+  static ProcessLast* one = new ProcessLast;  // never destroyed: threads may outlive static teardown
+  return *one;
+}
+
+// `owner` is the caller's shared schema, or null to keep a copy of `schema`.
+std::shared_ptr<const NamespaceSchema> namespace_for(const ValidationSchema& schema,
+                                                     const std::shared_ptr<const ValidationSchema>& owner,
+                                                     DialectType dialect) {
+  auto& last = last_namespace;
+  if (last && reusable(*last, schema, owner, dialect)) {
+    // The same contents under a new owner: keep the owner, so that its next
+    // call is told by identity.
+    if (owner) last->schema = owner;
+    return last->built;
+  }
+  if (owner) {
+    ProcessLast& shared = process_last();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    if (!shared.last || !reusable(*shared.last, schema, owner, dialect)) {
+      auto built = std::make_shared<const NamespaceSchema>(build_namespace_schema(schema, dialect));
+      shared.last.reset();
+      shared.last.emplace(LastNamespace{dialect, owner, std::move(built)});
+    }
+    shared.last->schema = owner;
+    last = shared.last;
+    return last->built;
+  }
+  auto built = std::make_shared<const NamespaceSchema>(build_namespace_schema(schema, dialect));
+  last.reset();
+  last.emplace(LastNamespace{dialect, std::make_shared<const ValidationSchema>(schema), built});
+  return built;
+}
+
 }  // namespace
 
 std::shared_ptr<const NamespaceSchema> shared_namespace_schema(const ValidationSchema& schema, DialectType dialect) {
-  struct Last {
-    DialectType dialect;
-    ValidationSchema schema;
-    std::shared_ptr<const NamespaceSchema> built;
-  };
-  thread_local std::optional<Last> last;
-  if (last && last->dialect == dialect && same_namespace_input(last->schema, schema)) return last->built;
-  auto built = std::make_shared<const NamespaceSchema>(build_namespace_schema(schema, dialect));
-  last.reset();
-  last.emplace(Last{dialect, schema, built});
-  return built;
+  return namespace_for(schema, nullptr, dialect);
+}
+
+std::shared_ptr<const NamespaceSchema> shared_namespace_schema(const std::shared_ptr<const ValidationSchema>& schema,
+                                                               DialectType dialect) {
+  return namespace_for(*schema, schema, dialect);
 }
 
 }  // namespace varilex::optimizer

@@ -80,5 +80,10 @@ NamespaceSchema build_namespace_schema(const ValidationSchema& schema, DialectTy
 // that call had the same dialect and the same table names, aliases, column
 // names and types (a batch analyses many queries against one schema).
 std::shared_ptr<const NamespaceSchema> shared_namespace_schema(const ValidationSchema& schema, DialectType dialect);
+// The same for a schema its shared owner keeps unchanged (a batch's parsed
+// schema): the owner of the previous call is told by identity, without
+// comparing contents, and is kept instead of a copy.
+std::shared_ptr<const NamespaceSchema> shared_namespace_schema(const std::shared_ptr<const ValidationSchema>& schema,
+                                                               DialectType dialect);
 
 }  // namespace varilex::optimizer

@@ -1,6 +1,8 @@
 // The name schema and the dialect name rules: units without SQL text.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/schema/namespace_schema.h"
@@ -222,6 +224,56 @@ TEST(ValidationSchema, ReadsAndBuilds) {
 
   EXPECT_FALSE(read_validation_schema(R"({"tables":[{"columns":[]}]})").ok());
   EXPECT_FALSE(read_validation_schema(R"({})").ok());
+}
+
+// A batch hands every query its one parsed schema: the built schema is
+// reused for the same owner, and for equal contents under another owner or
+// by reference; other contents or another dialect build it again.
+TEST(ValidationSchema, SharedNamespaceSchemaByOwnerAndContents) {
+  auto read = [](const char* json) {
+    return std::make_shared<const ValidationSchema>(read_validation_schema(json).value());
+  };
+  auto a = read(R"({"tables":[{"name":"t","columns":[{"name":"a","type":"INT"}]}]})");
+  auto equal = read(R"({"tables":[{"name":"t","columns":[{"name":"a","type":"INT"}]}]})");
+  auto other = read(R"({"tables":[{"name":"t","columns":[{"name":"a","type":"DATE"}]}]})");
+  auto first = shared_namespace_schema(a, D::DuckDB);
+  EXPECT_EQ(first->schema_column_type("t", "a")->tag(), ast::DataType::Tag::Int);
+  EXPECT_EQ(shared_namespace_schema(a, D::DuckDB), first);
+  EXPECT_EQ(shared_namespace_schema(equal, D::DuckDB), first);
+  EXPECT_EQ(shared_namespace_schema(*a, D::DuckDB), first);
+  auto changed = shared_namespace_schema(other, D::DuckDB);
+  EXPECT_NE(changed, first);
+  EXPECT_EQ(changed->schema_column_type("t", "a")->tag(), ast::DataType::Tag::Date);
+  EXPECT_EQ(shared_namespace_schema(other, D::DuckDB), changed);
+  auto snowflake = shared_namespace_schema(other, D::Snowflake);
+  EXPECT_NE(snowflake, changed);
+  EXPECT_EQ(snowflake->schema_dialect(), D::Snowflake);
+  // Back to the first owner: its contents differ from the last, so it is
+  // built again, equal to the first.
+  auto again = shared_namespace_schema(a, D::DuckDB);
+  EXPECT_NE(again, snowflake);
+  EXPECT_EQ(again->schema_column_type("t", "a")->tag(), ast::DataType::Tag::Int);
+}
+
+// The threads of a batch start together with its one schema: they share
+// one built schema, also for equal contents under another owner.
+TEST(ValidationSchema, SharedNamespaceSchemaAcrossThreads) {
+  auto read = [](const char* json) {
+    return std::make_shared<const ValidationSchema>(read_validation_schema(json).value());
+  };
+  auto batch = read(R"({"tables":[{"name":"u","columns":[{"name":"b","type":"BIGINT"}]}]})");
+  auto next_batch = read(R"({"tables":[{"name":"u","columns":[{"name":"b","type":"BIGINT"}]}]})");
+  std::shared_ptr<const NamespaceSchema> built[4];
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&, i] { built[i] = shared_namespace_schema(i < 2 ? batch : next_batch, D::Trino); });
+  for (auto& t : threads) t.join();
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(built[i], built[0]);
+  EXPECT_EQ(built[0]->schema_column_type("u", "b")->tag(), ast::DataType::Tag::BigInt);
+  std::shared_ptr<const NamespaceSchema> other_dialect;
+  std::thread([&] { other_dialect = shared_namespace_schema(batch, D::Snowflake); }).join();
+  EXPECT_NE(other_dialect, built[0]);
+  EXPECT_EQ(other_dialect->schema_dialect(), D::Snowflake);
 }
 
 TEST(ScopeSchema, LocalTablesComeFirst) {

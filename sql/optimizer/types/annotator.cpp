@@ -5,6 +5,7 @@
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/set_operations.h"
+#include "sql/optimizer/types/scope_schema.h"
 #include "sql/optimizer/types/statement_annotation.h"
 #include "sql/optimizer/types/type_tables.h"
 #include "sql/optimizer/types/typing_modes.h"
@@ -15,16 +16,12 @@ namespace varilex::optimizer {
 
 namespace {
 
+// The answer of a child that is not there.
+const TypeResult kNoType;
+
 using K = ExpressionKind;
 using T = ast::DataType;
 using Tag = T::Tag;
-
-const Expression* first_child(const Expression& e) {
-  thread_local std::vector<const Expression*> children;
-  children.clear();
-  append_direct_children(e, children);
-  return children.empty() ? nullptr : children.front();
-}
 
 std::vector<const Expression*> children_of(const Expression& e) {
   std::vector<const Expression*> out;
@@ -84,23 +81,31 @@ ast::DataType literal_type(const Expression& e) {
 
 TypeAnnotator::TypeAnnotator(const SchemaLookup* s, DialectType d) : schema(s), nested_schema(s), dialect(d) {}
 
-TypeResult TypeAnnotator::type_of(const Expression& e) {
-  if (auto it = memo_.find(&e); it != memo_.end()) return it->second;
-  ++type_evaluations;
+const Expression* TypeAnnotator::first_child(const Expression& e) {
+  children_.clear();
+  append_direct_children(e, children_);
+  return children_.empty() ? nullptr : children_.front();
+}
+
+const TypeResult& TypeAnnotator::type_of(const Expression& e) {
+  auto [it, fresh] = memo_.try_emplace(&e);
+  // The entry stays where it is while the map grows below.
+  TypeResult& slot = it->second;
+  if (!fresh) return slot;
+  ++evaluations_;
   // DuckDB and PostgreSQL first ask their typing mode; it may decline.
-  TypeResult t = vantrel::with_stack_growth([&]() -> TypeResult {
+  slot = vantrel::with_stack_growth([&]() -> TypeResult {
     if (auto mode = typing_mode(dialect))
-      if (auto answer = dialect_type_of(*this, *mode, e)) return *answer;
+      if (auto answer = dialect_type_of(*this, *mode, e)) return std::move(*answer);
     return generic_type_of(e);
   });
-  memo_.emplace(&e, t);
-  return t;
+  return slot;
 }
 
 TypeResult TypeAnnotator::list_common_type(const std::vector<const Expression*>& items) {
   TypeResult acc;
   for (const Expression* item : items) {
-    TypeResult t = type_of(*item);
+    const TypeResult& t = type_of(*item);
     if (!t) continue;
     acc = acc ? TypeResult(common_type(dialect, *acc, *t)) : t;
   }
@@ -110,8 +115,19 @@ TypeResult TypeAnnotator::list_common_type(const std::vector<const Expression*>&
 TypeResult TypeAnnotator::column_type(const Expression& e) {
   if (schema == nullptr) return std::nullopt;
   const auto& c = e.as<ast::Column>();
-  std::string table = c.table ? render_identifier(*c.table) : std::string();
-  auto t = schema->schema_column_type(table, render_identifier(c.name));
+  // A plain name is its own rendering: only a quoted one is built.
+  std::string table_text, column_text;
+  std::string_view table = !c.table ? std::string_view()
+                           : c.table->quoted ? std::string_view(table_text = render_identifier(*c.table))
+                                             : std::string_view(c.table->name);
+  std::string_view column =
+      c.name.quoted ? std::string_view(column_text = render_identifier(c.name)) : std::string_view(c.name.name);
+  if (schema != cast_schema_) {
+    cast_schema_ = schema;
+    scope_schema_ = dynamic_cast<const ScopeSchema*>(schema);
+  }
+  if (scope_schema_ != nullptr) return scope_schema_->find_column_type(table, column);
+  auto t = schema->schema_column_type(table, column);
   if (!t.ok()) return std::nullopt;
   return std::move(t).value();
 }
@@ -128,7 +144,7 @@ TypeResult TypeAnnotator::aggregate_type(const Expression& e) {
   const auto& f = e.as<ast::AggregateFunction>();
   auto rule = aggregate_rule(ascii_upper(f.name));
   if (!rule) return std::nullopt;
-  TypeResult first = f.args.empty() ? std::nullopt : type_of(f.args.front());
+  const TypeResult& first = f.args.empty() ? kNoType : type_of(f.args.front());
   switch (rule->result.rule) {
     case AggregateRule::Sum:
       return f.args.empty() ? TypeResult(T(T::Decimal{})) : sum_type(*this, first);
@@ -149,7 +165,7 @@ TypeResult TypeAnnotator::aggregate_type(const Expression& e) {
 TypeResult TypeAnnotator::function_type(const Expression& e) {
   const auto& f = e.as<ast::Function>();
   const std::string upper = ascii_upper(f.name);
-  auto arg = [&](std::size_t i) -> TypeResult { return i < f.args.size() ? type_of(f.args[i]) : std::nullopt; };
+  auto arg = [&](std::size_t i) -> const TypeResult& { return i < f.args.size() ? type_of(f.args[i]) : kNoType; };
   if (dialect == DialectType::BigQuery && !f.quoted && upper == "ARRAY") {
     std::vector<const Expression*> items;
     for (const auto& a : f.args) items.push_back(&a);
@@ -202,7 +218,7 @@ TypeResult TypeAnnotator::function_type(const Expression& e) {
   if (upper == "IF" || upper == "IIF") return f.args.size() < 2 ? std::nullopt : arg(1);
   if (upper == "NVL" || upper == "IFNULL" || upper == "ISNULL" || upper == "COALESCE") {
     for (std::size_t i = 0; i < f.args.size(); ++i)
-      if (auto t = arg(i)) return t;
+      if (const TypeResult& t = arg(i)) return t;
     return std::nullopt;
   }
   if (upper == "LEAST" || upper == "GREATEST") {
@@ -211,7 +227,7 @@ TypeResult TypeAnnotator::function_type(const Expression& e) {
     return list_common_type(items);
   }
   if (upper == "UNNEST") {
-    TypeResult t = arg(0);
+    const TypeResult& t = arg(0);
     if (t && t->tag() == Tag::Array) return t->get_if<T::Array>()->element_type;
     return std::nullopt;
   }
@@ -254,9 +270,9 @@ TypeResult TypeAnnotator::generic_type_of(const Expression& e) {
         break;
     }
   }
-  auto first = [&]() -> TypeResult {
+  auto first = [&]() -> const TypeResult& {
     const Expression* c = first_child(e);
-    return c ? type_of(*c) : std::nullopt;
+    return c ? type_of(*c) : kNoType;
   };
   switch (e.kind()) {
     case K::Literal:
@@ -306,7 +322,8 @@ TypeResult TypeAnnotator::generic_type_of(const Expression& e) {
     case K::Mod:
     case K::Div: {
       const auto& b = e.as<ast::BinaryOp>();
-      TypeResult l = type_of(b.left), r = type_of(b.right);
+      const TypeResult& l = type_of(b.left);
+      const TypeResult& r = type_of(b.right);
       if (!l) return r;
       if (!r) return l;
       if (dialect == DialectType::DuckDB) {
@@ -450,12 +467,12 @@ TypeResult TypeAnnotator::generic_type_of(const Expression& e) {
       return dialect == DialectType::DuckDB ? median_type(first()) : std::nullopt;
     case K::Unnest:
     case K::ExplodeOuter: {
-      TypeResult t = first();
+      const TypeResult& t = first();
       if (t && t->tag() == Tag::Array) return t->get_if<T::Array>()->element_type;
       return std::nullopt;
     }
     case K::Explode: {
-      TypeResult t = first();
+      const TypeResult& t = first();
       if (t && t->tag() == Tag::Array) return t->get_if<T::Array>()->element_type;
       if (t && t->tag() == Tag::Map) {
         T::Struct s;
@@ -476,7 +493,7 @@ TypeResult TypeAnnotator::generic_type_of(const Expression& e) {
       return T(T::Array{body.value_or(plain(Tag::Unknown)), std::nullopt});
     }
     case K::MapFromEntries: {
-      TypeResult t = first();
+      const TypeResult& t = first();
       if (t && t->tag() == Tag::Array) {
         const T& element = t->get_if<T::Array>()->element_type;
         if (const auto* s = element.get_if<T::Struct>(); s && s->fields.size() >= 2)

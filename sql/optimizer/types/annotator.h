@@ -18,13 +18,19 @@
 
 namespace varilex::optimizer {
 
-// Types computed (not taken from the memo) by the annotators of this thread:
-// the deep-input tests read it to check that work grows linearly.
+class ScopeSchema;
+
+// Types computed (not taken from the memo) by the annotators of this thread,
+// counted in when each annotator ends: the deep-input tests read it to check
+// that work grows linearly.
 inline thread_local std::uint64_t type_evaluations = 0;
 
 class TypeAnnotator {
  public:
   TypeAnnotator(const SchemaLookup* schema, DialectType dialect);
+  ~TypeAnnotator() { type_evaluations += evaluations_; }
+  TypeAnnotator(const TypeAnnotator&) = delete;
+  TypeAnnotator& operator=(const TypeAnnotator&) = delete;
 
   const SchemaLookup* schema = nullptr;
   // The base schema of a subquery typed as a query of its own.
@@ -32,8 +38,14 @@ class TypeAnnotator {
   DialectType dialect;
   bool unknown_function_seen = false;
 
-  TypeResult type_of(const Expression& e);
+  // The memoized type: valid until forget(), and while this annotator lives.
+  const TypeResult& type_of(const Expression& e);
   TypeResult generic_type_of(const Expression& e);
+  // The nodes annotate_subtree has still to type, one stack for all levels
+  // of the walk (each level works above the ones waiting below it): held
+  // here, so that no node allocates a list or reaches for a per-thread one.
+  std::vector<Expression*> waiting_children;
+
   // Forgets memoized types (the tree below was changed).
   void forget() { memo_.clear(); }
 
@@ -44,6 +56,13 @@ class TypeAnnotator {
   TypeResult subquery_type(const Expression& e);
   TypeResult list_common_type(const std::vector<const Expression*>& items);
 
+  const Expression* first_child(const Expression& e);
+
+  std::uint64_t evaluations_ = 0;
+  // `schema` as a scope schema (null when it is not), cast once per schema.
+  const SchemaLookup* cast_schema_ = nullptr;
+  const ScopeSchema* scope_schema_ = nullptr;
+  std::vector<const Expression*> children_;
   // Keyed by node address: the tree must not move while the memo lives.
   std::unordered_map<const Expression*, TypeResult> memo_;
 };

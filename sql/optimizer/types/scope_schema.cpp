@@ -9,15 +9,55 @@ namespace varilex::optimizer {
 
 using vantrel::make_err;
 
+namespace {
+
+// The match key of a name, folded for a dialect at most once per lookup; no
+// string is built where folding leaves the name as it is (a plain name
+// already in the dialect's case).
+class MatchKey {
+ public:
+  MatchKey(std::string_view name, bool table_part) : name_(name), table_part_(table_part) {}
+  MatchKey(const MatchKey&) = delete;
+  MatchKey& operator=(const MatchKey&) = delete;
+
+  std::string_view in(DialectType dialect) {
+    if (!folded_ || dialect != dialect_) {
+      dialect_ = dialect;
+      folded_ = true;
+      if (is_column_match_key(name_, dialect)) {
+        key_ = name_;
+      } else {
+        storage_ = normalize_name_for_dialect(name_, dialect, table_part_);
+        key_ = storage_;
+      }
+    }
+    return key_;
+  }
+
+ private:
+  std::string_view name_;
+  bool table_part_;
+  bool folded_ = false;
+  DialectType dialect_ = kNoDialect;
+  std::string storage_;
+  std::string_view key_;
+};
+
+}  // namespace
+
 ScopeSchema::ScopeSchema(const SchemaLookup* enclosing, const SchemaLookup* fallback,
                          std::optional<DialectType> dialect)
-    : enclosing_(enclosing), fallback_(fallback), dialect_(dialect) {}
+    : enclosing_(enclosing),
+      fallback_(fallback),
+      enclosing_scope_(dynamic_cast<const ScopeSchema*>(enclosing)),
+      fallback_scope_(dynamic_cast<const ScopeSchema*>(fallback)),
+      dialect_(dialect) {}
 
 // Nested queries chain their scope schemas as deep as the queries nest:
 // every walk along the chain is a loop, never a recursion.
 DialectType ScopeSchema::schema_dialect() const {
   const SchemaLookup* cur = this;
-  while (const auto* s = dynamic_cast<const ScopeSchema*>(cur)) {
+  for (const ScopeSchema* s = this; s != nullptr; s = s->enclosing_scope_) {
     if (s->dialect_) return *s->dialect_;
     cur = s->enclosing_;
   }
@@ -44,14 +84,16 @@ vantrel::Status<SchemaError> ScopeSchema::schema_add_table(
 bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
   const DialectType dialect = schema_dialect();
   const Columns* found = nullptr;
+  MatchKey key(path, true);
   const SchemaLookup* cur = this;
-  while (const auto* s = dynamic_cast<const ScopeSchema*>(cur)) {
+  for (const ScopeSchema* s = this; s != nullptr; s = s->enclosing_scope_) {
     // Names and types would be looked up along two different chains.
     if (!s->use_enclosing) return false;
-    if (const auto* table = s->local_tables_.find(s->table_key(path))) {
+    const DialectType here = s->schema_dialect();
+    if (const auto* table = s->local_tables_.find(key.in(here))) {
       // Only a schema table is stable: a local one moves when its schema
       // registers the next.
-      if (table->shared == nullptr || s->schema_dialect() != dialect) return false;
+      if (table->shared == nullptr || here != dialect) return false;
       found = table->shared;
       break;
     }
@@ -66,8 +108,8 @@ bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
   }
   // A copy keys each column by its key folded once more: the same key only
   // where folding leaves it as it is.
-  for (const auto& [key, type] : *found)
-    if (key.empty() || !is_column_match_key(key, dialect)) return false;
+  for (const auto& [column, type] : *found)
+    if (column.empty() || !is_column_match_key(column, dialect)) return false;
   LocalTable view;
   view.shared = found;
   local_tables_.insert(table_key(name), std::move(view));
@@ -75,10 +117,12 @@ bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
 }
 
 vantrel::Result<ColumnList, SchemaError> ScopeSchema::schema_column_names(std::string_view path) const {
+  MatchKey key(path, true);
   const SchemaLookup* cur = this;
-  while (const auto* s = dynamic_cast<const ScopeSchema*>(cur)) {
-    if (const auto* table = s->local_tables_.find(s->table_key(path))) {
+  for (const ScopeSchema* s = this; s != nullptr; s = s->enclosing_scope_) {
+    if (const auto* table = s->local_tables_.find(key.in(s->schema_dialect()))) {
       ColumnList names;
+      names.reserve(table->columns().size());
       for (const auto& [name, type] : table->columns()) names.push_back(name);
       return names;
     }
@@ -88,35 +132,72 @@ vantrel::Result<ColumnList, SchemaError> ScopeSchema::schema_column_names(std::s
   return make_err(SchemaError{SchemaError::Kind::TableNotFound, std::string(path), {}});
 }
 
-vantrel::Result<ast::DataType, SchemaError> ScopeSchema::schema_column_type(std::string_view path,
-                                                                            std::string_view column) const {
+ScopeSchema::ColumnFound ScopeSchema::walk_column(std::string_view path, std::string_view column) const {
+  using Kind = ColumnFound::Kind;
+  ColumnFound out;
+  MatchKey table_key(path, true);
+  MatchKey column_key(column, false);
   const SchemaLookup* cur = this;
-  while (const auto* s = dynamic_cast<const ScopeSchema*>(cur)) {
+  const ScopeSchema* s = this;
+  while (s != nullptr) {
+    const DialectType dialect = s->schema_dialect();
     if (!path.empty()) {
-      if (const auto* table = s->local_tables_.find(s->table_key(path))) {
-        if (const auto* type = table->columns().find(s->column_key(column))) return *type;
-        return make_err(SchemaError{SchemaError::Kind::ColumnNotFound, std::string(path), std::string(column)});
+      if (const auto* table = s->local_tables_.find(table_key.in(dialect))) {
+        out.type = table->columns().find(column_key.in(dialect));
+        out.kind = out.type != nullptr ? Kind::Type : Kind::NoColumn;
+        return out;
       }
     } else {
-      std::string key = s->column_key(column);
-      std::vector<std::string> holders;
-      const ast::DataType* found = nullptr;
+      std::string_view key = column_key.in(dialect);
       for (const auto& [name, table] : s->local_tables_)
         if (const auto* type = table.columns().find(key)) {
-          holders.push_back(name);
-          found = type;
+          out.holders.push_back(&name);
+          out.type = type;
         }
-      if (holders.size() == 1) return *found;
-      if (holders.size() > 1) {
-        std::string detail;
-        for (const auto& h : holders) detail += (detail.empty() ? "" : ", ") + h;
-        return make_err(SchemaError{SchemaError::Kind::AmbiguousTable, "", detail});
+      if (out.holders.size() == 1) {
+        out.kind = Kind::Type;
+        return out;
+      }
+      if (out.holders.size() > 1) {
+        out.kind = Kind::Ambiguous;
+        return out;
       }
     }
     cur = s->use_enclosing ? s->enclosing_ : s->fallback_;
+    s = s->use_enclosing ? s->enclosing_scope_ : s->fallback_scope_;
   }
-  if (cur != nullptr) return cur->schema_column_type(path, column);
+  out.rest = cur;
+  return out;
+}
+
+vantrel::Result<ast::DataType, SchemaError> ScopeSchema::schema_column_type(std::string_view path,
+                                                                            std::string_view column) const {
+  using Kind = ColumnFound::Kind;
+  ColumnFound found = walk_column(path, column);
+  switch (found.kind) {
+    case Kind::Type:
+      return *found.type;
+    case Kind::Ambiguous: {
+      std::string detail;
+      for (const std::string* h : found.holders) detail += (detail.empty() ? "" : ", ") + *h;
+      return make_err(SchemaError{SchemaError::Kind::AmbiguousTable, "", detail});
+    }
+    case Kind::Rest:
+      if (found.rest != nullptr) return found.rest->schema_column_type(path, column);
+      break;
+    case Kind::NoColumn:
+      break;
+  }
   return make_err(SchemaError{SchemaError::Kind::ColumnNotFound, std::string(path), std::string(column)});
+}
+
+std::optional<ast::DataType> ScopeSchema::find_column_type(std::string_view path, std::string_view column) const {
+  ColumnFound found = walk_column(path, column);
+  if (found.kind == ColumnFound::Kind::Type) return *found.type;
+  if (found.kind != ColumnFound::Kind::Rest || found.rest == nullptr) return std::nullopt;
+  auto type = found.rest->schema_column_type(path, column);
+  if (!type.ok()) return std::nullopt;
+  return std::move(type).value();
 }
 
 bool ScopeSchema::schema_has_column(std::string_view path, std::string_view column) const {
@@ -127,7 +208,7 @@ std::vector<std::string> ScopeSchema::schema_table_path_parts() const { return {
 
 bool ScopeSchema::schema_is_empty() const {
   const SchemaLookup* cur = this;
-  while (const auto* s = dynamic_cast<const ScopeSchema*>(cur)) {
+  for (const ScopeSchema* s = this; s != nullptr; s = s->enclosing_scope_) {
     if (!s->local_tables_.empty()) return false;
     cur = s->enclosing_;
   }
@@ -136,7 +217,7 @@ bool ScopeSchema::schema_is_empty() const {
 
 std::size_t ScopeSchema::schema_depth() const {
   const SchemaLookup* cur = enclosing_;
-  while (const auto* s = dynamic_cast<const ScopeSchema*>(cur)) cur = s->enclosing_;
+  for (const ScopeSchema* s = enclosing_scope_; s != nullptr; s = s->enclosing_scope_) cur = s->enclosing_;
   return cur == nullptr ? 1 : std::max<std::size_t>(1, cur->schema_depth());
 }
 
@@ -145,11 +226,12 @@ std::vector<std::string> ScopeSchema::schema_tables_with_column(std::string_view
   auto add = [&](std::string name) {
     if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
   };
+  MatchKey key(column, false);
   const SchemaLookup* cur = this;
-  while (const auto* s = dynamic_cast<const ScopeSchema*>(cur)) {
-    std::string key = s->column_key(column);
+  for (const ScopeSchema* s = this; s != nullptr; s = s->enclosing_scope_) {
+    std::string_view k = key.in(s->schema_dialect());
     for (const auto& [name, table] : s->local_tables_)
-      if (table.columns().contains(key)) add(name);
+      if (table.columns().contains(k)) add(name);
     cur = s->enclosing_;
   }
   if (cur != nullptr)
@@ -170,16 +252,20 @@ std::vector<ast::DataType> ScopeSchema::column_types(std::string_view path, cons
   };
   // An empty path looks the column up in every local table.
   if (path.empty()) return one_by_one(*this);
+  MatchKey key(path, true);
   const SchemaLookup* cur = this;
-  while (const auto* s = dynamic_cast<const ScopeSchema*>(cur)) {
-    if (const auto* table = s->local_tables_.find(s->table_key(path))) {
+  for (const ScopeSchema* s = this; s != nullptr;) {
+    const DialectType dialect = s->schema_dialect();
+    if (const auto* table = s->local_tables_.find(key.in(dialect))) {
       for (const auto& c : columns) {
-        const auto* type = table->columns().find(s->column_key(c));
+        MatchKey column(c, false);
+        const auto* type = table->columns().find(column.in(dialect));
         out.push_back(type != nullptr ? *type : ast::DataType(Tag::Unknown));
       }
       return out;
     }
     cur = s->use_enclosing ? s->enclosing_ : s->fallback_;
+    s = s->use_enclosing ? s->enclosing_scope_ : s->fallback_scope_;
   }
   if (cur == nullptr) return std::vector<ast::DataType>(columns.size(), ast::DataType(Tag::Unknown));
   const auto* names = dynamic_cast<const NamespaceSchema*>(cur);

@@ -3,8 +3,10 @@
 // schema.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sql/optimizer/ordered_map.h"
 #include "sql/optimizer/schema/namespace_schema.h"
@@ -35,6 +37,10 @@ class ScopeSchema final : public SchemaLookup {
   // fails: the chain is walked and the table found once for all of them.
   std::vector<ast::DataType> column_types(std::string_view path, const ColumnList& columns) const;
 
+  // The type of `column` as schema_column_type finds it, or none where that
+  // fails; no error is built on the way.
+  std::optional<ast::DataType> find_column_type(std::string_view path, std::string_view column) const;
+
   // Registers under `name` the columns of the table `path` names, read where
   // they are instead of copied. What schema_add_table(name, the columns with
   // their types) would register, or false (and nothing registered) when the
@@ -54,8 +60,23 @@ class ScopeSchema final : public SchemaLookup {
   std::string table_key(std::string_view path) const;
   std::string column_key(std::string_view column) const;
 
+  // Where a column lookup ends: a type found, a table found without the
+  // column, a name more than one local table holds, or the schema past the
+  // chain (`rest`, possibly null) to ask.
+  struct ColumnFound {
+    enum class Kind : std::uint8_t { Type, NoColumn, Ambiguous, Rest } kind = Kind::Rest;
+    const ast::DataType* type = nullptr;
+    const SchemaLookup* rest = nullptr;
+    std::vector<const std::string*> holders;
+  };
+  ColumnFound walk_column(std::string_view path, std::string_view column) const;
+
   const SchemaLookup* enclosing_;
   const SchemaLookup* fallback_;
+  // The two as scope schemas (null when they are not): the chain is walked
+  // without a cast at each step.
+  const ScopeSchema* enclosing_scope_;
+  const ScopeSchema* fallback_scope_;
   OrderedMap<LocalTable> local_tables_;
   std::optional<DialectType> dialect_;
 };

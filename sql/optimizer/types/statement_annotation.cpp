@@ -100,6 +100,7 @@ TypeResult literal_type_for(const Expression& literal, DialectType dialect) {
 
 Columns select_output(const ast::Select& s, DialectType dialect) {
   Columns out;
+  out.reserve(s.expressions.size());
   for (const Expression& p : s.expressions) {
     OutputColumn c;
     const Expression* named = &p;
@@ -128,6 +129,7 @@ Columns select_output(const ast::Select& s, DialectType dialect) {
 
 Typed named_columns(const Columns& columns, const std::vector<ast::Identifier>& names) {
   Typed out;
+  out.reserve(columns.size());
   for (std::size_t i = 0; i < columns.size(); ++i)
     out.emplace_back(i < names.size() ? names[i].name : columns[i].name, columns[i].type);
   return out;
@@ -575,11 +577,19 @@ void annotate_subtree(TypeAnnotator& annotator, Expression& node) {
       else
         slot.reset();
     } else {
-      std::vector<Expression*> children;
-      subtree_children(node, children);
-      for (Expression* child : children) annotate_subtree(annotator, *child);
+      // This level's children go above the ones still waiting and come back
+      // off when done.
+      std::vector<Expression*>& waiting = annotator.waiting_children;
+      struct Level {
+        std::vector<Expression*>& waiting;
+        std::size_t start = waiting.size();
+        ~Level() { waiting.resize(start); }
+      } level{waiting};
+      subtree_children(node, waiting);
+      const std::size_t end = waiting.size();
+      for (std::size_t i = level.start; i < end; ++i) annotate_subtree(annotator, *waiting[i]);
     }
-    if (auto t = annotator.type_of(node)) ast::set_inferred_type(node, std::move(*t));
+    if (const TypeResult& t = annotator.type_of(node)) ast::set_inferred_type(node, *t);
   });
 }
 

@@ -9,12 +9,13 @@
 namespace varilex {
 
 OwnedToken owned_token(const Parser& p, const Token& t) {
-  OwnedToken o;
-  o.text = std::string(token_text(p, t));
-  o.comments = token_comments(p, t);
-  o.trailing_comments = token_trailing_comments(p, t);
-  o.span = t.span;
-  o.token_type = t.token_type;
+  // Built in place (the text copied once); the comment lists, empty on
+  // nearly every token, are copied only when the token has an entry.
+  OwnedToken o(t.token_type, t.span, token_text(p, t));
+  if (t.comment_entry != 0) [[unlikely]] {
+    o.comments = token_comments(p, t);
+    o.trailing_comments = token_trailing_comments(p, t);
+  }
   return o;
 }
 

@@ -223,10 +223,11 @@ bool token_is_name_keyword(const Parser& p) {
 }
 
 bool token_starts_digit_name(const Parser& p) {
+  // Asked at most names in every dialect: the dialect is settled first.
+  if (!p.is(DialectType::MySQL)) return false;
   const Token* t = p.current();
   const Token* n = p.peek(1);
-  return p.is(DialectType::MySQL) && t && t->token_type == T::Number && n && n->span.start() == t->span.end() &&
-         is_word_type(n->token_type);
+  return t && t->token_type == T::Number && n && n->span.start() == t->span.end() && is_word_type(n->token_type);
 }
 
 SqlError expected_identifier_error(const Parser& p) {

@@ -11,17 +11,33 @@ namespace varilex {
 
 namespace {
 
+// The index of the first Eof token (the size when there is none). Every
+// parse reads all its tokens here and nearly never finds one: the search
+// takes four tokens per step.
+std::size_t first_eof(const TokenList& tokens) {
+  const Token* const begin = tokens.begin();
+  const Token* const end = tokens.end();
+  const Token* t = begin;
+  constexpr TokenType kEof = TokenType::Eof;
+  for (; end - t >= 4; t += 4) {
+    if (t[0].token_type == kEof || t[1].token_type == kEof || t[2].token_type == kEof || t[3].token_type == kEof)
+      [[unlikely]]
+      break;
+  }
+  while (t != end && t->token_type != kEof) ++t;
+  return static_cast<std::size_t>(t - begin);
+}
+
 // Keeps the tokens before the first Eof and remembers the token after it.
 void cut_at_first_eof(Parser& p) {
   auto& tokens = p.tokens;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].token_type != TokenType::Eof) continue;
+  const std::size_t i = first_eof(tokens);
+  if (i < tokens.size()) {
     if (i + 1 < tokens.size()) {
       p.after_eof_type = tokens[i + 1].token_type;
       p.after_eof_span = tokens[i + 1].span;
     }
     tokens.truncate(i);
-    return;
   }
 }
 

@@ -152,6 +152,41 @@ TEST(TokenListTest, CommentsAreKeptBesideTheirTokens) {
   EXPECT_EQ(tokens.trailing_comments(tokens[0]), (std::vector<std::string>{"after a"}));
 }
 
+// Tokens are moved as bytes when the list outgrows its room and copied as
+// bytes with the list: every field of every token survives both, and a copy
+// does not see later changes to the original.
+TEST(TokenListTest, TokensKeepEveryFieldAcrossGrowthAndCopy) {
+  TokenList tokens;
+  tokens.reserve(3);
+  for (std::uint32_t i = 0; i < 40; ++i) {
+    Token& t = tokens.emplace_back(i % 2 ? TokenType::Var : TokenType::Number);
+    t.span = Span(i, i + 1, 1, i + 2);
+    TokenList::set_slice(t, i, i + 1);
+  }
+  tokens.comments_entry(tokens[39]).comments = CommentList{"last"};
+  const TokenList copy = tokens;
+  tokens[0].token_type = TokenType::Select;
+  tokens.truncate(10);
+  ASSERT_EQ(tokens.size(), 10u);
+  ASSERT_EQ(copy.size(), 40u);
+  for (std::uint32_t i = 0; i < 40; ++i) {
+    const Token& t = copy[i];
+    EXPECT_EQ(t.token_type, i % 2 ? TokenType::Var : TokenType::Number) << i;
+    EXPECT_EQ(t.span.start(), i);
+    EXPECT_EQ(t.span.end(), i + 1);
+    EXPECT_EQ(t.span.column(), i + 2);
+    EXPECT_EQ(t.text_start, i);
+    EXPECT_EQ(t.text_end, i + 1);
+    EXPECT_EQ(t.comment_entry, i == 39 ? 1u : 0u);
+  }
+  EXPECT_EQ(copy.comments(copy[39]), (std::vector<std::string>{"last"}));
+  EXPECT_EQ(tokens[0].token_type, TokenType::Select);
+  EXPECT_EQ(tokens.back().span.start(), 9u);
+  const TokenList empty;
+  const TokenList empty_copy = empty;
+  EXPECT_TRUE(empty_copy.empty());
+}
+
 TEST(TokenTextTest, SliceAndOwnedGiveEqualViews) {
   SharedSource src = SharedSource::copy_of("a naïve b");
   TokenText slice = TokenText::slice(src, 2, 8);

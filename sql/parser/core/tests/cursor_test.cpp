@@ -27,6 +27,25 @@ TEST(ParserState, CutsAtFirstEofAndRemembersTheNextToken) {
   EXPECT_EQ(tail.after_eof_span.start(), 10u);
 }
 
+// The search for the first Eof reads tokens in blocks: an Eof at every place
+// of a longer list, and a second one after it, cut at the first.
+TEST(ParserState, CutsAtFirstEofWhereverItStands) {
+  for (std::size_t at = 0; at < 10; ++at) {
+    std::vector<std::pair<T, std::string>> tokens(11, {T::Var, "x"});
+    tokens[at] = {T::Eof, ""};
+    tokens[at + 1] = {T::Number, "1"};
+    if (at + 3 < tokens.size()) tokens[at + 3] = {T::Eof, ""};
+    std::vector<OwnedToken> owned;
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+      owned.emplace_back(tokens[i].first, Span(2 * i, 2 * i + 1, 1, 2 * i + 2), tokens[i].second);
+    Parser p = new_parser(std::move(owned), ParserOptions{});
+    EXPECT_EQ(p.tokens.size(), at) << at;
+    ASSERT_TRUE(p.after_eof_type) << at;
+    EXPECT_EQ(*p.after_eof_type, T::Number) << at;
+    EXPECT_EQ(p.after_eof_span.start(), 2 * (at + 1)) << at;
+  }
+}
+
 TEST(ParserState, EndOfInputErrorsArePositionedAtTheLastTokenEnd) {
   Parser empty = make_parser({});
   auto r = advance_token_text(empty);
