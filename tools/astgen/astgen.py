@@ -38,6 +38,10 @@ kinds.toml
     variants = [ "Variant", "Variant = json_text", "Variant(type)",
                  "Variant { field: type; field: type if RULE }", ... ]
     tag = "data_type"               # optional: tagged JSON form with this key
+    storage = "in_place"            # optional: the variant record is held in
+                                    # the value itself (one allocation less per
+                                    # value); only for variants of scalars,
+                                    # texts, nodes and tuples of them
 
     Types:  node | text | bool | char | u8 u16 u32 u64 i8 i16 i32 i64 | Span
             | RecordName | EnumName | [T] (list) | T? (optional)
@@ -290,6 +294,7 @@ class Enum:
         self.tag = None
         self.variants = []
         self.kinds = []
+        self.in_place = False
 
     @property
     def is_unit(self):
@@ -496,10 +501,13 @@ def load(desc_dir):
             if name in model.records or name in model.enums:
                 raise DescriptionError(f'{where}: defined twice')
             en = Enum(name, family)
-            unknown = set(body) - {'variants', 'tag'}
+            unknown = set(body) - {'variants', 'tag', 'storage'}
             if unknown:
                 raise DescriptionError(f'{where}: unknown keys {sorted(unknown)}')
             en.tag = body.get('tag')
+            if body.get('storage', 'boxed') not in ('boxed', 'in_place'):
+                raise DescriptionError(f'{where}: unknown storage {body["storage"]!r}')
+            en.in_place = body.get('storage') == 'in_place'
             for i, vs in enumerate(body.get('variants', [])):
                 m = VARIANT_RE.match(vs)
                 if not m:
@@ -581,6 +589,12 @@ def resolve(model):
             if v.name in seen or v.name in ('Tag',):
                 raise DescriptionError(f'enum {en.name}: bad or repeated variant {v.name}')
             seen.add(v.name)
+        if en.in_place:
+            for v in en.variants:
+                for f in (v.struct.fields if v.struct else []):
+                    if not self_contained(model, f.type):
+                        raise DescriptionError(f'enum {en.name}.{v.name}: a variant held in place holds only '
+                                               'scalars, texts, nodes and tuples of them')
         if en.tag is not None:
             for v in en.variants:
                 if v.value is not None and v.value.op not in ('node', 'record'):
@@ -599,6 +613,18 @@ def resolve(model):
     break_cycles(model)
     family_graph(model)
     assign_storage(model)
+
+
+def self_contained(model, t):
+    """Whether a member of type t is complete without any record or data
+    enumeration: what a variant held inside its enumeration may hold."""
+    if t.op in ('bool', 'char', 'int', 'text', 'span', 'node'):
+        return True
+    if t.op == 'enum':
+        return model.enums[t.name].is_unit
+    if t.op in ('opt', 'tuple'):
+        return all(self_contained(model, a) for a in t.args)
+    return False
 
 
 def strong_refs(t):
@@ -927,7 +953,9 @@ def emit_records_fwd_h(model):
     return '\n'.join(out)
 
 
-def emit_data_enum_class(en):
+def emit_data_enum_class(model, en):
+    if en.in_place:
+        return emit_in_place_enum_class(model, en)
     n = en.name
     out = [f'class {n} {{', ' public:',
            f'  enum class Tag : std::uint8_t {{ ' + ', '.join(v.name for v in en.variants) + ' };']
@@ -962,8 +990,51 @@ def emit_data_enum_class(en):
     return out
 
 
-def emit_struct(model, st):
-    if st.variant_of:
+def emit_in_place_enum_class(model, en):
+    """A data enumeration whose variant record lives inside the value: its
+    variant structs are defined in the class, held in a union."""
+    n = en.name
+    data = [v for v in en.variants if v.struct]
+    out = [f'class {n} {{', ' public:',
+           f'  enum class Tag : std::uint8_t {{ ' + ', '.join(v.name for v in en.variants) + ' };']
+    for v in data:
+        out += ['  ' + line if line else line for line in emit_struct(model, v.struct, nested=True)]
+    out.append(f'  {n}();')
+    out.append('  // A variant without data.')
+    out.append(f'  explicit {n}(Tag unit_variant);')
+    for v in data:
+        out.append(f'  {n}({v.name} v);')
+    out += [f'  {n}(const {n}& o);', f'  {n}({n}&& o) noexcept;',
+            f'  {n}& operator=(const {n}& o);', f'  {n}& operator=({n}&& o) noexcept;', f'  ~{n}();', '',
+            '  Tag tag() const noexcept { return tag_; }',
+            '  // The variant record when the value is that variant, else null.',
+            '  template <class V>',
+            '  V* get_if() noexcept { return tag_ == V::kTag ? static_cast<V*>(static_cast<void*>(&held_)) : nullptr; }',
+            '  template <class V>', '  const V* get_if() const noexcept {',
+            '    return tag_ == V::kTag ? static_cast<const V*>(static_cast<const void*>(&held_)) : nullptr;', '  }',
+            '  // Internal: the raw variant record (null for variants without data).',
+            '  const void* raw() const noexcept;',
+            f'  static bool ast_equal(const {n}& a, const {n}& b);',
+            f'  static void ast_write_json(vantrel::json::Writer& w, const {n}& v);',
+            f'  static void ast_write_debug(std::string& out, const {n}& v);',
+            f'  friend bool operator==(const {n}& a, const {n}& b) {{ return ast_equal(a, b); }}',
+            ' private:',
+            '  // Builds the held record of `o`\'s variant, copied or moved; ends the one held.',
+            f'  void construct_from(const {n}& o);', f'  void construct_from({n}&& o) noexcept;',
+            '  void release() noexcept;',
+            '  // The record of the variant `tag_` names (none for variants without data).',
+            '  union Held {', '    Held() noexcept {}', '    ~Held() {}']
+    out += [f'    {v.name} {v.name.lower()}_;' for v in data]
+    out += ['  };', '  Tag tag_;', '  Held held_;', '};',
+            f'std::string_view variant_name({n}::Tag t) noexcept;', '']
+    return out
+
+
+def emit_struct(model, st, nested=False):
+    if nested:
+        en, v = st.variant_of
+        out = [f'struct {v.name} {{', f'  static constexpr Tag kTag = Tag::{v.name};']
+    elif st.variant_of:
         en, v = st.variant_of
         out = [f'struct {en.name}::{v.name} {{', f'  static constexpr {en.name}::Tag kTag = {en.name}::Tag::{v.name};']
     else:
@@ -1018,9 +1089,9 @@ def emit_family_defs_h(model, family):
     out += ['', 'namespace varilex::ast {', '']
     for en in model.enums.values():
         if en.family == family and not en.is_unit:
-            out += emit_data_enum_class(en)
+            out += emit_data_enum_class(model, en)
     for st in model.struct_order:
-        if st.family == family:
+        if st.family == family and not (st.variant_of and st.variant_of[0].in_place):
             out += emit_struct(model, st)
     out += emit_payload_traits(model, family)
     out += ['', '}  // namespace varilex::ast', '']
@@ -1076,7 +1147,7 @@ def eq_expr(st):
 
 
 def emit_family_cpp(model, family):
-    out = [HEADER, f'#include "{family_header(family)}"', '#include "sql/ast/value_io.h"', '',
+    out = [HEADER, f'#include "{family_header(family)}"', '#include "sql/ast/value_io.h"', '', '#include <new>', '',
            '#include "sql/support/internal_failure.h"', '#include "sql/support/json/writer.h"', '',
            'namespace varilex::ast {', '', 'using vantrel::json::Writer;', '']
     for st in model.struct_order:
@@ -1115,7 +1186,6 @@ def emit_family_cpp(model, family):
 def emit_enum_cpp(model, en):
     n = en.name
     out = []
-    unit = next((v.name for v in en.variants if v.struct is None), None)
     if en.is_unit:
         out.append(f'std::string_view variant_name({n} v) noexcept {{')
         out.append('  switch (v) {')
@@ -1131,44 +1201,7 @@ def emit_enum_cpp(model, en):
         out.append(f'void write_debug(std::string& out, {n} v) {{ out += variant_name(v); }}')
         out.append('')
         return out
-    first = en.variants[0]
-    out.append(f'{n}::{n}() : tag_(Tag::{first.name}) {{')
-    if first.struct:
-        out.append(f'  p_ = new {first.name}();')
-    out.append('}')
-    out.append(f'{n}::{n}(Tag unit_variant) : tag_(unit_variant) {{')
-    out.append('  switch (unit_variant) {')
-    for v in en.variants:
-        if v.struct:
-            out.append(f'    case Tag::{v.name}:')
-    if any(v.struct for v in en.variants):
-        out.append(f'      vantrel::internal_failure("{n}: variant with data built without its data");')
-    out.append('    default:')
-    out.append('      break;')
-    out += ['  }', '}']
-    for v in en.variants:
-        if v.struct:
-            out.append(f'{n}::{n}({v.name} v) : tag_(Tag::{v.name}), p_(new {v.name}(std::move(v))) {{}}')
-    out.append(f'{n}::{n}(const {n}& o) : tag_(o.tag_) {{')
-    out.append('  if (o.p_ == nullptr) return;')
-    out.append('  switch (tag_) {')
-    for v in en.variants:
-        if v.struct:
-            out.append(f'    case Tag::{v.name}: p_ = new {v.name}(*static_cast<const {v.name}*>(o.p_)); break;')
-    out += ['    default: break;', '  }', '}']
-    out.append(f'void {n}::release() noexcept {{')
-    out.append('  if (p_ == nullptr) return;')
-    out.append('  switch (tag_) {')
-    for v in en.variants:
-        if v.struct:
-            out.append(f'    case Tag::{v.name}: delete static_cast<{v.name}*>(p_); break;')
-    out += ['    default: break;', '  }', '  p_ = nullptr;', '}']
-    out += [f'{n}::~{n}() {{ release(); }}',
-            f'{n}& {n}::operator=(const {n}& o) {{', '  if (this != &o) {', f'    {n} copy(o);',
-            '    *this = std::move(copy);', '  }', '  return *this;', '}',
-            f'{n}& {n}::operator=({n}&& o) noexcept {{', '  if (this != &o) {', '    release();',
-            '    tag_ = o.tag_;', '    p_ = o.p_;', '    o.p_ = nullptr;'] + (
-            [f'    o.tag_ = Tag::{unit};'] if unit else []) + ['  }', '  return *this;', '}', '']
+    out += emit_enum_lifetime(en) if not en.in_place else emit_in_place_lifetime(en)
     out.append(f'bool {n}::ast_equal(const {n}& a, const {n}& b) {{')
     out.append('  if (a.tag() != b.tag()) return false;')
     out.append('  switch (a.tag()) {')
@@ -1224,6 +1257,97 @@ def emit_enum_cpp(model, en):
         else:
             out.append(f'    case {n}::Tag::{var.name}: out += {c_str(var.name)}; return;')
     out += ['  }', '}', '']
+    return out
+
+
+def emit_unit_variant_constructor(en):
+    """The constructor from a variant without data; a variant with data
+    named there is an internal failure."""
+    n = en.name
+    out = [f'{n}::{n}(Tag unit_variant) : tag_(unit_variant) {{', '  switch (unit_variant) {']
+    out += [f'    case Tag::{v.name}:' for v in en.variants if v.struct]
+    if any(v.struct for v in en.variants):
+        out.append(f'      vantrel::internal_failure("{n}: variant with data built without its data");')
+    return out + ['    default:', '      break;', '  }', '}']
+
+
+def emit_release_and_copy_assignment(en):
+    n = en.name
+    return [f'{n}::~{n}() {{ release(); }}',
+            f'{n}& {n}::operator=(const {n}& o) {{', '  if (this != &o) {', f'    {n} copy(o);',
+            '    *this = std::move(copy);', '  }', '  return *this;', '}']
+
+
+def emit_enum_lifetime(en):
+    """Constructors, assignment and release of a data enumeration whose
+    variant record is on the heap."""
+    n = en.name
+    unit = next((v.name for v in en.variants if v.struct is None), None)
+    out = []
+    first = en.variants[0]
+    out.append(f'{n}::{n}() : tag_(Tag::{first.name}) {{')
+    if first.struct:
+        out.append(f'  p_ = new {first.name}();')
+    out.append('}')
+    out += emit_unit_variant_constructor(en)
+    for v in en.variants:
+        if v.struct:
+            out.append(f'{n}::{n}({v.name} v) : tag_(Tag::{v.name}), p_(new {v.name}(std::move(v))) {{}}')
+    out.append(f'{n}::{n}(const {n}& o) : tag_(o.tag_) {{')
+    out.append('  if (o.p_ == nullptr) return;')
+    out.append('  switch (tag_) {')
+    for v in en.variants:
+        if v.struct:
+            out.append(f'    case Tag::{v.name}: p_ = new {v.name}(*static_cast<const {v.name}*>(o.p_)); break;')
+    out += ['    default: break;', '  }', '}']
+    out.append(f'void {n}::release() noexcept {{')
+    out.append('  if (p_ == nullptr) return;')
+    out.append('  switch (tag_) {')
+    for v in en.variants:
+        if v.struct:
+            out.append(f'    case Tag::{v.name}: delete static_cast<{v.name}*>(p_); break;')
+    out += ['    default: break;', '  }', '  p_ = nullptr;', '}']
+    out += emit_release_and_copy_assignment(en)
+    out += [f'{n}& {n}::operator=({n}&& o) noexcept {{', '  if (this != &o) {', '    release();',
+            '    tag_ = o.tag_;', '    p_ = o.p_;', '    o.p_ = nullptr;'] + (
+            [f'    o.tag_ = Tag::{unit};'] if unit else []) + ['  }', '  return *this;', '}', '']
+    return out
+
+
+def emit_in_place_lifetime(en):
+    """Constructors, assignment and release of a data enumeration whose
+    variant record is held in the value (the union `held_`)."""
+    n = en.name
+    data = [v for v in en.variants if v.struct]
+
+    def each(fmt):
+        return [f'    case Tag::{v.name}: ' + fmt.format(V=v.name, m=f'{v.name.lower()}_') for v in data]
+
+    first = en.variants[0]
+    out = [f'{n}::{n}() : tag_(Tag::{first.name}) {{']
+    if first.struct:
+        out.append(f'  new (&held_.{first.name.lower()}_) {first.name}();')
+    out.append('}')
+    out += emit_unit_variant_constructor(en)
+    for v in data:
+        out.append(f'{n}::{n}({v.name} v) : tag_(Tag::{v.name}) {{ new (&held_.{v.name.lower()}_) {v.name}(std::move(v)); }}')
+    out += [f'void {n}::construct_from(const {n}& o) {{', '  tag_ = o.tag_;', '  switch (tag_) {']
+    out += each('new (&held_.{m}) {V}(o.held_.{m}); break;')
+    out += ['    default: break;', '  }', '}']
+    out += [f'void {n}::construct_from({n}&& o) noexcept {{', '  tag_ = o.tag_;', '  switch (tag_) {']
+    out += each('new (&held_.{m}) {V}(std::move(o.held_.{m})); break;')
+    out += ['    default: break;', '  }', '}']
+    out += [f'void {n}::release() noexcept {{', '  switch (tag_) {']
+    out += each('held_.{m}.~{V}(); break;')
+    out += ['    default: break;', '  }', '}']
+    out += [f'const void* {n}::raw() const noexcept {{', '  switch (tag_) {']
+    out += [f'    case Tag::{v.name}:' for v in data]
+    out += ['      return &held_;', '    default:', '      return nullptr;', '  }', '}']
+    out += [f'{n}::{n}(const {n}& o) {{ construct_from(o); }}',
+            f'{n}::{n}({n}&& o) noexcept {{ construct_from(std::move(o)); }}']
+    out += emit_release_and_copy_assignment(en)
+    out += [f'{n}& {n}::operator=({n}&& o) noexcept {{', '  if (this != &o) {', '    release();',
+            '    construct_from(std::move(o));', '  }', '  return *this;', '}', '']
     return out
 
 

@@ -60,6 +60,27 @@ TEST(DeepTrees, AndOfTwoHundredThousandTerms) {
   exercise(std::move(e), 200000 * 50);
 }
 
+TEST(DeepTrees, ReleaseThroughRecordsOfRecords) {
+  // Each column holds the next one only through its recorded type (a struct
+  // type whose field options hold a node): releasing the chain recurses
+  // through the column's record, as deep as a chain of parentheses.
+  Expression e = col("c");
+  for (int i = 0; i < 100000; ++i) {
+    StructField field;
+    field.name = "f";
+    field.options.push_back(std::move(e));
+    DataType::Struct type;
+    type.fields.push_back(std::move(field));
+    Expression outer = col("c");
+    outer.as<Column>().inferred_type = DataType(std::move(type));
+    e = std::move(outer);
+  }
+  const Expression* inner = &e;
+  for (int i = 0; i < 3; ++i) inner = &inner->as<Column>().inferred_type->get_if<DataType::Struct>()->fields[0].options[0];
+  EXPECT_TRUE(inner->is(K::Column));
+  // Released here.
+}
+
 TEST(DeepTrees, TenThousandNestedParentheses) {
   Expression e = num("1");
   for (int i = 0; i < 10000; ++i) e = paren(std::move(e));

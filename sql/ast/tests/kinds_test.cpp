@@ -110,6 +110,46 @@ TEST(Kinds, RecordsFilledInTheirBlockOrHandedOver) {
   EXPECT_THROW(Expression::make_default<ast::Select>(K::Column), vantrel::InternalFailure);
 }
 
+TEST(Kinds, LiteralValueLivesInTheLiteral) {
+  using L = ast::Literal;
+  // Longer than any short-string buffer, so that a text copied or moved wrong
+  // shows as a wrong value or a double release.
+  const std::string long_text(100, 'x');
+  L text(L::String{long_text});
+  L triple(L::TripleQuotedString{{"abc", '\''}});
+
+  L copied(text);
+  ASSERT_NE(copied.get_if<L::String>(), nullptr);
+  EXPECT_EQ(copied.get_if<L::String>()->value, long_text);
+  EXPECT_EQ(text.get_if<L::String>()->value, long_text);
+  EXPECT_EQ(copied.get_if<L::Number>(), nullptr);
+  EXPECT_EQ(copied, text);
+
+  L moved(std::move(copied));
+  EXPECT_EQ(moved.get_if<L::String>()->value, long_text);
+
+  // Assignment across variants ends the old value and takes the new one.
+  moved = triple;
+  EXPECT_EQ(moved.tag(), L::Tag::TripleQuotedString);
+  ASSERT_NE(moved.get_if<L::TripleQuotedString>(), nullptr);
+  EXPECT_EQ(moved.get_if<L::TripleQuotedString>()->value, std::make_pair(std::string("abc"), '\''));
+  EXPECT_EQ(moved.get_if<L::String>(), nullptr);
+  EXPECT_NE(moved, text);
+  moved = std::move(text);
+  EXPECT_EQ(moved.get_if<L::String>()->value, long_text);
+  const L& same = moved;
+  moved = same;
+  EXPECT_EQ(moved.get_if<L::String>()->value, long_text);
+
+  // A default literal is an empty string; a node copies and compares its literal.
+  EXPECT_EQ(L().get_if<L::String>()->value, "");
+  Expression node = Expression::make(K::Literal, L(L::Number{"42"}));
+  Expression node_copy = node;
+  EXPECT_EQ(node_copy.as<L>().get_if<L::Number>()->value, "42");
+  EXPECT_EQ(node_copy, node);
+  EXPECT_NE(node_copy, Expression::make(K::Literal, L(L::String{"42"})));
+}
+
 TEST(Kinds, TakeLeavesNull) {
   ast::Paren p;
   p.this_ = Expression::make(ast::BooleanLiteral{true});
