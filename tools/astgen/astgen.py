@@ -586,7 +586,7 @@ def resolve(model):
     for en in model.enums.values():
         seen = set()
         for v in en.variants:
-            if v.name in seen or v.name in ('Tag',):
+            if v.name in seen or v.name in ('Tag', 'Held'):
                 raise DescriptionError(f'enum {en.name}: bad or repeated variant {v.name}')
             seen.add(v.name)
         if en.in_place:
@@ -1019,7 +1019,8 @@ def emit_in_place_enum_class(model, en):
             f'  static void ast_write_debug(std::string& out, const {n}& v);',
             f'  friend bool operator==(const {n}& a, const {n}& b) {{ return ast_equal(a, b); }}',
             ' private:',
-            '  // Builds the held record of `o`\'s variant, copied or moved; ends the one held.',
+            '  // Builds the held record of `o`\'s variant, copied or moved, into empty',
+            '  // storage: the caller has released the record held before.',
             f'  void construct_from(const {n}& o);', f'  void construct_from({n}&& o) noexcept;',
             '  void release() noexcept;',
             '  // The record of the variant `tag_` names (none for variants without data).',
@@ -1334,6 +1335,8 @@ def emit_in_place_lifetime(en):
     out += [f'void {n}::construct_from(const {n}& o) {{', '  tag_ = o.tag_;', '  switch (tag_) {']
     out += each('new (&held_.{m}) {V}(o.held_.{m}); break;')
     out += ['    default: break;', '  }', '}']
+    # The moves are noexcept: a variant whose move could throw would end the process.
+    out += [f'static_assert(std::is_nothrow_move_constructible_v<{n}::{v.name}>);' for v in data]
     out += [f'void {n}::construct_from({n}&& o) noexcept {{', '  tag_ = o.tag_;', '  switch (tag_) {']
     out += each('new (&held_.{m}) {V}(std::move(o.held_.{m})); break;')
     out += ['    default: break;', '  }', '}']

@@ -153,7 +153,9 @@ struct ScopeLineage {
   ScopeIndex root = 0;
 };
 
-// A context laid out over `scope` and its children, seen from `scope`.
+// A context laid out over `scope` and its children, seen from `scope`. Its
+// nodes point into the tree the scope was built over: the tree must outlive
+// the context, however long the shared pointer keeps it.
 ScopeLineage build_scope_lineage(const optimizer::QueryScope& scope, DialectType dialect,
                                  const optimizer::SchemaLookup* schema);
 // The statement's context seen from `scope`; none when `scope` is not part

@@ -52,7 +52,8 @@ class SchemaLookup {
       std::string_view path, const std::vector<std::pair<std::string, ast::DataType>>& columns) = 0;
   virtual vantrel::Result<ColumnList, SchemaError> schema_column_names(std::string_view path) const = 0;
   // The columns of the table at `path` read in place, without a copy;
-  // none when the table is unknown or the schema keeps no such list.
+  // none when the table is unknown or the schema keeps no such list. The
+  // view points into the schema: it holds until the schema next changes.
   virtual std::optional<SchemaColumnView> schema_column_view(std::string_view path) const { return std::nullopt; }
   virtual vantrel::Result<ast::DataType, SchemaError> schema_column_type(std::string_view path,
                                                                          std::string_view column) const = 0;

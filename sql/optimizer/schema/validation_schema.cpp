@@ -1,8 +1,11 @@
 #include "sql/optimizer/schema/validation_schema.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
@@ -148,14 +151,57 @@ bool reusable(const LastNamespace& last, const ValidationSchema& schema,
 // The last schema built for a shared owner on any thread: the threads of a
 // batch start together with the batch's one schema, and the first to come
 // builds it for all of them (the others wait rather than build it again).
+// Builds run outside the lock, so threads with different schemas (a batch
+// whose queries each bring their own) build side by side; a thread waits
+// only while another builds for the same owner.
 struct ProcessLast {
   std::mutex mutex;
+  std::condition_variable built_one;
   std::optional<LastNamespace> last;
+  std::vector<const ValidationSchema*> building;
 };
 
 ProcessLast& process_last() {
   static ProcessLast* one = new ProcessLast;  // never destroyed: threads may outlive static teardown
   return *one;
+}
+
+std::shared_ptr<const NamespaceSchema> process_namespace(const ValidationSchema& schema,
+                                                         const std::shared_ptr<const ValidationSchema>& owner,
+                                                         DialectType dialect) {
+  ProcessLast& shared = process_last();
+  std::optional<LastNamespace> seen;
+  {
+    std::unique_lock<std::mutex> lock(shared.mutex);
+    auto is_building = [&] {
+      return std::find(shared.building.begin(), shared.building.end(), owner.get()) != shared.building.end();
+    };
+    shared.built_one.wait(lock, [&] { return !is_building(); });
+    if (shared.last && shared.last->dialect == dialect && shared.last->schema == owner) return shared.last->built;
+    seen = shared.last;
+    shared.building.push_back(owner.get());
+  }
+  // Whatever happens below, the owner is taken off the list and the waiters
+  // are woken, or they would wait for ever.
+  struct Done {
+    ProcessLast& shared;
+    const ValidationSchema* owner;
+    ~Done() {
+      {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.building.erase(std::find(shared.building.begin(), shared.building.end(), owner));
+      }
+      shared.built_one.notify_all();
+    }
+  } done{shared, owner.get()};
+  std::shared_ptr<const NamespaceSchema> built =
+      seen && reusable(*seen, schema, owner, dialect)
+          ? seen->built
+          : std::make_shared<const NamespaceSchema>(build_namespace_schema(schema, dialect));
+  std::lock_guard<std::mutex> lock(shared.mutex);
+  shared.last.reset();
+  shared.last.emplace(LastNamespace{dialect, owner, built});
+  return built;
 }
 
 // `owner` is the caller's shared schema, or null to keep a copy of `schema`.
@@ -170,16 +216,10 @@ std::shared_ptr<const NamespaceSchema> namespace_for(const ValidationSchema& sch
     return last->built;
   }
   if (owner) {
-    ProcessLast& shared = process_last();
-    std::lock_guard<std::mutex> lock(shared.mutex);
-    if (!shared.last || !reusable(*shared.last, schema, owner, dialect)) {
-      auto built = std::make_shared<const NamespaceSchema>(build_namespace_schema(schema, dialect));
-      shared.last.reset();
-      shared.last.emplace(LastNamespace{dialect, owner, std::move(built)});
-    }
-    shared.last->schema = owner;
-    last = shared.last;
-    return last->built;
+    std::shared_ptr<const NamespaceSchema> built = process_namespace(schema, owner, dialect);
+    last.reset();
+    last.emplace(LastNamespace{dialect, owner, built});
+    return built;
   }
   auto built = std::make_shared<const NamespaceSchema>(build_namespace_schema(schema, dialect));
   last.reset();

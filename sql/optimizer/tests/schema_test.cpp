@@ -260,12 +260,13 @@ TEST(ValidationSchema, SharedNamespaceSchemaByOwnerAndContents) {
   // Back to the first owner: its contents differ from the last, so it is
   // built again, equal to the first.
   auto again = shared_namespace_schema(a, D::DuckDB);
-  EXPECT_NE(again, snowflake);
+  EXPECT_NE(again, first);
   EXPECT_EQ(again->schema_column_type("t", "a")->tag(), ast::DataType::Tag::Int);
 }
 
 // The threads of a batch start together with its one schema: they share
-// one built schema, also for equal contents under another owner.
+// one built schema, and a later batch with equal contents under another
+// owner reuses it.
 TEST(ValidationSchema, SharedNamespaceSchemaAcrossThreads) {
   auto read = [](const char* json) {
     return std::make_shared<const ValidationSchema>(read_validation_schema(json).value());
@@ -275,13 +276,25 @@ TEST(ValidationSchema, SharedNamespaceSchemaAcrossThreads) {
   std::shared_ptr<const NamespaceSchema> built[4];
   std::vector<std::thread> threads;
   for (int i = 0; i < 4; ++i)
-    threads.emplace_back([&, i] { built[i] = shared_namespace_schema(i < 2 ? batch : next_batch, D::Trino); });
+    threads.emplace_back([&, i] { built[i] = shared_namespace_schema(batch, D::Trino); });
   for (auto& t : threads) t.join();
   for (int i = 1; i < 4; ++i) EXPECT_EQ(built[i], built[0]);
   EXPECT_EQ(built[0]->schema_column_type("u", "b")->tag(), ast::DataType::Tag::BigInt);
+  std::shared_ptr<const NamespaceSchema> next;
+  std::thread([&] { next = shared_namespace_schema(next_batch, D::Trino); }).join();
+  EXPECT_EQ(next, built[0]);
+  // Threads with different schemas build side by side, each its own.
+  auto dates = read(R"({"tables":[{"name":"u","columns":[{"name":"b","type":"DATE"}]}]})");
+  threads.clear();
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&, i] { built[i] = shared_namespace_schema(i % 2 == 0 ? dates : batch, D::Trino); });
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(built[i]->schema_column_type("u", "b")->tag(),
+              i % 2 == 0 ? ast::DataType::Tag::Date : ast::DataType::Tag::BigInt) << i;
   std::shared_ptr<const NamespaceSchema> other_dialect;
   std::thread([&] { other_dialect = shared_namespace_schema(batch, D::Snowflake); }).join();
-  EXPECT_NE(other_dialect, built[0]);
+  EXPECT_NE(other_dialect, next);
   EXPECT_EQ(other_dialect->schema_dialect(), D::Snowflake);
 }
 

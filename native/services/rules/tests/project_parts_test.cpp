@@ -168,6 +168,8 @@ TEST(ModelDependencies, Passthrough) {
   const Case cases[] = {
       {"WITH src AS (SELECT * FROM __ref('x')) SELECT * FROM src", 1, true},
       {"WITH src AS (SELECT * FROM __ref('x')) SELECT id, name AS label FROM src", 1, true},
+      {"WITH src AS (SELECT * FROM __ref('x')) SELECT s.* FROM src AS s", 1, true},
+      {"WITH src AS (SELECT * FROM __ref('x')) SELECT (s).* FROM src AS s", 1, true},
       {"WITH src AS (SELECT * FROM __ref('x')) SELECT * FROM src WHERE 1 = 1", 1, false},
       {"WITH src AS (SELECT * FROM __ref('x')), b AS (SELECT 1 AS a) SELECT * FROM src", 1, false},
       {"WITH src AS (SELECT * FROM __ref('x')) SELECT id + 1 AS id FROM src", 1, false},
