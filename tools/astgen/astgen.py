@@ -1128,12 +1128,15 @@ def json_field_lines(model, st, var='r'):
         acc = f'{var}.{f.cpp_name}'
         put = [f'w.key<{c_str(f.name)}>();', f'io::json_value(w, {acc});']
         # The commonest members go in as one ready text: a flag with its
-        # value, an empty comment list.
+        # value, an empty comment list, an absent optional value.
         if f.type.op == 'bool':
             member = f'"{f.name}":'
             put = [f'w.raw({acc} ? {c_str(member + "true")} : {c_str(member + "false")});']
         elif f.comment_list:
             put = [f'if ({acc}.empty()) {{', f'  w.raw({c_str(chr(34) + f.name + chr(34) + ":[]")});', '} else {',
+                   f'  w.key<{c_str(f.name)}>();', f'  io::json_value(w, {acc});', '}']
+        elif f.type.op == 'opt' and f.rule == 'always':
+            put = [f'if (!{acc}) {{', f'  w.raw({c_str(chr(34) + f.name + chr(34) + ":null")});', '} else {',
                    f'  w.key<{c_str(f.name)}>();', f'  io::json_value(w, {acc});', '}']
         if f.rule == 'always':
             lines += ['  ' + s for s in put]
