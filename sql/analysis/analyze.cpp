@@ -167,9 +167,10 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
     inline_validation->result = validation::validate_scope_for_analysis(
         root, inline_validation->dialect, inline_validation->schema, inline_validation->options);
   stage_mark("scope_built");
+  // From here the statement as written is read only through its scopes,
+  // which take its CTE records over instead of copying them.
   std::optional<QueryScope> pre_scope;
-  if (pre_qualification)
-    pre_scope = optimizer::build_query_scope_with_schema(*pre_qualification, optimizer::SourceMap{});
+  if (pre_qualification) pre_scope = optimizer::build_query_scope_taking_ctes(*pre_qualification);
 
   UncertainOccurrences occurrences;
   // Outlives the prebuilt scopes, whose resolvers read it.

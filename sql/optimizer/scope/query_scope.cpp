@@ -69,6 +69,9 @@ const Expression* query_wrapper_inner(const Expression& q, bool alias_and_cte) {
 // cubic.
 struct Collector {
   bool fill_children;
+  // CTE records are moved into their nodes instead of copied (the caller
+  // gave the tree up to the scopes).
+  bool take_ctes = false;
 
   void collect(const Expression& query, QueryScope& scope) {
     vantrel::with_stack_growth([&] { collect_here(query, scope); });
@@ -155,15 +158,18 @@ struct Collector {
     for (const auto& cte : with.ctes) {
       // The tree holds a CTE as a record, not a node: the one node built for
       // it serves its source and its scope, whose children point into it.
-      auto cte_node = std::make_shared<const Expression>(Expression::make(K::Cte, cte));
-      const std::string& name = cte.alias.name;
+      auto cte_node = std::make_shared<const Expression>(
+          take_ctes ? Expression::make(K::Cte, std::move(const_cast<ast::Cte&>(cte))) : Expression::make(K::Cte, cte));
+      // Read from the node: a taken record is left empty.
+      const ast::Cte& record = cte_node->as<ast::Cte>();
+      const std::string& name = record.alias.name;
       if (!fill_children) {
         add_cte_source(scope, name, std::move(cte_node));
         continue;
       }
       QueryScope child = new_child_scope(scope, *cte_node, ScopeKind::Cte, {}, cte_node);
-      if (with.recursive && names_itself(cte)) add_cte_source(child, name, cte_node);
-      collect(cte_node->as<ast::Cte>().this_, child);
+      if (with.recursive && names_itself(record)) add_cte_source(child, name, cte_node);
+      collect(record.this_, child);
       add_cte_source(scope, name, std::move(cte_node));
       scope.cte_scopes.push_back(std::move(child));
     }
@@ -369,6 +375,16 @@ QueryScope build_query_scope_with_schema(const Expression& expression, const Sou
   QueryScope scope = new_query_scope(expression);
   scope.cte_sources = std::make_shared<SourceMap>(initial_ctes);
   collect_scope(expression, scope);
+  return scope;
+}
+
+QueryScope build_query_scope_taking_ctes(Expression& expression) {
+  QueryScope scope = new_query_scope(expression);
+  // The walk reads the tree as const; `expression` is not, so its CTE
+  // records may be moved from.
+  Collector collector{true};
+  collector.take_ctes = true;
+  collector.collect(expression, scope);
   return scope;
 }
 
