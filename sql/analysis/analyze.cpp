@@ -162,7 +162,15 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   optimizer::annotate_statement_types(statement, lookup, dialect);
   stage_mark("types_annotated");
 
-  QueryScope root = optimizer::build_query_scope_with_schema(statement, optimizer::SourceMap{});
+  // The CTE names are read from the WITH lists before the scopes may take
+  // their records over.
+  std::set<std::string> seen;
+  collect_cte_names(statement, seen, analysis.ctes);
+  // Validation reads the tree itself; without it every later stage reads
+  // the WITH lists through the scopes only.
+  QueryScope root = inline_validation != nullptr
+                        ? optimizer::build_query_scope_with_schema(statement, optimizer::SourceMap{})
+                        : optimizer::build_query_scope_taking_ctes(statement);
   if (inline_validation != nullptr)
     inline_validation->result = validation::validate_scope_for_analysis(
         root, inline_validation->dialect, inline_validation->schema, inline_validation->options);
@@ -221,8 +229,6 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   else enrich_cte_facts(analysis.cte_facts, root, cx);
   stage_mark("cte_facts_enriched");
 
-  std::set<std::string> seen;
-  collect_cte_names(statement, seen, analysis.ctes);
   if (mode != AnalysisMode::Projections) {
     std::set<std::string> keys;
     collect_relations(root, lookup, dialect, keys, analysis.relations);

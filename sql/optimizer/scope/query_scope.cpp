@@ -69,8 +69,10 @@ const Expression* query_wrapper_inner(const Expression& q, bool alias_and_cte) {
 // cubic.
 struct Collector {
   bool fill_children;
-  // CTE records are moved into their nodes instead of copied (the caller
-  // gave the tree up to the scopes).
+  // The CTE records of the WITH of the query collected next (not of the
+  // queries nested in it) are moved into their nodes instead of copied: the
+  // caller gave that WITH up to the scopes. A nested WITH lies inside
+  // clauses whose whole expressions are still walked.
   bool take_ctes = false;
 
   void collect(const Expression& query, QueryScope& scope) {
@@ -78,6 +80,8 @@ struct Collector {
   }
 
   void collect_here(const Expression& query, QueryScope& scope) {
+    const bool take = take_ctes;
+    take_ctes = false;
     const Expression* q = &query;
     while (true) {
       if (const Expression* inner = query_wrapper_inner(*q, false)) {
@@ -86,15 +90,15 @@ struct Collector {
       }
       if (!q->is(K::CreateTable)) break;
       const auto& ct = q->as<ast::CreateTable>();
-      if (ct.with_cte) add_ctes(*ct.with_cte, scope);
+      if (ct.with_cte) add_ctes(*ct.with_cte, scope, take);
       if (!ct.as_select) return;
       q = &*ct.as_select;
     }
     if (q->is(K::Select)) {
-      collect_select(*q, scope);
+      collect_select(*q, scope, take);
     } else if (is_set_operation(*q)) {
       SetOperationView op = set_operation_view(*q);
-      if (*op.with) add_ctes(**op.with, scope);
+      if (*op.with) add_ctes(**op.with, scope, take);
       if (!fill_children) return;
       for (const Expression* side : {op.left, op.right}) {
         QueryScope child = new_child_scope(scope, *side, ScopeKind::SetOperand);
@@ -104,9 +108,9 @@ struct Collector {
     }
   }
 
-  void collect_select(const Expression& node, QueryScope& scope) {
+  void collect_select(const Expression& node, QueryScope& scope, bool take_ctes_here) {
     const auto& s = node.as<ast::Select>();
-    if (s.with) add_ctes(*s.with, scope);
+    if (s.with) add_ctes(*s.with, scope, take_ctes_here);
     if (s.from)
       for (const auto& item : s.from->expressions) add_from_source(item, scope);
     for (const auto& j : s.joins) add_from_source(j.this_, scope);
@@ -154,12 +158,12 @@ struct Collector {
     }
   }
 
-  void add_ctes(const ast::With& with, QueryScope& scope) {
+  void add_ctes(const ast::With& with, QueryScope& scope, bool take = false) {
     for (const auto& cte : with.ctes) {
       // The tree holds a CTE as a record, not a node: the one node built for
       // it serves its source and its scope, whose children point into it.
       auto cte_node = std::make_shared<const Expression>(
-          take_ctes ? Expression::make(K::Cte, std::move(const_cast<ast::Cte&>(cte))) : Expression::make(K::Cte, cte));
+          take ? Expression::make(K::Cte, std::move(const_cast<ast::Cte&>(cte))) : Expression::make(K::Cte, cte));
       // Read from the node: a taken record is left empty.
       const ast::Cte& record = cte_node->as<ast::Cte>();
       const std::string& name = record.alias.name;
