@@ -117,16 +117,21 @@ struct Collector {
     for (const auto& lv : s.lateral_views) add_lateral_view_source(lv, scope);
     if (!fill_children) return;
     ChildPath path;
+    // One walk, restarted at each child, serves the whole SELECT; the
+    // nested scopes collected meanwhile walk with their own.
+    std::optional<ExpressionWalk> walk;
     auto visit = [&](PathView p, const Expression& child) {
       if (scope_builder_treats_itself(p)) return;
-      collect_subquery_scopes(child, scope);
+      if (walk) walk->restart(child);
+      else walk.emplace(child, false);
+      collect_subquery_scopes(*walk, scope);
     };
     visit_children_with_path(node, path, visit);
   }
 
-  void collect_subquery_scopes(const Expression& child, QueryScope& scope) {
+  // The subquery scopes under the node `walk` starts at.
+  void collect_subquery_scopes(ExpressionWalk& walk, QueryScope& scope) {
     std::unordered_set<const Expression*> seen;
-    ExpressionWalk walk(child, false);
     while (const Expression* n = walk.next()) {
       const Expression* query = nullptr;
       switch (n->kind()) {
