@@ -133,10 +133,6 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   analysis.cte_facts = std::move(*cte_facts);
   stage_mark("cte_facts");
 
-  if (mode != AnalysisMode::Projections && analysis.leftmost_select_has_star)
-    analysis.star_projections =
-        collect_star_projections(pre_qualification ? *pre_qualification : statement, lookup, dialect);
-
   if (schema && mode == AnalysisMode::Full) {
     // The full mode keeps the statement as written beside it: qualification
     // takes the statement itself, and a failed one leaves it as written.
@@ -179,6 +175,11 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   // which take its CTE records over instead of copying them.
   std::optional<QueryScope> pre_scope;
   if (pre_qualification) pre_scope = optimizer::build_query_scope_taking_ctes(*pre_qualification);
+  // The star projections read the statement as written; its scope tree,
+  // built here for the column uses, serves them too (qualification left
+  // that copy as it was).
+  if (pre_scope && analysis.leftmost_select_has_star)
+    analysis.star_projections = collect_star_projections(*pre_scope, lookup, dialect);
 
   UncertainOccurrences occurrences;
   // Outlives the prebuilt scopes, whose resolvers read it.
