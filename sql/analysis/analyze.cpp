@@ -283,11 +283,17 @@ CompiledQuery compile_query(std::string_view sql, const QueryAnalysisOptions& op
   auto analysis = analyze_query(statement, options, mode, inline_validation ? &*inline_validation : nullptr,
                                 prune_ctes && projections_only);
   stage_mark("compile_analyzed");
-  validation::ValidationResult result =
-      inline_validation && inline_validation->result
-          ? std::move(*inline_validation->result)
-          : validation::validate_statement_with_schema({statement}, options.dialect, validation_schema,
-                                                       validation_options);
+  validation::ValidationResult result;
+  if (inline_validation && inline_validation->result) {
+    result = std::move(*inline_validation->result);
+  } else {
+    // The one-statement list borrows the statement and hands it back, so
+    // validation reads it without a copy.
+    std::vector<Expression> list;
+    list.push_back(std::move(statement));
+    result = validation::validate_statement_with_schema(list, options.dialect, validation_schema, validation_options);
+    statement = std::move(list.front());
+  }
   stage_mark("compile_validated");
   return CompiledQuery{std::move(statement), std::move(result), std::move(analysis)};
 }
