@@ -217,6 +217,15 @@ vantrel::Status<ResolverError> qualify_column_refs(ast::Select& s, const QuerySc
                                                    const Context& ctx) {
   const bool partial = ctx.options.allow_partial_qualification;
   std::optional<ResolverError> failure;
+  // The qualifier of each source, built on its first use: most columns of
+  // a query read one of a few sources.
+  std::vector<std::pair<std::string, ast::Identifier>> qualifiers;
+  auto qualifier = [&](const std::string& source) -> const ast::Identifier& {
+    for (const auto& [name, id] : qualifiers)
+      if (name == source) return id;
+    return qualifiers.emplace_back(source, source_identifier(r, source)).second;
+  };
+  std::string quoted_text;
   auto qualify = [&](Expression& node) -> vantrel::Status<ResolverError> {
     Expression& n = convert_struct_field(node, scope, r) ? node.as<ast::DotAccess>().this_ : node;
     if (failure || !n.is(K::Column)) return vantrel::ok_unit();
@@ -225,16 +234,19 @@ vantrel::Status<ResolverError> qualify_column_refs(ast::Select& s, const QuerySc
     if (name == "*") return vantrel::ok_unit();
     // Names are matched as written: a quoted name keeps its delimiters so
     // that the dialect's rule for quoted names applies.
-    const std::string text = render_identifier(c.name);
+    const std::string_view text =
+        c.name.quoted ? std::string_view(quoted_text = render_identifier(c.name)) : std::string_view(name);
     if (!c.table) {
-      if (r.is_ambiguous(text)) {
+      bool ambiguous = false;
+      const std::string* source = r.column_source(text, ambiguous);
+      if (ambiguous) {
         if (!partial) failure = ResolverError{ResolverError::Kind::AmbiguousColumn, name};
         return vantrel::ok_unit();
       }
       // An unaliased derived table inside an expression has no name to
       // qualify with.
-      if (auto source = r.resolve_column_source(text); source && !source->empty()) {
-        c.table = source_identifier(r, *source);
+      if (source != nullptr && !source->empty()) {
+        c.table = qualifier(*source);
         return vantrel::ok_unit();
       }
       for (auto it = r.extra_scopes.begin(); it != r.extra_scopes.end(); ++it) {

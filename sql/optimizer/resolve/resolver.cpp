@@ -103,6 +103,15 @@ std::optional<std::string> Resolver::resolve_column_source(std::string_view colu
   return std::nullopt;
 }
 
+const std::string* Resolver::column_source(std::string_view column, bool& ambiguous) {
+  const Providers& p = providers(column);
+  ambiguous = p.provider_count() > 1;
+  if (ambiguous) return nullptr;
+  if (p.listed == 1) return p.first;
+  if (infer_ && unknown_sources().size() == 1) return &unknown_sources().front();
+  return nullptr;
+}
+
 std::vector<std::string> Resolver::sources_with_column(std::string_view column) {
   const Providers& p = providers(column);
   std::vector<std::string> out;
