@@ -364,6 +364,23 @@ TEST(ScopeSchema, TableViewReadsTheSchemaTable) {
   EXPECT_EQ(over_unfolded.schema_column_names("x").error().kind, SchemaError::Kind::TableNotFound);
 }
 
+// A table whose column keys folding leaves as they are can be read in place;
+// the answer follows the schema's dialect when that changes.
+TEST(NamespaceSchema, MatchKeyTables) {
+  NamespaceSchema schema(D::PostgreSQL);
+  ASSERT_TRUE(schema.schema_add_table("t", cols({"a", "B"})).ok());
+  ASSERT_TRUE(schema.schema_add_table("q", cols({"a", "\"MyCol\""})).ok());
+  const NamespaceSchema::ColumnMap* t = schema.schema_find_match_key_table("t");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t, *schema.schema_find_table("t"));
+  // The quoted name keeps its capitals, which a second folding would change.
+  EXPECT_EQ(schema.schema_find_match_key_table("q"), nullptr);
+  EXPECT_EQ(schema.schema_find_match_key_table("missing"), nullptr);
+  // Case-sensitive names fold to themselves.
+  schema.set_dialect(D::ClickHouse);
+  EXPECT_NE(schema.schema_find_match_key_table("q"), nullptr);
+}
+
 TEST(ScopeSchema, EmptyWithoutEnclosing) {
   ScopeSchema scope(nullptr, nullptr, std::nullopt);
   EXPECT_TRUE(scope.schema_is_empty());
