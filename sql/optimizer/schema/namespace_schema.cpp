@@ -98,6 +98,14 @@ std::vector<std::string> NamespaceSchema::normalized_parts(std::string_view path
 
 vantrel::Result<const NamespaceSchema::Node*, SchemaError> NamespaceSchema::find_table_node(
     std::string_view path) const {
+  // The common case, a table at the top level named by one part, is
+  // answered by that level alone; everything else (and every failure) by
+  // the index below.
+  if (path.find('.') == std::string_view::npos) {
+    const std::string key = schema_normalize_name(path, true);
+    if (const auto* entry = key.empty() ? nullptr : root_.find(key); entry != nullptr && (*entry)->is_table)
+      return entry->get();
+  }
   std::vector<std::string> parts = normalized_parts(path);
   std::string key = join(parts, parts.size(), true);
   auto not_found = [&] { return make_err(SchemaError{SchemaError::Kind::TableNotFound, std::string(path), {}}); };
