@@ -77,6 +77,15 @@ TEST(NameRules, ColumnMatchKey) {
       {"my_col", D::Snowflake, false},  {"ID", D::Oracle, true},          {"MyCol", D::ClickHouse, true},
       {"MyCol", D::MySQL, false},       {"mycol", D::MySQL, true},        {"\"ab\"", D::PostgreSQL, false},
       {"`ab`", D::ClickHouse, false},   {"ärger", D::PostgreSQL, false},  {"c1_2", D::Generic, true},
+      // Names are read eight bytes at a time: a capital or a non-ASCII byte
+      // at either edge of a step, or in the bytes after the last one.
+      {"abcdefgH", D::PostgreSQL, false}, {"abcdefgh", D::PostgreSQL, true}, {"abcdefghI", D::PostgreSQL, false},
+      {"Abcdefgh_ijklmnop", D::PostgreSQL, false}, {"abcdefgh_ijklmnoP", D::PostgreSQL, false},
+      {"abcdefgh_ijklmno\xc3\xa4", D::PostgreSQL, false}, {"abcdefgh_ijklmnop_1", D::PostgreSQL, true},
+      // The bytes next to each letter range are no letters.
+      {"@[`{abcd_efgh", D::PostgreSQL, true}, {"@[`{ABCD_EFGH", D::Snowflake, true},
+      {"SS_SOLD_DATE_Sk", D::Snowflake, false}, {"ss_sold_date_sk", D::MySQL, true},
+      {"ss_sold_date_sK", D::MySQL, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_column_match_key(c.key, c.dialect), c.expected) << c.key;
