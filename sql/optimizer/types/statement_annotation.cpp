@@ -235,7 +235,10 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
       }
       std::optional<ScopeSchema> lateral_copy;
       if (lateral) lateral_copy.emplace(sources);
-      Columns columns = annotate_query_types(*query, nullptr, dialect, lateral ? &*lateral_copy : outer, true, reach);
+      // The derived table sees what the query level sees beneath its own
+      // sources: the CTEs and the caller's schema.
+      Columns columns =
+          annotate_query_types(*query, plain.nested_schema, dialect, lateral ? &*lateral_copy : outer, true, reach);
       if (*alias) (void)sources.schema_add_table(render_identifier(**alias), named_columns(columns, *column_aliases));
       return;
     }
@@ -295,6 +298,7 @@ Columns annotate_dml(Expression& node, const SchemaLookup* base, DialectType dia
     auto& s = view->as<ast::Select>();
     if (s.with) register_ctes(*s.with, ctes, dialect, outer, AnnotationReach::Whole);
     TypeAnnotator registering(&sources, dialect);
+    registering.nested_schema = &ctes;
     if (s.from)
       for (auto& item : s.from->expressions)
         register_source(item, sources, dialect, outer, registering, AnnotationReach::Whole);
