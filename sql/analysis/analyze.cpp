@@ -155,7 +155,10 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   }
   expand_statement_stars(statement, lookup);
   stage_mark("stars_expanded");
-  optimizer::annotate_statement_types(statement, lookup, dialect);
+  // The analysis reads the types of projection items only; the validation
+  // run on the same tree below reads more.
+  if (inline_validation != nullptr) optimizer::annotate_statement_types(statement, lookup, dialect);
+  else optimizer::annotate_statement_projection_types(statement, lookup, dialect);
   stage_mark("types_annotated");
 
   // The CTE names are read from the WITH lists before the scopes may take

@@ -37,12 +37,12 @@ class OrderedMap {
 
   // Inserts, or replaces the value of a present key in its first position.
   V& insert(std::string key, V value) {
-    auto it = index_.find(key);
-    if (it != index_.end()) {
+    // One hash of the key, whether it is present or not.
+    auto [it, added] = index_.try_emplace(key, entries_.size());
+    if (!added) {
       entries_[it->second].second = std::move(value);
       return entries_[it->second].second;
     }
-    index_.emplace(key, entries_.size());
     entries_.emplace_back(std::move(key), std::move(value));
     return entries_.back().second;
   }

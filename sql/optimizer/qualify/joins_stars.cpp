@@ -1,4 +1,5 @@
 // JOIN USING, NATURAL joins and star expansion of one SELECT.
+#include <algorithm>
 #include <unordered_set>
 
 #include "sql/ast/builders.h"
@@ -225,6 +226,11 @@ void rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
 
 vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const UsingColumns& using_columns) {
   auto& s = node.as<ast::Select>();
+  // Most projection lists hold no star: nothing to plan.
+  if (std::none_of(s.expressions.begin(), s.expressions.end(), [](const Expression& p) {
+        return p.is(K::Star) || (p.is(K::Column) && p.as<ast::Column>().name.name == "*");
+      }))
+    return vantrel::ok_unit();
   std::vector<std::string> sources = source_list(s);
   // The new list as a plan: a kept projection (by position) or a new node;
   // nothing moves until the step is known not to be given up.

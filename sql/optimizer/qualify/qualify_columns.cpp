@@ -59,11 +59,17 @@ bool lateral_item(const Expression& item) {
   return inner.is(K::Lateral) || (inner.is(K::Subquery) && inner.as<ast::Subquery>().lateral);
 }
 
-void register_cte(SourceMap& ctes, const ast::Cte& cte, DialectType dialect) {
+// The CTE nodes a query's sources point at while the query is qualified:
+// each CTE is moved into its node rather than copied, and moved back into
+// its WITH once the query is done.
+using HeldCtes = std::vector<std::shared_ptr<Expression>>;
+
+void register_cte(SourceMap& ctes, std::shared_ptr<const Expression> node, DialectType dialect) {
+  const ast::Cte& cte = node->as<ast::Cte>();
   std::string key = normalize_name_for_dialect(cte.alias.name, dialect, true);
   ctes.erase_if([&](const auto& entry) { return normalize_name_for_dialect(entry.first, dialect, true) == key; });
   ScopeSource s;
-  s.owner = std::make_shared<const Expression>(Expression::make(K::Cte, cte));
+  s.owner = std::move(node);
   s.expression = s.owner.get();
   s.has_scope = true;
   s.kind = SourceKind::Cte;
@@ -84,14 +90,23 @@ void name_cte_projections(ast::Cte& cte) {
 }
 
 vantrel::Status<ResolverError> qualify_with(ast::With& with, const Context& ctx, SourceMap& ctes,
-                                            const std::vector<const QueryScope*>& outer) {
+                                            const std::vector<const QueryScope*>& outer, HeldCtes& held) {
   for (ast::Cte& cte : with.ctes) name_cte_projections(cte);
   for (ast::Cte& cte : with.ctes) {
-    if (with.recursive) register_cte(ctes, cte, ctx.cte_dialect);
+    // A recursive CTE reads itself as written while its query is qualified.
+    if (with.recursive) register_cte(ctes, std::make_shared<const Expression>(Expression::make(K::Cte, cte)),
+                                     ctx.cte_dialect);
     VANTREL_TRY(qualify_in_place(cte.this_, ctx, ctes, outer));
-    register_cte(ctes, cte, ctx.cte_dialect);
+    held.push_back(std::make_shared<Expression>(Expression::make(K::Cte, std::move(cte))));
+    register_cte(ctes, held.back(), ctx.cte_dialect);
   }
   return vantrel::ok_unit();
+}
+
+// The CTEs back into their WITH, in their order.
+void restore_ctes(ast::With& with, HeldCtes& held) {
+  for (std::size_t i = 0; i < held.size() && i < with.ctes.size(); ++i)
+    with.ctes[i] = std::move(held[i]->as<ast::Cte>());
 }
 
 // The clauses the per-SELECT steps rewrite, in their order: projections,
@@ -122,8 +137,10 @@ vantrel::Status<ResolverError> transform_clause(Expression& clause, F&& per_node
   return scope_rewrite_in_place<ResolverError>(clause, per_node);
 }
 
+// Points at the projection, which the expansion leaves in place once its
+// alias is recorded.
 struct AliasTarget {
-  Expression expression;
+  const Expression* expression;
   std::size_t position;  // 1-based
 };
 
@@ -151,7 +168,7 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r) {
     const std::string& name = n.as<ast::Column>().name.name;
     auto it = aliases.find(name);
     if (it == aliases.end()) return std::nullopt;
-    const Expression& target = it->second.expression;
+    const Expression& target = *it->second.expression;
     if (!alias_first && reads_unqualified(target, name)) return std::nullopt;
     if (prefer_source && !alias_first && !r.sources_with_column(render_identifier(n.as<ast::Column>().name)).empty())
       return std::nullopt;
@@ -171,11 +188,11 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r) {
     Expression& p = s.expressions[i];
     if (p.is(K::Alias)) {
       VANTREL_TRY(anywhere(p.as<ast::Alias>().this_));
-      aliases.insert_or_assign(p.as<ast::Alias>().alias.name, AliasTarget{p.as<ast::Alias>().this_, i + 1});
+      aliases.insert_or_assign(p.as<ast::Alias>().alias.name, AliasTarget{&p.as<ast::Alias>().this_, i + 1});
     } else {
       VANTREL_TRY(anywhere(p));
       if (p.is(K::Column) && p.as<ast::Column>().name.name != "*")
-        aliases.insert_or_assign(p.as<ast::Column>().name.name, AliasTarget{p, i + 1});
+        aliases.insert_or_assign(p.as<ast::Column>().name.name, AliasTarget{&p, i + 1});
     }
   }
   if (aliases.empty()) return vantrel::ok_unit();
@@ -217,6 +234,15 @@ vantrel::Status<ResolverError> qualify_column_refs(ast::Select& s, const QuerySc
                                                    const Context& ctx) {
   const bool partial = ctx.options.allow_partial_qualification;
   std::optional<ResolverError> failure;
+  // The qualifier of each source, built on its first use: most columns of
+  // a query read one of a few sources.
+  std::vector<std::pair<std::string, ast::Identifier>> qualifiers;
+  auto qualifier = [&](const std::string& source) -> const ast::Identifier& {
+    for (const auto& [name, id] : qualifiers)
+      if (name == source) return id;
+    return qualifiers.emplace_back(source, source_identifier(r, source)).second;
+  };
+  std::string quoted_text;
   auto qualify = [&](Expression& node) -> vantrel::Status<ResolverError> {
     Expression& n = convert_struct_field(node, scope, r) ? node.as<ast::DotAccess>().this_ : node;
     if (failure || !n.is(K::Column)) return vantrel::ok_unit();
@@ -225,16 +251,19 @@ vantrel::Status<ResolverError> qualify_column_refs(ast::Select& s, const QuerySc
     if (name == "*") return vantrel::ok_unit();
     // Names are matched as written: a quoted name keeps its delimiters so
     // that the dialect's rule for quoted names applies.
-    const std::string text = render_identifier(c.name);
+    const std::string_view text =
+        c.name.quoted ? std::string_view(quoted_text = render_identifier(c.name)) : std::string_view(name);
     if (!c.table) {
-      if (r.is_ambiguous(text)) {
+      bool ambiguous = false;
+      const std::string* source = r.column_source(text, ambiguous);
+      if (ambiguous) {
         if (!partial) failure = ResolverError{ResolverError::Kind::AmbiguousColumn, name};
         return vantrel::ok_unit();
       }
       // An unaliased derived table inside an expression has no name to
       // qualify with.
-      if (auto source = r.resolve_column_source(text); source && !source->empty()) {
-        c.table = source_identifier(r, *source);
+      if (source != nullptr && !source->empty()) {
+        c.table = qualifier(*source);
         return vantrel::ok_unit();
       }
       for (auto it = r.extra_scopes.begin(); it != r.extra_scopes.end(); ++it) {
@@ -387,16 +416,23 @@ ExprResult qualify_scope_here(Expression e, const Context& ctx, const SourceMap&
     with = std::move(*set_operation_fields(e).with);
     set_operation_fields(e).with->reset();
   }
-  if (with) VANTREL_TRY(qualify_with(*with, ctx, ctes, outer));
+  HeldCtes held;
+  if (with) VANTREL_TRY(qualify_with(*with, ctx, ctes, outer, held));
   if (e.is(K::Select)) {
     VANTREL_ASSIGN_OR_RETURN(e, qualify_select(std::move(e), ctx, ctes, outer));
-    if (with) e.as<ast::Select>().with = std::move(*with);
+    if (with) {
+      restore_ctes(*with, held);
+      e.as<ast::Select>().with = std::move(*with);
+    }
     return e;
   }
   MutableSetOperation op = set_operation_fields(e);
   VANTREL_TRY(qualify_in_place(*op.left, ctx, ctes, outer));
   VANTREL_TRY(qualify_in_place(*op.right, ctx, ctes, outer));
-  if (with) *set_operation_fields(e).with = std::move(*with);
+  if (with) {
+    restore_ctes(*with, held);
+    *set_operation_fields(e).with = std::move(*with);
+  }
   return e;
 }
 

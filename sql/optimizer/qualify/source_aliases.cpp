@@ -50,6 +50,13 @@ struct Rewriter {
   NormalizationStrategy strategy;
   std::string prefix;
   std::size_t counter = 0;
+  // The names the statement takes, collected on the first fresh name: most
+  // statements need none. Nothing the rewrite does before its first fresh
+  // name adds or drops a taken name (a table gains a schema or its own name
+  // as alias; a star over a set operation loses its SELECT, which names
+  // nothing), so the set is the one the statement as given takes.
+  const Expression* statement = nullptr;
+  bool collected = false;
   std::unordered_set<std::string> taken;
 
   std::string normalized(std::string name) const {
@@ -125,6 +132,10 @@ struct Rewriter {
   }
 
   std::string fresh_name() {
+    if (!collected) {
+      collected = true;
+      collect_taken(*statement);
+    }
     while (true) {
       std::string name = prefix + std::to_string(counter++);
       if (taken.insert(normalized(name)).second) return name;
@@ -283,7 +294,7 @@ std::optional<Expression> unwrap_star_over_set_operation(const Expression& node)
 
 Expression alias_query_sources(Expression statement, const SourceAliasOptions& options) {
   Rewriter r{options, normalization_strategy(options.dialect), options.prefix.empty() ? "_" : options.prefix};
-  r.collect_taken(statement);
+  r.statement = &statement;
   r.rewrite(statement);
   return statement;
 }

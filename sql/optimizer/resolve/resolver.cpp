@@ -74,7 +74,10 @@ const std::vector<Resolver::SourceColumns>& Resolver::sources() {
 const Resolver::Providers& Resolver::providers(std::string_view column) {
   // Kept by the name as written: a name is folded on its first lookup only.
   if (auto it = providers_.find(column); it != providers_.end()) return it->second;
-  const std::string key = normalize_column(column);
+  // A name folding leaves as it is is its own key: no string is built.
+  std::string folded;
+  const std::string_view key =
+      is_column_match_key(column, dialect_) ? column : std::string_view(folded = normalize_column(column));
   Providers found;
   for (const SourceColumns& source : sources()) {
     const std::size_t n = source.count(key);
@@ -101,6 +104,15 @@ std::optional<std::string> Resolver::resolve_column_source(std::string_view colu
   if (const Providers& p = providers(column); p.listed == 1) return *p.first;
   if (infer_ && unknown_sources().size() == 1) return unknown_sources().front();
   return std::nullopt;
+}
+
+const std::string* Resolver::column_source(std::string_view column, bool& ambiguous) {
+  const Providers& p = providers(column);
+  ambiguous = p.provider_count() > 1;
+  if (ambiguous) return nullptr;
+  if (p.listed == 1) return p.first;
+  if (infer_ && unknown_sources().size() == 1) return &unknown_sources().front();
+  return nullptr;
 }
 
 std::vector<std::string> Resolver::sources_with_column(std::string_view column) {

@@ -40,6 +40,10 @@ class Resolver {
   OrderedMap<ColumnList> all_source_columns();
   std::optional<std::string> resolve_column_source(std::string_view column);
   bool is_ambiguous(std::string_view column);
+  // is_ambiguous and resolve_column_source in one lookup, with no copy: the
+  // source (null when there is none or the column is ambiguous, which sets
+  // `ambiguous`), valid while the resolver lives.
+  const std::string* column_source(std::string_view column, bool& ambiguous);
   std::vector<std::string> sources_with_column(std::string_view column);
   // `name` as written (delimiters included) against the sources of the
   // enclosing scopes, table rule.

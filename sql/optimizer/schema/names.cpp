@@ -84,6 +84,31 @@ bool map_ascii_case(std::string& out) noexcept {
   return true;
 }
 
+// Whether every byte of `text` is ASCII and none is a letter of the case
+// `Lower` maps from (A-Z when true, a-z when false): the text folding
+// leaves as it is. Eight bytes at a time, as map_ascii_case.
+template <bool Lower>
+bool ascii_without_case(std::string_view text) noexcept {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kFrom = kOnes * (0x80 - (Lower ? 'A' : 'a'));
+  constexpr std::uint64_t kPast = kOnes * (0x80 - (Lower ? 'Z' : 'z') - 1);
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if ((w & kHigh) != 0 || ((w + kFrom) & ~(w + kPast) & kHigh) != 0) return false;
+  }
+  for (; i < n; ++i) {
+    const char c = p[i];
+    if (static_cast<unsigned char>(c) >= 0x80 || (Lower ? (c >= 'A' && c <= 'Z') : (c >= 'a' && c <= 'z')))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 NormalizationStrategy normalization_strategy(DialectType dialect) noexcept {
@@ -220,21 +245,14 @@ std::string fold_plain_name(std::string_view name, DialectType dialect, bool is_
 
 bool is_column_match_key(std::string_view key, DialectType dialect) noexcept {
   if (is_delimited_text(key)) return false;
-  char from = 'A';
-  char to = 'Z';
   if (dialect != DialectType::MySQL) switch (normalization_strategy(dialect)) {
       case NormalizationStrategy::CaseSensitive: return true;
       case NormalizationStrategy::UpperUnquoted:
-      case NormalizationStrategy::UpperAll:
-        from = 'a';
-        to = 'z';
-        break;
+      case NormalizationStrategy::UpperAll: return ascii_without_case<false>(key);
       default:
         break;
     }
-  for (char c : key)
-    if (static_cast<unsigned char>(c) >= 0x80 || (c >= from && c <= to)) return false;
-  return true;
+  return ascii_without_case<true>(key);
 }
 
 std::string normalize_name_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,

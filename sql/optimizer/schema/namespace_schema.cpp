@@ -13,7 +13,21 @@ struct NamespaceSchema::Node {
   OrderedMap<std::unique_ptr<Node>> children;  // a namespace
   ColumnMap columns;                           // a table
   std::vector<std::string> order;              // its column keys as added
+  // Whether every column key is a match key (is_column_match_key) of
+  // `match_key_dialect`, the schema's dialect when the table was added.
+  bool match_keys = false;
+  DialectType match_key_dialect = kNoDialect;
 };
+
+namespace {
+
+bool all_match_keys(const NamespaceSchema::ColumnMap& columns, DialectType dialect) {
+  for (const auto& [column, type] : columns)
+    if (column.empty() || !is_column_match_key(column, dialect)) return false;
+  return true;
+}
+
+}  // namespace
 
 namespace {
 
@@ -84,6 +98,14 @@ std::vector<std::string> NamespaceSchema::normalized_parts(std::string_view path
 
 vantrel::Result<const NamespaceSchema::Node*, SchemaError> NamespaceSchema::find_table_node(
     std::string_view path) const {
+  // The common case, a table at the top level named by one part, is
+  // answered by that level alone; everything else (and every failure) by
+  // the index below.
+  if (path.find('.') == std::string_view::npos) {
+    const std::string key = schema_normalize_name(path, true);
+    if (const auto* entry = key.empty() ? nullptr : root_.find(key); entry != nullptr && (*entry)->is_table)
+      return entry->get();
+  }
   std::vector<std::string> parts = normalized_parts(path);
   std::string key = join(parts, parts.size(), true);
   auto not_found = [&] { return make_err(SchemaError{SchemaError::Kind::TableNotFound, std::string(path), {}}); };
@@ -147,6 +169,8 @@ vantrel::Status<SchemaError> NamespaceSchema::schema_add_table(
     if (entry == nullptr) entry = &level->insert(parts[i], std::make_unique<Node>());
     level = &(*entry)->children;
   }
+  table->match_key_dialect = dialect_;
+  table->match_keys = all_match_keys(table->columns, dialect_);
   level->insert(parts.back(), std::move(table));
   name_index_.insert(join(parts, parts.size(), true));
   depth_ = level_depth(root_);
@@ -156,6 +180,15 @@ vantrel::Status<SchemaError> NamespaceSchema::schema_add_table(
 vantrel::Result<ColumnList, SchemaError> NamespaceSchema::schema_column_names(std::string_view path) const {
   VANTREL_ASSIGN_OR_RETURN(const Node* table, find_table_node(path));
   return table->order;
+}
+
+const NamespaceSchema::ColumnMap* NamespaceSchema::schema_find_match_key_table(std::string_view path) const {
+  auto table = find_table_node(path);
+  if (!table.ok()) return nullptr;
+  const Node& node = **table;
+  const bool match_keys =
+      node.match_key_dialect == dialect_ ? node.match_keys : all_match_keys(node.columns, dialect_);
+  return match_keys ? &node.columns : nullptr;
 }
 
 std::optional<SchemaColumnView> NamespaceSchema::schema_column_view(std::string_view path) const {

@@ -95,6 +95,10 @@ class NamespaceSchema final : public SchemaLookup {
   using ColumnMap = OrderedMap<ast::DataType>;
   // The column map of the table at `path`.
   vantrel::Result<const ColumnMap*, SchemaError> schema_find_table(std::string_view path) const;
+  // The column map of the table at `path` when every column key is a match
+  // key of the schema's dialect (is_column_match_key: folding leaves it as
+  // it is), else null; the answer is kept per table when it is added.
+  const ColumnMap* schema_find_match_key_table(std::string_view path) const;
 
  private:
   std::vector<std::string> normalized_parts(std::string_view path) const;

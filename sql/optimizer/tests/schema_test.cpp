@@ -77,6 +77,15 @@ TEST(NameRules, ColumnMatchKey) {
       {"my_col", D::Snowflake, false},  {"ID", D::Oracle, true},          {"MyCol", D::ClickHouse, true},
       {"MyCol", D::MySQL, false},       {"mycol", D::MySQL, true},        {"\"ab\"", D::PostgreSQL, false},
       {"`ab`", D::ClickHouse, false},   {"ärger", D::PostgreSQL, false},  {"c1_2", D::Generic, true},
+      // Names are read eight bytes at a time: a capital or a non-ASCII byte
+      // at either edge of a step, or in the bytes after the last one.
+      {"abcdefgH", D::PostgreSQL, false}, {"abcdefgh", D::PostgreSQL, true}, {"abcdefghI", D::PostgreSQL, false},
+      {"Abcdefgh_ijklmnop", D::PostgreSQL, false}, {"abcdefgh_ijklmnoP", D::PostgreSQL, false},
+      {"abcdefgh_ijklmno\xc3\xa4", D::PostgreSQL, false}, {"abcdefgh_ijklmnop_1", D::PostgreSQL, true},
+      // The bytes next to each letter range are no letters.
+      {"@[`{abcd_efgh", D::PostgreSQL, true}, {"@[`{ABCD_EFGH", D::Snowflake, true},
+      {"SS_SOLD_DATE_Sk", D::Snowflake, false}, {"ss_sold_date_sk", D::MySQL, true},
+      {"ss_sold_date_sK", D::MySQL, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_column_match_key(c.key, c.dialect), c.expected) << c.key;
@@ -362,6 +371,23 @@ TEST(ScopeSchema, TableViewReadsTheSchemaTable) {
   ScopeSchema over_unfolded(&unfolded, nullptr, D::DuckDB);
   EXPECT_FALSE(over_unfolded.add_table_view("x", "t"));
   EXPECT_EQ(over_unfolded.schema_column_names("x").error().kind, SchemaError::Kind::TableNotFound);
+}
+
+// A table whose column keys folding leaves as they are can be read in place;
+// the answer follows the schema's dialect when that changes.
+TEST(NamespaceSchema, MatchKeyTables) {
+  NamespaceSchema schema(D::PostgreSQL);
+  ASSERT_TRUE(schema.schema_add_table("t", cols({"a", "B"})).ok());
+  ASSERT_TRUE(schema.schema_add_table("q", cols({"a", "\"MyCol\""})).ok());
+  const NamespaceSchema::ColumnMap* t = schema.schema_find_match_key_table("t");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t, *schema.schema_find_table("t"));
+  // The quoted name keeps its capitals, which a second folding would change.
+  EXPECT_EQ(schema.schema_find_match_key_table("q"), nullptr);
+  EXPECT_EQ(schema.schema_find_match_key_table("missing"), nullptr);
+  // Case-sensitive names fold to themselves.
+  schema.set_dialect(D::ClickHouse);
+  EXPECT_NE(schema.schema_find_match_key_table("q"), nullptr);
 }
 
 TEST(ScopeSchema, EmptyWithoutEnclosing) {

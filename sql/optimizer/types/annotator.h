@@ -36,6 +36,9 @@ class TypeAnnotator {
   // The base schema of a subquery typed as a query of its own.
   const SchemaLookup* nested_schema = nullptr;
   DialectType dialect;
+  // Whether the queries met inside a typed expression are typed whole or
+  // only as far as their output columns need (AnnotationReach).
+  bool projections_only = false;
   bool unknown_function_seen = false;
 
   // The memoized type: valid until forget(), and while this annotator lives.

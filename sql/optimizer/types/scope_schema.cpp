@@ -99,17 +99,17 @@ bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
     }
     cur = s->enclosing_;
   }
+  // A copy keys each column by its key folded once more: the same key only
+  // where folding leaves it as it is (the schema knows that of its tables).
   if (found == nullptr) {
     const auto* names = dynamic_cast<const NamespaceSchema*>(cur);
     if (names == nullptr || !names->normalizes() || names->schema_dialect() != dialect) return false;
-    auto table = names->schema_find_table(path);
-    if (!table.ok()) return false;
-    found = *table;
+    found = names->schema_find_match_key_table(path);
+    if (found == nullptr) return false;
+  } else {
+    for (const auto& [column, type] : *found)
+      if (column.empty() || !is_column_match_key(column, dialect)) return false;
   }
-  // A copy keys each column by its key folded once more: the same key only
-  // where folding leaves it as it is.
-  for (const auto& [column, type] : *found)
-    if (column.empty() || !is_column_match_key(column, dialect)) return false;
   LocalTable view;
   view.shared = found;
   local_tables_.insert(table_key(name), std::move(view));

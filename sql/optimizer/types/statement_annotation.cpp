@@ -147,18 +147,19 @@ bool names_table(const Expression& root, const std::string& name, DialectType di
   return false;
 }
 
-void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, const SchemaLookup* outer) {
+void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, const SchemaLookup* outer,
+                   AnnotationReach reach) {
   for (ast::Cte& cte : with.ctes) {
     const std::string name = render_identifier(cte.alias);
     std::optional<Columns> anchor;
     if (with.recursive && cte.this_.is(K::Union)) {
       auto& u = cte.this_.as<ast::Union>();
       if (names_table(u.right, name, dialect)) {
-        anchor = annotate_query_types(u.left, &ctes, dialect, outer, true);
+        anchor = annotate_query_types(u.left, &ctes, dialect, outer, true, reach);
         (void)ctes.schema_add_table(name, named_columns(*anchor, cte.columns));
       }
     }
-    Columns columns = annotate_query_types(cte.this_, &ctes, dialect, outer, true);
+    Columns columns = annotate_query_types(cte.this_, &ctes, dialect, outer, true, reach);
     if (anchor)
       for (std::size_t i = 0; i < columns.size(); ++i)
         if (i < anchor->size() && !(columns[i].type == (*anchor)[i].type)) columns[i].type = T(Tag::Unknown);
@@ -172,7 +173,7 @@ T element_of(const Expression& e) {
 }
 
 void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect, const SchemaLookup* outer,
-                     TypeAnnotator& plain) {
+                     TypeAnnotator& plain, AnnotationReach reach) {
   Expression& item = strip_paren(raw);
   switch (item.kind()) {
     case K::Table: {
@@ -234,7 +235,10 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
       }
       std::optional<ScopeSchema> lateral_copy;
       if (lateral) lateral_copy.emplace(sources);
-      Columns columns = annotate_query_types(*query, nullptr, dialect, lateral ? &*lateral_copy : outer, true);
+      // The derived table sees what the query level sees beneath its own
+      // sources: the CTEs and the caller's schema.
+      Columns columns =
+          annotate_query_types(*query, plain.nested_schema, dialect, lateral ? &*lateral_copy : outer, true, reach);
       if (*alias) (void)sources.schema_add_table(render_identifier(**alias), named_columns(columns, *column_aliases));
       return;
     }
@@ -251,20 +255,26 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
   }
 }
 
-Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType dialect, const SchemaLookup* outer) {
+Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType dialect, const SchemaLookup* outer,
+                        AnnotationReach reach) {
   auto& s = node.as<ast::Select>();
+  const bool projections_only = reach == AnnotationReach::Projections;
   ScopeSchema ctes(base, nullptr, dialect);
-  if (s.with) register_ctes(*s.with, ctes, dialect, outer);
+  if (s.with) register_ctes(*s.with, ctes, dialect, outer, reach);
   ScopeSchema sources(&ctes, outer, dialect);
   TypeAnnotator registering(&sources, dialect);
   registering.nested_schema = &ctes;
+  registering.projections_only = projections_only;
   if (s.from)
-    for (auto& item : s.from->expressions) register_source(item, sources, dialect, outer, registering);
-  for (auto& join : s.joins) register_source(join.this_, sources, dialect, outer, registering);
+    for (auto& item : s.from->expressions) register_source(item, sources, dialect, outer, registering, reach);
+  for (auto& join : s.joins) register_source(join.this_, sources, dialect, outer, registering, reach);
   sources.use_enclosing = false;
   TypeAnnotator annotator(&sources, dialect);
   annotator.nested_schema = &ctes;
+  annotator.projections_only = projections_only;
   for (auto& p : s.expressions) annotate_subtree(annotator, p);
+  // No output column reads the types of the other clauses.
+  if (projections_only) return select_output(s, dialect);
   if (s.prewhere) annotate_subtree(annotator, *s.prewhere);
   if (s.qualify) annotate_subtree(annotator, s.qualify->this_);
   if (s.where_clause) annotate_subtree(annotator, s.where_clause->this_);
@@ -286,11 +296,13 @@ Columns annotate_dml(Expression& node, const SchemaLookup* base, DialectType dia
   ScopeSchema sources(&ctes, outer, dialect);
   if (view) {
     auto& s = view->as<ast::Select>();
-    if (s.with) register_ctes(*s.with, ctes, dialect, outer);
+    if (s.with) register_ctes(*s.with, ctes, dialect, outer, AnnotationReach::Whole);
     TypeAnnotator registering(&sources, dialect);
+    registering.nested_schema = &ctes;
     if (s.from)
-      for (auto& item : s.from->expressions) register_source(item, sources, dialect, outer, registering);
-    for (auto& join : s.joins) register_source(join.this_, sources, dialect, outer, registering);
+      for (auto& item : s.from->expressions)
+        register_source(item, sources, dialect, outer, registering, AnnotationReach::Whole);
+    for (auto& join : s.joins) register_source(join.this_, sources, dialect, outer, registering, AnnotationReach::Whole);
   }
   sources.use_enclosing = false;
   TypeAnnotator annotator(&sources, dialect);
@@ -301,7 +313,7 @@ Columns annotate_dml(Expression& node, const SchemaLookup* base, DialectType dia
 }
 
 Columns annotate_query_here(Expression& raw, const SchemaLookup* base, DialectType dialect, const SchemaLookup* outer,
-                            bool wanted) {
+                            bool wanted, AnnotationReach reach) {
   Expression* q = &raw;
   while (q->is(K::Cte) || q->is(K::Paren)) {
     q = q->is(K::Cte) ? &q->as<ast::Cte>().this_ : &q->as<ast::Paren>().this_;
@@ -309,19 +321,19 @@ Columns annotate_query_here(Expression& raw, const SchemaLookup* base, DialectTy
   }
   switch (q->kind()) {
     case K::Select:
-      return annotate_select(*q, base, dialect, outer);
+      return annotate_select(*q, base, dialect, outer, reach);
     case K::Union:
     case K::Intersect:
     case K::Except: {
       MutableSetOperation op = set_operation_fields(*q);
       ScopeSchema ctes(base, nullptr, dialect);
-      if (*op.with) register_ctes(**op.with, ctes, dialect, outer);
-      annotate_query_types(*op.left, &ctes, dialect, outer, false);
-      annotate_query_types(*op.right, &ctes, dialect, outer, false);
+      if (*op.with) register_ctes(**op.with, ctes, dialect, outer, reach);
+      annotate_query_types(*op.left, &ctes, dialect, outer, false, reach);
+      annotate_query_types(*op.right, &ctes, dialect, outer, false, reach);
       return wanted ? set_operation_column_types(*q, dialect) : Columns();
     }
     case K::Subquery: {
-      Columns columns = annotate_query_types(q->as<ast::Subquery>().this_, base, dialect, outer, true);
+      Columns columns = annotate_query_types(q->as<ast::Subquery>().this_, base, dialect, outer, true, reach);
       if (!columns.empty()) ast::set_inferred_type(*q, columns.front().type);
       return columns;
     }
@@ -332,6 +344,7 @@ Columns annotate_query_here(Expression& raw, const SchemaLookup* base, DialectTy
       return annotate_dml(*q, base, dialect, outer);
     default: {
       TypeAnnotator annotator(base, dialect);
+      annotator.projections_only = reach == AnnotationReach::Projections;
       annotate_subtree(annotator, *q);
       return {};
     }
@@ -563,14 +576,14 @@ std::vector<Fact> query_facts(const Expression& q, DialectType d, unsigned depth
 
 void annotate_subtree(TypeAnnotator& annotator, Expression& node) {
   vantrel::with_stack_growth([&] {
+    const AnnotationReach reach = annotator.projections_only ? AnnotationReach::Projections : AnnotationReach::Whole;
     if (is_query(node)) {
-      annotate_query_types(node, annotator.nested_schema, annotator.dialect, annotator.schema, true);
+      annotate_query_types(node, annotator.nested_schema, annotator.dialect, annotator.schema, true, reach);
       return;
     }
     if (node.is(K::Subquery)) {
-      Columns columns =
-          annotate_query_types(node.as<ast::Subquery>().this_, annotator.nested_schema, annotator.dialect,
-                               annotator.schema, true);
+      Columns columns = annotate_query_types(node.as<ast::Subquery>().this_, annotator.nested_schema,
+                                             annotator.dialect, annotator.schema, true, reach);
       auto& slot = node.as<ast::Subquery>().inferred_type;
       if (columns.size() == 1)
         slot = columns.front().type;
@@ -594,13 +607,18 @@ void annotate_subtree(TypeAnnotator& annotator, Expression& node) {
 }
 
 std::vector<OutputColumn> annotate_query_types(Expression& query, const SchemaLookup* base, DialectType dialect,
-                                               const SchemaLookup* outer, bool wanted) {
-  return vantrel::with_stack_growth([&] { return annotate_query_here(query, base, dialect, outer, wanted); });
+                                               const SchemaLookup* outer, bool wanted, AnnotationReach reach) {
+  return vantrel::with_stack_growth([&] { return annotate_query_here(query, base, dialect, outer, wanted, reach); });
 }
 
 std::vector<OutputColumn> annotate_statement_types(Expression& statement, const SchemaLookup* schema,
                                                    DialectType dialect) {
   return annotate_query_types(statement, schema, dialect, nullptr, true);
+}
+
+std::vector<OutputColumn> annotate_statement_projection_types(Expression& statement, const SchemaLookup* schema,
+                                                              DialectType dialect) {
+  return annotate_query_types(statement, schema, dialect, nullptr, true, AnnotationReach::Projections);
 }
 
 std::string type_display_text(DialectType dialect, const ast::DataType& type) {

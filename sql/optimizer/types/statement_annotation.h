@@ -4,6 +4,7 @@
 // typed from their own queries first).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,18 @@ namespace varilex::optimizer {
 
 class TypeAnnotator;
 
+// How much of a query an annotation types.
+enum class AnnotationReach : std::uint8_t {
+  // Every expression of every clause.
+  Whole,
+  // What the output columns of each query level read: its projection items
+  // and its sources (CTEs, derived tables, UNNEST and table functions), with
+  // the queries nested in those. WHERE, GROUP BY, HAVING, QUALIFY, ORDER BY
+  // and join conditions stay untyped; every output column and every
+  // projection item gets the type the whole annotation gives it.
+  Projections,
+};
+
 struct OutputColumn {
   std::string name;
   ast::DataType type;
@@ -26,11 +39,18 @@ void annotate_subtree(TypeAnnotator& annotator, Expression& node);
 
 // Types the query in place and returns its output columns.
 std::vector<OutputColumn> annotate_query_types(Expression& query, const SchemaLookup* base, DialectType dialect,
-                                               const SchemaLookup* outer, bool wanted);
+                                               const SchemaLookup* outer, bool wanted,
+                                               AnnotationReach reach = AnnotationReach::Whole);
 
 // The statement's output columns (empty for a statement that is no query).
 std::vector<OutputColumn> annotate_statement_types(Expression& statement, const SchemaLookup* schema,
                                                    DialectType dialect);
+
+// As annotate_statement_types, typing only the projection items of each
+// query level and what they read (AnnotationReach::Projections): for callers
+// that read no other type.
+std::vector<OutputColumn> annotate_statement_projection_types(Expression& statement, const SchemaLookup* schema,
+                                                              DialectType dialect);
 
 // A type as the dialect's writer spells it, for display: "UNKNOWN" for the
 // Unknown type, and a nullable type as "Nullable(inner)" even where the

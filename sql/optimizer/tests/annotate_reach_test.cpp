@@ -1,0 +1,174 @@
+// The projection-only annotation against the whole one: the same output
+// columns, and the same type on every projection item of every query level
+// the output reads (CTE bodies, set-operation branches, derived tables), over
+// the case file and the TPC-H and TPC-DS queries against their schemas; and
+// the clauses it skips are left untyped.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "sql/ast/node_ops.h"
+#include "sql/ast/records.h"
+#include "sql/dialects/dialect.h"
+#include "sql/optimizer/qualify/qualify_columns.h"
+#include "sql/optimizer/schema/validation_schema.h"
+#include "sql/optimizer/scope/set_operations.h"
+#include "sql/optimizer/tests/case_lines.h"
+#include "sql/optimizer/types/statement_annotation.h"
+#include "sql/parser/core/entries.h"
+#include "sql/traversal/walk.h"
+#include "tools/dev/corpus_location.h"
+
+namespace varilex::optimizer::tests {
+namespace {
+
+namespace fs = std::filesystem;
+using K = ExpressionKind;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void reached_items(const Expression& q, std::vector<const Expression*>& out);
+
+void reached_source(const Expression& raw, std::vector<const Expression*>& out) {
+  const Expression* item = &raw;
+  while (item->is(K::Paren)) item = &item->as<ast::Paren>().this_;
+  if (item->is(K::Alias)) item = &item->as<ast::Alias>().this_;
+  if (item->is(K::Subquery) || is_query(*item)) reached_items(*item, out);
+}
+
+// The projection items the output columns of `q` are made of, level by
+// level, in tree order.
+void reached_items(const Expression& q, std::vector<const Expression*>& out) {
+  switch (q.kind()) {
+    case K::Subquery:
+      return reached_items(q.as<ast::Subquery>().this_, out);
+    case K::Paren:
+      return reached_items(q.as<ast::Paren>().this_, out);
+    case K::Select: {
+      const auto& s = q.as<ast::Select>();
+      if (s.with)
+        for (const auto& cte : s.with->ctes) reached_items(cte.this_, out);
+      if (s.from)
+        for (const auto& item : s.from->expressions) reached_source(item, out);
+      for (const auto& join : s.joins) reached_source(join.this_, out);
+      for (const auto& item : s.expressions) out.push_back(&item);
+      return;
+    }
+    default:
+      if (!is_set_operation(q)) return;
+      SetOperationView op = set_operation_view(q);
+      if (*op.with)
+        for (const auto& cte : (*op.with)->ctes) reached_items(cte.this_, out);
+      reached_items(*op.left, out);
+      reached_items(*op.right, out);
+  }
+}
+
+std::string type_text(DialectType dialect, const ast::DataType* type) {
+  return type == nullptr ? "(none)" : type_display_text(dialect, *type);
+}
+
+std::string columns_text(DialectType dialect, const std::vector<OutputColumn>& columns) {
+  std::string out;
+  for (const auto& c : columns) out += (out.empty() ? "" : ", ") + c.name + " " + type_display_text(dialect, c.type);
+  return out;
+}
+
+// The differences between the two annotations of `statement`, one a line;
+// empty when they agree.
+std::string compare(const Expression& statement, const SchemaLookup& schema, DialectType dialect) {
+  Expression whole(statement), narrow(statement);
+  const std::string whole_columns = columns_text(dialect, annotate_statement_types(whole, &schema, dialect));
+  const std::string narrow_columns =
+      columns_text(dialect, annotate_statement_projection_types(narrow, &schema, dialect));
+  std::string out;
+  if (whole_columns != narrow_columns) out += "columns: " + whole_columns + " / " + narrow_columns + "\n";
+  std::vector<const Expression*> a, b;
+  reached_items(whole, a);
+  reached_items(narrow, b);
+  if (a.size() != b.size()) return out + "items: " + std::to_string(a.size()) + " / " + std::to_string(b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const std::string ta = type_text(dialect, ast::inferred_type_of(*a[i]));
+    const std::string tb = type_text(dialect, ast::inferred_type_of(*b[i]));
+    if (ta != tb) out += "item " + std::to_string(i) + ": " + ta + " / " + tb + "\n";
+  }
+  return out;
+}
+
+Expression qualified(Expression statement, const SchemaLookup& schema, DialectType dialect) {
+  auto q = rewrite_statement_for_analysis(statement, schema, dialect);
+  return q.ok() ? std::move(q).value() : std::move(statement);
+}
+
+TEST(AnnotateReach, CasesAgreeWithTheWholeAnnotation) {
+  std::vector<std::string> problems;
+  auto cases = read_cases(case_dir() + "/annotate.cases", problems);
+  for (const auto& p : problems) ADD_FAILURE() << p;
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    NamespaceSchema schema = case_schema(c);
+    auto parsed = parse_sql(dialect_from_type(c.dialect), c.sql);
+    ASSERT_TRUE(parsed.ok()) << c.where;
+    for (Expression& statement : *parsed)
+      EXPECT_EQ(compare(qualified(std::move(statement), schema, c.dialect), schema, c.dialect), "")
+          << c.where << ": " << c.sql;
+  }
+}
+
+void check_folder(const std::string& folder, const std::string& schema_file) {
+  auto read = read_validation_schema(read_file(fs::path(VARILEX_VALIDATION_DATA) / schema_file));
+  ASSERT_TRUE(read.ok());
+  auto schema = shared_namespace_schema(*read, DialectType::Spark);
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(vantrel_corpus::corpus_dir() / folder)) {
+    if (entry.path().extension() != ".sql") continue;
+    auto parsed = parse_one_statement(read_file(entry.path()), DialectType::Spark, std::nullopt);
+    ASSERT_TRUE(parsed.ok()) << entry.path();
+    ++files;
+    EXPECT_EQ(compare(qualified(std::move(*parsed), *schema, DialectType::Spark), *schema, DialectType::Spark), "")
+        << entry.path().filename();
+  }
+  EXPECT_GT(files, 20u);
+}
+
+TEST(AnnotateReach, TpchAgreesWithTheWholeAnnotation) { check_folder("tpch-spark", "tpch_schema.json"); }
+TEST(AnnotateReach, TpcdsAgreesWithTheWholeAnnotation) { check_folder("tpcds-spark", "tpcds_schema.json"); }
+
+// The clauses no output column reads are left untyped, at the top and in a
+// CTE; the whole annotation types them.
+TEST(AnnotateReach, SkippedClausesStayUntyped) {
+  NamespaceSchema schema(DialectType::Generic, true);
+  ASSERT_TRUE(schema.schema_add_table("t", {{"a", ast::DataType(ast::DataType::Int{})}}).ok());
+  const std::string sql =
+      "WITH x AS (SELECT a FROM t WHERE a > 1 ORDER BY a + 1) SELECT x.a FROM x JOIN t ON x.a = t.a "
+      "WHERE x.a < 5 GROUP BY x.a HAVING COUNT(*) > 1";
+  for (bool whole : {true, false}) {
+    auto parsed = parse_one_statement(sql, DialectType::Generic, std::nullopt);
+    ASSERT_TRUE(parsed.ok());
+    Expression tree = qualified(std::move(*parsed), schema, DialectType::Generic);
+    if (whole) annotate_statement_types(tree, &schema, DialectType::Generic);
+    else annotate_statement_projection_types(tree, &schema, DialectType::Generic);
+    const auto& outer = tree.as<ast::Select>();
+    const auto& inner = outer.with->ctes.front().this_.as<ast::Select>();
+    const std::string expected = whole ? "BOOLEAN" : "(none)";
+    EXPECT_EQ(type_text(DialectType::Generic, ast::inferred_type_of(outer.where_clause->this_)), expected);
+    EXPECT_EQ(type_text(DialectType::Generic, ast::inferred_type_of(outer.having->this_)), expected);
+    EXPECT_EQ(type_text(DialectType::Generic, ast::inferred_type_of(*outer.joins.front().on)), expected);
+    EXPECT_EQ(type_text(DialectType::Generic, ast::inferred_type_of(inner.where_clause->this_)), expected);
+    EXPECT_EQ(type_text(DialectType::Generic, ast::inferred_type_of(inner.order_by->expressions.front().this_)),
+              whole ? "INT" : "(none)");
+    // The projection items are typed by both, the CTE's included.
+    EXPECT_EQ(type_text(DialectType::Generic, ast::inferred_type_of(outer.expressions.front())), "INT");
+    EXPECT_EQ(type_text(DialectType::Generic, ast::inferred_type_of(inner.expressions.front())), "INT");
+  }
+}
+
+}  // namespace
+}  // namespace varilex::optimizer::tests
