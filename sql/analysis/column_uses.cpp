@@ -58,6 +58,14 @@ struct UseScope {
   std::unordered_map<std::string, const std::unordered_set<std::string>*> normalized_columns;
   // The sets of the sources that are no schema tables.
   std::deque<std::unordered_set<std::string>> own_names;
+  // Every source key, in order, with its names above: each reference of the
+  // scope reads this list instead of looking every source up again.
+  struct NamedSource {
+    const std::string* key;
+    const std::unordered_set<std::string>* names;
+  };
+  std::vector<NamedSource> named_sources;
+  bool named_sources_ready = false;
   // The subquery child scopes, written form, for scalar subqueries.
   std::vector<const Expression*> subqueries;
 };
@@ -239,6 +247,15 @@ struct Collector {
     return names;
   }
 
+  const std::vector<UseScope::NamedSource>& named_sources(UseScope& s) {
+    if (!s.named_sources_ready) {
+      for (const auto& [key, src] : s.resolution().sources)
+        s.named_sources.push_back({&key, source_names(s, key)});
+      s.named_sources_ready = true;
+    }
+    return s.named_sources;
+  }
+
   // Whether the schema lists the column in the table (a table it does not
   // know, or lists '*' for, lists everything).
   bool schema_lists(const std::string& table, const std::string& column) {
@@ -313,10 +330,11 @@ struct Collector {
       bool source_wins = false;
       if (context != C::Order) {
         const std::string wanted = normalized(name);
-        for (const auto& [key, src] : s.resolution().sources) {
-          const auto* names = source_names(s, key);
-          source_wins = source_wins || (names && names->contains(wanted));
-        }
+        for (const auto& [key, names] : named_sources(s))
+          if (names && names->contains(wanted)) {
+            source_wins = true;
+            break;
+          }
       }
       if (!source_wins) {
         if (matches.size() > 1) return {fallback(c, span, ReferenceConfidence::Ambiguous)};
@@ -347,8 +365,8 @@ struct Collector {
         // of one reads a field of that column (s.f over a struct column s).
         const std::string wanted = normalized(c.table->name);
         auto field_in = [&](UseScope* x) {
-          for (const auto& [key, src] : x->resolution().sources)
-            if (const auto* names = source_names(*x, key); names && names->contains(wanted)) return true;
+          for (const auto& [key, names] : named_sources(*x))
+            if (names && names->contains(wanted)) return true;
           return false;
         };
         bool field = field_in(&s);
@@ -367,14 +385,13 @@ struct Collector {
     }
     std::vector<UseScope*> chain{&s};
     chain.insert(chain.end(), ancestors.begin(), ancestors.end());
+    const std::string wanted = normalized(name);
     for (UseScope* x : chain) {
       // The source keys, read in place (the scope outlives the call).
       std::vector<const std::string*> known, open;
-      const std::string wanted = normalized(name);
-      for (const auto& [key, src] : x->resolution().sources) {
-        const auto* names = source_names(*x, key);
-        if (!names) open.push_back(&key);
-        else if (names->contains(wanted)) known.push_back(&key);
+      for (const auto& [key, names] : named_sources(*x)) {
+        if (!names) open.push_back(key);
+        else if (names->contains(wanted)) known.push_back(key);
       }
       auto by_text = [](const std::string* a, const std::string* b) { return *a < *b; };
       std::sort(known.begin(), known.end(), by_text);
