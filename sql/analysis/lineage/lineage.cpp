@@ -286,6 +286,9 @@ std::string resolve_failure_text(ResolveFailure failure) {
 LineageContext::LineageContext(const QueryScope& root, DialectType dialect, const optimizer::SchemaLookup* schema)
     : dialect_(dialect), schema_(schema) {
   register_scope(root);
+  // Traces add nodes a few at a time; growing from empty moves every node
+  // several times over.
+  nodes_.reserve(16 * scopes_.size());
 }
 
 LineageContext::~LineageContext() = default;
@@ -339,7 +342,7 @@ std::optional<ScopeIndex> LineageContext::index_of(const QueryScope& scope) cons
 struct Tracer {
   LineageContext& cx;
 
-  NodeIndex add(LineageNode node) {
+  NodeIndex add(LineageNode&& node) {
     cx.nodes_.push_back(std::move(node));
     return static_cast<NodeIndex>(cx.nodes_.size() - 1);
   }
