@@ -1,6 +1,7 @@
 #include "sql/analysis/lineage/lineage.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "sql/analysis/lineage/lineage_sources.h"
@@ -371,29 +372,40 @@ struct Tracer {
   // sees, its target and its scope. The names of the step that reached it
   // are not part of the tree, so steps reached from differently named
   // parents share one.
+  // The key is written in one pass into a buffer sized up front: the
+  // numbers as their raw bytes, the CTE list after its count, so that no
+  // two keys run together.
   std::string step_key(const std::string& source_name, const std::string& reference_name,
                        const std::vector<ScopeIndex>& ctes, const LineageTarget& target, ScopeIndex si,
                        std::size_t extra) {
+    const std::uint32_t cte_count = static_cast<std::uint32_t>(ctes.size());
+    const std::size_t target_size = target.is_ordinal ? sizeof target.ordinal : target.name.size();
+    const std::size_t size = source_name.size() + 4 + sizeof cte_count + sizeof(ScopeIndex) * ctes.size() + 1 +
+                             target_size + 1 + sizeof si;
     std::string key;
-    key.reserve(source_name.size() + target.name.size() + 4 * ctes.size() + 32 + extra);
-    key += source_name;
-    key += '\x1f';
-    key += reference_name.empty() ? '0' : '1';
-    key += '\x1f';
-    for (ScopeIndex c : ctes) {
-      key += std::to_string(c);
-      key += ',';
-    }
-    key += '\x1f';
+    key.reserve(size + extra);
+    key.resize(size);
+    char* out = key.data();
+    auto put = [&out](const void* data, std::size_t n) {
+      if (n != 0) std::memcpy(out, data, n);
+      out += n;
+    };
+    put(source_name.data(), source_name.size());
+    *out++ = '\x1f';
+    *out++ = reference_name.empty() ? '0' : '1';
+    *out++ = '\x1f';
+    put(&cte_count, sizeof cte_count);
+    put(ctes.data(), sizeof(ScopeIndex) * ctes.size());
+    *out++ = '\x1f';
     if (target.is_ordinal) {
-      key += '#';
-      key += std::to_string(target.ordinal);
+      *out++ = '#';
+      put(&target.ordinal, sizeof target.ordinal);
     } else {
-      key += '=';
-      key += target.name;
+      *out++ = '=';
+      put(target.name.data(), target.name.size());
     }
-    key += '\x1f';
-    key += std::to_string(si);
+    *out++ = '\x1f';
+    put(&si, sizeof si);
     return key;
   }
 
@@ -417,10 +429,7 @@ struct Tracer {
     // well: a repeated step is an empty node, and every step around it is
     // incomplete, so none of them is kept.
     const std::size_t shared_length = key.size();
-    key += '\x1f';
-    key += scope_name;
-    key += '\x1f';
-    key += reference_name;
+    key.append(1, '\x1f').append(scope_name).append(1, '\x1f').append(reference_name);
     if (!cx.visited_.insert(key).second) {
       ++cx.repeated_steps_;
       return add(LineageNode{});
