@@ -180,15 +180,21 @@ struct Collector {
     std::vector<const Expression*> steps;
     lineage.tree_expressions(node, steps);
     std::optional<std::uint8_t> uncertainty;
+    auto check = [&](const Expression& n) {
+      Span sp = span_of(n);
+      if (!sp) return;
+      auto found = occurrences.find(*sp);
+      if (found != occurrences.end() && uncertainty != std::uint8_t{1}) uncertainty = found->second;
+    };
     for (const Expression* e : steps) {
-      DfsIter it(*e);
-      while (const Expression* n = it.next()) {
-        if (!n->is(K::Column)) continue;
-        Span sp = span_of(*n);
-        if (!sp) continue;
-        auto found = occurrences.find(*sp);
-        if (found != occurrences.end() && uncertainty != std::uint8_t{1}) uncertainty = found->second;
+      // A column has no children: most steps end in one, read without a walk.
+      if (e->is(K::Column)) {
+        check(*e);
+        continue;
       }
+      DfsIter it(*e);
+      while (const Expression* n = it.next())
+        if (n->is(K::Column)) check(*n);
     }
     if (uncertainty)
       for (auto& r : refs)

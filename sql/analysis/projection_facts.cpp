@@ -85,6 +85,15 @@ bool contains_unknown(const ast::DataType& t) { return t.tag() == ast::DataType:
 
 std::optional<std::uint8_t> expression_uncertainty(const Expression& e, const UncertainOccurrences* occurrences) {
   if (occurrences == nullptr || occurrences->empty()) return std::nullopt;
+  // A column has no children: most lineage steps end in one, so it is read
+  // without starting a walk.
+  if (const auto* c = e.get_if<ast::Column>()) {
+    const auto& span = c->span ? c->span : c->name.span;
+    if (!span) return std::nullopt;
+    auto it = occurrences->find({span->start(), span->end()});
+    if (it == occurrences->end()) return std::nullopt;
+    return it->second;
+  }
   std::optional<std::uint8_t> answer;
   optimizer::ExpressionWalk walk(e, true);
   while (const Expression* n = walk.next()) {
