@@ -155,20 +155,19 @@ struct Collector {
   // once.
   std::map<std::pair<const LineageContext*, NodeIndex>, std::vector<ProjectionSource>> traced_sources;
 
-  std::vector<ColumnUseReference> from_lineage(LineageContext& lineage, NodeIndex node, const Span& span,
-                                               bool unqualified) {
+  // The references below append to the clause's list in place (no list
+  // per column to move over).
+  using Refs = std::vector<ColumnUseReference>;
+
+  void from_lineage(LineageContext& lineage, NodeIndex node, const Span& span, bool unqualified, Refs& out) {
     auto [at, added] = traced_sources.try_emplace({&lineage, node});
     if (added) at->second = lineage_sources(lineage, node);
-    std::vector<ColumnUseReference> refs;
-    refs.reserve(at->second.size());
     for (const auto& s : at->second) {
-      ColumnUseReference r;
+      ColumnUseReference& r = out.emplace_back();
       r.span = span;
       r.source = s;
       r.source.unqualified = unqualified;
-      refs.push_back(std::move(r));
     }
-    return refs;
   }
 
   std::vector<ProjectionSource> lineage_sources(LineageContext& lineage, NodeIndex node) {
@@ -281,23 +280,21 @@ struct Collector {
     return !x.is(K::Pivot) && !x.is(K::Unpivot);
   }
 
-  std::vector<ColumnUseReference> trace_source(UseScope& x, const std::string& source, const std::string& column,
-                                               const Span& span, bool unqualified) {
+  void trace_source(UseScope& x, const std::string& source, const std::string& column, const Span& span,
+                    bool unqualified, Refs& out) {
     LineageContext& lineage = lineage_of(x);
     const bool table = plain_table(lineage.scope(x.at).scope->sources.find(source));
     if (table) {
       auto it = table_sources.find({&lineage, x.at, source});
       if (it != table_sources.end()) {
-        std::vector<ColumnUseReference> refs;
         for (const auto& t : it->second) {
-          ColumnUseReference r;
+          ColumnUseReference& r = out.emplace_back();
           r.span = span;
           r.source = t;
           r.source.column = column;
           r.source.unqualified = unqualified;
-          refs.push_back(std::move(r));
         }
-        return refs;
+        return;
       }
     }
     NodeIndex node = lineage.trace_source_column(x.at, source, column);
@@ -305,17 +302,14 @@ struct Collector {
     // own): its one step is what the sources and the uncertainty come from,
     // and that step is shared by every trace that reached it.
     if (const LineageNode& start = lineage.node(node); start.downstream.size() == 1) node = start.downstream.front();
-    auto refs = from_lineage(lineage, node, span, unqualified);
-    if (table && refs.size() == 1 && refs.front().source.column == column) {
-      std::vector<ProjectionSource> found;
-      for (const auto& r : refs) found.push_back(r.source);
-      table_sources.emplace(std::make_tuple(&lineage, x.at, source), std::move(found));
-    }
-    return refs;
+    const std::size_t first = out.size();
+    from_lineage(lineage, node, span, unqualified, out);
+    if (table && out.size() - first == 1 && out[first].source.column == column)
+      table_sources.emplace(std::make_tuple(&lineage, x.at, source), std::vector<ProjectionSource>{out[first].source});
   }
 
-  std::vector<ColumnUseReference> resolve(const ast::Column& c, ColumnUseContext context, UseScope& s,
-                                          const std::vector<UseScope*>& ancestors) {
+  void resolve(const ast::Column& c, ColumnUseContext context, UseScope& s, const std::vector<UseScope*>& ancestors,
+               Refs& out) {
     const Span span = c.span ? Span(std::make_pair<std::uint64_t, std::uint64_t>(c.span->start(), c.span->end()))
                              : c.name.span ? Span(std::make_pair<std::uint64_t, std::uint64_t>(
                                                  c.name.span->start(), c.name.span->end()))
@@ -343,10 +337,10 @@ struct Collector {
           }
       }
       if (!source_wins) {
-        if (matches.size() > 1) return {fallback(c, span, ReferenceConfidence::Ambiguous)};
+        if (matches.size() > 1) return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
         if (matches.size() == 1) {
           auto node = s.lineage->trace_output(s.at, matches[0]);
-          if (node.ok()) return from_lineage(*s.lineage, *node, span, true);
+          if (node.ok()) return from_lineage(*s.lineage, *node, span, true, out);
         }
       }
     }
@@ -381,13 +375,13 @@ struct Collector {
           ast::Column field_of;
           field_of.name = *c.table;
           field_of.span = c.span;
-          return resolve(field_of, context, s, ancestors);
+          return resolve(field_of, context, s, ancestors, out);
         }
-        return {fallback(c, span, ReferenceConfidence::Unknown)};
+        return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
       }
       if (const auto* names = source_names(*owner, *found); names && !names->contains(normalized(name)))
-        return {fallback(c, span, ReferenceConfidence::Unknown)};
-      return trace_source(*owner, *found, name, span, false);
+        return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
+      return trace_source(*owner, *found, name, span, false, out);
     }
     std::vector<UseScope*> chain{&s};
     chain.insert(chain.end(), ancestors.begin(), ancestors.end());
@@ -403,21 +397,18 @@ struct Collector {
       std::sort(known.begin(), known.end(), by_text);
       std::sort(open.begin(), open.end(), by_text);
       if (known.size() > 1) {
-        if (!join_key_rule(*x->resolution().expression, name)) return {fallback(c, span, ReferenceConfidence::Ambiguous)};
-        std::vector<ColumnUseReference> all;
-        for (const std::string* k : known) {
-          auto refs = trace_source(*x, *k, name, span, true);
-          all.insert(all.end(), refs.begin(), refs.end());
-        }
-        return all;
+        if (!join_key_rule(*x->resolution().expression, name))
+          return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
+        for (const std::string* k : known) trace_source(*x, *k, name, span, true, out);
+        return;
       }
       if (known.size() == 1 && (open.empty() || (open.size() == 1 && *open[0] == *known[0])))
-        return trace_source(*x, *known[0], name, span, true);
-      if (known.empty() && open.size() == 1) return trace_source(*x, *open[0], name, span, true);
+        return trace_source(*x, *known[0], name, span, true, out);
+      if (known.empty() && open.size() == 1) return trace_source(*x, *open[0], name, span, true, out);
       if (known.empty() && open.empty()) continue;
-      return {fallback(c, span, ReferenceConfidence::Unknown)};
+      return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
     }
-    return {fallback(c, span, ReferenceConfidence::Unknown)};
+    out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
   }
 
   static bool join_key_rule(const Expression& query, const std::string& name) {
@@ -449,7 +440,8 @@ struct Collector {
         if (all_digits && ec == std::errc() && end == digits.data() + digits.size() && value >= 1) {
           auto node = s.lineage->trace_output(s.at, value - 1);
           if (!node.ok()) return {};
-          return from_lineage(*s.lineage, *node, std::nullopt, true);
+          from_lineage(*s.lineage, *node, std::nullopt, true, refs);
+          return refs;
         }
       }
     }
@@ -461,8 +453,7 @@ struct Collector {
         for (std::size_t i = 0; i < n; ++i) {
           auto node = s.lineage->trace_output(s.at, i);
           if (!node.ok()) continue;
-          auto part = from_lineage(*s.lineage, *node, span_of(core), true);
-          refs.insert(refs.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+          from_lineage(*s.lineage, *node, span_of(core), true, refs);
         }
         return refs;
       }
@@ -480,20 +471,14 @@ struct Collector {
           const auto& children = s.lineage->scope(s.at).subquery_children;
           if (k < children.size()) {
             auto node = s.lineage->trace_output(children[k], 0);
-            if (node.ok()) {
-              auto part = from_lineage(*s.lineage, *node, std::nullopt, false);
-              refs.insert(refs.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
-            }
+            if (node.ok()) from_lineage(*s.lineage, *node, std::nullopt, false, refs);
           }
           break;
         }
         continue;
       }
       if (n->is(K::Column)) {
-        if (n->as<ast::Column>().name.name != "*") {
-          auto part = resolve(n->as<ast::Column>(), context, s, ancestors);
-          refs.insert(refs.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
-        }
+        if (n->as<ast::Column>().name.name != "*") resolve(n->as<ast::Column>(), context, s, ancestors, refs);
         continue;
       }
       // Children go on the stack last first, so they are visited in order.
@@ -607,10 +592,9 @@ struct Collector {
           ast::Identifier table;
           table.name = candidate;
           column.table = std::move(table);
-          for (auto& r : resolve(column, ColumnUseContext::Join, s, ancestors)) {
-            r.source.unqualified = true;
-            use.references.push_back(std::move(r));
-          }
+          const std::size_t first = use.references.size();
+          resolve(column, ColumnUseContext::Join, s, ancestors, use.references);
+          for (std::size_t k = first; k < use.references.size(); ++k) use.references[k].source.unqualified = true;
         }
       }
       if (natural && !computed) {
