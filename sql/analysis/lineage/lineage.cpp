@@ -635,6 +635,20 @@ struct Tracer {
     return &select.expressions[*index_out];
   }
 
+  // The named output positions of a SELECT by normalised name, worked out
+  // once per SELECT: every column a set operation traces by name reads it.
+  const SelectNameIndex& select_names(const Expression& select) {
+    auto [it, added] = cx.select_names_cache_.try_emplace(&select);
+    if (added) {
+      for (const auto& s : projection_slots(select.as<ast::Select>().expressions)) {
+        it->second.has_star |= s.kind == ProjectionSlot::Kind::Star;
+        if (s.kind == ProjectionSlot::Kind::Named)
+          it->second.by_name[normalize(s.name, cx.dialect_)].emplace_back(s.exact, s.position);
+      }
+    }
+    return it->second;
+  }
+
   void fill_source_names(LineageNode& node, const std::string& key, const ScopeSource& s) {
     node.kind = analysis_source_kind(s);
     if (auto name = recorded_source_name(s)) node.source_name = *name;
@@ -693,19 +707,14 @@ struct Tracer {
         else if (optimizer::is_set_operation(*q)) q = optimizer::set_operation_view(*q).left;
         else return vantrel::make_err(SqlError::invalid_input("column resolution requires a SELECT or set-operation query"));
       }
-      std::vector<ProjectionSlot> slots = projection_slots(q->as<ast::Select>().expressions);
-      const std::string wanted = normalize(target.name, cx.dialect_);
-      std::vector<const ProjectionSlot*> matches;
-      bool has_star = false;
-      for (const auto& s : slots) {
-        has_star |= s.kind == ProjectionSlot::Kind::Star;
-        if (s.kind == ProjectionSlot::Kind::Named && normalize(s.name, cx.dialect_) == wanted) matches.push_back(&s);
-      }
-      if (matches.empty())
-        return not_found(target, has_star ? ResolveFailure::Indeterminate : ResolveFailure::NotFound);
+      const SelectNameIndex& names = select_names(*q);
+      auto found = names.by_name.find(normalize(target.name, cx.dialect_));
+      if (found == names.by_name.end())
+        return not_found(target, names.has_star ? ResolveFailure::Indeterminate : ResolveFailure::NotFound);
+      const auto& matches = found->second;
       if (matches.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
-      if (!matches[0]->exact) return not_found(target, ResolveFailure::Indeterminate);
-      position = matches[0]->position;
+      if (!matches[0].first) return not_found(target, ResolveFailure::Indeterminate);
+      position = matches[0].second;
       n.name = target.name;
     }
     const QueryScope& scope = scope_of(si);

@@ -81,6 +81,14 @@ struct SelectOutputIndex {
   std::unordered_map<std::string, std::vector<std::size_t>> by_name;
 };
 
+// The named output positions of a SELECT by normalised name (whether no
+// star comes before the position, and the position), and whether it has a
+// star.
+struct SelectNameIndex {
+  bool has_star = false;
+  std::unordered_map<std::string, std::vector<std::pair<bool, std::size_t>>> by_name;
+};
+
 class LineageContext {
  public:
   // Lays out the scope tree of `root` (which must outlive the context).
@@ -124,6 +132,7 @@ class LineageContext {
   std::unordered_map<const optimizer::QueryScope*, ScopeIndex> scope_index_;
   std::vector<LineageNode> nodes_;
   std::unordered_map<const Expression*, std::optional<SelectOutputIndex>> output_index_cache_;
+  std::unordered_map<const Expression*, SelectNameIndex> select_names_cache_;
   std::unordered_set<std::string> visited_;
   std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>> child_scope_cache_;
   // Finished traces by what they started from: a trace depends only on its
