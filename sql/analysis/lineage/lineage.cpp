@@ -420,21 +420,28 @@ struct Tracer {
                                                   const std::string& scope_name, const std::string& source_name,
                                                   const std::string& reference_name,
                                                   const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
-    std::string key =
-        step_key(source_name, reference_name, ancestor_ctes, target, si, scope_name.size() + reference_name.size() + 2);
+    StepKey key{step_key(source_name, reference_name, ancestor_ctes, target, si,
+                         scope_name.size() + reference_name.size() + 2),
+                0};
+    key.hash = std::hash<std::string>{}(key.text);
     // A step finished whole before (in this trace or an earlier one) is the
     // same tree again; its nodes are never changed, so it is shared.
     if (auto done = cx.finished_steps_.find(key); done != cx.finished_steps_.end()) return done->second;
     // Each step once per trace, told apart by the names that reached it as
     // well: a repeated step is an empty node, and every step around it is
-    // incomplete, so none of them is kept.
-    const std::size_t shared_length = key.size();
-    key.append(1, '\x1f').append(scope_name).append(1, '\x1f').append(reference_name);
+    // incomplete, so none of them is kept. Its hash adds the names' to the
+    // step's.
+    const std::size_t shared_length = key.text.size();
+    const std::size_t shared_hash = key.hash;
+    key.text.append(1, '\x1f').append(scope_name).append(1, '\x1f').append(reference_name);
+    key.hash = shared_hash ^ (std::hash<std::string_view>{}(std::string_view(key.text).substr(shared_length)) +
+                              0x9e3779b97f4a7c15ULL + (shared_hash << 6) + (shared_hash >> 2));
     if (!cx.visited_.insert(key).second) {
       ++cx.repeated_steps_;
       return add(LineageNode{});
     }
-    key.resize(shared_length);
+    key.text.resize(shared_length);
+    key.hash = shared_hash;
     const std::uint64_t repeats = cx.repeated_steps_;
     auto r = trace_step(target, si, scope_name, source_name, reference_name, ancestor_ctes, depth);
     if (r.ok() && cx.repeated_steps_ == repeats) cx.finished_steps_.emplace(std::move(key), *r);
