@@ -458,11 +458,25 @@ struct Tracer {
     // Scopes are laid out when the context is built, so the entry stays put.
     const ScopeEntry& entry = cx.scopes_.at(si);
     const QueryScope& scope = *entry.scope;
-    std::vector<ScopeIndex> visible = entry.cte_children;
-    visible.insert(visible.end(), ancestor_ctes.begin(), ancestor_ctes.end());
-    std::vector<ScopeIndex> child_ctes;
-    for (ScopeIndex c : visible)
-      if (c != si) child_ctes.push_back(c);
+    // The CTEs this step sees (its own, then the enclosing ones'), and
+    // those its subqueries and branches see (without this scope): lists
+    // made only where they differ from what the step was given.
+    std::vector<ScopeIndex> joined;
+    if (!entry.cte_children.empty()) {
+      joined = entry.cte_children;
+      joined.insert(joined.end(), ancestor_ctes.begin(), ancestor_ctes.end());
+    }
+    const std::vector<ScopeIndex>& visible = entry.cte_children.empty() ? ancestor_ctes : joined;
+    std::optional<std::vector<ScopeIndex>> without_self;
+    auto child_ctes = [&]() -> const std::vector<ScopeIndex>& {
+      if (std::find(visible.begin(), visible.end(), si) == visible.end()) return visible;
+      if (!without_self) {
+        without_self.emplace();
+        for (ScopeIndex c : visible)
+          if (c != si) without_self->push_back(c);
+      }
+      return *without_self;
+    };
 
     const Expression& query = unwrap_query(*scope.expression);
     LineageTarget effective = target;
@@ -477,7 +491,7 @@ struct Tracer {
     }
     if (optimizer::is_set_operation(query)) {
       auto node = trace_set_operation(effective, si, query, scope.expression->is(K::Cte), scope_name, source_name,
-                                      reference_name, child_ctes, depth);
+                                      reference_name, child_ctes(), depth);
       if (node.ok() && !target.is_ordinal && effective.is_ordinal) at(*node).name = target.name;
       return node;
     }
@@ -522,6 +536,8 @@ struct Tracer {
     // Subqueries the projection holds: their first output column. A scope
     // with no subquery scopes has none to trace.
     if (!entry.subquery_children.empty()) {
+      // A copy: the node list may move while the subqueries are traced.
+      const std::string self_name = at(self).name;
       std::unordered_set<const Expression*> seen;
       optimizer::ExpressionWalk walk(proj, false);
       while (const Expression* e = walk.next()) {
@@ -550,7 +566,7 @@ struct Tracer {
           const Expression& candidate = unwrap_query(*scope_of(c).expression);
           if (!(candidate == *q)) continue;
           const std::size_t mark = cx.nodes_.size();
-          auto sub = trace(LineageTarget::by_ordinal(0), c, at(self).name, "", "", child_ctes, depth + 1);
+          auto sub = trace(LineageTarget::by_ordinal(0), c, self_name, "", "", child_ctes(), depth + 1);
           if (sub.ok()) at(self).downstream.push_back(*sub);
           else cx.truncate_nodes(mark);
           break;
