@@ -273,6 +273,7 @@ struct Collector {
   // through the source found serves every other column of it, the column
   // name aside.
   std::map<std::tuple<const LineageContext*, ScopeIndex, std::string>, std::vector<ProjectionSource>> table_sources;
+  std::optional<Dialect> dialect_record;
 
   static bool plain_table(const optimizer::ScopeSource* e) {
     if (e == nullptr || e->kind != optimizer::SourceKind::Table || e->has_scope || !e->expression) return false;
@@ -493,8 +494,14 @@ struct Collector {
     return refs;
   }
 
+  // The dialect the clause texts are written in, made once.
+  const Dialect& dialect_handle() {
+    if (!dialect_record) dialect_record.emplace(dialect_from_type(dialect));
+    return *dialect_record;
+  }
+
   std::string render(const Expression& e) {
-    auto text = generate_sql_with_options(dialect_from_type(dialect), e, std::nullopt);
+    auto text = generate_sql_with_options(dialect_handle(), e, std::nullopt);
     return text.ok() ? *text : std::string();
   }
 
@@ -686,7 +693,7 @@ std::vector<ColumnUse> collect_column_uses_root(const QueryScope& written, const
   // none were without one).
   SchemaTableCache unshared;
   Collector c{schema ? *schema : empty, dialect, occurrences, *statement_lineage, prebuilt, {}, {},
-              schema ? tables : unshared, {}};
+              schema ? tables : unshared, {}, {}};
   c.walk(written, analysed, "root", {}, {}, false);
   return std::move(c.out);
 }
