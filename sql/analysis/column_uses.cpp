@@ -272,7 +272,9 @@ struct Collector {
   // traces to that table's column and nothing else: what a first trace
   // through the source found serves every other column of it, the column
   // name aside.
-  std::map<std::tuple<const LineageContext*, ScopeIndex, std::string>, std::vector<ProjectionSource>> table_sources;
+  // By the source's entry in its scope, which names the scope and the key.
+  std::map<std::pair<const LineageContext*, const optimizer::ScopeSource*>, std::vector<ProjectionSource>>
+      table_sources;
   std::optional<Dialect> dialect_record;
 
   static bool plain_table(const optimizer::ScopeSource* e) {
@@ -284,9 +286,10 @@ struct Collector {
   void trace_source(UseScope& x, const std::string& source, const std::string& column, const Span& span,
                     bool unqualified, Refs& out) {
     LineageContext& lineage = lineage_of(x);
-    const bool table = plain_table(lineage.scope(x.at).scope->sources.find(source));
+    const optimizer::ScopeSource* entry = lineage.scope(x.at).scope->sources.find(source);
+    const bool table = plain_table(entry);
     if (table) {
-      auto it = table_sources.find({&lineage, x.at, source});
+      auto it = table_sources.find({&lineage, entry});
       if (it != table_sources.end()) {
         for (const auto& t : it->second) {
           ColumnUseReference& r = out.emplace_back();
@@ -306,7 +309,7 @@ struct Collector {
     const std::size_t first = out.size();
     from_lineage(lineage, node, span, unqualified, out);
     if (table && out.size() - first == 1 && out[first].source.column == column)
-      table_sources.emplace(std::make_tuple(&lineage, x.at, source), std::vector<ProjectionSource>{out[first].source});
+      table_sources.emplace(std::make_pair(&lineage, entry), std::vector<ProjectionSource>{out[first].source});
   }
 
   void resolve(const ast::Column& c, ColumnUseContext context, UseScope& s, const std::vector<UseScope*>& ancestors,
