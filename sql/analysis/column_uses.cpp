@@ -66,6 +66,9 @@ struct UseScope {
   };
   std::vector<NamedSource> named_sources;
   bool named_sources_ready = false;
+  // The select items' output names folded for the dialect (two names match
+  // exactly when their foldings are equal), made on first use.
+  std::optional<std::vector<std::optional<std::string>>> folded_outputs;
   // The subquery child scopes, written form, for scalar subqueries.
   std::vector<const Expression*> subqueries;
 };
@@ -261,6 +264,19 @@ struct Collector {
     return s.named_sources;
   }
 
+  const std::vector<std::optional<std::string>>& folded_outputs(UseScope& s) {
+    if (!s.folded_outputs) {
+      s.folded_outputs.emplace();
+      const Expression& q = unwrap_query(*s.resolution().expression);
+      if (q.is(K::Select))
+        for (const auto& item : q.as<ast::Select>().expressions) {
+          auto name = projection_output_name(item);
+          s.folded_outputs->push_back(name ? std::optional<std::string>(normalized(*name)) : std::nullopt);
+        }
+    }
+    return *s.folded_outputs;
+  }
+
   // Whether the schema lists the column in the table (a table it does not
   // know, or lists '*' for, lists everything).
   bool schema_lists(const std::string& table, const std::string& column) {
@@ -322,18 +338,13 @@ struct Collector {
     using C = ColumnUseContext;
     if (!c.table && (context == C::Group || context == C::Having || context == C::Qualify || context == C::Order) &&
         s.lineage) {
-      const Expression& q = unwrap_query(*s.resolution().expression);
+      const std::string wanted = normalized(name);
       std::vector<std::size_t> matches;
-      if (q.is(K::Select)) {
-        const auto& items = q.as<ast::Select>().expressions;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-          auto out = projection_output_name(items[i]);
-          if (out && names_match(*out, name)) matches.push_back(i);
-        }
-      }
+      const auto& outputs = folded_outputs(s);
+      for (std::size_t i = 0; i < outputs.size(); ++i)
+        if (outputs[i] && *outputs[i] == wanted) matches.push_back(i);
       bool source_wins = false;
       if (context != C::Order) {
-        const std::string wanted = normalized(name);
         for (const auto& [key, names] : named_sources(s))
           if (names && names->contains(wanted)) {
             source_wins = true;
