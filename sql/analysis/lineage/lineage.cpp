@@ -847,14 +847,16 @@ struct Tracer {
   void trace_qualified(NodeIndex node, ScopeIndex si, const std::string& qualifier, const std::string& column,
                        const std::string& node_name, const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
     const QueryScope& scope = scope_of(si);
-    std::string resolved = qualifier;
+    // The source is looked up once: the name resolved differs from the
+    // qualifier only for a source that was found.
+    const std::string* resolved_name = &qualifier;
     const ScopeSource* entry = scope.sources.find(qualifier);
-    if (scope.cte_sources->find(qualifier) == nullptr && entry && entry->has_scope && entry->expression &&
-        entry->expression->is(K::Cte) && !scope.cte_sources->empty()) {
+    if (entry && entry->has_scope && entry->expression && entry->expression->is(K::Cte) &&
+        !scope.cte_sources->empty() && scope.cte_sources->find(qualifier) == nullptr) {
       const std::string& cte_name = entry->expression->as<ast::Cte>().alias.name;
-      if (scope.cte_sources->find(cte_name) != nullptr) resolved = cte_name;
+      if (scope.cte_sources->find(cte_name) != nullptr) resolved_name = &cte_name;
     }
-    if (entry == nullptr) entry = scope.sources.find(resolved);
+    const std::string& resolved = *resolved_name;
     // PIVOT and UNPIVOT outputs are traced into the pivot's input.
     if (entry != nullptr && entry->expression) {
       const Expression& x = strip_paren(*entry->expression);
@@ -891,7 +893,7 @@ struct Tracer {
       }
     }
     // A derived table or subquery: into its scope.
-    const ScopeSource* own = scope.sources.find(qualifier);
+    const ScopeSource* own = entry;
     if (own && own->has_scope) {
       if (auto c = child_scope_for(si, qualifier)) {
         const std::size_t mark = cx.nodes_.size();
