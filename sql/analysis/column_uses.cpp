@@ -444,6 +444,9 @@ struct Collector {
                                              const std::vector<UseScope*>& ancestors) {
     using C = ColumnUseContext;
     std::vector<ColumnUseReference> refs;
+    // Most clauses read a few columns: room for them up front instead of
+    // growing (and moving every reference) one at a time.
+    refs.reserve(4);
     if ((context == C::Group || context == C::Order) && e.is(K::Literal) && s.lineage) {
       std::string_view text = ast::literal_text(e.as<ast::Literal>());
       if (e.as<ast::Literal>().tag() == ast::Literal::Tag::Number) {
