@@ -1192,7 +1192,15 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_named(ScopeIndex at, 
 }
 
 NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& source, const std::string& column) {
-  auto key = std::make_tuple(at, source, column);
+  // The scope and the source's length as raw bytes, then the two names: no
+  // two starts share a key.
+  const auto source_size = static_cast<std::uint32_t>(source.size());
+  std::string key;
+  key.reserve(sizeof at + sizeof source_size + source.size() + column.size());
+  key.append(reinterpret_cast<const char*>(&at), sizeof at)
+      .append(reinterpret_cast<const char*>(&source_size), sizeof source_size)
+      .append(source)
+      .append(column);
   if (auto it = source_column_traces_.find(key); it != source_column_traces_.end()) return it->second;
   visited_.clear();
   Tracer t{*this};

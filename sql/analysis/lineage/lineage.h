@@ -150,7 +150,7 @@ class LineageContext {
   // start (the visited set is cleared for each), and its nodes are never
   // changed once built, so a repeated start returns the same tree.
   std::map<std::pair<ScopeIndex, std::uint64_t>, NodeIndex> output_traces_;
-  std::map<std::tuple<ScopeIndex, std::string, std::string>, NodeIndex> source_column_traces_;
+  std::unordered_map<std::string, NodeIndex> source_column_traces_;
   // Steps traced whole (no repeated step cut short inside them), by their
   // visited-set key, and the count of repeated steps met so far.
   std::unordered_map<StepKey, NodeIndex, StepKeyHash> finished_steps_;
