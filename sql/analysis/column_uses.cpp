@@ -58,6 +58,17 @@ struct UseScope {
   std::unordered_map<std::string, const std::unordered_set<std::string>*> normalized_columns;
   // The sets of the sources that are no schema tables.
   std::deque<std::unordered_set<std::string>> own_names;
+  // Every source key, in order, with its names above: each reference of the
+  // scope reads this list instead of looking every source up again.
+  struct NamedSource {
+    const std::string* key;
+    const std::unordered_set<std::string>* names;
+  };
+  std::vector<NamedSource> named_sources;
+  bool named_sources_ready = false;
+  // The select items' output names folded for the dialect (two names match
+  // exactly when their foldings are equal), made on first use.
+  std::optional<std::vector<std::optional<std::string>>> folded_outputs;
   // The subquery child scopes, written form, for scalar subqueries.
   std::vector<const Expression*> subqueries;
 };
@@ -147,20 +158,19 @@ struct Collector {
   // once.
   std::map<std::pair<const LineageContext*, NodeIndex>, std::vector<ProjectionSource>> traced_sources;
 
-  std::vector<ColumnUseReference> from_lineage(LineageContext& lineage, NodeIndex node, const Span& span,
-                                               bool unqualified) {
+  // The references below append to the clause's list in place (no list
+  // per column to move over).
+  using Refs = std::vector<ColumnUseReference>;
+
+  void from_lineage(LineageContext& lineage, NodeIndex node, const Span& span, bool unqualified, Refs& out) {
     auto [at, added] = traced_sources.try_emplace({&lineage, node});
     if (added) at->second = lineage_sources(lineage, node);
-    std::vector<ColumnUseReference> refs;
-    refs.reserve(at->second.size());
     for (const auto& s : at->second) {
-      ColumnUseReference r;
+      ColumnUseReference& r = out.emplace_back();
       r.span = span;
       r.source = s;
       r.source.unqualified = unqualified;
-      refs.push_back(std::move(r));
     }
-    return refs;
   }
 
   std::vector<ProjectionSource> lineage_sources(LineageContext& lineage, NodeIndex node) {
@@ -172,15 +182,21 @@ struct Collector {
     std::vector<const Expression*> steps;
     lineage.tree_expressions(node, steps);
     std::optional<std::uint8_t> uncertainty;
+    auto check = [&](const Expression& n) {
+      Span sp = span_of(n);
+      if (!sp) return;
+      auto found = occurrences.find(*sp);
+      if (found != occurrences.end() && uncertainty != std::uint8_t{1}) uncertainty = found->second;
+    };
     for (const Expression* e : steps) {
-      DfsIter it(*e);
-      while (const Expression* n = it.next()) {
-        if (!n->is(K::Column)) continue;
-        Span sp = span_of(*n);
-        if (!sp) continue;
-        auto found = occurrences.find(*sp);
-        if (found != occurrences.end() && uncertainty != std::uint8_t{1}) uncertainty = found->second;
+      // A column has no children: most steps end in one, read without a walk.
+      if (e->is(K::Column)) {
+        check(*e);
+        continue;
       }
+      DfsIter it(*e);
+      while (const Expression* n = it.next())
+        if (n->is(K::Column)) check(*n);
     }
     if (uncertainty)
       for (auto& r : refs)
@@ -239,6 +255,28 @@ struct Collector {
     return names;
   }
 
+  const std::vector<UseScope::NamedSource>& named_sources(UseScope& s) {
+    if (!s.named_sources_ready) {
+      for (const auto& [key, src] : s.resolution().sources)
+        s.named_sources.push_back({&key, source_names(s, key)});
+      s.named_sources_ready = true;
+    }
+    return s.named_sources;
+  }
+
+  const std::vector<std::optional<std::string>>& folded_outputs(UseScope& s) {
+    if (!s.folded_outputs) {
+      s.folded_outputs.emplace();
+      const Expression& q = unwrap_query(*s.resolution().expression);
+      if (q.is(K::Select))
+        for (const auto& item : q.as<ast::Select>().expressions) {
+          auto name = projection_output_name(item);
+          s.folded_outputs->push_back(name ? std::optional<std::string>(normalized(*name)) : std::nullopt);
+        }
+    }
+    return *s.folded_outputs;
+  }
+
   // Whether the schema lists the column in the table (a table it does not
   // know, or lists '*' for, lists everything).
   bool schema_lists(const std::string& table, const std::string& column) {
@@ -250,7 +288,10 @@ struct Collector {
   // traces to that table's column and nothing else: what a first trace
   // through the source found serves every other column of it, the column
   // name aside.
-  std::map<std::tuple<const LineageContext*, ScopeIndex, std::string>, std::vector<ProjectionSource>> table_sources;
+  // By the source's entry in its scope, which names the scope and the key.
+  std::map<std::pair<const LineageContext*, const optimizer::ScopeSource*>, std::vector<ProjectionSource>>
+      table_sources;
+  std::optional<Dialect> dialect_record;
 
   static bool plain_table(const optimizer::ScopeSource* e) {
     if (e == nullptr || e->kind != optimizer::SourceKind::Table || e->has_scope || !e->expression) return false;
@@ -258,23 +299,22 @@ struct Collector {
     return !x.is(K::Pivot) && !x.is(K::Unpivot);
   }
 
-  std::vector<ColumnUseReference> trace_source(UseScope& x, const std::string& source, const std::string& column,
-                                               const Span& span, bool unqualified) {
+  void trace_source(UseScope& x, const std::string& source, const std::string& column, const Span& span,
+                    bool unqualified, Refs& out) {
     LineageContext& lineage = lineage_of(x);
-    const bool table = plain_table(lineage.scope(x.at).scope->sources.find(source));
+    const optimizer::ScopeSource* entry = lineage.scope(x.at).scope->sources.find(source);
+    const bool table = plain_table(entry);
     if (table) {
-      auto it = table_sources.find({&lineage, x.at, source});
+      auto it = table_sources.find({&lineage, entry});
       if (it != table_sources.end()) {
-        std::vector<ColumnUseReference> refs;
         for (const auto& t : it->second) {
-          ColumnUseReference r;
+          ColumnUseReference& r = out.emplace_back();
           r.span = span;
           r.source = t;
           r.source.column = column;
           r.source.unqualified = unqualified;
-          refs.push_back(std::move(r));
         }
-        return refs;
+        return;
       }
     }
     NodeIndex node = lineage.trace_source_column(x.at, source, column);
@@ -282,17 +322,14 @@ struct Collector {
     // own): its one step is what the sources and the uncertainty come from,
     // and that step is shared by every trace that reached it.
     if (const LineageNode& start = lineage.node(node); start.downstream.size() == 1) node = start.downstream.front();
-    auto refs = from_lineage(lineage, node, span, unqualified);
-    if (table && refs.size() == 1 && refs.front().source.column == column) {
-      std::vector<ProjectionSource> found;
-      for (const auto& r : refs) found.push_back(r.source);
-      table_sources.emplace(std::make_tuple(&lineage, x.at, source), std::move(found));
-    }
-    return refs;
+    const std::size_t first = out.size();
+    from_lineage(lineage, node, span, unqualified, out);
+    if (table && out.size() - first == 1 && out[first].source.column == column)
+      table_sources.emplace(std::make_pair(&lineage, entry), std::vector<ProjectionSource>{out[first].source});
   }
 
-  std::vector<ColumnUseReference> resolve(const ast::Column& c, ColumnUseContext context, UseScope& s,
-                                          const std::vector<UseScope*>& ancestors) {
+  void resolve(const ast::Column& c, ColumnUseContext context, UseScope& s, const std::vector<UseScope*>& ancestors,
+               Refs& out) {
     const Span span = c.span ? Span(std::make_pair<std::uint64_t, std::uint64_t>(c.span->start(), c.span->end()))
                              : c.name.span ? Span(std::make_pair<std::uint64_t, std::uint64_t>(
                                                  c.name.span->start(), c.name.span->end()))
@@ -301,28 +338,24 @@ struct Collector {
     using C = ColumnUseContext;
     if (!c.table && (context == C::Group || context == C::Having || context == C::Qualify || context == C::Order) &&
         s.lineage) {
-      const Expression& q = unwrap_query(*s.resolution().expression);
+      const std::string wanted = normalized(name);
       std::vector<std::size_t> matches;
-      if (q.is(K::Select)) {
-        const auto& items = q.as<ast::Select>().expressions;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-          auto out = projection_output_name(items[i]);
-          if (out && names_match(*out, name)) matches.push_back(i);
-        }
-      }
+      const auto& outputs = folded_outputs(s);
+      for (std::size_t i = 0; i < outputs.size(); ++i)
+        if (outputs[i] && *outputs[i] == wanted) matches.push_back(i);
       bool source_wins = false;
       if (context != C::Order) {
-        const std::string wanted = normalized(name);
-        for (const auto& [key, src] : s.resolution().sources) {
-          const auto* names = source_names(s, key);
-          source_wins = source_wins || (names && names->contains(wanted));
-        }
+        for (const auto& [key, names] : named_sources(s))
+          if (names && names->contains(wanted)) {
+            source_wins = true;
+            break;
+          }
       }
       if (!source_wins) {
-        if (matches.size() > 1) return {fallback(c, span, ReferenceConfidence::Ambiguous)};
+        if (matches.size() > 1) return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
         if (matches.size() == 1) {
           auto node = s.lineage->trace_output(s.at, matches[0]);
-          if (node.ok()) return from_lineage(*s.lineage, *node, span, true);
+          if (node.ok()) return from_lineage(*s.lineage, *node, span, true, out);
         }
       }
     }
@@ -347,8 +380,8 @@ struct Collector {
         // of one reads a field of that column (s.f over a struct column s).
         const std::string wanted = normalized(c.table->name);
         auto field_in = [&](UseScope* x) {
-          for (const auto& [key, src] : x->resolution().sources)
-            if (const auto* names = source_names(*x, key); names && names->contains(wanted)) return true;
+          for (const auto& [key, names] : named_sources(*x))
+            if (names && names->contains(wanted)) return true;
           return false;
         };
         bool field = field_in(&s);
@@ -357,44 +390,40 @@ struct Collector {
           ast::Column field_of;
           field_of.name = *c.table;
           field_of.span = c.span;
-          return resolve(field_of, context, s, ancestors);
+          return resolve(field_of, context, s, ancestors, out);
         }
-        return {fallback(c, span, ReferenceConfidence::Unknown)};
+        return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
       }
       if (const auto* names = source_names(*owner, *found); names && !names->contains(normalized(name)))
-        return {fallback(c, span, ReferenceConfidence::Unknown)};
-      return trace_source(*owner, *found, name, span, false);
+        return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
+      return trace_source(*owner, *found, name, span, false, out);
     }
     std::vector<UseScope*> chain{&s};
     chain.insert(chain.end(), ancestors.begin(), ancestors.end());
+    const std::string wanted = normalized(name);
     for (UseScope* x : chain) {
       // The source keys, read in place (the scope outlives the call).
       std::vector<const std::string*> known, open;
-      const std::string wanted = normalized(name);
-      for (const auto& [key, src] : x->resolution().sources) {
-        const auto* names = source_names(*x, key);
-        if (!names) open.push_back(&key);
-        else if (names->contains(wanted)) known.push_back(&key);
+      for (const auto& [key, names] : named_sources(*x)) {
+        if (!names) open.push_back(key);
+        else if (names->contains(wanted)) known.push_back(key);
       }
       auto by_text = [](const std::string* a, const std::string* b) { return *a < *b; };
       std::sort(known.begin(), known.end(), by_text);
       std::sort(open.begin(), open.end(), by_text);
       if (known.size() > 1) {
-        if (!join_key_rule(*x->resolution().expression, name)) return {fallback(c, span, ReferenceConfidence::Ambiguous)};
-        std::vector<ColumnUseReference> all;
-        for (const std::string* k : known) {
-          auto refs = trace_source(*x, *k, name, span, true);
-          all.insert(all.end(), refs.begin(), refs.end());
-        }
-        return all;
+        if (!join_key_rule(*x->resolution().expression, name))
+          return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
+        for (const std::string* k : known) trace_source(*x, *k, name, span, true, out);
+        return;
       }
       if (known.size() == 1 && (open.empty() || (open.size() == 1 && *open[0] == *known[0])))
-        return trace_source(*x, *known[0], name, span, true);
-      if (known.empty() && open.size() == 1) return trace_source(*x, *open[0], name, span, true);
+        return trace_source(*x, *known[0], name, span, true, out);
+      if (known.empty() && open.size() == 1) return trace_source(*x, *open[0], name, span, true, out);
       if (known.empty() && open.empty()) continue;
-      return {fallback(c, span, ReferenceConfidence::Unknown)};
+      return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
     }
-    return {fallback(c, span, ReferenceConfidence::Unknown)};
+    out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
   }
 
   static bool join_key_rule(const Expression& query, const std::string& name) {
@@ -415,6 +444,9 @@ struct Collector {
                                              const std::vector<UseScope*>& ancestors) {
     using C = ColumnUseContext;
     std::vector<ColumnUseReference> refs;
+    // Most clauses read a few columns: room for them up front instead of
+    // growing (and moving every reference) one at a time.
+    refs.reserve(4);
     if ((context == C::Group || context == C::Order) && e.is(K::Literal) && s.lineage) {
       std::string_view text = ast::literal_text(e.as<ast::Literal>());
       if (e.as<ast::Literal>().tag() == ast::Literal::Tag::Number) {
@@ -426,7 +458,8 @@ struct Collector {
         if (all_digits && ec == std::errc() && end == digits.data() + digits.size() && value >= 1) {
           auto node = s.lineage->trace_output(s.at, value - 1);
           if (!node.ok()) return {};
-          return from_lineage(*s.lineage, *node, std::nullopt, true);
+          from_lineage(*s.lineage, *node, std::nullopt, true, refs);
+          return refs;
         }
       }
     }
@@ -438,8 +471,7 @@ struct Collector {
         for (std::size_t i = 0; i < n; ++i) {
           auto node = s.lineage->trace_output(s.at, i);
           if (!node.ok()) continue;
-          auto part = from_lineage(*s.lineage, *node, span_of(core), true);
-          refs.insert(refs.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+          from_lineage(*s.lineage, *node, span_of(core), true, refs);
         }
         return refs;
       }
@@ -457,20 +489,14 @@ struct Collector {
           const auto& children = s.lineage->scope(s.at).subquery_children;
           if (k < children.size()) {
             auto node = s.lineage->trace_output(children[k], 0);
-            if (node.ok()) {
-              auto part = from_lineage(*s.lineage, *node, std::nullopt, false);
-              refs.insert(refs.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
-            }
+            if (node.ok()) from_lineage(*s.lineage, *node, std::nullopt, false, refs);
           }
           break;
         }
         continue;
       }
       if (n->is(K::Column)) {
-        if (n->as<ast::Column>().name.name != "*") {
-          auto part = resolve(n->as<ast::Column>(), context, s, ancestors);
-          refs.insert(refs.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
-        }
+        if (n->as<ast::Column>().name.name != "*") resolve(n->as<ast::Column>(), context, s, ancestors, refs);
         continue;
       }
       // Children go on the stack last first, so they are visited in order.
@@ -485,8 +511,14 @@ struct Collector {
     return refs;
   }
 
+  // The dialect the clause texts are written in, made once.
+  const Dialect& dialect_handle() {
+    if (!dialect_record) dialect_record.emplace(dialect_from_type(dialect));
+    return *dialect_record;
+  }
+
   std::string render(const Expression& e) {
-    auto text = generate_sql_with_options(dialect_from_type(dialect), e, std::nullopt);
+    auto text = generate_sql_with_options(dialect_handle(), e, std::nullopt);
     return text.ok() ? *text : std::string();
   }
 
@@ -584,10 +616,9 @@ struct Collector {
           ast::Identifier table;
           table.name = candidate;
           column.table = std::move(table);
-          for (auto& r : resolve(column, ColumnUseContext::Join, s, ancestors)) {
-            r.source.unqualified = true;
-            use.references.push_back(std::move(r));
-          }
+          const std::size_t first = use.references.size();
+          resolve(column, ColumnUseContext::Join, s, ancestors, use.references);
+          for (std::size_t k = first; k < use.references.size(); ++k) use.references[k].source.unqualified = true;
         }
       }
       if (natural && !computed) {
@@ -679,7 +710,7 @@ std::vector<ColumnUse> collect_column_uses_root(const QueryScope& written, const
   // none were without one).
   SchemaTableCache unshared;
   Collector c{schema ? *schema : empty, dialect, occurrences, *statement_lineage, prebuilt, {}, {},
-              schema ? tables : unshared, {}};
+              schema ? tables : unshared, {}, {}};
   c.walk(written, analysed, "root", {}, {}, false);
   return std::move(c.out);
 }

@@ -85,6 +85,15 @@ bool contains_unknown(const ast::DataType& t) { return t.tag() == ast::DataType:
 
 std::optional<std::uint8_t> expression_uncertainty(const Expression& e, const UncertainOccurrences* occurrences) {
   if (occurrences == nullptr || occurrences->empty()) return std::nullopt;
+  // A column has no children: most lineage steps end in one, so it is read
+  // without starting a walk.
+  if (const auto* c = e.get_if<ast::Column>()) {
+    const auto& span = c->span ? c->span : c->name.span;
+    if (!span) return std::nullopt;
+    auto it = occurrences->find({span->start(), span->end()});
+    if (it == occurrences->end()) return std::nullopt;
+    return it->second;
+  }
   std::optional<std::uint8_t> answer;
   optimizer::ExpressionWalk walk(e, true);
   while (const Expression* n = walk.next()) {
@@ -172,6 +181,9 @@ struct FactBuilder {
   AnalysisContext& cx;
   const QueryScope& scope;
   const ProjectionSourceCache* cache = nullptr;
+  // Whether stage marks are written, asked once per statement's facts (the
+  // answer reads the environment).
+  bool marks = false;
 
   // The uncertainty the occurrences record for any column of the tree.
   std::optional<std::uint8_t> tree_uncertainty(const LineageContext& lineage, NodeIndex root) {
@@ -226,21 +238,21 @@ struct FactBuilder {
 
   std::vector<ProjectionSource> upstream_of(std::size_t index, const Expression& core) {
     if (cache != nullptr && projection_cache_accepts(*cache, core)) {
-      if (index == 0) stage_mark("projection_0_cached_lineage");
+      if (marks && index == 0) stage_mark("projection_0_cached_lineage");
       return per_source_upstream(core);
     }
     // The columns the item reads, when lineage cannot say more (only then
     // worked out).
     auto fallback = [&] { return column_reference_sources(core, scope); };
-    if (index == 0) {
+    if (marks && index == 0) {
       stage_mark("projection_0_scoped_lineage");
       stage_mark("projection_0_before_scoped_lineage_new");
     }
     ScopeLineage& view = cx.scope_lineage(scope);
-    if (index == 0) stage_mark("projection_0_after_scoped_lineage_new");
+    if (marks && index == 0) stage_mark("projection_0_after_scoped_lineage_new");
     auto root = trace_scope_output(view, index);
     if (!root.ok()) return fallback();
-    if (index == 0) stage_mark("projection_0_lineage_output");
+    if (marks && index == 0) stage_mark("projection_0_lineage_output");
     std::vector<ProjectionSource> sources = view.context->leaf_sources(*root);
     if (sources.empty()) return fallback();
     if (auto u = tree_uncertainty(*view.context, *root))
@@ -368,15 +380,18 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
   if (!aligned)
     if (const Expression* select = leftmost_select(*query))
       for (const auto& item : select->as<ast::Select>().expressions) sources.push_back({&item, false});
-  stage_mark("projection_sources");
-  stage_mark("projection_names");
+  const bool marks = stage_marks_on();
+  if (marks) {
+    stage_mark("projection_sources");
+    stage_mark("projection_names");
+  }
   const std::optional<ProjectionSourceCache> cache = projection_source_cache(*query, scope, sources.size(), cx);
-  stage_mark("cached_lineage");
+  if (marks) stage_mark("cached_lineage");
   std::vector<optimizer::OutputColumn> descriptors;
   const bool set_operation = optimizer::is_set_operation(*query);
   if (set_operation) descriptors = optimizer::set_operation_column_types(*query, cx.dialect);
 
-  FactBuilder builder{cx, scope, cache ? &*cache : nullptr};
+  FactBuilder builder{cx, scope, cache ? &*cache : nullptr, marks};
   std::vector<ProjectionFact> facts;
   for (std::size_t index = 0; index < sources.size(); ++index) {
     std::optional<std::string> name;
@@ -388,7 +403,7 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
       if (!chosen_by || !filter->wanted.contains(optimizer::unicode_lower(*chosen_by))) continue;
     }
     // The mark's text is built only when marks are written: this loop is hot.
-    if (index % 10 == 0 && stage_marks_on()) stage_mark("projection_fact_" + std::to_string(index));
+    if (marks && index % 10 == 0) stage_mark("projection_fact_" + std::to_string(index));
     ProjectionFact f = builder.fact(index, name, *sources[index].item);
     if (sources[index].forced_nullable) f.nullability = Nullability::Nullable;
     if (set_operation) {

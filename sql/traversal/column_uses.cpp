@@ -29,16 +29,6 @@ std::string_view column_use_context_text(ColumnUseContext context) {
   return "";
 }
 
-namespace {
-
-bool any_field(PathView path, std::string_view name) {
-  for (const PathSegment& s : path)
-    if (s.is_field(name)) return true;
-  return false;
-}
-
-}  // namespace
-
 std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in_set_operation_filter,
                                                    const Expression& parent) {
   using C = ColumnUseContext;
@@ -63,10 +53,21 @@ std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in
     return C::AggregateOrder;
   if (n == 3 && field(0, "joins") && pos(1) && (field(2, "on") || field(2, "match_condition"))) return C::Join;
   if (top && n == 4 && field(0, "order_by") && field(1, "expressions") && pos(2) && field(3, "this")) return C::Order;
-  if (any_field(p, "over") || any_field(p, "spec")) {
-    if (any_field(p, "partition_by")) return C::WindowPartition;
-    if (any_field(p, "order_by")) return C::WindowOrder;
-    if (any_field(p, "frame")) return C::WindowFrame;
+  // One pass over the segments for the window clauses (every node walked
+  // gets here).
+  bool window = false, partition = false, order = false, frame = false;
+  for (const PathSegment& s : p) {
+    if (!s.is_field()) continue;
+    const std::string_view f = s.field_name();
+    window = window || f == "over" || f == "spec";
+    partition = partition || f == "partition_by";
+    order = order || f == "order_by";
+    frame = frame || f == "frame";
+  }
+  if (window) {
+    if (partition) return C::WindowPartition;
+    if (order) return C::WindowOrder;
+    if (frame) return C::WindowFrame;
   }
   return std::nullopt;
 }

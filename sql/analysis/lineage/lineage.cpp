@@ -1,6 +1,7 @@
 #include "sql/analysis/lineage/lineage.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "sql/analysis/lineage/lineage_sources.h"
@@ -286,6 +287,9 @@ std::string resolve_failure_text(ResolveFailure failure) {
 LineageContext::LineageContext(const QueryScope& root, DialectType dialect, const optimizer::SchemaLookup* schema)
     : dialect_(dialect), schema_(schema) {
   register_scope(root);
+  // Traces add nodes a few at a time; growing from empty moves every node
+  // several times over.
+  nodes_.reserve(16 * scopes_.size());
 }
 
 LineageContext::~LineageContext() = default;
@@ -339,7 +343,7 @@ std::optional<ScopeIndex> LineageContext::index_of(const QueryScope& scope) cons
 struct Tracer {
   LineageContext& cx;
 
-  NodeIndex add(LineageNode node) {
+  NodeIndex add(LineageNode&& node) {
     cx.nodes_.push_back(std::move(node));
     return static_cast<NodeIndex>(cx.nodes_.size() - 1);
   }
@@ -368,29 +372,40 @@ struct Tracer {
   // sees, its target and its scope. The names of the step that reached it
   // are not part of the tree, so steps reached from differently named
   // parents share one.
+  // The key is written in one pass into a buffer sized up front: the
+  // numbers as their raw bytes, the CTE list after its count, so that no
+  // two keys run together.
   std::string step_key(const std::string& source_name, const std::string& reference_name,
                        const std::vector<ScopeIndex>& ctes, const LineageTarget& target, ScopeIndex si,
                        std::size_t extra) {
+    const std::uint32_t cte_count = static_cast<std::uint32_t>(ctes.size());
+    const std::size_t target_size = target.is_ordinal ? sizeof target.ordinal : target.name.size();
+    const std::size_t size = source_name.size() + 4 + sizeof cte_count + sizeof(ScopeIndex) * ctes.size() + 1 +
+                             target_size + 1 + sizeof si;
     std::string key;
-    key.reserve(source_name.size() + target.name.size() + 4 * ctes.size() + 32 + extra);
-    key += source_name;
-    key += '\x1f';
-    key += reference_name.empty() ? '0' : '1';
-    key += '\x1f';
-    for (ScopeIndex c : ctes) {
-      key += std::to_string(c);
-      key += ',';
-    }
-    key += '\x1f';
+    key.reserve(size + extra);
+    key.resize(size);
+    char* out = key.data();
+    auto put = [&out](const void* data, std::size_t n) {
+      if (n != 0) std::memcpy(out, data, n);
+      out += n;
+    };
+    put(source_name.data(), source_name.size());
+    *out++ = '\x1f';
+    *out++ = reference_name.empty() ? '0' : '1';
+    *out++ = '\x1f';
+    put(&cte_count, sizeof cte_count);
+    put(ctes.data(), sizeof(ScopeIndex) * ctes.size());
+    *out++ = '\x1f';
     if (target.is_ordinal) {
-      key += '#';
-      key += std::to_string(target.ordinal);
+      *out++ = '#';
+      put(&target.ordinal, sizeof target.ordinal);
     } else {
-      key += '=';
-      key += target.name;
+      *out++ = '=';
+      put(target.name.data(), target.name.size());
     }
-    key += '\x1f';
-    key += std::to_string(si);
+    *out++ = '\x1f';
+    put(&si, sizeof si);
     return key;
   }
 
@@ -405,24 +420,28 @@ struct Tracer {
                                                   const std::string& scope_name, const std::string& source_name,
                                                   const std::string& reference_name,
                                                   const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
-    std::string key =
-        step_key(source_name, reference_name, ancestor_ctes, target, si, scope_name.size() + reference_name.size() + 2);
+    StepKey key{step_key(source_name, reference_name, ancestor_ctes, target, si,
+                         scope_name.size() + reference_name.size() + 2),
+                0};
+    key.hash = std::hash<std::string>{}(key.text);
     // A step finished whole before (in this trace or an earlier one) is the
     // same tree again; its nodes are never changed, so it is shared.
     if (auto done = cx.finished_steps_.find(key); done != cx.finished_steps_.end()) return done->second;
     // Each step once per trace, told apart by the names that reached it as
     // well: a repeated step is an empty node, and every step around it is
-    // incomplete, so none of them is kept.
-    const std::size_t shared_length = key.size();
-    key += '\x1f';
-    key += scope_name;
-    key += '\x1f';
-    key += reference_name;
+    // incomplete, so none of them is kept. Its hash adds the names' to the
+    // step's.
+    const std::size_t shared_length = key.text.size();
+    const std::size_t shared_hash = key.hash;
+    key.text.append(1, '\x1f').append(scope_name).append(1, '\x1f').append(reference_name);
+    key.hash = shared_hash ^ (std::hash<std::string_view>{}(std::string_view(key.text).substr(shared_length)) +
+                              0x9e3779b97f4a7c15ULL + (shared_hash << 6) + (shared_hash >> 2));
     if (!cx.visited_.insert(key).second) {
       ++cx.repeated_steps_;
       return add(LineageNode{});
     }
-    key.resize(shared_length);
+    key.text.resize(shared_length);
+    key.hash = shared_hash;
     const std::uint64_t repeats = cx.repeated_steps_;
     auto r = trace_step(target, si, scope_name, source_name, reference_name, ancestor_ctes, depth);
     if (r.ok() && cx.repeated_steps_ == repeats) cx.finished_steps_.emplace(std::move(key), *r);
@@ -439,11 +458,25 @@ struct Tracer {
     // Scopes are laid out when the context is built, so the entry stays put.
     const ScopeEntry& entry = cx.scopes_.at(si);
     const QueryScope& scope = *entry.scope;
-    std::vector<ScopeIndex> visible = entry.cte_children;
-    visible.insert(visible.end(), ancestor_ctes.begin(), ancestor_ctes.end());
-    std::vector<ScopeIndex> child_ctes;
-    for (ScopeIndex c : visible)
-      if (c != si) child_ctes.push_back(c);
+    // The CTEs this step sees (its own, then the enclosing ones'), and
+    // those its subqueries and branches see (without this scope): lists
+    // made only where they differ from what the step was given.
+    std::vector<ScopeIndex> joined;
+    if (!entry.cte_children.empty()) {
+      joined = entry.cte_children;
+      joined.insert(joined.end(), ancestor_ctes.begin(), ancestor_ctes.end());
+    }
+    const std::vector<ScopeIndex>& visible = entry.cte_children.empty() ? ancestor_ctes : joined;
+    std::optional<std::vector<ScopeIndex>> without_self;
+    auto child_ctes = [&]() -> const std::vector<ScopeIndex>& {
+      if (std::find(visible.begin(), visible.end(), si) == visible.end()) return visible;
+      if (!without_self) {
+        without_self.emplace();
+        for (ScopeIndex c : visible)
+          if (c != si) without_self->push_back(c);
+      }
+      return *without_self;
+    };
 
     const Expression& query = unwrap_query(*scope.expression);
     LineageTarget effective = target;
@@ -458,7 +491,7 @@ struct Tracer {
     }
     if (optimizer::is_set_operation(query)) {
       auto node = trace_set_operation(effective, si, query, scope.expression->is(K::Cte), scope_name, source_name,
-                                      reference_name, child_ctes, depth);
+                                      reference_name, child_ctes(), depth);
       if (node.ok() && !target.is_ordinal && effective.is_ordinal) at(*node).name = target.name;
       return node;
     }
@@ -503,6 +536,8 @@ struct Tracer {
     // Subqueries the projection holds: their first output column. A scope
     // with no subquery scopes has none to trace.
     if (!entry.subquery_children.empty()) {
+      // A copy: the node list may move while the subqueries are traced.
+      const std::string self_name = at(self).name;
       std::unordered_set<const Expression*> seen;
       optimizer::ExpressionWalk walk(proj, false);
       while (const Expression* e = walk.next()) {
@@ -531,7 +566,7 @@ struct Tracer {
           const Expression& candidate = unwrap_query(*scope_of(c).expression);
           if (!(candidate == *q)) continue;
           const std::size_t mark = cx.nodes_.size();
-          auto sub = trace(LineageTarget::by_ordinal(0), c, at(self).name, "", "", child_ctes, depth + 1);
+          auto sub = trace(LineageTarget::by_ordinal(0), c, self_name, "", "", child_ctes(), depth + 1);
           if (sub.ok()) at(self).downstream.push_back(*sub);
           else cx.truncate_nodes(mark);
           break;
@@ -623,6 +658,20 @@ struct Tracer {
     return &select.expressions[*index_out];
   }
 
+  // The named output positions of a SELECT by normalised name, worked out
+  // once per SELECT: every column a set operation traces by name reads it.
+  const SelectNameIndex& select_names(const Expression& select) {
+    auto [it, added] = cx.select_names_cache_.try_emplace(&select);
+    if (added) {
+      for (const auto& s : projection_slots(select.as<ast::Select>().expressions)) {
+        it->second.has_star |= s.kind == ProjectionSlot::Kind::Star;
+        if (s.kind == ProjectionSlot::Kind::Named)
+          it->second.by_name[normalize(s.name, cx.dialect_)].emplace_back(s.exact, s.position);
+      }
+    }
+    return it->second;
+  }
+
   void fill_source_names(LineageNode& node, const std::string& key, const ScopeSource& s) {
     node.kind = analysis_source_kind(s);
     if (auto name = recorded_source_name(s)) node.source_name = *name;
@@ -681,19 +730,14 @@ struct Tracer {
         else if (optimizer::is_set_operation(*q)) q = optimizer::set_operation_view(*q).left;
         else return vantrel::make_err(SqlError::invalid_input("column resolution requires a SELECT or set-operation query"));
       }
-      std::vector<ProjectionSlot> slots = projection_slots(q->as<ast::Select>().expressions);
-      const std::string wanted = normalize(target.name, cx.dialect_);
-      std::vector<const ProjectionSlot*> matches;
-      bool has_star = false;
-      for (const auto& s : slots) {
-        has_star |= s.kind == ProjectionSlot::Kind::Star;
-        if (s.kind == ProjectionSlot::Kind::Named && normalize(s.name, cx.dialect_) == wanted) matches.push_back(&s);
-      }
-      if (matches.empty())
-        return not_found(target, has_star ? ResolveFailure::Indeterminate : ResolveFailure::NotFound);
+      const SelectNameIndex& names = select_names(*q);
+      auto found = names.by_name.find(normalize(target.name, cx.dialect_));
+      if (found == names.by_name.end())
+        return not_found(target, names.has_star ? ResolveFailure::Indeterminate : ResolveFailure::NotFound);
+      const auto& matches = found->second;
       if (matches.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
-      if (!matches[0]->exact) return not_found(target, ResolveFailure::Indeterminate);
-      position = matches[0]->position;
+      if (!matches[0].first) return not_found(target, ResolveFailure::Indeterminate);
+      position = matches[0].second;
       n.name = target.name;
     }
     const QueryScope& scope = scope_of(si);
@@ -803,14 +847,16 @@ struct Tracer {
   void trace_qualified(NodeIndex node, ScopeIndex si, const std::string& qualifier, const std::string& column,
                        const std::string& node_name, const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
     const QueryScope& scope = scope_of(si);
-    std::string resolved = qualifier;
+    // The source is looked up once: the name resolved differs from the
+    // qualifier only for a source that was found.
+    const std::string* resolved_name = &qualifier;
     const ScopeSource* entry = scope.sources.find(qualifier);
-    if (scope.cte_sources->find(qualifier) == nullptr && entry && entry->has_scope && entry->expression &&
-        entry->expression->is(K::Cte) && !scope.cte_sources->empty()) {
+    if (entry && entry->has_scope && entry->expression && entry->expression->is(K::Cte) &&
+        !scope.cte_sources->empty() && scope.cte_sources->find(qualifier) == nullptr) {
       const std::string& cte_name = entry->expression->as<ast::Cte>().alias.name;
-      if (scope.cte_sources->find(cte_name) != nullptr) resolved = cte_name;
+      if (scope.cte_sources->find(cte_name) != nullptr) resolved_name = &cte_name;
     }
-    if (entry == nullptr) entry = scope.sources.find(resolved);
+    const std::string& resolved = *resolved_name;
     // PIVOT and UNPIVOT outputs are traced into the pivot's input.
     if (entry != nullptr && entry->expression) {
       const Expression& x = strip_paren(*entry->expression);
@@ -847,7 +893,7 @@ struct Tracer {
       }
     }
     // A derived table or subquery: into its scope.
-    const ScopeSource* own = scope.sources.find(qualifier);
+    const ScopeSource* own = entry;
     if (own && own->has_scope) {
       if (auto c = child_scope_for(si, qualifier)) {
         const std::size_t mark = cx.nodes_.size();
@@ -1146,7 +1192,15 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_named(ScopeIndex at, 
 }
 
 NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& source, const std::string& column) {
-  auto key = std::make_tuple(at, source, column);
+  // The scope and the source's length as raw bytes, then the two names: no
+  // two starts share a key.
+  const auto source_size = static_cast<std::uint32_t>(source.size());
+  std::string key;
+  key.reserve(sizeof at + sizeof source_size + source.size() + column.size());
+  key.append(reinterpret_cast<const char*>(&at), sizeof at)
+      .append(reinterpret_cast<const char*>(&source_size), sizeof source_size)
+      .append(source)
+      .append(column);
   if (auto it = source_column_traces_.find(key); it != source_column_traces_.end()) return it->second;
   visited_.clear();
   Tracer t{*this};

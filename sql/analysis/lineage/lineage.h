@@ -81,6 +81,25 @@ struct SelectOutputIndex {
   std::unordered_map<std::string, std::vector<std::size_t>> by_name;
 };
 
+// The named output positions of a SELECT by normalised name (whether no
+// star comes before the position, and the position), and whether it has a
+// star.
+struct SelectNameIndex {
+  bool has_star = false;
+  std::unordered_map<std::string, std::vector<std::pair<bool, std::size_t>>> by_name;
+};
+
+// A trace step's key with its hash, worked out once for the lookups of one
+// step.
+struct StepKey {
+  std::string text;
+  std::size_t hash = 0;
+  bool operator==(const StepKey& o) const { return hash == o.hash && text == o.text; }
+};
+struct StepKeyHash {
+  std::size_t operator()(const StepKey& k) const { return k.hash; }
+};
+
 class LineageContext {
  public:
   // Lays out the scope tree of `root` (which must outlive the context).
@@ -124,16 +143,17 @@ class LineageContext {
   std::unordered_map<const optimizer::QueryScope*, ScopeIndex> scope_index_;
   std::vector<LineageNode> nodes_;
   std::unordered_map<const Expression*, std::optional<SelectOutputIndex>> output_index_cache_;
-  std::unordered_set<std::string> visited_;
+  std::unordered_map<const Expression*, SelectNameIndex> select_names_cache_;
+  std::unordered_set<StepKey, StepKeyHash> visited_;
   std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>> child_scope_cache_;
   // Finished traces by what they started from: a trace depends only on its
   // start (the visited set is cleared for each), and its nodes are never
   // changed once built, so a repeated start returns the same tree.
   std::map<std::pair<ScopeIndex, std::uint64_t>, NodeIndex> output_traces_;
-  std::map<std::tuple<ScopeIndex, std::string, std::string>, NodeIndex> source_column_traces_;
+  std::unordered_map<std::string, NodeIndex> source_column_traces_;
   // Steps traced whole (no repeated step cut short inside them), by their
   // visited-set key, and the count of repeated steps met so far.
-  std::unordered_map<std::string, NodeIndex> finished_steps_;
+  std::unordered_map<StepKey, NodeIndex, StepKeyHash> finished_steps_;
   std::uint64_t repeated_steps_ = 0;
   // Drops the nodes from `mark` on (a failed trace) and whatever refers to
   // them.
