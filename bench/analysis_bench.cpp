@@ -4,6 +4,8 @@
 // texts: statements per second of each, whose ratio is the price of the
 // analysis over the parse. bench/analysis_peer_bench.py runs this beside a
 // peer column-lineage library on the same queries.
+#include <memory>
+
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_corpus.h"
@@ -14,7 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Workload {
-  varilex::optimizer::ValidationSchema schema;
+  // Shared read-only, as a batch's queries read their schema: the schema is
+  // neither copied nor compared per query.
+  std::shared_ptr<const varilex::optimizer::ValidationSchema> schema;
   std::vector<std::string> texts;
 };
 
@@ -26,7 +30,7 @@ Workload load(const std::string& folder, const std::string& schema_file) {
     std::fprintf(stderr, "analysis_bench: %s: %s\n", schema_file.c_str(), schema.error().c_str());
     std::exit(1);
   }
-  w.schema = std::move(schema).value();
+  w.schema = std::make_shared<const varilex::optimizer::ValidationSchema>(std::move(schema).value());
   for (const auto& path : bench_corpus::sql_files(vantrel_corpus::corpus_dir() / folder, false)) {
     std::string text = bench_corpus::read_file(path);
     auto parsed = varilex::parse_sql(bench_corpus::dialect_of(varilex::DialectType::Spark), text);
@@ -61,7 +65,7 @@ void analyse_all(benchmark::State& state, const Workload& w, varilex::analysis::
     for (const auto& text : w.texts) {
       varilex::analysis::QueryAnalysisOptions options;
       options.dialect = varilex::DialectType::Spark;
-      options.schema = w.schema;
+      options.shared_schema = w.schema;
       auto result = varilex::analysis::analyze_query_sql(text, std::move(options), mode);
       if (!result.ok()) state.SkipWithError("a query did not analyse");
       benchmark::DoNotOptimize(result);
