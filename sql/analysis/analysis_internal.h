@@ -151,7 +151,9 @@ void collect_relations(const optimizer::QueryScope& scope, const optimizer::Sche
                        DialectType dialect, std::set<std::string>& seen, std::vector<RelationFact>& out);
 void collect_base_tables(const optimizer::QueryScope& scope, const optimizer::SchemaLookup* schema,
                          DialectType dialect, std::set<std::string>& seen, std::vector<RelationFact>& out);
-std::vector<StarProjection> collect_star_projections(const Expression& statement,
+// The star projections of the leftmost SELECT of the statement of `root`,
+// the scope tree of the statement as written.
+std::vector<StarProjection> collect_star_projections(const optimizer::QueryScope& root,
                                                      const optimizer::SchemaLookup* schema, DialectType dialect);
 void collect_set_operations(const Expression& statement, const optimizer::QueryScope& scope, AnalysisContext& cx,
                             std::vector<SetOperationFact>& out);

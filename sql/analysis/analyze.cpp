@@ -133,10 +133,6 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   analysis.cte_facts = std::move(*cte_facts);
   stage_mark("cte_facts");
 
-  if (mode != AnalysisMode::Projections && analysis.leftmost_select_has_star)
-    analysis.star_projections =
-        collect_star_projections(pre_qualification ? *pre_qualification : statement, lookup, dialect);
-
   if (schema && mode == AnalysisMode::Full) {
     // The full mode keeps the statement as written beside it: qualification
     // takes the statement itself, and a failed one leaves it as written.
@@ -162,14 +158,28 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   optimizer::annotate_statement_types(statement, lookup, dialect);
   stage_mark("types_annotated");
 
-  QueryScope root = optimizer::build_query_scope_with_schema(statement, optimizer::SourceMap{});
+  // The CTE names are read from the WITH lists before the scopes may take
+  // their records over.
+  std::set<std::string> seen;
+  collect_cte_names(statement, seen, analysis.ctes);
+  // Validation reads the tree itself; without it every later stage reads
+  // the WITH lists through the scopes only.
+  QueryScope root = inline_validation != nullptr
+                        ? optimizer::build_query_scope_with_schema(statement, optimizer::SourceMap{})
+                        : optimizer::build_query_scope_taking_ctes(statement);
   if (inline_validation != nullptr)
     inline_validation->result = validation::validate_scope_for_analysis(
         root, inline_validation->dialect, inline_validation->schema, inline_validation->options);
   stage_mark("scope_built");
+  // From here the statement as written is read only through its scopes,
+  // which take its CTE records over instead of copying them.
   std::optional<QueryScope> pre_scope;
-  if (pre_qualification)
-    pre_scope = optimizer::build_query_scope_with_schema(*pre_qualification, optimizer::SourceMap{});
+  if (pre_qualification) pre_scope = optimizer::build_query_scope_taking_ctes(*pre_qualification);
+  // The star projections read the statement as written; its scope tree,
+  // built here for the column uses, serves them too (qualification left
+  // that copy as it was).
+  if (pre_scope && analysis.leftmost_select_has_star)
+    analysis.star_projections = collect_star_projections(*pre_scope, lookup, dialect);
 
   UncertainOccurrences occurrences;
   // Outlives the prebuilt scopes, whose resolvers read it.
@@ -220,8 +230,6 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   else enrich_cte_facts(analysis.cte_facts, root, cx);
   stage_mark("cte_facts_enriched");
 
-  std::set<std::string> seen;
-  collect_cte_names(statement, seen, analysis.ctes);
   if (mode != AnalysisMode::Projections) {
     std::set<std::string> keys;
     collect_relations(root, lookup, dialect, keys, analysis.relations);
@@ -275,11 +283,17 @@ CompiledQuery compile_query(std::string_view sql, const QueryAnalysisOptions& op
   auto analysis = analyze_query(statement, options, mode, inline_validation ? &*inline_validation : nullptr,
                                 prune_ctes && projections_only);
   stage_mark("compile_analyzed");
-  validation::ValidationResult result =
-      inline_validation && inline_validation->result
-          ? std::move(*inline_validation->result)
-          : validation::validate_statement_with_schema({statement}, options.dialect, validation_schema,
-                                                       validation_options);
+  validation::ValidationResult result;
+  if (inline_validation && inline_validation->result) {
+    result = std::move(*inline_validation->result);
+  } else {
+    // The one-statement list borrows the statement and hands it back, so
+    // validation reads it without a copy.
+    std::vector<Expression> list;
+    list.push_back(std::move(statement));
+    result = validation::validate_statement_with_schema(list, options.dialect, validation_schema, validation_options);
+    statement = std::move(list.front());
+  }
   stage_mark("compile_validated");
   return CompiledQuery{std::move(statement), std::move(result), std::move(analysis)};
 }

@@ -178,10 +178,10 @@ void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup*
   });
 }
 
-std::vector<StarProjection> collect_star_projections(const Expression& statement,
-                                                     const optimizer::SchemaLookup* schema, DialectType dialect) {
+std::vector<StarProjection> collect_star_projections(const QueryScope& root, const optimizer::SchemaLookup* schema,
+                                                     DialectType dialect) {
   std::vector<StarProjection> out;
-  QueryScope root = optimizer::build_query_scope_with_schema(statement, optimizer::SourceMap{});
+  const Expression& statement = *root.expression;
   // The leftmost SELECT and its scope.
   const QueryScope* scope = &root;
   const Expression* q = &statement;

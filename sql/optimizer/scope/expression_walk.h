@@ -18,6 +18,13 @@ class ExpressionWalk {
   }
   // The next node, or null when the walk is done.
   const Expression* next();
+  // Starts over at `root`, keeping the queue's storage for one walk after
+  // another.
+  void restart(const Expression& root) {
+    queue_.clear();
+    head_ = 0;
+    queue_.push_back(&root);
+  }
 
  private:
   // Pending nodes: taken from `head_` on breadth first (the taken ones are

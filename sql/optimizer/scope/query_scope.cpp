@@ -69,12 +69,19 @@ const Expression* query_wrapper_inner(const Expression& q, bool alias_and_cte) {
 // cubic.
 struct Collector {
   bool fill_children;
+  // The CTE records of the WITH of the query collected next (not of the
+  // queries nested in it) are moved into their nodes instead of copied: the
+  // caller gave that WITH up to the scopes. A nested WITH lies inside
+  // clauses whose whole expressions are still walked.
+  bool take_ctes = false;
 
   void collect(const Expression& query, QueryScope& scope) {
     vantrel::with_stack_growth([&] { collect_here(query, scope); });
   }
 
   void collect_here(const Expression& query, QueryScope& scope) {
+    const bool take = take_ctes;
+    take_ctes = false;
     const Expression* q = &query;
     while (true) {
       if (const Expression* inner = query_wrapper_inner(*q, false)) {
@@ -83,15 +90,15 @@ struct Collector {
       }
       if (!q->is(K::CreateTable)) break;
       const auto& ct = q->as<ast::CreateTable>();
-      if (ct.with_cte) add_ctes(*ct.with_cte, scope);
+      if (ct.with_cte) add_ctes(*ct.with_cte, scope, take);
       if (!ct.as_select) return;
       q = &*ct.as_select;
     }
     if (q->is(K::Select)) {
-      collect_select(*q, scope);
+      collect_select(*q, scope, take);
     } else if (is_set_operation(*q)) {
       SetOperationView op = set_operation_view(*q);
-      if (*op.with) add_ctes(**op.with, scope);
+      if (*op.with) add_ctes(**op.with, scope, take);
       if (!fill_children) return;
       for (const Expression* side : {op.left, op.right}) {
         QueryScope child = new_child_scope(scope, *side, ScopeKind::SetOperand);
@@ -101,25 +108,30 @@ struct Collector {
     }
   }
 
-  void collect_select(const Expression& node, QueryScope& scope) {
+  void collect_select(const Expression& node, QueryScope& scope, bool take_ctes_here) {
     const auto& s = node.as<ast::Select>();
-    if (s.with) add_ctes(*s.with, scope);
+    if (s.with) add_ctes(*s.with, scope, take_ctes_here);
     if (s.from)
       for (const auto& item : s.from->expressions) add_from_source(item, scope);
     for (const auto& j : s.joins) add_from_source(j.this_, scope);
     for (const auto& lv : s.lateral_views) add_lateral_view_source(lv, scope);
     if (!fill_children) return;
     ChildPath path;
+    // One walk, restarted at each child, serves the whole SELECT; the
+    // nested scopes collected meanwhile walk with their own.
+    std::optional<ExpressionWalk> walk;
     auto visit = [&](PathView p, const Expression& child) {
       if (scope_builder_treats_itself(p)) return;
-      collect_subquery_scopes(child, scope);
+      if (walk) walk->restart(child);
+      else walk.emplace(child, false);
+      collect_subquery_scopes(*walk, scope);
     };
     visit_children_with_path(node, path, visit);
   }
 
-  void collect_subquery_scopes(const Expression& child, QueryScope& scope) {
+  // The subquery scopes under the node `walk` starts at.
+  void collect_subquery_scopes(ExpressionWalk& walk, QueryScope& scope) {
     std::unordered_set<const Expression*> seen;
-    ExpressionWalk walk(child, false);
     while (const Expression* n = walk.next()) {
       const Expression* query = nullptr;
       switch (n->kind()) {
@@ -151,19 +163,22 @@ struct Collector {
     }
   }
 
-  void add_ctes(const ast::With& with, QueryScope& scope) {
+  void add_ctes(const ast::With& with, QueryScope& scope, bool take = false) {
     for (const auto& cte : with.ctes) {
       // The tree holds a CTE as a record, not a node: the one node built for
       // it serves its source and its scope, whose children point into it.
-      auto cte_node = std::make_shared<const Expression>(Expression::make(K::Cte, cte));
-      const std::string& name = cte.alias.name;
+      auto cte_node = std::make_shared<const Expression>(
+          take ? Expression::make(K::Cte, std::move(const_cast<ast::Cte&>(cte))) : Expression::make(K::Cte, cte));
+      // Read from the node: a taken record is left empty.
+      const ast::Cte& record = cte_node->as<ast::Cte>();
+      const std::string& name = record.alias.name;
       if (!fill_children) {
         add_cte_source(scope, name, std::move(cte_node));
         continue;
       }
       QueryScope child = new_child_scope(scope, *cte_node, ScopeKind::Cte, {}, cte_node);
-      if (with.recursive && names_itself(cte)) add_cte_source(child, name, cte_node);
-      collect(cte_node->as<ast::Cte>().this_, child);
+      if (with.recursive && names_itself(record)) add_cte_source(child, name, cte_node);
+      collect(record.this_, child);
       add_cte_source(scope, name, std::move(cte_node));
       scope.cte_scopes.push_back(std::move(child));
     }
@@ -369,6 +384,16 @@ QueryScope build_query_scope_with_schema(const Expression& expression, const Sou
   QueryScope scope = new_query_scope(expression);
   scope.cte_sources = std::make_shared<SourceMap>(initial_ctes);
   collect_scope(expression, scope);
+  return scope;
+}
+
+QueryScope build_query_scope_taking_ctes(Expression& expression) {
+  QueryScope scope = new_query_scope(expression);
+  // The walk reads the tree as const; `expression` is not, so its CTE
+  // records may be moved from.
+  Collector collector{true};
+  collector.take_ctes = true;
+  collector.collect(expression, scope);
   return scope;
 }
 

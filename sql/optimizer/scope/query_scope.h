@@ -74,6 +74,12 @@ QueryScope new_query_scope(const Expression& expression, std::shared_ptr<const E
 // `initial_ctes`.
 QueryScope build_query_scope_with_schema(const Expression& expression, const SourceMap& initial_ctes);
 QueryScope build_query_scope_no_schema(const Expression& expression);
+// The same (with no CTEs to start from) over a tree whose outermost WITH
+// is read afterwards only through the scopes: each of its CTE records is
+// moved into the node built for it instead of copied, leaving an empty
+// record (no name, a Null query) in its list. Nested WITH clauses are
+// copied as usual, since walks over whole expressions still read them.
+QueryScope build_query_scope_taking_ctes(Expression& expression);
 
 // The scope of the query proper of `parent`'s expression (looking through
 // subquery, alias, CTE, PREPARE, parentheses and CREATE TABLE ... AS), with

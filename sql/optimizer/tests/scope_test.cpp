@@ -1,6 +1,7 @@
 // Scope cases (cases/scopes.cases): the scope tree of each statement written
 // as text, or with walk=df / walk=bf the node kinds an ExpressionWalk of the
-// statement yields.
+// statement yields; with take, the tree is built by the form that takes the
+// outermost WITH's records over.
 //
 // A scope is written KIND(name:SOURCEKIND, ...) followed by its non-empty
 // child lists, each as " list[child; child]" in the order cte, derived,
@@ -95,6 +96,13 @@ std::string run(const Case& c) {
       out += render(build_query_scope(full));
       continue;
     }
+    if (c.options.contains("take")) {
+      // The scopes over a tree that gives up its outermost WITH: the same
+      // tree as the copying build gives.
+      Expression owned = statement;
+      out += render(build_query_scope_taking_ctes(owned));
+      continue;
+    }
     out += render(build_query_scope_no_schema(statement));
   }
   return out;
@@ -182,6 +190,46 @@ TEST(ScopeTree, QueryProperInPlace) {
     ASSERT_NE(other, nullptr) << name;
     EXPECT_EQ(other->expression, source.expression) << name;
   }
+}
+
+// Taking the CTE records over moves the outermost WITH's records into the
+// CTE nodes (their lists keep empty records) and copies a nested WITH; the
+// nodes keep name and query, and the CTE's sources point into its node.
+TEST(ScopeTree, TakesTheOutermostCtes) {
+  auto parsed = parse_sql(dialect_from_type(DialectType::PostgreSQL),
+                          "WITH RECURSIVE r AS (SELECT 1 AS n UNION ALL SELECT n + 1 FROM r), "
+                          "c AS (SELECT a FROM t) "
+                          "SELECT (WITH d AS (SELECT b FROM u) SELECT MAX(b) FROM d) FROM c, r");
+  ASSERT_TRUE(parsed.ok());
+  Expression statement = parsed->front();
+  const QueryScope root = build_query_scope_taking_ctes(statement);
+  const auto& with = *statement.as<ast::Select>().with;
+  ASSERT_EQ(with.ctes.size(), 2u);
+  for (const auto& cte : with.ctes) {
+    EXPECT_TRUE(cte.alias.name.empty());
+    EXPECT_TRUE(cte.this_.is_null());
+  }
+  ASSERT_EQ(root.cte_scopes.size(), 2u);
+  const Expression& r = *root.cte_scopes[0].expression;
+  ASSERT_TRUE(r.is(ExpressionKind::Cte));
+  EXPECT_EQ(r.as<ast::Cte>().alias.name, "r");
+  EXPECT_TRUE(r.as<ast::Cte>().this_.is(ExpressionKind::Union));
+  // The recursive CTE still sees itself, under the name its node keeps.
+  EXPECT_TRUE(root.cte_scopes[0].sources.contains("r"));
+  const QueryScope& c = root.cte_scopes[1];
+  EXPECT_EQ(c.expression->as<ast::Cte>().alias.name, "c");
+  EXPECT_TRUE(inside(*c.expression, c.sources.find("t")->expression));
+  EXPECT_EQ(root.sources.find("c")->expression, c.expression);
+  // The nested WITH stays in the tree, and its scope reads a copy of it.
+  ASSERT_EQ(root.subquery_scopes.size(), 1u);
+  const Expression& sub = *root.subquery_scopes[0].expression;
+  EXPECT_TRUE(inside(statement, &sub));
+  const auto& nested = sub.as<ast::Select>().with->ctes;
+  ASSERT_EQ(nested.size(), 1u);
+  EXPECT_EQ(nested[0].alias.name, "d");
+  EXPECT_TRUE(nested[0].this_.is(ExpressionKind::Select));
+  ASSERT_EQ(root.subquery_scopes[0].cte_scopes.size(), 1u);
+  EXPECT_FALSE(inside(statement, root.subquery_scopes[0].cte_scopes[0].expression));
 }
 
 }  // namespace
