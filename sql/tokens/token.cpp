@@ -8,6 +8,8 @@
 
 #include "sql/support/internal_failure.h"
 
+template class vantrel::TrivialArray<varilex::Token, 16>;
+
 namespace varilex {
 
 SharedSource SharedSource::copy_of(std::string_view text) {
@@ -124,25 +126,6 @@ SharedSource TokenText::source() const {
     SharedSource::retain_block(s.block_);
   }
   return s;
-}
-
-TokenStore::TokenStore(const TokenStore& other) {
-  reserve(other.size());
-  if (!other.empty()) std::memcpy(static_cast<void*>(begin_), other.begin_, other.size() * sizeof(Token));
-  end_ = begin_ + other.size();
-}
-
-void TokenStore::grow() { reallocate(size() < 8 ? 16 : 2 * size()); }
-
-void TokenStore::reallocate(std::size_t n) {
-  const std::size_t count = size();
-  if (n > SIZE_MAX / sizeof(Token)) throw std::bad_alloc();
-  auto* fresh = static_cast<Token*>(::operator new(n * sizeof(Token)));
-  if (count != 0) std::memcpy(static_cast<void*>(fresh), begin_, count * sizeof(Token));
-  ::operator delete(begin_);
-  begin_ = fresh;
-  end_ = fresh + count;
-  cap_ = fresh + n;
 }
 
 TokenList::TokenList(const TokenList& other)

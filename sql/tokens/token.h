@@ -7,17 +7,16 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
-#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "sql/core/span.h"
 #include "sql/support/comment_list.h"
+#include "sql/support/trivial_array.h"
 #include "sql/tokens/shared_source.h"
 #include "sql/tokens/token_type.h"
 #include "sql/tokens/word_id.h"
@@ -193,8 +192,6 @@ struct Token {
 // Four words beside the span: the list is read token by token in every
 // grammar routine.
 static_assert(sizeof(Token) == sizeof(Span) + 16);
-// TokenStore copies tokens as bytes and never destroys them.
-static_assert(std::is_trivially_copyable_v<Token> && std::is_trivially_destructible_v<Token>);
 
 // The public token (from tokenize_owned): owns its text, outlives the SQL.
 struct OwnedToken {
@@ -221,52 +218,13 @@ struct TokenComments {
   CommentList trailing_comments;
 };
 
-// The tokens of a TokenList: a plain growable array. std::vector's
-// emplace_back stays out of line (its growth path is large), which cost a
-// call per token; here the append is a bounds test and stores, the growth
-// out of line.
-class TokenStore {
- public:
-  TokenStore() = default;
-  TokenStore(const TokenStore& other);
-  TokenStore(TokenStore&& other) noexcept { swap(other); }
-  TokenStore& operator=(const TokenStore&) = delete;
-  TokenStore& operator=(TokenStore&&) = delete;
-  ~TokenStore() {
-    if (begin_) ::operator delete(begin_);
-  }
-  void swap(TokenStore& other) noexcept {
-    std::swap(begin_, other.begin_);
-    std::swap(end_, other.end_);
-    std::swap(cap_, other.cap_);
-  }
+}  // namespace varilex
 
-  std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
-  bool empty() const { return end_ == begin_; }
-  Token* begin() { return begin_; }
-  Token* end() { return end_; }
-  const Token* begin() const { return begin_; }
-  const Token* end() const { return end_; }
-  void reserve(std::size_t n) {
-    if (n > static_cast<std::size_t>(cap_ - begin_)) reallocate(n);
-  }
-  [[gnu::always_inline]] Token& emplace_back(TokenType type) {
-    if (end_ == cap_) [[unlikely]]
-      grow();
-    return *::new (static_cast<void*>(end_++)) Token(type);
-  }
-  void truncate(std::size_t n) {
-    if (n < size()) end_ = begin_ + n;
-  }
+// The token array's growth is compiled once, in token.cpp, not in every
+// file that reads tokens.
+extern template class vantrel::TrivialArray<varilex::Token, 16>;
 
- private:
-  [[gnu::noinline]] void grow();
-  void reallocate(std::size_t n);
-
-  Token* begin_ = nullptr;
-  Token* end_ = nullptr;
-  Token* cap_ = nullptr;
-};
+namespace varilex {
 
 // The parser's token list: the tokens; the source text their texts are
 // slices of, held once for all of them; the texts the tokenizer rewrote; and
@@ -381,7 +339,7 @@ class TokenList {
 
   SharedSource source_;
   const char* data_ = nullptr;  // the source's bytes, read for every text
-  TokenStore tokens_;
+  vantrel::TrivialArray<Token, 16> tokens_;
   std::vector<TokenComments> comments_;
   // Owned texts: views into blocks that never move, so that a view handed
   // out stays valid as texts are added.

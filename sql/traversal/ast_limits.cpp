@@ -39,7 +39,7 @@ std::optional<SyntaxTreeMeasure> measure_whole_tree(std::span<const Expression> 
   SyntaxTreeMeasure m;
   slot_walk::NodeList level, next;
   slot_walk::NodeListPolicy to_next(next);
-  for (const Expression& r : roots) level.push(&r);
+  for (const Expression& r : roots) level.push_back(&r);
   for (std::uint64_t depth = 0; !level.empty(); ++depth) {
     if (depth > depth_limit) return std::nullopt;
     m.depth = depth;
@@ -50,7 +50,7 @@ std::optional<SyntaxTreeMeasure> measure_whole_tree(std::span<const Expression> 
       if (k == ExpressionKind::And || k == ExpressionKind::Or) {
         if (const ast::BinaryOp* op = bare_connective(n, k)) {
           for (const Expression* operand : {&op->left, &op->right})
-            (bare_connective(*operand, k) ? level : next).push(operand);
+            (bare_connective(*operand, k) ? level : next).push_back(operand);
           continue;
         }
       }

@@ -13,6 +13,7 @@
 
 #include "sql/ast/expression.h"
 #include "sql/support/internal_failure.h"
+#include "sql/support/trivial_array.h"
 #include "sql/traversal/child_path.h"
 #include "sql/traversal/walk.h"
 
@@ -48,52 +49,15 @@ struct CollectPolicy : NoPath {
   void child(Expression& e) { out.push_back(&e); }
 };
 
-// A growable list of child addresses whose append is a bounds test and a
-// store (std::vector's push_back stays out of line): the tree-limit walk
-// adds every node of every parsed tree to one.
-class NodeList {
- public:
-  NodeList() = default;
-  NodeList(const NodeList&) = delete;
-  NodeList& operator=(const NodeList&) = delete;
-  ~NodeList() { delete[] begin_; }
-
-  std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
-  bool empty() const { return end_ == begin_; }
-  const Expression* operator[](std::size_t i) const { return begin_[i]; }
-  void clear() { end_ = begin_; }
-  void swap(NodeList& other) noexcept {
-    std::swap(begin_, other.begin_);
-    std::swap(end_, other.end_);
-    std::swap(cap_, other.cap_);
-  }
-  void push(const Expression* e) {
-    if (end_ == cap_) [[unlikely]]
-      grow();
-    *end_++ = e;
-  }
-
- private:
-  [[gnu::noinline]] void grow() {
-    const std::size_t n = size(), cap = n < 32 ? 64 : 2 * n;
-    auto* fresh = new const Expression*[cap];
-    std::copy(begin_, end_, fresh);
-    delete[] begin_;
-    begin_ = fresh;
-    end_ = fresh + n;
-    cap_ = fresh + cap;
-  }
-
-  const Expression** begin_ = nullptr;
-  const Expression** end_ = nullptr;
-  const Expression** cap_ = nullptr;
-};
+// The tree-limit walk adds every node of every parsed tree to one: the
+// append is inline.
+using NodeList = vantrel::TrivialArray<const Expression*, 64>;
 
 // Appends the children to a NodeList.
 struct NodeListPolicy : NoPath {
   NodeList& out;
   explicit NodeListPolicy(NodeList& o) : out(o) {}
-  void child(Expression& e) { out.push(&e); }
+  void child(Expression& e) { out.push_back(&e); }
 };
 
 // Hands each child over for change.
