@@ -23,6 +23,7 @@
 //   build/bench/peer_bench [--rounds N] [--round-ms MS]
 //   build/bench/peer_bench --profile N   (only N passes of varilex parse, for
 //                                         a profiler: no peer, no rounds)
+//   build/bench/peer_bench --profile-json N   (the same with parse + JSON)
 #include <pg_query.h>
 
 #include <algorithm>
@@ -218,6 +219,7 @@ struct Options {
   std::size_t rounds = 15;
   std::size_t round_ms = 100;
   std::size_t profile_passes = 0;  // when set: only varilex parse, this many passes
+  std::size_t profile_json_passes = 0;  // the same for varilex parse + JSON
 };
 
 Options read_options(int argc, char** argv) {
@@ -227,10 +229,11 @@ Options read_options(int argc, char** argv) {
     std::size_t* target = a == "--rounds"     ? &o.rounds
                           : a == "--round-ms" ? &o.round_ms
                           : a == "--profile"  ? &o.profile_passes
+                          : a == "--profile-json" ? &o.profile_json_passes
                                               : nullptr;
     const long v = target != nullptr && i + 1 < argc ? std::strtol(argv[++i], nullptr, 10) : 0;
     if (v <= 0) {
-      std::fprintf(stderr, "usage: peer_bench [--rounds N] [--round-ms MS] [--profile N] (positive numbers)\n");
+      std::fprintf(stderr, "usage: peer_bench [--rounds N] [--round-ms MS] [--profile N] [--profile-json N] (positive numbers)\n");
       std::exit(2);
     }
     *target = static_cast<std::size_t>(v);
@@ -255,6 +258,12 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < options.profile_passes; ++i)
       for (const auto& s : k.statements)
         if (!varilex_parse(s)) die("varilex parse failed on a kept statement");
+    return 0;
+  }
+  if (options.profile_json_passes > 0) {
+    for (std::size_t i = 0; i < options.profile_json_passes; ++i)
+      for (const auto& s : k.statements)
+        if (!varilex_parse_json(s)) die("varilex parse + JSON failed on a kept statement");
     return 0;
   }
   report_memory(k);

@@ -3,6 +3,9 @@
 // passes through them, and they grow the stack when it runs low.
 #include "sql/ast/expression.h"
 
+#include <charconv>
+#include <cstring>
+
 #include "sql/ast/value_io.h"
 #include "sql/support/json/writer.h"
 
@@ -50,7 +53,7 @@ void write_expression_json(vantrel::json::Writer& w, const Expression& e) {
 }
 
 void json_node_member(vantrel::json::Writer& w, const Expression& e) {
-  w.key(kind_key(e.kind()));
+  w.prepared_key(kind_json_key(e.kind()));
   if (payload_storage(e.kind()) == PayloadStorage::Empty) {
     w.null();
     return;
@@ -71,6 +74,27 @@ void write_expression_debug(std::string& out, const Expression& e) {
 }  // namespace ast_detail
 
 namespace ast::io {
+void json_span(Writer& w, const Span& s) {
+  // {"start":N,"end":N,"line":N,"column":N}: at most 20 digits a number.
+  char buf[128];
+  char* p = buf;
+  const auto put = [&p](std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+  };
+  const auto number = [&p](std::uint64_t v) { p = std::to_chars(p, p + 20, v).ptr; };
+  put("{\"start\":");
+  number(s.start());
+  put(",\"end\":");
+  number(s.end());
+  put(",\"line\":");
+  number(s.line());
+  put(",\"column\":");
+  number(s.column());
+  put("}");
+  w.raw(std::string_view(buf, static_cast<std::size_t>(p - buf)));
+}
+
 void debug_text(std::string& out, std::string_view s) {
   out += '"';
   for (char c : s) {

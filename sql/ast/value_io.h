@@ -75,14 +75,9 @@ inline void json_value(Writer& w, std::int8_t v) { w.i64(v); }
 inline void json_value(Writer& w, std::int16_t v) { w.i64(v); }
 inline void json_value(Writer& w, std::int32_t v) { w.i64(v); }
 inline void json_value(Writer& w, std::int64_t v) { w.i64(v); }
-inline void json_value(Writer& w, const Span& s) {
-  w.begin_object();
-  w.key("start").u64(s.start());
-  w.key("end").u64(s.end());
-  w.key("line").u64(s.line());
-  w.key("column").u64(s.column());
-  w.end_object();
-}
+// Nearly every record has a span: written as one text, in one append.
+void json_span(Writer& w, const Span& s);
+inline void json_value(Writer& w, const Span& s) { json_span(w, s); }
 // Records and enumerations: their generated writers, found by lookup.
 template <class T>
 void json_value(Writer& w, const T& v) {

@@ -184,9 +184,9 @@ class Scanner {
         ok = scan_word_body();
       } else if (kind == kStartSingle) {
         // Punctuation that no other rule claims: "(", ")", ",", ";" and the
-        // like; never a line feed.
+        // like; never a line feed, and never a word (no letter or '_').
         ++pos_;
-        ok = add_token_range(single_type_[c], token_start_, pos_);
+        ok = add_word_token(single_type_[c], token_start_, pos_, Word::NoWord);
       } else if (kind == kStartNumber) {
         ok = scan_number();
       } else {
@@ -381,7 +381,7 @@ class Scanner {
       sink_.push_slice(type, from, to, span(), pending_);
     return true;
   }
-  // A token of the word rule: its Word is known already.
+  // A token whose Word is known already (the word rule's, punctuation's).
   [[gnu::always_inline]] bool add_word_token(TokenType type, std::uint64_t from, std::uint64_t to, Word word) {
     if constexpr (kChars)
       sink_.push_word_text(type, range_string(from, to), span(), pending_, word);
@@ -779,11 +779,19 @@ class Scanner {
     return scan_word_body();
   }
 
-  // The word rule after its first character was found to start a word.
-  bool scan_word_body() {
+  // The word rule after its first character was found to start a word;
+  // inline, so that the byte road's word reaches the driver without a call.
+  [[gnu::always_inline]] bool scan_word_body() {
 #if VARILEX_TOKENS_SSE2
-    if constexpr (!kChars) return scan_ascii_word_body();
+    if constexpr (!kChars)
+      return scan_ascii_word_body();
+    else
 #endif
+      return scan_general_word_body();
+  }
+
+  // The word rule on the char road (and on the byte road without SSE2).
+  bool scan_general_word_body() {
     char32_t c = s_[pos_];
     skip_word_chars();
     std::uint64_t len = byte_length(token_start_, pos_);
@@ -824,7 +832,9 @@ class Scanner {
   // loaded once, to find its end and to build its keyword key. Words that
   // go on past them, and words a '#', quote, '&' or '=' follows (which may
   // continue the word or make it a prefix or NOT=), take the full rule.
-  bool scan_ascii_word_body() {
+  // Inline into the driver: most tokens are words, and the call cost a
+  // frame and the scanner's state reloaded per word.
+  [[gnu::always_inline]] bool scan_ascii_word_body() {
     const unsigned char* s = s_;
     const std::uint64_t start = token_start_;
     const __m128i head = load16_within(s + start, s + end_);

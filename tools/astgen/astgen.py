@@ -889,7 +889,9 @@ def emit_kinds_h(model):
             '  return ast_detail::kPayloadStorage[static_cast<std::size_t>(kind)];', '}', '',
             '// The CamelCase name and the snake_case key of a kind (static texts).',
             'std::string_view kind_name(ExpressionKind kind) noexcept;',
-            'std::string_view kind_key(ExpressionKind kind) noexcept;', '',
+            'std::string_view kind_key(ExpressionKind kind) noexcept;',
+            '// The key as a JSON member name with the comma before it: `,"key":`.',
+            'std::string_view kind_json_key(ExpressionKind kind) noexcept;', '',
             '}  // namespace varilex', '']
     return '\n'.join(out)
 
@@ -900,6 +902,8 @@ def emit_kinds_cpp(model):
     out += [f'    {c_str(k.name)},' for k in model.kinds]
     out += ['};', f'constexpr std::string_view kKeys[{len(model.kinds)}] = {{']
     out += [f'    {c_str(k.key)},' for k in model.kinds]
+    out += ['};', f'constexpr std::string_view kJsonKeys[{len(model.kinds)}] = {{']
+    out += ['    ' + c_str(',"' + k.key + '":') + ',' for k in model.kinds]
     out += ['};', '}  // namespace', '',
             'std::string_view kind_name(ExpressionKind kind) noexcept {',
             '  auto i = static_cast<std::size_t>(kind);',
@@ -907,6 +911,9 @@ def emit_kinds_cpp(model):
             'std::string_view kind_key(ExpressionKind kind) noexcept {',
             '  auto i = static_cast<std::size_t>(kind);',
             '  return i < kExpressionKindCount ? kKeys[i] : std::string_view("?");', '}', '',
+            'std::string_view kind_json_key(ExpressionKind kind) noexcept {',
+            '  auto i = static_cast<std::size_t>(kind);',
+            '  return i < kExpressionKindCount ? kJsonKeys[i] : std::string_view(",\\"?\\":");', '}', '',
             '}  // namespace varilex', '']
     return '\n'.join(out)
 
@@ -1119,7 +1126,18 @@ def json_field_lines(model, st, var='r'):
     lines = []
     for f in st.fields:
         acc = f'{var}.{f.cpp_name}'
-        put = [f'w.key({c_str(f.name)});', f'io::json_value(w, {acc});']
+        put = [f'w.key<{c_str(f.name)}>();', f'io::json_value(w, {acc});']
+        # The commonest members go in as one ready text: a flag with its
+        # value, an empty comment list, an absent optional value.
+        if f.type.op == 'bool':
+            member = f'"{f.name}":'
+            put = [f'w.raw({acc} ? {c_str(member + "true")} : {c_str(member + "false")});']
+        elif f.comment_list:
+            put = [f'if ({acc}.empty()) {{', f'  w.raw({c_str(chr(34) + f.name + chr(34) + ":[]")});', '} else {',
+                   f'  w.key<{c_str(f.name)}>();', f'  io::json_value(w, {acc});', '}']
+        elif f.type.op == 'opt' and f.rule == 'always':
+            put = [f'if (!{acc}) {{', f'  w.raw({c_str(chr(34) + f.name + chr(34) + ":null")});', '} else {',
+                   f'  w.key<{c_str(f.name)}>();', f'  io::json_value(w, {acc});', '}']
         if f.rule == 'always':
             lines += ['  ' + s for s in put]
         else:
@@ -1222,7 +1240,7 @@ def emit_enum_cpp(model, en):
         out.append(f'    case {n}::Tag::{var.name}: {{')
         ref = f'io::variant_ref<{n}::{var.name}>(v)'
         if en.tag is not None:
-            out += ['      w.begin_object();', f'      w.key({c_str(en.tag)});', f'      w.string({c_str(var.json_text)});']
+            out += ['      w.begin_object();', f'      w.key<{c_str(en.tag)}>();', f'      w.string({c_str(var.json_text)});']
             if var.value is not None and var.value.op == 'node':
                 out.append(f'      io::json_node_member(w, {ref}.value);')
             elif var.value is not None:
@@ -1235,10 +1253,10 @@ def emit_enum_cpp(model, en):
             if var.struct is None:
                 out.append(f'      w.string({c_str(var.json_text)});')
             elif var.value is not None:
-                out += ['      w.begin_object();', f'      w.key({c_str(var.json_text)});',
+                out += ['      w.begin_object();', f'      w.key<{c_str(var.json_text)}>();',
                         f'      io::json_value(w, {ref}.value);', '      w.end_object();']
             else:
-                out += ['      w.begin_object();', f'      w.key({c_str(var.json_text)});', '      w.begin_object();',
+                out += ['      w.begin_object();', f'      w.key<{c_str(var.json_text)}>();', '      w.begin_object();',
                         f'      {n}::{var.name}::ast_write_json_fields(w, {ref});', '      w.end_object();',
                         '      w.end_object();']
         out.append('      return;')

@@ -29,9 +29,17 @@ constexpr auto kEscape = [] {
 
 }  // namespace
 
-void write_json_string(std::string& out, std::string_view s) {
-  out.reserve(out.size() + s.size() + 2);
-  out.push_back('"');
+namespace {
+
+// The bytes of `s` before its first one that needs escaping.
+std::size_t plain_prefix(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && kEscape.v[static_cast<unsigned char>(s[i])] == 0) ++i;
+  return i;
+}
+
+// `s` from its first byte that needs escaping on.
+void append_escaped(std::string& out, std::string_view s) {
   const char* p = s.data();
   const char* end = p + s.size();
   const char* run = p;
@@ -54,8 +62,34 @@ void write_json_string(std::string& out, std::string_view s) {
     run = ++p;
   }
   out.append(run, static_cast<std::size_t>(end - run));
+}
+
+// `s` quoted, after `lead` (a comma or nothing): a short text that needs no
+// escaping, the common case, goes in with one append.
+void append_quoted(std::string& out, std::string_view lead, std::string_view s) {
+  const std::size_t plain = plain_prefix(s);
+  if (plain == s.size() && s.size() <= 60) {
+    char buf[64];
+    std::size_t n = 0;
+    for (char c : lead) buf[n++] = c;
+    buf[n++] = '"';
+    std::memcpy(buf + n, s.data(), s.size());
+    n += s.size();
+    buf[n++] = '"';
+    out.append(buf, n);
+    return;
+  }
+  out.reserve(out.size() + lead.size() + s.size() + 2);
+  out.append(lead);
+  out.push_back('"');
+  out.append(s.data(), plain);
+  append_escaped(out, s.substr(plain));
   out.push_back('"');
 }
+
+}  // namespace
+
+void write_json_string(std::string& out, std::string_view s) { append_quoted(out, std::string_view(), s); }
 
 std::string join_json_array(const std::vector<std::string>& items) {
   std::size_t size = 2;
@@ -132,15 +166,18 @@ void write_json_double(std::string& out, double d) {
 
 namespace {
 
-void append_u64(std::string& out, std::uint64_t v) {
+// A number after `comma` (0 or 1 comma), in one append.
+void append_u64(std::string& out, std::uint64_t v, int comma = 0) {
   char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  buf[0] = ',';
+  auto r = std::to_chars(buf + comma, buf + sizeof buf, v);
   out.append(buf, r.ptr);
 }
 
-void append_i64(std::string& out, std::int64_t v) {
+void append_i64(std::string& out, std::int64_t v, int comma = 0) {
   char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  buf[0] = ',';
+  auto r = std::to_chars(buf + comma, buf + sizeof buf, v);
   out.append(buf, r.ptr);
 }
 
@@ -191,37 +228,6 @@ std::string write(const Value& v) {
 
 // ---- Writer ---------------------------------------------------------------
 
-void Writer::before_value() {
-  if (need_comma_) out_.push_back(',');
-  need_comma_ = true;
-}
-
-Writer& Writer::begin_object() {
-  before_value();
-  out_.push_back('{');
-  need_comma_ = false;
-  return *this;
-}
-
-Writer& Writer::end_object() {
-  out_.push_back('}');
-  need_comma_ = true;
-  return *this;
-}
-
-Writer& Writer::begin_array() {
-  before_value();
-  out_.push_back('[');
-  need_comma_ = false;
-  return *this;
-}
-
-Writer& Writer::end_array() {
-  out_.push_back(']');
-  need_comma_ = true;
-  return *this;
-}
-
 Writer& Writer::key(std::string_view k) {
   if (need_comma_) out_.push_back(',');
   write_json_string(out_, k);
@@ -232,20 +238,20 @@ Writer& Writer::key(std::string_view k) {
 }
 
 Writer& Writer::string(std::string_view s) {
-  before_value();
-  write_json_string(out_, s);
+  append_quoted(out_, need_comma_ ? std::string_view(",", 1) : std::string_view(), s);
+  need_comma_ = true;
   return *this;
 }
 
 Writer& Writer::u64(std::uint64_t v) {
-  before_value();
-  append_u64(out_, v);
+  append_u64(out_, v, need_comma_ ? 1 : 0);
+  need_comma_ = true;
   return *this;
 }
 
 Writer& Writer::i64(std::int64_t v) {
-  before_value();
-  append_i64(out_, v);
+  append_i64(out_, v, need_comma_ ? 1 : 0);
+  need_comma_ = true;
   return *this;
 }
 
@@ -256,14 +262,15 @@ Writer& Writer::number(double d) {
 }
 
 Writer& Writer::boolean(bool b) {
-  before_value();
-  out_ += b ? "true" : "false";
+  const std::string_view text = b ? std::string_view(",true") : std::string_view(",false");
+  out_.append(need_comma_ ? text : text.substr(1));
+  need_comma_ = true;
   return *this;
 }
 
 Writer& Writer::null() {
-  before_value();
-  out_ += "null";
+  out_.append(need_comma_ ? std::string_view(",null") : std::string_view("null"));
+  need_comma_ = true;
   return *this;
 }
 

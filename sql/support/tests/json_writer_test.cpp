@@ -26,11 +26,22 @@ TEST(JsonWriter, EscapesOnlyQuotesBackslashesAndControls) {
       {"\x0b\x1b", R"("\u000b\u001b")"},
       {"\x7f", "\"\x7f\""},
       {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},
+      // Short plain texts go in whole, longer ones and escaped ones in parts:
+      // both sides of the 60-byte edge, an escape first, last and far in.
+      {std::string(60, 'a'), "\"" + std::string(60, 'a') + "\""},
+      {std::string(61, 'a'), "\"" + std::string(61, 'a') + "\""},
+      {std::string(59, 'a') + "\"", "\"" + std::string(59, 'a') + "\\\"\""},
+      {"\\" + std::string(5, 'b'), "\"\\\\bbbbb\""},
+      {std::string(70, 'c') + "\n" + std::string(3, 'd'), "\"" + std::string(70, 'c') + "\\nddd\""},
   };
   for (const Case& c : cases) {
     std::string out;
     write_json_string(out, c.in);
     EXPECT_EQ(out, c.out);
+    // Appended after what the text already holds.
+    std::string after = "[1,";
+    write_json_string(after, c.in);
+    EXPECT_EQ(after, "[1," + c.out);
   }
 }
 
@@ -90,6 +101,46 @@ TEST(JsonWriter, StreamingWriterPlacesSeparators) {
       .key("e").begin_array().begin_array().end_array().begin_object().end_object().end_array()
       .end_object();
   EXPECT_EQ(out, R"({"a":1,"b":[-2,0.5,true,null,"x\n"],"c":{},"d":{"r":[]},"e":[[],{}]})");
+}
+
+TEST(JsonWriter, EveryValueKindTakesItsCommaFirstAndLater) {
+  struct Case {
+    void (*write)(Writer&);
+    const char* one;  // written alone in an array
+  };
+  const Case cases[] = {
+      {[](Writer& w) { w.string("s"); }, R"("s")"},
+      {[](Writer& w) { w.string(std::string(80, 'x')); }, nullptr},
+      {[](Writer& w) { w.u64(18446744073709551615ull); }, "18446744073709551615"},
+      {[](Writer& w) { w.i64(-9223372036854775807LL - 1); }, "-9223372036854775808"},
+      {[](Writer& w) { w.boolean(false); }, "false"},
+      {[](Writer& w) { w.null(); }, "null"},
+      {[](Writer& w) { w.begin_object().end_object(); }, "{}"},
+      {[](Writer& w) { w.begin_array().end_array(); }, "[]"},
+  };
+  for (const Case& c : cases) {
+    const std::string one = c.one ? c.one : "\"" + std::string(80, 'x') + "\"";
+    std::string out;
+    Writer w(out);
+    w.begin_array();
+    c.write(w);
+    c.write(w);
+    w.end_array();
+    EXPECT_EQ(out, "[" + one + "," + one + "]");
+  }
+}
+
+TEST(JsonWriter, BuiltKeysAndPreparedKeysPlaceTheirComma) {
+  std::string out;
+  Writer w(out);
+  w.begin_object();
+  w.key<"first">().u64(1);
+  w.key<"second_key">().begin_object().key<"in">().null().end_object();
+  w.prepared_key(R"(,"ready":)").boolean(true);
+  w.key("plain").string("v");
+  w.end_object();
+  w.begin_object().prepared_key(R"(,"alone":)").begin_array().end_array().end_object();
+  EXPECT_EQ(out, R"({"first":1,"second_key":{"in":null},"ready":true,"plain":"v"},{"alone":[]})");
 }
 
 TEST(JsonWriter, RoundTripsAreStable) {
