@@ -419,7 +419,14 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
     if (item.is(K::Star)) {
       items.push_back(std::move(item));
     } else {
-      VANTREL_ASSIGN_OR_RETURN(AliasOutcome out, parse_projection_alias(p, std::move(item), leading));
+      // Nearly every item ends at a comma, FROM or ")", where no alias can
+      // stand: the alias reader is only asked about the other tokens.
+      const Token* next = p.current();
+      AliasOutcome out{std::move(item), false};
+      if (next != nullptr && next->token_type != T::Comma && next->token_type != T::From &&
+          next->token_type != T::RParen) {
+        VANTREL_ASSIGN_OR_RETURN(out, parse_projection_alias(p, std::move(out.item), leading));
+      }
       item = std::move(out.item);
       if (!out.consumed && !leading.empty()) {
         ast::Annotated an;

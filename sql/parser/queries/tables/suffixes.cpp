@@ -495,6 +495,20 @@ void rewrite_information_schema(Expression& factor) {
   }
 }
 
+// Tokens that start no table suffix and no alias in any dialect: each is a
+// clause word (never an implicit alias) or punctuation, and no reader of
+// parse_table_factor_suffixes looks for it.
+bool ends_table_suffixes(T t) {
+  switch (t) {
+    case T::Comma: case T::RParen: case T::Semicolon: case T::Eof: case T::Where: case T::Join: case T::Inner:
+    case T::Left: case T::Right: case T::Full: case T::Cross: case T::On: case T::Group: case T::GroupBy:
+    case T::Order: case T::OrderBy: case T::Union: case T::Limit:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor, bool only) {
@@ -504,6 +518,12 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
     if (!t && factor.is(K::Paren)) t = table_of(factor.as<ast::Paren>().this_);  // ONLY (t)
     if (!t) return vantrel::make_err(unsupported_syntax_error(p, "ONLY before a source that is not a table"));
     t->only = true;
+  }
+  // Most sources end at a comma, ")", a join or a clause word, where no
+  // suffix and no alias starts: the readers below are not asked.
+  if (const Token* t = p.current(); t == nullptr || ends_table_suffixes(t->token_type)) {
+    if (p.is(DialectType::BigQuery)) rewrite_information_schema(factor);
+    return factor;
   }
   // 1. A star after a table name (PostgreSQL's "t *") adds nothing.
   p.eat(T::Star);
