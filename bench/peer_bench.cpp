@@ -254,16 +254,15 @@ int main(int argc, char** argv) {
               k.statements.size(), double(k.bytes) / 1e3, k.read, k.duplicates, k.varilex_rejected,
               k.peer_rejected);
   if (k.statements.empty()) die("no statement to measure");
-  if (options.profile_passes > 0) {
-    for (std::size_t i = 0; i < options.profile_passes; ++i)
+  if (options.profile_passes > 0 && options.profile_json_passes > 0)
+    die("--profile and --profile-json exclude each other");
+  if (options.profile_passes > 0 || options.profile_json_passes > 0) {
+    const bool json = options.profile_json_passes > 0;
+    const Workload pass =
+        json ? Workload{"varilex parse + JSON", varilex_parse_json} : Workload{"varilex parse", varilex_parse};
+    for (std::size_t i = 0; i < (json ? options.profile_json_passes : options.profile_passes); ++i)
       for (const auto& s : k.statements)
-        if (!varilex_parse(s)) die("varilex parse failed on a kept statement");
-    return 0;
-  }
-  if (options.profile_json_passes > 0) {
-    for (std::size_t i = 0; i < options.profile_json_passes; ++i)
-      for (const auto& s : k.statements)
-        if (!varilex_parse_json(s)) die("varilex parse + JSON failed on a kept statement");
+        if (!pass.run(s)) die(std::string(pass.name) + " failed on a kept statement");
     return 0;
   }
   report_memory(k);

@@ -27,10 +27,6 @@ constexpr auto kEscape = [] {
   return t;
 }();
 
-}  // namespace
-
-namespace {
-
 // The bytes of `s` before its first one that needs escaping.
 std::size_t plain_prefix(std::string_view s) {
   std::size_t i = 0;
@@ -166,15 +162,9 @@ void write_json_double(std::string& out, double d) {
 
 namespace {
 
-// A number after `comma` (0 or 1 comma), in one append.
-void append_u64(std::string& out, std::uint64_t v, int comma = 0) {
-  char buf[24];
-  buf[0] = ',';
-  auto r = std::to_chars(buf + comma, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
-
-void append_i64(std::string& out, std::int64_t v, int comma = 0) {
+// A 64-bit integer after `comma` (0 or 1 comma), in one append.
+template <typename Integer>
+void append_integer(std::string& out, Integer v, int comma = 0) {
   char buf[24];
   buf[0] = ',';
   auto r = std::to_chars(buf + comma, buf + sizeof buf, v);
@@ -185,8 +175,8 @@ void write_value(std::string& out, const Value& v) {
   switch (v.kind()) {
     case Value::Kind::Null: out += "null"; return;
     case Value::Kind::Bool: out += v.as_bool() ? "true" : "false"; return;
-    case Value::Kind::U64: append_u64(out, v.as_u64()); return;
-    case Value::Kind::I64: append_i64(out, v.as_i64()); return;
+    case Value::Kind::U64: append_integer(out, v.as_u64()); return;
+    case Value::Kind::I64: append_integer(out, v.as_i64()); return;
     case Value::Kind::Double: write_json_double(out, v.as_double()); return;
     case Value::Kind::String: write_json_string(out, v.as_string()); return;
     case Value::Kind::Array: {
@@ -244,13 +234,13 @@ Writer& Writer::string(std::string_view s) {
 }
 
 Writer& Writer::u64(std::uint64_t v) {
-  append_u64(out_, v, need_comma_ ? 1 : 0);
+  append_integer(out_, v, need_comma_ ? 1 : 0);
   need_comma_ = true;
   return *this;
 }
 
 Writer& Writer::i64(std::int64_t v) {
-  append_i64(out_, v, need_comma_ ? 1 : 0);
+  append_integer(out_, v, need_comma_ ? 1 : 0);
   need_comma_ = true;
   return *this;
 }
