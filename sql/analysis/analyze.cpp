@@ -166,7 +166,8 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   std::set<std::string> seen;
   collect_cte_names(statement, seen, analysis.ctes);
   // Validation reads the tree itself; without it every later stage reads
-  // the WITH lists through the scopes only.
+  // the WITH lists through the scopes only: the records left in the tree's
+  // outermost WITH are empty.
   QueryScope root = inline_validation != nullptr
                         ? optimizer::build_query_scope_with_schema(statement, optimizer::SourceMap{})
                         : optimizer::build_query_scope_taking_ctes(statement);

@@ -48,7 +48,6 @@ struct UseScope {
   optimizer::Resolver* shared_resolver = nullptr;
   // The lineage of the analysed scope (`at` in `lineage`); absent when
   // nothing here resolves.
-  std::unique_ptr<LineageContext> owned_lineage;
   LineageContext* lineage = nullptr;
   ScopeIndex at = 0;
   // Over `resolution`, made on first use.
@@ -292,6 +291,10 @@ struct Collector {
   std::map<std::pair<const LineageContext*, const optimizer::ScopeSource*>, std::vector<ProjectionSource>>
       table_sources;
   std::optional<Dialect> dialect_record;
+  // The lineages made for scopes outside the statement's own, kept to the
+  // end of the walk: the caches above are keyed by a lineage's address,
+  // which a freed lineage would hand on to the next one.
+  std::vector<std::unique_ptr<LineageContext>> scope_lineages{};
 
   static bool plain_table(const optimizer::ScopeSource* e) {
     if (e == nullptr || e->kind != optimizer::SourceKind::Table || e->has_scope || !e->expression) return false;
@@ -657,8 +660,7 @@ struct Collector {
         s.lineage = &statement_lineage;
         s.at = *at;
       } else {
-        s.owned_lineage = std::make_unique<LineageContext>(a, dialect, &schema);
-        s.lineage = s.owned_lineage.get();
+        s.lineage = scope_lineages.emplace_back(std::make_unique<LineageContext>(a, dialect, &schema)).get();
         s.at = s.lineage->root();
       }
       PrebuiltScope& built = prebuilt_scope(prebuilt, w, schema);

@@ -373,15 +373,17 @@ struct Tracer {
   // are not part of the tree, so steps reached from differently named
   // parents share one.
   // The key is written in one pass into a buffer sized up front: the
-  // numbers as their raw bytes, the CTE list after its count, so that no
-  // two keys run together.
+  // numbers as their raw bytes, the source name and the CTE list after
+  // their lengths, so that no two keys run together whatever a quoted name
+  // holds.
   std::string step_key(const std::string& source_name, const std::string& reference_name,
                        const std::vector<ScopeIndex>& ctes, const LineageTarget& target, ScopeIndex si,
                        std::size_t extra) {
+    const std::uint32_t source_size = static_cast<std::uint32_t>(source_name.size());
     const std::uint32_t cte_count = static_cast<std::uint32_t>(ctes.size());
     const std::size_t target_size = target.is_ordinal ? sizeof target.ordinal : target.name.size();
-    const std::size_t size = source_name.size() + 4 + sizeof cte_count + sizeof(ScopeIndex) * ctes.size() + 1 +
-                             target_size + 1 + sizeof si;
+    const std::size_t size = sizeof source_size + source_name.size() + 3 + sizeof cte_count +
+                             sizeof(ScopeIndex) * ctes.size() + 1 + target_size + 1 + sizeof si;
     std::string key;
     key.reserve(size + extra);
     key.resize(size);
@@ -390,8 +392,8 @@ struct Tracer {
       if (n != 0) std::memcpy(out, data, n);
       out += n;
     };
+    put(&source_size, sizeof source_size);
     put(source_name.data(), source_name.size());
-    *out++ = '\x1f';
     *out++ = reference_name.empty() ? '0' : '1';
     *out++ = '\x1f';
     put(&cte_count, sizeof cte_count);
@@ -421,7 +423,7 @@ struct Tracer {
                                                   const std::string& reference_name,
                                                   const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
     StepKey key{step_key(source_name, reference_name, ancestor_ctes, target, si,
-                         scope_name.size() + reference_name.size() + 2),
+                         sizeof(std::uint32_t) + scope_name.size() + reference_name.size()),
                 0};
     key.hash = std::hash<std::string>{}(key.text);
     // A step finished whole before (in this trace or an earlier one) is the
@@ -433,7 +435,11 @@ struct Tracer {
     // step's.
     const std::size_t shared_length = key.text.size();
     const std::size_t shared_hash = key.hash;
-    key.text.append(1, '\x1f').append(scope_name).append(1, '\x1f').append(reference_name);
+    // The scope name after its length: the reference name ends the key.
+    const std::uint32_t scope_size = static_cast<std::uint32_t>(scope_name.size());
+    key.text.append(reinterpret_cast<const char*>(&scope_size), sizeof scope_size)
+        .append(scope_name)
+        .append(reference_name);
     key.hash = shared_hash ^ (std::hash<std::string_view>{}(std::string_view(key.text).substr(shared_length)) +
                               0x9e3779b97f4a7c15ULL + (shared_hash << 6) + (shared_hash >> 2));
     if (!cx.visited_.insert(key).second) {

@@ -53,25 +53,38 @@ std::string icu_map(std::string_view text, Fn fn) {
   return std::string(text);
 }
 
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// The high bit of each of eight ASCII bytes (none may have its own high
+// bit set) that is a letter of the case `Lower` maps from: A-Z when true,
+// a-z when false. A byte below 0x80 plus (0x80 - c) reaches 0x80 exactly
+// when it is at least c, and no sum carries into the next byte.
+template <bool Lower>
+constexpr std::uint64_t letter_marks(std::uint64_t w) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kFrom = kOnes * (0x80 - (Lower ? 'A' : 'a'));
+  constexpr std::uint64_t kPast = kOnes * (0x80 - (Lower ? 'Z' : 'z') - 1);
+  return (w + kFrom) & ~(w + kPast) & kHighBits;
+}
+
+template <bool Lower>
+constexpr bool is_letter_mapped(char c) noexcept {
+  return Lower ? (c >= 'A' && c <= 'Z') : (c >= 'a' && c <= 'z');
+}
+
 // Maps the ASCII letters of `out` from one case to the other, eight bytes at
 // a time; false (with `out` partly mapped) at the first non-ASCII byte.
 // `Lower` maps A-Z to a-z, else a-z to A-Z.
 template <bool Lower>
 bool map_ascii_case(std::string& out) noexcept {
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  // A byte below 0x80 plus (0x80 - c) reaches 0x80 exactly when it is at
-  // least c, and no sum carries into the next byte.
-  constexpr std::uint64_t kFrom = kOnes * (0x80 - (Lower ? 'A' : 'a'));
-  constexpr std::uint64_t kPast = kOnes * (0x80 - (Lower ? 'Z' : 'z') - 1);
   char* p = out.data();
   const std::size_t n = out.size();
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, p + i, 8);
-    if ((w & kHigh) != 0) return false;
-    const std::uint64_t letters = (w + kFrom) & ~(w + kPast) & kHigh;
+    if ((w & kHighBits) != 0) return false;
+    const std::uint64_t letters = letter_marks<Lower>(w);
     // The case bit, 0x20, is the high bit shifted down twice.
     w = Lower ? (w | (letters >> 2)) : (w & ~(letters >> 2));
     std::memcpy(p + i, &w, 8);
@@ -79,32 +92,26 @@ bool map_ascii_case(std::string& out) noexcept {
   for (; i < n; ++i) {
     char& c = p[i];
     if (static_cast<unsigned char>(c) >= 0x80) return false;
-    if (Lower ? (c >= 'A' && c <= 'Z') : (c >= 'a' && c <= 'z')) c = static_cast<char>(c ^ 0x20);
+    if (is_letter_mapped<Lower>(c)) c = static_cast<char>(c ^ 0x20);
   }
   return true;
 }
 
 // Whether every byte of `text` is ASCII and none is a letter of the case
-// `Lower` maps from (A-Z when true, a-z when false): the text folding
-// leaves as it is. Eight bytes at a time, as map_ascii_case.
+// `Lower` maps from: the text folding leaves as it is.
 template <bool Lower>
 bool ascii_without_case(std::string_view text) noexcept {
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kFrom = kOnes * (0x80 - (Lower ? 'A' : 'a'));
-  constexpr std::uint64_t kPast = kOnes * (0x80 - (Lower ? 'Z' : 'z') - 1);
   const char* p = text.data();
   const std::size_t n = text.size();
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, p + i, 8);
-    if ((w & kHigh) != 0 || ((w + kFrom) & ~(w + kPast) & kHigh) != 0) return false;
+    if ((w & kHighBits) != 0 || letter_marks<Lower>(w) != 0) return false;
   }
   for (; i < n; ++i) {
     const char c = p[i];
-    if (static_cast<unsigned char>(c) >= 0x80 || (Lower ? (c >= 'A' && c <= 'Z') : (c >= 'a' && c <= 'z')))
-      return false;
+    if (static_cast<unsigned char>(c) >= 0x80 || is_letter_mapped<Lower>(c)) return false;
   }
   return true;
 }

@@ -27,10 +27,6 @@ bool all_match_keys(const NamespaceSchema::ColumnMap& columns, DialectType diale
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 using vantrel::make_err;
 
 std::vector<std::string_view> split_dots(std::string_view path) {
