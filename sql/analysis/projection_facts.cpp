@@ -83,27 +83,26 @@ TransformKind transform_kind_of(const Expression& core, bool& is_star) {
 
 bool contains_unknown(const ast::DataType& t) { return t.tag() == ast::DataType::Tag::Unknown; }
 
+// The uncertainty recorded for a column's occurrence, if any.
+std::optional<std::uint8_t> column_uncertainty(const ast::Column& c, const UncertainOccurrences& occurrences) {
+  const auto& span = c.span ? c.span : c.name.span;
+  if (!span) return std::nullopt;
+  auto it = occurrences.find({span->start(), span->end()});
+  if (it == occurrences.end()) return std::nullopt;
+  return it->second;
+}
+
 std::optional<std::uint8_t> expression_uncertainty(const Expression& e, const UncertainOccurrences* occurrences) {
   if (occurrences == nullptr || occurrences->empty()) return std::nullopt;
   // A column has no children: most lineage steps end in one, so it is read
   // without starting a walk.
-  if (const auto* c = e.get_if<ast::Column>()) {
-    const auto& span = c->span ? c->span : c->name.span;
-    if (!span) return std::nullopt;
-    auto it = occurrences->find({span->start(), span->end()});
-    if (it == occurrences->end()) return std::nullopt;
-    return it->second;
-  }
+  if (const auto* c = e.get_if<ast::Column>()) return column_uncertainty(*c, *occurrences);
   std::optional<std::uint8_t> answer;
   optimizer::ExpressionWalk walk(e, true);
   while (const Expression* n = walk.next()) {
     if (!n->is(K::Column)) continue;
-    const auto& c = n->as<ast::Column>();
-    const auto& span = c.span ? c.span : c.name.span;
-    if (!span) continue;
-    auto it = occurrences->find({span->start(), span->end()});
-    if (it == occurrences->end()) continue;
-    if (answer != std::uint8_t{1}) answer = it->second;
+    const auto found = column_uncertainty(n->as<ast::Column>(), *occurrences);
+    if (found && answer != std::uint8_t{1}) answer = found;
   }
   return answer;
 }
