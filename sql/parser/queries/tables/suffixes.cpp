@@ -520,7 +520,9 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
     t->only = true;
   }
   // Most sources end at a comma, ")", a join or a clause word, where no
-  // suffix and no alias starts: the readers below are not asked.
+  // suffix and no alias starts: the readers below are not asked. A reader
+  // added below that starts at one of those tokens must leave
+  // ends_table_suffixes.
   if (const Token* t = p.current(); t == nullptr || ends_table_suffixes(t->token_type)) {
     if (p.is(DialectType::BigQuery)) rewrite_information_schema(factor);
     return factor;
