@@ -42,6 +42,9 @@ class SchemaColumnFacts {
 // Span (start, end) of an unqualified column reference -> 1 ambiguous,
 // 2 unknown.
 using UncertainOccurrences = std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint8_t>;
+// The uncertainty recorded for a column's occurrence (by its span, else its
+// name's), if any.
+std::optional<std::uint8_t> column_uncertainty(const ast::Column& c, const UncertainOccurrences& occurrences);
 
 // A scope of the written tree built anew from its query, with a resolver
 // over it: the uncertain occurrences and the column uses both read it, so

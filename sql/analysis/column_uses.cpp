@@ -182,10 +182,8 @@ struct Collector {
     lineage.tree_expressions(node, steps);
     std::optional<std::uint8_t> uncertainty;
     auto check = [&](const Expression& n) {
-      Span sp = span_of(n);
-      if (!sp) return;
-      auto found = occurrences.find(*sp);
-      if (found != occurrences.end() && uncertainty != std::uint8_t{1}) uncertainty = found->second;
+      const auto found = column_uncertainty(n.as<ast::Column>(), occurrences);
+      if (found && uncertainty != std::uint8_t{1}) uncertainty = found;
     };
     for (const Expression* e : steps) {
       // A column has no children: most steps end in one, read without a walk.

@@ -83,15 +83,6 @@ TransformKind transform_kind_of(const Expression& core, bool& is_star) {
 
 bool contains_unknown(const ast::DataType& t) { return t.tag() == ast::DataType::Tag::Unknown; }
 
-// The uncertainty recorded for a column's occurrence, if any.
-std::optional<std::uint8_t> column_uncertainty(const ast::Column& c, const UncertainOccurrences& occurrences) {
-  const auto& span = c.span ? c.span : c.name.span;
-  if (!span) return std::nullopt;
-  auto it = occurrences.find({span->start(), span->end()});
-  if (it == occurrences.end()) return std::nullopt;
-  return it->second;
-}
-
 std::optional<std::uint8_t> expression_uncertainty(const Expression& e, const UncertainOccurrences* occurrences) {
   if (occurrences == nullptr || occurrences->empty()) return std::nullopt;
   // A column has no children: most lineage steps end in one, so it is read
@@ -522,6 +513,14 @@ void enrich_cte_facts(std::vector<CteFact>& facts, const QueryScope& root, Analy
     mark_where_not_null(body, f.projections);
     for (std::size_t i = 0; i < f.columns.size() && i < f.projections.size(); ++i) f.projections[i].name = f.columns[i];
   }
+}
+
+std::optional<std::uint8_t> column_uncertainty(const ast::Column& c, const UncertainOccurrences& occurrences) {
+  const auto& span = c.span ? c.span : c.name.span;
+  if (!span) return std::nullopt;
+  auto it = occurrences.find({span->start(), span->end()});
+  if (it == occurrences.end()) return std::nullopt;
+  return it->second;
 }
 
 }  // namespace varilex::analysis
