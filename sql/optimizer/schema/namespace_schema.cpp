@@ -19,13 +19,13 @@ struct NamespaceSchema::Node {
   DialectType match_key_dialect = kNoDialect;
 };
 
-namespace {
-
 bool all_match_keys(const NamespaceSchema::ColumnMap& columns, DialectType dialect) {
   for (const auto& [column, type] : columns)
     if (column.empty() || !is_column_match_key(column, dialect)) return false;
   return true;
 }
+
+namespace {
 
 using vantrel::make_err;
 

@@ -113,4 +113,8 @@ class NamespaceSchema final : public SchemaLookup {
   bool normalize_ = true;
 };
 
+// Whether every column key is non-empty and a match key (is_column_match_key)
+// of `dialect`: a key that folding leaves as it is.
+bool all_match_keys(const NamespaceSchema::ColumnMap& columns, DialectType dialect);
+
 }  // namespace varilex::optimizer

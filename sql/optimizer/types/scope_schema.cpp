@@ -106,9 +106,8 @@ bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
     if (names == nullptr || !names->normalizes() || names->schema_dialect() != dialect) return false;
     found = names->schema_find_match_key_table(path);
     if (found == nullptr) return false;
-  } else {
-    for (const auto& [column, type] : *found)
-      if (column.empty() || !is_column_match_key(column, dialect)) return false;
+  } else if (!all_match_keys(*found, dialect)) {
+    return false;
   }
   LocalTable view;
   view.shared = found;
