@@ -287,6 +287,7 @@ std::string resolve_failure_text(ResolveFailure failure) {
 LineageContext::LineageContext(const QueryScope& root, DialectType dialect, const optimizer::SchemaLookup* schema)
     : dialect_(dialect), schema_(schema) {
   register_scope(root);
+  shared_leaves_.resize(scopes_.size());
   // Traces add nodes a few at a time; growing from empty moves every node
   // several times over.
   nodes_.reserve(16 * scopes_.size());
@@ -331,6 +332,8 @@ void LineageContext::truncate_nodes(std::size_t mark) {
   std::erase_if(finished_steps_, [&](const auto& step) { return step.second >= mark; });
   std::erase_if(output_traces_, [&](const auto& trace) { return trace.second >= mark; });
   std::erase_if(source_column_traces_, [&](const auto& trace) { return trace.second >= mark; });
+  for (auto& leaves : shared_leaves_)
+    std::erase_if(leaves, [&](const SharedLeaf& leaf) { return leaf.node >= mark; });
 }
 
 std::optional<ScopeIndex> LineageContext::index_of(const QueryScope& scope) const {
@@ -838,7 +841,31 @@ struct Tracer {
     return derived_child(entry, *s->expression);
   }
 
-  NodeIndex source_column_node(const std::string& given, const std::string& column, const ScopeSource& s) {
+  // The node of `column` read from the source `s` (reached by the name
+  // `given`). Its fields follow from those three alone, so every step that
+  // reads the same column of the same source gets one node, made once. A
+  // source that lives only for the call (`shared` false) and a table
+  // function (whose node takes the columns its arguments read below it)
+  // get a node of their own.
+  NodeIndex source_column_node(ScopeIndex si, const std::string& given, const std::string& column,
+                               const ScopeSource& s, bool shared = true) {
+    if (!shared || s.kind == optimizer::SourceKind::TableFunction) return make_source_column_node(given, column, s);
+    if (const NodeIndex* found = shared_leaf(si, &s, given, column)) return *found;
+    const NodeIndex n = make_source_column_node(given, column, s);
+    cx.shared_leaves_[si].push_back({&s, given, column, n});
+    return n;
+  }
+
+  // The node made before in scope `si` for `column` of the source `s`
+  // reached by `given` (no source for a name nothing stands behind), if any.
+  const NodeIndex* shared_leaf(ScopeIndex si, const ScopeSource* s, const std::string& given,
+                               const std::string& column) {
+    for (const auto& leaf : cx.shared_leaves_[si])
+      if (leaf.source == s && leaf.column == column && leaf.given == given) return &leaf.node;
+    return nullptr;
+  }
+
+  NodeIndex make_source_column_node(const std::string& given, const std::string& column, const ScopeSource& s) {
     LineageNode n;
     const std::string prefix = recorded_source_name(s).value_or(given);
     n.name = prefix + "." + column;
@@ -888,14 +915,14 @@ struct Tracer {
           }
           cx.truncate_nodes(mark);
         }
-        if (scope.sources.empty()) return leaf(node, qualifier, column);
+        if (scope.sources.empty()) return leaf(node, si, qualifier, column);
         if (entry && entry->kind == optimizer::SourceKind::Cte) {
-          NodeIndex n = source_column_node(resolved, column, *entry);
+          NodeIndex n = source_column_node(si, resolved, column, *entry);
           at(node).downstream.push_back(n);
           return;
         }
       } else if (scope.sources.empty()) {
-        return leaf(node, qualifier, column);
+        return leaf(node, si, qualifier, column);
       }
     }
     // A derived table or subquery: into its scope.
@@ -912,13 +939,13 @@ struct Tracer {
       }
     }
     if (own && !own->has_scope) {
-      NodeIndex n = source_column_node(qualifier, column, *own);
+      NodeIndex n = source_column_node(si, qualifier, column, *own);
       if (own->kind == optimizer::SourceKind::TableFunction)
         trace_table_function_arguments(n, si, qualifier, *own, ancestors, depth);
       at(node).downstream.push_back(n);
       return;
     }
-    leaf(node, qualifier, column);
+    leaf(node, si, qualifier, column);
   }
 
   // The names of the columns a PIVOT generates: value, then aggregation.
@@ -1061,7 +1088,7 @@ struct Tracer {
             }
             cx.truncate_nodes(mark);
           }
-          NodeIndex n = source_column_node(name, ref.column, *cte);
+          NodeIndex n = source_column_node(si, name, ref.column, *cte);
           at(node).downstream.push_back(n);
           return;
         }
@@ -1069,7 +1096,7 @@ struct Tracer {
         if (t.alias) plain.alias = t.alias->name;
         plain.expression = &input;
         plain.kind = optimizer::SourceKind::Table;
-        NodeIndex n = source_column_node(t.alias ? t.alias->name : t.name.name, ref.column, plain);
+        NodeIndex n = source_column_node(si, t.alias ? t.alias->name : t.name.name, ref.column, plain, false);
         at(node).downstream.push_back(n);
         return;
       }
@@ -1093,7 +1120,7 @@ struct Tracer {
         return;
       }
       if (ref.table) trace_qualified(node, si, ref.table->name, ref.column, node_name, ancestors, depth + 1);
-      else leaf(node, "_", ref.column);
+      else leaf(node, si, "_", ref.column);
     });
   }
 
@@ -1130,7 +1157,11 @@ struct Tracer {
     }
   }
 
-  void leaf(NodeIndex node, const std::string& qualifier, const std::string& column) {
+  void leaf(NodeIndex node, ScopeIndex si, const std::string& qualifier, const std::string& column) {
+    if (const NodeIndex* found = shared_leaf(si, nullptr, qualifier, column)) {
+      at(node).downstream.push_back(*found);
+      return;
+    }
     LineageNode n;
     n.name = qualifier + "." + column;
     n.own_expression = make_column(column, qualifier);
@@ -1140,6 +1171,7 @@ struct Tracer {
     n.source_name = qualifier;
     n.kind = SourceKind::Unknown;
     NodeIndex i = add(std::move(n));
+    cx.shared_leaves_[si].push_back({nullptr, qualifier, column, i});
     at(node).downstream.push_back(i);
   }
 

@@ -155,6 +155,16 @@ class LineageContext {
   // visited-set key, and the count of repeated steps met so far.
   std::unordered_map<StepKey, NodeIndex, StepKeyHash> finished_steps_;
   std::uint64_t repeated_steps_ = 0;
+  // The nodes of table columns (and of names no source stands behind) by
+  // scope, then source, name and column: a step that reads one again takes
+  // the node made before. Nothing is added below them once made.
+  struct SharedLeaf {
+    const optimizer::ScopeSource* source = nullptr;
+    std::string given;
+    std::string column;
+    NodeIndex node = 0;
+  };
+  std::vector<std::vector<SharedLeaf>> shared_leaves_;
   // Drops the nodes from `mark` on (a failed trace) and whatever refers to
   // them.
   void truncate_nodes(std::size_t mark);
