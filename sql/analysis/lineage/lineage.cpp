@@ -30,14 +30,12 @@ std::string normalize(std::string_view name, DialectType dialect) {
   return optimizer::normalize_name_for_dialect(name, dialect, false);
 }
 
-Expression make_column(const std::string& name, const std::optional<std::string>& table) {
+// A column reference `table.name` (no qualifier when `table` is null),
+// made straight into its node.
+Expression make_column(std::string_view name, const std::string* table) {
   ast::Column c;
   c.name.name = name;
-  if (table) {
-    ast::Identifier t;
-    t.name = *table;
-    c.table = std::move(t);
-  }
+  if (table != nullptr) c.table.emplace().name = *table;
   return Expression::make(K::Column, std::move(c));
 }
 
@@ -147,7 +145,7 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
     if (name && std::find(contributed.begin(), contributed.end(), *name) == contributed.end())
       contributed.push_back(*name);
   }
-  if (!gave_up && contributed.size() == 1) return &synthesized.emplace(make_column(target.name, contributed[0]));
+  if (!gave_up && contributed.size() == 1) return &synthesized.emplace(make_column(target.name, &contributed[0]));
   return not_found(target, has_star ? ResolveFailure::Indeterminate : ResolveFailure::NotFound);
 }
 
@@ -350,6 +348,12 @@ struct Tracer {
     cx.nodes_.push_back(std::move(node));
     return static_cast<NodeIndex>(cx.nodes_.size() - 1);
   }
+  // A new empty node, filled in place by the caller (before anything else
+  // adds a node: the list may move).
+  NodeIndex add() {
+    cx.nodes_.emplace_back();
+    return static_cast<NodeIndex>(cx.nodes_.size() - 1);
+  }
   LineageNode& at(NodeIndex i) { return cx.nodes_[i]; }
   const QueryScope& scope_of(ScopeIndex i) { return *cx.scopes_.at(i).scope; }
 
@@ -447,7 +451,7 @@ struct Tracer {
                               0x9e3779b97f4a7c15ULL + (shared_hash << 6) + (shared_hash >> 2));
     if (!cx.visited_.insert(key).second) {
       ++cx.repeated_steps_;
-      return add(LineageNode{});
+      return add();
     }
     key.text.resize(shared_length);
     key.hash = shared_hash;
@@ -510,15 +514,17 @@ struct Tracer {
     if (!projection.ok()) return vantrel::make_err(projection.error());
     const Expression& proj = **projection;
 
-    LineageNode n;
-    if (!target.is_ordinal) n.name = target.name;
-    else n.name = projection_output_name(proj).value_or("?");
-    // A projection synthesised for this step lives no longer than the step.
-    if (synthesized && &proj == &*synthesized) n.own_expression = proj;
-    else n.expression_in_tree = &proj;
-    n.source_name = source_name;
-    n.kind = kind_for_names(scope, scope.kind, source_name, reference_name);
-    const NodeIndex self = add(std::move(n));
+    const NodeIndex self = add();
+    {
+      LineageNode& n = at(self);
+      if (!target.is_ordinal) n.name = target.name;
+      else n.name = projection_output_name(proj).value_or("?");
+      // A projection synthesised for this step lives no longer than the step.
+      if (synthesized && &proj == &*synthesized) n.own_expression = proj;
+      else n.expression_in_tree = &proj;
+      n.source_name = source_name;
+      n.kind = kind_for_names(scope, scope.kind, source_name, reference_name);
+    }
 
     const Expression& core = [&]() -> const Expression& {
       const Expression* p = &proj;
@@ -529,14 +535,14 @@ struct Tracer {
       const auto& qualifier = core.as<ast::Star>().table;
       for (const auto& [key, s] : scope.sources) {
         if (!star_covers(qualifier, key, s)) continue;
-        LineageNode child;
+        const NodeIndex c = add();
+        LineageNode& child = at(c);
         child.name = key + ".*";
         ast::Star star;
         star.table = qualifier;
         child.own_expression = Expression::make(K::Star, std::move(star));
         child.source_in_tree = s.expression;
         fill_source_names(child, key, s);
-        NodeIndex c = add(std::move(child));
         at(self).downstream.push_back(c);
       }
       return self;
@@ -682,8 +688,13 @@ struct Tracer {
   }
 
   void fill_source_names(LineageNode& node, const std::string& key, const ScopeSource& s) {
+    fill_source_names(node, key, s, recorded_source_name(s));
+  }
+  // The same with the source's recorded name already looked up.
+  void fill_source_names(LineageNode& node, const std::string& key, const ScopeSource& s,
+                         const std::optional<std::string>& recorded) {
     node.kind = analysis_source_kind(s);
-    if (auto name = recorded_source_name(s)) node.source_name = *name;
+    if (recorded) node.source_name = *recorded;
     else if (s.expression && strip_paren(*s.expression).is(K::Table))
       node.source_name = table_qualified_name(strip_paren(*s.expression));
     else node.source_name = key;
@@ -866,15 +877,18 @@ struct Tracer {
   }
 
   NodeIndex make_source_column_node(const std::string& given, const std::string& column, const ScopeSource& s) {
-    LineageNode n;
-    const std::string prefix = recorded_source_name(s).value_or(given);
-    n.name = prefix + "." + column;
-    n.own_expression = make_column(column, prefix);
+    const NodeIndex i = add();
+    LineageNode& n = at(i);
+    const std::optional<std::string> recorded = recorded_source_name(s);
+    const std::string& prefix = recorded ? *recorded : given;
+    n.name.reserve(prefix.size() + 1 + column.size());
+    n.name.append(prefix).append(1, '.').append(column);
+    n.own_expression = make_column(column, &prefix);
     if (s.kind == optimizer::SourceKind::TableFunction)
       if (auto type = virtual_column_type(s, column)) ast::set_inferred_type(n.own_expression, std::move(*type));
     n.source_in_tree = s.expression;
-    fill_source_names(n, given, s);
-    return add(std::move(n));
+    fill_source_names(n, given, s, recorded);
+    return i;
   }
 
   void trace_qualified(NodeIndex node, ScopeIndex si, const std::string& qualifier, const std::string& column,
@@ -1110,11 +1124,11 @@ struct Tracer {
           else cx.truncate_nodes(mark);
           return;
         }
-        LineageNode step;
+        const NodeIndex n = add();
+        LineageNode& step = at(n);
         step.expression_in_tree = &input.as<ast::Subquery>().this_;
         step.source_in_tree = step.expression_in_tree;
         step.name = ref.column;
-        NodeIndex n = add(std::move(step));
         trace_qualified(n, *c, ref.table->name, ref.column, ref.column, ancestors, depth + 1);
         at(node).downstream.push_back(n);
         return;
@@ -1162,15 +1176,16 @@ struct Tracer {
       at(node).downstream.push_back(*found);
       return;
     }
-    LineageNode n;
-    n.name = qualifier + "." + column;
-    n.own_expression = make_column(column, qualifier);
+    const NodeIndex i = add();
+    LineageNode& n = at(i);
+    n.name.reserve(qualifier.size() + 1 + column.size());
+    n.name.append(qualifier).append(1, '.').append(column);
+    n.own_expression = make_column(column, &qualifier);
     ast::TableRef t;
     t.name.name = qualifier;
     n.own_source = Expression::make(K::Table, std::move(t));
     n.source_name = qualifier;
     n.kind = SourceKind::Unknown;
-    NodeIndex i = add(std::move(n));
     cx.shared_leaves_[si].push_back({nullptr, qualifier, column, i});
     at(node).downstream.push_back(i);
   }
@@ -1198,13 +1213,14 @@ struct Tracer {
       if (auto source = resolver->resolve_column_source(column); source && !source->empty())
         return trace_qualified(node, si, *source, column, node_name, ancestors, depth);
     }
-    LineageNode n;
+    const NodeIndex i = add();
+    LineageNode& n = at(i);
+    const LineageNode& parent = at(node);
     n.name = column;
-    n.own_expression = make_column(column, std::nullopt);
-    n.source_in_tree = at(node).source_in_tree;
-    if (n.source_in_tree == nullptr) n.own_source = at(node).own_source;
+    n.own_expression = make_column(column, nullptr);
+    n.source_in_tree = parent.source_in_tree;
+    if (n.source_in_tree == nullptr) n.own_source = parent.own_source;
     n.kind = SourceKind::Unknown;
-    NodeIndex i = add(std::move(n));
     at(node).downstream.push_back(i);
   }
 };
@@ -1242,11 +1258,12 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
   if (auto it = source_column_traces_.find(key); it != source_column_traces_.end()) return it->second;
   visited_.clear();
   Tracer t{*this};
-  LineageNode start;
+  // The start only names the column: its kind stays unknown, so nothing
+  // reads a source of its own.
+  const NodeIndex n = t.add();
+  LineageNode& start = nodes_[n];
   start.name = column;
-  start.own_expression = make_column(column, source);
-  start.own_source = start.own_expression;
-  NodeIndex n = t.add(std::move(start));
+  start.own_expression = make_column(column, &source);
   std::vector<ScopeIndex> visible = scopes_.at(at).cte_children;
   for (ScopeIndex c : enclosing_ctes(at)) visible.push_back(c);
   t.trace_qualified(n, at, source, column, column, visible, 0);
