@@ -644,23 +644,8 @@ struct Tracer {
                                                                std::optional<Expression>& synthesized) {
     if (!query.is(K::Select)) return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
     const auto& select = query.as<ast::Select>();
-    auto it = cx.output_index_cache_.find(&query);
-    if (it == cx.output_index_cache_.end()) {
-      std::vector<ProjectionSlot> slots = projection_slots(select.expressions);
-      std::optional<SelectOutputIndex> index;
-      if (std::none_of(slots.begin(), slots.end(),
-                       [](const ProjectionSlot& s) { return s.kind == ProjectionSlot::Kind::Star; })) {
-        index.emplace();
-        for (const auto& s : slots) {
-          index->positions.push_back(s.projection);
-          if (s.kind == ProjectionSlot::Kind::Named)
-            index->by_name[normalize(s.name, cx.dialect_)].push_back(s.projection);
-        }
-      }
-      it = cx.output_index_cache_.emplace(&query, std::move(index)).first;
-    }
-    if (!it->second) return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
-    const SelectOutputIndex& index = *it->second;
+    const SelectNameIndex& index = select_names(query);
+    if (index.has_star) return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
     if (target.is_ordinal) {
       if (target.ordinal >= index.positions.size()) return not_found(target);
       index_out = index.positions[target.ordinal];
@@ -669,19 +654,25 @@ struct Tracer {
     auto found = index.by_name.find(normalize(target.name, cx.dialect_));
     if (found == index.by_name.end()) return not_found(target);
     if (found->second.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
-    index_out = found->second[0];
+    index_out = found->second[0].projection;
     return &select.expressions[*index_out];
   }
 
-  // The named output positions of a SELECT by normalised name, worked out
-  // once per SELECT: every column a set operation traces by name reads it.
+  // The output positions of a SELECT, worked out once per SELECT: every
+  // step that finds a projection of it, and every column a set operation
+  // traces by name, reads it.
   const SelectNameIndex& select_names(const Expression& select) {
     auto [it, added] = cx.select_names_cache_.try_emplace(&select);
     if (added) {
+      SelectNameIndex& index = it->second;
       for (const auto& s : projection_slots(select.as<ast::Select>().expressions)) {
-        it->second.has_star |= s.kind == ProjectionSlot::Kind::Star;
+        if (s.kind == ProjectionSlot::Kind::Star) {
+          index.has_star = true;
+          continue;
+        }
+        if (s.exact) index.positions.push_back(s.projection);
         if (s.kind == ProjectionSlot::Kind::Named)
-          it->second.by_name[normalize(s.name, cx.dialect_)].emplace_back(s.exact, s.position);
+          index.by_name[normalize(s.name, cx.dialect_)].push_back({s.exact, s.position, s.projection});
       }
     }
     return it->second;
@@ -756,8 +747,8 @@ struct Tracer {
         return not_found(target, names.has_star ? ResolveFailure::Indeterminate : ResolveFailure::NotFound);
       const auto& matches = found->second;
       if (matches.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
-      if (!matches[0].first) return not_found(target, ResolveFailure::Indeterminate);
-      position = matches[0].second;
+      if (!matches[0].exact) return not_found(target, ResolveFailure::Indeterminate);
+      position = matches[0].position;
       n.name = target.name;
     }
     const QueryScope& scope = scope_of(si);

@@ -74,19 +74,19 @@ struct ScopeEntry {
   std::vector<ScopeIndex> branch_children;
 };
 
-// The output positions of a SELECT without stars: the projection behind each
-// position and the projections carrying each normalised name.
-struct SelectOutputIndex {
-  std::vector<std::size_t> positions;
-  std::unordered_map<std::string, std::vector<std::size_t>> by_name;
-};
-
-// The named output positions of a SELECT by normalised name (whether no
-// star comes before the position, and the position), and whether it has a
-// star.
+// The output positions of a SELECT, built once from its projections:
+// whether it has a star, the projection behind each position before the
+// first star, and the named items by normalised name (whether no star comes
+// before the item, its output position and its projection).
 struct SelectNameIndex {
+  struct Named {
+    bool exact = true;
+    std::size_t position = 0;
+    std::size_t projection = 0;
+  };
   bool has_star = false;
-  std::unordered_map<std::string, std::vector<std::pair<bool, std::size_t>>> by_name;
+  std::vector<std::size_t> positions;
+  std::unordered_map<std::string, std::vector<Named>> by_name;
 };
 
 // A trace step's key with its hash, worked out once for the lookups of one
@@ -142,7 +142,6 @@ class LineageContext {
   std::vector<ScopeIndex> parent_;
   std::unordered_map<const optimizer::QueryScope*, ScopeIndex> scope_index_;
   std::vector<LineageNode> nodes_;
-  std::unordered_map<const Expression*, std::optional<SelectOutputIndex>> output_index_cache_;
   std::unordered_map<const Expression*, SelectNameIndex> select_names_cache_;
   std::unordered_set<StepKey, StepKeyHash> visited_;
   std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>> child_scope_cache_;
