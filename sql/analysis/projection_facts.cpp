@@ -174,14 +174,36 @@ struct FactBuilder {
   // Whether stage marks are written, asked once per statement's facts (the
   // answer reads the environment).
   bool marks = false;
+  // The uncertainty of each expression walked so far: a step shared by
+  // several traces, and an item both traced and read as the fact's core,
+  // are walked once.
+  std::unordered_map<const Expression*, std::optional<std::uint8_t>> walked{};
+
+  // The uncertainty of the columns `e` holds. An alias adds no column to
+  // what it names, so it is read through. Only whether some column is
+  // ambiguous (1) tells one answer from another, so answers of parts
+  // combine in any order. A step's own column or star lives in the
+  // lineage's node list, which moves as it grows: only expressions of the
+  // tree are remembered by address.
+  std::optional<std::uint8_t> uncertainty_of(const Expression& e) {
+    if (cx.occurrences == nullptr || cx.occurrences->empty()) return std::nullopt;
+    if (const auto* c = e.get_if<ast::Column>()) return column_uncertainty(*c, *cx.occurrences);
+    if (e.is(K::Star)) return expression_uncertainty(e, cx.occurrences);
+    const Expression* p = &e;
+    while (p->is(K::Alias)) p = &p->as<ast::Alias>().this_;
+    auto [it, added] = walked.try_emplace(p);
+    if (added) it->second = expression_uncertainty(*p, cx.occurrences);
+    return it->second;
+  }
 
   // The uncertainty the occurrences record for any column of the tree.
   std::optional<std::uint8_t> tree_uncertainty(const LineageContext& lineage, NodeIndex root) {
+    if (cx.occurrences == nullptr || cx.occurrences->empty()) return std::nullopt;
     std::vector<const Expression*> steps;
     lineage.tree_expressions(root, steps);
     std::optional<std::uint8_t> uncertainty;
     for (const Expression* e : steps) {
-      auto u = expression_uncertainty(*e, cx.occurrences);
+      auto u = uncertainty_of(*e);
       if (u && uncertainty != std::uint8_t{1}) uncertainty = u;
     }
     return uncertainty;
@@ -299,7 +321,7 @@ struct FactBuilder {
     const Expression& core = strip_item_wrappers(item);
     f.transform_kind = transform_kind_of(core, f.is_star);
     f.upstream = upstream_of(index, core);
-    if (auto u = expression_uncertainty(core, cx.occurrences))
+    if (auto u = uncertainty_of(core))
       for (auto& s : f.upstream) s.confidence = confidence_of(*u);
     if (!f.upstream.empty()) check_schema_columns(f.upstream);
     if (!cx.cte_names.empty()) passthrough(f, core);
