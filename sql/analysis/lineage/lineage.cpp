@@ -286,6 +286,8 @@ LineageContext::LineageContext(const QueryScope& root, DialectType dialect, cons
     : dialect_(dialect), schema_(schema) {
   register_scope(root);
   shared_leaves_.resize(scopes_.size());
+  enclosing_ctes_.resize(scopes_.size());
+  visible_ctes_.resize(scopes_.size());
   // Traces add nodes a few at a time; growing from empty moves every node
   // several times over.
   nodes_.reserve(16 * scopes_.size());
@@ -315,14 +317,25 @@ ScopeIndex LineageContext::register_scope(const QueryScope& scope) {
   return index;
 }
 
-std::vector<ScopeIndex> LineageContext::enclosing_ctes(ScopeIndex at) const {
-  std::vector<ScopeIndex> out;
+const std::vector<ScopeIndex>& LineageContext::enclosing_ctes(ScopeIndex at) {
+  std::optional<std::vector<ScopeIndex>>& out = enclosing_ctes_.at(at);
+  if (out) return *out;
+  out.emplace();
   for (ScopeIndex p = at; parent_.at(p) != p;) {
     p = parent_[p];
     for (ScopeIndex c : scopes_.at(p).cte_children)
-      if (c != at) out.push_back(c);
+      if (c != at) out->push_back(c);
   }
-  return out;
+  return *out;
+}
+
+const std::vector<ScopeIndex>& LineageContext::visible_ctes(ScopeIndex at) {
+  std::optional<std::vector<ScopeIndex>>& out = visible_ctes_.at(at);
+  if (out) return *out;
+  std::vector<ScopeIndex> visible = scopes_.at(at).cte_children;
+  const std::vector<ScopeIndex>& enclosing = enclosing_ctes(at);
+  visible.insert(visible.end(), enclosing.begin(), enclosing.end());
+  return out.emplace(std::move(visible));
 }
 
 void LineageContext::truncate_nodes(std::size_t mark) {
@@ -1255,9 +1268,7 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
   LineageNode& start = nodes_[n];
   start.name = column;
   start.own_expression = make_column(column, &source);
-  std::vector<ScopeIndex> visible = scopes_.at(at).cte_children;
-  for (ScopeIndex c : enclosing_ctes(at)) visible.push_back(c);
-  t.trace_qualified(n, at, source, column, column, visible, 0);
+  t.trace_qualified(n, at, source, column, column, visible_ctes(at), 0);
   source_column_traces_.emplace(std::move(key), n);
   return n;
 }

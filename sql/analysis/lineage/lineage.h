@@ -135,8 +135,13 @@ class LineageContext {
   friend struct Tracer;
   ScopeIndex register_scope(const optimizer::QueryScope& scope);
   // The CTE scopes the enclosing queries of `at` define, nearest first: what
-  // a trace started inside the tree can still read.
-  std::vector<ScopeIndex> enclosing_ctes(ScopeIndex at) const;
+  // a trace started inside the tree can still read. Worked out once per
+  // scope, like the list a source-column trace starts with (the scope's own
+  // CTEs, then those).
+  const std::vector<ScopeIndex>& enclosing_ctes(ScopeIndex at);
+  const std::vector<ScopeIndex>& visible_ctes(ScopeIndex at);
+  std::vector<std::optional<std::vector<ScopeIndex>>> enclosing_ctes_;
+  std::vector<std::optional<std::vector<ScopeIndex>>> visible_ctes_;
 
   std::vector<ScopeEntry> scopes_;
   std::vector<ScopeIndex> parent_;
