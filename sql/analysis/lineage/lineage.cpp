@@ -340,7 +340,8 @@ const std::vector<ScopeIndex>& LineageContext::visible_ctes(ScopeIndex at) {
 
 void LineageContext::truncate_nodes(std::size_t mark) {
   nodes_.resize(mark);
-  std::erase_if(finished_steps_, [&](const auto& step) { return step.second >= mark; });
+  for (auto& [key, step] : steps_)
+    if (step.finished && *step.finished >= mark) step.finished.reset();
   std::erase_if(output_traces_, [&](const auto& trace) { return trace.second >= mark; });
   std::erase_if(source_column_traces_, [&](const auto& trace) { return trace.second >= mark; });
   for (auto& leaves : shared_leaves_)
@@ -397,15 +398,13 @@ struct Tracer {
   // their lengths, so that no two keys run together whatever a quoted name
   // holds.
   std::string step_key(const std::string& source_name, const std::string& reference_name,
-                       const std::vector<ScopeIndex>& ctes, const LineageTarget& target, ScopeIndex si,
-                       std::size_t extra) {
+                       const std::vector<ScopeIndex>& ctes, const LineageTarget& target, ScopeIndex si) {
     const std::uint32_t source_size = static_cast<std::uint32_t>(source_name.size());
     const std::uint32_t cte_count = static_cast<std::uint32_t>(ctes.size());
     const std::size_t target_size = target.is_ordinal ? sizeof target.ordinal : target.name.size();
     const std::size_t size = sizeof source_size + source_name.size() + 3 + sizeof cte_count +
                              sizeof(ScopeIndex) * ctes.size() + 1 + target_size + 1 + sizeof si;
     std::string key;
-    key.reserve(size + extra);
     key.resize(size);
     char* out = key.data();
     auto put = [&out](const void* data, std::size_t n) {
@@ -442,35 +441,33 @@ struct Tracer {
                                                   const std::string& scope_name, const std::string& source_name,
                                                   const std::string& reference_name,
                                                   const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
-    StepKey key{step_key(source_name, reference_name, ancestor_ctes, target, si,
-                         sizeof(std::uint32_t) + scope_name.size() + reference_name.size()),
-                0};
+    StepKey key{step_key(source_name, reference_name, ancestor_ctes, target, si), 0};
     key.hash = std::hash<std::string>{}(key.text);
+    // One entry per step, found by one lookup: whether it was finished and
+    // which names reached it in the current trace. Entries are never
+    // dropped, so the reference stays valid through the step's own trace.
+    LineageContext::StepState& state = cx.steps_.try_emplace(std::move(key)).first->second;
     // A step finished whole before (in this trace or an earlier one) is the
     // same tree again; its nodes are never changed, so it is shared.
-    if (auto done = cx.finished_steps_.find(key); done != cx.finished_steps_.end()) return done->second;
+    if (state.finished) return *state.finished;
     // Each step once per trace, told apart by the names that reached it as
     // well: a repeated step is an empty node, and every step around it is
-    // incomplete, so none of them is kept. Its hash adds the names' to the
-    // step's.
-    const std::size_t shared_length = key.text.size();
-    const std::size_t shared_hash = key.hash;
-    // The scope name after its length: the reference name ends the key.
-    const std::uint32_t scope_size = static_cast<std::uint32_t>(scope_name.size());
-    key.text.append(reinterpret_cast<const char*>(&scope_size), sizeof scope_size)
-        .append(scope_name)
-        .append(reference_name);
-    key.hash = shared_hash ^ (std::hash<std::string_view>{}(std::string_view(key.text).substr(shared_length)) +
-                              0x9e3779b97f4a7c15ULL + (shared_hash << 6) + (shared_hash >> 2));
-    if (!cx.visited_.insert(key).second) {
-      ++cx.repeated_steps_;
-      return add();
+    // incomplete, so none of them is kept.
+    if (state.trace != cx.trace_count_) {
+      state.trace = cx.trace_count_;
+      state.reached_by.clear();
     }
-    key.text.resize(shared_length);
-    key.hash = shared_hash;
+    for (const auto& [scope, reference] : state.reached_by)
+      if (scope == scope_name && reference == reference_name) {
+        ++cx.repeated_steps_;
+        return add();
+      }
+    state.reached_by.emplace_back(scope_name, reference_name);
     const std::uint64_t repeats = cx.repeated_steps_;
     auto r = trace_step(target, si, scope_name, source_name, reference_name, ancestor_ctes, depth);
-    if (r.ok() && cx.repeated_steps_ == repeats) cx.finished_steps_.emplace(std::move(key), *r);
+    // A step finished inside its own trace (reached again by other names)
+    // keeps the tree it was given first.
+    if (r.ok() && cx.repeated_steps_ == repeats && !state.finished) state.finished = *r;
     return r;
   }
 
@@ -1231,7 +1228,7 @@ struct Tracer {
 
 vantrel::Result<NodeIndex, SqlError> LineageContext::trace_output(ScopeIndex at, std::uint64_t position) {
   if (auto it = output_traces_.find({at, position}); it != output_traces_.end()) return it->second;
-  visited_.clear();
+  ++trace_count_;
   const std::size_t mark = nodes_.size();
   Tracer t{*this};
   auto r = t.trace(LineageTarget::by_ordinal(position), at, "", "", "", enclosing_ctes(at), 0);
@@ -1241,7 +1238,7 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_output(ScopeIndex at,
 }
 
 vantrel::Result<NodeIndex, SqlError> LineageContext::trace_named(ScopeIndex at, const std::string& name) {
-  visited_.clear();
+  ++trace_count_;
   const std::size_t mark = nodes_.size();
   Tracer t{*this};
   auto r = t.trace(LineageTarget::by_name(name), at, "", "", "", enclosing_ctes(at), 0);
@@ -1260,7 +1257,7 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
       .append(source)
       .append(column);
   if (auto it = source_column_traces_.find(key); it != source_column_traces_.end()) return it->second;
-  visited_.clear();
+  ++trace_count_;
   Tracer t{*this};
   // The start only names the column: its kind stays unknown, so nothing
   // reads a source of its own.

@@ -148,16 +148,24 @@ class LineageContext {
   std::unordered_map<const optimizer::QueryScope*, ScopeIndex> scope_index_;
   std::vector<LineageNode> nodes_;
   std::unordered_map<const Expression*, SelectNameIndex> select_names_cache_;
-  std::unordered_set<StepKey, StepKeyHash> visited_;
+
   std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>> child_scope_cache_;
   // Finished traces by what they started from: a trace depends only on its
   // start (the visited set is cleared for each), and its nodes are never
   // changed once built, so a repeated start returns the same tree.
   std::map<std::pair<ScopeIndex, std::uint64_t>, NodeIndex> output_traces_;
   std::unordered_map<std::string, NodeIndex> source_column_traces_;
-  // Steps traced whole (no repeated step cut short inside them), by their
-  // visited-set key, and the count of repeated steps met so far.
-  std::unordered_map<StepKey, NodeIndex, StepKeyHash> finished_steps_;
+  // Each step met so far, by its key: its tree when it was traced whole (no
+  // repeated step cut short inside it), and the names (scope, reference)
+  // that reached it in the trace counted by `trace`. The count of traces
+  // started and of repeated steps met so far.
+  struct StepState {
+    std::optional<NodeIndex> finished;
+    std::uint64_t trace = 0;
+    std::vector<std::pair<std::string, std::string>> reached_by;
+  };
+  std::unordered_map<StepKey, StepState, StepKeyHash> steps_;
+  std::uint64_t trace_count_ = 0;
   std::uint64_t repeated_steps_ = 0;
   // The nodes of table columns (and of names no source stands behind) by
   // scope, then source, name and column: a step that reads one again takes
