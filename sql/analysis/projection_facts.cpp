@@ -178,6 +178,15 @@ struct FactBuilder {
   // several traces, and an item both traced and read as the fact's core,
   // are walked once.
   std::unordered_map<const Expression*, std::optional<std::uint8_t>> walked{};
+  // The SQL text of each type written so far: a SELECT's columns share a
+  // few types, and writing one runs the generator.
+  std::vector<std::pair<ast::DataType, std::optional<std::string>>> type_texts{};
+
+  std::optional<std::string> type_sql(const ast::DataType& type) {
+    for (const auto& [known, text] : type_texts)
+      if (known == type) return text;
+    return type_texts.emplace_back(type, data_type_sql(type, cx.dialect)).second;
+  }
 
   // The uncertainty of the columns `e` holds. An alias adds no column to
   // what it names, so it is read through. Only whether some column is
@@ -351,12 +360,12 @@ struct FactBuilder {
     }
     const ast::DataType* type = ast::inferred_type_of(item);
     if (type == nullptr) type = ast::inferred_type_of(core);
-    if (type != nullptr && !contains_unknown(*type)) f.type_hint = data_type_sql(*type, cx.dialect);
+    if (type != nullptr && !contains_unknown(*type)) f.type_hint = type_sql(*type);
     if (f.is_star) {
       if (auto q = star_qualifier(core)) f.star_table = q->name;
     }
     if (core.is(K::Cast) || core.is(K::TryCast) || core.is(K::SafeCast))
-      f.cast_type = data_type_sql(core.as<ast::Cast>().to, cx.dialect);
+      f.cast_type = type_sql(core.as<ast::Cast>().to);
     if (auto r = cx.record_index.find(&scope); r != cx.record_index.end())
       f.nullability = projection_nullability(cx, r->second, index, 0);
     f.direct_sources = direct_column_sources(core, scope);
@@ -422,10 +431,10 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
       f.type_hint.reset();
       f.cast_type.reset();
       if (index < descriptors.size() && !contains_unknown(descriptors[index].type))
-        f.type_hint = data_type_sql(descriptors[index].type, cx.dialect);
+        f.type_hint = builder.type_sql(descriptors[index].type);
       const Expression& core = strip_item_wrappers(*sources[index].item);
       if (core.is(K::Cast) || core.is(K::TryCast) || core.is(K::SafeCast))
-        f.cast_type = data_type_sql(core.as<ast::Cast>().to, cx.dialect);
+        f.cast_type = builder.type_sql(core.as<ast::Cast>().to);
     }
     facts.push_back(std::move(f));
   }
