@@ -654,13 +654,14 @@ struct Tracer {
                                                                std::optional<Expression>& synthesized) {
     if (!query.is(K::Select)) return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
     const auto& select = query.as<ast::Select>();
-    const SelectNameIndex& index = select_names(query);
-    if (index.has_star) return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
+    const SelectNameIndex& positions = select_positions(query);
+    if (positions.has_star) return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
     if (target.is_ordinal) {
-      if (target.ordinal >= index.positions.size()) return not_found(target);
-      index_out = index.positions[target.ordinal];
+      if (target.ordinal >= positions.positions.size()) return not_found(target);
+      index_out = positions.positions[target.ordinal];
       return &select.expressions[*index_out];
     }
+    const SelectNameIndex& index = select_names(query);
     auto found = index.by_name.find(normalize(target.name, cx.dialect_));
     if (found == index.by_name.end()) return not_found(target);
     if (found->second.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
@@ -669,23 +670,35 @@ struct Tracer {
   }
 
   // The output positions of a SELECT, worked out once per SELECT: every
-  // step that finds a projection of it, and every column a set operation
-  // traces by name, reads it.
-  const SelectNameIndex& select_names(const Expression& select) {
+  // step that finds a projection of it reads them. Its names are indexed
+  // only when a column is first looked up by name (a SELECT traced only by
+  // position, as the outermost one mostly is, never needs them).
+  SelectNameIndex& select_positions(const Expression& select) {
     auto [it, added] = cx.select_names_cache_.try_emplace(&select);
     if (added) {
       SelectNameIndex& index = it->second;
-      for (const auto& s : projection_slots(select.as<ast::Select>().expressions)) {
-        if (s.kind == ProjectionSlot::Kind::Star) {
-          index.has_star = true;
-          continue;
-        }
-        if (s.exact) index.positions.push_back(s.projection);
-        if (s.kind == ProjectionSlot::Kind::Named)
-          index.by_name[normalize(s.name, cx.dialect_)].push_back({s.exact, s.position, s.projection});
+      const auto& projections = select.as<ast::Select>().expressions;
+      for (std::size_t i = 0; i < projections.size(); ++i) {
+        const Expression* e = &projections[i];
+        while (e->is(K::Annotated)) e = &e->as<ast::Annotated>().this_;
+        if (is_star_item(*e)) index.has_star = true;
+        else if (!index.has_star) index.positions.push_back(i);
       }
     }
     return it->second;
+  }
+
+  // The same with the named items indexed: every column traced by name
+  // through the SELECT (or through a set operation it starts) reads it.
+  const SelectNameIndex& select_names(const Expression& select) {
+    SelectNameIndex& index = select_positions(select);
+    if (!index.names_indexed) {
+      index.names_indexed = true;
+      for (const auto& s : projection_slots(select.as<ast::Select>().expressions))
+        if (s.kind == ProjectionSlot::Kind::Named)
+          index.by_name[normalize(s.name, cx.dialect_)].push_back({s.exact, s.position, s.projection});
+    }
+    return index;
   }
 
   void fill_source_names(LineageNode& node, const std::string& key, const ScopeSource& s) {

@@ -86,6 +86,8 @@ struct SelectNameIndex {
   };
   bool has_star = false;
   std::vector<std::size_t> positions;
+  // Filled on first need.
+  bool names_indexed = false;
   std::unordered_map<std::string, std::vector<Named>> by_name;
 };
 
