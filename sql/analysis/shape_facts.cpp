@@ -93,7 +93,8 @@ std::vector<std::string> source_column_names(const Expression& raw, const optimi
     case K::Table: {
       if (schema == nullptr) return {};
       auto cols = schema->schema_column_names(table_qualified_name(source));
-      return cols.ok() ? *cols : std::vector<std::string>{};
+      if (!cols.ok()) return {};
+      return std::move(*cols);
     }
     default:
       if (optimizer::is_query(source)) return optimizer::output_column_name_list(source, dialect);
