@@ -414,6 +414,7 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
 
   FactBuilder builder{cx, scope, cache ? &*cache : nullptr, marks};
   std::vector<ProjectionFact> facts;
+  facts.reserve(sources.size());
   for (std::size_t index = 0; index < sources.size(); ++index) {
     std::optional<std::string> name;
     if (index < names.size() && names[index] && !names[index]->empty()) name = names[index];
