@@ -398,9 +398,13 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
         }
     }
   }
-  if (!aligned)
-    if (const Expression* select = leftmost_select(*query))
-      for (const auto& item : select->as<ast::Select>().expressions) sources.push_back({&item, false});
+  if (!aligned) {
+    if (const Expression* select = leftmost_select(*query)) {
+      const auto& items = select->as<ast::Select>().expressions;
+      sources.reserve(items.size());
+      for (const auto& item : items) sources.push_back({&item, false});
+    }
+  }
   const bool marks = stage_marks_on();
   if (marks) {
     stage_mark("projection_sources");

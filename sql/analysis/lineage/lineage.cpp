@@ -51,6 +51,7 @@ struct ProjectionSlot {
 
 std::vector<ProjectionSlot> projection_slots(const std::vector<Expression>& projections) {
   std::vector<ProjectionSlot> slots;
+  slots.reserve(projections.size());
   std::size_t p = 0;
   bool exact = true;
   for (std::size_t i = 0; i < projections.size(); ++i) {
@@ -455,14 +456,23 @@ struct Tracer {
     // incomplete, so none of them is kept.
     if (state.trace != cx.trace_count_) {
       state.trace = cx.trace_count_;
-      state.reached_by.clear();
+      state.reached = false;
+      state.reached_also.clear();
     }
-    for (const auto& [scope, reference] : state.reached_by)
-      if (scope == scope_name && reference == reference_name) {
-        ++cx.repeated_steps_;
-        return add();
-      }
-    state.reached_by.emplace_back(scope_name, reference_name);
+    bool repeated = state.reached && state.scope_name == scope_name && state.reference_name == reference_name;
+    for (const auto& [scope, reference] : state.reached_also)
+      repeated = repeated || (scope == scope_name && reference == reference_name);
+    if (repeated) {
+      ++cx.repeated_steps_;
+      return add();
+    }
+    if (!state.reached) {
+      state.reached = true;
+      state.scope_name = scope_name;
+      state.reference_name = reference_name;
+    } else {
+      state.reached_also.emplace_back(scope_name, reference_name);
+    }
     const std::uint64_t repeats = cx.repeated_steps_;
     auto r = trace_step(target, si, scope_name, source_name, reference_name, ancestor_ctes, depth);
     // A step finished inside its own trace (reached again by other names)
@@ -877,8 +887,16 @@ struct Tracer {
     if (!shared || s.kind == optimizer::SourceKind::TableFunction) return make_source_column_node(given, column, s);
     if (const NodeIndex* found = shared_leaf(si, &s, given, column)) return *found;
     const NodeIndex n = make_source_column_node(given, column, s);
-    cx.shared_leaves_[si].push_back({&s, given, column, n});
+    share_leaf(si, {&s, given, column, n});
     return n;
+  }
+
+  // A scope reading one table column mostly reads several: room for a few
+  // is made at once.
+  void share_leaf(ScopeIndex si, LineageContext::SharedLeaf&& leaf) {
+    auto& leaves = cx.shared_leaves_[si];
+    if (leaves.empty()) leaves.reserve(8);
+    leaves.push_back(std::move(leaf));
   }
 
   // The node made before in scope `si` for `column` of the source `s`
@@ -1200,7 +1218,7 @@ struct Tracer {
     n.own_source = Expression::make(K::Table, std::move(t));
     n.source_name = qualifier;
     n.kind = SourceKind::Unknown;
-    cx.shared_leaves_[si].push_back({nullptr, qualifier, column, i});
+    share_leaf(si, {nullptr, qualifier, column, i});
     at(node).downstream.push_back(i);
   }
 

@@ -159,12 +159,16 @@ class LineageContext {
   std::unordered_map<std::string, NodeIndex> source_column_traces_;
   // Each step met so far, by its key: its tree when it was traced whole (no
   // repeated step cut short inside it), and the names (scope, reference)
-  // that reached it in the trace counted by `trace`. The count of traces
-  // started and of repeated steps met so far.
+  // that reached it in the trace counted by `trace` (the first pair held in
+  // place: most steps are reached once). The count of traces started and
+  // of repeated steps met so far.
   struct StepState {
     std::optional<NodeIndex> finished;
     std::uint64_t trace = 0;
-    std::vector<std::pair<std::string, std::string>> reached_by;
+    bool reached = false;
+    std::string scope_name;
+    std::string reference_name;
+    std::vector<std::pair<std::string, std::string>> reached_also;
   };
   std::unordered_map<StepKey, StepState, StepKeyHash> steps_;
   std::uint64_t trace_count_ = 0;
