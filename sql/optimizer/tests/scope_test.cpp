@@ -192,6 +192,40 @@ TEST(ScopeTree, QueryProperInPlace) {
   }
 }
 
+// A scope's own sources serve its query proper exactly when that query
+// names every CTE source the scope lists (a CTE its WITH defines included);
+// then the scope built in place lists the same sources in the same order.
+TEST(ScopeTree, QueryNamesEveryCteSource) {
+  struct Case {
+    const char* sql;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"SELECT a FROM t JOIN u ON t.id = u.id", true},
+      {"WITH c AS (SELECT a FROM t) SELECT c.a FROM c", true},
+      {"WITH c AS (SELECT a FROM t) SELECT c.a FROM c, v", true},
+      // d is defined but not read.
+      {"WITH c AS (SELECT a FROM t), d AS (SELECT b FROM u) SELECT c.a FROM c, v", false},
+      // Read under an alias: the query names x, not c.
+      {"WITH c AS (SELECT a FROM t) SELECT x.a FROM c AS x", false},
+      // Read only inside a nested query, which is a scope of its own.
+      {"WITH c AS (SELECT 1 AS a) SELECT a FROM t WHERE a IN (SELECT a FROM c)", false},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_sql(dialect_from_type(DialectType::Generic), c.sql);
+    ASSERT_TRUE(parsed.ok()) << c.sql;
+    const QueryScope root = build_query_scope_no_schema(parsed->front());
+    EXPECT_EQ(query_names_every_cte_source(root), c.expected) << c.sql;
+    EXPECT_EQ(&scope_query_proper(root), build_query_scope_in_place(root).expression) << c.sql;
+    if (!c.expected) continue;
+    const QueryScope in_place = build_query_scope_in_place(root);
+    std::vector<std::string> own, built;
+    for (const auto& [name, unused] : root.sources) own.push_back(name);
+    for (const auto& [name, unused] : in_place.sources) built.push_back(name);
+    EXPECT_EQ(own, built) << c.sql;
+  }
+}
+
 // Taking the CTE records over moves the outermost WITH's records into the
 // CTE nodes (their lists keep empty records) and copies a nested WITH; the
 // nodes keep name and query, and the CTE's sources point into its node.
