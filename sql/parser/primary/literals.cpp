@@ -57,6 +57,12 @@ bool name_like(const Parser& p) {
 }  // namespace
 
 ParseResult<Expression> parse_string_literal_token(Parser& p) {
+  // A lone plain string without comments, nearly every string literal: its
+  // text is read in place, with no token of its own.
+  if (p.check(T::String) && kind_at(p, 1) != T::String && p.tokens[p.cursor].comment_entry == 0) {
+    const Token& t = p.tokens[p.cursor++];
+    return parse_json_path_access(p, string_literal(std::string(token_text(p, t))));
+  }
   VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
   using L = ast::Literal;
   Expression result;
