@@ -166,8 +166,9 @@ class Scanner {
   }
 
   // The driver: white space and comments, one token at a time, the raw-data
-  // rule, and the comments left at the end.
-  std::optional<SqlError> run() {
+  // rule, and the comments left at the end. Out of line: inlined into its
+  // caller, it kept the token being built in that larger frame's spills.
+  [[gnu::noinline]] std::optional<SqlError> run() {
     const bool raw_data = st_.format_raw_data;
     for (;;) {
       line_break_ = false;

@@ -171,8 +171,12 @@ struct Token {
   // initialised aggregate is first cleared as a whole, which costs more than
   // the rest of adding a token.
   Token() noexcept {}
-  // A token with an empty text, as the tokenizer starts it.
+  // A token with an empty text.
   explicit Token(TokenType type) noexcept : token_type(type) {}
+  // The tokenizer's token, every member given: nothing is cleared first
+  // only to be written again.
+  Token(TokenType type, Span span, std::uint32_t text_start, std::uint32_t text_end, Word word) noexcept
+      : span(span), text_start(text_start), text_end(text_end), token_type(type), word(word) {}
 
   // `text_start` of a text the list owns (see below).
   static constexpr std::uint32_t kOwnedText = UINT32_MAX;
@@ -283,6 +287,10 @@ class TokenList {
   operator std::span<const Token>() const { return {tokens_.begin(), tokens_.size()}; }
   void reserve(std::size_t n) { tokens_.reserve(n); }
   [[gnu::always_inline]] Token& emplace_back(TokenType type) { return tokens_.emplace_back(type); }
+  [[gnu::always_inline]] Token& emplace_back(TokenType type, Span span, std::uint32_t text_start,
+                                             std::uint32_t text_end, Word word) {
+    return tokens_.emplace_back(type, span, text_start, text_end, word);
+  }
   // Keeps the first `n` tokens (the entries of the others stay, unreferenced).
   void truncate(std::size_t n) { tokens_.truncate(n); }
 

@@ -19,40 +19,40 @@ class SharedSink {
   SharedSink(TokenList& tokens, TokenNestingStats& nesting, std::string_view source, std::size_t keep)
       : tokens_(tokens), nesting_(nesting), source_(source), keep_(keep) {}
 
+  // Spans come by value: taken by reference, each was first stored to the
+  // stack and copied into its token from there.
+
   // A token of the word rule, with its Word.
-  [[gnu::always_inline]] void push_word_slice(TokenType type, std::uint64_t from, std::uint64_t to, const Span& span,
+  [[gnu::always_inline]] void push_word_slice(TokenType type, std::uint64_t from, std::uint64_t to, Span span,
                                               std::vector<std::string>& pending, Word word) {
     if (tokens_.size() >= keep_) [[unlikely]]
       return count_only(type, source_.substr(from, to - from), span, pending);
-    Token& t = start_token(type, span, pending);
-    set_slice(t, from, to);
-    t.word = word;
+    check_slice(from, to);
+    add_token(type, span, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to), word, pending);
   }
-  [[gnu::always_inline]] void push_word_text(TokenType type, std::string&& text, const Span& span,
+  [[gnu::always_inline]] void push_word_text(TokenType type, std::string&& text, Span span,
                                              std::vector<std::string>& pending, Word word) {
     if (tokens_.size() >= keep_) [[unlikely]]
       return count_only(type, text, span, pending);
-    Token& t = start_token(type, span, pending);
+    Token& t = add_token(type, span, 0, 0, word, pending);
     tokens_.set_owned_text(t, text);
-    t.word = word;
   }
   // Tokens of the other rules: a few (a raw-data Var, a parameter name)
   // may still spell a word.
-  [[gnu::always_inline]] void push_slice(TokenType type, std::uint64_t from, std::uint64_t to,
-                                                  const Span& span, std::vector<std::string>& pending) {
+  [[gnu::always_inline]] void push_slice(TokenType type, std::uint64_t from, std::uint64_t to, Span span,
+                                         std::vector<std::string>& pending) {
     if (tokens_.size() >= keep_) [[unlikely]]
       return count_only(type, source_.substr(from, to - from), span, pending);
-    Token& t = start_token(type, span, pending);
-    set_slice(t, from, to);
-    t.word = word_of_token(type, source_.substr(from, to - from));
+    check_slice(from, to);
+    add_token(type, span, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to),
+              word_of_token(type, source_.substr(from, to - from)), pending);
   }
-  [[gnu::always_inline]] void push_text(TokenType type, std::string&& text, const Span& span,
+  [[gnu::always_inline]] void push_text(TokenType type, std::string&& text, Span span,
                                         std::vector<std::string>& pending) {
     if (tokens_.size() >= keep_) [[unlikely]]
       return count_only(type, text, span, pending);
-    Token& t = start_token(type, span, pending);
+    Token& t = add_token(type, span, 0, 0, word_of_token(type, text), pending);
     tokens_.set_owned_text(t, text);
-    t.word = word_of_token(type, text);
   }
   std::size_t size() const { return tokens_.size() + counted_; }
   std::string_view text_at(std::size_t i) const {
@@ -88,19 +88,15 @@ class SharedSink {
 
   // The byte road's offsets lie within the source, which is below 4 GiB
   // (checked as the run starts).
-  [[gnu::always_inline]] void set_slice(Token& t, std::uint64_t from, std::uint64_t to) {
+  [[gnu::always_inline]] void check_slice(std::uint64_t from, std::uint64_t to) const {
     if (from > to || to > source_.size()) [[unlikely]]
       vantrel::internal_failure("token slice outside the text");
-    TokenList::set_slice(t, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to));
   }
 
-  // The token is built in place, its text left empty for the caller.
-  [[gnu::always_inline]] Token& start_token(TokenType type, const Span& span, std::vector<std::string>& pending) {
-    // The span is written here, field by field from registers: handed to
-    // the (not inlined) emplace_back it was stored in parts and read back
-    // whole, which stalls on every token.
-    Token& t = tokens_.emplace_back(type);
-    t.span = span;
+  // The token is built in place, whole; an owned text is set by the caller.
+  [[gnu::always_inline]] Token& add_token(TokenType type, Span span, std::uint32_t text_start, std::uint32_t text_end,
+                                          Word word, std::vector<std::string>& pending) {
+    Token& t = tokens_.emplace_back(type, span, text_start, text_end, word);
     if (!pending.empty()) [[unlikely]]
       tokens_.comments_entry(t).comments = tokenizer_detail::take_comments(pending);
     // Reads the token's copy of the span, stored just before.

@@ -43,20 +43,31 @@ std::optional<SyntaxTreeMeasure> measure_whole_tree(std::span<const Expression> 
   for (std::uint64_t depth = 0; !level.empty(); ++depth) {
     if (depth > depth_limit) return std::nullopt;
     m.depth = depth;
+    to_next.leaves = 0;
     // A connective's operands of the same chain join this level as it is read.
     for (std::size_t i = 0; i < level.size(); ++i) {
       const Expression& n = *level[i];
       const ExpressionKind k = n.kind();
       if (k == ExpressionKind::And || k == ExpressionKind::Or) {
         if (const ast::BinaryOp* op = bare_connective(n, k)) {
-          for (const Expression* operand : {&op->left, &op->right})
-            (bare_connective(*operand, k) ? level : next).push_back(operand);
+          for (const Expression* operand : {&op->left, &op->right}) {
+            if (bare_connective(*operand, k))
+              level.push_back(operand);
+            else
+              to_next.child(const_cast<Expression&>(*operand));
+          }
           continue;
         }
       }
       slot_walk::walk_slots(to_next, const_cast<Expression&>(n));
     }
-    m.nodes += level.size();
+    // The next level's childless nodes were counted, not listed: they are
+    // its nodes and set its depth as if it were walked.
+    m.nodes += level.size() + to_next.leaves;
+    if (to_next.leaves > 0) {
+      if (depth + 1 > depth_limit) return std::nullopt;
+      m.depth = depth + 1;
+    }
     if (m.nodes > node_limit) return std::nullopt;
     level.swap(next);
     next.clear();

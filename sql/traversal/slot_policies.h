@@ -53,11 +53,26 @@ struct CollectPolicy : NoPath {
 // append is inline.
 using NodeList = vantrel::TrivialArray<const Expression*, 64>;
 
-// Appends the children to a NodeList.
+// Kinds whose records hold no child node: the most common leaves (columns
+// and literals are about half the nodes of a parsed query). A kind added
+// here must have no child slot; the slot walker tests check each.
+inline bool childless_kind(ExpressionKind k) {
+  return k == ExpressionKind::Literal || k == ExpressionKind::Boolean || k == ExpressionKind::Null ||
+         k == ExpressionKind::Identifier || k == ExpressionKind::Column;
+}
+
+// Appends the children to a NodeList, except the childless ones, which it
+// only counts: they need no visit of their own.
 struct NodeListPolicy : NoPath {
   NodeList& out;
+  std::size_t leaves = 0;
   explicit NodeListPolicy(NodeList& o) : out(o) {}
-  void child(Expression& e) { out.push_back(&e); }
+  void child(Expression& e) {
+    if (childless_kind(e.kind()))
+      ++leaves;
+    else
+      out.push_back(&e);
+  }
 };
 
 // Hands each child over for change.

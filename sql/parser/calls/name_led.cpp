@@ -5,6 +5,9 @@
 #include "sql/parser/calls/function_names.h"
 #include "sql/parser/expressions/expressions.h"
 
+#include <memory>
+#include <string>
+
 #include "sql/ast/generated/records_function_calls.h"
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_operators.h"
@@ -294,14 +297,29 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 // The name token at the cursor as a column.
 [[gnu::noinline]] Expression take_plain_column(Parser& p) {
   // The name is written straight into the column's own block.
+  // The token just taken is the one whose trailing comments the column
+  // keeps: read here, without the cursor checks of the general lookup.
   const Token& t = p.tokens[p.cursor++];
   Expression node = Expression::make_default<ast::Column>(K::Column);
   auto& c = node.as<ast::Column>();
-  c.name.name = std::string(token_text(p, t));
+  // The name is built where it stays: the fresh record's empty name is
+  // replaced by one constructed from the text, one copy and no general
+  // replace (which costs more than the rest of this routine).
+  const std::string_view text = token_text(p, t);
+  std::string& name = c.name.name;
+  std::destroy_at(&name);
+  try {
+    std::construct_at(&name, text.data(), text.size());
+  } catch (...) {
+    std::construct_at(&name);
+    throw;
+  }
   c.name.quoted = t.token_type == T::QuotedIdentifier;
   c.name.span = t.span;
   c.span = t.span;
-  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) c.trailing_comments = after;
+  if (t.comment_entry != 0) [[unlikely]] {
+    if (const auto& after = token_trailing_comments(p, t); !after.empty()) c.trailing_comments = after;
+  }
   return node;
 }
 

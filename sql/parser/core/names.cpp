@@ -34,11 +34,12 @@ ParseResult<std::optional<QueryParameter>> name_failure_tail(Parser& p) {
 
 Identifier take_token_identifier(Parser& p) {
   const Token& t = p.tokens[p.cursor++];
-  Identifier id;
-  id.name = std::string(token_text(p, t));
-  id.quoted = t.token_type == T::QuotedIdentifier;
-  id.span = t.span;
-  return id;
+  // The name is constructed in its member: assigned, it was made as a
+  // temporary first and then copied again (a short name is moved by copy).
+  return Identifier{.name = std::string(token_text(p, t)),
+                    .quoted = t.token_type == T::QuotedIdentifier,
+                    .trailing_comments = {},
+                    .span = t.span};
 }
 
 // MySQL names that begin with digits, split by the tokenizer: joined while

@@ -53,6 +53,14 @@ ParseResult<Expression> parse_operand(Parser& p);
 // Outer-join mark, model attributes, colon path, "::" and the Teradata
 // FORMAT phrase after an operand.
 ParseResult<Expression> parse_operand_suffixes(Parser& p, Expression operand);
+// Whether parse_operand_suffixes may read anything at the cursor; where it
+// may not, it only takes the absent colon path's step. Inline, so that a
+// caller of nearly every operand can skip the call and its result.
+inline bool operand_suffix_may_follow(const Parser& p) {
+  const TokenType next = kind_at(p);
+  return next == TokenType::LParen || next == TokenType::Exclamation || next == TokenType::Colon ||
+         next == TokenType::DColon || p.is(DialectType::SingleStore);
+}
 // The colon JSON path after an operand (without the depth unit that
 // parse_colon_json_path adds around it).
 ParseResult<Expression> parse_colon_json_path_inner(Parser& p, Expression operand);

@@ -192,15 +192,11 @@ ParseResult<Expression> parse_operand(Parser& p) {
   return parse_operand_suffixes(p, std::move(e));
 }
 
-ParseResult<Expression> parse_operand_suffixes(Parser& p, Expression operand) {
-  // Nearly every operand is followed by no suffix at all: one look at the
-  // next token, and the colon path's step counted and guarded as it would
-  // be, instead of passing the operand through each reader in turn.
-  if (const T next = kind_at(p); next != T::LParen && next != T::Exclamation && next != T::Colon &&
-                                 next != T::DColon && !p.is(DialectType::SingleStore)) {
-    VANTREL_TRY(absent_colon_path_step(p));
-    return operand;
-  }
+namespace {
+
+// The suffixes, once one may follow. Out of line: the common early return
+// of parse_operand_suffixes then needs none of this frame.
+[[gnu::noinline]] ParseResult<Expression> read_operand_suffixes(Parser& p, Expression operand) {
   // The outer-join mark belongs to columns only; after anything else the
   // three tokens stay for the caller, which then reports them.
   if (operand.is(K::Column) && p.check(T::LParen) && next_is(p, 1, T::Plus) && next_is(p, 2, T::RParen)) {
@@ -236,6 +232,19 @@ ParseResult<Expression> parse_operand_suffixes(Parser& p, Expression operand) {
     operand = Expression::make(K::FormatPhrase, std::move(f));
   }
   return operand;
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_operand_suffixes(Parser& p, Expression operand) {
+  // Nearly every operand is followed by no suffix at all: one look at the
+  // next token, and the colon path's step counted and guarded as it would
+  // be, instead of passing the operand through each reader in turn.
+  if (!operand_suffix_may_follow(p)) {
+    VANTREL_TRY(absent_colon_path_step(p));
+    return operand;
+  }
+  return read_operand_suffixes(p, std::move(operand));
 }
 
 // ---- Typed and complex type words ----------------------------------------------------

@@ -717,7 +717,13 @@ bool closes_every_level(T t) {
 // level with the comments of the first token, the boolean levels and the
 // rest. Out of line: none of it is held while the primary nests.
 [[gnu::noinline]] ParseResult<Expression> finish_expression(Parser& p, Expression operand, std::size_t start) {
-  VANTREL_ASSIGN_OR_RETURN(operand, parse_operand_suffixes(p, std::move(operand)));
+  // Most operands have no suffix: the step the suffix reader would take,
+  // without the call and its result.
+  if (operand_suffix_may_follow(p)) {
+    VANTREL_ASSIGN_OR_RETURN(operand, parse_operand_suffixes(p, std::move(operand)));
+  } else {
+    VANTREL_TRY(absent_colon_path_step(p));
+  }
   // Most operands end at a comma, a closing parenthesis or a clause word:
   // the levels below would each look once and find nothing. With comments
   // on the first token, or a chain to rebalance, they still run.

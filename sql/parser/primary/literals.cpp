@@ -31,12 +31,9 @@ bool mysql_hex_name(const Parser& p, std::string_view t) {
   return false;
 }
 
-Expression quoted_identifier_node(const OwnedToken& t) {
-  ast::Identifier id;
-  id.name = t.text;
-  id.quoted = true;
-  id.span = t.span;
-  return identifier_node(std::move(id));
+Expression quoted_identifier_node(std::string_view text, const Span& span) {
+  return identifier_node(
+      ast::Identifier{.name = std::string(text), .quoted = true, .trailing_comments = {}, .span = span});
 }
 
 bool adjacent(const Token& a, const Token& b) { return a.span.end() == b.span.start(); }
@@ -60,6 +57,12 @@ bool name_like(const Parser& p) {
 }  // namespace
 
 ParseResult<Expression> parse_string_literal_token(Parser& p) {
+  // A lone plain string without comments, nearly every string literal: its
+  // text is read in place, with no token of its own.
+  if (p.check(T::String) && kind_at(p, 1) != T::String && p.tokens[p.cursor].comment_entry == 0) {
+    const Token& t = p.tokens[p.cursor++];
+    return parse_json_path_access(p, string_literal(std::string(token_text(p, t))));
+  }
   VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
   using L = ast::Literal;
   Expression result;
@@ -102,7 +105,7 @@ ParseResult<Expression> parse_string_literal_token(Parser& p) {
     }
     case T::HexNumber:
       if (mysql_hex_name(p, t.text)) {
-        result = quoted_identifier_node(t);
+        result = quoted_identifier_node(t.text, t.span);
       } else {
         result = Expression::make(K::Literal, L(L::HexNumber{std::move(t.text)}));
       }
@@ -114,8 +117,11 @@ ParseResult<Expression> parse_string_literal_token(Parser& p) {
 }
 
 ParseResult<Expression> parse_number_literal_token(Parser& p) {
-  const Token& tok = p.tokens[p.cursor];
-  VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
+  if (p.at_end()) return vantrel::make_err(unexpected_end_error(p));
+  // The text is read in place: a number needs no token of its own (a copy
+  // of the text and of the comment lists).
+  const Token& tok = p.tokens[p.cursor++];
+  const std::string_view text = token_text(p, tok);
   Expression result;
   const Token* next = p.current();
   const bool next_word = next && (next->token_type == T::Var || next->token_type == T::Identifier) && adjacent(tok, *next);
@@ -126,19 +132,19 @@ ParseResult<Expression> parse_number_literal_token(Parser& p) {
       if (!is_hex_digit(w[i])) return false;
     return true;
   };
-  if (mysql_hex_name(p, t.text)) {
-    result = quoted_identifier_node(t);
-  } else if (p.is(DialectType::Teradata) && t.text == "0" && next_word && hex_word(next_text)) {
+  if (mysql_hex_name(p, text)) {
+    result = quoted_identifier_node(text, tok.span);
+  } else if (p.is(DialectType::Teradata) && text == "0" && next_word && hex_word(next_text)) {
     std::string hex(next_text.substr(1));
     ++p.cursor;
     result = Expression::make(K::Literal, ast::Literal(ast::Literal::HexString{std::move(hex)}));
   } else if (p.is(DialectType::ClickHouse) && next_word && !next_text.empty() && next_text[0] == '_') {
-    std::string joined = t.text + std::string(next_text);
+    std::string joined = std::string(text) + std::string(next_text);
     ++p.cursor;
     result = number_literal(std::move(joined));
-  } else if (auto split = t.text.find("::"); split != std::string::npos) {
-    std::string number = t.text.substr(0, split);
-    std::string type = t.text.substr(split + 2);
+  } else if (auto split = text.find("::"); split != std::string_view::npos) {
+    std::string number(text.substr(0, split));
+    std::string type(text.substr(split + 2));
     using DT = ast::DataType;
     DT to;
     if (type == "FLOAT") to = DT(DT::Float{});
@@ -150,7 +156,7 @@ ParseResult<Expression> parse_number_literal_token(Parser& p) {
     else to = DT(DT::Custom{std::move(type)});
     result = cast_node(number_literal(std::move(number)), std::move(to));
   } else {
-    result = number_literal(std::move(t.text));
+    result = number_literal(std::string(text));
   }
   return parse_json_path_access(p, std::move(result));
 }

@@ -10,6 +10,7 @@
 #include "sql/ast/records.h"
 #include "sql/support/internal_failure.h"
 #include "sql/traversal/child_path.h"
+#include "sql/traversal/slot_policies.h"
 #include "sql/traversal/tests/slot_fill.h"
 #include "sql/traversal/tests/slot_oracle.h"
 #include "sql/traversal/walk.h"
@@ -111,6 +112,25 @@ TEST(SlotWalk, PathWalkFollowsTheTableForEveryKind) {
 // With every optional absent and every list empty, exactly the slots the
 // table marks as always present are handed over: the node type and the
 // table agree on which slots may be missing.
+// The tree-limit walk counts the nodes of these kinds without visiting them:
+// no fill of any of them may hold a child, and the table gives none.
+TEST(SlotWalk, ChildlessKindsHoldNoChild) {
+  int childless = 0;
+  for (std::size_t i = 0; i < kExpressionKindCount; ++i) {
+    const auto kind = static_cast<ExpressionKind>(i);
+    if (!slot_walk::childless_kind(kind)) continue;
+    ++childless;
+    const std::string name(kind_name(kind));
+    for (const auto& plan : plans_for(name)) {
+      Filled f = fill(kind, plan);
+      EXPECT_EQ(walked_templates(f.node), std::vector<std::string>{}) << name;
+      std::string error;
+      EXPECT_EQ(oracle().expand_kind(name, plan, error), std::vector<std::string>{}) << name << ": " << error;
+    }
+  }
+  EXPECT_EQ(childless, 5);
+}
+
 TEST(SlotWalk, RequiredSlotsAgreeWithTheTable) {
   for (std::size_t i = 0; i < kExpressionKindCount; ++i) {
     const auto kind = static_cast<ExpressionKind>(i);
