@@ -200,6 +200,11 @@ std::size_t SchemaColumnView::count(std::string_view key) const {
   return static_cast<std::size_t>(std::count(keys_->begin(), keys_->end(), key));
 }
 
+std::size_t SchemaColumnView::count(const HashedName& key) const {
+  if (map_->size() == keys_->size()) return map_->find(key) != nullptr ? 1 : 0;
+  return static_cast<std::size_t>(std::count(keys_->begin(), keys_->end(), key.text));
+}
+
 vantrel::Result<ast::DataType, SchemaError> NamespaceSchema::schema_column_type(std::string_view path,
                                                                                 std::string_view column) const {
   VANTREL_ASSIGN_OR_RETURN(const ColumnMap* table, schema_find_table(path));
