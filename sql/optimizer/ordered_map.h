@@ -23,9 +23,12 @@ struct HashedName {
 
 // The hash and equality of the optimizer's name maps: a plain name is hashed
 // as it is looked up, a HashedName hands over the hash it already has.
+// Hashing a name is not declared noexcept on purpose: the standard library
+// then keeps each entry's hash beside it, so that a lookup walking a bucket
+// or a map growing never hashes a stored name again.
 struct NameHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+  std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
   std::size_t operator()(const HashedName& key) const noexcept { return key.hash; }
 };
 struct NameEqual {
