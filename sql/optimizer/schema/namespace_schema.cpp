@@ -98,7 +98,8 @@ vantrel::Result<const NamespaceSchema::Node*, SchemaError> NamespaceSchema::find
   // answered by that level alone; everything else (and every failure) by
   // the index below.
   if (path.find('.') == std::string_view::npos) {
-    const std::string key = schema_normalize_name(path, true);
+    std::string storage;
+    const std::string_view key = normalize_ ? name_key_for_dialect(path, dialect_, true, storage) : path;
     if (const auto* entry = key.empty() ? nullptr : root_.find(key); entry != nullptr && (*entry)->is_table)
       return entry->get();
   }
