@@ -101,8 +101,21 @@ Expression using_coalesce(const ast::Identifier& column, const std::vector<std::
   return Expression::make(K::Coalesce, std::move(f));
 }
 
+namespace {
+
+bool natural_join(JK kind) {
+  return kind == JK::Natural || kind == JK::NaturalLeft || kind == JK::NaturalRight || kind == JK::NaturalFull;
+}
+
+}  // namespace
+
 void rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
   auto& s = node.as<ast::Select>();
+  // Only NATURAL and USING joins are rewritten, and the columns each side
+  // provides are read for nothing else.
+  if (std::none_of(s.joins.begin(), s.joins.end(),
+                   [](const ast::Join& j) { return natural_join(j.kind) || !j.using_.empty(); }))
+    return;
   std::unordered_set<std::string> join_names;
   for (const auto& j : s.joins)
     if (auto n = item_source_name(j.this_)) join_names.insert(*n);
@@ -145,9 +158,7 @@ void rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
       right_keys.insert(c);
     }
 
-    bool natural = join.kind == JK::Natural || join.kind == JK::NaturalLeft || join.kind == JK::NaturalRight ||
-                   join.kind == JK::NaturalFull;
-    if (natural && join.using_.empty() && !known.empty() && all_known && !known_has_star && right_known) {
+    if (natural_join(join.kind) && join.using_.empty() && !known.empty() && all_known && !known_has_star && right_known) {
       std::vector<ast::Identifier> common;
       for (const auto& c : known_list)
         if (right_keys.contains(c)) common.push_back(column_identifier(c, r.dialect()));
