@@ -1,5 +1,6 @@
 // JOIN USING, NATURAL joins and star expansion of one SELECT.
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "sql/ast/builders.h"
@@ -64,7 +65,9 @@ ast::Identifier plain_identifier(std::string name) {
 
 ast::Identifier column_identifier(const std::string& name, DialectType dialect) {
   ast::Identifier id = plain_identifier(name);
-  id.quoted = !is_plain_identifier(name) || normalize_name_for_dialect(name, dialect, false) != name;
+  // A plain name that is its own match key folds to itself: no key is built.
+  id.quoted = !is_plain_identifier(name) ||
+              (!is_column_match_key(name, dialect) && normalize_name_for_dialect(name, dialect, false) != name);
   return id;
 }
 
@@ -260,6 +263,8 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
     if (columns->empty()) return false;
     for (const auto& c : *columns)
       if (c == "*") return false;
+    // Every column of the source takes the same qualifier.
+    std::optional<ast::Identifier> qualifier;
     for (const auto& c : *columns) {
       const std::string& key = c;
       if (coalesced.contains(key)) continue;
@@ -270,7 +275,8 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
         coalesced.insert(key);
         continue;
       }
-      plan.push_back({kMade, column_node(std::move(name), source_identifier(r, source))});
+      if (!qualifier) qualifier = source_identifier(r, source);
+      plan.push_back({kMade, column_node(std::move(name), *qualifier)});
     }
     return true;
   };
