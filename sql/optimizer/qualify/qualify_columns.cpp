@@ -40,11 +40,12 @@ ExprResult qualify_scope(Expression e, const Context& ctx, const SourceMap& ctes
 // in its place.
 vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SourceMap& ctes,
                                                 const std::vector<const QueryScope*>& outer) {
-  return scope_rewrite_in_place<ResolverError>(slot, [&](Expression& n) -> vantrel::Status<ResolverError> {
-    if (!is_query(n)) return vantrel::ok_unit();
-    VANTREL_ASSIGN_OR_RETURN(n, qualify_scope(n.take(), ctx, ctes, outer));
-    return vantrel::ok_unit();
-  });
+  return scope_leaves_in_place<ResolverError>(
+      slot, [](const Expression& n) { return is_query(n); },
+      [&](Expression& n) -> vantrel::Status<ResolverError> {
+        VANTREL_ASSIGN_OR_RETURN(n, qualify_scope(n.take(), ctx, ctes, outer));
+        return vantrel::ok_unit();
+      });
 }
 
 const Expression& strip_paren_alias(const Expression& e) {
@@ -134,10 +135,12 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
   ClauseColumns out;
   auto add = [&](Expression& clause) -> ClauseColumns::Range {
     const std::size_t begin = out.slots.size();
-    (void)scope_rewrite_in_place<ResolverError>(clause, [&](Expression& n) -> vantrel::Status<ResolverError> {
-      if (n.is(K::Column)) out.slots.push_back(&n);
-      return vantrel::ok_unit();
-    });
+    (void)scope_leaves_in_place<ResolverError>(
+        clause, [](const Expression& n) { return n.is(K::Column); },
+        [&](Expression& n) -> vantrel::Status<ResolverError> {
+          out.slots.push_back(&n);
+          return vantrel::ok_unit();
+        });
     return {begin, out.slots.size()};
   };
   out.projections.reserve(s.expressions.size());
