@@ -60,6 +60,12 @@ TEST(NameRules, NormalizeNameForDialect) {
       {"az@[`{AZ_09xy", D::Snowflake, false, "AZ@[`{AZ_09XY"},
       {"LONG_NAME_ÄRGER", D::PostgreSQL, false, "long_name_ärger"},
       {"long_name_straße", D::Snowflake, false, "LONG_NAME_STRASSE"},
+      // Past the last full eight bytes: the word ending at the name's end
+      // overlaps the one before, and a non-ASCII byte there still goes to
+      // the Unicode mapping.
+      {"ABCDEFGHIJKLMNO", D::PostgreSQL, false, "abcdefghijklmno"},
+      {"abcdefghijklmnO", D::Snowflake, false, "ABCDEFGHIJKLMNO"},
+      {"ABCDEFGHÄ", D::PostgreSQL, false, "abcdefghä"},
       // Names already in the dialect's case, as table parts.
       {"my_table", D::Spark, true, "my_table"},
       {"MY_TABLE", D::Snowflake, true, "MY_TABLE"},
