@@ -111,7 +111,9 @@ TEST(NameRules, ColumnMatchKey) {
   for (const Case& c : cases) {
     EXPECT_EQ(is_column_match_key(c.key, c.dialect), c.expected) << c.key;
     // A yes is a promise that folding leaves the key as it is.
-    if (c.expected) EXPECT_EQ(normalize_name_for_dialect(c.key, c.dialect, false), c.key) << c.key;
+    if (c.expected) {
+      EXPECT_EQ(normalize_name_for_dialect(c.key, c.dialect, false), c.key) << c.key;
+    }
   }
 }
 
