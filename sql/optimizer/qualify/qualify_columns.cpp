@@ -266,7 +266,7 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
       if (name == source) return id;
     return qualifiers.emplace_back(source, source_identifier(r, source)).second;
   };
-  std::string quoted_text;
+  std::string quoted_text, quoted_qualifier;
   auto qualify = [&](Expression& node) -> vantrel::Status<ResolverError> {
     Expression& n = convert_struct_field(node, scope, r) ? node.as<ast::DotAccess>().this_ : node;
     if (failure || !n.is(K::Column)) return vantrel::ok_unit();
@@ -304,7 +304,11 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
       if (!partial) failure = ResolverError{ResolverError::Kind::UnknownColumn, name};
       return vantrel::ok_unit();
     }
-    if (const std::string* source = r.source_named(render_identifier(*c.table))) {
+    // A plain qualifier is its own rendering.
+    const std::string_view qualifier_text = c.table->quoted
+                                                ? std::string_view(quoted_qualifier = render_identifier(*c.table))
+                                                : std::string_view(c.table->name);
+    if (const std::string* source = r.source_named(qualifier_text)) {
       // Partial qualification leaves an unknown name of a known source as
       // it is: the source's columns are read only to refuse one.
       if (partial) return vantrel::ok_unit();

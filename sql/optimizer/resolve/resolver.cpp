@@ -141,7 +141,8 @@ const std::string* Resolver::source_named(std::string_view qualifier) {
           normalize_name_for_dialect(render_identifier(scope_source_identifier(*scope_, source)), dialect_, true),
           &source);
   }
-  const std::string key = normalize_name_for_dialect(qualifier, dialect_, true);
+  std::string storage;
+  const std::string_view key = name_key_for_dialect(qualifier, dialect_, true, storage);
   for (const auto& [source_key, source] : *source_keys_)
     if (source_key == key) return source;
   return nullptr;
