@@ -166,6 +166,37 @@ struct AliasTarget {
   std::size_t position;  // 1-based
 };
 
+// The output names of a SELECT's projections so far; the last projection of
+// a name wins. A SELECT has few: a list searched from its end, the names
+// read in place from the projections (which stay where they are), and an
+// index once the list is long.
+class AliasTable {
+ public:
+  void set(std::string_view name, AliasTarget target) {
+    list_.emplace_back(name, target);
+    if (!index_.empty()) {
+      index_.insert_or_assign(name, list_.size() - 1);
+    } else if (list_.size() > kListed) {
+      for (std::size_t i = 0; i < list_.size(); ++i) index_.insert_or_assign(list_[i].first, i);
+    }
+  }
+  const AliasTarget* find(std::string_view name) const {
+    if (!index_.empty()) {
+      auto it = index_.find(name);
+      return it == index_.end() ? nullptr : &list_[it->second].second;
+    }
+    for (auto it = list_.rbegin(); it != list_.rend(); ++it)
+      if (it->first == name) return &it->second;
+    return nullptr;
+  }
+  bool empty() const { return list_.empty(); }
+
+ private:
+  static constexpr std::size_t kListed = 16;
+  std::vector<std::pair<std::string_view, AliasTarget>> list_;
+  std::unordered_map<std::string_view, std::size_t> index_;
+};
+
 // Whether `e` reads an unqualified column called `name`.
 bool reads_unqualified(const Expression& e, const std::string& name) {
   DfsIter it(e);
@@ -183,18 +214,18 @@ bool reads_unqualified(const Expression& e, const std::string& name) {
 // source column. A plain column projection counts as an alias of its name,
 // since naming the outputs makes it one: a second pass must see the same.
 vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, const ClauseColumns& columns) {
-  std::unordered_map<std::string, AliasTarget> aliases;
+  AliasTable aliases;
   const bool alias_first = r.dialect() == DialectType::ClickHouse;
   auto replacement = [&](const Expression& n, bool position_mode, bool prefer_source) -> std::optional<Expression> {
     if (!n.is(K::Column) || n.as<ast::Column>().table) return std::nullopt;
     const std::string& name = n.as<ast::Column>().name.name;
-    auto it = aliases.find(name);
-    if (it == aliases.end()) return std::nullopt;
-    const Expression& target = *it->second.expression;
+    const AliasTarget* alias = aliases.find(name);
+    if (alias == nullptr) return std::nullopt;
+    const Expression& target = *alias->expression;
     if (!alias_first && reads_unqualified(target, name)) return std::nullopt;
     if (prefer_source && !alias_first && !r.sources_with_column(render_identifier(n.as<ast::Column>().name)).empty())
       return std::nullopt;
-    if (position_mode && target.is(K::Literal)) return number_literal(std::to_string(it->second.position));
+    if (position_mode && target.is(K::Literal)) return number_literal(std::to_string(alias->position));
     return Expression::make(K::Paren, ast::Paren{Expression(target), {}});
   };
   // Only a column is ever replaced: the clause's listed columns are all a
@@ -212,11 +243,11 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
     Expression& p = s.expressions[i];
     if (p.is(K::Alias)) {
       anywhere(columns.projections[i]);
-      aliases.insert_or_assign(p.as<ast::Alias>().alias.name, AliasTarget{&p.as<ast::Alias>().this_, i + 1});
+      aliases.set(p.as<ast::Alias>().alias.name, AliasTarget{&p.as<ast::Alias>().this_, i + 1});
     } else {
       anywhere(columns.projections[i]);
       if (p.is(K::Column) && p.as<ast::Column>().name.name != "*")
-        aliases.insert_or_assign(p.as<ast::Column>().name.name, AliasTarget{&p, i + 1});
+        aliases.set(p.as<ast::Column>().name.name, AliasTarget{&p, i + 1});
     }
   }
   if (aliases.empty()) return vantrel::ok_unit();
