@@ -50,7 +50,11 @@ std::optional<std::uint8_t> column_uncertainty(const ast::Column& c, const Uncer
 // over it: the uncertain occurrences and the column uses both read it, so
 // it is built once (keyed by the tree scope).
 struct PrebuiltScope {
-  optimizer::QueryScope scope;
+  // The sources of the tree scope's query proper (`query`): the tree scope
+  // itself when they are its own, else `own`, built for it.
+  const optimizer::QueryScope* scope = nullptr;
+  const Expression* query = nullptr;
+  std::optional<optimizer::QueryScope> own;
   std::unique_ptr<optimizer::Resolver> resolver;
 };
 using PrebuiltScopes = std::unordered_map<const optimizer::QueryScope*, PrebuiltScope>;

@@ -62,6 +62,10 @@ void sort_relations(List& list, bool by_alias) {
   });
 }
 
+const optimizer::ValidationSchema* validation_schema_of(const QueryAnalysisOptions& options) {
+  return options.schema ? &*options.schema : options.shared_schema.get();
+}
+
 bool with_is_recursive(const Expression& statement) {
   if (statement.is(K::Select) && statement.as<ast::Select>().with) return statement.as<ast::Select>().with->recursive;
   if (optimizer::is_set_operation(statement) && *optimizer::set_operation_view(statement).with)
@@ -112,13 +116,19 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
 
   QueryAnalysis analysis;
   if (const Expression* left = leftmost_select(statement)) analysis.leftmost_select_has_star = select_has_star(*left);
+  // The column uses and star projections read the statement as written.
+  // Qualification (the full mode with a schema) and star expansion rewrite
+  // it, so a copy is kept aside; a statement that neither changes is read
+  // as written through the one tree and its one scope tree.
+  const bool qualifies = validation_schema_of(options) != nullptr && mode == AnalysisMode::Full;
+  const bool read_as_written = mode != AnalysisMode::Projections;
   std::optional<Expression> pre_qualification;
-  if (mode != AnalysisMode::Projections) pre_qualification = statement;
+  if (read_as_written && (qualifies || any_select_has_star(statement))) pre_qualification = statement;
 
   std::shared_ptr<const optimizer::NamespaceSchema> schema;
   AnalysisContext cx;
   cx.dialect = dialect;
-  const optimizer::ValidationSchema* validation_schema = options.schema ? &*options.schema : options.shared_schema.get();
+  const optimizer::ValidationSchema* validation_schema = validation_schema_of(options);
   if (validation_schema) {
     schema = options.schema ? optimizer::shared_namespace_schema(*validation_schema, dialect)
                             : optimizer::shared_namespace_schema(options.shared_schema, dialect);
@@ -133,7 +143,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   analysis.cte_facts = std::move(*cte_facts);
   stage_mark("cte_facts");
 
-  if (schema && mode == AnalysisMode::Full) {
+  if (qualifies) {
     // The full mode keeps the statement as written beside it: qualification
     // takes the statement itself, and a failed one leaves it as written.
     auto qualified = optimizer::rewrite_statement_for_analysis(std::move(statement), *schema, dialect);
@@ -179,11 +189,12 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   // which take its CTE records over instead of copying them.
   std::optional<QueryScope> pre_scope;
   if (pre_qualification) pre_scope = optimizer::build_query_scope_taking_ctes(*pre_qualification);
+  const QueryScope* written = pre_scope ? &*pre_scope : read_as_written ? &root : nullptr;
   // The star projections read the statement as written; its scope tree,
   // built here for the column uses, serves them too (qualification left
   // that copy as it was).
-  if (pre_scope && analysis.leftmost_select_has_star)
-    analysis.star_projections = collect_star_projections(*pre_scope, lookup, dialect);
+  if (written != nullptr && analysis.leftmost_select_has_star)
+    analysis.star_projections = collect_star_projections(*written, lookup, dialect);
 
   UncertainOccurrences occurrences;
   // Outlives the prebuilt scopes, whose resolvers read it.
@@ -193,7 +204,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   // uncertain: one table, the schema's only one, and only its columns named.
   if (mode != AnalysisMode::Projections ||
       !occurrences_walk_skippable(root, validation_schema))
-    collect_uncertain_occurrences(pre_scope ? *pre_scope : root, lookup ? *lookup : empty, dialect, occurrences,
+    collect_uncertain_occurrences(written != nullptr ? *written : root, lookup ? *lookup : empty, dialect, occurrences,
                                   prebuilt);
   stage_mark("uncertain_occurrences");
 
@@ -243,7 +254,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
     sort_relations(analysis.base_tables, false);
   }
   SchemaTableCache unshared_tables;
-  if (pre_scope) analysis.column_uses = collect_column_uses_root(*pre_scope, root, lookup, dialect, occurrences, prebuilt,
+  if (written != nullptr) analysis.column_uses = collect_column_uses_root(*written, root, lookup, dialect, occurrences, prebuilt,
                                                            cx.statement_lineage->context.get(),
                                                            lookup ? *cx.table_columns_cache : unshared_tables);
   return analysis;

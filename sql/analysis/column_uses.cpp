@@ -43,8 +43,12 @@ struct UseScope {
   // Sources of the written query (empty when nothing here needs them): a
   // prebuilt scope when there is one, else its own.
   const QueryScope* shared = nullptr;
+  // The query those sources belong to (a prebuilt scope may be the tree's
+  // own, whose expression wraps it).
+  const Expression* shared_query = nullptr;
   QueryScope own;
   const QueryScope& resolution() const { return shared != nullptr ? *shared : own; }
+  const Expression& query() const { return shared != nullptr ? *shared_query : *own.expression; }
   optimizer::Resolver* shared_resolver = nullptr;
   // The lineage of the analysed scope (`at` in `lineage`); absent when
   // nothing here resolves.
@@ -264,7 +268,7 @@ struct Collector {
   const std::vector<std::optional<std::string>>& folded_outputs(UseScope& s) {
     if (!s.folded_outputs) {
       s.folded_outputs.emplace();
-      const Expression& q = unwrap_query(*s.resolution().expression);
+      const Expression& q = unwrap_query(s.query());
       if (q.is(K::Select))
         for (const auto& item : q.as<ast::Select>().expressions) {
           auto name = projection_output_name(item);
@@ -413,7 +417,7 @@ struct Collector {
       std::sort(known.begin(), known.end(), by_text);
       std::sort(open.begin(), open.end(), by_text);
       if (known.size() > 1) {
-        if (!join_key_rule(*x->resolution().expression, name))
+        if (!join_key_rule(x->query(), name))
           return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
         for (const std::string* k : known) trace_source(*x, *k, name, span, true, out);
         return;
@@ -467,7 +471,7 @@ struct Collector {
     if (context == C::SetOperationFilter && s.lineage) {
       const Expression& core = strip_item_wrappers(e);
       if (is_star_item(core)) {
-        const Expression& q = unwrap_query(*s.resolution().expression);
+        const Expression& q = unwrap_query(s.query());
         const std::size_t n = optimizer::output_column_name_list(q, dialect).size();
         for (std::size_t i = 0; i < n; ++i) {
           auto node = s.lineage->trace_output(s.at, i);
@@ -539,7 +543,10 @@ struct Collector {
         // A join condition does not see the tables joined after it.
         UseScope restricted;
         restricted.path = s.path;
-        restricted.own = s.resolution();
+        // Only the sources, their CTE map and the query are read.
+        restricted.own.expression = s.shared != nullptr ? s.shared_query : s.own.expression;
+        restricted.own.sources = s.resolution().sources;
+        restricted.own.cte_sources = s.resolution().cte_sources;
         restricted.own.sources.erase_if([&](const auto& entry) {
           return std::any_of(clause.later_join_names.begin(), clause.later_join_names.end(),
                              [&](std::string_view later) { return c.names_match(entry.first, later); });
@@ -662,7 +669,8 @@ struct Collector {
         s.at = s.lineage->root();
       }
       PrebuiltScope& built = prebuilt_scope(prebuilt, w, schema);
-      s.shared = &built.scope;
+      s.shared = built.scope;
+      s.shared_query = built.query;
       s.shared_resolver = built.resolver.get();
     }
     for (const auto& sub : w.subquery_scopes) s.subqueries.push_back(sub.expression);

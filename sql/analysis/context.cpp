@@ -111,13 +111,13 @@ bool is_merged_join_column(const Expression& query, const std::string& name) {
 void record_scope_occurrences(const QueryScope& tree_scope, const optimizer::SchemaLookup& schema,
                               UncertainOccurrences& out, PrebuiltScopes& prebuilt) {
   PrebuiltScope& built = prebuilt_scope(prebuilt, tree_scope, schema);
-  const QueryScope& scope = built.scope;
+  const QueryScope& scope = *built.scope;
   // The resolver names each source at most once, so with fewer than two
   // sources no name is ambiguous and every unqualified column is certain:
   // the walk (and the resolver's index) would record nothing.
   if (scope.sources.size() < 2) return;
   optimizer::Resolver& resolver = *built.resolver;
-  const Expression& query = *scope.expression;
+  const Expression& query = *built.query;
   optimizer::ExpressionWalk walk(query, false);
   while (const Expression* e = walk.next()) {
     if (!e->is(K::Column)) continue;
@@ -226,9 +226,17 @@ PrebuiltScope& prebuilt_scope(PrebuiltScopes& map, const QueryScope& tree_scope,
   auto [it, added] = map.try_emplace(&tree_scope);
   if (added) {
     // The walks over a prebuilt scope read its query's own clauses, never
-    // its WITH: the query is read where it stands.
-    it->second.scope = optimizer::build_query_scope_in_place(tree_scope);
-    it->second.resolver = std::make_unique<optimizer::Resolver>(it->second.scope, schema, false);
+    // its WITH: the query is read where it stands. A query that names every
+    // CTE source of its tree scope reads that scope's sources as they are.
+    PrebuiltScope& built = it->second;
+    built.query = &optimizer::scope_query_proper(tree_scope);
+    if (optimizer::query_names_every_cte_source(tree_scope)) {
+      built.scope = &tree_scope;
+    } else {
+      built.own = optimizer::build_query_scope_in_place(tree_scope);
+      built.scope = &*built.own;
+    }
+    built.resolver = std::make_unique<optimizer::Resolver>(*built.scope, schema, false);
   }
   return it->second;
 }

@@ -51,21 +51,35 @@ class OrderedMap {
   auto end() noexcept { return entries_.end(); }
 
   const V* find(std::string_view key) const {
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : &entries_[it->second].second;
+    const std::size_t at = position(key);
+    return at == npos ? nullptr : &entries_[at].second;
   }
+  // A short map compares the name; a long one reads the hash it carries.
   const V* find(const HashedName& key) const {
+    if (index_.empty()) {
+      const std::size_t at = scan(key.text);
+      return at == npos ? nullptr : &entries_[at].second;
+    }
     auto it = index_.find(key);
     return it == index_.end() ? nullptr : &entries_[it->second].second;
   }
   V* find(std::string_view key) {
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : &entries_[it->second].second;
+    const std::size_t at = position(key);
+    return at == npos ? nullptr : &entries_[at].second;
   }
   bool contains(std::string_view key) const { return find(key) != nullptr; }
 
   // Inserts, or replaces the value of a present key in its first position.
   V& insert(std::string key, V value) {
+    if (index_.empty()) {
+      if (const std::size_t at = scan(key); at != npos) {
+        entries_[at].second = std::move(value);
+        return entries_[at].second;
+      }
+      entries_.emplace_back(std::move(key), std::move(value));
+      if (entries_.size() > kScanned) build_index();
+      return entries_.back().second;
+    }
     // One hash of the key, whether it is present or not.
     auto [it, added] = index_.try_emplace(key, entries_.size());
     if (!added) {
@@ -85,10 +99,32 @@ class OrderedMap {
       if (!drop(e)) kept.push_back(std::move(e));
     entries_ = std::move(kept);
     index_.clear();
-    for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+    if (entries_.size() > kScanned) build_index();
   }
 
  private:
+  // Most maps (a scope's sources, a query level's tables) hold a handful
+  // of keys: up to this many, a key is found by comparing the keys in
+  // order, and the hash index is built only when the map grows past it.
+  // The index is present exactly when the map holds more.
+  static constexpr std::size_t kScanned = 16;
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  std::size_t scan(std::string_view key) const {
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].first == key) return i;
+    return npos;
+  }
+  std::size_t position(std::string_view key) const {
+    if (index_.empty()) return scan(key);
+    auto it = index_.find(key);
+    return it == index_.end() ? npos : it->second;
+  }
+  void build_index() {
+    index_.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+  }
+
   std::vector<Entry> entries_;
   // Looked up by string_view (or a HashedName) without building a key string.
   std::unordered_map<std::string, std::size_t, NameHash, NameEqual> index_;

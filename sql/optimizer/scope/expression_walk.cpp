@@ -1,5 +1,6 @@
 #include "sql/optimizer/scope/expression_walk.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "sql/ast/records.h"
@@ -182,16 +183,17 @@ const Expression* ExpressionWalk::next() {
     node = queue_.back();
     queue_.pop_back();
   }
-  thread_local std::vector<const Expression*> children;
-  children.clear();
-  walk_children(*node, children);
-  if (breadth_first_) {
-    for (const Expression* c : children)
-      if (!is_nested_query(*c)) queue_.push_back(c);
-  } else {
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-      if (!is_nested_query(**it)) queue_.push_back(*it);
-  }
+  // The children go straight onto the queue. Nested queries among them are
+  // dropped in place (rare: most children are kept), and depth first takes
+  // them in reverse so that the first child comes off the back first.
+  const std::size_t first = queue_.size();
+  walk_children(*node, queue_);
+  std::size_t kept = first;
+  for (std::size_t i = first; i < queue_.size(); ++i)
+    if (!is_nested_query(*queue_[i])) queue_[kept++] = queue_[i];
+  queue_.resize(kept);
+  if (!breadth_first_ && kept - first > 1)
+    std::reverse(queue_.begin() + static_cast<std::ptrdiff_t>(first), queue_.end());
   return node;
 }
 

@@ -427,6 +427,19 @@ const Expression& query_proper(const QueryScope& parent) {
 
 }  // namespace
 
+const Expression& scope_query_proper(const QueryScope& parent) { return query_proper(parent); }
+
+bool query_names_every_cte_source(const QueryScope& parent) {
+  // The test keep_named_cte_sources applies, without the copy.
+  std::optional<std::unordered_set<std::string>> used;
+  for (const auto& [name, source] : parent.sources) {
+    if (source.kind != SourceKind::Cte) continue;
+    if (!used) used = table_names_of(query_proper(parent));
+    if (!used->contains(name)) return false;
+  }
+  return true;
+}
+
 QueryScope build_query_scope_in_place(const QueryScope& parent) {
   return derive_query_scope(parent, query_proper(parent));
 }

@@ -90,6 +90,14 @@ QueryScope build_query_scope(const QueryScope& parent);
 // for readers of the query's own clauses, which never read the WITH, it
 // saves the copy.
 QueryScope build_query_scope_in_place(const QueryScope& parent);
+// The query proper of `parent`'s expression, which build_query_scope_in_place
+// builds its scope over.
+const Expression& scope_query_proper(const QueryScope& parent);
+// Whether build_query_scope_in_place(parent) would list `parent`'s own
+// sources, all of them in the same order: its query names every CTE source
+// of `parent`. `parent` then serves in its place for readers of the sources
+// and of the query proper (scope_query_proper).
+bool query_names_every_cte_source(const QueryScope& parent);
 // The scope of `query` in the context of `parent`: the parent's sources
 // without the CTE sources that `query` does not name; CTE map shared.
 QueryScope derive_query_scope(const QueryScope& parent, const Expression& query,

@@ -15,6 +15,7 @@
 #include "sql/ast/generated/kinds.h"
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
+#include "sql/optimizer/ordered_map.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/tests/case_lines.h"
@@ -189,6 +190,84 @@ TEST(ScopeTree, QueryProperInPlace) {
     const ScopeSource* other = in_place.sources.find(name);
     ASSERT_NE(other, nullptr) << name;
     EXPECT_EQ(other->expression, source.expression) << name;
+  }
+}
+
+// A scope's own sources serve its query proper exactly when that query
+// names every CTE source the scope lists (a CTE its WITH defines included);
+// then the scope built in place lists the same sources in the same order.
+TEST(ScopeTree, QueryNamesEveryCteSource) {
+  struct Case {
+    const char* sql;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"SELECT a FROM t JOIN u ON t.id = u.id", true},
+      {"WITH c AS (SELECT a FROM t) SELECT c.a FROM c", true},
+      {"WITH c AS (SELECT a FROM t) SELECT c.a FROM c, v", true},
+      // d is defined but not read.
+      {"WITH c AS (SELECT a FROM t), d AS (SELECT b FROM u) SELECT c.a FROM c, v", false},
+      // Read under an alias: the query names x, not c.
+      {"WITH c AS (SELECT a FROM t) SELECT x.a FROM c AS x", false},
+      // Read only inside a nested query, which is a scope of its own.
+      {"WITH c AS (SELECT 1 AS a) SELECT a FROM t WHERE a IN (SELECT a FROM c)", false},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_sql(dialect_from_type(DialectType::Generic), c.sql);
+    ASSERT_TRUE(parsed.ok()) << c.sql;
+    const QueryScope root = build_query_scope_no_schema(parsed->front());
+    EXPECT_EQ(query_names_every_cte_source(root), c.expected) << c.sql;
+    EXPECT_EQ(&scope_query_proper(root), build_query_scope_in_place(root).expression) << c.sql;
+    if (!c.expected) continue;
+    const QueryScope in_place = build_query_scope_in_place(root);
+    std::vector<std::string> own, built;
+    for (const auto& [name, unused] : root.sources) own.push_back(name);
+    for (const auto& [name, unused] : in_place.sources) built.push_back(name);
+    EXPECT_EQ(own, built) << c.sql;
+  }
+}
+
+// The ordered map keeps insertion order and finds every key alike whether
+// it compares keys in order (a few entries) or through its index (many):
+// each size from 0 to 40 is checked, with replacements, misses that share a
+// prefix with a key, and removals that shrink it back below the index.
+TEST(OrderedMapSizes, FindsReplacesAndKeepsOrder) {
+  for (int n = 0; n <= 40; ++n) {
+    OrderedMap<int> map;
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i) {
+      keys.push_back("k" + std::to_string(i));
+      map.insert(keys.back(), i);
+    }
+    // A present key keeps its first position and takes the new value.
+    for (int i = 0; i < n; i += 3) map.insert(keys[i], 100 + i);
+    ASSERT_EQ(map.size(), static_cast<std::size_t>(n));
+    int at = 0;
+    for (const auto& [key, value] : map) {
+      EXPECT_EQ(key, keys[at]) << n;
+      EXPECT_EQ(value, at % 3 == 0 ? 100 + at : at) << n;
+      ++at;
+    }
+    for (int i = 0; i < n; ++i) {
+      const int* found = map.find(keys[i]);
+      ASSERT_NE(found, nullptr) << n << " " << keys[i];
+      EXPECT_EQ(*found, i % 3 == 0 ? 100 + i : i);
+    }
+    EXPECT_EQ(map.find("k"), nullptr) << n;
+    EXPECT_EQ(map.find("k1x"), nullptr) << n;
+    EXPECT_EQ(map.find(""), nullptr) << n;
+    // Keep the even keys: the map shrinks, order and lookups stay right.
+    map.erase_if([](const auto& entry) { return std::stoi(entry.first.substr(1)) % 2 == 1; });
+    ASSERT_EQ(map.size(), static_cast<std::size_t>((n + 1) / 2));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(map.contains(keys[i]), i % 2 == 0) << n << " " << keys[i];
+    // And grows again past its old size.
+    for (int i = 0; i < n; ++i) map.insert("g" + std::to_string(i), -i);
+    for (int i = 0; i < n; ++i) {
+      const int* found = map.find("g" + std::to_string(i));
+      ASSERT_NE(found, nullptr) << n;
+      EXPECT_EQ(*found, -i);
+    }
+    EXPECT_EQ(map.size(), static_cast<std::size_t>((n + 1) / 2 + n));
   }
 }
 
