@@ -902,6 +902,9 @@ def emit_kinds_cpp(model):
     out += [f'    {c_str(k.name)},' for k in model.kinds]
     out += ['};', f'constexpr std::string_view kKeys[{len(model.kinds)}] = {{']
     out += [f'    {c_str(k.key)},' for k in model.kinds]
+    for k in model.kinds:
+        if not PLAIN_MEMBER_RE.fullmatch(k.key):
+            fail(f'kind {k.name}: its key {k.key!r} is written as a ready JSON text and needs a plain name')
     out += ['};', f'constexpr std::string_view kJsonKeys[{len(model.kinds)}] = {{']
     out += ['    ' + c_str(',"' + k.key + '":') + ',' for k in model.kinds]
     out += ['};', '}  // namespace', '',
