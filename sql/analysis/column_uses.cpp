@@ -297,6 +297,10 @@ struct Collector {
   // end of the walk: the caches above are keyed by a lineage's address,
   // which a freed lineage would hand on to the next one.
   std::vector<std::unique_ptr<LineageContext>> scope_lineages{};
+  // The sources of one scope that list an unqualified column and those
+  // that cannot say, reused by every column resolved.
+  std::vector<const std::string*> known_scratch{};
+  std::vector<const std::string*> open_scratch{};
 
   static bool plain_table(const optimizer::ScopeSource* e) {
     if (e == nullptr || e->kind != optimizer::SourceKind::Table || e->has_scope || !e->expression) return false;
@@ -403,12 +407,16 @@ struct Collector {
         return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
       return trace_source(*owner, *found, name, span, false, out);
     }
-    std::vector<UseScope*> chain{&s};
-    chain.insert(chain.end(), ancestors.begin(), ancestors.end());
     const std::string wanted = normalized(name);
-    for (UseScope* x : chain) {
-      // The source keys, read in place (the scope outlives the call).
-      std::vector<const std::string*> known, open;
+    // The scope, then its ancestors nearest first.
+    for (std::size_t level = 0; level <= ancestors.size(); ++level) {
+      UseScope* x = level == 0 ? &s : ancestors[level - 1];
+      // The source keys, read in place (the scope outlives the call), in
+      // lists kept across columns (nothing below calls back in here).
+      std::vector<const std::string*>& known = known_scratch;
+      std::vector<const std::string*>& open = open_scratch;
+      known.clear();
+      open.clear();
       for (const auto& [key, names] : named_sources(*x)) {
         if (!names) open.push_back(key);
         else if (names->contains(wanted)) known.push_back(key);
@@ -524,7 +532,7 @@ struct Collector {
 
   std::string render(const Expression& e) {
     auto text = generate_sql_with_options(dialect_handle(), e, std::nullopt);
-    return text.ok() ? *text : std::string();
+    return text.ok() ? std::move(*text) : std::string();
   }
 
   struct Sink final : ColumnUseSink {

@@ -34,6 +34,21 @@ std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in
   using C = ColumnUseContext;
   const std::size_t n = p.size();
   if (n == 0) return std::nullopt;
+  // Below the top only a slot named filter, order_by, joins, over or spec
+  // (or a FILTER node's expression) can be a clause: every other node of a
+  // clause's subtree is rejected here, with one look at each segment.
+  if (!top && !parent.is(ExpressionKind::Filter)) {
+    bool candidate = false;
+    for (const PathSegment& s : p) {
+      if (!s.is_field()) continue;
+      const std::string_view f = s.field_name();
+      if (f == "filter" || f == "order_by" || f == "joins" || f == "over" || f == "spec") {
+        candidate = true;
+        break;
+      }
+    }
+    if (!candidate) return std::nullopt;
+  }
   auto field = [&](std::size_t i, std::string_view name) { return i < n && p[i].is_field(name); };
   auto pos = [&](std::size_t i) { return i < n && p[i].is_position(); };
 
@@ -97,6 +112,20 @@ std::optional<std::string_view> join_source_name(const Expression& source) {
   return std::nullopt;
 }
 
+// Kinds whose subtrees hold no clause: names, literals and types (a
+// column's parts are names and its type). The walk need not enter them.
+bool holds_no_clause(const Expression& e) {
+  switch (e.kind()) {
+    case ExpressionKind::Column:
+    case ExpressionKind::Identifier:
+    case ExpressionKind::Literal:
+    case ExpressionKind::DataType:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool opens_scope(const Expression& e) {
   switch (e.kind()) {
     case ExpressionKind::Select:
@@ -143,7 +172,7 @@ class ClauseWalker {
   // pushed.
   void visit(const Expression& parent, bool top, PathView whole, PathView p, const Expression& child) {
     if (auto context = column_use_context(p, top, in_set_op_, parent)) emit(*context, parent, whole, p, child);
-    if (!opens_scope(child)) vantrel::with_stack_growth([&] { visit_children(child, false); });
+    if (!opens_scope(child) && !holds_no_clause(child)) vantrel::with_stack_growth([&] { visit_children(child, false); });
   }
 
   void emit(ColumnUseContext context, const Expression& parent, PathView whole, PathView p,
