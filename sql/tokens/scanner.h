@@ -877,7 +877,12 @@ class Scanner {
     std::uint64_t len = p - start;
     if (len > KeywordMap::kMaxPackedLength) {
       const std::string_view text(reinterpret_cast<const char*>(s) + start, len);
-      const Word word = word_of_text(text);
+      // The head already holds the first sixteen word bytes: pack them here
+      // rather than upper-casing them again byte by byte.
+      static_assert(KeywordMap::kMaxPackedLength == 16);
+      std::uint64_t h0, h1;
+      packed_upper_key(head, 16, h0, h1);
+      const Word word = word_detail::word_of_long_text(text, h0, h1);
       TokenType type = TokenType::Var;
       if (word != Word::NoWord)
         type = st_.keywords.kind_of_word(word);
