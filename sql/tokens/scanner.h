@@ -877,7 +877,12 @@ class Scanner {
     std::uint64_t len = p - start;
     if (len > KeywordMap::kMaxPackedLength) {
       const std::string_view text(reinterpret_cast<const char*>(s) + start, len);
-      const Word word = word_of_text(text);
+      // The head already holds the first sixteen word bytes: pack them here
+      // rather than upper-casing them again byte by byte.
+      static_assert(KeywordMap::kMaxPackedLength == 16);
+      std::uint64_t h0, h1;
+      packed_upper_key(head, 16, h0, h1);
+      const Word word = word_detail::word_of_long_text(text, h0, h1);
       TokenType type = TokenType::Var;
       if (word != Word::NoWord)
         type = st_.keywords.kind_of_word(word);
@@ -1065,7 +1070,9 @@ class Scanner {
   bool scan_single_quoted_string() {
     advance();
     std::uint64_t from, to;
-    if (find_closing_quote('\'', backslash_escapes_, from, to)) return add_token_range(TokenType::String, from, to);
+    // A quoted token never spells a word.
+    if (find_closing_quote('\'', backslash_escapes_, from, to))
+      return add_word_token(TokenType::String, from, to, Word::NoWord);
     std::string text;
     while (pos_ < end_) {
       char32_t c = s_[pos_];
@@ -1123,7 +1130,7 @@ class Scanner {
     advance();
     std::uint64_t from, to;
     if (close < 128 && find_closing_quote(close, st_.identifier_backslash_escapes, from, to))
-      return add_token_range(TokenType::QuotedIdentifier, from, to);
+      return add_word_token(TokenType::QuotedIdentifier, from, to, Word::NoWord);
     return finish_body(TokenType::QuotedIdentifier,
                        scan_quoted_body_slow(close, st_.identifier_backslash_escapes, "Unterminated identifier",
                                              [&](std::string& text) {
@@ -1577,7 +1584,8 @@ class Scanner {
   bool add_number_text(std::uint64_t from, std::uint64_t to) {
     if (st_.strip_number_underscores && range_has_underscore(from, to))
       return add_token_text(TokenType::Number, range_without_underscores(from, to));
-    return add_token_range(TokenType::Number, from, to);
+    // A number starts with a digit or '.', so it never spells a word.
+    return add_word_token(TokenType::Number, from, to, Word::NoWord);
   }
 
   // The suffix at pos_: its length and the type name.

@@ -44,8 +44,9 @@ class SharedSink {
     if (tokens_.size() >= keep_) [[unlikely]]
       return count_only(type, source_.substr(from, to - from), span, pending);
     check_slice(from, to);
+    // The slice is checked above: no second bounds check through substr.
     add_token(type, span, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to),
-              word_of_token(type, source_.substr(from, to - from)), pending);
+              word_of_token(type, std::string_view(source_.data() + from, to - from)), pending);
   }
   [[gnu::always_inline]] void push_text(TokenType type, std::string&& text, Span span,
                                         std::vector<std::string>& pending) {
