@@ -196,6 +196,15 @@ Found operator_at(const Parser& p, const BindingTable& table, Levels allowed, bo
 
 ParseResult<Expression> climb(Parser& p, Expression left, Levels allowed, std::size_t start, bool with_mod = true);
 
+// Whether the token at the cursor may be an operator of a level in
+// `allowed`: false where operator_at would surely find none, so a climb
+// that could only hand its operand back is not called.
+bool may_bind(const Parser& p, const BindingTable& table, Levels allowed) {
+  if (p.cursor >= p.size()) return false;
+  const Binding& b = table[token_type_value(p.tokens[p.cursor].token_type)];
+  return b.op == Op::Word || (allowed & level_bit(b.level)) || (allowed & level_bit(b.low_level));
+}
+
 // The right operand of a boolean operator of `level`: a comparison, then the
 // boolean levels tighter than `level`.
 ParseResult<Expression> boolean_operand(Parser& p, Level level) {
@@ -730,11 +739,20 @@ bool closes_every_level(T t) {
   if ((p.cursor >= p.size() || closes_every_level(p.tokens[p.cursor].token_type)) &&
       token_comments(p, p.tokens[start]).empty() && !operand.is(K::And) && !operand.is(K::Or))
     return operand;
-  VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kBitOr, kExponent), start));
+  // Each level below is called only when the token at the cursor may start
+  // it; a level that finds nothing would hand the operand straight back.
+  const BindingTable& table = binding_table(p.dialect());
+  if (may_bind(p, table, levels(kBitOr, kExponent))) {
+    VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kBitOr, kExponent), start));
+  }
   const CommentList& leading = token_comments(p, p.tokens[start]);
   VANTREL_ASSIGN_OR_RETURN(operand, parse_predicate(p, std::move(operand),
                                                     leading.empty() ? std::vector<std::string>() : leading.vec()));
-  VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kOr, kAnd), p.cursor));
+  // The boolean climb also rebalances an AND or OR chain it is handed.
+  if (may_bind(p, table, levels(kOr, kAnd)) || operand.is(K::And) || operand.is(K::Or)) {
+    VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kOr, kAnd), p.cursor));
+  }
+  if (!p.check(T::ColonEq) && !p.is(DialectType::ClickHouse)) return operand;
   return parse_expression_rest(p, std::move(operand));
 }
 
