@@ -715,6 +715,11 @@ bool closes_every_level(T t) {
   switch (t) {
     case T::Comma: case T::RParen: case T::RBracket: case T::Semicolon: case T::From: case T::As:
     case T::Where: case T::Then: case T::When: case T::Else: case T::End:
+    // The clause and join words that most often end a grouping, ordering or
+    // join-condition operand.
+    case T::Group: case T::Order: case T::Having: case T::Limit: case T::Union: case T::Except:
+    case T::Intersect: case T::Join: case T::Inner: case T::Left: case T::Right: case T::Full:
+    case T::Cross: case T::On: case T::Asc: case T::Desc:
       return true;
     default:
       return false;
