@@ -137,20 +137,22 @@ constexpr BindingTable kPipesOrBindings = make_binding_table({true, false, false
 constexpr BindingTable kHashXorBindings = make_binding_table({false, true, true});
 constexpr BindingTable kCaretPowerBindings = make_binding_table({false, true, false});
 
-const BindingTable& binding_table(DialectType d) {
-  switch (d) {
-    case DialectType::MySQL:
-    case DialectType::Solr:
-      return kPipesOrBindings;
-    case DialectType::PostgreSQL:
-    case DialectType::Redshift:
-      return kHashXorBindings;
-    case DialectType::DuckDB:
-      return kCaretPowerBindings;
-    default:
-      return kGenericBindings;
-  }
+// The table of each dialect value (every byte, so no dialect needs a range
+// test), looked up once per climb instead of tested case by case.
+constexpr std::array<const BindingTable*, 256> make_dialect_bindings() {
+  std::array<const BindingTable*, 256> t{};
+  for (auto& entry : t) entry = &kGenericBindings;
+  t[static_cast<std::uint8_t>(DialectType::MySQL)] = &kPipesOrBindings;
+  t[static_cast<std::uint8_t>(DialectType::Solr)] = &kPipesOrBindings;
+  t[static_cast<std::uint8_t>(DialectType::PostgreSQL)] = &kHashXorBindings;
+  t[static_cast<std::uint8_t>(DialectType::Redshift)] = &kHashXorBindings;
+  t[static_cast<std::uint8_t>(DialectType::DuckDB)] = &kCaretPowerBindings;
+  return t;
 }
+
+constexpr std::array<const BindingTable*, 256> kDialectBindings = make_dialect_bindings();
+
+const BindingTable& binding_table(DialectType d) { return *kDialectBindings[static_cast<std::uint8_t>(d)]; }
 
 struct Found {
   Level level = kNoLevel;
