@@ -398,14 +398,16 @@ ParseResult<Expression> climb(Parser& p, Expression left, Levels allowed, std::s
     const Found op = operator_at(p, table, allowed, with_mod);
     if (op.op == Op::None) break;
     if (and_open && op.level < kAnd) {
-      left = balance_boolean_chain(std::move(left), K::And);
+      if (left.is(K::And)) left = balance_boolean_chain(std::move(left), K::And);
       and_open = false;
     }
     allowed &= up_to(op.level);
     VANTREL_ASSIGN_OR_RETURN(left, apply_operator(p, std::move(left), op, start));
   }
-  if (and_open) left = balance_boolean_chain(std::move(left), K::And);
-  if (or_level) left = balance_boolean_chain(std::move(left), K::Or);
+  // Only a chain of the level's own kind is rebalanced: the test is made
+  // here so that every other operand skips the call and its moves.
+  if (and_open && left.is(K::And)) left = balance_boolean_chain(std::move(left), K::And);
+  if (or_level && left.is(K::Or)) left = balance_boolean_chain(std::move(left), K::Or);
   return left;
 }
 
@@ -413,7 +415,8 @@ ParseResult<Expression> climb(Parser& p, Expression left, Levels allowed, std::s
 // the predicate level with the comments of the operand's first token.
 ParseResult<Expression> parse_comparison_operand(Parser& p) {
   std::vector<std::string> comments;
-  if (!p.at_end()) comments = token_comments(p, p.tokens[p.cursor]).vec();
+  if (!p.at_end())
+    if (const CommentList& first = token_comments(p, p.tokens[p.cursor]); !first.empty()) comments = first.vec();
   VANTREL_ASSIGN_OR_RETURN(Expression left, parse_bitwise_operand(p));
   return parse_predicate(p, std::move(left), std::move(comments));
 }
