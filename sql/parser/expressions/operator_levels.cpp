@@ -212,7 +212,9 @@ bool may_bind(const Parser& p, const BindingTable& table, Levels allowed) {
 ParseResult<Expression> boolean_operand(Parser& p, Level level) {
   VANTREL_ASSIGN_OR_RETURN(Expression e, parse_comparison(p));
   if (level >= kAnd) return e;
-  return climb(p, std::move(e), levels(static_cast<Level>(level + 1), kAnd), p.cursor);
+  const Levels tighter = levels(static_cast<Level>(level + 1), kAnd);
+  if (!may_bind(p, binding_table(p.dialect()), tighter) && !e.is(K::And)) return e;
+  return climb(p, std::move(e), tighter, p.cursor);
 }
 
 // The right operand of an arithmetic or bitwise operator of `level`: an
@@ -221,7 +223,9 @@ ParseResult<Expression> arithmetic_operand(Parser& p, Level level) {
   const std::size_t start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression e, parse_unary(p));
   if (level >= kExponent) return e;
-  return climb(p, std::move(e), levels(static_cast<Level>(level + 1), kExponent), start);
+  const Levels tighter = levels(static_cast<Level>(level + 1), kExponent);
+  if (!may_bind(p, binding_table(p.dialect()), tighter)) return e;
+  return climb(p, std::move(e), tighter, start);
 }
 
 bool has_link_comments(const ast::BinaryOp& op) {
@@ -637,6 +641,7 @@ void clear_rightmost_column_comments(Expression& e) {
 ParseResult<Expression> parse_bitwise_operand(Parser& p) {
   const std::size_t start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression e, parse_unary(p));
+  if (!may_bind(p, binding_table(p.dialect()), levels(kBitOr, kExponent))) return e;
   return climb(p, std::move(e), levels(kBitOr, kExponent), start);
 }
 
