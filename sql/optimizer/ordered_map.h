@@ -13,6 +13,31 @@
 
 namespace varilex::optimizer {
 
+// A name with its hash computed once, for a lookup that probes several maps
+// with the same name (the resolver asks each source of a scope).
+struct HashedName {
+  std::string_view text;
+  std::size_t hash;
+  explicit HashedName(std::string_view t) : text(t), hash(std::hash<std::string_view>{}(t)) {}
+};
+
+// The hash and equality of the optimizer's name maps: a plain name is hashed
+// as it is looked up, a HashedName hands over the hash it already has.
+// Hashing a name is not declared noexcept on purpose: the standard library
+// then keeps each entry's hash beside it, so that a lookup walking a bucket
+// or a map growing never hashes a stored name again.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  std::size_t operator()(const HashedName& key) const noexcept { return key.hash; }
+};
+struct NameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
+  bool operator()(const HashedName& a, std::string_view b) const noexcept { return a.text == b; }
+  bool operator()(std::string_view a, const HashedName& b) const noexcept { return a == b.text; }
+};
+
 template <class V>
 class OrderedMap {
  public:
@@ -28,6 +53,15 @@ class OrderedMap {
   const V* find(std::string_view key) const {
     const std::size_t at = position(key);
     return at == npos ? nullptr : &entries_[at].second;
+  }
+  // A short map compares the name; a long one reads the hash it carries.
+  const V* find(const HashedName& key) const {
+    if (index_.empty()) {
+      const std::size_t at = scan(key.text);
+      return at == npos ? nullptr : &entries_[at].second;
+    }
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &entries_[it->second].second;
   }
   V* find(std::string_view key) {
     const std::size_t at = position(key);
@@ -91,13 +125,9 @@ class OrderedMap {
     for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
   }
 
-  // Looked up by string_view without building a key string.
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
-  };
   std::vector<Entry> entries_;
-  std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index_;
+  // Looked up by string_view (or a HashedName) without building a key string.
+  std::unordered_map<std::string, std::size_t, NameHash, NameEqual> index_;
 };
 
 }  // namespace varilex::optimizer

@@ -31,8 +31,8 @@ struct Run {
   TableColumnIndex index;
   optimizer::NamespaceSchema namespace_schema;
   WalkFlags flags;
-  Relationships relationships;
-  std::shared_ptr<const FunctionArityLookup> catalogue;
+  Relationships relationships{};
+  std::shared_ptr<const FunctionArityLookup> catalogue{};
 };
 
 bool has_lambda(const Expression& statement) {

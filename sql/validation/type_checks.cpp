@@ -292,8 +292,8 @@ struct Checker {
 
   const TableColumnIndex* index = nullptr;
   bool strict_assignment = false;
-  ClassMemo class_memo;
-  std::shared_ptr<SnowflakeTypes> snowflake_types;
+  ClassMemo class_memo{};
+  std::shared_ptr<SnowflakeTypes> snowflake_types{};
 
   bool pair_skipped(TypeClass a, TypeClass b, const Expression& left, std::optional<std::size_t> left_position,
                     const Expression& right, std::optional<std::size_t> right_position) const {
@@ -369,7 +369,7 @@ struct Checker {
     }
   }
 
-  TypeCheckOptions options;
+  TypeCheckOptions options{};
   bool known_function(const Expression& n) const {
     const auto* call = n.get_if<ast::Function>();
     if (!call || !options.known_functions) return false;

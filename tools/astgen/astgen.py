@@ -902,6 +902,9 @@ def emit_kinds_cpp(model):
     out += [f'    {c_str(k.name)},' for k in model.kinds]
     out += ['};', f'constexpr std::string_view kKeys[{len(model.kinds)}] = {{']
     out += [f'    {c_str(k.key)},' for k in model.kinds]
+    for k in model.kinds:
+        if not PLAIN_MEMBER_RE.fullmatch(k.key):
+            fail(f'kind {k.name}: its key {k.key!r} is written as a ready JSON text and needs a plain name')
     out += ['};', f'constexpr std::string_view kJsonKeys[{len(model.kinds)}] = {{']
     out += ['    ' + c_str(',"' + k.key + '":') + ',' for k in model.kinds]
     out += ['};', '}  // namespace', '',
@@ -1122,6 +1125,18 @@ def emit_records_h(model):
     return '\n'.join(out)
 
 
+# A member name written straight into a ready text: it must read as itself
+# inside JSON quotes, which a plain ASCII identifier always does.
+PLAIN_MEMBER_RE = re.compile(r'[A-Za-z_][A-Za-z0-9_]*')
+
+
+def ready_member(st, f, value):
+    """The text `"name":value` of a member written in one append."""
+    if not PLAIN_MEMBER_RE.fullmatch(f.name):
+        fail(f'{st.name}.{f.name}: a member written as one ready text needs a plain name (no JSON escaping)')
+    return c_str(f'"{f.name}":{value}')
+
+
 def json_field_lines(model, st, var='r'):
     lines = []
     for f in st.fields:
@@ -1130,14 +1145,11 @@ def json_field_lines(model, st, var='r'):
         # The commonest members go in as one ready text: a flag with its
         # value, an empty comment list, an absent optional value.
         if f.type.op == 'bool':
-            member = f'"{f.name}":'
-            put = [f'w.raw({acc} ? {c_str(member + "true")} : {c_str(member + "false")});']
-        elif f.comment_list:
-            put = [f'if ({acc}.empty()) {{', f'  w.raw({c_str(chr(34) + f.name + chr(34) + ":[]")});', '} else {',
-                   f'  w.key<{c_str(f.name)}>();', f'  io::json_value(w, {acc});', '}']
-        elif f.type.op == 'opt' and f.rule == 'always':
-            put = [f'if (!{acc}) {{', f'  w.raw({c_str(chr(34) + f.name + chr(34) + ":null")});', '} else {',
-                   f'  w.key<{c_str(f.name)}>();', f'  io::json_value(w, {acc});', '}']
+            put = [f'w.raw({acc} ? {ready_member(st, f, "true")} : {ready_member(st, f, "false")});']
+        elif f.comment_list or (f.type.op == 'opt' and f.rule == 'always'):
+            none, text = (f'{acc}.empty()', '[]') if f.comment_list else (f'!{acc}', 'null')
+            put = [f'if ({none}) {{', f'  w.raw({ready_member(st, f, text)});', '} else {'] + \
+                  ['  ' + s for s in put] + ['}']
         if f.rule == 'always':
             lines += ['  ' + s for s in put]
         else:

@@ -1,5 +1,6 @@
 // JOIN USING, NATURAL joins and star expansion of one SELECT.
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "sql/ast/builders.h"
@@ -64,7 +65,9 @@ ast::Identifier plain_identifier(std::string name) {
 
 ast::Identifier column_identifier(const std::string& name, DialectType dialect) {
   ast::Identifier id = plain_identifier(name);
-  id.quoted = !is_plain_identifier(name) || normalize_name_for_dialect(name, dialect, false) != name;
+  // A plain name that is its own match key folds to itself: no key is built.
+  id.quoted = !is_plain_identifier(name) ||
+              (!is_column_match_key(name, dialect) && normalize_name_for_dialect(name, dialect, false) != name);
   return id;
 }
 
@@ -101,8 +104,21 @@ Expression using_coalesce(const ast::Identifier& column, const std::vector<std::
   return Expression::make(K::Coalesce, std::move(f));
 }
 
+namespace {
+
+bool natural_join(JK kind) {
+  return kind == JK::Natural || kind == JK::NaturalLeft || kind == JK::NaturalRight || kind == JK::NaturalFull;
+}
+
+}  // namespace
+
 void rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
   auto& s = node.as<ast::Select>();
+  // Only NATURAL and USING joins are rewritten, and the columns each side
+  // provides are read for nothing else.
+  if (std::none_of(s.joins.begin(), s.joins.end(),
+                   [](const ast::Join& j) { return natural_join(j.kind) || !j.using_.empty(); }))
+    return;
   std::unordered_set<std::string> join_names;
   for (const auto& j : s.joins)
     if (auto n = item_source_name(j.this_)) join_names.insert(*n);
@@ -145,9 +161,7 @@ void rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
       right_keys.insert(c);
     }
 
-    bool natural = join.kind == JK::Natural || join.kind == JK::NaturalLeft || join.kind == JK::NaturalRight ||
-                   join.kind == JK::NaturalFull;
-    if (natural && join.using_.empty() && !known.empty() && all_known && !known_has_star && right_known) {
+    if (natural_join(join.kind) && join.using_.empty() && !known.empty() && all_known && !known_has_star && right_known) {
       std::vector<ast::Identifier> common;
       for (const auto& c : known_list)
         if (right_keys.contains(c)) common.push_back(column_identifier(c, r.dialect()));
@@ -249,6 +263,8 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
     if (columns->empty()) return false;
     for (const auto& c : *columns)
       if (c == "*") return false;
+    // Every column of the source takes the same qualifier.
+    std::optional<ast::Identifier> qualifier;
     for (const auto& c : *columns) {
       const std::string& key = c;
       if (coalesced.contains(key)) continue;
@@ -259,7 +275,8 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
         coalesced.insert(key);
         continue;
       }
-      plan.push_back({kMade, column_node(std::move(name), source_identifier(r, source))});
+      if (!qualifier) qualifier = source_identifier(r, source);
+      plan.push_back({kMade, column_node(std::move(name), *qualifier)});
     }
     return true;
   };

@@ -40,11 +40,12 @@ ExprResult qualify_scope(Expression e, const Context& ctx, const SourceMap& ctes
 // in its place.
 vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SourceMap& ctes,
                                                 const std::vector<const QueryScope*>& outer) {
-  return scope_rewrite_in_place<ResolverError>(slot, [&](Expression& n) -> vantrel::Status<ResolverError> {
-    if (!is_query(n)) return vantrel::ok_unit();
-    VANTREL_ASSIGN_OR_RETURN(n, qualify_scope(n.take(), ctx, ctes, outer));
-    return vantrel::ok_unit();
-  });
+  return scope_leaves_in_place<ResolverError>(
+      slot, [](const Expression& n) { return is_query(n); },
+      [&](Expression& n) -> vantrel::Status<ResolverError> {
+        VANTREL_ASSIGN_OR_RETURN(n, qualify_scope(n.take(), ctx, ctes, outer));
+        return vantrel::ok_unit();
+      });
 }
 
 const Expression& strip_paren_alias(const Expression& e) {
@@ -109,27 +110,6 @@ void restore_ctes(ast::With& with, HeldCtes& held) {
     with.ctes[i] = std::move(held[i]->as<ast::Cte>());
 }
 
-// The clauses the per-SELECT steps rewrite, in their order: projections,
-// WHERE, GROUP BY, HAVING, QUALIFY, ORDER BY, then each join's relation and
-// condition when `with_joins`.
-template <class F>
-vantrel::Status<ResolverError> for_each_clause(ast::Select& s, bool with_joins, F&& f) {
-  for (auto& p : s.expressions) VANTREL_TRY(f(p));
-  if (s.where_clause) VANTREL_TRY(f(s.where_clause->this_));
-  if (s.group_by)
-    for (auto& g : s.group_by->expressions) VANTREL_TRY(f(g));
-  if (s.having) VANTREL_TRY(f(s.having->this_));
-  if (s.qualify) VANTREL_TRY(f(s.qualify->this_));
-  if (s.order_by)
-    for (auto& o : s.order_by->expressions) VANTREL_TRY(f(o.this_));
-  if (with_joins)
-    for (auto& j : s.joins) {
-      VANTREL_TRY(f(j.this_));
-      if (j.on) VANTREL_TRY(f(*j.on));
-    }
-  return vantrel::ok_unit();
-}
-
 // `per_node`: Expression& -> vantrel::Status<ResolverError>, which may
 // replace the node in its slot.
 template <class F>
@@ -137,11 +117,84 @@ vantrel::Status<ResolverError> transform_clause(Expression& clause, F&& per_node
   return scope_rewrite_in_place<ResolverError>(clause, per_node);
 }
 
+// The column slots of the clauses the per-SELECT steps rewrite, in the
+// order a bottom-up walk of each clause meets them (queries left out), the
+// clauses in their order: projections, WHERE, GROUP BY, HAVING, QUALIFY,
+// ORDER BY, then each join's relation and condition. Alias expansion and
+// column qualification act on columns only, so both read this list,
+// collected in one walk, instead of walking the clauses each. A column has no expression below it: replacing one frees
+// no other listed slot, and every other slot stays where it is.
+struct ClauseColumns {
+  using Range = std::pair<std::size_t, std::size_t>;
+  std::vector<Expression*> slots;
+  std::vector<Range> projections;  // one per projection
+  Range where{}, having{}, qualify{};
+};
+
+ClauseColumns collect_clause_columns(ast::Select& s) {
+  ClauseColumns out;
+  auto add = [&](Expression& clause) -> ClauseColumns::Range {
+    const std::size_t begin = out.slots.size();
+    (void)scope_leaves_in_place<ResolverError>(
+        clause, [](const Expression& n) { return n.is(K::Column); },
+        [&](Expression& n) -> vantrel::Status<ResolverError> {
+          out.slots.push_back(&n);
+          return vantrel::ok_unit();
+        });
+    return {begin, out.slots.size()};
+  };
+  out.projections.reserve(s.expressions.size());
+  for (auto& p : s.expressions) out.projections.push_back(add(p));
+  if (s.where_clause) out.where = add(s.where_clause->this_);
+  if (s.group_by)
+    for (auto& g : s.group_by->expressions) add(g);
+  if (s.having) out.having = add(s.having->this_);
+  if (s.qualify) out.qualify = add(s.qualify->this_);
+  if (s.order_by)
+    for (auto& o : s.order_by->expressions) add(o.this_);
+  for (auto& j : s.joins) {
+    add(j.this_);
+    if (j.on) add(*j.on);
+  }
+  return out;
+}
+
 // Points at the projection, which the expansion leaves in place once its
 // alias is recorded.
 struct AliasTarget {
   const Expression* expression;
   std::size_t position;  // 1-based
+};
+
+// The output names of a SELECT's projections so far; the last projection of
+// a name wins. A SELECT has few: a list searched from its end, the names
+// read in place from the projections (which stay where they are), and an
+// index once the list is long.
+class AliasTable {
+ public:
+  void set(std::string_view name, AliasTarget target) {
+    list_.emplace_back(name, target);
+    if (!index_.empty()) {
+      index_.insert_or_assign(name, list_.size() - 1);
+    } else if (list_.size() > kListed) {
+      for (std::size_t i = 0; i < list_.size(); ++i) index_.insert_or_assign(list_[i].first, i);
+    }
+  }
+  const AliasTarget* find(std::string_view name) const {
+    if (!index_.empty()) {
+      auto it = index_.find(name);
+      return it == index_.end() ? nullptr : &list_[it->second].second;
+    }
+    for (auto it = list_.rbegin(); it != list_.rend(); ++it)
+      if (it->first == name) return &it->second;
+    return nullptr;
+  }
+  bool empty() const { return list_.empty(); }
+
+ private:
+  static constexpr std::size_t kListed = 16;
+  std::vector<std::pair<std::string_view, AliasTarget>> list_;
+  std::unordered_map<std::string_view, std::size_t> index_;
 };
 
 // Whether `e` reads an unqualified column called `name`.
@@ -160,26 +213,28 @@ bool reads_unqualified(const Expression& e, const std::string& name) {
 // ORDER BY an output name stands alone: inside an expression it names a
 // source column. A plain column projection counts as an alias of its name,
 // since naming the outputs makes it one: a second pass must see the same.
-vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r) {
-  std::unordered_map<std::string, AliasTarget> aliases;
+vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, const ClauseColumns& columns) {
+  AliasTable aliases;
   const bool alias_first = r.dialect() == DialectType::ClickHouse;
   auto replacement = [&](const Expression& n, bool position_mode, bool prefer_source) -> std::optional<Expression> {
     if (!n.is(K::Column) || n.as<ast::Column>().table) return std::nullopt;
     const std::string& name = n.as<ast::Column>().name.name;
-    auto it = aliases.find(name);
-    if (it == aliases.end()) return std::nullopt;
-    const Expression& target = *it->second.expression;
+    const AliasTarget* alias = aliases.find(name);
+    if (alias == nullptr) return std::nullopt;
+    const Expression& target = *alias->expression;
     if (!alias_first && reads_unqualified(target, name)) return std::nullopt;
     if (prefer_source && !alias_first && !r.sources_with_column(render_identifier(n.as<ast::Column>().name)).empty())
       return std::nullopt;
-    if (position_mode && target.is(K::Literal)) return number_literal(std::to_string(it->second.position));
+    if (position_mode && target.is(K::Literal)) return number_literal(std::to_string(alias->position));
     return Expression::make(K::Paren, ast::Paren{Expression(target), {}});
   };
-  auto anywhere = [&](Expression& clause) {
-    return transform_clause(clause, [&](Expression& n) -> vantrel::Status<ResolverError> {
+  // Only a column is ever replaced: the clause's listed columns are all a
+  // walk of the clause would act on, in its order.
+  auto anywhere = [&](ClauseColumns::Range range) {
+    for (std::size_t i = range.first; i < range.second; ++i) {
+      Expression& n = *columns.slots[i];
       if (auto e = replacement(n, false, true)) n = std::move(*e);
-      return vantrel::ok_unit();
-    });
+    }
   };
   auto standing_alone = [&](Expression& clause, bool position_mode, bool prefer_source) {
     if (auto e = replacement(clause, position_mode, prefer_source)) clause = std::move(*e);
@@ -187,20 +242,20 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r) {
   for (std::size_t i = 0; i < s.expressions.size(); ++i) {
     Expression& p = s.expressions[i];
     if (p.is(K::Alias)) {
-      VANTREL_TRY(anywhere(p.as<ast::Alias>().this_));
-      aliases.insert_or_assign(p.as<ast::Alias>().alias.name, AliasTarget{&p.as<ast::Alias>().this_, i + 1});
+      anywhere(columns.projections[i]);
+      aliases.set(p.as<ast::Alias>().alias.name, AliasTarget{&p.as<ast::Alias>().this_, i + 1});
     } else {
-      VANTREL_TRY(anywhere(p));
+      anywhere(columns.projections[i]);
       if (p.is(K::Column) && p.as<ast::Column>().name.name != "*")
-        aliases.insert_or_assign(p.as<ast::Column>().name.name, AliasTarget{&p, i + 1});
+        aliases.set(p.as<ast::Column>().name.name, AliasTarget{&p, i + 1});
     }
   }
   if (aliases.empty()) return vantrel::ok_unit();
-  if (s.where_clause) VANTREL_TRY(anywhere(s.where_clause->this_));
+  if (s.where_clause) anywhere(columns.where);
   if (s.group_by)
     for (auto& g : s.group_by->expressions) standing_alone(g, true, true);
-  if (s.having) VANTREL_TRY(anywhere(s.having->this_));
-  if (s.qualify) VANTREL_TRY(anywhere(s.qualify->this_));
+  if (s.having) anywhere(columns.having);
+  if (s.qualify) anywhere(columns.qualify);
   if (s.order_by)
     for (auto& o : s.order_by->expressions) standing_alone(o.this_, false, false);
   return vantrel::ok_unit();
@@ -230,8 +285,8 @@ bool convert_struct_field(Expression& n, const QueryScope& scope, Resolver& r) {
 // Struct fields are converted (convert_struct_field) and columns qualified
 // in one walk: a column is qualified right after its conversion, where a
 // walk of its own after every conversion would reach it.
-vantrel::Status<ResolverError> qualify_column_refs(ast::Select& s, const QueryScope& scope, Resolver& r,
-                                                   const Context& ctx) {
+vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns, const QueryScope& scope,
+                                                   Resolver& r, const Context& ctx) {
   const bool partial = ctx.options.allow_partial_qualification;
   std::optional<ResolverError> failure;
   // The qualifier of each source, built on its first use: most columns of
@@ -242,7 +297,7 @@ vantrel::Status<ResolverError> qualify_column_refs(ast::Select& s, const QuerySc
       if (name == source) return id;
     return qualifiers.emplace_back(source, source_identifier(r, source)).second;
   };
-  std::string quoted_text;
+  std::string quoted_text, quoted_qualifier;
   auto qualify = [&](Expression& node) -> vantrel::Status<ResolverError> {
     Expression& n = convert_struct_field(node, scope, r) ? node.as<ast::DotAccess>().this_ : node;
     if (failure || !n.is(K::Column)) return vantrel::ok_unit();
@@ -280,7 +335,11 @@ vantrel::Status<ResolverError> qualify_column_refs(ast::Select& s, const QuerySc
       if (!partial) failure = ResolverError{ResolverError::Kind::UnknownColumn, name};
       return vantrel::ok_unit();
     }
-    if (const std::string* source = r.source_named(render_identifier(*c.table))) {
+    // A plain qualifier is its own rendering.
+    const std::string_view qualifier_text = c.table->quoted
+                                                ? std::string_view(quoted_qualifier = render_identifier(*c.table))
+                                                : std::string_view(c.table->name);
+    if (const std::string* source = r.source_named(qualifier_text)) {
       // Partial qualification leaves an unknown name of a known source as
       // it is: the source's columns are read only to refuse one.
       if (partial) return vantrel::ok_unit();
@@ -298,7 +357,10 @@ vantrel::Status<ResolverError> qualify_column_refs(ast::Select& s, const QuerySc
       failure = ResolverError{ResolverError::Kind::UnknownTable, c.table->name};
     return vantrel::ok_unit();
   };
-  VANTREL_TRY(for_each_clause(s, true, [&](Expression& clause) { return transform_clause(clause, qualify); }));
+  // A listed column that alias expansion replaced is walked whole: the
+  // expression put in its place brings columns of its own.
+  for (Expression* slot : columns.slots)
+    VANTREL_TRY(slot->is(K::Column) ? qualify(*slot) : transform_clause(*slot, qualify));
   if (failure) return make_err(std::move(*failure));
   return vantrel::ok_unit();
 }
@@ -385,8 +447,9 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SourceMap& cte
 
   qualify_detail::UsingColumns using_columns;
   qualify_detail::rewrite_joins(e, r, using_columns);
-  if (ctx.options.expand_alias_refs) VANTREL_TRY(expand_alias_refs(s, r));
-  VANTREL_TRY(qualify_column_refs(s, scope, r, ctx));
+  const ClauseColumns columns = collect_clause_columns(s);
+  if (ctx.options.expand_alias_refs) VANTREL_TRY(expand_alias_refs(s, r, columns));
+  VANTREL_TRY(qualify_column_refs(columns, scope, r, ctx));
   if (ctx.options.expand_stars) VANTREL_TRY(qualify_detail::expand_stars(e, r, using_columns));
   for (std::size_t i = 0; i < s.expressions.size(); ++i)
     s.expressions[i] = name_projection(s.expressions[i].take(), i);

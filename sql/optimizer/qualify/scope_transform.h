@@ -6,6 +6,8 @@
 // changes.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -82,6 +84,38 @@ vantrel::Status<E> scope_rewrite_in_place(Expression& root, F&& f) {
     pending.pop_back();
     ++scope_transform_visits;
     VANTREL_TRY(f(*node));
+  }
+  return vantrel::ok_unit();
+}
+
+// `f`: Expression& -> vantrel::Status<E>, handed each slot of `root` (the
+// root's own included) that `wanted` picks, in the order
+// scope_rewrite_in_place would hand it over. `wanted` may pick only nodes
+// the walk never enters: queries, and nodes with no expression below them
+// (a column). Such nodes are leaves of the walk, and leaves come in the same
+// order whether a node is met before or after its children: each node is
+// met once, before its children, and no other node is handed over. `f` may
+// replace the node in its slot.
+template <class E, class Wanted, class F>
+vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& f) {
+  transform_detail::BufferLease lease;
+  auto& pending = (*lease).children;
+  pending.push_back(&root);
+  while (!pending.empty()) {
+    Expression* node = pending.back();
+    pending.pop_back();
+    if (wanted(*node)) {
+      ++scope_transform_visits;
+      VANTREL_TRY(f(*node));
+      continue;
+    }
+    if (is_query(*node)) continue;
+    // Pushed in slot order and turned round, so the first slot comes off
+    // first.
+    const std::size_t first = pending.size();
+    auto collect = [&](Expression& child) { pending.push_back(&child); };
+    for_each_child(*node, collect);
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
   }
   return vantrel::ok_unit();
 }

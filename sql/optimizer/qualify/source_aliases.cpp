@@ -57,7 +57,7 @@ struct Rewriter {
   // nothing), so the set is the one the statement as given takes.
   const Expression* statement = nullptr;
   bool collected = false;
-  std::unordered_set<std::string> taken;
+  std::unordered_set<std::string> taken{};
 
   std::string normalized(std::string name) const {
     return apply_normalization_strategy(bare_identifier(std::move(name)), strategy).name;

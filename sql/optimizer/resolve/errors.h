@@ -12,7 +12,7 @@ struct QualifyError {
   enum class Kind : std::uint8_t { UnknownTable, AmbiguousColumn, ColumnNotFound, UnknownSetOperation, InvalidSetOperation };
   Kind kind;
   std::string text;
-  std::string sources;  // AmbiguousColumn: the source list
+  std::string sources{};  // AmbiguousColumn: the source list
   std::string message() const;
 };
 
@@ -29,7 +29,7 @@ struct ResolverError {
   };
   Kind kind;
   std::string text;
-  std::string text2;    // UnresolvedColumn: the second text
+  std::string text2{};  // UnresolvedColumn: the second text
   QualifyError inner{};  // Qualify
   std::string message() const;
 };

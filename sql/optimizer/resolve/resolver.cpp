@@ -42,14 +42,14 @@ const ColumnList* Resolver::cached_source_columns(const std::string& source) {
   return &source_columns_cache_.emplace(source, std::move(columns).value()).first->second;
 }
 
-std::size_t Resolver::SourceColumns::count(std::string_view key) const {
+std::size_t Resolver::SourceColumns::count(const HashedName& key) const {
   if (table) return table->count(key);
-  return static_cast<std::size_t>(std::count(list->begin(), list->end(), key));
+  return static_cast<std::size_t>(std::count(list->begin(), list->end(), key.text));
 }
 
 bool Resolver::SourceColumns::unknown() const {
   if (list->empty()) return true;
-  return count("*") > 0;
+  return count(HashedName("*")) > 0;
 }
 
 const std::vector<Resolver::SourceColumns>& Resolver::sources() {
@@ -73,11 +73,15 @@ const std::vector<Resolver::SourceColumns>& Resolver::sources() {
 
 const Resolver::Providers& Resolver::providers(std::string_view column) {
   // Kept by the name as written: a name is folded on its first lookup only.
-  if (auto it = providers_.find(column); it != providers_.end()) return it->second;
-  // A name folding leaves as it is is its own key: no string is built.
+  const HashedName written(column);
+  auto it = providers_.find(written);
+  if (it != providers_.end()) return it->second;
+  // A name folding leaves as it is is its own key: no string is built and
+  // its hash is the one just computed.
   std::string folded;
-  const std::string_view key =
-      is_column_match_key(column, dialect_) ? column : std::string_view(folded = normalize_column(column));
+  const bool as_written = is_column_match_key(column, dialect_);
+  if (!as_written) folded = normalize_column(column);
+  const HashedName key = as_written ? written : HashedName(folded);
   Providers found;
   for (const SourceColumns& source : sources()) {
     const std::size_t n = source.count(key);
@@ -88,7 +92,7 @@ const Resolver::Providers& Resolver::providers(std::string_view column) {
     else
       found.others.push_back(source.name);
   }
-  return providers_.emplace(std::string(column), std::move(found)).first->second;
+  return providers_.emplace(ProviderKey{std::string(column), written.hash}, std::move(found)).first->second;
 }
 
 const std::vector<std::string>& Resolver::unknown_sources() {
@@ -137,7 +141,8 @@ const std::string* Resolver::source_named(std::string_view qualifier) {
           normalize_name_for_dialect(render_identifier(scope_source_identifier(*scope_, source)), dialect_, true),
           &source);
   }
-  const std::string key = normalize_name_for_dialect(qualifier, dialect_, true);
+  std::string storage;
+  const std::string_view key = name_key_for_dialect(qualifier, dialect_, true, storage);
   for (const auto& [source_key, source] : *source_keys_)
     if (source_key == key) return source;
   return nullptr;

@@ -72,7 +72,7 @@ class Resolver {
     const std::string* name;
     const ColumnList* list;
     std::optional<SchemaColumnView> table;
-    std::size_t count(std::string_view key) const;
+    std::size_t count(const HashedName& key) const;
     bool unknown() const;
   };
   std::optional<std::vector<SourceColumns>> sources_;
@@ -88,12 +88,25 @@ class Resolver {
     std::size_t listed = 0;
     std::size_t provider_count() const { return (first != nullptr ? 1 : 0) + others.size(); }
   };
-  // Looked up without building a key string.
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+  // Kept with its hash: a name is hashed once for its first lookup, its
+  // entry and each source's schema index, and looked up without building a
+  // key string.
+  struct ProviderKey {
+    std::string text;
+    std::size_t hash;
   };
-  std::unordered_map<std::string, Providers, KeyHash, std::equal_to<>> providers_;
+  struct ProviderKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(const ProviderKey& key) const noexcept { return key.hash; }
+    std::size_t operator()(const HashedName& key) const noexcept { return key.hash; }
+  };
+  struct ProviderKeyEqual {
+    using is_transparent = void;
+    bool operator()(const ProviderKey& a, const ProviderKey& b) const noexcept { return a.text == b.text; }
+    bool operator()(const HashedName& a, const ProviderKey& b) const noexcept { return a.text == b.text; }
+    bool operator()(const ProviderKey& a, const HashedName& b) const noexcept { return a.text == b.text; }
+  };
+  std::unordered_map<ProviderKey, Providers, ProviderKeyHash, ProviderKeyEqual> providers_;
   const Providers& providers(std::string_view column);
   // Each source's name folded by the table rule, in the scope's order.
   std::optional<std::vector<std::pair<std::string, const std::string*>>> source_keys_;

@@ -79,16 +79,23 @@ template <bool Lower>
 bool map_ascii_case(std::string& out) noexcept {
   char* p = out.data();
   const std::size_t n = out.size();
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
+  auto map_word = [p](std::size_t at) noexcept {
     std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
+    std::memcpy(&w, p + at, 8);
     if ((w & kHighBits) != 0) return false;
     const std::uint64_t letters = letter_marks<Lower>(w);
     // The case bit, 0x20, is the high bit shifted down twice.
     w = Lower ? (w | (letters >> 2)) : (w & ~(letters >> 2));
-    std::memcpy(p + i, &w, 8);
-  }
+    std::memcpy(p + at, &w, 8);
+    return true;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    if (!map_word(i)) return false;
+  // The rest of a name of eight bytes or more is the word that ends at its
+  // end: the bytes it shares with the word before are mapped already, and
+  // mapping a mapped byte leaves it as it is.
+  if (i < n && n >= 8) return map_word(n - 8);
   for (; i < n; ++i) {
     char& c = p[i];
     if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -104,11 +111,15 @@ bool ascii_without_case(std::string_view text) noexcept {
   const char* p = text.data();
   const std::size_t n = text.size();
   std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
+  auto plain_word = [p](std::size_t at) noexcept {
     std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    if ((w & kHighBits) != 0 || letter_marks<Lower>(w) != 0) return false;
-  }
+    std::memcpy(&w, p + at, 8);
+    return (w & kHighBits) == 0 && letter_marks<Lower>(w) == 0;
+  };
+  for (; i + 8 <= n; i += 8)
+    if (!plain_word(i)) return false;
+  // The rest of a name of eight bytes or more: the word that ends at its end.
+  if (i < n && n >= 8) return plain_word(n - 8);
   for (; i < n; ++i) {
     const char c = p[i];
     if (static_cast<unsigned char>(c) >= 0x80 || is_letter_mapped<Lower>(c)) return false;
@@ -260,6 +271,13 @@ bool is_column_match_key(std::string_view key, DialectType dialect) noexcept {
         break;
     }
   return ascii_without_case<true>(key);
+}
+
+std::string_view name_key_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,
+                                      std::string& storage) {
+  if (is_column_match_key(name, dialect)) return name;
+  storage = normalize_name_for_dialect(name, dialect, is_table_part);
+  return storage;
 }
 
 std::string normalize_name_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,

@@ -64,6 +64,12 @@ std::string normalize_name_for_dialect(std::string_view name, DialectType dialec
 // string; delimited or non-ASCII text answers no.
 bool is_column_match_key(std::string_view key, DialectType dialect) noexcept;
 
+// normalize_name_for_dialect (enabled) as a view: `name` itself when it is
+// its own column match key, which no dialect folds as a table-path part
+// either, else the folded name, kept in `storage`.
+std::string_view name_key_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,
+                                      std::string& storage);
+
 // Whether two names have one match key (normalize_name_for_dialect), without
 // building the keys when both are plain ASCII names.
 bool names_equal_for_dialect(std::string_view a, std::string_view b, DialectType dialect, bool is_table_part);

@@ -98,7 +98,8 @@ vantrel::Result<const NamespaceSchema::Node*, SchemaError> NamespaceSchema::find
   // answered by that level alone; everything else (and every failure) by
   // the index below.
   if (path.find('.') == std::string_view::npos) {
-    const std::string key = schema_normalize_name(path, true);
+    std::string storage;
+    const std::string_view key = normalize_ ? name_key_for_dialect(path, dialect_, true, storage) : path;
     if (const auto* entry = key.empty() ? nullptr : root_.find(key); entry != nullptr && (*entry)->is_table)
       return entry->get();
   }
@@ -198,6 +199,11 @@ std::size_t SchemaColumnView::count(std::string_view key) const {
   // that lists some key twice is counted along its list.
   if (map_->size() == keys_->size()) return map_->contains(key) ? 1 : 0;
   return static_cast<std::size_t>(std::count(keys_->begin(), keys_->end(), key));
+}
+
+std::size_t SchemaColumnView::count(const HashedName& key) const {
+  if (map_->size() == keys_->size()) return map_->find(key) != nullptr ? 1 : 0;
+  return static_cast<std::size_t>(std::count(keys_->begin(), keys_->end(), key.text));
 }
 
 vantrel::Result<ast::DataType, SchemaError> NamespaceSchema::schema_column_type(std::string_view path,

@@ -37,6 +37,7 @@ class SchemaColumnView {
   SchemaColumnView(const ColumnList& keys, const OrderedMap<ast::DataType>& map) : keys_(&keys), map_(&map) {}
   const ColumnList& keys() const { return *keys_; }
   std::size_t count(std::string_view key) const;
+  std::size_t count(const HashedName& key) const;
 
  private:
   const ColumnList* keys_;

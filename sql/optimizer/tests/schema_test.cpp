@@ -60,9 +60,30 @@ TEST(NameRules, NormalizeNameForDialect) {
       {"az@[`{AZ_09xy", D::Snowflake, false, "AZ@[`{AZ_09XY"},
       {"LONG_NAME_ÄRGER", D::PostgreSQL, false, "long_name_ärger"},
       {"long_name_straße", D::Snowflake, false, "LONG_NAME_STRASSE"},
+      // Past the last full eight bytes: the word ending at the name's end
+      // overlaps the one before, and a non-ASCII byte there still goes to
+      // the Unicode mapping.
+      {"ABCDEFGHIJKLMNO", D::PostgreSQL, false, "abcdefghijklmno"},
+      {"abcdefghijklmnO", D::Snowflake, false, "ABCDEFGHIJKLMNO"},
+      {"ABCDEFGHÄ", D::PostgreSQL, false, "abcdefghä"},
+      // Names already in the dialect's case, as table parts.
+      {"my_table", D::Spark, true, "my_table"},
+      {"MY_TABLE", D::Snowflake, true, "MY_TABLE"},
+      {"my_table", D::BigQuery, true, "my_table"},
+      {"my_table", D::MySQL, true, "my_table"},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(normalize_name_for_dialect(c.name, c.dialect, c.table_part), c.expected) << c.name;
+    // The view form gives the same key, the name itself where it is one.
+    std::string storage;
+    const std::string_view name = c.name;
+    const std::string_view key = name_key_for_dialect(name, c.dialect, c.table_part, storage);
+    EXPECT_EQ(key, c.expected) << c.name;
+  }
+  std::string storage;
+  const std::string_view plain = "store_sales";
+  EXPECT_EQ(name_key_for_dialect(plain, D::Spark, true, storage).data(), plain.data());
+  EXPECT_TRUE(storage.empty());
   EXPECT_EQ(normalize_name_for_dialect("\"X\"", D::PostgreSQL, false, false), "\"X\"");
 }
 
@@ -90,7 +111,9 @@ TEST(NameRules, ColumnMatchKey) {
   for (const Case& c : cases) {
     EXPECT_EQ(is_column_match_key(c.key, c.dialect), c.expected) << c.key;
     // A yes is a promise that folding leaves the key as it is.
-    if (c.expected) EXPECT_EQ(normalize_name_for_dialect(c.key, c.dialect, false), c.key) << c.key;
+    if (c.expected) {
+      EXPECT_EQ(normalize_name_for_dialect(c.key, c.dialect, false), c.key) << c.key;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // Compact JSON output shared by the library and the services.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -79,6 +80,8 @@ class Writer {
   // A key already written as `,"name":` (quoted and escaped, with the comma
   // a later member needs); the comma is left out where none is due.
   Writer& prepared_key(std::string_view comma_key_colon) {
+    // The first member of an object drops the comma by skipping one byte.
+    assert(comma_key_colon.size() > 3 && comma_key_colon.front() == ',' && comma_key_colon.back() == ':');
     const std::size_t skip = need_comma_ ? 0 : 1;
     out_.append(comma_key_colon.data() + skip, comma_key_colon.size() - skip);
     need_comma_ = false;
