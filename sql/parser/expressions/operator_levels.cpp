@@ -137,20 +137,22 @@ constexpr BindingTable kPipesOrBindings = make_binding_table({true, false, false
 constexpr BindingTable kHashXorBindings = make_binding_table({false, true, true});
 constexpr BindingTable kCaretPowerBindings = make_binding_table({false, true, false});
 
-const BindingTable& binding_table(DialectType d) {
-  switch (d) {
-    case DialectType::MySQL:
-    case DialectType::Solr:
-      return kPipesOrBindings;
-    case DialectType::PostgreSQL:
-    case DialectType::Redshift:
-      return kHashXorBindings;
-    case DialectType::DuckDB:
-      return kCaretPowerBindings;
-    default:
-      return kGenericBindings;
-  }
+// The table of each dialect value (every byte, so no dialect needs a range
+// test), looked up once per climb instead of tested case by case.
+constexpr std::array<const BindingTable*, 256> make_dialect_bindings() {
+  std::array<const BindingTable*, 256> t{};
+  for (auto& entry : t) entry = &kGenericBindings;
+  t[static_cast<std::uint8_t>(DialectType::MySQL)] = &kPipesOrBindings;
+  t[static_cast<std::uint8_t>(DialectType::Solr)] = &kPipesOrBindings;
+  t[static_cast<std::uint8_t>(DialectType::PostgreSQL)] = &kHashXorBindings;
+  t[static_cast<std::uint8_t>(DialectType::Redshift)] = &kHashXorBindings;
+  t[static_cast<std::uint8_t>(DialectType::DuckDB)] = &kCaretPowerBindings;
+  return t;
 }
+
+constexpr std::array<const BindingTable*, 256> kDialectBindings = make_dialect_bindings();
+
+const BindingTable& binding_table(DialectType d) { return *kDialectBindings[static_cast<std::uint8_t>(d)]; }
 
 struct Found {
   Level level = kNoLevel;
@@ -196,12 +198,23 @@ Found operator_at(const Parser& p, const BindingTable& table, Levels allowed, bo
 
 ParseResult<Expression> climb(Parser& p, Expression left, Levels allowed, std::size_t start, bool with_mod = true);
 
+// Whether the token at the cursor may be an operator of a level in
+// `allowed`: false where operator_at would surely find none, so a climb
+// that could only hand its operand back is not called.
+bool may_bind(const Parser& p, const BindingTable& table, Levels allowed) {
+  if (p.cursor >= p.size()) return false;
+  const Binding& b = table[token_type_value(p.tokens[p.cursor].token_type)];
+  return b.op == Op::Word || (allowed & level_bit(b.level)) || (allowed & level_bit(b.low_level));
+}
+
 // The right operand of a boolean operator of `level`: a comparison, then the
 // boolean levels tighter than `level`.
 ParseResult<Expression> boolean_operand(Parser& p, Level level) {
   VANTREL_ASSIGN_OR_RETURN(Expression e, parse_comparison(p));
   if (level >= kAnd) return e;
-  return climb(p, std::move(e), levels(static_cast<Level>(level + 1), kAnd), p.cursor);
+  const Levels tighter = levels(static_cast<Level>(level + 1), kAnd);
+  if (!may_bind(p, binding_table(p.dialect()), tighter) && !e.is(K::And)) return e;
+  return climb(p, std::move(e), tighter, p.cursor);
 }
 
 // The right operand of an arithmetic or bitwise operator of `level`: an
@@ -210,7 +223,9 @@ ParseResult<Expression> arithmetic_operand(Parser& p, Level level) {
   const std::size_t start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression e, parse_unary(p));
   if (level >= kExponent) return e;
-  return climb(p, std::move(e), levels(static_cast<Level>(level + 1), kExponent), start);
+  const Levels tighter = levels(static_cast<Level>(level + 1), kExponent);
+  if (!may_bind(p, binding_table(p.dialect()), tighter)) return e;
+  return climb(p, std::move(e), tighter, start);
 }
 
 bool has_link_comments(const ast::BinaryOp& op) {
@@ -387,14 +402,16 @@ ParseResult<Expression> climb(Parser& p, Expression left, Levels allowed, std::s
     const Found op = operator_at(p, table, allowed, with_mod);
     if (op.op == Op::None) break;
     if (and_open && op.level < kAnd) {
-      left = balance_boolean_chain(std::move(left), K::And);
+      if (left.is(K::And)) left = balance_boolean_chain(std::move(left), K::And);
       and_open = false;
     }
     allowed &= up_to(op.level);
     VANTREL_ASSIGN_OR_RETURN(left, apply_operator(p, std::move(left), op, start));
   }
-  if (and_open) left = balance_boolean_chain(std::move(left), K::And);
-  if (or_level) left = balance_boolean_chain(std::move(left), K::Or);
+  // Only a chain of the level's own kind is rebalanced: the test is made
+  // here so that every other operand skips the call and its moves.
+  if (and_open && left.is(K::And)) left = balance_boolean_chain(std::move(left), K::And);
+  if (or_level && left.is(K::Or)) left = balance_boolean_chain(std::move(left), K::Or);
   return left;
 }
 
@@ -402,7 +419,8 @@ ParseResult<Expression> climb(Parser& p, Expression left, Levels allowed, std::s
 // the predicate level with the comments of the operand's first token.
 ParseResult<Expression> parse_comparison_operand(Parser& p) {
   std::vector<std::string> comments;
-  if (!p.at_end()) comments = token_comments(p, p.tokens[p.cursor]).vec();
+  if (!p.at_end())
+    if (const CommentList& first = token_comments(p, p.tokens[p.cursor]); !first.empty()) comments = first.vec();
   VANTREL_ASSIGN_OR_RETURN(Expression left, parse_bitwise_operand(p));
   return parse_predicate(p, std::move(left), std::move(comments));
 }
@@ -623,6 +641,7 @@ void clear_rightmost_column_comments(Expression& e) {
 ParseResult<Expression> parse_bitwise_operand(Parser& p) {
   const std::size_t start = p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression e, parse_unary(p));
+  if (!may_bind(p, binding_table(p.dialect()), levels(kBitOr, kExponent))) return e;
   return climb(p, std::move(e), levels(kBitOr, kExponent), start);
 }
 
@@ -706,6 +725,11 @@ bool closes_every_level(T t) {
   switch (t) {
     case T::Comma: case T::RParen: case T::RBracket: case T::Semicolon: case T::From: case T::As:
     case T::Where: case T::Then: case T::When: case T::Else: case T::End:
+    // The clause and join words that most often end a grouping, ordering or
+    // join-condition operand.
+    case T::Group: case T::Order: case T::Having: case T::Limit: case T::Union: case T::Except:
+    case T::Intersect: case T::Join: case T::Inner: case T::Left: case T::Right: case T::Full:
+    case T::Cross: case T::On: case T::Asc: case T::Desc:
       return true;
     default:
       return false;
@@ -730,11 +754,20 @@ bool closes_every_level(T t) {
   if ((p.cursor >= p.size() || closes_every_level(p.tokens[p.cursor].token_type)) &&
       token_comments(p, p.tokens[start]).empty() && !operand.is(K::And) && !operand.is(K::Or))
     return operand;
-  VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kBitOr, kExponent), start));
+  // Each level below is called only when the token at the cursor may start
+  // it; a level that finds nothing would hand the operand straight back.
+  const BindingTable& table = binding_table(p.dialect());
+  if (may_bind(p, table, levels(kBitOr, kExponent))) {
+    VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kBitOr, kExponent), start));
+  }
   const CommentList& leading = token_comments(p, p.tokens[start]);
   VANTREL_ASSIGN_OR_RETURN(operand, parse_predicate(p, std::move(operand),
                                                     leading.empty() ? std::vector<std::string>() : leading.vec()));
-  VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kOr, kAnd), p.cursor));
+  // The boolean climb also rebalances an AND or OR chain it is handed.
+  if (may_bind(p, table, levels(kOr, kAnd)) || operand.is(K::And) || operand.is(K::Or)) {
+    VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kOr, kAnd), p.cursor));
+  }
+  if (!p.check(T::ColonEq) && !p.is(DialectType::ClickHouse)) return operand;
   return parse_expression_rest(p, std::move(operand));
 }
 
