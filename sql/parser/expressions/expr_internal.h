@@ -70,6 +70,11 @@ ParseResult<Expression> parse_boolean_levels(Parser& p);
 // ":=" assignments and the ClickHouse ternary and APPLY after a
 // boolean-level expression.
 ParseResult<Expression> parse_expression_rest(Parser& p, Expression left);
+// Whether parse_expression_rest may read anything at the cursor: a form
+// added there must be named here too, or callers that ask first skip it.
+inline bool expression_rest_may_follow(const Parser& p) {
+  return p.check(TokenType::ColonEq) || p.is(DialectType::ClickHouse);
+}
 
 // A full expression under the stack-growth rule, without a depth unit.
 inline ParseResult<Expression> grown_expression(Parser& p) {

@@ -61,6 +61,9 @@ inline bool operand_suffix_may_follow(const Parser& p) {
   return next == TokenType::LParen || next == TokenType::Exclamation || next == TokenType::Colon ||
          next == TokenType::DColon || p.is(DialectType::SingleStore);
 }
+// The suffixes once operand_suffix_may_follow says one may start: a caller
+// that asks first goes straight to them.
+ParseResult<Expression> read_operand_suffixes(Parser& p, Expression operand);
 // The colon JSON path after an operand (without the depth unit that
 // parse_colon_json_path adds around it).
 ParseResult<Expression> parse_colon_json_path_inner(Parser& p, Expression operand);

@@ -192,8 +192,6 @@ ParseResult<Expression> parse_operand(Parser& p) {
   return parse_operand_suffixes(p, std::move(e));
 }
 
-namespace {
-
 // The suffixes, once one may follow. Out of line: the common early return
 // of parse_operand_suffixes then needs none of this frame.
 [[gnu::noinline]] ParseResult<Expression> read_operand_suffixes(Parser& p, Expression operand) {
@@ -233,8 +231,6 @@ namespace {
   }
   return operand;
 }
-
-}  // namespace
 
 ParseResult<Expression> parse_operand_suffixes(Parser& p, Expression operand) {
   // Nearly every operand is followed by no suffix at all: one look at the

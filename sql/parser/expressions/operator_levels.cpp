@@ -742,9 +742,9 @@ bool closes_every_level(T t) {
 // rest. Out of line: none of it is held while the primary nests.
 [[gnu::noinline]] ParseResult<Expression> finish_expression(Parser& p, Expression operand, std::size_t start) {
   // Most operands have no suffix: the step the suffix reader would take,
-  // without the call and its result.
+  // without a call and a result that hands the operand back.
   if (operand_suffix_may_follow(p)) {
-    VANTREL_ASSIGN_OR_RETURN(operand, parse_operand_suffixes(p, std::move(operand)));
+    VANTREL_ASSIGN_OR_RETURN(operand, read_operand_suffixes(p, std::move(operand)));
   } else {
     VANTREL_TRY(absent_colon_path_step(p));
   }
@@ -767,7 +767,7 @@ bool closes_every_level(T t) {
   if (may_bind(p, table, levels(kOr, kAnd)) || operand.is(K::And) || operand.is(K::Or)) {
     VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kOr, kAnd), p.cursor));
   }
-  if (!p.check(T::ColonEq) && !p.is(DialectType::ClickHouse)) return operand;
+  if (!expression_rest_may_follow(p)) return operand;
   return parse_expression_rest(p, std::move(operand));
 }
 
