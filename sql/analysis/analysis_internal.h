@@ -50,6 +50,11 @@ std::optional<std::uint8_t> column_uncertainty(const ast::Column& c, const Uncer
 // over it: the uncertain occurrences and the column uses both read it, so
 // it is built once (keyed by the tree scope).
 struct PrebuiltScope {
+  // `scope` may point at `own`: built in place in its map and never moved.
+  PrebuiltScope() = default;
+  PrebuiltScope(const PrebuiltScope&) = delete;
+  PrebuiltScope& operator=(const PrebuiltScope&) = delete;
+
   // The sources of the tree scope's query proper (`query`): the tree scope
   // itself when they are its own, else `own`, built for it.
   const optimizer::QueryScope* scope = nullptr;

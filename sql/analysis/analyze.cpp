@@ -189,6 +189,9 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   // which take its CTE records over instead of copying them.
   std::optional<QueryScope> pre_scope;
   if (pre_qualification) pre_scope = optimizer::build_query_scope_taking_ctes(*pre_qualification);
+  // Inline validation comes with the projections mode only, which reads no
+  // column uses: `root` stands for the written tree only as built by
+  // build_query_scope_taking_ctes.
   const QueryScope* written = pre_scope ? &*pre_scope : read_as_written ? &root : nullptr;
   // The star projections read the statement as written; its scope tree,
   // built here for the column uses, serves them too (qualification left

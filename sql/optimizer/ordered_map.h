@@ -24,7 +24,7 @@ struct HashedName {
 // The hash and equality of the optimizer's name maps: a plain name is hashed
 // as it is looked up, a HashedName hands over the hash it already has.
 // Hashing a name is not declared noexcept on purpose: the standard library
-// then keeps each entry's hash beside it, so that a lookup walking a bucket
+// we build with (libstdc++) then keeps each entry's hash beside it, so that a lookup walking a bucket
 // or a map growing never hashes a stored name again.
 struct NameHash {
   using is_transparent = void;

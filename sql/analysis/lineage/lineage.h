@@ -13,7 +13,6 @@
 #include <tuple>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -153,7 +152,7 @@ class LineageContext {
 
   std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>> child_scope_cache_;
   // Finished traces by what they started from: a trace depends only on its
-  // start (the visited set is cleared for each), and its nodes are never
+  // start (each trace counts its own repeats), and its nodes are never
   // changed once built, so a repeated start returns the same tree.
   std::map<std::pair<ScopeIndex, std::uint64_t>, NodeIndex> output_traces_;
   std::unordered_map<std::string, NodeIndex> source_column_traces_;

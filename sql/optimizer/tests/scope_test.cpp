@@ -11,6 +11,8 @@
 // "<a,b>".
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "sql/ast/expression.h"
 #include "sql/ast/generated/kinds.h"
 #include "sql/ast/records.h"
@@ -252,7 +254,11 @@ TEST(OrderedMapSizes, FindsReplacesAndKeepsOrder) {
       const int* found = map.find(keys[i]);
       ASSERT_NE(found, nullptr) << n << " " << keys[i];
       EXPECT_EQ(*found, i % 3 == 0 ? 100 + i : i);
+      // A name with its hash made beforehand finds the same entry.
+      const OrderedMap<int>& read = map;
+      EXPECT_EQ(read.find(HashedName(keys[i])), found) << n << " " << keys[i];
     }
+    EXPECT_EQ(std::as_const(map).find(HashedName("k1x")), nullptr) << n;
     EXPECT_EQ(map.find("k"), nullptr) << n;
     EXPECT_EQ(map.find("k1x"), nullptr) << n;
     EXPECT_EQ(map.find(""), nullptr) << n;

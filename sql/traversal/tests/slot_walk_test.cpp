@@ -109,9 +109,6 @@ TEST(SlotWalk, PathWalkFollowsTheTableForEveryKind) {
   EXPECT_GE(checked, static_cast<int>(kExpressionKindCount));
 }
 
-// With every optional absent and every list empty, exactly the slots the
-// table marks as always present are handed over: the node type and the
-// table agree on which slots may be missing.
 // The tree-limit walk counts the nodes of these kinds without visiting them:
 // no fill of any of them may hold a child, and the table gives none.
 TEST(SlotWalk, ChildlessKindsHoldNoChild) {
@@ -121,6 +118,7 @@ TEST(SlotWalk, ChildlessKindsHoldNoChild) {
     if (!slot_walk::childless_kind(kind)) continue;
     ++childless;
     const std::string name(kind_name(kind));
+    EXPECT_FALSE(plans_for(name).empty()) << name;
     for (const auto& plan : plans_for(name)) {
       Filled f = fill(kind, plan);
       EXPECT_EQ(walked_templates(f.node), std::vector<std::string>{}) << name;
@@ -131,6 +129,9 @@ TEST(SlotWalk, ChildlessKindsHoldNoChild) {
   EXPECT_EQ(childless, 5);
 }
 
+// With every optional absent and every list empty, exactly the slots the
+// table marks as always present are handed over: the node type and the
+// table agree on which slots may be missing.
 TEST(SlotWalk, RequiredSlotsAgreeWithTheTable) {
   for (std::size_t i = 0; i < kExpressionKindCount; ++i) {
     const auto kind = static_cast<ExpressionKind>(i);
