@@ -345,8 +345,10 @@ void LineageContext::truncate_nodes(std::size_t mark) {
     if (step.finished && *step.finished >= mark) step.finished.reset();
   std::erase_if(output_traces_, [&](const auto& trace) { return trace.second >= mark; });
   std::erase_if(source_column_traces_, [&](const auto& trace) { return trace.second >= mark; });
-  for (auto& leaves : shared_leaves_)
-    std::erase_if(leaves, [&](const SharedLeaf& leaf) { return leaf.node >= mark; });
+  for (auto& leaves : shared_leaves_) {
+    if (std::erase_if(leaves.list, [&](const SharedLeaf& leaf) { return leaf.node >= mark; }) != 0)
+      leaves.index.clear();
+  }
 }
 
 std::optional<ScopeIndex> LineageContext::index_of(const QueryScope& scope) const {
@@ -891,20 +893,46 @@ struct Tracer {
     return n;
   }
 
+  // Up to this many leaves a scope's list is compared in turn.
+  static constexpr std::size_t kScannedLeaves = 16;
+
+  static std::size_t leaf_hash(const ScopeSource* s, std::string_view given, std::string_view column) {
+    const std::size_t h = std::hash<std::string_view>{}(column);
+    return h ^ (std::hash<std::string_view>{}(given) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)) ^
+           std::hash<const ScopeSource*>{}(s);
+  }
+
   // A scope reading one table column mostly reads several: room for a few
   // is made at once.
   void share_leaf(ScopeIndex si, LineageContext::SharedLeaf&& leaf) {
     auto& leaves = cx.shared_leaves_[si];
-    if (leaves.empty()) leaves.reserve(8);
-    leaves.push_back(std::move(leaf));
+    if (leaves.list.empty()) leaves.list.reserve(8);
+    if (!leaves.index.empty())
+      leaves.index.emplace(leaf_hash(leaf.source, leaf.given, leaf.column), leaves.list.size());
+    leaves.list.push_back(std::move(leaf));
   }
 
   // The node made before in scope `si` for `column` of the source `s`
   // reached by `given` (no source for a name nothing stands behind), if any.
   const NodeIndex* shared_leaf(ScopeIndex si, const ScopeSource* s, const std::string& given,
                                const std::string& column) {
-    for (const auto& leaf : cx.shared_leaves_[si])
-      if (leaf.source == s && leaf.column == column && leaf.given == given) return &leaf.node;
+    auto& leaves = cx.shared_leaves_[si];
+    auto same = [&](const LineageContext::SharedLeaf& leaf) {
+      return leaf.source == s && leaf.column == column && leaf.given == given;
+    };
+    if (leaves.list.size() <= kScannedLeaves) {
+      for (const auto& leaf : leaves.list)
+        if (same(leaf)) return &leaf.node;
+      return nullptr;
+    }
+    if (leaves.index.empty())
+      for (std::size_t i = 0; i < leaves.list.size(); ++i) {
+        const auto& leaf = leaves.list[i];
+        leaves.index.emplace(leaf_hash(leaf.source, leaf.given, leaf.column), i);
+      }
+    auto [from, to] = leaves.index.equal_range(leaf_hash(s, given, column));
+    for (auto it = from; it != to; ++it)
+      if (same(leaves.list[it->second])) return &leaves.list[it->second].node;
     return nullptr;
   }
 

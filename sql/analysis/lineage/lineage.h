@@ -181,7 +181,14 @@ class LineageContext {
     std::string column;
     NodeIndex node = 0;
   };
-  std::vector<std::vector<SharedLeaf>> shared_leaves_;
+  // A scope's leaves are compared in turn while they are few; a scope that
+  // reads many columns looks them up by hash, so that a wide query stays
+  // linear. The index is dropped when leaves are and rebuilt on demand.
+  struct SharedLeaves {
+    std::vector<SharedLeaf> list;
+    std::unordered_multimap<std::size_t, std::size_t> index;
+  };
+  std::vector<SharedLeaves> shared_leaves_;
   // Drops the nodes from `mark` on (a failed trace) and whatever refers to
   // them.
   void truncate_nodes(std::size_t mark);

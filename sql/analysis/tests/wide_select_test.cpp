@@ -108,5 +108,35 @@ TEST(WideSelect, SixtyFourItemsTakeTheWholeTrace) {
   EXPECT_EQ(item_at(sql + ", c63 FROM t, t AS u", AnalysisMode::Full).path, "scoped");
 }
 
+// A scope that reads many columns finds the column nodes it made before by
+// hash rather than by comparing each in turn: items after forty columns of
+// one scope (below the per-source path's sixty-four) still name the right
+// base columns, whether the column was read before or not, and a name no
+// source stands behind stays unknown.
+TEST(WideSelect, ManyColumnsOfOneScope) {
+  struct Case {
+    const char* items;     // after the forty columns
+    std::size_t probe;     // among `items`
+    const char* from;
+    const char* upstream;  // the probed item's base columns
+  };
+  const Case cases[] = {
+      {"c3 + c17 AS x", 0, "t", "t.c17, t.c3"},
+      {"c50", 0, "t", "t.c50"},
+      {"c50, c50 + c3 AS y", 1, "t", "t.c3, t.c50"},
+      {"t.c5 AS q", 0, "t", "t.c5"},
+      {"x.c7 AS q", 0, "t AS x", "t.c7"},
+      {"z.c1 AS q", 0, "t", "z.c1?unknown"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.items);
+    std::string sql = "SELECT ";
+    for (int i = 0; i < 40; ++i) sql += "c" + std::to_string(i) + ", ";
+    sql += std::string(c.items) + " FROM " + c.from;
+    const FirstItem run = item_at(sql, AnalysisMode::Full, 40 + c.probe);
+    EXPECT_EQ(run.upstream, c.upstream);
+  }
+}
+
 }  // namespace
 }  // namespace varilex::analysis
