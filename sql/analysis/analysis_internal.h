@@ -135,7 +135,13 @@ struct AnalysisContext {
   // Per (scope record, source name): the derived table or CTE record the
   // source reads, and the source's output columns.
   std::map<std::pair<std::size_t, std::string>, std::optional<std::size_t>> named_scope_cache;
-  std::map<std::pair<std::size_t, std::string>, std::vector<ast::Identifier>> output_columns_cache;
+  struct OutputColumns {
+    std::vector<ast::Identifier> columns;
+    // A long list's first position of each folded name, so that the
+    // columns of a wide source are not each folded again per lookup.
+    std::unordered_map<std::string, std::size_t> first_position;
+  };
+  std::map<std::pair<std::size_t, std::string>, OutputColumns> output_columns_cache;
   std::map<std::pair<std::size_t, std::size_t>, Nullability> nullability_cache;
   std::set<std::size_t> nullability_in_progress;
   // The schema's table columns (set with the schema).

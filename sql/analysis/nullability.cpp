@@ -59,12 +59,31 @@ struct Inference {
     return std::nullopt;
   }
 
-  const std::vector<ast::Identifier>& source_output_columns(const ScopeRecord& rec, const std::string& name,
-                                                            const ScopeSource& entry) {
+  // Up to this many output columns a lookup folds each in turn.
+  static constexpr std::size_t kScannedColumns = 16;
+
+  const AnalysisContext::OutputColumns& source_output_columns(const ScopeRecord& rec, const std::string& name,
+                                                              const ScopeSource& entry) {
     const auto key = std::make_pair(record_of(rec), name);
     if (auto it = cx.output_columns_cache.find(key); it != cx.output_columns_cache.end()) return it->second;
-    auto columns = compute_output_columns(rec, name, entry);
-    return cx.output_columns_cache.emplace(key, std::move(columns)).first->second;
+    AnalysisContext::OutputColumns outputs{compute_output_columns(rec, name, entry), {}};
+    if (outputs.columns.size() > kScannedColumns)
+      for (std::size_t i = 0; i < outputs.columns.size(); ++i)
+        outputs.first_position.try_emplace(fold(outputs.columns[i]), i);
+    return cx.output_columns_cache.emplace(key, std::move(outputs)).first->second;
+  }
+
+  // The first output column whose folded name is `folded`, if any.
+  std::optional<std::size_t> output_position(const AnalysisContext::OutputColumns& outputs,
+                                             const std::string& folded) {
+    if (outputs.columns.size() > kScannedColumns) {
+      auto it = outputs.first_position.find(folded);
+      if (it == outputs.first_position.end()) return std::nullopt;
+      return it->second;
+    }
+    for (std::size_t i = 0; i < outputs.columns.size(); ++i)
+      if (fold(outputs.columns[i]) == folded) return i;
+    return std::nullopt;
   }
 
   std::vector<ast::Identifier> compute_output_columns(const ScopeRecord& rec, const std::string& name,
@@ -113,13 +132,11 @@ struct Inference {
     } else {
       int found = 0;
       for (const auto& [key, s] : read_sources(scope)) {
-        for (const auto& out : source_output_columns(rec, key, *s))
-          if (fold(out) == folded) {
-            ++found;
-            source_key = key;
-            source = s;
-            break;
-          }
+        if (output_position(source_output_columns(rec, key, *s), folded)) {
+          ++found;
+          source_key = key;
+          source = s;
+        }
       }
       if (found != 1) return Nullability::Unknown;
     }
@@ -129,12 +146,9 @@ struct Inference {
     }
     std::optional<std::size_t> child = named_source_scope(rec, source_key, *source);
     if (child || source->kind != optimizer::SourceKind::Table) {
-      const std::vector<ast::Identifier>& outputs = source_output_columns(rec, source_key, *source);
-      for (std::size_t i = 0; i < outputs.size(); ++i)
-        if (fold(outputs[i]) == folded) {
-          if (child) return projection(*child, i, depth);
-          return Nullability::Unknown;
-        }
+      const std::optional<std::size_t> position =
+          output_position(source_output_columns(rec, source_key, *source), folded);
+      if (position && child) return projection(*child, *position, depth);
       return Nullability::Unknown;
     }
     const SchemaColumnFacts* facts = cx.column_facts();
