@@ -72,6 +72,9 @@ struct UseScope {
   // The select items' output names folded for the dialect (two names match
   // exactly when their foldings are equal), made on first use.
   std::optional<std::vector<std::optional<std::string>>> folded_outputs;
+  // A long select list's positions of each folded output name, so that a
+  // name is not compared with every output again per reference.
+  std::unordered_map<std::string, std::vector<std::size_t>> output_positions;
   // The subquery child scopes, written form, for scalar subqueries.
   std::vector<const Expression*> subqueries;
 };
@@ -274,9 +277,14 @@ struct Collector {
           auto name = projection_output_name(item);
           s.folded_outputs->push_back(name ? std::optional<std::string>(normalized(*name)) : std::nullopt);
         }
+      if (s.folded_outputs->size() > kScannedOutputs)
+        for (std::size_t i = 0; i < s.folded_outputs->size(); ++i)
+          if (const auto& folded = (*s.folded_outputs)[i]) s.output_positions[*folded].push_back(i);
     }
     return *s.folded_outputs;
   }
+  // Up to this many outputs a name is compared with each in turn.
+  static constexpr std::size_t kScannedOutputs = 16;
 
   // Whether the schema lists the column in the table (a table it does not
   // know, or lists '*' for, lists everything).
@@ -350,8 +358,12 @@ struct Collector {
       const std::string wanted = normalized(name);
       std::vector<std::size_t> matches;
       const auto& outputs = folded_outputs(s);
-      for (std::size_t i = 0; i < outputs.size(); ++i)
-        if (outputs[i] && *outputs[i] == wanted) matches.push_back(i);
+      if (outputs.size() > kScannedOutputs) {
+        if (auto it = s.output_positions.find(wanted); it != s.output_positions.end()) matches = it->second;
+      } else {
+        for (std::size_t i = 0; i < outputs.size(); ++i)
+          if (outputs[i] && *outputs[i] == wanted) matches.push_back(i);
+      }
       bool source_wins = false;
       if (context != C::Order) {
         for (const auto& [key, names] : named_sources(s))

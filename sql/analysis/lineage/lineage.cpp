@@ -640,11 +640,23 @@ struct Tracer {
     const std::string wanted = normalize(name, cx.dialect_);
     const Expression* candidate = nullptr;
     const std::size_t end = traced.value_or(select.expressions.size());
-    for (std::size_t i = 0; i < end; ++i) {
-      const Expression& p = select.expressions[i];
-      if (p.is(K::Alias) && normalize(p.as<ast::Alias>().alias.name, cx.dialect_) == wanted) {
-        candidate = &p.as<ast::Alias>().this_;
-        break;
+    if (select.expressions.size() > kScannedAliases) {
+      // The first item of the name overall is the first before `end`, if any.
+      auto [it, added] = cx.alias_positions_.try_emplace(&select);
+      if (added)
+        for (std::size_t i = 0; i < select.expressions.size(); ++i) {
+          const Expression& p = select.expressions[i];
+          if (p.is(K::Alias)) it->second.try_emplace(normalize(p.as<ast::Alias>().alias.name, cx.dialect_), i);
+        }
+      if (auto at = it->second.find(wanted); at != it->second.end() && at->second < end)
+        candidate = &select.expressions[at->second].as<ast::Alias>().this_;
+    } else {
+      for (std::size_t i = 0; i < end; ++i) {
+        const Expression& p = select.expressions[i];
+        if (p.is(K::Alias) && normalize(p.as<ast::Alias>().alias.name, cx.dialect_) == wanted) {
+          candidate = &p.as<ast::Alias>().this_;
+          break;
+        }
       }
     }
     if (candidate == nullptr || cx.schema_ == nullptr) return candidate;
@@ -893,8 +905,10 @@ struct Tracer {
     return n;
   }
 
-  // Up to this many leaves a scope's list is compared in turn.
+  // Up to this many leaves a scope's list is compared in turn, and up to
+  // this many select items their aliases.
   static constexpr std::size_t kScannedLeaves = 16;
+  static constexpr std::size_t kScannedAliases = 16;
 
   static std::size_t leaf_hash(const ScopeSource* s, std::string_view given, std::string_view column) {
     const std::size_t h = std::hash<std::string_view>{}(column);

@@ -149,6 +149,10 @@ class LineageContext {
   std::unordered_map<const optimizer::QueryScope*, ScopeIndex> scope_index_;
   std::vector<LineageNode> nodes_;
   std::unordered_map<const Expression*, SelectNameIndex> select_names_cache_;
+  // A long select list's first position of each normalised item alias, so
+  // that a name looked for among the earlier aliases is not compared with
+  // each of them again per traced column.
+  std::unordered_map<const ast::Select*, std::unordered_map<std::string, std::size_t>> alias_positions_;
 
   std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>> child_scope_cache_;
   // Finished traces by what they started from: a trace depends only on its
