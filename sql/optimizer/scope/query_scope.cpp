@@ -331,17 +331,28 @@ std::unordered_set<std::string> table_names_of(const Expression& query) {
   return names;
 }
 
-// The sources of `from` less the CTE sources `query` does not name. The
-// query's table names are gathered only when there is a CTE source to test.
-void keep_named_cte_sources(const SourceMap& from, const Expression& query, SourceMap& into) {
-  std::optional<std::unordered_set<std::string>> used;
-  for (const auto& [name, source] : from) {
-    if (source.kind == SourceKind::Cte) {
-      if (!used) used = table_names_of(query);
-      if (!used->contains(name)) continue;
-    }
-    into.insert(name, source);
+// Whether a scope over `query` keeps a source: every source but a CTE the
+// query does not name. The query's table names are gathered only when there
+// is a CTE source to test.
+class KeptSources {
+ public:
+  explicit KeptSources(const Expression& query) : query_(query) {}
+  bool keeps(const std::string& name, const ScopeSource& source) {
+    if (source.kind != SourceKind::Cte) return true;
+    if (!used_) used_ = table_names_of(query_);
+    return used_->contains(name);
   }
+
+ private:
+  const Expression& query_;
+  std::optional<std::unordered_set<std::string>> used_;
+};
+
+// The sources of `from` less the CTE sources `query` does not name.
+void keep_named_cte_sources(const SourceMap& from, const Expression& query, SourceMap& into) {
+  KeptSources kept(query);
+  for (const auto& [name, source] : from)
+    if (kept.keeps(name, source)) into.insert(name, source);
 }
 
 }  // namespace
@@ -409,9 +420,7 @@ QueryScope derive_query_scope(const QueryScope& parent, const Expression& query,
   return scope;
 }
 
-namespace {
-
-const Expression& query_proper(const QueryScope& parent) {
+const Expression& scope_query_proper(const QueryScope& parent) {
   const Expression* q = parent.expression;
   while (true) {
     if (const Expression* inner = query_wrapper_inner(*q, true)) {
@@ -425,27 +434,20 @@ const Expression& query_proper(const QueryScope& parent) {
   return *q;
 }
 
-}  // namespace
-
-const Expression& scope_query_proper(const QueryScope& parent) { return query_proper(parent); }
-
 bool query_names_every_cte_source(const QueryScope& parent) {
   // The test keep_named_cte_sources applies, without the copy.
-  std::optional<std::unordered_set<std::string>> used;
-  for (const auto& [name, source] : parent.sources) {
-    if (source.kind != SourceKind::Cte) continue;
-    if (!used) used = table_names_of(query_proper(parent));
-    if (!used->contains(name)) return false;
-  }
+  KeptSources kept(scope_query_proper(parent));
+  for (const auto& [name, source] : parent.sources)
+    if (!kept.keeps(name, source)) return false;
   return true;
 }
 
 QueryScope build_query_scope_in_place(const QueryScope& parent) {
-  return derive_query_scope(parent, query_proper(parent));
+  return derive_query_scope(parent, scope_query_proper(parent));
 }
 
 QueryScope build_query_scope(const QueryScope& parent) {
-  const Expression* q = &query_proper(parent);
+  const Expression* q = &scope_query_proper(parent);
   // The query proper has no WITH: only a SELECT that has one is copied
   // without it.
   if (!q->is(K::Select) || !q->as<ast::Select>().with) return derive_query_scope(parent, *q);
