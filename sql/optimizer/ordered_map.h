@@ -56,12 +56,8 @@ class OrderedMap {
   }
   // A short map compares the name; a long one reads the hash it carries.
   const V* find(const HashedName& key) const {
-    if (index_.empty()) {
-      const std::size_t at = scan(key.text);
-      return at == npos ? nullptr : &entries_[at].second;
-    }
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : &entries_[it->second].second;
+    const std::size_t at = position(key);
+    return at == npos ? nullptr : &entries_[at].second;
   }
   V* find(std::string_view key) {
     const std::size_t at = position(key);
@@ -115,8 +111,11 @@ class OrderedMap {
       if (entries_[i].first == key) return i;
     return npos;
   }
-  std::size_t position(std::string_view key) const {
-    if (index_.empty()) return scan(key);
+  static std::string_view text_of(std::string_view key) noexcept { return key; }
+  static std::string_view text_of(const HashedName& key) noexcept { return key.text; }
+  template <class Key>
+  std::size_t position(const Key& key) const {
+    if (index_.empty()) return scan(text_of(key));
     auto it = index_.find(key);
     return it == index_.end() ? npos : it->second;
   }

@@ -194,14 +194,9 @@ std::optional<SchemaColumnView> NamespaceSchema::schema_column_view(std::string_
   return SchemaColumnView((*table)->order, (*table)->columns);
 }
 
-std::size_t SchemaColumnView::count(std::string_view key) const {
+std::size_t SchemaColumnView::count(const HashedName& key) const {
   // A key listed once is the common case: the map answers it; only a table
   // that lists some key twice is counted along its list.
-  if (map_->size() == keys_->size()) return map_->contains(key) ? 1 : 0;
-  return static_cast<std::size_t>(std::count(keys_->begin(), keys_->end(), key));
-}
-
-std::size_t SchemaColumnView::count(const HashedName& key) const {
   if (map_->size() == keys_->size()) return map_->find(key) != nullptr ? 1 : 0;
   return static_cast<std::size_t>(std::count(keys_->begin(), keys_->end(), key.text));
 }

@@ -36,7 +36,7 @@ class SchemaColumnView {
  public:
   SchemaColumnView(const ColumnList& keys, const OrderedMap<ast::DataType>& map) : keys_(&keys), map_(&map) {}
   const ColumnList& keys() const { return *keys_; }
-  std::size_t count(std::string_view key) const;
+  // The key's hash is made once by the caller, which asks several tables.
   std::size_t count(const HashedName& key) const;
 
  private:
