@@ -463,7 +463,12 @@ QueryScope build_flat_query_scope(const Expression& select, const SourceMap& cte
   Collector{false}.collect(select, parent);
   QueryScope scope;
   scope.cte_sources = parent.cte_sources;
-  keep_named_cte_sources(parent.sources, select, scope.sources);
+  // Without a WITH of its own, the SELECT has a CTE source only where a FROM
+  // or JOIN item names it: the filter would keep every source.
+  if (select.is(K::Select) && !select.as<ast::Select>().with)
+    scope.sources = std::move(parent.sources);
+  else
+    keep_named_cte_sources(parent.sources, select, scope.sources);
   return scope;
 }
 
