@@ -111,6 +111,10 @@ struct Collector {
   void collect_select(const Expression& node, QueryScope& scope, bool take_ctes_here) {
     const auto& s = node.as<ast::Select>();
     if (s.with) add_ctes(*s.with, scope, take_ctes_here);
+    // A source per FROM item, join and lateral view at most: the list grows
+    // once instead of moving its entries at each doubling.
+    scope.sources.reserve(scope.sources.size() + (s.from ? s.from->expressions.size() : 0) + s.joins.size() +
+                          s.lateral_views.size());
     if (s.from)
       for (const auto& item : s.from->expressions) add_from_source(item, scope);
     for (const auto& j : s.joins) add_from_source(j.this_, scope);
