@@ -4,6 +4,7 @@
 
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/ast/display.h"
+#include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
 
 namespace varilex::optimizer {
@@ -52,7 +53,24 @@ bool Resolver::SourceColumns::unknown() const {
   return count(HashedName("*")) > 0;
 }
 
+namespace {
+
+// A table's path as table_path_text writes it; a one-part name is read in
+// place. Held in `storage` otherwise.
+struct TablePath {
+  std::string storage;
+  std::string_view operator()(const Expression& table) {
+    const auto& t = table.as<ast::TableRef>();
+    if (!t.catalog && !t.schema) return t.name.name;
+    storage = table_path_text(table);
+    return storage;
+  }
+};
+
+}  // namespace
+
 const std::vector<Resolver::SourceColumns>& Resolver::sources() {
+  TablePath one_part_or_path;
   if (sources_) return *sources_;
   sources_.emplace();
   sources_->reserve(scope_->sources.size());
@@ -60,7 +78,7 @@ const std::vector<Resolver::SourceColumns>& Resolver::sources() {
     // A schema table's columns are read where the schema holds them: no
     // copy, and the schema's own index answers each name.
     if (entry.expression->is(ExpressionKind::Table) && !source_columns_cache_.contains(source))
-      if (auto view = schema_->schema_column_view(table_path_text(*entry.expression))) {
+      if (auto view = schema_->schema_column_view(one_part_or_path(*entry.expression))) {
         sources_->push_back(SourceColumns{&source, &view->keys(), view});
         continue;
       }

@@ -389,9 +389,19 @@ void apply_column_aliases(ColumnList& names, const std::vector<std::string>& ali
 
 std::string table_path_text(const Expression& table) {
   const auto& t = table.as<ast::TableRef>();
+  // Most tables are named by one part: a copy of it, with no pieces joined.
+  if (!t.catalog && !t.schema) return t.name.name;
   std::string out;
-  if (t.catalog) out += t.catalog->name + ".";
-  if (t.schema) out += t.schema->name + ".";
+  out.reserve((t.catalog ? t.catalog->name.size() + 1 : 0) + (t.schema ? t.schema->name.size() + 1 : 0) +
+              t.name.name.size());
+  if (t.catalog) {
+    out += t.catalog->name;
+    out += '.';
+  }
+  if (t.schema) {
+    out += t.schema->name;
+    out += '.';
+  }
   out += t.name.name;
   return out;
 }
