@@ -66,6 +66,10 @@ const optimizer::ValidationSchema* validation_schema_of(const QueryAnalysisOptio
   return options.schema ? &*options.schema : options.shared_schema.get();
 }
 
+vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement, QueryAnalysisOptions options,
+                                                           AnalysisMode mode, InlineValidation* inline_validation,
+                                                           bool prune_ctes, const ComplexityGuardOptions* parse_limits);
+
 bool with_is_recursive(const Expression& statement) {
   if (statement.is(K::Select) && statement.as<ast::Select>().with) return statement.as<ast::Select>().with->recursive;
   if (optimizer::is_set_operation(statement) && *optimizer::set_operation_view(statement).with)
@@ -87,7 +91,8 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql(std::string_view sql,
   auto parsed = parse_one_statement(sql, options.dialect, options.guard);
   if (!parsed.ok()) return vantrel::make_err(parsed.error());
   stage_mark("parsed");
-  return analyze_query(std::move(*parsed), std::move(options), mode, nullptr, false);
+  const ComplexityGuardOptions parse_limits = effective_guard_options(options.guard, options.dialect);
+  return analyze_statement(std::move(*parsed), std::move(options), mode, nullptr, false, &parse_limits);
 }
 
 vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql_full(std::string_view sql, QueryAnalysisOptions options) {
@@ -102,6 +107,16 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql_projections(std::stri
 vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, QueryAnalysisOptions options,
                                                        AnalysisMode mode, InlineValidation* inline_validation,
                                                        bool prune_ctes) {
+  return analyze_statement(std::move(statement), std::move(options), mode, inline_validation, prune_ctes, nullptr);
+}
+
+namespace {
+
+// `parse_limits`: the tree limits the statement was parsed (and measured)
+// within, when it comes straight from the parser.
+vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement, QueryAnalysisOptions options,
+                                                           AnalysisMode mode, InlineValidation* inline_validation,
+                                                           bool prune_ctes, const ComplexityGuardOptions* parse_limits) {
   const DialectType dialect = options.dialect;
   if (statement.is(K::Subquery) && !statement.as<ast::Subquery>().alias) {
     Expression inner = statement.as<ast::Subquery>().this_.take();
@@ -112,7 +127,9 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   }
   if (!statement.is(K::Select) && !optimizer::is_set_operation(statement))
     return vantrel::make_err(SqlError::internal("analyze_query requires a SELECT or set operation query"));
-  statement = optimizer::bind_lambda_parameters(std::move(statement), dialect);
+  // Binding rewrites only a tree with lambdas, and may make it deeper.
+  const bool has_lambda = optimizer::contains_lambda(statement);
+  if (has_lambda) statement = optimizer::bind_lambda_parameters(std::move(statement), dialect);
 
   QueryAnalysis analysis;
   if (const Expression* left = leftmost_select(statement)) analysis.leftmost_select_has_star = select_has_star(*left);
@@ -124,6 +141,9 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   const bool read_as_written = mode != AnalysisMode::Projections;
   std::optional<Expression> pre_qualification;
   if (read_as_written && (qualifies || any_select_has_star(statement))) pre_qualification = statement;
+  // That copy is the parsed tree as it was measured (the stages below do
+  // not touch it), so its clauses are written without measuring them again.
+  const ComplexityGuardOptions* written_within = pre_qualification && !has_lambda ? parse_limits : nullptr;
 
   std::shared_ptr<const optimizer::NamespaceSchema> schema;
   AnalysisContext cx;
@@ -259,9 +279,12 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   SchemaTableCache unshared_tables;
   if (written != nullptr) analysis.column_uses = collect_column_uses_root(*written, root, lookup, dialect, occurrences, prebuilt,
                                                            cx.statement_lineage->context.get(),
-                                                           lookup ? *cx.table_columns_cache : unshared_tables);
+                                                           lookup ? *cx.table_columns_cache : unshared_tables,
+                                                           pre_scope ? written_within : nullptr);
   return analysis;
 }
+
+}  // namespace
 
 CompiledQuery compile_query(std::string_view sql, const QueryAnalysisOptions& options,
                             const optimizer::ValidationSchema& validation_schema,
@@ -298,8 +321,10 @@ CompiledQuery compile_query(std::string_view sql, const QueryAnalysisOptions& op
     inline_validation->schema = validation_schema;
     inline_validation->options = validation_options;
   }
-  auto analysis = analyze_query(statement, options, mode, inline_validation ? &*inline_validation : nullptr,
-                                prune_ctes && projections_only);
+  const ComplexityGuardOptions parse_limits =
+      effective_guard_options(parse_options.complexity_guard, options.dialect);
+  auto analysis = analyze_statement(statement, options, mode, inline_validation ? &*inline_validation : nullptr,
+                                    prune_ctes && projections_only, &parse_limits);
   stage_mark("compile_analyzed");
   validation::ValidationResult result;
   if (inline_validation && inline_validation->result) {
