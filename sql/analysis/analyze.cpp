@@ -87,10 +87,11 @@ void stage_mark(std::string_view stage) {
 
 vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql(std::string_view sql, QueryAnalysisOptions options,
                                                            AnalysisMode mode) {
-  stage_mark("start");
+  const bool marks = stage_marks_on();
+  if (marks) log_analysis_stage("start");
   auto parsed = parse_one_statement(sql, options.dialect, options.guard);
   if (!parsed.ok()) return vantrel::make_err(parsed.error());
-  stage_mark("parsed");
+  if (marks) log_analysis_stage("parsed");
   const ComplexityGuardOptions parse_limits = effective_guard_options(options.guard, options.dialect);
   return analyze_statement(std::move(*parsed), std::move(options), mode, nullptr, false, &parse_limits);
 }
@@ -118,6 +119,11 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement,
                                                            AnalysisMode mode, InlineValidation* inline_validation,
                                                            bool prune_ctes, const ComplexityGuardOptions* parse_limits) {
   const DialectType dialect = options.dialect;
+  // The profiling variable is read once per analysis, not at every stage.
+  const bool marks = stage_marks_on();
+  auto mark = [marks](std::string_view stage) {
+    if (marks) log_analysis_stage(stage);
+  };
   if (statement.is(K::Subquery) && !statement.as<ast::Subquery>().alias) {
     Expression inner = statement.as<ast::Subquery>().this_.take();
     statement = std::move(inner);
@@ -161,7 +167,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement,
                                    mode != AnalysisMode::Projections, dialect, options.guard);
   if (!cte_facts.ok()) return vantrel::make_err(cte_facts.error());
   analysis.cte_facts = std::move(*cte_facts);
-  stage_mark("cte_facts");
+  mark("cte_facts");
 
   if (qualifies) {
     // The full mode keeps the statement as written beside it: qualification
@@ -184,12 +190,12 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement,
     }
   }
   expand_statement_stars(statement, lookup);
-  stage_mark("stars_expanded");
+  mark("stars_expanded");
   // The analysis reads the types of projection items only; the validation
   // run on the same tree below reads more.
   if (inline_validation != nullptr) optimizer::annotate_statement_types(statement, lookup, dialect);
   else optimizer::annotate_statement_projection_types(statement, lookup, dialect);
-  stage_mark("types_annotated");
+  mark("types_annotated");
 
   // The CTE names are read from the WITH lists before the scopes may take
   // their records over.
@@ -204,7 +210,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement,
   if (inline_validation != nullptr)
     inline_validation->result = validation::validate_scope_for_analysis(
         root, inline_validation->dialect, inline_validation->schema, inline_validation->options);
-  stage_mark("scope_built");
+  mark("scope_built");
   // From here the statement as written is read only through its scopes,
   // which take its CTE records over instead of copying them.
   std::optional<QueryScope> pre_scope;
@@ -229,7 +235,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement,
       !occurrences_walk_skippable(root, validation_schema))
     collect_uncertain_occurrences(written != nullptr ? *written : root, lookup ? *lookup : empty, dialect, occurrences,
                                   prebuilt);
-  stage_mark("uncertain_occurrences");
+  mark("uncertain_occurrences");
 
   cx.schema = lookup;
   cx.occurrences = &occurrences;
@@ -251,22 +257,22 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement,
       on_demand = true;
     }
   }
-  stage_mark("nullability_context");
+  mark("nullability_context");
 
   analysis.is_set_operation = optimizer::is_set_operation(statement);
   analysis.projections = build_projection_facts(statement, root, cx);
-  stage_mark("projection_facts");
+  mark("projection_facts");
   if (mode == AnalysisMode::Full) {
     collect_set_operations(statement, root, cx, analysis.set_operations);
   } else {
     enrich_projection_passthrough(root, analysis.projections, cx);
     mark_where_not_null(statement, analysis.projections);
-    stage_mark("projections_enriched");
+    mark("projections_enriched");
     if (mode == AnalysisMode::FullEnriched) collect_set_operations(statement, root, cx, analysis.set_operations);
   }
   if (on_demand) enrich_cte_facts_on_demand(analysis.cte_facts, analysis.projections, root, cx);
   else enrich_cte_facts(analysis.cte_facts, root, cx);
-  stage_mark("cte_facts_enriched");
+  mark("cte_facts_enriched");
 
   if (mode != AnalysisMode::Projections) {
     std::set<std::string> keys;
