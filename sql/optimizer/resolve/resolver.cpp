@@ -45,7 +45,18 @@ const ColumnList* Resolver::cached_source_columns(const std::string& source) {
 
 std::size_t Resolver::SourceColumns::count(const HashedName& key) const {
   if (table) return table->count(key);
-  return static_cast<std::size_t>(std::count(list->begin(), list->end(), key.text));
+  // A short list is scanned, and so is a long one for its first names:
+  // building the index would cost more.
+  constexpr std::size_t kScanned = 16;
+  if (list->size() <= kScanned || (!listed && scans++ < kScanned))
+    return static_cast<std::size_t>(std::count(list->begin(), list->end(), key.text));
+  if (!listed) {
+    listed = std::make_unique<std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual>>();
+    listed->reserve(list->size());
+    for (const std::string& column : *list) ++(*listed)[column];
+  }
+  auto it = listed->find(key);
+  return it == listed->end() ? 0 : it->second;
 }
 
 bool Resolver::SourceColumns::unknown() const {
