@@ -400,8 +400,11 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
   items.reserve(4);
   const bool trailing_comma_rule =
       p.is(DialectType::ClickHouse) || p.is(DialectType::Snowflake) || p.options.allow_trailing_commas;
+  // One list for every item's leading comments: nearly every item has none,
+  // and a list made per item costs its destructor call each time.
+  std::vector<std::string> leading;
   while (clickhouse_keyword_column(p) || !projection_ends(p)) {
-    std::vector<std::string> leading;
+    leading.clear();
     if (const CommentList& before = token_comments(p, *p.current()); !before.empty()) leading = before.vec();
     Expression item;
     if (clickhouse_keyword_column(p)) {
@@ -422,13 +425,14 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
       // Nearly every item ends at a comma, FROM or ")", where no alias can
       // stand: the alias reader is only asked about the other tokens.
       const Token* next = p.current();
-      AliasOutcome out{std::move(item), false};
+      bool consumed = false;
       if (next != nullptr && next->token_type != T::Comma && next->token_type != T::From &&
           next->token_type != T::RParen) {
-        VANTREL_ASSIGN_OR_RETURN(out, parse_projection_alias(p, std::move(out.item), leading));
+        VANTREL_ASSIGN_OR_RETURN(AliasOutcome out, parse_projection_alias(p, std::move(item), leading));
+        item = std::move(out.item);
+        consumed = out.consumed;
       }
-      item = std::move(out.item);
-      if (!out.consumed && !leading.empty()) {
+      if (!consumed && !leading.empty()) {
         ast::Annotated an;
         an.this_ = std::move(item);
         an.trailing_comments = std::move(leading);
