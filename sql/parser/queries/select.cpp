@@ -263,7 +263,9 @@ bool projection_ends(const Parser& p) {
     default:
       break;
   }
-  return check_plain_word(p, Word::Bulk) && check_word_at(p, 1, Word::Collect) && check_word_at(p, 2, Word::Into);
+  // The token's word is looked at first: the call is only made for BULK.
+  return t->word == Word::Bulk && check_plain_word(p, Word::Bulk) && check_word_at(p, 1, Word::Collect) &&
+         check_word_at(p, 2, Word::Into);
 }
 
 ParseResult<ast::Top> parse_top(Parser& p) {
@@ -403,11 +405,13 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
   // One list for every item's leading comments: nearly every item has none,
   // and a list made per item costs its destructor call each time.
   std::vector<std::string> leading;
-  while (clickhouse_keyword_column(p) || !projection_ends(p)) {
+  while (true) {
+    const bool keyword_column = clickhouse_keyword_column(p);
+    if (!keyword_column && projection_ends(p)) break;
     leading.clear();
     if (const CommentList& before = token_comments(p, *p.current()); !before.empty()) leading = before.vec();
     Expression item;
-    if (clickhouse_keyword_column(p)) {
+    if (keyword_column) {
       VANTREL_ASSIGN_OR_RETURN(OwnedToken word, advance_token(p));
       ast::Column col;
       col.name = identifier_from_token(word, false);
