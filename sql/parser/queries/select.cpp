@@ -650,9 +650,24 @@ Expression select_with_row_limits(Expression node, RowLimits limits, ClickHouseO
   return vantrel::ok_unit();
 }
 
+bool query_ends_here(const Parser& p) {
+  const Token* t = p.current();
+  if (!t) return true;
+  switch (t->token_type) {
+    case T::Eof: case T::Semicolon: case T::RParen: case T::Union: case T::Intersect: case T::Except:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The row limits, FETCH, the sample, the locking and FOR clauses, the query
 // option and the ClickHouse output clauses; gives the finished node.
 [[gnu::noinline]] ParseResult<Expression> read_select_tail(Parser& p, Expression node) {
+  // Most queries end at ")", ";", the end or a set operator, where none of
+  // these clauses can start: their readers are not asked, and the fresh
+  // record keeps its empty tail.
+  if (query_ends_here(p)) return node;
   ast::Select& s = node.as<ast::Select>();
   VANTREL_ASSIGN_OR_RETURN(RowLimits limits, parse_row_limit_clauses(p));
   if (p.eat(T::Fetch)) {
