@@ -630,10 +630,26 @@ Expression select_with_row_limits(Expression node, RowLimits limits, ClickHouseO
   return read_select_joins(p, s);
 }
 
+// At ")", ";", the end or a set operator no clause of a query can start.
+bool query_ends_here(const Parser& p) {
+  const Token* t = p.current();
+  if (!t) return true;
+  switch (t->token_type) {
+    case T::Eof: case T::Semicolon: case T::RParen: case T::Union: case T::Intersect: case T::Except:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // PREWHERE through ORDER BY, in their fixed order.
 [[gnu::noinline]] ParseStatus read_select_filters(Parser& p, ast::Select& s) {
+  // A fresh SELECT's clause fields are empty: where the query ends (often
+  // right after FROM or WHERE) the remaining readers are not asked.
+  if (query_ends_here(p)) return vantrel::ok_unit();
   VANTREL_ASSIGN_OR_RETURN(s.prewhere, parse_prewhere_clause(p));
   VANTREL_ASSIGN_OR_RETURN(s.where_clause, parse_where_clause(p));
+  if (query_ends_here(p)) return vantrel::ok_unit();
   VANTREL_ASSIGN_OR_RETURN(s.connect, parse_connect_by_clause(p));
   VANTREL_ASSIGN_OR_RETURN(s.group_by, parse_group_by_clause(p));
   VANTREL_ASSIGN_OR_RETURN(s.having, parse_having_clause(p));
@@ -648,17 +664,6 @@ Expression select_with_row_limits(Expression node, RowLimits limits, ClickHouseO
   VANTREL_ASSIGN_OR_RETURN(s.sort_by, parse_sort_by_clause(p));
   VANTREL_ASSIGN_OR_RETURN(s.order_by, parse_order_by_clause(p));
   return vantrel::ok_unit();
-}
-
-bool query_ends_here(const Parser& p) {
-  const Token* t = p.current();
-  if (!t) return true;
-  switch (t->token_type) {
-    case T::Eof: case T::Semicolon: case T::RParen: case T::Union: case T::Intersect: case T::Except:
-      return true;
-    default:
-      return false;
-  }
 }
 
 // The row limits, FETCH, the sample, the locking and FOR clauses, the query
