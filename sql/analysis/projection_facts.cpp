@@ -227,7 +227,7 @@ struct FactBuilder {
         direct.size() > 1 ? collect_lineage_sources(core) : std::vector<LineageColumnRef>{};
     auto rank = [&](const ProjectionSource& s) {
       for (std::size_t i = 0; i < reading.size(); ++i)
-        if (reading[i].column == s.column && !reading[i].table == s.unqualified &&
+        if (*reading[i].column == s.column && !reading[i].table == s.unqualified &&
             (!reading[i].table || (s.source_name && reading[i].table->name == *s.source_name)))
           return i;
       return reading.size();

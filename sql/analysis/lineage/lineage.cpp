@@ -617,7 +617,7 @@ struct Tracer {
     if (query.is(K::Select) && query.as<ast::Select>().windows) windows = &*query.as<ast::Select>().windows;
     for (const auto& ref : collect_lineage_sources(proj, windows)) {
       if (!ref.table && query.is(K::Select)) {
-        if (const Expression* inner = lateral_alias(query.as<ast::Select>(), projection_index, ref.column, scope)) {
+        if (const Expression* inner = lateral_alias(query.as<ast::Select>(), projection_index, *ref.column, scope)) {
           for (const auto& r : collect_lineage_sources(*inner, windows)) follow(self, si, r, node_name, visible, depth);
           continue;
         }
@@ -629,8 +629,8 @@ struct Tracer {
 
   void follow(NodeIndex self, ScopeIndex si, const LineageColumnRef& ref, const std::string& node_name,
               const std::vector<ScopeIndex>& visible, std::uint32_t depth) {
-    if (ref.table) trace_qualified(self, si, ref.table->name, ref.column, node_name, visible, depth);
-    else trace_unqualified(self, si, ref.column, node_name, visible, depth);
+    if (ref.table) trace_qualified(self, si, ref.table->name, *ref.column, node_name, visible, depth);
+    else trace_unqualified(self, si, *ref.column, node_name, visible, depth);
   }
 
   // An earlier select item's alias that an unqualified name refers to, when
@@ -1107,18 +1107,18 @@ struct Tracer {
     for (const auto& e : p.expressions) consuming.push_back(&e);
     for (const Expression* e : consuming)
       for (const auto& ref : collect_lineage_sources(*e))
-        if (ref.column == column) return false;
-    trace_through_input(node, si, p.this_, LineageColumnRef{std::nullopt, column}, ancestors, depth);
+        if (*ref.column == column) return false;
+    trace_through_input(node, si, p.this_, LineageColumnRef{nullptr, &column}, ancestors, depth);
     return true;
   }
 
   static std::vector<LineageColumnRef> unpivot_entry_sources(const Expression& raw) {
     const Expression* e = &raw;
     while (e->is(K::PivotAlias)) e = &e->as<ast::PivotAlias>().this_;
-    if (e->is(K::Identifier)) return {LineageColumnRef{std::nullopt, e->as<ast::Identifier>().name}};
+    if (e->is(K::Identifier)) return {LineageColumnRef{nullptr, &e->as<ast::Identifier>().name}};
     if (e->is(K::Column)) {
       const auto& c = e->as<ast::Column>();
-      return {LineageColumnRef{c.table ? std::optional<ast::Identifier>(*c.table) : std::nullopt, c.name.name}};
+      return {LineageColumnRef{c.table ? &*c.table : nullptr, &c.name.name}};
     }
     if (e->is(K::Tuple)) {
       std::vector<LineageColumnRef> out;
@@ -1169,14 +1169,15 @@ struct Tracer {
         if (const ScopeSource* cte = scope.cte_sources->find(name)) {
           if (auto c = find_named_child_scope(ancestors, si, name)) {
             const std::size_t mark = cx.nodes_.size();
-            auto child = trace(LineageTarget::by_name(ref.column), *c, node_name, name, node_name, ancestors, depth + 1);
+            auto child =
+                trace(LineageTarget::by_name(*ref.column), *c, node_name, name, node_name, ancestors, depth + 1);
             if (child.ok()) {
               at(node).downstream.push_back(*child);
               return;
             }
             cx.truncate_nodes(mark);
           }
-          NodeIndex n = source_column_node(si, name, ref.column, *cte);
+          NodeIndex n = source_column_node(si, name, *ref.column, *cte);
           at(node).downstream.push_back(n);
           return;
         }
@@ -1184,7 +1185,7 @@ struct Tracer {
         if (t.alias) plain.alias = t.alias->name;
         plain.expression = &input;
         plain.kind = optimizer::SourceKind::Table;
-        NodeIndex n = source_column_node(si, t.alias ? t.alias->name : t.name.name, ref.column, plain, false);
+        NodeIndex n = source_column_node(si, t.alias ? t.alias->name : t.name.name, *ref.column, plain, false);
         at(node).downstream.push_back(n);
         return;
       }
@@ -1193,7 +1194,7 @@ struct Tracer {
         if (!c) return;
         if (!ref.table) {
           const std::size_t mark = cx.nodes_.size();
-          auto child = trace(LineageTarget::by_name(ref.column), *c, "", "", "", ancestors, depth + 1);
+          auto child = trace(LineageTarget::by_name(*ref.column), *c, "", "", "", ancestors, depth + 1);
           if (child.ok()) at(node).downstream.push_back(*child);
           else cx.truncate_nodes(mark);
           return;
@@ -1202,13 +1203,13 @@ struct Tracer {
         LineageNode& step = at(n);
         step.expression_in_tree = &input.as<ast::Subquery>().this_;
         step.source_in_tree = step.expression_in_tree;
-        step.name = ref.column;
-        trace_qualified(n, *c, ref.table->name, ref.column, ref.column, ancestors, depth + 1);
+        step.name = *ref.column;
+        trace_qualified(n, *c, ref.table->name, *ref.column, *ref.column, ancestors, depth + 1);
         at(node).downstream.push_back(n);
         return;
       }
-      if (ref.table) trace_qualified(node, si, ref.table->name, ref.column, node_name, ancestors, depth + 1);
-      else leaf(node, si, "_", ref.column);
+      if (ref.table) trace_qualified(node, si, ref.table->name, *ref.column, node_name, ancestors, depth + 1);
+      else leaf(node, si, "_", *ref.column);
     });
   }
 
@@ -1227,10 +1228,10 @@ struct Tracer {
     for (const auto& ref : collect_lineage_sources(*s.expression)) {
       std::optional<std::string> q;
       if (ref.table) q = ref.table->name;
-      if (!seen.emplace(q, ref.column).second) continue;
+      if (!seen.emplace(q, *ref.column).second) continue;
       vantrel::with_stack_growth([&] {
         if (q) {
-          if (*q != qualifier) trace_qualified(n, si, *q, ref.column, name, ancestors, depth + 1);
+          if (*q != qualifier) trace_qualified(n, si, *q, *ref.column, name, ancestors, depth + 1);
           return;
         }
         if (!ordinary) {
@@ -1240,7 +1241,7 @@ struct Tracer {
             if (e == nullptr || e->kind != optimizer::SourceKind::TableFunction) ordinary->push_back(std::move(v));
           }
         }
-        if (ordinary->size() == 1) trace_qualified(n, si, ordinary->front(), ref.column, name, ancestors, depth + 1);
+        if (ordinary->size() == 1) trace_qualified(n, si, ordinary->front(), *ref.column, name, ancestors, depth + 1);
       });
     }
   }
