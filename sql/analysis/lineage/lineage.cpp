@@ -49,6 +49,21 @@ struct ProjectionSlot {
   std::size_t projection = 0;
 };
 
+// The output name of a select item that is not a star, where it is written:
+// what projection_output_name gives, without a copy.
+const std::string* output_name_in_place(const Expression& item) {
+  switch (item.kind()) {
+    case K::Identifier:
+      return &item.as<ast::Identifier>().name;
+    case K::Column:
+      return &item.as<ast::Column>().name.name;
+    case K::Alias:
+      return &item.as<ast::Alias>().alias.name;
+    default:
+      return nullptr;
+  }
+}
+
 std::vector<ProjectionSlot> projection_slots(const std::vector<Expression>& projections) {
   std::vector<ProjectionSlot> slots;
   slots.reserve(projections.size());
@@ -718,9 +733,21 @@ struct Tracer {
     SelectNameIndex& index = select_positions(select);
     if (!index.names_indexed) {
       index.names_indexed = true;
-      for (const auto& s : projection_slots(select.as<ast::Select>().expressions))
-        if (s.kind == ProjectionSlot::Kind::Named)
-          index.by_name[normalize(s.name, cx.dialect_)].push_back({s.exact, s.position, s.projection});
+      // The positions projection_slots gives, with each name read in place.
+      const auto& items = select.as<ast::Select>().expressions;
+      std::size_t position = 0;
+      bool exact = true;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const Expression* e = &items[i];
+        while (e->is(K::Annotated)) e = &e->as<ast::Annotated>().this_;
+        if (is_star_item(*e)) {
+          exact = false;
+          continue;
+        }
+        if (const std::string* name = output_name_in_place(*e))
+          index.by_name[normalize(*name, cx.dialect_)].push_back({exact, position, i});
+        if (exact) ++position;
+      }
     }
     return index;
   }
