@@ -1402,7 +1402,9 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
     s.source_alias = n.source_alias;
     s.source_kind = n.kind;
     const Expression& src = strip_paren(n.source());
-    if (src.is(K::Table) && n.kind != SourceKind::Unknown) s.table = table_qualified_name(src);
+    // A known source that is a table got its path as its name when its node
+    // was filled (fill_source_names: only a CTE has a recorded name).
+    if (src.is(K::Table) && n.kind != SourceKind::Unknown) s.table = n.source_name;
     else if (e.is(K::Column) && e.as<ast::Column>().table) s.table = e.as<ast::Column>().table->name;
     // A qualifier that names no source is as unknown as a name without one.
     s.confidence = n.kind == SourceKind::Unknown ? ReferenceConfidence::Unknown : ReferenceConfidence::Resolved;
