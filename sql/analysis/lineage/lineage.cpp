@@ -64,24 +64,35 @@ const std::string* output_name_in_place(const Expression& item) {
   }
 }
 
-std::vector<ProjectionSlot> projection_slots(const std::vector<Expression>& projections) {
-  std::vector<ProjectionSlot> slots;
-  slots.reserve(projections.size());
+// Each item of a projection list (through Annotated) with whether it is a
+// star, whether no star comes before it, its output position while none
+// has, and its index in the list.
+template <typename Visit>
+void each_projection_slot(const std::vector<Expression>& projections, Visit&& visit) {
   std::size_t p = 0;
   bool exact = true;
   for (std::size_t i = 0; i < projections.size(); ++i) {
     const Expression* e = &projections[i];
     while (e->is(K::Annotated)) e = &e->as<ast::Annotated>().this_;
-    if (is_star_item(*e)) {
-      slots.push_back({ProjectionSlot::Kind::Star, "*", star_qualifier(*e), exact, p, i});
-      exact = false;
-      continue;
+    const bool star = is_star_item(*e);
+    visit(*e, star, exact, p, i);
+    if (star) exact = false;
+    else if (exact) ++p;
+  }
+}
+
+std::vector<ProjectionSlot> projection_slots(const std::vector<Expression>& projections) {
+  std::vector<ProjectionSlot> slots;
+  slots.reserve(projections.size());
+  each_projection_slot(projections, [&](const Expression& e, bool star, bool exact, std::size_t p, std::size_t i) {
+    if (star) {
+      slots.push_back({ProjectionSlot::Kind::Star, "*", star_qualifier(e), exact, p, i});
+      return;
     }
-    std::optional<std::string> name = projection_output_name(*e);
+    std::optional<std::string> name = projection_output_name(e);
     slots.push_back({name ? ProjectionSlot::Kind::Named : ProjectionSlot::Kind::Unnamed, name.value_or(""),
                      std::nullopt, exact, p, i});
-    if (exact) ++p;
-  }
+  });
   return slots;
 }
 
@@ -733,21 +744,13 @@ struct Tracer {
     SelectNameIndex& index = select_positions(select);
     if (!index.names_indexed) {
       index.names_indexed = true;
-      // The positions projection_slots gives, with each name read in place.
-      const auto& items = select.as<ast::Select>().expressions;
-      std::size_t position = 0;
-      bool exact = true;
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        const Expression* e = &items[i];
-        while (e->is(K::Annotated)) e = &e->as<ast::Annotated>().this_;
-        if (is_star_item(*e)) {
-          exact = false;
-          continue;
-        }
-        if (const std::string* name = output_name_in_place(*e))
-          index.by_name[normalize(*name, cx.dialect_)].push_back({exact, position, i});
-        if (exact) ++position;
-      }
+      // The slots projection_slots gives, with each name read in place.
+      each_projection_slot(select.as<ast::Select>().expressions,
+                           [&](const Expression& e, bool star, bool exact, std::size_t p, std::size_t i) {
+                             if (star) return;
+                             if (const std::string* name = output_name_in_place(e))
+                               index.by_name[normalize(*name, cx.dialect_)].push_back({exact, p, i});
+                           });
     }
     return index;
   }
