@@ -143,6 +143,14 @@ struct AnalysisContext {
   };
   std::map<std::pair<std::size_t, std::string>, OutputColumns> output_columns_cache;
   std::map<std::pair<std::size_t, std::size_t>, Nullability> nullability_cache;
+  // Per scope record, on first need: each FROM or JOIN item's written name
+  // with the folded name it is bound by (none when it has none), in the
+  // record's order. Every qualified column of the scope compares them.
+  struct BoundItem {
+    std::string written;
+    std::optional<std::string> folded;
+  };
+  std::vector<std::optional<std::vector<BoundItem>>> bound_items;
   std::set<std::size_t> nullability_in_progress;
   // The schema's table columns (set with the schema).
   SchemaTableCache* table_columns_cache = nullptr;

@@ -59,6 +59,19 @@ struct Inference {
     return std::nullopt;
   }
 
+  const std::vector<AnalysisContext::BoundItem>& bound_items(std::size_t r) {
+    if (cx.bound_items.size() < cx.records.size()) cx.bound_items.resize(cx.records.size());
+    std::optional<std::vector<AnalysisContext::BoundItem>>& items = cx.bound_items[r];
+    if (!items) {
+      items.emplace();
+      for (const auto& [written, item] : cx.records[r].from_join) {
+        auto bound = from_item_name(*item);
+        items->push_back({written, bound ? std::optional<std::string>(fold(*bound)) : std::nullopt});
+      }
+    }
+    return *items;
+  }
+
   // Up to this many output columns a lookup folds each in turn.
   static constexpr std::size_t kScannedColumns = 16;
 
@@ -118,14 +131,15 @@ struct Inference {
     const std::string folded = fold(name);
     std::string source_key;
     const ScopeSource* source = nullptr;
+    const std::optional<std::string>* source_bound = nullptr;
     if (qualifier) {
       const std::string q = fold(*qualifier);
       int found = 0;
-      for (const auto& [written, item] : rec.from_join) {
-        auto bound = from_item_name(*item);
-        if (!bound || fold(*bound) != q || !scope.sources.contains(written)) continue;
+      for (const auto& item : bound_items(r)) {
+        if (!item.folded || *item.folded != q || !scope.sources.contains(item.written)) continue;
         ++found;
-        source_key = written;
+        source_key = item.written;
+        source_bound = &item.folded;
       }
       if (found != 1) return Nullability::Unknown;
       source = scope.sources.find(source_key);
@@ -140,7 +154,9 @@ struct Inference {
       }
       if (found != 1) return Nullability::Unknown;
     }
-    if (auto it = rec.from_join.find(source_key); it != rec.from_join.end()) {
+    if (source_bound != nullptr) {
+      if (*source_bound && rec.null_extended.contains(**source_bound)) return Nullability::Nullable;
+    } else if (auto it = rec.from_join.find(source_key); it != rec.from_join.end()) {
       auto bound = from_item_name(*it->second);
       if (bound && rec.null_extended.contains(fold(*bound))) return Nullability::Nullable;
     }

@@ -167,6 +167,24 @@ void dedup_sources(std::vector<ProjectionSource>& list) {
   list = std::move(out);
 }
 
+// The SQL text of a type, kept for the thread: the analyses one thread runs
+// meet the same few types over and over, and writing one runs the
+// generator. A type is its text in every analysis, so the list only has to
+// stay short (it starts again when full).
+std::optional<std::string> thread_type_sql(const ast::DataType& type, DialectType dialect) {
+  struct Known {
+    ast::DataType type;
+    DialectType dialect;
+    std::optional<std::string> text;
+  };
+  constexpr std::size_t kKeptTypes = 64;
+  thread_local std::vector<Known> known;
+  for (const Known& k : known)
+    if (k.dialect == dialect && k.type == type) return k.text;
+  if (known.size() >= kKeptTypes) known.clear();
+  return known.emplace_back(Known{type, dialect, data_type_sql(type, dialect)}).text;
+}
+
 struct FactBuilder {
   AnalysisContext& cx;
   const QueryScope& scope;
@@ -185,7 +203,7 @@ struct FactBuilder {
   std::optional<std::string> type_sql(const ast::DataType& type) {
     for (const auto& [known, text] : type_texts)
       if (known == type) return text;
-    return type_texts.emplace_back(type, data_type_sql(type, cx.dialect)).second;
+    return type_texts.emplace_back(type, thread_type_sql(type, cx.dialect)).second;
   }
 
   // The uncertainty of the columns `e` holds. An alias adds no column to
@@ -227,7 +245,7 @@ struct FactBuilder {
         direct.size() > 1 ? collect_lineage_sources(core) : std::vector<LineageColumnRef>{};
     auto rank = [&](const ProjectionSource& s) {
       for (std::size_t i = 0; i < reading.size(); ++i)
-        if (reading[i].column == s.column && !reading[i].table == s.unqualified &&
+        if (*reading[i].column == s.column && !reading[i].table == s.unqualified &&
             (!reading[i].table || (s.source_name && reading[i].table->name == *s.source_name)))
           return i;
       return reading.size();

@@ -49,24 +49,50 @@ struct ProjectionSlot {
   std::size_t projection = 0;
 };
 
-std::vector<ProjectionSlot> projection_slots(const std::vector<Expression>& projections) {
-  std::vector<ProjectionSlot> slots;
-  slots.reserve(projections.size());
+// The output name of a select item that is not a star, where it is written:
+// what projection_output_name gives, without a copy.
+const std::string* output_name_in_place(const Expression& item) {
+  switch (item.kind()) {
+    case K::Identifier:
+      return &item.as<ast::Identifier>().name;
+    case K::Column:
+      return &item.as<ast::Column>().name.name;
+    case K::Alias:
+      return &item.as<ast::Alias>().alias.name;
+    default:
+      return nullptr;
+  }
+}
+
+// Each item of a projection list (through Annotated) with whether it is a
+// star, whether no star comes before it, its output position while none
+// has, and its index in the list.
+template <typename Visit>
+void each_projection_slot(const std::vector<Expression>& projections, Visit&& visit) {
   std::size_t p = 0;
   bool exact = true;
   for (std::size_t i = 0; i < projections.size(); ++i) {
     const Expression* e = &projections[i];
     while (e->is(K::Annotated)) e = &e->as<ast::Annotated>().this_;
-    if (is_star_item(*e)) {
-      slots.push_back({ProjectionSlot::Kind::Star, "*", star_qualifier(*e), exact, p, i});
-      exact = false;
-      continue;
+    const bool star = is_star_item(*e);
+    visit(*e, star, exact, p, i);
+    if (star) exact = false;
+    else if (exact) ++p;
+  }
+}
+
+std::vector<ProjectionSlot> projection_slots(const std::vector<Expression>& projections) {
+  std::vector<ProjectionSlot> slots;
+  slots.reserve(projections.size());
+  each_projection_slot(projections, [&](const Expression& e, bool star, bool exact, std::size_t p, std::size_t i) {
+    if (star) {
+      slots.push_back({ProjectionSlot::Kind::Star, "*", star_qualifier(e), exact, p, i});
+      return;
     }
-    std::optional<std::string> name = projection_output_name(*e);
+    std::optional<std::string> name = projection_output_name(e);
     slots.push_back({name ? ProjectionSlot::Kind::Named : ProjectionSlot::Kind::Unnamed, name.value_or(""),
                      std::nullopt, exact, p, i});
-    if (exact) ++p;
-  }
+  });
   return slots;
 }
 
@@ -617,7 +643,7 @@ struct Tracer {
     if (query.is(K::Select) && query.as<ast::Select>().windows) windows = &*query.as<ast::Select>().windows;
     for (const auto& ref : collect_lineage_sources(proj, windows)) {
       if (!ref.table && query.is(K::Select)) {
-        if (const Expression* inner = lateral_alias(query.as<ast::Select>(), projection_index, ref.column, scope)) {
+        if (const Expression* inner = lateral_alias(query.as<ast::Select>(), projection_index, *ref.column, scope)) {
           for (const auto& r : collect_lineage_sources(*inner, windows)) follow(self, si, r, node_name, visible, depth);
           continue;
         }
@@ -629,8 +655,8 @@ struct Tracer {
 
   void follow(NodeIndex self, ScopeIndex si, const LineageColumnRef& ref, const std::string& node_name,
               const std::vector<ScopeIndex>& visible, std::uint32_t depth) {
-    if (ref.table) trace_qualified(self, si, ref.table->name, ref.column, node_name, visible, depth);
-    else trace_unqualified(self, si, ref.column, node_name, visible, depth);
+    if (ref.table) trace_qualified(self, si, ref.table->name, *ref.column, node_name, visible, depth);
+    else trace_unqualified(self, si, *ref.column, node_name, visible, depth);
   }
 
   // An earlier select item's alias that an unqualified name refers to, when
@@ -718,9 +744,13 @@ struct Tracer {
     SelectNameIndex& index = select_positions(select);
     if (!index.names_indexed) {
       index.names_indexed = true;
-      for (const auto& s : projection_slots(select.as<ast::Select>().expressions))
-        if (s.kind == ProjectionSlot::Kind::Named)
-          index.by_name[normalize(s.name, cx.dialect_)].push_back({s.exact, s.position, s.projection});
+      // The slots projection_slots gives, with each name read in place.
+      each_projection_slot(select.as<ast::Select>().expressions,
+                           [&](const Expression& e, bool star, bool exact, std::size_t p, std::size_t i) {
+                             if (star) return;
+                             if (const std::string* name = output_name_in_place(e))
+                               index.by_name[normalize(*name, cx.dialect_)].push_back({exact, p, i});
+                           });
     }
     return index;
   }
@@ -1107,18 +1137,18 @@ struct Tracer {
     for (const auto& e : p.expressions) consuming.push_back(&e);
     for (const Expression* e : consuming)
       for (const auto& ref : collect_lineage_sources(*e))
-        if (ref.column == column) return false;
-    trace_through_input(node, si, p.this_, LineageColumnRef{std::nullopt, column}, ancestors, depth);
+        if (*ref.column == column) return false;
+    trace_through_input(node, si, p.this_, LineageColumnRef{nullptr, &column}, ancestors, depth);
     return true;
   }
 
   static std::vector<LineageColumnRef> unpivot_entry_sources(const Expression& raw) {
     const Expression* e = &raw;
     while (e->is(K::PivotAlias)) e = &e->as<ast::PivotAlias>().this_;
-    if (e->is(K::Identifier)) return {LineageColumnRef{std::nullopt, e->as<ast::Identifier>().name}};
+    if (e->is(K::Identifier)) return {LineageColumnRef{nullptr, &e->as<ast::Identifier>().name}};
     if (e->is(K::Column)) {
       const auto& c = e->as<ast::Column>();
-      return {LineageColumnRef{c.table ? std::optional<ast::Identifier>(*c.table) : std::nullopt, c.name.name}};
+      return {LineageColumnRef{c.table ? &*c.table : nullptr, &c.name.name}};
     }
     if (e->is(K::Tuple)) {
       std::vector<LineageColumnRef> out;
@@ -1169,14 +1199,15 @@ struct Tracer {
         if (const ScopeSource* cte = scope.cte_sources->find(name)) {
           if (auto c = find_named_child_scope(ancestors, si, name)) {
             const std::size_t mark = cx.nodes_.size();
-            auto child = trace(LineageTarget::by_name(ref.column), *c, node_name, name, node_name, ancestors, depth + 1);
+            auto child =
+                trace(LineageTarget::by_name(*ref.column), *c, node_name, name, node_name, ancestors, depth + 1);
             if (child.ok()) {
               at(node).downstream.push_back(*child);
               return;
             }
             cx.truncate_nodes(mark);
           }
-          NodeIndex n = source_column_node(si, name, ref.column, *cte);
+          NodeIndex n = source_column_node(si, name, *ref.column, *cte);
           at(node).downstream.push_back(n);
           return;
         }
@@ -1184,7 +1215,7 @@ struct Tracer {
         if (t.alias) plain.alias = t.alias->name;
         plain.expression = &input;
         plain.kind = optimizer::SourceKind::Table;
-        NodeIndex n = source_column_node(si, t.alias ? t.alias->name : t.name.name, ref.column, plain, false);
+        NodeIndex n = source_column_node(si, t.alias ? t.alias->name : t.name.name, *ref.column, plain, false);
         at(node).downstream.push_back(n);
         return;
       }
@@ -1193,7 +1224,7 @@ struct Tracer {
         if (!c) return;
         if (!ref.table) {
           const std::size_t mark = cx.nodes_.size();
-          auto child = trace(LineageTarget::by_name(ref.column), *c, "", "", "", ancestors, depth + 1);
+          auto child = trace(LineageTarget::by_name(*ref.column), *c, "", "", "", ancestors, depth + 1);
           if (child.ok()) at(node).downstream.push_back(*child);
           else cx.truncate_nodes(mark);
           return;
@@ -1202,13 +1233,13 @@ struct Tracer {
         LineageNode& step = at(n);
         step.expression_in_tree = &input.as<ast::Subquery>().this_;
         step.source_in_tree = step.expression_in_tree;
-        step.name = ref.column;
-        trace_qualified(n, *c, ref.table->name, ref.column, ref.column, ancestors, depth + 1);
+        step.name = *ref.column;
+        trace_qualified(n, *c, ref.table->name, *ref.column, *ref.column, ancestors, depth + 1);
         at(node).downstream.push_back(n);
         return;
       }
-      if (ref.table) trace_qualified(node, si, ref.table->name, ref.column, node_name, ancestors, depth + 1);
-      else leaf(node, si, "_", ref.column);
+      if (ref.table) trace_qualified(node, si, ref.table->name, *ref.column, node_name, ancestors, depth + 1);
+      else leaf(node, si, "_", *ref.column);
     });
   }
 
@@ -1227,10 +1258,10 @@ struct Tracer {
     for (const auto& ref : collect_lineage_sources(*s.expression)) {
       std::optional<std::string> q;
       if (ref.table) q = ref.table->name;
-      if (!seen.emplace(q, ref.column).second) continue;
+      if (!seen.emplace(q, *ref.column).second) continue;
       vantrel::with_stack_growth([&] {
         if (q) {
-          if (*q != qualifier) trace_qualified(n, si, *q, ref.column, name, ancestors, depth + 1);
+          if (*q != qualifier) trace_qualified(n, si, *q, *ref.column, name, ancestors, depth + 1);
           return;
         }
         if (!ordinary) {
@@ -1240,7 +1271,7 @@ struct Tracer {
             if (e == nullptr || e->kind != optimizer::SourceKind::TableFunction) ordinary->push_back(std::move(v));
           }
         }
-        if (ordinary->size() == 1) trace_qualified(n, si, ordinary->front(), ref.column, name, ancestors, depth + 1);
+        if (ordinary->size() == 1) trace_qualified(n, si, ordinary->front(), *ref.column, name, ancestors, depth + 1);
       });
     }
   }
@@ -1374,7 +1405,9 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
     s.source_alias = n.source_alias;
     s.source_kind = n.kind;
     const Expression& src = strip_paren(n.source());
-    if (src.is(K::Table) && n.kind != SourceKind::Unknown) s.table = table_qualified_name(src);
+    // A known source that is a table got its path as its name when its node
+    // was filled (fill_source_names: only a CTE has a recorded name).
+    if (src.is(K::Table) && n.kind != SourceKind::Unknown) s.table = n.source_name;
     else if (e.is(K::Column) && e.as<ast::Column>().table) s.table = e.as<ast::Column>().table->name;
     // A qualifier that names no source is as unknown as a name without one.
     s.confidence = n.kind == SourceKind::Unknown ? ReferenceConfidence::Unknown : ReferenceConfidence::Resolved;

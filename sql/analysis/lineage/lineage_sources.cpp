@@ -47,7 +47,7 @@ std::vector<LineageColumnRef> collect_lineage_sources(const Expression& expressi
     stack.pop_back();
     if (node->is(K::Column)) {
       const auto& c = node->as<ast::Column>();
-      out.push_back({c.table ? std::optional<ast::Identifier>(*c.table) : std::nullopt, c.name.name});
+      out.push_back({c.table ? &*c.table : nullptr, &c.name.name});
       continue;
     }
     if (starts_nested_query(*node)) continue;

@@ -13,13 +13,17 @@
 
 namespace varilex::analysis {
 
+// A column an expression reads: its qualifier (none when unqualified) and
+// its name, read in place where they are written, so the names must outlive
+// the reference.
 struct LineageColumnRef {
-  std::optional<ast::Identifier> table;
-  std::string column;
+  const ast::Identifier* table = nullptr;
+  const std::string* column = nullptr;
 };
 
 // The Column nodes of `expression`, without entering nested queries (their
-// columns belong to other scopes), last operand first. A window function
+// columns belong to other scopes), last operand first; the references point
+// into `expression`. A window function
 // over a window named in `windows` (the SELECT's WINDOW clause) also reads
 // that window's PARTITION BY and ORDER BY.
 std::vector<LineageColumnRef> collect_lineage_sources(const Expression& expression,
