@@ -163,6 +163,12 @@ class Scanner {
       if (e >= '1' && e <= '7') follow_octal_ = true;
     single_type_ = st_.single_tokens.ascii_values().data();
     single_present_ = st_.single_tokens.ascii_presence().data();
+    for (const auto& [suffix, type] : st_.numeric_literals) {
+      // match_number_suffix compares the upper-cased text with the key.
+      const auto c = static_cast<unsigned char>(suffix.empty() ? 0 : suffix[0]);
+      mark_suffix_start(c);
+      if (c >= 'A' && c <= 'Z') mark_suffix_start(c + 32);
+    }
     build_start_kinds(st_.identifiers.ascii_presence().data(), st_.single_tokens.ascii_presence().data());
   }
 
@@ -190,7 +196,7 @@ class Scanner {
         ++pos_;
         ok = add_word_token(single_type_[c], token_start_, pos_, Word::NoWord);
       } else if (kind == kStartNumber) {
-        ok = scan_number();
+        ok = scan_number_start();
       } else if (kind == kStartOperator) {
         ok = scan_operator_token(c);
       } else {
@@ -1546,6 +1552,29 @@ class Scanner {
     return out;
   }
 
+  // The common number on the byte road: digits that nothing continues (no
+  // '.', exponent, underscore, letter or other word byte, and no byte that
+  // may start a numeric suffix after them), taken without scan_number's
+  // call and its tests of the other forms, which it gives the rest.
+  [[gnu::always_inline]] bool scan_number_start() {
+    if constexpr (!kChars) {
+      const unsigned char* s = s_;
+      const std::uint64_t e = end_;
+      std::uint64_t p = pos_ + 1;
+      while (p < e && is_digit(s[p])) ++p;
+      if (p == e || (!(kAsciiClasses[s[p]] & kWordByte) && s[p] != '.' && !is_suffix_start(s[p]))) {
+        pos_ = p;
+        return add_word_token(TokenType::Number, token_start_, p, Word::NoWord);
+      }
+    }
+    return scan_number();
+  }
+
+  void mark_suffix_start(unsigned c) {
+    if (c < 128) suffix_starts_[c >> 6] |= std::uint64_t{1} << (c & 63);
+  }
+  bool is_suffix_start(unsigned c) const { return c < 128 && ((suffix_starts_[c >> 6] >> (c & 63)) & 1); }
+
   bool scan_number() {
     if (st_.hex_number_literals && s_[pos_] == '0' && (at(pos_ + 1) == 'x' || at(pos_ + 1) == 'X')) {
       std::uint64_t after_zero_pos = pos_ + 1;
@@ -1694,6 +1723,8 @@ class Scanner {
   alignas(16) std::array<std::uint8_t, 128> start_kind_;
   const TokenType* single_type_ = nullptr;
   const bool* single_present_ = nullptr;
+  // The first characters of the numeric suffixes, in either letter case.
+  std::uint64_t suffix_starts_[2] = {0, 0};
 };
 
 }  // namespace varilex::tokenizer_detail
