@@ -6,8 +6,11 @@
 #include <charconv>
 #include <cstring>
 
+#include "sql/ast/generated/records_literals.h"
+#include "sql/ast/leaf_kinds.h"
 #include "sql/ast/value_io.h"
 #include "sql/support/json/writer.h"
+#include "sql/support/stack_growth.h"
 
 namespace varilex {
 
@@ -29,12 +32,46 @@ Expression& Expression::operator=(const Expression& o) {
   return *this;
 }
 
+namespace {
+
+// The release of a leaf, out of line so that the release of other nodes
+// keeps a small frame.
+[[gnu::noinline]] void release_leaf(ExpressionKind k, void* p) noexcept {
+  static_assert(ast::PayloadTraits<ast::Column>::holds(ExpressionKind::Column) &&
+                ast::PayloadTraits<ast::Literal>::holds(ExpressionKind::Literal) &&
+                ast::PayloadTraits<ast::Identifier>::holds(ExpressionKind::Identifier));
+  switch (k) {
+    case ExpressionKind::Column:
+      delete static_cast<ast::Column*>(p);
+      return;
+    case ExpressionKind::Literal:
+      delete static_cast<ast::Literal*>(p);
+      return;
+    case ExpressionKind::Identifier:
+      delete static_cast<ast::Identifier*>(p);
+      return;
+    default:
+      ast_detail::destroy_payload(k, p);
+  }
+}
+
+}  // namespace
+
 void Expression::release() noexcept {
   void* p = ptr_;
   ExpressionKind k = kind_;
   kind_ = ExpressionKind::Null;
   bits_ = 0;
-  ast_detail::destroy_payload(k, p);
+  // Leaves (about half the nodes of a parsed query) skip the per-kind
+  // dispatch. A column can still hold nodes through its recorded type, so
+  // the stack is checked as on every other step. The other childless kinds
+  // are held in place or carry no data.
+  static_assert(payload_storage(ExpressionKind::Boolean) != PayloadStorage::Boxed &&
+                payload_storage(ExpressionKind::Null) != PayloadStorage::Boxed);
+  if (ast::childless_kind(k) && vantrel::remaining_stack() >= vantrel::kStackRedZone)
+    release_leaf(k, p);
+  else
+    ast_detail::destroy_payload(k, p);
 }
 
 bool operator==(const Expression& a, const Expression& b) {

@@ -18,11 +18,15 @@ namespace varilex {
 namespace {
 
 // An AND (or OR) without comments on it: such a chain counts as one level.
-const ast::BinaryOp* bare_connective(const Expression& e, ExpressionKind kind) {
+// Inline: the tree-limit walk asks it of every operator.
+[[gnu::always_inline]] inline bool bare(const ast::BinaryOp& op) {
+  return op.left_comments.empty() && op.operator_comments.empty() && op.trailing_comments.empty();
+}
+
+[[gnu::always_inline]] inline const ast::BinaryOp* bare_connective(const Expression& e, ExpressionKind kind) {
   if (!e.is(kind)) return nullptr;
-  const auto& op = e.as<ast::BinaryOp>();
-  if (!op.left_comments.empty() || !op.operator_comments.empty() || !op.trailing_comments.empty()) return nullptr;
-  return &op;
+  const auto* op = e.get_if<ast::BinaryOp>();
+  return op != nullptr && bare(*op) ? op : nullptr;
 }
 
 struct Pending {
@@ -48,16 +52,21 @@ std::optional<SyntaxTreeMeasure> measure_whole_tree(std::span<const Expression> 
     for (std::size_t i = 0; i < level.size(); ++i) {
       const Expression& n = *level[i];
       const ExpressionKind k = n.kind();
-      if (k == ExpressionKind::And || k == ExpressionKind::Or) {
-        if (const ast::BinaryOp* op = bare_connective(n, k)) {
+      // Binary operators (about two in five of the nodes visited here) have
+      // two children and nothing else to walk: they skip the walker's dispatch.
+      if (const ast::BinaryOp* op = n.get_if<ast::BinaryOp>()) {
+        if ((k == ExpressionKind::And || k == ExpressionKind::Or) && bare(*op)) {
           for (const Expression* operand : {&op->left, &op->right}) {
             if (bare_connective(*operand, k))
               level.push_back(operand);
             else
               to_next.child(const_cast<Expression&>(*operand));
           }
-          continue;
+        } else {
+          to_next.child(const_cast<Expression&>(op->left));
+          to_next.child(const_cast<Expression&>(op->right));
         }
+        continue;
       }
       slot_walk::walk_slots(to_next, const_cast<Expression&>(n));
     }

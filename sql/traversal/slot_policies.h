@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sql/ast/expression.h"
+#include "sql/ast/leaf_kinds.h"
 #include "sql/support/internal_failure.h"
 #include "sql/support/trivial_array.h"
 #include "sql/traversal/child_path.h"
@@ -53,14 +54,6 @@ struct CollectPolicy : NoPath {
 // append is inline.
 using NodeList = vantrel::TrivialArray<const Expression*, 64>;
 
-// Kinds whose records hold no child node: the most common leaves (columns
-// and literals are about half the nodes of a parsed query). A kind added
-// here must have no child slot; the slot walker tests check each.
-inline bool childless_kind(ExpressionKind k) {
-  return k == ExpressionKind::Literal || k == ExpressionKind::Boolean || k == ExpressionKind::Null ||
-         k == ExpressionKind::Identifier || k == ExpressionKind::Column;
-}
-
 // Appends the children to a NodeList, except the childless ones, which it
 // only counts: they need no visit of their own.
 struct NodeListPolicy : NoPath {
@@ -68,7 +61,7 @@ struct NodeListPolicy : NoPath {
   std::size_t leaves = 0;
   explicit NodeListPolicy(NodeList& o) : out(o) {}
   void child(Expression& e) {
-    if (childless_kind(e.kind()))
+    if (ast::childless_kind(e.kind()))
       ++leaves;
     else
       out.push_back(&e);

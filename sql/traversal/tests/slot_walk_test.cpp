@@ -10,6 +10,7 @@
 #include "sql/ast/records.h"
 #include "sql/support/internal_failure.h"
 #include "sql/traversal/child_path.h"
+#include "sql/traversal/ast_limits.h"
 #include "sql/traversal/slot_policies.h"
 #include "sql/traversal/tests/slot_fill.h"
 #include "sql/traversal/tests/slot_oracle.h"
@@ -115,7 +116,7 @@ TEST(SlotWalk, ChildlessKindsHoldNoChild) {
   int childless = 0;
   for (std::size_t i = 0; i < kExpressionKindCount; ++i) {
     const auto kind = static_cast<ExpressionKind>(i);
-    if (!slot_walk::childless_kind(kind)) continue;
+    if (!ast::childless_kind(kind)) continue;
     ++childless;
     const std::string name(kind_name(kind));
     EXPECT_FALSE(plans_for(name).empty()) << name;
@@ -127,6 +128,34 @@ TEST(SlotWalk, ChildlessKindsHoldNoChild) {
     }
   }
   EXPECT_EQ(childless, 5);
+}
+
+// The tree-limit measure takes its own short cuts past the walker (leaves
+// counted at their parent, operators read directly): for every kind, filled
+// once with leaves and once with operators over two leaves, it counts each
+// slot the path walk reaches and the depth those children give.
+TEST(SlotWalk, TreeMeasureCountsEverySlotOfEveryKind) {
+  auto operator_leaf = [](int n) {
+    return Expression::make(ExpressionKind::Eq, ast::BinaryOp{leaf(2 * n), leaf(2 * n + 1), {}, {}, {}, {}});
+  };
+  for (std::size_t i = 0; i < kExpressionKindCount; ++i) {
+    const auto kind = static_cast<ExpressionKind>(i);
+    const std::string name(kind_name(kind));
+    for (const auto& plan : plans_for(name)) {
+      for (const bool operators : {false, true}) {
+        int counter = 0;
+        std::string error;
+        const Expression node = testing_slots::fill_node(
+            kind, plan, [&] { return operators ? operator_leaf(counter++) : leaf(counter++); }, error);
+        const std::uint64_t slots = walked_templates(node).size();
+        const SyntaxTreeMeasure expected{1 + slots * (operators ? 3 : 1), slots == 0 ? 0 : (operators ? 2u : 1u)};
+        const std::span<const Expression> roots(&node, 1);
+        EXPECT_EQ(measure_syntax_tree(roots, false, 0, false, 0), expected) << name << " " << plan_text(plan);
+        // One node short of the count: the ordered walk stops just past it.
+        EXPECT_EQ(measure_syntax_tree(roots, true, expected.nodes - 1, false, 0).nodes, expected.nodes) << name;
+      }
+    }
+  }
 }
 
 // With every optional absent and every list empty, exactly the slots the
