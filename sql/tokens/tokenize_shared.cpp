@@ -117,38 +117,42 @@ class SharedSink {
       previous_significant_ = static_cast<std::uint16_t>(type);
   }
 
+  // The usual steps only; what grows a list is out of line, so that they
+  // save fewer registers.
   [[gnu::noinline]] void track_parenthesis(TokenType type, const Span& span) {
     if (type == TokenType::RParen) {
       if (paren_depth_ > 0) {
         // One flag per open "(": the depth is also the number of flags.
         --paren_depth_;
-        bool was_call;
-        if (paren_depth_ < kFlagBits) {
-          was_call = (call_bits_ >> paren_depth_) & 1;
-        } else {
-          was_call = deep_call_flags_.back();
-          deep_call_flags_.pop_back();
-        }
+        const bool was_call = paren_depth_ < kFlagBits ? ((call_bits_ >> paren_depth_) & 1) != 0 : pop_deep_flag();
         if (was_call && call_depth_ > 0) --call_depth_;
       }
     } else {
       const std::uint64_t depth = paren_depth_++;
-      if (paren_depth_ > nesting_.paren_first_reach.size()) add_first_reach(nesting_.paren_first_reach, span);
+      if (paren_depth_ > paren_reached_) [[unlikely]]
+        reach(nesting_.paren_first_reach, paren_reached_, span);
       // No previous token (kNoPreviousTokenType) is past the table too.
       const bool opens_call = previous_significant_ < kTokenTypeCount && kCallOpeners.opens[previous_significant_];
       if (depth < kFlagBits) {
         const std::uint64_t bit = std::uint64_t{1} << depth;
         call_bits_ = opens_call ? (call_bits_ | bit) : (call_bits_ & ~bit);
       } else {
-        deep_call_flags_.push_back(opens_call);
+        push_deep_flag(opens_call);
       }
       if (opens_call) {
         ++call_depth_;
-        if (call_depth_ > nesting_.call_first_reach.size()) add_first_reach(nesting_.call_first_reach, span);
+        if (call_depth_ > call_reached_) [[unlikely]]
+          reach(nesting_.call_first_reach, call_reached_, span);
       }
     }
     previous_significant_ = static_cast<std::uint16_t>(type);
   }
+  [[gnu::noinline]] bool pop_deep_flag() {
+    const bool flag = deep_call_flags_.back();
+    deep_call_flags_.pop_back();
+    return flag;
+  }
+  [[gnu::noinline]] void push_deep_flag(bool flag) { deep_call_flags_.push_back(flag); }
 
  public:
   // Writes the counts into the stats; once, after the last token.
@@ -163,12 +167,13 @@ class SharedSink {
   }
 
  private:
-  // A first-reach list's first entry makes room for a few: statements
-  // rarely nest deeper, and growing one entry at a time reallocated at
-  // every new depth.
-  static void add_first_reach(std::vector<Span>& list, const Span& span) {
+  // A new depth's first "(" joins its first-reach list; the list's first
+  // entry makes room for a few: statements rarely nest deeper, and growing
+  // one entry at a time reallocated at every new depth.
+  [[gnu::noinline]] static void reach(std::vector<Span>& list, std::uint64_t& reached, const Span& span) {
     if (list.empty()) list.reserve(8);
     list.push_back(span);
+    reached = list.size();
   }
 
   // is_function_call_opener per token type, as one table.
@@ -192,6 +197,9 @@ class SharedSink {
   CommentList discarded_;
   std::uint64_t paren_depth_ = 0;
   std::uint64_t call_depth_ = 0;
+  // The sizes of the stats' two first-reach lists.
+  std::uint64_t paren_reached_ = 0;
+  std::uint64_t call_reached_ = 0;
   // Bit k: whether the open "(" at depth k (k < kFlagBits) opened a call;
   // deeper ones in deep_call_flags_.
   std::uint64_t call_bits_ = 0;
