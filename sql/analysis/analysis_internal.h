@@ -211,11 +211,14 @@ std::optional<std::string> data_type_sql(const ast::DataType& type, DialectType 
 // The column uses of every scope of the statement: `written` is the scope
 // tree of the statement as written (paths, texts and spans refer to it),
 // `analysed` the tree of the qualified statement (lineage runs over it).
+// `written_within`: tree limits the written tree is known to be within (it
+// was measured against them), if any.
 std::vector<ColumnUse> collect_column_uses_root(const optimizer::QueryScope& written,
                                                 const optimizer::QueryScope& analysed,
                                                 const optimizer::SchemaLookup* schema, DialectType dialect,
                                                 const UncertainOccurrences& occurrences, PrebuiltScopes& prebuilt,
-                                                LineageContext* statement_lineage, SchemaTableCache& tables);
+                                                LineageContext* statement_lineage, SchemaTableCache& tables,
+                                                const ComplexityGuardOptions* written_within);
 
 // Writes a stage line to stderr when VARILEX_PROFILE_QUERY_ANALYSIS is set.
 void stage_mark(std::string_view stage);

@@ -66,6 +66,10 @@ const optimizer::ValidationSchema* validation_schema_of(const QueryAnalysisOptio
   return options.schema ? &*options.schema : options.shared_schema.get();
 }
 
+vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement, QueryAnalysisOptions options,
+                                                           AnalysisMode mode, InlineValidation* inline_validation,
+                                                           bool prune_ctes, const ComplexityGuardOptions* parse_limits);
+
 bool with_is_recursive(const Expression& statement) {
   if (statement.is(K::Select) && statement.as<ast::Select>().with) return statement.as<ast::Select>().with->recursive;
   if (optimizer::is_set_operation(statement) && *optimizer::set_operation_view(statement).with)
@@ -83,11 +87,13 @@ void stage_mark(std::string_view stage) {
 
 vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql(std::string_view sql, QueryAnalysisOptions options,
                                                            AnalysisMode mode) {
-  stage_mark("start");
+  const bool marks = stage_marks_on();
+  if (marks) log_analysis_stage("start");
   auto parsed = parse_one_statement(sql, options.dialect, options.guard);
   if (!parsed.ok()) return vantrel::make_err(parsed.error());
-  stage_mark("parsed");
-  return analyze_query(std::move(*parsed), std::move(options), mode, nullptr, false);
+  if (marks) log_analysis_stage("parsed");
+  const ComplexityGuardOptions parse_limits = effective_guard_options(options.guard, options.dialect);
+  return analyze_statement(std::move(*parsed), std::move(options), mode, nullptr, false, &parse_limits);
 }
 
 vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql_full(std::string_view sql, QueryAnalysisOptions options) {
@@ -102,7 +108,22 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql_projections(std::stri
 vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, QueryAnalysisOptions options,
                                                        AnalysisMode mode, InlineValidation* inline_validation,
                                                        bool prune_ctes) {
+  return analyze_statement(std::move(statement), std::move(options), mode, inline_validation, prune_ctes, nullptr);
+}
+
+namespace {
+
+// `parse_limits`: the tree limits the statement was parsed (and measured)
+// within, when it comes straight from the parser.
+vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement, QueryAnalysisOptions options,
+                                                           AnalysisMode mode, InlineValidation* inline_validation,
+                                                           bool prune_ctes, const ComplexityGuardOptions* parse_limits) {
   const DialectType dialect = options.dialect;
+  // The profiling variable is read once per analysis, not at every stage.
+  const bool marks = stage_marks_on();
+  auto mark = [marks](std::string_view stage) {
+    if (marks) log_analysis_stage(stage);
+  };
   if (statement.is(K::Subquery) && !statement.as<ast::Subquery>().alias) {
     Expression inner = statement.as<ast::Subquery>().this_.take();
     statement = std::move(inner);
@@ -112,7 +133,9 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   }
   if (!statement.is(K::Select) && !optimizer::is_set_operation(statement))
     return vantrel::make_err(SqlError::internal("analyze_query requires a SELECT or set operation query"));
-  statement = optimizer::bind_lambda_parameters(std::move(statement), dialect);
+  // Binding rewrites only a tree with lambdas, and may make it deeper.
+  const bool has_lambda = optimizer::contains_lambda(statement);
+  if (has_lambda) statement = optimizer::bind_lambda_parameters(std::move(statement), dialect);
 
   QueryAnalysis analysis;
   if (const Expression* left = leftmost_select(statement)) analysis.leftmost_select_has_star = select_has_star(*left);
@@ -124,6 +147,9 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   const bool read_as_written = mode != AnalysisMode::Projections;
   std::optional<Expression> pre_qualification;
   if (read_as_written && (qualifies || any_select_has_star(statement))) pre_qualification = statement;
+  // That copy is the parsed tree as it was measured (the stages below do
+  // not touch it), so its clauses are written without measuring them again.
+  const ComplexityGuardOptions* written_within = pre_qualification && !has_lambda ? parse_limits : nullptr;
 
   std::shared_ptr<const optimizer::NamespaceSchema> schema;
   AnalysisContext cx;
@@ -141,7 +167,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
                                    mode != AnalysisMode::Projections, dialect, options.guard);
   if (!cte_facts.ok()) return vantrel::make_err(cte_facts.error());
   analysis.cte_facts = std::move(*cte_facts);
-  stage_mark("cte_facts");
+  mark("cte_facts");
 
   if (qualifies) {
     // The full mode keeps the statement as written beside it: qualification
@@ -164,12 +190,12 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
     }
   }
   expand_statement_stars(statement, lookup);
-  stage_mark("stars_expanded");
+  mark("stars_expanded");
   // The analysis reads the types of projection items only; the validation
   // run on the same tree below reads more.
   if (inline_validation != nullptr) optimizer::annotate_statement_types(statement, lookup, dialect);
   else optimizer::annotate_statement_projection_types(statement, lookup, dialect);
-  stage_mark("types_annotated");
+  mark("types_annotated");
 
   // The CTE names are read from the WITH lists before the scopes may take
   // their records over.
@@ -184,7 +210,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   if (inline_validation != nullptr)
     inline_validation->result = validation::validate_scope_for_analysis(
         root, inline_validation->dialect, inline_validation->schema, inline_validation->options);
-  stage_mark("scope_built");
+  mark("scope_built");
   // From here the statement as written is read only through its scopes,
   // which take its CTE records over instead of copying them.
   std::optional<QueryScope> pre_scope;
@@ -209,7 +235,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
       !occurrences_walk_skippable(root, validation_schema))
     collect_uncertain_occurrences(written != nullptr ? *written : root, lookup ? *lookup : empty, dialect, occurrences,
                                   prebuilt);
-  stage_mark("uncertain_occurrences");
+  mark("uncertain_occurrences");
 
   cx.schema = lookup;
   cx.occurrences = &occurrences;
@@ -231,22 +257,22 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
       on_demand = true;
     }
   }
-  stage_mark("nullability_context");
+  mark("nullability_context");
 
   analysis.is_set_operation = optimizer::is_set_operation(statement);
   analysis.projections = build_projection_facts(statement, root, cx);
-  stage_mark("projection_facts");
+  mark("projection_facts");
   if (mode == AnalysisMode::Full) {
     collect_set_operations(statement, root, cx, analysis.set_operations);
   } else {
     enrich_projection_passthrough(root, analysis.projections, cx);
     mark_where_not_null(statement, analysis.projections);
-    stage_mark("projections_enriched");
+    mark("projections_enriched");
     if (mode == AnalysisMode::FullEnriched) collect_set_operations(statement, root, cx, analysis.set_operations);
   }
   if (on_demand) enrich_cte_facts_on_demand(analysis.cte_facts, analysis.projections, root, cx);
   else enrich_cte_facts(analysis.cte_facts, root, cx);
-  stage_mark("cte_facts_enriched");
+  mark("cte_facts_enriched");
 
   if (mode != AnalysisMode::Projections) {
     std::set<std::string> keys;
@@ -259,9 +285,12 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
   SchemaTableCache unshared_tables;
   if (written != nullptr) analysis.column_uses = collect_column_uses_root(*written, root, lookup, dialect, occurrences, prebuilt,
                                                            cx.statement_lineage->context.get(),
-                                                           lookup ? *cx.table_columns_cache : unshared_tables);
+                                                           lookup ? *cx.table_columns_cache : unshared_tables,
+                                                           pre_scope ? written_within : nullptr);
   return analysis;
 }
+
+}  // namespace
 
 CompiledQuery compile_query(std::string_view sql, const QueryAnalysisOptions& options,
                             const optimizer::ValidationSchema& validation_schema,
@@ -298,8 +327,10 @@ CompiledQuery compile_query(std::string_view sql, const QueryAnalysisOptions& op
     inline_validation->schema = validation_schema;
     inline_validation->options = validation_options;
   }
-  auto analysis = analyze_query(statement, options, mode, inline_validation ? &*inline_validation : nullptr,
-                                prune_ctes && projections_only);
+  const ComplexityGuardOptions parse_limits =
+      effective_guard_options(parse_options.complexity_guard, options.dialect);
+  auto analysis = analyze_statement(statement, options, mode, inline_validation ? &*inline_validation : nullptr,
+                                    prune_ctes && projections_only, &parse_limits);
   stage_mark("compile_analyzed");
   validation::ValidationResult result;
   if (inline_validation && inline_validation->result) {

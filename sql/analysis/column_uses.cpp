@@ -547,6 +547,26 @@ struct Collector {
     return text.ok() ? std::move(*text) : std::string();
   }
 
+  // Whether every part of the written tree is within the generator's tree
+  // limits: it was measured within limits no looser than them.
+  bool written_measured = false;
+  void set_written_within(const ComplexityGuardOptions* limits) {
+    if (limits == nullptr) return;
+    const ComplexityGuardOptions& writing = generator_tree_limits(dialect_handle());
+    auto covers = [](const std::optional<std::uint64_t>& measured, const std::optional<std::uint64_t>& limit) {
+      return !limit || (measured && *measured <= *limit);
+    };
+    written_measured = covers(limits->max_ast_nodes, writing.max_ast_nodes) &&
+                       covers(limits->max_ast_depth, writing.max_ast_depth);
+  }
+
+  // A clause of the written tree.
+  std::string render_clause(const Expression& e) {
+    if (!written_measured) return render(e);
+    auto text = generate_sql_of_measured_part(dialect_handle(), e);
+    return text.ok() ? std::move(*text) : std::string();
+  }
+
   struct Sink final : ColumnUseSink {
     Collector& c;
     UseScope& s;
@@ -557,7 +577,7 @@ struct Collector {
       use.context = clause.context;
       use.scope_path = s.path;
       use.expression_path = std::string(clause.path);
-      use.expression_sql = c.render(*clause.expression);
+      use.expression_sql = c.render_clause(*clause.expression);
       if (clause.span) use.span = std::make_pair(clause.span->start, clause.span->end);
       if (clause.join_restricted && !clause.later_join_names.empty()) {
         // A join condition does not see the tables joined after it.
@@ -728,7 +748,8 @@ struct Collector {
 std::vector<ColumnUse> collect_column_uses_root(const QueryScope& written, const QueryScope& analysed,
                                                 const optimizer::SchemaLookup* schema, DialectType dialect,
                                                 const UncertainOccurrences& occurrences, PrebuiltScopes& prebuilt,
-                                                LineageContext* statement_lineage, SchemaTableCache& tables) {
+                                                LineageContext* statement_lineage, SchemaTableCache& tables,
+                                                const ComplexityGuardOptions* written_within) {
   optimizer::NamespaceSchema empty(dialect);
   // The analysis' own lineage of the same tree serves when it reads the same
   // schema; without one, lineage reads an empty schema here.
@@ -739,6 +760,7 @@ std::vector<ColumnUse> collect_column_uses_root(const QueryScope& written, const
   SchemaTableCache unshared;
   Collector c{schema ? *schema : empty, dialect, occurrences, *statement_lineage, prebuilt, {}, {},
               schema ? tables : unshared, {}, {}};
+  c.set_written_within(written_within);
   c.walk(written, analysed, "root", {}, {}, false);
   return std::move(c.out);
 }

@@ -23,6 +23,17 @@ vantrel::Result<std::string, SqlError> generate_sql(const Dialect& dialect, cons
   return generate(g, tree);
 }
 
+vantrel::Result<std::string, SqlError> generate_sql_of_measured_part(const Dialect& dialect, const Expression& part) {
+  Generator g(settings_of(dialect));
+  return generate_measured(g, part);
+}
+
+const ComplexityGuardOptions& generator_tree_limits(const Dialect& dialect) {
+  // Settings-less handles write with a default configuration.
+  static const GeneratorConfig defaults;
+  return dialect.generator_settings ? dialect.generator_settings->guard_limits : defaults.guard_limits;
+}
+
 vantrel::Result<std::string, SqlError> generate_sql_with_options(const Dialect& dialect, const Expression& tree,
                                                                  const std::optional<ComplexityGuardOptions>& options) {
   if (!options.has_value()) return generate_sql(dialect, tree);

@@ -19,6 +19,12 @@ vantrel::Result<std::string, SqlError> generate_sql(const Dialect& dialect, cons
 // record (absent limits are not checked); without: generate_sql.
 vantrel::Result<std::string, SqlError> generate_sql_with_options(const Dialect& dialect, const Expression& tree,
                                                                  const std::optional<ComplexityGuardOptions>& options);
+// Writes `part`, a part of a tree already measured within the tree limits of
+// the handle's settings (`generator_tree_limits`), without measuring it
+// again. Only for such parts: any other tree goes through generate_sql.
+vantrel::Result<std::string, SqlError> generate_sql_of_measured_part(const Dialect& dialect, const Expression& part);
+// The syntax-tree limits the handle's settings check before writing.
+const ComplexityGuardOptions& generator_tree_limits(const Dialect& dialect);
 // With both mode flags on: an ordered item's explicit NULLS FIRST/LAST is
 // always written, and Snowflake JSON extraction keeps the colon path form.
 vantrel::Result<std::string, SqlError> generate_sql_with_mode_flags(const Dialect& dialect, const Expression& tree);

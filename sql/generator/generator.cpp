@@ -69,6 +69,12 @@ vantrel::Result<std::string, SqlError> generate(Generator& g, const Expression& 
   g.output.clear();
   g.unsupported_messages.clear();
   VANTREL_TRY(check_generator_ast_limits(tree, g.config()));
+  return generate_measured(g, tree);
+}
+
+vantrel::Result<std::string, SqlError> generate_measured(Generator& g, const Expression& tree) {
+  g.output.clear();
+  g.unsupported_messages.clear();
   VANTREL_TRY(generate_subexpression(g, tree));
   if (g.config().unsupported_level == 2 && !g.unsupported_messages.empty()) {
     return vantrel::make_err(collected_unsupported_error(g));

@@ -92,6 +92,10 @@ Generator nested_generator(const Generator& outer);
 // Checks the syntax-tree limits, writes the tree and applies the
 // unsupported-feature level. On success the text is moved out of `output`.
 vantrel::Result<std::string, SqlError> generate(Generator& g, const Expression& tree);
+// `generate` without the limit walk, for a part of a tree already measured
+// within the limits of `g`'s settings (a part has no more nodes and no
+// greater depth than its tree). Every other tree goes through `generate`.
+vantrel::Result<std::string, SqlError> generate_measured(Generator& g, const Expression& tree);
 
 // Records a feature the target cannot express; fails at once at level 3.
 GenStatus report_unsupported(Generator& g, std::string_view message);

@@ -6,7 +6,8 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "sql/support/trivial_array.h"
 
 namespace varilex {
 
@@ -55,7 +56,8 @@ class PathSegment {
 using PathView = std::span<const PathSegment>;
 
 // A growable stack of segments owned by the caller of a walk. The walk pushes
-// the segments that lead to a child and pops exactly those it pushed.
+// the segments that lead to a child and pops exactly those it pushed: a push
+// per slot walked, so the append is inline.
 class ChildPath {
  public:
   ChildPath() = default;
@@ -63,7 +65,7 @@ class ChildPath {
   void push_field(std::string_view name) { segs_.push_back(PathSegment::field(name)); }
   void push_position(SegmentKind kind, std::uint64_t pos) { segs_.push_back(PathSegment::position(kind, pos)); }
   void push(const PathSegment& s) { segs_.push_back(s); }
-  void pop() { segs_.pop_back(); }
+  void pop() { segs_.truncate(segs_.size() - 1); }
   void clear() { segs_.clear(); }
 
   std::size_t size() const { return segs_.size(); }
@@ -72,7 +74,7 @@ class ChildPath {
   PathView view() const { return PathView(segs_.data(), segs_.size()); }
 
  private:
-  std::vector<PathSegment> segs_;
+  vantrel::TrivialArray<PathSegment> segs_;
 };
 
 // The prefix, then each field name (preceded by "." unless the text so far is

@@ -161,14 +161,14 @@ struct Rewriter {
   }
 };
 
+}  // namespace
+
 bool contains_lambda(const Expression& root) {
   DfsIter it(root);
   while (const Expression* n = it.next())
     if (n->is(K::Lambda)) return true;
   return false;
 }
-
-}  // namespace
 
 Expression lambda_parameter_reference(const ast::Identifier& name, const std::optional<ast::DataType>& type) {
   Expression id = Expression::make(K::Identifier, name);

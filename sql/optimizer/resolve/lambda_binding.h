@@ -16,6 +16,8 @@ namespace varilex::optimizer {
 // parameter (an identifier, or a cast of it to the declared type); a
 // qualifier naming a parameter makes a field access. Never fails.
 Expression bind_lambda_parameters(Expression statement, DialectType dialect);
+// Whether the tree holds a lambda (without one the binding leaves it as it is).
+bool contains_lambda(const Expression& root);
 
 // The identifier of a parameter, cast to its declared type when it has one.
 Expression lambda_parameter_reference(const ast::Identifier& name, const std::optional<ast::DataType>& type);
