@@ -567,6 +567,30 @@ struct Collector {
     return text.ok() ? std::move(*text) : std::string();
   }
 
+  // Drops the sources named in `later`. Past a few names they are matched
+  // by their keys: a statement of n joins has n conditions, each with up to
+  // n later names, against up to n sources.
+  template <class Sources>
+  void drop_later_joins(Sources& sources, const std::vector<std::string_view>& later) const {
+    constexpr std::size_t kScannedNames = 8;
+    if (later.size() <= kScannedNames) {
+      sources.erase_if([&](const auto& entry) {
+        return std::any_of(later.begin(), later.end(),
+                           [&](std::string_view name) { return names_match(entry.first, name); });
+      });
+      return;
+    }
+    // names_match compares the names' match keys.
+    std::unordered_set<std::string> keys;
+    keys.reserve(later.size());
+    std::string storage;
+    for (std::string_view name : later)
+      keys.emplace(optimizer::name_key_for_dialect(name, dialect, false, storage));
+    sources.erase_if([&](const auto& entry) {
+      return keys.contains(std::string(optimizer::name_key_for_dialect(entry.first, dialect, false, storage)));
+    });
+  }
+
   struct Sink final : ColumnUseSink {
     Collector& c;
     UseScope& s;
@@ -587,10 +611,7 @@ struct Collector {
         restricted.own.expression = s.shared != nullptr ? s.shared_query : s.own.expression;
         restricted.own.sources = s.resolution().sources;
         restricted.own.cte_sources = s.resolution().cte_sources;
-        restricted.own.sources.erase_if([&](const auto& entry) {
-          return std::any_of(clause.later_join_names.begin(), clause.later_join_names.end(),
-                             [&](std::string_view later) { return c.names_match(entry.first, later); });
-        });
+        c.drop_later_joins(restricted.own.sources, clause.later_join_names);
         restricted.subqueries = s.subqueries;
         restricted.lineage = s.lineage;
         restricted.at = s.at;

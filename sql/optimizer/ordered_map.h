@@ -64,6 +64,9 @@ class OrderedMap {
     return at == npos ? nullptr : &entries_[at].second;
   }
   bool contains(std::string_view key) const { return find(key) != nullptr; }
+  // Room for `n` entries in all, so that filling a map whose size is known
+  // moves no entry.
+  void reserve(std::size_t n) { entries_.reserve(n); }
 
   // Inserts, or replaces the value of a present key in its first position.
   V& insert(std::string key, V value) {

@@ -197,6 +197,10 @@ class AliasTable {
   std::unordered_map<std::string_view, std::size_t> index_;
 };
 
+// A column named "*". Compared as a view: the string's own comparison with
+// a C string is an out-of-line call, made here for every column.
+bool is_star_name(const std::string& name) { return std::string_view(name) == "*"; }
+
 // Whether `e` reads an unqualified column called `name`.
 bool reads_unqualified(const Expression& e, const std::string& name) {
   DfsIter it(e);
@@ -246,7 +250,7 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
       aliases.set(p.as<ast::Alias>().alias.name, AliasTarget{&p.as<ast::Alias>().this_, i + 1});
     } else {
       anywhere(columns.projections[i]);
-      if (p.is(K::Column) && p.as<ast::Column>().name.name != "*")
+      if (p.is(K::Column) && !is_star_name(p.as<ast::Column>().name.name))
         aliases.set(p.as<ast::Column>().name.name, AliasTarget{&p, i + 1});
     }
   }
@@ -303,7 +307,7 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
     if (failure || !n.is(K::Column)) return vantrel::ok_unit();
     auto& c = n.as<ast::Column>();
     const std::string& name = c.name.name;
-    if (name == "*") return vantrel::ok_unit();
+    if (is_star_name(name)) return vantrel::ok_unit();
     // Names are matched as written: a quoted name keeps its delimiters so
     // that the dialect's rule for quoted names applies.
     const std::string_view text =

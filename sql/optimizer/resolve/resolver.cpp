@@ -4,6 +4,7 @@
 
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/ast/display.h"
+#include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
 
 namespace varilex::optimizer {
@@ -44,7 +45,18 @@ const ColumnList* Resolver::cached_source_columns(const std::string& source) {
 
 std::size_t Resolver::SourceColumns::count(const HashedName& key) const {
   if (table) return table->count(key);
-  return static_cast<std::size_t>(std::count(list->begin(), list->end(), key.text));
+  // A short list is scanned, and so is a long one for its first names:
+  // building the index would cost more.
+  constexpr std::size_t kScanned = 16;
+  if (list->size() <= kScanned || (!listed && scans++ < kScanned))
+    return static_cast<std::size_t>(std::count(list->begin(), list->end(), key.text));
+  if (!listed) {
+    listed = std::make_unique<std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual>>();
+    listed->reserve(list->size());
+    for (const std::string& column : *list) ++(*listed)[column];
+  }
+  auto it = listed->find(key);
+  return it == listed->end() ? 0 : it->second;
 }
 
 bool Resolver::SourceColumns::unknown() const {
@@ -52,7 +64,24 @@ bool Resolver::SourceColumns::unknown() const {
   return count(HashedName("*")) > 0;
 }
 
+namespace {
+
+// A table's path as table_path_text writes it; a one-part name is read in
+// place. Held in `storage` otherwise.
+struct TablePath {
+  std::string storage;
+  std::string_view operator()(const Expression& table) {
+    const auto& t = table.as<ast::TableRef>();
+    if (!t.catalog && !t.schema) return t.name.name;
+    storage = table_path_text(table);
+    return storage;
+  }
+};
+
+}  // namespace
+
 const std::vector<Resolver::SourceColumns>& Resolver::sources() {
+  TablePath one_part_or_path;
   if (sources_) return *sources_;
   sources_.emplace();
   sources_->reserve(scope_->sources.size());
@@ -60,7 +89,7 @@ const std::vector<Resolver::SourceColumns>& Resolver::sources() {
     // A schema table's columns are read where the schema holds them: no
     // copy, and the schema's own index answers each name.
     if (entry.expression->is(ExpressionKind::Table) && !source_columns_cache_.contains(source))
-      if (auto view = schema_->schema_column_view(table_path_text(*entry.expression))) {
+      if (auto view = schema_->schema_column_view(one_part_or_path(*entry.expression))) {
         sources_->push_back(SourceColumns{&source, &view->keys(), view});
         continue;
       }

@@ -4,6 +4,7 @@
 // tree (source_columns.h). Both answers are cached for the resolver's life.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +73,12 @@ class Resolver {
     const std::string* name;
     const ColumnList* list;
     std::optional<SchemaColumnView> table;
+    // How often each name is listed, made once a long list has been
+    // scanned for sixteen names: a SELECT of n columns over a source of n
+    // columns would scan n² names, while most sources are asked for a few.
+    // Held out of line: most sources never build it.
+    mutable std::unique_ptr<std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual>> listed = {};
+    mutable std::size_t scans = 0;
     std::size_t count(const HashedName& key) const;
     bool unknown() const;
   };

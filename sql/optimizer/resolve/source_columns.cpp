@@ -32,7 +32,13 @@ const Expression& strip_paren(const Expression& e) {
 // schema's names already are). A key compares equal to the key of any
 // reference to that column, and star expansion writes it back quoted exactly
 // when a plain name would resolve to another.
-std::string key_of(Resolver& r, const ast::Identifier& id) { return r.normalize_column(render_identifier(id)); }
+std::string key_of(Resolver& r, const ast::Identifier& id) {
+  if (id.quoted) return r.normalize_column(render_identifier(id));
+  // A plain name is its own rendering, and one that folding leaves as it is
+  // is its own key: copied once, not rendered and folded.
+  if (is_column_match_key(id.name, r.dialect())) return id.name;
+  return r.normalize_column(id.name);
+}
 std::string plain_key(Resolver& r, const std::string& text) { return r.normalize_column(text); }
 
 std::vector<std::string> plain_texts(const std::vector<ast::Identifier>& ids) {
@@ -389,9 +395,19 @@ void apply_column_aliases(ColumnList& names, const std::vector<std::string>& ali
 
 std::string table_path_text(const Expression& table) {
   const auto& t = table.as<ast::TableRef>();
+  // Most tables are named by one part: a copy of it, with no pieces joined.
+  if (!t.catalog && !t.schema) return t.name.name;
   std::string out;
-  if (t.catalog) out += t.catalog->name + ".";
-  if (t.schema) out += t.schema->name + ".";
+  out.reserve((t.catalog ? t.catalog->name.size() + 1 : 0) + (t.schema ? t.schema->name.size() + 1 : 0) +
+              t.name.name.size());
+  if (t.catalog) {
+    out += t.catalog->name;
+    out += '.';
+  }
+  if (t.schema) {
+    out += t.schema->name;
+    out += '.';
+  }
   out += t.name.name;
   return out;
 }

@@ -17,6 +17,8 @@ struct NamespaceSchema::Node {
   // `match_key_dialect`, the schema's dialect when the table was added.
   bool match_keys = false;
   DialectType match_key_dialect = kNoDialect;
+  // The name_hash_bit of every column key.
+  std::uint64_t hash_bits = 0;
 };
 
 bool all_match_keys(const NamespaceSchema::ColumnMap& columns, DialectType dialect) {
@@ -144,6 +146,7 @@ vantrel::Status<SchemaError> NamespaceSchema::schema_add_table(
   table->order.reserve(columns.size());
   for (const auto& [name, type] : columns) {
     std::string key = schema_normalize_name(name, false);
+    table->hash_bits |= name_hash_bit(NameHash{}(key));
     table->order.push_back(key);
     table->columns.insert(std::move(key), type);
   }
@@ -191,10 +194,11 @@ const NamespaceSchema::ColumnMap* NamespaceSchema::schema_find_match_key_table(s
 std::optional<SchemaColumnView> NamespaceSchema::schema_column_view(std::string_view path) const {
   auto table = find_table_node(path);
   if (!table.ok()) return std::nullopt;
-  return SchemaColumnView((*table)->order, (*table)->columns);
+  return SchemaColumnView((*table)->order, (*table)->columns, (*table)->hash_bits);
 }
 
 std::size_t SchemaColumnView::count(const HashedName& key) const {
+  if ((hash_bits_ & name_hash_bit(key.hash)) == 0) return 0;
   // A key listed once is the common case: the map answers it; only a table
   // that lists some key twice is counted along its list.
   if (map_->size() == keys_->size()) return map_->find(key) != nullptr ? 1 : 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -34,7 +35,9 @@ using ColumnList = std::vector<std::string>;
 // one key is listed (a key may be listed twice).
 class SchemaColumnView {
  public:
-  SchemaColumnView(const ColumnList& keys, const OrderedMap<ast::DataType>& map) : keys_(&keys), map_(&map) {}
+  // `hash_bits`: the bit of each key (name_hash_bit), or every bit.
+  SchemaColumnView(const ColumnList& keys, const OrderedMap<ast::DataType>& map, std::uint64_t hash_bits = ~0ULL)
+      : keys_(&keys), map_(&map), hash_bits_(hash_bits) {}
   const ColumnList& keys() const { return *keys_; }
   // The key's hash is made once by the caller, which asks several tables.
   std::size_t count(const HashedName& key) const;
@@ -42,7 +45,13 @@ class SchemaColumnView {
  private:
   const ColumnList* keys_;
   const OrderedMap<ast::DataType>* map_;
+  // A name is asked of every table of a scope and most tables lack it: a
+  // name whose bit is clear is no key of the table, found without a lookup.
+  std::uint64_t hash_bits_;
 };
+
+// One of 64 bits, picked by a name's hash (NameHash).
+inline std::uint64_t name_hash_bit(std::size_t hash) { return std::uint64_t{1} << (hash & 63U); }
 
 // The nine schema operations every semantic pass uses.
 class SchemaLookup {

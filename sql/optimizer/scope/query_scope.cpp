@@ -111,6 +111,10 @@ struct Collector {
   void collect_select(const Expression& node, QueryScope& scope, bool take_ctes_here) {
     const auto& s = node.as<ast::Select>();
     if (s.with) add_ctes(*s.with, scope, take_ctes_here);
+    // A source per FROM item, join and lateral view at most: the list grows
+    // once instead of moving its entries at each doubling.
+    scope.sources.reserve(scope.sources.size() + (s.from ? s.from->expressions.size() : 0) + s.joins.size() +
+                          s.lateral_views.size());
     if (s.from)
       for (const auto& item : s.from->expressions) add_from_source(item, scope);
     for (const auto& j : s.joins) add_from_source(j.this_, scope);
@@ -463,7 +467,12 @@ QueryScope build_flat_query_scope(const Expression& select, const SourceMap& cte
   Collector{false}.collect(select, parent);
   QueryScope scope;
   scope.cte_sources = parent.cte_sources;
-  keep_named_cte_sources(parent.sources, select, scope.sources);
+  // Without a WITH of its own, the SELECT has a CTE source only where a FROM
+  // or JOIN item names it: the filter would keep every source.
+  if (select.is(K::Select) && !select.as<ast::Select>().with)
+    scope.sources = std::move(parent.sources);
+  else
+    keep_named_cte_sources(parent.sources, select, scope.sources);
   return scope;
 }
 

@@ -177,6 +177,37 @@ TEST(NamespaceSchema, ColumnOrderAndDuplicates) {
   EXPECT_EQ(s.schema_tables_with_column("A"), (std::vector<std::string>{"t"}));
 }
 
+// A table's view counts each of its keys (folded as the schema stores
+// them) and nothing else: its per-key bits may only turn away names that are
+// no key. A small table leaves most bits clear, a wide one sets them all.
+TEST(NamespaceSchema, ColumnViewCountsEveryKeyAndNoOther) {
+  NamespaceSchema s(D::PostgreSQL);
+  Columns wide;
+  for (int i = 0; i < 200; ++i) wide.emplace_back("Col" + std::to_string(i), type(ast::DataType::Tag::Boolean));
+  ASSERT_TRUE(s.schema_add_table("wide", wide).ok());
+  ASSERT_TRUE(s.schema_add_table("small", cols({"Alpha", "beta"})).ok());
+  Columns dup{{"x", type(ast::DataType::Tag::Boolean)},
+              {"X", type(ast::DataType::Tag::Date)},
+              {"y", type(ast::DataType::Tag::Date)}};
+  ASSERT_TRUE(s.schema_add_table("dup", dup).ok());
+  auto count = [&](const char* table, const std::string& name) {
+    auto view = s.schema_column_view(table);
+    return view ? view->count(HashedName(name)) : std::size_t{999};
+  };
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(count("wide", "col" + std::to_string(i)), 1U) << i;
+    EXPECT_EQ(count("wide", "Col" + std::to_string(i)), 0U) << i;
+    EXPECT_EQ(count("small", "col" + std::to_string(i)), 0U) << i;
+  }
+  EXPECT_EQ(count("wide", "col200"), 0U);
+  EXPECT_EQ(count("small", "alpha"), 1U);
+  EXPECT_EQ(count("small", "beta"), 1U);
+  EXPECT_EQ(count("small", "Alpha"), 0U);
+  EXPECT_EQ(count("dup", "x"), 2U);
+  EXPECT_EQ(count("dup", "y"), 1U);
+  EXPECT_EQ(count("dup", "z"), 0U);
+}
+
 TEST(NamespaceSchema, DepthAndPathParts) {
   NamespaceSchema one;
   ASSERT_TRUE(one.schema_add_table("t", cols({"a"})).ok());

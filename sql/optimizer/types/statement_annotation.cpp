@@ -10,6 +10,7 @@
 #include "sql/generator/generator.h"
 #include "sql/optimizer/resolve/lambda_binding.h"
 #include "sql/optimizer/resolve/output_columns.h"
+#include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/optimizer/types/annotator.h"
@@ -178,7 +179,7 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
   switch (item.kind()) {
     case K::Table: {
       const auto& t = item.as<ast::TableRef>();
-      std::string path = (t.catalog ? t.catalog->name + "." : "") + (t.schema ? t.schema->name + "." : "") + t.name.name;
+      const std::string path = table_path_text(item);
       const std::string name = t.alias ? render_identifier(*t.alias) : render_identifier(t.name);
       // A table read under its own column names is read from the schema in
       // place rather than copied into this level's.

@@ -263,7 +263,9 @@ bool projection_ends(const Parser& p) {
     default:
       break;
   }
-  return check_plain_word(p, Word::Bulk) && check_word_at(p, 1, Word::Collect) && check_word_at(p, 2, Word::Into);
+  // The token's word is looked at first: the call is only made for BULK.
+  return t->word == Word::Bulk && check_plain_word(p, Word::Bulk) && check_word_at(p, 1, Word::Collect) &&
+         check_word_at(p, 2, Word::Into);
 }
 
 ParseResult<ast::Top> parse_top(Parser& p) {
@@ -400,11 +402,16 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
   items.reserve(4);
   const bool trailing_comma_rule =
       p.is(DialectType::ClickHouse) || p.is(DialectType::Snowflake) || p.options.allow_trailing_commas;
-  while (clickhouse_keyword_column(p) || !projection_ends(p)) {
-    std::vector<std::string> leading;
+  // One list for every item's leading comments: nearly every item has none,
+  // and a list made per item costs its destructor call each time.
+  std::vector<std::string> leading;
+  while (true) {
+    const bool keyword_column = clickhouse_keyword_column(p);
+    if (!keyword_column && projection_ends(p)) break;
+    leading.clear();
     if (const CommentList& before = token_comments(p, *p.current()); !before.empty()) leading = before.vec();
     Expression item;
-    if (clickhouse_keyword_column(p)) {
+    if (keyword_column) {
       VANTREL_ASSIGN_OR_RETURN(OwnedToken word, advance_token(p));
       ast::Column col;
       col.name = identifier_from_token(word, false);
@@ -422,13 +429,14 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
       // Nearly every item ends at a comma, FROM or ")", where no alias can
       // stand: the alias reader is only asked about the other tokens.
       const Token* next = p.current();
-      AliasOutcome out{std::move(item), false};
+      bool consumed = false;
       if (next != nullptr && next->token_type != T::Comma && next->token_type != T::From &&
           next->token_type != T::RParen) {
-        VANTREL_ASSIGN_OR_RETURN(out, parse_projection_alias(p, std::move(out.item), leading));
+        VANTREL_ASSIGN_OR_RETURN(AliasOutcome out, parse_projection_alias(p, std::move(item), leading));
+        item = std::move(out.item);
+        consumed = out.consumed;
       }
-      item = std::move(out.item);
-      if (!out.consumed && !leading.empty()) {
+      if (!consumed && !leading.empty()) {
         ast::Annotated an;
         an.this_ = std::move(item);
         an.trailing_comments = std::move(leading);
@@ -622,10 +630,26 @@ Expression select_with_row_limits(Expression node, RowLimits limits, ClickHouseO
   return read_select_joins(p, s);
 }
 
+// At ")", ";", the end or a set operator no clause of a query can start.
+bool query_ends_here(const Parser& p) {
+  const Token* t = p.current();
+  if (!t) return true;
+  switch (t->token_type) {
+    case T::Eof: case T::Semicolon: case T::RParen: case T::Union: case T::Intersect: case T::Except:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // PREWHERE through ORDER BY, in their fixed order.
 [[gnu::noinline]] ParseStatus read_select_filters(Parser& p, ast::Select& s) {
+  // A fresh SELECT's clause fields are empty: where the query ends (often
+  // right after FROM or WHERE) the remaining readers are not asked.
+  if (query_ends_here(p)) return vantrel::ok_unit();
   VANTREL_ASSIGN_OR_RETURN(s.prewhere, parse_prewhere_clause(p));
   VANTREL_ASSIGN_OR_RETURN(s.where_clause, parse_where_clause(p));
+  if (query_ends_here(p)) return vantrel::ok_unit();
   VANTREL_ASSIGN_OR_RETURN(s.connect, parse_connect_by_clause(p));
   VANTREL_ASSIGN_OR_RETURN(s.group_by, parse_group_by_clause(p));
   VANTREL_ASSIGN_OR_RETURN(s.having, parse_having_clause(p));
@@ -645,6 +669,10 @@ Expression select_with_row_limits(Expression node, RowLimits limits, ClickHouseO
 // The row limits, FETCH, the sample, the locking and FOR clauses, the query
 // option and the ClickHouse output clauses; gives the finished node.
 [[gnu::noinline]] ParseResult<Expression> read_select_tail(Parser& p, Expression node) {
+  // Most queries end at ")", ";", the end or a set operator, where none of
+  // these clauses can start: their readers are not asked, and the fresh
+  // record keeps its empty tail.
+  if (query_ends_here(p)) return node;
   ast::Select& s = node.as<ast::Select>();
   VANTREL_ASSIGN_OR_RETURN(RowLimits limits, parse_row_limit_clauses(p));
   if (p.eat(T::Fetch)) {

@@ -31,6 +31,20 @@ bool percent_marker(const Parser& p) {
   return check_percent_marker(p);
 }
 
+// A number with nothing after it that could continue an operand or mark a
+// percentage: the end, ";", ")", "," or OFFSET.
+bool lone_number_count(const Parser& p) {
+  if (!p.check(T::Number)) return false;
+  const Token* next = p.peek(1);
+  if (!next) return true;
+  switch (next->token_type) {
+    case T::Eof: case T::Semicolon: case T::RParen: case T::Comma: case T::Offset:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 ParseResult<RowLimits> parse_row_limit_clauses(Parser& p) {
@@ -43,7 +57,11 @@ ParseResult<RowLimits> parse_row_limit_clauses(Parser& p) {
     const std::size_t after_limit = p.cursor;
     std::optional<Expression> count;
     bool percent = false;
-    {
+    // The PERCENT form is tried by reading one operand and looking for the
+    // marker after it; a lone number the clause ends after cannot take one,
+    // so that trial (read, then thrown away) is skipped for the common
+    // LIMIT n.
+    if (!lone_number_count(p)) {
       auto first = parse_unary(p);
       if (first.ok() && percent_marker(p)) {
         ++p.cursor;

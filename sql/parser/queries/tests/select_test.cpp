@@ -52,6 +52,14 @@ TEST(QueryShapes, SelectHeadAndClauses) {
      R"J({"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]},"limit":{"this":{"literal":{"literal_type":"number","value":"10"}}},"offset":{"this":{"literal":{"literal_type":"number","value":"5"}}}}})J"},
     {"SELECT a FROM t LIMIT 10 PERCENT", "",
      R"J({"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]},"limit":{"this":{"literal":{"literal_type":"number","value":"10"}},"percent":true}}})J"},
+    // A number the clause does not end after is still read as an operand
+    // that a percent mark may follow, or as the start of an expression.
+    {"SELECT a FROM t LIMIT 10 %", "",
+     R"J({"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]},"limit":{"this":{"literal":{"literal_type":"number","value":"10"}},"percent":true}}})J"},
+    {"SELECT a FROM t LIMIT 10 % 3", "",
+     R"J({"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]},"limit":{"this":{"mod":{"left":{"literal":{"literal_type":"number","value":"10"}},"right":{"literal":{"literal_type":"number","value":"3"}}}}}}})J"},
+    {"SELECT a FROM t LIMIT 10 + 1 OFFSET 2", "",
+     R"J({"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]},"limit":{"this":{"add":{"left":{"literal":{"literal_type":"number","value":"10"}},"right":{"literal":{"literal_type":"number","value":"1"}}}}},"offset":{"this":{"literal":{"literal_type":"number","value":"2"}}}}})J"},
     {"SELECT a FROM t LIMIT 10 WITH TIES", "",
      R"J(ERR Unsupported syntax: LIMIT ... WITH TIES)J"},
     {"SELECT a FROM t LIMIT 2 BY a", "clickhouse",
