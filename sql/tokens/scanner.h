@@ -162,6 +162,13 @@ class Scanner {
     for (char32_t e : st_.escape_follow_chars)
       if (e >= '1' && e <= '7') follow_octal_ = true;
     single_type_ = st_.single_tokens.ascii_values().data();
+    single_present_ = st_.single_tokens.ascii_presence().data();
+    for (const auto& [suffix, type] : st_.numeric_literals) {
+      // match_number_suffix compares the upper-cased text with the key.
+      const auto c = static_cast<unsigned char>(suffix.empty() ? 0 : suffix[0]);
+      mark_suffix_start(c);
+      if (c >= 'A' && c <= 'Z') mark_suffix_start(c + 32);
+    }
     build_start_kinds(st_.identifiers.ascii_presence().data(), st_.single_tokens.ascii_presence().data());
   }
 
@@ -189,7 +196,9 @@ class Scanner {
         ++pos_;
         ok = add_word_token(single_type_[c], token_start_, pos_, Word::NoWord);
       } else if (kind == kStartNumber) {
-        ok = scan_number();
+        ok = scan_number_start();
+      } else if (kind == kStartOperator) {
+        ok = scan_operator_token(c);
       } else {
         ok = scan_token();
       }
@@ -228,23 +237,29 @@ class Scanner {
   // does. Built per call, so sixteen characters at a time: a byte-wise loop
   // here cost more than scanning a short text.
   void build_start_kinds(const bool* quote, const bool* single) {
-    static_assert(kStartOther == 0 && kStartWord == 1 && kStartSingle == 2 && kStartNumber == 3);
+    static_assert(kStartOther == 0 && kStartWord == 1 && kStartSingle == 2 && kStartNumber == 3 &&
+                  kStartOperator == 4);
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (std::size_t i = 0; i < 128; i += 16) {
       const __m128i base = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBaseStartKinds.data() + i));
       const __m128i q = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(quote + i)), zero);
       const __m128i plain = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(single + i)), zero);
-      // word: base 1 and no single claim; single: base 2 and a claim; number: base 3.
+      // word: base 1 and no single claim; single: base 2 and a claim;
+      // number: base 3; operator: base 4.
       const __m128i word = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(base, _mm_set1_epi8(1)), plain), _mm_set1_epi8(1));
       const __m128i one = _mm_andnot_si128(plain, _mm_and_si128(_mm_cmpeq_epi8(base, _mm_set1_epi8(2)), _mm_set1_epi8(2)));
-      const __m128i num = _mm_and_si128(_mm_cmpeq_epi8(base, _mm_set1_epi8(3)), _mm_set1_epi8(3));
-      const __m128i kind = _mm_and_si128(_mm_or_si128(_mm_or_si128(word, one), num), q);
+      const __m128i num_op = _mm_and_si128(base, _mm_or_si128(_mm_cmpeq_epi8(base, _mm_set1_epi8(3)),
+                                                              _mm_cmpeq_epi8(base, _mm_set1_epi8(4))));
+      const __m128i kind = _mm_and_si128(_mm_or_si128(_mm_or_si128(word, one), num_op), q);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(start_kind_.data() + i), kind);
     }
 #else
-    static constexpr std::uint8_t kSettled[4][2] = {
-        {kStartOther, kStartOther}, {kStartWord, kStartOther}, {kStartOther, kStartSingle}, {kStartNumber, kStartNumber}};
+    static constexpr std::uint8_t kSettled[5][2] = {{kStartOther, kStartOther},
+                                                    {kStartWord, kStartOther},
+                                                    {kStartOther, kStartSingle},
+                                                    {kStartNumber, kStartNumber},
+                                                    {kStartOperator, kStartOperator}};
     for (std::size_t c = 0; c < 128; ++c)
       start_kind_[c] = quote[c] ? kStartOther : kSettled[kBaseStartKinds[c]][single[c] ? 1 : 0];
 #endif
@@ -605,6 +620,19 @@ class Scanner {
     if (pos_ == 0) return true;
     char32_t p = s_[pos_ - 1];
     return !(is_alnum(p) || p == '"' || p == ')' || p == '.' || p == ']' || p == '_' || p == '`');
+  }
+
+  // A token that starts with an operator character no earlier rule of
+  // scan_token claims (see kOperatorStarts): the multi-character operators,
+  // then the one-character tokens, without scan_token's other tests. A '.'
+  // before a digit, or a character neither claims, takes scan_token.
+  bool scan_operator_token(char32_t c) {
+    if (c == '.' && is_digit(at(pos_ + 1))) return scan_token();
+    if (scan_operator(c)) return true;
+    if (!single_present_[c]) return scan_token();
+    // Never a line feed, and never a word.
+    ++pos_;
+    return add_word_token(single_type_[c], token_start_, pos_, Word::NoWord);
   }
 
   bool op(std::uint64_t n, TokenType type) {
@@ -1524,6 +1552,29 @@ class Scanner {
     return out;
   }
 
+  // The common number on the byte road: digits that nothing continues (no
+  // '.', exponent, underscore, letter or other word byte, and no byte that
+  // may start a numeric suffix after them), taken without scan_number's
+  // call and its tests of the other forms, which it gives the rest.
+  [[gnu::always_inline]] bool scan_number_start() {
+    if constexpr (!kChars) {
+      const unsigned char* s = s_;
+      const std::uint64_t e = end_;
+      std::uint64_t p = pos_ + 1;
+      while (p < e && is_digit(s[p])) ++p;
+      if (p == e || (!(kAsciiClasses[s[p]] & kWordByte) && s[p] != '.' && !is_suffix_start(s[p]))) {
+        pos_ = p;
+        return add_word_token(TokenType::Number, token_start_, p, Word::NoWord);
+      }
+    }
+    return scan_number();
+  }
+
+  void mark_suffix_start(unsigned c) {
+    if (c < 128) suffix_starts_[c >> 6] |= std::uint64_t{1} << (c & 63);
+  }
+  bool is_suffix_start(unsigned c) const { return c < 128 && ((suffix_starts_[c >> 6] >> (c & 63)) & 1); }
+
   bool scan_number() {
     if (st_.hex_number_literals && s_[pos_] == '0' && (at(pos_ + 1) == 'x' || at(pos_ + 1) == 'X')) {
       std::uint64_t after_zero_pos = pos_ + 1;
@@ -1644,10 +1695,15 @@ class Scanner {
   bool quotes_triple_single_ = false;
   bool slash_comments_ = false;
   bool follow_octal_ = false;
-  static constexpr std::uint8_t kStartOther = 0, kStartWord = 1, kStartSingle = 2, kStartNumber = 3;
+  static constexpr std::uint8_t kStartOther = 0, kStartWord = 1, kStartSingle = 2, kStartNumber = 3,
+                                kStartOperator = 4;
+  // Rule starters that only the operators and the one-character tokens
+  // claim in scan_token (a '.' also a number, checked there): quotes, '/'
+  // (hints), '#', '@' and '$' (variables, strings) are left out.
+  static constexpr std::string_view kOperatorStarts = ".-|<~!?:>=^*&";
   // The start kinds before the settings are consulted: letters and '_'
-  // start words, digits numbers, and a character that begins no earlier
-  // rule may be a one-character token.
+  // start words, digits numbers, operator characters operators, and a
+  // character that begins no earlier rule may be a one-character token.
   static constexpr std::array<std::uint8_t, 128> make_base_start_kinds() {
     std::array<std::uint8_t, 128> t{};
     for (std::size_t c = 0; c < 128; ++c) {
@@ -1658,12 +1714,17 @@ class Scanner {
         t[c] = kStartNumber;
       else if (!(cls & kRuleStart))
         t[c] = kStartSingle;
+      else if (kOperatorStarts.find(static_cast<char>(c)) != std::string_view::npos)
+        t[c] = kStartOperator;
     }
     return t;
   }
   static constexpr std::array<std::uint8_t, 128> kBaseStartKinds = make_base_start_kinds();
   alignas(16) std::array<std::uint8_t, 128> start_kind_;
   const TokenType* single_type_ = nullptr;
+  const bool* single_present_ = nullptr;
+  // The first characters of the numeric suffixes, in either letter case.
+  std::uint64_t suffix_starts_[2] = {0, 0};
 };
 
 }  // namespace varilex::tokenizer_detail

@@ -84,7 +84,7 @@ class SharedSink {
     c.text.assign(text);
     ++counted_;
     pending.clear();
-    track_token_nesting(nesting_, type, span);
+    track_nesting(type, span);
   }
 
   // The byte road's offsets lie within the source, which is below 4 GiB
@@ -101,9 +101,90 @@ class SharedSink {
     if (!pending.empty()) [[unlikely]]
       tokens_.comments_entry(t).comments = tokenizer_detail::take_comments(pending);
     // Reads the token's copy of the span, stored just before.
-    track_token_nesting(nesting_, type, t.span);
+    track_nesting(type, t.span);
     return t;
   }
+
+  // The guard's counts (track_token_nesting's), kept here while the tokens
+  // are added and written to the stats once at the end: the token count is
+  // the sink's size, and the flags of the open parentheses are bits, not a
+  // std::vector<bool> grown and shrunk per parenthesis.
+  [[gnu::always_inline]] void track_nesting(TokenType type, const Span& span) {
+    static_assert(static_cast<int>(TokenType::LParen) + 1 == static_cast<int>(TokenType::RParen));
+    if (static_cast<unsigned>(type) - static_cast<unsigned>(TokenType::LParen) <= 1) [[unlikely]]
+      track_parenthesis(type, span);
+    else if (!is_guard_insignificant(type))
+      previous_significant_ = static_cast<std::uint16_t>(type);
+  }
+
+  // The usual steps only; what grows a list is out of line, so that they
+  // save fewer registers.
+  [[gnu::noinline]] void track_parenthesis(TokenType type, const Span& span) {
+    if (type == TokenType::RParen) {
+      if (paren_depth_ > 0) {
+        // One flag per open "(": the depth is also the number of flags.
+        --paren_depth_;
+        const bool was_call = paren_depth_ < kFlagBits ? ((call_bits_ >> paren_depth_) & 1) != 0 : pop_deep_flag();
+        if (was_call && call_depth_ > 0) --call_depth_;
+      }
+    } else {
+      const std::uint64_t depth = paren_depth_++;
+      if (paren_depth_ > paren_reached_) [[unlikely]]
+        reach(nesting_.paren_first_reach, paren_reached_, span);
+      // No previous token (kNoPreviousTokenType) is past the table too.
+      const bool opens_call = previous_significant_ < kTokenTypeCount && kCallOpeners.opens[previous_significant_];
+      if (depth < kFlagBits) {
+        const std::uint64_t bit = std::uint64_t{1} << depth;
+        call_bits_ = opens_call ? (call_bits_ | bit) : (call_bits_ & ~bit);
+      } else {
+        push_deep_flag(opens_call);
+      }
+      if (opens_call) {
+        ++call_depth_;
+        if (call_depth_ > call_reached_) [[unlikely]]
+          reach(nesting_.call_first_reach, call_reached_, span);
+      }
+    }
+    previous_significant_ = static_cast<std::uint16_t>(type);
+  }
+  [[gnu::noinline]] bool pop_deep_flag() {
+    const bool flag = deep_call_flags_.back();
+    deep_call_flags_.pop_back();
+    return flag;
+  }
+  [[gnu::noinline]] void push_deep_flag(bool flag) { deep_call_flags_.push_back(flag); }
+
+ public:
+  // Writes the counts into the stats; once, after the last token.
+  void finish_nesting() {
+    nesting_.token_count = size();
+    nesting_.paren_depth = paren_depth_;
+    nesting_.call_depth = call_depth_;
+    nesting_.previous_significant = previous_significant_;
+    nesting_.call_flags.clear();
+    for (std::uint64_t k = 0; k < paren_depth_ && k < kFlagBits; ++k) nesting_.call_flags.push_back((call_bits_ >> k) & 1);
+    nesting_.call_flags.insert(nesting_.call_flags.end(), deep_call_flags_.begin(), deep_call_flags_.end());
+  }
+
+ private:
+  // A new depth's first "(" joins its first-reach list; the list's first
+  // entry makes room for a few: statements rarely nest deeper, and growing
+  // one entry at a time reallocated at every new depth.
+  [[gnu::noinline]] static void reach(std::vector<Span>& list, std::uint64_t& reached, const Span& span) {
+    if (list.empty()) list.reserve(8);
+    list.push_back(span);
+    reached = list.size();
+  }
+
+  // is_function_call_opener per token type, as one table.
+  struct CallOpeners {
+    std::array<bool, kTokenTypeCount> opens{};
+    CallOpeners() {
+      for (std::size_t t = 0; t < kTokenTypeCount; ++t) opens[t] = is_function_call_opener(static_cast<TokenType>(t));
+    }
+  };
+  static inline const CallOpeners kCallOpeners{};
+  static constexpr std::uint64_t kFlagBits = 64;
 
   TokenList& tokens_;
   TokenNestingStats& nesting_;
@@ -114,6 +195,16 @@ class SharedSink {
   // 32 strings cost more than tokenizing a short statement's first tokens.
   std::unique_ptr<std::array<Counted, kLookBack>> recent_;
   CommentList discarded_;
+  std::uint64_t paren_depth_ = 0;
+  std::uint64_t call_depth_ = 0;
+  // The sizes of the stats' two first-reach lists.
+  std::uint64_t paren_reached_ = 0;
+  std::uint64_t call_reached_ = 0;
+  // Bit k: whether the open "(" at depth k (k < kFlagBits) opened a call;
+  // deeper ones in deep_call_flags_.
+  std::uint64_t call_bits_ = 0;
+  std::vector<bool> deep_call_flags_;
+  std::uint16_t previous_significant_ = kNoPreviousTokenType;
 };
 }  // namespace
 
@@ -134,6 +225,7 @@ vantrel::Result<TokenizeOutput, SqlError> tokenize_shared(const TokenizerSetting
   out.tokens.reserve(std::min(tokenizer_detail::token_capacity_hint(sql.size()), keep));
   SharedSink sink(out.tokens, out.nesting, sql.view(), keep);
   if (auto error = tokenizer_detail::run_tokenizer(settings, sql.view(), sink)) return vantrel::make_err(std::move(*error));
+  sink.finish_nesting();
   return out;
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "sql/core/guard.h"
 
@@ -121,6 +123,56 @@ TEST(TokenizeGuarded, TokenizerCountsGiveTheSameVerdictAsThePass) {
       EXPECT_EQ(pass.error(), stats.error()) << c.sql;
     }
     EXPECT_EQ(r->output.nesting.token_count, tokens.size()) << c.sql;
+  }
+}
+
+// The tokenizer keeps the guard's counts in its own form and writes them
+// once at the end: they must equal track_token_nesting's over the same
+// tokens, also past 64 open parentheses (where the open flags leave the
+// word of bits) and with parentheses left open or closed too often.
+TEST(TokenizeGuarded, TokenizerCountsEqualTheTrackerOverItsTokens) {
+  auto reference = [](const TokenList& tokens) {
+    TokenNestingStats s;
+    for (const auto& t : tokens) track_token_nesting(s, t.token_type, t.span);
+    return s;
+  };
+  std::vector<std::string> texts = {
+      "",
+      "SELECT 1",
+      "SELECT f(g(1)), (2), IN (3)",
+      "SELECT a)) + ((b",
+      "SELECT ((( x",
+  };
+  std::string calls_open, mixed_deep, closed_deep;
+  for (int i = 0; i < 70; ++i) calls_open += "f(";
+  for (int i = 0; i < 130; ++i) mixed_deep += i % 3 == 0 ? "(" : "f(";
+  closed_deep = mixed_deep + "1";
+  for (int i = 0; i < 100; ++i) closed_deep += ")";
+  texts.push_back(calls_open);
+  texts.push_back(mixed_deep);
+  texts.push_back(closed_deep);
+  std::mt19937 rng(4242);
+  const char* pieces[] = {"(", "(", ")", "f", "IN", ",", "1", "IF", "f(", "f(", "))"};
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int n = static_cast<int>(rng() % 400);
+    for (int i = 0; i < n; ++i) {
+      text += pieces[rng() % std::size(pieces)];
+      text += ' ';
+    }
+    texts.push_back(std::move(text));
+  }
+  for (const auto& sql : texts) {
+    auto r = tokenize_guarded(dialect_from_type(DialectType::Generic), sql, ComplexityGuardOptions::unlimited());
+    ASSERT_TRUE(r.ok()) << sql;
+    EXPECT_EQ(r->output.nesting, reference(r->output.tokens)) << sql;
+    // Past a token budget the tokens are only counted; the counts stay those
+    // of the whole text.
+    ComplexityGuardOptions o = ComplexityGuardOptions::unlimited();
+    o.max_tokens = 5;
+    auto cut = tokenize_guarded(dialect_from_type(DialectType::Generic), sql, o);
+    ASSERT_TRUE(cut.ok()) << sql;
+    EXPECT_EQ(cut->output.nesting, r->output.nesting) << sql;
   }
 }
 

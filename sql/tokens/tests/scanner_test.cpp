@@ -349,6 +349,12 @@ TEST(ScannerTest, SwitchesOfCustomSettings) {
   TokenizerSettings dq_string = default_tokenizer_settings();  // a string quote that is also an identifier
   dq_string.quotes.emplace("\"", "\"");
   expect_tokens(dq_string, "\"a\"", {{T::QuotedIdentifier, "a"}});
+
+  // A numeric suffix that starts with no letter still follows the digits.
+  TokenizerSettings percent = default_tokenizer_settings();
+  percent.numeric_literals.emplace("%", "PERCENT");
+  expect_tokens(percent, "5% 5 % 7",
+                {{T::Number, "5::PERCENT"}, {T::Number, "5"}, {T::Percent, "%"}, {T::Number, "7"}});
 }
 
 // A record's settled switches answer for it alone: a copy that is changed
