@@ -995,6 +995,18 @@ struct Tracer {
     return i;
   }
 
+  // The one source of `scope` whose name equals `qualifier` as the dialect
+  // compares names, if exactly one does.
+  const std::string* source_key_as_compared(const QueryScope& scope, const std::string& qualifier) const {
+    const std::string* found = nullptr;
+    for (const auto& [key, source] : scope.sources) {
+      if (!optimizer::names_equal_for_dialect(key, qualifier, cx.dialect_, false)) continue;
+      if (found != nullptr) return nullptr;
+      found = &key;
+    }
+    return found;
+  }
+
   void trace_qualified(NodeIndex node, ScopeIndex si, const std::string& qualifier, const std::string& column,
                        const std::string& node_name, const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
     const QueryScope& scope = scope_of(si);
@@ -1002,6 +1014,11 @@ struct Tracer {
     // qualifier only for a source that was found.
     const std::string* resolved_name = &qualifier;
     const ScopeSource* entry = scope.sources.find(qualifier);
+    // A qualifier written otherwise than its source's name (`X.a` reading
+    // `x` where names fold) names that source, when it names exactly one.
+    if (entry == nullptr && scope.cte_sources->find(qualifier) == nullptr)
+      if (const std::string* key = source_key_as_compared(scope, qualifier))
+        return trace_qualified(node, si, *key, column, node_name, ancestors, depth);
     if (entry && entry->has_scope && entry->expression && entry->expression->is(K::Cte) &&
         !scope.cte_sources->empty() && scope.cte_sources->find(qualifier) == nullptr) {
       const std::string& cte_name = entry->expression->as<ast::Cte>().alias.name;
