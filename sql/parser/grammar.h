@@ -128,6 +128,22 @@ ParseResult<std::optional<Expression>> parse_table_element(Parser& p);
 // The postfix step after a finished primary: "::" casts, JSON paths, dot
 // fields, brackets and arrow operators; the value itself when none follows.
 ParseResult<Expression> parse_json_path_access(Parser& p, Expression value);
+// Whether the token at the cursor can start one of those steps. Nearly every
+// operand has none: the hot callers ask this first and hand the value back
+// without the call and the result it builds.
+inline bool path_suffix_may_follow(const Parser& p) {
+  if (p.cursor >= p.tokens.size()) return false;
+  switch (p.tokens[p.cursor].token_type) {
+    case TokenType::DColon: case TokenType::DColonDollar: case TokenType::DColonPercent:
+    case TokenType::DColonQMark: case TokenType::ColonGt: case TokenType::NColonGt: case TokenType::QDColon:
+    case TokenType::DotColon: case TokenType::Dot: case TokenType::LBracket: case TokenType::Collate:
+    case TokenType::Arrow: case TokenType::DArrow: case TokenType::HashArrow: case TokenType::DHashArrow:
+    case TokenType::LParen:
+      return true;
+    default:
+      return false;
+  }
+}
 // The modifiers after a consumed star (EXCEPT/EXCLUDE, REPLACE, RENAME).
 ParseResult<ast::Star> parse_star_modifiers(Parser& p, std::optional<ast::Identifier> table,
                                             std::vector<std::string> trailing_comments);

@@ -351,7 +351,9 @@ ParseResult<Expression> parse_name_or_call(Parser& p) {
   }
   if (after == T::Dot || after == T::Arrow || p.is(DialectType::Oracle) || p.dialect() == kNoDialect)
     return parse_other_name(p);
-  return parse_json_path_access(p, take_plain_column(p));
+  Expression column = take_plain_column(p);
+  if (!path_suffix_may_follow(p)) return column;
+  return parse_json_path_access(p, std::move(column));
 }
 
 }  // namespace varilex

@@ -413,34 +413,16 @@ ParseResult<Expression> parse_array_constructor(Parser& p, bool list) {
 
 }  // namespace expr_detail
 
-namespace {
-
-// The token kinds the loop below reads a suffix at (or, for "(", the
-// outer-join mark); any other kind ends it.
-bool starts_path_suffix(T kind) {
-  switch (kind) {
-    case T::DColon: case T::DColonDollar: case T::DColonPercent: case T::DColonQMark:
-    case T::ColonGt: case T::NColonGt: case T::QDColon: case T::DotColon: case T::Dot:
-    case T::LBracket: case T::Collate: case T::Arrow: case T::DArrow: case T::HashArrow:
-    case T::DHashArrow: case T::LParen:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
 ParseResult<Expression> parse_json_path_access(Parser& p, Expression value) {
   while (true) {
     if (p.is(DialectType::ClickHouse) && at_empty_brackets(p)) {
       value = clickhouse_json_array_cast(p, std::move(value));
       continue;
     }
-    if (p.cursor >= p.size()) return value;
     // Nearly every operand has no suffix: it returns here, before a result
-    // is made for the step.
-    if (!starts_path_suffix(p.tokens[p.cursor].token_type)) return value;
+    // is made for the step. The ClickHouse "[]" above starts with "[", which
+    // this test admits.
+    if (!path_suffix_may_follow(p)) return value;
     ParseResult<Expression> next = Expression();
     switch (p.tokens[p.cursor].token_type) {
       case T::DColon: case T::DColonDollar: case T::DColonPercent: case T::DColonQMark:

@@ -61,7 +61,9 @@ ParseResult<Expression> parse_string_literal_token(Parser& p) {
   // text is read in place, with no token of its own.
   if (p.check(T::String) && kind_at(p, 1) != T::String && p.tokens[p.cursor].comment_entry == 0) {
     const Token& t = p.tokens[p.cursor++];
-    return parse_json_path_access(p, string_literal(std::string(token_text(p, t))));
+    Expression literal = string_literal(std::string(token_text(p, t)));
+    if (!path_suffix_may_follow(p)) return literal;
+    return parse_json_path_access(p, std::move(literal));
   }
   VANTREL_ASSIGN_OR_RETURN(OwnedToken t, advance_token(p));
   using L = ast::Literal;
@@ -113,6 +115,7 @@ ParseResult<Expression> parse_string_literal_token(Parser& p) {
     default:
       vantrel::internal_failure("internal error: entered unreachable code: string literal token");
   }
+  if (!path_suffix_may_follow(p)) return result;
   return parse_json_path_access(p, std::move(result));
 }
 
@@ -158,6 +161,7 @@ ParseResult<Expression> parse_number_literal_token(Parser& p) {
   } else {
     result = number_literal(std::string(text));
   }
+  if (!path_suffix_may_follow(p)) return result;
   return parse_json_path_access(p, std::move(result));
 }
 
