@@ -170,6 +170,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   c.name = std::move(second);
   c.table = std::move(first);
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) c.trailing_comments = after;
+  if (!path_suffix_may_follow(p)) return node;
   return parse_json_path_access(p, std::move(node));
 }
 

@@ -217,7 +217,10 @@ ParseResult<ast::Over> parse_over_clause(Parser& p) {
 }
 
 ParseResult<Expression> parse_call_suffix(Parser& p, Expression call) {
-  VANTREL_ASSIGN_OR_RETURN(Expression e, parse_json_path_access(p, std::move(call)));
+  Expression e = std::move(call);
+  if (path_suffix_may_follow(p)) {
+    VANTREL_ASSIGN_OR_RETURN(e, parse_json_path_access(p, std::move(e)));
+  }
   {
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> interval, parse_oracle_interval_qualifier(p, e));
     if (interval) e = std::move(*interval);
