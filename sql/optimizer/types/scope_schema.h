@@ -33,6 +33,9 @@ class ScopeSchema final : public SchemaLookup {
   std::size_t schema_depth() const override;
   std::vector<std::string> schema_tables_with_column(std::string_view column) const override;
 
+  // schema_add_table taking the columns' types over instead of copying them.
+  void add_table(std::string_view path, std::vector<std::pair<std::string, ast::DataType>>&& columns);
+
   // schema_column_type of each of `columns` of one table, Unknown where it
   // fails: the chain is walked and the table found once for all of them.
   std::vector<ast::DataType> column_types(std::string_view path, const ColumnList& columns) const;

@@ -103,27 +103,25 @@ Columns select_output(const ast::Select& s, DialectType dialect) {
   Columns out;
   out.reserve(s.expressions.size());
   for (const Expression& p : s.expressions) {
-    OutputColumn c;
+    std::string name;
     const Expression* named = &p;
     while (named->is(K::Annotated)) named = &named->as<ast::Annotated>().this_;
-    if (named->is(K::Column)) c.name = render_identifier(named->as<ast::Column>().name);
-    if (named->is(K::Alias)) c.name = render_identifier(named->as<ast::Alias>().alias);
-    if (named->is(K::Identifier)) c.name = render_identifier(named->as<ast::Identifier>());
-    const Expression& inner = strip_wrappers(p);
-    if (inner.is(K::Function) && !try_annotate_expression(inner, dialect == kNoDialect ? DialectType::Generic : dialect)) {
-      c.type = T(Tag::Unknown);
-    } else if (inner.is(K::Boolean)) {
-      c.type = T(Tag::Boolean);
-    } else if (inner.is(K::Literal)) {
-      c.type = literal_type_for(inner, dialect).value_or(T(Tag::Unknown));
-    } else if (const T* stored = ast::inferred_type_of(p)) {
-      c.type = *stored;
-    } else if (const T* inner_stored = ast::inferred_type_of(inner)) {
-      c.type = *inner_stored;
-    } else {
-      c.type = T(Tag::Unknown);
-    }
-    out.push_back(std::move(c));
+    if (named->is(K::Column)) name = render_identifier(named->as<ast::Column>().name);
+    if (named->is(K::Alias)) name = render_identifier(named->as<ast::Alias>().alias);
+    if (named->is(K::Identifier)) name = render_identifier(named->as<ast::Identifier>());
+    // The type is built once in its column, not made and then assigned.
+    auto type = [&]() -> T {
+      const Expression& inner = strip_wrappers(p);
+      if (inner.is(K::Function) &&
+          !try_annotate_expression(inner, dialect == kNoDialect ? DialectType::Generic : dialect))
+        return T(Tag::Unknown);
+      if (inner.is(K::Boolean)) return T(Tag::Boolean);
+      if (inner.is(K::Literal)) return literal_type_for(inner, dialect).value_or(T(Tag::Unknown));
+      if (const T* stored = ast::inferred_type_of(p)) return *stored;
+      if (const T* inner_stored = ast::inferred_type_of(inner)) return *inner_stored;
+      return T(Tag::Unknown);
+    };
+    out.push_back(OutputColumn{std::move(name), type()});
   }
   return out;
 }
@@ -133,6 +131,15 @@ Typed named_columns(const Columns& columns, const std::vector<ast::Identifier>& 
   out.reserve(columns.size());
   for (std::size_t i = 0; i < columns.size(); ++i)
     out.emplace_back(i < names.size() ? names[i].name : columns[i].name, columns[i].type);
+  return out;
+}
+
+// As above, taking the names and types of `columns` over.
+Typed named_columns(Columns&& columns, const std::vector<ast::Identifier>& names) {
+  Typed out;
+  out.reserve(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    out.emplace_back(i < names.size() ? names[i].name : std::move(columns[i].name), std::move(columns[i].type));
   return out;
 }
 
@@ -164,7 +171,7 @@ void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, cons
     if (anchor)
       for (std::size_t i = 0; i < columns.size(); ++i)
         if (i < anchor->size() && !(columns[i].type == (*anchor)[i].type)) columns[i].type = T(Tag::Unknown);
-    (void)ctes.schema_add_table(name, named_columns(columns, cte.columns));
+    ctes.add_table(name, named_columns(std::move(columns), cte.columns));
   }
 }
 
@@ -187,12 +194,13 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
       Typed columns;
       if (auto names = sources.schema_column_names(path); names.ok()) {
         std::vector<T> types = sources.column_types(path, *names);
+        columns.reserve(names->size());
         for (std::size_t i = 0; i < names->size(); ++i) {
           std::string name = i < t.column_aliases.size() ? t.column_aliases[i].name : (*names)[i];
           columns.emplace_back(std::move(name), std::move(types[i]));
         }
       }
-      (void)sources.schema_add_table(name, columns);
+      sources.add_table(name, std::move(columns));
       return;
     }
     case K::Subquery:
@@ -229,7 +237,7 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
               columns.emplace_back(i < a.column_aliases.size() ? a.column_aliases[i].name : a.alias.name,
                                    element_of(*args[i]));
             if (u.with_ordinality || u.offset_alias) columns.emplace_back("ordinality", T(T::BigInt{}));
-            (void)sources.schema_add_table(render_identifier(a.alias), columns);
+            sources.add_table(render_identifier(a.alias), std::move(columns));
           }
           return;
         }
@@ -240,14 +248,14 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
       // sources: the CTEs and the caller's schema.
       Columns columns =
           annotate_query_types(*query, plain.nested_schema, dialect, lateral ? &*lateral_copy : outer, true, reach);
-      if (*alias) (void)sources.schema_add_table(render_identifier(**alias), named_columns(columns, *column_aliases));
+      if (*alias) sources.add_table(render_identifier(**alias), named_columns(std::move(columns), *column_aliases));
       return;
     }
     case K::Unnest: {
       annotate_subtree(plain, item);
       const auto& u = item.as<ast::UnnestFunc>();
       if (u.alias)
-        (void)sources.schema_add_table(render_identifier(*u.alias), Typed{{u.alias->name, element_of(u.this_)}});
+        sources.add_table(render_identifier(*u.alias), Typed{{u.alias->name, element_of(u.this_)}});
       return;
     }
     default:
