@@ -264,8 +264,10 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
   }
 }
 
+// The output columns are built only when `wanted`: a set operation's arms
+// are typed for their trees, and the operation reads their columns itself.
 Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType dialect, const SchemaLookup* outer,
-                        AnnotationReach reach) {
+                        bool wanted, AnnotationReach reach) {
   auto& s = node.as<ast::Select>();
   const bool projections_only = reach == AnnotationReach::Projections;
   ScopeSchema ctes(base, nullptr, dialect);
@@ -283,7 +285,7 @@ Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType 
   annotator.projections_only = projections_only;
   for (auto& p : s.expressions) annotate_subtree(annotator, p);
   // No output column reads the types of the other clauses.
-  if (projections_only) return select_output(s, dialect);
+  if (projections_only) return wanted ? select_output(s, dialect) : Columns();
   if (s.prewhere) annotate_subtree(annotator, *s.prewhere);
   if (s.qualify) annotate_subtree(annotator, s.qualify->this_);
   if (s.where_clause) annotate_subtree(annotator, s.where_clause->this_);
@@ -296,7 +298,7 @@ Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType 
     if (j.on) annotate_subtree(annotator, *j.on);
     if (j.match_condition) annotate_subtree(annotator, *j.match_condition);
   }
-  return select_output(s, dialect);
+  return wanted ? select_output(s, dialect) : Columns();
 }
 
 Columns annotate_dml(Expression& node, const SchemaLookup* base, DialectType dialect, const SchemaLookup* outer) {
@@ -330,7 +332,7 @@ Columns annotate_query_here(Expression& raw, const SchemaLookup* base, DialectTy
   }
   switch (q->kind()) {
     case K::Select:
-      return annotate_select(*q, base, dialect, outer, reach);
+      return annotate_select(*q, base, dialect, outer, wanted, reach);
     case K::Union:
     case K::Intersect:
     case K::Except: {
