@@ -1,5 +1,6 @@
 #include "sql/optimizer/types/statement_annotation.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "sql/ast/display.h"
@@ -399,7 +400,7 @@ Fact projection_fact(const Expression& p, DialectType d) {
   const Expression* before = named->is(K::Alias) ? &named->as<ast::Alias>().this_ : named;
   const Expression* e = before;
   while (e->is(K::Paren) || e->is(K::Annotated)) e = e->is(K::Paren) ? &e->as<ast::Paren>().this_ : &e->as<ast::Annotated>().this_;
-  auto typed = [&](T t) {
+  auto typed = [&](const T& t) {
     f.kind = Fact::Kind::Typed;
     f.type = normalize_type_for_dialect(t, d);
   };
@@ -531,6 +532,7 @@ std::vector<Fact> set_operation_facts(const Expression& node, DialectType d, uns
   auto aligned = set_operation_info(node, d);
   if (!aligned.ok()) return left;
   std::vector<Fact> out;
+  out.reserve(std::max(left.size(), right.size()));
   Fact null_fact;
   null_fact.kind = Fact::Kind::Null;
   if (aligned->has_value()) {
@@ -558,6 +560,7 @@ std::vector<Fact> query_facts(const Expression& q, DialectType d, unsigned depth
     switch (q.kind()) {
       case K::Select: {
         std::vector<Fact> out;
+        out.reserve(q.as<ast::Select>().expressions.size());
         for (const auto& p : q.as<ast::Select>().expressions) out.push_back(projection_fact(p, d));
         return out;
       }
@@ -597,7 +600,7 @@ void annotate_subtree(TypeAnnotator& annotator, Expression& node) {
                                              annotator.dialect, annotator.schema, true, reach);
       auto& slot = node.as<ast::Subquery>().inferred_type;
       if (columns.size() == 1)
-        slot = columns.front().type;
+        slot = std::move(columns.front().type);
       else
         slot.reset();
     } else {
@@ -655,22 +658,22 @@ bool try_annotate_expression(const Expression& function, DialectType dialect) {
 
 std::vector<OutputColumn> set_operation_column_types(const Expression& query, DialectType dialect) {
   if (dialect == kNoDialect) dialect = DialectType::Generic;
+  std::vector<Fact> facts = query_facts(query, dialect, 0);
   std::vector<OutputColumn> out;
-  for (const Fact& f : query_facts(query, dialect, 0)) {
-    OutputColumn c;
-    c.name = f.name;
+  out.reserve(facts.size());
+  // The facts are dropped here: their names and types are taken over.
+  for (Fact& f : facts) {
     switch (f.kind) {
       case Fact::Kind::Typed:
-        c.type = f.type;
+        out.push_back(OutputColumn{std::move(f.name), std::move(f.type)});
         break;
       case Fact::Kind::String:
-        c.type = default_string_type(dialect);
+        out.push_back(OutputColumn{std::move(f.name), default_string_type(dialect)});
         break;
       default:
-        c.type = T(Tag::Unknown);
+        out.push_back(OutputColumn{std::move(f.name), T(Tag::Unknown)});
         break;
     }
-    out.push_back(std::move(c));
   }
   return out;
 }
