@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,10 +55,21 @@ class ScopeSchema final : public SchemaLookup {
   using Columns = OrderedMap<ast::DataType>;
   // A local table: its own columns, or a table of the schema under the
   // chain, which outlives this schema and does not change under it.
+  // The own columns sit behind a pointer: most local tables are views, and
+  // a table entry is moved whenever the list of tables grows.
   struct LocalTable {
     const Columns* shared = nullptr;
-    Columns own;
-    const Columns& columns() const { return shared != nullptr ? *shared : own; }
+    std::unique_ptr<Columns> own;
+    LocalTable() = default;
+    LocalTable(LocalTable&&) noexcept = default;
+    LocalTable& operator=(LocalTable&&) noexcept = default;
+    LocalTable(const LocalTable& o)
+        : shared(o.shared), own(o.own != nullptr ? std::make_unique<Columns>(*o.own) : nullptr) {}
+    LocalTable& operator=(const LocalTable& o) {
+      LocalTable copy(o);
+      return *this = std::move(copy);
+    }
+    const Columns& columns() const { return shared != nullptr ? *shared : *own; }
   };
 
   std::string table_key(std::string_view path) const;
