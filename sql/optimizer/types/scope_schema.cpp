@@ -64,12 +64,18 @@ DialectType ScopeSchema::schema_dialect() const {
   return cur != nullptr ? cur->schema_dialect() : kNoDialect;
 }
 
+// A name already in its folded form (the common case) is taken as it is,
+// without running the fold.
 std::string ScopeSchema::table_key(std::string_view path) const {
-  return normalize_name_for_dialect(path, schema_dialect(), true);
+  const DialectType dialect = schema_dialect();
+  if (is_column_match_key(path, dialect)) return std::string(path);
+  return normalize_name_for_dialect(path, dialect, true);
 }
 
 std::string ScopeSchema::column_key(std::string_view column) const {
-  return normalize_name_for_dialect(column, schema_dialect(), false);
+  const DialectType dialect = schema_dialect();
+  if (is_column_match_key(column, dialect)) return std::string(column);
+  return normalize_name_for_dialect(column, dialect, false);
 }
 
 vantrel::Status<SchemaError> ScopeSchema::schema_add_table(
