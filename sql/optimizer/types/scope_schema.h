@@ -34,6 +34,9 @@ class ScopeSchema final : public SchemaLookup {
   std::size_t schema_depth() const override;
   std::vector<std::string> schema_tables_with_column(std::string_view column) const override;
 
+  // Room for `n` local tables, so that registering them moves none.
+  void reserve_tables(std::size_t n) { local_tables_.reserve(n); }
+
   // schema_add_table taking the columns' types over instead of copying them.
   void add_table(std::string_view path, std::vector<std::pair<std::string, ast::DataType>>&& columns);
 

@@ -158,6 +158,7 @@ bool names_table(const Expression& root, const std::string& name, DialectType di
 
 void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, const SchemaLookup* outer,
                    AnnotationReach reach) {
+  ctes.reserve_tables(with.ctes.size());
   for (ast::Cte& cte : with.ctes) {
     const std::string name = render_identifier(cte.alias);
     std::optional<Columns> anchor;
@@ -274,6 +275,7 @@ Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType 
   ScopeSchema ctes(base, nullptr, dialect);
   if (s.with) register_ctes(*s.with, ctes, dialect, outer, reach);
   ScopeSchema sources(&ctes, outer, dialect);
+  sources.reserve_tables((s.from ? s.from->expressions.size() : 0) + s.joins.size());
   TypeAnnotator registering(&sources, dialect);
   registering.nested_schema = &ctes;
   registering.projections_only = projections_only;
