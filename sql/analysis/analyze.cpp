@@ -286,7 +286,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement,
   if (written != nullptr) analysis.column_uses = collect_column_uses_root(*written, root, lookup, dialect, occurrences, prebuilt,
                                                            cx.statement_lineage->context.get(),
                                                            lookup ? *cx.table_columns_cache : unshared_tables,
-                                                           pre_scope ? written_within : nullptr);
+                                                           written_within);
   return analysis;
 }
 

@@ -1,6 +1,7 @@
 // Node-wide operations: copy, equality, release, JSON and debug forms. The
 // per-kind work is in the generated dispatch tables; every recursive step
-// passes through them, and they grow the stack when it runs low.
+// passes through them, and they grow the stack when it runs low. The release
+// of a leaf skips them and checks the stack itself.
 #include "sql/ast/expression.h"
 
 #include <charconv>

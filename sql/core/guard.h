@@ -60,7 +60,8 @@ inline bool is_guard_insignificant(TokenType type) {
 
 void track_parenthesis(TokenNestingStats& stats, TokenType type, const Span& span);
 
-// Called by the shared tokenizer for every token it adds, in order.
+// The nesting counts of one token, given in order. The shared tokenizer keeps
+// the same counts in its own faster form; the tests hold the two equal.
 inline void track_token_nesting(TokenNestingStats& stats, TokenType type, const Span& span) {
   ++stats.token_count;
   if (type == TokenType::LParen || type == TokenType::RParen) {

@@ -66,8 +66,6 @@ SqlError collected_unsupported_error(const Generator& g) {
 }  // namespace
 
 vantrel::Result<std::string, SqlError> generate(Generator& g, const Expression& tree) {
-  g.output.clear();
-  g.unsupported_messages.clear();
   VANTREL_TRY(check_generator_ast_limits(tree, g.config()));
   return generate_measured(g, tree);
 }

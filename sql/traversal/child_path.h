@@ -57,7 +57,7 @@ using PathView = std::span<const PathSegment>;
 
 // A growable stack of segments owned by the caller of a walk. The walk pushes
 // the segments that lead to a child and pops exactly those it pushed: a push
-// per slot walked, so the append is inline.
+// per slot walked, so the append is a bounds test and a store.
 class ChildPath {
  public:
   ChildPath() = default;

@@ -35,17 +35,6 @@ struct Run {
   std::shared_ptr<const FunctionArityLookup> catalogue{};
 };
 
-bool has_lambda(const Expression& statement) {
-  std::vector<const Expression*> stack{&statement};
-  while (!stack.empty()) {
-    const Expression* node = stack.back();
-    stack.pop_back();
-    if (node->is(K::Lambda)) return true;
-    append_direct_children(*node, stack);
-  }
-  return false;
-}
-
 // The target's columns, unless the schema lacks the table, lists none or
 // lists a "*" (which accepts every name).
 const TableColumns* target_columns(const ast::TableRef& table, const TableColumnIndex& index) {
@@ -177,7 +166,7 @@ void validate_one(const Expression& parsed, Run& run, Diagnostics& out) {
   if (run.options.semantic) {
     if (!query) {
       // Lambda parameters are no columns for the checks of nested SELECTs.
-      const Expression bound = has_lambda(parsed) ? optimizer::bind_lambda_parameters(parsed, run.dialect) : parsed;
+      const Expression bound = optimizer::contains_lambda(parsed) ? optimizer::bind_lambda_parameters(parsed, run.dialect) : parsed;
       statement_list = validate_select_nodes(bound, run.dialect, &run.schema, run.namespace_schema);
     }
     check_statement_functions(parsed, run.dialect, run.options.known_functions, run.catalogue.get(), run.strict,
@@ -196,7 +185,7 @@ void validate_one(const Expression& parsed, Run& run, Diagnostics& out) {
   }
   Expression statement = parsed;
   bind_pseudo_tables(statement);
-  if (!walked || has_lambda(statement))
+  if (!walked || optimizer::contains_lambda(statement))
     statement = optimizer::bind_lambda_parameters(std::move(statement), run.dialect);
 
   std::optional<ScopeCheckContext> context;

@@ -55,12 +55,6 @@ bool is_null_literal(const Expression& e) { return unwrap(e).is(K::Null); }
 
 TypeText null_marker() { return std::string(kNullTypeMarker); }
 
-std::vector<InferredColumn> to_columns(const RelationColumns& columns) {
-  std::vector<InferredColumn> out;
-  for (const auto& [name, type] : columns) out.push_back({name, type});
-  return out;
-}
-
 SharedColumns to_shared(const std::vector<InferredColumn>& columns) {
   auto out = std::make_shared<RelationColumns>();
   for (const InferredColumn& c : columns) out->emplace_back(c.name, c.type);

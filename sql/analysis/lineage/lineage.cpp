@@ -49,21 +49,6 @@ struct ProjectionSlot {
   std::size_t projection = 0;
 };
 
-// The output name of a select item that is not a star, where it is written:
-// what projection_output_name gives, without a copy.
-const std::string* output_name_in_place(const Expression& item) {
-  switch (item.kind()) {
-    case K::Identifier:
-      return &item.as<ast::Identifier>().name;
-    case K::Column:
-      return &item.as<ast::Column>().name.name;
-    case K::Alias:
-      return &item.as<ast::Alias>().alias.name;
-    default:
-      return nullptr;
-  }
-}
-
 // Each item of a projection list (through Annotated) with whether it is a
 // star, whether no star comes before it, its output position while none
 // has, and its index in the list.

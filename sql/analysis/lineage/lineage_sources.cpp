@@ -85,21 +85,25 @@ std::optional<ast::Identifier> star_qualifier(const Expression& e) {
   return std::nullopt;
 }
 
+const std::string* output_name_in_place(const Expression& item) {
+  switch (item.kind()) {
+    case K::Identifier:
+      return &item.as<ast::Identifier>().name;
+    case K::Column:
+      return &item.as<ast::Column>().name.name;
+    case K::Alias:
+      return &item.as<ast::Alias>().alias.name;
+    default:
+      return nullptr;
+  }
+}
+
 std::optional<std::string> projection_output_name(const Expression& projection) {
   const Expression* p = &projection;
   while (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
-  switch (p->kind()) {
-    case K::Identifier:
-      return p->as<ast::Identifier>().name;
-    case K::Column:
-      return p->as<ast::Column>().name.name;
-    case K::Alias:
-      return p->as<ast::Alias>().alias.name;
-    case K::Star:
-      return std::string("*");
-    default:
-      return std::nullopt;
-  }
+  if (p->is(K::Star)) return std::string("*");
+  if (const std::string* name = output_name_in_place(*p)) return *name;
+  return std::nullopt;
 }
 
 std::optional<std::string> table_expression_name(const Expression& raw) {

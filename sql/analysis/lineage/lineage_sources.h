@@ -22,10 +22,10 @@ struct LineageColumnRef {
 };
 
 // The Column nodes of `expression`, without entering nested queries (their
-// columns belong to other scopes), last operand first; the references point
-// into `expression`. A window function
+// columns belong to other scopes), last operand first. A window function
 // over a window named in `windows` (the SELECT's WINDOW clause) also reads
-// that window's PARTITION BY and ORDER BY.
+// that window's PARTITION BY and ORDER BY. The references point into
+// `expression` and `windows`.
 std::vector<LineageColumnRef> collect_lineage_sources(const Expression& expression,
                                                       const std::vector<ast::NamedWindow>* windows = nullptr);
 
@@ -39,6 +39,9 @@ std::optional<ast::Identifier> star_qualifier(const Expression& e);
 // The output name of a projection: an Identifier's or Column's name, an
 // Alias's alias, "*" for a Star (through Annotated).
 std::optional<std::string> projection_output_name(const Expression& projection);
+// The output name of a select item that is not a star (and not Annotated),
+// where it is written: what projection_output_name gives, without a copy.
+const std::string* output_name_in_place(const Expression& item);
 
 // The name a FROM item is referenced by (alias, else table name, ...).
 std::optional<std::string> table_expression_name(const Expression& item);

@@ -64,32 +64,16 @@ bool Resolver::SourceColumns::unknown() const {
   return count(HashedName("*")) > 0;
 }
 
-namespace {
-
-// A table's path as table_path_text writes it; a one-part name is read in
-// place. Held in `storage` otherwise.
-struct TablePath {
-  std::string storage;
-  std::string_view operator()(const Expression& table) {
-    const auto& t = table.as<ast::TableRef>();
-    if (!t.catalog && !t.schema) return t.name.name;
-    storage = table_path_text(table);
-    return storage;
-  }
-};
-
-}  // namespace
-
 const std::vector<Resolver::SourceColumns>& Resolver::sources() {
-  TablePath one_part_or_path;
   if (sources_) return *sources_;
+  std::string path_storage;
   sources_.emplace();
   sources_->reserve(scope_->sources.size());
   for (const auto& [source, entry] : scope_->sources) {
     // A schema table's columns are read where the schema holds them: no
     // copy, and the schema's own index answers each name.
     if (entry.expression->is(ExpressionKind::Table) && !source_columns_cache_.contains(source))
-      if (auto view = schema_->schema_column_view(one_part_or_path(*entry.expression))) {
+      if (auto view = schema_->schema_column_view(table_path_view(*entry.expression, path_storage))) {
         sources_->push_back(SourceColumns{&source, &view->keys(), view});
         continue;
       }

@@ -412,6 +412,13 @@ std::string table_path_text(const Expression& table) {
   return out;
 }
 
+std::string_view table_path_view(const Expression& table, std::string& storage) {
+  const auto& t = table.as<ast::TableRef>();
+  if (!t.catalog && !t.schema) return t.name.name;
+  storage = table_path_text(table);
+  return storage;
+}
+
 vantrel::Result<ColumnList, QualifyError> resolver_compute_source_columns(Resolver& r, const Expression& source) {
   return vantrel::with_stack_growth([&] { return compute_here(r, source); });
 }

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sql/ast/expression.h"
@@ -26,6 +27,9 @@ ColumnList output_column_name_list(const Expression& query, DialectType dialect)
 
 // catalog.schema.name of a table, absent parts left out.
 std::string table_path_text(const Expression& table);
+// The same path as a view: a one-part name read in place, a longer path
+// written into `storage`.
+std::string_view table_path_view(const Expression& table, std::string& storage);
 void apply_column_aliases(ColumnList& names, const std::vector<std::string>& aliases);
 // The name a qualified star can name a FROM item by (through parentheses):
 // a table's alias or name, a subquery's or an alias's alias.

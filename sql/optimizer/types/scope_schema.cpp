@@ -64,21 +64,38 @@ DialectType ScopeSchema::schema_dialect() const {
   return cur != nullptr ? cur->schema_dialect() : kNoDialect;
 }
 
+// A name already in its folded form (the common case) is taken as it is,
+// without running the fold.
 std::string ScopeSchema::table_key(std::string_view path) const {
-  return normalize_name_for_dialect(path, schema_dialect(), true);
+  const DialectType dialect = schema_dialect();
+  if (is_column_match_key(path, dialect)) return std::string(path);
+  return normalize_name_for_dialect(path, dialect, true);
 }
 
 std::string ScopeSchema::column_key(std::string_view column) const {
-  return normalize_name_for_dialect(column, schema_dialect(), false);
+  const DialectType dialect = schema_dialect();
+  if (is_column_match_key(column, dialect)) return std::string(column);
+  return normalize_name_for_dialect(column, dialect, false);
 }
 
 vantrel::Status<SchemaError> ScopeSchema::schema_add_table(
     std::string_view path, const std::vector<std::pair<std::string, ast::DataType>>& columns) {
   LocalTable table;
+  table.own = std::make_unique<Columns>();
+  table.own->reserve(columns.size());
   for (const auto& [name, type] : columns)
-    if (!name.empty()) table.own.insert(column_key(name), type);
+    if (!name.empty()) table.own->insert(column_key(name), type);
   local_tables_.insert(table_key(path), std::move(table));
   return vantrel::ok_unit();
+}
+
+void ScopeSchema::add_table(std::string_view path, std::vector<std::pair<std::string, ast::DataType>>&& columns) {
+  LocalTable table;
+  table.own = std::make_unique<Columns>();
+  table.own->reserve(columns.size());
+  for (auto& [name, type] : columns)
+    if (!name.empty()) table.own->insert(column_key(name), std::move(type));
+  local_tables_.insert(table_key(path), std::move(table));
 }
 
 bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,12 @@ class ScopeSchema final : public SchemaLookup {
   std::size_t schema_depth() const override;
   std::vector<std::string> schema_tables_with_column(std::string_view column) const override;
 
+  // Room for `n` local tables, so that registering them moves none.
+  void reserve_tables(std::size_t n) { local_tables_.reserve(n); }
+
+  // schema_add_table taking the columns' types over instead of copying them.
+  void add_table(std::string_view path, std::vector<std::pair<std::string, ast::DataType>>&& columns);
+
   // schema_column_type of each of `columns` of one table, Unknown where it
   // fails: the chain is walked and the table found once for all of them.
   std::vector<ast::DataType> column_types(std::string_view path, const ColumnList& columns) const;
@@ -51,10 +58,21 @@ class ScopeSchema final : public SchemaLookup {
   using Columns = OrderedMap<ast::DataType>;
   // A local table: its own columns, or a table of the schema under the
   // chain, which outlives this schema and does not change under it.
+  // The own columns sit behind a pointer: most local tables are views, and
+  // a table entry is moved whenever the list of tables grows.
   struct LocalTable {
     const Columns* shared = nullptr;
-    Columns own;
-    const Columns& columns() const { return shared != nullptr ? *shared : own; }
+    std::unique_ptr<Columns> own;
+    LocalTable() = default;
+    LocalTable(LocalTable&&) noexcept = default;
+    LocalTable& operator=(LocalTable&&) noexcept = default;
+    LocalTable(const LocalTable& o)
+        : shared(o.shared), own(o.own != nullptr ? std::make_unique<Columns>(*o.own) : nullptr) {}
+    LocalTable& operator=(const LocalTable& o) {
+      LocalTable copy(o);
+      return *this = std::move(copy);
+    }
+    const Columns& columns() const { return shared != nullptr ? *shared : *own; }
   };
 
   std::string table_key(std::string_view path) const;

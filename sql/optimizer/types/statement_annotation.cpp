@@ -1,5 +1,6 @@
 #include "sql/optimizer/types/statement_annotation.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "sql/ast/display.h"
@@ -103,27 +104,25 @@ Columns select_output(const ast::Select& s, DialectType dialect) {
   Columns out;
   out.reserve(s.expressions.size());
   for (const Expression& p : s.expressions) {
-    OutputColumn c;
+    std::string name;
     const Expression* named = &p;
     while (named->is(K::Annotated)) named = &named->as<ast::Annotated>().this_;
-    if (named->is(K::Column)) c.name = render_identifier(named->as<ast::Column>().name);
-    if (named->is(K::Alias)) c.name = render_identifier(named->as<ast::Alias>().alias);
-    if (named->is(K::Identifier)) c.name = render_identifier(named->as<ast::Identifier>());
-    const Expression& inner = strip_wrappers(p);
-    if (inner.is(K::Function) && !try_annotate_expression(inner, dialect == kNoDialect ? DialectType::Generic : dialect)) {
-      c.type = T(Tag::Unknown);
-    } else if (inner.is(K::Boolean)) {
-      c.type = T(Tag::Boolean);
-    } else if (inner.is(K::Literal)) {
-      c.type = literal_type_for(inner, dialect).value_or(T(Tag::Unknown));
-    } else if (const T* stored = ast::inferred_type_of(p)) {
-      c.type = *stored;
-    } else if (const T* inner_stored = ast::inferred_type_of(inner)) {
-      c.type = *inner_stored;
-    } else {
-      c.type = T(Tag::Unknown);
-    }
-    out.push_back(std::move(c));
+    if (named->is(K::Column)) name = render_identifier(named->as<ast::Column>().name);
+    if (named->is(K::Alias)) name = render_identifier(named->as<ast::Alias>().alias);
+    if (named->is(K::Identifier)) name = render_identifier(named->as<ast::Identifier>());
+    // The type is built once in its column, not made and then assigned.
+    auto type = [&]() -> T {
+      const Expression& inner = strip_wrappers(p);
+      if (inner.is(K::Function) &&
+          !try_annotate_expression(inner, dialect == kNoDialect ? DialectType::Generic : dialect))
+        return T(Tag::Unknown);
+      if (inner.is(K::Boolean)) return T(Tag::Boolean);
+      if (inner.is(K::Literal)) return literal_type_for(inner, dialect).value_or(T(Tag::Unknown));
+      if (const T* stored = ast::inferred_type_of(p)) return *stored;
+      if (const T* inner_stored = ast::inferred_type_of(inner)) return *inner_stored;
+      return T(Tag::Unknown);
+    };
+    out.push_back(OutputColumn{std::move(name), type()});
   }
   return out;
 }
@@ -133,6 +132,15 @@ Typed named_columns(const Columns& columns, const std::vector<ast::Identifier>& 
   out.reserve(columns.size());
   for (std::size_t i = 0; i < columns.size(); ++i)
     out.emplace_back(i < names.size() ? names[i].name : columns[i].name, columns[i].type);
+  return out;
+}
+
+// As above, taking the names and types of `columns` over.
+Typed named_columns(Columns&& columns, const std::vector<ast::Identifier>& names) {
+  Typed out;
+  out.reserve(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    out.emplace_back(i < names.size() ? names[i].name : std::move(columns[i].name), std::move(columns[i].type));
   return out;
 }
 
@@ -150,6 +158,7 @@ bool names_table(const Expression& root, const std::string& name, DialectType di
 
 void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, const SchemaLookup* outer,
                    AnnotationReach reach) {
+  ctes.reserve_tables(with.ctes.size());
   for (ast::Cte& cte : with.ctes) {
     const std::string name = render_identifier(cte.alias);
     std::optional<Columns> anchor;
@@ -164,7 +173,7 @@ void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, cons
     if (anchor)
       for (std::size_t i = 0; i < columns.size(); ++i)
         if (i < anchor->size() && !(columns[i].type == (*anchor)[i].type)) columns[i].type = T(Tag::Unknown);
-    (void)ctes.schema_add_table(name, named_columns(columns, cte.columns));
+    ctes.add_table(name, named_columns(std::move(columns), cte.columns));
   }
 }
 
@@ -187,12 +196,13 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
       Typed columns;
       if (auto names = sources.schema_column_names(path); names.ok()) {
         std::vector<T> types = sources.column_types(path, *names);
+        columns.reserve(names->size());
         for (std::size_t i = 0; i < names->size(); ++i) {
           std::string name = i < t.column_aliases.size() ? t.column_aliases[i].name : (*names)[i];
           columns.emplace_back(std::move(name), std::move(types[i]));
         }
       }
-      (void)sources.schema_add_table(name, columns);
+      sources.add_table(name, std::move(columns));
       return;
     }
     case K::Subquery:
@@ -229,7 +239,7 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
               columns.emplace_back(i < a.column_aliases.size() ? a.column_aliases[i].name : a.alias.name,
                                    element_of(*args[i]));
             if (u.with_ordinality || u.offset_alias) columns.emplace_back("ordinality", T(T::BigInt{}));
-            (void)sources.schema_add_table(render_identifier(a.alias), columns);
+            sources.add_table(render_identifier(a.alias), std::move(columns));
           }
           return;
         }
@@ -240,14 +250,14 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
       // sources: the CTEs and the caller's schema.
       Columns columns =
           annotate_query_types(*query, plain.nested_schema, dialect, lateral ? &*lateral_copy : outer, true, reach);
-      if (*alias) (void)sources.schema_add_table(render_identifier(**alias), named_columns(columns, *column_aliases));
+      if (*alias) sources.add_table(render_identifier(**alias), named_columns(std::move(columns), *column_aliases));
       return;
     }
     case K::Unnest: {
       annotate_subtree(plain, item);
       const auto& u = item.as<ast::UnnestFunc>();
       if (u.alias)
-        (void)sources.schema_add_table(render_identifier(*u.alias), Typed{{u.alias->name, element_of(u.this_)}});
+        sources.add_table(render_identifier(*u.alias), Typed{{u.alias->name, element_of(u.this_)}});
       return;
     }
     default:
@@ -256,13 +266,16 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
   }
 }
 
+// The output columns are built only when `wanted`: a set operation's arms
+// are typed for their trees, and the operation reads their columns itself.
 Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType dialect, const SchemaLookup* outer,
-                        AnnotationReach reach) {
+                        bool wanted, AnnotationReach reach) {
   auto& s = node.as<ast::Select>();
   const bool projections_only = reach == AnnotationReach::Projections;
   ScopeSchema ctes(base, nullptr, dialect);
   if (s.with) register_ctes(*s.with, ctes, dialect, outer, reach);
   ScopeSchema sources(&ctes, outer, dialect);
+  sources.reserve_tables((s.from ? s.from->expressions.size() : 0) + s.joins.size());
   TypeAnnotator registering(&sources, dialect);
   registering.nested_schema = &ctes;
   registering.projections_only = projections_only;
@@ -275,7 +288,7 @@ Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType 
   annotator.projections_only = projections_only;
   for (auto& p : s.expressions) annotate_subtree(annotator, p);
   // No output column reads the types of the other clauses.
-  if (projections_only) return select_output(s, dialect);
+  if (projections_only) return wanted ? select_output(s, dialect) : Columns();
   if (s.prewhere) annotate_subtree(annotator, *s.prewhere);
   if (s.qualify) annotate_subtree(annotator, s.qualify->this_);
   if (s.where_clause) annotate_subtree(annotator, s.where_clause->this_);
@@ -288,7 +301,7 @@ Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType 
     if (j.on) annotate_subtree(annotator, *j.on);
     if (j.match_condition) annotate_subtree(annotator, *j.match_condition);
   }
-  return select_output(s, dialect);
+  return wanted ? select_output(s, dialect) : Columns();
 }
 
 Columns annotate_dml(Expression& node, const SchemaLookup* base, DialectType dialect, const SchemaLookup* outer) {
@@ -322,7 +335,7 @@ Columns annotate_query_here(Expression& raw, const SchemaLookup* base, DialectTy
   }
   switch (q->kind()) {
     case K::Select:
-      return annotate_select(*q, base, dialect, outer, reach);
+      return annotate_select(*q, base, dialect, outer, wanted, reach);
     case K::Union:
     case K::Intersect:
     case K::Except: {
@@ -389,7 +402,7 @@ Fact projection_fact(const Expression& p, DialectType d) {
   const Expression* before = named->is(K::Alias) ? &named->as<ast::Alias>().this_ : named;
   const Expression* e = before;
   while (e->is(K::Paren) || e->is(K::Annotated)) e = e->is(K::Paren) ? &e->as<ast::Paren>().this_ : &e->as<ast::Annotated>().this_;
-  auto typed = [&](T t) {
+  auto typed = [&](const T& t) {
     f.kind = Fact::Kind::Typed;
     f.type = normalize_type_for_dialect(t, d);
   };
@@ -521,6 +534,7 @@ std::vector<Fact> set_operation_facts(const Expression& node, DialectType d, uns
   auto aligned = set_operation_info(node, d);
   if (!aligned.ok()) return left;
   std::vector<Fact> out;
+  out.reserve(std::max(left.size(), right.size()));
   Fact null_fact;
   null_fact.kind = Fact::Kind::Null;
   if (aligned->has_value()) {
@@ -548,6 +562,7 @@ std::vector<Fact> query_facts(const Expression& q, DialectType d, unsigned depth
     switch (q.kind()) {
       case K::Select: {
         std::vector<Fact> out;
+        out.reserve(q.as<ast::Select>().expressions.size());
         for (const auto& p : q.as<ast::Select>().expressions) out.push_back(projection_fact(p, d));
         return out;
       }
@@ -587,7 +602,7 @@ void annotate_subtree(TypeAnnotator& annotator, Expression& node) {
                                              annotator.dialect, annotator.schema, true, reach);
       auto& slot = node.as<ast::Subquery>().inferred_type;
       if (columns.size() == 1)
-        slot = columns.front().type;
+        slot = std::move(columns.front().type);
       else
         slot.reset();
     } else {
@@ -645,22 +660,22 @@ bool try_annotate_expression(const Expression& function, DialectType dialect) {
 
 std::vector<OutputColumn> set_operation_column_types(const Expression& query, DialectType dialect) {
   if (dialect == kNoDialect) dialect = DialectType::Generic;
+  std::vector<Fact> facts = query_facts(query, dialect, 0);
   std::vector<OutputColumn> out;
-  for (const Fact& f : query_facts(query, dialect, 0)) {
-    OutputColumn c;
-    c.name = f.name;
+  out.reserve(facts.size());
+  // The facts are dropped here: their names and types are taken over.
+  for (Fact& f : facts) {
     switch (f.kind) {
       case Fact::Kind::Typed:
-        c.type = f.type;
+        out.push_back(OutputColumn{std::move(f.name), std::move(f.type)});
         break;
       case Fact::Kind::String:
-        c.type = default_string_type(dialect);
+        out.push_back(OutputColumn{std::move(f.name), default_string_type(dialect)});
         break;
       default:
-        c.type = T(Tag::Unknown);
+        out.push_back(OutputColumn{std::move(f.name), T(Tag::Unknown)});
         break;
     }
-    out.push_back(std::move(c));
   }
   return out;
 }

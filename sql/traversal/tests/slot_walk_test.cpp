@@ -147,6 +147,7 @@ TEST(SlotWalk, TreeMeasureCountsEverySlotOfEveryKind) {
         std::string error;
         const Expression node = testing_slots::fill_node(
             kind, plan, [&] { return operators ? operator_leaf(counter++) : leaf(counter++); }, error);
+        ASSERT_EQ(error, "") << name << " " << plan_text(plan);
         const std::uint64_t slots = walked_templates(node).size();
         const SyntaxTreeMeasure expected{1 + slots * (operators ? 3 : 1), slots == 0 ? 0 : (operators ? 2u : 1u)};
         const std::span<const Expression> roots(&node, 1);
