@@ -38,10 +38,12 @@ struct NameEqual {
   bool operator()(std::string_view a, const HashedName& b) const noexcept { return a == b.text; }
 };
 
-template <class V>
+// Keys are owned strings; a map whose names outlive it (names read in place
+// from a tree) may key by std::string_view instead.
+template <class V, class KeyType = std::string>
 class OrderedMap {
  public:
-  using Entry = std::pair<std::string, V>;
+  using Entry = std::pair<KeyType, V>;
 
   std::size_t size() const noexcept { return entries_.size(); }
   bool empty() const noexcept { return entries_.empty(); }
@@ -69,7 +71,7 @@ class OrderedMap {
   void reserve(std::size_t n) { entries_.reserve(n); }
 
   // Inserts, or replaces the value of a present key in its first position.
-  V& insert(std::string key, V value) {
+  V& insert(KeyType key, V value) {
     if (index_.empty()) {
       if (const std::size_t at = scan(key); at != npos) {
         entries_[at].second = std::move(value);
@@ -129,7 +131,7 @@ class OrderedMap {
 
   std::vector<Entry> entries_;
   // Looked up by string_view (or a HashedName) without building a key string.
-  std::unordered_map<std::string, std::size_t, NameHash, NameEqual> index_;
+  std::unordered_map<KeyType, std::size_t, NameHash, NameEqual> index_;
 };
 
 }  // namespace varilex::optimizer

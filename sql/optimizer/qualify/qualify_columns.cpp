@@ -1,12 +1,13 @@
 #include "sql/optimizer/qualify/qualify_columns.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <string_view>
 
 #include "sql/ast/builders.h"
 #include "sql/ast/display.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
+#include "sql/optimizer/ordered_map.h"
 #include "sql/optimizer/qualify/qualify_internal.h"
 #include "sql/optimizer/qualify/scope_transform.h"
 #include "sql/optimizer/qualify/source_aliases.h"
@@ -167,35 +168,9 @@ struct AliasTarget {
 };
 
 // The output names of a SELECT's projections so far; the last projection of
-// a name wins. A SELECT has few: a list searched from its end, the names
-// read in place from the projections (which stay where they are), and an
-// index once the list is long.
-class AliasTable {
- public:
-  void set(std::string_view name, AliasTarget target) {
-    list_.emplace_back(name, target);
-    if (!index_.empty()) {
-      index_.insert_or_assign(name, list_.size() - 1);
-    } else if (list_.size() > kListed) {
-      for (std::size_t i = 0; i < list_.size(); ++i) index_.insert_or_assign(list_[i].first, i);
-    }
-  }
-  const AliasTarget* find(std::string_view name) const {
-    if (!index_.empty()) {
-      auto it = index_.find(name);
-      return it == index_.end() ? nullptr : &list_[it->second].second;
-    }
-    for (auto it = list_.rbegin(); it != list_.rend(); ++it)
-      if (it->first == name) return &it->second;
-    return nullptr;
-  }
-  bool empty() const { return list_.empty(); }
-
- private:
-  static constexpr std::size_t kListed = 16;
-  std::vector<std::pair<std::string_view, AliasTarget>> list_;
-  std::unordered_map<std::string_view, std::size_t> index_;
-};
+// a name wins. The names are read in place from the projections, which stay
+// where they are.
+using AliasTable = OrderedMap<AliasTarget, std::string_view>;
 
 // A column named "*". Compared as a view: the string's own comparison with
 // a C string is an out-of-line call, made here for every column.
@@ -247,11 +222,11 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
     Expression& p = s.expressions[i];
     if (p.is(K::Alias)) {
       anywhere(columns.projections[i]);
-      aliases.set(p.as<ast::Alias>().alias.name, AliasTarget{&p.as<ast::Alias>().this_, i + 1});
+      aliases.insert(p.as<ast::Alias>().alias.name, AliasTarget{&p.as<ast::Alias>().this_, i + 1});
     } else {
       anywhere(columns.projections[i]);
       if (p.is(K::Column) && !is_star_name(p.as<ast::Column>().name.name))
-        aliases.set(p.as<ast::Column>().name.name, AliasTarget{&p, i + 1});
+        aliases.insert(p.as<ast::Column>().name.name, AliasTarget{&p, i + 1});
     }
   }
   if (aliases.empty()) return vantrel::ok_unit();
