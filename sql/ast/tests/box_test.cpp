@@ -53,7 +53,7 @@ TEST(OptionalBox, EqualityAsForOptionals) {
     EXPECT_EQ(a == b, c.equal) << c.a.value_or("<none>") << " vs " << c.b.value_or("<none>");
     EXPECT_EQ(a != b, !c.equal);
     EXPECT_EQ(a.has_value(), c.a.has_value());
-    if (c.b) EXPECT_EQ(a == *c.b, c.equal);
+    if (c.b) { EXPECT_EQ(a == *c.b, c.equal); }
   }
 }
 

@@ -27,7 +27,7 @@ TEST(DialectSettings, DefaultRecordsAreTheDefaults) {
     const GeneratorConfig& c = gen(type);
     EXPECT_EQ(c.guard_limits, ComplexityGuardOptions{});
     EXPECT_EQ(c.indent, "  ");
-    if (type != DialectType::ClickHouse) EXPECT_EQ(c.sample_keyword, "TABLESAMPLE");
+    if (type != DialectType::ClickHouse) { EXPECT_EQ(c.sample_keyword, "TABLESAMPLE"); }
     EXPECT_EQ(c.max_text_width, 80u);
     EXPECT_EQ(c.max_unsupported, 3u);
     EXPECT_FALSE(c.pretty);

@@ -564,11 +564,21 @@ const StoredTextWriter kStoredTextWriters[] = {
        return Expression::make(ExpressionKind::Struct, ast::Struct{{{t, text_literal(ast::Literal(ast::Literal::Number{"1"}))}}});
      }},
     {"TO_CHAR format",
-     [](const std::string& t) { return Expression::make(ExpressionKind::ToChar, ast::ToChar{plain_column("x"), t}); }},
+     [](const std::string& t) {
+       ast::ToChar r;
+       r.this_ = plain_column("x");
+       r.format = t;
+       return Expression::make(ExpressionKind::ToChar, std::move(r));
+     }},
     {"COMPRESS method",
      [](const std::string& t) { return Expression::make(ExpressionKind::Compress, ast::Compress{plain_column("x"), t}); }},
     {"TO_BINARY format",
-     [](const std::string& t) { return Expression::make(ExpressionKind::ToBinary, ast::ToBinary{plain_column("x"), t}); }},
+     [](const std::string& t) {
+       ast::ToBinary r;
+       r.this_ = plain_column("x");
+       r.format = t;
+       return Expression::make(ExpressionKind::ToBinary, std::move(r));
+     }},
     {"PARSE_TIME format",
      [](const std::string& t) { return Expression::make(ExpressionKind::ParseTime, ast::ParseTime{plain_column("x"), t}); }},
     {"COLLATE text",
@@ -577,12 +587,19 @@ const StoredTextWriter kStoredTextWriters[] = {
      }},
     {"PUT source",
      [](const std::string& t) {
-       return Expression::make(ExpressionKind::Put, ast::PutStmt{t, true, plain_column("stage")});
+       ast::PutStmt r;
+       r.source = t;
+       r.source_quoted = true;
+       r.target = plain_column("stage");
+       return Expression::make(ExpressionKind::Put, std::move(r));
      }},
     {"@ parameter name",
      [](const std::string& t) {
-       return Expression::make(ExpressionKind::Parameter,
-                               ast::Parameter{t, std::nullopt, ast::ParameterMarkerStyle::At, false, true});
+       ast::Parameter r;
+       r.name = t;
+       r.style = ast::ParameterMarkerStyle::At;
+       r.string_quoted = true;
+       return Expression::make(ExpressionKind::Parameter, std::move(r));
      }},
 };
 

@@ -321,6 +321,12 @@ Expression date_cast(Expression value) {
   return node(K::Cast, std::move(c));
 }
 
+ast::UnaryFunc unary(Expression argument) {
+  ast::UnaryFunc u;
+  u.this_ = std::move(argument);
+  return u;
+}
+
 TEST(TableOptionWriters, TsqlYearOfComputedColumn) {
   struct Row {
     const char* what;
@@ -331,11 +337,11 @@ TEST(TableOptionWriters, TsqlYearOfComputedColumn) {
   };
   const Row rows[] = {
       {"function", year_call({id("d")}), D::TSQL, "AS YEAR(CAST(d AS DATE))"},
-      {"year node", node(K::Year, ast::UnaryFunc{id("d")}), D::Fabric, "AS YEAR(CAST(d AS DATE))"},
+      {"year node", node(K::Year, unary(id("d"))), D::Fabric, "AS YEAR(CAST(d AS DATE))"},
       {"already a date", year_call({date_cast(id("d"))}, "YEAR"), D::TSQL, "AS YEAR(CAST(d AS DATE))"},
       {"two arguments", year_call({id("a"), id("b")}, "YEAR"), D::TSQL, "AS YEAR(a, b)"},
       {"persisted", year_call({id("d")}), D::TSQL, "AS (YEAR(CAST(d AS DATE))) PERSISTED", "PERSISTED"},
-      {"other call", node(K::Upper, ast::UnaryFunc{id("d")}), D::TSQL, "AS (UPPER(d))"},
+      {"other call", node(K::Upper, unary(id("d"))), D::TSQL, "AS (UPPER(d))"},
       {"other target", year_call({id("d")}, "YEAR"), D::PostgreSQL, "AS (YEAR(d))"},
   };
   for (const Row& r : rows) {

@@ -38,10 +38,6 @@ ParseResult<Expression> read_sortkey_columns(Parser& p) {
 // The word just consumed by match_any_keyword, upper-cased, as a Var.
 Expression upper_word_var(const Parser& p) { return var_node(ascii_upper(token_text(p, previous_token(p)))); }
 
-bool starts_query(const Parser& p) {
-  return p.at_end() || p.check(T::LParen) || p.check(T::Select) || p.check(T::With);
-}
-
 // ClickHouse: the table built from its engine clauses, or as a copy of the
 // structure of a table or table function.
 ParseResult<std::optional<Expression>> parse_clickhouse_without_columns(Parser& p, CreateTableParts& parts) {

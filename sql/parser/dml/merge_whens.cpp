@@ -38,8 +38,6 @@ ParseResult<std::optional<Expression>> parse_target_column(Parser& p, std::strin
   return Out{Expression::make(K::Column, std::move(c))};
 }
 
-ParseResult<Expression> parse_then_value(Parser& p) { return parse_expression_guarded(p); }
-
 // INSERT [(columns) | *] [VALUES row | ROW] after the consumed INSERT.
 ParseStatus parse_insert_action(Parser& p, std::vector<Expression>& parts) {
   if (p.eat(T::LParen)) {

@@ -608,21 +608,21 @@ bool Reader::read_signed(std::int64_t min, std::int64_t max, const char* expecte
 }
 
 bool Reader::read_u8(std::uint8_t& out) {
-  std::uint64_t v;
+  std::uint64_t v = 0;
   if (!read_unsigned(UINT8_MAX, "u8", v)) return false;
   out = static_cast<std::uint8_t>(v);
   return true;
 }
 
 bool Reader::read_u16(std::uint16_t& out) {
-  std::uint64_t v;
+  std::uint64_t v = 0;
   if (!read_unsigned(UINT16_MAX, "u16", v)) return false;
   out = static_cast<std::uint16_t>(v);
   return true;
 }
 
 bool Reader::read_u32(std::uint32_t& out) {
-  std::uint64_t v;
+  std::uint64_t v = 0;
   if (!read_unsigned(UINT32_MAX, "u32", v)) return false;
   out = static_cast<std::uint32_t>(v);
   return true;
@@ -631,7 +631,7 @@ bool Reader::read_u32(std::uint32_t& out) {
 bool Reader::read_u64(std::uint64_t& out) { return read_unsigned(UINT64_MAX, "u64", out); }
 
 bool Reader::read_i32(std::int32_t& out) {
-  std::int64_t v;
+  std::int64_t v = 0;
   if (!read_signed(INT32_MIN, INT32_MAX, "i32", v)) return false;
   out = static_cast<std::int32_t>(v);
   return true;

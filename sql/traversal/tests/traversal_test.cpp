@@ -209,7 +209,7 @@ TEST(AstLimits, WholeMeasureAndStoppingWalkAgree) {
     const SyntaxTreeMeasure whole = measure_syntax_tree(roots, false, 0, false, 0);
     EXPECT_EQ(measure_syntax_tree(roots, true, whole.nodes, true, whole.depth), whole);
     EXPECT_EQ(measure_syntax_tree(roots, true, whole.nodes - 1, false, 0).nodes, whole.nodes);
-    if (whole.depth > 0) EXPECT_EQ(measure_syntax_tree(roots, false, 0, true, whole.depth - 1).depth, whole.depth);
+    if (whole.depth > 0) { EXPECT_EQ(measure_syntax_tree(roots, false, 0, true, whole.depth - 1).depth, whole.depth); }
   }
 }
 

@@ -98,8 +98,8 @@ TEST(ScanCommentEnd, Cases) {
   for (const CommentCase& c : cases) {
     NonCodeSpan got = scan_comment_end(c.text, c.pos);
     ASSERT_EQ(got.tag, c.tag) << c.text << " @" << c.pos;
-    if (c.tag == Tag::Ends) EXPECT_EQ(got.end, c.end) << c.text;
-    if (c.tag == Tag::Unterminated) EXPECT_EQ(got.unterminated, UnterminatedKind::BlockComment) << c.text;
+    if (c.tag == Tag::Ends) { EXPECT_EQ(got.end, c.end) << c.text; }
+    if (c.tag == Tag::Unterminated) { EXPECT_EQ(got.unterminated, UnterminatedKind::BlockComment) << c.text; }
   }
 }
 

@@ -41,8 +41,8 @@ TEST(FindClosingParen, Cases) {
   for (const Case& c : cases) {
     ClosingParen got = find_closing_paren(c.text, c.start, kFlags);
     ASSERT_EQ(got.tag, c.tag) << c.text << " @" << c.start;
-    if (c.tag == Tag::Found) EXPECT_EQ(got.pos, c.pos) << c.text;
-    if (c.tag == Tag::Unterminated) EXPECT_EQ(got.unterminated, c.kind) << c.text;
+    if (c.tag == Tag::Found) { EXPECT_EQ(got.pos, c.pos) << c.text; }
+    if (c.tag == Tag::Unterminated) { EXPECT_EQ(got.unterminated, c.kind) << c.text; }
   }
 }
 

@@ -67,8 +67,8 @@ TEST(FunctionNames, TypedRows) {
     const calls_detail::TypedBinaryRow* b = calls_detail::typed_binary_row(c.name);
     EXPECT_EQ(u != nullptr, c.unary) << c.name;
     EXPECT_EQ(b != nullptr, c.binary) << c.name;
-    if (u) EXPECT_EQ(u->name, c.name);
-    if (b) EXPECT_EQ(b->name, c.name);
+    if (u) { EXPECT_EQ(u->name, c.name); }
+    if (b) { EXPECT_EQ(b->name, c.name); }
   }
 }
 

@@ -277,7 +277,9 @@ TEST(Entries, StrictParse) {
   if (auto* diag = std::get_if<StrictParseDiagnostic>(&trailing)) {
     // The projection parser itself may refuse the comma first (E003).
     EXPECT_TRUE(diag->code == "E005" || diag->code == "E003") << diag->code << " " << diag->message;
-    if (diag->code == "E005") EXPECT_EQ(diag->message, "Trailing comma before end of statement is not allowed in strict syntax mode");
+    if (diag->code == "E005") {
+      EXPECT_EQ(diag->message, "Trailing comma before end of statement is not allowed in strict syntax mode");
+    }
   } else {
     ADD_FAILURE() << "a trailing comma passed strict mode";
   }

@@ -79,8 +79,9 @@ TEST(QueryCorpus, GuardMeasuresAgreeWithTheStoppingWalk) {
     ASSERT_GT(whole.nodes, 0u) << s.file;
     EXPECT_EQ(measure_syntax_tree(trees, true, whole.nodes, true, whole.depth), whole) << s.file;
     EXPECT_EQ(measure_syntax_tree(trees, true, whole.nodes - 1, false, 0).nodes, whole.nodes) << s.file;
-    if (whole.depth > 0)
+    if (whole.depth > 0) {
       EXPECT_EQ(measure_syntax_tree(trees, false, 0, true, whole.depth - 1).depth, whole.depth) << s.file;
+    }
     ++measured;
   }
   EXPECT_GT(measured, 0u);
