@@ -10,7 +10,8 @@
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
-#include <variant>
+#include <memory>
+#include <type_traits>
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
@@ -42,24 +43,23 @@ using Span = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
 // What a column of the written tree resolves to: a reference, or a read of
 // the analysed tree's lineage, put off until that tree is laid out (the
 // written tree may be given up to qualification before).
-struct UseItem;
-struct LineageRead {
-  enum class Kind : std::uint8_t { Source, Output, Subquery };
-  Kind kind = Kind::Source;
+struct UseItem {
+  enum class Kind : std::uint8_t { Reference, Source, Output, Subquery };
+  Kind kind = Kind::Reference;
   bool unqualified = false;
   // The use scope whose lineage is read, by its order of visit.
   std::uint32_t scope = 0;
-  Span span;
+  // Source: the source's key and the column, by their places in the names
+  // of the uses.
+  std::uint32_t source = 0;
+  std::uint32_t column = 0;
   // Output: its position; Subquery: the subquery's among the scope's.
   std::size_t index = 0;
-  // Source: the source's key and the column.
-  std::string source;
-  std::string column;
+  Span span;
+  // Reference: the reference itself.
+  std::unique_ptr<ColumnUseReference> reference;
   // Output: what the column resolves to when that output cannot be traced.
-  std::vector<UseItem> otherwise;
-};
-struct UseItem {
-  std::variant<ColumnUseReference, LineageRead> value;
+  std::unique_ptr<std::vector<UseItem>> otherwise;
 };
 using Items = std::vector<UseItem>;
 
@@ -87,19 +87,21 @@ struct WrittenColumnUses {
   std::vector<ColumnUse> uses;
   std::vector<Use> pending;
   std::vector<Scope> scopes;
+  // The source keys and column names the lineage reads name.
+  std::vector<std::string> names;
+  std::uint32_t name(const std::string& text) {
+    names.push_back(text);
+    return static_cast<std::uint32_t>(names.size() - 1);
+  }
 };
 
 namespace {
 
 void mark_unqualified(Items& items) {
   for (UseItem& item : items) {
-    if (auto* r = std::get_if<ColumnUseReference>(&item.value)) {
-      r->source.unqualified = true;
-    } else {
-      auto& read = std::get<LineageRead>(item.value);
-      read.unqualified = true;
-      mark_unqualified(read.otherwise);
-    }
+    if (item.reference) item.reference->source.unqualified = true;
+    item.unqualified = true;
+    if (item.otherwise) mark_unqualified(*item.otherwise);
   }
 }
 
@@ -209,7 +211,9 @@ struct Collector {
   }
 
   UseItem fallback(const ast::Column& c, const Span& span, ReferenceConfidence confidence) {
-    ColumnUseReference r;
+    UseItem item;
+    item.reference = std::make_unique<ColumnUseReference>();
+    ColumnUseReference& r = *item.reference;
     r.span = span;
     r.source.column = c.name.name;
     if (c.table) {
@@ -219,16 +223,16 @@ struct Collector {
     r.source.unqualified = !c.table;
     r.source.confidence = confidence;
     r.source.source_kind = SourceKind::Unknown;
-    return UseItem{std::move(r)};
+    return item;
   }
 
   // The references below append to the clause's list in place (no list
   // per column to move over).
   using Refs = Items;
 
-  static LineageRead output_read(const UseScope& s, std::size_t position, const Span& span, bool unqualified) {
-    LineageRead read;
-    read.kind = LineageRead::Kind::Output;
+  static UseItem output_read(const UseScope& s, std::size_t position, const Span& span, bool unqualified) {
+    UseItem read;
+    read.kind = UseItem::Kind::Output;
     read.scope = s.id;
     read.index = position;
     read.span = span;
@@ -322,14 +326,14 @@ struct Collector {
 
   void trace_source(UseScope& x, const std::string& source, const std::string& column, const Span& span,
                     bool unqualified, Refs& out) {
-    LineageRead read;
-    read.kind = LineageRead::Kind::Source;
-    read.scope = lineage_of(x);
-    read.source = source;
-    read.column = column;
+    const std::uint32_t scope = lineage_of(x);
+    UseItem& read = out.emplace_back();
+    read.kind = UseItem::Kind::Source;
+    read.scope = scope;
+    read.source = result.name(source);
+    read.column = result.name(column);
     read.span = span;
     read.unqualified = unqualified;
-    out.push_back(UseItem{std::move(read)});
   }
 
   void resolve(const ast::Column& c, ColumnUseContext context, UseScope& s, const std::vector<UseScope*>& ancestors,
@@ -364,9 +368,10 @@ struct Collector {
         if (matches.size() == 1) {
           // The output traced; when it cannot be, the column as if no
           // output named it.
-          LineageRead read = output_read(s, matches[0], span, true);
-          resolve_by_sources(c, span, s, ancestors, read.otherwise, context);
-          return out.push_back(UseItem{std::move(read)});
+          UseItem read = output_read(s, matches[0], span, true);
+          read.otherwise = std::make_unique<Items>();
+          resolve_by_sources(c, span, s, ancestors, *read.otherwise, context);
+          return out.push_back(std::move(read));
         }
       }
     }
@@ -481,7 +486,7 @@ struct Collector {
         const bool all_digits = !digits.empty() && std::all_of(digits.begin(), digits.end(),
                                                                [](char ch) { return ch >= '0' && ch <= '9'; });
         if (all_digits && ec == std::errc() && end == digits.data() + digits.size() && value >= 1) {
-          refs.push_back(UseItem{output_read(s, value - 1, std::nullopt, true)});
+          refs.push_back(output_read(s, value - 1, std::nullopt, true));
           return;
         }
       }
@@ -491,7 +496,7 @@ struct Collector {
       if (is_star_item(core)) {
         const Expression& q = unwrap_query(s.query());
         const std::size_t n = optimizer::output_column_name_list(q, dialect).size();
-        for (std::size_t i = 0; i < n; ++i) refs.push_back(UseItem{output_read(s, i, span_of(core), true)});
+        for (std::size_t i = 0; i < n; ++i) refs.push_back(output_read(s, i, span_of(core), true));
         return;
       }
     }
@@ -505,11 +510,11 @@ struct Collector {
         for (std::size_t k = 0; k < s.subqueries.size(); ++k) {
           if (!(unwrap_query_wrappers(*s.subqueries[k]) == bare)) continue;
           if (!s.traced) break;
-          LineageRead read;
-          read.kind = LineageRead::Kind::Subquery;
+          UseItem read;
+          read.kind = UseItem::Kind::Subquery;
           read.scope = s.id;
           read.index = k;
-          refs.push_back(UseItem{std::move(read)});
+          refs.push_back(std::move(read));
           break;
         }
         continue;
@@ -905,32 +910,33 @@ struct Tracer {
     }
   }
 
-  void run(Items& items, Refs& out) {
+  void run(Items& items, const std::vector<std::string>& names, Refs& out) {
     for (UseItem& item : items) {
-      if (auto* r = std::get_if<ColumnUseReference>(&item.value)) {
-        out.push_back(std::move(*r));
+      if (item.kind == UseItem::Kind::Reference) {
+        out.push_back(std::move(*item.reference));
         continue;
       }
-      LineageRead& read = std::get<LineageRead>(item.value);
-      auto [lineage, at] = lineages[read.scope];
-      switch (read.kind) {
-        case LineageRead::Kind::Source:
-          trace_source(*lineage, at, read.source, read.column, read.span, read.unqualified, out);
+      auto [lineage, at] = lineages[item.scope];
+      switch (item.kind) {
+        case UseItem::Kind::Source:
+          trace_source(*lineage, at, names[item.source], names[item.column], item.span, item.unqualified, out);
           break;
-        case LineageRead::Kind::Output: {
-          auto node = lineage->trace_output(at, read.index);
-          if (node.ok()) from_lineage(*lineage, *node, read.span, read.unqualified, out);
-          else run(read.otherwise, out);
+        case UseItem::Kind::Output: {
+          auto node = lineage->trace_output(at, item.index);
+          if (node.ok()) from_lineage(*lineage, *node, item.span, item.unqualified, out);
+          else if (item.otherwise) run(*item.otherwise, names, out);
           break;
         }
-        case LineageRead::Kind::Subquery: {
+        case UseItem::Kind::Subquery: {
           const auto& children = lineage->scope(at).subquery_children;
-          if (read.index < children.size()) {
-            auto node = lineage->trace_output(children[read.index], 0);
+          if (item.index < children.size()) {
+            auto node = lineage->trace_output(children[item.index], 0);
             if (node.ok()) from_lineage(*lineage, *node, std::nullopt, false, out);
           }
           break;
         }
+        case UseItem::Kind::Reference:
+          break;
       }
     }
   }
@@ -941,7 +947,7 @@ struct Tracer {
       WrittenColumnUses::Use& use = uses.pending[i];
       Refs& refs = uses.uses[i].references;
       refs.reserve(use.items.size());
-      run(use.items, refs);
+      run(use.items, uses.names, refs);
       if (!use.schema_checked) continue;
       for (auto& r : refs) {
         if (r.source.source_kind != SourceKind::Table || r.source.column == "*" || !r.source.table) continue;
