@@ -755,7 +755,7 @@ struct Collector {
 
 // The lineage reads of the uses, in their order, once the analysed tree is
 // laid out.
-struct Tracer {
+struct UseTracer {
   const optimizer::SchemaLookup& schema;
   DialectType dialect;
   const UncertainOccurrences& occurrences;
@@ -981,7 +981,7 @@ void forget_written_scopes(WrittenColumnUses& uses) {
 
 bool place_column_uses(WrittenColumnUses& uses, const QueryScope& analysed) {
   std::size_t next = 0;
-  return uses.scopes.empty() || Tracer::place(uses, next, &analysed);
+  return uses.scopes.empty() || UseTracer::place(uses, next, &analysed);
 }
 
 std::vector<ColumnUse> finish_column_uses(WrittenColumnUses& uses, const QueryScope& analysed,
@@ -994,7 +994,7 @@ std::vector<ColumnUse> finish_column_uses(WrittenColumnUses& uses, const QuerySc
   std::optional<LineageContext> own;
   if (statement_lineage == nullptr || schema == nullptr) statement_lineage = &own.emplace(analysed, dialect, schema ? schema : &empty);
   SchemaTableCache unshared;
-  Tracer t{schema ? *schema : empty, dialect, occurrences, *statement_lineage, schema ? tables : unshared};
+  UseTracer t{schema ? *schema : empty, dialect, occurrences, *statement_lineage, schema ? tables : unshared};
   t.finish(uses);
   return std::move(uses.uses);
 }
