@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
@@ -66,10 +67,13 @@ const optimizer::ValidationSchema* validation_schema_of(const QueryAnalysisOptio
   return options.schema ? &*options.schema : options.shared_schema.get();
 }
 
+// Parses the statement's text again, as it was parsed first.
+using ParseAgain = std::function<vantrel::Result<Expression, SqlError>()>;
+
 vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement, QueryAnalysisOptions options,
                                                            AnalysisMode mode, InlineValidation* inline_validation,
                                                            bool prune_ctes, const ComplexityGuardOptions* parse_limits,
-                                                           std::string_view sql = {});
+                                                           const ParseAgain& parse_again = {});
 
 bool with_is_recursive(const Expression& statement) {
   if (statement.is(K::Select) && statement.as<ast::Select>().with) return statement.as<ast::Select>().with->recursive;
@@ -94,7 +98,10 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql(std::string_view sql,
   if (!parsed.ok()) return vantrel::make_err(parsed.error());
   if (marks) log_analysis_stage("parsed");
   const ComplexityGuardOptions parse_limits = effective_guard_options(options.guard, options.dialect);
-  return analyze_statement(std::move(*parsed), std::move(options), mode, nullptr, false, &parse_limits, sql);
+  const ParseAgain parse_again = [sql, dialect = options.dialect, guard = options.guard] {
+    return parse_one_statement(sql, dialect, guard);
+  };
+  return analyze_statement(std::move(*parsed), std::move(options), mode, nullptr, false, &parse_limits, parse_again);
 }
 
 vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql_full(std::string_view sql, QueryAnalysisOptions options) {
@@ -133,19 +140,20 @@ vantrel::Result<Expression, SqlError> analysed_query(Expression statement, Diale
 }
 
 // The statement as written once more, parsed again from its text.
-vantrel::Result<Expression, SqlError> written_again(std::string_view sql, const QueryAnalysisOptions& options) {
-  auto parsed = parse_one_statement(sql, options.dialect, options.guard);
+vantrel::Result<Expression, SqlError> written_again(const ParseAgain& parse_again, DialectType dialect) {
+  auto parsed = parse_again();
   if (!parsed.ok()) return vantrel::make_err(SqlError::internal("query analysis: the statement did not parse again"));
   bool has_lambda = false;
-  return analysed_query(std::move(*parsed), options.dialect, has_lambda);
+  return analysed_query(std::move(*parsed), dialect, has_lambda);
 }
 
 // `parse_limits`: the tree limits the statement was parsed (and measured)
-// within, when it comes straight from the parser; `sql`: its text then.
+// within, when it comes straight from the parser; `parse_again`, if set,
+// parses its text again.
 vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, QueryAnalysisOptions options,
                                                            AnalysisMode mode, InlineValidation* inline_validation,
                                                            bool prune_ctes, const ComplexityGuardOptions* parse_limits,
-                                                           std::string_view sql) {
+                                                           const ParseAgain& parse_again) {
   const DialectType dialect = options.dialect;
   // The profiling variable is read once per analysis, not at every stage.
   const bool marks = stage_marks_on();
@@ -168,7 +176,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   const bool qualifies = validation_schema_of(options) != nullptr && mode == AnalysisMode::Full;
   const bool read_as_written = mode != AnalysisMode::Projections;
   const bool rewritten = read_as_written && (qualifies || any_select_has_star(statement));
-  const bool read_first = rewritten && !sql.empty();
+  const bool read_first = rewritten && static_cast<bool>(parse_again);
   std::optional<Expression> pre_qualification;
   if (rewritten && !read_first) pre_qualification = statement;
   // The written tree is the parsed tree as it was measured (the stages
@@ -224,7 +232,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
       if (pre_qualification) {
         statement = *pre_qualification;
       } else {
-        auto again = written_again(sql, options);
+        auto again = written_again(parse_again, dialect);
         if (!again.ok()) return vantrel::make_err(again.error());
         statement = std::move(*again);
       }
@@ -333,7 +341,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   if (written_uses && !place_column_uses(*written_uses, root)) {
     // Qualification changed the scopes somewhere the lineage reads the
     // written tree: that tree is had again and read whole once more.
-    auto again = written_again(sql, options);
+    auto again = written_again(parse_again, dialect);
     if (!again.ok()) return vantrel::make_err(again.error());
     pre_qualification = std::move(*again);
     pre_scope = optimizer::build_query_scope_taking_ctes(*pre_qualification);
@@ -388,8 +396,17 @@ CompiledQuery compile_query(std::string_view sql, const QueryAnalysisOptions& op
   }
   const ComplexityGuardOptions parse_limits =
       effective_guard_options(parse_options.complexity_guard, options.dialect);
+  // The statement is parsed again the same way when the analysis needs it
+  // as written once more.
+  const ParseAgain parse_again = [&]() -> vantrel::Result<Expression, SqlError> {
+    StrictParseOutcome again = parse_sql_strict(sql, dialect_from_type(options.dialect), parse_options);
+    auto* list = std::get_if<Statements>(&again);
+    if (list == nullptr || list->size() != 1)
+      return vantrel::make_err(SqlError::internal("query analysis: the statement did not parse again"));
+    return std::move((*list)[0]);
+  };
   auto analysis = analyze_statement(statement, options, mode, inline_validation ? &*inline_validation : nullptr,
-                                    prune_ctes && projections_only, &parse_limits);
+                                    prune_ctes && projections_only, &parse_limits, parse_again);
   stage_mark("compile_analyzed");
   validation::ValidationResult result;
   if (inline_validation && inline_validation->result) {
