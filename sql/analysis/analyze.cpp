@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
@@ -67,8 +66,22 @@ const optimizer::ValidationSchema* validation_schema_of(const QueryAnalysisOptio
   return options.schema ? &*options.schema : options.shared_schema.get();
 }
 
-// Parses the statement's text again, as it was parsed first.
-using ParseAgain = std::function<vantrel::Result<Expression, SqlError>()>;
+// Parses the statement's text again, as it was parsed first: a reference to
+// the caller's function (no copy, no allocation per analysis), which must
+// outlive it.
+class ParseAgain {
+ public:
+  ParseAgain() = default;
+  template <class F>
+  explicit ParseAgain(const F& parse)
+      : parse_(&parse), call_([](const void* f) { return (*static_cast<const F*>(f))(); }) {}
+  explicit operator bool() const { return call_ != nullptr; }
+  vantrel::Result<Expression, SqlError> operator()() const { return call_(parse_); }
+
+ private:
+  const void* parse_ = nullptr;
+  vantrel::Result<Expression, SqlError> (*call_)(const void*) = nullptr;
+};
 
 vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement, QueryAnalysisOptions options,
                                                            AnalysisMode mode, InlineValidation* inline_validation,
@@ -98,10 +111,11 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql(std::string_view sql,
   if (!parsed.ok()) return vantrel::make_err(parsed.error());
   if (marks) log_analysis_stage("parsed");
   const ComplexityGuardOptions parse_limits = effective_guard_options(options.guard, options.dialect);
-  const ParseAgain parse_again = [sql, dialect = options.dialect, guard = options.guard] {
-    return parse_one_statement(sql, dialect, guard);
-  };
-  return analyze_statement(std::move(*parsed), std::move(options), mode, nullptr, false, &parse_limits, parse_again);
+  const DialectType dialect = options.dialect;
+  const std::optional<ComplexityGuardOptions> guard = options.guard;
+  auto parse = [&] { return parse_one_statement(sql, dialect, guard); };
+  return analyze_statement(std::move(*parsed), std::move(options), mode, nullptr, false, &parse_limits,
+                           ParseAgain(parse));
 }
 
 vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql_full(std::string_view sql, QueryAnalysisOptions options) {
@@ -398,7 +412,7 @@ CompiledQuery compile_query(std::string_view sql, const QueryAnalysisOptions& op
       effective_guard_options(parse_options.complexity_guard, options.dialect);
   // The statement is parsed again the same way when the analysis needs it
   // as written once more.
-  const ParseAgain parse_again = [&]() -> vantrel::Result<Expression, SqlError> {
+  auto parse = [&]() -> vantrel::Result<Expression, SqlError> {
     StrictParseOutcome again = parse_sql_strict(sql, dialect_from_type(options.dialect), parse_options);
     auto* list = std::get_if<Statements>(&again);
     if (list == nullptr || list->size() != 1)
@@ -406,7 +420,7 @@ CompiledQuery compile_query(std::string_view sql, const QueryAnalysisOptions& op
     return std::move((*list)[0]);
   };
   auto analysis = analyze_statement(statement, options, mode, inline_validation ? &*inline_validation : nullptr,
-                                    prune_ctes && projections_only, &parse_limits, parse_again);
+                                    prune_ctes && projections_only, &parse_limits, ParseAgain(parse));
   stage_mark("compile_analyzed");
   validation::ValidationResult result;
   if (inline_validation && inline_validation->result) {
