@@ -1,17 +1,18 @@
 // Column uses: every clause expression of every scope (found by the
 // clause-aware walk of sql/traversal) with its column references resolved
 // against the scope, its enclosing scopes and the lineage of the query, and
-// the implied columns of USING and NATURAL joins.
+// the implied columns of USING and NATURAL joins. What the written tree
+// says is read first; the lineage reads of the analysed tree follow once
+// it is laid out, so that the written tree need not outlive qualification.
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <deque>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
-#include <memory>
-#include <type_traits>
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
