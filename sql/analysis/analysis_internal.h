@@ -228,6 +228,27 @@ std::vector<ColumnUse> collect_column_uses_root(const optimizer::QueryScope& wri
                                                 LineageContext* statement_lineage, SchemaTableCache& tables,
                                                 const ComplexityGuardOptions* written_within);
 
+// The same in two steps, so that the written tree may be given up between
+// them: what the written tree says (texts, spans, the source each column
+// names) is read first; where each column comes from is traced once the
+// analysed tree is laid out.
+struct WrittenColumnUses;
+std::shared_ptr<WrittenColumnUses> read_written_column_uses(const optimizer::QueryScope& written,
+                                                            const optimizer::SchemaLookup* schema,
+                                                            DialectType dialect, PrebuiltScopes& prebuilt,
+                                                            SchemaTableCache& tables,
+                                                            const ComplexityGuardOptions* written_within);
+// Marks the written scopes as gone (the written tree is given up).
+void forget_written_scopes(WrittenColumnUses& uses);
+// Pairs each written scope with the analysed scope of the same place; false
+// when some place has none and its written scope is gone.
+bool place_column_uses(WrittenColumnUses& uses, const optimizer::QueryScope& analysed);
+// The uses with their references traced (after place_column_uses).
+std::vector<ColumnUse> finish_column_uses(WrittenColumnUses& uses, const optimizer::QueryScope& analysed,
+                                          const optimizer::SchemaLookup* schema, DialectType dialect,
+                                          const UncertainOccurrences& occurrences,
+                                          LineageContext* statement_lineage, SchemaTableCache& tables);
+
 // Writes a stage line to stderr when VARILEX_PROFILE_QUERY_ANALYSIS is set.
 void stage_mark(std::string_view stage);
 // Whether stage marks are written (the profiling variable is set).

@@ -66,9 +66,27 @@ const optimizer::ValidationSchema* validation_schema_of(const QueryAnalysisOptio
   return options.schema ? &*options.schema : options.shared_schema.get();
 }
 
+// Parses the statement's text again, as it was parsed first: a reference to
+// the caller's function (no copy, no allocation per analysis), which must
+// outlive it.
+class ParseAgain {
+ public:
+  ParseAgain() = default;
+  template <class F>
+  explicit ParseAgain(const F& parse)
+      : parse_(&parse), call_([](const void* f) { return (*static_cast<const F*>(f))(); }) {}
+  explicit operator bool() const { return call_ != nullptr; }
+  vantrel::Result<Expression, SqlError> operator()() const { return call_(parse_); }
+
+ private:
+  const void* parse_ = nullptr;
+  vantrel::Result<Expression, SqlError> (*call_)(const void*) = nullptr;
+};
+
 vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement, QueryAnalysisOptions options,
                                                            AnalysisMode mode, InlineValidation* inline_validation,
-                                                           bool prune_ctes, const ComplexityGuardOptions* parse_limits);
+                                                           bool prune_ctes, const ComplexityGuardOptions* parse_limits,
+                                                           const ParseAgain& parse_again = {});
 
 bool with_is_recursive(const Expression& statement) {
   if (statement.is(K::Select) && statement.as<ast::Select>().with) return statement.as<ast::Select>().with->recursive;
@@ -93,7 +111,11 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql(std::string_view sql,
   if (!parsed.ok()) return vantrel::make_err(parsed.error());
   if (marks) log_analysis_stage("parsed");
   const ComplexityGuardOptions parse_limits = effective_guard_options(options.guard, options.dialect);
-  return analyze_statement(std::move(*parsed), std::move(options), mode, nullptr, false, &parse_limits);
+  const DialectType dialect = options.dialect;
+  const std::optional<ComplexityGuardOptions> guard = options.guard;
+  auto parse = [&] { return parse_one_statement(sql, dialect, guard); };
+  return analyze_statement(std::move(*parsed), std::move(options), mode, nullptr, false, &parse_limits,
+                           ParseAgain(parse));
 }
 
 vantrel::Result<QueryAnalysis, SqlError> analyze_query_sql_full(std::string_view sql, QueryAnalysisOptions options) {
@@ -113,17 +135,9 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_query(Expression statement, Que
 
 namespace {
 
-// `parse_limits`: the tree limits the statement was parsed (and measured)
-// within, when it comes straight from the parser.
-vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement, QueryAnalysisOptions options,
-                                                           AnalysisMode mode, InlineValidation* inline_validation,
-                                                           bool prune_ctes, const ComplexityGuardOptions* parse_limits) {
-  const DialectType dialect = options.dialect;
-  // The profiling variable is read once per analysis, not at every stage.
-  const bool marks = stage_marks_on();
-  auto mark = [marks](std::string_view stage) {
-    if (marks) log_analysis_stage(stage);
-  };
+// The query analysed: a bare subquery or PREPARE unwrapped, lambda
+// parameters bound (`has_lambda`: whether there were any).
+vantrel::Result<Expression, SqlError> analysed_query(Expression statement, DialectType dialect, bool& has_lambda) {
   if (statement.is(K::Subquery) && !statement.as<ast::Subquery>().alias) {
     Expression inner = statement.as<ast::Subquery>().this_.take();
     statement = std::move(inner);
@@ -134,22 +148,55 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement,
   if (!statement.is(K::Select) && !optimizer::is_set_operation(statement))
     return vantrel::make_err(SqlError::internal("analyze_query requires a SELECT or set operation query"));
   // Binding rewrites only a tree with lambdas, and may make it deeper.
-  const bool has_lambda = optimizer::contains_lambda(statement);
+  has_lambda = optimizer::contains_lambda(statement);
   if (has_lambda) statement = optimizer::bind_lambda_parameters(std::move(statement), dialect);
+  return statement;
+}
+
+// The statement as written once more, parsed again from its text.
+vantrel::Result<Expression, SqlError> written_again(const ParseAgain& parse_again, DialectType dialect) {
+  auto parsed = parse_again();
+  if (!parsed.ok()) return vantrel::make_err(SqlError::internal("query analysis: the statement did not parse again"));
+  bool has_lambda = false;
+  return analysed_query(std::move(*parsed), dialect, has_lambda);
+}
+
+// `parse_limits`: the tree limits the statement was parsed (and measured)
+// within, when it comes straight from the parser; `parse_again`, if set,
+// parses its text again.
+vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, QueryAnalysisOptions options,
+                                                           AnalysisMode mode, InlineValidation* inline_validation,
+                                                           bool prune_ctes, const ComplexityGuardOptions* parse_limits,
+                                                           const ParseAgain& parse_again) {
+  const DialectType dialect = options.dialect;
+  // The profiling variable is read once per analysis, not at every stage.
+  const bool marks = stage_marks_on();
+  auto mark = [marks](std::string_view stage) {
+    if (marks) log_analysis_stage(stage);
+  };
+  bool has_lambda = false;
+  auto prepared = analysed_query(std::move(parsed), dialect, has_lambda);
+  if (!prepared.ok()) return vantrel::make_err(prepared.error());
+  Expression statement = std::move(*prepared);
 
   QueryAnalysis analysis;
   if (const Expression* left = leftmost_select(statement)) analysis.leftmost_select_has_star = select_has_star(*left);
   // The column uses and star projections read the statement as written.
   // Qualification (the full mode with a schema) and star expansion rewrite
-  // it, so a copy is kept aside; a statement that neither changes is read
-  // as written through the one tree and its one scope tree.
+  // it; a statement that neither changes is read as written through the
+  // one tree and its one scope tree. One that is rewritten is read first,
+  // before it is given up to the rewrites, when its text can give it again
+  // (a failed qualification falls back to it); else a copy is kept aside.
   const bool qualifies = validation_schema_of(options) != nullptr && mode == AnalysisMode::Full;
   const bool read_as_written = mode != AnalysisMode::Projections;
+  const bool rewritten = read_as_written && (qualifies || any_select_has_star(statement));
+  const bool read_first = rewritten && static_cast<bool>(parse_again);
   std::optional<Expression> pre_qualification;
-  if (read_as_written && (qualifies || any_select_has_star(statement))) pre_qualification = statement;
-  // That copy is the parsed tree as it was measured (the stages below do
-  // not touch it), so its clauses are written without measuring them again.
-  const ComplexityGuardOptions* written_within = pre_qualification && !has_lambda ? parse_limits : nullptr;
+  if (rewritten && !read_first) pre_qualification = statement;
+  // The written tree is the parsed tree as it was measured (the stages
+  // below do not touch the copy), so its clauses are written without
+  // measuring them again.
+  const ComplexityGuardOptions* written_within = rewritten && !has_lambda ? parse_limits : nullptr;
 
   std::shared_ptr<const optimizer::NamespaceSchema> schema;
   AnalysisContext cx;
@@ -169,14 +216,40 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement,
   analysis.cte_facts = std::move(*cte_facts);
   mark("cte_facts");
 
+  UncertainOccurrences occurrences;
+  // Outlives the prebuilt scopes, whose resolvers read it.
+  optimizer::NamespaceSchema empty(dialect);
+  SchemaTableCache unshared_tables;
+  std::shared_ptr<WrittenColumnUses> written_uses;
+  if (read_first) {
+    // Everything read from the written tree is read here, through a scope
+    // tree that takes its CTE records over and gives them back.
+    optimizer::QueryScope written = optimizer::build_query_scope_taking_ctes(statement);
+    if (analysis.leftmost_select_has_star) analysis.star_projections = collect_star_projections(written, lookup, dialect);
+    PrebuiltScopes prebuilt;
+    collect_uncertain_occurrences(written, lookup ? *lookup : empty, dialect, occurrences, prebuilt);
+    written_uses = read_written_column_uses(written, lookup, dialect, prebuilt,
+                                            lookup ? *cx.table_columns_cache : unshared_tables, written_within);
+    forget_written_scopes(*written_uses);
+    prebuilt.clear();
+    optimizer::give_back_taken_ctes(written, statement);
+    mark("read_as_written");
+  }
+
   if (qualifies) {
-    // The full mode keeps the statement as written beside it: qualification
-    // takes the statement itself, and a failed one leaves it as written.
+    // Qualification takes the statement itself; a failed one leaves it as
+    // written.
     auto qualified = optimizer::rewrite_statement_for_analysis(std::move(statement), *schema, dialect);
     if (qualified.ok()) {
       statement = std::move(*qualified);
     } else {
-      statement = *pre_qualification;
+      if (pre_qualification) {
+        statement = *pre_qualification;
+      } else {
+        auto again = written_again(parse_again, dialect);
+        if (!again.ok()) return vantrel::make_err(again.error());
+        statement = std::move(*again);
+      }
       using EK = optimizer::ResolverError::Kind;
       switch (qualified.error().kind) {
         case EK::UnknownTable:
@@ -218,21 +291,17 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement,
   // Inline validation comes with the projections mode only, which reads no
   // column uses: `root` stands for the written tree only as built by
   // build_query_scope_taking_ctes.
-  const QueryScope* written = pre_scope ? &*pre_scope : read_as_written ? &root : nullptr;
+  const QueryScope* written = read_first ? nullptr : pre_scope ? &*pre_scope : read_as_written ? &root : nullptr;
   // The star projections read the statement as written; its scope tree,
   // built here for the column uses, serves them too (qualification left
   // that copy as it was).
   if (written != nullptr && analysis.leftmost_select_has_star)
     analysis.star_projections = collect_star_projections(*written, lookup, dialect);
 
-  UncertainOccurrences occurrences;
-  // Outlives the prebuilt scopes, whose resolvers read it.
-  optimizer::NamespaceSchema empty(dialect);
   PrebuiltScopes prebuilt;
   // Without qualification the walk can be skipped when nothing can be
   // uncertain: one table, the schema's only one, and only its columns named.
-  if (mode != AnalysisMode::Projections ||
-      !occurrences_walk_skippable(root, validation_schema))
+  if (!read_first && (mode != AnalysisMode::Projections || !occurrences_walk_skippable(root, validation_schema)))
     collect_uncertain_occurrences(written != nullptr ? *written : root, lookup ? *lookup : empty, dialect, occurrences,
                                   prebuilt);
   mark("uncertain_occurrences");
@@ -282,11 +351,23 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression statement,
     collect_base_tables(root, lookup, dialect, names, analysis.base_tables);
     sort_relations(analysis.base_tables, false);
   }
-  SchemaTableCache unshared_tables;
-  if (written != nullptr) analysis.column_uses = collect_column_uses_root(*written, root, lookup, dialect, occurrences, prebuilt,
-                                                           cx.statement_lineage->context.get(),
-                                                           lookup ? *cx.table_columns_cache : unshared_tables,
-                                                           written_within);
+  SchemaTableCache& tables = lookup ? *cx.table_columns_cache : unshared_tables;
+  if (written_uses && !place_column_uses(*written_uses, root)) {
+    // Qualification changed the scopes somewhere the lineage reads the
+    // written tree: that tree is had again and read whole once more.
+    auto again = written_again(parse_again, dialect);
+    if (!again.ok()) return vantrel::make_err(again.error());
+    pre_qualification = std::move(*again);
+    pre_scope = optimizer::build_query_scope_taking_ctes(*pre_qualification);
+    written = &*pre_scope;
+    written_uses.reset();
+  }
+  if (written_uses)
+    analysis.column_uses = finish_column_uses(*written_uses, root, lookup, dialect, occurrences,
+                                              cx.statement_lineage->context.get(), tables);
+  else if (written != nullptr)
+    analysis.column_uses = collect_column_uses_root(*written, root, lookup, dialect, occurrences, prebuilt,
+                                                    cx.statement_lineage->context.get(), tables, written_within);
   return analysis;
 }
 
@@ -329,8 +410,17 @@ CompiledQuery compile_query(std::string_view sql, const QueryAnalysisOptions& op
   }
   const ComplexityGuardOptions parse_limits =
       effective_guard_options(parse_options.complexity_guard, options.dialect);
+  // The statement is parsed again the same way when the analysis needs it
+  // as written once more.
+  auto parse = [&]() -> vantrel::Result<Expression, SqlError> {
+    StrictParseOutcome again = parse_sql_strict(sql, dialect_from_type(options.dialect), parse_options);
+    auto* list = std::get_if<Statements>(&again);
+    if (list == nullptr || list->size() != 1)
+      return vantrel::make_err(SqlError::internal("query analysis: the statement did not parse again"));
+    return std::move((*list)[0]);
+  };
   auto analysis = analyze_statement(statement, options, mode, inline_validation ? &*inline_validation : nullptr,
-                                    prune_ctes && projections_only, &parse_limits);
+                                    prune_ctes && projections_only, &parse_limits, ParseAgain(parse));
   stage_mark("compile_analyzed");
   validation::ValidationResult result;
   if (inline_validation && inline_validation->result) {

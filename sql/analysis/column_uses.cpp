@@ -1,11 +1,15 @@
 // Column uses: every clause expression of every scope (found by the
 // clause-aware walk of sql/traversal) with its column references resolved
 // against the scope, its enclosing scopes and the lineage of the query, and
-// the implied columns of USING and NATURAL joins.
+// the implied columns of USING and NATURAL joins. What the written tree
+// says is read first; the lineage reads of the analysed tree follow once
+// it is laid out, so that the written tree need not outlive qualification.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <deque>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -37,6 +41,71 @@ std::optional<std::string> target_name_text(const Expression& item) {
 using optimizer::QueryScope;
 using Span = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
 
+// What a column of the written tree resolves to: a reference, or a read of
+// the analysed tree's lineage, put off until that tree is laid out (the
+// written tree may be given up to qualification before).
+struct UseItem {
+  enum class Kind : std::uint8_t { Reference, Source, Output, Subquery };
+  Kind kind = Kind::Reference;
+  bool unqualified = false;
+  // The use scope whose lineage is read, by its order of visit.
+  std::uint32_t scope = 0;
+  // Source: the source's key and the column, by their places in the names
+  // of the uses.
+  std::uint32_t source = 0;
+  std::uint32_t column = 0;
+  // Output: its position; Subquery: the subquery's among the scope's.
+  std::size_t index = 0;
+  Span span;
+  // Reference: the reference itself.
+  std::unique_ptr<ColumnUseReference> reference;
+  // Output: what the column resolves to when that output cannot be traced.
+  std::unique_ptr<std::vector<UseItem>> otherwise;
+};
+using Items = std::vector<UseItem>;
+
+}  // namespace
+
+// The column uses as read from the written tree, their lineage reads to do.
+struct WrittenColumnUses {
+  // The references of a use, in order: whether those a table gives are
+  // checked against the schema's columns once traced.
+  struct Use {
+    Items items;
+    bool schema_checked = false;
+  };
+  // A visited scope, by order of visit (depth first, as the uses are).
+  struct Scope {
+    bool traced = false;
+    // The written scope while it lives: where the analysed tree has no
+    // scope of the same place, the lineage runs over it.
+    const QueryScope* written = nullptr;
+    // How many CTE, derived table, subquery, UDTF and branch scopes it has.
+    std::array<std::size_t, 5> children{};
+    // Set when the uses are finished: the scope the lineage runs over.
+    const QueryScope* analysed = nullptr;
+  };
+  std::vector<ColumnUse> uses;
+  std::vector<Use> pending;
+  std::vector<Scope> scopes;
+  // The source keys and column names the lineage reads name.
+  std::vector<std::string> names;
+  std::uint32_t name(const std::string& text) {
+    names.push_back(text);
+    return static_cast<std::uint32_t>(names.size() - 1);
+  }
+};
+
+namespace {
+
+void mark_unqualified(Items& items) {
+  for (UseItem& item : items) {
+    if (item.reference) item.reference->source.unqualified = true;
+    item.unqualified = true;
+    if (item.otherwise) mark_unqualified(*item.otherwise);
+  }
+}
+
 // One visited scope: what its references resolve against.
 struct UseScope {
   std::string path;
@@ -50,10 +119,10 @@ struct UseScope {
   const QueryScope& resolution() const { return shared != nullptr ? *shared : own; }
   const Expression& query() const { return shared != nullptr ? *shared_query : *own.expression; }
   optimizer::Resolver* shared_resolver = nullptr;
-  // The lineage of the analysed scope (`at` in `lineage`); absent when
-  // nothing here resolves.
-  LineageContext* lineage = nullptr;
-  ScopeIndex at = 0;
+  // Whether the lineage of the analysed scope is read (not when nothing
+  // here resolves), and the scope's order of visit, which names it then.
+  bool traced = false;
+  std::uint32_t id = 0;
   // Over `resolution`, made on first use.
   std::unique_ptr<optimizer::Resolver> resolver;
   // Per source: its column names normalised, or none when they cannot all
@@ -129,24 +198,23 @@ Span span_of(const Expression& e) {
 struct Collector {
   const optimizer::SchemaLookup& schema;
   DialectType dialect;
-  const UncertainOccurrences& occurrences;
-  // The lineage of the whole analysed tree, laid out once.
-  LineageContext& statement_lineage;
   PrebuiltScopes& prebuilt;
-  std::vector<ColumnUse> out;
+  WrittenColumnUses& result;
 
   bool names_match(std::string_view a, std::string_view b) const {
     return optimizer::names_equal_for_dialect(a, b, dialect, false);
   }
 
-  // Where the lineage of a scope is needed but was not prepared.
-  static LineageContext& lineage_of(UseScope& s) {
-    if (!s.lineage) throw vantrel::InternalFailure("column-use scope requiring lineage must initialize it");
-    return *s.lineage;
+  // Where the lineage of a scope is needed but is not read.
+  static std::uint32_t lineage_of(UseScope& s) {
+    if (!s.traced) throw vantrel::InternalFailure("column-use scope requiring lineage must initialize it");
+    return s.id;
   }
 
-  ColumnUseReference fallback(const ast::Column& c, const Span& span, ReferenceConfidence confidence) {
-    ColumnUseReference r;
+  UseItem fallback(const ast::Column& c, const Span& span, ReferenceConfidence confidence) {
+    UseItem item;
+    item.reference = std::make_unique<ColumnUseReference>();
+    ColumnUseReference& r = *item.reference;
     r.span = span;
     r.source.column = c.name.name;
     if (c.table) {
@@ -156,56 +224,21 @@ struct Collector {
     r.source.unqualified = !c.table;
     r.source.confidence = confidence;
     r.source.source_kind = SourceKind::Unknown;
-    return r;
+    return item;
   }
-
-  // The sources a finished trace ends in, with the confidence it gives
-  // them; a tree reached again (the lineage keeps repeated traces) is read
-  // once.
-  std::map<std::pair<const LineageContext*, NodeIndex>, std::vector<ProjectionSource>> traced_sources;
 
   // The references below append to the clause's list in place (no list
   // per column to move over).
-  using Refs = std::vector<ColumnUseReference>;
+  using Refs = Items;
 
-  void from_lineage(LineageContext& lineage, NodeIndex node, const Span& span, bool unqualified, Refs& out) {
-    auto [at, added] = traced_sources.try_emplace({&lineage, node});
-    if (added) at->second = lineage_sources(lineage, node);
-    for (const auto& s : at->second) {
-      ColumnUseReference& r = out.emplace_back();
-      r.span = span;
-      r.source = s;
-      r.source.unqualified = unqualified;
-    }
-  }
-
-  std::vector<ProjectionSource> lineage_sources(LineageContext& lineage, NodeIndex node) {
-    std::vector<ProjectionSource> refs = lineage.leaf_sources(node);
-    for (auto& r : refs)
-      if (r.source_kind == SourceKind::DerivedTable || r.source_kind == SourceKind::Cte ||
-          r.source_kind == SourceKind::Unknown)
-        r.confidence = ReferenceConfidence::Unknown;
-    std::vector<const Expression*> steps;
-    lineage.tree_expressions(node, steps);
-    std::optional<std::uint8_t> uncertainty;
-    auto check = [&](const Expression& n) {
-      const auto found = column_uncertainty(n.as<ast::Column>(), occurrences);
-      if (found && uncertainty != std::uint8_t{1}) uncertainty = found;
-    };
-    for (const Expression* e : steps) {
-      // A column has no children: most steps end in one, read without a walk.
-      if (e->is(K::Column)) {
-        check(*e);
-        continue;
-      }
-      DfsIter it(*e);
-      while (const Expression* n = it.next())
-        if (n->is(K::Column)) check(*n);
-    }
-    if (uncertainty)
-      for (auto& r : refs)
-        r.confidence = *uncertainty == 1 ? ReferenceConfidence::Ambiguous : ReferenceConfidence::Unknown;
-    return refs;
+  static UseItem output_read(const UseScope& s, std::size_t position, const Span& span, bool unqualified) {
+    UseItem read;
+    read.kind = UseItem::Kind::Output;
+    read.scope = s.id;
+    read.index = position;
+    read.span = span;
+    read.unqualified = unqualified;
+    return read;
   }
 
   optimizer::Resolver& resolver_of(UseScope& s) {
@@ -286,63 +319,22 @@ struct Collector {
   // Up to this many outputs a name is compared with each in turn.
   static constexpr std::size_t kScannedOutputs = 16;
 
-  // Whether the schema lists the column in the table (a table it does not
-  // know, or lists '*' for, lists everything).
-  bool schema_lists(const std::string& table, const std::string& column) {
-    const SchemaTableColumns& t = schema_table_columns(tables, schema, dialect, table);
-    return !t.known || t.star || t.names.contains(normalized(column));
-  }
-
-  // A column of a table read directly (no scope of its own, no PIVOT)
-  // traces to that table's column and nothing else: what a first trace
-  // through the source found serves every other column of it, the column
-  // name aside.
-  // By the source's entry in its scope, which names the scope and the key.
-  std::map<std::pair<const LineageContext*, const optimizer::ScopeSource*>, std::vector<ProjectionSource>>
-      table_sources;
-  std::optional<Dialect> dialect_record;
-  // The lineages made for scopes outside the statement's own, kept to the
-  // end of the walk: the caches above are keyed by a lineage's address,
-  // which a freed lineage would hand on to the next one.
-  std::vector<std::unique_ptr<LineageContext>> scope_lineages{};
+  std::optional<Dialect> dialect_record{};
   // The sources of one scope that list an unqualified column and those
   // that cannot say, reused by every column resolved.
   std::vector<const std::string*> known_scratch{};
   std::vector<const std::string*> open_scratch{};
 
-  static bool plain_table(const optimizer::ScopeSource* e) {
-    if (e == nullptr || e->kind != optimizer::SourceKind::Table || e->has_scope || !e->expression) return false;
-    const Expression& x = strip_paren(*e->expression);
-    return !x.is(K::Pivot) && !x.is(K::Unpivot);
-  }
-
   void trace_source(UseScope& x, const std::string& source, const std::string& column, const Span& span,
                     bool unqualified, Refs& out) {
-    LineageContext& lineage = lineage_of(x);
-    const optimizer::ScopeSource* entry = lineage.scope(x.at).scope->sources.find(source);
-    const bool table = plain_table(entry);
-    if (table) {
-      auto it = table_sources.find({&lineage, entry});
-      if (it != table_sources.end()) {
-        for (const auto& t : it->second) {
-          ColumnUseReference& r = out.emplace_back();
-          r.span = span;
-          r.source = t;
-          r.source.column = column;
-          r.source.unqualified = unqualified;
-        }
-        return;
-      }
-    }
-    NodeIndex node = lineage.trace_source_column(x.at, source, column);
-    // The trace's start only names the column read (no position of its
-    // own): its one step is what the sources and the uncertainty come from,
-    // and that step is shared by every trace that reached it.
-    if (const LineageNode& start = lineage.node(node); start.downstream.size() == 1) node = start.downstream.front();
-    const std::size_t first = out.size();
-    from_lineage(lineage, node, span, unqualified, out);
-    if (table && out.size() - first == 1 && out[first].source.column == column)
-      table_sources.emplace(std::make_pair(&lineage, entry), std::vector<ProjectionSource>{out[first].source});
+    const std::uint32_t scope = lineage_of(x);
+    UseItem& read = out.emplace_back();
+    read.kind = UseItem::Kind::Source;
+    read.scope = scope;
+    read.source = result.name(source);
+    read.column = result.name(column);
+    read.span = span;
+    read.unqualified = unqualified;
   }
 
   void resolve(const ast::Column& c, ColumnUseContext context, UseScope& s, const std::vector<UseScope*>& ancestors,
@@ -354,7 +346,7 @@ struct Collector {
     const std::string& name = c.name.name;
     using C = ColumnUseContext;
     if (!c.table && (context == C::Group || context == C::Having || context == C::Qualify || context == C::Order) &&
-        s.lineage) {
+        s.traced) {
       const std::string wanted = normalized(name);
       std::vector<std::size_t> matches;
       const auto& outputs = folded_outputs(s);
@@ -375,11 +367,23 @@ struct Collector {
       if (!source_wins) {
         if (matches.size() > 1) return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
         if (matches.size() == 1) {
-          auto node = s.lineage->trace_output(s.at, matches[0]);
-          if (node.ok()) return from_lineage(*s.lineage, *node, span, true, out);
+          // The output traced; when it cannot be, the column as if no
+          // output named it.
+          UseItem read = output_read(s, matches[0], span, true);
+          read.otherwise = std::make_unique<Items>();
+          resolve_by_sources(c, span, s, ancestors, *read.otherwise, context);
+          return out.push_back(std::move(read));
         }
       }
     }
+    resolve_by_sources(c, span, s, ancestors, out, context);
+  }
+
+  // The column resolved by the sources of its scope and of the enclosing
+  // ones.
+  void resolve_by_sources(const ast::Column& c, const Span& span, UseScope& s, const std::vector<UseScope*>& ancestors,
+                          Refs& out, ColumnUseContext context) {
+    const std::string& name = c.name.name;
     if (c.table) {
       // The first source the qualifier names, nearest scope first.
       UseScope* owner = nullptr;
@@ -465,14 +469,16 @@ struct Collector {
     return true;
   }
 
-  std::vector<ColumnUseReference> references(const Expression& e, ColumnUseContext context, UseScope& s,
-                                             const std::vector<UseScope*>& ancestors) {
+  // The references of a clause, into `use`: whether those a table gives are
+  // checked against the schema's columns once traced.
+  void references(const Expression& e, ColumnUseContext context, UseScope& s, const std::vector<UseScope*>& ancestors,
+                  WrittenColumnUses::Use& use) {
     using C = ColumnUseContext;
-    std::vector<ColumnUseReference> refs;
+    Refs& refs = use.items;
     // Most clauses read a few columns: room for them up front instead of
     // growing (and moving every reference) one at a time.
     refs.reserve(4);
-    if ((context == C::Group || context == C::Order) && e.is(K::Literal) && s.lineage) {
+    if ((context == C::Group || context == C::Order) && e.is(K::Literal) && s.traced) {
       std::string_view text = ast::literal_text(e.as<ast::Literal>());
       if (e.as<ast::Literal>().tag() == ast::Literal::Tag::Number) {
         std::string_view digits = text.starts_with('+') ? text.substr(1) : text;
@@ -481,24 +487,18 @@ struct Collector {
         const bool all_digits = !digits.empty() && std::all_of(digits.begin(), digits.end(),
                                                                [](char ch) { return ch >= '0' && ch <= '9'; });
         if (all_digits && ec == std::errc() && end == digits.data() + digits.size() && value >= 1) {
-          auto node = s.lineage->trace_output(s.at, value - 1);
-          if (!node.ok()) return {};
-          from_lineage(*s.lineage, *node, std::nullopt, true, refs);
-          return refs;
+          refs.push_back(output_read(s, value - 1, std::nullopt, true));
+          return;
         }
       }
     }
-    if (context == C::SetOperationFilter && s.lineage) {
+    if (context == C::SetOperationFilter && s.traced) {
       const Expression& core = strip_item_wrappers(e);
       if (is_star_item(core)) {
         const Expression& q = unwrap_query(s.query());
         const std::size_t n = optimizer::output_column_name_list(q, dialect).size();
-        for (std::size_t i = 0; i < n; ++i) {
-          auto node = s.lineage->trace_output(s.at, i);
-          if (!node.ok()) continue;
-          from_lineage(*s.lineage, *node, span_of(core), true, refs);
-        }
-        return refs;
+        for (std::size_t i = 0; i < n; ++i) refs.push_back(output_read(s, i, span_of(core), true));
+        return;
       }
     }
     std::vector<const Expression*> stack{&e};
@@ -510,12 +510,12 @@ struct Collector {
         const Expression& bare = unwrap_query_wrappers(*n);
         for (std::size_t k = 0; k < s.subqueries.size(); ++k) {
           if (!(unwrap_query_wrappers(*s.subqueries[k]) == bare)) continue;
-          if (!s.lineage) break;
-          const auto& children = s.lineage->scope(s.at).subquery_children;
-          if (k < children.size()) {
-            auto node = s.lineage->trace_output(children[k], 0);
-            if (node.ok()) from_lineage(*s.lineage, *node, std::nullopt, false, refs);
-          }
+          if (!s.traced) break;
+          UseItem read;
+          read.kind = UseItem::Kind::Subquery;
+          read.scope = s.id;
+          read.index = k;
+          refs.push_back(std::move(read));
           break;
         }
         continue;
@@ -529,11 +529,7 @@ struct Collector {
       append_direct_children(*n, stack);
       std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
     }
-    for (auto& r : refs) {
-      if (r.source.source_kind != SourceKind::Table || r.source.column == "*" || !r.source.table) continue;
-      if (!schema_lists(*r.source.table, r.source.column)) r.source.confidence = ReferenceConfidence::Unknown;
-    }
-    return refs;
+    use.schema_checked = true;
   }
 
   // The dialect the clause texts are written in, made once.
@@ -603,6 +599,7 @@ struct Collector {
       use.expression_path = std::string(clause.path);
       use.expression_sql = c.render_clause(*clause.expression);
       if (clause.span) use.span = std::make_pair(clause.span->start, clause.span->end);
+      WrittenColumnUses::Use& items = c.result.pending.emplace_back();
       if (clause.join_restricted && !clause.later_join_names.empty()) {
         // A join condition does not see the tables joined after it.
         UseScope restricted;
@@ -613,13 +610,13 @@ struct Collector {
         restricted.own.cte_sources = s.resolution().cte_sources;
         c.drop_later_joins(restricted.own.sources, clause.later_join_names);
         restricted.subqueries = s.subqueries;
-        restricted.lineage = s.lineage;
-        restricted.at = s.at;
-        use.references = c.references(*clause.expression, clause.context, restricted, ancestors);
+        restricted.traced = s.traced;
+        restricted.id = s.id;
+        c.references(*clause.expression, clause.context, restricted, ancestors, items);
       } else {
-        use.references = c.references(*clause.expression, clause.context, s, ancestors);
+        c.references(*clause.expression, clause.context, s, ancestors, items);
       }
-      c.out.push_back(std::move(use));
+      c.result.uses.push_back(std::move(use));
     }
   };
 
@@ -669,6 +666,7 @@ struct Collector {
         }
       }
       ColumnUse use;
+      WrittenColumnUses::Use items;
       use.context = ColumnUseContext::Join;
       use.scope_path = s.path;
       use.expression_path = "joins[" + std::to_string(i) + "]." + (natural ? "natural" : "using");
@@ -685,15 +683,16 @@ struct Collector {
           ast::Identifier table;
           table.name = candidate;
           column.table = std::move(table);
-          const std::size_t first = use.references.size();
-          resolve(column, ColumnUseContext::Join, s, ancestors, use.references);
-          for (std::size_t k = first; k < use.references.size(); ++k) use.references[k].source.unqualified = true;
+          Items added;
+          resolve(column, ColumnUseContext::Join, s, ancestors, added);
+          mark_unqualified(added);
+          std::move(added.begin(), added.end(), std::back_inserter(items.items));
         }
       }
       if (natural && !computed) {
         ast::Column star;
         star.name.name = "*";
-        use.references.push_back(fallback(star, std::nullopt, ReferenceConfidence::Unknown));
+        items.items.push_back(fallback(star, std::nullopt, ReferenceConfidence::Unknown));
       }
       if (natural) {
         use.expression_sql = "NATURAL JOIN";
@@ -705,30 +704,28 @@ struct Collector {
         }
         use.expression_sql = "USING (" + list + ")";
       }
-      out.push_back(std::move(use));
+      result.uses.push_back(std::move(use));
+      result.pending.push_back(std::move(items));
       if (right) left.push_back(*right);
     }
   }
 
-  void walk(const QueryScope& w, const QueryScope& a, const std::string& path, const std::vector<UseScope*>& ancestors,
-            const std::vector<const QueryScope*>& visible_ctes, bool branch) {
-    vantrel::with_stack_growth([&] { walk_here(w, a, path, ancestors, visible_ctes, branch); });
+  void walk(const QueryScope& w, const std::string& path, const std::vector<UseScope*>& ancestors, bool branch) {
+    vantrel::with_stack_growth([&] { walk_here(w, path, ancestors, branch); });
   }
 
-  void walk_here(const QueryScope& w, const QueryScope& a, const std::string& path,
-                 const std::vector<UseScope*>& ancestors, const std::vector<const QueryScope*>& visible_ctes,
-                 bool branch) {
+  void walk_here(const QueryScope& w, const std::string& path, const std::vector<UseScope*>& ancestors, bool branch) {
     const Expression& q = unwrap_query_wrappers(*w.expression);
     UseScope s;
     s.path = path;
+    s.id = static_cast<std::uint32_t>(result.scopes.size());
+    WrittenColumnUses::Scope& entry = result.scopes.emplace_back();
+    entry.written = &w;
+    entry.children = {w.cte_scopes.size(), w.derived_table_scopes.size(), w.subquery_scopes.size(),
+                      w.lateral_scopes.size(), w.set_operand_scopes.size()};
     if (needs_lineage(q, w, branch)) {
-      if (auto at = statement_lineage.index_of(a)) {
-        s.lineage = &statement_lineage;
-        s.at = *at;
-      } else {
-        s.lineage = scope_lineages.emplace_back(std::make_unique<LineageContext>(a, dialect, &schema)).get();
-        s.at = s.lineage->root();
-      }
+      s.traced = true;
+      entry.traced = true;
       PrebuiltScope& built = prebuilt_scope(prebuilt, w, schema);
       s.shared = built.scope;
       s.shared_query = built.query;
@@ -739,51 +736,280 @@ struct Collector {
     collect_clause_expressions(q, branch, sink);
     if (q.is(K::Select)) join_uses(q.as<ast::Select>(), s, ancestors);
 
-    std::vector<const QueryScope*> child_ctes;
-    for (const auto& c : a.cte_scopes) child_ctes.push_back(&c);
-    child_ctes.insert(child_ctes.end(), visible_ctes.begin(), visible_ctes.end());
     std::vector<UseScope*> inner{&s};
     inner.insert(inner.end(), ancestors.begin(), ancestors.end());
-    auto pair = [](const std::vector<QueryScope>& written, const std::vector<QueryScope>& analysed, std::size_t i) {
-      return written.size() == analysed.size() ? &analysed[i] : &written[i];
-    };
-    auto each = [&](const std::vector<QueryScope>& written, const std::vector<QueryScope>& analysed,
-                    const char* kind, const std::vector<UseScope*>& chain, bool branches) {
+    auto each = [&](const std::vector<QueryScope>& written, const char* kind, const std::vector<UseScope*>& chain,
+                    bool branches) {
       for (std::size_t i = 0; i < written.size(); ++i) {
         bool flag = false;
         if (branches) flag = i == 1 ? (branch || q.is(K::Intersect) || q.is(K::Except)) : branch;
-        walk(written[i], *pair(written, analysed, i), path + "." + kind + "[" + std::to_string(i) + "]", chain,
-             child_ctes, flag);
+        walk(written[i], path + "." + kind + "[" + std::to_string(i) + "]", chain, flag);
       }
     };
-    each(w.cte_scopes, a.cte_scopes, "ctes", ancestors, false);
-    each(w.derived_table_scopes, a.derived_table_scopes, "derived", ancestors, false);
-    each(w.subquery_scopes, a.subquery_scopes, "subqueries", inner, false);
-    each(w.lateral_scopes, a.lateral_scopes, "udtfs", inner, false);
-    each(w.set_operand_scopes, a.set_operand_scopes, "branches", ancestors, true);
+    each(w.cte_scopes, "ctes", ancestors, false);
+    each(w.derived_table_scopes, "derived", ancestors, false);
+    each(w.subquery_scopes, "subqueries", inner, false);
+    each(w.lateral_scopes, "udtfs", inner, false);
+    each(w.set_operand_scopes, "branches", ancestors, true);
+  }
+};
+
+// The lineage reads of the uses, in their order, once the analysed tree is
+// laid out.
+struct UseTracer {
+  const optimizer::SchemaLookup& schema;
+  DialectType dialect;
+  const UncertainOccurrences& occurrences;
+  // The lineage of the whole analysed tree, laid out once.
+  LineageContext& statement_lineage;
+  SchemaTableCache& tables;
+  // Per visited scope: the lineage its reads run in, and where.
+  std::vector<std::pair<LineageContext*, ScopeIndex>> lineages{};
+
+  // The sources a finished trace ends in, with the confidence it gives
+  // them; a tree reached again (the lineage keeps repeated traces) is read
+  // once.
+  std::map<std::pair<const LineageContext*, NodeIndex>, std::vector<ProjectionSource>> traced_sources{};
+
+  using Refs = std::vector<ColumnUseReference>;
+
+  std::string normalized(std::string_view name) const {
+    return optimizer::normalize_name_for_dialect(name, dialect, false);
+  }
+
+  void from_lineage(LineageContext& lineage, NodeIndex node, const Span& span, bool unqualified, Refs& out) {
+    auto [at, added] = traced_sources.try_emplace({&lineage, node});
+    if (added) at->second = lineage_sources(lineage, node);
+    for (const auto& s : at->second) {
+      ColumnUseReference& r = out.emplace_back();
+      r.span = span;
+      r.source = s;
+      r.source.unqualified = unqualified;
+    }
+  }
+
+  std::vector<ProjectionSource> lineage_sources(LineageContext& lineage, NodeIndex node) {
+    std::vector<ProjectionSource> refs = lineage.leaf_sources(node);
+    for (auto& r : refs)
+      if (r.source_kind == SourceKind::DerivedTable || r.source_kind == SourceKind::Cte ||
+          r.source_kind == SourceKind::Unknown)
+        r.confidence = ReferenceConfidence::Unknown;
+    std::vector<const Expression*> steps;
+    lineage.tree_expressions(node, steps);
+    std::optional<std::uint8_t> uncertainty;
+    auto check = [&](const Expression& n) {
+      const auto found = column_uncertainty(n.as<ast::Column>(), occurrences);
+      if (found && uncertainty != std::uint8_t{1}) uncertainty = found;
+    };
+    for (const Expression* e : steps) {
+      // A column has no children: most steps end in one, read without a walk.
+      if (e->is(K::Column)) {
+        check(*e);
+        continue;
+      }
+      DfsIter it(*e);
+      while (const Expression* n = it.next())
+        if (n->is(K::Column)) check(*n);
+    }
+    if (uncertainty)
+      for (auto& r : refs)
+        r.confidence = *uncertainty == 1 ? ReferenceConfidence::Ambiguous : ReferenceConfidence::Unknown;
+    return refs;
+  }
+
+  // Whether the schema lists the column in the table (a table it does not
+  // know, or lists '*' for, lists everything).
+  bool schema_lists(const std::string& table, const std::string& column) {
+    const SchemaTableColumns& t = schema_table_columns(tables, schema, dialect, table);
+    return !t.known || t.star || t.names.contains(normalized(column));
+  }
+
+  // A column of a table read directly (no scope of its own, no PIVOT)
+  // traces to that table's column and nothing else: what a first trace
+  // through the source found serves every other column of it, the column
+  // name aside.
+  // By the source's entry in its scope, which names the scope and the key.
+  std::map<std::pair<const LineageContext*, const optimizer::ScopeSource*>, std::vector<ProjectionSource>>
+      table_sources{};
+  // The lineages made for scopes outside the statement's own, kept to the
+  // end: the caches above are keyed by a lineage's address, which a freed
+  // lineage would hand on to the next one.
+  std::vector<std::unique_ptr<LineageContext>> scope_lineages{};
+
+  static bool plain_table(const optimizer::ScopeSource* e) {
+    if (e == nullptr || e->kind != optimizer::SourceKind::Table || e->has_scope || !e->expression) return false;
+    const Expression& x = strip_paren(*e->expression);
+    return !x.is(K::Pivot) && !x.is(K::Unpivot);
+  }
+
+  void trace_source(LineageContext& lineage, ScopeIndex at, const std::string& source, const std::string& column,
+                    const Span& span, bool unqualified, Refs& out) {
+    const optimizer::ScopeSource* entry = lineage.scope(at).scope->sources.find(source);
+    const bool table = plain_table(entry);
+    if (table) {
+      auto it = table_sources.find({&lineage, entry});
+      if (it != table_sources.end()) {
+        for (const auto& t : it->second) {
+          ColumnUseReference& r = out.emplace_back();
+          r.span = span;
+          r.source = t;
+          r.source.column = column;
+          r.source.unqualified = unqualified;
+        }
+        return;
+      }
+    }
+    NodeIndex node = lineage.trace_source_column(at, source, column);
+    // The trace's start only names the column read (no position of its
+    // own): its one step is what the sources and the uncertainty come from,
+    // and that step is shared by every trace that reached it.
+    if (const LineageNode& start = lineage.node(node); start.downstream.size() == 1) node = start.downstream.front();
+    const std::size_t first = out.size();
+    from_lineage(lineage, node, span, unqualified, out);
+    if (table && out.size() - first == 1 && out[first].source.column == column)
+      table_sources.emplace(std::make_pair(&lineage, entry), std::vector<ProjectionSource>{out[first].source});
+  }
+
+  // The scope each visited scope's lineage runs over: the analysed scope
+  // of the same place, else (where qualification changed the scopes
+  // there) the written one. False when that one is needed but gone.
+  static bool place(WrittenColumnUses& uses, std::size_t& next, const QueryScope* analysed) {
+    WrittenColumnUses::Scope& entry = uses.scopes[next++];
+    entry.analysed = analysed != nullptr ? analysed : entry.written;
+    if (entry.analysed == nullptr && entry.traced) return false;
+    const QueryScope* a = entry.analysed;
+    const std::array<const std::vector<QueryScope>*, 5> lists =
+        a != nullptr ? std::array<const std::vector<QueryScope>*, 5>{&a->cte_scopes, &a->derived_table_scopes,
+                                                                      &a->subquery_scopes, &a->lateral_scopes,
+                                                                      &a->set_operand_scopes}
+                     : std::array<const std::vector<QueryScope>*, 5>{};
+    // Where the counts differ the analysed tree is left: its children are
+    // read as written too.
+    const bool on_analysed = analysed != nullptr;
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+      const std::size_t n = entry.children[k];
+      const bool same = on_analysed && lists[k]->size() == n;
+      for (std::size_t i = 0; i < n; ++i)
+        if (!vantrel::with_stack_growth([&] { return place(uses, next, same ? &(*lists[k])[i] : nullptr); }))
+          return false;
+    }
+    return true;
+  }
+
+  void lay_out(const WrittenColumnUses& uses) {
+    lineages.reserve(uses.scopes.size());
+    for (const auto& entry : uses.scopes) {
+      if (!entry.traced) {
+        lineages.emplace_back(nullptr, 0);
+      } else if (auto at = statement_lineage.index_of(*entry.analysed)) {
+        lineages.emplace_back(&statement_lineage, *at);
+      } else {
+        LineageContext* made =
+            scope_lineages.emplace_back(std::make_unique<LineageContext>(*entry.analysed, dialect, &schema)).get();
+        lineages.emplace_back(made, made->root());
+      }
+    }
+  }
+
+  void run(Items& items, const std::vector<std::string>& names, Refs& out) {
+    for (UseItem& item : items) {
+      if (item.kind == UseItem::Kind::Reference) {
+        out.push_back(std::move(*item.reference));
+        continue;
+      }
+      auto [lineage, at] = lineages[item.scope];
+      switch (item.kind) {
+        case UseItem::Kind::Source:
+          trace_source(*lineage, at, names[item.source], names[item.column], item.span, item.unqualified, out);
+          break;
+        case UseItem::Kind::Output: {
+          auto node = lineage->trace_output(at, item.index);
+          if (node.ok()) from_lineage(*lineage, *node, item.span, item.unqualified, out);
+          else if (item.otherwise) run(*item.otherwise, names, out);
+          break;
+        }
+        case UseItem::Kind::Subquery: {
+          const auto& children = lineage->scope(at).subquery_children;
+          if (item.index < children.size()) {
+            auto node = lineage->trace_output(children[item.index], 0);
+            if (node.ok()) from_lineage(*lineage, *node, std::nullopt, false, out);
+          }
+          break;
+        }
+        case UseItem::Kind::Reference:
+          break;
+      }
+    }
+  }
+
+  void finish(WrittenColumnUses& uses) {
+    lay_out(uses);
+    for (std::size_t i = 0; i < uses.uses.size(); ++i) {
+      WrittenColumnUses::Use& use = uses.pending[i];
+      Refs& refs = uses.uses[i].references;
+      refs.reserve(use.items.size());
+      run(use.items, uses.names, refs);
+      if (!use.schema_checked) continue;
+      for (auto& r : refs) {
+        if (r.source.source_kind != SourceKind::Table || r.source.column == "*" || !r.source.table) continue;
+        if (!schema_lists(*r.source.table, r.source.column)) r.source.confidence = ReferenceConfidence::Unknown;
+      }
+    }
   }
 };
 
 }  // namespace
+
+std::shared_ptr<WrittenColumnUses> read_written_column_uses(const QueryScope& written,
+                                                            const optimizer::SchemaLookup* schema,
+                                                            DialectType dialect, PrebuiltScopes& prebuilt,
+                                                            SchemaTableCache& tables,
+                                                            const ComplexityGuardOptions* written_within) {
+  auto uses = std::make_shared<WrittenColumnUses>();
+  optimizer::NamespaceSchema empty(dialect);
+  // The projection step's table columns were read against this schema (and
+  // none were without one).
+  SchemaTableCache unshared;
+  Collector c{schema ? *schema : empty, dialect, prebuilt, *uses, schema ? tables : unshared};
+  c.set_written_within(written_within);
+  c.walk(written, "root", {}, false);
+  return uses;
+}
+
+void forget_written_scopes(WrittenColumnUses& uses) {
+  for (auto& entry : uses.scopes) entry.written = nullptr;
+}
+
+bool place_column_uses(WrittenColumnUses& uses, const QueryScope& analysed) {
+  std::size_t next = 0;
+  return uses.scopes.empty() || UseTracer::place(uses, next, &analysed);
+}
+
+std::vector<ColumnUse> finish_column_uses(WrittenColumnUses& uses, const QueryScope& analysed,
+                                          const optimizer::SchemaLookup* schema, DialectType dialect,
+                                          const UncertainOccurrences& occurrences,
+                                          LineageContext* statement_lineage, SchemaTableCache& tables) {
+  optimizer::NamespaceSchema empty(dialect);
+  // The analysis' own lineage of the same tree serves when it reads the same
+  // schema; without one, lineage reads an empty schema here.
+  std::optional<LineageContext> own;
+  if (statement_lineage == nullptr || schema == nullptr) statement_lineage = &own.emplace(analysed, dialect, schema ? schema : &empty);
+  SchemaTableCache unshared;
+  UseTracer t{schema ? *schema : empty, dialect, occurrences, *statement_lineage, schema ? tables : unshared};
+  t.finish(uses);
+  return std::move(uses.uses);
+}
 
 std::vector<ColumnUse> collect_column_uses_root(const QueryScope& written, const QueryScope& analysed,
                                                 const optimizer::SchemaLookup* schema, DialectType dialect,
                                                 const UncertainOccurrences& occurrences, PrebuiltScopes& prebuilt,
                                                 LineageContext* statement_lineage, SchemaTableCache& tables,
                                                 const ComplexityGuardOptions* written_within) {
-  optimizer::NamespaceSchema empty(dialect);
-  // The analysis' own lineage of the same tree serves when it reads the same
-  // schema; without one, lineage reads an empty schema here.
-  std::optional<LineageContext> own;
-  if (statement_lineage == nullptr || schema == nullptr) statement_lineage = &own.emplace(analysed, dialect, schema ? schema : &empty);
-  // The projection step's table columns were read against this schema (and
-  // none were without one).
-  SchemaTableCache unshared;
-  Collector c{schema ? *schema : empty, dialect, occurrences, *statement_lineage, prebuilt, {}, {},
-              schema ? tables : unshared, {}, {}};
-  c.set_written_within(written_within);
-  c.walk(written, analysed, "root", {}, {}, false);
-  return std::move(c.out);
+  auto uses = read_written_column_uses(written, schema, dialect, prebuilt, tables, written_within);
+  // Both trees live: every scope has one to run over.
+  if (!place_column_uses(*uses, analysed))
+    throw vantrel::InternalFailure("column uses: a written scope was given up while read");
+  return finish_column_uses(*uses, analysed, schema, dialect, occurrences, statement_lineage, tables);
 }
 
 }  // namespace varilex::analysis

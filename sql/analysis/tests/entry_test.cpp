@@ -107,6 +107,52 @@ TEST(AnalysisEntry, CompileQuery) {
   EXPECT_FALSE(broken.analysis.ok());
 }
 
+// The full mode with a schema reads the column uses from the query as
+// written, also where qualification fails (an unknown qualifier) or copies
+// a subquery (an output alias expanded in ORDER BY): the text is parsed
+// again for it, the way it was parsed first.
+TEST(AnalysisEntry, CompileQueryReadsTheQueryAsWritten) {
+  optimizer::ValidationSchema schema;
+  optimizer::SchemaTable t;
+  t.name = "t";
+  t.columns.push_back({"a", "INT", {}, false, false, {}});
+  optimizer::SchemaTable u;
+  u.name = "u";
+  u.columns.push_back({"c", "INT", {}, false, false, {}});
+  u.columns.push_back({"d", "INT", {}, false, false, {}});
+  schema.tables = {t, u};
+  QueryAnalysisOptions options;
+  options.schema = schema;
+  validation::SchemaValidationOptions validation_options;
+  struct Case {
+    const char* sql;
+    const char* scope;
+    const char* use;
+    const char* source;  // the table of its one reference
+    const char* column;
+    ReferenceConfidence confidence;
+  };
+  const Case cases[] = {
+      {"SELECT x.a FROM t WHERE x.a = 1", "root", "x.a = 1", "x", "a", ReferenceConfidence::Unknown},
+      {"SELECT (SELECT MAX(d) FROM u) AS m, a FROM t ORDER BY m", "root", "m", "u", "d",
+       ReferenceConfidence::Resolved},
+      {"WITH w AS (SELECT a FROM t WHERE a > 0) SELECT a FROM w", "root.ctes[0]", "a > 0", "t", "a",
+       ReferenceConfidence::Resolved},
+  };
+  for (const Case& c : cases) {
+    CompiledQuery compiled = compile_query(c.sql, options, schema, validation_options, false, false);
+    ASSERT_TRUE(compiled.analysis.ok()) << c.sql;
+    const auto& uses = compiled.analysis->column_uses;
+    ASSERT_EQ(uses.size(), 1u) << c.sql;
+    EXPECT_EQ(uses[0].scope_path, c.scope) << c.sql;
+    EXPECT_EQ(uses[0].expression_sql, c.use) << c.sql;
+    ASSERT_EQ(uses[0].references.size(), 1u) << c.sql;
+    EXPECT_EQ(uses[0].references[0].source.table, c.source) << c.sql;
+    EXPECT_EQ(uses[0].references[0].source.column, c.column) << c.sql;
+    EXPECT_EQ(uses[0].references[0].source.confidence, c.confidence) << c.sql;
+  }
+}
+
 }  // namespace
 }  // namespace varilex::analysis
 

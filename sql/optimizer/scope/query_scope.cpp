@@ -412,6 +412,37 @@ QueryScope build_query_scope_taking_ctes(Expression& expression) {
   return scope;
 }
 
+void give_back_taken_ctes(QueryScope& scope, Expression& expression) {
+  // The WITH lists taken, in the order the collector met them: each of
+  // their records is the CTE node of the root's next CTE scope.
+  std::size_t next = 0;
+  auto give_back = [&](ast::With& with) {
+    for (ast::Cte& record : with.ctes) {
+      if (next >= scope.cte_scopes.size()) return;
+      const Expression& node = *scope.cte_scopes[next++].expression;
+      // The node is the scopes' own; its record was built from this one.
+      record = std::move(const_cast<ast::Cte&>(node.as<ast::Cte>()));
+    }
+  };
+  Expression* q = &expression;
+  while (true) {
+    if (const Expression* inner = query_wrapper_inner(*q, false)) {
+      q = const_cast<Expression*>(inner);
+      continue;
+    }
+    if (!q->is(K::CreateTable)) break;
+    auto& ct = q->as<ast::CreateTable>();
+    if (ct.with_cte) give_back(*ct.with_cte);
+    if (!ct.as_select) return;
+    q = &*ct.as_select;
+  }
+  if (q->is(K::Select)) {
+    if (auto& with = q->as<ast::Select>().with) give_back(*with);
+  } else if (is_set_operation(*q)) {
+    if (auto& with = *set_operation_fields(*q).with) give_back(*with);
+  }
+}
+
 QueryScope build_query_scope_no_schema(const Expression& expression) {
   return build_query_scope_with_schema(expression, SourceMap());
 }

@@ -80,6 +80,10 @@ QueryScope build_query_scope_no_schema(const Expression& expression);
 // record (no name, a Null query) in its list. Nested WITH clauses are
 // copied as usual, since walks over whole expressions still read them.
 QueryScope build_query_scope_taking_ctes(Expression& expression);
+// Moves the CTE records build_query_scope_taking_ctes took from
+// `expression` back into its WITH; `scope` (built by that call) is left with
+// empty records and must not be read again.
+void give_back_taken_ctes(QueryScope& scope, Expression& expression);
 
 // The scope of the query proper of `parent`'s expression (looking through
 // subquery, alias, CTE, PREPARE, parentheses and CREATE TABLE ... AS), with

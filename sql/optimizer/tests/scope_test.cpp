@@ -317,5 +317,30 @@ TEST(ScopeTree, TakesTheOutermostCtes) {
   EXPECT_FALSE(inside(statement, root.subquery_scopes[0].cte_scopes[0].expression));
 }
 
+// The records taken over go back into their WITH, in their places: the
+// tree is then the one parsed, for a SELECT, a set operation and a
+// parenthesised query, with a recursive WITH and a nested one.
+TEST(ScopeTree, GivesTheTakenCtesBack) {
+  const char* cases[] = {
+      "WITH a AS (SELECT 1 AS x), b AS (SELECT x FROM a) SELECT * FROM b",
+      "WITH a AS (SELECT 1 AS x) SELECT x FROM a UNION SELECT 2",
+      "(WITH a AS (SELECT 1 AS x) SELECT x FROM a)",
+      "WITH RECURSIVE r AS (SELECT 1 AS n UNION ALL SELECT n + 1 FROM r) "
+      "SELECT (WITH d AS (SELECT n FROM r) SELECT MAX(n) FROM d) FROM r",
+      "SELECT 1",
+  };
+  for (const char* sql : cases) {
+    auto parsed = parse_sql(dialect_from_type(DialectType::PostgreSQL), sql);
+    ASSERT_TRUE(parsed.ok()) << sql;
+    const Expression original = parsed->front();
+    Expression statement = parsed->front();
+    QueryScope root = build_query_scope_taking_ctes(statement);
+    // Nothing to give back only where there was no WITH.
+    EXPECT_EQ(statement == original, root.cte_scopes.empty()) << sql;
+    give_back_taken_ctes(root, statement);
+    EXPECT_TRUE(statement == original) << sql;
+  }
+}
+
 }  // namespace
 }  // namespace varilex::optimizer::tests
