@@ -179,13 +179,36 @@ class Scanner {
     const bool raw_data = st_.format_raw_data;
     for (;;) {
       line_break_ = false;
-      skip_space_and_comments();
-      if (pos_ >= end_) break;
+      char32_t c;
+      if constexpr (kChars) {
+        skip_space_and_comments();
+        if (pos_ >= end_) break;
+        c = s_[pos_];
+      } else {
+        // Most tokens follow the previous one directly or after one blank:
+        // both are settled here with a table test per character, and only
+        // a longer gap, a line feed or a comment takes the full rule.
+        const unsigned char* s = s_;
+        const std::uint64_t e = end_;
+        std::uint64_t p = pos_;
+        if (p >= e) break;
+        c = s[p];
+        if (kAsciiClasses[c] & kSpaceOrComment) {
+          if ((kAsciiClasses[c] & kBlank) && p + 1 < e && !(kAsciiClasses[s[p + 1]] & kSpaceOrComment)) {
+            c = s[++p];
+            pos_ = p;
+          } else {
+            skip_space_and_comments();
+            p = pos_;
+            if (p >= e) break;
+            c = s[p];
+          }
+        }
+      }
       token_start_ = pos_;
       // Most tokens are words: a letter that no setting claims goes straight
       // to the word rule (operators, variables and numbers never start with
       // one), a digit to the number rule.
-      char32_t c = s_[pos_];
       bool ok;
       std::uint8_t kind = start_kind(c);
       if (kind == kStartWord) {
