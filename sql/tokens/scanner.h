@@ -901,7 +901,18 @@ class Scanner {
     pos_ = p;
     std::uint64_t w0, w1;
     packed_upper_key(head, run, w0, w1);
-    return add_packed_word(w0, w1, start, p);
+    // Under sixteen word bytes, none of them zero: the key's compare needs
+    // no length.
+    const std::uint16_t value = word_detail::word_candidate(w0, w1, run);
+    Word word = Word::NoWord;
+    TokenType type = TokenType::Var;
+    if (word_detail::short_word_key_matches(value, w0, w1)) {
+      word = static_cast<Word>(value);
+      type = st_.keywords.kind_of_word(word);
+    } else if (st_.keywords.keys_beyond_words()) {
+      if (const TokenType* kw = st_.keywords.find_upper_packed(w0, w1, run)) type = *kw;
+    }
+    return add_word_token(type, start, p, word);
   }
 
   // A word of up to sixteen bytes by its packed upper-case key: one probe of
