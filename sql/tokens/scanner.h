@@ -249,7 +249,11 @@ class Scanner {
   }
 
   [[gnu::always_inline]] std::uint8_t start_kind(char32_t c) const {
-    if (c >= 128) return kStartOther;
+    // The table covers every byte (those of 128 and up start no plain
+    // rule), so the byte road needs no range test.
+    if constexpr (kChars) {
+      if (c >= 256) return kStartOther;
+    }
     return start_kind_[c];
   }
 
@@ -277,6 +281,8 @@ class Scanner {
       const __m128i kind = _mm_and_si128(_mm_or_si128(_mm_or_si128(word, one), num_op), q);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(start_kind_.data() + i), kind);
     }
+    for (std::size_t i = 128; i < 256; i += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(start_kind_.data() + i), zero);
 #else
     static constexpr std::uint8_t kSettled[5][2] = {{kStartOther, kStartOther},
                                                     {kStartWord, kStartOther},
@@ -285,6 +291,7 @@ class Scanner {
                                                     {kStartOperator, kStartOperator}};
     for (std::size_t c = 0; c < 128; ++c)
       start_kind_[c] = quote[c] ? kStartOther : kSettled[kBaseStartKinds[c]][single[c] ? 1 : 0];
+    for (std::size_t c = 128; c < 256; ++c) start_kind_[c] = kStartOther;
 #endif
   }
 
@@ -1754,7 +1761,7 @@ class Scanner {
     return t;
   }
   static constexpr std::array<std::uint8_t, 128> kBaseStartKinds = make_base_start_kinds();
-  alignas(16) std::array<std::uint8_t, 128> start_kind_;
+  alignas(16) std::array<std::uint8_t, 256> start_kind_;
   const TokenType* single_type_ = nullptr;
   const bool* single_present_ = nullptr;
   // The first characters of the numeric suffixes, in either letter case.
