@@ -48,6 +48,20 @@ enum : std::uint8_t {
   kRuleStart = 128       // starts a rule that comes before the one-character tokens
 };
 
+// The first characters of the rules that come before the one-character
+// tokens, in two parts. Operator starts are claimed only by the operators
+// (and then the one-character tokens), so the driver sends them straight to
+// the operator rules; a '.' before a digit still starts a number there.
+// The other rule starts begin quoted text, hints ('/'), variables and
+// operators ('#', '@'), and dollar strings and parameters ('$').
+inline constexpr std::string_view kOperatorStarts = ".-|<~!?:>=^*&";
+inline constexpr std::string_view kOtherRuleStarts = "\"'/#@$";
+static_assert([] {
+  for (char c : kOperatorStarts)
+    if (kOtherRuleStarts.find(c) != std::string_view::npos) return false;
+  return true;
+}(), "a rule start is either an operator start or another rule's");
+
 // Indexed by a byte: bytes of 128 and up have no class, so byte-road loops
 // need no range check.
 constexpr std::array<std::uint8_t, 256> make_ascii_classes() {
@@ -65,7 +79,8 @@ constexpr std::array<std::uint8_t, 256> make_ascii_classes() {
   t['#'] |= kSpaceOrComment;
   t['-'] |= kSpaceOrComment;
   t['/'] |= kSpaceOrComment;
-  for (char c : std::string_view("\"'./#@$-|<~!?:>=^*&")) t[static_cast<unsigned char>(c)] |= kRuleStart;
+  for (char c : kOperatorStarts) t[static_cast<unsigned char>(c)] |= kRuleStart;
+  for (char c : kOtherRuleStarts) t[static_cast<unsigned char>(c)] |= kRuleStart;
   return t;
 }
 inline constexpr std::array<std::uint8_t, 256> kAsciiClasses = make_ascii_classes();
@@ -1738,10 +1753,6 @@ class Scanner {
   bool follow_octal_ = false;
   static constexpr std::uint8_t kStartOther = 0, kStartWord = 1, kStartSingle = 2, kStartNumber = 3,
                                 kStartOperator = 4;
-  // Rule starters that only the operators and the one-character tokens
-  // claim in scan_token (a '.' also a number, checked there): quotes, '/'
-  // (hints), '#', '@' and '$' (variables, strings) are left out.
-  static constexpr std::string_view kOperatorStarts = ".-|<~!?:>=^*&";
   // The start kinds before the settings are consulted: letters and '_'
   // start words, digits numbers, operator characters operators, and a
   // character that begins no earlier rule may be a one-character token.
