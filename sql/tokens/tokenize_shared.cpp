@@ -242,13 +242,17 @@ vantrel::Result<TokenizeOutput, SqlError> tokenize_shared(const TokenizerSetting
   // run_tokenizer, before any token is made, keeps every start below the
   // owned-text mark.
   static_assert(kMaxSqlTextBytes <= Token::kOwnedText);
-  TokenizeOutput out;
-  out.tokens = TokenList(sql);
+  // Built in the result itself, which is the one value returned: no token
+  // list is made empty only to be replaced, nor moved out at the end.
+  vantrel::Result<TokenizeOutput, SqlError> result(TokenList{sql});
+  TokenizeOutput& out = *result;
   out.tokens.reserve(std::min(tokenizer_detail::token_capacity_hint(sql.size()), keep));
   SharedSink sink(out.tokens, out.nesting, sql.view(), keep);
-  if (auto error = tokenizer_detail::run_tokenizer(settings, sql.view(), sink)) return vantrel::make_err(std::move(*error));
-  sink.finish_nesting();
-  return out;
+  if (auto error = tokenizer_detail::run_tokenizer(settings, sql.view(), sink))
+    result = vantrel::make_err(std::move(*error));
+  else
+    sink.finish_nesting();
+  return result;
 }
 
 }  // namespace varilex
