@@ -158,6 +158,68 @@ alignas(16) inline constexpr std::array<std::array<unsigned char, 16>, 17> kPref
 }
 #endif
 
+// The rule a token takes by its first byte, before scan_token's full list.
+inline constexpr std::uint8_t kStartOther = 0, kStartWord = 1, kStartSingle = 2, kStartNumber = 3,
+                              kStartOperator = 4;
+
+// The start kinds before the settings are consulted: letters and '_' start
+// words, digits numbers, operator characters operators, and a character that
+// begins no earlier rule may be a one-character token.
+constexpr std::array<std::uint8_t, 128> make_base_start_kinds() {
+  std::array<std::uint8_t, 128> t{};
+  for (std::size_t c = 0; c < 128; ++c) {
+    std::uint8_t cls = kAsciiClasses[c];
+    if ((cls & kAlpha) || c == '_')
+      t[c] = kStartWord;
+    else if (cls & kDigit)
+      t[c] = kStartNumber;
+    else if (!(cls & kRuleStart))
+      t[c] = kStartSingle;
+    else if (kOperatorStarts.find(static_cast<char>(c)) != std::string_view::npos)
+      t[c] = kStartOperator;
+  }
+  return t;
+}
+inline constexpr std::array<std::uint8_t, 128> kBaseStartKinds = make_base_start_kinds();
+
+// Which rule a token that starts with a given byte takes without going
+// through scan_token (see kBaseStartKinds), given which ASCII characters open
+// a quoted identifier (`quote`) and which are one-character tokens
+// (`single`): a quote character is never plain; a letter starts a word only
+// while no one-character token claims it; a punctuation mark is plain only
+// when one does; bytes of 128 and up start no plain rule. Sixteen characters
+// at a time: a byte-wise loop here cost more than scanning a short text.
+inline void build_start_kinds(const bool* quote, const bool* single, std::uint8_t* out) {
+  static_assert(kStartOther == 0 && kStartWord == 1 && kStartSingle == 2 && kStartNumber == 3 &&
+                kStartOperator == 4);
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (std::size_t i = 0; i < 128; i += 16) {
+    const __m128i base = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBaseStartKinds.data() + i));
+    const __m128i q = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(quote + i)), zero);
+    const __m128i plain = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(single + i)), zero);
+    // word: base 1 and no single claim; single: base 2 and a claim;
+    // number: base 3; operator: base 4.
+    const __m128i word = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(base, _mm_set1_epi8(1)), plain), _mm_set1_epi8(1));
+    const __m128i one = _mm_andnot_si128(plain, _mm_and_si128(_mm_cmpeq_epi8(base, _mm_set1_epi8(2)), _mm_set1_epi8(2)));
+    const __m128i num_op = _mm_and_si128(base, _mm_or_si128(_mm_cmpeq_epi8(base, _mm_set1_epi8(3)),
+                                                            _mm_cmpeq_epi8(base, _mm_set1_epi8(4))));
+    const __m128i kind = _mm_and_si128(_mm_or_si128(_mm_or_si128(word, one), num_op), q);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), kind);
+  }
+  for (std::size_t i = 128; i < 256; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), zero);
+#else
+  static constexpr std::uint8_t kSettled[5][2] = {{kStartOther, kStartOther},
+                                                  {kStartWord, kStartOther},
+                                                  {kStartOther, kStartSingle},
+                                                  {kStartNumber, kStartNumber},
+                                                  {kStartOperator, kStartOperator}};
+  for (std::size_t c = 0; c < 128; ++c)
+    out[c] = quote[c] ? kStartOther : kSettled[kBaseStartKinds[c]][single[c] ? 1 : 0];
+  for (std::size_t c = 128; c < 256; ++c) out[c] = kStartOther;
+#endif
+}
+
 template <class Ch, class Sink>
 class Scanner {
  public:
@@ -169,11 +231,10 @@ class Scanner {
       : s_(text), end_(size), source_(source), st_(settings), sink_(sink) {
     for (char32_t e : st_.string_escapes)
       if (e == U'\\') backslash_escapes_ = true;
-    const ScanSwitches sw = st_.scan_switches.settled ? st_.scan_switches : scan_switches_of(st_);
-    quotes_double_ = sw.quotes_double;
-    quotes_triple_double_ = sw.quotes_triple_double;
-    quotes_triple_single_ = sw.quotes_triple_single;
-    slash_comments_ = sw.slash_comments;
+    if (st_.scan_switches.settled)
+      take_switches(st_.scan_switches);
+    else
+      take_switches(scan_switches_of(st_));
     for (char32_t e : st_.escape_follow_chars)
       if (e >= '1' && e <= '7') follow_octal_ = true;
     single_type_ = st_.single_tokens.ascii_values().data();
@@ -184,7 +245,6 @@ class Scanner {
       mark_suffix_start(c);
       if (c >= 'A' && c <= 'Z') mark_suffix_start(c + 32);
     }
-    build_start_kinds(st_.identifiers.ascii_presence().data(), st_.single_tokens.ascii_presence().data());
   }
 
   // The driver: white space and comments, one token at a time, the raw-data
@@ -272,42 +332,12 @@ class Scanner {
     return start_kind_[c];
   }
 
-  // Which rule a token that starts with a given ASCII character takes
-  // without going through scan_token (see kBaseStartKinds): a quote
-  // character is never plain; a letter starts a word only while no
-  // one-character token claims it; a punctuation mark is plain only when one
-  // does. Built per call, so sixteen characters at a time: a byte-wise loop
-  // here cost more than scanning a short text.
-  void build_start_kinds(const bool* quote, const bool* single) {
-    static_assert(kStartOther == 0 && kStartWord == 1 && kStartSingle == 2 && kStartNumber == 3 &&
-                  kStartOperator == 4);
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (std::size_t i = 0; i < 128; i += 16) {
-      const __m128i base = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBaseStartKinds.data() + i));
-      const __m128i q = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(quote + i)), zero);
-      const __m128i plain = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(single + i)), zero);
-      // word: base 1 and no single claim; single: base 2 and a claim;
-      // number: base 3; operator: base 4.
-      const __m128i word = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(base, _mm_set1_epi8(1)), plain), _mm_set1_epi8(1));
-      const __m128i one = _mm_andnot_si128(plain, _mm_and_si128(_mm_cmpeq_epi8(base, _mm_set1_epi8(2)), _mm_set1_epi8(2)));
-      const __m128i num_op = _mm_and_si128(base, _mm_or_si128(_mm_cmpeq_epi8(base, _mm_set1_epi8(3)),
-                                                              _mm_cmpeq_epi8(base, _mm_set1_epi8(4))));
-      const __m128i kind = _mm_and_si128(_mm_or_si128(_mm_or_si128(word, one), num_op), q);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(start_kind_.data() + i), kind);
-    }
-    for (std::size_t i = 128; i < 256; i += 16)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(start_kind_.data() + i), zero);
-#else
-    static constexpr std::uint8_t kSettled[5][2] = {{kStartOther, kStartOther},
-                                                    {kStartWord, kStartOther},
-                                                    {kStartOther, kStartSingle},
-                                                    {kStartNumber, kStartNumber},
-                                                    {kStartOperator, kStartOperator}};
-    for (std::size_t c = 0; c < 128; ++c)
-      start_kind_[c] = quote[c] ? kStartOther : kSettled[kBaseStartKinds[c]][single[c] ? 1 : 0];
-    for (std::size_t c = 128; c < 256; ++c) start_kind_[c] = kStartOther;
-#endif
+  void take_switches(const ScanSwitches& sw) {
+    quotes_double_ = sw.quotes_double;
+    quotes_triple_double_ = sw.quotes_triple_double;
+    quotes_triple_single_ = sw.quotes_triple_single;
+    slash_comments_ = sw.slash_comments;
+    start_kind_ = sw.start_kinds;
   }
 
   [[gnu::always_inline]] char32_t at(std::uint64_t i) const { return i < end_ ? static_cast<char32_t>(s_[i]) : 0; }
@@ -1751,27 +1781,6 @@ class Scanner {
   bool quotes_triple_single_ = false;
   bool slash_comments_ = false;
   bool follow_octal_ = false;
-  static constexpr std::uint8_t kStartOther = 0, kStartWord = 1, kStartSingle = 2, kStartNumber = 3,
-                                kStartOperator = 4;
-  // The start kinds before the settings are consulted: letters and '_'
-  // start words, digits numbers, operator characters operators, and a
-  // character that begins no earlier rule may be a one-character token.
-  static constexpr std::array<std::uint8_t, 128> make_base_start_kinds() {
-    std::array<std::uint8_t, 128> t{};
-    for (std::size_t c = 0; c < 128; ++c) {
-      std::uint8_t cls = kAsciiClasses[c];
-      if ((cls & kAlpha) || c == '_')
-        t[c] = kStartWord;
-      else if (cls & kDigit)
-        t[c] = kStartNumber;
-      else if (!(cls & kRuleStart))
-        t[c] = kStartSingle;
-      else if (kOperatorStarts.find(static_cast<char>(c)) != std::string_view::npos)
-        t[c] = kStartOperator;
-    }
-    return t;
-  }
-  static constexpr std::array<std::uint8_t, 128> kBaseStartKinds = make_base_start_kinds();
   alignas(16) std::array<std::uint8_t, 256> start_kind_;
   const TokenType* single_type_ = nullptr;
   const bool* single_present_ = nullptr;

@@ -377,6 +377,15 @@ TEST(ScannerTest, SettledSwitchesStayWithTheirRecord) {
   assigned = slash;
   EXPECT_FALSE(assigned.scan_switches.settled);
   expect_tokens(assigned, "a // b\nc", {{T::Var, "a"}, {T::Var, "c"}});
+
+  // The rule a token's first character takes follows the record's own
+  // one-character map, settled or not; the original keeps its answer.
+  TokenizerSettings letter = slash;
+  letter.single_tokens.insert(U'q', TokenType::Plus);
+  expect_tokens(letter, "q qq", {{T::Plus, "q"}, {T::Plus, "q"}, {T::Plus, "q"}});
+  settle_scan_switches(letter);
+  expect_tokens(letter, "q qq", {{T::Plus, "q"}, {T::Plus, "q"}, {T::Plus, "q"}});
+  expect_tokens(slash, "q qq", {{T::Var, "q"}, {T::Var, "qq"}});
 }
 
 // Every dialect's shared record is settled, with the switches its maps give.
@@ -390,6 +399,7 @@ TEST(ScannerTest, DialectRecordsAreSettled) {
     EXPECT_EQ(s.scan_switches.quotes_triple_double, now.quotes_triple_double);
     EXPECT_EQ(s.scan_switches.quotes_triple_single, now.quotes_triple_single);
     EXPECT_EQ(s.scan_switches.slash_comments, now.slash_comments);
+    EXPECT_EQ(s.scan_switches.start_kinds, now.start_kinds);
   }
 }
 
