@@ -1163,7 +1163,41 @@ class Scanner {
   // that quote is not doubled and (when backslashes matter) the body holds no
   // backslash. On success the closing quote is consumed and the body's range
   // returned. Byte road only; the char road always builds the text.
-  bool find_closing_quote(char32_t quote, bool backslash_matters, std::uint64_t& from, std::uint64_t& to) {
+  [[gnu::always_inline]] bool find_closing_quote(char32_t quote, bool backslash_matters, std::uint64_t& from,
+                                                 std::uint64_t& to) {
+    if constexpr (kChars) {
+      return false;
+    } else {
+#if VARILEX_TOKENS_SSE2
+      // Most bodies are short: when the quote is among the next sixteen
+      // bytes, with no line feed (nor a backslash that matters) before it,
+      // one load settles the body without a search call. Bytes past the text
+      // read as zero, which matches none of the three.
+      {
+        const __m128i v = load16_within(s_ + pos_, s_ + end_);
+        const unsigned quotes =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(quote)))));
+        if (quotes != 0) {
+          const unsigned q = static_cast<unsigned>(std::countr_zero(quotes));
+          unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+          if (backslash_matters) stops |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+          if ((stops & ((1u << q) - 1)) == 0) {
+            if (at(pos_ + q + 1) == quote) return false;
+            from = pos_;
+            to = pos_ + q;
+            pos_ = to + 1;
+            return true;
+          }
+        }
+      }
+#endif
+      return find_far_closing_quote(quote, backslash_matters, from, to);
+    }
+  }
+
+  // find_closing_quote past the first sixteen bytes, or over line feeds.
+  [[gnu::noinline]] bool find_far_closing_quote(char32_t quote, bool backslash_matters, std::uint64_t& from,
+                                                std::uint64_t& to) {
     if constexpr (kChars) {
       return false;
     } else {
