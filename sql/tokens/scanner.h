@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -1087,7 +1088,7 @@ class Scanner {
   // have cost more than a few passes over the text (many openers that never
   // close), an index of those pairs answers the rest, so the run stays linear.
   std::uint64_t find_dollar_delimiter(std::uint64_t tag_from, std::uint64_t tag_len, std::uint64_t from) {
-    if (!dollar_index_built_ && dollar_search_work_ <= 4 * end_ + 4096) {
+    if (!dollar_index_ && dollar_search_work_ <= 4 * end_ + 4096) {
       for (std::uint64_t i = from; i + tag_len + 2 <= end_; ++i) {
         ++dollar_search_work_;
         if (s_[i] != '$' || s_[i + tag_len + 1] != '$') continue;
@@ -1096,9 +1097,9 @@ class Scanner {
       dollar_search_work_ += 1;
       return end_;
     }
-    if (!dollar_index_built_) build_dollar_index();
-    auto it = dollar_index_.find(Segment{s_ + tag_from, tag_len});
-    if (it == dollar_index_.end()) return end_;
+    if (!dollar_index_) build_dollar_index();
+    auto it = dollar_index_->find(Segment{s_ + tag_from, tag_len});
+    if (it == dollar_index_->end()) return end_;
     const auto& starts = it->second;
     auto pos = std::lower_bound(starts.begin(), starts.end(), from);
     return pos == starts.end() ? end_ : *pos;
@@ -1122,11 +1123,11 @@ class Scanner {
   };
 
   void build_dollar_index() {
-    dollar_index_built_ = true;
+    dollar_index_ = std::make_unique<DollarIndex>();
     std::uint64_t prev = end_;
     for (std::uint64_t i = 0; i < end_; ++i) {
       if (s_[i] != '$') continue;
-      if (prev != end_) dollar_index_[Segment{s_ + prev + 1, i - prev - 1}].push_back(prev);
+      if (prev != end_) (*dollar_index_)[Segment{s_ + prev + 1, i - prev - 1}].push_back(prev);
       prev = i;
     }
   }
@@ -1806,8 +1807,10 @@ class Scanner {
   std::optional<SqlError> error_;
   std::optional<std::uint64_t> last_single_quote_;
   std::uint64_t dollar_search_work_ = 0;
-  bool dollar_index_built_ = false;
-  std::unordered_map<Segment, std::vector<std::uint64_t>, SegmentHash> dollar_index_;
+  // Made only when a text needs it: an empty map still cost its setting up
+  // and its destruction on every run.
+  using DollarIndex = std::unordered_map<Segment, std::vector<std::uint64_t>, SegmentHash>;
+  std::unique_ptr<DollarIndex> dollar_index_;
   // Derived once per run from the settings.
   bool backslash_escapes_ = false;
   bool quotes_double_ = false;
