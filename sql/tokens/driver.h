@@ -30,8 +30,9 @@ inline std::size_t token_capacity_hint(std::size_t bytes) {
 
 template <class Sink>
 std::optional<SqlError> run_tokenizer(const TokenizerSettings& settings, std::string_view sql, Sink& sink) {
-  if (auto too_large = check_sql_text_size(sql.size())) [[unlikely]]
-    return too_large;
+  // The size test inline: the call made an empty optional error per run.
+  if (sql.size() > kMaxSqlTextBytes) [[unlikely]]
+    return check_sql_text_size(sql.size());
   if (unicode::is_ascii(sql)) {
     Scanner<unsigned char, Sink> scanner(reinterpret_cast<const unsigned char*>(sql.data()), sql.size(), sql,
                                          settings, sink);

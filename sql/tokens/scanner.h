@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,20 @@ enum : std::uint8_t {
   kRuleStart = 128       // starts a rule that comes before the one-character tokens
 };
 
+// The first characters of the rules that come before the one-character
+// tokens, in two parts. Operator starts are claimed only by the operators
+// (and then the one-character tokens), so the driver sends them straight to
+// the operator rules; a '.' before a digit still starts a number there.
+// The other rule starts begin quoted text, hints ('/'), variables and
+// operators ('#', '@'), and dollar strings and parameters ('$').
+inline constexpr std::string_view kOperatorStarts = ".-|<~!?:>=^*&";
+inline constexpr std::string_view kOtherRuleStarts = "\"'/#@$";
+static_assert([] {
+  for (char c : kOperatorStarts)
+    if (kOtherRuleStarts.find(c) != std::string_view::npos) return false;
+  return true;
+}(), "a rule start is either an operator start or another rule's");
+
 // Indexed by a byte: bytes of 128 and up have no class, so byte-road loops
 // need no range check.
 constexpr std::array<std::uint8_t, 256> make_ascii_classes() {
@@ -65,7 +80,8 @@ constexpr std::array<std::uint8_t, 256> make_ascii_classes() {
   t['#'] |= kSpaceOrComment;
   t['-'] |= kSpaceOrComment;
   t['/'] |= kSpaceOrComment;
-  for (char c : std::string_view("\"'./#@$-|<~!?:>=^*&")) t[static_cast<unsigned char>(c)] |= kRuleStart;
+  for (char c : kOperatorStarts) t[static_cast<unsigned char>(c)] |= kRuleStart;
+  for (char c : kOtherRuleStarts) t[static_cast<unsigned char>(c)] |= kRuleStart;
   return t;
 }
 inline constexpr std::array<std::uint8_t, 256> kAsciiClasses = make_ascii_classes();
@@ -143,6 +159,68 @@ alignas(16) inline constexpr std::array<std::array<unsigned char, 16>, 17> kPref
 }
 #endif
 
+// The rule a token takes by its first byte, before scan_token's full list.
+inline constexpr std::uint8_t kStartOther = 0, kStartWord = 1, kStartSingle = 2, kStartNumber = 3,
+                              kStartOperator = 4;
+
+// The start kinds before the settings are consulted: letters and '_' start
+// words, digits numbers, operator characters operators, and a character that
+// begins no earlier rule may be a one-character token.
+constexpr std::array<std::uint8_t, 128> make_base_start_kinds() {
+  std::array<std::uint8_t, 128> t{};
+  for (std::size_t c = 0; c < 128; ++c) {
+    std::uint8_t cls = kAsciiClasses[c];
+    if ((cls & kAlpha) || c == '_')
+      t[c] = kStartWord;
+    else if (cls & kDigit)
+      t[c] = kStartNumber;
+    else if (!(cls & kRuleStart))
+      t[c] = kStartSingle;
+    else if (kOperatorStarts.find(static_cast<char>(c)) != std::string_view::npos)
+      t[c] = kStartOperator;
+  }
+  return t;
+}
+inline constexpr std::array<std::uint8_t, 128> kBaseStartKinds = make_base_start_kinds();
+
+// Which rule a token that starts with a given byte takes without going
+// through scan_token (see kBaseStartKinds), given which ASCII characters open
+// a quoted identifier (`quote`) and which are one-character tokens
+// (`single`): a quote character is never plain; a letter starts a word only
+// while no one-character token claims it; a punctuation mark is plain only
+// when one does; bytes of 128 and up start no plain rule. Sixteen characters
+// at a time: a byte-wise loop here cost more than scanning a short text.
+inline void build_start_kinds(const bool* quote, const bool* single, std::uint8_t* out) {
+  static_assert(kStartOther == 0 && kStartWord == 1 && kStartSingle == 2 && kStartNumber == 3 &&
+                kStartOperator == 4);
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (std::size_t i = 0; i < 128; i += 16) {
+    const __m128i base = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBaseStartKinds.data() + i));
+    const __m128i q = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(quote + i)), zero);
+    const __m128i plain = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(single + i)), zero);
+    // word: base 1 and no single claim; single: base 2 and a claim;
+    // number: base 3; operator: base 4.
+    const __m128i word = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(base, _mm_set1_epi8(1)), plain), _mm_set1_epi8(1));
+    const __m128i one = _mm_andnot_si128(plain, _mm_and_si128(_mm_cmpeq_epi8(base, _mm_set1_epi8(2)), _mm_set1_epi8(2)));
+    const __m128i num_op = _mm_and_si128(base, _mm_or_si128(_mm_cmpeq_epi8(base, _mm_set1_epi8(3)),
+                                                            _mm_cmpeq_epi8(base, _mm_set1_epi8(4))));
+    const __m128i kind = _mm_and_si128(_mm_or_si128(_mm_or_si128(word, one), num_op), q);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), kind);
+  }
+  for (std::size_t i = 128; i < 256; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), zero);
+#else
+  static constexpr std::uint8_t kSettled[5][2] = {{kStartOther, kStartOther},
+                                                  {kStartWord, kStartOther},
+                                                  {kStartOther, kStartSingle},
+                                                  {kStartNumber, kStartNumber},
+                                                  {kStartOperator, kStartOperator}};
+  for (std::size_t c = 0; c < 128; ++c)
+    out[c] = quote[c] ? kStartOther : kSettled[kBaseStartKinds[c]][single[c] ? 1 : 0];
+  for (std::size_t c = 128; c < 256; ++c) out[c] = kStartOther;
+#endif
+}
+
 template <class Ch, class Sink>
 class Scanner {
  public:
@@ -154,11 +232,10 @@ class Scanner {
       : s_(text), end_(size), source_(source), st_(settings), sink_(sink) {
     for (char32_t e : st_.string_escapes)
       if (e == U'\\') backslash_escapes_ = true;
-    const ScanSwitches sw = st_.scan_switches.settled ? st_.scan_switches : scan_switches_of(st_);
-    quotes_double_ = sw.quotes_double;
-    quotes_triple_double_ = sw.quotes_triple_double;
-    quotes_triple_single_ = sw.quotes_triple_single;
-    slash_comments_ = sw.slash_comments;
+    if (st_.scan_switches.settled)
+      take_switches(st_.scan_switches);
+    else
+      take_switches(scan_switches_of(st_));
     for (char32_t e : st_.escape_follow_chars)
       if (e >= '1' && e <= '7') follow_octal_ = true;
     single_type_ = st_.single_tokens.ascii_values().data();
@@ -169,7 +246,6 @@ class Scanner {
       mark_suffix_start(c);
       if (c >= 'A' && c <= 'Z') mark_suffix_start(c + 32);
     }
-    build_start_kinds(st_.identifiers.ascii_presence().data(), st_.single_tokens.ascii_presence().data());
   }
 
   // The driver: white space and comments, one token at a time, the raw-data
@@ -179,13 +255,36 @@ class Scanner {
     const bool raw_data = st_.format_raw_data;
     for (;;) {
       line_break_ = false;
-      skip_space_and_comments();
-      if (pos_ >= end_) break;
+      char32_t c;
+      if constexpr (kChars) {
+        skip_space_and_comments();
+        if (pos_ >= end_) break;
+        c = s_[pos_];
+      } else {
+        // Most tokens follow the previous one directly or after one blank:
+        // both are settled here with a table test per character, and only
+        // a longer gap, a line feed or a comment takes the full rule.
+        const unsigned char* s = s_;
+        const std::uint64_t e = end_;
+        std::uint64_t p = pos_;
+        if (p >= e) break;
+        c = s[p];
+        if (kAsciiClasses[c] & kSpaceOrComment) {
+          if ((kAsciiClasses[c] & kBlank) && p + 1 < e && !(kAsciiClasses[s[p + 1]] & kSpaceOrComment)) {
+            c = s[++p];
+            pos_ = p;
+          } else {
+            skip_space_and_comments();
+            p = pos_;
+            if (p >= e) break;
+            c = s[p];
+          }
+        }
+      }
       token_start_ = pos_;
       // Most tokens are words: a letter that no setting claims goes straight
       // to the word rule (operators, variables and numbers never start with
       // one), a digit to the number rule.
-      char32_t c = s_[pos_];
       bool ok;
       std::uint8_t kind = start_kind(c);
       if (kind == kStartWord) {
@@ -226,43 +325,20 @@ class Scanner {
   }
 
   [[gnu::always_inline]] std::uint8_t start_kind(char32_t c) const {
-    if (c >= 128) return kStartOther;
+    // The table covers every byte (those of 128 and up start no plain
+    // rule), so the byte road needs no range test.
+    if constexpr (kChars) {
+      if (c >= 256) return kStartOther;
+    }
     return start_kind_[c];
   }
 
-  // Which rule a token that starts with a given ASCII character takes
-  // without going through scan_token (see kBaseStartKinds): a quote
-  // character is never plain; a letter starts a word only while no
-  // one-character token claims it; a punctuation mark is plain only when one
-  // does. Built per call, so sixteen characters at a time: a byte-wise loop
-  // here cost more than scanning a short text.
-  void build_start_kinds(const bool* quote, const bool* single) {
-    static_assert(kStartOther == 0 && kStartWord == 1 && kStartSingle == 2 && kStartNumber == 3 &&
-                  kStartOperator == 4);
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (std::size_t i = 0; i < 128; i += 16) {
-      const __m128i base = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBaseStartKinds.data() + i));
-      const __m128i q = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(quote + i)), zero);
-      const __m128i plain = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(single + i)), zero);
-      // word: base 1 and no single claim; single: base 2 and a claim;
-      // number: base 3; operator: base 4.
-      const __m128i word = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(base, _mm_set1_epi8(1)), plain), _mm_set1_epi8(1));
-      const __m128i one = _mm_andnot_si128(plain, _mm_and_si128(_mm_cmpeq_epi8(base, _mm_set1_epi8(2)), _mm_set1_epi8(2)));
-      const __m128i num_op = _mm_and_si128(base, _mm_or_si128(_mm_cmpeq_epi8(base, _mm_set1_epi8(3)),
-                                                              _mm_cmpeq_epi8(base, _mm_set1_epi8(4))));
-      const __m128i kind = _mm_and_si128(_mm_or_si128(_mm_or_si128(word, one), num_op), q);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(start_kind_.data() + i), kind);
-    }
-#else
-    static constexpr std::uint8_t kSettled[5][2] = {{kStartOther, kStartOther},
-                                                    {kStartWord, kStartOther},
-                                                    {kStartOther, kStartSingle},
-                                                    {kStartNumber, kStartNumber},
-                                                    {kStartOperator, kStartOperator}};
-    for (std::size_t c = 0; c < 128; ++c)
-      start_kind_[c] = quote[c] ? kStartOther : kSettled[kBaseStartKinds[c]][single[c] ? 1 : 0];
-#endif
+  void take_switches(const ScanSwitches& sw) {
+    quotes_double_ = sw.quotes_double;
+    quotes_triple_double_ = sw.quotes_triple_double;
+    quotes_triple_single_ = sw.quotes_triple_single;
+    slash_comments_ = sw.slash_comments;
+    start_kind_ = sw.start_kinds;
   }
 
   [[gnu::always_inline]] char32_t at(std::uint64_t i) const { return i < end_ ? static_cast<char32_t>(s_[i]) : 0; }
@@ -878,7 +954,18 @@ class Scanner {
     pos_ = p;
     std::uint64_t w0, w1;
     packed_upper_key(head, run, w0, w1);
-    return add_packed_word(w0, w1, start, p);
+    // Under sixteen word bytes, none of them zero: the key's compare needs
+    // no length.
+    const std::uint16_t value = word_detail::word_candidate(w0, w1, run);
+    Word word = Word::NoWord;
+    TokenType type = TokenType::Var;
+    if (word_detail::short_word_key_matches(value, w0, w1)) {
+      word = static_cast<Word>(value);
+      type = st_.keywords.kind_of_word(word);
+    } else if (st_.keywords.keys_beyond_words()) {
+      if (const TokenType* kw = st_.keywords.find_upper_packed(w0, w1, run)) type = *kw;
+    }
+    return add_word_token(type, start, p, word);
   }
 
   // A word of up to sixteen bytes by its packed upper-case key: one probe of
@@ -1001,7 +1088,7 @@ class Scanner {
   // have cost more than a few passes over the text (many openers that never
   // close), an index of those pairs answers the rest, so the run stays linear.
   std::uint64_t find_dollar_delimiter(std::uint64_t tag_from, std::uint64_t tag_len, std::uint64_t from) {
-    if (!dollar_index_built_ && dollar_search_work_ <= 4 * end_ + 4096) {
+    if (!dollar_index_ && dollar_search_work_ <= 4 * end_ + 4096) {
       for (std::uint64_t i = from; i + tag_len + 2 <= end_; ++i) {
         ++dollar_search_work_;
         if (s_[i] != '$' || s_[i + tag_len + 1] != '$') continue;
@@ -1010,9 +1097,9 @@ class Scanner {
       dollar_search_work_ += 1;
       return end_;
     }
-    if (!dollar_index_built_) build_dollar_index();
-    auto it = dollar_index_.find(Segment{s_ + tag_from, tag_len});
-    if (it == dollar_index_.end()) return end_;
+    if (!dollar_index_) build_dollar_index();
+    auto it = dollar_index_->find(Segment{s_ + tag_from, tag_len});
+    if (it == dollar_index_->end()) return end_;
     const auto& starts = it->second;
     auto pos = std::lower_bound(starts.begin(), starts.end(), from);
     return pos == starts.end() ? end_ : *pos;
@@ -1036,11 +1123,11 @@ class Scanner {
   };
 
   void build_dollar_index() {
-    dollar_index_built_ = true;
+    dollar_index_ = std::make_unique<DollarIndex>();
     std::uint64_t prev = end_;
     for (std::uint64_t i = 0; i < end_; ++i) {
       if (s_[i] != '$') continue;
-      if (prev != end_) dollar_index_[Segment{s_ + prev + 1, i - prev - 1}].push_back(prev);
+      if (prev != end_) (*dollar_index_)[Segment{s_ + prev + 1, i - prev - 1}].push_back(prev);
       prev = i;
     }
   }
@@ -1077,7 +1164,41 @@ class Scanner {
   // that quote is not doubled and (when backslashes matter) the body holds no
   // backslash. On success the closing quote is consumed and the body's range
   // returned. Byte road only; the char road always builds the text.
-  bool find_closing_quote(char32_t quote, bool backslash_matters, std::uint64_t& from, std::uint64_t& to) {
+  [[gnu::always_inline]] bool find_closing_quote(char32_t quote, bool backslash_matters, std::uint64_t& from,
+                                                 std::uint64_t& to) {
+    if constexpr (kChars) {
+      return false;
+    } else {
+#if VARILEX_TOKENS_SSE2
+      // Most bodies are short: when the quote is among the next sixteen
+      // bytes, with no line feed (nor a backslash that matters) before it,
+      // one load settles the body without a search call. Bytes past the text
+      // read as zero, which matches none of the three.
+      {
+        const __m128i v = load16_within(s_ + pos_, s_ + end_);
+        const unsigned quotes =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(quote)))));
+        if (quotes != 0) {
+          const unsigned q = static_cast<unsigned>(std::countr_zero(quotes));
+          unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+          if (backslash_matters) stops |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+          if ((stops & ((1u << q) - 1)) == 0) {
+            if (at(pos_ + q + 1) == quote) return false;
+            from = pos_;
+            to = pos_ + q;
+            pos_ = to + 1;
+            return true;
+          }
+        }
+      }
+#endif
+      return find_far_closing_quote(quote, backslash_matters, from, to);
+    }
+  }
+
+  // find_closing_quote past the first sixteen bytes, or over line feeds.
+  [[gnu::noinline]] bool find_far_closing_quote(char32_t quote, bool backslash_matters, std::uint64_t& from,
+                                                std::uint64_t& to) {
     if constexpr (kChars) {
       return false;
     } else {
@@ -1686,8 +1807,10 @@ class Scanner {
   std::optional<SqlError> error_;
   std::optional<std::uint64_t> last_single_quote_;
   std::uint64_t dollar_search_work_ = 0;
-  bool dollar_index_built_ = false;
-  std::unordered_map<Segment, std::vector<std::uint64_t>, SegmentHash> dollar_index_;
+  // Made only when a text needs it: an empty map still cost its setting up
+  // and its destruction on every run.
+  using DollarIndex = std::unordered_map<Segment, std::vector<std::uint64_t>, SegmentHash>;
+  std::unique_ptr<DollarIndex> dollar_index_;
   // Derived once per run from the settings.
   bool backslash_escapes_ = false;
   bool quotes_double_ = false;
@@ -1695,32 +1818,7 @@ class Scanner {
   bool quotes_triple_single_ = false;
   bool slash_comments_ = false;
   bool follow_octal_ = false;
-  static constexpr std::uint8_t kStartOther = 0, kStartWord = 1, kStartSingle = 2, kStartNumber = 3,
-                                kStartOperator = 4;
-  // Rule starters that only the operators and the one-character tokens
-  // claim in scan_token (a '.' also a number, checked there): quotes, '/'
-  // (hints), '#', '@' and '$' (variables, strings) are left out.
-  static constexpr std::string_view kOperatorStarts = ".-|<~!?:>=^*&";
-  // The start kinds before the settings are consulted: letters and '_'
-  // start words, digits numbers, operator characters operators, and a
-  // character that begins no earlier rule may be a one-character token.
-  static constexpr std::array<std::uint8_t, 128> make_base_start_kinds() {
-    std::array<std::uint8_t, 128> t{};
-    for (std::size_t c = 0; c < 128; ++c) {
-      std::uint8_t cls = kAsciiClasses[c];
-      if ((cls & kAlpha) || c == '_')
-        t[c] = kStartWord;
-      else if (cls & kDigit)
-        t[c] = kStartNumber;
-      else if (!(cls & kRuleStart))
-        t[c] = kStartSingle;
-      else if (kOperatorStarts.find(static_cast<char>(c)) != std::string_view::npos)
-        t[c] = kStartOperator;
-    }
-    return t;
-  }
-  static constexpr std::array<std::uint8_t, 128> kBaseStartKinds = make_base_start_kinds();
-  alignas(16) std::array<std::uint8_t, 128> start_kind_;
+  alignas(16) std::array<std::uint8_t, 256> start_kind_;
   const TokenType* single_type_ = nullptr;
   const bool* single_present_ = nullptr;
   // The first characters of the numeric suffixes, in either letter case.

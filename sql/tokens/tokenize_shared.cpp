@@ -82,9 +82,13 @@ class SharedSink {
     Counted& c = (*recent_)[counted_ % kLookBack];
     c.type = type;
     c.text.assign(text);
+    // Past the kept tokens the last significant type is kept as a value,
+    // starting from the kept list's.
+    if (counted_ == 0) previous_significant_ = significant_before(tokens_.size());
     ++counted_;
     pending.clear();
     track_nesting(type, span);
+    if (!is_guard_insignificant(type)) previous_significant_ = static_cast<std::uint16_t>(type);
   }
 
   // The byte road's offsets lie within the source, which is below 4 GiB
@@ -107,14 +111,31 @@ class SharedSink {
 
   // The guard's counts (track_token_nesting's), kept here while the tokens
   // are added and written to the stats once at the end: the token count is
-  // the sink's size, and the flags of the open parentheses are bits, not a
-  // std::vector<bool> grown and shrunk per parenthesis.
+  // the sink's size, the flags of the open parentheses are bits, not a
+  // std::vector<bool> grown and shrunk per parenthesis, and the last
+  // significant type is read back from the list when a "(" needs it rather
+  // than stored for every token.
   [[gnu::always_inline]] void track_nesting(TokenType type, const Span& span) {
     static_assert(static_cast<int>(TokenType::LParen) + 1 == static_cast<int>(TokenType::RParen));
     if (static_cast<unsigned>(type) - static_cast<unsigned>(TokenType::LParen) <= 1) [[unlikely]]
       track_parenthesis(type, span);
-    else if (!is_guard_insignificant(type))
-      previous_significant_ = static_cast<std::uint16_t>(type);
+  }
+
+  // The type of the last significant token before the first `n` kept tokens.
+  // Only white space and comment kinds are skipped, and a parenthesis is
+  // significant, so the walks of all parentheses together pass each kept
+  // token at most once.
+  std::uint16_t significant_before(std::size_t n) const {
+    while (n > 0) {
+      const TokenType t = tokens_[--n].token_type;
+      if (!is_guard_insignificant(t)) return static_cast<std::uint16_t>(t);
+    }
+    return kNoPreviousTokenType;
+  }
+  // The last significant type before the token being tracked: the "(" or
+  // ")" just added to the list, or just counted past it.
+  std::uint16_t previous_significant() const {
+    return counted_ > 0 ? previous_significant_ : significant_before(tokens_.size() - 1);
   }
 
   // The usual steps only; what grows a list is out of line, so that they
@@ -132,7 +153,8 @@ class SharedSink {
       if (paren_depth_ > paren_reached_) [[unlikely]]
         reach(nesting_.paren_first_reach, paren_reached_, span);
       // No previous token (kNoPreviousTokenType) is past the table too.
-      const bool opens_call = previous_significant_ < kTokenTypeCount && kCallOpeners.opens[previous_significant_];
+      const std::uint16_t previous = previous_significant();
+      const bool opens_call = previous < kTokenTypeCount && kCallOpeners.opens[previous];
       if (depth < kFlagBits) {
         const std::uint64_t bit = std::uint64_t{1} << depth;
         call_bits_ = opens_call ? (call_bits_ | bit) : (call_bits_ & ~bit);
@@ -145,7 +167,6 @@ class SharedSink {
           reach(nesting_.call_first_reach, call_reached_, span);
       }
     }
-    previous_significant_ = static_cast<std::uint16_t>(type);
   }
   [[gnu::noinline]] bool pop_deep_flag() {
     const bool flag = deep_call_flags_.back();
@@ -160,7 +181,7 @@ class SharedSink {
     nesting_.token_count = size();
     nesting_.paren_depth = paren_depth_;
     nesting_.call_depth = call_depth_;
-    nesting_.previous_significant = previous_significant_;
+    nesting_.previous_significant = counted_ > 0 ? previous_significant_ : significant_before(tokens_.size());
     nesting_.call_flags.clear();
     for (std::uint64_t k = 0; k < paren_depth_ && k < kFlagBits; ++k) nesting_.call_flags.push_back((call_bits_ >> k) & 1);
     nesting_.call_flags.insert(nesting_.call_flags.end(), deep_call_flags_.begin(), deep_call_flags_.end());
@@ -204,6 +225,7 @@ class SharedSink {
   // deeper ones in deep_call_flags_.
   std::uint64_t call_bits_ = 0;
   std::vector<bool> deep_call_flags_;
+  // The last significant type once tokens are only counted (see count_only).
   std::uint16_t previous_significant_ = kNoPreviousTokenType;
 };
 }  // namespace
@@ -220,13 +242,17 @@ vantrel::Result<TokenizeOutput, SqlError> tokenize_shared(const TokenizerSetting
   // run_tokenizer, before any token is made, keeps every start below the
   // owned-text mark.
   static_assert(kMaxSqlTextBytes <= Token::kOwnedText);
-  TokenizeOutput out;
-  out.tokens = TokenList(sql);
+  // Built in the result itself, which is the one value returned: no token
+  // list is made empty only to be replaced, nor moved out at the end.
+  vantrel::Result<TokenizeOutput, SqlError> result(TokenList{sql});
+  TokenizeOutput& out = *result;
   out.tokens.reserve(std::min(tokenizer_detail::token_capacity_hint(sql.size()), keep));
   SharedSink sink(out.tokens, out.nesting, sql.view(), keep);
-  if (auto error = tokenizer_detail::run_tokenizer(settings, sql.view(), sink)) return vantrel::make_err(std::move(*error));
-  sink.finish_nesting();
-  return out;
+  if (auto error = tokenizer_detail::run_tokenizer(settings, sql.view(), sink))
+    result = vantrel::make_err(std::move(*error));
+  else
+    sink.finish_nesting();
+  return result;
 }
 
 }  // namespace varilex

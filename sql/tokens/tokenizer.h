@@ -21,7 +21,7 @@ namespace varilex {
 
 struct TokenizeOutput {
   TokenList tokens;
-  TokenNestingStats nesting;
+  TokenNestingStats nesting{};
 };
 
 // The error for a text of more than kMaxSqlTextBytes bytes, whose offsets

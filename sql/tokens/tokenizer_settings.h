@@ -235,30 +235,35 @@ using TextMap = std::map<std::string, std::string, std::less<>>;
 // Comment start -> end (absent: to the end of the line).
 using CommentMap = std::map<std::string, std::optional<std::string>, std::less<>>;
 
-// What the scanner reads off the quote and comment maps before each run.
-// A record that no longer changes (a dialect's shared one) keeps them
-// settled, so the maps are searched once per record instead of once per
-// text. A copy or an assignment starts unsettled: a copy that is then changed
-// never reads its original's answers.
+// What the scanner reads off the quote, comment, identifier and
+// one-character maps before each run. A record that no longer changes (a
+// dialect's shared one) keeps them settled, so the maps are read once per
+// record instead of once per text. A copy or an assignment starts unsettled:
+// a copy that is then changed never reads its original's answers.
 struct ScanSwitches {
   bool settled = false;
   bool quotes_double = false;
   bool quotes_triple_double = false;
   bool quotes_triple_single = false;
   bool slash_comments = false;
+  // Per first byte of a token, the rule the scanner's driver sends it to
+  // (tokenizer_detail::build_start_kinds).
+  std::array<std::uint8_t, 256> start_kinds{};
 
   ScanSwitches() = default;
   ScanSwitches(const ScanSwitches& o) noexcept
       : quotes_double(o.quotes_double),
         quotes_triple_double(o.quotes_triple_double),
         quotes_triple_single(o.quotes_triple_single),
-        slash_comments(o.slash_comments) {}
+        slash_comments(o.slash_comments),
+        start_kinds(o.start_kinds) {}
   ScanSwitches& operator=(const ScanSwitches& o) noexcept {
     settled = false;
     quotes_double = o.quotes_double;
     quotes_triple_double = o.quotes_triple_double;
     quotes_triple_single = o.quotes_triple_single;
     slash_comments = o.slash_comments;
+    start_kinds = o.start_kinds;
     return *this;
   }
 };

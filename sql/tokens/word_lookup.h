@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "sql/tokens/word.h"
@@ -20,14 +21,47 @@ struct WordKey {
 
 #include "sql/tokens/generated/word_tables.inc"
 
+// The three tables of the hash in one object: a lookup then addresses all
+// of them from one base, where each table of its own took an address
+// computation per word.
+struct WordHashTables {
+  std::uint16_t displacements[std::size(kWordDisplacements)];
+  std::uint16_t slots[std::size(kWordSlots)];
+  WordKey keys[std::size(kWordKeys)];
+};
+constexpr WordHashTables make_word_hash_tables() {
+  WordHashTables t{};
+  for (std::size_t i = 0; i < std::size(kWordDisplacements); ++i) t.displacements[i] = kWordDisplacements[i];
+  for (std::size_t i = 0; i < std::size(kWordSlots); ++i) t.slots[i] = kWordSlots[i];
+  for (std::size_t i = 0; i < std::size(kWordKeys); ++i) t.keys[i] = kWordKeys[i];
+  return t;
+}
+inline constexpr WordHashTables kWordHash = make_word_hash_tables();
+
+// The only word value that a packed key (see word_of_packed) may spell; its
+// key must still be compared. Value 0's key is all zeros, which no word of
+// one byte or more matches.
+[[gnu::always_inline]] inline std::uint16_t word_candidate(std::uint64_t w0, std::uint64_t w1, std::size_t len) {
+  const std::uint64_t h = (w0 + w1 * 0xC2B2AE3D27D4EB4Full + len) * kWordHashSeed;
+  const std::size_t slot = ((h >> 24) + kWordHash.displacements[h >> (64 - kWordBucketBits)]) & (kWordSlotCount - 1);
+  return kWordHash.slots[slot];
+}
+
 // A word of up to sixteen bytes, upper-cased and packed as the keyword map
 // packs it: the first eight bytes in `w0`, the next in `w1`, zeros after it.
 [[gnu::always_inline]] inline Word word_of_packed(std::uint64_t w0, std::uint64_t w1, std::size_t len) {
-  const std::uint64_t h = (w0 + w1 * 0xC2B2AE3D27D4EB4Full + len) * kWordHashSeed;
-  const std::size_t slot = ((h >> 24) + kWordDisplacements[h >> (64 - kWordBucketBits)]) & (kWordSlotCount - 1);
-  const std::uint16_t value = kWordSlots[slot];
-  const WordKey& key = kWordKeys[value];
+  const std::uint16_t value = word_candidate(w0, w1, len);
+  const WordKey& key = kWordHash.keys[value];
   return key.w0 == w0 && key.w1 == w1 && key.len == len ? static_cast<Word>(value) : Word::NoWord;
+}
+
+// Whether the key of `value` is the packed key of a word of at most fifteen
+// bytes, none of them zero (the tokenizer's words). Its zeros then give its
+// length, and a longer word's key holds a sixteenth byte, so the length needs
+// no compare of its own.
+[[gnu::always_inline]] inline bool short_word_key_matches(std::uint16_t value, std::uint64_t w0, std::uint64_t w1) {
+  const WordKey& key = kWordHash.keys[value];
+  return key.w0 == w0 && key.w1 == w1;
 }
 
 // A word longer than sixteen bytes: its packed head and its length pick the

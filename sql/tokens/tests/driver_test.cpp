@@ -188,6 +188,47 @@ TEST(DriverTest, NestingCountsForTheGuard) {
   EXPECT_EQ(empty->nesting, TokenNestingStats{});
 }
 
+// Settings may make white space or comment kinds out of ordinary tokens;
+// they never count as the token before a "(", so "f <space> (" still opens
+// a call, whether the tokens are kept or only counted.
+TEST(DriverTest, NestingSkipsWhiteSpaceKindsBeforeAParenthesis) {
+  TokenizerSettings s = default_tokenizer_settings();
+  s.single_tokens.insert(U'\\', TokenType::Space);
+  s.single_tokens.insert(U'\u2028', TokenType::Break);
+  s.keywords.insert("REM", TokenType::LineComment);
+  auto reference = [](const TokenList& tokens) {
+    TokenNestingStats n;
+    for (const auto& t : tokens) track_token_nesting(n, t.token_type, t.span);
+    return n;
+  };
+  struct Case {
+    std::string sql;
+    std::size_t calls;  // the call depth reached
+    std::size_t parens;
+  };
+  const Case cases[] = {
+      {"\\ (1)", 0, 1},                          // nothing significant before it
+      {"f \\ \\ (1)", 1, 1},                     // a name, then two blanks
+      {"f REM \\ (g REM (2))", 2, 2},            // a word that is a comment kind
+      {"IN \\ (1) \\", 0, 1},                    // IN opens no call
+      {"f (\\ (1))", 1, 2},                      // "(" before the blank is significant
+      {"x, \\ \\ \\ (f \\ (1) \\ (2))", 1, 2},   // the call nests once only
+      {"f \u2028 (1) é", 1, 1},                  // the char road
+  };
+  for (const Case& c : cases) {
+    auto full = tokenize_shared(s, SharedSource::copy_of(c.sql));
+    ASSERT_TRUE(full.ok()) << c.sql;
+    EXPECT_EQ(full->nesting.call_first_reach.size(), c.calls) << c.sql;
+    EXPECT_EQ(full->nesting.paren_first_reach.size(), c.parens) << c.sql;
+    EXPECT_EQ(full->nesting, reference(full->tokens)) << c.sql;
+    for (std::size_t keep = 0; keep <= full->tokens.size(); ++keep) {
+      auto cut = tokenize_shared(s, SharedSource::copy_of(c.sql), keep);
+      ASSERT_TRUE(cut.ok()) << c.sql;
+      EXPECT_EQ(cut->nesting, full->nesting) << c.sql << " keep " << keep;
+    }
+  }
+}
+
 TEST(DriverTest, ErrorInTheMiddleReturnsNoTokens) {
   auto r = tokenize_shared(generic(), SharedSource::copy_of("SELECT a, \\ FROM t"));
   ASSERT_FALSE(r.ok());

@@ -197,6 +197,52 @@ TEST(ScannerTest, QuotedText) {
   });
 }
 
+// Quoted bodies of every length around the sixteen bytes the byte road reads
+// at once, plain or with a doubled quote, a line feed or an escaped
+// backslash at each place; the token after the body starts where it ends.
+TEST(ScannerTest, QuotedBodiesOfEveryLength) {
+  std::vector<Case> cases;
+  for (std::size_t n = 0; n <= 34; ++n) {
+    std::string plain;
+    for (std::size_t i = 0; i < n; ++i) plain.push_back(static_cast<char>('a' + i % 26));
+    for (std::size_t k = 0; k <= n; ++k) {
+      for (int kind = 0; kind < 3; ++kind) {
+        if (k == n && kind > 0) break;  // k == n: no special character
+        std::string body = plain, want = plain;
+        D dialect = D::Generic;
+        std::size_t line_start = 0;
+        if (k < n) {
+          if (kind == 0) {
+            body.insert(k, "''");
+            want.insert(k, "'");
+          } else if (kind == 1) {
+            body.insert(k, "\n");
+            want.insert(k, "\n");
+            line_start = 1 + k + 1;  // after the opening quote and the line feed
+          } else {
+            dialect = D::MySQL;  // where a backslash escapes
+            body.insert(k, "\\\\");
+            want.insert(k, "\\");
+          }
+        }
+        const std::string sql = "'" + body + "' x";
+        const std::size_t end = body.size() + 2;
+        const std::size_t line = line_start == 0 ? 1 : 2;
+        cases.push_back({dialect,
+                         sql,
+                         {{T::String, want, sp(0, end, line, end - line_start + 1)},
+                          {T::Var, "x", sp(end + 1, end + 2, line, end + 2 - line_start + 1)}}});
+      }
+    }
+  }
+  run_cases(cases);
+  // Closed by the last byte of the text, or never closed.
+  run_cases({{D::Generic, "'abc'", {{T::String, "abc", sp(0, 5, 1, 6)}}},
+             {D::Generic, "x 'abcdefghijklmn'", {{T::Var, "x"}, {T::String, "abcdefghijklmn", sp(2, 18, 1, 19)}}}});
+  EXPECT_FALSE(tokenize_owned(generic(), "'abc").ok());
+  EXPECT_FALSE(tokenize_owned(generic(), "'abcdefghijklmnopqrstuvwxyz").ok());
+}
+
 TEST(ScannerTest, EscapeSequences) {
   // BigQuery: backslash escapes with every known letter decoded.
   run_cases({
@@ -377,6 +423,15 @@ TEST(ScannerTest, SettledSwitchesStayWithTheirRecord) {
   assigned = slash;
   EXPECT_FALSE(assigned.scan_switches.settled);
   expect_tokens(assigned, "a // b\nc", {{T::Var, "a"}, {T::Var, "c"}});
+
+  // The rule a token's first character takes follows the record's own
+  // one-character map, settled or not; the original keeps its answer.
+  TokenizerSettings letter = slash;
+  letter.single_tokens.insert(U'q', TokenType::Plus);
+  expect_tokens(letter, "q qq", {{T::Plus, "q"}, {T::Plus, "q"}, {T::Plus, "q"}});
+  settle_scan_switches(letter);
+  expect_tokens(letter, "q qq", {{T::Plus, "q"}, {T::Plus, "q"}, {T::Plus, "q"}});
+  expect_tokens(slash, "q qq", {{T::Var, "q"}, {T::Var, "qq"}});
 }
 
 // Every dialect's shared record is settled, with the switches its maps give.
@@ -390,6 +445,7 @@ TEST(ScannerTest, DialectRecordsAreSettled) {
     EXPECT_EQ(s.scan_switches.quotes_triple_double, now.quotes_triple_double);
     EXPECT_EQ(s.scan_switches.quotes_triple_single, now.quotes_triple_single);
     EXPECT_EQ(s.scan_switches.slash_comments, now.slash_comments);
+    EXPECT_EQ(s.scan_switches.start_kinds, now.start_kinds);
   }
 }
 

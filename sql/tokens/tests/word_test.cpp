@@ -2,6 +2,7 @@
 // token on both roads, whatever the keyword map makes of it.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,31 @@ TEST(WordTest, TokensCarryTheirWordOnBothRoads) {
   // char road.
   const std::string chars = "select Zone, 'zone', \"zone\", zones, x.zone without_array_wrapper FROM t\xC3\xA9";
   EXPECT_EQ(shared_words(generic(), chars), want);
+}
+
+// The tokenizer's own lookup of a word token, at every length around the
+// sixteen bytes it packs: each prefix of each spelling, and each spelling
+// with a letter more, is the word spelt so, or no word.
+TEST(WordTest, EveryPrefixOfASpellingIsItsOwnWordOrNone) {
+  std::map<std::string, Word, std::less<>> by_spelling;
+  for (std::size_t i = 1; i < kWordCount; ++i) by_spelling.emplace(word_spelling(static_cast<Word>(i)), static_cast<Word>(i));
+  std::string sql;
+  std::vector<Word> want;
+  auto add = [&](const std::string& upper, bool lower_case) {
+    sql += lower_case ? lower(upper) : upper;
+    sql += ' ';
+    auto it = by_spelling.find(upper);
+    want.push_back(it == by_spelling.end() ? Word::NoWord : it->second);
+  };
+  for (const auto& [spelling, word] : by_spelling) {
+    for (std::size_t n = 1; n <= spelling.size(); ++n) add(spelling.substr(0, n), n % 2 == 0);
+    add(spelling + "X", false);
+  }
+  EXPECT_EQ(shared_words(generic(), sql), want);
+  // The same words on the char road.
+  sql += "\xC3\xA9";
+  want.push_back(Word::NoWord);
+  EXPECT_EQ(shared_words(generic(), sql), want);
 }
 
 TEST(WordTest, TheWordDoesNotDependOnTheKeywordMap) {
