@@ -84,6 +84,12 @@ struct WrittenColumnUses {
     std::array<std::size_t, 5> children{};
     // Set when the uses are finished: the scope the lineage runs over.
     const QueryScope* analysed = nullptr;
+    // What the reads here take from the analysed scope of the same place:
+    // its subquery scopes by position, its sources by key.
+    bool reads_subqueries = false;
+    std::vector<std::uint32_t> read_sources;
+    // A set operand written as a parenthesised query.
+    bool bare_operand = false;
   };
   std::vector<ColumnUse> uses;
   std::vector<Use> pending;
@@ -333,6 +339,7 @@ struct Collector {
     read.scope = scope;
     read.source = result.name(source);
     read.column = result.name(column);
+    result.scopes[scope].read_sources.push_back(read.source);
     read.span = span;
     read.unqualified = unqualified;
   }
@@ -514,6 +521,7 @@ struct Collector {
           UseItem read;
           read.kind = UseItem::Kind::Subquery;
           read.scope = s.id;
+          result.scopes[s.id].reads_subqueries = true;
           read.index = k;
           refs.push_back(std::move(read));
           break;
@@ -721,6 +729,7 @@ struct Collector {
     s.id = static_cast<std::uint32_t>(result.scopes.size());
     WrittenColumnUses::Scope& entry = result.scopes.emplace_back();
     entry.written = &w;
+    entry.bare_operand = w.kind == optimizer::ScopeKind::SetOperand && w.expression->is(K::Subquery);
     entry.children = {w.cte_scopes.size(), w.derived_table_scopes.size(), w.subquery_scopes.size(),
                       w.lateral_scopes.size(), w.set_operand_scopes.size()};
     if (needs_lineage(q, w, branch)) {
@@ -875,6 +884,20 @@ struct UseTracer {
   // there) the written one. False when that one is needed but gone.
   static bool place(WrittenColumnUses& uses, std::size_t& next, const QueryScope* analysed) {
     WrittenColumnUses::Scope& entry = uses.scopes[next++];
+    // Qualification wraps a bare parenthesised set operand in a SELECT over
+    // it: the operand proper is that SELECT's one derived table.
+    if (analysed != nullptr && entry.bare_operand && !analysed->expression->is(K::Subquery) &&
+        analysed->derived_table_scopes.size() == 1)
+      analysed = &analysed->derived_table_scopes[0];
+    // Nor is a scope the same place when it lacks a source the reads here
+    // name (a fresh name for an unaliased derived table), or has other
+    // subqueries than those read here by position (a copied one).
+    if (analysed != nullptr) {
+      bool same_place = !entry.reads_subqueries || analysed->subquery_scopes.size() == entry.children[2];
+      for (std::size_t i = 0; same_place && i < entry.read_sources.size(); ++i)
+        same_place = analysed->sources.contains(uses.names[entry.read_sources[i]]);
+      if (!same_place) analysed = nullptr;
+    }
     entry.analysed = analysed != nullptr ? analysed : entry.written;
     if (entry.analysed == nullptr && entry.traced) return false;
     const QueryScope* a = entry.analysed;

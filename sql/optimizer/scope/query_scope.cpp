@@ -7,6 +7,7 @@
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/set_operations.h"
+#include "sql/support/internal_failure.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/scope_walks.h"
 #include "sql/traversal/walk.h"
@@ -171,7 +172,9 @@ struct Collector {
     for (const auto& cte : with.ctes) {
       // The tree holds a CTE as a record, not a node: the one node built for
       // it serves its source and its scope, whose children point into it.
-      auto cte_node = std::make_shared<const Expression>(
+      // Made as a mutable object (read through a const pointer): a taken
+      // record is moved back out of it by give_back_taken_ctes.
+      std::shared_ptr<const Expression> cte_node = std::make_shared<Expression>(
           take ? Expression::make(K::Cte, std::move(const_cast<ast::Cte&>(cte))) : Expression::make(K::Cte, cte));
       // Read from the node: a taken record is left empty.
       const ast::Cte& record = cte_node->as<ast::Cte>();
@@ -418,7 +421,9 @@ void give_back_taken_ctes(QueryScope& scope, Expression& expression) {
   std::size_t next = 0;
   auto give_back = [&](ast::With& with) {
     for (ast::Cte& record : with.ctes) {
-      if (next >= scope.cte_scopes.size()) return;
+      // A record left empty would be read as a CTE with no name and no query.
+      if (next >= scope.cte_scopes.size())
+        throw vantrel::InternalFailure("scope tree: more CTE records than CTE scopes to give back");
       const Expression& node = *scope.cte_scopes[next++].expression;
       // The node is the scopes' own; its record was built from this one.
       record = std::move(const_cast<ast::Cte&>(node.as<ast::Cte>()));
@@ -441,6 +446,8 @@ void give_back_taken_ctes(QueryScope& scope, Expression& expression) {
   } else if (is_set_operation(*q)) {
     if (auto& with = *set_operation_fields(*q).with) give_back(*with);
   }
+  if (next != scope.cte_scopes.size())
+    throw vantrel::InternalFailure("scope tree: CTE scopes left over after giving the records back");
 }
 
 QueryScope build_query_scope_no_schema(const Expression& expression) {
