@@ -193,8 +193,8 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   const bool read_first = rewritten && static_cast<bool>(parse_again);
   std::optional<Expression> pre_qualification;
   if (rewritten && !read_first) pre_qualification = statement;
-  // The written tree is the parsed tree as it was measured (the stages
-  // below do not touch the copy), so its clauses are written without
+  // The written tree (read before the rewrites, or their untouched copy) is
+  // the parsed tree as it was measured, so its clauses are written without
   // measuring them again.
   const ComplexityGuardOptions* written_within = rewritten && !has_lambda ? parse_limits : nullptr;
 
@@ -243,13 +243,6 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
     if (qualified.ok()) {
       statement = std::move(*qualified);
     } else {
-      if (pre_qualification) {
-        statement = *pre_qualification;
-      } else {
-        auto again = written_again(parse_again, dialect);
-        if (!again.ok()) return vantrel::make_err(again.error());
-        statement = std::move(*again);
-      }
       using EK = optimizer::ResolverError::Kind;
       switch (qualified.error().kind) {
         case EK::UnknownTable:
@@ -259,6 +252,13 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
           break;
         default:
           return vantrel::make_err(SqlError::internal("query analysis qualification failed: " + qualified.error().message()));
+      }
+      if (pre_qualification) {
+        statement = *pre_qualification;
+      } else {
+        auto again = written_again(parse_again, dialect);
+        if (!again.ok()) return vantrel::make_err(again.error());
+        statement = std::move(*again);
       }
     }
   }
