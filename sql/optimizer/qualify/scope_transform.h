@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sql/ast/expression.h"
+#include "sql/ast/leaf_kinds.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/support/result.h"
 #include "sql/traversal/walk.h"
@@ -111,9 +112,12 @@ vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& 
     }
     if (is_query(*node)) continue;
     // Pushed in slot order and turned round, so the first slot comes off
-    // first.
+    // first. A childless node that is not wanted would come off, be neither
+    // handed over nor entered: it is left off.
     const std::size_t first = pending.size();
-    auto collect = [&](Expression& child) { pending.push_back(&child); };
+    auto collect = [&](Expression& child) {
+      if (!ast::childless_kind(child.kind()) || wanted(child)) pending.push_back(&child);
+    };
     for_each_child(*node, collect);
     std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
   }
