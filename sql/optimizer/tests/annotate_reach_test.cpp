@@ -170,5 +170,41 @@ TEST(AnnotateReach, SkippedClausesStayUntyped) {
   }
 }
 
+// Every node of a typed expression that holds a type keeps its own, not
+// only the projection item: an INT column, a DOUBLE column, the product with
+// a literal and the sum DOUBLE, a cast VARCHAR over its INT operand. A
+// parenthesised column carries the type of its parentheses, which are typed
+// after it. (Literals hold no type of their own.)
+TEST(AnnotateReach, InnerNodesKeepTheirTypes) {
+  NamespaceSchema schema(DialectType::Generic, true);
+  ASSERT_TRUE(schema
+                  .schema_add_table("t", {{"a", ast::DataType(ast::DataType::Int{})},
+                                          {"b", ast::DataType(ast::DataType::Double{})}})
+                  .ok());
+  for (bool whole : {true, false}) {
+    auto parsed = parse_one_statement("SELECT (a) + b * 2 AS x, CAST(a AS VARCHAR) AS y FROM t",
+                                      DialectType::Generic, std::nullopt);
+    ASSERT_TRUE(parsed.ok());
+    Expression tree = std::move(*parsed);
+    if (whole) annotate_statement_types(tree, &schema, DialectType::Generic);
+    else annotate_statement_projection_types(tree, &schema, DialectType::Generic);
+    const auto& s = tree.as<ast::Select>();
+    auto text = [](const Expression& e) { return type_text(DialectType::Generic, ast::inferred_type_of(e)); };
+    const Expression& sum = s.expressions[0].as<ast::Alias>().this_;
+    ASSERT_TRUE(sum.is(K::Add));
+    const auto& add = sum.as<ast::BinaryOp>();
+    ASSERT_TRUE(add.right.is(K::Mul));
+    const auto& mul = add.right.as<ast::BinaryOp>();
+    EXPECT_EQ(text(sum), "DOUBLE");
+    EXPECT_EQ(text(add.left), "INT");
+    EXPECT_EQ(text(add.left.as<ast::Paren>().this_), "INT");
+    EXPECT_EQ(text(add.right), "DOUBLE");
+    EXPECT_EQ(text(mul.left), "DOUBLE");
+    const Expression& cast = s.expressions[1].as<ast::Alias>().this_;
+    EXPECT_EQ(text(cast), "VARCHAR");
+    EXPECT_EQ(text(cast.as<ast::Cast>().this_), "INT");
+  }
+}
+
 }  // namespace
 }  // namespace varilex::optimizer::tests
