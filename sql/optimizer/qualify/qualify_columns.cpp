@@ -269,12 +269,15 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
   const bool partial = ctx.options.allow_partial_qualification;
   std::optional<ResolverError> failure;
   // The qualifier of each source, built on its first use: most columns of
-  // a query read one of a few sources.
-  std::vector<std::pair<std::string, ast::Identifier>> qualifiers;
+  // a query read one of a few sources. Keyed by the name's address: the
+  // resolver hands out one string per source for as long as it lives (a
+  // second string of the same name would only build the same qualifier).
+  std::vector<std::pair<const std::string*, ast::Identifier>> qualifiers;
+  qualifiers.reserve(scope.sources.size());
   auto qualifier = [&](const std::string& source) -> const ast::Identifier& {
     for (const auto& [name, id] : qualifiers)
-      if (name == source) return id;
-    return qualifiers.emplace_back(source, source_identifier(r, source)).second;
+      if (name == &source) return id;
+    return qualifiers.emplace_back(&source, source_identifier(r, source)).second;
   };
   std::string quoted_text, quoted_qualifier;
   auto qualify = [&](Expression& node) -> vantrel::Status<ResolverError> {
