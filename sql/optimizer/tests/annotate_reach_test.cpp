@@ -1,5 +1,6 @@
-// The projection-only annotation against the whole one: the same output
-// columns, and the same type on every projection item of every query level
+// The projection-only annotation (with or without the statement's output
+// columns built) against the whole one: the same output columns, and the
+// same type on every projection item of every query level
 // the output reads (CTE bodies, set-operation branches, derived tables), over
 // the case file and the TPC-H and TPC-DS queries against their schemas; and
 // the clauses it skips are left untyped.
@@ -81,23 +82,29 @@ std::string columns_text(DialectType dialect, const std::vector<OutputColumn>& c
   return out;
 }
 
-// The differences between the two annotations of `statement`, one a line;
-// empty when they agree.
+// The differences between the annotations of `statement`, one a line; empty
+// when they agree: the whole one against the projection one, and against
+// the projection typing that builds no output columns (same items' types).
 std::string compare(const Expression& statement, const SchemaLookup& schema, DialectType dialect) {
-  Expression whole(statement), narrow(statement);
+  Expression whole(statement), narrow(statement), in_tree(statement);
   const std::string whole_columns = columns_text(dialect, annotate_statement_types(whole, &schema, dialect));
   const std::string narrow_columns =
       columns_text(dialect, annotate_statement_projection_types(narrow, &schema, dialect));
+  annotate_projection_types_in_tree(in_tree, &schema, dialect);
   std::string out;
   if (whole_columns != narrow_columns) out += "columns: " + whole_columns + " / " + narrow_columns + "\n";
-  std::vector<const Expression*> a, b;
+  std::vector<const Expression*> a, b, c;
   reached_items(whole, a);
   reached_items(narrow, b);
-  if (a.size() != b.size()) return out + "items: " + std::to_string(a.size()) + " / " + std::to_string(b.size());
+  reached_items(in_tree, c);
+  if (a.size() != b.size() || a.size() != c.size())
+    return out + "items: " + std::to_string(a.size()) + " / " + std::to_string(b.size()) + " / " +
+           std::to_string(c.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
     const std::string ta = type_text(dialect, ast::inferred_type_of(*a[i]));
     const std::string tb = type_text(dialect, ast::inferred_type_of(*b[i]));
-    if (ta != tb) out += "item " + std::to_string(i) + ": " + ta + " / " + tb + "\n";
+    const std::string tc = type_text(dialect, ast::inferred_type_of(*c[i]));
+    if (ta != tb || ta != tc) out += "item " + std::to_string(i) + ": " + ta + " / " + tb + " / " + tc + "\n";
   }
   return out;
 }

@@ -661,6 +661,10 @@ std::vector<OutputColumn> annotate_statement_projection_types(Expression& statem
   return annotate_query_types(statement, schema, dialect, nullptr, true, AnnotationReach::Projections);
 }
 
+void annotate_projection_types_in_tree(Expression& statement, const SchemaLookup* schema, DialectType dialect) {
+  (void)annotate_query_types(statement, schema, dialect, nullptr, false, AnnotationReach::Projections);
+}
+
 std::string type_display_text(DialectType dialect, const ast::DataType& type) {
   if (type.tag() == Tag::Unknown) return "UNKNOWN";
   if (const auto* n = type.get_if<T::Nullable>()) return "Nullable(" + type_display_text(dialect, n->inner) + ")";
