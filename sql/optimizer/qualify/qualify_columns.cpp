@@ -134,6 +134,8 @@ struct ClauseColumns {
 
 ClauseColumns collect_clause_columns(ast::Select& s) {
   ClauseColumns out;
+  // One walk list serves every clause.
+  transform_detail::BufferLease lease;
   auto add = [&](Expression& clause) -> ClauseColumns::Range {
     const std::size_t begin = out.slots.size();
     (void)scope_leaves_in_place<ResolverError>(
@@ -141,7 +143,8 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
         [&](Expression& n) -> vantrel::Status<ResolverError> {
           out.slots.push_back(&n);
           return vantrel::ok_unit();
-        });
+        },
+        (*lease).children);
     return {begin, out.slots.size()};
   };
   out.projections.reserve(s.expressions.size());
