@@ -210,6 +210,9 @@ void select_level_children(const Expression& select, std::vector<const Expressio
     if (s.with->search) add(*s.with->search);
   }
   const std::size_t first = out.size();
+  // Room for the projections and a few clauses at once: the list would
+  // otherwise grow by doubling from one.
+  out.reserve(first + s.expressions.size() + count + 8);
   append_direct_children(select, out);
   if (count == 0) return;
   std::less<const Expression*> before;
