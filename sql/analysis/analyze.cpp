@@ -267,7 +267,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   // The analysis reads the types of projection items only; the validation
   // run on the same tree below reads more.
   if (inline_validation != nullptr) optimizer::annotate_statement_types(statement, lookup, dialect);
-  else optimizer::annotate_statement_projection_types(statement, lookup, dialect);
+  else optimizer::annotate_projection_types_in_tree(statement, lookup, dialect);
   mark("types_annotated");
 
   // The CTE names are read from the WITH lists before the scopes may take

@@ -134,6 +134,8 @@ struct ClauseColumns {
 
 ClauseColumns collect_clause_columns(ast::Select& s) {
   ClauseColumns out;
+  // One walk list serves every clause.
+  transform_detail::BufferLease lease;
   auto add = [&](Expression& clause) -> ClauseColumns::Range {
     const std::size_t begin = out.slots.size();
     (void)scope_leaves_in_place<ResolverError>(
@@ -141,7 +143,8 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
         [&](Expression& n) -> vantrel::Status<ResolverError> {
           out.slots.push_back(&n);
           return vantrel::ok_unit();
-        });
+        },
+        (*lease).children);
     return {begin, out.slots.size()};
   };
   out.projections.reserve(s.expressions.size());
@@ -269,12 +272,15 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
   const bool partial = ctx.options.allow_partial_qualification;
   std::optional<ResolverError> failure;
   // The qualifier of each source, built on its first use: most columns of
-  // a query read one of a few sources.
-  std::vector<std::pair<std::string, ast::Identifier>> qualifiers;
+  // a query read one of a few sources. Keyed by the name's address: the
+  // resolver hands out one string per source for as long as it lives (a
+  // second string of the same name would only build the same qualifier).
+  std::vector<std::pair<const std::string*, ast::Identifier>> qualifiers;
+  qualifiers.reserve(scope.sources.size());
   auto qualifier = [&](const std::string& source) -> const ast::Identifier& {
     for (const auto& [name, id] : qualifiers)
-      if (name == source) return id;
-    return qualifiers.emplace_back(source, source_identifier(r, source)).second;
+      if (name == &source) return id;
+    return qualifiers.emplace_back(&source, source_identifier(r, source)).second;
   };
   std::string quoted_text, quoted_qualifier;
   auto qualify = [&](Expression& node) -> vantrel::Status<ResolverError> {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sql/ast/expression.h"
+#include "sql/ast/leaf_kinds.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/support/result.h"
 #include "sql/traversal/walk.h"
@@ -95,29 +96,54 @@ vantrel::Status<E> scope_rewrite_in_place(Expression& root, F&& f) {
 // (a column). Such nodes are leaves of the walk, and leaves come in the same
 // order whether a node is met before or after its children: each node is
 // met once, before its children, and no other node is handed over. `f` may
-// replace the node in its slot.
+// replace the node in its slot. The walk's list is `pending`, empty on entry
+// and on a successful return: a caller walking clause after clause keeps
+// one list for all.
 template <class E, class Wanted, class F>
-vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& f) {
-  transform_detail::BufferLease lease;
-  auto& pending = (*lease).children;
+vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& f, std::vector<Expression*>& pending) {
+  // A childless root (a column projection, a GROUP BY column) is the
+  // walk's only node: no list.
+  if (ast::childless_kind(root.kind())) {
+    if (!wanted(root)) return vantrel::ok_unit();
+    ++scope_transform_visits;
+    return f(root);
+  }
   pending.push_back(&root);
   while (!pending.empty()) {
     Expression* node = pending.back();
     pending.pop_back();
     if (wanted(*node)) {
       ++scope_transform_visits;
-      VANTREL_TRY(f(*node));
+      if (auto done = f(*node); !done.ok()) {
+        pending.clear();
+        return done;
+      }
       continue;
     }
     if (is_query(*node)) continue;
     // Pushed in slot order and turned round, so the first slot comes off
-    // first.
+    // first. A childless node that is not wanted would come off, be neither
+    // handed over nor entered: it is left off.
     const std::size_t first = pending.size();
-    auto collect = [&](Expression& child) { pending.push_back(&child); };
+    auto collect = [&](Expression& child) {
+      if (!ast::childless_kind(child.kind()) || wanted(child)) pending.push_back(&child);
+    };
     for_each_child(*node, collect);
     std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
   }
   return vantrel::ok_unit();
+}
+
+// The same walk with a list of its own.
+template <class E, class Wanted, class F>
+vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& f) {
+  if (ast::childless_kind(root.kind())) {
+    if (!wanted(root)) return vantrel::ok_unit();
+    ++scope_transform_visits;
+    return f(root);
+  }
+  transform_detail::BufferLease lease;
+  return scope_leaves_in_place<E>(root, wanted, f, (*lease).children);
 }
 
 // `f`: Expression -> vantrel::Result<Expression, E>, the same walk for a

@@ -2,6 +2,7 @@
 
 #include <unicode/ucasemap.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -194,12 +195,26 @@ std::string unicode_upper(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Per byte: 1 for an ASCII letter or underscore, 2 for a digit, else 0.
+constexpr std::array<std::uint8_t, 256> kIdentifierBytes = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = 1;
+  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = 1;
+  table['_'] = 1;
+  for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = 2;
+  return table;
+}();
+
+}  // namespace
+
+// One table read per byte: qualification asks this of every source and
+// every column it writes.
 bool is_plain_identifier(std::string_view name) noexcept {
-  if (name.empty()) return false;
-  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-  if (!letter(name.front())) return false;
+  if (name.empty() || kIdentifierBytes[static_cast<unsigned char>(name.front())] != 1) return false;
   for (char c : name)
-    if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+    if (kIdentifierBytes[static_cast<unsigned char>(c)] == 0) return false;
   return true;
 }
 

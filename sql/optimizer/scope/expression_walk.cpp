@@ -1,6 +1,8 @@
 #include "sql/optimizer/scope/expression_walk.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <vector>
 
 #include "sql/ast/records.h"
@@ -29,7 +31,7 @@ bool is_nested_query(const Expression& e) {
 
 }  // namespace
 
-void walk_children(const Expression& node, std::vector<const Expression*>& out) {
+void walk_children(const Expression& node, WalkList& out) {
   auto add = [&](const Expression& e) { out.push_back(&e); };
   switch (node.kind()) {
     case K::Select: {
@@ -168,10 +170,62 @@ void walk_children(const Expression& node, std::vector<const Expression*>& out) 
       add(f.expression);
       return;
     }
-    default:
-      append_direct_children(node, out);
+    default: {
+      // The generic walker lists into a vector of its own, kept for the
+      // next node.
+      thread_local std::vector<const Expression*> listed;
+      listed.clear();
+      append_direct_children(node, listed);
+      for (const Expression* e : listed) out.push_back(e);
       return;
+    }
   }
+}
+
+void select_level_children(const Expression& select, std::vector<const Expression*>& out) {
+  const auto& s = select.as<ast::Select>();
+  // The slots a scope reads as sources, found by address: the plain walk
+  // keeps no path to tell them by. A few are compared in turn, held in
+  // place; many are sorted, so that a SELECT of many sources and many
+  // children costs no product of the two.
+  constexpr std::size_t kInPlace = 16;
+  std::array<const Expression*, kInPlace> few;
+  std::vector<const Expression*> many;
+  std::size_t count = 0;
+  auto add = [&](const Expression& e) {
+    if (count < kInPlace) {
+      few[count] = &e;
+    } else {
+      if (count == kInPlace) many.assign(few.begin(), few.end());
+      many.push_back(&e);
+    }
+    ++count;
+  };
+  if (s.from)
+    for (const auto& item : s.from->expressions) add(item);
+  for (const auto& j : s.joins) add(j.this_);
+  for (const auto& lv : s.lateral_views) add(lv.this_);
+  if (s.with) {
+    for (const auto& cte : s.with->ctes) add(cte.this_);
+    if (s.with->search) add(*s.with->search);
+  }
+  const std::size_t first = out.size();
+  // Room for the projections and a few clauses at once: the list would
+  // otherwise grow by doubling from one.
+  out.reserve(first + s.expressions.size() + count + 8);
+  append_direct_children(select, out);
+  if (count == 0) return;
+  std::less<const Expression*> before;
+  if (count > kInPlace) std::sort(many.begin(), many.end(), before);
+  auto is_source = [&](const Expression* child) {
+    if (count > kInPlace) return std::binary_search(many.begin(), many.end(), child, before);
+    return std::find(few.begin(), few.begin() + static_cast<std::ptrdiff_t>(count), child) !=
+           few.begin() + static_cast<std::ptrdiff_t>(count);
+  };
+  std::size_t kept = first;
+  for (std::size_t i = first; i < out.size(); ++i)
+    if (!is_source(out[i])) out[kept++] = out[i];
+  out.resize(kept);
 }
 
 const Expression* ExpressionWalk::next() {
@@ -180,8 +234,8 @@ const Expression* ExpressionWalk::next() {
   if (breadth_first_) {
     node = queue_[head_++];
   } else {
-    node = queue_.back();
-    queue_.pop_back();
+    node = queue_[queue_.size() - 1];
+    queue_.truncate(queue_.size() - 1);
   }
   // The children go straight onto the queue. Nested queries among them are
   // dropped in place (rare: most children are kept), and depth first takes
@@ -191,7 +245,7 @@ const Expression* ExpressionWalk::next() {
   std::size_t kept = first;
   for (std::size_t i = first; i < queue_.size(); ++i)
     if (!is_nested_query(*queue_[i])) queue_[kept++] = queue_[i];
-  queue_.resize(kept);
+  queue_.truncate(kept);
   if (!breadth_first_ && kept - first > 1)
     std::reverse(queue_.begin() + static_cast<std::ptrdiff_t>(first), queue_.end());
   return node;

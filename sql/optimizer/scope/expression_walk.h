@@ -7,15 +7,16 @@
 #include <vector>
 
 #include "sql/ast/expression.h"
+#include "sql/support/trivial_array.h"
 
 namespace varilex::optimizer {
 
+// A list of nodes still to walk: appended to one node at a time, inline.
+using WalkList = vantrel::TrivialArray<const Expression*>;
+
 class ExpressionWalk {
  public:
-  ExpressionWalk(const Expression& root, bool breadth_first) : breadth_first_(breadth_first) {
-    queue_.reserve(16);
-    queue_.push_back(&root);
-  }
+  ExpressionWalk(const Expression& root, bool breadth_first) : breadth_first_(breadth_first) { queue_.push_back(&root); }
   // The next node, or null when the walk is done.
   const Expression* next();
   // Starts over at `root`, keeping the queue's storage for one walk after
@@ -29,13 +30,19 @@ class ExpressionWalk {
  private:
   // Pending nodes: taken from `head_` on breadth first (the taken ones are
   // left behind until the walk ends), else from the back.
-  std::vector<const Expression*> queue_;
+  WalkList queue_;
   std::size_t head_ = 0;
   bool breadth_first_;
 };
 
 // The children the walk uses for `node`, in order (before the nested queries
 // are dropped).
-void walk_children(const Expression& node, std::vector<const Expression*>& out);
+void walk_children(const Expression& node, WalkList& out);
+
+// The direct children of a SELECT, in slot order, that belong to its own
+// query level: all but its FROM items, its join relations, its lateral views
+// and its WITH, which a scope reads as sources instead. The children a path
+// walk would hand over less those scope_builder_treats_itself picks.
+void select_level_children(const Expression& select, std::vector<const Expression*>& out);
 
 }  // namespace varilex::optimizer

@@ -1,5 +1,6 @@
 #include "sql/optimizer/scope/query_scope.h"
 
+#include <algorithm>
 #include <cctype>
 #include <unordered_set>
 
@@ -9,7 +10,6 @@
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/support/internal_failure.h"
 #include "sql/support/stack_growth.h"
-#include "sql/traversal/scope_walks.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::optimizer {
@@ -25,6 +25,29 @@ const Expression& strip_paren(const Expression& e) {
 }
 
 bool is_query_kind(const Expression& e) { return is_query(e); }
+
+// Whether the subquery walk of a query level goes on below `child`: not into
+// a nested query (a SELECT, a set operation, a CTE or an aliased subquery,
+// which ExpressionWalk drops), and not at a node that holds no query and
+// that the walk yields no child of.
+bool walked_further(const Expression& child) {
+  switch (child.kind()) {
+    case K::Select:
+    case K::Union:
+    case K::Intersect:
+    case K::Except:
+    case K::Cte:
+    case K::Column:
+    case K::Literal:
+    case K::Identifier:
+    case K::Table:
+      return false;
+    case K::Subquery:
+      return !child.as<ast::Subquery>().alias.has_value();
+    default:
+      return true;
+  }
+}
 
 std::size_t count_table_functions(const SourceMap& sources) {
   std::size_t n = 0;
@@ -121,23 +144,25 @@ struct Collector {
     for (const auto& j : s.joins) add_from_source(j.this_, scope);
     for (const auto& lv : s.lateral_views) add_lateral_view_source(lv, scope);
     if (!fill_children) return;
-    ChildPath path;
-    // One walk, restarted at each child, serves the whole SELECT; the
-    // nested scopes collected meanwhile walk with their own.
-    std::optional<ExpressionWalk> walk;
-    auto visit = [&](PathView p, const Expression& child) {
-      if (scope_builder_treats_itself(p)) return;
-      if (walk) walk->restart(child);
-      else walk.emplace(child, false);
-      collect_subquery_scopes(*walk, scope);
-    };
-    visit_children_with_path(node, path, visit);
+    // The walk's list, reused from one child to the next; the nested scopes
+    // collected meanwhile walk with their own.
+    std::vector<const Expression*> children;
+    WalkList pending;
+    select_level_children(node, children);
+    for (const Expression* child : children) collect_subquery_scopes(*child, scope, pending);
   }
 
-  // The subquery scopes under the node `walk` starts at.
-  void collect_subquery_scopes(ExpressionWalk& walk, QueryScope& scope) {
+  // The subquery scopes under `root`, in the order a depth-first
+  // ExpressionWalk from `root` meets their nodes. A column, literal,
+  // identifier or table has no query and nothing below it for that walk:
+  // such a node is left off the list instead of taken off it.
+  void collect_subquery_scopes(const Expression& root, QueryScope& scope, WalkList& pending) {
     std::unordered_set<const Expression*> seen;
-    while (const Expression* n = walk.next()) {
+    pending.clear();
+    pending.push_back(&root);
+    while (!pending.empty()) {
+      const Expression* n = pending[pending.size() - 1];
+      pending.truncate(pending.size() - 1);
       const Expression* query = nullptr;
       switch (n->kind()) {
         case K::Subquery:
@@ -156,6 +181,16 @@ struct Collector {
         default:
           break;
       }
+      // Children first onto the list, as the walk does, then the query's
+      // scope: collecting it does not touch the list.
+      const std::size_t first = pending.size();
+      walk_children(*n, pending);
+      std::size_t kept = first;
+      for (std::size_t i = first; i < pending.size(); ++i)
+        if (walked_further(*pending[i])) pending[kept++] = pending[i];
+      pending.truncate(kept);
+      if (kept - first > 1)
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
       if (query == nullptr) continue;
       // ANY and ALL hold their query in an unaliased subquery that the walk
       // also yields: one query, one scope.

@@ -1,5 +1,6 @@
-// The projection-only annotation against the whole one: the same output
-// columns, and the same type on every projection item of every query level
+// The projection-only annotation (with or without the statement's output
+// columns built) against the whole one: the same output columns, and the
+// same type on every projection item of every query level
 // the output reads (CTE bodies, set-operation branches, derived tables), over
 // the case file and the TPC-H and TPC-DS queries against their schemas; and
 // the clauses it skips are left untyped.
@@ -81,23 +82,29 @@ std::string columns_text(DialectType dialect, const std::vector<OutputColumn>& c
   return out;
 }
 
-// The differences between the two annotations of `statement`, one a line;
-// empty when they agree.
+// The differences between the annotations of `statement`, one a line; empty
+// when they agree: the whole one against the projection one, and against
+// the projection typing that builds no output columns (same items' types).
 std::string compare(const Expression& statement, const SchemaLookup& schema, DialectType dialect) {
-  Expression whole(statement), narrow(statement);
+  Expression whole(statement), narrow(statement), in_tree(statement);
   const std::string whole_columns = columns_text(dialect, annotate_statement_types(whole, &schema, dialect));
   const std::string narrow_columns =
       columns_text(dialect, annotate_statement_projection_types(narrow, &schema, dialect));
+  annotate_projection_types_in_tree(in_tree, &schema, dialect);
   std::string out;
   if (whole_columns != narrow_columns) out += "columns: " + whole_columns + " / " + narrow_columns + "\n";
-  std::vector<const Expression*> a, b;
+  std::vector<const Expression*> a, b, c;
   reached_items(whole, a);
   reached_items(narrow, b);
-  if (a.size() != b.size()) return out + "items: " + std::to_string(a.size()) + " / " + std::to_string(b.size());
+  reached_items(in_tree, c);
+  if (a.size() != b.size() || a.size() != c.size())
+    return out + "items: " + std::to_string(a.size()) + " / " + std::to_string(b.size()) + " / " +
+           std::to_string(c.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
     const std::string ta = type_text(dialect, ast::inferred_type_of(*a[i]));
     const std::string tb = type_text(dialect, ast::inferred_type_of(*b[i]));
-    if (ta != tb) out += "item " + std::to_string(i) + ": " + ta + " / " + tb + "\n";
+    const std::string tc = type_text(dialect, ast::inferred_type_of(*c[i]));
+    if (ta != tb || ta != tc) out += "item " + std::to_string(i) + ": " + ta + " / " + tb + " / " + tc + "\n";
   }
   return out;
 }
@@ -167,6 +174,42 @@ TEST(AnnotateReach, SkippedClausesStayUntyped) {
     // The projection items are typed by both, the CTE's included.
     EXPECT_EQ(type_text(DialectType::Generic, ast::inferred_type_of(outer.expressions.front())), "INT");
     EXPECT_EQ(type_text(DialectType::Generic, ast::inferred_type_of(inner.expressions.front())), "INT");
+  }
+}
+
+// Every node of a typed expression that holds a type keeps its own, not
+// only the projection item: an INT column, a DOUBLE column, the product with
+// a literal and the sum DOUBLE, a cast VARCHAR over its INT operand. A
+// parenthesised column carries the type of its parentheses, which are typed
+// after it. (Literals hold no type of their own.)
+TEST(AnnotateReach, InnerNodesKeepTheirTypes) {
+  NamespaceSchema schema(DialectType::Generic, true);
+  ASSERT_TRUE(schema
+                  .schema_add_table("t", {{"a", ast::DataType(ast::DataType::Int{})},
+                                          {"b", ast::DataType(ast::DataType::Double{})}})
+                  .ok());
+  for (bool whole : {true, false}) {
+    auto parsed = parse_one_statement("SELECT (a) + b * 2 AS x, CAST(a AS VARCHAR) AS y FROM t",
+                                      DialectType::Generic, std::nullopt);
+    ASSERT_TRUE(parsed.ok());
+    Expression tree = std::move(*parsed);
+    if (whole) annotate_statement_types(tree, &schema, DialectType::Generic);
+    else annotate_statement_projection_types(tree, &schema, DialectType::Generic);
+    const auto& s = tree.as<ast::Select>();
+    auto text = [](const Expression& e) { return type_text(DialectType::Generic, ast::inferred_type_of(e)); };
+    const Expression& sum = s.expressions[0].as<ast::Alias>().this_;
+    ASSERT_TRUE(sum.is(K::Add));
+    const auto& add = sum.as<ast::BinaryOp>();
+    ASSERT_TRUE(add.right.is(K::Mul));
+    const auto& mul = add.right.as<ast::BinaryOp>();
+    EXPECT_EQ(text(sum), "DOUBLE");
+    EXPECT_EQ(text(add.left), "INT");
+    EXPECT_EQ(text(add.left.as<ast::Paren>().this_), "INT");
+    EXPECT_EQ(text(add.right), "DOUBLE");
+    EXPECT_EQ(text(mul.left), "DOUBLE");
+    const Expression& cast = s.expressions[1].as<ast::Alias>().this_;
+    EXPECT_EQ(text(cast), "VARCHAR");
+    EXPECT_EQ(text(cast.as<ast::Cast>().this_), "INT");
   }
 }
 

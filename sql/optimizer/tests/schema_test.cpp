@@ -150,6 +150,18 @@ TEST(NameRules, ApplyStrategy) {
   EXPECT_EQ(normalization_strategy(kNoDialect), NormalizationStrategy::LowerUnquoted);
 }
 
+// A plain identifier: an ASCII letter or underscore, then ASCII letters,
+// digits and underscores; anything else must be quoted.
+TEST(NameRules, PlainIdentifier) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"a", true},     {"Z", true},      {"_", true},     {"_x1", true},   {"ss_sold_date_sk", true},
+      {"A_b9Z", true}, {"", false},      {"1a", false},   {"9", false},    {"a-b", false},
+      {"a b", false},  {"a$", false},    {"a.b", false},  {"\xc3\xa9", false}, {"x\xc3\xa9", false},
+      {"`a`", false},  {"\"a\"", false}, {"a\n", false}, {"ab9_cd", true}, {std::string_view("a\0b", 3), false},
+  };
+  for (const auto& [name, plain] : cases) EXPECT_EQ(is_plain_identifier(name), plain) << name;
+}
+
 TEST(NamespaceSchema, EmptySchema) {
   NamespaceSchema s;
   EXPECT_EQ(s.schema_depth(), 0u);

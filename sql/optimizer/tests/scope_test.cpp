@@ -22,6 +22,7 @@
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/tests/case_lines.h"
 #include "sql/parser/core/entries.h"
+#include "sql/traversal/scope_walks.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::optimizer::tests {
@@ -340,6 +341,67 @@ TEST(ScopeTree, GivesTheTakenCtesBack) {
     give_back_taken_ctes(root, statement);
     EXPECT_TRUE(statement == original) << sql;
   }
+}
+
+// The children of a SELECT at its own level are those a path walk hands
+// over less the ones the scope builder reads as sources, in the same order,
+// for every SELECT of each statement: a few sources or many (past the
+// number compared in turn), joins with conditions, lateral views, a WITH
+// with its SEARCH clause, pivots on a join.
+TEST(SelectLevelChildren, AreThePathWalksLessTheSources) {
+  std::string many_sources = "SELECT a, (SELECT 1) FROM t0";
+  for (int i = 1; i < 40; ++i) many_sources += ", t" + std::to_string(i);
+  many_sources += " WHERE b > 0";
+  std::string many_joins = "SELECT a FROM t0";
+  for (int i = 1; i < 20; ++i) many_joins += " JOIN t" + std::to_string(i) + " ON t0.k = t" + std::to_string(i) + ".k";
+  const std::pair<DialectType, std::string> statements[] = {
+      {DialectType::Generic, "SELECT a, b + 1 FROM t JOIN u ON t.x = u.x WHERE c > 0 GROUP BY a HAVING COUNT(*) > 1"},
+      {DialectType::Generic, "WITH c AS (SELECT 1 AS x), d AS (SELECT 2 AS y) SELECT x FROM c, d ORDER BY x LIMIT 3"},
+      {DialectType::PostgreSQL,
+       "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 3) SEARCH DEPTH FIRST BY n SET o "
+       "SELECT n FROM r"},
+      {DialectType::Hive, "SELECT x FROM t LATERAL VIEW EXPLODE(t.arr) v AS x WHERE x > 1"},
+      {DialectType::Snowflake, "SELECT * FROM a JOIN sales PIVOT(SUM(amount) FOR q IN ('Q1', 'Q2')) AS p ON a.k = p.k"},
+      {DialectType::PostgreSQL, "SELECT * FROM t, LATERAL (SELECT t.a) AS l WHERE EXISTS (SELECT 1 FROM u)"},
+      {DialectType::Generic, "SELECT 1"},
+      {DialectType::Generic, many_sources},
+      {DialectType::Generic, many_joins},
+  };
+  for (const auto& [dialect, sql] : statements) {
+    auto parsed = parse_sql(dialect_from_type(dialect), sql);
+    ASSERT_TRUE(parsed.ok()) << sql;
+    std::size_t selects = 0;
+    DfsIter it(parsed->front());
+    while (const Expression* n = it.next()) {
+      if (!n->is(ExpressionKind::Select)) continue;
+      ++selects;
+      std::vector<const Expression*> expected;
+      ChildPath path;
+      auto visit = [&](PathView p, const Expression& child) {
+        if (!scope_builder_treats_itself(p)) expected.push_back(&child);
+      };
+      visit_children_with_path(*n, path, visit);
+      std::vector<const Expression*> got;
+      select_level_children(*n, got);
+      EXPECT_EQ(got, expected) << sql;
+    }
+    EXPECT_GT(selects, 0u) << sql;
+  }
+}
+
+// Read by meaning: a SELECT's own expressions are its projections, join
+// conditions and clauses (an ORDER BY item's expression, the item being a
+// record); its FROM items, join relations and WITH are not.
+TEST(SelectLevelChildren, KeepTheLevelsOwnExpressions) {
+  auto parsed = parse_sql(dialect_from_type(DialectType::Generic),
+                          "WITH c AS (SELECT 1) SELECT a, (SELECT 2) FROM t JOIN u ON t.x = u.x WHERE b > 0 "
+                          "ORDER BY a");
+  ASSERT_TRUE(parsed.ok());
+  std::vector<const Expression*> children;
+  select_level_children(parsed->front(), children);
+  std::vector<std::string> kinds;
+  for (const Expression* c : children) kinds.emplace_back(kind_name(c->kind()));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"Column", "Subquery", "Eq", "Gt", "Column"}));
 }
 
 }  // namespace

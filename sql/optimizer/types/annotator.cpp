@@ -102,6 +102,19 @@ const TypeResult& TypeAnnotator::type_of(const Expression& e) {
   return slot;
 }
 
+void TypeAnnotator::finish(Expression& node) {
+  const TypeResult& t = type_of(node);
+  // The memo's own entry: it stays where it is until the memo is cleared.
+  if (t) finished_.emplace_back(&node, const_cast<TypeResult*>(&t));
+}
+
+void TypeAnnotator::write_finished() {
+  for (auto& [node, type] : finished_) ast::set_inferred_type(*node, std::move(**type));
+  finished_.clear();
+  // The entries moved from hold no type any more.
+  memo_.clear();
+}
+
 TypeResult TypeAnnotator::list_common_type(const std::vector<const Expression*>& items) {
   TypeResult acc;
   for (const Expression* item : items) {

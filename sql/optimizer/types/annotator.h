@@ -52,6 +52,16 @@ class TypeAnnotator {
   // Forgets memoized types (the tree below was changed).
   void forget() { memo_.clear(); }
 
+  // annotate_subtree's record of the types to write into the tree: each
+  // typed node once it is done, children before parents. The types are
+  // moved out of the memo into their nodes, in that order, when the
+  // outermost annotate_subtree call ends: a parent reads its children's
+  // types from the memo until then. The memo is forgotten with them.
+  void finish(Expression& node);
+  void write_finished();
+  void drop_finished() { finished_.clear(); }
+  unsigned subtree_depth = 0;
+
  private:
   TypeResult function_type(const Expression& e);
   TypeResult aggregate_type(const Expression& e);
@@ -66,6 +76,7 @@ class TypeAnnotator {
   const SchemaLookup* cast_schema_ = nullptr;
   const ScopeSchema* scope_schema_ = nullptr;
   std::vector<const Expression*> children_;
+  std::vector<std::pair<Expression*, TypeResult*>> finished_;
   // Keyed by node address: the tree must not move while the memo lives.
   std::unordered_map<const Expression*, TypeResult> memo_;
 };

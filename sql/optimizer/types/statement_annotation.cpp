@@ -590,7 +590,29 @@ std::vector<Fact> query_facts(const Expression& q, DialectType d, unsigned depth
 
 }  // namespace
 
+namespace {
+void annotate_subtree_here(TypeAnnotator& annotator, Expression& node);
+}  // namespace
+
 void annotate_subtree(TypeAnnotator& annotator, Expression& node) {
+  // The types are written into the tree once the outermost call is done
+  // (TypeAnnotator::finish); a walk that fails internally writes none.
+  struct Level {
+    TypeAnnotator& a;
+    bool left = false;
+    ~Level() {
+      if (!left && --a.subtree_depth == 0) a.drop_finished();
+    }
+  } level{annotator};
+  ++annotator.subtree_depth;
+  annotate_subtree_here(annotator, node);
+  level.left = true;
+  if (--annotator.subtree_depth == 0) annotator.write_finished();
+}
+
+namespace {
+
+void annotate_subtree_here(TypeAnnotator& annotator, Expression& node) {
   vantrel::with_stack_growth([&] {
     const AnnotationReach reach = annotator.projections_only ? AnnotationReach::Projections : AnnotationReach::Whole;
     if (is_query(node)) {
@@ -616,11 +638,13 @@ void annotate_subtree(TypeAnnotator& annotator, Expression& node) {
       } level{waiting};
       subtree_children(node, waiting);
       const std::size_t end = waiting.size();
-      for (std::size_t i = level.start; i < end; ++i) annotate_subtree(annotator, *waiting[i]);
+      for (std::size_t i = level.start; i < end; ++i) annotate_subtree_here(annotator, *waiting[i]);
     }
-    if (const TypeResult& t = annotator.type_of(node)) ast::set_inferred_type(node, *t);
+    annotator.finish(node);
   });
 }
+
+}  // namespace
 
 std::vector<OutputColumn> annotate_query_types(Expression& query, const SchemaLookup* base, DialectType dialect,
                                                const SchemaLookup* outer, bool wanted, AnnotationReach reach) {
@@ -635,6 +659,10 @@ std::vector<OutputColumn> annotate_statement_types(Expression& statement, const 
 std::vector<OutputColumn> annotate_statement_projection_types(Expression& statement, const SchemaLookup* schema,
                                                               DialectType dialect) {
   return annotate_query_types(statement, schema, dialect, nullptr, true, AnnotationReach::Projections);
+}
+
+void annotate_projection_types_in_tree(Expression& statement, const SchemaLookup* schema, DialectType dialect) {
+  (void)annotate_query_types(statement, schema, dialect, nullptr, false, AnnotationReach::Projections);
 }
 
 std::string type_display_text(DialectType dialect, const ast::DataType& type) {

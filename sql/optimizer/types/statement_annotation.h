@@ -51,6 +51,9 @@ std::vector<OutputColumn> annotate_statement_types(Expression& statement, const 
 // that read no other type.
 std::vector<OutputColumn> annotate_statement_projection_types(Expression& statement, const SchemaLookup* schema,
                                                               DialectType dialect);
+// The same typing of the tree for a caller that reads only the types written
+// into it: the statement's own output columns are not built.
+void annotate_projection_types_in_tree(Expression& statement, const SchemaLookup* schema, DialectType dialect);
 
 // A type as the dialect's writer spells it, for display: "UNKNOWN" for the
 // Unknown type, and a nullable type as "Nullable(inner)" even where the
