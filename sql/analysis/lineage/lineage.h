@@ -12,6 +12,7 @@
 #include <set>
 #include <tuple>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -36,21 +37,30 @@ using NodeIndex = std::uint32_t;
 using ScopeIndex = std::uint32_t;
 
 struct LineageNode {
-  // What defines the column at this step (the projection, a star, a column
-  // of a source) and what it is read from (the source's node; Null when the
-  // step has none). Both are read in place where they are part of the
-  // traced scopes' tree, which outlives the context; a node the trace builds
-  // itself is held here.
-  const Expression& expression() const { return expression_in_tree != nullptr ? *expression_in_tree : own_expression; }
-  const Expression& source() const { return source_in_tree != nullptr ? *source_in_tree : own_source; }
-  Expression own_expression;
-  Expression own_source;
+  // What defines the column at this step: a projection or star of the
+  // traced scopes' tree (read in place: the tree outlives the context), one
+  // the trace built itself (a synthesised column, a star over a source, a
+  // table function's typed column), or none (null): a plain column named by
+  // `column` and `qualifier` alone, or a repeated step left empty. Most
+  // steps end in a plain column, which is not built as an expression.
+  const Expression* expression() const {
+    if (expression_in_tree != nullptr) return expression_in_tree;
+    return has_own_expression ? &own_expression : nullptr;
+  }
   const Expression* expression_in_tree = nullptr;
+  Expression own_expression;
+  bool has_own_expression = false;
+  // A plain column: its name and its qualifier (none when unqualified).
+  bool plain_column = false;
+  std::string_view column;
+  std::optional<std::string_view> qualifier;
+  // The source's node the step reads from, where the traced tree has one.
   const Expression* source_in_tree = nullptr;
-  std::string name;
+  // The texts below live in the context (LineageContext::keep).
+  std::string_view name;
   std::vector<NodeIndex> downstream;
-  std::string source_name;
-  std::optional<std::string> source_alias;
+  std::string_view source_name;
+  std::optional<std::string_view> source_alias;
   SourceKind kind = SourceKind::Unknown;
 };
 
@@ -129,7 +139,9 @@ class LineageContext {
 
   // The sources a tree ends in (columns and stars), without repeats.
   std::vector<ProjectionSource> leaf_sources(NodeIndex root) const;
-  // The Column nodes of the tree's steps, for the uncertainty check.
+  // The expressions of the tree's steps, for the uncertainty check. A plain
+  // column has no place in the text (nothing can be uncertain about it) and
+  // is left out.
   void tree_expressions(NodeIndex root, std::vector<const Expression*>& out) const;
 
  private:
@@ -181,8 +193,8 @@ class LineageContext {
   // the node made before. Nothing is added below them once made.
   struct SharedLeaf {
     const optimizer::ScopeSource* source = nullptr;
-    std::string given;
-    std::string column;
+    std::string_view given;
+    std::string_view column;
     NodeIndex node = 0;
   };
   // A scope's leaves are compared in turn while they are few; a scope that
@@ -193,6 +205,15 @@ class LineageContext {
     std::unordered_multimap<std::size_t, std::size_t> index;
   };
   std::vector<SharedLeaves> shared_leaves_;
+  // A copy of `text` (and of `a` `sep` `b` joined) that lives as long as
+  // the context: the texts of nodes and shared leaves are copied into a few
+  // blocks, freed at once, not held one string each.
+  std::string_view keep(std::string_view text);
+  std::string_view keep_joined(std::string_view a, char sep, std::string_view b);
+  char* text_room(std::size_t size);
+  std::vector<std::unique_ptr<char[]>> text_blocks_;
+  char* text_next_ = nullptr;
+  std::size_t text_left_ = 0;
   // Drops the nodes from `mark` on (a failed trace) and whatever refers to
   // them.
   void truncate_nodes(std::size_t mark);

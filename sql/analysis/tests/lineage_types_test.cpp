@@ -38,8 +38,8 @@ std::string virtual_node_type(const LineageContext& lineage, NodeIndex root) {
   while (!stack.empty()) {
     const LineageNode& n = lineage.node(stack.back());
     stack.pop_back();
-    if (n.kind == SourceKind::Virtual && n.expression().is(ExpressionKind::Column)) {
-      const ast::DataType* type = ast::inferred_type_of(n.expression());
+    if (n.kind == SourceKind::Virtual && n.expression() != nullptr && n.expression()->is(ExpressionKind::Column)) {
+      const ast::DataType* type = ast::inferred_type_of(*n.expression());
       if (type == nullptr || type->tag() == ast::DataType::Tag::Unknown) return "-";
       // Written in the generic dialect, whatever the query's.
       return data_type_sql(*type, DialectType::Generic).value_or("?");
