@@ -1483,15 +1483,15 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
     } else {
       continue;
     }
-    if (!n.source_name.empty()) s.source_name = std::string(n.source_name);
-    if (n.source_alias) s.source_alias = std::string(*n.source_alias);
+    if (!n.source_name.empty()) s.source_name.emplace(n.source_name);
+    if (n.source_alias) s.source_alias.emplace(*n.source_alias);
     s.source_kind = n.kind;
     // A known source that is a table got its path as its name when its node
     // was filled (fill_source_names: only a CTE has a recorded name).
     if (n.source_in_tree != nullptr && strip_paren(*n.source_in_tree).is(K::Table) && n.kind != SourceKind::Unknown)
-      s.table = std::string(n.source_name);
-    else if (n.plain_column && n.qualifier) s.table = std::string(*n.qualifier);
-    else if (qualifier != nullptr) s.table = *qualifier;
+      s.table.emplace(n.source_name);
+    else if (n.plain_column && n.qualifier) s.table.emplace(*n.qualifier);
+    else if (qualifier != nullptr) s.table.emplace(*qualifier);
     // A qualifier that names no source is as unknown as a name without one.
     s.confidence = n.kind == SourceKind::Unknown ? ReferenceConfidence::Unknown : ReferenceConfidence::Resolved;
     if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
