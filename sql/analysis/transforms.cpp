@@ -64,24 +64,32 @@ std::optional<std::string> literal_argument_text(const Expression& arg, DialectT
   }
 }
 
-std::vector<ProjectionSource> dedup(std::vector<ProjectionSource> list) {
-  std::vector<ProjectionSource> out;
-  for (auto& s : list)
-    if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
-  return out;
+// `s` appended unless the list has it already: lists stay in the order
+// sources are first met, without repeats.
+void add_unique(std::vector<ProjectionSource>& list, ProjectionSource&& s) {
+  if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(std::move(s));
+}
+
+// The function with the sources of its column arguments; the argument
+// sources are left to the caller.
+TransformFunction build_without_argument_sources(std::string name, std::vector<std::string> literals,
+                                                 const std::vector<const Expression*>& column_args,
+                                                 const QueryScope& scope) {
+  TransformFunction f;
+  f.name = std::move(name);
+  f.literal_args = std::move(literals);
+  for (const Expression* e : column_args) {
+    std::vector<ProjectionSource> sources = column_reference_sources(*e, scope);
+    if (f.column_args.empty()) f.column_args = std::move(sources);
+    else
+      for (auto& s : sources) add_unique(f.column_args, std::move(s));
+  }
+  return f;
 }
 
 TransformFunction build(std::string name, std::vector<std::string> literals,
                         const std::vector<const Expression*>& column_args, const QueryScope& scope) {
-  TransformFunction f;
-  f.name = std::move(name);
-  f.literal_args = std::move(literals);
-  std::vector<ProjectionSource> all;
-  for (const Expression* e : column_args) {
-    auto s = column_reference_sources(*e, scope);
-    all.insert(all.end(), s.begin(), s.end());
-  }
-  f.column_args = dedup(std::move(all));
+  TransformFunction f = build_without_argument_sources(std::move(name), std::move(literals), column_args, scope);
   f.argument_sources = f.column_args;
   return f;
 }
@@ -136,9 +144,9 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
       s.source_kind = SourceKind::Unknown;
       s.confidence = read().empty() ? ReferenceConfidence::Unknown : ReferenceConfidence::Ambiguous;
     }
-    out.push_back(std::move(s));
+    add_unique(out, std::move(s));
   }
-  return dedup(std::move(out));
+  return out;
 }
 
 std::vector<ProjectionSource> direct_column_sources(const Expression& expression, const QueryScope& scope) {
@@ -165,8 +173,11 @@ std::optional<TransformFunction> classify_transform_function(const Expression& n
   };
   auto simple_aggregate = [&](const char* name) {
     const Expression& arg = node.as<ast::AggFunc>().this_;
-    TransformFunction f = build(name, {}, {&arg}, scope);
-    f.argument_sources = direct_column_sources(arg, scope);
+    TransformFunction f = build_without_argument_sources(name, {}, {&arg}, scope);
+    // A plain column's sources are its direct sources: they are not looked
+    // up twice.
+    if (arg.is(K::Column)) f.argument_sources = f.column_args;
+    else f.argument_sources = direct_column_sources(arg, scope);
     return f;
   };
   switch (node.kind()) {
