@@ -226,13 +226,11 @@ struct FactBuilder {
   // The uncertainty the occurrences record for any column of the tree.
   std::optional<std::uint8_t> tree_uncertainty(const LineageContext& lineage, NodeIndex root) {
     if (cx.occurrences == nullptr || cx.occurrences->empty()) return std::nullopt;
-    std::vector<const Expression*> steps;
-    lineage.tree_expressions(root, steps);
     std::optional<std::uint8_t> uncertainty;
-    for (const Expression* e : steps) {
-      auto u = uncertainty_of(*e);
+    lineage.each_tree_expression(root, [&](const Expression& e) {
+      auto u = uncertainty_of(e);
       if (u && uncertainty != std::uint8_t{1}) uncertainty = u;
-    }
+    });
     return uncertainty;
   }
 

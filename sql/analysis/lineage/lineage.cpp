@@ -1449,8 +1449,11 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
 
 std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const {
   std::vector<ProjectionSource> out;
-  // Post-order with an explicit stack: children first, in order.
-  std::vector<std::pair<NodeIndex, std::size_t>> stack{{root, 0}};
+  // Post-order with an explicit stack: children first, in order. Trees are
+  // mostly a few nodes: the stack's room is kept for the thread's next walk.
+  thread_local std::vector<std::pair<NodeIndex, std::size_t>> stack;
+  stack.clear();
+  stack.emplace_back(root, 0);
   while (!stack.empty()) {
     auto& [index, next] = stack.back();
     const LineageNode& n = nodes_.at(index);
@@ -1500,13 +1503,7 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
 }
 
 void LineageContext::tree_expressions(NodeIndex root, std::vector<const Expression*>& out) const {
-  std::vector<NodeIndex> stack{root};
-  while (!stack.empty()) {
-    const LineageNode& n = nodes_.at(stack.back());
-    stack.pop_back();
-    if (const Expression* e = n.expression()) out.push_back(e);
-    for (auto it = n.downstream.rbegin(); it != n.downstream.rend(); ++it) stack.push_back(*it);
-  }
+  each_tree_expression(root, [&](const Expression& e) { out.push_back(&e); });
 }
 
 ScopeLineage build_scope_lineage(const QueryScope& scope, DialectType dialect, const optimizer::SchemaLookup* schema) {

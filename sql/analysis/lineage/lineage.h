@@ -143,6 +143,21 @@ class LineageContext {
   // column has no place in the text (nothing can be uncertain about it) and
   // is left out.
   void tree_expressions(NodeIndex root, std::vector<const Expression*>& out) const;
+  // The same expressions, in the same order, each handed to `visit`.
+  template <typename Visit>
+  void each_tree_expression(NodeIndex root, Visit&& visit) const {
+    // Trees are mostly a few nodes: the stack's room is kept for the
+    // thread's next walk (`visit` must not start one).
+    thread_local std::vector<NodeIndex> stack;
+    stack.clear();
+    stack.push_back(root);
+    while (!stack.empty()) {
+      const LineageNode& n = nodes_.at(stack.back());
+      stack.pop_back();
+      if (const Expression* e = n.expression()) visit(*e);
+      for (auto it = n.downstream.rbegin(); it != n.downstream.rend(); ++it) stack.push_back(*it);
+    }
+  }
 
  private:
   friend struct Tracer;
