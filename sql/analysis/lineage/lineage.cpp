@@ -376,17 +376,12 @@ void LineageContext::truncate_nodes(std::size_t mark) {
 // its own): a statement's node texts mostly fit in one or two.
 constexpr std::size_t kTextBlock = 2048;
 
-char* LineageContext::text_room(std::size_t size) {
-  if (size > text_left_) {
-    const std::size_t block = std::max(size, kTextBlock);
-    text_blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
-    text_next_ = text_blocks_.back().get();
-    text_left_ = block;
-  }
-  char* out = text_next_;
-  text_next_ += size;
-  text_left_ -= size;
-  return out;
+char* LineageContext::text_room_in_new_block(std::size_t size) {
+  const std::size_t block = std::max(size, kTextBlock);
+  text_blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
+  text_next_ = text_blocks_.back().get() + size;
+  text_left_ = block - size;
+  return text_blocks_.back().get();
 }
 
 std::string_view LineageContext::keep(std::string_view text) {
@@ -804,10 +799,15 @@ struct Tracer {
   void fill_source_names(LineageNode& node, std::string_view key, const ScopeSource& s,
                          const std::string* recorded) {
     node.kind = analysis_source_kind(s);
-    if (recorded != nullptr) node.source_name = cx.keep(*recorded);
-    else if (s.expression && strip_paren(*s.expression).is(K::Table))
-      node.source_name = cx.keep(table_qualified_name(strip_paren(*s.expression)));
-    else node.source_name = cx.keep(key);
+    if (recorded != nullptr) {
+      node.source_name = cx.keep(*recorded);
+    } else if (s.expression && strip_paren(*s.expression).is(K::Table)) {
+      // A one-part path is read in place, not copied twice.
+      std::string joined;
+      node.source_name = cx.keep(optimizer::table_path_view(strip_paren(*s.expression), joined));
+    } else {
+      node.source_name = cx.keep(key);
+    }
     if (s.alias) node.source_alias = cx.keep(*s.alias);
   }
 

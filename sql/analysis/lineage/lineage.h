@@ -225,7 +225,15 @@ class LineageContext {
   // blocks, freed at once, not held one string each.
   std::string_view keep(std::string_view text);
   std::string_view keep_joined(std::string_view a, char sep, std::string_view b);
-  char* text_room(std::size_t size);
+  // Room for `size` bytes of text: mostly the rest of the current block.
+  char* text_room(std::size_t size) {
+    if (size > text_left_) return text_room_in_new_block(size);
+    char* out = text_next_;
+    text_next_ += size;
+    text_left_ -= size;
+    return out;
+  }
+  char* text_room_in_new_block(std::size_t size);
   std::vector<std::unique_ptr<char[]>> text_blocks_;
   char* text_next_ = nullptr;
   std::size_t text_left_ = 0;
