@@ -117,6 +117,9 @@ struct AnalysisContext {
     return facts ? &*facts : nullptr;
   }
   const UncertainOccurrences* occurrences = nullptr;
+  // The uncertainty of each expression of the tree walked so far (by the
+  // projection facts of every scope: their lineage trees share steps).
+  std::unordered_map<const Expression*, std::optional<std::uint8_t>> walked_uncertainty;
   std::vector<ScopeRecord> records;
   std::unordered_map<const optimizer::QueryScope*, std::size_t> record_index;
   // The lineage of every scope of the statement, laid out once; the

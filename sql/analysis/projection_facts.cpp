@@ -192,10 +192,6 @@ struct FactBuilder {
   // Whether stage marks are written, asked once per statement's facts (the
   // answer reads the environment).
   bool marks = false;
-  // The uncertainty of each expression walked so far: a step shared by
-  // several traces, and an item both traced and read as the fact's core,
-  // are walked once.
-  std::unordered_map<const Expression*, std::optional<std::uint8_t>> walked{};
   // The SQL text of each type written so far: a SELECT's columns share a
   // few types, and writing one runs the generator.
   std::vector<std::pair<ast::DataType, std::optional<std::string>>> type_texts{};
@@ -218,7 +214,10 @@ struct FactBuilder {
     if (e.is(K::Star) || e.is(K::Null)) return expression_uncertainty(e, cx.occurrences);
     const Expression* p = &e;
     while (p->is(K::Alias)) p = &p->as<ast::Alias>().this_;
-    auto [it, added] = walked.try_emplace(p);
+    // A step shared by several traces (of this scope's columns or of
+    // others'), and an item both traced and read as the fact's core, are
+    // walked once.
+    auto [it, added] = cx.walked_uncertainty.try_emplace(p);
     if (added) it->second = expression_uncertainty(*p, cx.occurrences);
     return it->second;
   }
