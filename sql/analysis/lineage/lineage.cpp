@@ -1449,6 +1449,8 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
 
 std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const {
   std::vector<ProjectionSource> out;
+  // A column mostly comes from one to a few sources: room for them at once.
+  out.reserve(4);
   // Post-order with an explicit stack: children first, in order. Trees are
   // mostly a few nodes: the stack's room is kept for the thread's next walk.
   thread_local std::vector<std::pair<NodeIndex, std::size_t>> stack;
