@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +37,77 @@ inline constexpr std::uint32_t kLineageDepthLimit = 64;
 using NodeIndex = std::uint32_t;
 using ScopeIndex = std::uint32_t;
 
+// The steps below a node, in order. Most nodes have a few: those are held
+// in place, more in a block of their own.
+class NodeList {
+ public:
+  NodeList() noexcept {}
+  NodeList(const NodeList& o) { assign(o); }
+  NodeList(NodeList&& o) noexcept { take(o); }
+  NodeList& operator=(const NodeList& o) {
+    if (this != &o) {
+      size_ = 0;
+      assign(o);
+    }
+    return *this;
+  }
+  NodeList& operator=(NodeList&& o) noexcept {
+    if (this != &o) {
+      release();
+      take(o);
+    }
+    return *this;
+  }
+  ~NodeList() { release(); }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const NodeIndex* begin() const { return data(); }
+  const NodeIndex* end() const { return data() + size_; }
+  NodeIndex operator[](std::size_t i) const { return data()[i]; }
+  NodeIndex front() const { return data()[0]; }
+  void push_back(NodeIndex i) {
+    if (size_ == capacity_) grow(capacity_ * 2);
+    (capacity_ == kInPlace ? in_place_ : heap_)[size_++] = i;
+  }
+
+ private:
+  static constexpr std::uint32_t kInPlace = 4;
+  const NodeIndex* data() const { return capacity_ == kInPlace ? in_place_ : heap_; }
+  void grow(std::uint32_t capacity) {
+    auto* block = new NodeIndex[capacity];
+    if (size_ != 0) std::memcpy(block, data(), size_ * sizeof(NodeIndex));
+    release();
+    heap_ = block;
+    capacity_ = capacity;
+  }
+  // Frees a block of its own (the size is left to the caller).
+  void release() noexcept {
+    if (capacity_ != kInPlace) delete[] heap_;
+    capacity_ = kInPlace;
+  }
+  void assign(const NodeList& o) {
+    if (o.size_ > capacity_) grow(o.size_);
+    if (o.size_ != 0)
+      std::memcpy(capacity_ == kInPlace ? in_place_ : heap_, o.data(), o.size_ * sizeof(NodeIndex));
+    size_ = o.size_;
+  }
+  void take(NodeList& o) noexcept {
+    size_ = o.size_;
+    capacity_ = o.capacity_;
+    if (capacity_ == kInPlace) std::memcpy(in_place_, o.in_place_, sizeof in_place_);
+    else heap_ = o.heap_;
+    o.size_ = 0;
+    o.capacity_ = kInPlace;
+  }
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = kInPlace;
+  union {
+    NodeIndex in_place_[kInPlace];
+    NodeIndex* heap_;
+  };
+};
+
 struct LineageNode {
   // What defines the column at this step: a projection or star of the
   // traced scopes' tree (read in place: the tree outlives the context), one
@@ -58,7 +130,7 @@ struct LineageNode {
   const Expression* source_in_tree = nullptr;
   // The texts below live in the context (LineageContext::keep).
   std::string_view name;
-  std::vector<NodeIndex> downstream;
+  NodeList downstream;
   std::string_view source_name;
   std::optional<std::string_view> source_alias;
   SourceKind kind = SourceKind::Unknown;
@@ -155,7 +227,7 @@ class LineageContext {
       const LineageNode& n = nodes_.at(stack.back());
       stack.pop_back();
       if (const Expression* e = n.expression()) visit(*e);
-      for (auto it = n.downstream.rbegin(); it != n.downstream.rend(); ++it) stack.push_back(*it);
+      for (std::size_t k = n.downstream.size(); k-- > 0;) stack.push_back(n.downstream[k]);
     }
   }
 

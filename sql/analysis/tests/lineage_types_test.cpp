@@ -101,5 +101,58 @@ TEST(LineageViews, ScalarSubqueriesAndSourceColumns) {
   EXPECT_FALSE(scope_lineage_view(view, other).has_value());
 }
 
+// A node's list of steps below it, held in place while short and in a block
+// of its own beyond: its order and contents through growth, copies and
+// moves, for lengths on both sides of the change.
+TEST(LineageNodeList, OrderThroughGrowthCopiesAndMoves) {
+  auto filled = [](std::size_t n) {
+    NodeList list;
+    for (std::size_t i = 0; i < n; ++i) list.push_back(static_cast<NodeIndex>(100 + i));
+    return list;
+  };
+  auto expect_run = [](const NodeList& list, std::size_t n) {
+    ASSERT_EQ(list.size(), n);
+    EXPECT_EQ(list.empty(), n == 0);
+    std::size_t i = 0;
+    for (NodeIndex x : list) EXPECT_EQ(x, 100 + i++);
+    EXPECT_EQ(i, n);
+    if (n > 0) {
+      EXPECT_EQ(list.front(), 100u);
+      EXPECT_EQ(list[n - 1], 100 + n - 1);
+    }
+  };
+  for (std::size_t n : {0u, 1u, 3u, 4u, 5u, 8u, 9u, 40u}) {
+    SCOPED_TRACE(n);
+    NodeList list = filled(n);
+    expect_run(list, n);
+    NodeList copy(list);
+    expect_run(copy, n);
+    expect_run(list, n);
+    NodeList moved(std::move(copy));
+    expect_run(moved, n);
+    EXPECT_TRUE(copy.empty());
+    // Assigned over lists shorter and longer than itself.
+    for (std::size_t m : {0u, 2u, 6u, 50u}) {
+      NodeList target = filled(m);
+      target = list;
+      expect_run(target, n);
+      NodeList taker = filled(m);
+      NodeList source = filled(n);
+      taker = std::move(source);
+      expect_run(taker, n);
+      EXPECT_TRUE(source.empty());
+    }
+    const NodeList& same = list;
+    list = same;
+    expect_run(list, n);
+    // Growing after a copy leaves the original as it was.
+    NodeList grown(list);
+    grown.push_back(7);
+    EXPECT_EQ(grown.size(), n + 1);
+    EXPECT_EQ(grown[n], 7u);
+    expect_run(list, n);
+  }
+}
+
 }  // namespace
 }  // namespace varilex::analysis
