@@ -30,6 +30,12 @@ std::string normalize(std::string_view name, DialectType dialect) {
   return optimizer::normalize_name_for_dialect(name, dialect, false);
 }
 
+// The same form of `name`, read in place when the name is in it already
+// (most are), else written into `storage`.
+std::string_view name_key(std::string_view name, DialectType dialect, std::string& storage) {
+  return optimizer::name_key_for_dialect(name, dialect, false, storage);
+}
+
 // A column reference `table.name` (no qualifier when `table` is null),
 // made straight into its node.
 Expression make_column(std::string_view name, const std::string_view* table) {
@@ -568,9 +574,10 @@ struct Tracer {
     LineageTarget effective = target;
     if (scope.expression->is(K::Cte) && !target.is_ordinal) {
       const auto& cols = scope.expression->as<ast::Cte>().columns;
-      const std::string wanted = normalize(target.name, cx.dialect_);
+      std::string wanted_storage, storage;
+      const std::string_view wanted = name_key(target.name, cx.dialect_, wanted_storage);
       for (std::size_t i = 0; i < cols.size(); ++i)
-        if (normalize(cols[i].name, cx.dialect_) == wanted) {
+        if (name_key(cols[i].name, cx.dialect_, storage) == wanted) {
           effective = LineageTarget::by_ordinal(i);
           break;
         }
@@ -700,7 +707,8 @@ struct Tracer {
   // no source is known to have a column of that name.
   const Expression* lateral_alias(const ast::Select& select, std::optional<std::size_t> traced,
                                   const std::string& name, const QueryScope& scope) {
-    const std::string wanted = normalize(name, cx.dialect_);
+    std::string wanted_storage, storage;
+    const std::string_view wanted = name_key(name, cx.dialect_, wanted_storage);
     const Expression* candidate = nullptr;
     const std::size_t end = traced.value_or(select.expressions.size());
     if (select.expressions.size() > kScannedAliases) {
@@ -716,7 +724,7 @@ struct Tracer {
     } else {
       for (std::size_t i = 0; i < end; ++i) {
         const Expression& p = select.expressions[i];
-        if (p.is(K::Alias) && normalize(p.as<ast::Alias>().alias.name, cx.dialect_) == wanted) {
+        if (p.is(K::Alias) && name_key(p.as<ast::Alias>().alias.name, cx.dialect_, storage) == wanted) {
           candidate = &p.as<ast::Alias>().this_;
           break;
         }
@@ -728,7 +736,7 @@ struct Tracer {
       auto cols = resolver.source_columns(key);
       if (!cols.ok()) continue;
       for (const auto& c : *cols)
-        if (normalize(c, cx.dialect_) == wanted) return nullptr;
+        if (name_key(c, cx.dialect_, storage) == wanted) return nullptr;
     }
     return candidate;
   }
@@ -749,7 +757,8 @@ struct Tracer {
       return &select.expressions[*index_out];
     }
     const SelectNameIndex& index = select_names(query);
-    auto found = index.by_name.find(normalize(target.name, cx.dialect_));
+    std::string storage;
+    auto found = index.by_name.find(name_key(target.name, cx.dialect_, storage));
     if (found == index.by_name.end()) return not_found(target);
     if (found->second.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
     index_out = found->second[0].projection;
@@ -782,11 +791,13 @@ struct Tracer {
     if (!index.names_indexed) {
       index.names_indexed = true;
       // The slots projection_slots gives, with each name read in place.
+      std::string storage;
       each_projection_slot(select.as<ast::Select>().expressions,
                            [&](const Expression& e, bool star, bool exact, std::size_t p, std::size_t i) {
                              if (star) return;
                              if (const std::string* name = output_name_in_place(e))
-                               index.by_name[normalize(*name, cx.dialect_)].push_back({exact, p, i});
+                               index.by_name[std::string(name_key(*name, cx.dialect_, storage))].push_back(
+                                   {exact, p, i});
                            });
     }
     return index;
@@ -818,7 +829,10 @@ struct Tracer {
                                                            std::string_view reference_name,
                                                            const std::vector<ScopeIndex>& child_ctes,
                                                            std::uint32_t depth) {
-    const bool star = !target.is_ordinal && normalize(target.name, cx.dialect_) == "*";
+    std::string target_storage;
+    const std::string_view target_key =
+        target.is_ordinal ? std::string_view() : name_key(target.name, cx.dialect_, target_storage);
+    const bool star = !target.is_ordinal && target_key == "*";
     std::optional<std::vector<optimizer::NameAlignedColumn>> aligned;
     auto info = optimizer::set_operation_info(query, cx.dialect_);
     if (info.ok()) {
@@ -861,7 +875,7 @@ struct Tracer {
         else return vantrel::make_err(SqlError::invalid_input("column resolution requires a SELECT or set-operation query"));
       }
       const SelectNameIndex& names = select_names(*q);
-      auto found = names.by_name.find(normalize(target.name, cx.dialect_));
+      auto found = names.by_name.find(target_key);
       if (found == names.by_name.end())
         return not_found(target, names.has_star ? ResolveFailure::Indeterminate : ResolveFailure::NotFound);
       const auto& matches = found->second;
@@ -909,8 +923,8 @@ struct Tracer {
   }
 
   std::optional<ScopeIndex> child_scope_for(ScopeIndex si, std::string_view qualifier) {
-    auto key = std::make_pair(si, std::string(qualifier));
-    if (auto it = cx.child_scope_cache_.find(key); it != cx.child_scope_cache_.end()) return it->second;
+    if (auto it = cx.child_scope_cache_.find(std::make_pair(si, qualifier)); it != cx.child_scope_cache_.end())
+      return it->second;
     std::optional<ScopeIndex> found;
     const ScopeEntry& entry = cx.scopes_.at(si);
     const QueryScope& scope = *entry.scope;
@@ -925,7 +939,7 @@ struct Tracer {
     } else if (const ScopeSource* s = scope.sources.find(qualifier); s && s->expression) {
       found = derived_child(entry, *s->expression);
     }
-    cx.child_scope_cache_.emplace(key, found);
+    cx.child_scope_cache_.emplace(std::make_pair(si, std::string(qualifier)), found);
     return found;
   }
 

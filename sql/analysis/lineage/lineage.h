@@ -155,6 +155,13 @@ struct ScopeEntry {
   std::vector<ScopeIndex> branch_children;
 };
 
+// Hashes any text: maps keyed by strings are searched by a view, with no
+// key string made per lookup.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
 // The output positions of a SELECT, built once from its projections:
 // whether it has a star, the projection behind each position before the
 // first star, and the named items by normalised name (whether no star comes
@@ -169,7 +176,7 @@ struct SelectNameIndex {
   std::vector<std::size_t> positions;
   // Filled on first need.
   bool names_indexed = false;
-  std::unordered_map<std::string, std::vector<Named>> by_name;
+  std::unordered_map<std::string, std::vector<Named>, TextHash, std::equal_to<>> by_name;
 };
 
 // A trace step's key with its hash, worked out once for the lookups of one
@@ -251,9 +258,19 @@ class LineageContext {
   // A long select list's first position of each normalised item alias, so
   // that a name looked for among the earlier aliases is not compared with
   // each of them again per traced column.
-  std::unordered_map<const ast::Select*, std::unordered_map<std::string, std::size_t>> alias_positions_;
+  std::unordered_map<const ast::Select*, std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>>
+      alias_positions_;
 
-  std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>> child_scope_cache_;
+  // By (scope, name), searched by a view of the name.
+  struct ScopeNameLess {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      if (a.first != b.first) return a.first < b.first;
+      return std::string_view(a.second) < std::string_view(b.second);
+    }
+  };
+  std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>, ScopeNameLess> child_scope_cache_;
   // Finished traces by what they started from: a trace depends only on its
   // start (each trace counts its own repeats), and its nodes are never
   // changed once built, so a repeated start returns the same tree.
