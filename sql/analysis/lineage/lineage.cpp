@@ -489,7 +489,9 @@ struct Tracer {
   }
 
   // The names of a step (the scope's, the source's and the reference's)
-  // are views of texts that outlive the trace: the context's or the tree's.
+  // are views of texts that outlive the trace; the scope's and the
+  // reference's, which the step keeps, are the context's node names (or
+  // none) and live as long as it.
   vantrel::Result<NodeIndex, SqlError> trace(const LineageTarget& target, ScopeIndex si, std::string_view scope_name,
                                              std::string_view source_name, std::string_view reference_name,
                                              const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
@@ -1456,7 +1458,9 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
   LineageNode& start = nodes_[n];
   t.name_plain_column(start, source, column);
   start.name = start.column;
-  t.trace_qualified(n, at, source, column, column, visible_ctes(at), 0);
+  // The steps keep the name they are reached by: the context's copy.
+  const std::string_view name = start.name;
+  t.trace_qualified(n, at, source, name, name, visible_ctes(at), 0);
   source_column_traces_.emplace(std::move(key), n);
   return n;
 }

@@ -285,9 +285,11 @@ class LineageContext {
     std::optional<NodeIndex> finished;
     std::uint64_t trace = 0;
     bool reached = false;
-    std::string scope_name;
-    std::string reference_name;
-    std::vector<std::pair<std::string, std::string>> reached_also;
+    // Views of texts that live as long as the context: the names steps
+    // reach others by are the context's node names (or none).
+    std::string_view scope_name;
+    std::string_view reference_name;
+    std::vector<std::pair<std::string_view, std::string_view>> reached_also;
   };
   std::unordered_map<StepKey, StepState, StepKeyHash> steps_;
   std::uint64_t trace_count_ = 0;
