@@ -455,14 +455,14 @@ struct Tracer {
   // numbers as their raw bytes, the source name and the CTE list after
   // their lengths, so that no two keys run together whatever a quoted name
   // holds.
-  std::string step_key(std::string_view source_name, std::string_view reference_name,
-                       const std::vector<ScopeIndex>& ctes, const LineageTarget& target, ScopeIndex si) {
+  std::string_view step_key(std::string_view source_name, std::string_view reference_name,
+                            const std::vector<ScopeIndex>& ctes, const LineageTarget& target, ScopeIndex si) {
     const std::uint32_t source_size = static_cast<std::uint32_t>(source_name.size());
     const std::uint32_t cte_count = static_cast<std::uint32_t>(ctes.size());
     const std::size_t target_size = target.is_ordinal ? sizeof target.ordinal : target.name.size();
     const std::size_t size = sizeof source_size + source_name.size() + 3 + sizeof cte_count +
                              sizeof(ScopeIndex) * ctes.size() + 1 + target_size + 1 + sizeof si;
-    std::string key;
+    std::string& key = cx.step_key_buffer_;
     key.resize(size);
     char* out = key.data();
     auto put = [&out](const void* data, std::size_t n) {
@@ -485,7 +485,7 @@ struct Tracer {
     }
     *out++ = '\x1f';
     put(&si, sizeof si);
-    return key;
+    return {key.data(), size};
   }
 
   // The names of a step (the scope's, the source's and the reference's)
@@ -504,11 +504,14 @@ struct Tracer {
                                                   std::string_view reference_name,
                                                   const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
     StepKey key{step_key(source_name, reference_name, ancestor_ctes, target, si), 0};
-    key.hash = std::hash<std::string>{}(key.text);
+    key.hash = std::hash<std::string_view>{}(key.text);
     // One entry per step, found by one lookup: whether it was finished and
     // which names reached it in the current trace. Entries are never
     // dropped, so the reference stays valid through the step's own trace.
-    LineageContext::StepState& state = cx.steps_.try_emplace(std::move(key)).first->second;
+    auto [entry, added] = cx.steps_.try_emplace(key);
+    // The buffer is written over by the next step.
+    if (added) entry->first.text = cx.keep(key.text);
+    LineageContext::StepState& state = entry->second;
     // A step finished whole before (in this trace or an earlier one) is the
     // same tree again; its nodes are never changed, so it is shared.
     if (state.finished) return *state.finished;

@@ -180,9 +180,11 @@ struct SelectNameIndex {
 };
 
 // A trace step's key with its hash, worked out once for the lookups of one
-// step.
+// step. The key is looked up in a buffer of the context, and a key added
+// is then pointed at the context's copy of its text (the same text: the
+// map's order of keys is kept).
 struct StepKey {
-  std::string text;
+  mutable std::string_view text;
   std::size_t hash = 0;
   bool operator==(const StepKey& o) const { return hash == o.hash && text == o.text; }
 };
@@ -292,6 +294,8 @@ class LineageContext {
     std::vector<std::pair<std::string_view, std::string_view>> reached_also;
   };
   std::unordered_map<StepKey, StepState, StepKeyHash> steps_;
+  // The key of the step at hand, written over for the next one.
+  std::string step_key_buffer_;
   std::uint64_t trace_count_ = 0;
   std::uint64_t repeated_steps_ = 0;
   // The nodes of table columns (and of names no source stands behind) by
