@@ -314,6 +314,7 @@ LineageContext::LineageContext(const QueryScope& root, DialectType dialect, cons
     : dialect_(dialect), schema_(schema) {
   register_scope(root);
   shared_leaves_.resize(scopes_.size());
+  scope_selects_.resize(scopes_.size(), nullptr);
   enclosing_ctes_.resize(scopes_.size());
   visible_ctes_.resize(scopes_.size());
   // Traces add nodes a few at a time; growing from empty moves every node
@@ -595,7 +596,7 @@ struct Tracer {
     }
     std::optional<std::size_t> projection_index;
     std::optional<Expression> synthesized;
-    auto projection = find_projection(query, effective, projection_index, synthesized);
+    auto projection = find_projection(si, query, effective, projection_index, synthesized);
     if (!projection.ok()) return vantrel::make_err(projection.error());
     const Expression& proj = **projection;
 
@@ -749,24 +750,29 @@ struct Tracer {
   // The projection behind `target`, read in place (or synthesised into
   // `synthesized`); `index` is its position in the select list when it is
   // one of the items (not a synthesised reference).
-  vantrel::Result<const Expression*, SqlError> find_projection(const Expression& query, const LineageTarget& target,
+  // `query` is the query of scope `si`.
+  vantrel::Result<const Expression*, SqlError> find_projection(ScopeIndex si, const Expression& query,
+                                                               const LineageTarget& target,
                                                                std::optional<std::size_t>& index_out,
                                                                std::optional<Expression>& synthesized) {
     if (!query.is(K::Select)) return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
     const auto& select = query.as<ast::Select>();
-    const SelectNameIndex& positions = select_positions(query);
+    // Found by the scope's number after its first step.
+    SelectNameIndex*& known = cx.scope_selects_[si];
+    if (known == nullptr) known = &select_positions(query);
+    SelectNameIndex& positions = *known;
     if (positions.has_star) return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
     if (target.is_ordinal) {
       if (target.ordinal >= positions.positions.size()) return not_found(target);
       index_out = positions.positions[target.ordinal];
       return &select.expressions[*index_out];
     }
-    const SelectNameIndex& index = select_names(query);
+    const SelectNameIndex& index = with_names(positions, query);
     std::string storage;
     auto found = index.by_name.find(name_key(target.name, cx.dialect_, storage));
     if (found == index.by_name.end()) return not_found(target);
-    if (found->second.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
-    index_out = found->second[0].projection;
+    if (found->second.count > 1) return not_found(target, ResolveFailure::Ambiguous);
+    index_out = found->second.projection;
     return &select.expressions[*index_out];
   }
 
@@ -791,8 +797,9 @@ struct Tracer {
 
   // The same with the named items indexed: every column traced by name
   // through the SELECT (or through a set operation it starts) reads it.
-  const SelectNameIndex& select_names(const Expression& select) {
-    SelectNameIndex& index = select_positions(select);
+  const SelectNameIndex& select_names(const Expression& select) { return with_names(select_positions(select), select); }
+  // `index` (the positions of `select`) with the named items indexed.
+  const SelectNameIndex& with_names(SelectNameIndex& index, const Expression& select) {
     if (!index.names_indexed) {
       index.names_indexed = true;
       // The slots projection_slots gives, with each name read in place.
@@ -800,9 +807,11 @@ struct Tracer {
       each_projection_slot(select.as<ast::Select>().expressions,
                            [&](const Expression& e, bool star, bool exact, std::size_t p, std::size_t i) {
                              if (star) return;
-                             if (const std::string* name = output_name_in_place(e))
-                               index.by_name[std::string(name_key(*name, cx.dialect_, storage))].push_back(
-                                   {exact, p, i});
+                             const std::string* name = output_name_in_place(e);
+                             if (name == nullptr) return;
+                             auto [at, added] = index.by_name.try_emplace(
+                                 std::string(name_key(*name, cx.dialect_, storage)), SelectNameIndex::Named{exact, p, i, 0});
+                             ++at->second.count;
                            });
     }
     return index;
@@ -883,10 +892,10 @@ struct Tracer {
       auto found = names.by_name.find(target_key);
       if (found == names.by_name.end())
         return not_found(target, names.has_star ? ResolveFailure::Indeterminate : ResolveFailure::NotFound);
-      const auto& matches = found->second;
-      if (matches.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
-      if (!matches[0].exact) return not_found(target, ResolveFailure::Indeterminate);
-      position = matches[0].position;
+      const SelectNameIndex::Named& first = found->second;
+      if (first.count > 1) return not_found(target, ResolveFailure::Ambiguous);
+      if (!first.exact) return not_found(target, ResolveFailure::Indeterminate);
+      position = first.position;
       n.name = cx.keep(target.name);
     }
     const QueryScope& scope = scope_of(si);

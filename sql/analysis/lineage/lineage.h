@@ -164,19 +164,21 @@ struct TextHash {
 
 // The output positions of a SELECT, built once from its projections:
 // whether it has a star, the projection behind each position before the
-// first star, and the named items by normalised name (whether no star comes
-// before the item, its output position and its projection).
+// first star, and the named items by normalised name: the first item of
+// the name (whether no star comes before it, its output position and its
+// projection) and how many items have it (more than one is ambiguous).
 struct SelectNameIndex {
   struct Named {
     bool exact = true;
     std::size_t position = 0;
     std::size_t projection = 0;
+    std::size_t count = 0;
   };
   bool has_star = false;
   std::vector<std::size_t> positions;
   // Filled on first need.
   bool names_indexed = false;
-  std::unordered_map<std::string, std::vector<Named>, TextHash, std::equal_to<>> by_name;
+  std::unordered_map<std::string, Named, TextHash, std::equal_to<>> by_name;
 };
 
 // A trace step's key with its hash, worked out once for the lookups of one
@@ -257,6 +259,8 @@ class LineageContext {
   std::unordered_map<const optimizer::QueryScope*, ScopeIndex> scope_index_;
   std::vector<LineageNode> nodes_;
   std::unordered_map<const Expression*, SelectNameIndex> select_names_cache_;
+  // Each scope's SELECT's entry there (null until its first step).
+  std::vector<SelectNameIndex*> scope_selects_;
   // A long select list's first position of each normalised item alias, so
   // that a name looked for among the earlier aliases is not compared with
   // each of them again per traced column.
