@@ -1455,13 +1455,16 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
   // The scope and the source's length as raw bytes, then the two names: no
   // two starts share a key.
   const auto source_size = static_cast<std::uint32_t>(source.size());
-  std::string key;
-  key.reserve(sizeof at + sizeof source_size + source.size() + column.size());
-  key.append(reinterpret_cast<const char*>(&at), sizeof at)
+  std::string& buffer = step_key_buffer_;
+  buffer.clear();
+  buffer.append(reinterpret_cast<const char*>(&at), sizeof at)
       .append(reinterpret_cast<const char*>(&source_size), sizeof source_size)
       .append(source)
       .append(column);
+  StepKey key{buffer, std::hash<std::string_view>{}(buffer)};
   if (auto it = source_column_traces_.find(key); it != source_column_traces_.end()) return it->second;
+  // The buffer is written over by the trace's steps.
+  key.text = keep(key.text);
   ++trace_count_;
   Tracer t{*this};
   // The start only names the column: its kind stays unknown, so nothing
@@ -1473,7 +1476,7 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
   // The steps keep the name they are reached by: the context's copy.
   const std::string_view name = start.name;
   t.trace_qualified(n, at, source, name, name, visible_ctes(at), 0);
-  source_column_traces_.emplace(std::move(key), n);
+  source_column_traces_.emplace(key, n);
   return n;
 }
 

@@ -281,7 +281,9 @@ class LineageContext {
   // start (each trace counts its own repeats), and its nodes are never
   // changed once built, so a repeated start returns the same tree.
   std::map<std::pair<ScopeIndex, std::uint64_t>, NodeIndex> output_traces_;
-  std::unordered_map<std::string, NodeIndex> source_column_traces_;
+  // Keyed like the steps (a buffer's text looked up, the context's copy
+  // kept).
+  std::unordered_map<StepKey, NodeIndex, StepKeyHash> source_column_traces_;
   // Each step met so far, by its key: its tree when it was traced whole (no
   // repeated step cut short inside it), and the names (scope, reference)
   // that reached it in the trace counted by `trace` (the first pair held in
