@@ -302,8 +302,13 @@ struct FactBuilder {
     for (auto& s : upstream) {
       if (!s.table) continue;
       const SchemaTableColumns& table = schema_table_columns(*cx.table_columns_cache, *cx.schema, cx.dialect, *s.table);
-      const std::string column = optimizer::normalize_name_for_dialect(s.column, cx.dialect, false);
-      if (!table.star && !table.names.contains(column)) s.confidence = ReferenceConfidence::Unknown;
+      if (table.star) continue;
+      // A name in the form the dialect matches names in (most are) is
+      // looked up as it is.
+      std::string folded;
+      const bool as_is = optimizer::is_column_match_key(s.column, cx.dialect);
+      if (!as_is) folded = optimizer::normalize_name_for_dialect(s.column, cx.dialect, false);
+      if (!table.names.contains(as_is ? s.column : folded)) s.confidence = ReferenceConfidence::Unknown;
     }
   }
 
