@@ -1501,25 +1501,24 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
     // Only the ends of the tree are sources; inner steps are the columns on
     // the way there.
     if (!n.downstream.empty()) continue;
-    ProjectionSource s;
     const Expression* e = n.expression();
+    if (!n.plain_column && (e == nullptr || !(e->is(K::Star) || e->is(K::Column)))) continue;
+    // Filled in place at the end of the list, dropped again if the list has
+    // it already.
+    ProjectionSource& s = out.emplace_back();
     // The qualifier of a column end, if it has one.
     const std::string* qualifier = nullptr;
     if (n.plain_column) {
       s.column = n.column;
       s.unqualified = !n.qualifier;
-    } else if (e == nullptr) {
-      continue;
     } else if (e->is(K::Star)) {
       s.column = "*";
       s.unqualified = true;
-    } else if (e->is(K::Column)) {
+    } else {
       const auto& c = e->as<ast::Column>();
       s.column = c.name.name;
       s.unqualified = !c.table.has_value();
       if (c.table) qualifier = &c.table->name;
-    } else {
-      continue;
     }
     if (!n.source_name.empty()) s.source_name.emplace(n.source_name);
     if (n.source_alias) s.source_alias.emplace(*n.source_alias);
@@ -1532,7 +1531,7 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
     else if (qualifier != nullptr) s.table.emplace(*qualifier);
     // A qualifier that names no source is as unknown as a name without one.
     s.confidence = n.kind == SourceKind::Unknown ? ReferenceConfidence::Unknown : ReferenceConfidence::Resolved;
-    if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
+    if (std::find(out.begin(), out.end() - 1, s) != out.end() - 1) out.pop_back();
   }
   return out;
 }
