@@ -9,6 +9,7 @@
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
+#include "sql/optimizer/resolve/source_columns.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::analysis {
@@ -116,17 +117,22 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
     if (!n->is(K::Column)) continue;
     const auto& c = n->as<ast::Column>();
     if (c.name.name == "*") continue;
-    ProjectionSource s;
+    // Filled in place at the end of the list, dropped again if the list has
+    // it already.
+    ProjectionSource& s = out.emplace_back();
     s.column = c.name.name;
     s.unqualified = !c.table;
     auto fill = [&](const std::string& key, const optimizer::ScopeSource& entry) {
       s.source_name = key;
       s.source_alias = entry.alias;
       s.source_kind = analysis_source_kind(entry);
-      if (entry.expression && strip_paren(*entry.expression).is(K::Table))
-        s.table = table_qualified_name(strip_paren(*entry.expression));
-      else
+      if (entry.expression && strip_paren(*entry.expression).is(K::Table)) {
+        // A one-part path is read in place.
+        std::string joined;
+        s.table.emplace(optimizer::table_path_view(strip_paren(*entry.expression), joined));
+      } else {
         s.table = key;
+      }
       s.confidence = ReferenceConfidence::Resolved;
     };
     if (c.table) {
@@ -144,7 +150,7 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
       s.source_kind = SourceKind::Unknown;
       s.confidence = read().empty() ? ReferenceConfidence::Unknown : ReferenceConfidence::Ambiguous;
     }
-    add_unique(out, std::move(s));
+    if (std::find(out.begin(), out.end() - 1, s) != out.end() - 1) out.pop_back();
   }
   return out;
 }
