@@ -343,8 +343,8 @@ struct FactBuilder {
     f.passthrough_column = c.name.name;
   }
 
-  ProjectionFact fact(std::size_t index, std::optional<std::string> name, const Expression& item) {
-    ProjectionFact f;
+  // Fills `f`, a new fact, in place.
+  void fill_fact(ProjectionFact& f, std::size_t index, std::optional<std::string> name, const Expression& item) {
     f.index = index;
     f.name = std::move(name);
     const Expression& core = strip_item_wrappers(item);
@@ -389,7 +389,6 @@ struct FactBuilder {
     if (auto r = cx.record_index.find(&scope); r != cx.record_index.end())
       f.nullability = projection_nullability(cx, r->second, index, 0);
     f.direct_sources = direct_column_sources(core, scope);
-    return f;
   }
 };
 
@@ -450,7 +449,8 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
     }
     // The mark's text is built only when marks are written: this loop is hot.
     if (marks && index % 10 == 0) stage_mark("projection_fact_" + std::to_string(index));
-    ProjectionFact f = builder.fact(index, name, *sources[index].item);
+    ProjectionFact& f = facts.emplace_back();
+    builder.fill_fact(f, index, name, *sources[index].item);
     if (sources[index].forced_nullable) f.nullability = Nullability::Nullable;
     if (set_operation) {
       f.type_hint.reset();
@@ -461,7 +461,6 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
       if (core.is(K::Cast) || core.is(K::TryCast) || core.is(K::SafeCast))
         f.cast_type = builder.type_sql(core.as<ast::Cast>().to);
     }
-    facts.push_back(std::move(f));
   }
   return facts;
 }
