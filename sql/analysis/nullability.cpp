@@ -2,6 +2,8 @@
 // always is, a column follows its source (an outer join's nullable side, a
 // child scope's projection, the schema), and a set operation combines its
 // operands.
+#include <algorithm>
+
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/ast/records.h"
@@ -229,15 +231,15 @@ struct Inference {
   Nullability projection(std::size_t r, std::size_t position, std::uint32_t depth) {
     // Records and positions are small numbers: the answers and the records
     // in progress are kept in lists by number.
-    if (cx.nullability_cache.size() <= r) cx.nullability_cache.resize(r + 1);
-    if (cx.nullability_in_progress.size() <= r) cx.nullability_in_progress.resize(r + 1);
+    if (cx.nullability_cache.size() <= r) cx.nullability_cache.resize(std::max(r + 1, cx.records.size()));
+    if (cx.nullability_in_progress.size() <= r) cx.nullability_in_progress.resize(std::max(r + 1, cx.records.size()));
     if (position < cx.nullability_cache[r].size())
       if (const std::optional<Nullability>& known = cx.nullability_cache[r][position]) return *known;
     if (depth > kDepthLimit || cx.nullability_in_progress[r]) return Nullability::Unknown;
     cx.nullability_in_progress[r] = true;
     Nullability answer = vantrel::with_stack_growth([&] { return projection_here(r, position, depth + 1); });
     auto& answers = cx.nullability_cache[r];
-    if (answers.size() <= position) answers.resize(position + 1);
+    if (answers.size() <= position) answers.resize(std::max(position + 1, 2 * answers.size() + 8));
     answers[position] = answer;
     cx.nullability_in_progress[r] = false;
     return answer;
