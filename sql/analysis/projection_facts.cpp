@@ -192,15 +192,9 @@ struct FactBuilder {
   // Whether stage marks are written, asked once per statement's facts (the
   // answer reads the environment).
   bool marks = false;
-  // The SQL text of each type written so far: a SELECT's columns share a
-  // few types, and writing one runs the generator.
-  std::vector<std::pair<ast::DataType, std::optional<std::string>>> type_texts{};
-
-  std::optional<std::string> type_sql(const ast::DataType& type) {
-    for (const auto& [known, text] : type_texts)
-      if (known == type) return text;
-    return type_texts.emplace_back(type, thread_type_sql(type, cx.dialect)).second;
-  }
+  // The SQL text of a type, from the thread's list of types written (a
+  // list per SELECT on top of it cost more than it saved).
+  std::optional<std::string> type_sql(const ast::DataType& type) { return thread_type_sql(type, cx.dialect); }
 
   // The uncertainty of the columns `e` holds. An alias adds no column to
   // what it names, so it is read through. Only whether some column is
