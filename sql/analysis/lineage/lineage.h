@@ -183,8 +183,8 @@ struct SelectNameIndex {
 
 // A trace step's key with its hash, worked out once for the lookups of one
 // step. The key is looked up in a buffer of the context, and a key added
-// is then pointed at the context's copy of its text (the same text: the
-// map's order of keys is kept).
+// is then pointed at the context's copy of its text (the same text and
+// hash, so its place in the map holds).
 struct StepKey {
   mutable std::string_view text;
   std::size_t hash = 0;
