@@ -217,6 +217,8 @@ void enrich_cte_facts_on_demand(std::vector<CteFact>& facts, const std::vector<P
 std::optional<TransformFunction> classify_transform_function(const Expression& node,
                                                              const optimizer::QueryScope& scope,
                                                              DialectType dialect);
+// Whether classify_transform_function recognises `node` (by its kind alone).
+bool is_transform_function(const Expression& node);
 std::vector<ProjectionSource> column_reference_sources(const Expression& expression,
                                                        const optimizer::QueryScope& scope);
 std::vector<ProjectionSource> direct_column_sources(const Expression& expression, const optimizer::QueryScope& scope);

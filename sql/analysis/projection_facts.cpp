@@ -350,15 +350,16 @@ struct FactBuilder {
     if (!cx.cte_names.empty()) passthrough(f, core);
     f.transform_function = classify_transform_function(core, scope, cx.dialect);
     if (!f.transform_function) {
-      std::optional<TransformFunction> only;
+      // The one function the core holds, if it holds exactly one: counted
+      // first, classified only then.
+      const Expression* only = nullptr;
       int found = 0;
       DfsIter it(core);
       while (const Expression* n = it.next()) {
-        auto t = classify_transform_function(*n, scope, cx.dialect);
-        if (!t) continue;
-        if (++found == 1) only = std::move(t);
+        if (!is_transform_function(*n)) continue;
+        if (++found == 1) only = n;
       }
-      if (found == 1) f.transform_function = std::move(only);
+      if (found == 1) f.transform_function = classify_transform_function(*only, scope, cx.dialect);
     }
     if (f.transform_function && !f.upstream.empty()) {
       const bool any_doubtful = std::any_of(f.upstream.begin(), f.upstream.end(), [](const ProjectionSource& s) {

@@ -166,8 +166,34 @@ std::vector<ProjectionSource> direct_column_sources(const Expression& expression
   return column_reference_sources(*p, scope);
 }
 
+bool is_transform_function(const Expression& node) {
+  switch (node.kind()) {
+    case K::Function:
+    case K::AggregateFunction:
+    case K::DateAdd:
+    case K::DateSub:
+    case K::DateDiff:
+    case K::DateTrunc:
+    case K::TimestampTrunc:
+    case K::Extract:
+    case K::Sum:
+    case K::Avg:
+    case K::Min:
+    case K::Max:
+    case K::StringAgg:
+    case K::ListAgg:
+    case K::ObjectAgg:
+    case K::TimeTrunc:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::optional<TransformFunction> classify_transform_function(const Expression& node, const QueryScope& scope,
                                                              DialectType dialect) {
+  // The kinds below are those is_transform_function lists.
+  if (!is_transform_function(node)) return std::nullopt;
   auto generic = [&](const std::string& name, const std::vector<Expression>& args) {
     std::vector<std::string> literals;
     std::vector<const Expression*> columns;

@@ -6,8 +6,10 @@
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/ast/node_ops.h"
+#include "sql/ast/records.h"
 #include "sql/optimizer/types/statement_annotation.h"
 #include "sql/parser/core/entries.h"
+#include "sql/traversal/walk.h"
 
 namespace varilex::analysis {
 namespace {
@@ -99,6 +101,50 @@ TEST(LineageViews, ScalarSubqueriesAndSourceColumns) {
   EXPECT_EQ(view.context->leaf_sources(*out).front().column, "arr");
   const optimizer::QueryScope other = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
   EXPECT_FALSE(scope_lineage_view(view, other).has_value());
+}
+
+// The functions an output column can be computed by: a call (of a function
+// the parser knows no form of), the aggregates SUM, AVG, MIN and MAX,
+// string aggregation and the date functions are; COUNT, operators, CASE,
+// COALESCE, casts, columns and literals are not. is_transform_function
+// judges a node as classify_transform_function does.
+struct TransformCase {
+  const char* item;
+  bool recognised;
+};
+
+const TransformCase kTransformCases[] = {
+    {"f(x)", true},
+    {"g(x, 1)", true},
+    {"SUM(x)", true},
+    {"AVG(x)", true},
+    {"MIN(x)", true},
+    {"MAX(x)", true},
+    {"STRING_AGG(s, ',')", true},
+    {"DATE_ADD(d, 1)", true},
+    {"DATEDIFF(d, e)", true},
+    {"DATE_TRUNC('month', d)", true},
+    {"EXTRACT(YEAR FROM d)", true},
+    {"COUNT(x)", false},
+    {"x + 1", false},
+    {"-x", false},
+    {"CAST(x AS INT)", false},
+    {"CASE WHEN x > 1 THEN s ELSE t END", false},
+    {"COALESCE(x, 0)", false},
+    {"'a'", false},
+    {"x", false},
+};
+
+TEST(TransformFunctions, RecognisedKinds) {
+  for (const auto& c : kTransformCases) {
+    SCOPED_TRACE(c.item);
+    auto statement = parse_one_statement(std::string("SELECT ") + c.item + " FROM t", DialectType::Spark, std::nullopt);
+    ASSERT_TRUE(statement.ok());
+    const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+    const Expression& item = statement->as<ast::Select>().expressions.at(0);
+    EXPECT_EQ(is_transform_function(item), c.recognised);
+    EXPECT_EQ(classify_transform_function(item, root, DialectType::Spark).has_value(), c.recognised);
+  }
 }
 
 // A node's list of steps below it, held in place while short and in a block
