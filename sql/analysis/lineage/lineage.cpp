@@ -315,6 +315,7 @@ LineageContext::LineageContext(const QueryScope& root, DialectType dialect, cons
   register_scope(root);
   shared_leaves_.resize(scopes_.size());
   scope_selects_.resize(scopes_.size(), nullptr);
+  output_traces_.resize(scopes_.size());
   enclosing_ctes_.resize(scopes_.size());
   visible_ctes_.resize(scopes_.size());
   // Traces add nodes a few at a time; growing from empty moves every node
@@ -371,7 +372,9 @@ void LineageContext::truncate_nodes(std::size_t mark) {
   nodes_.resize(mark);
   for (auto& [key, step] : steps_)
     if (step.finished && *step.finished >= mark) step.finished.reset();
-  std::erase_if(output_traces_, [&](const auto& trace) { return trace.second >= mark; });
+  for (auto& traces : output_traces_)
+    for (NodeIndex& trace : traces)
+      if (trace != kNoTrace && trace >= mark) trace = kNoTrace;
   std::erase_if(source_column_traces_, [&](const auto& trace) { return trace.second >= mark; });
   for (auto& leaves : shared_leaves_) {
     if (std::erase_if(leaves.list, [&](const SharedLeaf& leaf) { return leaf.node >= mark; }) != 0)
@@ -1432,13 +1435,19 @@ struct Tracer {
 };
 
 vantrel::Result<NodeIndex, SqlError> LineageContext::trace_output(ScopeIndex at, std::uint64_t position) {
-  if (auto it = output_traces_.find({at, position}); it != output_traces_.end()) return it->second;
+  if (const auto& traces = output_traces_.at(at); position < traces.size() && traces[position] != kNoTrace)
+    return traces[position];
   ++trace_count_;
   const std::size_t mark = nodes_.size();
   Tracer t{*this};
   auto r = t.trace(LineageTarget::by_ordinal(position), at, "", "", "", enclosing_ctes(at), 0);
   if (!r.ok()) truncate_nodes(mark);
-  else output_traces_.emplace(std::make_pair(at, position), *r);
+  else {
+    // Positions are a select list's: the list grows by doubling.
+    auto& traces = output_traces_[at];
+    if (traces.size() <= position) traces.resize(std::max<std::size_t>(position + 1, 2 * traces.size() + 4), kNoTrace);
+    traces[position] = *r;
+  }
   return r;
 }
 

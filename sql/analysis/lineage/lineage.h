@@ -280,7 +280,9 @@ class LineageContext {
   // Finished traces by what they started from: a trace depends only on its
   // start (each trace counts its own repeats), and its nodes are never
   // changed once built, so a repeated start returns the same tree.
-  std::map<std::pair<ScopeIndex, std::uint64_t>, NodeIndex> output_traces_;
+  // By scope, then output position (kNoTrace where none is).
+  static constexpr NodeIndex kNoTrace = ~NodeIndex{0};
+  std::vector<std::vector<NodeIndex>> output_traces_;
   // Keyed like the steps (a buffer's text looked up, the context's copy
   // kept).
   std::unordered_map<StepKey, NodeIndex, StepKeyHash> source_column_traces_;
