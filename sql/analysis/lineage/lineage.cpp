@@ -594,7 +594,7 @@ struct Tracer {
     if (optimizer::is_set_operation(query)) {
       auto node = trace_set_operation(effective, si, query, scope.expression->is(K::Cte), scope_name, source_name,
                                       reference_name, child_ctes(), depth);
-      if (node.ok() && !target.is_ordinal && effective.is_ordinal) at(*node).name = target.name;
+      if (node.ok() && !target.is_ordinal && effective.is_ordinal) at(*node).name = cx.keep(target.name);
       return node;
     }
     std::optional<std::size_t> projection_index;

@@ -103,6 +103,28 @@ TEST(LineageViews, ScalarSubqueriesAndSourceColumns) {
   EXPECT_FALSE(scope_lineage_view(view, other).has_value());
 }
 
+// A CTE's column list names the columns of the set operation behind it: a
+// column traced by that name reaches the operation's step under the same
+// name, which the step keeps (the name asked for does not outlive the
+// trace), and the operands' columns below it.
+TEST(LineageViews, CteColumnListOverSetOperation) {
+  auto statement = parse_one_statement(
+      "WITH c(a_column_with_a_long_name) AS (SELECT x FROM t UNION ALL SELECT y FROM u) "
+      "SELECT a_column_with_a_long_name FROM c",
+      DialectType::Generic, std::nullopt);
+  ASSERT_TRUE(statement.ok());
+  const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+  ScopeLineage view = build_scope_lineage(root, DialectType::Generic, nullptr);
+  const NodeIndex start = trace_source_column(view, "c", "a_column_with_a_long_name");
+  const LineageNode& first = view.context->node(start);
+  ASSERT_EQ(first.downstream.size(), 1u);
+  const LineageNode& operation = view.context->node(first.downstream.front());
+  EXPECT_EQ(operation.name, "a_column_with_a_long_name");
+  std::vector<std::string> columns;
+  for (const auto& s : view.context->leaf_sources(start)) columns.push_back(s.table.value_or("?") + "." + s.column);
+  EXPECT_EQ(columns, (std::vector<std::string>{"t.x", "u.y"}));
+}
+
 // The functions an output column can be computed by: a call (of a function
 // the parser knows no form of), the aggregates SUM, AVG, MIN and MAX,
 // string aggregation and the date functions are; COUNT, operators, CASE,
