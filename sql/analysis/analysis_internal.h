@@ -117,6 +117,9 @@ struct AnalysisContext {
     return facts ? &*facts : nullptr;
   }
   const UncertainOccurrences* occurrences = nullptr;
+  // The uncertainty of each expression of the tree walked so far (by the
+  // projection facts of every scope: their lineage trees share steps).
+  std::unordered_map<const Expression*, std::optional<std::uint8_t>> walked_uncertainty;
   std::vector<ScopeRecord> records;
   std::unordered_map<const optimizer::QueryScope*, std::size_t> record_index;
   // The lineage of every scope of the statement, laid out once; the
@@ -137,12 +140,14 @@ struct AnalysisContext {
   std::map<std::pair<std::size_t, std::string>, std::optional<std::size_t>> named_scope_cache;
   struct OutputColumns {
     std::vector<ast::Identifier> columns;
-    // A long list's first position of each folded name, so that the
-    // columns of a wide source are not each folded again per lookup.
+    // The columns' folded names, folded once: a short list is compared in
+    // turn, a long one looked up by the first position of each name.
+    std::vector<std::string> folded;
     std::unordered_map<std::string, std::size_t> first_position;
   };
   std::map<std::pair<std::size_t, std::string>, OutputColumns> output_columns_cache;
-  std::map<std::pair<std::size_t, std::size_t>, Nullability> nullability_cache;
+  // By record, then output position.
+  std::vector<std::vector<std::optional<Nullability>>> nullability_cache;
   // Per scope record, on first need: each FROM or JOIN item's written name
   // with the folded name it is bound by (none when it has none), in the
   // record's order. Every qualified column of the scope compares them.
@@ -151,7 +156,8 @@ struct AnalysisContext {
     std::optional<std::string> folded;
   };
   std::vector<std::optional<std::vector<BoundItem>>> bound_items;
-  std::set<std::size_t> nullability_in_progress;
+  // By record: whether its nullability is being worked out.
+  std::vector<bool> nullability_in_progress;
   // The schema's table columns (set with the schema).
   SchemaTableCache* table_columns_cache = nullptr;
   // Lower-cased CTE names when CTE facts are completed on demand.
@@ -211,6 +217,8 @@ void enrich_cte_facts_on_demand(std::vector<CteFact>& facts, const std::vector<P
 std::optional<TransformFunction> classify_transform_function(const Expression& node,
                                                              const optimizer::QueryScope& scope,
                                                              DialectType dialect);
+// Whether classify_transform_function recognises `node` (by its kind alone).
+bool is_transform_function(const Expression& node);
 std::vector<ProjectionSource> column_reference_sources(const Expression& expression,
                                                        const optimizer::QueryScope& scope);
 std::vector<ProjectionSource> direct_column_sources(const Expression& expression, const optimizer::QueryScope& scope);

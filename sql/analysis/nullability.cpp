@@ -2,6 +2,8 @@
 // always is, a column follows its source (an outer join's nullable side, a
 // child scope's projection, the schema), and a set operation combines its
 // operands.
+#include <algorithm>
+
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/ast/records.h"
@@ -79,10 +81,14 @@ struct Inference {
                                                               const ScopeSource& entry) {
     const auto key = std::make_pair(record_of(rec), name);
     if (auto it = cx.output_columns_cache.find(key); it != cx.output_columns_cache.end()) return it->second;
-    AnalysisContext::OutputColumns outputs{compute_output_columns(rec, name, entry), {}};
-    if (outputs.columns.size() > kScannedColumns)
+    AnalysisContext::OutputColumns outputs{compute_output_columns(rec, name, entry), {}, {}};
+    if (outputs.columns.size() > kScannedColumns) {
       for (std::size_t i = 0; i < outputs.columns.size(); ++i)
         outputs.first_position.try_emplace(fold(outputs.columns[i]), i);
+    } else {
+      outputs.folded.reserve(outputs.columns.size());
+      for (const auto& c : outputs.columns) outputs.folded.push_back(fold(c));
+    }
     return cx.output_columns_cache.emplace(key, std::move(outputs)).first->second;
   }
 
@@ -94,8 +100,8 @@ struct Inference {
       if (it == outputs.first_position.end()) return std::nullopt;
       return it->second;
     }
-    for (std::size_t i = 0; i < outputs.columns.size(); ++i)
-      if (fold(outputs.columns[i]) == folded) return i;
+    for (std::size_t i = 0; i < outputs.folded.size(); ++i)
+      if (outputs.folded[i] == folded) return i;
     return std::nullopt;
   }
 
@@ -223,12 +229,19 @@ struct Inference {
   }
 
   Nullability projection(std::size_t r, std::size_t position, std::uint32_t depth) {
-    if (auto it = cx.nullability_cache.find({r, position}); it != cx.nullability_cache.end()) return it->second;
-    if (depth > kDepthLimit || cx.nullability_in_progress.contains(r)) return Nullability::Unknown;
-    cx.nullability_in_progress.insert(r);
+    // Records and positions are small numbers: the answers and the records
+    // in progress are kept in lists by number.
+    if (cx.nullability_cache.size() <= r) cx.nullability_cache.resize(std::max(r + 1, cx.records.size()));
+    if (cx.nullability_in_progress.size() <= r) cx.nullability_in_progress.resize(std::max(r + 1, cx.records.size()));
+    if (position < cx.nullability_cache[r].size())
+      if (const std::optional<Nullability>& known = cx.nullability_cache[r][position]) return *known;
+    if (depth > kDepthLimit || cx.nullability_in_progress[r]) return Nullability::Unknown;
+    cx.nullability_in_progress[r] = true;
     Nullability answer = vantrel::with_stack_growth([&] { return projection_here(r, position, depth + 1); });
-    cx.nullability_cache[{r, position}] = answer;
-    cx.nullability_in_progress.erase(r);
+    auto& answers = cx.nullability_cache[r];
+    if (answers.size() <= position) answers.resize(std::max(position + 1, 2 * answers.size() + 8));
+    answers[position] = answer;
+    cx.nullability_in_progress[r] = false;
     return answer;
   }
 

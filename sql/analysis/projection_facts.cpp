@@ -192,19 +192,9 @@ struct FactBuilder {
   // Whether stage marks are written, asked once per statement's facts (the
   // answer reads the environment).
   bool marks = false;
-  // The uncertainty of each expression walked so far: a step shared by
-  // several traces, and an item both traced and read as the fact's core,
-  // are walked once.
-  std::unordered_map<const Expression*, std::optional<std::uint8_t>> walked{};
-  // The SQL text of each type written so far: a SELECT's columns share a
-  // few types, and writing one runs the generator.
-  std::vector<std::pair<ast::DataType, std::optional<std::string>>> type_texts{};
-
-  std::optional<std::string> type_sql(const ast::DataType& type) {
-    for (const auto& [known, text] : type_texts)
-      if (known == type) return text;
-    return type_texts.emplace_back(type, thread_type_sql(type, cx.dialect)).second;
-  }
+  // The SQL text of a type, from the thread's list of types written (a
+  // list per SELECT on top of it cost more than it saved).
+  std::optional<std::string> type_sql(const ast::DataType& type) { return thread_type_sql(type, cx.dialect); }
 
   // The uncertainty of the columns `e` holds. An alias adds no column to
   // what it names, so it is read through. Only whether some column is
@@ -218,7 +208,10 @@ struct FactBuilder {
     if (e.is(K::Star) || e.is(K::Null)) return expression_uncertainty(e, cx.occurrences);
     const Expression* p = &e;
     while (p->is(K::Alias)) p = &p->as<ast::Alias>().this_;
-    auto [it, added] = walked.try_emplace(p);
+    // A step shared by several traces (of this scope's columns or of
+    // others'), and an item both traced and read as the fact's core, are
+    // walked once.
+    auto [it, added] = cx.walked_uncertainty.try_emplace(p);
     if (added) it->second = expression_uncertainty(*p, cx.occurrences);
     return it->second;
   }
@@ -226,13 +219,11 @@ struct FactBuilder {
   // The uncertainty the occurrences record for any column of the tree.
   std::optional<std::uint8_t> tree_uncertainty(const LineageContext& lineage, NodeIndex root) {
     if (cx.occurrences == nullptr || cx.occurrences->empty()) return std::nullopt;
-    std::vector<const Expression*> steps;
-    lineage.tree_expressions(root, steps);
     std::optional<std::uint8_t> uncertainty;
-    for (const Expression* e : steps) {
-      auto u = uncertainty_of(*e);
+    lineage.each_tree_expression(root, [&](const Expression& e) {
+      auto u = uncertainty_of(e);
       if (u && uncertainty != std::uint8_t{1}) uncertainty = u;
-    }
+    });
     return uncertainty;
   }
 
@@ -305,8 +296,13 @@ struct FactBuilder {
     for (auto& s : upstream) {
       if (!s.table) continue;
       const SchemaTableColumns& table = schema_table_columns(*cx.table_columns_cache, *cx.schema, cx.dialect, *s.table);
-      const std::string column = optimizer::normalize_name_for_dialect(s.column, cx.dialect, false);
-      if (!table.star && !table.names.contains(column)) s.confidence = ReferenceConfidence::Unknown;
+      if (table.star) continue;
+      // A name in the form the dialect matches names in (most are) is
+      // looked up as it is.
+      std::string folded;
+      const bool as_is = optimizer::is_column_match_key(s.column, cx.dialect);
+      if (!as_is) folded = optimizer::normalize_name_for_dialect(s.column, cx.dialect, false);
+      if (!table.names.contains(as_is ? s.column : folded)) s.confidence = ReferenceConfidence::Unknown;
     }
   }
 
@@ -341,8 +337,8 @@ struct FactBuilder {
     f.passthrough_column = c.name.name;
   }
 
-  ProjectionFact fact(std::size_t index, std::optional<std::string> name, const Expression& item) {
-    ProjectionFact f;
+  // Fills `f`, a new fact, in place.
+  void fill_fact(ProjectionFact& f, std::size_t index, std::optional<std::string> name, const Expression& item) {
     f.index = index;
     f.name = std::move(name);
     const Expression& core = strip_item_wrappers(item);
@@ -354,15 +350,16 @@ struct FactBuilder {
     if (!cx.cte_names.empty()) passthrough(f, core);
     f.transform_function = classify_transform_function(core, scope, cx.dialect);
     if (!f.transform_function) {
-      std::optional<TransformFunction> only;
+      // The one function the core holds, if it holds exactly one: counted
+      // first, classified only then.
+      const Expression* only = nullptr;
       int found = 0;
       DfsIter it(core);
       while (const Expression* n = it.next()) {
-        auto t = classify_transform_function(*n, scope, cx.dialect);
-        if (!t) continue;
-        if (++found == 1) only = std::move(t);
+        if (!is_transform_function(*n)) continue;
+        if (++found == 1) only = n;
       }
-      if (found == 1) f.transform_function = std::move(only);
+      if (found == 1) f.transform_function = classify_transform_function(*only, scope, cx.dialect);
     }
     if (f.transform_function && !f.upstream.empty()) {
       const bool any_doubtful = std::any_of(f.upstream.begin(), f.upstream.end(), [](const ProjectionSource& s) {
@@ -387,7 +384,6 @@ struct FactBuilder {
     if (auto r = cx.record_index.find(&scope); r != cx.record_index.end())
       f.nullability = projection_nullability(cx, r->second, index, 0);
     f.direct_sources = direct_column_sources(core, scope);
-    return f;
   }
 };
 
@@ -448,7 +444,8 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
     }
     // The mark's text is built only when marks are written: this loop is hot.
     if (marks && index % 10 == 0) stage_mark("projection_fact_" + std::to_string(index));
-    ProjectionFact f = builder.fact(index, name, *sources[index].item);
+    ProjectionFact& f = facts.emplace_back();
+    builder.fill_fact(f, index, name, *sources[index].item);
     if (sources[index].forced_nullable) f.nullability = Nullability::Nullable;
     if (set_operation) {
       f.type_hint.reset();
@@ -459,7 +456,6 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
       if (core.is(K::Cast) || core.is(K::TryCast) || core.is(K::SafeCast))
         f.cast_type = builder.type_sql(core.as<ast::Cast>().to);
     }
-    facts.push_back(std::move(f));
   }
   return facts;
 }

@@ -9,6 +9,7 @@
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
+#include "sql/optimizer/resolve/source_columns.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::analysis {
@@ -64,24 +65,32 @@ std::optional<std::string> literal_argument_text(const Expression& arg, DialectT
   }
 }
 
-std::vector<ProjectionSource> dedup(std::vector<ProjectionSource> list) {
-  std::vector<ProjectionSource> out;
-  for (auto& s : list)
-    if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
-  return out;
+// `s` appended unless the list has it already: lists stay in the order
+// sources are first met, without repeats.
+void add_unique(std::vector<ProjectionSource>& list, ProjectionSource&& s) {
+  if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(std::move(s));
+}
+
+// The function with the sources of its column arguments; the argument
+// sources are left to the caller.
+TransformFunction build_without_argument_sources(std::string name, std::vector<std::string> literals,
+                                                 const std::vector<const Expression*>& column_args,
+                                                 const QueryScope& scope) {
+  TransformFunction f;
+  f.name = std::move(name);
+  f.literal_args = std::move(literals);
+  for (const Expression* e : column_args) {
+    std::vector<ProjectionSource> sources = column_reference_sources(*e, scope);
+    if (f.column_args.empty()) f.column_args = std::move(sources);
+    else
+      for (auto& s : sources) add_unique(f.column_args, std::move(s));
+  }
+  return f;
 }
 
 TransformFunction build(std::string name, std::vector<std::string> literals,
                         const std::vector<const Expression*>& column_args, const QueryScope& scope) {
-  TransformFunction f;
-  f.name = std::move(name);
-  f.literal_args = std::move(literals);
-  std::vector<ProjectionSource> all;
-  for (const Expression* e : column_args) {
-    auto s = column_reference_sources(*e, scope);
-    all.insert(all.end(), s.begin(), s.end());
-  }
-  f.column_args = dedup(std::move(all));
+  TransformFunction f = build_without_argument_sources(std::move(name), std::move(literals), column_args, scope);
   f.argument_sources = f.column_args;
   return f;
 }
@@ -108,17 +117,22 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
     if (!n->is(K::Column)) continue;
     const auto& c = n->as<ast::Column>();
     if (c.name.name == "*") continue;
-    ProjectionSource s;
+    // Filled in place at the end of the list, dropped again if the list has
+    // it already.
+    ProjectionSource& s = out.emplace_back();
     s.column = c.name.name;
     s.unqualified = !c.table;
     auto fill = [&](const std::string& key, const optimizer::ScopeSource& entry) {
       s.source_name = key;
       s.source_alias = entry.alias;
       s.source_kind = analysis_source_kind(entry);
-      if (entry.expression && strip_paren(*entry.expression).is(K::Table))
-        s.table = table_qualified_name(strip_paren(*entry.expression));
-      else
+      if (entry.expression && strip_paren(*entry.expression).is(K::Table)) {
+        // A one-part path is read in place.
+        std::string joined;
+        s.table.emplace(optimizer::table_path_view(strip_paren(*entry.expression), joined));
+      } else {
         s.table = key;
+      }
       s.confidence = ReferenceConfidence::Resolved;
     };
     if (c.table) {
@@ -136,9 +150,9 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
       s.source_kind = SourceKind::Unknown;
       s.confidence = read().empty() ? ReferenceConfidence::Unknown : ReferenceConfidence::Ambiguous;
     }
-    out.push_back(std::move(s));
+    if (std::find(out.begin(), out.end() - 1, s) != out.end() - 1) out.pop_back();
   }
-  return dedup(std::move(out));
+  return out;
 }
 
 std::vector<ProjectionSource> direct_column_sources(const Expression& expression, const QueryScope& scope) {
@@ -152,8 +166,34 @@ std::vector<ProjectionSource> direct_column_sources(const Expression& expression
   return column_reference_sources(*p, scope);
 }
 
+bool is_transform_function(const Expression& node) {
+  switch (node.kind()) {
+    case K::Function:
+    case K::AggregateFunction:
+    case K::DateAdd:
+    case K::DateSub:
+    case K::DateDiff:
+    case K::DateTrunc:
+    case K::TimestampTrunc:
+    case K::Extract:
+    case K::Sum:
+    case K::Avg:
+    case K::Min:
+    case K::Max:
+    case K::StringAgg:
+    case K::ListAgg:
+    case K::ObjectAgg:
+    case K::TimeTrunc:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::optional<TransformFunction> classify_transform_function(const Expression& node, const QueryScope& scope,
                                                              DialectType dialect) {
+  // The kinds below are those is_transform_function lists.
+  if (!is_transform_function(node)) return std::nullopt;
   auto generic = [&](const std::string& name, const std::vector<Expression>& args) {
     std::vector<std::string> literals;
     std::vector<const Expression*> columns;
@@ -165,8 +205,11 @@ std::optional<TransformFunction> classify_transform_function(const Expression& n
   };
   auto simple_aggregate = [&](const char* name) {
     const Expression& arg = node.as<ast::AggFunc>().this_;
-    TransformFunction f = build(name, {}, {&arg}, scope);
-    f.argument_sources = direct_column_sources(arg, scope);
+    TransformFunction f = build_without_argument_sources(name, {}, {&arg}, scope);
+    // A plain column's sources are its direct sources: they are not looked
+    // up twice.
+    if (arg.is(K::Column)) f.argument_sources = f.column_args;
+    else f.argument_sources = direct_column_sources(arg, scope);
     return f;
   };
   switch (node.kind()) {

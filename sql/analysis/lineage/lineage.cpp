@@ -30,13 +30,26 @@ std::string normalize(std::string_view name, DialectType dialect) {
   return optimizer::normalize_name_for_dialect(name, dialect, false);
 }
 
+// The same form of `name`, read in place when the name is in it already
+// (most are), else written into `storage`.
+std::string_view name_key(std::string_view name, DialectType dialect, std::string& storage) {
+  return optimizer::name_key_for_dialect(name, dialect, false, storage);
+}
+
 // A column reference `table.name` (no qualifier when `table` is null),
 // made straight into its node.
-Expression make_column(std::string_view name, const std::string* table) {
+Expression make_column(std::string_view name, const std::string_view* table) {
   ast::Column c;
   c.name.name = name;
   if (table != nullptr) c.table.emplace().name = *table;
   return Expression::make(K::Column, std::move(c));
+}
+
+// The name a CTE source was defined under, read in place; null for other
+// sources.
+const std::string* recorded_name_in_place(const ScopeSource& s) {
+  if (s.expression && s.expression->is(K::Cte)) return &s.expression->as<ast::Cte>().alias.name;
+  return nullptr;
 }
 
 // One output position of a projection list.
@@ -157,7 +170,10 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
     if (name && std::find(contributed.begin(), contributed.end(), *name) == contributed.end())
       contributed.push_back(*name);
   }
-  if (!gave_up && contributed.size() == 1) return &synthesized.emplace(make_column(target.name, &contributed[0]));
+  if (!gave_up && contributed.size() == 1) {
+    const std::string_view table = contributed[0];
+    return &synthesized.emplace(make_column(target.name, &table));
+  }
   return not_found(target, has_star ? ResolveFailure::Indeterminate : ResolveFailure::NotFound);
 }
 
@@ -298,6 +314,8 @@ LineageContext::LineageContext(const QueryScope& root, DialectType dialect, cons
     : dialect_(dialect), schema_(schema) {
   register_scope(root);
   shared_leaves_.resize(scopes_.size());
+  scope_selects_.resize(scopes_.size(), nullptr);
+  output_traces_.resize(scopes_.size());
   enclosing_ctes_.resize(scopes_.size());
   visible_ctes_.resize(scopes_.size());
   // Traces add nodes a few at a time; growing from empty moves every node
@@ -354,12 +372,42 @@ void LineageContext::truncate_nodes(std::size_t mark) {
   nodes_.resize(mark);
   for (auto& [key, step] : steps_)
     if (step.finished && *step.finished >= mark) step.finished.reset();
-  std::erase_if(output_traces_, [&](const auto& trace) { return trace.second >= mark; });
+  for (auto& traces : output_traces_)
+    for (NodeIndex& trace : traces)
+      if (trace != kNoTrace && trace >= mark) trace = kNoTrace;
   std::erase_if(source_column_traces_, [&](const auto& trace) { return trace.second >= mark; });
   for (auto& leaves : shared_leaves_) {
     if (std::erase_if(leaves.list, [&](const SharedLeaf& leaf) { return leaf.node >= mark; }) != 0)
       leaves.index.clear();
   }
+}
+
+// Texts are copied into blocks of this size (a longer one gets a block of
+// its own): a statement's node texts mostly fit in one or two.
+constexpr std::size_t kTextBlock = 2048;
+
+char* LineageContext::text_room_in_new_block(std::size_t size) {
+  const std::size_t block = std::max(size, kTextBlock);
+  text_blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
+  text_next_ = text_blocks_.back().get() + size;
+  text_left_ = block - size;
+  return text_blocks_.back().get();
+}
+
+std::string_view LineageContext::keep(std::string_view text) {
+  if (text.empty()) return {};
+  char* out = text_room(text.size());
+  std::memcpy(out, text.data(), text.size());
+  return {out, text.size()};
+}
+
+std::string_view LineageContext::keep_joined(std::string_view a, char sep, std::string_view b) {
+  const std::size_t size = a.size() + 1 + b.size();
+  char* out = text_room(size);
+  if (!a.empty()) std::memcpy(out, a.data(), a.size());
+  out[a.size()] = sep;
+  if (!b.empty()) std::memcpy(out + a.size() + 1, b.data(), b.size());
+  return {out, size};
 }
 
 std::optional<ScopeIndex> LineageContext::index_of(const QueryScope& scope) const {
@@ -385,8 +433,8 @@ struct Tracer {
   LineageNode& at(NodeIndex i) { return cx.nodes_[i]; }
   const QueryScope& scope_of(ScopeIndex i) { return *cx.scopes_.at(i).scope; }
 
-  SourceKind kind_for_names(const QueryScope& scope, optimizer::ScopeKind type, const std::string& source_name,
-                            const std::string& reference_name) {
+  SourceKind kind_for_names(const QueryScope& scope, optimizer::ScopeKind type, std::string_view source_name,
+                            std::string_view reference_name) {
     if (source_name.empty() && reference_name.empty()) return SourceKind::Root;
     if (const ScopeSource* s = scope.sources.find(source_name)) return analysis_source_kind(*s);
     if (scope.cte_sources->find(source_name) != nullptr) return SourceKind::Cte;
@@ -411,14 +459,14 @@ struct Tracer {
   // numbers as their raw bytes, the source name and the CTE list after
   // their lengths, so that no two keys run together whatever a quoted name
   // holds.
-  std::string step_key(const std::string& source_name, const std::string& reference_name,
-                       const std::vector<ScopeIndex>& ctes, const LineageTarget& target, ScopeIndex si) {
+  std::string_view step_key(std::string_view source_name, std::string_view reference_name,
+                            const std::vector<ScopeIndex>& ctes, const LineageTarget& target, ScopeIndex si) {
     const std::uint32_t source_size = static_cast<std::uint32_t>(source_name.size());
     const std::uint32_t cte_count = static_cast<std::uint32_t>(ctes.size());
     const std::size_t target_size = target.is_ordinal ? sizeof target.ordinal : target.name.size();
     const std::size_t size = sizeof source_size + source_name.size() + 3 + sizeof cte_count +
                              sizeof(ScopeIndex) * ctes.size() + 1 + target_size + 1 + sizeof si;
-    std::string key;
+    std::string& key = cx.step_key_buffer_;
     key.resize(size);
     char* out = key.data();
     auto put = [&out](const void* data, std::size_t n) {
@@ -441,26 +489,33 @@ struct Tracer {
     }
     *out++ = '\x1f';
     put(&si, sizeof si);
-    return key;
+    return {key.data(), size};
   }
 
-  vantrel::Result<NodeIndex, SqlError> trace(const LineageTarget& target, ScopeIndex si, const std::string& scope_name,
-                                             const std::string& source_name, const std::string& reference_name,
+  // The names of a step (the scope's, the source's and the reference's)
+  // are views of texts that outlive the trace; the scope's and the
+  // reference's, which the step keeps, are the context's node names (or
+  // none) and live as long as it.
+  vantrel::Result<NodeIndex, SqlError> trace(const LineageTarget& target, ScopeIndex si, std::string_view scope_name,
+                                             std::string_view source_name, std::string_view reference_name,
                                              const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
     return vantrel::with_stack_growth(
         [&] { return trace_here(target, si, scope_name, source_name, reference_name, ancestor_ctes, depth); });
   }
 
   vantrel::Result<NodeIndex, SqlError> trace_here(const LineageTarget& target, ScopeIndex si,
-                                                  const std::string& scope_name, const std::string& source_name,
-                                                  const std::string& reference_name,
+                                                  std::string_view scope_name, std::string_view source_name,
+                                                  std::string_view reference_name,
                                                   const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
     StepKey key{step_key(source_name, reference_name, ancestor_ctes, target, si), 0};
-    key.hash = std::hash<std::string>{}(key.text);
+    key.hash = std::hash<std::string_view>{}(key.text);
     // One entry per step, found by one lookup: whether it was finished and
     // which names reached it in the current trace. Entries are never
     // dropped, so the reference stays valid through the step's own trace.
-    LineageContext::StepState& state = cx.steps_.try_emplace(std::move(key)).first->second;
+    auto [entry, added] = cx.steps_.try_emplace(key);
+    // The buffer is written over by the next step.
+    if (added) entry->first.text = cx.keep(key.text);
+    LineageContext::StepState& state = entry->second;
     // A step finished whole before (in this trace or an earlier one) is the
     // same tree again; its nodes are never changed, so it is shared.
     if (state.finished) return *state.finished;
@@ -495,12 +550,12 @@ struct Tracer {
   }
 
   vantrel::Result<NodeIndex, SqlError> trace_step(const LineageTarget& target, ScopeIndex si,
-                                                  const std::string& scope_name, const std::string& source_name,
-                                                  const std::string& reference_name,
+                                                  std::string_view scope_name, std::string_view source_name,
+                                                  std::string_view reference_name,
                                                   const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
     if (depth > kLineageDepthLimit)
       return vantrel::make_err(SqlError::internal("lineage recursion depth exceeded (>" + std::to_string(kLineageDepthLimit) +
-                                ") \xE2\x80\x94 possible circular CTE reference for scope '" + scope_name + "'"));
+                                ") \xE2\x80\x94 possible circular CTE reference for scope '" + std::string(scope_name) + "'"));
     // Scopes are laid out when the context is built, so the entry stays put.
     const ScopeEntry& entry = cx.scopes_.at(si);
     const QueryScope& scope = *entry.scope;
@@ -528,9 +583,10 @@ struct Tracer {
     LineageTarget effective = target;
     if (scope.expression->is(K::Cte) && !target.is_ordinal) {
       const auto& cols = scope.expression->as<ast::Cte>().columns;
-      const std::string wanted = normalize(target.name, cx.dialect_);
+      std::string wanted_storage, storage;
+      const std::string_view wanted = name_key(target.name, cx.dialect_, wanted_storage);
       for (std::size_t i = 0; i < cols.size(); ++i)
-        if (normalize(cols[i].name, cx.dialect_) == wanted) {
+        if (name_key(cols[i].name, cx.dialect_, storage) == wanted) {
           effective = LineageTarget::by_ordinal(i);
           break;
         }
@@ -538,24 +594,35 @@ struct Tracer {
     if (optimizer::is_set_operation(query)) {
       auto node = trace_set_operation(effective, si, query, scope.expression->is(K::Cte), scope_name, source_name,
                                       reference_name, child_ctes(), depth);
-      if (node.ok() && !target.is_ordinal && effective.is_ordinal) at(*node).name = target.name;
+      if (node.ok() && !target.is_ordinal && effective.is_ordinal) at(*node).name = cx.keep(target.name);
       return node;
     }
     std::optional<std::size_t> projection_index;
     std::optional<Expression> synthesized;
-    auto projection = find_projection(query, effective, projection_index, synthesized);
+    auto projection = find_projection(si, query, effective, projection_index, synthesized);
     if (!projection.ok()) return vantrel::make_err(projection.error());
     const Expression& proj = **projection;
 
     const NodeIndex self = add();
     {
       LineageNode& n = at(self);
-      if (!target.is_ordinal) n.name = target.name;
-      else n.name = projection_output_name(proj).value_or("?");
+      if (!target.is_ordinal) {
+        n.name = cx.keep(target.name);
+      } else {
+        // The projection's output name, read in place.
+        const Expression* named = &proj;
+        while (named->is(K::Annotated)) named = &named->as<ast::Annotated>().this_;
+        const std::string* output = output_name_in_place(*named);
+        n.name = named->is(K::Star) ? std::string_view("*") : output != nullptr ? cx.keep(*output) : "?";
+      }
       // A projection synthesised for this step lives no longer than the step.
-      if (synthesized && &proj == &*synthesized) n.own_expression = proj;
-      else n.expression_in_tree = &proj;
-      n.source_name = source_name;
+      if (synthesized && &proj == &*synthesized) {
+        n.own_expression = proj;
+        n.has_own_expression = true;
+      } else {
+        n.expression_in_tree = &proj;
+      }
+      n.source_name = cx.keep(source_name);
       n.kind = kind_for_names(scope, scope.kind, source_name, reference_name);
     }
 
@@ -570,10 +637,11 @@ struct Tracer {
         if (!star_covers(qualifier, key, s)) continue;
         const NodeIndex c = add();
         LineageNode& child = at(c);
-        child.name = key + ".*";
+        child.name = cx.keep_joined(key, '.', "*");
         ast::Star star;
         star.table = qualifier;
         child.own_expression = Expression::make(K::Star, std::move(star));
+        child.has_own_expression = true;
         child.source_in_tree = s.expression;
         fill_source_names(child, key, s);
         at(self).downstream.push_back(c);
@@ -584,8 +652,8 @@ struct Tracer {
     // Subqueries the projection holds: their first output column. A scope
     // with no subquery scopes has none to trace.
     if (!entry.subquery_children.empty()) {
-      // A copy: the node list may move while the subqueries are traced.
-      const std::string self_name = at(self).name;
+      // The name's text stays put while the node list moves.
+      const std::string_view self_name = at(self).name;
       std::unordered_set<const Expression*> seen;
       optimizer::ExpressionWalk walk(proj, false);
       while (const Expression* e = walk.next()) {
@@ -623,7 +691,7 @@ struct Tracer {
     }
 
     // The columns the projection reads.
-    const std::string node_name = at(self).name;
+    const std::string_view node_name = at(self).name;
     const std::vector<ast::NamedWindow>* windows = nullptr;
     if (query.is(K::Select) && query.as<ast::Select>().windows) windows = &*query.as<ast::Select>().windows;
     for (const auto& ref : collect_lineage_sources(proj, windows)) {
@@ -638,7 +706,7 @@ struct Tracer {
     return self;
   }
 
-  void follow(NodeIndex self, ScopeIndex si, const LineageColumnRef& ref, const std::string& node_name,
+  void follow(NodeIndex self, ScopeIndex si, const LineageColumnRef& ref, std::string_view node_name,
               const std::vector<ScopeIndex>& visible, std::uint32_t depth) {
     if (ref.table) trace_qualified(self, si, ref.table->name, *ref.column, node_name, visible, depth);
     else trace_unqualified(self, si, *ref.column, node_name, visible, depth);
@@ -648,7 +716,8 @@ struct Tracer {
   // no source is known to have a column of that name.
   const Expression* lateral_alias(const ast::Select& select, std::optional<std::size_t> traced,
                                   const std::string& name, const QueryScope& scope) {
-    const std::string wanted = normalize(name, cx.dialect_);
+    std::string wanted_storage, storage;
+    const std::string_view wanted = name_key(name, cx.dialect_, wanted_storage);
     const Expression* candidate = nullptr;
     const std::size_t end = traced.value_or(select.expressions.size());
     if (select.expressions.size() > kScannedAliases) {
@@ -664,7 +733,7 @@ struct Tracer {
     } else {
       for (std::size_t i = 0; i < end; ++i) {
         const Expression& p = select.expressions[i];
-        if (p.is(K::Alias) && normalize(p.as<ast::Alias>().alias.name, cx.dialect_) == wanted) {
+        if (p.is(K::Alias) && name_key(p.as<ast::Alias>().alias.name, cx.dialect_, storage) == wanted) {
           candidate = &p.as<ast::Alias>().this_;
           break;
         }
@@ -676,7 +745,7 @@ struct Tracer {
       auto cols = resolver.source_columns(key);
       if (!cols.ok()) continue;
       for (const auto& c : *cols)
-        if (normalize(c, cx.dialect_) == wanted) return nullptr;
+        if (name_key(c, cx.dialect_, storage) == wanted) return nullptr;
     }
     return candidate;
   }
@@ -684,23 +753,29 @@ struct Tracer {
   // The projection behind `target`, read in place (or synthesised into
   // `synthesized`); `index` is its position in the select list when it is
   // one of the items (not a synthesised reference).
-  vantrel::Result<const Expression*, SqlError> find_projection(const Expression& query, const LineageTarget& target,
+  // `query` is the query of scope `si`.
+  vantrel::Result<const Expression*, SqlError> find_projection(ScopeIndex si, const Expression& query,
+                                                               const LineageTarget& target,
                                                                std::optional<std::size_t>& index_out,
                                                                std::optional<Expression>& synthesized) {
     if (!query.is(K::Select)) return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
     const auto& select = query.as<ast::Select>();
-    const SelectNameIndex& positions = select_positions(query);
+    // Found by the scope's number after its first step.
+    SelectNameIndex*& known = cx.scope_selects_[si];
+    if (known == nullptr) known = &select_positions(query);
+    SelectNameIndex& positions = *known;
     if (positions.has_star) return resolve_select_projection(query, target, cx.dialect_, &index_out, synthesized);
     if (target.is_ordinal) {
       if (target.ordinal >= positions.positions.size()) return not_found(target);
       index_out = positions.positions[target.ordinal];
       return &select.expressions[*index_out];
     }
-    const SelectNameIndex& index = select_names(query);
-    auto found = index.by_name.find(normalize(target.name, cx.dialect_));
+    const SelectNameIndex& index = with_names(positions, query);
+    std::string storage;
+    auto found = index.by_name.find(name_key(target.name, cx.dialect_, storage));
     if (found == index.by_name.end()) return not_found(target);
-    if (found->second.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
-    index_out = found->second[0].projection;
+    if (found->second.count > 1) return not_found(target, ResolveFailure::Ambiguous);
+    index_out = found->second.projection;
     return &select.expressions[*index_out];
   }
 
@@ -725,43 +800,56 @@ struct Tracer {
 
   // The same with the named items indexed: every column traced by name
   // through the SELECT (or through a set operation it starts) reads it.
-  const SelectNameIndex& select_names(const Expression& select) {
-    SelectNameIndex& index = select_positions(select);
+  const SelectNameIndex& select_names(const Expression& select) { return with_names(select_positions(select), select); }
+  // `index` (the positions of `select`) with the named items indexed.
+  const SelectNameIndex& with_names(SelectNameIndex& index, const Expression& select) {
     if (!index.names_indexed) {
       index.names_indexed = true;
       // The slots projection_slots gives, with each name read in place.
+      std::string storage;
       each_projection_slot(select.as<ast::Select>().expressions,
                            [&](const Expression& e, bool star, bool exact, std::size_t p, std::size_t i) {
                              if (star) return;
-                             if (const std::string* name = output_name_in_place(e))
-                               index.by_name[normalize(*name, cx.dialect_)].push_back({exact, p, i});
+                             const std::string* name = output_name_in_place(e);
+                             if (name == nullptr) return;
+                             auto [at, added] = index.by_name.try_emplace(
+                                 std::string(name_key(*name, cx.dialect_, storage)), SelectNameIndex::Named{exact, p, i, 0});
+                             ++at->second.count;
                            });
     }
     return index;
   }
 
-  void fill_source_names(LineageNode& node, const std::string& key, const ScopeSource& s) {
-    fill_source_names(node, key, s, recorded_source_name(s));
+  void fill_source_names(LineageNode& node, std::string_view key, const ScopeSource& s) {
+    fill_source_names(node, key, s, recorded_name_in_place(s));
   }
   // The same with the source's recorded name already looked up.
-  void fill_source_names(LineageNode& node, const std::string& key, const ScopeSource& s,
-                         const std::optional<std::string>& recorded) {
+  void fill_source_names(LineageNode& node, std::string_view key, const ScopeSource& s,
+                         const std::string* recorded) {
     node.kind = analysis_source_kind(s);
-    if (recorded) node.source_name = *recorded;
-    else if (s.expression && strip_paren(*s.expression).is(K::Table))
-      node.source_name = table_qualified_name(strip_paren(*s.expression));
-    else node.source_name = key;
-    node.source_alias = s.alias;
+    if (recorded != nullptr) {
+      node.source_name = cx.keep(*recorded);
+    } else if (s.expression && strip_paren(*s.expression).is(K::Table)) {
+      // A one-part path is read in place, not copied twice.
+      std::string joined;
+      node.source_name = cx.keep(optimizer::table_path_view(strip_paren(*s.expression), joined));
+    } else {
+      node.source_name = cx.keep(key);
+    }
+    if (s.alias) node.source_alias = cx.keep(*s.alias);
   }
 
   vantrel::Result<NodeIndex, SqlError> trace_set_operation(const LineageTarget& target, ScopeIndex si,
                                                            const Expression& query, bool scope_is_cte,
-                                                           const std::string& scope_name,
-                                                           const std::string& source_name,
-                                                           const std::string& reference_name,
+                                                           std::string_view scope_name,
+                                                           std::string_view source_name,
+                                                           std::string_view reference_name,
                                                            const std::vector<ScopeIndex>& child_ctes,
                                                            std::uint32_t depth) {
-    const bool star = !target.is_ordinal && normalize(target.name, cx.dialect_) == "*";
+    std::string target_storage;
+    const std::string_view target_key =
+        target.is_ordinal ? std::string_view() : name_key(target.name, cx.dialect_, target_storage);
+    const bool star = !target.is_ordinal && target_key == "*";
     std::optional<std::vector<optimizer::NameAlignedColumn>> aligned;
     auto info = optimizer::set_operation_info(query, cx.dialect_);
     if (info.ok()) {
@@ -775,13 +863,13 @@ struct Tracer {
       position = target.ordinal;
       if (aligned) {
         if (position >= aligned->size()) return not_found(target);
-        n.name = (*aligned)[position].output.name;
+        n.name = cx.keep((*aligned)[position].output.name);
       } else {
-        n.name = "_" + std::to_string(position);
+        n.name = cx.keep("_" + std::to_string(position));
       }
     } else if (star) {
       if (aligned && aligned->empty()) return not_found(LineageTarget::by_ordinal(0));
-      n.name = target.name;
+      n.name = cx.keep(target.name);
     } else if (aligned) {
       std::vector<std::size_t> matches;
       ast::Identifier wanted;
@@ -795,7 +883,7 @@ struct Tracer {
       if (matches.empty()) return not_found(target);
       if (matches.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
       position = matches[0];
-      n.name = target.name;
+      n.name = cx.keep(target.name);
     } else {
       const Expression* q = &query;
       while (!q->is(K::Select)) {
@@ -804,17 +892,17 @@ struct Tracer {
         else return vantrel::make_err(SqlError::invalid_input("column resolution requires a SELECT or set-operation query"));
       }
       const SelectNameIndex& names = select_names(*q);
-      auto found = names.by_name.find(normalize(target.name, cx.dialect_));
+      auto found = names.by_name.find(target_key);
       if (found == names.by_name.end())
         return not_found(target, names.has_star ? ResolveFailure::Indeterminate : ResolveFailure::NotFound);
-      const auto& matches = found->second;
-      if (matches.size() > 1) return not_found(target, ResolveFailure::Ambiguous);
-      if (!matches[0].exact) return not_found(target, ResolveFailure::Indeterminate);
-      position = matches[0].position;
-      n.name = target.name;
+      const SelectNameIndex::Named& first = found->second;
+      if (first.count > 1) return not_found(target, ResolveFailure::Ambiguous);
+      if (!first.exact) return not_found(target, ResolveFailure::Indeterminate);
+      position = first.position;
+      n.name = cx.keep(target.name);
     }
     const QueryScope& scope = scope_of(si);
-    n.source_name = source_name;
+    n.source_name = cx.keep(source_name);
     n.kind = kind_for_names(scope, scope_is_cte ? optimizer::ScopeKind::Root : scope.kind, source_name,
                             reference_name);
     const NodeIndex self = add(std::move(n));
@@ -851,9 +939,9 @@ struct Tracer {
     return self;
   }
 
-  std::optional<ScopeIndex> child_scope_for(ScopeIndex si, const std::string& qualifier) {
-    auto key = std::make_pair(si, qualifier);
-    if (auto it = cx.child_scope_cache_.find(key); it != cx.child_scope_cache_.end()) return it->second;
+  std::optional<ScopeIndex> child_scope_for(ScopeIndex si, std::string_view qualifier) {
+    if (auto it = cx.child_scope_cache_.find(std::make_pair(si, qualifier)); it != cx.child_scope_cache_.end())
+      return it->second;
     std::optional<ScopeIndex> found;
     const ScopeEntry& entry = cx.scopes_.at(si);
     const QueryScope& scope = *entry.scope;
@@ -868,7 +956,7 @@ struct Tracer {
     } else if (const ScopeSource* s = scope.sources.find(qualifier); s && s->expression) {
       found = derived_child(entry, *s->expression);
     }
-    cx.child_scope_cache_.emplace(key, found);
+    cx.child_scope_cache_.emplace(std::make_pair(si, std::string(qualifier)), found);
     return found;
   }
 
@@ -890,7 +978,7 @@ struct Tracer {
   }
 
   std::optional<ScopeIndex> find_named_child_scope(const std::vector<ScopeIndex>& ancestors, ScopeIndex si,
-                                                   const std::string& name) {
+                                                   std::string_view name) {
     const ScopeEntry& entry = cx.scopes_.at(si);
     auto is_cte_named = [&](ScopeIndex c) {
       const Expression& e = *scope_of(c).expression;
@@ -911,12 +999,14 @@ struct Tracer {
   // source that lives only for the call (`shared` false) and a table
   // function (whose node takes the columns its arguments read below it)
   // get a node of their own.
-  NodeIndex source_column_node(ScopeIndex si, const std::string& given, const std::string& column,
+  NodeIndex source_column_node(ScopeIndex si, std::string_view given, std::string_view column,
                                const ScopeSource& s, bool shared = true) {
     if (!shared || s.kind == optimizer::SourceKind::TableFunction) return make_source_column_node(given, column, s);
     if (const NodeIndex* found = shared_leaf(si, &s, given, column)) return *found;
     const NodeIndex n = make_source_column_node(given, column, s);
-    share_leaf(si, {&s, given, column, n});
+    // The node's texts serve the leaf's key where they are the same.
+    const LineageNode& made = at(n);
+    share_leaf(si, {&s, made.qualifier && *made.qualifier == given ? *made.qualifier : cx.keep(given), made.column, n});
     return n;
   }
 
@@ -943,8 +1033,8 @@ struct Tracer {
 
   // The node made before in scope `si` for `column` of the source `s`
   // reached by `given` (no source for a name nothing stands behind), if any.
-  const NodeIndex* shared_leaf(ScopeIndex si, const ScopeSource* s, const std::string& given,
-                               const std::string& column) {
+  const NodeIndex* shared_leaf(ScopeIndex si, const ScopeSource* s, std::string_view given,
+                               std::string_view column) {
     auto& leaves = cx.shared_leaves_[si];
     auto same = [&](const LineageContext::SharedLeaf& leaf) {
       return leaf.source == s && leaf.column == column && leaf.given == given;
@@ -965,16 +1055,30 @@ struct Tracer {
     return nullptr;
   }
 
-  NodeIndex make_source_column_node(const std::string& given, const std::string& column, const ScopeSource& s) {
+  // The column `prefix.column` in one text: the node's name, with its
+  // qualifier and column read from it.
+  void name_plain_column(LineageNode& n, std::string_view prefix, std::string_view column) {
+    n.name = cx.keep_joined(prefix, '.', column);
+    n.qualifier = n.name.substr(0, prefix.size());
+    n.column = n.name.substr(prefix.size() + 1);
+    n.plain_column = true;
+  }
+
+  NodeIndex make_source_column_node(std::string_view given, std::string_view column, const ScopeSource& s) {
     const NodeIndex i = add();
     LineageNode& n = at(i);
-    const std::optional<std::string> recorded = recorded_source_name(s);
-    const std::string& prefix = recorded ? *recorded : given;
-    n.name.reserve(prefix.size() + 1 + column.size());
-    n.name.append(prefix).append(1, '.').append(column);
-    n.own_expression = make_column(column, &prefix);
-    if (s.kind == optimizer::SourceKind::TableFunction)
-      if (auto type = virtual_column_type(s, column)) ast::set_inferred_type(n.own_expression, std::move(*type));
+    const std::string* recorded = recorded_name_in_place(s);
+    const std::string_view prefix = recorded != nullptr ? std::string_view(*recorded) : given;
+    name_plain_column(n, prefix, column);
+    // A table function's column is an expression of its own, carrying the
+    // type the function gives it where the tree knows it.
+    if (s.kind == optimizer::SourceKind::TableFunction) {
+      n.plain_column = false;
+      n.own_expression = make_column(n.column, &*n.qualifier);
+      n.has_own_expression = true;
+      if (auto type = virtual_column_type(s, std::string(column)))
+        ast::set_inferred_type(n.own_expression, std::move(*type));
+    }
     n.source_in_tree = s.expression;
     fill_source_names(n, given, s, recorded);
     return i;
@@ -982,7 +1086,7 @@ struct Tracer {
 
   // The one source of `scope` whose name equals `qualifier` as the dialect
   // compares names, if exactly one does.
-  const std::string* source_key_as_compared(const QueryScope& scope, const std::string& qualifier) const {
+  const std::string* source_key_as_compared(const QueryScope& scope, std::string_view qualifier) const {
     const std::string* found = nullptr;
     for (const auto& [key, source] : scope.sources) {
       if (!optimizer::names_equal_for_dialect(key, qualifier, cx.dialect_, false)) continue;
@@ -992,12 +1096,12 @@ struct Tracer {
     return found;
   }
 
-  void trace_qualified(NodeIndex node, ScopeIndex si, const std::string& qualifier, const std::string& column,
-                       const std::string& node_name, const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+  void trace_qualified(NodeIndex node, ScopeIndex si, std::string_view qualifier, std::string_view column,
+                       std::string_view node_name, const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
     const QueryScope& scope = scope_of(si);
     // The source is looked up once: the name resolved differs from the
     // qualifier only for a source that was found.
-    const std::string* resolved_name = &qualifier;
+    std::string_view resolved = qualifier;
     const ScopeSource* entry = scope.sources.find(qualifier);
     // A qualifier written otherwise than its source's name (`X.a` reading
     // `x` where names fold) names that source, when it names exactly one.
@@ -1007,15 +1111,15 @@ struct Tracer {
     if (entry && entry->has_scope && entry->expression && entry->expression->is(K::Cte) &&
         !scope.cte_sources->empty() && scope.cte_sources->find(qualifier) == nullptr) {
       const std::string& cte_name = entry->expression->as<ast::Cte>().alias.name;
-      if (scope.cte_sources->find(cte_name) != nullptr) resolved_name = &cte_name;
+      if (scope.cte_sources->find(cte_name) != nullptr) resolved = cte_name;
     }
-    const std::string& resolved = *resolved_name;
     // PIVOT and UNPIVOT outputs are traced into the pivot's input.
     if (entry != nullptr && entry->expression) {
       const Expression& x = strip_paren(*entry->expression);
-      if (x.is(K::Pivot) && !x.as<ast::Pivot>().unpivot && trace_pivot_column(node, si, x, column, ancestors, depth))
+      if (x.is(K::Pivot) && !x.as<ast::Pivot>().unpivot &&
+          trace_pivot_column(node, si, x, std::string(column), ancestors, depth))
         return;
-      if (x.is(K::Unpivot) && trace_unpivot_column(node, si, x, column, ancestors, depth)) return;
+      if (x.is(K::Unpivot) && trace_unpivot_column(node, si, x, std::string(column), ancestors, depth)) return;
     }
     const bool plain_table = entry && entry->kind == optimizer::SourceKind::Table && !entry->has_scope;
     if (!plain_table) {
@@ -1028,7 +1132,8 @@ struct Tracer {
       if (names_cte) {
         if (auto c = find_named_child_scope(ancestors, si, resolved)) {
           const std::size_t mark = cx.nodes_.size();
-          auto child = trace(LineageTarget::by_name(column), *c, node_name, resolved, node_name, ancestors, depth + 1);
+          auto child =
+              trace(LineageTarget::by_name(std::string(column)), *c, node_name, resolved, node_name, ancestors, depth + 1);
           if (child.ok()) {
             at(node).downstream.push_back(*child);
             return;
@@ -1050,7 +1155,8 @@ struct Tracer {
     if (own && own->has_scope) {
       if (auto c = child_scope_for(si, qualifier)) {
         const std::size_t mark = cx.nodes_.size();
-        auto child = trace(LineageTarget::by_name(column), *c, node_name, qualifier, node_name, ancestors, depth + 1);
+        auto child =
+            trace(LineageTarget::by_name(std::string(column)), *c, node_name, qualifier, node_name, ancestors, depth + 1);
         if (child.ok()) {
           at(node).downstream.push_back(*child);
           return;
@@ -1193,7 +1299,7 @@ struct Tracer {
     if (depth + 1 > kLineageDepthLimit) return;
     const Expression& input = strip_paren(raw);
     const QueryScope& scope = scope_of(si);
-    const std::string node_name = at(node).name;
+    const std::string_view node_name = at(node).name;
     vantrel::with_stack_growth([&] {
       if (input.is(K::Table)) {
         const auto& t = input.as<ast::TableRef>();
@@ -1235,7 +1341,7 @@ struct Tracer {
         LineageNode& step = at(n);
         step.expression_in_tree = &input.as<ast::Subquery>().this_;
         step.source_in_tree = step.expression_in_tree;
-        step.name = *ref.column;
+        step.name = cx.keep(*ref.column);
         trace_qualified(n, *c, ref.table->name, *ref.column, *ref.column, ancestors, depth + 1);
         at(node).downstream.push_back(n);
         return;
@@ -1250,11 +1356,11 @@ struct Tracer {
   // its output columns: each (qualifier, column) once; the function's own
   // columns are not traced again; an unqualified one only when exactly one
   // ordinary source is visible.
-  void trace_table_function_arguments(NodeIndex n, ScopeIndex si, const std::string& qualifier, const ScopeSource& s,
+  void trace_table_function_arguments(NodeIndex n, ScopeIndex si, std::string_view qualifier, const ScopeSource& s,
                                       const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
     if (!s.expression || depth + 1 > kLineageDepthLimit) return;
     const QueryScope& scope = scope_of(si);
-    const std::string name = at(n).name;
+    const std::string_view name = at(n).name;
     std::set<std::pair<std::optional<std::string>, std::string>> seen;
     std::optional<std::vector<std::string>> ordinary;
     for (const auto& ref : collect_lineage_sources(*s.expression)) {
@@ -1278,26 +1384,23 @@ struct Tracer {
     }
   }
 
-  void leaf(NodeIndex node, ScopeIndex si, const std::string& qualifier, const std::string& column) {
+  // A column of a name no source stands behind: its kind stays unknown (so
+  // nothing reads a source of its own).
+  void leaf(NodeIndex node, ScopeIndex si, std::string_view qualifier, std::string_view column) {
     if (const NodeIndex* found = shared_leaf(si, nullptr, qualifier, column)) {
       at(node).downstream.push_back(*found);
       return;
     }
     const NodeIndex i = add();
     LineageNode& n = at(i);
-    n.name.reserve(qualifier.size() + 1 + column.size());
-    n.name.append(qualifier).append(1, '.').append(column);
-    n.own_expression = make_column(column, &qualifier);
-    ast::TableRef t;
-    t.name.name = qualifier;
-    n.own_source = Expression::make(K::Table, std::move(t));
-    n.source_name = qualifier;
+    name_plain_column(n, qualifier, column);
+    n.source_name = *n.qualifier;
     n.kind = SourceKind::Unknown;
-    share_leaf(si, {nullptr, qualifier, column, i});
+    share_leaf(si, {nullptr, *n.qualifier, n.column, i});
     at(node).downstream.push_back(i);
   }
 
-  void trace_unqualified(NodeIndex node, ScopeIndex si, const std::string& column, const std::string& node_name,
+  void trace_unqualified(NodeIndex node, ScopeIndex si, const std::string& column, std::string_view node_name,
                          const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
     const QueryScope& scope = scope_of(si);
     std::vector<std::string> names = visible_source_names(*scope.expression);
@@ -1322,24 +1425,29 @@ struct Tracer {
     }
     const NodeIndex i = add();
     LineageNode& n = at(i);
-    const LineageNode& parent = at(node);
-    n.name = column;
-    n.own_expression = make_column(column, nullptr);
-    n.source_in_tree = parent.source_in_tree;
-    if (n.source_in_tree == nullptr) n.own_source = parent.own_source;
+    n.name = cx.keep(column);
+    n.column = n.name;
+    n.plain_column = true;
+    n.source_in_tree = at(node).source_in_tree;
     n.kind = SourceKind::Unknown;
     at(node).downstream.push_back(i);
   }
 };
 
 vantrel::Result<NodeIndex, SqlError> LineageContext::trace_output(ScopeIndex at, std::uint64_t position) {
-  if (auto it = output_traces_.find({at, position}); it != output_traces_.end()) return it->second;
+  if (const auto& traces = output_traces_.at(at); position < traces.size() && traces[position] != kNoTrace)
+    return traces[position];
   ++trace_count_;
   const std::size_t mark = nodes_.size();
   Tracer t{*this};
   auto r = t.trace(LineageTarget::by_ordinal(position), at, "", "", "", enclosing_ctes(at), 0);
   if (!r.ok()) truncate_nodes(mark);
-  else output_traces_.emplace(std::make_pair(at, position), *r);
+  else {
+    // Positions are a select list's: the list grows by doubling.
+    auto& traces = output_traces_[at];
+    if (traces.size() <= position) traces.resize(std::max<std::size_t>(position + 1, 2 * traces.size() + 4), kNoTrace);
+    traces[position] = *r;
+  }
   return r;
 }
 
@@ -1356,30 +1464,40 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
   // The scope and the source's length as raw bytes, then the two names: no
   // two starts share a key.
   const auto source_size = static_cast<std::uint32_t>(source.size());
-  std::string key;
-  key.reserve(sizeof at + sizeof source_size + source.size() + column.size());
-  key.append(reinterpret_cast<const char*>(&at), sizeof at)
+  std::string& buffer = step_key_buffer_;
+  buffer.clear();
+  buffer.append(reinterpret_cast<const char*>(&at), sizeof at)
       .append(reinterpret_cast<const char*>(&source_size), sizeof source_size)
       .append(source)
       .append(column);
+  StepKey key{buffer, std::hash<std::string_view>{}(buffer)};
   if (auto it = source_column_traces_.find(key); it != source_column_traces_.end()) return it->second;
+  // The buffer is written over by the trace's steps.
+  key.text = keep(key.text);
   ++trace_count_;
   Tracer t{*this};
   // The start only names the column: its kind stays unknown, so nothing
   // reads a source of its own.
   const NodeIndex n = t.add();
   LineageNode& start = nodes_[n];
-  start.name = column;
-  start.own_expression = make_column(column, &source);
-  t.trace_qualified(n, at, source, column, column, visible_ctes(at), 0);
-  source_column_traces_.emplace(std::move(key), n);
+  t.name_plain_column(start, source, column);
+  start.name = start.column;
+  // The steps keep the name they are reached by: the context's copy.
+  const std::string_view name = start.name;
+  t.trace_qualified(n, at, source, name, name, visible_ctes(at), 0);
+  source_column_traces_.emplace(key, n);
   return n;
 }
 
 std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const {
   std::vector<ProjectionSource> out;
-  // Post-order with an explicit stack: children first, in order.
-  std::vector<std::pair<NodeIndex, std::size_t>> stack{{root, 0}};
+  // A column mostly comes from one to a few sources: room for them at once.
+  out.reserve(4);
+  // Post-order with an explicit stack: children first, in order. Trees are
+  // mostly a few nodes: the stack's room is kept for the thread's next walk.
+  thread_local std::vector<std::pair<NodeIndex, std::size_t>> stack;
+  stack.clear();
+  stack.emplace_back(root, 0);
   while (!stack.empty()) {
     auto& [index, next] = stack.back();
     const LineageNode& n = nodes_.at(index);
@@ -1392,40 +1510,43 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
     // Only the ends of the tree are sources; inner steps are the columns on
     // the way there.
     if (!n.downstream.empty()) continue;
-    ProjectionSource s;
-    const Expression& e = n.expression();
-    if (e.is(K::Star)) {
+    const Expression* e = n.expression();
+    if (!n.plain_column && (e == nullptr || !(e->is(K::Star) || e->is(K::Column)))) continue;
+    // Filled in place at the end of the list, dropped again if the list has
+    // it already.
+    ProjectionSource& s = out.emplace_back();
+    // The qualifier of a column end, if it has one.
+    const std::string* qualifier = nullptr;
+    if (n.plain_column) {
+      s.column = n.column;
+      s.unqualified = !n.qualifier;
+    } else if (e->is(K::Star)) {
       s.column = "*";
       s.unqualified = true;
-    } else if (e.is(K::Column)) {
-      s.column = e.as<ast::Column>().name.name;
-      s.unqualified = !e.as<ast::Column>().table.has_value();
     } else {
-      continue;
+      const auto& c = e->as<ast::Column>();
+      s.column = c.name.name;
+      s.unqualified = !c.table.has_value();
+      if (c.table) qualifier = &c.table->name;
     }
-    if (!n.source_name.empty()) s.source_name = n.source_name;
-    s.source_alias = n.source_alias;
+    if (!n.source_name.empty()) s.source_name.emplace(n.source_name);
+    if (n.source_alias) s.source_alias.emplace(*n.source_alias);
     s.source_kind = n.kind;
-    const Expression& src = strip_paren(n.source());
     // A known source that is a table got its path as its name when its node
     // was filled (fill_source_names: only a CTE has a recorded name).
-    if (src.is(K::Table) && n.kind != SourceKind::Unknown) s.table = n.source_name;
-    else if (e.is(K::Column) && e.as<ast::Column>().table) s.table = e.as<ast::Column>().table->name;
+    if (n.source_in_tree != nullptr && strip_paren(*n.source_in_tree).is(K::Table) && n.kind != SourceKind::Unknown)
+      s.table.emplace(n.source_name);
+    else if (n.plain_column && n.qualifier) s.table.emplace(*n.qualifier);
+    else if (qualifier != nullptr) s.table.emplace(*qualifier);
     // A qualifier that names no source is as unknown as a name without one.
     s.confidence = n.kind == SourceKind::Unknown ? ReferenceConfidence::Unknown : ReferenceConfidence::Resolved;
-    if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
+    if (std::find(out.begin(), out.end() - 1, s) != out.end() - 1) out.pop_back();
   }
   return out;
 }
 
 void LineageContext::tree_expressions(NodeIndex root, std::vector<const Expression*>& out) const {
-  std::vector<NodeIndex> stack{root};
-  while (!stack.empty()) {
-    const LineageNode& n = nodes_.at(stack.back());
-    stack.pop_back();
-    out.push_back(&n.expression());
-    for (auto it = n.downstream.rbegin(); it != n.downstream.rend(); ++it) stack.push_back(*it);
-  }
+  each_tree_expression(root, [&](const Expression& e) { out.push_back(&e); });
 }
 
 ScopeLineage build_scope_lineage(const QueryScope& scope, DialectType dialect, const optimizer::SchemaLookup* schema) {

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <tuple>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -35,22 +37,102 @@ inline constexpr std::uint32_t kLineageDepthLimit = 64;
 using NodeIndex = std::uint32_t;
 using ScopeIndex = std::uint32_t;
 
+// The steps below a node, in order. Most nodes have a few: those are held
+// in place, more in a block of their own.
+class NodeList {
+ public:
+  NodeList() noexcept {}
+  NodeList(const NodeList& o) { assign(o); }
+  NodeList(NodeList&& o) noexcept { take(o); }
+  NodeList& operator=(const NodeList& o) {
+    if (this != &o) {
+      size_ = 0;
+      assign(o);
+    }
+    return *this;
+  }
+  NodeList& operator=(NodeList&& o) noexcept {
+    if (this != &o) {
+      release();
+      take(o);
+    }
+    return *this;
+  }
+  ~NodeList() { release(); }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const NodeIndex* begin() const { return data(); }
+  const NodeIndex* end() const { return data() + size_; }
+  NodeIndex operator[](std::size_t i) const { return data()[i]; }
+  NodeIndex front() const { return data()[0]; }
+  void push_back(NodeIndex i) {
+    if (size_ == capacity_) grow(capacity_ * 2);
+    (capacity_ == kInPlace ? in_place_ : heap_)[size_++] = i;
+  }
+
+ private:
+  static constexpr std::uint32_t kInPlace = 4;
+  const NodeIndex* data() const { return capacity_ == kInPlace ? in_place_ : heap_; }
+  void grow(std::uint32_t capacity) {
+    auto* block = new NodeIndex[capacity];
+    if (size_ != 0) std::memcpy(block, data(), size_ * sizeof(NodeIndex));
+    release();
+    heap_ = block;
+    capacity_ = capacity;
+  }
+  // Frees a block of its own (the size is left to the caller).
+  void release() noexcept {
+    if (capacity_ != kInPlace) delete[] heap_;
+    capacity_ = kInPlace;
+  }
+  void assign(const NodeList& o) {
+    if (o.size_ > capacity_) grow(o.size_);
+    if (o.size_ != 0)
+      std::memcpy(capacity_ == kInPlace ? in_place_ : heap_, o.data(), o.size_ * sizeof(NodeIndex));
+    size_ = o.size_;
+  }
+  void take(NodeList& o) noexcept {
+    size_ = o.size_;
+    capacity_ = o.capacity_;
+    if (capacity_ == kInPlace) std::memcpy(in_place_, o.in_place_, sizeof in_place_);
+    else heap_ = o.heap_;
+    o.size_ = 0;
+    o.capacity_ = kInPlace;
+  }
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = kInPlace;
+  union {
+    NodeIndex in_place_[kInPlace];
+    NodeIndex* heap_;
+  };
+};
+
 struct LineageNode {
-  // What defines the column at this step (the projection, a star, a column
-  // of a source) and what it is read from (the source's node; Null when the
-  // step has none). Both are read in place where they are part of the
-  // traced scopes' tree, which outlives the context; a node the trace builds
-  // itself is held here.
-  const Expression& expression() const { return expression_in_tree != nullptr ? *expression_in_tree : own_expression; }
-  const Expression& source() const { return source_in_tree != nullptr ? *source_in_tree : own_source; }
-  Expression own_expression;
-  Expression own_source;
+  // What defines the column at this step: a projection or star of the
+  // traced scopes' tree (read in place: the tree outlives the context), one
+  // the trace built itself (a synthesised column, a star over a source, a
+  // table function's typed column), or none (null): a plain column named by
+  // `column` and `qualifier` alone, or a repeated step left empty. Most
+  // steps end in a plain column, which is not built as an expression.
+  const Expression* expression() const {
+    if (expression_in_tree != nullptr) return expression_in_tree;
+    return has_own_expression ? &own_expression : nullptr;
+  }
   const Expression* expression_in_tree = nullptr;
+  Expression own_expression;
+  bool has_own_expression = false;
+  // A plain column: its name and its qualifier (none when unqualified).
+  bool plain_column = false;
+  std::string_view column;
+  std::optional<std::string_view> qualifier;
+  // The source's node the step reads from, where the traced tree has one.
   const Expression* source_in_tree = nullptr;
-  std::string name;
-  std::vector<NodeIndex> downstream;
-  std::string source_name;
-  std::optional<std::string> source_alias;
+  // The texts below live in the context (LineageContext::keep).
+  std::string_view name;
+  NodeList downstream;
+  std::string_view source_name;
+  std::optional<std::string_view> source_alias;
   SourceKind kind = SourceKind::Unknown;
 };
 
@@ -73,27 +155,38 @@ struct ScopeEntry {
   std::vector<ScopeIndex> branch_children;
 };
 
+// Hashes any text: maps keyed by strings are searched by a view, with no
+// key string made per lookup.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
 // The output positions of a SELECT, built once from its projections:
 // whether it has a star, the projection behind each position before the
-// first star, and the named items by normalised name (whether no star comes
-// before the item, its output position and its projection).
+// first star, and the named items by normalised name: the first item of
+// the name (whether no star comes before it, its output position and its
+// projection) and how many items have it (more than one is ambiguous).
 struct SelectNameIndex {
   struct Named {
     bool exact = true;
     std::size_t position = 0;
     std::size_t projection = 0;
+    std::size_t count = 0;
   };
   bool has_star = false;
   std::vector<std::size_t> positions;
   // Filled on first need.
   bool names_indexed = false;
-  std::unordered_map<std::string, std::vector<Named>> by_name;
+  std::unordered_map<std::string, Named, TextHash, std::equal_to<>> by_name;
 };
 
 // A trace step's key with its hash, worked out once for the lookups of one
-// step.
+// step. The key is looked up in a buffer of the context, and a key added
+// is then pointed at the context's copy of its text (the same text and
+// hash, so its place in the map holds).
 struct StepKey {
-  std::string text;
+  mutable std::string_view text;
   std::size_t hash = 0;
   bool operator==(const StepKey& o) const { return hash == o.hash && text == o.text; }
 };
@@ -129,8 +222,25 @@ class LineageContext {
 
   // The sources a tree ends in (columns and stars), without repeats.
   std::vector<ProjectionSource> leaf_sources(NodeIndex root) const;
-  // The Column nodes of the tree's steps, for the uncertainty check.
+  // The expressions of the tree's steps, for the uncertainty check. A plain
+  // column has no place in the text (nothing can be uncertain about it) and
+  // is left out.
   void tree_expressions(NodeIndex root, std::vector<const Expression*>& out) const;
+  // The same expressions, in the same order, each handed to `visit`.
+  template <typename Visit>
+  void each_tree_expression(NodeIndex root, Visit&& visit) const {
+    // Trees are mostly a few nodes: the stack's room is kept for the
+    // thread's next walk (`visit` must not start one).
+    thread_local std::vector<NodeIndex> stack;
+    stack.clear();
+    stack.push_back(root);
+    while (!stack.empty()) {
+      const LineageNode& n = nodes_.at(stack.back());
+      stack.pop_back();
+      if (const Expression* e = n.expression()) visit(*e);
+      for (std::size_t k = n.downstream.size(); k-- > 0;) stack.push_back(n.downstream[k]);
+    }
+  }
 
  private:
   friend struct Tracer;
@@ -149,17 +259,33 @@ class LineageContext {
   std::unordered_map<const optimizer::QueryScope*, ScopeIndex> scope_index_;
   std::vector<LineageNode> nodes_;
   std::unordered_map<const Expression*, SelectNameIndex> select_names_cache_;
+  // Each scope's SELECT's entry there (null until its first step).
+  std::vector<SelectNameIndex*> scope_selects_;
   // A long select list's first position of each normalised item alias, so
   // that a name looked for among the earlier aliases is not compared with
   // each of them again per traced column.
-  std::unordered_map<const ast::Select*, std::unordered_map<std::string, std::size_t>> alias_positions_;
+  std::unordered_map<const ast::Select*, std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>>
+      alias_positions_;
 
-  std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>> child_scope_cache_;
+  // By (scope, name), searched by a view of the name.
+  struct ScopeNameLess {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      if (a.first != b.first) return a.first < b.first;
+      return std::string_view(a.second) < std::string_view(b.second);
+    }
+  };
+  std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>, ScopeNameLess> child_scope_cache_;
   // Finished traces by what they started from: a trace depends only on its
   // start (each trace counts its own repeats), and its nodes are never
   // changed once built, so a repeated start returns the same tree.
-  std::map<std::pair<ScopeIndex, std::uint64_t>, NodeIndex> output_traces_;
-  std::unordered_map<std::string, NodeIndex> source_column_traces_;
+  // By scope, then output position (kNoTrace where none is).
+  static constexpr NodeIndex kNoTrace = ~NodeIndex{0};
+  std::vector<std::vector<NodeIndex>> output_traces_;
+  // Keyed like the steps (a buffer's text looked up, the context's copy
+  // kept).
+  std::unordered_map<StepKey, NodeIndex, StepKeyHash> source_column_traces_;
   // Each step met so far, by its key: its tree when it was traced whole (no
   // repeated step cut short inside it), and the names (scope, reference)
   // that reached it in the trace counted by `trace` (the first pair held in
@@ -169,11 +295,15 @@ class LineageContext {
     std::optional<NodeIndex> finished;
     std::uint64_t trace = 0;
     bool reached = false;
-    std::string scope_name;
-    std::string reference_name;
-    std::vector<std::pair<std::string, std::string>> reached_also;
+    // Views of texts that live as long as the context: the names steps
+    // reach others by are the context's node names (or none).
+    std::string_view scope_name;
+    std::string_view reference_name;
+    std::vector<std::pair<std::string_view, std::string_view>> reached_also;
   };
   std::unordered_map<StepKey, StepState, StepKeyHash> steps_;
+  // The key of the step at hand, written over for the next one.
+  std::string step_key_buffer_;
   std::uint64_t trace_count_ = 0;
   std::uint64_t repeated_steps_ = 0;
   // The nodes of table columns (and of names no source stands behind) by
@@ -181,8 +311,8 @@ class LineageContext {
   // the node made before. Nothing is added below them once made.
   struct SharedLeaf {
     const optimizer::ScopeSource* source = nullptr;
-    std::string given;
-    std::string column;
+    std::string_view given;
+    std::string_view column;
     NodeIndex node = 0;
   };
   // A scope's leaves are compared in turn while they are few; a scope that
@@ -193,6 +323,23 @@ class LineageContext {
     std::unordered_multimap<std::size_t, std::size_t> index;
   };
   std::vector<SharedLeaves> shared_leaves_;
+  // A copy of `text` (and of `a` `sep` `b` joined) that lives as long as
+  // the context: the texts of nodes and shared leaves are copied into a few
+  // blocks, freed at once, not held one string each.
+  std::string_view keep(std::string_view text);
+  std::string_view keep_joined(std::string_view a, char sep, std::string_view b);
+  // Room for `size` bytes of text: mostly the rest of the current block.
+  char* text_room(std::size_t size) {
+    if (size > text_left_) return text_room_in_new_block(size);
+    char* out = text_next_;
+    text_next_ += size;
+    text_left_ -= size;
+    return out;
+  }
+  char* text_room_in_new_block(std::size_t size);
+  std::vector<std::unique_ptr<char[]>> text_blocks_;
+  char* text_next_ = nullptr;
+  std::size_t text_left_ = 0;
   // Drops the nodes from `mark` on (a failed trace) and whatever refers to
   // them.
   void truncate_nodes(std::size_t mark);

@@ -40,8 +40,13 @@ bool is_semi_or_anti_join(ast::JoinKind kind) {
 std::vector<LineageColumnRef> collect_lineage_sources(const Expression& expression,
                                                       const std::vector<ast::NamedWindow>* windows) {
   std::vector<LineageColumnRef> out;
-  // An explicit stack: expressions may be many thousands of terms deep.
-  std::vector<const Expression*> stack{&expression};
+  // Most expressions read a few columns: room for them at once.
+  out.reserve(4);
+  // An explicit stack: expressions may be many thousands of terms deep. Its
+  // room is kept for the thread's next walk (most are a few terms).
+  thread_local std::vector<const Expression*> stack;
+  stack.clear();
+  stack.push_back(&expression);
   while (!stack.empty()) {
     const Expression* node = stack.back();
     stack.pop_back();

@@ -6,8 +6,10 @@
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/ast/node_ops.h"
+#include "sql/ast/records.h"
 #include "sql/optimizer/types/statement_annotation.h"
 #include "sql/parser/core/entries.h"
+#include "sql/traversal/walk.h"
 
 namespace varilex::analysis {
 namespace {
@@ -38,8 +40,8 @@ std::string virtual_node_type(const LineageContext& lineage, NodeIndex root) {
   while (!stack.empty()) {
     const LineageNode& n = lineage.node(stack.back());
     stack.pop_back();
-    if (n.kind == SourceKind::Virtual && n.expression().is(ExpressionKind::Column)) {
-      const ast::DataType* type = ast::inferred_type_of(n.expression());
+    if (n.kind == SourceKind::Virtual && n.expression() != nullptr && n.expression()->is(ExpressionKind::Column)) {
+      const ast::DataType* type = ast::inferred_type_of(*n.expression());
       if (type == nullptr || type->tag() == ast::DataType::Tag::Unknown) return "-";
       // Written in the generic dialect, whatever the query's.
       return data_type_sql(*type, DialectType::Generic).value_or("?");
@@ -99,6 +101,125 @@ TEST(LineageViews, ScalarSubqueriesAndSourceColumns) {
   EXPECT_EQ(view.context->leaf_sources(*out).front().column, "arr");
   const optimizer::QueryScope other = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
   EXPECT_FALSE(scope_lineage_view(view, other).has_value());
+}
+
+// A CTE's column list names the columns of the set operation behind it: a
+// column traced by that name reaches the operation's step under the same
+// name, which the step keeps (the name asked for does not outlive the
+// trace), and the operands' columns below it.
+TEST(LineageViews, CteColumnListOverSetOperation) {
+  auto statement = parse_one_statement(
+      "WITH c(a_column_with_a_long_name) AS (SELECT x FROM t UNION ALL SELECT y FROM u) "
+      "SELECT a_column_with_a_long_name FROM c",
+      DialectType::Generic, std::nullopt);
+  ASSERT_TRUE(statement.ok());
+  const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+  ScopeLineage view = build_scope_lineage(root, DialectType::Generic, nullptr);
+  const NodeIndex start = trace_source_column(view, "c", "a_column_with_a_long_name");
+  const LineageNode& first = view.context->node(start);
+  ASSERT_EQ(first.downstream.size(), 1u);
+  const LineageNode& operation = view.context->node(first.downstream.front());
+  EXPECT_EQ(operation.name, "a_column_with_a_long_name");
+  std::vector<std::string> columns;
+  for (const auto& s : view.context->leaf_sources(start)) columns.push_back(s.table.value_or("?") + "." + s.column);
+  EXPECT_EQ(columns, (std::vector<std::string>{"t.x", "u.y"}));
+}
+
+// The functions an output column can be computed by: a call (of a function
+// the parser knows no form of), the aggregates SUM, AVG, MIN and MAX,
+// string aggregation and the date functions are; COUNT, operators, CASE,
+// COALESCE, casts, columns and literals are not. is_transform_function
+// judges a node as classify_transform_function does.
+struct TransformCase {
+  const char* item;
+  bool recognised;
+};
+
+const TransformCase kTransformCases[] = {
+    {"f(x)", true},
+    {"g(x, 1)", true},
+    {"SUM(x)", true},
+    {"AVG(x)", true},
+    {"MIN(x)", true},
+    {"MAX(x)", true},
+    {"STRING_AGG(s, ',')", true},
+    {"DATE_ADD(d, 1)", true},
+    {"DATEDIFF(d, e)", true},
+    {"DATE_TRUNC('month', d)", true},
+    {"EXTRACT(YEAR FROM d)", true},
+    {"COUNT(x)", false},
+    {"x + 1", false},
+    {"-x", false},
+    {"CAST(x AS INT)", false},
+    {"CASE WHEN x > 1 THEN s ELSE t END", false},
+    {"COALESCE(x, 0)", false},
+    {"'a'", false},
+    {"x", false},
+};
+
+TEST(TransformFunctions, RecognisedKinds) {
+  for (const auto& c : kTransformCases) {
+    SCOPED_TRACE(c.item);
+    auto statement = parse_one_statement(std::string("SELECT ") + c.item + " FROM t", DialectType::Spark, std::nullopt);
+    ASSERT_TRUE(statement.ok());
+    const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+    const Expression& item = statement->as<ast::Select>().expressions.at(0);
+    EXPECT_EQ(is_transform_function(item), c.recognised);
+    EXPECT_EQ(classify_transform_function(item, root, DialectType::Spark).has_value(), c.recognised);
+  }
+}
+
+// A node's list of steps below it, held in place while short and in a block
+// of its own beyond: its order and contents through growth, copies and
+// moves, for lengths on both sides of the change.
+TEST(LineageNodeList, OrderThroughGrowthCopiesAndMoves) {
+  auto filled = [](std::size_t n) {
+    NodeList list;
+    for (std::size_t i = 0; i < n; ++i) list.push_back(static_cast<NodeIndex>(100 + i));
+    return list;
+  };
+  auto expect_run = [](const NodeList& list, std::size_t n) {
+    ASSERT_EQ(list.size(), n);
+    EXPECT_EQ(list.empty(), n == 0);
+    std::size_t i = 0;
+    for (NodeIndex x : list) EXPECT_EQ(x, 100 + i++);
+    EXPECT_EQ(i, n);
+    if (n > 0) {
+      EXPECT_EQ(list.front(), 100u);
+      EXPECT_EQ(list[n - 1], 100 + n - 1);
+    }
+  };
+  for (std::size_t n : {0u, 1u, 3u, 4u, 5u, 8u, 9u, 40u}) {
+    SCOPED_TRACE(n);
+    NodeList list = filled(n);
+    expect_run(list, n);
+    NodeList copy(list);
+    expect_run(copy, n);
+    expect_run(list, n);
+    NodeList moved(std::move(copy));
+    expect_run(moved, n);
+    EXPECT_TRUE(copy.empty());
+    // Assigned over lists shorter and longer than itself.
+    for (std::size_t m : {0u, 2u, 6u, 50u}) {
+      NodeList target = filled(m);
+      target = list;
+      expect_run(target, n);
+      NodeList taker = filled(m);
+      NodeList source = filled(n);
+      taker = std::move(source);
+      expect_run(taker, n);
+      EXPECT_TRUE(source.empty());
+    }
+    const NodeList& same = list;
+    list = same;
+    expect_run(list, n);
+    // Growing after a copy leaves the original as it was.
+    NodeList grown(list);
+    grown.push_back(7);
+    EXPECT_EQ(grown.size(), n + 1);
+    EXPECT_EQ(grown[n], 7u);
+    expect_run(list, n);
+  }
 }
 
 }  // namespace
