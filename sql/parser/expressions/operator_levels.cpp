@@ -739,35 +739,42 @@ bool closes_every_level(T t) {
 // Everything after the first primary of an expression that began at
 // `start`: its suffixes, the arithmetic and bitwise levels, the predicate
 // level with the comments of the first token, the boolean levels and the
-// rest. Out of line: none of it is held while the primary nests.
-[[gnu::noinline]] ParseResult<Expression> finish_expression(Parser& p, Expression operand, std::size_t start) {
-  // Most operands have no suffix: the step the suffix reader would take,
-  // without a call and a result that hands the operand back.
+// rest. Out of line: none of it is held while the primary nests. The
+// primary's result is worked on where it stands and handed back whole, so
+// the operand is not moved in and out of a parameter of its own.
+[[gnu::noinline]] ParseResult<Expression> finish_expression(Parser& p, ParseResult<Expression>& read,
+                                                            std::size_t start) {
+  Expression& operand = read.value();
+  // Most operands have no suffix. The colon path's step is then only
+  // counted: its depth unit, at the depth the primary's own unit was just
+  // taken at, cannot pass the limit, and parse_expression has already
+  // returned any failure recorded meanwhile.
   if (operand_suffix_may_follow(p)) {
     VANTREL_ASSIGN_OR_RETURN(operand, read_operand_suffixes(p, std::move(operand)));
   } else {
-    VANTREL_TRY(absent_colon_path_step(p));
+    ++p.steps;
   }
   // Most operands end at a comma, a closing parenthesis or a clause word:
   // the levels below would each look once and find nothing. With comments
   // on the first token, or a chain to rebalance, they still run.
+  const Token& first = p.tokens[start];
   if ((p.cursor >= p.size() || closes_every_level(p.tokens[p.cursor].token_type)) &&
-      token_comments(p, p.tokens[start]).empty() && !operand.is(K::And) && !operand.is(K::Or))
-    return operand;
+      (first.comment_entry == 0 || token_comments(p, first).empty()) && !operand.is(K::And) && !operand.is(K::Or))
+    return std::move(read);
   // Each level below is called only when the token at the cursor may start
   // it; a level that finds nothing would hand the operand straight back.
   const BindingTable& table = binding_table(p.dialect());
   if (may_bind(p, table, levels(kBitOr, kExponent))) {
     VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kBitOr, kExponent), start));
   }
-  const CommentList& leading = token_comments(p, p.tokens[start]);
+  const CommentList& leading = token_comments(p, first);
   VANTREL_ASSIGN_OR_RETURN(operand, parse_predicate(p, std::move(operand),
                                                     leading.empty() ? std::vector<std::string>() : leading.vec()));
   // The boolean climb also rebalances an AND or OR chain it is handed.
   if (may_bind(p, table, levels(kOr, kAnd)) || operand.is(K::And) || operand.is(K::Or)) {
     VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kOr, kAnd), p.cursor));
   }
-  if (!expression_rest_may_follow(p)) return operand;
+  if (!expression_rest_may_follow(p)) return std::move(read);
   return parse_expression_rest(p, std::move(operand));
 }
 
@@ -790,19 +797,18 @@ ParseResult<Expression> parse_expression(Parser& p) {
   const T t = p.tokens[start].token_type;
   if (t == T::Not || is_prefix_operator(p, t) || (t != T::If && may_start_special_operand(p, t)))
     return parse_expression_by_levels(p);
-  {
-    // The step the prefix level takes for an operand without prefixes.
-    auto step = enter_depth_guard(p, 0);
-    if (!step.ok()) return std::move(step).take_error();
-  }
   ParseResult<Expression> primary = [&p]() -> ParseResult<Expression> {
+    // The step the prefix level takes for an operand without prefixes is
+    // only counted: its check (no depth unit, no failure recorded) is one
+    // that the primary's own unit makes as well.
+    ++p.steps;
     auto held = enter_depth_guard(p, 1);
     if (!held.ok()) return std::move(held).take_error();
     return parse_primary(p);
   }();
   if (const DepthFailure* f = p.guard->first_failure()) return depth_failure_err(*f);
   if (!primary.ok()) return primary;
-  return finish_expression(p, std::move(primary).value(), start);
+  return finish_expression(p, primary, start);
 }
 
 // ---- Prefix level ----------------------------------------------------------------
