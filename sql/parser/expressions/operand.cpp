@@ -188,8 +188,16 @@ ParseResult<Expression> parse_operand(Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> special, parse_special_operand(p, t));
     if (special) return std::move(*special);
   }
-  VANTREL_ASSIGN_OR_RETURN(Expression e, guarded_primary(p));
-  return parse_operand_suffixes(p, std::move(e));
+  ParseResult<Expression> e = guarded_primary(p);
+  if (!e.ok()) return e;
+  // Without a suffix the colon path's step is only counted: its depth unit,
+  // at the depth the primary's own unit was just taken at, cannot pass the
+  // limit, and guarded_primary has returned any failure recorded meanwhile.
+  if (!operand_suffix_may_follow(p)) {
+    ++p.steps;
+    return e;
+  }
+  return read_operand_suffixes(p, std::move(e).value());
 }
 
 // The suffixes, once one may follow. Out of line: the common early return
