@@ -740,17 +740,16 @@ bool closes_every_level(T t) {
 // `start`: its suffixes, the arithmetic and bitwise levels, the predicate
 // level with the comments of the first token, the boolean levels and the
 // rest. Out of line: none of it is held while the primary nests. The
-// primary's result is worked on where it stands and handed back whole, so
-// the operand is not moved in and out of a parameter of its own.
-[[gnu::noinline]] ParseResult<Expression> finish_expression(Parser& p, ParseResult<Expression>& read,
-                                                            std::size_t start) {
-  Expression& operand = read.value();
+// primary's result is finished where it stands (the caller's return slot),
+// so the common operand is never moved from one result into another.
+[[gnu::noinline]] void finish_expression(Parser& p, ParseResult<Expression>& read, std::size_t start) {
   // Most operands have no suffix. The colon path's step is then only
   // counted: its depth unit, at the depth the primary's own unit was just
-  // taken at, cannot pass the limit, and parse_expression has already
-  // returned any failure recorded meanwhile.
+  // taken at, cannot pass the limit, and any failure recorded meanwhile has
+  // been returned already.
   if (operand_suffix_may_follow(p)) {
-    VANTREL_ASSIGN_OR_RETURN(operand, read_operand_suffixes(p, std::move(operand)));
+    read = read_operand_suffixes(p, std::move(read.value()));
+    if (!read.ok()) return;
   } else {
     ++p.steps;
   }
@@ -759,23 +758,47 @@ bool closes_every_level(T t) {
   // on the first token, or a chain to rebalance, they still run.
   const Token& first = p.tokens[start];
   if ((p.cursor >= p.size() || closes_every_level(p.tokens[p.cursor].token_type)) &&
-      (first.comment_entry == 0 || token_comments(p, first).empty()) && !operand.is(K::And) && !operand.is(K::Or))
-    return std::move(read);
+      (first.comment_entry == 0 || token_comments(p, first).empty()) && !read.value().is(K::And) &&
+      !read.value().is(K::Or))
+    return;
   // Each level below is called only when the token at the cursor may start
   // it; a level that finds nothing would hand the operand straight back.
   const BindingTable& table = binding_table(p.dialect());
   if (may_bind(p, table, levels(kBitOr, kExponent))) {
-    VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kBitOr, kExponent), start));
+    read = climb(p, std::move(read.value()), levels(kBitOr, kExponent), start);
+    if (!read.ok()) return;
   }
   const CommentList& leading = token_comments(p, first);
-  VANTREL_ASSIGN_OR_RETURN(operand, parse_predicate(p, std::move(operand),
-                                                    leading.empty() ? std::vector<std::string>() : leading.vec()));
+  read = parse_predicate(p, std::move(read.value()), leading.empty() ? std::vector<std::string>() : leading.vec());
+  if (!read.ok()) return;
   // The boolean climb also rebalances an AND or OR chain it is handed.
-  if (may_bind(p, table, levels(kOr, kAnd)) || operand.is(K::And) || operand.is(K::Or)) {
-    VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kOr, kAnd), p.cursor));
+  if (may_bind(p, table, levels(kOr, kAnd)) || read.value().is(K::And) || read.value().is(K::Or)) {
+    read = climb(p, std::move(read.value()), levels(kOr, kAnd), p.cursor);
+    if (!read.ok()) return;
   }
-  if (!expression_rest_may_follow(p)) return std::move(read);
-  return parse_expression_rest(p, std::move(operand));
+  if (expression_rest_may_follow(p)) read = parse_expression_rest(p, std::move(read.value()));
+}
+
+// An expression with nothing in front of its primary: read straight down to
+// the primary under the same steps and depth unit as the levels take, and
+// finished after it has returned. Every path returns the one result, so it
+// is built in the caller's slot.
+[[gnu::noinline]] ParseResult<Expression> parse_plain_expression(Parser& p, std::size_t start) {
+  ParseResult<Expression> read = [&p]() -> ParseResult<Expression> {
+    // The step the prefix level takes for an operand without prefixes is
+    // only counted: its check (no depth unit, no failure recorded) is one
+    // that the primary's own unit makes as well.
+    ++p.steps;
+    auto held = enter_depth_guard(p, 1);
+    if (!held.ok()) return std::move(held).take_error();
+    return parse_primary(p);
+  }();
+  if (const DepthFailure* f = p.guard->first_failure()) [[unlikely]] {
+    read = depth_failure_err(*f);
+    return read;
+  }
+  if (read.ok()) finish_expression(p, read, start);
+  return read;
 }
 
 [[gnu::noinline, gnu::cold]] ParseResult<Expression> expression_on_fresh_segment(Parser& p) {
@@ -786,9 +809,7 @@ bool closes_every_level(T t) {
 }  // namespace
 
 // Every nested expression passes here, so this frame is kept small: the
-// common operand (nothing in front of its primary) is read straight down to
-// its primary under the same step and depth unit as the levels take, and
-// all that follows the primary runs after it has returned.
+// common operand goes on to parse_plain_expression, the rest to the levels.
 ParseResult<Expression> parse_expression(Parser& p) {
   if (vantrel::remaining_stack() < vantrel::kStackRedZone) [[unlikely]]
     return expression_on_fresh_segment(p);
@@ -797,18 +818,7 @@ ParseResult<Expression> parse_expression(Parser& p) {
   const T t = p.tokens[start].token_type;
   if (t == T::Not || is_prefix_operator(p, t) || (t != T::If && may_start_special_operand(p, t)))
     return parse_expression_by_levels(p);
-  ParseResult<Expression> primary = [&p]() -> ParseResult<Expression> {
-    // The step the prefix level takes for an operand without prefixes is
-    // only counted: its check (no depth unit, no failure recorded) is one
-    // that the primary's own unit makes as well.
-    ++p.steps;
-    auto held = enter_depth_guard(p, 1);
-    if (!held.ok()) return std::move(held).take_error();
-    return parse_primary(p);
-  }();
-  if (const DepthFailure* f = p.guard->first_failure()) return depth_failure_err(*f);
-  if (!primary.ok()) return primary;
-  return finish_expression(p, primary, start);
+  return parse_plain_expression(p, start);
 }
 
 // ---- Prefix level ----------------------------------------------------------------
