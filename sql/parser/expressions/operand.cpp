@@ -182,12 +182,11 @@ bool continues_duckdb_absolute(T t) {
 
 }  // namespace
 
-ParseResult<Expression> parse_operand(Parser& p) {
-  const T t = kind_at(p);
-  if (t != T::If) {
-    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> special, parse_special_operand(p, t));
-    if (special) return std::move(*special);
-  }
+namespace {
+
+// The operand that is a primary with its suffixes. One result on every
+// path: the primary is read into the caller's slot.
+[[gnu::noinline]] ParseResult<Expression> parse_primary_operand(Parser& p) {
   ParseResult<Expression> e = guarded_primary(p);
   if (!e.ok()) return e;
   // Without a suffix the colon path's step is only counted: its depth unit,
@@ -197,7 +196,19 @@ ParseResult<Expression> parse_operand(Parser& p) {
     ++p.steps;
     return e;
   }
-  return read_operand_suffixes(p, std::move(e).value());
+  e = read_operand_suffixes(p, std::move(e.value()));
+  return e;
+}
+
+}  // namespace
+
+ParseResult<Expression> parse_operand(Parser& p) {
+  const T t = kind_at(p);
+  if (t != T::If) {
+    VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> special, parse_special_operand(p, t));
+    if (special) return std::move(*special);
+  }
+  return parse_primary_operand(p);
 }
 
 // The suffixes, once one may follow. Out of line: the common early return

@@ -210,22 +210,25 @@ bool may_bind(const Parser& p, const BindingTable& table, Levels allowed) {
 // The right operand of a boolean operator of `level`: a comparison, then the
 // boolean levels tighter than `level`.
 ParseResult<Expression> boolean_operand(Parser& p, Level level) {
-  VANTREL_ASSIGN_OR_RETURN(Expression e, parse_comparison(p));
-  if (level >= kAnd) return e;
+  // One result on every path: the operand is read into the caller's slot.
+  ParseResult<Expression> e = parse_comparison(p);
+  if (!e.ok() || level >= kAnd) return e;
   const Levels tighter = levels(static_cast<Level>(level + 1), kAnd);
-  if (!may_bind(p, binding_table(p.dialect()), tighter) && !e.is(K::And)) return e;
-  return climb(p, std::move(e), tighter, p.cursor);
+  if (may_bind(p, binding_table(p.dialect()), tighter) || e.value().is(K::And))
+    e = climb(p, std::move(e.value()), tighter, p.cursor);
+  return e;
 }
 
 // The right operand of an arithmetic or bitwise operator of `level`: an
 // operand with its prefixes, then the levels tighter than `level`.
 ParseResult<Expression> arithmetic_operand(Parser& p, Level level) {
   const std::size_t start = p.cursor;
-  VANTREL_ASSIGN_OR_RETURN(Expression e, parse_unary(p));
-  if (level >= kExponent) return e;
+  // One result on every path: the operand is read into the caller's slot.
+  ParseResult<Expression> e = parse_unary(p);
+  if (!e.ok() || level >= kExponent) return e;
   const Levels tighter = levels(static_cast<Level>(level + 1), kExponent);
-  if (!may_bind(p, binding_table(p.dialect()), tighter)) return e;
-  return climb(p, std::move(e), tighter, start);
+  if (may_bind(p, binding_table(p.dialect()), tighter)) e = climb(p, std::move(e.value()), tighter, start);
+  return e;
 }
 
 bool has_link_comments(const ast::BinaryOp& op) {
@@ -421,8 +424,9 @@ ParseResult<Expression> parse_comparison_operand(Parser& p) {
   std::vector<std::string> comments;
   if (!p.at_end())
     if (const CommentList& first = token_comments(p, p.tokens[p.cursor]); !first.empty()) comments = first.vec();
-  VANTREL_ASSIGN_OR_RETURN(Expression left, parse_bitwise_operand(p));
-  return parse_predicate(p, std::move(left), std::move(comments));
+  ParseResult<Expression> left = parse_bitwise_operand(p);
+  if (!left.ok()) return left;
+  return parse_predicate(p, std::move(left.value()), std::move(comments));
 }
 
 bool is_prefix_operator(const Parser& p, T t) {
@@ -640,9 +644,11 @@ void clear_rightmost_column_comments(Expression& e) {
 
 ParseResult<Expression> parse_bitwise_operand(Parser& p) {
   const std::size_t start = p.cursor;
-  VANTREL_ASSIGN_OR_RETURN(Expression e, parse_unary(p));
-  if (!may_bind(p, binding_table(p.dialect()), levels(kBitOr, kExponent))) return e;
-  return climb(p, std::move(e), levels(kBitOr, kExponent), start);
+  // One result on every path: the operand is read into the caller's slot.
+  ParseResult<Expression> e = parse_unary(p);
+  if (e.ok() && may_bind(p, binding_table(p.dialect()), levels(kBitOr, kExponent)))
+    e = climb(p, std::move(e.value()), levels(kBitOr, kExponent), start);
+  return e;
 }
 
 ParseResult<std::optional<Expression>> parse_bitwise(Parser& p) {
