@@ -76,6 +76,22 @@ inline bool expression_rest_may_follow(const Parser& p) {
   return p.check(TokenType::ColonEq) || p.is(DialectType::ClickHouse);
 }
 
+// Whether the operand at the cursor (of kind `t`, not at the end) may be one
+// that parse_operand reads before any primary: "@" and "@@" absolute values,
+// Oracle's PRIOR, a type word before a string, or a generic-dialect type word
+// before a literal. Asked for every operand, so it stays inline.
+inline bool may_start_special_operand(const Parser& p, T t) {
+  if (t == T::DAt) return true;
+  if (t == T::Var && (p.is(DialectType::PostgreSQL) || p.is(DialectType::DuckDB))) {
+    const std::string_view text = token_text(p, p.tokens[p.cursor]);
+    if (!text.empty() && text[0] == '@') return true;
+  }
+  if (t == T::Prior && p.is(DialectType::Oracle)) return true;
+  const T next = kind_at(p, 1);
+  if ((t == T::Identifier || t == T::Var) && next == T::String) return true;
+  return (p.is(DialectType::Generic) || p.dialect() == kNoDialect) && (next == T::Number || next == T::String);
+}
+
 // A full expression under the stack-growth rule, without a depth unit.
 inline ParseResult<Expression> grown_expression(Parser& p) {
   return vantrel::with_stack_growth([&] { return parse_expression(p); });

@@ -204,7 +204,8 @@ namespace {
 
 ParseResult<Expression> parse_operand(Parser& p) {
   const T t = kind_at(p);
-  if (t != T::If) {
+  // The special forms are tried only where one may start.
+  if (t != T::If && !p.at_end() && may_start_special_operand(p, t)) {
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> special, parse_special_operand(p, t));
     if (special) return std::move(*special);
   }

@@ -703,21 +703,6 @@ ParseResult<Expression> parse_arithmetic_rest(Parser& p, Expression operand) {
 
 namespace {
 
-// Whether the operand at the cursor may be one that parse_operand reads
-// before any primary: "@" and "@@" absolute values, Oracle's PRIOR, a type
-// word before a string, or a generic-dialect type word before a literal.
-bool may_start_special_operand(const Parser& p, T t) {
-  if (t == T::DAt) return true;
-  if (t == T::Var && (p.is(DialectType::PostgreSQL) || p.is(DialectType::DuckDB))) {
-    const std::string_view text = token_text(p, p.tokens[p.cursor]);
-    if (!text.empty() && text[0] == '@') return true;
-  }
-  if (t == T::Prior && p.is(DialectType::Oracle)) return true;
-  const T next = kind_at(p, 1);
-  if ((t == T::Identifier || t == T::Var) && next == T::String) return true;
-  return (p.is(DialectType::Generic) || p.dialect() == kNoDialect) && (next == T::Number || next == T::String);
-}
-
 // The expression by its levels, for operands with something in front of
 // their primary (NOT, a prefix operator, a special operand).
 [[gnu::noinline]] ParseResult<Expression> parse_expression_by_levels(Parser& p) {
