@@ -2,6 +2,7 @@
 // look-ahead and the guarded descents. Private to sql/parser/expressions.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -90,6 +91,27 @@ inline bool may_start_special_operand(const Parser& p, T t) {
   const T next = kind_at(p, 1);
   if ((t == T::Identifier || t == T::Var) && next == T::String) return true;
   return (p.is(DialectType::Generic) || p.dialect() == kNoDialect) && (next == T::Number || next == T::String);
+}
+
+// The tokens an operator of the predicate level may start with (the
+// dispatch in predicates.cpp): words (SOUNDS LIKE, SIMILAR TO, MEMBER OF,
+// ClickHouse GLOBAL ...), comparisons, pattern and containment operators.
+// A handler added there must have its token here, or the level never sees it.
+constexpr std::array<bool, kTokenTypeCount> make_predicate_starts() {
+  std::array<bool, kTokenTypeCount> t{};
+  for (T k : {T::Lt, T::Lte, T::Gt, T::Gte, T::Eq, T::Neq, T::NullsafeEq, T::Tilde, T::Identifier, T::Var,
+              T::Glob, T::ILike, T::Like, T::Match, T::RLike, T::In, T::Is, T::IsNull, T::NotNull, T::Overlaps,
+              T::IRLike, T::NotLike, T::NotILike, T::NotRLike, T::NotIRLike, T::Not, T::Between, T::CaretAt,
+              T::LrArrow, T::AmpLt, T::AmpGt, T::HashDash, T::Parameter, T::Operator, T::AtAt, T::AtQMark,
+              T::LtAt, T::AtGt, T::DAmp, T::Adjacent, T::QMarkAmp, T::QMarkPipe})
+    t[token_type_value(k)] = true;
+  return t;
+}
+inline constexpr std::array<bool, kTokenTypeCount> kPredicateStarts = make_predicate_starts();
+// Whether an operator of the predicate level may start at the cursor: false
+// where the level would surely hand its operand back unchanged.
+inline bool predicate_may_start(const Parser& p) {
+  return p.cursor < p.size() && kPredicateStarts[token_type_value(p.tokens[p.cursor].token_type)];
 }
 
 // A full expression under the stack-growth rule, without a depth unit.

@@ -425,7 +425,7 @@ ParseResult<Expression> parse_comparison_operand(Parser& p) {
   if (!p.at_end())
     if (const CommentList& first = token_comments(p, p.tokens[p.cursor]); !first.empty()) comments = first.vec();
   ParseResult<Expression> left = parse_bitwise_operand(p);
-  if (!left.ok()) return left;
+  if (!left.ok() || (comments.empty() && !predicate_may_start(p))) return left;
   return parse_predicate(p, std::move(left.value()), std::move(comments));
 }
 
@@ -759,9 +759,13 @@ bool closes_every_level(T t) {
     read = climb(p, std::move(read.value()), levels(kBitOr, kExponent), start);
     if (!read.ok()) return;
   }
+  // The predicate level is entered where an operator of it may start, or to
+  // place the comments of the first token.
   const CommentList& leading = token_comments(p, first);
-  read = parse_predicate(p, std::move(read.value()), leading.empty() ? std::vector<std::string>() : leading.vec());
-  if (!read.ok()) return;
+  if (!leading.empty() || predicate_may_start(p)) {
+    read = parse_predicate(p, std::move(read.value()), leading.empty() ? std::vector<std::string>() : leading.vec());
+    if (!read.ok()) return;
+  }
   // The boolean climb also rebalances an AND or OR chain it is handed.
   if (may_bind(p, table, levels(kOr, kAnd)) || read.value().is(K::And) || read.value().is(K::Or)) {
     read = climb(p, std::move(read.value()), levels(kOr, kAnd), p.cursor);

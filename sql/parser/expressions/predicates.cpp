@@ -383,6 +383,8 @@ ParseResult<Expression> parse_predicate(Parser& p, Expression left, std::vector<
     }
   }
   while (true) {
+    // Most operands end here: no handler is asked to decline.
+    if (!predicate_may_start(p)) return left;
     const std::size_t at_start = p.cursor;
     bool global = false;
     if (p.is(DialectType::ClickHouse) && check_plain_word(p, Word::Global) &&
