@@ -196,7 +196,18 @@ Found operator_at(const Parser& p, const BindingTable& table, Levels allowed, bo
   return {};
 }
 
-ParseResult<Expression> climb(Parser& p, Expression left, Levels allowed, std::size_t start, bool with_mod = true);
+// The operators of the levels in `allowed` after `left`, whose nodes replace
+// `left` in place as they are built; on a failure `left` is left unusable.
+ParseStatus climb_in_place(Parser& p, Expression& left, Levels allowed, std::size_t start, bool with_mod = true);
+// The same on an operand held by a result, which a failure replaces.
+void climb_result(Parser& p, ParseResult<Expression>& e, Levels allowed, std::size_t start) {
+  ParseStatus climbed = climb_in_place(p, e.value(), allowed, start);
+  if (!climbed.ok()) e = std::move(climbed).take_error();
+}
+ParseResult<Expression> climb(Parser& p, Expression left, Levels allowed, std::size_t start, bool with_mod = true) {
+  VANTREL_TRY(climb_in_place(p, left, allowed, start, with_mod));
+  return left;
+}
 
 // Whether the token at the cursor may be an operator of a level in
 // `allowed`: false where operator_at would surely find none, so a climb
@@ -214,8 +225,7 @@ ParseResult<Expression> boolean_operand(Parser& p, Level level) {
   ParseResult<Expression> e = parse_comparison(p);
   if (!e.ok() || level >= kAnd) return e;
   const Levels tighter = levels(static_cast<Level>(level + 1), kAnd);
-  if (may_bind(p, binding_table(p.dialect()), tighter) || e.value().is(K::And))
-    e = climb(p, std::move(e.value()), tighter, p.cursor);
+  if (may_bind(p, binding_table(p.dialect()), tighter) || e.value().is(K::And)) climb_result(p, e, tighter, p.cursor);
   return e;
 }
 
@@ -227,7 +237,7 @@ ParseResult<Expression> arithmetic_operand(Parser& p, Level level) {
   ParseResult<Expression> e = parse_unary(p);
   if (!e.ok() || level >= kExponent) return e;
   const Levels tighter = levels(static_cast<Level>(level + 1), kExponent);
-  if (may_bind(p, binding_table(p.dialect()), tighter)) e = climb(p, std::move(e.value()), tighter, start);
+  if (may_bind(p, binding_table(p.dialect()), tighter)) climb_result(p, e, tighter, start);
   return e;
 }
 
@@ -243,8 +253,8 @@ bool is_blank(std::string_view s) {
 
 // One OR or AND: the comments around the operator go to the node (block
 // comments before it, the others after it), and the comments the predicate
-// level left pending annotate the right operand.
-ParseResult<Expression> boolean_link(Parser& p, Expression left, Level level) {
+// level left pending annotate the right operand. The node replaces `left`.
+ParseStatus boolean_link(Parser& p, Expression& left, Level level) {
   std::vector<std::string> collected;
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) collected = after;
   const Token& op = p.tokens[p.cursor];
@@ -262,32 +272,37 @@ ParseResult<Expression> boolean_link(Parser& p, Expression left, Level level) {
     else
       node.operator_comments.push_back(std::move(c));
   }
-  VANTREL_ASSIGN_OR_RETURN(Expression right, boolean_operand(p, level));
+  ParseResult<Expression> right = boolean_operand(p, level);
+  if (!right.ok()) return std::move(right).take_error();
   if (!p.pending_comments.empty()) {
     ast::Annotated a;
-    a.this_ = std::move(right);
+    a.this_ = std::move(right.value());
     a.trailing_comments = std::move(p.pending_comments);
     p.pending_comments.clear();
-    right = Expression::make(K::Annotated, std::move(a));
+    right.value() = Expression::make(K::Annotated, std::move(a));
   }
   node.left = std::move(left);
-  node.right = std::move(right);
-  return link;
+  node.right = std::move(right.value());
+  left = std::move(link);
+  return vantrel::ok_unit();
 }
 
 // "+", "-" and "||" keep the comments after the left operand, after the
-// operator and after the right operand.
-ParseResult<Expression> additive_link(Parser& p, Expression left, K kind) {
+// operator and after the right operand. The node replaces `left`.
+ParseStatus additive_link(Parser& p, Expression& left, K kind) {
   Expression node = Expression::make_default<ast::BinaryOp>(kind);
   auto& op = node.as<ast::BinaryOp>();
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) op.left_comments = after;
   if (const CommentList& after = token_trailing_comments(p, p.tokens[p.cursor]); !after.empty())
     op.operator_comments = after.vec();
   ++p.cursor;
-  VANTREL_ASSIGN_OR_RETURN(op.right, arithmetic_operand(p, kAdditive));
+  ParseResult<Expression> right = arithmetic_operand(p, kAdditive);
+  if (!right.ok()) return std::move(right).take_error();
+  op.right = std::move(right.value());
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) op.trailing_comments = after;
   op.left = std::move(left);
-  return node;
+  left = std::move(node);
+  return vantrel::ok_unit();
 }
 
 ParseResult<Expression> at_time_zone_link(Parser& p, Expression left) {
@@ -333,12 +348,10 @@ ParseResult<Expression> multiplicative_link(Parser& p, Expression left, Op op) {
   return binary_node(kind, std::move(left), std::move(right));
 }
 
-// Builds the node of one operator at the cursor, reading its right operand.
-ParseResult<Expression> apply_operator(Parser& p, Expression left, Found op, std::size_t start) {
+// Builds the node of one of the less common operators at the cursor,
+// reading its right operand.
+ParseResult<Expression> build_operator(Parser& p, Expression left, Found op, std::size_t start) {
   switch (op.op) {
-    case Op::Or:
-    case Op::And:
-      return boolean_link(p, std::move(left), op.level);
     case Op::Xor: {
       ++p.cursor;
       ast::Xor x;
@@ -357,12 +370,6 @@ ParseResult<Expression> apply_operator(Parser& p, Expression left, Found op, std
     case Op::ShiftLeft:
     case Op::ShiftRight:
       return shift_link(p, std::move(left), op.op, start);
-    case Op::Add:
-      return additive_link(p, std::move(left), K::Add);
-    case Op::Sub:
-      return additive_link(p, std::move(left), K::Sub);
-    case Op::Concat:
-      return additive_link(p, std::move(left), K::Concat);
     case Op::Coalesce: {
       ++p.cursor;
       ast::VarArgFunc f;
@@ -387,17 +394,38 @@ ParseResult<Expression> apply_operator(Parser& p, Expression left, Found op, std
     case Op::Mod:
     case Op::IntDiv:
       return multiplicative_link(p, std::move(left), op.op);
-    case Op::None:
-    case Op::Word:
+    default:
       break;
   }
   vantrel::internal_failure("operator without a node");
 }
 
+// Builds the node of one operator at the cursor, reading its right operand;
+// the node replaces `left`. The common links build in place.
+ParseStatus apply_operator(Parser& p, Expression& left, Found op, std::size_t start) {
+  switch (op.op) {
+    case Op::Or:
+    case Op::And:
+      return boolean_link(p, left, op.level);
+    case Op::Add:
+      return additive_link(p, left, K::Add);
+    case Op::Sub:
+      return additive_link(p, left, K::Sub);
+    case Op::Concat:
+      return additive_link(p, left, K::Concat);
+    default: {
+      ParseResult<Expression> node = build_operator(p, std::move(left), op, start);
+      if (!node.ok()) return std::move(node).take_error();
+      left = std::move(node.value());
+      return vantrel::ok_unit();
+    }
+  }
+}
+
 // The operators of the levels in `allowed` after `left`. `start` is the
 // token where `left` began (for "<<->>"). The AND chain is rebalanced when
 // the AND level ends, the OR chain at the end.
-ParseResult<Expression> climb(Parser& p, Expression left, Levels allowed, std::size_t start, bool with_mod) {
+ParseStatus climb_in_place(Parser& p, Expression& left, Levels allowed, std::size_t start, bool with_mod) {
   const BindingTable& table = binding_table(p.dialect());
   const bool or_level = allowed & level_bit(kOr);
   bool and_open = allowed & level_bit(kAnd);
@@ -409,13 +437,13 @@ ParseResult<Expression> climb(Parser& p, Expression left, Levels allowed, std::s
       and_open = false;
     }
     allowed &= up_to(op.level);
-    VANTREL_ASSIGN_OR_RETURN(left, apply_operator(p, std::move(left), op, start));
+    VANTREL_TRY(apply_operator(p, left, op, start));
   }
   // Only a chain of the level's own kind is rebalanced: the test is made
   // here so that every other operand skips the call and its moves.
   if (and_open && left.is(K::And)) left = balance_boolean_chain(std::move(left), K::And);
   if (or_level && left.is(K::Or)) left = balance_boolean_chain(std::move(left), K::Or);
-  return left;
+  return vantrel::ok_unit();
 }
 
 // The comparison operand after any leading NOTs: the bitwise chain handed to
@@ -647,7 +675,7 @@ ParseResult<Expression> parse_bitwise_operand(Parser& p) {
   // One result on every path: the operand is read into the caller's slot.
   ParseResult<Expression> e = parse_unary(p);
   if (e.ok() && may_bind(p, binding_table(p.dialect()), levels(kBitOr, kExponent)))
-    e = climb(p, std::move(e.value()), levels(kBitOr, kExponent), start);
+    climb_result(p, e, levels(kBitOr, kExponent), start);
   return e;
 }
 
@@ -756,7 +784,7 @@ bool closes_every_level(T t) {
   // it; a level that finds nothing would hand the operand straight back.
   const BindingTable& table = binding_table(p.dialect());
   if (may_bind(p, table, levels(kBitOr, kExponent))) {
-    read = climb(p, std::move(read.value()), levels(kBitOr, kExponent), start);
+    climb_result(p, read, levels(kBitOr, kExponent), start);
     if (!read.ok()) return;
   }
   // The predicate level is entered where an operator of it may start, or to
@@ -768,7 +796,7 @@ bool closes_every_level(T t) {
   }
   // The boolean climb also rebalances an AND or OR chain it is handed.
   if (may_bind(p, table, levels(kOr, kAnd)) || read.value().is(K::And) || read.value().is(K::Or)) {
-    read = climb(p, std::move(read.value()), levels(kOr, kAnd), p.cursor);
+    climb_result(p, read, levels(kOr, kAnd), p.cursor);
     if (!read.ok()) return;
   }
   if (expression_rest_may_follow(p)) read = parse_expression_rest(p, std::move(read.value()));
