@@ -395,6 +395,22 @@ ParseResult<std::optional<std::string>> parse_query_option_text(Parser& p) {
 
 }  // namespace
 
+namespace {
+
+// A ClickHouse keyword read as a column name (FROM or EXCEPT first in the
+// list), which only a list separator or an alias may follow.
+[[gnu::noinline]] ParseResult<Expression> clickhouse_keyword_item(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken word, advance_token(p));
+  ast::Column col;
+  col.name = identifier_from_token(word, false);
+  Expression item = Expression::make(K::Column, std::move(col));
+  if (!p.check(T::Comma) && !p.check(T::From) && !p.check(T::As) && !p.check(T::RParen) && !p.at_end())
+    return vantrel::make_err(unsupported_syntax_error(p, "operator after a FROM or EXCEPT column"));
+  return item;
+}
+
+}  // namespace
+
 ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
   // Most projections are short: room for a few items up front spares the
   // list its first regrowths.
@@ -410,17 +426,11 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
     if (!keyword_column && projection_ends(p)) break;
     leading.clear();
     if (const CommentList& before = token_comments(p, *p.current()); !before.empty()) leading = before.vec();
-    Expression item;
-    if (keyword_column) {
-      VANTREL_ASSIGN_OR_RETURN(OwnedToken word, advance_token(p));
-      ast::Column col;
-      col.name = identifier_from_token(word, false);
-      item = Expression::make(K::Column, std::move(col));
-      if (!p.check(T::Comma) && !p.check(T::From) && !p.check(T::As) && !p.check(T::RParen) && !p.at_end())
-        return vantrel::make_err(unsupported_syntax_error(p, "operator after a FROM or EXCEPT column"));
-    } else {
-      VANTREL_ASSIGN_OR_RETURN(item, parse_expression_guarded(p));
-    }
+    // The item is read into a result that stays in this frame, and taken
+    // from there into the list: no move through a variable of its own.
+    ParseResult<Expression> read = keyword_column ? clickhouse_keyword_item(p) : parse_expression(p);
+    if (!read.ok()) return std::move(read).take_error();
+    Expression& item = read.value();
     if (p.is(DialectType::ClickHouse) && column_transformer_follows(p, item))
       return vantrel::make_err(unsupported_syntax_error(p, "EXCEPT, EXCLUDE or REPLACE after APPLY or COLUMNS"));
     if (item.is(K::Star)) {
