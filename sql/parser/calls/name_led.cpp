@@ -324,6 +324,33 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   return node;
 }
 
+// The name token at `t` as an identifier, as the name readers take it: its
+// text, its span, no comments.
+ast::Identifier token_identifier(const Parser& p, const Token& t) {
+  return ast::Identifier{.name = std::string(token_text(p, t)),
+                         .quoted = t.token_type == T::QuotedIdentifier,
+                         .trailing_comments = {},
+                         .span = t.span};
+}
+
+// table.column with a name on both sides and no call or outer-join mark
+// after it (cursor on the table name): the column parse_other_name and
+// parse_dotted_path build for it, built here where it stays.
+[[gnu::noinline]] ParseResult<Expression> take_qualified_column(Parser& p) {
+  const Token& table = p.tokens[p.cursor];
+  const Token& name = p.tokens[p.cursor + 2];
+  p.cursor += 3;
+  Expression node = Expression::make_default<ast::Column>(K::Column);
+  auto& c = node.as<ast::Column>();
+  c.name = token_identifier(p, name);
+  c.table = token_identifier(p, table);
+  if (name.comment_entry != 0) [[unlikely]] {
+    if (const auto& after = token_trailing_comments(p, name); !after.empty()) c.trailing_comments = after;
+  }
+  if (!path_suffix_may_follow(p)) return node;
+  return parse_json_path_access(p, std::move(node));
+}
+
 }  // namespace
 
 // On the path of every nested call: the call and the plain column are read
@@ -350,6 +377,8 @@ ParseResult<Expression> parse_name_or_call(Parser& p) {
       return expr_detail::parse_array_constructor(p, list);
     }
   }
+  if (after == T::Dot && is_name_token(tok.token_type) && is_name_token(kind_at(p, 2)) && kind_at(p, 3) != T::LParen)
+    return take_qualified_column(p);
   if (after == T::Dot || after == T::Arrow || p.is(DialectType::Oracle) || p.dialect() == kNoDialect)
     return parse_other_name(p);
   Expression column = take_plain_column(p);
