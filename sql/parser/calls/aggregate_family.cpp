@@ -186,8 +186,13 @@ ParseResult<Expression> parse_typed_aggregate(Parser& p, const CallName& n, K ki
     return Expression::make(K::Function, std::move(f));
   }
 
-  a.this_ = std::move(first);
-  a.ignore_nulls = read_inner_null_treatment(p);
+  // The one-argument form, the common one: the record is filled in the
+  // node's own block, so it is never moved.
+  Expression node = Expression::make_default<ast::AggFunc>(kind);
+  ast::AggFunc& agg = node.as<ast::AggFunc>();
+  agg.distinct = a.distinct;
+  agg.this_ = std::move(first);
+  agg.ignore_nulls = read_inner_null_treatment(p);
   if (p.eat(T::Having)) {
     bool max = false;
     if (check_word(p, Word::Max)) {
@@ -197,11 +202,11 @@ ParseResult<Expression> parse_typed_aggregate(Parser& p, const CallName& n, K ki
     }
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(Expression bound, parse_expression_guarded(p));
-    a.having_max = std::make_pair(std::move(bound), max);
+    agg.having_max = std::make_pair(std::move(bound), max);
   }
   if (p.check(T::Order) && kind_at(p, 1) == T::By) {
     p.cursor += 2;
-    VANTREL_ASSIGN_OR_RETURN(a.order_by, parse_ordered_list(p));
+    VANTREL_ASSIGN_OR_RETURN(agg.order_by, parse_ordered_list(p));
   }
   if (p.eat(T::Limit)) {
     VANTREL_ASSIGN_OR_RETURN(Expression limit, parse_expression_guarded(p));
@@ -212,13 +217,13 @@ ParseResult<Expression> parse_typed_aggregate(Parser& p, const CallName& n, K ki
       pair.push_back(std::move(second));
       limit = Expression::make(K::Tuple, ast::Tuple{std::move(pair)});
     }
-    a.limit = std::move(limit);
+    agg.limit = std::move(limit);
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
-  VANTREL_ASSIGN_OR_RETURN(a.filter, parse_filter_clause(p));
-  if (!a.ignore_nulls) a.ignore_nulls = read_outer_null_treatment(p);
-  a.name = std::string(n.name);
-  return Expression::make(kind, std::move(a));
+  VANTREL_ASSIGN_OR_RETURN(agg.filter, parse_filter_clause(p));
+  if (!agg.ignore_nulls) agg.ignore_nulls = read_outer_null_treatment(p);
+  agg.name = std::string(n.name);
+  return node;
 }
 
 // ClickHouse: "AS name" on a countIf argument when a comma or ")" follows.
