@@ -220,7 +220,10 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 // the suffixes.
 [[gnu::noinline]] ParseResult<Expression> finish_call_path(Parser& p, Expression&& call, std::string_view written,
                                                            std::uint64_t start) {
-  VANTREL_ASSIGN_OR_RETURN(call, parse_aggregate_arguments(p, std::move(call)));
+  // Parametric aggregates are ClickHouse's, after a second "(".
+  if (p.is(DialectType::ClickHouse) && p.check(T::LParen)) {
+    VANTREL_ASSIGN_OR_RETURN(call, parse_aggregate_arguments(p, std::move(call)));
+  }
   if (p.is(DialectType::Snowflake) && ascii_iequals(written, "IDENTIFIER") && p.check(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(call, parse_snowflake_identifier_call(p, start));
   }
