@@ -246,6 +246,14 @@ Expression count_if_alias(Parser& p, Expression value) {
 
 ParseResult<Expression> parse_aggregate_family(Parser& p, const CallName& n) {
   const std::string_view c = n.canonical;
+  // SUM, MAX, MIN and AVG, the most common, are none of the forms below
+  // and go to the typed reader without the search of the typed table.
+  if (c.size() == 3) {
+    if (c == "SUM") return parse_typed_aggregate(p, n, K::Sum);
+    if (c == "MAX") return parse_typed_aggregate(p, n, K::Max);
+    if (c == "MIN") return parse_typed_aggregate(p, n, K::Min);
+    if (c == "AVG") return parse_typed_aggregate(p, n, K::Avg);
+  }
   if (c == "COUNT") return parse_count(p, n);
   if (c == "GROUP_CONCAT") return parse_group_concat(p);
   if (c == "STRING_AGG") return parse_string_agg(p);
