@@ -152,7 +152,9 @@ constexpr std::array<const BindingTable*, 256> make_dialect_bindings() {
 
 constexpr std::array<const BindingTable*, 256> kDialectBindings = make_dialect_bindings();
 
-const BindingTable& binding_table(DialectType d) { return *kDialectBindings[static_cast<std::uint8_t>(d)]; }
+[[gnu::always_inline]] inline const BindingTable& binding_table(DialectType d) {
+  return *kDialectBindings[static_cast<std::uint8_t>(d)];
+}
 
 struct Found {
   Level level = kNoLevel;
@@ -211,8 +213,9 @@ ParseResult<Expression> climb(Parser& p, Expression left, Levels allowed, std::s
 
 // Whether the token at the cursor may be an operator of a level in
 // `allowed`: false where operator_at would surely find none, so a climb
-// that could only hand its operand back is not called.
-bool may_bind(const Parser& p, const BindingTable& table, Levels allowed) {
+// that could only hand its operand back is not called. Asked before nearly
+// every climb: kept inline, a call costs more than the test.
+[[gnu::always_inline]] inline bool may_bind(const Parser& p, const BindingTable& table, Levels allowed) {
   if (p.cursor >= p.size()) return false;
   const Binding& b = table[token_type_value(p.tokens[p.cursor].token_type)];
   return b.op == Op::Word || (allowed & level_bit(b.level)) || (allowed & level_bit(b.low_level));
