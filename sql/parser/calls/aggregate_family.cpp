@@ -65,7 +65,10 @@ Expression make_alias(Expression value, const OwnedToken& name) {
 
 ParseResult<Expression> parse_count(Parser& p, const CallName& n) {
   const std::size_t name_at = p.cursor >= 2 ? p.cursor - 2 : 0;
-  ast::CountFunc c;
+  // Filled in the node's own block, so the record is never moved (a COUNT
+  // of several arguments drops it for a plain call).
+  Expression node = Expression::make_default<ast::CountFunc>(K::Count);
+  ast::CountFunc& c = node.as<ast::CountFunc>();
   if (p.check(T::RParen)) {
   } else if (p.eat(T::Star)) {
     c.star = true;
@@ -111,7 +114,7 @@ ParseResult<Expression> parse_count(Parser& p, const CallName& n) {
   if (!c.ignore_nulls) c.ignore_nulls = read_outer_null_treatment(p);
   c.span = Span::covering(p.tokens[name_at].span, previous_token(p).span);
   c.original_name = std::string(n.name);
-  return Expression::make(K::Count, std::move(c));
+  return node;
 }
 
 ParseResult<Expression> parse_typed_aggregate(Parser& p, const CallName& n, K kind) {
