@@ -365,7 +365,8 @@ ParseResult<Expression> parse_name_or_call(Parser& p) {
   // function written without parentheses.
   if (after != T::LParen && after != T::Dot && tok.token_type != T::QuotedIdentifier && is_niladic_call(p, tok))
     return parse_niladic_call(p);
-  if (token_starts_digit_name(p)) return parse_other_name(p);
+  // Digit-led names are MySQL's: the dialect is asked before the call.
+  if (p.is(DialectType::MySQL) && token_starts_digit_name(p)) return parse_other_name(p);
   if (after == T::LParen) {
     if (p.is(DialectType::Teradata) && kind_at(p, 2) == T::Format) return parse_other_name(p);
     ++p.cursor;
