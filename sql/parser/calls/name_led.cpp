@@ -239,8 +239,12 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   const FunctionNameInfo info = function_name_info(written);
   ParseResult<Expression> call = reads_as_generic_call(p, written, info) ? parse_generic_call(p, written, quoted, false)
                                                                           : parse_known_call(p, written, quoted, info);
-  if (!call.ok()) return call;
-  return finish_call_path(p, std::move(call).value(), written, start);
+  // One result on every path, handed back in place: the common call, with
+  // nothing after its ")", is not moved through the readers that follow.
+  if (call.ok() && ((p.is(DialectType::ClickHouse) && p.check(T::LParen)) || p.is(DialectType::Snowflake) ||
+                    call_suffix_may_follow(p)))
+    call = finish_call_path(p, std::move(call.value()), written, start);
+  return call;
 }
 
 // The name of a function written without parentheses (CURRENT_DATE, USER, ...).
