@@ -114,6 +114,10 @@ inline bool predicate_may_start(const Parser& p) {
   return p.cursor < p.size() && kPredicateStarts[token_type_value(p.tokens[p.cursor].token_type)];
 }
 
+// An operand that is a primary (no special form starts at the cursor), with
+// its suffixes, under the primary's depth unit.
+ParseResult<Expression> parse_primary_operand(Parser& p);
+
 // A full expression under the stack-growth rule, without a depth unit.
 inline ParseResult<Expression> grown_expression(Parser& p) {
   return vantrel::with_stack_growth([&] { return parse_expression(p); });

@@ -182,12 +182,10 @@ bool continues_duckdb_absolute(T t) {
 
 }  // namespace
 
-namespace {
-
 // The operand that is a primary with its suffixes. One result on every
 // path: the primary is read into the caller's slot, under the depth unit
 // and the stack-growth rule of guarded_primary, taken here in place.
-[[gnu::noinline]] ParseResult<Expression> parse_primary_operand(Parser& p) {
+[[gnu::noinline]] ParseResult<Expression> expr_detail::parse_primary_operand(Parser& p) {
   ParseResult<Expression> e = [&p]() -> ParseResult<Expression> {
     auto held = enter_depth_guard(p, 1);
     if (!held.ok()) return std::move(held).take_error();
@@ -208,8 +206,6 @@ namespace {
   e = read_operand_suffixes(p, std::move(e.value()));
   return e;
 }
-
-}  // namespace
 
 ParseResult<Expression> parse_operand(Parser& p) {
   const T t = kind_at(p);

@@ -869,6 +869,14 @@ namespace {
 
 ParseResult<Expression> parse_unary(Parser& p) {
   if (p.cursor < p.size() && is_prefix_operator(p, p.tokens[p.cursor].token_type)) return parse_prefixed_operand(p);
+  // An operand that is a primary, nearly every one: the step is only
+  // counted, since the primary's own unit makes the same check (no failure
+  // recorded) and more; parse_operand would send it to the same reader.
+  if (p.at_end() || p.tokens[p.cursor].token_type == T::If ||
+      !may_start_special_operand(p, p.tokens[p.cursor].token_type)) {
+    ++p.steps;
+    return parse_primary_operand(p);
+  }
   // The step and a recorded depth failure, as with operators before it.
   VANTREL_TRY(enter_depth_guard(p, 0));
   return parse_operand(p);
