@@ -455,9 +455,12 @@ ParseResult<Expression> parse_comparison_operand(Parser& p) {
   std::vector<std::string> comments;
   if (!p.at_end())
     if (const CommentList& first = token_comments(p, p.tokens[p.cursor]); !first.empty()) comments = first.vec();
+  // One result on every path: the predicates replace the operand in place.
   ParseResult<Expression> left = parse_bitwise_operand(p);
   if (!left.ok() || (comments.empty() && !predicate_may_start(p))) return left;
-  return parse_predicate(p, std::move(left.value()), std::move(comments));
+  if (ParseStatus read = read_predicates(p, left.value(), std::move(comments)); !read.ok())
+    left = std::move(read).take_error();
+  return left;
 }
 
 bool is_prefix_operator(const Parser& p, T t) {
@@ -794,8 +797,12 @@ bool closes_every_level(T t) {
   // place the comments of the first token.
   const CommentList& leading = token_comments(p, first);
   if (!leading.empty() || predicate_may_start(p)) {
-    read = parse_predicate(p, std::move(read.value()), leading.empty() ? std::vector<std::string>() : leading.vec());
-    if (!read.ok()) return;
+    ParseStatus predicates =
+        read_predicates(p, read.value(), leading.empty() ? std::vector<std::string>() : leading.vec());
+    if (!predicates.ok()) {
+      read = std::move(predicates).take_error();
+      return;
+    }
   }
   // The boolean climb also rebalances an AND or OR chain it is handed.
   if (may_bind(p, table, levels(kOr, kAnd)) || read.value().is(K::And) || read.value().is(K::Or)) {

@@ -391,6 +391,11 @@ Expression wrap_query_in_subquery(Expression statement) {
 }
 
 ParseResult<Expression> parse_predicate(Parser& p, Expression left, std::vector<std::string> comments) {
+  VANTREL_TRY(read_predicates(p, left, std::move(comments)));
+  return left;
+}
+
+ParseStatus read_predicates(Parser& p, Expression& left, std::vector<std::string> comments) {
   if (!comments.empty()) {
     if (p.current() && takes_leading_comments(p.current()->token_type)) {
       if (auto* id = left.get_if<ast::Identifier>()) {
@@ -409,7 +414,7 @@ ParseResult<Expression> parse_predicate(Parser& p, Expression left, std::vector<
   }
   while (true) {
     // Most operands end here: no handler is asked to decline.
-    if (!predicate_may_start(p)) return left;
+    if (!predicate_may_start(p)) return vantrel::ok_unit();
     const std::size_t at_start = p.cursor;
     bool global = false;
     if (p.is(DialectType::ClickHouse) && check_plain_word(p, Word::Global) &&
@@ -417,7 +422,7 @@ ParseResult<Expression> parse_predicate(Parser& p, Expression left, std::vector<
       ++p.cursor;
       global = true;
     }
-    if (p.cursor >= p.size()) return left;
+    if (p.cursor >= p.size()) return vantrel::ok_unit();
     // A plain comparison is built straight into `left` (no SQLite rewrite
     // applies to it: that one only touches IN).
     if (const K kind = plain_comparison_at(p); kind != K::Null) {
@@ -429,7 +434,7 @@ ParseResult<Expression> parse_predicate(Parser& p, Expression left, std::vector<
     if (!node) {
       // A GLOBAL before an operator that did not start stays for the caller.
       p.cursor = at_start;
-      return left;
+      return vantrel::ok_unit();
     }
     if (p.is(DialectType::SQLite)) *node = sqlite_negated_in(p, std::move(*node));
     left = std::move(*node);
