@@ -259,10 +259,14 @@ bool is_blank(std::string_view s) {
 // level left pending annotate the right operand. The node replaces `left`.
 ParseStatus boolean_link(Parser& p, Expression& left, Level level) {
   std::vector<std::string> collected;
-  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) collected = after;
   const Token& op = p.tokens[p.cursor];
-  for (const auto& c : token_comments(p, op)) collected.push_back(c);
-  for (const auto& c : token_trailing_comments(p, op)) collected.push_back(c);
+  // Nearly every operator and the token before it carry no comments: the
+  // lists are only read when one of them has an entry.
+  if (op.comment_entry != 0 || (p.cursor > 0 && p.tokens[p.cursor - 1].comment_entry != 0)) [[unlikely]] {
+    if (const auto& after = previous_token_trailing_comments(p); !after.empty()) collected = after;
+    for (const auto& c : token_comments(p, op)) collected.push_back(c);
+    for (const auto& c : token_trailing_comments(p, op)) collected.push_back(c);
+  }
   ++p.cursor;
   if (!collected.empty()) clear_rightmost_column_comments(left);
   // Built in its own block, so the record is never moved.
