@@ -65,7 +65,10 @@ Expression make_alias(Expression value, const OwnedToken& name) {
 
 ParseResult<Expression> parse_count(Parser& p, const CallName& n) {
   const std::size_t name_at = p.cursor >= 2 ? p.cursor - 2 : 0;
-  ast::CountFunc c;
+  // Filled in the node's own block, so the record is never moved (a COUNT
+  // of several arguments drops it for a plain call).
+  Expression node = Expression::make_default<ast::CountFunc>(K::Count);
+  ast::CountFunc& c = node.as<ast::CountFunc>();
   if (p.check(T::RParen)) {
   } else if (p.eat(T::Star)) {
     c.star = true;
@@ -111,7 +114,7 @@ ParseResult<Expression> parse_count(Parser& p, const CallName& n) {
   if (!c.ignore_nulls) c.ignore_nulls = read_outer_null_treatment(p);
   c.span = Span::covering(p.tokens[name_at].span, previous_token(p).span);
   c.original_name = std::string(n.name);
-  return Expression::make(K::Count, std::move(c));
+  return node;
 }
 
 ParseResult<Expression> parse_typed_aggregate(Parser& p, const CallName& n, K kind) {
@@ -186,8 +189,13 @@ ParseResult<Expression> parse_typed_aggregate(Parser& p, const CallName& n, K ki
     return Expression::make(K::Function, std::move(f));
   }
 
-  a.this_ = std::move(first);
-  a.ignore_nulls = read_inner_null_treatment(p);
+  // The one-argument form, the common one: the record is filled in the
+  // node's own block, so it is never moved.
+  Expression node = Expression::make_default<ast::AggFunc>(kind);
+  ast::AggFunc& agg = node.as<ast::AggFunc>();
+  agg.distinct = a.distinct;
+  agg.this_ = std::move(first);
+  agg.ignore_nulls = read_inner_null_treatment(p);
   if (p.eat(T::Having)) {
     bool max = false;
     if (check_word(p, Word::Max)) {
@@ -197,11 +205,11 @@ ParseResult<Expression> parse_typed_aggregate(Parser& p, const CallName& n, K ki
     }
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(Expression bound, parse_expression_guarded(p));
-    a.having_max = std::make_pair(std::move(bound), max);
+    agg.having_max = std::make_pair(std::move(bound), max);
   }
   if (p.check(T::Order) && kind_at(p, 1) == T::By) {
     p.cursor += 2;
-    VANTREL_ASSIGN_OR_RETURN(a.order_by, parse_ordered_list(p));
+    VANTREL_ASSIGN_OR_RETURN(agg.order_by, parse_ordered_list(p));
   }
   if (p.eat(T::Limit)) {
     VANTREL_ASSIGN_OR_RETURN(Expression limit, parse_expression_guarded(p));
@@ -212,13 +220,13 @@ ParseResult<Expression> parse_typed_aggregate(Parser& p, const CallName& n, K ki
       pair.push_back(std::move(second));
       limit = Expression::make(K::Tuple, ast::Tuple{std::move(pair)});
     }
-    a.limit = std::move(limit);
+    agg.limit = std::move(limit);
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
-  VANTREL_ASSIGN_OR_RETURN(a.filter, parse_filter_clause(p));
-  if (!a.ignore_nulls) a.ignore_nulls = read_outer_null_treatment(p);
-  a.name = std::string(n.name);
-  return Expression::make(kind, std::move(a));
+  VANTREL_ASSIGN_OR_RETURN(agg.filter, parse_filter_clause(p));
+  if (!agg.ignore_nulls) agg.ignore_nulls = read_outer_null_treatment(p);
+  agg.name = std::string(n.name);
+  return node;
 }
 
 // ClickHouse: "AS name" on a countIf argument when a comma or ")" follows.
@@ -241,6 +249,14 @@ Expression count_if_alias(Parser& p, Expression value) {
 
 ParseResult<Expression> parse_aggregate_family(Parser& p, const CallName& n) {
   const std::string_view c = n.canonical;
+  // SUM, MAX, MIN and AVG, the most common, are none of the forms below
+  // and go to the typed reader without the search of the typed table.
+  if (c.size() == 3) {
+    if (c == "SUM") return parse_typed_aggregate(p, n, K::Sum);
+    if (c == "MAX") return parse_typed_aggregate(p, n, K::Max);
+    if (c == "MIN") return parse_typed_aggregate(p, n, K::Min);
+    if (c == "AVG") return parse_typed_aggregate(p, n, K::Avg);
+  }
   if (c == "COUNT") return parse_count(p, n);
   if (c == "GROUP_CONCAT") return parse_group_concat(p);
   if (c == "STRING_AGG") return parse_string_agg(p);

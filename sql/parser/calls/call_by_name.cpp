@@ -151,6 +151,13 @@ ParseResult<Expression> calls_detail::parse_call_by_name(Parser& p, std::string 
   if (const TypedUnaryRow* row = typed_unary_row_of(info);
       row && (row->form == UnaryForm::Plain || row->form == UnaryForm::Alias))
     return parse_typed_unary(p, n, *row);
+  // An aggregate of the family (parse class 0, COUNT_IF apart) is what the
+  // special-function frame would hand to its family reader, which always
+  // reads a node or fails: it is read from here, without the optional
+  // result that frame wraps it in.
+  if (info.parse_class == 0 && info.family == static_cast<std::int8_t>(FunctionFamily::Aggregate) &&
+      canonical != "COUNT_IF")
+    return parse_aggregate_family(p, n);
   if (info.parse_class >= 0) {
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> special, parse_special_function(p, n));
     if (special) return std::move(*special);

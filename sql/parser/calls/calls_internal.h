@@ -46,6 +46,16 @@ struct CallName {
 // A node, declined (nothing, with no token consumed), or an error.
 using SpecialOutcome = ParseResult<std::optional<Expression>>;
 
+// Whether parse_call_suffix may read anything at the cursor (a path step,
+// the Oracle interval qualifier, WITHIN GROUP, FILTER, KEEP, OVER or the
+// ClickHouse null treatment): false where it would hand the call back.
+inline bool call_suffix_may_follow(const Parser& p) {
+  if (path_suffix_may_follow(p) || p.is(DialectType::Oracle)) return true;
+  const T t = kind_at(p);
+  return t == T::Within || t == T::Filter || t == T::Keep || t == T::Over ||
+         (p.is(DialectType::ClickHouse) && (t == T::Ignore || t == T::Respect));
+}
+
 // Shapes of the typed one- and two-argument functions besides the plain one.
 enum class UnaryForm : std::uint8_t { Plain, Alias, Atan2, PairAsWritten, PairUpper, Typeof };
 enum class BinaryForm : std::uint8_t { Plain, ThreeArgs };

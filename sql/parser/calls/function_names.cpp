@@ -50,20 +50,37 @@ std::uint64_t packed_upper(const char* bytes, std::size_t n) {
   return x - ((from_a & ~past_z & ~x & kHigh) >> 2);
 }
 
-// The one entry that could be spelled `text` in some letter case (see
-// tools/codegen/gen_function_names.py for the hash); the caller compares.
-const FunctionNameEntry* candidate(std::string_view text) {
+// The words of the hash: the first eight bytes, the next eight and the last
+// eight (the latter two only when the text reaches them), upper-cased.
+struct NameWords {
+  std::uint64_t w0 = 0, w1 = 0, w2 = 0;
+};
+
+NameWords name_words(std::string_view text) {
   const std::size_t n = text.size();
-  if (n == 0 || n > kLongestFunctionName) return nullptr;
-  const std::uint64_t w0 = packed_upper(text.data(), n < 8 ? n : 8);
-  const std::uint64_t w1 = n > 8 ? packed_upper(text.data() + 8, n < 16 ? n - 8 : 8) : 0;
-  const std::uint64_t w2 = n > 16 ? packed_upper(text.data() + n - 8, 8) : 0;
-  const std::uint64_t h = (w0 + w1 * 0xC2B2AE3D27D4EB4Full + w2 * 0x9E3779B97F4A7C15ull + n) * kNameHashSeed;
+  NameWords w;
+  w.w0 = packed_upper(text.data(), n < 8 ? n : 8);
+  if (n > 8) w.w1 = packed_upper(text.data() + 8, n < 16 ? n - 8 : 8);
+  if (n > 16) w.w2 = packed_upper(text.data() + n - 8, 8);
+  return w;
+}
+
+// The one entry that could be spelled by a text of `n` bytes with these
+// words in some letter case (see tools/codegen/gen_function_names.py for
+// the hash); the caller compares.
+const FunctionNameEntry* candidate(const NameWords& w, std::size_t n) {
+  const std::uint64_t h = (w.w0 + w.w1 * 0xC2B2AE3D27D4EB4Full + w.w2 * 0x9E3779B97F4A7C15ull + n) * kNameHashSeed;
   const std::size_t slot = ((h >> 24) + kNameDisplacements[h >> (64 - kNameBucketBits)]) & (kNameSlotCount - 1);
   const std::uint16_t value = kNameSlots[slot];
   if (value == 0) return nullptr;
   const FunctionNameEntry& e = kFunctionNames[value - 1];
   return e.name.size() == n ? &e : nullptr;
+}
+
+const FunctionNameEntry* candidate(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n == 0 || n > kLongestFunctionName) return nullptr;
+  return candidate(name_words(text), n);
 }
 
 // The entry of the upper-case name `upper`, exactly as spelled.
@@ -72,13 +89,19 @@ const FunctionNameEntry* find_name(std::string_view upper) {
   return e && e->name == upper ? e : nullptr;
 }
 
-// The entry `text` spells in any ASCII letter case.
+// The entry `text` spells in any ASCII letter case. The hash's words are
+// the text's first sixteen bytes upper-cased: the compare reuses them.
 const FunctionNameEntry* find_name_any_case(std::string_view text) {
-  const FunctionNameEntry* e = candidate(text);
+  const std::size_t n = text.size();
+  if (n == 0 || n > kLongestFunctionName) return nullptr;
+  const NameWords w = name_words(text);
+  const FunctionNameEntry* e = candidate(w, n);
   if (!e) return nullptr;
-  for (std::size_t i = 0; i < text.size(); i += 8) {
-    const std::size_t n = text.size() - i < 8 ? text.size() - i : 8;
-    if (packed_upper(text.data() + i, n) != packed(e->name.data() + i, n)) return nullptr;
+  if (w.w0 != packed(e->name.data(), n < 8 ? n : 8)) return nullptr;
+  if (n > 8 && w.w1 != packed(e->name.data() + 8, n < 16 ? n - 8 : 8)) return nullptr;
+  for (std::size_t i = 16; i < n; i += 8) {
+    const std::size_t m = n - i < 8 ? n - i : 8;
+    if (packed_upper(text.data() + i, m) != packed(e->name.data() + i, m)) return nullptr;
   }
   return e;
 }

@@ -220,7 +220,10 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
 // the suffixes.
 [[gnu::noinline]] ParseResult<Expression> finish_call_path(Parser& p, Expression&& call, std::string_view written,
                                                            std::uint64_t start) {
-  VANTREL_ASSIGN_OR_RETURN(call, parse_aggregate_arguments(p, std::move(call)));
+  // Parametric aggregates are ClickHouse's, after a second "(".
+  if (p.is(DialectType::ClickHouse) && p.check(T::LParen)) {
+    VANTREL_ASSIGN_OR_RETURN(call, parse_aggregate_arguments(p, std::move(call)));
+  }
   if (p.is(DialectType::Snowflake) && ascii_iequals(written, "IDENTIFIER") && p.check(T::LParen)) {
     VANTREL_ASSIGN_OR_RETURN(call, parse_snowflake_identifier_call(p, start));
   }
@@ -236,8 +239,12 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   const FunctionNameInfo info = function_name_info(written);
   ParseResult<Expression> call = reads_as_generic_call(p, written, info) ? parse_generic_call(p, written, quoted, false)
                                                                           : parse_known_call(p, written, quoted, info);
-  if (!call.ok()) return call;
-  return finish_call_path(p, std::move(call).value(), written, start);
+  // One result on every path, handed back in place: the common call, with
+  // nothing after its ")", is not moved through the readers that follow.
+  if (call.ok() && ((p.is(DialectType::ClickHouse) && p.check(T::LParen)) || p.is(DialectType::Snowflake) ||
+                    call_suffix_may_follow(p)))
+    call = finish_call_path(p, std::move(call.value()), written, start);
+  return call;
 }
 
 // The name of a function written without parentheses (CURRENT_DATE, USER, ...).
@@ -324,6 +331,33 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   return node;
 }
 
+// The name token at `t` as an identifier, as the name readers take it: its
+// text, its span, no comments.
+ast::Identifier token_identifier(const Parser& p, const Token& t) {
+  return ast::Identifier{.name = std::string(token_text(p, t)),
+                         .quoted = t.token_type == T::QuotedIdentifier,
+                         .trailing_comments = {},
+                         .span = t.span};
+}
+
+// table.column with a name on both sides and no call or outer-join mark
+// after it (cursor on the table name): the column parse_other_name and
+// parse_dotted_path build for it, built here where it stays.
+[[gnu::noinline]] ParseResult<Expression> take_qualified_column(Parser& p) {
+  const Token& table = p.tokens[p.cursor];
+  const Token& name = p.tokens[p.cursor + 2];
+  p.cursor += 3;
+  Expression node = Expression::make_default<ast::Column>(K::Column);
+  auto& c = node.as<ast::Column>();
+  c.name = token_identifier(p, name);
+  c.table = token_identifier(p, table);
+  if (name.comment_entry != 0) [[unlikely]] {
+    if (const auto& after = token_trailing_comments(p, name); !after.empty()) c.trailing_comments = after;
+  }
+  if (!path_suffix_may_follow(p)) return node;
+  return parse_json_path_access(p, std::move(node));
+}
+
 }  // namespace
 
 // On the path of every nested call: the call and the plain column are read
@@ -335,7 +369,8 @@ ParseResult<Expression> parse_name_or_call(Parser& p) {
   // function written without parentheses.
   if (after != T::LParen && after != T::Dot && tok.token_type != T::QuotedIdentifier && is_niladic_call(p, tok))
     return parse_niladic_call(p);
-  if (token_starts_digit_name(p)) return parse_other_name(p);
+  // Digit-led names are MySQL's: the dialect is asked before the call.
+  if (p.is(DialectType::MySQL) && token_starts_digit_name(p)) return parse_other_name(p);
   if (after == T::LParen) {
     if (p.is(DialectType::Teradata) && kind_at(p, 2) == T::Format) return parse_other_name(p);
     ++p.cursor;
@@ -350,6 +385,8 @@ ParseResult<Expression> parse_name_or_call(Parser& p) {
       return expr_detail::parse_array_constructor(p, list);
     }
   }
+  if (after == T::Dot && is_name_token(tok.token_type) && is_name_token(kind_at(p, 2)) && kind_at(p, 3) != T::LParen)
+    return take_qualified_column(p);
   if (after == T::Dot || after == T::Arrow || p.is(DialectType::Oracle) || p.dialect() == kNoDialect)
     return parse_other_name(p);
   Expression column = take_plain_column(p);

@@ -217,6 +217,9 @@ ParseResult<ast::Over> parse_over_clause(Parser& p) {
 }
 
 ParseResult<Expression> parse_call_suffix(Parser& p, Expression call) {
+  // Most calls have no suffix: where none of the forms below can start,
+  // the call is handed back at once.
+  if (!call_suffix_may_follow(p)) return call;
   Expression e = std::move(call);
   if (path_suffix_may_follow(p)) {
     VANTREL_ASSIGN_OR_RETURN(e, parse_json_path_access(p, std::move(e)));

@@ -199,7 +199,9 @@ ParseResult<std::string> expect_name_or_parameter(Parser& p) {
 }
 
 ParseResult<Identifier> expect_identifier_or_number(Parser& p) {
-  if (token_starts_digit_name(p)) return join_adjacent_name_tokens(p);
+  // Digit-led names are MySQL's: the dialect is asked before the call (here
+  // and in the name readers below).
+  if (p.is(DialectType::MySQL) && token_starts_digit_name(p)) return join_adjacent_name_tokens(p);
   const Token* t = p.current();
   if (t && is_plain_name(t->token_type)) return take_token_identifier(p);
   VANTREL_ASSIGN_OR_RETURN(auto q, name_failure_tail(p));
@@ -221,7 +223,7 @@ ParseResult<Identifier> expect_name_or_keyword(Parser& p) {
 }
 
 ParseResult<Identifier> parse_identifier(Parser& p) {
-  if (token_starts_digit_name(p)) return join_adjacent_name_tokens(p);
+  if (p.is(DialectType::MySQL) && token_starts_digit_name(p)) return join_adjacent_name_tokens(p);
   const Token* t = p.current();
   if (t && is_plain_name(t->token_type)) return take_token_identifier(p);
   if (t && t->token_type == T::Parameter) {
@@ -243,7 +245,7 @@ ParseResult<Identifier> parse_identifier(Parser& p) {
 }
 
 ParseResult<Identifier> expect_alias_name(Parser& p) {
-  if (token_starts_digit_name(p)) return join_adjacent_name_tokens(p);
+  if (p.is(DialectType::MySQL) && token_starts_digit_name(p)) return join_adjacent_name_tokens(p);
   const Token* t = p.current();
   if (t && (is_plain_name(t->token_type) || token_can_be_alias(p))) return take_token_identifier(p);
   VANTREL_ASSIGN_OR_RETURN(auto q, name_failure_tail(p));

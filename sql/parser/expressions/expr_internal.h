@@ -2,6 +2,7 @@
 // look-ahead and the guarded descents. Private to sql/parser/expressions.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,6 +76,47 @@ ParseResult<Expression> parse_expression_rest(Parser& p, Expression left);
 inline bool expression_rest_may_follow(const Parser& p) {
   return p.check(TokenType::ColonEq) || p.is(DialectType::ClickHouse);
 }
+
+// Whether the operand at the cursor (of kind `t`, not at the end) may be one
+// that parse_operand reads before any primary: "@" and "@@" absolute values,
+// Oracle's PRIOR, a type word before a string, or a generic-dialect type word
+// before a literal. Asked for every operand, so it stays inline.
+inline bool may_start_special_operand(const Parser& p, T t) {
+  if (t == T::DAt) return true;
+  if (t == T::Var && (p.is(DialectType::PostgreSQL) || p.is(DialectType::DuckDB))) {
+    const std::string_view text = token_text(p, p.tokens[p.cursor]);
+    if (!text.empty() && text[0] == '@') return true;
+  }
+  if (t == T::Prior && p.is(DialectType::Oracle)) return true;
+  const T next = kind_at(p, 1);
+  if ((t == T::Identifier || t == T::Var) && next == T::String) return true;
+  return (p.is(DialectType::Generic) || p.dialect() == kNoDialect) && (next == T::Number || next == T::String);
+}
+
+// The tokens an operator of the predicate level may start with (the
+// dispatch in predicates.cpp): words (SOUNDS LIKE, SIMILAR TO, MEMBER OF,
+// ClickHouse GLOBAL ...), comparisons, pattern and containment operators.
+// A handler added there must have its token here, or the level never sees it.
+constexpr std::array<bool, kTokenTypeCount> make_predicate_starts() {
+  std::array<bool, kTokenTypeCount> t{};
+  for (T k : {T::Lt, T::Lte, T::Gt, T::Gte, T::Eq, T::Neq, T::NullsafeEq, T::Tilde, T::Identifier, T::Var,
+              T::Glob, T::ILike, T::Like, T::Match, T::RLike, T::In, T::Is, T::IsNull, T::NotNull, T::Overlaps,
+              T::IRLike, T::NotLike, T::NotILike, T::NotRLike, T::NotIRLike, T::Not, T::Between, T::CaretAt,
+              T::LrArrow, T::AmpLt, T::AmpGt, T::HashDash, T::Parameter, T::Operator, T::AtAt, T::AtQMark,
+              T::LtAt, T::AtGt, T::DAmp, T::Adjacent, T::QMarkAmp, T::QMarkPipe})
+    t[token_type_value(k)] = true;
+  return t;
+}
+inline constexpr std::array<bool, kTokenTypeCount> kPredicateStarts = make_predicate_starts();
+// Whether an operator of the predicate level may start at the cursor: false
+// where the level would surely hand its operand back unchanged.
+inline bool predicate_may_start(const Parser& p) {
+  return p.cursor < p.size() && kPredicateStarts[token_type_value(p.tokens[p.cursor].token_type)];
+}
+
+// An operand that is a primary (no special form starts at the cursor), with
+// its suffixes, under the primary's depth unit.
+ParseResult<Expression> parse_primary_operand(Parser& p);
 
 // A full expression under the stack-growth rule, without a depth unit.
 inline ParseResult<Expression> grown_expression(Parser& p) {

@@ -152,7 +152,9 @@ constexpr std::array<const BindingTable*, 256> make_dialect_bindings() {
 
 constexpr std::array<const BindingTable*, 256> kDialectBindings = make_dialect_bindings();
 
-const BindingTable& binding_table(DialectType d) { return *kDialectBindings[static_cast<std::uint8_t>(d)]; }
+[[gnu::always_inline]] inline const BindingTable& binding_table(DialectType d) {
+  return *kDialectBindings[static_cast<std::uint8_t>(d)];
+}
 
 struct Found {
   Level level = kNoLevel;
@@ -196,12 +198,24 @@ Found operator_at(const Parser& p, const BindingTable& table, Levels allowed, bo
   return {};
 }
 
-ParseResult<Expression> climb(Parser& p, Expression left, Levels allowed, std::size_t start, bool with_mod = true);
+// The operators of the levels in `allowed` after `left`, whose nodes replace
+// `left` in place as they are built; on a failure `left` is left unusable.
+ParseStatus climb_in_place(Parser& p, Expression& left, Levels allowed, std::size_t start, bool with_mod = true);
+// The same on an operand held by a result, which a failure replaces.
+void climb_result(Parser& p, ParseResult<Expression>& e, Levels allowed, std::size_t start) {
+  ParseStatus climbed = climb_in_place(p, e.value(), allowed, start);
+  if (!climbed.ok()) e = std::move(climbed).take_error();
+}
+ParseResult<Expression> climb(Parser& p, Expression left, Levels allowed, std::size_t start, bool with_mod = true) {
+  VANTREL_TRY(climb_in_place(p, left, allowed, start, with_mod));
+  return left;
+}
 
 // Whether the token at the cursor may be an operator of a level in
 // `allowed`: false where operator_at would surely find none, so a climb
-// that could only hand its operand back is not called.
-bool may_bind(const Parser& p, const BindingTable& table, Levels allowed) {
+// that could only hand its operand back is not called. Asked before nearly
+// every climb: kept inline, a call costs more than the test.
+[[gnu::always_inline]] inline bool may_bind(const Parser& p, const BindingTable& table, Levels allowed) {
   if (p.cursor >= p.size()) return false;
   const Binding& b = table[token_type_value(p.tokens[p.cursor].token_type)];
   return b.op == Op::Word || (allowed & level_bit(b.level)) || (allowed & level_bit(b.low_level));
@@ -210,22 +224,24 @@ bool may_bind(const Parser& p, const BindingTable& table, Levels allowed) {
 // The right operand of a boolean operator of `level`: a comparison, then the
 // boolean levels tighter than `level`.
 ParseResult<Expression> boolean_operand(Parser& p, Level level) {
-  VANTREL_ASSIGN_OR_RETURN(Expression e, parse_comparison(p));
-  if (level >= kAnd) return e;
+  // One result on every path: the operand is read into the caller's slot.
+  ParseResult<Expression> e = parse_comparison(p);
+  if (!e.ok() || level >= kAnd) return e;
   const Levels tighter = levels(static_cast<Level>(level + 1), kAnd);
-  if (!may_bind(p, binding_table(p.dialect()), tighter) && !e.is(K::And)) return e;
-  return climb(p, std::move(e), tighter, p.cursor);
+  if (may_bind(p, binding_table(p.dialect()), tighter) || e.value().is(K::And)) climb_result(p, e, tighter, p.cursor);
+  return e;
 }
 
 // The right operand of an arithmetic or bitwise operator of `level`: an
 // operand with its prefixes, then the levels tighter than `level`.
 ParseResult<Expression> arithmetic_operand(Parser& p, Level level) {
   const std::size_t start = p.cursor;
-  VANTREL_ASSIGN_OR_RETURN(Expression e, parse_unary(p));
-  if (level >= kExponent) return e;
+  // One result on every path: the operand is read into the caller's slot.
+  ParseResult<Expression> e = parse_unary(p);
+  if (!e.ok() || level >= kExponent) return e;
   const Levels tighter = levels(static_cast<Level>(level + 1), kExponent);
-  if (!may_bind(p, binding_table(p.dialect()), tighter)) return e;
-  return climb(p, std::move(e), tighter, start);
+  if (may_bind(p, binding_table(p.dialect()), tighter)) climb_result(p, e, tighter, start);
+  return e;
 }
 
 bool has_link_comments(const ast::BinaryOp& op) {
@@ -240,13 +256,17 @@ bool is_blank(std::string_view s) {
 
 // One OR or AND: the comments around the operator go to the node (block
 // comments before it, the others after it), and the comments the predicate
-// level left pending annotate the right operand.
-ParseResult<Expression> boolean_link(Parser& p, Expression left, Level level) {
+// level left pending annotate the right operand. The node replaces `left`.
+ParseStatus boolean_link(Parser& p, Expression& left, Level level) {
   std::vector<std::string> collected;
-  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) collected = after;
   const Token& op = p.tokens[p.cursor];
-  for (const auto& c : token_comments(p, op)) collected.push_back(c);
-  for (const auto& c : token_trailing_comments(p, op)) collected.push_back(c);
+  // Nearly every operator and the token before it carry no comments: the
+  // lists are only read when one of them has an entry.
+  if (op.comment_entry != 0 || (p.cursor > 0 && p.tokens[p.cursor - 1].comment_entry != 0)) [[unlikely]] {
+    if (const auto& after = previous_token_trailing_comments(p); !after.empty()) collected = after;
+    for (const auto& c : token_comments(p, op)) collected.push_back(c);
+    for (const auto& c : token_trailing_comments(p, op)) collected.push_back(c);
+  }
   ++p.cursor;
   if (!collected.empty()) clear_rightmost_column_comments(left);
   // Built in its own block, so the record is never moved.
@@ -259,32 +279,37 @@ ParseResult<Expression> boolean_link(Parser& p, Expression left, Level level) {
     else
       node.operator_comments.push_back(std::move(c));
   }
-  VANTREL_ASSIGN_OR_RETURN(Expression right, boolean_operand(p, level));
+  ParseResult<Expression> right = boolean_operand(p, level);
+  if (!right.ok()) return std::move(right).take_error();
   if (!p.pending_comments.empty()) {
     ast::Annotated a;
-    a.this_ = std::move(right);
+    a.this_ = std::move(right.value());
     a.trailing_comments = std::move(p.pending_comments);
     p.pending_comments.clear();
-    right = Expression::make(K::Annotated, std::move(a));
+    right.value() = Expression::make(K::Annotated, std::move(a));
   }
   node.left = std::move(left);
-  node.right = std::move(right);
-  return link;
+  node.right = std::move(right.value());
+  left = std::move(link);
+  return vantrel::ok_unit();
 }
 
 // "+", "-" and "||" keep the comments after the left operand, after the
-// operator and after the right operand.
-ParseResult<Expression> additive_link(Parser& p, Expression left, K kind) {
+// operator and after the right operand. The node replaces `left`.
+ParseStatus additive_link(Parser& p, Expression& left, K kind) {
   Expression node = Expression::make_default<ast::BinaryOp>(kind);
   auto& op = node.as<ast::BinaryOp>();
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) op.left_comments = after;
   if (const CommentList& after = token_trailing_comments(p, p.tokens[p.cursor]); !after.empty())
     op.operator_comments = after.vec();
   ++p.cursor;
-  VANTREL_ASSIGN_OR_RETURN(op.right, arithmetic_operand(p, kAdditive));
+  ParseResult<Expression> right = arithmetic_operand(p, kAdditive);
+  if (!right.ok()) return std::move(right).take_error();
+  op.right = std::move(right.value());
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) op.trailing_comments = after;
   op.left = std::move(left);
-  return node;
+  left = std::move(node);
+  return vantrel::ok_unit();
 }
 
 ParseResult<Expression> at_time_zone_link(Parser& p, Expression left) {
@@ -330,12 +355,10 @@ ParseResult<Expression> multiplicative_link(Parser& p, Expression left, Op op) {
   return binary_node(kind, std::move(left), std::move(right));
 }
 
-// Builds the node of one operator at the cursor, reading its right operand.
-ParseResult<Expression> apply_operator(Parser& p, Expression left, Found op, std::size_t start) {
+// Builds the node of one of the less common operators at the cursor,
+// reading its right operand.
+ParseResult<Expression> build_operator(Parser& p, Expression left, Found op, std::size_t start) {
   switch (op.op) {
-    case Op::Or:
-    case Op::And:
-      return boolean_link(p, std::move(left), op.level);
     case Op::Xor: {
       ++p.cursor;
       ast::Xor x;
@@ -354,12 +377,6 @@ ParseResult<Expression> apply_operator(Parser& p, Expression left, Found op, std
     case Op::ShiftLeft:
     case Op::ShiftRight:
       return shift_link(p, std::move(left), op.op, start);
-    case Op::Add:
-      return additive_link(p, std::move(left), K::Add);
-    case Op::Sub:
-      return additive_link(p, std::move(left), K::Sub);
-    case Op::Concat:
-      return additive_link(p, std::move(left), K::Concat);
     case Op::Coalesce: {
       ++p.cursor;
       ast::VarArgFunc f;
@@ -384,17 +401,38 @@ ParseResult<Expression> apply_operator(Parser& p, Expression left, Found op, std
     case Op::Mod:
     case Op::IntDiv:
       return multiplicative_link(p, std::move(left), op.op);
-    case Op::None:
-    case Op::Word:
+    default:
       break;
   }
   vantrel::internal_failure("operator without a node");
 }
 
+// Builds the node of one operator at the cursor, reading its right operand;
+// the node replaces `left`. The common links build in place.
+ParseStatus apply_operator(Parser& p, Expression& left, Found op, std::size_t start) {
+  switch (op.op) {
+    case Op::Or:
+    case Op::And:
+      return boolean_link(p, left, op.level);
+    case Op::Add:
+      return additive_link(p, left, K::Add);
+    case Op::Sub:
+      return additive_link(p, left, K::Sub);
+    case Op::Concat:
+      return additive_link(p, left, K::Concat);
+    default: {
+      ParseResult<Expression> node = build_operator(p, std::move(left), op, start);
+      if (!node.ok()) return std::move(node).take_error();
+      left = std::move(node.value());
+      return vantrel::ok_unit();
+    }
+  }
+}
+
 // The operators of the levels in `allowed` after `left`. `start` is the
 // token where `left` began (for "<<->>"). The AND chain is rebalanced when
 // the AND level ends, the OR chain at the end.
-ParseResult<Expression> climb(Parser& p, Expression left, Levels allowed, std::size_t start, bool with_mod) {
+ParseStatus climb_in_place(Parser& p, Expression& left, Levels allowed, std::size_t start, bool with_mod) {
   const BindingTable& table = binding_table(p.dialect());
   const bool or_level = allowed & level_bit(kOr);
   bool and_open = allowed & level_bit(kAnd);
@@ -406,13 +444,13 @@ ParseResult<Expression> climb(Parser& p, Expression left, Levels allowed, std::s
       and_open = false;
     }
     allowed &= up_to(op.level);
-    VANTREL_ASSIGN_OR_RETURN(left, apply_operator(p, std::move(left), op, start));
+    VANTREL_TRY(apply_operator(p, left, op, start));
   }
   // Only a chain of the level's own kind is rebalanced: the test is made
   // here so that every other operand skips the call and its moves.
   if (and_open && left.is(K::And)) left = balance_boolean_chain(std::move(left), K::And);
   if (or_level && left.is(K::Or)) left = balance_boolean_chain(std::move(left), K::Or);
-  return left;
+  return vantrel::ok_unit();
 }
 
 // The comparison operand after any leading NOTs: the bitwise chain handed to
@@ -421,8 +459,12 @@ ParseResult<Expression> parse_comparison_operand(Parser& p) {
   std::vector<std::string> comments;
   if (!p.at_end())
     if (const CommentList& first = token_comments(p, p.tokens[p.cursor]); !first.empty()) comments = first.vec();
-  VANTREL_ASSIGN_OR_RETURN(Expression left, parse_bitwise_operand(p));
-  return parse_predicate(p, std::move(left), std::move(comments));
+  // One result on every path: the predicates replace the operand in place.
+  ParseResult<Expression> left = parse_bitwise_operand(p);
+  if (!left.ok() || (comments.empty() && !predicate_may_start(p))) return left;
+  if (ParseStatus read = read_predicates(p, left.value(), std::move(comments)); !read.ok())
+    left = std::move(read).take_error();
+  return left;
 }
 
 bool is_prefix_operator(const Parser& p, T t) {
@@ -640,9 +682,11 @@ void clear_rightmost_column_comments(Expression& e) {
 
 ParseResult<Expression> parse_bitwise_operand(Parser& p) {
   const std::size_t start = p.cursor;
-  VANTREL_ASSIGN_OR_RETURN(Expression e, parse_unary(p));
-  if (!may_bind(p, binding_table(p.dialect()), levels(kBitOr, kExponent))) return e;
-  return climb(p, std::move(e), levels(kBitOr, kExponent), start);
+  // One result on every path: the operand is read into the caller's slot.
+  ParseResult<Expression> e = parse_unary(p);
+  if (e.ok() && may_bind(p, binding_table(p.dialect()), levels(kBitOr, kExponent)))
+    climb_result(p, e, levels(kBitOr, kExponent), start);
+  return e;
 }
 
 ParseResult<std::optional<Expression>> parse_bitwise(Parser& p) {
@@ -697,21 +741,6 @@ ParseResult<Expression> parse_arithmetic_rest(Parser& p, Expression operand) {
 
 namespace {
 
-// Whether the operand at the cursor may be one that parse_operand reads
-// before any primary: "@" and "@@" absolute values, Oracle's PRIOR, a type
-// word before a string, or a generic-dialect type word before a literal.
-bool may_start_special_operand(const Parser& p, T t) {
-  if (t == T::DAt) return true;
-  if (t == T::Var && (p.is(DialectType::PostgreSQL) || p.is(DialectType::DuckDB))) {
-    const std::string_view text = token_text(p, p.tokens[p.cursor]);
-    if (!text.empty() && text[0] == '@') return true;
-  }
-  if (t == T::Prior && p.is(DialectType::Oracle)) return true;
-  const T next = kind_at(p, 1);
-  if ((t == T::Identifier || t == T::Var) && next == T::String) return true;
-  return (p.is(DialectType::Generic) || p.dialect() == kNoDialect) && (next == T::Number || next == T::String);
-}
-
 // The expression by its levels, for operands with something in front of
 // their primary (NOT, a prefix operator, a special operand).
 [[gnu::noinline]] ParseResult<Expression> parse_expression_by_levels(Parser& p) {
@@ -739,36 +768,74 @@ bool closes_every_level(T t) {
 // Everything after the first primary of an expression that began at
 // `start`: its suffixes, the arithmetic and bitwise levels, the predicate
 // level with the comments of the first token, the boolean levels and the
-// rest. Out of line: none of it is held while the primary nests.
-[[gnu::noinline]] ParseResult<Expression> finish_expression(Parser& p, Expression operand, std::size_t start) {
-  // Most operands have no suffix: the step the suffix reader would take,
-  // without a call and a result that hands the operand back.
+// rest. Out of line: none of it is held while the primary nests. The
+// primary's result is finished where it stands (the caller's return slot),
+// so the common operand is never moved from one result into another.
+[[gnu::noinline]] void finish_expression(Parser& p, ParseResult<Expression>& read, std::size_t start) {
+  // Most operands have no suffix. The colon path's step is then only
+  // counted: its depth unit, at the depth the primary's own unit was just
+  // taken at, cannot pass the limit, and any failure recorded meanwhile has
+  // been returned already.
   if (operand_suffix_may_follow(p)) {
-    VANTREL_ASSIGN_OR_RETURN(operand, read_operand_suffixes(p, std::move(operand)));
+    read = read_operand_suffixes(p, std::move(read.value()));
+    if (!read.ok()) return;
   } else {
-    VANTREL_TRY(absent_colon_path_step(p));
+    ++p.steps;
   }
   // Most operands end at a comma, a closing parenthesis or a clause word:
   // the levels below would each look once and find nothing. With comments
   // on the first token, or a chain to rebalance, they still run.
+  const Token& first = p.tokens[start];
   if ((p.cursor >= p.size() || closes_every_level(p.tokens[p.cursor].token_type)) &&
-      token_comments(p, p.tokens[start]).empty() && !operand.is(K::And) && !operand.is(K::Or))
-    return operand;
+      (first.comment_entry == 0 || token_comments(p, first).empty()) && !read.value().is(K::And) &&
+      !read.value().is(K::Or))
+    return;
   // Each level below is called only when the token at the cursor may start
   // it; a level that finds nothing would hand the operand straight back.
   const BindingTable& table = binding_table(p.dialect());
   if (may_bind(p, table, levels(kBitOr, kExponent))) {
-    VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kBitOr, kExponent), start));
+    climb_result(p, read, levels(kBitOr, kExponent), start);
+    if (!read.ok()) return;
   }
-  const CommentList& leading = token_comments(p, p.tokens[start]);
-  VANTREL_ASSIGN_OR_RETURN(operand, parse_predicate(p, std::move(operand),
-                                                    leading.empty() ? std::vector<std::string>() : leading.vec()));
+  // The predicate level is entered where an operator of it may start, or to
+  // place the comments of the first token.
+  const CommentList& leading = token_comments(p, first);
+  if (!leading.empty() || predicate_may_start(p)) {
+    ParseStatus predicates =
+        read_predicates(p, read.value(), leading.empty() ? std::vector<std::string>() : leading.vec());
+    if (!predicates.ok()) {
+      read = std::move(predicates).take_error();
+      return;
+    }
+  }
   // The boolean climb also rebalances an AND or OR chain it is handed.
-  if (may_bind(p, table, levels(kOr, kAnd)) || operand.is(K::And) || operand.is(K::Or)) {
-    VANTREL_ASSIGN_OR_RETURN(operand, climb(p, std::move(operand), levels(kOr, kAnd), p.cursor));
+  if (may_bind(p, table, levels(kOr, kAnd)) || read.value().is(K::And) || read.value().is(K::Or)) {
+    climb_result(p, read, levels(kOr, kAnd), p.cursor);
+    if (!read.ok()) return;
   }
-  if (!expression_rest_may_follow(p)) return operand;
-  return parse_expression_rest(p, std::move(operand));
+  if (expression_rest_may_follow(p)) read = parse_expression_rest(p, std::move(read.value()));
+}
+
+// An expression with nothing in front of its primary: read straight down to
+// the primary under the same steps and depth unit as the levels take, and
+// finished after it has returned. Every path returns the one result, so it
+// is built in the caller's slot.
+[[gnu::noinline]] ParseResult<Expression> parse_plain_expression(Parser& p, std::size_t start) {
+  ParseResult<Expression> read = [&p]() -> ParseResult<Expression> {
+    // The step the prefix level takes for an operand without prefixes is
+    // only counted: its check (no depth unit, no failure recorded) is one
+    // that the primary's own unit makes as well.
+    ++p.steps;
+    auto held = enter_depth_guard(p, 1);
+    if (!held.ok()) return std::move(held).take_error();
+    return parse_primary(p);
+  }();
+  if (const DepthFailure* f = p.guard->first_failure()) [[unlikely]] {
+    read = depth_failure_err(*f);
+    return read;
+  }
+  if (read.ok()) finish_expression(p, read, start);
+  return read;
 }
 
 [[gnu::noinline, gnu::cold]] ParseResult<Expression> expression_on_fresh_segment(Parser& p) {
@@ -779,9 +846,7 @@ bool closes_every_level(T t) {
 }  // namespace
 
 // Every nested expression passes here, so this frame is kept small: the
-// common operand (nothing in front of its primary) is read straight down to
-// its primary under the same step and depth unit as the levels take, and
-// all that follows the primary runs after it has returned.
+// common operand goes on to parse_plain_expression, the rest to the levels.
 ParseResult<Expression> parse_expression(Parser& p) {
   if (vantrel::remaining_stack() < vantrel::kStackRedZone) [[unlikely]]
     return expression_on_fresh_segment(p);
@@ -790,19 +855,7 @@ ParseResult<Expression> parse_expression(Parser& p) {
   const T t = p.tokens[start].token_type;
   if (t == T::Not || is_prefix_operator(p, t) || (t != T::If && may_start_special_operand(p, t)))
     return parse_expression_by_levels(p);
-  {
-    // The step the prefix level takes for an operand without prefixes.
-    auto step = enter_depth_guard(p, 0);
-    if (!step.ok()) return std::move(step).take_error();
-  }
-  ParseResult<Expression> primary = [&p]() -> ParseResult<Expression> {
-    auto held = enter_depth_guard(p, 1);
-    if (!held.ok()) return std::move(held).take_error();
-    return parse_primary(p);
-  }();
-  if (const DepthFailure* f = p.guard->first_failure()) return depth_failure_err(*f);
-  if (!primary.ok()) return primary;
-  return finish_expression(p, std::move(primary).value(), start);
+  return parse_plain_expression(p, start);
 }
 
 // ---- Prefix level ----------------------------------------------------------------
@@ -827,6 +880,14 @@ namespace {
 
 ParseResult<Expression> parse_unary(Parser& p) {
   if (p.cursor < p.size() && is_prefix_operator(p, p.tokens[p.cursor].token_type)) return parse_prefixed_operand(p);
+  // An operand that is a primary, nearly every one: the step is only
+  // counted, since the primary's own unit makes the same check (no failure
+  // recorded) and more; parse_operand would send it to the same reader.
+  if (p.at_end() || p.tokens[p.cursor].token_type == T::If ||
+      !may_start_special_operand(p, p.tokens[p.cursor].token_type)) {
+    ++p.steps;
+    return parse_primary_operand(p);
+  }
   // The step and a recorded depth failure, as with operators before it.
   VANTREL_TRY(enter_depth_guard(p, 0));
   return parse_operand(p);

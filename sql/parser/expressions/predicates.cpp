@@ -39,16 +39,41 @@ std::optional<std::pair<K, ast::QuantifiedComparison>> comparison_of(T t) {
   }
 }
 
-// The plain form: a bitwise operand on the right, with the trailing comments
-// of its last token.
-Handled parse_plain_comparison(Parser& p, Expression& left, K kind) {
-  VANTREL_ASSIGN_OR_RETURN(Expression right, parse_bitwise_operand(p));
+// The plain form (operator consumed): a bitwise operand on the right, with
+// the trailing comments of its last token. The node replaces `left` in
+// place: the most common operator of the level passes no handler result.
+ParseStatus build_plain_comparison(Parser& p, Expression& left, K kind) {
+  ParseResult<Expression> right = parse_bitwise_operand(p);
+  if (!right.ok()) return std::move(right).take_error();
   Expression node = Expression::make_default<ast::BinaryOp>(kind);
   auto& op = node.as<ast::BinaryOp>();
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) op.trailing_comments = after;
   op.left = std::move(left);
-  op.right = std::move(right);
-  return built(std::move(node));
+  op.right = std::move(right.value());
+  left = std::move(node);
+  return vantrel::ok_unit();
+}
+
+Handled parse_plain_comparison(Parser& p, Expression& left, K kind) {
+  VANTREL_TRY(build_plain_comparison(p, left, kind));
+  return built(std::move(left));
+}
+
+// The comparison a token spells, unless a quantifier (ALL, ANY, SOME)
+// follows it: K::Null for every other token.
+K plain_comparison_at(const Parser& p) {
+  K kind;
+  switch (p.tokens[p.cursor].token_type) {
+    case T::Eq: kind = K::Eq; break;
+    case T::Neq: kind = K::Neq; break;
+    case T::Lt: kind = K::Lt; break;
+    case T::Lte: kind = K::Lte; break;
+    case T::Gt: kind = K::Gt; break;
+    case T::Gte: kind = K::Gte; break;
+    default: return K::Null;
+  }
+  const T q = kind_at(p, 1);
+  return q == T::All || q == T::Any || q == T::Some ? K::Null : kind;
 }
 
 Handled parse_comparison_operator(Parser& p, Expression& left) {
@@ -366,6 +391,11 @@ Expression wrap_query_in_subquery(Expression statement) {
 }
 
 ParseResult<Expression> parse_predicate(Parser& p, Expression left, std::vector<std::string> comments) {
+  VANTREL_TRY(read_predicates(p, left, std::move(comments)));
+  return left;
+}
+
+ParseStatus read_predicates(Parser& p, Expression& left, std::vector<std::string> comments) {
   if (!comments.empty()) {
     if (p.current() && takes_leading_comments(p.current()->token_type)) {
       if (auto* id = left.get_if<ast::Identifier>()) {
@@ -383,6 +413,8 @@ ParseResult<Expression> parse_predicate(Parser& p, Expression left, std::vector<
     }
   }
   while (true) {
+    // Most operands end here: no handler is asked to decline.
+    if (!predicate_may_start(p)) return vantrel::ok_unit();
     const std::size_t at_start = p.cursor;
     bool global = false;
     if (p.is(DialectType::ClickHouse) && check_plain_word(p, Word::Global) &&
@@ -390,12 +422,19 @@ ParseResult<Expression> parse_predicate(Parser& p, Expression left, std::vector<
       ++p.cursor;
       global = true;
     }
-    if (p.cursor >= p.size()) return left;
+    if (p.cursor >= p.size()) return vantrel::ok_unit();
+    // A plain comparison is built straight into `left` (no SQLite rewrite
+    // applies to it: that one only touches IN).
+    if (const K kind = plain_comparison_at(p); kind != K::Null) {
+      ++p.cursor;
+      VANTREL_TRY(build_plain_comparison(p, left, kind));
+      continue;
+    }
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> node, dispatch_predicate_operator(p, left, global));
     if (!node) {
       // A GLOBAL before an operator that did not start stays for the caller.
       p.cursor = at_start;
-      return left;
+      return vantrel::ok_unit();
     }
     if (p.is(DialectType::SQLite)) *node = sqlite_negated_in(p, std::move(*node));
     left = std::move(*node);

@@ -125,6 +125,14 @@ ParseResult<Expression> parse_number_literal_token(Parser& p) {
   // of the text and of the comment lists).
   const Token& tok = p.tokens[p.cursor++];
   const std::string_view text = token_text(p, tok);
+  // Most numbers take none of the forms below (each belongs to one dialect,
+  // or to a "::" inside the token): the literal is built at once.
+  if (!p.is(DialectType::MySQL) && !p.is(DialectType::Teradata) && !p.is(DialectType::ClickHouse) &&
+      text.find("::") == std::string_view::npos) {
+    Expression plain = number_literal(std::string(text));
+    if (!path_suffix_may_follow(p)) return plain;
+    return parse_json_path_access(p, std::move(plain));
+  }
   Expression result;
   const Token* next = p.current();
   const bool next_word = next && (next->token_type == T::Var || next->token_type == T::Identifier) && adjacent(tok, *next);

@@ -219,16 +219,6 @@ bool is_column_capable_keyword(T t) {
   return parse_keyword_as_name(p);
 }
 
-// A name token that may start a name-led constructor, a BINARY cast or a
-// typed numeric literal rather than a name or call.
-bool may_start_name_led_form(const Parser& p, const Token& t) {
-  const Word w = token_word(t);
-  if ((w == Word::Array || w == Word::Struct || w == Word::Map) && (next_is(p, 1, T::Lt) || next_is(p, 1, T::LBrace)))
-    return true;
-  if (t.token_type == T::Var && w == Word::Binary) return true;
-  return next_is(p, 1, T::String);
-}
-
 // The fallback group, in its fixed order.
 [[gnu::noinline]] ParseResult<Expression> parse_primary_by_token_fallback(Parser& p, const Token* cur) {
   const T kind = cur ? cur->token_type : T::Eof;

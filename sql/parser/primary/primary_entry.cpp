@@ -60,19 +60,6 @@ namespace {
 
 namespace {
 
-// Whether one of the entry forms may start at the cursor: the words
-// APPROXIMATE, CONNECT_BY_ROOT and VARIADIC, or (MySQL family) a charset
-// name before a string.
-bool may_start_entry_form(const Parser& p, T kind) {
-  if (kind != T::Var && kind != T::Identifier) return false;
-  if (p.is(DialectType::MySQL) || p.is(DialectType::Doris) || p.is(DialectType::StarRocks) ||
-      p.is(DialectType::SingleStore))
-    return true;
-  if (kind != T::Var) return false;
-  const Word w = token_word(p.tokens[p.cursor]);
-  return w == Word::Approximate || w == Word::ConnectByRoot || w == Word::Variadic;
-}
-
 // LAMBDA first: the lambda keyword form, or (ClickHouse) the dispatch by
 // token.
 [[gnu::noinline]] ParseResult<Expression> parse_lambda_primary(Parser& p) {

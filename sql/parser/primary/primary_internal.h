@@ -67,6 +67,27 @@ inline bool check_timestamptz_keyword(const Parser& p) {
   if (!t) return false;
   return t->token_type == TokenType::TimestampTz || t->word == Word::Timestamptz || t->word == Word::TimestampTz;
 }
+// Whether one of the entry forms may start at the cursor: the words
+// APPROXIMATE, CONNECT_BY_ROOT and VARIADIC, or (MySQL family) a charset
+// name before a string.
+inline bool may_start_entry_form(const Parser& p, T kind) {
+  if (kind != T::Var && kind != T::Identifier) return false;
+  if (p.is(DialectType::MySQL) || p.is(DialectType::Doris) || p.is(DialectType::StarRocks) ||
+      p.is(DialectType::SingleStore))
+    return true;
+  if (kind != T::Var) return false;
+  const Word w = token_word(p.tokens[p.cursor]);
+  return w == Word::Approximate || w == Word::ConnectByRoot || w == Word::Variadic;
+}
+// A name token that may start a name-led constructor, a BINARY cast or a
+// typed numeric literal rather than a name or call.
+inline bool may_start_name_led_form(const Parser& p, const Token& t) {
+  const Word w = token_word(t);
+  if ((w == Word::Array || w == Word::Struct || w == Word::Map) && (next_is(p, 1, T::Lt) || next_is(p, 1, T::LBrace)))
+    return true;
+  if (t.token_type == T::Var && w == Word::Binary) return true;
+  return next_is(p, 1, T::String);
+}
 ParseResult<Expression> parse_primary_by_token(Parser& p);
 ParseResult<Expression> parse_string_literal_token(Parser& p);
 ParseResult<Expression> parse_number_literal_token(Parser& p);

@@ -1,6 +1,7 @@
 // The primary-expression entry with the IF forms, their memo and the bound on
 // their wasted work, and the prefix operators collected by the unary level.
 #include "sql/parser/grammar.h"
+#include "sql/parser/primary/primary_internal.h"
 #include "sql/support/internal_failure.h"
 
 #include "sql/ast/generated/records_generic_functions.h"
@@ -88,11 +89,37 @@ namespace {
 
 }  // namespace
 
-// On the path of every nested primary: the IF forms are out of line.
+// On the path of every nested primary: the IF forms are out of line. The
+// most common primaries (a plain name or call, a number, a string, a star,
+// a parenthesis) go straight to their readers once the tests the full
+// dispatch would make for them hold (no entry form, no TIMESTAMPTZ, no
+// name-led form), without passing through the dispatch's frames.
 ParseResult<Expression> parse_primary(Parser& p) {
   const IfReadings& ifs = p.if_readings;
   if (p.tokens.empty() || (ifs.spent && ifs.open > 0) || p.check(T::If)) [[unlikely]]
     return parse_primary_after_if_checks(p);
+  switch (const T kind = kind_at(p)) {
+    case T::Identifier: case T::QuotedIdentifier: case T::Var:
+      if (!primary_detail::may_start_entry_form(p, kind) && !primary_detail::check_timestamptz_keyword(p) &&
+          !primary_detail::may_start_name_led_form(p, p.tokens[p.cursor]))
+        return parse_name_or_call(p);
+      break;
+    case T::Number:
+      if (!primary_detail::check_timestamptz_keyword(p)) return primary_detail::parse_number_literal_token(p);
+      break;
+    case T::String: case T::DollarString: case T::TripleDoubleQuotedString: case T::TripleSingleQuotedString:
+    case T::BitString: case T::HexString: case T::ByteString: case T::NationalString: case T::EscapeString:
+    case T::RawString: case T::UnicodeString: case T::HexNumber:
+      if (!primary_detail::check_timestamptz_keyword(p)) return primary_detail::parse_string_literal_token(p);
+      break;
+    case T::Star:
+      if (!primary_detail::check_timestamptz_keyword(p)) return primary_detail::parse_star_primary(p);
+      break;
+    case T::LParen:
+      return parse_parenthesized(p);
+    default:
+      break;
+  }
   return parse_primary_inner(p);
 }
 

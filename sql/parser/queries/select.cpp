@@ -97,24 +97,28 @@ ParseResult<AliasOutcome> implicit_alias(Parser& p, Expression item, const std::
       if (check_plain_word_at(p, 0, Word::Order) && check_plain_word_at(p, 1, Word::By)) return no_alias(std::move(item));
     }
   }
-  ast::Alias a;
-  if (p.check(T::String) && string_alias_dialect(p)) {
+  const bool string_alias = p.check(T::String) && string_alias_dialect(p);
+  if (!string_alias) {
+    if (p.is(DialectType::ClickHouse) && check_plain_word_at(p, 0, Word::Parallel) && p.check_next(T::With))
+      return no_alias(std::move(item));
+    if (p.check(T::Qualify)) return no_alias(std::move(item));
+    if (p.check(T::Window) && p.peek(1) &&
+        (p.peek(1)->token_type == T::Identifier || p.peek(1)->token_type == T::Var))
+      return no_alias(std::move(item));
+  }
+  // Filled in the node's own block, so the record is never moved.
+  Expression node = Expression::make_default<ast::Alias>(K::Alias);
+  ast::Alias& a = node.as<ast::Alias>();
+  if (string_alias) {
     VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
     a.alias = identifier_from_token(tok, true);
-  } else if (p.is(DialectType::ClickHouse) && check_plain_word_at(p, 0, Word::Parallel) && p.check_next(T::With)) {
-    return no_alias(std::move(item));
-  } else if (p.check(T::Qualify)) {
-    return no_alias(std::move(item));
-  } else if (p.check(T::Window) && p.peek(1) &&
-             (p.peek(1)->token_type == T::Identifier || p.peek(1)->token_type == T::Var)) {
-    return no_alias(std::move(item));
   } else {
     VANTREL_ASSIGN_OR_RETURN(a.alias, parse_identifier(p));
   }
   a.this_ = std::move(item);
   if (!item_trailing.empty()) a.pre_alias_comments = item_trailing;
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) a.trailing_comments = after;
-  return AliasOutcome{Expression::make(K::Alias, std::move(a)), true};
+  return AliasOutcome{std::move(node), true};
 }
 
 ParseResult<AliasOutcome> explicit_alias(Parser& p, Expression item, const std::vector<std::string>& item_leading,
@@ -129,7 +133,9 @@ ParseResult<AliasOutcome> explicit_alias(Parser& p, Expression item, const std::
   // Copied only when there are any: nearly every alias has none.
   std::vector<std::string> as_comments;
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) as_comments = after;
-  ast::Alias a;
+  // Filled in the node's own block, so the record is never moved.
+  Expression node = Expression::make_default<ast::Alias>(K::Alias);
+  ast::Alias& a = node.as<ast::Alias>();
   a.alias_explicit_as = true;
   a.alias_keyword = std::move(keyword);
   if (!item_trailing.empty()) a.pre_alias_comments = item_trailing;
@@ -146,7 +152,7 @@ ParseResult<AliasOutcome> explicit_alias(Parser& p, Expression item, const std::
     a.this_ = std::move(item);
     a.trailing_comments = as_comments;
     for (const auto& c : previous_token_trailing_comments(p)) a.trailing_comments.push_back(c);
-    return AliasOutcome{Expression::make(K::Alias, std::move(a)), true};
+    return AliasOutcome{std::move(node), true};
   }
   bool string_alias = false;
   if (p.check(T::String) && (string_alias_dialect(p) || p.is(DialectType::DuckDB))) {
@@ -179,7 +185,7 @@ ParseResult<AliasOutcome> explicit_alias(Parser& p, Expression item, const std::
   }
   a.this_ = std::move(item);
   a.trailing_comments = std::move(trailing);
-  return AliasOutcome{Expression::make(K::Alias, std::move(a)), true};
+  return AliasOutcome{std::move(node), true};
 }
 
 // name: value, where the item read so far is the name.
@@ -395,6 +401,22 @@ ParseResult<std::optional<std::string>> parse_query_option_text(Parser& p) {
 
 }  // namespace
 
+namespace {
+
+// A ClickHouse keyword read as a column name (FROM or EXCEPT first in the
+// list), which only a list separator or an alias may follow.
+[[gnu::noinline]] ParseResult<Expression> clickhouse_keyword_item(Parser& p) {
+  VANTREL_ASSIGN_OR_RETURN(OwnedToken word, advance_token(p));
+  ast::Column col;
+  col.name = identifier_from_token(word, false);
+  Expression item = Expression::make(K::Column, std::move(col));
+  if (!p.check(T::Comma) && !p.check(T::From) && !p.check(T::As) && !p.check(T::RParen) && !p.at_end())
+    return vantrel::make_err(unsupported_syntax_error(p, "operator after a FROM or EXCEPT column"));
+  return item;
+}
+
+}  // namespace
+
 ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
   // Most projections are short: room for a few items up front spares the
   // list its first regrowths.
@@ -410,17 +432,11 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
     if (!keyword_column && projection_ends(p)) break;
     leading.clear();
     if (const CommentList& before = token_comments(p, *p.current()); !before.empty()) leading = before.vec();
-    Expression item;
-    if (keyword_column) {
-      VANTREL_ASSIGN_OR_RETURN(OwnedToken word, advance_token(p));
-      ast::Column col;
-      col.name = identifier_from_token(word, false);
-      item = Expression::make(K::Column, std::move(col));
-      if (!p.check(T::Comma) && !p.check(T::From) && !p.check(T::As) && !p.check(T::RParen) && !p.at_end())
-        return vantrel::make_err(unsupported_syntax_error(p, "operator after a FROM or EXCEPT column"));
-    } else {
-      VANTREL_ASSIGN_OR_RETURN(item, parse_expression_guarded(p));
-    }
+    // The item is read into a result that stays in this frame, and taken
+    // from there into the list: no move through a variable of its own.
+    ParseResult<Expression> read = keyword_column ? clickhouse_keyword_item(p) : parse_expression(p);
+    if (!read.ok()) return std::move(read).take_error();
+    Expression& item = read.value();
     if (p.is(DialectType::ClickHouse) && column_transformer_follows(p, item))
       return vantrel::make_err(unsupported_syntax_error(p, "EXCEPT, EXCLUDE or REPLACE after APPLY or COLUMNS"));
     if (item.is(K::Star)) {

@@ -79,8 +79,11 @@ ParseStatus read_nulls_order(Parser& p, ast::Ordered& item) {
   return vantrel::ok_unit();
 }
 
-ParseResult<ast::Ordered> parse_ordered_item(Parser& p) {
-  ast::Ordered item;
+namespace {
+
+// One ordering key with its direction, NULLS order and ClickHouse WITH FILL,
+// read into `item` where it stays.
+ParseStatus read_ordered_item(Parser& p, ast::Ordered& item) {
   VANTREL_ASSIGN_OR_RETURN(item.this_, parse_expression_guarded(p));
   read_sort_direction(p, item);
   VANTREL_TRY(read_nulls_order(p, item));
@@ -108,14 +111,23 @@ ParseResult<ast::Ordered> parse_ordered_item(Parser& p) {
     }
     item.with_fill = std::move(fill);
   }
+  return vantrel::ok_unit();
+}
+
+}  // namespace
+
+ParseResult<ast::Ordered> parse_ordered_item(Parser& p) {
+  ast::Ordered item;
+  VANTREL_TRY(read_ordered_item(p, item));
   return item;
 }
 
 ParseResult<std::vector<ast::Ordered>> parse_ordered_list(Parser& p) {
   std::vector<ast::Ordered> items;
   while (true) {
-    VANTREL_ASSIGN_OR_RETURN(ast::Ordered item, parse_ordered_item(p));
-    items.push_back(std::move(item));
+    // Each key is read into the list's own element: the record is not
+    // moved from result to local to list.
+    VANTREL_TRY(read_ordered_item(p, items.emplace_back()));
     if (!p.eat(T::Comma)) break;
   }
   return items;

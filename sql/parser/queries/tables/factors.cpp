@@ -128,6 +128,16 @@ void give_back_dot(NamePart& part) {
   }
 }
 
+// The name token at the cursor (taken) as a part, as parse_identifier reads
+// it: its text and span, no comments.
+ast::Identifier token_name_part(Parser& p) {
+  const Token& t = p.tokens[p.cursor++];
+  return ast::Identifier{.name = std::string(token_text(p, t)),
+                         .quoted = t.token_type == T::QuotedIdentifier,
+                         .trailing_comments = {},
+                         .span = t.span};
+}
+
 ParseResult<NamePart> read_name_part(Parser& p) {
   NamePart part;
   const Token* t = p.current();
@@ -204,6 +214,23 @@ void take_dot(Parser& p, const NamePart& part) {
   // items; a joined table keeps its own here).
   if (const CommentList& before = token_comments(p, p.tokens[p.cursor]); !before.empty())
     ref.leading_comments = before.vec();
+  // Outside BigQuery (whose parts may join hyphenated words), a name token
+  // is a part as it stands: a name, or schema.name, with neither a call nor
+  // a further part after it, is written into the record directly, as the
+  // part readers below would write it.
+  if (!p.is(DialectType::BigQuery) && is_name_token(p.tokens[p.cursor].token_type)) {
+    const T after = kind_at(p, 1);
+    if (after != T::LParen && after != T::Dot) {
+      ref.name = token_name_part(p);
+      return finish_table_node(std::move(node), p);
+    }
+    if (after == T::Dot && is_name_token(kind_at(p, 2)) && kind_at(p, 3) != T::LParen && kind_at(p, 3) != T::Dot) {
+      ref.schema = token_name_part(p);
+      ++p.cursor;
+      ref.name = token_name_part(p);
+      return finish_table_node(std::move(node), p);
+    }
+  }
   VANTREL_ASSIGN_OR_RETURN(NamePart first, read_name_part(p));
   if (!first.dot_taken && p.check(T::LParen)) return parse_table_function(p, first.id);
   if (!dot_after(p, first)) {

@@ -11,6 +11,9 @@ TEST(TableFactors, NamesAndParameters) {
     {"SELECT * FROM a.b.c.d", "", R"J({"table":{"name":{"name":"d"},"schema":{"name":"c"},"catalog":{"name":"a.b"}}})J"},
     {"SELECT * FROM db..t", "", R"J({"table":{"name":{"name":"t"},"schema":{"name":""},"catalog":{"name":"db"}}})J"},
     {"SELECT * FROM t /* c */", "", R"J({"table":{"name":{"name":"t"},"trailing_comments":["/* c */"]}})J"},
+    {"SELECT * FROM sch.t /* c */", "", R"J({"table":{"name":{"name":"t"},"schema":{"name":"sch"},"trailing_comments":["/* c */"]}})J"},
+    {"SELECT * FROM \"S\".\"T\"", "", R"J({"table":{"name":{"name":"T","quoted":true},"schema":{"name":"S","quoted":true}}})J"},
+    {"SELECT * FROM sch.f(1)", "", R"J({"function":{"name":"sch.f")J"},
     {"SELECT * FROM 'data.csv'", "", R"J({"table":{"name":{"name":"data.csv","quoted":true}}})J"},
     // A quoted name is a table even when it spells a niladic function.
     {"SELECT * FROM \"current_date\"", "", R"J({"table":{"name":{"name":"current_date","quoted":true}}})J"},
