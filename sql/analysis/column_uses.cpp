@@ -255,8 +255,18 @@ struct Collector {
     return *cols;
   }
 
+  // Most names are their own match key already: those are copied, not
+  // folded again.
   std::string normalized(std::string_view name) const {
+    if (optimizer::is_column_match_key(name, dialect)) return std::string(name);
     return optimizer::normalize_name_for_dialect(name, dialect, false);
+  }
+  // The match key of `name` for a lookup: the name itself when it is one
+  // (no copy), else its folding, kept in `storage`.
+  const std::string& key_of(const std::string& name, std::string& storage) const {
+    if (optimizer::is_column_match_key(name, dialect)) return name;
+    storage = optimizer::normalize_name_for_dialect(name, dialect, false);
+    return storage;
   }
 
   // Normalised column names of the schema's tables, shared with the
@@ -347,7 +357,8 @@ struct Collector {
     using C = ColumnUseContext;
     if (!c.table && (context == C::Group || context == C::Having || context == C::Qualify || context == C::Order) &&
         s.traced) {
-      const std::string wanted = normalized(name);
+      std::string storage;
+      const std::string& wanted = key_of(name, storage);
       std::vector<std::size_t> matches;
       const auto& outputs = folded_outputs(s);
       if (outputs.size() > kScannedOutputs) {
@@ -403,7 +414,8 @@ struct Collector {
       if (found == nullptr) {
         // A qualifier that names no source of the scope chain but a column
         // of one reads a field of that column (s.f over a struct column s).
-        const std::string wanted = normalized(c.table->name);
+        std::string storage;
+        const std::string& wanted = key_of(c.table->name, storage);
         auto field_in = [&](UseScope* x) {
           for (const auto& [key, names] : named_sources(*x))
             if (names && names->contains(wanted)) return true;
@@ -419,11 +431,13 @@ struct Collector {
         }
         return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
       }
-      if (const auto* names = source_names(*owner, *found); names && !names->contains(normalized(name)))
+      std::string storage;
+      if (const auto* names = source_names(*owner, *found); names && !names->contains(key_of(name, storage)))
         return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
       return trace_source(*owner, *found, name, span, false, out);
     }
-    const std::string wanted = normalized(name);
+    std::string storage;
+    const std::string& wanted = key_of(name, storage);
     // The scope, then its ancestors nearest first.
     for (std::size_t level = 0; level <= ancestors.size(); ++level) {
       UseScope* x = level == 0 ? &s : ancestors[level - 1];
@@ -773,8 +787,18 @@ struct UseTracer {
 
   using Refs = std::vector<ColumnUseReference>;
 
+  // Most names are their own match key already: those are copied, not
+  // folded again.
   std::string normalized(std::string_view name) const {
+    if (optimizer::is_column_match_key(name, dialect)) return std::string(name);
     return optimizer::normalize_name_for_dialect(name, dialect, false);
+  }
+  // The match key of `name` for a lookup: the name itself when it is one
+  // (no copy), else its folding, kept in `storage`.
+  const std::string& key_of(const std::string& name, std::string& storage) const {
+    if (optimizer::is_column_match_key(name, dialect)) return name;
+    storage = optimizer::normalize_name_for_dialect(name, dialect, false);
+    return storage;
   }
 
   void from_lineage(LineageContext& lineage, NodeIndex node, const Span& span, bool unqualified, Refs& out) {
@@ -821,7 +845,8 @@ struct UseTracer {
   // know, or lists '*' for, lists everything).
   bool schema_lists(const std::string& table, const std::string& column) {
     const SchemaTableColumns& t = schema_table_columns(tables, schema, dialect, table);
-    return !t.known || t.star || t.names.contains(normalized(column));
+    std::string storage;
+    return !t.known || t.star || t.names.contains(key_of(column, storage));
   }
 
   // A column of a table read directly (no scope of its own, no PIVOT)
