@@ -88,8 +88,9 @@ struct WrittenColumnUses {
   std::vector<ColumnUse> uses;
   std::vector<Use> pending;
   std::vector<Scope> scopes;
-  // The source keys and column names the lineage reads name.
-  std::vector<std::string> names;
+  // The source keys and column names the lineage reads name (growing
+  // without moving the names already in).
+  std::deque<std::string> names;
   std::uint32_t name(const std::string& text) {
     names.push_back(text);
     return static_cast<std::uint32_t>(names.size() - 1);
@@ -125,19 +126,22 @@ struct UseScope {
   std::uint32_t id = 0;
   // Over `resolution`, made on first use.
   std::unique_ptr<optimizer::Resolver> resolver;
-  // Per source: its column names normalised, or none when they cannot all
-  // be named.
-  std::unordered_map<std::string, const std::unordered_set<std::string>*> normalized_columns;
   // The sets of the sources that are no schema tables.
   std::deque<std::unordered_set<std::string>> own_names;
-  // Every source key, in order, with its names above: each reference of the
+  // Every source, in order, with its column names normalised (null when
+  // they cannot all be named), read on first use: each reference of the
   // scope reads this list instead of looking every source up again.
   struct NamedSource {
     const std::string* key;
-    const std::unordered_set<std::string>* names;
+    const optimizer::ScopeSource* source;
+    const std::unordered_set<std::string>* names = nullptr;
+    bool named = false;
+    // The key's place in the names of the uses, once a read names it.
+    std::optional<std::uint32_t> interned;
   };
-  std::vector<NamedSource> named_sources;
-  bool named_sources_ready = false;
+  std::vector<NamedSource> sources;
+  bool sources_listed = false;
+  bool sources_named = false;
   // The select items' output names folded for the dialect (two names match
   // exactly when their foldings are equal), made on first use.
   std::optional<std::vector<std::optional<std::string>>> folded_outputs;
@@ -282,33 +286,49 @@ struct Collector {
     return names;
   }
 
-  // The normalised column names a source offers; null when they cannot
-  // all be named.
-  const std::unordered_set<std::string>* source_names(UseScope& s, const std::string& source) {
-    auto it = s.normalized_columns.find(source);
-    if (it != s.normalized_columns.end()) return it->second;
-    const std::unordered_set<std::string>* names = nullptr;
-    // A table's columns are the schema's whatever scope reads it; a table
-    // the schema lists without columns names none.
-    const optimizer::ScopeSource* entry = s.resolution().sources.find(source);
-    if (entry != nullptr && entry->expression && entry->expression->is(K::Table)) {
-      const SchemaTableColumns& table =
-          schema_table_columns(tables, schema, dialect, optimizer::table_path_text(*entry->expression));
-      if (table.known && !table.star && !table.names.empty()) names = &table.names;
-    } else if (auto set = normalized_set(known_columns(s, source))) {
-      names = &s.own_names.emplace_back(std::move(*set));
+  // The sources of a scope, their names not read yet.
+  std::vector<UseScope::NamedSource>& listed_sources(UseScope& s) {
+    if (!s.sources_listed) {
+      s.sources.reserve(s.resolution().sources.size());
+      for (const auto& [key, src] : s.resolution().sources)
+        s.sources.push_back({&key, &src, nullptr, false, std::nullopt});
+      s.sources_listed = true;
     }
-    s.normalized_columns.emplace(source, names);
-    return names;
+    return s.sources;
   }
 
-  const std::vector<UseScope::NamedSource>& named_sources(UseScope& s) {
-    if (!s.named_sources_ready) {
-      for (const auto& [key, src] : s.resolution().sources)
-        s.named_sources.push_back({&key, source_names(s, key)});
-      s.named_sources_ready = true;
+  // The normalised column names a source offers; null when they cannot
+  // all be named.
+  const std::unordered_set<std::string>* source_names(UseScope& s, UseScope::NamedSource& source) {
+    if (source.named) return source.names;
+    source.named = true;
+    // A table's columns are the schema's whatever scope reads it; a table
+    // the schema lists without columns names none.
+    const optimizer::ScopeSource* entry = source.source;
+    if (entry->expression && entry->expression->is(K::Table)) {
+      const SchemaTableColumns& table =
+          schema_table_columns(tables, schema, dialect, optimizer::table_path_text(*entry->expression));
+      if (table.known && !table.star && !table.names.empty()) source.names = &table.names;
+    } else if (auto set = normalized_set(known_columns(s, *source.key))) {
+      source.names = &s.own_names.emplace_back(std::move(*set));
     }
-    return s.named_sources;
+    return source.names;
+  }
+
+  // The entry of the source under `key`, a key of the scope's sources
+  // (found by its address).
+  UseScope::NamedSource& source_entry(UseScope& s, const std::string& key) {
+    for (auto& entry : listed_sources(s))
+      if (entry.key == &key) return entry;
+    throw vantrel::InternalFailure("column uses: a source key outside its scope");
+  }
+
+  std::vector<UseScope::NamedSource>& named_sources(UseScope& s) {
+    if (!s.sources_named) {
+      for (auto& entry : listed_sources(s)) source_names(s, entry);
+      s.sources_named = true;
+    }
+    return s.sources;
   }
 
   const std::vector<std::optional<std::string>>& folded_outputs(UseScope& s) {
@@ -332,16 +352,18 @@ struct Collector {
   std::optional<Dialect> dialect_record{};
   // The sources of one scope that list an unqualified column and those
   // that cannot say, reused by every column resolved.
-  std::vector<const std::string*> known_scratch{};
-  std::vector<const std::string*> open_scratch{};
+  std::vector<UseScope::NamedSource*> known_scratch{};
+  std::vector<UseScope::NamedSource*> open_scratch{};
 
-  void trace_source(UseScope& x, const std::string& source, const std::string& column, const Span& span,
+  void trace_source(UseScope& x, UseScope::NamedSource& source, const std::string& column, const Span& span,
                     bool unqualified, Refs& out) {
     const std::uint32_t scope = lineage_of(x);
+    // A source read by many columns is named once.
+    if (!source.interned) source.interned = result.name(*source.key);
     UseItem& read = out.emplace_back();
     read.kind = UseItem::Kind::Source;
     read.scope = scope;
-    read.source = result.name(source);
+    read.source = *source.interned;
     read.column = result.name(column);
     read.span = span;
     read.unqualified = unqualified;
@@ -369,8 +391,8 @@ struct Collector {
       }
       bool source_wins = false;
       if (context != C::Order) {
-        for (const auto& [key, names] : named_sources(s))
-          if (names && names->contains(wanted)) {
+        for (const auto& entry : named_sources(s))
+          if (entry.names && entry.names->contains(wanted)) {
             source_wins = true;
             break;
           }
@@ -417,8 +439,8 @@ struct Collector {
         std::string storage;
         const std::string& wanted = key_of(c.table->name, storage);
         auto field_in = [&](UseScope* x) {
-          for (const auto& [key, names] : named_sources(*x))
-            if (names && names->contains(wanted)) return true;
+          for (const auto& entry : named_sources(*x))
+            if (entry.names && entry.names->contains(wanted)) return true;
           return false;
         };
         bool field = field_in(&s);
@@ -432,9 +454,10 @@ struct Collector {
         return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
       }
       std::string storage;
-      if (const auto* names = source_names(*owner, *found); names && !names->contains(key_of(name, storage)))
+      UseScope::NamedSource& entry = source_entry(*owner, *found);
+      if (const auto* names = source_names(*owner, entry); names && !names->contains(key_of(name, storage)))
         return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
-      return trace_source(*owner, *found, name, span, false, out);
+      return trace_source(*owner, entry, name, span, false, out);
     }
     std::string storage;
     const std::string& wanted = key_of(name, storage);
@@ -443,24 +466,26 @@ struct Collector {
       UseScope* x = level == 0 ? &s : ancestors[level - 1];
       // The source keys, read in place (the scope outlives the call), in
       // lists kept across columns (nothing below calls back in here).
-      std::vector<const std::string*>& known = known_scratch;
-      std::vector<const std::string*>& open = open_scratch;
+      std::vector<UseScope::NamedSource*>& known = known_scratch;
+      std::vector<UseScope::NamedSource*>& open = open_scratch;
       known.clear();
       open.clear();
-      for (const auto& [key, names] : named_sources(*x)) {
-        if (!names) open.push_back(key);
-        else if (names->contains(wanted)) known.push_back(key);
+      for (auto& entry : named_sources(*x)) {
+        if (!entry.names) open.push_back(&entry);
+        else if (entry.names->contains(wanted)) known.push_back(&entry);
       }
-      auto by_text = [](const std::string* a, const std::string* b) { return *a < *b; };
+      auto by_text = [](const UseScope::NamedSource* a, const UseScope::NamedSource* b) {
+        return *a->key < *b->key;
+      };
       std::sort(known.begin(), known.end(), by_text);
       std::sort(open.begin(), open.end(), by_text);
       if (known.size() > 1) {
         if (!join_key_rule(x->query(), name))
           return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
-        for (const std::string* k : known) trace_source(*x, *k, name, span, true, out);
+        for (UseScope::NamedSource* k : known) trace_source(*x, *k, name, span, true, out);
         return;
       }
-      if (known.size() == 1 && (open.empty() || (open.size() == 1 && *open[0] == *known[0])))
+      if (known.size() == 1 && (open.empty() || (open.size() == 1 && *open[0]->key == *known[0]->key)))
         return trace_source(*x, *known[0], name, span, true, out);
       if (known.empty() && open.size() == 1) return trace_source(*x, *open[0], name, span, true, out);
       if (known.empty() && open.empty()) continue;
@@ -936,7 +961,7 @@ struct UseTracer {
     }
   }
 
-  void run(Items& items, const std::vector<std::string>& names, Refs& out) {
+  void run(Items& items, const std::deque<std::string>& names, Refs& out) {
     for (UseItem& item : items) {
       if (item.kind == UseItem::Kind::Reference) {
         out.push_back(std::move(*item.reference));
