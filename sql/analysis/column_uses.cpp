@@ -138,6 +138,8 @@ struct UseScope {
     bool named = false;
     // The key's place in the names of the uses, once a read names it.
     std::optional<std::uint32_t> interned;
+    // The key's match key, once a qualifier was compared with it.
+    std::optional<std::string> match_key;
   };
   std::vector<NamedSource> sources;
   bool sources_listed = false;
@@ -291,7 +293,7 @@ struct Collector {
     if (!s.sources_listed) {
       s.sources.reserve(s.resolution().sources.size());
       for (const auto& [key, src] : s.resolution().sources)
-        s.sources.push_back({&key, &src, nullptr, false, std::nullopt});
+        s.sources.push_back({&key, &src, nullptr, false, std::nullopt, std::nullopt});
       s.sources_listed = true;
     }
     return s.sources;
@@ -313,14 +315,6 @@ struct Collector {
       source.names = &s.own_names.emplace_back(std::move(*set));
     }
     return source.names;
-  }
-
-  // The entry of the source under `key`, a key of the scope's sources
-  // (found by its address).
-  UseScope::NamedSource& source_entry(UseScope& s, const std::string& key) {
-    for (auto& entry : listed_sources(s))
-      if (entry.key == &key) return entry;
-    throw vantrel::InternalFailure("column uses: a source key outside its scope");
   }
 
   std::vector<UseScope::NamedSource>& named_sources(UseScope& s) {
@@ -418,16 +412,22 @@ struct Collector {
                           Refs& out, ColumnUseContext context) {
     const std::string& name = c.name.name;
     if (c.table) {
-      // The first source the qualifier names, nearest scope first.
+      // The first source the qualifier names, nearest scope first: the
+      // names match when their match keys are equal, the qualifier's made
+      // once and each source's once per scope.
       UseScope* owner = nullptr;
-      const std::string* found = nullptr;
+      UseScope::NamedSource* found = nullptr;
+      std::string qualifier_storage;
+      const std::string& qualifier = key_of(c.table->name, qualifier_storage);
       auto find_in = [&](UseScope* x) {
-        for (const auto& [key, src] : x->resolution().sources)
-          if (names_match(key, c.table->name)) {
+        for (auto& entry : listed_sources(*x)) {
+          if (!entry.match_key) entry.match_key = normalized(*entry.key);
+          if (*entry.match_key == qualifier) {
             owner = x;
-            found = &key;
+            found = &entry;
             return true;
           }
+        }
         return false;
       };
       if (!find_in(&s))
@@ -454,7 +454,7 @@ struct Collector {
         return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
       }
       std::string storage;
-      UseScope::NamedSource& entry = source_entry(*owner, *found);
+      UseScope::NamedSource& entry = *found;
       if (const auto* names = source_names(*owner, entry); names && !names->contains(key_of(name, storage)))
         return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
       return trace_source(*owner, entry, name, span, false, out);
