@@ -1016,6 +1016,9 @@ std::shared_ptr<WrittenColumnUses> read_written_column_uses(const QueryScope& wr
                                                             SchemaTableCache& tables,
                                                             const ComplexityGuardOptions* written_within) {
   auto uses = std::make_shared<WrittenColumnUses>();
+  // Room for a usual statement's clauses (about a dozen) up front.
+  uses->uses.reserve(16);
+  uses->pending.reserve(16);
   optimizer::NamespaceSchema empty(dialect);
   // The projection step's table columns were read against this schema (and
   // none were without one).
