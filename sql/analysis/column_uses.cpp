@@ -348,6 +348,7 @@ struct Collector {
   // that cannot say, reused by every column resolved.
   std::vector<UseScope::NamedSource*> known_scratch{};
   std::vector<UseScope::NamedSource*> open_scratch{};
+  std::vector<const Expression*> walk_scratch{};
 
   void trace_source(UseScope& x, UseScope::NamedSource& source, const std::string& column, const Span& span,
                     bool unqualified, Refs& out) {
@@ -540,7 +541,11 @@ struct Collector {
         return;
       }
     }
-    std::vector<const Expression*> stack{&e};
+    // The walk's stack is kept across clauses (nothing below calls back in
+    // here).
+    std::vector<const Expression*>& stack = walk_scratch;
+    stack.clear();
+    stack.push_back(&e);
     while (!stack.empty()) {
       const Expression* n = stack.back();
       stack.pop_back();
@@ -560,7 +565,8 @@ struct Collector {
         continue;
       }
       if (n->is(K::Column)) {
-        if (n->as<ast::Column>().name.name != "*") resolve(n->as<ast::Column>(), context, s, ancestors, refs);
+        if (std::string_view(n->as<ast::Column>().name.name) != "*")
+          resolve(n->as<ast::Column>(), context, s, ancestors, refs);
         continue;
       }
       // Children go on the stack last first, so they are visited in order.
