@@ -898,14 +898,30 @@ struct UseTracer {
     return !x.is(K::Pivot) && !x.is(K::Unpivot);
   }
 
-  void trace_source(LineageContext& lineage, ScopeIndex at, const std::string& source, const std::string& column,
-                    const Span& span, bool unqualified, Refs& out) {
-    const optimizer::ScopeSource* entry = lineage.scope(at).scope->sources.find(source);
+  // Per source read, by its key's place in the names of the uses (which
+  // names one source of one scope): its entry in the scope and, for a plain
+  // table, what its first trace found, found once.
+  struct SourceRead {
+    bool looked = false;
+    const optimizer::ScopeSource* entry = nullptr;
+    const std::vector<ProjectionSource>* table = nullptr;
+  };
+  std::vector<SourceRead> source_reads{};
+
+  void trace_source(LineageContext& lineage, ScopeIndex at, std::uint32_t source_index, const std::string& source,
+                    const std::string& column, const Span& span, bool unqualified, Refs& out) {
+    SourceRead& read = source_reads[source_index];
+    if (!read.looked) {
+      read.looked = true;
+      read.entry = lineage.scope(at).scope->sources.find(source);
+    }
+    const optimizer::ScopeSource* entry = read.entry;
     const bool table = plain_table(entry);
     if (table) {
-      auto it = table_sources.find({&lineage, entry});
-      if (it != table_sources.end()) {
-        for (const auto& t : it->second) {
+      if (read.table == nullptr)
+        if (auto it = table_sources.find({&lineage, entry}); it != table_sources.end()) read.table = &it->second;
+      if (read.table != nullptr) {
+        for (const auto& t : *read.table) {
           ColumnUseReference& r = out.emplace_back();
           r.span = span;
           r.source = t;
@@ -922,8 +938,11 @@ struct UseTracer {
     if (const LineageNode& start = lineage.node(node); start.downstream.size() == 1) node = start.downstream.front();
     const std::size_t first = out.size();
     from_lineage(lineage, node, span, unqualified, out);
-    if (table && out.size() - first == 1 && out[first].source.column == column)
-      table_sources.emplace(std::make_pair(&lineage, entry), std::vector<ProjectionSource>{out[first].source});
+    if (table && out.size() - first == 1 && out[first].source.column == column) {
+      auto [kept, added] =
+          table_sources.emplace(std::make_pair(&lineage, entry), std::vector<ProjectionSource>{out[first].source});
+      read.table = &kept->second;
+    }
   }
 
   // The scope each visited scope's lineage runs over: the analysed scope
@@ -976,7 +995,8 @@ struct UseTracer {
       auto [lineage, at] = lineages[item.scope];
       switch (item.kind) {
         case UseItem::Kind::Source:
-          trace_source(*lineage, at, names[item.source], names[item.column], item.span, item.unqualified, out);
+          trace_source(*lineage, at, item.source, names[item.source], names[item.column], item.span, item.unqualified,
+                       out);
           break;
         case UseItem::Kind::Output: {
           auto node = lineage->trace_output(at, item.index);
@@ -1000,6 +1020,7 @@ struct UseTracer {
 
   void finish(WrittenColumnUses& uses) {
     lay_out(uses);
+    source_reads.resize(uses.names.size());
     for (std::size_t i = 0; i < uses.uses.size(); ++i) {
       WrittenColumnUses::Use& use = uses.pending[i];
       Refs& refs = uses.uses[i].references;
