@@ -475,12 +475,12 @@ struct Collector {
         if (!entry.names) open.push_back(&entry);
         else if (entry.names->contains(wanted)) known.push_back(&entry);
       }
-      auto by_text = [](const UseScope::NamedSource* a, const UseScope::NamedSource* b) {
-        return *a->key < *b->key;
-      };
-      std::sort(known.begin(), known.end(), by_text);
-      std::sort(open.begin(), open.end(), by_text);
+      // Only several sources listing the column are read in an order (that
+      // of their keys); of those that cannot say only the count matters.
       if (known.size() > 1) {
+        std::sort(known.begin(), known.end(), [](const UseScope::NamedSource* a, const UseScope::NamedSource* b) {
+          return *a->key < *b->key;
+        });
         if (!join_key_rule(x->query(), name))
           return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
         for (UseScope::NamedSource* k : known) trace_source(*x, *k, name, span, true, out);
