@@ -127,14 +127,14 @@ struct UseScope {
   // Over `resolution`, made on first use.
   std::unique_ptr<optimizer::Resolver> resolver;
   // The sets of the sources that are no schema tables.
-  std::deque<std::unordered_set<std::string>> own_names;
+  std::deque<ColumnNameSet> own_names;
   // Every source, in order, with its column names normalised (null when
   // they cannot all be named), read on first use: each reference of the
   // scope reads this list instead of looking every source up again.
   struct NamedSource {
     const std::string* key;
     const optimizer::ScopeSource* source;
-    const std::unordered_set<std::string>* names = nullptr;
+    const ColumnNameSet* names = nullptr;
     bool named = false;
     // The key's place in the names of the uses, once a read names it.
     std::optional<std::uint32_t> interned;
@@ -279,8 +279,8 @@ struct Collector {
   // projection step, which has read most of them already.
   SchemaTableCache& tables;
 
-  std::optional<std::unordered_set<std::string>> normalized_set(const std::optional<std::vector<std::string>>& cols) {
-    std::optional<std::unordered_set<std::string>> names;
+  std::optional<ColumnNameSet> normalized_set(const std::optional<std::vector<std::string>>& cols) {
+    std::optional<ColumnNameSet> names;
     if (cols) {
       names.emplace();
       for (const auto& c : *cols) names->insert(normalized(c));
@@ -301,7 +301,7 @@ struct Collector {
 
   // The normalised column names a source offers; null when they cannot
   // all be named.
-  const std::unordered_set<std::string>* source_names(UseScope& s, UseScope::NamedSource& source) {
+  const ColumnNameSet* source_names(UseScope& s, UseScope::NamedSource& source) {
     if (source.named) return source.names;
     source.named = true;
     // A table's columns are the schema's whatever scope reads it; a table
@@ -386,8 +386,9 @@ struct Collector {
       }
       bool source_wins = false;
       if (context != C::Order) {
+        const HashedColumnName hashed{wanted, ColumnNameHash{}(wanted)};
         for (const auto& entry : named_sources(s))
-          if (entry.names && entry.names->contains(wanted)) {
+          if (entry.names && entry.names->contains(hashed)) {
             source_wins = true;
             break;
           }
@@ -462,6 +463,8 @@ struct Collector {
     }
     std::string storage;
     const std::string& wanted = key_of(name, storage);
+    // Hashed once for the sets of every source.
+    const HashedColumnName hashed{wanted, ColumnNameHash{}(wanted)};
     // The scope, then its ancestors nearest first.
     for (std::size_t level = 0; level <= ancestors.size(); ++level) {
       UseScope* x = level == 0 ? &s : ancestors[level - 1];
@@ -473,7 +476,7 @@ struct Collector {
       open.clear();
       for (auto& entry : named_sources(*x)) {
         if (!entry.names) open.push_back(&entry);
-        else if (entry.names->contains(wanted)) known.push_back(&entry);
+        else if (entry.names->contains(hashed)) known.push_back(&entry);
       }
       // Only several sources listing the column are read in an order (that
       // of their keys); of those that cannot say only the count matters.
