@@ -846,13 +846,17 @@ struct UseTracer {
     }
   }
 
+  std::vector<const Expression*> steps_scratch{};
+
   std::vector<ProjectionSource> lineage_sources(LineageContext& lineage, NodeIndex node) {
     std::vector<ProjectionSource> refs = lineage.leaf_sources(node);
     for (auto& r : refs)
       if (r.source_kind == SourceKind::DerivedTable || r.source_kind == SourceKind::Cte ||
           r.source_kind == SourceKind::Unknown)
         r.confidence = ReferenceConfidence::Unknown;
-    std::vector<const Expression*> steps;
+    // Kept across traces (nothing below traces again).
+    std::vector<const Expression*>& steps = steps_scratch;
+    steps.clear();
     lineage.tree_expressions(node, steps);
     std::optional<std::uint8_t> uncertainty;
     auto check = [&](const Expression& n) {
