@@ -94,8 +94,9 @@ struct WrittenColumnUses {
   std::vector<ColumnUse> uses;
   std::vector<Use> pending;
   std::vector<Scope> scopes;
-  // The source keys and column names the lineage reads name.
-  std::vector<std::string> names;
+  // The source keys and column names the lineage reads name (growing
+  // without moving the names already in).
+  std::deque<std::string> names;
   std::uint32_t name(const std::string& text) {
     names.push_back(text);
     return static_cast<std::uint32_t>(names.size() - 1);
@@ -131,19 +132,24 @@ struct UseScope {
   std::uint32_t id = 0;
   // Over `resolution`, made on first use.
   std::unique_ptr<optimizer::Resolver> resolver;
-  // Per source: its column names normalised, or none when they cannot all
-  // be named.
-  std::unordered_map<std::string, const std::unordered_set<std::string>*> normalized_columns;
   // The sets of the sources that are no schema tables.
-  std::deque<std::unordered_set<std::string>> own_names;
-  // Every source key, in order, with its names above: each reference of the
+  std::deque<ColumnNameSet> own_names;
+  // Every source, in order, with its column names normalised (null when
+  // they cannot all be named), read on first use: each reference of the
   // scope reads this list instead of looking every source up again.
   struct NamedSource {
     const std::string* key;
-    const std::unordered_set<std::string>* names;
+    const optimizer::ScopeSource* source;
+    const ColumnNameSet* names = nullptr;
+    bool named = false;
+    // The key's place in the names of the uses, once a read names it.
+    std::optional<std::uint32_t> interned;
+    // The key's match key, once a qualifier was compared with it.
+    std::optional<std::string> match_key;
   };
-  std::vector<NamedSource> named_sources;
-  bool named_sources_ready = false;
+  std::vector<NamedSource> sources;
+  bool sources_listed = false;
+  bool sources_named = false;
   // The select items' output names folded for the dialect (two names match
   // exactly when their foldings are equal), made on first use.
   std::optional<std::vector<std::optional<std::string>>> folded_outputs;
@@ -261,16 +267,26 @@ struct Collector {
     return *cols;
   }
 
+  // Most names are their own match key already: those are copied, not
+  // folded again.
   std::string normalized(std::string_view name) const {
+    if (optimizer::is_column_match_key(name, dialect)) return std::string(name);
     return optimizer::normalize_name_for_dialect(name, dialect, false);
+  }
+  // The match key of `name` for a lookup: the name itself when it is one
+  // (no copy), else its folding, kept in `storage`.
+  const std::string& key_of(const std::string& name, std::string& storage) const {
+    if (optimizer::is_column_match_key(name, dialect)) return name;
+    storage = optimizer::normalize_name_for_dialect(name, dialect, false);
+    return storage;
   }
 
   // Normalised column names of the schema's tables, shared with the
   // projection step, which has read most of them already.
   SchemaTableCache& tables;
 
-  std::optional<std::unordered_set<std::string>> normalized_set(const std::optional<std::vector<std::string>>& cols) {
-    std::optional<std::unordered_set<std::string>> names;
+  std::optional<ColumnNameSet> normalized_set(const std::optional<std::vector<std::string>>& cols) {
+    std::optional<ColumnNameSet> names;
     if (cols) {
       names.emplace();
       for (const auto& c : *cols) names->insert(normalized(c));
@@ -278,33 +294,41 @@ struct Collector {
     return names;
   }
 
-  // The normalised column names a source offers; null when they cannot
-  // all be named.
-  const std::unordered_set<std::string>* source_names(UseScope& s, const std::string& source) {
-    auto it = s.normalized_columns.find(source);
-    if (it != s.normalized_columns.end()) return it->second;
-    const std::unordered_set<std::string>* names = nullptr;
-    // A table's columns are the schema's whatever scope reads it; a table
-    // the schema lists without columns names none.
-    const optimizer::ScopeSource* entry = s.resolution().sources.find(source);
-    if (entry != nullptr && entry->expression && entry->expression->is(K::Table)) {
-      const SchemaTableColumns& table =
-          schema_table_columns(tables, schema, dialect, optimizer::table_path_text(*entry->expression));
-      if (table.known && !table.star && !table.names.empty()) names = &table.names;
-    } else if (auto set = normalized_set(known_columns(s, source))) {
-      names = &s.own_names.emplace_back(std::move(*set));
+  // The sources of a scope, their names not read yet.
+  std::vector<UseScope::NamedSource>& listed_sources(UseScope& s) {
+    if (!s.sources_listed) {
+      s.sources.reserve(s.resolution().sources.size());
+      for (const auto& [key, src] : s.resolution().sources)
+        s.sources.push_back({&key, &src, nullptr, false, std::nullopt, std::nullopt});
+      s.sources_listed = true;
     }
-    s.normalized_columns.emplace(source, names);
-    return names;
+    return s.sources;
   }
 
-  const std::vector<UseScope::NamedSource>& named_sources(UseScope& s) {
-    if (!s.named_sources_ready) {
-      for (const auto& [key, src] : s.resolution().sources)
-        s.named_sources.push_back({&key, source_names(s, key)});
-      s.named_sources_ready = true;
+  // The normalised column names a source offers; null when they cannot
+  // all be named.
+  const ColumnNameSet* source_names(UseScope& s, UseScope::NamedSource& source) {
+    if (source.named) return source.names;
+    source.named = true;
+    // A table's columns are the schema's whatever scope reads it; a table
+    // the schema lists without columns names none.
+    const optimizer::ScopeSource* entry = source.source;
+    if (entry->expression && entry->expression->is(K::Table)) {
+      const SchemaTableColumns& table =
+          schema_table_columns(tables, schema, dialect, optimizer::table_path_text(*entry->expression));
+      if (table.known && !table.star && !table.names.empty()) source.names = &table.names;
+    } else if (auto set = normalized_set(known_columns(s, *source.key))) {
+      source.names = &s.own_names.emplace_back(std::move(*set));
     }
-    return s.named_sources;
+    return source.names;
+  }
+
+  std::vector<UseScope::NamedSource>& named_sources(UseScope& s) {
+    if (!s.sources_named) {
+      for (auto& entry : listed_sources(s)) source_names(s, entry);
+      s.sources_named = true;
+    }
+    return s.sources;
   }
 
   const std::vector<std::optional<std::string>>& folded_outputs(UseScope& s) {
@@ -328,16 +352,19 @@ struct Collector {
   std::optional<Dialect> dialect_record{};
   // The sources of one scope that list an unqualified column and those
   // that cannot say, reused by every column resolved.
-  std::vector<const std::string*> known_scratch{};
-  std::vector<const std::string*> open_scratch{};
+  std::vector<UseScope::NamedSource*> known_scratch{};
+  std::vector<UseScope::NamedSource*> open_scratch{};
+  std::vector<const Expression*> walk_scratch{};
 
-  void trace_source(UseScope& x, const std::string& source, const std::string& column, const Span& span,
+  void trace_source(UseScope& x, UseScope::NamedSource& source, const std::string& column, const Span& span,
                     bool unqualified, Refs& out) {
     const std::uint32_t scope = lineage_of(x);
+    // A source read by many columns is named once.
+    if (!source.interned) source.interned = result.name(*source.key);
     UseItem& read = out.emplace_back();
     read.kind = UseItem::Kind::Source;
     read.scope = scope;
-    read.source = result.name(source);
+    read.source = *source.interned;
     read.column = result.name(column);
     result.scopes[scope].read_sources.push_back(read.source);
     read.span = span;
@@ -354,7 +381,8 @@ struct Collector {
     using C = ColumnUseContext;
     if (!c.table && (context == C::Group || context == C::Having || context == C::Qualify || context == C::Order) &&
         s.traced) {
-      const std::string wanted = normalized(name);
+      std::string storage;
+      const std::string& wanted = key_of(name, storage);
       std::vector<std::size_t> matches;
       const auto& outputs = folded_outputs(s);
       if (outputs.size() > kScannedOutputs) {
@@ -365,8 +393,9 @@ struct Collector {
       }
       bool source_wins = false;
       if (context != C::Order) {
-        for (const auto& [key, names] : named_sources(s))
-          if (names && names->contains(wanted)) {
+        const HashedColumnName hashed{wanted, ColumnNameHash{}(wanted)};
+        for (const auto& entry : named_sources(s))
+          if (entry.names && entry.names->contains(hashed)) {
             source_wins = true;
             break;
           }
@@ -392,16 +421,22 @@ struct Collector {
                           Refs& out, ColumnUseContext context) {
     const std::string& name = c.name.name;
     if (c.table) {
-      // The first source the qualifier names, nearest scope first.
+      // The first source the qualifier names, nearest scope first: the
+      // names match when their match keys are equal, the qualifier's made
+      // once and each source's once per scope.
       UseScope* owner = nullptr;
-      const std::string* found = nullptr;
+      UseScope::NamedSource* found = nullptr;
+      std::string qualifier_storage;
+      const std::string& qualifier = key_of(c.table->name, qualifier_storage);
       auto find_in = [&](UseScope* x) {
-        for (const auto& [key, src] : x->resolution().sources)
-          if (names_match(key, c.table->name)) {
+        for (auto& entry : listed_sources(*x)) {
+          if (!entry.match_key) entry.match_key = normalized(*entry.key);
+          if (*entry.match_key == qualifier) {
             owner = x;
-            found = &key;
+            found = &entry;
             return true;
           }
+        }
         return false;
       };
       if (!find_in(&s))
@@ -410,10 +445,11 @@ struct Collector {
       if (found == nullptr) {
         // A qualifier that names no source of the scope chain but a column
         // of one reads a field of that column (s.f over a struct column s).
-        const std::string wanted = normalized(c.table->name);
+        std::string storage;
+        const std::string& wanted = key_of(c.table->name, storage);
         auto field_in = [&](UseScope* x) {
-          for (const auto& [key, names] : named_sources(*x))
-            if (names && names->contains(wanted)) return true;
+          for (const auto& entry : named_sources(*x))
+            if (entry.names && entry.names->contains(wanted)) return true;
           return false;
         };
         bool field = field_in(&s);
@@ -426,34 +462,41 @@ struct Collector {
         }
         return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
       }
-      if (const auto* names = source_names(*owner, *found); names && !names->contains(normalized(name)))
+      std::string storage;
+      UseScope::NamedSource& entry = *found;
+      if (const auto* names = source_names(*owner, entry); names && !names->contains(key_of(name, storage)))
         return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
-      return trace_source(*owner, *found, name, span, false, out);
+      return trace_source(*owner, entry, name, span, false, out);
     }
-    const std::string wanted = normalized(name);
+    std::string storage;
+    const std::string& wanted = key_of(name, storage);
+    // Hashed once for the sets of every source.
+    const HashedColumnName hashed{wanted, ColumnNameHash{}(wanted)};
     // The scope, then its ancestors nearest first.
     for (std::size_t level = 0; level <= ancestors.size(); ++level) {
       UseScope* x = level == 0 ? &s : ancestors[level - 1];
       // The source keys, read in place (the scope outlives the call), in
       // lists kept across columns (nothing below calls back in here).
-      std::vector<const std::string*>& known = known_scratch;
-      std::vector<const std::string*>& open = open_scratch;
+      std::vector<UseScope::NamedSource*>& known = known_scratch;
+      std::vector<UseScope::NamedSource*>& open = open_scratch;
       known.clear();
       open.clear();
-      for (const auto& [key, names] : named_sources(*x)) {
-        if (!names) open.push_back(key);
-        else if (names->contains(wanted)) known.push_back(key);
+      for (auto& entry : named_sources(*x)) {
+        if (!entry.names) open.push_back(&entry);
+        else if (entry.names->contains(hashed)) known.push_back(&entry);
       }
-      auto by_text = [](const std::string* a, const std::string* b) { return *a < *b; };
-      std::sort(known.begin(), known.end(), by_text);
-      std::sort(open.begin(), open.end(), by_text);
+      // Only several sources listing the column are read in an order (that
+      // of their keys); of those that cannot say only the count matters.
       if (known.size() > 1) {
+        std::sort(known.begin(), known.end(), [](const UseScope::NamedSource* a, const UseScope::NamedSource* b) {
+          return *a->key < *b->key;
+        });
         if (!join_key_rule(x->query(), name))
           return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
-        for (const std::string* k : known) trace_source(*x, *k, name, span, true, out);
+        for (UseScope::NamedSource* k : known) trace_source(*x, *k, name, span, true, out);
         return;
       }
-      if (known.size() == 1 && (open.empty() || (open.size() == 1 && *open[0] == *known[0])))
+      if (known.size() == 1 && (open.empty() || (open.size() == 1 && *open[0]->key == *known[0]->key)))
         return trace_source(*x, *known[0], name, span, true, out);
       if (known.empty() && open.size() == 1) return trace_source(*x, *open[0], name, span, true, out);
       if (known.empty() && open.empty()) continue;
@@ -508,7 +551,11 @@ struct Collector {
         return;
       }
     }
-    std::vector<const Expression*> stack{&e};
+    // The walk's stack is kept across clauses (nothing below calls back in
+    // here).
+    std::vector<const Expression*>& stack = walk_scratch;
+    stack.clear();
+    stack.push_back(&e);
     while (!stack.empty()) {
       const Expression* n = stack.back();
       stack.pop_back();
@@ -529,7 +576,8 @@ struct Collector {
         continue;
       }
       if (n->is(K::Column)) {
-        if (n->as<ast::Column>().name.name != "*") resolve(n->as<ast::Column>(), context, s, ancestors, refs);
+        if (std::string_view(n->as<ast::Column>().name.name) != "*")
+          resolve(n->as<ast::Column>(), context, s, ancestors, refs);
         continue;
       }
       // Children go on the stack last first, so they are visited in order.
@@ -782,8 +830,18 @@ struct UseTracer {
 
   using Refs = std::vector<ColumnUseReference>;
 
+  // Most names are their own match key already: those are copied, not
+  // folded again.
   std::string normalized(std::string_view name) const {
+    if (optimizer::is_column_match_key(name, dialect)) return std::string(name);
     return optimizer::normalize_name_for_dialect(name, dialect, false);
+  }
+  // The match key of `name` for a lookup: the name itself when it is one
+  // (no copy), else its folding, kept in `storage`.
+  const std::string& key_of(const std::string& name, std::string& storage) const {
+    if (optimizer::is_column_match_key(name, dialect)) return name;
+    storage = optimizer::normalize_name_for_dialect(name, dialect, false);
+    return storage;
   }
 
   void from_lineage(LineageContext& lineage, NodeIndex node, const Span& span, bool unqualified, Refs& out) {
@@ -797,13 +855,17 @@ struct UseTracer {
     }
   }
 
+  std::vector<const Expression*> steps_scratch{};
+
   std::vector<ProjectionSource> lineage_sources(LineageContext& lineage, NodeIndex node) {
     std::vector<ProjectionSource> refs = lineage.leaf_sources(node);
     for (auto& r : refs)
       if (r.source_kind == SourceKind::DerivedTable || r.source_kind == SourceKind::Cte ||
           r.source_kind == SourceKind::Unknown)
         r.confidence = ReferenceConfidence::Unknown;
-    std::vector<const Expression*> steps;
+    // Kept across traces (nothing below traces again).
+    std::vector<const Expression*>& steps = steps_scratch;
+    steps.clear();
     lineage.tree_expressions(node, steps);
     std::optional<std::uint8_t> uncertainty;
     auto check = [&](const Expression& n) {
@@ -830,7 +892,8 @@ struct UseTracer {
   // know, or lists '*' for, lists everything).
   bool schema_lists(const std::string& table, const std::string& column) {
     const SchemaTableColumns& t = schema_table_columns(tables, schema, dialect, table);
-    return !t.known || t.star || t.names.contains(normalized(column));
+    std::string storage;
+    return !t.known || t.star || t.names.contains(key_of(column, storage));
   }
 
   // A column of a table read directly (no scope of its own, no PIVOT)
@@ -851,14 +914,30 @@ struct UseTracer {
     return !x.is(K::Pivot) && !x.is(K::Unpivot);
   }
 
-  void trace_source(LineageContext& lineage, ScopeIndex at, const std::string& source, const std::string& column,
-                    const Span& span, bool unqualified, Refs& out) {
-    const optimizer::ScopeSource* entry = lineage.scope(at).scope->sources.find(source);
+  // Per source read, by its key's place in the names of the uses (which
+  // names one source of one scope): its entry in the scope and, for a plain
+  // table, what its first trace found, found once.
+  struct SourceRead {
+    bool looked = false;
+    const optimizer::ScopeSource* entry = nullptr;
+    const std::vector<ProjectionSource>* table = nullptr;
+  };
+  std::vector<SourceRead> source_reads{};
+
+  void trace_source(LineageContext& lineage, ScopeIndex at, std::uint32_t source_index, const std::string& source,
+                    const std::string& column, const Span& span, bool unqualified, Refs& out) {
+    SourceRead& read = source_reads[source_index];
+    if (!read.looked) {
+      read.looked = true;
+      read.entry = lineage.scope(at).scope->sources.find(source);
+    }
+    const optimizer::ScopeSource* entry = read.entry;
     const bool table = plain_table(entry);
     if (table) {
-      auto it = table_sources.find({&lineage, entry});
-      if (it != table_sources.end()) {
-        for (const auto& t : it->second) {
+      if (read.table == nullptr)
+        if (auto it = table_sources.find({&lineage, entry}); it != table_sources.end()) read.table = &it->second;
+      if (read.table != nullptr) {
+        for (const auto& t : *read.table) {
           ColumnUseReference& r = out.emplace_back();
           r.span = span;
           r.source = t;
@@ -875,8 +954,11 @@ struct UseTracer {
     if (const LineageNode& start = lineage.node(node); start.downstream.size() == 1) node = start.downstream.front();
     const std::size_t first = out.size();
     from_lineage(lineage, node, span, unqualified, out);
-    if (table && out.size() - first == 1 && out[first].source.column == column)
-      table_sources.emplace(std::make_pair(&lineage, entry), std::vector<ProjectionSource>{out[first].source});
+    if (table && out.size() - first == 1 && out[first].source.column == column) {
+      auto [kept, added] =
+          table_sources.emplace(std::make_pair(&lineage, entry), std::vector<ProjectionSource>{out[first].source});
+      read.table = &kept->second;
+    }
   }
 
   // The scope each visited scope's lineage runs over: the analysed scope
@@ -934,7 +1016,7 @@ struct UseTracer {
     }
   }
 
-  void run(Items& items, const std::vector<std::string>& names, Refs& out) {
+  void run(Items& items, const std::deque<std::string>& names, Refs& out) {
     for (UseItem& item : items) {
       if (item.kind == UseItem::Kind::Reference) {
         out.push_back(std::move(*item.reference));
@@ -943,7 +1025,8 @@ struct UseTracer {
       auto [lineage, at] = lineages[item.scope];
       switch (item.kind) {
         case UseItem::Kind::Source:
-          trace_source(*lineage, at, names[item.source], names[item.column], item.span, item.unqualified, out);
+          trace_source(*lineage, at, item.source, names[item.source], names[item.column], item.span, item.unqualified,
+                       out);
           break;
         case UseItem::Kind::Output: {
           auto node = lineage->trace_output(at, item.index);
@@ -967,6 +1050,7 @@ struct UseTracer {
 
   void finish(WrittenColumnUses& uses) {
     lay_out(uses);
+    source_reads.resize(uses.names.size());
     for (std::size_t i = 0; i < uses.uses.size(); ++i) {
       WrittenColumnUses::Use& use = uses.pending[i];
       Refs& refs = uses.uses[i].references;
@@ -989,6 +1073,9 @@ std::shared_ptr<WrittenColumnUses> read_written_column_uses(const QueryScope& wr
                                                             SchemaTableCache& tables,
                                                             const ComplexityGuardOptions* written_within) {
   auto uses = std::make_shared<WrittenColumnUses>();
+  // Room for a usual statement's clauses (about a dozen) up front.
+  uses->uses.reserve(16);
+  uses->pending.reserve(16);
   optimizer::NamespaceSchema empty(dialect);
   // The projection step's table columns were read against this schema (and
   // none were without one).
