@@ -248,10 +248,12 @@ std::optional<std::string> data_type_sql(const ast::DataType& type, DialectType 
 // tree of the statement as written (paths, texts and spans refer to it),
 // `analysed` the tree of the qualified statement (lineage runs over it).
 // `written_within`: tree limits the written tree is known to be within (it
-// was measured against them), if any.
+// was measured against them), if any. `no_schema` as for
+// read_written_column_uses below.
 std::vector<ColumnUse> collect_column_uses_root(const optimizer::QueryScope& written,
                                                 const optimizer::QueryScope& analysed,
-                                                const optimizer::SchemaLookup* schema, DialectType dialect,
+                                                const optimizer::SchemaLookup* schema,
+                                                const optimizer::SchemaLookup& no_schema, DialectType dialect,
                                                 const UncertainOccurrences& occurrences, PrebuiltScopes& prebuilt,
                                                 LineageContext* statement_lineage, SchemaTableCache& tables,
                                                 const ComplexityGuardOptions* written_within);
@@ -261,8 +263,11 @@ std::vector<ColumnUse> collect_column_uses_root(const optimizer::QueryScope& wri
 // names) is read first; where each column comes from is traced once the
 // analysed tree is laid out.
 struct WrittenColumnUses;
+// `no_schema` is read when `schema` is null: the resolvers kept in
+// `prebuilt` refer to it, so it outlives them.
 std::shared_ptr<WrittenColumnUses> read_written_column_uses(const optimizer::QueryScope& written,
                                                             const optimizer::SchemaLookup* schema,
+                                                            const optimizer::SchemaLookup& no_schema,
                                                             DialectType dialect, PrebuiltScopes& prebuilt,
                                                             SchemaTableCache& tables,
                                                             const ComplexityGuardOptions* written_within);

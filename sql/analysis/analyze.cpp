@@ -228,7 +228,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
     if (analysis.leftmost_select_has_star) analysis.star_projections = collect_star_projections(written, lookup, dialect);
     PrebuiltScopes prebuilt;
     collect_uncertain_occurrences(written, lookup ? *lookup : empty, dialect, occurrences, prebuilt);
-    written_uses = read_written_column_uses(written, lookup, dialect, prebuilt,
+    written_uses = read_written_column_uses(written, lookup, empty, dialect, prebuilt,
                                             lookup ? *cx.table_columns_cache : unshared_tables, written_within);
     forget_written_scopes(*written_uses);
     prebuilt.clear();
@@ -366,7 +366,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
     analysis.column_uses = finish_column_uses(*written_uses, root, lookup, dialect, occurrences,
                                               cx.statement_lineage->context.get(), tables);
   else if (written != nullptr)
-    analysis.column_uses = collect_column_uses_root(*written, root, lookup, dialect, occurrences, prebuilt,
+    analysis.column_uses = collect_column_uses_root(*written, root, lookup, empty, dialect, occurrences, prebuilt,
                                                     cx.statement_lineage->context.get(), tables, written_within);
   return analysis;
 }

@@ -1069,6 +1069,7 @@ struct UseTracer {
 
 std::shared_ptr<WrittenColumnUses> read_written_column_uses(const QueryScope& written,
                                                             const optimizer::SchemaLookup* schema,
+                                                            const optimizer::SchemaLookup& no_schema,
                                                             DialectType dialect, PrebuiltScopes& prebuilt,
                                                             SchemaTableCache& tables,
                                                             const ComplexityGuardOptions* written_within) {
@@ -1076,11 +1077,10 @@ std::shared_ptr<WrittenColumnUses> read_written_column_uses(const QueryScope& wr
   // Room for a usual statement's clauses (about a dozen) up front.
   uses->uses.reserve(16);
   uses->pending.reserve(16);
-  optimizer::NamespaceSchema empty(dialect);
   // The projection step's table columns were read against this schema (and
   // none were without one).
   SchemaTableCache unshared;
-  Collector c{schema ? *schema : empty, dialect, prebuilt, *uses, schema ? tables : unshared};
+  Collector c{schema ? *schema : no_schema, dialect, prebuilt, *uses, schema ? tables : unshared};
   c.set_written_within(written_within);
   c.walk(written, "root", {}, false);
   return uses;
@@ -1111,11 +1111,12 @@ std::vector<ColumnUse> finish_column_uses(WrittenColumnUses& uses, const QuerySc
 }
 
 std::vector<ColumnUse> collect_column_uses_root(const QueryScope& written, const QueryScope& analysed,
-                                                const optimizer::SchemaLookup* schema, DialectType dialect,
+                                                const optimizer::SchemaLookup* schema,
+                                                const optimizer::SchemaLookup& no_schema, DialectType dialect,
                                                 const UncertainOccurrences& occurrences, PrebuiltScopes& prebuilt,
                                                 LineageContext* statement_lineage, SchemaTableCache& tables,
                                                 const ComplexityGuardOptions* written_within) {
-  auto uses = read_written_column_uses(written, schema, dialect, prebuilt, tables, written_within);
+  auto uses = read_written_column_uses(written, schema, no_schema, dialect, prebuilt, tables, written_within);
   // Both trees live: every scope has one to run over.
   if (!place_column_uses(*uses, analysed))
     throw vantrel::InternalFailure("column uses: a written scope was given up while read");
