@@ -85,7 +85,10 @@ class Expression {
     return make(ast::PayloadTraits<T>::kKind, std::forward<R>(payload));
   }
   // A node of `kind` whose record is built where it stays: a default record
-  // the caller then fills through `as<T>()`, so it is never moved.
+  // the caller then fills through `as<T>()`, so it is never moved. The
+  // record is default-initialised (`new T`, not `new T()`): every scalar
+  // member of a generated record has its own initialiser, so zero-filling the
+  // whole block first would only be written over.
   template <class T>
   static Expression make_default(ExpressionKind kind) {
     VANTREL_CHECK(ast::PayloadTraits<T>::holds(kind), "node kind does not hold this payload type");
@@ -96,7 +99,7 @@ class Expression {
       const T blank{};
       std::memcpy(&e.bits_, &blank, sizeof(T));
     } else {
-      e.ptr_ = new T();
+      e.ptr_ = new T;
     }
     return e;
   }
