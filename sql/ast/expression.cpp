@@ -1,7 +1,7 @@
 // Node-wide operations: copy, equality, release, JSON and debug forms. The
 // per-kind work is in the generated dispatch tables; every recursive step
 // passes through them, and they grow the stack when it runs low. The release
-// of a leaf skips them and checks the stack itself.
+// checks the stack itself, once a node, and releases leaves without them.
 #include "sql/ast/expression.h"
 
 #include <charconv>
@@ -56,6 +56,12 @@ namespace {
   }
 }
 
+// The release of a node when the stack runs low: on a fresh segment.
+[[gnu::noinline, gnu::cold]] void release_on_fresh_segment(ExpressionKind k, void* p) noexcept {
+  auto step = [k, p] { ast_detail::destroy_payload(k, p); };
+  vantrel::run_on_new_stack_segment(step);
+}
+
 }  // namespace
 
 void Expression::release() noexcept {
@@ -63,13 +69,17 @@ void Expression::release() noexcept {
   ExpressionKind k = kind_;
   kind_ = ExpressionKind::Null;
   bits_ = 0;
+  // The one stack check of a release step: the per-kind release has none of
+  // its own, and every nested release comes back through here.
+  if (vantrel::remaining_stack() < vantrel::kStackRedZone) [[unlikely]] {
+    release_on_fresh_segment(k, p);
+    return;
+  }
   // Leaves (about half the nodes of a parsed query) skip the per-kind
-  // dispatch. A column can still hold nodes through its recorded type, so
-  // the stack is checked as on every other step. The other childless kinds
-  // are held in place or carry no data.
+  // dispatch. The other childless kinds are held in place or carry no data.
   static_assert(payload_storage(ExpressionKind::Boolean) != PayloadStorage::Boxed &&
                 payload_storage(ExpressionKind::Null) != PayloadStorage::Boxed);
-  if (ast::childless_kind(k) && vantrel::remaining_stack() >= vantrel::kStackRedZone)
+  if (ast::childless_kind(k))
     release_leaf(k, p);
   else
     ast_detail::destroy_payload(k, p);
