@@ -68,13 +68,13 @@ class Expression {
     using T = std::remove_cvref_t<R>;
     VANTREL_CHECK(ast::PayloadTraits<T>::holds(kind), "node kind does not hold this payload type");
     Expression e;
-    e.kind_ = kind;
     if constexpr (ast::PayloadTraits<T>::kInPlace) {
       static_assert(sizeof(T) <= sizeof(std::uint64_t) && std::is_trivially_copyable_v<T>);
       std::memcpy(&e.bits_, &payload, sizeof(T));
     } else {
       e.ptr_ = new T(std::forward<R>(payload));
     }
+    e.kind_ = kind;
     return e;
   }
   // A node of the only kind that holds `payload` (records of one kind).
@@ -93,14 +93,16 @@ class Expression {
   static Expression make_default(ExpressionKind kind) {
     VANTREL_CHECK(ast::PayloadTraits<T>::holds(kind), "node kind does not hold this payload type");
     Expression e;
-    e.kind_ = kind;
     if constexpr (ast::PayloadTraits<T>::kInPlace) {
       static_assert(sizeof(T) <= sizeof(std::uint64_t) && std::is_trivially_copyable_v<T>);
       const T blank{};
       std::memcpy(&e.bits_, &blank, sizeof(T));
     } else {
+      // The block first, the node's kind after: no call comes between the
+      // kind written here and the caller's as<T>(), whose check then folds.
       e.ptr_ = new T;
     }
+    e.kind_ = kind;
     return e;
   }
   // A node of a kind that carries no data (`Null`, `CurrentDate`, ...).
