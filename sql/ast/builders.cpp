@@ -26,12 +26,14 @@ Expression column_node(ast::Identifier name, std::optional<ast::Identifier> tabl
   return node;
 }
 
+// Literals are built in their node's block: no literal apart to move in and
+// release (the commonest leaves after columns).
 Expression string_literal(std::string text) {
-  return Expression::make(ExpressionKind::Literal, ast::Literal(ast::Literal::String{std::move(text)}));
+  return Expression::emplace<ast::Literal>(ExpressionKind::Literal, ast::Literal::String{std::move(text)});
 }
 
 Expression number_literal(std::string text) {
-  return Expression::make(ExpressionKind::Literal, ast::Literal(ast::Literal::Number{std::move(text)}));
+  return Expression::emplace<ast::Literal>(ExpressionKind::Literal, ast::Literal::Number{std::move(text)});
 }
 
 Expression boolean_node(bool value) {

@@ -105,6 +105,23 @@ class Expression {
     e.kind_ = kind;
     return e;
   }
+  // A node of `kind` whose record is constructed in its block from `args`
+  // (a literal from its variant, say) rather than built apart and moved in.
+  template <class T, class... Args>
+    requires(sizeof...(Args) > 0)
+  static Expression emplace(ExpressionKind kind, Args&&... args) {
+    VANTREL_CHECK(ast::PayloadTraits<T>::holds(kind), "node kind does not hold this payload type");
+    Expression e;
+    if constexpr (ast::PayloadTraits<T>::kInPlace) {
+      static_assert(sizeof(T) <= sizeof(std::uint64_t) && std::is_trivially_copyable_v<T>);
+      const T value(std::forward<Args>(args)...);
+      std::memcpy(&e.bits_, &value, sizeof(T));
+    } else {
+      e.ptr_ = new T(std::forward<Args>(args)...);
+    }
+    e.kind_ = kind;
+    return e;
+  }
   // A node of a kind that carries no data (`Null`, `CurrentDate`, ...).
   static Expression empty(ExpressionKind kind) {
     VANTREL_CHECK(payload_storage(kind) == PayloadStorage::Empty, "node kind carries data");
