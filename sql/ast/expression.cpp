@@ -36,16 +36,20 @@ Expression& Expression::operator=(const Expression& o) {
 
 namespace {
 
+// The release of a node when the stack runs low: on a fresh segment.
+[[gnu::noinline, gnu::cold]] void release_on_fresh_segment(ExpressionKind k, void* p) noexcept {
+  auto step = [k, p] { ast_detail::destroy_payload(k, p); };
+  vantrel::run_on_new_stack_segment(step);
+}
+
 // The release of a node through the per-kind release, which has no stack
 // check of its own: this is the one check of a step, and every nested
 // release comes back through here.
 [[gnu::noinline]] void release_checked(ExpressionKind k, void* p) noexcept {
-  if (vantrel::remaining_stack() < vantrel::kStackRedZone) [[unlikely]] {
-    auto step = [k, p] { ast_detail::destroy_payload(k, p); };
-    vantrel::run_on_new_stack_segment(step);
-    return;
-  }
-  ast_detail::destroy_payload(k, p);
+  if (vantrel::remaining_stack() < vantrel::kStackRedZone) [[unlikely]]
+    release_on_fresh_segment(k, p);
+  else
+    ast_detail::destroy_payload(k, p);
 }
 
 // The release of a leaf. Literals and identifiers hold no node, and a column
