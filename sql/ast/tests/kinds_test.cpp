@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "sql/ast/builders.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 
@@ -125,6 +126,12 @@ TEST(Kinds, RecordsConstructedInTheirBlock) {
 
   Expression text = Expression::emplace<L>(K::Literal, L::String{"it's"});
   EXPECT_EQ(text.as<L>().get_if<L::String>()->value, "it's");
+
+  // The literal builders construct theirs in place too.
+  EXPECT_EQ(number_literal(long_text), Expression::make(K::Literal, L(L::Number{long_text})));
+  EXPECT_EQ(string_literal("it's"), Expression::make(K::Literal, L(L::String{"it's"})));
+  EXPECT_EQ(string_literal(""), Expression::make(K::Literal, L(L::String{""})));
+  EXPECT_NE(string_literal("1"), Expression::make(K::Literal, L(L::Number{"1"})));
 
   // Records held inside the node, and the kind check.
   Expression flag = Expression::emplace<ast::BooleanLiteral>(K::Boolean, true);
