@@ -26,12 +26,26 @@ Expression column_node(ast::Identifier name, std::optional<ast::Identifier> tabl
   return node;
 }
 
+namespace {
+
+// A literal's variant made where the literal's constructor takes it by
+// value: the text moves once into that parameter, with no variant apart.
+template <class Variant>
+struct VariantOf {
+  std::string& text;
+  operator Variant() && { return Variant{std::move(text)}; }
+};
+
+}  // namespace
+
+// Literals are built in their node's block: no literal apart to move in and
+// release (the commonest leaves after columns).
 Expression string_literal(std::string text) {
-  return Expression::make(ExpressionKind::Literal, ast::Literal(ast::Literal::String{std::move(text)}));
+  return Expression::emplace<ast::Literal>(ExpressionKind::Literal, VariantOf<ast::Literal::String>{text});
 }
 
 Expression number_literal(std::string text) {
-  return Expression::make(ExpressionKind::Literal, ast::Literal(ast::Literal::Number{std::move(text)}));
+  return Expression::emplace<ast::Literal>(ExpressionKind::Literal, VariantOf<ast::Literal::Number>{text});
 }
 
 Expression boolean_node(bool value) {

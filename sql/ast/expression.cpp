@@ -1,7 +1,8 @@
 // Node-wide operations: copy, equality, release, JSON and debug forms. The
 // per-kind work is in the generated dispatch tables; every recursive step
 // passes through them, and they grow the stack when it runs low. The release
-// of a leaf skips them and checks the stack itself.
+// checks the stack itself, once a node that can hold others, and releases
+// leaves without them.
 #include "sql/ast/expression.h"
 
 #include <charconv>
@@ -35,16 +36,39 @@ Expression& Expression::operator=(const Expression& o) {
 
 namespace {
 
-// The release of a leaf, out of line so that the release of other nodes
-// keeps a small frame.
+// The release of a node when the stack runs low: on a fresh segment.
+[[gnu::noinline, gnu::cold]] void release_on_fresh_segment(ExpressionKind k, void* p) noexcept {
+  auto step = [k, p] { ast_detail::destroy_payload(k, p); };
+  vantrel::run_on_new_stack_segment(step);
+}
+
+// The release of a node through the per-kind release, which has no stack
+// check of its own: this is the one check of a step, and every nested
+// release comes back through here.
+[[gnu::noinline]] void release_checked(ExpressionKind k, void* p) noexcept {
+  if (vantrel::remaining_stack() < vantrel::kStackRedZone) [[unlikely]]
+    release_on_fresh_segment(k, p);
+  else
+    ast_detail::destroy_payload(k, p);
+}
+
+// The release of a leaf. Literals and identifiers hold no node, and a column
+// holds one only through its recorded type: without one nothing nests, so
+// the stack needs no check.
 [[gnu::noinline]] void release_leaf(ExpressionKind k, void* p) noexcept {
   static_assert(ast::PayloadTraits<ast::Column>::holds(ExpressionKind::Column) &&
                 ast::PayloadTraits<ast::Literal>::holds(ExpressionKind::Literal) &&
                 ast::PayloadTraits<ast::Identifier>::holds(ExpressionKind::Identifier));
   switch (k) {
-    case ExpressionKind::Column:
-      delete static_cast<ast::Column*>(p);
+    case ExpressionKind::Column: {
+      auto* column = static_cast<ast::Column*>(p);
+      if (column->inferred_type.has_value()) [[unlikely]] {
+        release_checked(k, p);
+        return;
+      }
+      delete column;
       return;
+    }
     case ExpressionKind::Literal:
       delete static_cast<ast::Literal*>(p);
       return;
@@ -52,7 +76,7 @@ namespace {
       delete static_cast<ast::Identifier*>(p);
       return;
     default:
-      ast_detail::destroy_payload(k, p);
+      release_checked(k, p);
   }
 }
 
@@ -64,15 +88,13 @@ void Expression::release() noexcept {
   kind_ = ExpressionKind::Null;
   bits_ = 0;
   // Leaves (about half the nodes of a parsed query) skip the per-kind
-  // dispatch. A column can still hold nodes through its recorded type, so
-  // the stack is checked as on every other step. The other childless kinds
-  // are held in place or carry no data.
+  // dispatch. The other childless kinds are held in place or carry no data.
   static_assert(payload_storage(ExpressionKind::Boolean) != PayloadStorage::Boxed &&
                 payload_storage(ExpressionKind::Null) != PayloadStorage::Boxed);
-  if (ast::childless_kind(k) && vantrel::remaining_stack() >= vantrel::kStackRedZone)
+  if (ast::childless_kind(k))
     release_leaf(k, p);
   else
-    ast_detail::destroy_payload(k, p);
+    release_checked(k, p);
 }
 
 bool operator==(const Expression& a, const Expression& b) {

@@ -68,13 +68,13 @@ class Expression {
     using T = std::remove_cvref_t<R>;
     VANTREL_CHECK(ast::PayloadTraits<T>::holds(kind), "node kind does not hold this payload type");
     Expression e;
-    e.kind_ = kind;
     if constexpr (ast::PayloadTraits<T>::kInPlace) {
       static_assert(sizeof(T) <= sizeof(std::uint64_t) && std::is_trivially_copyable_v<T>);
       std::memcpy(&e.bits_, &payload, sizeof(T));
     } else {
       e.ptr_ = new T(std::forward<R>(payload));
     }
+    e.kind_ = kind;
     return e;
   }
   // A node of the only kind that holds `payload` (records of one kind).
@@ -85,19 +85,41 @@ class Expression {
     return make(ast::PayloadTraits<T>::kKind, std::forward<R>(payload));
   }
   // A node of `kind` whose record is built where it stays: a default record
-  // the caller then fills through `as<T>()`, so it is never moved.
+  // the caller then fills through `as<T>()`, so it is never moved. The
+  // record is default-initialised (`new T`, not `new T()`): every scalar
+  // member of a generated record has its own initialiser, so zero-filling the
+  // whole block first would only be written over.
   template <class T>
   static Expression make_default(ExpressionKind kind) {
     VANTREL_CHECK(ast::PayloadTraits<T>::holds(kind), "node kind does not hold this payload type");
     Expression e;
-    e.kind_ = kind;
     if constexpr (ast::PayloadTraits<T>::kInPlace) {
       static_assert(sizeof(T) <= sizeof(std::uint64_t) && std::is_trivially_copyable_v<T>);
       const T blank{};
       std::memcpy(&e.bits_, &blank, sizeof(T));
     } else {
-      e.ptr_ = new T();
+      // The block first, the node's kind after: no call comes between the
+      // kind written here and the caller's as<T>(), whose check then folds.
+      e.ptr_ = new T;
     }
+    e.kind_ = kind;
+    return e;
+  }
+  // A node of `kind` whose record is constructed in its block from `args`
+  // (a literal from its variant, say) rather than built apart and moved in.
+  template <class T, class... Args>
+    requires(sizeof...(Args) > 0)
+  static Expression emplace(ExpressionKind kind, Args&&... args) {
+    VANTREL_CHECK(ast::PayloadTraits<T>::holds(kind), "node kind does not hold this payload type");
+    Expression e;
+    if constexpr (ast::PayloadTraits<T>::kInPlace) {
+      static_assert(sizeof(T) <= sizeof(std::uint64_t) && std::is_trivially_copyable_v<T>);
+      const T value(std::forward<Args>(args)...);
+      std::memcpy(&e.bits_, &value, sizeof(T));
+    } else {
+      e.ptr_ = new T(std::forward<Args>(args)...);
+    }
+    e.kind_ = kind;
     return e;
   }
   // A node of a kind that carries no data (`Null`, `CurrentDate`, ...).

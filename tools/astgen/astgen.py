@@ -845,6 +845,8 @@ def qual_kind(k):
 
 
 def default_init(model, f):
+    # Every scalar member gets one: Expression::make_default builds records
+    # default-initialised, with no zero fill before the member initialisers.
     t = f.type
     if t.op in ('bool', 'char', 'int') or (t.op == 'enum' and model.enums[t.name].is_unit):
         return '{}'
@@ -1479,6 +1481,17 @@ def emit_dispatch(model):
     for name, (ret, params, args) in sigs.items():
         nx = ' noexcept' if name == 'destroy' else ''
         out.append(f'{ret} {name}_payload(ExpressionKind kind, {params}){nx} {{')
+        if name == 'destroy':
+            out.append('  // No stack check here: its one caller, the release of a node, makes it')
+            out.append('  // once for the leaves and this dispatch alike.')
+            out.append('  switch (chunk_of(kind)) {')
+            for i, _ in enumerate(ch):
+                out.append(f'    case {i}: return {name}_payload_{i}(kind, {args});')
+            out.append(f'    default: return {name}_payload_0(kind, {args});')
+            out.append('  }')
+            out.append('}')
+            out.append('')
+            continue
         out.append('  // Every recursion over a tree passes through here once per node.')
         out.append('  return vantrel::with_stack_growth([&]() -> ' + ret + ' {')
         out.append('    switch (chunk_of(kind)) {')

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "sql/ast/builders.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 
@@ -108,6 +109,35 @@ TEST(Kinds, RecordsFilledInTheirBlockOrHandedOver) {
   EXPECT_FALSE(flag.as<ast::BooleanLiteral>().value);
   EXPECT_THROW(Expression::make_default<ast::BinaryOp>(K::Not), vantrel::InternalFailure);
   EXPECT_THROW(Expression::make_default<ast::Select>(K::Column), vantrel::InternalFailure);
+}
+
+TEST(Kinds, RecordsConstructedInTheirBlock) {
+  using L = ast::Literal;
+  // Longer than any short-string buffer: a text moved wrong shows.
+  const std::string long_text(40, '7');
+  Expression number = Expression::emplace<L>(K::Literal, L::Number{long_text});
+  ASSERT_TRUE(number.is(K::Literal));
+  ASSERT_NE(number.as<L>().get_if<L::Number>(), nullptr);
+  EXPECT_EQ(number.as<L>().get_if<L::Number>()->value, long_text);
+  EXPECT_EQ(number.as<L>().get_if<L::String>(), nullptr);
+  // The same literal as one built apart and moved in.
+  EXPECT_EQ(number, Expression::make(K::Literal, L(L::Number{long_text})));
+  EXPECT_NE(number, Expression::make(K::Literal, L(L::String{long_text})));
+
+  Expression text = Expression::emplace<L>(K::Literal, L::String{"it's"});
+  EXPECT_EQ(text.as<L>().get_if<L::String>()->value, "it's");
+
+  // The literal builders construct theirs in place too.
+  EXPECT_EQ(number_literal(long_text), Expression::make(K::Literal, L(L::Number{long_text})));
+  EXPECT_EQ(string_literal("it's"), Expression::make(K::Literal, L(L::String{"it's"})));
+  EXPECT_EQ(string_literal(""), Expression::make(K::Literal, L(L::String{""})));
+  EXPECT_NE(string_literal("1"), Expression::make(K::Literal, L(L::Number{"1"})));
+
+  // Records held inside the node, and the kind check.
+  Expression flag = Expression::emplace<ast::BooleanLiteral>(K::Boolean, true);
+  EXPECT_TRUE(flag.as<ast::BooleanLiteral>().value);
+  EXPECT_EQ(flag, Expression::make(ast::BooleanLiteral{true}));
+  EXPECT_THROW(Expression::emplace<L>(K::Column, L::Number{"1"}), vantrel::InternalFailure);
 }
 
 TEST(Kinds, LiteralValueLivesInTheLiteral) {
