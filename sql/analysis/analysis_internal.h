@@ -22,21 +22,29 @@
 
 namespace varilex::analysis {
 
+// A schema's tables by key: a table's keys are its lower-cased name,
+// schema.name and aliases. Read from the tables' names alone, so one index
+// serves every schema of the same table names (a batch's schema, parsed
+// again or shared).
+using SchemaTableKeys = std::unordered_map<std::string, std::vector<std::size_t>>;
+SchemaTableKeys schema_table_keys(const optimizer::ValidationSchema& schema);
+
 // What the schema says of a column, (is key, nullable as written), by
-// (table key, lower-case column): a table's keys are its lower-cased name,
-// schema.name and aliases; where several tables or columns share a key the
-// last one wins. Tables are indexed by key up front; their columns are read
-// only when asked, as few columns of a large schema ever are.
+// (table key, lower-case column): where several tables or columns share a
+// key the last one wins. Tables are indexed by key up front (or the index
+// is given); their columns are read only when asked, as few columns of a
+// large schema ever are.
 class SchemaColumnFacts {
  public:
   explicit SchemaColumnFacts(const optimizer::ValidationSchema& schema);
+  // `keys` is the index of a schema of the same table names, in the same order.
+  SchemaColumnFacts(const optimizer::ValidationSchema& schema, std::shared_ptr<const SchemaTableKeys> keys);
   std::optional<std::pair<bool, std::optional<bool>>> find(const std::string& table_key,
                                                           const std::string& column) const;
 
  private:
   const optimizer::ValidationSchema* schema_;
-  // Table key -> the tables carrying it, in schema order.
-  std::unordered_map<std::string, std::vector<std::size_t>> tables_by_key_;
+  std::shared_ptr<const SchemaTableKeys> tables_by_key_;
 };
 
 // Span (start, end) of an unqualified column reference -> 1 ambiguous,
@@ -120,20 +128,36 @@ struct SchemaTableColumns {
 using SchemaTableCache = std::unordered_map<std::string, SchemaTableColumns>;
 const SchemaTableColumns& schema_table_columns(SchemaTableCache& cache, const optimizer::SchemaLookup& schema,
                                                DialectType dialect, const std::string& table);
-// The table cache of `schema` read under `dialect`, kept on the thread for
-// the next analysis of the same shared schema: the schema is immutable and
-// held by the cache, so its address names it while the cache lives.
-SchemaTableCache& shared_table_columns_cache(const std::shared_ptr<const optimizer::NamespaceSchema>& schema,
-                                             DialectType dialect);
+// What is kept of `schema` read under `dialect` on the thread for the next
+// analysis of the same shared schema: the schema is immutable and held
+// here, so its address names it while it is kept. It is shared only
+// between schemas of the same table names (and columns), so the index of
+// table keys (built on first need) holds for each of them.
+struct SharedSchemaCaches {
+  SchemaTableCache tables;
+  std::shared_ptr<const SchemaTableKeys> table_keys;
+};
+SharedSchemaCaches& shared_schema_caches(const std::shared_ptr<const optimizer::NamespaceSchema>& schema,
+                                         DialectType dialect);
 
 struct AnalysisContext {
   DialectType dialect = DialectType::Generic;
   const optimizer::SchemaLookup* schema = nullptr;
-  // The caller's schema; its column facts are built on first use.
+  // The caller's schema; its column facts are built on first use, over the
+  // index of table keys kept with the shared schema when there is one.
   const optimizer::ValidationSchema* validation_schema = nullptr;
+  std::shared_ptr<const SchemaTableKeys>* shared_table_keys = nullptr;
   std::optional<SchemaColumnFacts> facts;
   const SchemaColumnFacts* column_facts() {
-    if (!facts && validation_schema != nullptr) facts.emplace(*validation_schema);
+    if (!facts && validation_schema != nullptr) {
+      if (shared_table_keys == nullptr) {
+        facts.emplace(*validation_schema);
+      } else {
+        if (!*shared_table_keys)
+          *shared_table_keys = std::make_shared<const SchemaTableKeys>(schema_table_keys(*validation_schema));
+        facts.emplace(*validation_schema, *shared_table_keys);
+      }
+    }
     return facts ? &*facts : nullptr;
   }
   const UncertainOccurrences* occurrences = nullptr;

@@ -205,7 +205,9 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   if (validation_schema) {
     schema = options.schema ? optimizer::shared_namespace_schema(*validation_schema, dialect)
                             : optimizer::shared_namespace_schema(options.shared_schema, dialect);
-    cx.table_columns_cache = &shared_table_columns_cache(schema, dialect);
+    SharedSchemaCaches& shared = shared_schema_caches(schema, dialect);
+    cx.table_columns_cache = &shared.tables;
+    cx.shared_table_keys = &shared.table_keys;
     cx.validation_schema = validation_schema;
   }
   const optimizer::SchemaLookup* lookup = schema.get();

@@ -148,7 +148,8 @@ void walk_occurrences(const QueryScope& scope, const optimizer::SchemaLookup& sc
 
 }  // namespace
 
-SchemaColumnFacts::SchemaColumnFacts(const optimizer::ValidationSchema& schema) : schema_(&schema) {
+SchemaTableKeys schema_table_keys(const optimizer::ValidationSchema& schema) {
+  SchemaTableKeys out;
   for (std::size_t i = 0; i < schema.tables.size(); ++i) {
     const auto& table = schema.tables[i];
     std::vector<std::string> keys{optimizer::ascii_lower(table.name)};
@@ -156,14 +157,22 @@ SchemaColumnFacts::SchemaColumnFacts(const optimizer::ValidationSchema& schema) 
     for (const auto& a : table.aliases) keys.push_back(optimizer::ascii_lower(a));
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    for (auto& key : keys) tables_by_key_[std::move(key)].push_back(i);
+    for (auto& key : keys) out[std::move(key)].push_back(i);
   }
+  return out;
 }
+
+SchemaColumnFacts::SchemaColumnFacts(const optimizer::ValidationSchema& schema)
+    : SchemaColumnFacts(schema, std::make_shared<const SchemaTableKeys>(schema_table_keys(schema))) {}
+
+SchemaColumnFacts::SchemaColumnFacts(const optimizer::ValidationSchema& schema,
+                                     std::shared_ptr<const SchemaTableKeys> keys)
+    : schema_(&schema), tables_by_key_(std::move(keys)) {}
 
 std::optional<std::pair<bool, std::optional<bool>>> SchemaColumnFacts::find(const std::string& table_key,
                                                                           const std::string& column) const {
-  auto it = tables_by_key_.find(table_key);
-  if (it == tables_by_key_.end()) return std::nullopt;
+  auto it = tables_by_key_->find(table_key);
+  if (it == tables_by_key_->end()) return std::nullopt;
   // The last table and column of that key and name win.
   for (auto t = it->second.rbegin(); t != it->second.rend(); ++t) {
     const auto& table = schema_->tables[*t];
@@ -194,19 +203,19 @@ const SchemaTableColumns& schema_table_columns(SchemaTableCache& cache, const op
   return it->second;
 }
 
-SchemaTableCache& shared_table_columns_cache(const std::shared_ptr<const optimizer::NamespaceSchema>& schema,
-                                             DialectType dialect) {
+SharedSchemaCaches& shared_schema_caches(const std::shared_ptr<const optimizer::NamespaceSchema>& schema,
+                                         DialectType dialect) {
   struct Last {
     std::shared_ptr<const optimizer::NamespaceSchema> schema;
     DialectType dialect;
-    SchemaTableCache tables;
+    SharedSchemaCaches caches;
   };
   thread_local std::optional<Last> last;
   if (!last || last->schema != schema || last->dialect != dialect) {
     last.reset();
     last.emplace(Last{schema, dialect, {}});
   }
-  return last->tables;
+  return last->caches;
 }
 
 ScopeLineage& AnalysisContext::scope_lineage(const QueryScope& scope) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sql/analysis/analysis_internal.h"
+#include "sql/analysis/analysis.h"
 
 namespace varilex::analysis {
 namespace {
@@ -50,6 +51,48 @@ TEST(SchemaColumnFacts, ByEachKeyLastWins) {
       shown = std::string(fact->first ? "key" : "plain") + " " +
               (fact->second ? (*fact->second ? "true" : "false") : "absent");
     EXPECT_EQ(shown, c.expected);
+  }
+}
+
+// Analyses one after the other against schemas of the same table names
+// share what those names give (the namespace, the index of table keys), but
+// each reads its own columns' facts: a key or NOT NULL column is not null,
+// a nullable one may be, and a column the schema says nothing of is unknown.
+TEST(SchemaColumnFacts, EachAnalysisReadsItsOwnSchemasFacts) {
+  constexpr const char* kSql = "SELECT id, amount FROM sales.orders";
+  struct Step {
+    const char* schema;
+    Nullability id;
+    Nullability amount;
+    bool shared;  // through QueryAnalysisOptions::shared_schema
+  };
+  const Step kSteps[] = {
+      {R"({"tables":[{"name":"orders","schema":"sales","primaryKey":["id"],
+           "columns":[{"name":"id"},{"name":"amount","nullable":false}]}]})",
+       Nullability::NonNull, Nullability::NonNull, false},
+      {R"({"tables":[{"name":"orders","schema":"sales",
+           "columns":[{"name":"id","nullable":true},{"name":"amount","nullable":true}]}]})",
+       Nullability::Nullable, Nullability::Nullable, false},
+      {R"({"tables":[{"name":"orders","schema":"sales",
+           "columns":[{"name":"id"},{"name":"amount","primaryKey":true}]}]})",
+       Nullability::Unknown, Nullability::NonNull, true},
+      {R"({"tables":[{"name":"orders","schema":"sales",
+           "columns":[{"name":"id","nullable":false},{"name":"amount"}]}]})",
+       Nullability::NonNull, Nullability::Unknown, true},
+  };
+  for (const auto& step : kSteps) {
+    SCOPED_TRACE(step.schema);
+    QueryAnalysisOptions options;
+    optimizer::ValidationSchema schema = optimizer::read_validation_schema(step.schema).value();
+    if (step.shared)
+      options.shared_schema = std::make_shared<const optimizer::ValidationSchema>(std::move(schema));
+    else
+      options.schema = std::move(schema);
+    auto analysis = analyze_query_sql(kSql, options, AnalysisMode::Full);
+    ASSERT_TRUE(analysis.ok());
+    ASSERT_EQ(analysis->projections.size(), 2u);
+    EXPECT_EQ(analysis->projections[0].nullability, step.id);
+    EXPECT_EQ(analysis->projections[1].nullability, step.amount);
   }
 }
 

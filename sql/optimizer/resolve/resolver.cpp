@@ -143,7 +143,39 @@ std::vector<std::string> Resolver::sources_with_column(std::string_view column) 
   return out;
 }
 
-bool Resolver::is_ambiguous(std::string_view column) { return providers(column).provider_count() > 1; }
+std::uint64_t Resolver::shared_key_bits() {
+  if (shared_key_bits_) return *shared_key_bits_;
+  std::uint64_t seen = 0;
+  std::uint64_t shared = 0;
+  for (const SourceColumns& source : sources()) {
+    std::uint64_t bits = 0;
+    if (source.table) {
+      bits = source.table->hash_bits();
+    } else {
+      for (const std::string& column : *source.list) bits |= name_hash_bit(NameHash{}(column));
+    }
+    shared |= seen & bits;
+    seen |= bits;
+  }
+  shared_key_bits_ = shared;
+  return shared;
+}
+
+bool Resolver::is_ambiguous(std::string_view column) {
+  if (!is_column_match_key(column, dialect_)) return providers(column).provider_count() > 1;
+  // A name that is its own key is asked of the sources as it is, with no
+  // entry kept for it: most names of a scope are listed by one source at
+  // most, and a name whose bit no two sources share is told apart by that.
+  const HashedName key(column);
+  if ((shared_key_bits() & name_hash_bit(key.hash)) == 0) return false;
+  bool listed = false;
+  for (const SourceColumns& source : sources()) {
+    if (source.count(key) == 0) continue;
+    if (listed) return true;
+    listed = true;
+  }
+  return false;
+}
 
 const std::string* Resolver::source_named(std::string_view qualifier) {
   if (!source_keys_) {

@@ -84,6 +84,10 @@ class Resolver {
   };
   std::optional<std::vector<SourceColumns>> sources_;
   const std::vector<SourceColumns>& sources();
+  // The bits (name_hash_bit) of the keys two sources or more may list, made
+  // on first need: a key whose bit is clear has one provider at most.
+  std::optional<std::uint64_t> shared_key_bits_;
+  std::uint64_t shared_key_bits();
   // A column as written -> the sources that list its normalised name (in
   // scope order) and how often it is listed (a name listed once names its
   // single source), found on the name's first lookup and kept. Nearly every name has one provider:

@@ -39,6 +39,7 @@ class SchemaColumnView {
   SchemaColumnView(const ColumnList& keys, const OrderedMap<ast::DataType>& map, std::uint64_t hash_bits = ~0ULL)
       : keys_(&keys), map_(&map), hash_bits_(hash_bits) {}
   const ColumnList& keys() const { return *keys_; }
+  std::uint64_t hash_bits() const { return hash_bits_; }
   // The key's hash is made once by the caller, which asks several tables.
   std::size_t count(const HashedName& key) const;
 

@@ -512,11 +512,26 @@ const Expression& scope_query_proper(const QueryScope& parent) {
 }
 
 bool query_names_every_cte_source(const QueryScope& parent) {
-  // The test keep_named_cte_sources applies, without the copy.
-  KeptSources kept(scope_query_proper(parent));
+  // The test keep_named_cte_sources applies, without the copy: each CTE
+  // source is named by a table of the query (its alias, else its name). The
+  // few names asked are crossed off as the walk meets them, and the walk
+  // stops once none is left.
+  std::vector<std::string_view> unnamed;
   for (const auto& [name, source] : parent.sources)
-    if (!kept.keeps(name, source)) return false;
-  return true;
+    if (source.kind == SourceKind::Cte) unnamed.push_back(name);
+  if (unnamed.empty()) return true;
+  ExpressionWalk walk(scope_query_proper(parent), false);
+  while (const Expression* n = walk.next()) {
+    if (!n->is(K::Table)) continue;
+    const auto& t = n->as<ast::TableRef>();
+    const std::string_view named = t.alias ? t.alias->name : t.name.name;
+    auto it = std::find(unnamed.begin(), unnamed.end(), named);
+    if (it == unnamed.end()) continue;
+    *it = unnamed.back();
+    unnamed.pop_back();
+    if (unnamed.empty()) return true;
+  }
+  return false;
 }
 
 QueryScope build_query_scope_in_place(const QueryScope& parent) {

@@ -214,6 +214,11 @@ TEST(ScopeTree, QueryNamesEveryCteSource) {
       {"WITH c AS (SELECT a FROM t) SELECT x.a FROM c AS x", false},
       // Read only inside a nested query, which is a scope of its own.
       {"WITH c AS (SELECT 1 AS a) SELECT a FROM t WHERE a IN (SELECT a FROM c)", false},
+      // Several CTEs, each read (one of them twice), in another order.
+      {"WITH c AS (SELECT 1 AS a), d AS (SELECT 2 AS a) SELECT 1 FROM d JOIN c ON TRUE JOIN c AS c2 ON TRUE",
+       true},
+      // An alias names the item in place of its table: d AS c names c only.
+      {"WITH c AS (SELECT 1 AS a), d AS (SELECT 2 AS a) SELECT 1 FROM d AS c", false},
   };
   for (const Case& c : cases) {
     auto parsed = parse_sql(dialect_from_type(DialectType::Generic), c.sql);
