@@ -390,11 +390,6 @@ Expression wrap_query_in_subquery(Expression statement) {
   }
 }
 
-ParseResult<Expression> parse_predicate(Parser& p, Expression left, std::vector<std::string> comments) {
-  VANTREL_TRY(read_predicates(p, left, std::move(comments)));
-  return left;
-}
-
 ParseStatus read_predicates(Parser& p, Expression& left, std::vector<std::string> comments) {
   if (!comments.empty()) {
     if (p.current() && takes_leading_comments(p.current()->token_type)) {
