@@ -43,8 +43,8 @@ ParseResult<Expression> parse_arithmetic_rest(Parser& p, Expression operand);
 
 // ---- Predicate level ---------------------------------------------------------
 
-ParseResult<Expression> parse_predicate(Parser& p, Expression left, std::vector<std::string> comments);
-// The same on `left` where it stands: each node built replaces it.
+// The predicate operators after `left` (with the comments of its first
+// token), on `left` where it stands: each node built replaces it.
 ParseStatus read_predicates(Parser& p, Expression& left, std::vector<std::string> comments);
 // A query statement wrapped in a Subquery; any other node unchanged.
 Expression wrap_query_in_subquery(Expression statement);

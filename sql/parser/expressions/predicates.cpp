@@ -76,12 +76,12 @@ K plain_comparison_at(const Parser& p) {
   return q == T::All || q == T::Any || q == T::Some ? K::Null : kind;
 }
 
-Handled parse_comparison_operator(Parser& p, Expression& left) {
-  auto [kind, quantified_op] = *comparison_of(p.tokens[p.cursor].token_type);
-  ++p.cursor;
-  const T q = kind_at(p);
-  if (q != T::All && q != T::Any && q != T::Some) return parse_plain_comparison(p, left, kind);
-  ++p.cursor;
+// A comparison with ALL, ANY or SOME over a statement. The plain form never
+// comes here: read_predicates builds it first (see plain_comparison_at).
+Handled parse_quantified_comparison(Parser& p, Expression& left) {
+  const ast::QuantifiedComparison quantified_op = comparison_of(p.tokens[p.cursor].token_type)->second;
+  const T q = kind_at(p, 1);
+  p.cursor += 2;
   VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(Expression statement, parse_statement(p));
   VANTREL_TRY(expect_kind(p, T::RParen));
@@ -303,7 +303,7 @@ Handled dispatch_predicate_operator(Parser& p, Expression& left, bool global) {
   const T t = p.tokens[p.cursor].token_type;
   switch (t) {
     case T::Lt: case T::Lte: case T::Gt: case T::Gte: case T::Eq: case T::Neq:
-      return parse_comparison_operator(p, left);
+      return parse_quantified_comparison(p, left);
     case T::NullsafeEq:
       return parse_nullsafe_equality(p, left);
     case T::Tilde:
@@ -388,11 +388,6 @@ Expression wrap_query_in_subquery(Expression statement) {
     default:
       return statement;
   }
-}
-
-ParseResult<Expression> parse_predicate(Parser& p, Expression left, std::vector<std::string> comments) {
-  VANTREL_TRY(read_predicates(p, left, std::move(comments)));
-  return left;
 }
 
 ParseStatus read_predicates(Parser& p, Expression& left, std::vector<std::string> comments) {

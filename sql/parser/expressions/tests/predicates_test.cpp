@@ -3,6 +3,8 @@
 // BETWEEN, IN, the IS forms and OVERLAPS, with their dialect rules.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "sql/parser/expressions/tests/expr_fixture.h"
 
 #include "sql/ast/generated/records_operators.h"
@@ -198,6 +200,44 @@ TEST(PredicateLevel, QuantifiedComparisonWrapsQueriesExceptAfterSome) {
   EXPECT_EQ(r->as<ast::QuantifiedExpr>().op, ast::QuantifiedComparison::Gte);
   EXPECT_TRUE(r->as<ast::QuantifiedExpr>().subquery.is(ExpressionKind::Subquery));
   EXPECT_TRUE(wrap_query_in_subquery(Expression::empty(ExpressionKind::Null)).is_null());
+}
+
+// Each comparison operator, plain and with each quantifier: the plain form
+// is a comparison node of the operator's own kind; ALL makes an All node,
+// ANY and SOME an Any node, each holding the operator it compares with.
+TEST(PredicateLevel, EveryComparisonPlainAndQuantified) {
+  using Q = ast::QuantifiedComparison;
+  using K = ExpressionKind;
+  struct Op {
+    const char* text;
+    K plain;
+    Q quantified;
+  };
+  const Op ops[] = {{"=", K::Eq, Q::Eq},   {"<>", K::Neq, Q::Neq}, {"!=", K::Neq, Q::Neq}, {"<", K::Lt, Q::Lt},
+                    {"<=", K::Lte, Q::Lte}, {">", K::Gt, Q::Gt},   {">=", K::Gte, Q::Gte}};
+  struct Quantifier {
+    const char* word;
+    K kind;
+  };
+  const Quantifier quantifiers[] = {{"ALL", K::All}, {"ANY", K::Any}, {"SOME", K::Any}};
+  for (const Op& op : ops) {
+    const std::string plain = std::string("x ") + op.text + " y";
+    Parser p = parser_for(plain);
+    auto r = parse_expression(p);
+    ASSERT_TRUE(r.ok()) << plain << ": " << error_of(r);
+    EXPECT_TRUE(r->is(op.plain)) << plain;
+    EXPECT_EQ(p.cursor, p.size()) << plain;
+    for (const Quantifier& q : quantifiers) {
+      const std::string sql = std::string("x ") + op.text + " " + q.word + " (SELECT 1)";
+      Parser qp = parser_for(sql);
+      auto e = parse_expression(qp);
+      ASSERT_TRUE(e.ok()) << sql << ": " << error_of(e);
+      ASSERT_TRUE(e->is(q.kind)) << sql;
+      EXPECT_EQ(e->as<ast::QuantifiedExpr>().op, op.quantified) << sql;
+      EXPECT_TRUE(e->as<ast::QuantifiedExpr>().this_.is(K::Column)) << sql;
+      EXPECT_EQ(qp.cursor, qp.size()) << sql;
+    }
+  }
 }
 
 }  // namespace
