@@ -1342,7 +1342,10 @@ struct Tracer {
         step.expression_in_tree = &input.as<ast::Subquery>().this_;
         step.source_in_tree = step.expression_in_tree;
         step.name = cx.keep(*ref.column);
-        trace_qualified(n, *c, ref.table->name, *ref.column, *ref.column, ancestors, depth + 1);
+        // The steps below keep the name they are reached by: the context's
+        // copy, not the caller's text.
+        const std::string_view step_name = step.name;
+        trace_qualified(n, *c, ref.table->name, *ref.column, step_name, ancestors, depth + 1);
         at(node).downstream.push_back(n);
         return;
       }
