@@ -1330,7 +1330,12 @@ struct Tracer {
       if (input.is(K::Subquery)) {
         auto c = derived_child(cx.scopes_.at(si), input);
         if (!c) return;
-        if (!ref.table) {
+        // A column qualified by the input's own alias is read from the input's
+        // outputs, as an unqualified one is: inside it that alias names nothing.
+        const auto& alias = input.as<ast::Subquery>().alias;
+        const bool names_input =
+            ref.table && alias && optimizer::names_equal_for_dialect(ref.table->name, alias->name, cx.dialect_, false);
+        if (!ref.table || names_input) {
           const std::size_t mark = cx.nodes_.size();
           auto child = trace(LineageTarget::by_name(*ref.column), *c, "", "", "", ancestors, depth + 1);
           if (child.ok()) at(node).downstream.push_back(*child);
@@ -1342,7 +1347,10 @@ struct Tracer {
         step.expression_in_tree = &input.as<ast::Subquery>().this_;
         step.source_in_tree = step.expression_in_tree;
         step.name = cx.keep(*ref.column);
-        trace_qualified(n, *c, ref.table->name, *ref.column, *ref.column, ancestors, depth + 1);
+        // The steps below keep the name they are reached by: the context's
+        // copy, not the caller's text.
+        const std::string_view step_name = step.name;
+        trace_qualified(n, *c, ref.table->name, *ref.column, step_name, ancestors, depth + 1);
         at(node).downstream.push_back(n);
         return;
       }
