@@ -247,7 +247,6 @@ ParseResult<OwnedToken> expect_gt(Parser& p);
 std::string_view current_token_text(const Parser& p);
 const Token& current_token_or_last(const Parser& p);
 const Token& previous_token(const Parser& p);
-const std::vector<std::string>& previous_token_trailing_comments(const Parser& p);
 // A token's text and comments, kept by the token list: the one way the
 // parser reads them.
 inline std::string_view token_text(const Parser& p, const Token& t) { return p.tokens.text(t); }
@@ -258,6 +257,24 @@ inline const CommentList& token_trailing_comments(const Parser& p, const Token& 
 }
 // The token with its text and comments, for a tree that outlives the list.
 OwnedToken owned_token(const Parser& p, const Token& t);
+namespace parser_detail {
+// The answer for a token without trailing comments: a namespace-scope
+// constant, so that reading it costs no guard check.
+extern const std::vector<std::string> kNoTrailingComments;
+}  // namespace parser_detail
+// The trailing comments of the token before the cursor (none before the
+// first token). Asked after nearly every name and operand, hence inline: a
+// token with no comment entry, the usual case, answers with two tests.
+inline const std::vector<std::string>& previous_token_trailing_comments(const Parser& p) {
+  // Wraps for a cursor at zero, so one test covers both ends.
+  const std::size_t before = p.cursor - 1;
+  if (before >= p.tokens.size()) [[unlikely]]
+    return parser_detail::kNoTrailingComments;
+  const Token& t = p.tokens[before];
+  if (t.comment_entry == 0) [[likely]]
+    return parser_detail::kNoTrailingComments;
+  return token_trailing_comments(p, t);
+}
 
 // Source text between two span offsets in the given unit; empty when out of
 // range or when the parser holds no source.
