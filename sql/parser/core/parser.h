@@ -142,7 +142,11 @@ struct Parser {
   bool at_end() const { return cursor >= tokens.size() || tokens[cursor].token_type == TokenType::Eof; }
   // At the end of the statement: the end of the tokens or a ";".
   bool at_statement_end() const { return at_end() || check(TokenType::Semicolon); }
-  bool check(TokenType t) const { return cursor < tokens.size() && tokens[cursor].token_type == t; }
+  // Forced inline: a bounds test and a compare, yet left as a call in some
+  // large readers (about 50K calls over the peer benchmark's profile run).
+  [[gnu::always_inline]] bool check(TokenType t) const {
+    return cursor < tokens.size() && tokens[cursor].token_type == t;
+  }
   bool check_next(TokenType t) const { return cursor + 1 < tokens.size() && tokens[cursor + 1].token_type == t; }
   // Consumes the current token when it has type `t`.
   bool eat(TokenType t) {
