@@ -312,9 +312,18 @@ std::string word_phrase(std::initializer_list<Word> words);
 // Takes the current token when it is one of the words.
 bool match_any_word(Parser& p, std::initializer_list<Word> words);
 // The same for a plain word: an Identifier or Var token, not a keyword kind.
-bool check_plain_word(const Parser& p, Word word);
-bool check_plain_word_at(const Parser& p, std::size_t ahead, Word word);
-bool match_plain_word(Parser& p, Word word);
+// Inline: asked for most names read (tables, aliases, predicates), and the
+// test is smaller than the call.
+inline bool check_plain_word_at(const Parser& p, std::size_t ahead, Word word) {
+  const Token* t = p.peek(ahead);
+  return t && t->word == word && is_word_type(t->token_type);
+}
+inline bool check_plain_word(const Parser& p, Word word) { return check_plain_word_at(p, 0, word); }
+inline bool match_plain_word(Parser& p, Word word) {
+  if (!check_plain_word(p, word)) return false;
+  ++p.cursor;
+  return true;
+}
 
 // ---- Keyword tests ----------------------------------------------------------
 
