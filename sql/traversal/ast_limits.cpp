@@ -34,20 +34,31 @@ struct Pending {
   std::uint64_t depth;
 };
 
+// The level lists of the walk below, kept across walks on this thread: two
+// allocations and two releases per parsed input cost more than the walk of
+// a small tree. A list grown past kKeptCapacity is released after its walk.
+struct LevelLists {
+  slot_walk::NodeList level, next;
+};
+constexpr std::size_t kKeptCapacity = 4096;
+
 // The whole count and greatest depth, level by level: a node's depth depends
 // only on its path from the root, so the order of the visit does not matter
 // and the children go straight into the next level's list. Null as soon as a
 // checked limit is passed (the caller then walks in order).
-std::optional<SyntaxTreeMeasure> measure_whole_tree(std::span<const Expression> roots, std::uint64_t node_limit,
-                                                    std::uint64_t depth_limit) {
+std::optional<SyntaxTreeMeasure> measure_levels(std::span<const Expression> roots, std::uint64_t node_limit,
+                                                std::uint64_t depth_limit, slot_walk::NodeList& level,
+                                                slot_walk::NodeList& next) {
   SyntaxTreeMeasure m;
-  slot_walk::NodeList level, next;
   slot_walk::NodeListPolicy to_next(next);
   for (const Expression& r : roots) level.push_back(&r);
   for (std::uint64_t depth = 0; !level.empty(); ++depth) {
     if (depth > depth_limit) return std::nullopt;
     m.depth = depth;
     to_next.leaves = 0;
+    // Childless operands of binary operators, counted apart from the
+    // walker's so that the count stays in a register.
+    std::size_t operand_leaves = 0;
     // A connective's operands of the same chain join this level as it is read.
     for (std::size_t i = 0; i < level.size(); ++i) {
       const Expression& n = *level[i];
@@ -55,25 +66,26 @@ std::optional<SyntaxTreeMeasure> measure_whole_tree(std::span<const Expression> 
       // Binary operators (about two in five of the nodes visited here) have
       // two children and nothing else to walk: they skip the walker's dispatch.
       if (const ast::BinaryOp* op = n.get_if<ast::BinaryOp>()) {
-        if ((k == ExpressionKind::And || k == ExpressionKind::Or) && bare(*op)) {
-          for (const Expression* operand : {&op->left, &op->right}) {
-            if (bare_connective(*operand, k))
-              level.push_back(operand);
-            else
-              to_next.child(const_cast<Expression&>(*operand));
-          }
-        } else {
-          to_next.child(const_cast<Expression&>(op->left));
-          to_next.child(const_cast<Expression&>(op->right));
-        }
+        const bool chain = (k == ExpressionKind::And || k == ExpressionKind::Or) && bare(*op);
+        auto place = [&](const Expression& operand) {
+          if (ast::childless_kind(operand.kind()))
+            ++operand_leaves;
+          else if (chain && bare_connective(operand, k))
+            level.push_back(&operand);
+          else
+            next.push_back(&operand);
+        };
+        place(op->left);
+        place(op->right);
         continue;
       }
       slot_walk::walk_slots(to_next, const_cast<Expression&>(n));
     }
     // The next level's childless nodes were counted, not listed: they are
     // its nodes and set its depth as if it were walked.
-    m.nodes += level.size() + to_next.leaves;
-    if (to_next.leaves > 0) {
+    const std::size_t leaves = to_next.leaves + operand_leaves;
+    m.nodes += level.size() + leaves;
+    if (leaves > 0) {
       if (depth + 1 > depth_limit) return std::nullopt;
       m.depth = depth + 1;
     }
@@ -81,6 +93,21 @@ std::optional<SyntaxTreeMeasure> measure_whole_tree(std::span<const Expression> 
     level.swap(next);
     next.clear();
   }
+  return m;
+}
+
+std::optional<SyntaxTreeMeasure> measure_whole_tree(std::span<const Expression> roots, std::uint64_t node_limit,
+                                                    std::uint64_t depth_limit) {
+  thread_local LevelLists kept;
+  // Walked as locals: the loop then reaches them without the thread's block.
+  LevelLists lists;
+  lists.level.swap(kept.level);
+  lists.next.swap(kept.next);
+  lists.level.clear();
+  lists.next.clear();
+  auto m = measure_levels(roots, node_limit, depth_limit, lists.level, lists.next);
+  if (lists.level.capacity() <= kKeptCapacity) kept.level.swap(lists.level);
+  if (lists.next.capacity() <= kKeptCapacity) kept.next.swap(lists.next);
   return m;
 }
 

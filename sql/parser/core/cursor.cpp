@@ -42,19 +42,7 @@ const Token& previous_token(const Parser& p) {
   return p.tokens[p.cursor - 1];
 }
 
-namespace {
-// At namespace scope, so that the read below costs no guard check.
-const std::vector<std::string> kNoTrailingComments;
-}  // namespace
-
-// Asked after nearly every name and operand: a token with no comment entry,
-// the usual case, answers without going through the list's comment record.
-const std::vector<std::string>& previous_token_trailing_comments(const Parser& p) {
-  if (p.cursor == 0 || p.cursor > p.tokens.size()) return kNoTrailingComments;
-  const Token& t = p.tokens[p.cursor - 1];
-  if (t.comment_entry == 0) return kNoTrailingComments;
-  return token_trailing_comments(p, t);
-}
+const std::vector<std::string> parser_detail::kNoTrailingComments;
 
 ParseStatus expect_kind(Parser& p, TokenType expected) {
   if (p.eat(expected)) return vantrel::ok_unit();

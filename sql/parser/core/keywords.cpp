@@ -168,19 +168,6 @@ bool match_any_word(Parser& p, std::initializer_list<Word> words) {
   return false;
 }
 
-bool check_plain_word_at(const Parser& p, std::size_t ahead, Word word) {
-  const Token* t = p.peek(ahead);
-  return t && t->word == word && is_word_type(t->token_type);
-}
-
-bool check_plain_word(const Parser& p, Word word) { return check_plain_word_at(p, 0, word); }
-
-bool match_plain_word(Parser& p, Word word) {
-  if (!check_plain_word(p, word)) return false;
-  ++p.cursor;
-  return true;
-}
-
 bool token_can_be_identifier(const Parser& p) {
   const Token* t = p.current();
   return t && in(kIdentifierCapableSet, t->token_type);

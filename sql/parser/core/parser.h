@@ -142,7 +142,11 @@ struct Parser {
   bool at_end() const { return cursor >= tokens.size() || tokens[cursor].token_type == TokenType::Eof; }
   // At the end of the statement: the end of the tokens or a ";".
   bool at_statement_end() const { return at_end() || check(TokenType::Semicolon); }
-  bool check(TokenType t) const { return cursor < tokens.size() && tokens[cursor].token_type == t; }
+  // Forced inline: a bounds test and a compare, yet left as a call in some
+  // large readers (about 50K calls over the peer benchmark's profile run).
+  [[gnu::always_inline]] bool check(TokenType t) const {
+    return cursor < tokens.size() && tokens[cursor].token_type == t;
+  }
   bool check_next(TokenType t) const { return cursor + 1 < tokens.size() && tokens[cursor + 1].token_type == t; }
   // Consumes the current token when it has type `t`.
   bool eat(TokenType t) {
@@ -247,7 +251,6 @@ ParseResult<OwnedToken> expect_gt(Parser& p);
 std::string_view current_token_text(const Parser& p);
 const Token& current_token_or_last(const Parser& p);
 const Token& previous_token(const Parser& p);
-const std::vector<std::string>& previous_token_trailing_comments(const Parser& p);
 // A token's text and comments, kept by the token list: the one way the
 // parser reads them.
 inline std::string_view token_text(const Parser& p, const Token& t) { return p.tokens.text(t); }
@@ -258,6 +261,24 @@ inline const CommentList& token_trailing_comments(const Parser& p, const Token& 
 }
 // The token with its text and comments, for a tree that outlives the list.
 OwnedToken owned_token(const Parser& p, const Token& t);
+namespace parser_detail {
+// The answer for a token without trailing comments: a namespace-scope
+// constant, so that reading it costs no guard check.
+extern const std::vector<std::string> kNoTrailingComments;
+}  // namespace parser_detail
+// The trailing comments of the token before the cursor (none before the
+// first token). Asked after nearly every name and operand, hence inline: a
+// token with no comment entry, the usual case, answers with two tests.
+inline const std::vector<std::string>& previous_token_trailing_comments(const Parser& p) {
+  // Wraps for a cursor at zero, so one test covers both ends.
+  const std::size_t before = p.cursor - 1;
+  if (before >= p.tokens.size()) [[unlikely]]
+    return parser_detail::kNoTrailingComments;
+  const Token& t = p.tokens[before];
+  if (t.comment_entry == 0) [[likely]]
+    return parser_detail::kNoTrailingComments;
+  return token_trailing_comments(p, t);
+}
 
 // Source text between two span offsets in the given unit; empty when out of
 // range or when the parser holds no source.
@@ -291,9 +312,18 @@ std::string word_phrase(std::initializer_list<Word> words);
 // Takes the current token when it is one of the words.
 bool match_any_word(Parser& p, std::initializer_list<Word> words);
 // The same for a plain word: an Identifier or Var token, not a keyword kind.
-bool check_plain_word(const Parser& p, Word word);
-bool check_plain_word_at(const Parser& p, std::size_t ahead, Word word);
-bool match_plain_word(Parser& p, Word word);
+// Inline: asked for most names read (tables, aliases, predicates), and the
+// test is smaller than the call.
+inline bool check_plain_word_at(const Parser& p, std::size_t ahead, Word word) {
+  const Token* t = p.peek(ahead);
+  return t && t->word == word && is_word_type(t->token_type);
+}
+inline bool check_plain_word(const Parser& p, Word word) { return check_plain_word_at(p, 0, word); }
+inline bool match_plain_word(Parser& p, Word word) {
+  if (!check_plain_word(p, word)) return false;
+  ++p.cursor;
+  return true;
+}
 
 // ---- Keyword tests ----------------------------------------------------------
 

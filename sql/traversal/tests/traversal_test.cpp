@@ -213,6 +213,30 @@ TEST(AstLimits, WholeMeasureAndStoppingWalkAgree) {
   }
 }
 
+TEST(AstLimits, MeasuresInSequenceDoNotCarryOver) {
+  // The walk keeps its working lists between calls (up to a size); a wide
+  // level, a walk stopped at a limit and a small tree in any order must each
+  // be measured as if alone. COALESCE over n sums: the call, n sums and 2n
+  // columns, three levels.
+  constexpr std::uint64_t kWide = 5000;
+  Expression wide = Expression::make(K::Coalesce, ast::VarArgFunc{});
+  for (std::uint64_t i = 0; i < kWide; ++i)
+    wide.as<ast::VarArgFunc>().expressions.push_back(bin(K::Add, col("a"), col("b")));
+  Expression small = bin(K::Add, col("a"), bin(K::Mul, col("b"), col("c")));
+  const std::span<const Expression> w(&wide, 1), s(&small, 1);
+  const SyntaxTreeMeasure wide_whole{1 + 3 * kWide, 2}, small_whole{5, 2};
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(measure_syntax_tree(s, false, 0, false, 0), small_whole);
+    EXPECT_EQ(measure_syntax_tree(w, false, 0, false, 0), wide_whole);
+    EXPECT_EQ(measure_syntax_tree(s, true, 5, true, 2), small_whole);
+    // Stopped one node past 100: the call, then 33 sums with their columns.
+    EXPECT_EQ(measure_syntax_tree(w, true, 100, false, 0), (SyntaxTreeMeasure{101, 2}));
+    EXPECT_EQ(measure_syntax_tree(s, false, 0, false, 0), small_whole);
+    EXPECT_EQ(measure_syntax_tree(w, false, 0, true, 1).depth, 2u);
+    EXPECT_EQ(measure_syntax_tree(w, true, 1 + 3 * kWide, true, 2), wide_whole);
+  }
+}
+
 TEST(AstLimits, GeneratorCheckReportsGenerateErrors) {
   Expression e = bin(K::Add, col("a"), bin(K::Mul, col("b"), col("c")));
   EXPECT_TRUE(check_generator_ast_limits(e, limits(5, 2)).ok());
