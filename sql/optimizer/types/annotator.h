@@ -41,16 +41,13 @@ class TypeAnnotator {
   bool projections_only = false;
   bool unknown_function_seen = false;
 
-  // The memoized type: valid until forget(), and while this annotator lives.
+  // The memoized type: valid while this annotator lives.
   const TypeResult& type_of(const Expression& e);
   TypeResult generic_type_of(const Expression& e);
   // The nodes annotate_subtree has still to type, one stack for all levels
   // of the walk (each level works above the ones waiting below it): held
   // here, so that no node allocates a list or reaches for a per-thread one.
   std::vector<Expression*> waiting_children;
-
-  // Forgets memoized types (the tree below was changed).
-  void forget() { memo_.clear(); }
 
   // annotate_subtree's record of the types to write into the tree: each
   // typed node once it is done, children before parents. The types are

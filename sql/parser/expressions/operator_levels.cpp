@@ -401,7 +401,15 @@ ParseResult<Expression> build_operator(Parser& p, Expression left, Found op, std
     case Op::Mod:
     case Op::IntDiv:
       return multiplicative_link(p, std::move(left), op.op);
-    default:
+    // Built in place by apply_operator, or no operator at all; every case is
+    // listed so that a new operator without a node is a compiler warning.
+    case Op::Or:
+    case Op::And:
+    case Op::Add:
+    case Op::Sub:
+    case Op::Concat:
+    case Op::None:
+    case Op::Word:
       break;
   }
   vantrel::internal_failure("operator without a node");
