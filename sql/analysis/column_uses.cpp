@@ -39,6 +39,20 @@ std::optional<std::string> target_name_text(const Expression& item) {
   return std::nullopt;
 }
 using optimizer::QueryScope;
+
+// Most names are their own match key already: those are copied, not folded
+// again.
+std::string match_key(std::string_view name, DialectType dialect) {
+  if (optimizer::is_column_match_key(name, dialect)) return std::string(name);
+  return optimizer::normalize_name_for_dialect(name, dialect, false);
+}
+// The match key of `name` for a lookup: the name itself when it is one (no
+// copy), else its folding, kept in `storage`.
+const std::string& match_key_in(const std::string& name, DialectType dialect, std::string& storage) {
+  if (optimizer::is_column_match_key(name, dialect)) return name;
+  storage = optimizer::normalize_name_for_dialect(name, dialect, false);
+  return storage;
+}
 using Span = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
 
 // What a column of the written tree resolves to: a reference, or a read of
@@ -267,18 +281,9 @@ struct Collector {
     return *cols;
   }
 
-  // Most names are their own match key already: those are copied, not
-  // folded again.
-  std::string normalized(std::string_view name) const {
-    if (optimizer::is_column_match_key(name, dialect)) return std::string(name);
-    return optimizer::normalize_name_for_dialect(name, dialect, false);
-  }
-  // The match key of `name` for a lookup: the name itself when it is one
-  // (no copy), else its folding, kept in `storage`.
+  std::string normalized(std::string_view name) const { return match_key(name, dialect); }
   const std::string& key_of(const std::string& name, std::string& storage) const {
-    if (optimizer::is_column_match_key(name, dialect)) return name;
-    storage = optimizer::normalize_name_for_dialect(name, dialect, false);
-    return storage;
+    return match_key_in(name, dialect, storage);
   }
 
   // Normalised column names of the schema's tables, shared with the
@@ -830,18 +835,9 @@ struct UseTracer {
 
   using Refs = std::vector<ColumnUseReference>;
 
-  // Most names are their own match key already: those are copied, not
-  // folded again.
-  std::string normalized(std::string_view name) const {
-    if (optimizer::is_column_match_key(name, dialect)) return std::string(name);
-    return optimizer::normalize_name_for_dialect(name, dialect, false);
-  }
-  // The match key of `name` for a lookup: the name itself when it is one
-  // (no copy), else its folding, kept in `storage`.
+  std::string normalized(std::string_view name) const { return match_key(name, dialect); }
   const std::string& key_of(const std::string& name, std::string& storage) const {
-    if (optimizer::is_column_match_key(name, dialect)) return name;
-    storage = optimizer::normalize_name_for_dialect(name, dialect, false);
-    return storage;
+    return match_key_in(name, dialect, storage);
   }
 
   void from_lineage(LineageContext& lineage, NodeIndex node, const Span& span, bool unqualified, Refs& out) {
