@@ -241,8 +241,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
                                                                           : parse_known_call(p, written, quoted, info);
   // One result on every path, handed back in place: the common call, with
   // nothing after its ")", is not moved through the readers that follow.
-  if (call.ok() && ((p.is(DialectType::ClickHouse) && p.check(T::LParen)) || p.is(DialectType::Snowflake) ||
-                    call_suffix_may_follow(p)))
+  if (call.ok() && (p.is(DialectType::Snowflake) || call_suffix_may_follow(p)))
     call = finish_call_path(p, std::move(call.value()), written, start);
   return call;
 }
@@ -331,15 +330,6 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   return node;
 }
 
-// The name token at `t` as an identifier, as the name readers take it: its
-// text, its span, no comments.
-ast::Identifier token_identifier(const Parser& p, const Token& t) {
-  return ast::Identifier{.name = std::string(token_text(p, t)),
-                         .quoted = t.token_type == T::QuotedIdentifier,
-                         .trailing_comments = {},
-                         .span = t.span};
-}
-
 // table.column with a name on both sides and no call or outer-join mark
 // after it (cursor on the table name): the column parse_other_name and
 // parse_dotted_path build for it, built here where it stays.
@@ -369,8 +359,7 @@ ParseResult<Expression> parse_name_or_call(Parser& p) {
   // function written without parentheses.
   if (after != T::LParen && after != T::Dot && tok.token_type != T::QuotedIdentifier && is_niladic_call(p, tok))
     return parse_niladic_call(p);
-  // Digit-led names are MySQL's: the dialect is asked before the call.
-  if (p.is(DialectType::MySQL) && token_starts_digit_name(p)) return parse_other_name(p);
+  if (token_starts_digit_name(p)) return parse_other_name(p);
   if (after == T::LParen) {
     if (p.is(DialectType::Teradata) && kind_at(p, 2) == T::Format) return parse_other_name(p);
     ++p.cursor;

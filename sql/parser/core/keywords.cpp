@@ -209,14 +209,6 @@ bool token_is_name_keyword(const Parser& p) {
   return t && in(kNameKeywordSet, t->token_type);
 }
 
-bool token_starts_digit_name(const Parser& p) {
-  // Asked at most names in every dialect: the dialect is settled first.
-  if (!p.is(DialectType::MySQL)) return false;
-  const Token* t = p.current();
-  const Token* n = p.peek(1);
-  return t && t->token_type == T::Number && n && n->span.start() == t->span.end() && is_word_type(n->token_type);
-}
-
 SqlError expected_identifier_error(const Parser& p) {
   std::string msg = "Expected identifier, got ";
   msg += p.at_end() ? std::string_view("end of input") : token_type_name(p.tokens[p.cursor].token_type);

@@ -32,16 +32,6 @@ ParseResult<std::optional<QueryParameter>> name_failure_tail(Parser& p) {
   return vantrel::make_err(expected_identifier_error(p));
 }
 
-Identifier take_token_identifier(Parser& p) {
-  const Token& t = p.tokens[p.cursor++];
-  // The name is constructed in its member: assigned, it was made as a
-  // temporary first and then copied again (a short name is moved by copy).
-  return Identifier{.name = std::string(token_text(p, t)),
-                    .quoted = t.token_type == T::QuotedIdentifier,
-                    .trailing_comments = {},
-                    .span = t.span};
-}
-
 // MySQL names that begin with digits, split by the tokenizer: joined while
 // the tokens touch.
 // Takes the current token and every following token that touches the one
@@ -199,9 +189,7 @@ ParseResult<std::string> expect_name_or_parameter(Parser& p) {
 }
 
 ParseResult<Identifier> expect_identifier_or_number(Parser& p) {
-  // Digit-led names are MySQL's: the dialect is asked before the call (here
-  // and in the name readers below).
-  if (p.is(DialectType::MySQL) && token_starts_digit_name(p)) return join_adjacent_name_tokens(p);
+  if (token_starts_digit_name(p)) return join_adjacent_name_tokens(p);
   const Token* t = p.current();
   if (t && is_plain_name(t->token_type)) return take_token_identifier(p);
   VANTREL_ASSIGN_OR_RETURN(auto q, name_failure_tail(p));
@@ -223,7 +211,7 @@ ParseResult<Identifier> expect_name_or_keyword(Parser& p) {
 }
 
 ParseResult<Identifier> parse_identifier(Parser& p) {
-  if (p.is(DialectType::MySQL) && token_starts_digit_name(p)) return join_adjacent_name_tokens(p);
+  if (token_starts_digit_name(p)) return join_adjacent_name_tokens(p);
   const Token* t = p.current();
   if (t && is_plain_name(t->token_type)) return take_token_identifier(p);
   if (t && t->token_type == T::Parameter) {
@@ -245,7 +233,7 @@ ParseResult<Identifier> parse_identifier(Parser& p) {
 }
 
 ParseResult<Identifier> expect_alias_name(Parser& p) {
-  if (p.is(DialectType::MySQL) && token_starts_digit_name(p)) return join_adjacent_name_tokens(p);
+  if (token_starts_digit_name(p)) return join_adjacent_name_tokens(p);
   const Token* t = p.current();
   if (t && (is_plain_name(t->token_type) || token_can_be_alias(p))) return take_token_identifier(p);
   VANTREL_ASSIGN_OR_RETURN(auto q, name_failure_tail(p));

@@ -13,6 +13,17 @@
 namespace varilex {
 
 ast::Identifier identifier_from_token(const OwnedToken& token, bool quoted);
+// The name token `t` as an identifier, as the name readers take it: its text
+// (built in its member), its quoting and span, no comments. Inline: the hot
+// readers of columns and table names build their parts with it.
+inline ast::Identifier token_identifier(const Parser& p, const Token& t) {
+  return ast::Identifier{.name = std::string(token_text(p, t)),
+                         .quoted = t.token_type == TokenType::QuotedIdentifier,
+                         .trailing_comments = {},
+                         .span = t.span};
+}
+// The same for the token at the cursor, which is taken.
+inline ast::Identifier take_token_identifier(Parser& p) { return token_identifier(p, p.tokens[p.cursor++]); }
 // An Identifier, QuotedIdentifier, Var or String token as an Identifier node.
 ParseResult<std::optional<Expression>> take_identifier(Parser& p);
 // An Identifier, QuotedIdentifier or Var token as an Identifier with its

@@ -333,7 +333,16 @@ bool token_can_be_identifier(const Parser& p);
 bool token_can_be_alias(const Parser& p);
 bool keyword_may_be_alias(const Parser& p);
 bool token_is_name_keyword(const Parser& p);
-bool token_starts_digit_name(const Parser& p);
+// A MySQL name that begins with digits (split by the tokenizer): a number
+// and a word right after it. Inline: asked at most names in every dialect,
+// and settled by the dialect first.
+inline bool token_starts_digit_name(const Parser& p) {
+  if (!p.is(DialectType::MySQL)) return false;
+  const Token* t = p.current();
+  const Token* n = p.peek(1);
+  return t && t->token_type == TokenType::Number && n && n->span.start() == t->span.end() &&
+         is_word_type(n->token_type);
+}
 bool niladic_token_type(TokenType t);
 bool data_type_token_type(TokenType t);
 // The upper-cased name is one of the functions written without parentheses.

@@ -128,16 +128,6 @@ void give_back_dot(NamePart& part) {
   }
 }
 
-// The name token at the cursor (taken) as a part, as parse_identifier reads
-// it: its text and span, no comments.
-ast::Identifier token_name_part(Parser& p) {
-  const Token& t = p.tokens[p.cursor++];
-  return ast::Identifier{.name = std::string(token_text(p, t)),
-                         .quoted = t.token_type == T::QuotedIdentifier,
-                         .trailing_comments = {},
-                         .span = t.span};
-}
-
 ParseResult<NamePart> read_name_part(Parser& p) {
   NamePart part;
   const Token* t = p.current();
@@ -221,13 +211,13 @@ void take_dot(Parser& p, const NamePart& part) {
   if (!p.is(DialectType::BigQuery) && is_name_token(p.tokens[p.cursor].token_type)) {
     const T after = kind_at(p, 1);
     if (after != T::LParen && after != T::Dot) {
-      ref.name = token_name_part(p);
+      ref.name = take_token_identifier(p);
       return finish_table_node(std::move(node), p);
     }
     if (after == T::Dot && is_name_token(kind_at(p, 2)) && kind_at(p, 3) != T::LParen && kind_at(p, 3) != T::Dot) {
-      ref.schema = token_name_part(p);
+      ref.schema = take_token_identifier(p);
       ++p.cursor;
-      ref.name = token_name_part(p);
+      ref.name = take_token_identifier(p);
       return finish_table_node(std::move(node), p);
     }
   }
