@@ -16,6 +16,7 @@
 #include "sql/analysis/analysis.h"
 #include "sql/analysis/lineage/lineage.h"
 #include "sql/analysis/tree_helpers.h"
+#include "sql/optimizer/ordered_map.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/schema/namespace_schema.h"
 #include "sql/optimizer/scope/query_scope.h"
@@ -97,29 +98,13 @@ struct ScopeRecord {
   std::set<std::string> null_extended;
 };
 
+// A set of names looked up by view, or by an optimizer::HashedName whose
+// hash is made once for several sets.
+using ColumnNameSet = std::unordered_set<std::string, optimizer::NameHash, optimizer::NameEqual>;
+
 // A schema table's column names, each normalised for the dialect, by table
 // text: `known` when the schema has the table, `star` when it lists '*'.
 // The projection step and the column uses read the same tables.
-// A name with its hash, made once to be looked up in several name sets.
-struct HashedColumnName {
-  std::string_view text;
-  std::size_t hash;
-};
-struct ColumnNameHash {
-  using is_transparent = void;
-  // Not noexcept: a set of such a hash then keeps each name's hash, and a
-  // bucket is scanned without hashing its names again.
-  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-  std::size_t operator()(const HashedColumnName& name) const { return name.hash; }
-};
-struct ColumnNameEqual {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const { return a == b; }
-  bool operator()(const HashedColumnName& a, std::string_view b) const { return a.text == b; }
-  bool operator()(std::string_view a, const HashedColumnName& b) const { return a == b.text; }
-};
-using ColumnNameSet = std::unordered_set<std::string, ColumnNameHash, ColumnNameEqual>;
-
 struct SchemaTableColumns {
   bool known = false;
   bool star = false;

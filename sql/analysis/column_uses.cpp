@@ -398,7 +398,7 @@ struct Collector {
       }
       bool source_wins = false;
       if (context != C::Order) {
-        const HashedColumnName hashed{wanted, ColumnNameHash{}(wanted)};
+        const optimizer::HashedName hashed{wanted};
         for (const auto& entry : named_sources(s))
           if (entry.names && entry.names->contains(hashed)) {
             source_wins = true;
@@ -450,11 +450,9 @@ struct Collector {
       if (found == nullptr) {
         // A qualifier that names no source of the scope chain but a column
         // of one reads a field of that column (s.f over a struct column s).
-        std::string storage;
-        const std::string& wanted = key_of(c.table->name, storage);
         auto field_in = [&](UseScope* x) {
           for (const auto& entry : named_sources(*x))
-            if (entry.names && entry.names->contains(wanted)) return true;
+            if (entry.names && entry.names->contains(qualifier)) return true;
           return false;
         };
         bool field = field_in(&s);
@@ -476,7 +474,7 @@ struct Collector {
     std::string storage;
     const std::string& wanted = key_of(name, storage);
     // Hashed once for the sets of every source.
-    const HashedColumnName hashed{wanted, ColumnNameHash{}(wanted)};
+    const optimizer::HashedName hashed{wanted};
     // The scope, then its ancestors nearest first.
     for (std::size_t level = 0; level <= ancestors.size(); ++level) {
       UseScope* x = level == 0 ? &s : ancestors[level - 1];
@@ -835,7 +833,6 @@ struct UseTracer {
 
   using Refs = std::vector<ColumnUseReference>;
 
-  std::string normalized(std::string_view name) const { return match_key(name, dialect); }
   const std::string& key_of(const std::string& name, std::string& storage) const {
     return match_key_in(name, dialect, storage);
   }
