@@ -58,4 +58,11 @@ vantrel::Result<GuardedTokens, SqlError> tokenize_guarded(const Dialect& dialect
   return tokenize_checked(dialect, std::move(sql), options);
 }
 
+vantrel::Result<TokenPieces, SqlError> tokenize_guarded_in_pieces(const Dialect& dialect, const SharedSource& sql,
+                                                                  const ComplexityGuardOptions& options,
+                                                                  TokenList& tokens, TokenPieces::Cuts cuts) {
+  VANTREL_TRY(check_guarded_input(sql.view(), options));
+  return TokenPieces(tokenizer_settings_of(dialect), sql, tokens, cuts);
+}
+
 }  // namespace varilex

@@ -36,4 +36,11 @@ vantrel::Result<GuardedTokens, SqlError> tokenize_guarded(const Dialect& dialect
 vantrel::Result<GuardedTokens, SqlError> tokenize_guarded(const Dialect& dialect, SharedSource sql,
                                                           const ComplexityGuardOptions& options);
 
+// The input checks of tokenize_guarded, then its tokenizer a piece at a time
+// into `tokens` (see TokenPieces). The token and nesting limits are the
+// caller's to check on the counts, as the parser does on the whole list's.
+vantrel::Result<TokenPieces, SqlError> tokenize_guarded_in_pieces(const Dialect& dialect, const SharedSource& sql,
+                                                                  const ComplexityGuardOptions& options,
+                                                                  TokenList& tokens, TokenPieces::Cuts cuts);
+
 }  // namespace varilex

@@ -96,6 +96,16 @@ class TrivialArray {
     if (n < size()) end_ = begin_ + n;
   }
   void clear() { end_ = begin_; }
+  // Removes the first `n` items (all when there are fewer); the others move
+  // to the front and the storage stays.
+  void drop_front(std::size_t n) {
+    if (n >= size()) {
+      end_ = begin_;
+      return;
+    }
+    std::memmove(static_cast<void*>(begin_), begin_ + n, (size() - n) * sizeof(T));
+    end_ -= n;
+  }
 
  private:
   // Growth and reserve stay out of line; each holds its own copy of the

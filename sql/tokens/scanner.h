@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -221,6 +222,12 @@ inline void build_start_kinds(const bool* quote, const bool* single, std::uint8_
 #endif
 }
 
+// A sink that may stop a run before a token (see Scanner::run).
+template <class Sink>
+concept PausingSink = requires(Sink& sink) {
+  { sink.pause_before_token() } -> std::same_as<bool>;
+};
+
 template <class Ch, class Sink>
 class Scanner {
  public:
@@ -251,33 +258,50 @@ class Scanner {
   // The driver: white space and comments, one token at a time, the raw-data
   // rule, and the comments left at the end. Out of line: inlined into its
   // caller, it kept the token being built in that larger frame's spills.
+  //
+  // A sink that hands its tokens over a piece at a time (PausingSink) may stop
+  // the run before a token, once the blanks and comments before it are read
+  // (the trailing comments of the token before are then all attached):
+  // run() returns with paused() set, and the next run() goes on there.
   [[gnu::noinline]] std::optional<SqlError> run() {
     const bool raw_data = st_.format_raw_data;
     for (;;) {
-      line_break_ = false;
       char32_t c;
-      if constexpr (kChars) {
-        skip_space_and_comments();
-        if (pos_ >= end_) break;
+      bool resumed = false;
+      if constexpr (PausingSink<Sink>) resumed = std::exchange(paused_, false);
+      if (resumed) {
         c = s_[pos_];
       } else {
-        // Most tokens follow the previous one directly or after one blank:
-        // both are settled here with a table test per character, and only
-        // a longer gap, a line feed or a comment takes the full rule.
-        const unsigned char* s = s_;
-        const std::uint64_t e = end_;
-        std::uint64_t p = pos_;
-        if (p >= e) break;
-        c = s[p];
-        if (kAsciiClasses[c] & kSpaceOrComment) {
-          if ((kAsciiClasses[c] & kBlank) && p + 1 < e && !(kAsciiClasses[s[p + 1]] & kSpaceOrComment)) {
-            c = s[++p];
-            pos_ = p;
-          } else {
-            skip_space_and_comments();
-            p = pos_;
-            if (p >= e) break;
-            c = s[p];
+        line_break_ = false;
+        if constexpr (kChars) {
+          skip_space_and_comments();
+          if (pos_ >= end_) break;
+          c = s_[pos_];
+        } else {
+          // Most tokens follow the previous one directly or after one blank:
+          // both are settled here with a table test per character, and only
+          // a longer gap, a line feed or a comment takes the full rule.
+          const unsigned char* s = s_;
+          const std::uint64_t e = end_;
+          std::uint64_t p = pos_;
+          if (p >= e) break;
+          c = s[p];
+          if (kAsciiClasses[c] & kSpaceOrComment) {
+            if ((kAsciiClasses[c] & kBlank) && p + 1 < e && !(kAsciiClasses[s[p + 1]] & kSpaceOrComment)) {
+              c = s[++p];
+              pos_ = p;
+            } else {
+              skip_space_and_comments();
+              p = pos_;
+              if (p >= e) break;
+              c = s[p];
+            }
+          }
+        }
+        if constexpr (PausingSink<Sink>) {
+          if (sink_.pause_before_token()) [[unlikely]] {
+            paused_ = true;
+            return std::nullopt;
           }
         }
       }
@@ -311,6 +335,7 @@ class Scanner {
     pending_.clear();
     return std::nullopt;
   }
+  bool paused() const { return paused_; }
 
  private:
   // ---- reading and counting -------------------------------------------------
@@ -1803,6 +1828,8 @@ class Scanner {
   std::uint64_t line_ = 1;
   std::uint64_t line_start_ = 0;  // offset of the first character of the current line
   bool line_break_ = false;
+  // Stopped before the token at pos_ (see run).
+  bool paused_ = false;
   std::vector<std::string> pending_;
   std::optional<SqlError> error_;
   std::optional<std::uint64_t> last_single_quote_;

@@ -293,6 +293,9 @@ class TokenList {
   }
   // Keeps the first `n` tokens (the entries of the others stay, unreferenced).
   void truncate(std::size_t n) { tokens_.truncate(n); }
+  // Drops the first `n` tokens, already read; the others' indices go down by
+  // `n` (their texts and comments stay where they are).
+  void drop_front(std::size_t n) { tokens_.drop_front(n); }
 
   // ---- texts ----
   const SharedSource& source() const { return source_; }

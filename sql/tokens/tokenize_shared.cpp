@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "sql/support/internal_failure.h"
@@ -55,11 +57,27 @@ class SharedSink {
     Token& t = add_token(type, span, 0, 0, word_of_token(type, text), pending);
     tokens_.set_owned_text(t, text);
   }
-  std::size_t size() const { return tokens_.size() + counted_; }
+  // Sizes and indices count every token made, dropped ones included.
+  std::size_t size() const { return dropped_ + tokens_.size() + counted_; }
   std::string_view text_at(std::size_t i) const {
+    i -= dropped_;
     return i < tokens_.size() ? tokens_.text(tokens_[i]) : std::string_view(recent(i).text);
   }
-  TokenType type_at(std::size_t i) const { return i < tokens_.size() ? tokens_[i].token_type : recent(i).type; }
+  TokenType type_at(std::size_t i) const {
+    i -= dropped_;
+    return i < tokens_.size() ? tokens_[i].token_type : recent(i).type;
+  }
+  const TokenList& list() const { return tokens_; }
+  std::uint64_t paren_depth() const { return paren_depth_; }
+  // Drops the first `n` tokens of the list (a text read a piece at a time);
+  // never once tokens are only counted.
+  void drop_front(std::size_t n) {
+    if (n == 0 || counted_ > 0) return;
+    if (n > tokens_.size()) n = tokens_.size();
+    dropped_significant_ = significant_before(n);
+    tokens_.drop_front(n);
+    dropped_ += n;
+  }
   CommentList& last_trailing() {
     if (counted_ == 0) return tokens_.comments_entry(tokens_.back()).trailing_comments;
     discarded_ = CommentList();
@@ -130,7 +148,7 @@ class SharedSink {
       const TokenType t = tokens_[--n].token_type;
       if (!is_guard_insignificant(t)) return static_cast<std::uint16_t>(t);
     }
-    return kNoPreviousTokenType;
+    return dropped_significant_;
   }
   // The last significant type before the token being tracked: the "(" or
   // ")" just added to the list, or just counted past it.
@@ -212,6 +230,10 @@ class SharedSink {
   std::string_view source_;
   std::size_t keep_;
   std::size_t counted_ = 0;
+  // Tokens dropped from the front of the list, and the last significant type
+  // among them.
+  std::size_t dropped_ = 0;
+  std::uint16_t dropped_significant_ = kNoPreviousTokenType;
   // Made only once a text passes its token budget: building and freeing
   // 32 strings cost more than tokenizing a short statement's first tokens.
   std::unique_ptr<std::array<Counted, kLookBack>> recent_;
@@ -228,7 +250,113 @@ class SharedSink {
   // The last significant type once tokens are only counted (see count_only).
   std::uint16_t previous_significant_ = kNoPreviousTokenType;
 };
+
+// The sink of TokenPieces: the run stops before a token once the piece
+// holds its tokens, the first ";" outside parentheses after them and the
+// margin after that ";".
+class PieceSink : public SharedSink {
+ public:
+  static constexpr std::size_t kNoCut = SIZE_MAX;
+
+  PieceSink(TokenList& tokens, TokenNestingStats& nesting, std::string_view source, TokenPieces::Cuts cuts)
+      : SharedSink(tokens, nesting, source, SIZE_MAX), cuts_(cuts) {}
+
+  [[gnu::always_inline]] bool pause_before_token() {
+    if (list().size() < watch_) [[likely]]
+      return false;
+    return at_watch();
+  }
+  // A new piece: `piece_tokens` more tokens before a cut is looked for.
+  void start_piece() {
+    cut_ = kNoCut;
+    watch_ = list().size() + (cuts_.piece_tokens > 0 ? cuts_.piece_tokens : 1);
+  }
+  // The list index of the ";" the piece ends after (before its margin).
+  std::size_t cut() const { return cut_; }
+
+ private:
+  [[gnu::noinline]] bool at_watch() {
+    if (cut_ != kNoCut) return true;
+    const std::size_t n = list().size();
+    if (list()[n - 1].token_type == TokenType::Semicolon && paren_depth() == 0) {
+      cut_ = n - 1;
+      watch_ = n + cuts_.margin;
+      return cuts_.margin == 0;
+    }
+    watch_ = n + 1;
+    return false;
+  }
+
+  TokenPieces::Cuts cuts_;
+  std::size_t cut_ = kNoCut;
+  std::size_t watch_ = SIZE_MAX;
+};
 }  // namespace
+
+struct TokenPieces::Run {
+  Run(std::shared_ptr<const TokenizerSettings> s, const SharedSource& sql, TokenList& tokens, Cuts cuts)
+      : settings(std::move(s)), text(sql.view()), sink(tokens, nesting, text, cuts) {}
+
+  std::shared_ptr<const TokenizerSettings> settings;
+  std::string_view text;
+  TokenNestingStats nesting{};
+  PieceSink sink;
+  // One scanner over the text for the whole run: the byte road for ASCII,
+  // else the decoded characters.
+  std::unique_ptr<char32_t[]> chars;
+  std::optional<tokenizer_detail::Scanner<unsigned char, PieceSink>> bytes;
+  std::optional<tokenizer_detail::Scanner<char32_t, PieceSink>> wide;
+  bool started = false;
+  bool finished = false;
+};
+
+TokenPieces::TokenPieces(std::shared_ptr<const TokenizerSettings> settings, const SharedSource& sql,
+                         TokenList& tokens, Cuts cuts)
+    : run_(std::make_unique<Run>(std::move(settings), sql, tokens, cuts)) {
+  // A piece and what is kept before it; a statement longer than that grows
+  // the list as usual.
+  const std::size_t piece = cuts.piece_tokens + cuts.margin + 64;
+  tokens.reserve(std::min(tokenizer_detail::token_capacity_hint(sql.view().size()), piece));
+}
+TokenPieces::~TokenPieces() = default;
+TokenPieces::TokenPieces(TokenPieces&&) noexcept = default;
+
+std::optional<SqlError> TokenPieces::next() {
+  Run& r = *run_;
+  if (r.finished) return std::nullopt;
+  if (!r.started) {
+    r.started = true;
+    if (auto too_large = check_sql_text_size(r.text.size())) {
+      r.finished = true;
+      return too_large;
+    }
+    if (unicode::is_ascii(r.text)) {
+      r.bytes.emplace(reinterpret_cast<const unsigned char*>(r.text.data()), r.text.size(), r.text, *r.settings,
+                      r.sink);
+    } else {
+      r.chars.reset(new char32_t[r.text.size()]);
+      const std::size_t count = unicode::decode_utf8(r.text, r.chars.get());
+      r.wide.emplace(r.chars.get(), count, r.text, *r.settings, r.sink);
+    }
+  }
+  r.sink.start_piece();
+  std::optional<SqlError> error = r.bytes ? r.bytes->run() : r.wide->run();
+  if (error) {
+    r.finished = true;
+    return error;
+  }
+  if (!(r.bytes ? r.bytes->paused() : r.wide->paused())) {
+    r.finished = true;
+    r.sink.finish_nesting();
+  }
+  return std::nullopt;
+}
+
+bool TokenPieces::finished() const { return run_->finished; }
+std::size_t TokenPieces::cut() const { return run_->finished ? SIZE_MAX : run_->sink.cut(); }
+void TokenPieces::drop_front(std::size_t n) { run_->sink.drop_front(n); }
+std::uint64_t TokenPieces::token_count() const { return run_->sink.size(); }
+const TokenNestingStats& TokenPieces::nesting() const { return run_->nesting; }
 
 std::optional<SqlError> check_sql_text_size(std::uint64_t bytes) {
   if (bytes <= kMaxSqlTextBytes) return std::nullopt;

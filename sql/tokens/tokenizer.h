@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "sql/core/error.h"
 #include "sql/core/guard.h"
 #include "sql/support/result.h"
+#include "sql/tokens/piece_cuts.h"
 #include "sql/tokens/shared_source.h"
 #include "sql/tokens/token.h"
 #include "sql/tokens/tokenizer_settings.h"
@@ -35,6 +37,43 @@ std::optional<SqlError> check_sql_text_size(std::uint64_t bytes);
 // nesting counts (the token count among them) cover every token.
 vantrel::Result<TokenizeOutput, SqlError> tokenize_shared(const TokenizerSettings& settings, const SharedSource& sql,
                                                            std::size_t keep = SIZE_MAX);
+
+// The tokens of tokenize_shared a piece at a time, into a list the caller
+// reads and empties as it goes (the parser's), so that a long text never
+// holds all its tokens at once. A piece ends `margin` tokens after the first
+// ";" outside parentheses that follows its first `piece_tokens` tokens: a
+// reader that stops at or before that ";" (its cut) has seen what it would
+// see in the whole list, unless it looked further ahead than the margin.
+// Indices of the list shift down by what drop_front removes.
+class TokenPieces {
+ public:
+  using Cuts = TokenPieceCuts;
+
+  TokenPieces(std::shared_ptr<const TokenizerSettings> settings, const SharedSource& sql, TokenList& tokens,
+              Cuts cuts);
+  ~TokenPieces();
+  TokenPieces(TokenPieces&&) noexcept;
+  TokenPieces& operator=(TokenPieces&&) = delete;
+
+  // Tokenizes on to the next cut or the end of the text. A scanner error
+  // (or a text too large) ends the run.
+  std::optional<SqlError> next();
+  bool finished() const;
+  // The list index of the piece's cut; SIZE_MAX once the text is all read.
+  std::size_t cut() const;
+  // Drops the first `n` tokens of the list; the scanner's look-back (the
+  // last 32 tokens) must stay.
+  void drop_front(std::size_t n);
+  // Every token made so far, dropped ones included.
+  std::uint64_t token_count() const;
+  // The guard's nesting counts: the first-reach lists so far, the rest once
+  // finished.
+  const TokenNestingStats& nesting() const;
+
+ private:
+  struct Run;
+  std::unique_ptr<Run> run_;
+};
 
 // The same tokens as tokenize_shared, each owning its text; no guard counts.
 vantrel::Result<std::vector<OwnedToken>, SqlError> tokenize_owned(const TokenizerSettings& settings,

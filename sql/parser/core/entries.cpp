@@ -2,6 +2,7 @@
 #include "sql/parser/core/trailing_comma_entry.h"
 
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
 #include "sql/ast/node_ops.h"
@@ -10,6 +11,8 @@
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/parser.h"
 #include "sql/parser/core/statements.h"
+#include "sql/parser/ddl/ddl.h"
+#include "sql/traversal/ast_limits.h"
 
 #include "sql/ast/generated/records_data_types.h"
 
@@ -66,6 +69,40 @@ std::optional<std::string_view> trailing_comma_word(const OwnedToken* next) {
   }
 }
 
+// The tokens kept before the cursor when read ones are dropped: the
+// scanner's look-back, and more than any reader looks back.
+constexpr std::size_t kKeptBeforeCursor = 32;
+
+// Drops the tokens of the statements already read, but the last few; token
+// positions the parser holds shift down with them.
+void drop_read_tokens(Parser& p, TokenPieces& pieces) {
+  if (p.cursor <= kKeptBeforeCursor) return;
+  const std::size_t n = p.cursor - kKeptBeforeCursor;
+  pieces.drop_front(n);
+  p.cursor -= n;
+  if (!p.failed_if_positions.empty()) {
+    std::unordered_set<std::size_t> kept;
+    for (std::size_t at : p.failed_if_positions)
+      if (at >= n) kept.insert(at - n);
+    p.failed_if_positions = std::move(kept);
+  }
+}
+
+// Whether the counts so far pass the token or nesting limits, which the
+// whole-text reading reports before any statement.
+bool past_token_limits(const TokenPieces& pieces, const ComplexityGuardOptions& limits) {
+  const TokenNestingStats& n = pieces.nesting();
+  return (limits.max_tokens && pieces.token_count() > *limits.max_tokens) ||
+         (limits.max_parenthesis_depth && n.paren_first_reach.size() > *limits.max_parenthesis_depth) ||
+         (limits.max_function_call_depth && n.call_first_reach.size() > *limits.max_function_call_depth);
+}
+
+// Texts from this size are tokenized in pieces by parse_sql_each: below it
+// the whole list is about one piece.
+constexpr std::size_t kPieceTextBytes = 64 * 1024;
+// A piece holds more tokens past its cut than any reader looks ahead.
+constexpr TokenPieceCuts kStatementPieceCuts{8192, kDeclareBeginLookahead + 32};
+
 }  // namespace
 
 vantrel::Result<Statements, SqlError> parse_sql_guarded(const Dialect& dialect, std::string_view sql,
@@ -90,6 +127,7 @@ vantrel::Result<Statements, SqlError> parse_sql_with_options(const Dialect& dial
 vantrel::Status<SqlError> parse_sql_each(const Dialect& dialect, std::string_view sql,
                                          const std::optional<ComplexityGuardOptions>& options,
                                          const std::function<void(Expression, std::uint64_t)>& take) {
+  if (sql.size() >= kPieceTextBytes) return parse_sql_each(dialect, SharedSource::copy_of(sql), options, take);
   const ComplexityGuardOptions limits = effective_guard_options(options, dialect.dialect_type);
   return read_guarded(dialect, sql, limits, false, [&](Parser& p) { return parse_statements_each(p, take); });
 }
@@ -97,9 +135,75 @@ vantrel::Status<SqlError> parse_sql_each(const Dialect& dialect, std::string_vie
 vantrel::Status<SqlError> parse_sql_each(const Dialect& dialect, SharedSource sql,
                                          const std::optional<ComplexityGuardOptions>& options,
                                          const std::function<void(Expression, std::uint64_t)>& take) {
+  if (sql.view().size() >= kPieceTextBytes)
+    return parse_sql_each_in_pieces(dialect, std::move(sql), options, take, kStatementPieceCuts);
   const ComplexityGuardOptions limits = effective_guard_options(options, dialect.dialect_type);
   return read_guarded(dialect, std::move(sql), limits, false,
                       [&](Parser& p) { return parse_statements_each(p, take); });
+}
+
+vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, SharedSource sql,
+                                                   const std::optional<ComplexityGuardOptions>& options,
+                                                   const std::function<void(Expression, std::uint64_t)>& take,
+                                                   TokenPieceCuts cuts, bool* read_whole_text) {
+  const ComplexityGuardOptions limits = effective_guard_options(options, dialect.dialect_type);
+  std::uint64_t handed = 0;
+  // Whatever is in doubt (an error, a limit passed, an end-of-input token, a
+  // statement read past its piece's cut) is read again from the whole text,
+  // past the statements already handed over: the statements and the error
+  // are then the whole reading's.
+  auto whole = [&]() -> vantrel::Status<SqlError> {
+    if (read_whole_text) *read_whole_text = true;
+    std::uint64_t skip = handed;
+    return read_guarded(dialect, sql, limits, false, [&](Parser& q) {
+      return parse_statements_each(q, [&](Expression statement, std::uint64_t nodes) {
+        if (skip > 0) {
+          --skip;
+          return;
+        }
+        take(std::move(statement), nodes);
+      });
+    });
+  };
+  ParserOptions po;
+  po.guard_limits = limits;
+  po.dialect = dialect.dialect_type;
+  Parser p = new_parser_from_shared_tokens(TokenList(sql), nullptr, po, sql);
+  // The counts are checked as the pieces come.
+  p.input_checked = true;
+  auto made = tokenize_guarded_in_pieces(dialect, sql, limits, p.tokens, cuts);
+  if (!made.ok()) return std::move(made).take_error();
+  TokenPieces& pieces = made.value();
+  SyntaxTreeBudget budget(limits);
+  ListedStatementEnd end;
+  std::size_t cut = 0;
+  bool more = true;
+  bool separators = false;
+  for (;;) {
+    // Another piece once the next statement may read past the cut.
+    while (more && (p.cursor > cut || p.cursor >= p.tokens.size())) {
+      drop_read_tokens(p, pieces);
+      if (pieces.next()) return whole();
+      more = !pieces.finished();
+      if (past_token_limits(pieces, limits)) return whole();
+      cut = pieces.cut();
+      // The separators after a statement run on into the new piece.
+      if (separators) {
+        while (p.eat(T::Semicolon)) {
+        }
+      }
+    }
+    separators = false;
+    if (p.cursor >= p.tokens.size()) break;
+    if (p.tokens[p.cursor].token_type == T::Eof) return whole();
+    auto statement = parse_listed_statement(p, end);
+    if (!statement.ok() || (more && end.body > cut)) return whole();
+    separators = end.ate_separators;
+    const std::uint64_t nodes = budget.add(*statement);
+    take(std::move(*statement), nodes);
+    ++handed;
+  }
+  return budget.status();
 }
 
 vantrel::Result<Statements, SqlError> parse_sql_for_dialect_type(

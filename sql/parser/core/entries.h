@@ -17,6 +17,7 @@
 #include "sql/core/guard_options.h"
 #include "sql/dialects/dialect.h"
 #include "sql/support/result.h"
+#include "sql/tokens/piece_cuts.h"
 
 namespace varilex {
 
@@ -40,6 +41,17 @@ vantrel::Status<SqlError> parse_sql_each(const Dialect& dialect, std::string_vie
 vantrel::Status<SqlError> parse_sql_each(const Dialect& dialect, SharedSource sql,
                                          const std::optional<ComplexityGuardOptions>& options,
                                          const std::function<void(Expression, std::uint64_t)>& take);
+// parse_sql_each with the tokens made a piece at a time (see TokenPieces):
+// only the tokens of the statements being read are held. The statements and
+// the error are those of parse_sql_each; a passed token or nesting limit, or
+// a later error, may come after some statements were handed over. Taken by
+// parse_sql_each for long texts; the cuts are open to tests, and so is
+// whether the text was read again whole (after an error, a passed limit or a
+// statement read past its piece's cut).
+vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, SharedSource sql,
+                                                   const std::optional<ComplexityGuardOptions>& options,
+                                                   const std::function<void(Expression, std::uint64_t)>& take,
+                                                   TokenPieceCuts cuts, bool* read_whole_text = nullptr);
 vantrel::Result<Statements, SqlError> parse_sql_for_dialect_type(
     std::string_view sql, DialectType dialect, const std::optional<ComplexityGuardOptions>& options);
 // Exactly one statement, else "Expected 1 statement, found {}".

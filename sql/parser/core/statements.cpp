@@ -365,6 +365,57 @@ ParseResult<std::vector<Expression>> parse_end_delimited_block(Parser& p, Word n
   return statements;
 }
 
+ParseResult<Expression> parse_listed_statement(Parser& p, ListedStatementEnd& end) {
+  VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
+  end.ate_separators = false;
+  if (p.check(T::Semicolon) && !token_comments(p, p.tokens[p.cursor]).empty()) {
+    ast::Annotated a;
+    a.this_ = std::move(stmt);
+    a.trailing_comments = token_comments(p, p.tokens[p.cursor]);
+    stmt = Expression::make(ExpressionKind::Annotated, std::move(a));
+  }
+  if (p.is(DialectType::ClickHouse)) {
+    // SETTINGS and FORMAT after a statement belong to its SELECT; a
+    // statement without those fields cannot take them.
+    ast::Select* select = stmt.get_if<ast::Select>();
+    if (p.check(T::Settings)) {
+      if (!select || select->settings) return vantrel::make_err(make_parse_error(p, "Unsupported syntax: SETTINGS clause"));
+      ++p.cursor;
+      VANTREL_ASSIGN_OR_RETURN(auto settings, parse_comma_separated_expressions(p));
+      select->settings = std::move(settings);
+    }
+    if (p.check(T::Format)) {
+      if (!select || select->format) return vantrel::make_err(make_parse_error(p, "Unsupported syntax: FORMAT clause"));
+      ++p.cursor;
+      if (const Token* f = p.current()) {
+        T k = f->token_type;
+        if (k == T::Identifier || k == T::QuotedIdentifier || k == T::Var || k == T::Null || token_can_be_identifier(p)) {
+          select->format = identifier_node(bare_identifier(std::string(token_text(p, *f))));
+          ++p.cursor;
+        }
+      }
+    }
+    const Token* t = p.current();
+    if (t && (t->token_type == T::Identifier || t->token_type == T::Var) && token_word(*t) == Word::Parallel &&
+        p.check_next(T::With)) {
+      p.cursor += 2;
+      end.body = p.cursor;
+      return stmt;
+    }
+  }
+  end.body = p.cursor;
+  // Every dialect refuses what follows a statement without a separator
+  // (skipping it would drop a statement without a word); a T-SQL label
+  // leads the statement after it.
+  if (ends_with_label(p, stmt)) return stmt;
+  if (!p.at_end() && !p.check(T::Semicolon))
+    return vantrel::make_err(make_parse_error(p, "Invalid expression / Unexpected token"));
+  while (p.eat(T::Semicolon)) {
+  }
+  end.ate_separators = true;
+  return stmt;
+}
+
 namespace {
 
 // The statement loop: `take` receives each statement as soon as it is whole
@@ -372,54 +423,9 @@ namespace {
 template <class Take>
 ParseStatus each_statement(Parser& p, Take&& take) {
   VANTREL_TRY(check_end_of_input(p));
+  ListedStatementEnd end;
   while (!p.at_end()) {
-    VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_statement(p));
-    if (p.check(T::Semicolon) && !token_comments(p, p.tokens[p.cursor]).empty()) {
-      ast::Annotated a;
-      a.this_ = std::move(stmt);
-      a.trailing_comments = token_comments(p, p.tokens[p.cursor]);
-      stmt = Expression::make(ExpressionKind::Annotated, std::move(a));
-    }
-    if (p.is(DialectType::ClickHouse)) {
-      // SETTINGS and FORMAT after a statement belong to its SELECT; a
-      // statement without those fields cannot take them.
-      ast::Select* select = stmt.get_if<ast::Select>();
-      if (p.check(T::Settings)) {
-        if (!select || select->settings) return vantrel::make_err(make_parse_error(p, "Unsupported syntax: SETTINGS clause"));
-        ++p.cursor;
-        VANTREL_ASSIGN_OR_RETURN(auto settings, parse_comma_separated_expressions(p));
-        select->settings = std::move(settings);
-      }
-      if (p.check(T::Format)) {
-        if (!select || select->format) return vantrel::make_err(make_parse_error(p, "Unsupported syntax: FORMAT clause"));
-        ++p.cursor;
-        if (const Token* f = p.current()) {
-          T k = f->token_type;
-          if (k == T::Identifier || k == T::QuotedIdentifier || k == T::Var || k == T::Null || token_can_be_identifier(p)) {
-            select->format = identifier_node(bare_identifier(std::string(token_text(p, *f))));
-            ++p.cursor;
-          }
-        }
-      }
-      const Token* t = p.current();
-      if (t && (t->token_type == T::Identifier || t->token_type == T::Var) && token_word(*t) == Word::Parallel &&
-          p.check_next(T::With)) {
-        p.cursor += 2;
-        take(std::move(stmt));
-        continue;
-      }
-    }
-    // Every dialect refuses what follows a statement without a separator
-    // (skipping it would drop a statement without a word); a T-SQL label
-    // leads the statement after it.
-    if (ends_with_label(p, stmt)) {
-      take(std::move(stmt));
-      continue;
-    }
-    if (!p.at_end() && !p.check(T::Semicolon))
-      return vantrel::make_err(make_parse_error(p, "Invalid expression / Unexpected token"));
-    while (p.eat(T::Semicolon)) {
-    }
+    VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_listed_statement(p, end));
     take(std::move(stmt));
   }
   return vantrel::ok_unit();

@@ -20,6 +20,13 @@ ParseStatus check_end_of_input(Parser& p);
 ParseResult<Expression> parse_statement(Parser& p);
 ParseResult<Expression> parse_single_statement(Parser& p);
 ParseResult<std::vector<Expression>> parse_statements(Parser& p);
+// One statement of a statement list with what follows it: a ClickHouse
+// SETTINGS, FORMAT or PARALLEL WITH, the separators after it.
+struct ListedStatementEnd {
+  std::size_t body = 0;         // the cursor where the statement itself ended
+  bool ate_separators = false;  // whether the ";" after it were read (up to the last)
+};
+ParseResult<Expression> parse_listed_statement(Parser& p, ListedStatementEnd& end);
 // The same statements handed to `take` one by one as each is parsed, with its
 // tree node count; the tree limits of the guard hold over all of them.
 using StatementSink = std::function<void(Expression, std::uint64_t)>;

@@ -369,6 +369,9 @@ std::optional<std::string> parse_row_access_policy_text(Parser& p);
 ParseResult<std::vector<Expression>> parse_parenthesized_name_nodes(Parser& p);
 
 // Snowflake: DECLARE at the cursor with a BEGIN among the next 128 tokens.
+// How far DECLARE looks for its block's BEGIN: keeps the test cheap on long
+// scripts. The farthest any reader looks past the token it stands on.
+inline constexpr std::size_t kDeclareBeginLookahead = 128;
 bool declare_has_begin_ahead(const Parser& p);
 // DECLARE ... BEGIN ... END as a Command holding its text (cursor on
 // DECLARE; left after the END that closes the outer block).

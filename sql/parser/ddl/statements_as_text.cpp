@@ -16,15 +16,11 @@ namespace {
 using T = TokenType;
 using K = ExpressionKind;
 
-// How far DECLARE looks for its block's BEGIN: keeps the test cheap on long
-// scripts.
-constexpr std::size_t kBeginLookahead = 128;
-
 }  // namespace
 
 bool declare_has_begin_ahead(const Parser& p) {
   if (!p.check(T::Declare)) return false;
-  for (std::size_t ahead = 1; ahead <= kBeginLookahead; ++ahead) {
+  for (std::size_t ahead = 1; ahead <= kDeclareBeginLookahead; ++ahead) {
     const Token* t = p.peek(ahead);
     if (!t) return false;
     if (t->token_type == T::Begin) return true;
