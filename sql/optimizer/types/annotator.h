@@ -57,7 +57,9 @@ class TypeAnnotator {
   void finish(Expression& node);
   void write_finished();
   void drop_finished() { finished_.clear(); }
-  unsigned subtree_depth = 0;
+  // Whether an annotate_subtree call is under way: only that outermost
+  // call writes the types.
+  bool in_subtree = false;
 
  private:
   TypeResult function_type(const Expression& e);

@@ -80,21 +80,17 @@ std::string ScopeSchema::column_key(std::string_view column) const {
 
 vantrel::Status<SchemaError> ScopeSchema::schema_add_table(
     std::string_view path, const std::vector<std::pair<std::string, ast::DataType>>& columns) {
-  LocalTable table;
-  table.own = std::make_unique<Columns>();
-  table.own->reserve(columns.size());
-  for (const auto& [name, type] : columns)
-    if (!name.empty()) table.own->insert(column_key(name), type);
-  local_tables_.insert(table_key(path), std::move(table));
+  add_table(path, std::vector<std::pair<std::string, ast::DataType>>(columns));
   return vantrel::ok_unit();
 }
 
 void ScopeSchema::add_table(std::string_view path, std::vector<std::pair<std::string, ast::DataType>>&& columns) {
-  LocalTable table;
-  table.own = std::make_unique<Columns>();
-  table.own->reserve(columns.size());
+  auto own = std::make_shared<Columns>();
+  own->reserve(columns.size());
   for (auto& [name, type] : columns)
-    if (!name.empty()) table.own->insert(column_key(name), std::move(type));
+    if (!name.empty()) own->insert(column_key(name), std::move(type));
+  LocalTable table;
+  table.own = std::move(own);
   local_tables_.insert(table_key(path), std::move(table));
 }
 

@@ -59,19 +59,12 @@ class ScopeSchema final : public SchemaLookup {
   // A local table: its own columns, or a table of the schema under the
   // chain, which outlives this schema and does not change under it.
   // The own columns sit behind a pointer: most local tables are views, and
-  // a table entry is moved whenever the list of tables grows.
+  // a table entry is moved whenever the list of tables grows. They are
+  // never changed once registered, so a copy of the schema (a lateral
+  // source's view of its level) shares them.
   struct LocalTable {
     const Columns* shared = nullptr;
-    std::unique_ptr<Columns> own;
-    LocalTable() = default;
-    LocalTable(LocalTable&&) noexcept = default;
-    LocalTable& operator=(LocalTable&&) noexcept = default;
-    LocalTable(const LocalTable& o)
-        : shared(o.shared), own(o.own != nullptr ? std::make_unique<Columns>(*o.own) : nullptr) {}
-    LocalTable& operator=(const LocalTable& o) {
-      LocalTable copy(o);
-      return *this = std::move(copy);
-    }
+    std::shared_ptr<const Columns> own;
     const Columns& columns() const { return shared != nullptr ? *shared : *own; }
   };
 

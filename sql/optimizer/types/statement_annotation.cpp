@@ -127,16 +127,9 @@ Columns select_output(const ast::Select& s, DialectType dialect) {
   return out;
 }
 
-Typed named_columns(const Columns& columns, const std::vector<ast::Identifier>& names) {
-  Typed out;
-  out.reserve(columns.size());
-  for (std::size_t i = 0; i < columns.size(); ++i)
-    out.emplace_back(i < names.size() ? names[i].name : columns[i].name, columns[i].type);
-  return out;
-}
-
-// As above, taking the names and types of `columns` over.
-Typed named_columns(Columns&& columns, const std::vector<ast::Identifier>& names) {
+// The columns under the names a column alias list gives them; the names
+// and types of `columns` are taken over.
+Typed named_columns(Columns columns, const std::vector<ast::Identifier>& names) {
   Typed out;
   out.reserve(columns.size());
   for (std::size_t i = 0; i < columns.size(); ++i)
@@ -166,7 +159,8 @@ void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, cons
       auto& u = cte.this_.as<ast::Union>();
       if (names_table(u.right, name, dialect)) {
         anchor = annotate_query_types(u.left, &ctes, dialect, outer, true, reach);
-        (void)ctes.schema_add_table(name, named_columns(*anchor, cte.columns));
+        // The anchor's columns are read again below: they are copied here.
+        ctes.add_table(name, named_columns(*anchor, cte.columns));
       }
     }
     Columns columns = annotate_query_types(cte.this_, &ctes, dialect, outer, true, reach);
@@ -597,17 +591,19 @@ void annotate_subtree_here(TypeAnnotator& annotator, Expression& node);
 void annotate_subtree(TypeAnnotator& annotator, Expression& node) {
   // The types are written into the tree once the outermost call is done
   // (TypeAnnotator::finish); a walk that fails internally writes none.
-  struct Level {
+  if (annotator.in_subtree) return annotate_subtree_here(annotator, node);
+  struct Outermost {
     TypeAnnotator& a;
-    bool left = false;
-    ~Level() {
-      if (!left && --a.subtree_depth == 0) a.drop_finished();
+    bool done = false;
+    ~Outermost() {
+      a.in_subtree = false;
+      if (!done) a.drop_finished();
     }
-  } level{annotator};
-  ++annotator.subtree_depth;
+  } outermost{annotator};
+  annotator.in_subtree = true;
   annotate_subtree_here(annotator, node);
-  level.left = true;
-  if (--annotator.subtree_depth == 0) annotator.write_finished();
+  outermost.done = true;
+  annotator.write_finished();
 }
 
 namespace {
