@@ -416,14 +416,22 @@ TEST(ScopeSchema, TableViewReadsTheSchemaTable) {
   EXPECT_EQ(ctes.schema_column_type("", "a")->tag(), Tag::Boolean);
   EXPECT_EQ(ctes.schema_tables_with_column("b"), (std::vector<std::string>{"x", "t"}));
 
-  // A view of a view reads the schema table; a local table of its own is not
-  // shared.
+  // A view of a view reads the schema table. A local table of its own is
+  // shared when each of its keys is its own key once more, and keeps its
+  // columns when its name is registered again; one whose names were folded
+  // is not shared.
   ScopeSchema sources(&ctes, nullptr, D::DuckDB);
   ASSERT_TRUE(sources.add_table_view("y", "x"));
   EXPECT_EQ(sources.schema_column_type("y", "a")->tag(), Tag::Boolean);
-  ASSERT_TRUE(ctes.schema_add_table("own", cols({"c"})).ok());
-  EXPECT_FALSE(sources.add_table_view("z", "own"));
-  EXPECT_EQ(sources.schema_column_names("z").error().kind, SchemaError::Kind::TableNotFound);
+  ASSERT_TRUE(ctes.schema_add_table("own", Columns{{"c", type(Tag::Date)}, {"d", type(Tag::Boolean)}}).ok());
+  ASSERT_TRUE(sources.add_table_view("z", "own"));
+  ASSERT_TRUE(ctes.schema_add_table("own", cols({"e"})).ok());
+  EXPECT_EQ(*sources.schema_column_names("z"), (ColumnList{"c", "d"}));
+  EXPECT_EQ(sources.schema_column_type("z", "C")->tag(), Tag::Date);
+  EXPECT_EQ(*ctes.schema_column_names("own"), (ColumnList{"e"}));
+  ASSERT_TRUE(ctes.schema_add_table("folded", cols({"F"})).ok());
+  EXPECT_FALSE(sources.add_table_view("w", "folded"));
+  EXPECT_EQ(sources.schema_column_names("w").error().kind, SchemaError::Kind::TableNotFound);
 
   EXPECT_FALSE(sources.add_table_view("z", "missing"));
   ScopeSchema other_dialect(&base, nullptr, D::Snowflake);

@@ -72,12 +72,6 @@ std::string ScopeSchema::table_key(std::string_view path) const {
   return normalize_name_for_dialect(path, dialect, true);
 }
 
-std::string ScopeSchema::column_key(std::string_view column) const {
-  const DialectType dialect = schema_dialect();
-  if (is_column_match_key(column, dialect)) return std::string(column);
-  return normalize_name_for_dialect(column, dialect, false);
-}
-
 vantrel::Status<SchemaError> ScopeSchema::schema_add_table(
     std::string_view path, const std::vector<std::pair<std::string, ast::DataType>>& columns) {
   add_table(path, std::vector<std::pair<std::string, ast::DataType>>(columns));
@@ -85,11 +79,21 @@ vantrel::Status<SchemaError> ScopeSchema::schema_add_table(
 }
 
 void ScopeSchema::add_table(std::string_view path, std::vector<std::pair<std::string, ast::DataType>>&& columns) {
+  const DialectType dialect = schema_dialect();
   auto own = std::make_shared<Columns>();
   own->reserve(columns.size());
-  for (auto& [name, type] : columns)
-    if (!name.empty()) own->insert(column_key(name), std::move(type));
   LocalTable table;
+  table.match_keys = true;
+  // A name already in its folded form is its own key.
+  for (auto& [name, type] : columns) {
+    if (name.empty()) continue;
+    if (is_column_match_key(name, dialect)) {
+      own->insert(std::move(name), std::move(type));
+    } else {
+      own->insert(normalize_name_for_dialect(name, dialect, false), std::move(type));
+      table.match_keys = false;
+    }
+  }
   table.own = std::move(own);
   local_tables_.insert(table_key(path), std::move(table));
 }
@@ -104,9 +108,17 @@ bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
     if (!s->use_enclosing) return false;
     const DialectType here = s->schema_dialect();
     if (const auto* table = s->local_tables_.find(key.in(here))) {
-      // Only a schema table is stable: a local one moves when its schema
-      // registers the next.
-      if (table->shared == nullptr || here != dialect) return false;
+      if (here != dialect) return false;
+      // A local table's own columns (a CTE's, a derived table's) are shared
+      // as they are when each key is its own key once more.
+      if (table->shared == nullptr) {
+        if (!table->match_keys) return false;
+        LocalTable view;
+        view.own = table->own;
+        view.match_keys = true;
+        local_tables_.insert(table_key(name), std::move(view));
+        return true;
+      }
       found = table->shared;
       break;
     }

@@ -65,11 +65,13 @@ class ScopeSchema final : public SchemaLookup {
   struct LocalTable {
     const Columns* shared = nullptr;
     std::shared_ptr<const Columns> own;
+    // Whether each own key is a match key of the schema's dialect: folding
+    // it once more leaves it as it is.
+    bool match_keys = false;
     const Columns& columns() const { return shared != nullptr ? *shared : *own; }
   };
 
   std::string table_key(std::string_view path) const;
-  std::string column_key(std::string_view column) const;
 
   // Where a column lookup ends: a type found, a table found without the
   // column, a name more than one local table holds, or the schema past the
