@@ -447,6 +447,18 @@ TEST(ScopeSchema, TableViewReadsTheSchemaTable) {
   EXPECT_EQ(over_unfolded.schema_column_names("x").error().kind, SchemaError::Kind::TableNotFound);
 }
 
+TEST(ScopeSchema, ExactCastTellsTheSchemaClass) {
+  NamespaceSchema names(D::DuckDB);
+  ScopeSchema scope(&names, nullptr, D::DuckDB);
+  const SchemaLookup* a = &names;
+  const SchemaLookup* b = &scope;
+  EXPECT_EQ(exact_cast<NamespaceSchema>(a), &names);
+  EXPECT_EQ(exact_cast<ScopeSchema>(a), nullptr);
+  EXPECT_EQ(exact_cast<ScopeSchema>(b), &scope);
+  EXPECT_EQ(exact_cast<NamespaceSchema>(b), nullptr);
+  EXPECT_EQ(exact_cast<ScopeSchema>(nullptr), nullptr);
+}
+
 // A table whose column keys folding leaves as they are can be read in place;
 // the answer follows the schema's dialect when that changes.
 TEST(NamespaceSchema, MatchKeyTables) {

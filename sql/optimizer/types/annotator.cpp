@@ -136,7 +136,7 @@ TypeResult TypeAnnotator::column_type(const Expression& e) {
       c.name.quoted ? std::string_view(column_text = render_identifier(c.name)) : std::string_view(c.name.name);
   if (schema != cast_schema_) {
     cast_schema_ = schema;
-    scope_schema_ = dynamic_cast<const ScopeSchema*>(schema);
+    scope_schema_ = exact_cast<ScopeSchema>(schema);
   }
   if (scope_schema_ != nullptr) return scope_schema_->find_column_type(table, column);
   auto t = schema->schema_column_type(table, column);

@@ -49,8 +49,8 @@ ScopeSchema::ScopeSchema(const SchemaLookup* enclosing, const SchemaLookup* fall
                          std::optional<DialectType> dialect)
     : enclosing_(enclosing),
       fallback_(fallback),
-      enclosing_scope_(dynamic_cast<const ScopeSchema*>(enclosing)),
-      fallback_scope_(dynamic_cast<const ScopeSchema*>(fallback)),
+      enclosing_scope_(exact_cast<ScopeSchema>(enclosing)),
+      fallback_scope_(exact_cast<ScopeSchema>(fallback)),
       dialect_(dialect) {}
 
 // Nested queries chain their scope schemas as deep as the queries nest:
@@ -127,7 +127,7 @@ bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
   // A copy keys each column by its key folded once more: the same key only
   // where folding leaves it as it is (the schema knows that of its tables).
   if (found == nullptr) {
-    const auto* names = dynamic_cast<const NamespaceSchema*>(cur);
+    const auto* names = exact_cast<NamespaceSchema>(cur);
     if (names == nullptr || !names->normalizes() || names->schema_dialect() != dialect) return false;
     found = names->schema_find_match_key_table(path);
     if (found == nullptr) return false;
@@ -292,7 +292,7 @@ std::vector<ast::DataType> ScopeSchema::column_types(std::string_view path, cons
     s = s->use_enclosing ? s->enclosing_scope_ : s->fallback_scope_;
   }
   if (cur == nullptr) return std::vector<ast::DataType>(columns.size(), ast::DataType(Tag::Unknown));
-  const auto* names = dynamic_cast<const NamespaceSchema*>(cur);
+  const auto* names = exact_cast<NamespaceSchema>(cur);
   if (names == nullptr) return one_by_one(*cur);
   auto table = names->schema_find_table(path);
   if (!table.ok()) return std::vector<ast::DataType>(columns.size(), ast::DataType(Tag::Unknown));

@@ -7,12 +7,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "sql/optimizer/ordered_map.h"
 #include "sql/optimizer/schema/namespace_schema.h"
 
 namespace varilex::optimizer {
+
+// `schema` as a `Final` (a class no other derives from), or null when it is
+// not one: the exact type is compared instead of searching the class tree.
+template <class Final>
+const Final* exact_cast(const SchemaLookup* schema) noexcept {
+  static_assert(std::is_final_v<Final>);
+  return schema != nullptr && typeid(*schema) == typeid(Final) ? static_cast<const Final*>(schema) : nullptr;
+}
 
 class ScopeSchema final : public SchemaLookup {
  public:
