@@ -417,9 +417,8 @@ TEST(ScopeSchema, TableViewReadsTheSchemaTable) {
   EXPECT_EQ(ctes.schema_tables_with_column("b"), (std::vector<std::string>{"x", "t"}));
 
   // A view of a view reads the schema table. A local table of its own is
-  // shared when each of its keys is its own key once more, and keeps its
-  // columns when its name is registered again; one whose names were folded
-  // is not shared.
+  // shared under its keys, and keeps its columns when its name is
+  // registered again.
   ScopeSchema sources(&ctes, nullptr, D::DuckDB);
   ASSERT_TRUE(sources.add_table_view("y", "x"));
   EXPECT_EQ(sources.schema_column_type("y", "a")->tag(), Tag::Boolean);
@@ -429,9 +428,10 @@ TEST(ScopeSchema, TableViewReadsTheSchemaTable) {
   EXPECT_EQ(*sources.schema_column_names("z"), (ColumnList{"c", "d"}));
   EXPECT_EQ(sources.schema_column_type("z", "C")->tag(), Tag::Date);
   EXPECT_EQ(*ctes.schema_column_names("own"), (ColumnList{"e"}));
-  ASSERT_TRUE(ctes.schema_add_table("folded", cols({"F"})).ok());
-  EXPECT_FALSE(sources.add_table_view("w", "folded"));
-  EXPECT_EQ(sources.schema_column_names("w").error().kind, SchemaError::Kind::TableNotFound);
+  ASSERT_TRUE(ctes.schema_add_table("folded", cols({"F", "\"G\""})).ok());
+  ASSERT_TRUE(sources.add_table_view("w", "folded"));
+  EXPECT_EQ(*sources.schema_column_names("w"), (ColumnList{"f", "g"}));
+  EXPECT_EQ(sources.schema_column_type("w", "F")->tag(), Tag::Boolean);
 
   EXPECT_FALSE(sources.add_table_view("z", "missing"));
   ScopeSchema other_dialect(&base, nullptr, D::Snowflake);

@@ -82,18 +82,13 @@ void ScopeSchema::add_table(std::string_view path, std::vector<std::pair<std::st
   const DialectType dialect = schema_dialect();
   auto own = std::make_shared<Columns>();
   own->reserve(columns.size());
-  LocalTable table;
-  table.match_keys = true;
   // A name already in its folded form is its own key.
   for (auto& [name, type] : columns) {
     if (name.empty()) continue;
-    if (is_column_match_key(name, dialect)) {
-      own->insert(std::move(name), std::move(type));
-    } else {
-      own->insert(normalize_name_for_dialect(name, dialect, false), std::move(type));
-      table.match_keys = false;
-    }
+    if (is_column_match_key(name, dialect)) own->insert(std::move(name), std::move(type));
+    else own->insert(normalize_name_for_dialect(name, dialect, false), std::move(type));
   }
+  LocalTable table;
   table.own = std::move(own);
   local_tables_.insert(table_key(path), std::move(table));
 }
@@ -110,12 +105,11 @@ bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
     if (const auto* table = s->local_tables_.find(key.in(here))) {
       if (here != dialect) return false;
       // A local table's own columns (a CTE's, a derived table's) are shared
-      // as they are when each key is its own key once more.
+      // with their keys as they are: a copy made from its column names would
+      // fold each key once more, and a quoted name's kept case with it.
       if (table->shared == nullptr) {
-        if (!table->match_keys) return false;
         LocalTable view;
         view.own = table->own;
-        view.match_keys = true;
         local_tables_.insert(table_key(name), std::move(view));
         return true;
       }

@@ -59,9 +59,10 @@ class ScopeSchema final : public SchemaLookup {
   std::optional<ast::DataType> find_column_type(std::string_view path, std::string_view column) const;
 
   // Registers under `name` the columns of the table `path` names, read where
-  // they are instead of copied. What schema_add_table(name, the columns with
-  // their types) would register, or false (and nothing registered) when the
-  // table is not found or its column keys are not surely this schema's.
+  // they are instead of copied, under the keys they have there. For a table
+  // of the schema, what schema_add_table(name, the columns with their types)
+  // would register; false (and nothing registered) when the table is not
+  // found or its column keys are not surely this schema's.
   bool add_table_view(std::string_view name, std::string_view path);
 
  private:
@@ -75,9 +76,6 @@ class ScopeSchema final : public SchemaLookup {
   struct LocalTable {
     const Columns* shared = nullptr;
     std::shared_ptr<const Columns> own;
-    // Whether each own key is a match key of the schema's dialect: folding
-    // it once more leaves it as it is.
-    bool match_keys = false;
     const Columns& columns() const { return shared != nullptr ? *shared : *own; }
   };
 
