@@ -94,7 +94,12 @@ const DataType* inferred_type_of(const Expression& e) noexcept {
 }
 
 void set_inferred_type(Expression& e, DataType type) {
-  if (auto* slot = type_slot(e)) *slot = std::move(type);
+  // Moved straight into its place: the box's assignment would take the
+  // type by value once more.
+  if (auto* slot = type_slot(e)) {
+    if (slot->has_value()) **slot = std::move(type);
+    else slot->emplace(std::move(type));
+  }
 }
 
 std::string_view literal_text(const Literal& lit) noexcept {

@@ -416,14 +416,22 @@ TEST(ScopeSchema, TableViewReadsTheSchemaTable) {
   EXPECT_EQ(ctes.schema_column_type("", "a")->tag(), Tag::Boolean);
   EXPECT_EQ(ctes.schema_tables_with_column("b"), (std::vector<std::string>{"x", "t"}));
 
-  // A view of a view reads the schema table; a local table of its own is not
-  // shared.
+  // A view of a view reads the schema table. A local table of its own is
+  // shared under its keys, and keeps its columns when its name is
+  // registered again.
   ScopeSchema sources(&ctes, nullptr, D::DuckDB);
   ASSERT_TRUE(sources.add_table_view("y", "x"));
   EXPECT_EQ(sources.schema_column_type("y", "a")->tag(), Tag::Boolean);
-  ASSERT_TRUE(ctes.schema_add_table("own", cols({"c"})).ok());
-  EXPECT_FALSE(sources.add_table_view("z", "own"));
-  EXPECT_EQ(sources.schema_column_names("z").error().kind, SchemaError::Kind::TableNotFound);
+  ASSERT_TRUE(ctes.schema_add_table("own", Columns{{"c", type(Tag::Date)}, {"d", type(Tag::Boolean)}}).ok());
+  ASSERT_TRUE(sources.add_table_view("z", "own"));
+  ASSERT_TRUE(ctes.schema_add_table("own", cols({"e"})).ok());
+  EXPECT_EQ(*sources.schema_column_names("z"), (ColumnList{"c", "d"}));
+  EXPECT_EQ(sources.schema_column_type("z", "C")->tag(), Tag::Date);
+  EXPECT_EQ(*ctes.schema_column_names("own"), (ColumnList{"e"}));
+  ASSERT_TRUE(ctes.schema_add_table("folded", cols({"F", "\"G\""})).ok());
+  ASSERT_TRUE(sources.add_table_view("w", "folded"));
+  EXPECT_EQ(*sources.schema_column_names("w"), (ColumnList{"f", "g"}));
+  EXPECT_EQ(sources.schema_column_type("w", "F")->tag(), Tag::Boolean);
 
   EXPECT_FALSE(sources.add_table_view("z", "missing"));
   ScopeSchema other_dialect(&base, nullptr, D::Snowflake);
@@ -437,6 +445,18 @@ TEST(ScopeSchema, TableViewReadsTheSchemaTable) {
   ScopeSchema over_unfolded(&unfolded, nullptr, D::DuckDB);
   EXPECT_FALSE(over_unfolded.add_table_view("x", "t"));
   EXPECT_EQ(over_unfolded.schema_column_names("x").error().kind, SchemaError::Kind::TableNotFound);
+}
+
+TEST(ScopeSchema, ExactCastTellsTheSchemaClass) {
+  NamespaceSchema names(D::DuckDB);
+  ScopeSchema scope(&names, nullptr, D::DuckDB);
+  const SchemaLookup* a = &names;
+  const SchemaLookup* b = &scope;
+  EXPECT_EQ(exact_cast<NamespaceSchema>(a), &names);
+  EXPECT_EQ(exact_cast<ScopeSchema>(a), nullptr);
+  EXPECT_EQ(exact_cast<ScopeSchema>(b), &scope);
+  EXPECT_EQ(exact_cast<NamespaceSchema>(b), nullptr);
+  EXPECT_EQ(exact_cast<ScopeSchema>(nullptr), nullptr);
 }
 
 // A table whose column keys folding leaves as they are can be read in place;

@@ -88,18 +88,17 @@ const Expression* TypeAnnotator::first_child(const Expression& e) {
 }
 
 const TypeResult& TypeAnnotator::type_of(const Expression& e) {
-  auto [it, fresh] = memo_.try_emplace(&e);
-  // The entry stays where it is while the map grows below.
-  TypeResult& slot = it->second;
-  if (!fresh) return slot;
+  auto [slot, fresh] = memo_.find_or_add(&e);
+  if (!fresh) return *slot;
   ++evaluations_;
-  // DuckDB and PostgreSQL first ask their typing mode; it may decline.
-  slot = vantrel::with_stack_growth([&]() -> TypeResult {
+  // DuckDB and PostgreSQL first ask their typing mode; it may decline. The
+  // entry stays where it is while the memo grows below.
+  *slot = vantrel::with_stack_growth([&]() -> TypeResult {
     if (auto mode = typing_mode(dialect))
       if (auto answer = dialect_type_of(*this, *mode, e)) return std::move(*answer);
     return generic_type_of(e);
   });
-  return slot;
+  return *slot;
 }
 
 void TypeAnnotator::finish(Expression& node) {
@@ -137,7 +136,7 @@ TypeResult TypeAnnotator::column_type(const Expression& e) {
       c.name.quoted ? std::string_view(column_text = render_identifier(c.name)) : std::string_view(c.name.name);
   if (schema != cast_schema_) {
     cast_schema_ = schema;
-    scope_schema_ = dynamic_cast<const ScopeSchema*>(schema);
+    scope_schema_ = exact_cast<ScopeSchema>(schema);
   }
   if (scope_schema_ != nullptr) return scope_schema_->find_column_type(table, column);
   auto t = schema->schema_column_type(table, column);

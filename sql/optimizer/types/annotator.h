@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "sql/ast/expression.h"
@@ -15,6 +14,7 @@
 #include "sql/dialects/dialect_type.h"
 #include "sql/optimizer/schema/namespace_schema.h"
 #include "sql/optimizer/types/common_type.h"
+#include "sql/optimizer/types/type_memo.h"
 
 namespace varilex::optimizer {
 
@@ -57,7 +57,9 @@ class TypeAnnotator {
   void finish(Expression& node);
   void write_finished();
   void drop_finished() { finished_.clear(); }
-  unsigned subtree_depth = 0;
+  // Whether an annotate_subtree call is under way: only that outermost
+  // call writes the types.
+  bool in_subtree = false;
 
  private:
   TypeResult function_type(const Expression& e);
@@ -75,7 +77,7 @@ class TypeAnnotator {
   std::vector<const Expression*> children_;
   std::vector<std::pair<Expression*, TypeResult*>> finished_;
   // Keyed by node address: the tree must not move while the memo lives.
-  std::unordered_map<const Expression*, TypeResult> memo_;
+  TypeMemo memo_;
 };
 
 // The type of a literal node by its kind.

@@ -49,8 +49,8 @@ ScopeSchema::ScopeSchema(const SchemaLookup* enclosing, const SchemaLookup* fall
                          std::optional<DialectType> dialect)
     : enclosing_(enclosing),
       fallback_(fallback),
-      enclosing_scope_(dynamic_cast<const ScopeSchema*>(enclosing)),
-      fallback_scope_(dynamic_cast<const ScopeSchema*>(fallback)),
+      enclosing_scope_(exact_cast<ScopeSchema>(enclosing)),
+      fallback_scope_(exact_cast<ScopeSchema>(fallback)),
       dialect_(dialect) {}
 
 // Nested queries chain their scope schemas as deep as the queries nest:
@@ -72,29 +72,24 @@ std::string ScopeSchema::table_key(std::string_view path) const {
   return normalize_name_for_dialect(path, dialect, true);
 }
 
-std::string ScopeSchema::column_key(std::string_view column) const {
-  const DialectType dialect = schema_dialect();
-  if (is_column_match_key(column, dialect)) return std::string(column);
-  return normalize_name_for_dialect(column, dialect, false);
-}
-
 vantrel::Status<SchemaError> ScopeSchema::schema_add_table(
     std::string_view path, const std::vector<std::pair<std::string, ast::DataType>>& columns) {
-  LocalTable table;
-  table.own = std::make_unique<Columns>();
-  table.own->reserve(columns.size());
-  for (const auto& [name, type] : columns)
-    if (!name.empty()) table.own->insert(column_key(name), type);
-  local_tables_.insert(table_key(path), std::move(table));
+  add_table(path, std::vector<std::pair<std::string, ast::DataType>>(columns));
   return vantrel::ok_unit();
 }
 
 void ScopeSchema::add_table(std::string_view path, std::vector<std::pair<std::string, ast::DataType>>&& columns) {
+  const DialectType dialect = schema_dialect();
+  auto own = std::make_shared<Columns>();
+  own->reserve(columns.size());
+  // A name already in its folded form is its own key.
+  for (auto& [name, type] : columns) {
+    if (name.empty()) continue;
+    if (is_column_match_key(name, dialect)) own->insert(std::move(name), std::move(type));
+    else own->insert(normalize_name_for_dialect(name, dialect, false), std::move(type));
+  }
   LocalTable table;
-  table.own = std::make_unique<Columns>();
-  table.own->reserve(columns.size());
-  for (auto& [name, type] : columns)
-    if (!name.empty()) table.own->insert(column_key(name), std::move(type));
+  table.own = std::move(own);
   local_tables_.insert(table_key(path), std::move(table));
 }
 
@@ -108,9 +103,16 @@ bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
     if (!s->use_enclosing) return false;
     const DialectType here = s->schema_dialect();
     if (const auto* table = s->local_tables_.find(key.in(here))) {
-      // Only a schema table is stable: a local one moves when its schema
-      // registers the next.
-      if (table->shared == nullptr || here != dialect) return false;
+      if (here != dialect) return false;
+      // A local table's own columns (a CTE's, a derived table's) are shared
+      // with their keys as they are: a copy made from its column names would
+      // fold each key once more, and a quoted name's kept case with it.
+      if (table->shared == nullptr) {
+        LocalTable view;
+        view.own = table->own;
+        local_tables_.insert(table_key(name), std::move(view));
+        return true;
+      }
       found = table->shared;
       break;
     }
@@ -119,7 +121,7 @@ bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
   // A copy keys each column by its key folded once more: the same key only
   // where folding leaves it as it is (the schema knows that of its tables).
   if (found == nullptr) {
-    const auto* names = dynamic_cast<const NamespaceSchema*>(cur);
+    const auto* names = exact_cast<NamespaceSchema>(cur);
     if (names == nullptr || !names->normalizes() || names->schema_dialect() != dialect) return false;
     found = names->schema_find_match_key_table(path);
     if (found == nullptr) return false;
@@ -284,7 +286,7 @@ std::vector<ast::DataType> ScopeSchema::column_types(std::string_view path, cons
     s = s->use_enclosing ? s->enclosing_scope_ : s->fallback_scope_;
   }
   if (cur == nullptr) return std::vector<ast::DataType>(columns.size(), ast::DataType(Tag::Unknown));
-  const auto* names = dynamic_cast<const NamespaceSchema*>(cur);
+  const auto* names = exact_cast<NamespaceSchema>(cur);
   if (names == nullptr) return one_by_one(*cur);
   auto table = names->schema_find_table(path);
   if (!table.ok()) return std::vector<ast::DataType>(columns.size(), ast::DataType(Tag::Unknown));

@@ -7,12 +7,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "sql/optimizer/ordered_map.h"
 #include "sql/optimizer/schema/namespace_schema.h"
 
 namespace varilex::optimizer {
+
+// `schema` as a `Final` (a class no other derives from), or null when it is
+// not one: the exact type is compared instead of searching the class tree.
+template <class Final>
+const Final* exact_cast(const SchemaLookup* schema) noexcept {
+  static_assert(std::is_final_v<Final>);
+  return schema != nullptr && typeid(*schema) == typeid(Final) ? static_cast<const Final*>(schema) : nullptr;
+}
 
 class ScopeSchema final : public SchemaLookup {
  public:
@@ -49,9 +59,10 @@ class ScopeSchema final : public SchemaLookup {
   std::optional<ast::DataType> find_column_type(std::string_view path, std::string_view column) const;
 
   // Registers under `name` the columns of the table `path` names, read where
-  // they are instead of copied. What schema_add_table(name, the columns with
-  // their types) would register, or false (and nothing registered) when the
-  // table is not found or its column keys are not surely this schema's.
+  // they are instead of copied, under the keys they have there. For a table
+  // of the schema, what schema_add_table(name, the columns with their types)
+  // would register; false (and nothing registered) when the table is not
+  // found or its column keys are not surely this schema's.
   bool add_table_view(std::string_view name, std::string_view path);
 
  private:
@@ -59,24 +70,16 @@ class ScopeSchema final : public SchemaLookup {
   // A local table: its own columns, or a table of the schema under the
   // chain, which outlives this schema and does not change under it.
   // The own columns sit behind a pointer: most local tables are views, and
-  // a table entry is moved whenever the list of tables grows.
+  // a table entry is moved whenever the list of tables grows. They are
+  // never changed once registered, so a copy of the schema (a lateral
+  // source's view of its level) shares them.
   struct LocalTable {
     const Columns* shared = nullptr;
-    std::unique_ptr<Columns> own;
-    LocalTable() = default;
-    LocalTable(LocalTable&&) noexcept = default;
-    LocalTable& operator=(LocalTable&&) noexcept = default;
-    LocalTable(const LocalTable& o)
-        : shared(o.shared), own(o.own != nullptr ? std::make_unique<Columns>(*o.own) : nullptr) {}
-    LocalTable& operator=(const LocalTable& o) {
-      LocalTable copy(o);
-      return *this = std::move(copy);
-    }
+    std::shared_ptr<const Columns> own;
     const Columns& columns() const { return shared != nullptr ? *shared : *own; }
   };
 
   std::string table_key(std::string_view path) const;
-  std::string column_key(std::string_view column) const;
 
   // Where a column lookup ends: a type found, a table found without the
   // column, a name more than one local table holds, or the schema past the

@@ -127,16 +127,9 @@ Columns select_output(const ast::Select& s, DialectType dialect) {
   return out;
 }
 
-Typed named_columns(const Columns& columns, const std::vector<ast::Identifier>& names) {
-  Typed out;
-  out.reserve(columns.size());
-  for (std::size_t i = 0; i < columns.size(); ++i)
-    out.emplace_back(i < names.size() ? names[i].name : columns[i].name, columns[i].type);
-  return out;
-}
-
-// As above, taking the names and types of `columns` over.
-Typed named_columns(Columns&& columns, const std::vector<ast::Identifier>& names) {
+// The columns under the names a column alias list gives them; the names
+// and types of `columns` are taken over.
+Typed named_columns(Columns columns, const std::vector<ast::Identifier>& names) {
   Typed out;
   out.reserve(columns.size());
   for (std::size_t i = 0; i < columns.size(); ++i)
@@ -166,7 +159,8 @@ void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, cons
       auto& u = cte.this_.as<ast::Union>();
       if (names_table(u.right, name, dialect)) {
         anchor = annotate_query_types(u.left, &ctes, dialect, outer, true, reach);
-        (void)ctes.schema_add_table(name, named_columns(*anchor, cte.columns));
+        // The anchor's columns are read again below: they are copied here.
+        ctes.add_table(name, named_columns(*anchor, cte.columns));
       }
     }
     Columns columns = annotate_query_types(cte.this_, &ctes, dialect, outer, true, reach);
@@ -392,8 +386,8 @@ bool postgres_like(DialectType d) {
          d == DialectType::CockroachDB;
 }
 
-Fact projection_fact(const Expression& p, DialectType d) {
-  Fact f;
+// Fills `f`, a fresh fact, with what projection item `p` says of its column.
+void projection_fact(Fact& f, const Expression& p, DialectType d) {
   const Expression* named = &p;
   if (named->is(K::Identifier)) f.name = render_identifier(named->as<ast::Identifier>());
   if (named->is(K::Column)) f.name = render_identifier(named->as<ast::Column>().name);
@@ -408,7 +402,7 @@ Fact projection_fact(const Expression& p, DialectType d) {
   };
   if (e->is(K::Null)) {
     f.kind = Fact::Kind::Null;
-    return f;
+    return;
   }
   if (e->is(K::Literal)) {
     const auto& lit = e->as<ast::Literal>();
@@ -416,7 +410,7 @@ Fact projection_fact(const Expression& p, DialectType d) {
     if (lit.tag() == ast::Literal::Tag::String) {
       f.kind = Fact::Kind::String;
       f.text = std::string(text);
-      return f;
+      return;
     }
     if (lit.tag() == ast::Literal::Tag::Number && decimal_literal_dialect(d) &&
         text.find('.') != std::string_view::npos && text.find_first_of("eE") == std::string_view::npos) {
@@ -426,21 +420,20 @@ Fact projection_fact(const Expression& p, DialectType d) {
       for (char c : text) digits += (c >= '0' && c <= '9') ? 1 : 0;
       f.kind = Fact::Kind::Typed;
       f.type = postgres_like(d) ? T(T::Decimal{}) : T(T::Decimal{std::max(digits, 1u), scale});
-      return f;
+      return;
     }
     if (auto t = literal_type_for(*e, d)) typed(*t);
-    return f;
+    return;
   }
-  if (e->is(K::Function) && !try_annotate_expression(*e, d)) return f;
+  if (e->is(K::Function) && !try_annotate_expression(*e, d)) return;
   if (e->is(K::Boolean)) {
     typed(T(Tag::Boolean));
-    return f;
+    return;
   }
   const T* stored = ast::inferred_type_of(*before);
   if (stored == nullptr) stored = ast::inferred_type_of(*e);
-  if (stored == nullptr || contains_unknown_type(*stored)) return f;
+  if (stored == nullptr || contains_unknown_type(*stored)) return;
   typed(*stored);
-  return f;
 }
 
 bool valid_date(std::string_view s) {
@@ -488,18 +481,18 @@ bool literal_matches_temporal_type(std::string_view text, const T& t) {
   return valid_date(text.substr(0, sep)) && valid_time(text.substr(sep + 1));
 }
 
-Fact combine(const Fact& a, const Fact& b, DialectType d, unsigned depth) {
+// Fills `out`, a fresh fact, with the column facts `a` and `b` of two arms
+// combined.
+void combine(Fact& out, const Fact& a, const Fact& b, DialectType d, unsigned depth) {
   using FK = Fact::Kind;
-  Fact out;
   out.name = a.name;
   auto typed = [&](TypeResult t) {
     if (t) {
       out.kind = FK::Typed;
       out.type = std::move(*t);
     }
-    return out;
   };
-  if (depth > 64 || a.kind == FK::Unresolved || b.kind == FK::Unresolved) return out;
+  if (depth > 64 || a.kind == FK::Unresolved || b.kind == FK::Unresolved) return;
   if (a.kind == FK::Typed && b.kind == FK::Typed) return typed(common_set_operation_type(a.type, b.type, d, depth + 1));
   if ((a.kind == FK::Typed && b.kind == FK::String) || (a.kind == FK::String && b.kind == FK::Typed)) {
     const T& t = a.kind == FK::Typed ? a.type : b.type;
@@ -517,10 +510,10 @@ Fact combine(const Fact& a, const Fact& b, DialectType d, unsigned depth) {
     if (d == DialectType::BigQuery) return typed(normalize_type_for_dialect(T(T::BigInt{}), d));
     if (d == DialectType::DuckDB || d == DialectType::TSQL || d == DialectType::Fabric) return typed(T(T::Int{}));
     out.kind = FK::Null;
-    return out;
+    return;
   }
   const Fact& other = a.kind == FK::Null ? b : a;
-  if (d == DialectType::SQLite) return out;
+  if (d == DialectType::SQLite) return;
   if (other.kind == FK::Typed) return typed(d == DialectType::ClickHouse ? wrap_nullable(other.type) : other.type);
   return typed(default_string_type(d));
 }
@@ -541,9 +534,9 @@ std::vector<Fact> set_operation_facts(const Expression& node, DialectType d, uns
     for (const auto& c : **aligned) {
       const Fact& l = c.left && *c.left < left.size() ? left[*c.left] : null_fact;
       const Fact& r = c.right && *c.right < right.size() ? right[*c.right] : null_fact;
-      Fact f = combine(l, r, d, 0);
-      f.name = l.name.empty() ? r.name : l.name;
-      out.push_back(std::move(f));
+      Fact& f = out.emplace_back();
+      combine(f, l, r, d, 0);
+      if (l.name.empty()) f.name = r.name;
     }
     return out;
   }
@@ -552,7 +545,7 @@ std::vector<Fact> set_operation_facts(const Expression& node, DialectType d, uns
   for (const auto& f : left) star = star || f.name == "*";
   for (const auto& f : right) star = star || f.name == "*";
   if (marked || left.size() != right.size() || star) return left;
-  for (std::size_t i = 0; i < left.size(); ++i) out.push_back(combine(left[i], right[i], d, 0));
+  for (std::size_t i = 0; i < left.size(); ++i) combine(out.emplace_back(), left[i], right[i], d, 0);
   return out;
 }
 
@@ -563,7 +556,7 @@ std::vector<Fact> query_facts(const Expression& q, DialectType d, unsigned depth
       case K::Select: {
         std::vector<Fact> out;
         out.reserve(q.as<ast::Select>().expressions.size());
-        for (const auto& p : q.as<ast::Select>().expressions) out.push_back(projection_fact(p, d));
+        for (const auto& p : q.as<ast::Select>().expressions) projection_fact(out.emplace_back(), p, d);
         return out;
       }
       case K::Subquery: {
@@ -597,17 +590,19 @@ void annotate_subtree_here(TypeAnnotator& annotator, Expression& node);
 void annotate_subtree(TypeAnnotator& annotator, Expression& node) {
   // The types are written into the tree once the outermost call is done
   // (TypeAnnotator::finish); a walk that fails internally writes none.
-  struct Level {
+  if (annotator.in_subtree) return annotate_subtree_here(annotator, node);
+  struct Outermost {
     TypeAnnotator& a;
-    bool left = false;
-    ~Level() {
-      if (!left && --a.subtree_depth == 0) a.drop_finished();
+    bool done = false;
+    ~Outermost() {
+      a.in_subtree = false;
+      if (!done) a.drop_finished();
     }
-  } level{annotator};
-  ++annotator.subtree_depth;
+  } outermost{annotator};
+  annotator.in_subtree = true;
   annotate_subtree_here(annotator, node);
-  level.left = true;
-  if (--annotator.subtree_depth == 0) annotator.write_finished();
+  outermost.done = true;
+  annotator.write_finished();
 }
 
 namespace {
