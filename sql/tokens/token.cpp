@@ -162,6 +162,22 @@ TokenText TokenList::shared_text(const Token& t) const {
   return TokenText::slice(source_, t.text_start, t.text_end);
 }
 
+void TokenList::keep_change(Token& t) {
+  CommentChange& c = changes_->emplace_back();
+  c.token = &t;
+  c.entry = t.comment_entry;
+  if (t.comment_entry != 0) c.before = comments_[t.comment_entry - 1];
+}
+
+void TokenList::undo_comment_changes(std::vector<CommentChange>& changes) {
+  // Latest first: the first change of a token holds what it had.
+  for (auto c = changes.rbegin(); c != changes.rend(); ++c) {
+    c->token->comment_entry = c->entry;
+    if (c->entry != 0) comments_[c->entry - 1] = std::move(c->before);
+  }
+  changes.clear();
+}
+
 std::uint32_t TokenList::add_entry() {
   // Entries are numbered in 32 bits (one per commented token at most).
   if (comments_.size() >= UINT32_MAX - 1) [[unlikely]]

@@ -235,6 +235,14 @@ namespace varilex {
 // the comment lists of the few tokens that have any. Reads like a
 // std::vector<Token>; a token's text and comments are read through the list
 // it was made in.
+// A change to a token's comments, kept to undo it (see
+// TokenList::keep_comment_changes).
+struct CommentChange {
+  Token* token = nullptr;
+  std::uint32_t entry = 0;  // the token's entry before the change
+  TokenComments before;     // that entry's lists before the change
+};
+
 class TokenList {
  public:
   using value_type = Token;
@@ -270,6 +278,7 @@ class TokenList {
     std::swap(owned_free_, other.owned_free_);
     std::swap(owned_left_, other.owned_left_);
     std::swap(owned_block_size_, other.owned_block_size_);
+    std::swap(changes_, other.changes_);
   }
 
   std::size_t size() const { return tokens_.size(); }
@@ -329,24 +338,37 @@ class TokenList {
   }
   // The comment entry of `t` (a token of this list), made on first use.
   TokenComments& comments_entry(Token& t) {
+    if (changes_) [[unlikely]]
+      keep_change(t);
     if (t.comment_entry == 0) [[unlikely]]
       t.comment_entry = add_entry();
     return comments_[t.comment_entry - 1];
   }
   // The comments of `t`, leaving its lists empty.
   std::vector<std::string> take_comments(Token& t) {
-    return t.comment_entry == 0 ? std::vector<std::string>() : comments_[t.comment_entry - 1].comments.take();
+    if (t.comment_entry == 0) return std::vector<std::string>();
+    if (changes_) [[unlikely]]
+      keep_change(t);
+    return comments_[t.comment_entry - 1].comments.take();
   }
   std::vector<std::string> take_trailing_comments(Token& t) {
-    return t.comment_entry == 0 ? std::vector<std::string>()
-                                : comments_[t.comment_entry - 1].trailing_comments.take();
+    if (t.comment_entry == 0) return std::vector<std::string>();
+    if (changes_) [[unlikely]]
+      keep_change(t);
+    return comments_[t.comment_entry - 1].trailing_comments.take();
   }
+  // While set, each change to a token's comments is added to `changes`
+  // first, so that undo_comment_changes can take it back (a statement read
+  // again). Tokens must not be added or dropped meanwhile.
+  void keep_comment_changes(std::vector<CommentChange>* changes) { changes_ = changes; }
+  void undo_comment_changes(std::vector<CommentChange>& changes);
 
  private:
   static const CommentList& no_comments() { return kNoComments; }
   static inline const CommentList kNoComments{};
   std::uint32_t add_entry();
   std::uint32_t add_owned(std::string_view text);
+  void keep_change(Token& t);
 
   SharedSource source_;
   const char* data_ = nullptr;  // the source's bytes, read for every text
@@ -359,6 +381,7 @@ class TokenList {
   char* owned_free_ = nullptr;
   std::size_t owned_left_ = 0;
   std::size_t owned_block_size_ = 0;  // the last block's planned size
+  std::vector<CommentChange>* changes_ = nullptr;
 };
 
 inline std::string_view token_text_slice(const TokenText& text) { return text.view(); }

@@ -88,6 +88,35 @@ void drop_read_tokens(Parser& p, TokenPieces& pieces) {
   }
 }
 
+// What reading a statement changes in the parser besides the comments of
+// its tokens (kept apart, see TokenList::keep_comment_changes): kept to read
+// the statement again over a longer piece.
+struct StatementMark {
+  std::size_t cursor = 0;
+  std::uint64_t steps = 0;
+  IfReadings if_readings;
+  std::unordered_set<std::size_t> failed_if_positions;
+  std::vector<std::string> pending_comments;
+  CollateAfterType collate_after_type = CollateAfterType::Folded;
+
+  void take(const Parser& p) {
+    cursor = p.cursor;
+    steps = p.steps;
+    if_readings = p.if_readings;
+    if (!p.failed_if_positions.empty() || !failed_if_positions.empty()) failed_if_positions = p.failed_if_positions;
+    if (!p.pending_comments.empty() || !pending_comments.empty()) pending_comments = p.pending_comments;
+    collate_after_type = p.collate_after_type;
+  }
+  void restore(Parser& p) const {
+    p.cursor = cursor;
+    p.steps = steps;
+    p.if_readings = if_readings;
+    p.failed_if_positions = failed_if_positions;
+    p.pending_comments = pending_comments;
+    p.collate_after_type = collate_after_type;
+  }
+};
+
 // Whether the counts so far pass the token or nesting limits, which the
 // whole-text reading reports before any statement.
 bool past_token_limits(const TokenPieces& pieces, const ComplexityGuardOptions& limits) {
@@ -148,10 +177,9 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
                                                    TokenPieceCuts cuts, bool* read_whole_text) {
   const ComplexityGuardOptions limits = effective_guard_options(options, dialect.dialect_type);
   std::uint64_t handed = 0;
-  // Whatever is in doubt (an error, a limit passed, an end-of-input token, a
-  // statement read past its piece's cut) is read again from the whole text,
-  // past the statements already handed over: the statements and the error
-  // are then the whole reading's.
+  // Whatever is in doubt (an error, a limit passed, an end-of-input token) is
+  // read again from the whole text, past the statements already handed over:
+  // the statements and the error are then the whole reading's.
   auto whole = [&]() -> vantrel::Status<SqlError> {
     if (read_whole_text) *read_whole_text = true;
     std::uint64_t skip = handed;
@@ -176,6 +204,8 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
   TokenPieces& pieces = made.value();
   SyntaxTreeBudget budget(limits);
   ListedStatementEnd end;
+  StatementMark mark;
+  std::vector<CommentChange> changes;
   std::size_t cut = 0;
   bool more = true;
   bool separators = false;
@@ -196,8 +226,29 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
     separators = false;
     if (p.cursor >= p.tokens.size()) break;
     if (p.tokens[p.cursor].token_type == T::Eof) return whole();
+    if (more) {
+      mark.take(p);
+      p.tokens.keep_comment_changes(&changes);
+    }
     auto statement = parse_listed_statement(p, end);
-    if (!statement.ok() || (more && end.body > cut)) return whole();
+    p.tokens.keep_comment_changes(nullptr);
+    if (more && (!statement.ok() || end.body > cut)) {
+      // The statement may have met the piece's end (a block holding ";"):
+      // it is read again over one more piece, or over the rest of the text
+      // after a failure.
+      if (!statement.ok() && (statement.error().is_guard_failure() || p.guard->first_failure())) return whole();
+      p.tokens.undo_comment_changes(changes);
+      mark.restore(p);
+      do {
+        if (pieces.next()) return whole();
+        more = !pieces.finished();
+        if (past_token_limits(pieces, limits)) return whole();
+      } while (more && !statement.ok());
+      cut = pieces.cut();
+      continue;
+    }
+    changes.clear();
+    if (!statement.ok()) return whole();
     separators = end.ate_separators;
     const std::uint64_t nodes = budget.add(*statement);
     take(std::move(*statement), nodes);

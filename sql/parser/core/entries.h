@@ -46,8 +46,8 @@ vantrel::Status<SqlError> parse_sql_each(const Dialect& dialect, SharedSource sq
 // the error are those of parse_sql_each; a passed token or nesting limit, or
 // a later error, may come after some statements were handed over. Taken by
 // parse_sql_each for long texts; the cuts are open to tests, and so is
-// whether the text was read again whole (after an error, a passed limit or a
-// statement read past its piece's cut).
+// whether the text was read again whole (after an error or a passed limit; a
+// statement that reads past its piece's cut is read again over more pieces).
 vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, SharedSource sql,
                                                    const std::optional<ComplexityGuardOptions>& options,
                                                    const std::function<void(Expression, std::uint64_t)>& take,

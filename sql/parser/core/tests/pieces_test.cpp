@@ -108,9 +108,11 @@ std::string repeated(const std::string& s, std::size_t n) {
   return out;
 }
 
-// A T-SQL procedure and a Snowflake block longer than a piece's margin.
+// A T-SQL procedure and a Snowflake block longer than a piece's margin: read
+// again over more pieces, not from the whole text. The comments the reader
+// takes from a FROM source are back for the second reading.
 std::string long_procedure() {
-  return "CREATE PROCEDURE p AS BEGIN " + repeated("SELECT 1; ", 80) + "END; SELECT 2";
+  return "CREATE PROCEDURE p AS BEGIN " + repeated("SELECT a FROM\n/* c */ t; ", 40) + "END; SELECT 2";
 }
 std::string long_declare_block() {
   return "DECLARE n INTEGER DEFAULT 0; BEGIN " + repeated("n := n + 1; ", 40) + "RETURN n; END; SELECT 2";
@@ -136,8 +138,8 @@ TEST(StatementPieces, SameStatementsAndErrorsAsTheWholeText) {
       {D::TSQL, "SELECT 0; IF OBJECT_ID('t') IS NOT NULL BEGIN DROP TABLE t; END; SELECT 1", nullptr, "", true},
       {D::TSQL, "SELECT 0; BEGIN TRY SELECT 1; SELECT 2 END TRY BEGIN CATCH SELECT 3; END CATCH; SELECT 4", nullptr,
        "", true},
-      {D::TSQL, long_procedure(), nullptr, "", true},
-      {D::Snowflake, long_declare_block(), nullptr, "", true},
+      {D::TSQL, long_procedure()},
+      {D::Snowflake, long_declare_block()},
       {D::TSQL, "SELECT 1; lbl: SELECT 2; SELECT 3"},
       // What ClickHouse reads after a statement.
       {D::ClickHouse, "SELECT 1 SETTINGS a = 1; SELECT 2 FORMAT JSON; SELECT 3 PARALLEL WITH SELECT 4; SELECT 5"},
