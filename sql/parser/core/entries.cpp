@@ -9,6 +9,7 @@
 #include "sql/core/guard.h"
 #include "sql/core/tokenize.h"
 #include "sql/parser/core/data_types.h"
+#include "sql/parser/core/list_end.h"
 #include "sql/parser/core/parser.h"
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/ddl.h"
@@ -177,8 +178,8 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
                                                    TokenPieceCuts cuts, bool* read_whole_text) {
   const ComplexityGuardOptions limits = effective_guard_options(options, dialect.dialect_type);
   std::uint64_t handed = 0;
-  // Whatever is in doubt (an error, a limit passed, an end-of-input token) is
-  // read again from the whole text, past the statements already handed over:
+  // Whatever is in doubt (an error, a limit passed, an end-of-input token,
+  // the IF-reading bound reached) is read again from the whole text, past the statements already handed over:
   // the statements and the error are then the whole reading's.
   auto whole = [&]() -> vantrel::Status<SqlError> {
     if (read_whole_text) *read_whole_text = true;
@@ -229,13 +230,14 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
     if (more) {
       mark.take(p);
       p.tokens.keep_comment_changes(&changes);
+      forget_list_end_errors();
     }
     auto statement = parse_listed_statement(p, end);
     p.tokens.keep_comment_changes(nullptr);
-    if (more && (!statement.ok() || end.body > cut)) {
-      // The statement may have met the piece's end (a block holding ";"):
-      // it is read again over one more piece, or over the rest of the text
-      // after a failure.
+    if (more && (!statement.ok() || end.body > cut || list_end_error_made())) {
+      // The statement may have met the piece's end (a block holding ";", or
+      // an error there that a fallback reading swallowed): it is read again
+      // over one more piece, or over the rest of the text after a failure.
       if (!statement.ok() && (statement.error().is_guard_failure() || p.guard->first_failure())) return whole();
       p.tokens.undo_comment_changes(changes);
       mark.restore(p);
@@ -249,6 +251,9 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
     }
     changes.clear();
     if (!statement.ok()) return whole();
+    // The bound on IF readings grows with the token list, which is shorter
+    // here than the whole text's: once it is reached the whole text decides.
+    if (p.if_readings.spent) return whole();
     separators = end.ate_separators;
     const std::uint64_t nodes = budget.add(*statement);
     take(std::move(*statement), nodes);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "sql/core/guard.h"
+#include "sql/parser/core/list_end.h"
 #include "sql/parser/core/parser.h"
 #include "sql/parser/core/quoted_text.h"
 #include "sql/support/internal_failure.h"
@@ -95,9 +96,18 @@ ParseResult<Parser> new_nested_parser(const Parser& outer, std::string_view text
   return p;
 }
 
+namespace {
+thread_local bool list_end_error = false;
+}  // namespace
+
+void note_list_end_error() { list_end_error = true; }
+void forget_list_end_errors() { list_end_error = false; }
+bool list_end_error_made() { return list_end_error; }
+
 Span current_or_last_span(const Parser& p) {
   if (p.tokens.empty()) return Span{};
   if (p.cursor < p.tokens.size()) return p.tokens[p.cursor].span;
+  note_list_end_error();
   return p.tokens.back().span;
 }
 
@@ -131,6 +141,7 @@ SqlError make_parse_error(const Parser& p, std::string_view message) {
 }
 
 SqlError unexpected_end_error(const Parser& p) {
+  note_list_end_error();
   if (p.tokens.empty()) return unexpected_end_error_at_zero();
   const Span& s = p.tokens.back().span;
   return SqlError::parse(s.line(), s.column(), s.end(), s.end(), "Unexpected end of input");

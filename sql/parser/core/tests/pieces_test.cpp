@@ -140,6 +140,12 @@ TEST(StatementPieces, SameStatementsAndErrorsAsTheWholeText) {
        "", true},
       {D::TSQL, long_procedure()},
       {D::Snowflake, long_declare_block()},
+      // A block inside an IF branch, whose failure at a piece's end the
+      // branch would keep as text.
+      {D::TSQL, "IF 1 = 1 " + long_procedure()},
+      {D::TSQL, "IF 1 = 1 BEGIN TRY " + repeated("SELECT 1; ", 80) + "END TRY BEGIN CATCH SELECT 2; END CATCH; SELECT 3"},
+      // IF readings that come to nothing are bounded by the text's length.
+      {D::TSQL, repeated("SELECT if + if + if + 1 FROM t;", 60), nullptr, "", true},
       {D::TSQL, "SELECT 1; lbl: SELECT 2; SELECT 3"},
       // What ClickHouse reads after a statement.
       {D::ClickHouse, "SELECT 1 SETTINGS a = 1; SELECT 2 FORMAT JSON; SELECT 3 PARALLEL WITH SELECT 4; SELECT 5"},
