@@ -1133,7 +1133,7 @@ struct Tracer {
         if (auto c = find_named_child_scope(ancestors, si, resolved)) {
           const std::size_t mark = cx.nodes_.size();
           auto child =
-              trace(LineageTarget::by_name(std::string(column)), *c, node_name, resolved, node_name, ancestors, depth + 1);
+              trace(LineageTarget::by_name(column), *c, node_name, resolved, node_name, ancestors, depth + 1);
           if (child.ok()) {
             at(node).downstream.push_back(*child);
             return;
@@ -1156,7 +1156,7 @@ struct Tracer {
       if (auto c = child_scope_for(si, qualifier)) {
         const std::size_t mark = cx.nodes_.size();
         auto child =
-            trace(LineageTarget::by_name(std::string(column)), *c, node_name, qualifier, node_name, ancestors, depth + 1);
+            trace(LineageTarget::by_name(column), *c, node_name, qualifier, node_name, ancestors, depth + 1);
         if (child.ok()) {
           at(node).downstream.push_back(*child);
           return;

@@ -136,11 +136,13 @@ struct LineageNode {
   SourceKind kind = SourceKind::Unknown;
 };
 
+// A column looked for by name or by output position. The name is a view:
+// its text (the tree's, the context's or the caller's) outlives the trace.
 struct LineageTarget {
   bool is_ordinal = false;
-  std::string name;
+  std::string_view name;
   std::uint64_t ordinal = 0;
-  static LineageTarget by_name(std::string n) { return {false, std::move(n), 0}; }
+  static LineageTarget by_name(std::string_view n) { return {false, n, 0}; }
   static LineageTarget by_ordinal(std::uint64_t n) { return {true, {}, n}; }
   bool operator<(const LineageTarget& o) const {
     return std::tie(is_ordinal, name, ordinal) < std::tie(o.is_ordinal, o.name, o.ordinal);
