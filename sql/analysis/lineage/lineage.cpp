@@ -432,6 +432,13 @@ struct Tracer {
   }
   LineageNode& at(NodeIndex i) { return cx.nodes_[i]; }
   const QueryScope& scope_of(ScopeIndex i) { return *cx.scopes_.at(i).scope; }
+  // The compared form of a name of the tree, as a view that lives as long
+  // as the context: the name itself when it is in that form (most are),
+  // else the context's copy of the form written into `storage`.
+  std::string_view kept_name_key(const std::string& name, std::string& storage) {
+    const std::string_view key = name_key(name, cx.dialect_, storage);
+    return key.data() == name.data() ? key : cx.keep(key);
+  }
 
   SourceKind kind_for_names(const QueryScope& scope, optimizer::ScopeKind type, std::string_view source_name,
                             std::string_view reference_name) {
@@ -726,7 +733,7 @@ struct Tracer {
       if (added)
         for (std::size_t i = 0; i < select.expressions.size(); ++i) {
           const Expression& p = select.expressions[i];
-          if (p.is(K::Alias)) it->second.try_emplace(normalize(p.as<ast::Alias>().alias.name, cx.dialect_), i);
+          if (p.is(K::Alias)) it->second.try_emplace(kept_name_key(p.as<ast::Alias>().alias.name, storage), i);
         }
       if (auto at = it->second.find(wanted); at != it->second.end() && at->second < end)
         candidate = &select.expressions[at->second].as<ast::Alias>().this_;
@@ -788,6 +795,7 @@ struct Tracer {
     if (added) {
       SelectNameIndex& index = it->second;
       const auto& projections = select.as<ast::Select>().expressions;
+      index.positions.reserve(projections.size());
       for (std::size_t i = 0; i < projections.size(); ++i) {
         const Expression* e = &projections[i];
         while (e->is(K::Annotated)) e = &e->as<ast::Annotated>().this_;
@@ -807,13 +815,14 @@ struct Tracer {
       index.names_indexed = true;
       // The slots projection_slots gives, with each name read in place.
       std::string storage;
+      index.by_name.reserve(select.as<ast::Select>().expressions.size());
       each_projection_slot(select.as<ast::Select>().expressions,
                            [&](const Expression& e, bool star, bool exact, std::size_t p, std::size_t i) {
                              if (star) return;
                              const std::string* name = output_name_in_place(e);
                              if (name == nullptr) return;
-                             auto [at, added] = index.by_name.try_emplace(
-                                 std::string(name_key(*name, cx.dialect_, storage)), SelectNameIndex::Named{exact, p, i, 0});
+                             auto [at, added] = index.by_name.try_emplace(kept_name_key(*name, storage),
+                                                                          SelectNameIndex::Named{exact, p, i, 0});
                              ++at->second.count;
                            });
     }

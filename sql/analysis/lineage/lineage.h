@@ -21,6 +21,7 @@
 #include "sql/analysis/analysis.h"
 #include "sql/ast/expression.h"
 #include "sql/core/error.h"
+#include "sql/optimizer/ordered_map.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/support/result.h"
 
@@ -157,13 +158,6 @@ struct ScopeEntry {
   std::vector<ScopeIndex> branch_children;
 };
 
-// Hashes any text: maps keyed by strings are searched by a view, with no
-// key string made per lookup.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
-
 // The output positions of a SELECT, built once from its projections:
 // whether it has a star, the projection behind each position before the
 // first star, and the named items by normalised name: the first item of
@@ -178,9 +172,10 @@ struct SelectNameIndex {
   };
   bool has_star = false;
   std::vector<std::size_t> positions;
-  // Filled on first need.
+  // Filled on first need. The names are read in place where the tree has
+  // them in their compared form, else kept by the context.
   bool names_indexed = false;
-  std::unordered_map<std::string, Named, TextHash, std::equal_to<>> by_name;
+  std::unordered_map<std::string_view, Named, optimizer::NameHash, optimizer::NameEqual> by_name;
 };
 
 // A trace step's key with its hash, worked out once for the lookups of one
@@ -266,7 +261,9 @@ class LineageContext {
   // A long select list's first position of each normalised item alias, so
   // that a name looked for among the earlier aliases is not compared with
   // each of them again per traced column.
-  std::unordered_map<const ast::Select*, std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>>
+  // The aliases are views, like the names of a SELECT's index.
+  std::unordered_map<const ast::Select*,
+                     std::unordered_map<std::string_view, std::size_t, optimizer::NameHash, optimizer::NameEqual>>
       alias_positions_;
 
   // By (scope, name), searched by a view of the name.
