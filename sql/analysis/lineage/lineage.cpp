@@ -431,6 +431,8 @@ struct Tracer {
     return static_cast<NodeIndex>(cx.nodes_.size() - 1);
   }
   LineageNode& at(NodeIndex i) { return cx.nodes_[i]; }
+  // An expression built for a step, kept by the context.
+  const Expression* own(Expression e) { return &cx.own_expressions_.emplace_back(std::move(e)); }
   const QueryScope& scope_of(ScopeIndex i) { return *cx.scopes_.at(i).scope; }
   // The compared form of a name of the tree, as a view that lives as long
   // as the context: the name itself when it is in that form (most are),
@@ -624,10 +626,9 @@ struct Tracer {
       }
       // A projection synthesised for this step lives no longer than the step.
       if (synthesized && &proj == &*synthesized) {
-        n.own_expression = proj;
-        n.has_own_expression = true;
+        n.defined_by = own(proj);
       } else {
-        n.expression_in_tree = &proj;
+        n.defined_by = &proj;
       }
       n.source_name = cx.keep(source_name);
       n.kind = kind_for_names(scope, scope.kind, source_name, reference_name);
@@ -647,8 +648,7 @@ struct Tracer {
         child.name = cx.keep_joined(key, '.', "*");
         ast::Star star;
         star.table = qualifier;
-        child.own_expression = Expression::make(K::Star, std::move(star));
-        child.has_own_expression = true;
+        child.defined_by = own(Expression::make(K::Star, std::move(star)));
         child.source_in_tree = s.expression;
         fill_source_names(child, key, s);
         at(self).downstream.push_back(c);
@@ -1083,10 +1083,9 @@ struct Tracer {
     // type the function gives it where the tree knows it.
     if (s.kind == optimizer::SourceKind::TableFunction) {
       n.plain_column = false;
-      n.own_expression = make_column(n.column, &*n.qualifier);
-      n.has_own_expression = true;
-      if (auto type = virtual_column_type(s, std::string(column)))
-        ast::set_inferred_type(n.own_expression, std::move(*type));
+      Expression typed = make_column(n.column, &*n.qualifier);
+      if (auto type = virtual_column_type(s, std::string(column))) ast::set_inferred_type(typed, std::move(*type));
+      n.defined_by = own(std::move(typed));
     }
     n.source_in_tree = s.expression;
     fill_source_names(n, given, s, recorded);
@@ -1353,8 +1352,8 @@ struct Tracer {
         }
         const NodeIndex n = add();
         LineageNode& step = at(n);
-        step.expression_in_tree = &input.as<ast::Subquery>().this_;
-        step.source_in_tree = step.expression_in_tree;
+        step.defined_by = &input.as<ast::Subquery>().this_;
+        step.source_in_tree = step.defined_by;
         step.name = cx.keep(*ref.column);
         // The steps below keep the name they are reached by: the context's
         // copy, not the caller's text.

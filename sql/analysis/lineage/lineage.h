@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -113,18 +114,15 @@ struct LineageNode {
   // What defines the column at this step: a projection or star of the
   // traced scopes' tree (read in place: the tree outlives the context), one
   // the trace built itself (a synthesised column, a star over a source, a
-  // table function's typed column), or none (null): a plain column named by
-  // `column` and `qualifier` alone, or a repeated step left empty. Most
-  // steps end in a plain column, which is not built as an expression.
-  const Expression* expression() const {
-    if (expression_in_tree != nullptr) return expression_in_tree;
-    return has_own_expression ? &own_expression : nullptr;
-  }
-  const Expression* expression_in_tree = nullptr;
-  Expression own_expression;
-  bool has_own_expression = false;
+  // table function's typed column: kept by the context, at a fixed place),
+  // or none (null): a plain column named by `column` and `qualifier` alone,
+  // or a repeated step left empty. Most steps end in a plain column, which
+  // is not built as an expression.
+  const Expression* expression() const { return defined_by; }
+  const Expression* defined_by = nullptr;
   // A plain column: its name and its qualifier (none when unqualified).
   bool plain_column = false;
+  SourceKind kind = SourceKind::Unknown;
   std::string_view column;
   std::optional<std::string_view> qualifier;
   // The source's node the step reads from, where the traced tree has one.
@@ -134,7 +132,6 @@ struct LineageNode {
   NodeList downstream;
   std::string_view source_name;
   std::optional<std::string_view> source_alias;
-  SourceKind kind = SourceKind::Unknown;
 };
 
 // A column looked for by name or by output position. The name is a view:
@@ -255,6 +252,9 @@ class LineageContext {
   std::vector<ScopeIndex> parent_;
   std::unordered_map<const optimizer::QueryScope*, ScopeIndex> scope_index_;
   std::vector<LineageNode> nodes_;
+  // The expressions the trace built for its steps (few): a node points at
+  // its own, which stays put while the node list grows.
+  std::deque<Expression> own_expressions_;
   std::unordered_map<const Expression*, SelectNameIndex> select_names_cache_;
   // Each scope's SELECT's entry there (null until its first step).
   std::vector<SelectNameIndex*> scope_selects_;
