@@ -1513,10 +1513,12 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
   // mostly a few nodes: the stack's room is kept for the thread's next walk.
   thread_local std::vector<std::pair<NodeIndex, std::size_t>> stack;
   stack.clear();
+  // The root is checked once: the steps below it are nodes of the list.
+  (void)nodes_.at(root);
   stack.emplace_back(root, 0);
   while (!stack.empty()) {
     auto& [index, next] = stack.back();
-    const LineageNode& n = nodes_.at(index);
+    const LineageNode& n = nodes_[index];
     if (next < n.downstream.size()) {
       NodeIndex child = n.downstream[next++];
       stack.emplace_back(child, 0);
@@ -1528,35 +1530,53 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
     if (!n.downstream.empty()) continue;
     const Expression* e = n.expression();
     if (!n.plain_column && (e == nullptr || !(e->is(K::Star) || e->is(K::Column)))) continue;
-    // Filled in place at the end of the list, dropped again if the list has
-    // it already.
-    ProjectionSource& s = out.emplace_back();
+    // The source's fields are read as views first: a source the list has
+    // already is dropped before any text of it is copied.
+    std::string_view column;
+    bool unqualified = false;
     // The qualifier of a column end, if it has one.
     const std::string* qualifier = nullptr;
     if (n.plain_column) {
-      s.column = n.column;
-      s.unqualified = !n.qualifier;
+      column = n.column;
+      unqualified = !n.qualifier;
     } else if (e->is(K::Star)) {
-      s.column = "*";
-      s.unqualified = true;
+      column = "*";
+      unqualified = true;
     } else {
       const auto& c = e->as<ast::Column>();
-      s.column = c.name.name;
-      s.unqualified = !c.table.has_value();
+      column = c.name.name;
+      unqualified = !c.table.has_value();
       if (c.table) qualifier = &c.table->name;
     }
-    if (!n.source_name.empty()) s.source_name.emplace(n.source_name);
-    if (n.source_alias) s.source_alias.emplace(*n.source_alias);
-    s.source_kind = n.kind;
     // A known source that is a table got its path as its name when its node
     // was filled (fill_source_names: only a CTE has a recorded name).
+    std::optional<std::string_view> table;
     if (n.source_in_tree != nullptr && strip_paren(*n.source_in_tree).is(K::Table) && n.kind != SourceKind::Unknown)
-      s.table.emplace(n.source_name);
-    else if (n.plain_column && n.qualifier) s.table.emplace(*n.qualifier);
-    else if (qualifier != nullptr) s.table.emplace(*qualifier);
+      table = n.source_name;
+    else if (n.plain_column && n.qualifier) table = *n.qualifier;
+    else if (qualifier != nullptr) table = *qualifier;
     // A qualifier that names no source is as unknown as a name without one.
-    s.confidence = n.kind == SourceKind::Unknown ? ReferenceConfidence::Unknown : ReferenceConfidence::Resolved;
-    if (std::find(out.begin(), out.end() - 1, s) != out.end() - 1) out.pop_back();
+    const ReferenceConfidence confidence =
+        n.kind == SourceKind::Unknown ? ReferenceConfidence::Unknown : ReferenceConfidence::Resolved;
+    const bool has_source_name = !n.source_name.empty();
+    auto same_text = [](const std::optional<std::string>& kept, bool present, std::string_view text) {
+      return kept.has_value() == present && (!present || *kept == text);
+    };
+    const bool repeated = std::any_of(out.begin(), out.end(), [&](const ProjectionSource& s) {
+      return s.column == column && s.unqualified == unqualified && s.source_kind == n.kind &&
+             s.confidence == confidence && same_text(s.source_name, has_source_name, n.source_name) &&
+             same_text(s.source_alias, n.source_alias.has_value(), n.source_alias.value_or(std::string_view())) &&
+             same_text(s.table, table.has_value(), table.value_or(std::string_view()));
+    });
+    if (repeated) continue;
+    ProjectionSource& s = out.emplace_back();
+    s.column = std::string(column);
+    s.unqualified = unqualified;
+    if (has_source_name) s.source_name.emplace(n.source_name);
+    if (n.source_alias) s.source_alias.emplace(*n.source_alias);
+    s.source_kind = n.kind;
+    if (table) s.table.emplace(*table);
+    s.confidence = confidence;
   }
   return out;
 }

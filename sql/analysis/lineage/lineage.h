@@ -227,9 +227,11 @@ class LineageContext {
     // thread's next walk (`visit` must not start one).
     thread_local std::vector<NodeIndex> stack;
     stack.clear();
+    // The root is checked once: the steps below it are nodes of the list.
+    (void)nodes_.at(root);
     stack.push_back(root);
     while (!stack.empty()) {
-      const LineageNode& n = nodes_.at(stack.back());
+      const LineageNode& n = nodes_[stack.back()];
       stack.pop_back();
       if (const Expression* e = n.expression()) visit(*e);
       for (std::size_t k = n.downstream.size(); k-- > 0;) stack.push_back(n.downstream[k]);
