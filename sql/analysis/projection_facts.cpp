@@ -62,14 +62,32 @@ std::optional<ItemSource> setop_column_source(const Expression& query, std::size
   return setop_column_source(*view.left, position, dialect, depth + 1);
 }
 
-TransformKind transform_kind_of(const Expression& core, bool& is_star) {
+// What one walk over a select item's core tells: whether it holds an
+// aggregate, and the transform function it holds when it holds exactly one.
+struct CoreTerms {
+  bool has_aggregate = false;
+  int transform_functions = 0;
+  const Expression* first_transform_function = nullptr;
+};
+
+CoreTerms core_terms(const Expression& core) {
+  CoreTerms terms;
+  DfsIter it(core);
+  while (const Expression* n = it.next()) {
+    if (is_aggregate_kind(n->kind())) terms.has_aggregate = true;
+    if (is_transform_function(*n) && ++terms.transform_functions == 1) terms.first_transform_function = n;
+  }
+  return terms;
+}
+
+TransformKind transform_kind_of(const Expression& core, const CoreTerms& terms, bool& is_star) {
   is_star = false;
   if (core.is(K::Star) || (core.is(K::Column) && core.as<ast::Column>().name.name == "*")) {
     is_star = true;
     return TransformKind::Star;
   }
   if (core.is(K::Cast) || core.is(K::TryCast) || core.is(K::SafeCast)) return TransformKind::Cast;
-  if (contains_aggregate(core)) return TransformKind::Aggregation;
+  if (terms.has_aggregate) return TransformKind::Aggregation;
   if (core.is(K::Identifier) || core.is(K::Column)) return TransformKind::Direct;
   const Expression* p = &core;
   while (true) {
@@ -342,25 +360,17 @@ struct FactBuilder {
     f.index = index;
     f.name = std::move(name);
     const Expression& core = strip_item_wrappers(item);
-    f.transform_kind = transform_kind_of(core, f.is_star);
+    const CoreTerms terms = core_terms(core);
+    f.transform_kind = transform_kind_of(core, terms, f.is_star);
     f.upstream = upstream_of(index, core);
     if (auto u = uncertainty_of(core))
       for (auto& s : f.upstream) s.confidence = confidence_of(*u);
     if (!f.upstream.empty()) check_schema_columns(f.upstream);
     if (!cx.cte_names.empty()) passthrough(f, core);
     f.transform_function = classify_transform_function(core, scope, cx.dialect);
-    if (!f.transform_function) {
-      // The one function the core holds, if it holds exactly one: counted
-      // first, classified only then.
-      const Expression* only = nullptr;
-      int found = 0;
-      DfsIter it(core);
-      while (const Expression* n = it.next()) {
-        if (!is_transform_function(*n)) continue;
-        if (++found == 1) only = n;
-      }
-      if (found == 1) f.transform_function = classify_transform_function(*only, scope, cx.dialect);
-    }
+    // Else the one function the core holds, if it holds exactly one.
+    if (!f.transform_function && terms.transform_functions == 1)
+      f.transform_function = classify_transform_function(*terms.first_transform_function, scope, cx.dialect);
     if (f.transform_function && !f.upstream.empty()) {
       const bool any_doubtful = std::any_of(f.upstream.begin(), f.upstream.end(), [](const ProjectionSource& s) {
         return s.confidence != ReferenceConfidence::Resolved;
