@@ -358,7 +358,8 @@ struct FactBuilder {
   // Fills `f`, a new fact, in place.
   void fill_fact(ProjectionFact& f, std::size_t index, std::optional<std::string> name, const Expression& item) {
     f.index = index;
-    f.name = std::move(name);
+    // The fact is new: its texts are made in place, not assigned over.
+    if (name) f.name.emplace(std::move(*name));
     const Expression& core = strip_item_wrappers(item);
     const CoreTerms terms = core_terms(core);
     f.transform_kind = transform_kind_of(core, terms, f.is_star);
@@ -367,10 +368,12 @@ struct FactBuilder {
       for (auto& s : f.upstream) s.confidence = confidence_of(*u);
     if (!f.upstream.empty()) check_schema_columns(f.upstream);
     if (!cx.cte_names.empty()) passthrough(f, core);
-    f.transform_function = classify_transform_function(core, scope, cx.dialect);
+    if (auto function = classify_transform_function(core, scope, cx.dialect))
+      f.transform_function.emplace(std::move(*function));
     // Else the one function the core holds, if it holds exactly one.
     if (!f.transform_function && terms.transform_functions == 1)
-      f.transform_function = classify_transform_function(*terms.first_transform_function, scope, cx.dialect);
+      if (auto function = classify_transform_function(*terms.first_transform_function, scope, cx.dialect))
+        f.transform_function.emplace(std::move(*function));
     if (f.transform_function && !f.upstream.empty()) {
       const bool any_doubtful = std::any_of(f.upstream.begin(), f.upstream.end(), [](const ProjectionSource& s) {
         return s.confidence != ReferenceConfidence::Resolved;
@@ -385,7 +388,8 @@ struct FactBuilder {
     }
     const ast::DataType* type = ast::inferred_type_of(item);
     if (type == nullptr) type = ast::inferred_type_of(core);
-    if (type != nullptr && !contains_unknown(*type)) f.type_hint = type_sql(*type);
+    if (type != nullptr && !contains_unknown(*type))
+      if (auto text = type_sql(*type)) f.type_hint.emplace(std::move(*text));
     if (f.is_star) {
       if (auto q = star_qualifier(core)) f.star_table = q->name;
     }
@@ -444,9 +448,9 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
   std::vector<ProjectionFact> facts;
   facts.reserve(sources.size());
   for (std::size_t index = 0; index < sources.size(); ++index) {
-    std::optional<std::string> name;
-    if (index < names.size() && names[index] && !names[index]->empty()) name = names[index];
-    else name = projection_output_name(*sources[index].item);
+    std::optional<std::string> name = index < names.size() && names[index] && !names[index]->empty()
+                                          ? names[index]
+                                          : projection_output_name(*sources[index].item);
     if (filter != nullptr) {
       std::optional<std::string> chosen_by =
           index < filter->names_by_index.size() ? std::optional<std::string>(filter->names_by_index[index]) : name;
