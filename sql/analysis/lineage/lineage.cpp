@@ -618,11 +618,17 @@ struct Tracer {
       if (!target.is_ordinal) {
         n.name = cx.keep(target.name);
       } else {
-        // The projection's output name, read in place.
+        // The projection's output name, read in place: a select item's is
+        // the tree's own (a position always names one), a synthesised
+        // projection's is kept.
         const Expression* named = &proj;
         while (named->is(K::Annotated)) named = &named->as<ast::Annotated>().this_;
         const std::string* output = output_name_in_place(*named);
-        n.name = named->is(K::Star) ? std::string_view("*") : output != nullptr ? cx.keep(*output) : "?";
+        const bool in_tree = !(synthesized && &proj == &*synthesized);
+        n.name = named->is(K::Star)  ? std::string_view("*")
+                 : output == nullptr ? std::string_view("?")
+                 : in_tree           ? std::string_view(*output)
+                                     : cx.keep(*output);
       }
       // A projection synthesised for this step lives no longer than the step.
       if (synthesized && &proj == &*synthesized) {
@@ -836,12 +842,15 @@ struct Tracer {
   void fill_source_names(LineageNode& node, std::string_view key, const ScopeSource& s,
                          const std::string* recorded) {
     node.kind = analysis_source_kind(s);
+    // A name the tree holds is read in place (the tree outlives the
+    // context); one made here is kept.
     if (recorded != nullptr) {
-      node.source_name = cx.keep(*recorded);
+      node.source_name = *recorded;
     } else if (s.expression && strip_paren(*s.expression).is(K::Table)) {
-      // A one-part path is read in place, not copied twice.
+      // A one-part path is the table's name; a longer one is joined.
       std::string joined;
-      node.source_name = cx.keep(optimizer::table_path_view(strip_paren(*s.expression), joined));
+      const std::string_view path = optimizer::table_path_view(strip_paren(*s.expression), joined);
+      node.source_name = !joined.empty() && path.data() == joined.data() ? cx.keep(path) : path;
     } else {
       node.source_name = cx.keep(key);
     }

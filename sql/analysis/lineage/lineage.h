@@ -127,7 +127,8 @@ struct LineageNode {
   std::optional<std::string_view> qualifier;
   // The source's node the step reads from, where the traced tree has one.
   const Expression* source_in_tree = nullptr;
-  // The texts below live in the context (LineageContext::keep).
+  // The texts below live as long as the context: kept by it
+  // (LineageContext::keep), or the tree's own.
   std::string_view name;
   NodeList downstream;
   std::string_view source_name;
