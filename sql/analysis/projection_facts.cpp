@@ -217,9 +217,9 @@ struct FactBuilder {
   // The uncertainty of the columns `e` holds. An alias adds no column to
   // what it names, so it is read through. Only whether some column is
   // ambiguous (1) tells one answer from another, so answers of parts
-  // combine in any order. A step's own column, star or empty expression
-  // lives in the lineage's node list, which moves as it grows: only
-  // expressions of the tree are remembered by address.
+  // combine in any order. A column, star or empty expression is answered
+  // without the memo (a step's own ones are the trace's, not the tree's):
+  // only expressions of the tree are remembered by address.
   std::optional<std::uint8_t> uncertainty_of(const Expression& e) {
     if (cx.occurrences == nullptr || cx.occurrences->empty()) return std::nullopt;
     if (const auto* c = e.get_if<ast::Column>()) return column_uncertainty(*c, *cx.occurrences);
