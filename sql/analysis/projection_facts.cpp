@@ -62,14 +62,32 @@ std::optional<ItemSource> setop_column_source(const Expression& query, std::size
   return setop_column_source(*view.left, position, dialect, depth + 1);
 }
 
-TransformKind transform_kind_of(const Expression& core, bool& is_star) {
+// What one walk over a select item's core tells: whether it holds an
+// aggregate, and the transform function it holds when it holds exactly one.
+struct CoreTerms {
+  bool has_aggregate = false;
+  int transform_functions = 0;
+  const Expression* first_transform_function = nullptr;
+};
+
+CoreTerms core_terms(const Expression& core) {
+  CoreTerms terms;
+  DfsIter it(core);
+  while (const Expression* n = it.next()) {
+    if (is_aggregate_kind(n->kind())) terms.has_aggregate = true;
+    if (is_transform_function(*n) && ++terms.transform_functions == 1) terms.first_transform_function = n;
+  }
+  return terms;
+}
+
+TransformKind transform_kind_of(const Expression& core, const CoreTerms& terms, bool& is_star) {
   is_star = false;
   if (core.is(K::Star) || (core.is(K::Column) && core.as<ast::Column>().name.name == "*")) {
     is_star = true;
     return TransformKind::Star;
   }
   if (core.is(K::Cast) || core.is(K::TryCast) || core.is(K::SafeCast)) return TransformKind::Cast;
-  if (contains_aggregate(core)) return TransformKind::Aggregation;
+  if (terms.has_aggregate) return TransformKind::Aggregation;
   if (core.is(K::Identifier) || core.is(K::Column)) return TransformKind::Direct;
   const Expression* p = &core;
   while (true) {
@@ -199,9 +217,9 @@ struct FactBuilder {
   // The uncertainty of the columns `e` holds. An alias adds no column to
   // what it names, so it is read through. Only whether some column is
   // ambiguous (1) tells one answer from another, so answers of parts
-  // combine in any order. A step's own column, star or empty expression
-  // lives in the lineage's node list, which moves as it grows: only
-  // expressions of the tree are remembered by address.
+  // combine in any order. A column, star or empty expression is answered
+  // without the memo (a step's own ones are the trace's, not the tree's):
+  // only expressions of the tree are remembered by address.
   std::optional<std::uint8_t> uncertainty_of(const Expression& e) {
     if (cx.occurrences == nullptr || cx.occurrences->empty()) return std::nullopt;
     if (const auto* c = e.get_if<ast::Column>()) return column_uncertainty(*c, *cx.occurrences);
@@ -340,27 +358,22 @@ struct FactBuilder {
   // Fills `f`, a new fact, in place.
   void fill_fact(ProjectionFact& f, std::size_t index, std::optional<std::string> name, const Expression& item) {
     f.index = index;
-    f.name = std::move(name);
+    // The fact is new: its texts are made in place, not assigned over.
+    if (name) f.name.emplace(std::move(*name));
     const Expression& core = strip_item_wrappers(item);
-    f.transform_kind = transform_kind_of(core, f.is_star);
+    const CoreTerms terms = core_terms(core);
+    f.transform_kind = transform_kind_of(core, terms, f.is_star);
     f.upstream = upstream_of(index, core);
     if (auto u = uncertainty_of(core))
       for (auto& s : f.upstream) s.confidence = confidence_of(*u);
     if (!f.upstream.empty()) check_schema_columns(f.upstream);
     if (!cx.cte_names.empty()) passthrough(f, core);
-    f.transform_function = classify_transform_function(core, scope, cx.dialect);
-    if (!f.transform_function) {
-      // The one function the core holds, if it holds exactly one: counted
-      // first, classified only then.
-      const Expression* only = nullptr;
-      int found = 0;
-      DfsIter it(core);
-      while (const Expression* n = it.next()) {
-        if (!is_transform_function(*n)) continue;
-        if (++found == 1) only = n;
-      }
-      if (found == 1) f.transform_function = classify_transform_function(*only, scope, cx.dialect);
-    }
+    if (auto function = classify_transform_function(core, scope, cx.dialect))
+      f.transform_function.emplace(std::move(*function));
+    // Else the one function the core holds, if it holds exactly one.
+    if (!f.transform_function && terms.transform_functions == 1)
+      if (auto function = classify_transform_function(*terms.first_transform_function, scope, cx.dialect))
+        f.transform_function.emplace(std::move(*function));
     if (f.transform_function && !f.upstream.empty()) {
       const bool any_doubtful = std::any_of(f.upstream.begin(), f.upstream.end(), [](const ProjectionSource& s) {
         return s.confidence != ReferenceConfidence::Resolved;
@@ -375,7 +388,8 @@ struct FactBuilder {
     }
     const ast::DataType* type = ast::inferred_type_of(item);
     if (type == nullptr) type = ast::inferred_type_of(core);
-    if (type != nullptr && !contains_unknown(*type)) f.type_hint = type_sql(*type);
+    if (type != nullptr && !contains_unknown(*type))
+      if (auto text = type_sql(*type)) f.type_hint.emplace(std::move(*text));
     if (f.is_star) {
       if (auto q = star_qualifier(core)) f.star_table = q->name;
     }
@@ -434,9 +448,9 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
   std::vector<ProjectionFact> facts;
   facts.reserve(sources.size());
   for (std::size_t index = 0; index < sources.size(); ++index) {
-    std::optional<std::string> name;
-    if (index < names.size() && names[index] && !names[index]->empty()) name = names[index];
-    else name = projection_output_name(*sources[index].item);
+    std::optional<std::string> name = index < names.size() && names[index] && !names[index]->empty()
+                                          ? names[index]
+                                          : projection_output_name(*sources[index].item);
     if (filter != nullptr) {
       std::optional<std::string> chosen_by =
           index < filter->names_by_index.size() ? std::optional<std::string>(filter->names_by_index[index]) : name;

@@ -431,7 +431,16 @@ struct Tracer {
     return static_cast<NodeIndex>(cx.nodes_.size() - 1);
   }
   LineageNode& at(NodeIndex i) { return cx.nodes_[i]; }
+  // An expression built for a step, kept by the context.
+  const Expression* own(Expression e) { return &cx.own_expressions_.emplace_back(std::move(e)); }
   const QueryScope& scope_of(ScopeIndex i) { return *cx.scopes_.at(i).scope; }
+  // The compared form of a name of the tree, as a view that lives as long
+  // as the context: the name itself when it is in that form (most are),
+  // else the context's copy of the form written into `storage`.
+  std::string_view kept_name_key(const std::string& name, std::string& storage) {
+    const std::string_view key = name_key(name, cx.dialect_, storage);
+    return key.data() == name.data() ? key : cx.keep(key);
+  }
 
   SourceKind kind_for_names(const QueryScope& scope, optimizer::ScopeKind type, std::string_view source_name,
                             std::string_view reference_name) {
@@ -609,18 +618,23 @@ struct Tracer {
       if (!target.is_ordinal) {
         n.name = cx.keep(target.name);
       } else {
-        // The projection's output name, read in place.
+        // The projection's output name, read in place: a select item's is
+        // the tree's own (a position always names one), a synthesised
+        // projection's is kept.
         const Expression* named = &proj;
         while (named->is(K::Annotated)) named = &named->as<ast::Annotated>().this_;
         const std::string* output = output_name_in_place(*named);
-        n.name = named->is(K::Star) ? std::string_view("*") : output != nullptr ? cx.keep(*output) : "?";
+        const bool in_tree = !(synthesized && &proj == &*synthesized);
+        n.name = named->is(K::Star)  ? std::string_view("*")
+                 : output == nullptr ? std::string_view("?")
+                 : in_tree           ? std::string_view(*output)
+                                     : cx.keep(*output);
       }
       // A projection synthesised for this step lives no longer than the step.
       if (synthesized && &proj == &*synthesized) {
-        n.own_expression = proj;
-        n.has_own_expression = true;
+        n.defined_by = own(proj);
       } else {
-        n.expression_in_tree = &proj;
+        n.defined_by = &proj;
       }
       n.source_name = cx.keep(source_name);
       n.kind = kind_for_names(scope, scope.kind, source_name, reference_name);
@@ -640,8 +654,7 @@ struct Tracer {
         child.name = cx.keep_joined(key, '.', "*");
         ast::Star star;
         star.table = qualifier;
-        child.own_expression = Expression::make(K::Star, std::move(star));
-        child.has_own_expression = true;
+        child.defined_by = own(Expression::make(K::Star, std::move(star)));
         child.source_in_tree = s.expression;
         fill_source_names(child, key, s);
         at(self).downstream.push_back(c);
@@ -726,7 +739,7 @@ struct Tracer {
       if (added)
         for (std::size_t i = 0; i < select.expressions.size(); ++i) {
           const Expression& p = select.expressions[i];
-          if (p.is(K::Alias)) it->second.try_emplace(normalize(p.as<ast::Alias>().alias.name, cx.dialect_), i);
+          if (p.is(K::Alias)) it->second.try_emplace(kept_name_key(p.as<ast::Alias>().alias.name, storage), i);
         }
       if (auto at = it->second.find(wanted); at != it->second.end() && at->second < end)
         candidate = &select.expressions[at->second].as<ast::Alias>().this_;
@@ -788,6 +801,7 @@ struct Tracer {
     if (added) {
       SelectNameIndex& index = it->second;
       const auto& projections = select.as<ast::Select>().expressions;
+      index.positions.reserve(projections.size());
       for (std::size_t i = 0; i < projections.size(); ++i) {
         const Expression* e = &projections[i];
         while (e->is(K::Annotated)) e = &e->as<ast::Annotated>().this_;
@@ -807,13 +821,14 @@ struct Tracer {
       index.names_indexed = true;
       // The slots projection_slots gives, with each name read in place.
       std::string storage;
+      index.by_name.reserve(select.as<ast::Select>().expressions.size());
       each_projection_slot(select.as<ast::Select>().expressions,
                            [&](const Expression& e, bool star, bool exact, std::size_t p, std::size_t i) {
                              if (star) return;
                              const std::string* name = output_name_in_place(e);
                              if (name == nullptr) return;
-                             auto [at, added] = index.by_name.try_emplace(
-                                 std::string(name_key(*name, cx.dialect_, storage)), SelectNameIndex::Named{exact, p, i, 0});
+                             auto [at, added] = index.by_name.try_emplace(kept_name_key(*name, storage),
+                                                                          SelectNameIndex::Named{exact, p, i, 0});
                              ++at->second.count;
                            });
     }
@@ -827,12 +842,15 @@ struct Tracer {
   void fill_source_names(LineageNode& node, std::string_view key, const ScopeSource& s,
                          const std::string* recorded) {
     node.kind = analysis_source_kind(s);
+    // A name the tree holds is read in place (the tree outlives the
+    // context); one made here is kept.
     if (recorded != nullptr) {
-      node.source_name = cx.keep(*recorded);
+      node.source_name = *recorded;
     } else if (s.expression && strip_paren(*s.expression).is(K::Table)) {
-      // A one-part path is read in place, not copied twice.
+      // A one-part path is the table's name; a longer one is joined.
       std::string joined;
-      node.source_name = cx.keep(optimizer::table_path_view(strip_paren(*s.expression), joined));
+      const std::string_view path = optimizer::table_path_view(strip_paren(*s.expression), joined);
+      node.source_name = !joined.empty() && path.data() == joined.data() ? cx.keep(path) : path;
     } else {
       node.source_name = cx.keep(key);
     }
@@ -1074,10 +1092,9 @@ struct Tracer {
     // type the function gives it where the tree knows it.
     if (s.kind == optimizer::SourceKind::TableFunction) {
       n.plain_column = false;
-      n.own_expression = make_column(n.column, &*n.qualifier);
-      n.has_own_expression = true;
-      if (auto type = virtual_column_type(s, std::string(column)))
-        ast::set_inferred_type(n.own_expression, std::move(*type));
+      Expression typed = make_column(n.column, &*n.qualifier);
+      if (auto type = virtual_column_type(s, std::string(column))) ast::set_inferred_type(typed, std::move(*type));
+      n.defined_by = own(std::move(typed));
     }
     n.source_in_tree = s.expression;
     fill_source_names(n, given, s, recorded);
@@ -1133,7 +1150,7 @@ struct Tracer {
         if (auto c = find_named_child_scope(ancestors, si, resolved)) {
           const std::size_t mark = cx.nodes_.size();
           auto child =
-              trace(LineageTarget::by_name(std::string(column)), *c, node_name, resolved, node_name, ancestors, depth + 1);
+              trace(LineageTarget::by_name(column), *c, node_name, resolved, node_name, ancestors, depth + 1);
           if (child.ok()) {
             at(node).downstream.push_back(*child);
             return;
@@ -1156,7 +1173,7 @@ struct Tracer {
       if (auto c = child_scope_for(si, qualifier)) {
         const std::size_t mark = cx.nodes_.size();
         auto child =
-            trace(LineageTarget::by_name(std::string(column)), *c, node_name, qualifier, node_name, ancestors, depth + 1);
+            trace(LineageTarget::by_name(column), *c, node_name, qualifier, node_name, ancestors, depth + 1);
         if (child.ok()) {
           at(node).downstream.push_back(*child);
           return;
@@ -1344,8 +1361,8 @@ struct Tracer {
         }
         const NodeIndex n = add();
         LineageNode& step = at(n);
-        step.expression_in_tree = &input.as<ast::Subquery>().this_;
-        step.source_in_tree = step.expression_in_tree;
+        step.defined_by = &input.as<ast::Subquery>().this_;
+        step.source_in_tree = step.defined_by;
         step.name = cx.keep(*ref.column);
         // The steps below keep the name they are reached by: the context's
         // copy, not the caller's text.
@@ -1505,10 +1522,12 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
   // mostly a few nodes: the stack's room is kept for the thread's next walk.
   thread_local std::vector<std::pair<NodeIndex, std::size_t>> stack;
   stack.clear();
+  // The root is checked once: the steps below it are nodes of the list.
+  (void)nodes_.at(root);
   stack.emplace_back(root, 0);
   while (!stack.empty()) {
     auto& [index, next] = stack.back();
-    const LineageNode& n = nodes_.at(index);
+    const LineageNode& n = nodes_[index];
     if (next < n.downstream.size()) {
       NodeIndex child = n.downstream[next++];
       stack.emplace_back(child, 0);
@@ -1520,35 +1539,53 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
     if (!n.downstream.empty()) continue;
     const Expression* e = n.expression();
     if (!n.plain_column && (e == nullptr || !(e->is(K::Star) || e->is(K::Column)))) continue;
-    // Filled in place at the end of the list, dropped again if the list has
-    // it already.
-    ProjectionSource& s = out.emplace_back();
+    // The source's fields are read as views first: a source the list has
+    // already is dropped before any text of it is copied.
+    std::string_view column;
+    bool unqualified = false;
     // The qualifier of a column end, if it has one.
     const std::string* qualifier = nullptr;
     if (n.plain_column) {
-      s.column = n.column;
-      s.unqualified = !n.qualifier;
+      column = n.column;
+      unqualified = !n.qualifier;
     } else if (e->is(K::Star)) {
-      s.column = "*";
-      s.unqualified = true;
+      column = "*";
+      unqualified = true;
     } else {
       const auto& c = e->as<ast::Column>();
-      s.column = c.name.name;
-      s.unqualified = !c.table.has_value();
+      column = c.name.name;
+      unqualified = !c.table.has_value();
       if (c.table) qualifier = &c.table->name;
     }
-    if (!n.source_name.empty()) s.source_name.emplace(n.source_name);
-    if (n.source_alias) s.source_alias.emplace(*n.source_alias);
-    s.source_kind = n.kind;
     // A known source that is a table got its path as its name when its node
     // was filled (fill_source_names: only a CTE has a recorded name).
+    std::optional<std::string_view> table;
     if (n.source_in_tree != nullptr && strip_paren(*n.source_in_tree).is(K::Table) && n.kind != SourceKind::Unknown)
-      s.table.emplace(n.source_name);
-    else if (n.plain_column && n.qualifier) s.table.emplace(*n.qualifier);
-    else if (qualifier != nullptr) s.table.emplace(*qualifier);
+      table = n.source_name;
+    else if (n.plain_column && n.qualifier) table = *n.qualifier;
+    else if (qualifier != nullptr) table = *qualifier;
     // A qualifier that names no source is as unknown as a name without one.
-    s.confidence = n.kind == SourceKind::Unknown ? ReferenceConfidence::Unknown : ReferenceConfidence::Resolved;
-    if (std::find(out.begin(), out.end() - 1, s) != out.end() - 1) out.pop_back();
+    const ReferenceConfidence confidence =
+        n.kind == SourceKind::Unknown ? ReferenceConfidence::Unknown : ReferenceConfidence::Resolved;
+    const bool has_source_name = !n.source_name.empty();
+    auto same_text = [](const std::optional<std::string>& kept, bool present, std::string_view text) {
+      return kept.has_value() == present && (!present || *kept == text);
+    };
+    const bool repeated = std::any_of(out.begin(), out.end(), [&](const ProjectionSource& s) {
+      return s.column == column && s.unqualified == unqualified && s.source_kind == n.kind &&
+             s.confidence == confidence && same_text(s.source_name, has_source_name, n.source_name) &&
+             same_text(s.source_alias, n.source_alias.has_value(), n.source_alias.value_or(std::string_view())) &&
+             same_text(s.table, table.has_value(), table.value_or(std::string_view()));
+    });
+    if (repeated) continue;
+    ProjectionSource& s = out.emplace_back();
+    s.column = std::string(column);
+    s.unqualified = unqualified;
+    if (has_source_name) s.source_name.emplace(n.source_name);
+    if (n.source_alias) s.source_alias.emplace(*n.source_alias);
+    s.source_kind = n.kind;
+    if (table) s.table.emplace(*table);
+    s.confidence = confidence;
   }
   return out;
 }

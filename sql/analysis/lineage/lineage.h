@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "sql/analysis/analysis.h"
 #include "sql/ast/expression.h"
 #include "sql/core/error.h"
+#include "sql/optimizer/ordered_map.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/support/result.h"
 
@@ -112,35 +114,34 @@ struct LineageNode {
   // What defines the column at this step: a projection or star of the
   // traced scopes' tree (read in place: the tree outlives the context), one
   // the trace built itself (a synthesised column, a star over a source, a
-  // table function's typed column), or none (null): a plain column named by
-  // `column` and `qualifier` alone, or a repeated step left empty. Most
-  // steps end in a plain column, which is not built as an expression.
-  const Expression* expression() const {
-    if (expression_in_tree != nullptr) return expression_in_tree;
-    return has_own_expression ? &own_expression : nullptr;
-  }
-  const Expression* expression_in_tree = nullptr;
-  Expression own_expression;
-  bool has_own_expression = false;
+  // table function's typed column: kept by the context, at a fixed place),
+  // or none (null): a plain column named by `column` and `qualifier` alone,
+  // or a repeated step left empty. Most steps end in a plain column, which
+  // is not built as an expression.
+  const Expression* expression() const { return defined_by; }
+  const Expression* defined_by = nullptr;
   // A plain column: its name and its qualifier (none when unqualified).
   bool plain_column = false;
+  SourceKind kind = SourceKind::Unknown;
   std::string_view column;
   std::optional<std::string_view> qualifier;
   // The source's node the step reads from, where the traced tree has one.
   const Expression* source_in_tree = nullptr;
-  // The texts below live in the context (LineageContext::keep).
+  // The texts below live as long as the context: kept by it
+  // (LineageContext::keep), or the tree's own.
   std::string_view name;
   NodeList downstream;
   std::string_view source_name;
   std::optional<std::string_view> source_alias;
-  SourceKind kind = SourceKind::Unknown;
 };
 
+// A column looked for by name or by output position. The name is a view:
+// its text (the tree's, the context's or the caller's) outlives the trace.
 struct LineageTarget {
   bool is_ordinal = false;
-  std::string name;
+  std::string_view name;
   std::uint64_t ordinal = 0;
-  static LineageTarget by_name(std::string n) { return {false, std::move(n), 0}; }
+  static LineageTarget by_name(std::string_view n) { return {false, n, 0}; }
   static LineageTarget by_ordinal(std::uint64_t n) { return {true, {}, n}; }
   bool operator<(const LineageTarget& o) const {
     return std::tie(is_ordinal, name, ordinal) < std::tie(o.is_ordinal, o.name, o.ordinal);
@@ -153,13 +154,6 @@ struct ScopeEntry {
   std::vector<ScopeIndex> derived_children;
   std::vector<ScopeIndex> cte_children;
   std::vector<ScopeIndex> branch_children;
-};
-
-// Hashes any text: maps keyed by strings are searched by a view, with no
-// key string made per lookup.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
 };
 
 // The output positions of a SELECT, built once from its projections:
@@ -176,9 +170,10 @@ struct SelectNameIndex {
   };
   bool has_star = false;
   std::vector<std::size_t> positions;
-  // Filled on first need.
+  // Filled on first need. The names are read in place where the tree has
+  // them in their compared form, else kept by the context.
   bool names_indexed = false;
-  std::unordered_map<std::string, Named, TextHash, std::equal_to<>> by_name;
+  std::unordered_map<std::string_view, Named, optimizer::NameHash, optimizer::NameEqual> by_name;
 };
 
 // A trace step's key with its hash, worked out once for the lookups of one
@@ -233,9 +228,11 @@ class LineageContext {
     // thread's next walk (`visit` must not start one).
     thread_local std::vector<NodeIndex> stack;
     stack.clear();
+    // The root is checked once: the steps below it are nodes of the list.
+    (void)nodes_.at(root);
     stack.push_back(root);
     while (!stack.empty()) {
-      const LineageNode& n = nodes_.at(stack.back());
+      const LineageNode& n = nodes_[stack.back()];
       stack.pop_back();
       if (const Expression* e = n.expression()) visit(*e);
       for (std::size_t k = n.downstream.size(); k-- > 0;) stack.push_back(n.downstream[k]);
@@ -258,13 +255,18 @@ class LineageContext {
   std::vector<ScopeIndex> parent_;
   std::unordered_map<const optimizer::QueryScope*, ScopeIndex> scope_index_;
   std::vector<LineageNode> nodes_;
+  // The expressions the trace built for its steps (few): a node points at
+  // its own, which stays put while the node list grows.
+  std::deque<Expression> own_expressions_;
   std::unordered_map<const Expression*, SelectNameIndex> select_names_cache_;
   // Each scope's SELECT's entry there (null until its first step).
   std::vector<SelectNameIndex*> scope_selects_;
   // A long select list's first position of each normalised item alias, so
   // that a name looked for among the earlier aliases is not compared with
   // each of them again per traced column.
-  std::unordered_map<const ast::Select*, std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>>
+  // The aliases are views, like the names of a SELECT's index.
+  std::unordered_map<const ast::Select*,
+                     std::unordered_map<std::string_view, std::size_t, optimizer::NameHash, optimizer::NameEqual>>
       alias_positions_;
 
   // By (scope, name), searched by a view of the name.

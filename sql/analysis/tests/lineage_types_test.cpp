@@ -125,6 +125,59 @@ TEST(LineageViews, CteColumnListOverSetOperation) {
   EXPECT_EQ(columns, (std::vector<std::string>{"t.x", "u.y"}));
 }
 
+// The sources an output column is traced to, each once, as table.column:
+// names are matched in the dialect's compared form (an alias written in
+// another letter case, in a short or a long select list), a column read
+// twice is one source, and a star is the star of its source.
+struct SourceCase {
+  std::string sql;
+  std::uint64_t position;
+  std::vector<std::string> sources;
+};
+
+std::string wide_select_with_lateral_alias() {
+  // More items than a short list compares in turn: the alias is looked up.
+  std::string sql = "SELECT a AS Base";
+  for (int i = 1; i <= 20; ++i) sql += ", c" + std::to_string(i);
+  return sql + ", base + 1 AS next FROM t";
+}
+
+TEST(LineageViews, SourcesOfOutputColumns) {
+  const SourceCase cases[] = {
+      {"WITH c AS (SELECT y AS LowerMe FROM t) SELECT LOWERME FROM c", 0, {"t.y"}},
+      {"SELECT d.Total FROM (SELECT SUM(x) AS TOTAL FROM t) AS d", 0, {"t.x"}},
+      {"SELECT a + a AS s FROM t", 0, {"t.a"}},
+      {"WITH c AS (SELECT a, a AS b FROM t) SELECT a + b FROM c", 0, {"t.a"}},
+      {"WITH c AS (SELECT a AS p, b AS q FROM t) SELECT q + p + q FROM c", 0, {"t.b", "t.a"}},
+      {"SELECT a AS Base, base + 1 AS next FROM t", 1, {"t.a"}},
+      {wide_select_with_lateral_alias(), 21, {"t.a"}},
+      // A name only the star's one source can supply is that source's column.
+      {"SELECT d.x FROM (SELECT * FROM t) AS d", 0, {"t.x"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    auto statement = parse_one_statement(c.sql, DialectType::Generic, std::nullopt);
+    ASSERT_TRUE(statement.ok());
+    const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+    ScopeLineage view = build_scope_lineage(root, DialectType::Generic, nullptr);
+    auto node = trace_scope_output(view, c.position);
+    ASSERT_TRUE(node.ok());
+    std::vector<std::string> sources;
+    for (const auto& s : view.context->leaf_sources(*node)) sources.push_back(s.table.value_or("?") + "." + s.column);
+    EXPECT_EQ(sources, c.sources);
+  }
+  // A star read by its name is the star of each source it covers.
+  auto statement = parse_one_statement("SELECT * FROM t, u AS v", DialectType::Generic, std::nullopt);
+  ASSERT_TRUE(statement.ok());
+  const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+  ScopeLineage view = build_scope_lineage(root, DialectType::Generic, nullptr);
+  auto star = view.context->trace_named(view.root, "*");
+  ASSERT_TRUE(star.ok());
+  std::vector<std::string> sources;
+  for (const auto& s : view.context->leaf_sources(*star)) sources.push_back(s.table.value_or("?") + "." + s.column);
+  EXPECT_EQ(sources, (std::vector<std::string>{"t.*", "u.*"}));
+}
+
 // The functions an output column can be computed by: a call (of a function
 // the parser knows no form of), the aggregates SUM, AVG, MIN and MAX,
 // string aggregation and the date functions are; COUNT, operators, CASE,
