@@ -230,7 +230,13 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
             for (std::size_t i = 0; i < args.size(); ++i)
               columns.emplace_back(render_identifier(i < a.column_aliases.size() ? a.column_aliases[i] : a.alias),
                                    element_of(*args[i]));
-            if (u.with_ordinality || u.offset_alias) columns.emplace_back("ordinality", T(T::BigInt{}));
+            // The ordinality column takes the alias list's name after the
+            // elements' when the list has one.
+            if (u.with_ordinality || u.offset_alias) {
+              const std::size_t at = args.size();
+              std::string name = at < a.column_aliases.size() ? render_identifier(a.column_aliases[at]) : "ordinality";
+              columns.emplace_back(std::move(name), T(T::BigInt{}));
+            }
             sources.add_table(render_identifier(a.alias), std::move(columns));
           }
           return;
@@ -248,8 +254,12 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
     case K::Unnest: {
       annotate_subtree(plain, item);
       const auto& u = item.as<ast::UnnestFunc>();
-      if (u.alias)
-        sources.add_table(render_identifier(*u.alias), Typed{{render_identifier(*u.alias), element_of(u.this_)}});
+      if (u.alias) {
+        Typed columns{{render_identifier(*u.alias), element_of(u.this_)}};
+        // WITH OFFSET AS name: the offset is a column of the same source.
+        if (u.offset_alias) columns.emplace_back(render_identifier(*u.offset_alias), T(T::BigInt{}));
+        sources.add_table(render_identifier(*u.alias), std::move(columns));
+      }
       return;
     }
     default:
