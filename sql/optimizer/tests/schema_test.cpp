@@ -447,6 +447,40 @@ TEST(ScopeSchema, TableViewReadsTheSchemaTable) {
   EXPECT_EQ(over_unfolded.schema_column_names("x").error().kind, SchemaError::Kind::TableNotFound);
 }
 
+// A table's columns copied under their keys: a quoted name's kept case is
+// not folded a second time, whether the table is local or the schema's.
+TEST(ScopeSchema, KeyedColumnsKeepTheKeys) {
+  using Tag = ast::DataType::Tag;
+  using Keys = std::vector<std::pair<std::string, Tag>>;
+  auto keys = [](const Columns& columns) {
+    Keys out;
+    for (const auto& [name, t] : columns) out.emplace_back(name, t.tag());
+    return out;
+  };
+  NamespaceSchema base(D::PostgreSQL);
+  ASSERT_TRUE(base.schema_add_table("t", Columns{{"A", type(Tag::Date)}, {"\"Big\"", type(Tag::Boolean)}}).ok());
+  ScopeSchema ctes(&base, nullptr, D::PostgreSQL);
+  EXPECT_EQ(keys(ctes.keyed_columns("t")), (Keys{{"a", Tag::Date}, {"Big", Tag::Boolean}}));
+  ctes.add_table("c", Columns{{"\"Q\"", type(Tag::Date)}, {"R", type(Tag::Boolean)}});
+  ScopeSchema sources(&ctes, nullptr, D::PostgreSQL);
+  EXPECT_EQ(keys(sources.keyed_columns("c")), (Keys{{"Q", Tag::Date}, {"r", Tag::Boolean}}));
+  EXPECT_TRUE(sources.keyed_columns("missing").empty());
+
+  // Registered under their keys, the columns answer the names that fold to
+  // them, and only those.
+  sources.add_keyed_table("x", sources.keyed_columns("c"));
+  EXPECT_EQ(sources.schema_column_type("x", "\"Q\"")->tag(), Tag::Date);
+  EXPECT_FALSE(sources.schema_column_type("x", "Q").ok());
+  EXPECT_EQ(sources.column_key("\"Q\""), "Q");
+  EXPECT_EQ(sources.column_key("Q"), "q");
+
+  // The keys of a schema that keeps names as written are names to fold.
+  NamespaceSchema unfolded(D::PostgreSQL, false);
+  ASSERT_TRUE(unfolded.schema_add_table("t", cols({"A"})).ok());
+  ScopeSchema over_unfolded(&unfolded, nullptr, D::PostgreSQL);
+  EXPECT_EQ(keys(over_unfolded.keyed_columns("t")), (Keys{{"a", Tag::Boolean}}));
+}
+
 TEST(ScopeSchema, ExactCastTellsTheSchemaClass) {
   NamespaceSchema names(D::DuckDB);
   ScopeSchema scope(&names, nullptr, D::DuckDB);

@@ -93,6 +93,66 @@ void ScopeSchema::add_table(std::string_view path, std::vector<std::pair<std::st
   local_tables_.insert(table_key(path), std::move(table));
 }
 
+void ScopeSchema::add_keyed_table(std::string_view path,
+                                  std::vector<std::pair<std::string, ast::DataType>>&& columns) {
+  auto own = std::make_shared<Columns>();
+  own->reserve(columns.size());
+  for (auto& [key, type] : columns)
+    if (!key.empty()) own->insert(std::move(key), std::move(type));
+  LocalTable table;
+  table.own = std::move(own);
+  local_tables_.insert(table_key(path), std::move(table));
+}
+
+std::string ScopeSchema::column_key(std::string_view name) const {
+  const DialectType dialect = schema_dialect();
+  if (is_column_match_key(name, dialect)) return std::string(name);
+  return normalize_name_for_dialect(name, dialect, false);
+}
+
+std::vector<std::pair<std::string, ast::DataType>> ScopeSchema::keyed_columns(std::string_view path) const {
+  using Tag = ast::DataType::Tag;
+  const DialectType dialect = schema_dialect();
+  std::vector<std::pair<std::string, ast::DataType>> out;
+  MatchKey key(path, true);
+  const SchemaLookup* cur = this;
+  for (const ScopeSchema* s = this; s != nullptr;) {
+    const DialectType here = s->schema_dialect();
+    if (const auto* table = s->local_tables_.find(key.in(here))) {
+      out.reserve(table->columns().size());
+      for (const auto& [name, type] : table->columns())
+        out.emplace_back(here == dialect ? name : column_key(name), type);
+      return out;
+    }
+    cur = s->use_enclosing ? s->enclosing_ : s->fallback_;
+    s = s->use_enclosing ? s->enclosing_scope_ : s->fallback_scope_;
+  }
+  if (cur == nullptr) return out;
+  auto names = cur->schema_column_names(path);
+  if (!names.ok()) return out;
+  out.reserve(names->size());
+  // The schema's keys find their types as they are; they are this schema's
+  // keys too where the schema folds names as this one does. Any other
+  // schema's names are asked of it by name and folded here.
+  const auto* schema = exact_cast<NamespaceSchema>(cur);
+  if (schema != nullptr && schema->normalizes()) {
+    auto table = schema->schema_find_table(path);
+    if (!table.ok()) return out;
+    const bool same_keys = schema->schema_dialect() == dialect;
+    for (auto& name : *names) {
+      const auto* type = (*table)->find(name);
+      out.emplace_back(same_keys ? std::move(name) : column_key(name),
+                       type != nullptr ? *type : ast::DataType(Tag::Unknown));
+    }
+    return out;
+  }
+  for (auto& name : *names) {
+    auto type = cur->schema_column_type(path, name);
+    out.emplace_back(column_key(name), type.ok() ? std::move(type).value() : ast::DataType(Tag::Unknown));
+  }
+  return out;
+}
+
 bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
   const DialectType dialect = schema_dialect();
   const Columns* found = nullptr;
@@ -118,8 +178,9 @@ bool ScopeSchema::add_table_view(std::string_view name, std::string_view path) {
     }
     cur = s->enclosing_;
   }
-  // A copy keys each column by its key folded once more: the same key only
-  // where folding leaves it as it is (the schema knows that of its tables).
+  // Only a table whose keys folding leaves as they are (the schema knows
+  // that of its tables) is read in place; any other is copied under its
+  // keys (keyed_columns).
   if (found == nullptr) {
     const auto* names = exact_cast<NamespaceSchema>(cur);
     if (names == nullptr || !names->normalizes() || names->schema_dialect() != dialect) return false;
@@ -254,46 +315,6 @@ std::vector<std::string> ScopeSchema::schema_tables_with_column(std::string_view
   }
   if (cur != nullptr)
     for (auto& name : cur->schema_tables_with_column(column)) add(std::move(name));
-  return out;
-}
-
-std::vector<ast::DataType> ScopeSchema::column_types(std::string_view path, const ColumnList& columns) const {
-  using Tag = ast::DataType::Tag;
-  std::vector<ast::DataType> out;
-  out.reserve(columns.size());
-  auto one_by_one = [&](const SchemaLookup& schema) {
-    for (const auto& c : columns) {
-      auto type = schema.schema_column_type(path, c);
-      out.push_back(type.ok() ? std::move(type).value() : ast::DataType(Tag::Unknown));
-    }
-    return out;
-  };
-  // An empty path looks the column up in every local table.
-  if (path.empty()) return one_by_one(*this);
-  MatchKey key(path, true);
-  const SchemaLookup* cur = this;
-  for (const ScopeSchema* s = this; s != nullptr;) {
-    const DialectType dialect = s->schema_dialect();
-    if (const auto* table = s->local_tables_.find(key.in(dialect))) {
-      for (const auto& c : columns) {
-        MatchKey column(c, false);
-        const auto* type = table->columns().find(column.in(dialect));
-        out.push_back(type != nullptr ? *type : ast::DataType(Tag::Unknown));
-      }
-      return out;
-    }
-    cur = s->use_enclosing ? s->enclosing_ : s->fallback_;
-    s = s->use_enclosing ? s->enclosing_scope_ : s->fallback_scope_;
-  }
-  if (cur == nullptr) return std::vector<ast::DataType>(columns.size(), ast::DataType(Tag::Unknown));
-  const auto* names = exact_cast<NamespaceSchema>(cur);
-  if (names == nullptr) return one_by_one(*cur);
-  auto table = names->schema_find_table(path);
-  if (!table.ok()) return std::vector<ast::DataType>(columns.size(), ast::DataType(Tag::Unknown));
-  for (const auto& c : columns) {
-    const auto* type = (*table)->find(names->schema_normalize_name(c, false));
-    out.push_back(type != nullptr ? *type : ast::DataType(Tag::Unknown));
-  }
   return out;
 }
 

@@ -50,9 +50,17 @@ class ScopeSchema final : public SchemaLookup {
   // schema_add_table taking the columns' types over instead of copying them.
   void add_table(std::string_view path, std::vector<std::pair<std::string, ast::DataType>>&& columns);
 
-  // schema_column_type of each of `columns` of one table, Unknown where it
-  // fails: the chain is walked and the table found once for all of them.
-  std::vector<ast::DataType> column_types(std::string_view path, const ColumnList& columns) const;
+  // add_table for columns named by their keys already (column_key,
+  // keyed_columns): a key folded once more may lose a quoted name's case.
+  void add_keyed_table(std::string_view path, std::vector<std::pair<std::string, ast::DataType>>&& columns);
+
+  // The key a column named `name` (quoted names in their quotes) is matched
+  // under here.
+  std::string column_key(std::string_view name) const;
+
+  // The columns of the table `path` names, in order, under their keys here
+  // and with their types; empty when the table is not found.
+  std::vector<std::pair<std::string, ast::DataType>> keyed_columns(std::string_view path) const;
 
   // The type of `column` as schema_column_type finds it, or none where that
   // fails; no error is built on the way.

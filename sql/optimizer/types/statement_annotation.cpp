@@ -128,12 +128,14 @@ Columns select_output(const ast::Select& s, DialectType dialect) {
 }
 
 // The columns under the names a column alias list gives them; the names
-// and types of `columns` are taken over.
+// and types of `columns` are taken over. A name is written as the output
+// columns' are, a quoted one in its quotes, so that it is folded as the
+// dialect folds it: quoted, its case is kept.
 Typed named_columns(Columns columns, const std::vector<ast::Identifier>& names) {
+  for (std::size_t i = 0; i < columns.size() && i < names.size(); ++i) columns[i].name = render_identifier(names[i]);
   Typed out;
   out.reserve(columns.size());
-  for (std::size_t i = 0; i < columns.size(); ++i)
-    out.emplace_back(i < names.size() ? names[i].name : std::move(columns[i].name), std::move(columns[i].type));
+  for (auto& c : columns) out.emplace_back(std::move(c.name), std::move(c.type));
   return out;
 }
 
@@ -187,16 +189,12 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
       // A table read under its own column names is read from the schema in
       // place rather than copied into this level's.
       if (t.column_aliases.empty() && sources.add_table_view(name, path)) return;
-      Typed columns;
-      if (auto names = sources.schema_column_names(path); names.ok()) {
-        std::vector<T> types = sources.column_types(path, *names);
-        columns.reserve(names->size());
-        for (std::size_t i = 0; i < names->size(); ++i) {
-          std::string name = i < t.column_aliases.size() ? t.column_aliases[i].name : (*names)[i];
-          columns.emplace_back(std::move(name), std::move(types[i]));
-        }
-      }
-      sources.add_table(name, std::move(columns));
+      // The table's columns come keyed: folded once more, a quoted name's
+      // kept case would be lost. Only the names of the alias list are folded.
+      Typed columns = sources.keyed_columns(path);
+      for (std::size_t i = 0; i < columns.size() && i < t.column_aliases.size(); ++i)
+        columns[i].first = sources.column_key(render_identifier(t.column_aliases[i]));
+      sources.add_keyed_table(name, std::move(columns));
       return;
     }
     case K::Subquery:
@@ -230,9 +228,15 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
             std::vector<const Expression*> args{&u.this_};
             for (const auto& e : u.expressions) args.push_back(&e);
             for (std::size_t i = 0; i < args.size(); ++i)
-              columns.emplace_back(i < a.column_aliases.size() ? a.column_aliases[i].name : a.alias.name,
+              columns.emplace_back(render_identifier(i < a.column_aliases.size() ? a.column_aliases[i] : a.alias),
                                    element_of(*args[i]));
-            if (u.with_ordinality || u.offset_alias) columns.emplace_back("ordinality", T(T::BigInt{}));
+            // The ordinality column takes the alias list's name after the
+            // elements' when the list has one.
+            if (u.with_ordinality || u.offset_alias) {
+              const std::size_t at = args.size();
+              std::string name = at < a.column_aliases.size() ? render_identifier(a.column_aliases[at]) : "ordinality";
+              columns.emplace_back(std::move(name), T(T::BigInt{}));
+            }
             sources.add_table(render_identifier(a.alias), std::move(columns));
           }
           return;
@@ -250,8 +254,12 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
     case K::Unnest: {
       annotate_subtree(plain, item);
       const auto& u = item.as<ast::UnnestFunc>();
-      if (u.alias)
-        sources.add_table(render_identifier(*u.alias), Typed{{u.alias->name, element_of(u.this_)}});
+      if (u.alias) {
+        Typed columns{{render_identifier(*u.alias), element_of(u.this_)}};
+        // WITH OFFSET AS name: the offset is a column of the same source.
+        if (u.offset_alias) columns.emplace_back(render_identifier(*u.offset_alias), T(T::BigInt{}));
+        sources.add_table(render_identifier(*u.alias), std::move(columns));
+      }
       return;
     }
     default:
