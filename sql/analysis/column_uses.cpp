@@ -364,14 +364,17 @@ struct Collector {
   void trace_source(UseScope& x, UseScope::NamedSource& source, const std::string& column, const Span& span,
                     bool unqualified, Refs& out) {
     const std::uint32_t scope = lineage_of(x);
-    // A source read by many columns is named once.
-    if (!source.interned) source.interned = result.name(*source.key);
+    // A source read by many columns is named once, and listed once among
+    // the sources its scope's reads name.
+    if (!source.interned) {
+      source.interned = result.name(*source.key);
+      result.scopes[scope].read_sources.push_back(*source.interned);
+    }
     UseItem& read = out.emplace_back();
     read.kind = UseItem::Kind::Source;
     read.scope = scope;
     read.source = *source.interned;
     read.column = result.name(column);
-    result.scopes[scope].read_sources.push_back(read.source);
     read.span = span;
     read.unqualified = unqualified;
   }
@@ -1070,10 +1073,7 @@ std::shared_ptr<WrittenColumnUses> read_written_column_uses(const QueryScope& wr
   // Room for a usual statement's clauses (about a dozen) up front.
   uses->uses.reserve(16);
   uses->pending.reserve(16);
-  // The projection step's table columns were read against this schema (and
-  // none were without one).
-  SchemaTableCache unshared;
-  Collector c{schema ? *schema : no_schema, dialect, prebuilt, *uses, schema ? tables : unshared};
+  Collector c{schema ? *schema : no_schema, dialect, prebuilt, *uses, tables};
   c.set_written_within(written_within);
   c.walk(written, "root", {}, false);
   return uses;
@@ -1097,8 +1097,7 @@ std::vector<ColumnUse> finish_column_uses(WrittenColumnUses& uses, const QuerySc
   // schema; without one, lineage reads an empty schema here.
   std::optional<LineageContext> own;
   if (statement_lineage == nullptr || schema == nullptr) statement_lineage = &own.emplace(analysed, dialect, schema ? schema : &empty);
-  SchemaTableCache unshared;
-  UseTracer t{schema ? *schema : empty, dialect, occurrences, *statement_lineage, schema ? tables : unshared};
+  UseTracer t{schema ? *schema : empty, dialect, occurrences, *statement_lineage, tables};
   t.finish(uses);
   return std::move(uses.uses);
 }
