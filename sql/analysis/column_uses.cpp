@@ -852,6 +852,7 @@ struct UseTracer {
   }
 
   std::vector<const Expression*> steps_scratch{};
+  std::vector<const Expression*> walk_scratch{};
 
   std::vector<ProjectionSource> lineage_sources(LineageContext& lineage, NodeIndex node) {
     std::vector<ProjectionSource> refs = lineage.leaf_sources(node);
@@ -859,6 +860,9 @@ struct UseTracer {
       if (r.source_kind == SourceKind::DerivedTable || r.source_kind == SourceKind::Cte ||
           r.source_kind == SourceKind::Unknown)
         r.confidence = ReferenceConfidence::Unknown;
+    // Without an uncertain occurrence no step can make the sources
+    // uncertain: the steps are not even listed.
+    if (occurrences.empty()) return refs;
     // Kept across traces (nothing below traces again).
     std::vector<const Expression*>& steps = steps_scratch;
     steps.clear();
@@ -868,15 +872,20 @@ struct UseTracer {
       const auto found = column_uncertainty(n.as<ast::Column>(), occurrences);
       if (found && uncertainty != std::uint8_t{1}) uncertainty = found;
     };
-    for (const Expression* e : steps) {
-      // A column has no children: most steps end in one, read without a walk.
-      if (e->is(K::Column)) {
-        check(*e);
-        continue;
-      }
-      DfsIter it(*e);
-      while (const Expression* n = it.next())
+    // An occurrence is ambiguous (1) or unknown (2): any ambiguous one
+    // settles the answer, so the order of reading does not matter and the
+    // reading stops there. The walk's stack is kept across traces.
+    std::vector<const Expression*>& stack = walk_scratch;
+    for (std::size_t i = 0; i < steps.size() && uncertainty != std::uint8_t{1}; ++i) {
+      stack.clear();
+      stack.push_back(steps[i]);
+      while (!stack.empty() && uncertainty != std::uint8_t{1}) {
+        const Expression* n = stack.back();
+        stack.pop_back();
+        // A column has no children: most steps end in one.
         if (n->is(K::Column)) check(*n);
+        else append_direct_children(*n, stack);
+      }
     }
     if (uncertainty)
       for (auto& r : refs)
@@ -887,9 +896,22 @@ struct UseTracer {
   // Whether the schema lists the column in the table (a table it does not
   // know, or lists '*' for, lists everything).
   bool schema_lists(const std::string& table, const std::string& column) {
-    const SchemaTableColumns& t = schema_table_columns(tables, schema, dialect, table);
+    const SchemaTableColumns& t = table_columns(table);
+    if (!t.known || t.star) return true;
     std::string storage;
-    return !t.known || t.star || t.names.contains(key_of(column, storage));
+    return t.names.contains(key_of(column, storage));
+  }
+  // A statement's references name a few tables: each one's entry is found
+  // once and kept here by name (the cache's entries stay put), so that the
+  // references compare short names instead of hashing them.
+  std::vector<std::pair<std::string, const SchemaTableColumns*>> read_tables{};
+  static constexpr std::size_t kKeptTables = 16;
+  const SchemaTableColumns& table_columns(const std::string& table) {
+    for (const auto& [name, columns] : read_tables)
+      if (name == table) return *columns;
+    const SchemaTableColumns& found = schema_table_columns(tables, schema, dialect, table);
+    if (read_tables.size() < kKeptTables) read_tables.emplace_back(table, &found);
+    return found;
   }
 
   // A column of a table read directly (no scope of its own, no PIVOT)
