@@ -21,6 +21,7 @@
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
+#include "sql/generator/part_writer.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
@@ -618,11 +619,18 @@ struct Collector {
                        covers(limits->max_ast_depth, writing.max_ast_depth);
   }
 
-  // A clause of the written tree.
-  std::string render_clause(const Expression& e) {
-    if (!written_measured) return render(e);
-    auto text = generate_sql_of_measured_part(dialect_handle(), e);
-    return text.ok() ? std::move(*text) : std::string();
+  // A clause of the written tree, into `out`: the clauses of a measured
+  // tree are written by one writer (no generator set up per clause, no
+  // output grown from nothing each time).
+  std::optional<MeasuredPartWriter> part_writer{};
+  void render_clause(const Expression& e, std::string& out) {
+    if (!written_measured) {
+      out = render(e);
+      return;
+    }
+    if (!part_writer) part_writer.emplace(dialect_handle());
+    const std::optional<std::string_view> text = part_writer->write(e);
+    out.assign(text ? *text : std::string_view());
   }
 
   // Drops the sources named in `later`. Past a few names they are matched
@@ -659,7 +667,7 @@ struct Collector {
       use.context = clause.context;
       use.scope_path = s.path;
       use.expression_path = std::string(clause.path);
-      use.expression_sql = c.render_clause(*clause.expression);
+      c.render_clause(*clause.expression, use.expression_sql);
       if (clause.span) use.span = std::make_pair(clause.span->start, clause.span->end);
       WrittenColumnUses::Use& items = c.result.pending.emplace_back();
       if (clause.join_restricted && !clause.later_join_names.empty()) {
