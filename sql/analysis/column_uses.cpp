@@ -279,7 +279,7 @@ struct Collector {
     auto cols = resolver_of(s).source_columns(source);
     if (!cols.ok() || cols->empty() || std::find(cols->begin(), cols->end(), "*") != cols->end())
       return std::nullopt;
-    return *cols;
+    return std::move(*cols);
   }
 
   std::string normalized(std::string_view name) const { return match_key(name, dialect); }
@@ -663,10 +663,11 @@ struct Collector {
     const std::vector<UseScope*>& ancestors;
     Sink(Collector& col, UseScope& sc, const std::vector<UseScope*>& a) : c(col), s(sc), ancestors(a) {}
     void on_clause_expression(const ClauseExpression& clause) override {
-      ColumnUse use;
+      // Made in place: nothing below adds a use before this one is done.
+      ColumnUse& use = c.result.uses.emplace_back();
       use.context = clause.context;
       use.scope_path = s.path;
-      use.expression_path = std::string(clause.path);
+      use.expression_path.assign(clause.path);
       c.render_clause(*clause.expression, use.expression_sql);
       if (clause.span) use.span = std::make_pair(clause.span->start, clause.span->end);
       WrittenColumnUses::Use& items = c.result.pending.emplace_back();
@@ -686,7 +687,6 @@ struct Collector {
       } else {
         c.references(*clause.expression, clause.context, s, ancestors, items);
       }
-      c.result.uses.push_back(std::move(use));
     }
   };
 
