@@ -527,8 +527,10 @@ struct Collector {
   }
 
   // The references of a clause, into `use`: whether those a table gives are
-  // checked against the schema's columns once traced.
-  void references(const Expression& e, ColumnUseContext context, UseScope& s, const std::vector<UseScope*>& ancestors,
+  // checked against the schema's columns once traced. True when the walk
+  // over `e` met only nodes that host no clause (hosts_no_clause), so that
+  // no clause is nested in it.
+  bool references(const Expression& e, ColumnUseContext context, UseScope& s, const std::vector<UseScope*>& ancestors,
                   WrittenColumnUses::Use& use) {
     using C = ColumnUseContext;
     Refs& refs = use.items;
@@ -545,7 +547,7 @@ struct Collector {
                                                                [](char ch) { return ch >= '0' && ch <= '9'; });
         if (all_digits && ec == std::errc() && end == digits.data() + digits.size() && value >= 1) {
           refs.push_back(output_read(s, value - 1, std::nullopt, true));
-          return;
+          return false;
         }
       }
     }
@@ -555,7 +557,7 @@ struct Collector {
         const Expression& q = unwrap_query(s.query());
         const std::size_t n = optimizer::output_column_name_list(q, dialect).size();
         for (std::size_t i = 0; i < n; ++i) refs.push_back(output_read(s, i, span_of(core), true));
-        return;
+        return false;
       }
     }
     // The walk's stack is kept across clauses (nothing below calls back in
@@ -563,10 +565,16 @@ struct Collector {
     std::vector<const Expression*>& stack = walk_scratch;
     stack.clear();
     stack.push_back(&e);
+    // The clause walk enters what this walk enters, and an EXISTS, which
+    // this walk does not: meeting one, it cannot be spared.
+    bool plain = true;
     while (!stack.empty()) {
       const Expression* n = stack.back();
       stack.pop_back();
-      if (n->is(K::Exists)) continue;
+      if (n->is(K::Exists)) {
+        plain = false;
+        continue;
+      }
       if (optimizer::is_query(*n) || n->is(K::Subquery) || n->is(K::Cte)) {
         const Expression& bare = unwrap_query_wrappers(*n);
         for (std::size_t k = 0; k < s.subqueries.size(); ++k) {
@@ -587,12 +595,14 @@ struct Collector {
           resolve(n->as<ast::Column>(), context, s, ancestors, refs);
         continue;
       }
+      plain = plain && hosts_no_clause(n->kind());
       // Children go on the stack last first, so they are visited in order.
       const std::size_t first = stack.size();
       append_direct_children(*n, stack);
       std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
     }
     use.schema_checked = true;
+    return plain;
   }
 
   // The dialect the clause texts are written in, made once.
@@ -683,11 +693,15 @@ struct Collector {
         restricted.subqueries = s.subqueries;
         restricted.traced = s.traced;
         restricted.id = s.id;
-        c.references(*clause.expression, clause.context, restricted, ancestors, items);
+        plain = c.references(*clause.expression, clause.context, restricted, ancestors, items);
       } else {
-        c.references(*clause.expression, clause.context, s, ancestors, items);
+        plain = c.references(*clause.expression, clause.context, s, ancestors, items);
       }
     }
+    // A clause expression read whole without a node that hosts a clause
+    // holds no clause: the clause walk need not enter it again.
+    bool plain = false;
+    bool enter_clause_expression() override { return !plain; }
   };
 
   void join_uses(const ast::Select& q, UseScope& s, const std::vector<UseScope*>& ancestors) {
