@@ -72,6 +72,9 @@ struct UseItem {
   // Output: its position; Subquery: the subquery's among the scope's.
   std::size_t index = 0;
   Span span;
+  // Source: the schema table's columns the column was found in, when the
+  // source is a table whose columns the schema lists.
+  const SchemaTableColumns* listed_in = nullptr;
   // Reference: the reference itself.
   std::unique_ptr<ColumnUseReference> reference;
   // Output: what the column resolves to when that output cannot be traced.
@@ -156,6 +159,8 @@ struct UseScope {
     const std::string* key;
     const optimizer::ScopeSource* source;
     const ColumnNameSet* names = nullptr;
+    // The schema table's columns `names` are, if they are a table's.
+    const SchemaTableColumns* table = nullptr;
     bool named = false;
     // The key's place in the names of the uses, once a read names it.
     std::optional<std::uint32_t> interned;
@@ -305,7 +310,7 @@ struct Collector {
     if (!s.sources_listed) {
       s.sources.reserve(s.resolution().sources.size());
       for (const auto& [key, src] : s.resolution().sources)
-        s.sources.push_back({&key, &src, nullptr, false, std::nullopt, std::nullopt});
+        s.sources.push_back({&key, &src, nullptr, nullptr, false, std::nullopt, std::nullopt});
       s.sources_listed = true;
     }
     return s.sources;
@@ -322,7 +327,10 @@ struct Collector {
     if (entry->expression && entry->expression->is(K::Table)) {
       const SchemaTableColumns& table =
           schema_table_columns(tables, schema, dialect, optimizer::table_path_text(*entry->expression));
-      if (table.known && !table.star && !table.names.empty()) source.names = &table.names;
+      if (table.known && !table.star && !table.names.empty()) {
+        source.names = &table.names;
+        source.table = &table;
+      }
     } else if (auto set = normalized_set(known_columns(s, *source.key))) {
       source.names = &s.own_names.emplace_back(std::move(*set));
     }
@@ -362,8 +370,9 @@ struct Collector {
   std::vector<UseScope::NamedSource*> open_scratch{};
   std::vector<const Expression*> walk_scratch{};
 
+  // `listed`: the source's names are known and hold the column.
   void trace_source(UseScope& x, UseScope::NamedSource& source, const std::string& column, const Span& span,
-                    bool unqualified, Refs& out) {
+                    bool unqualified, bool listed, Refs& out) {
     const std::uint32_t scope = lineage_of(x);
     // A source read by many columns is named once, and listed once among
     // the sources its scope's reads name.
@@ -378,6 +387,7 @@ struct Collector {
     read.column = result.name(column);
     read.span = span;
     read.unqualified = unqualified;
+    if (listed) read.listed_in = source.table;
   }
 
   void resolve(const ast::Column& c, ColumnUseContext context, UseScope& s, const std::vector<UseScope*>& ancestors,
@@ -473,7 +483,7 @@ struct Collector {
       UseScope::NamedSource& entry = *found;
       if (const auto* names = source_names(*owner, entry); names && !names->contains(key_of(name, storage)))
         return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
-      return trace_source(*owner, entry, name, span, false, out);
+      return trace_source(*owner, entry, name, span, false, entry.names != nullptr, out);
     }
     std::string storage;
     const std::string& wanted = key_of(name, storage);
@@ -500,12 +510,12 @@ struct Collector {
         });
         if (!join_key_rule(x->query(), name))
           return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
-        for (UseScope::NamedSource* k : known) trace_source(*x, *k, name, span, true, out);
+        for (UseScope::NamedSource* k : known) trace_source(*x, *k, name, span, true, true, out);
         return;
       }
       if (known.size() == 1 && (open.empty() || (open.size() == 1 && *open[0]->key == *known[0]->key)))
-        return trace_source(*x, *known[0], name, span, true, out);
-      if (known.empty() && open.size() == 1) return trace_source(*x, *open[0], name, span, true, out);
+        return trace_source(*x, *known[0], name, span, true, true, out);
+      if (known.empty() && open.size() == 1) return trace_source(*x, *open[0], name, span, true, false, out);
       if (known.empty() && open.empty()) continue;
       return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
     }
@@ -917,8 +927,7 @@ struct UseTracer {
 
   // Whether the schema lists the column in the table (a table it does not
   // know, or lists '*' for, lists everything).
-  bool schema_lists(const std::string& table, const std::string& column) {
-    const SchemaTableColumns& t = table_columns(table);
+  bool schema_lists(const SchemaTableColumns& t, const std::string& column) {
     if (!t.known || t.star) return true;
     std::string storage;
     return t.names.contains(key_of(column, storage));
@@ -932,6 +941,7 @@ struct UseTracer {
     for (const auto& [name, columns] : read_tables)
       if (name == table) return *columns;
     const SchemaTableColumns& found = schema_table_columns(tables, schema, dialect, table);
+    if (read_tables.empty()) read_tables.reserve(kKeptTables);
     if (read_tables.size() < kKeptTables) read_tables.emplace_back(table, &found);
     return found;
   }
@@ -1056,35 +1066,61 @@ struct UseTracer {
     }
   }
 
-  void run(Items& items, const std::deque<std::string>& names, Refs& out) {
+  // The references of `items`, appended to `out`; with `checked`, those a
+  // table gives are checked against the schema's columns.
+  void run(Items& items, const std::deque<std::string>& names, Refs& out, bool checked) {
     for (UseItem& item : items) {
+      const std::size_t first = out.size();
+      const SchemaTableColumns* listed_in = nullptr;
+      const std::string* column = nullptr;
       if (item.kind == UseItem::Kind::Reference) {
         out.push_back(std::move(*item.reference));
-        continue;
-      }
-      auto [lineage, at] = lineages[item.scope];
-      switch (item.kind) {
-        case UseItem::Kind::Source:
-          trace_source(*lineage, at, item.source, names[item.source], names[item.column], item.span, item.unqualified,
-                       out);
-          break;
-        case UseItem::Kind::Output: {
-          auto node = lineage->trace_output(at, item.index);
-          if (node.ok()) from_lineage(*lineage, *node, item.span, item.unqualified, out);
-          else if (item.otherwise) run(*item.otherwise, names, out);
-          break;
-        }
-        case UseItem::Kind::Subquery: {
-          const auto& children = lineage->scope(at).subquery_children;
-          if (item.index < children.size()) {
-            auto node = lineage->trace_output(children[item.index], 0);
-            if (node.ok()) from_lineage(*lineage, *node, std::nullopt, false, out);
+      } else {
+        auto [lineage, at] = lineages[item.scope];
+        switch (item.kind) {
+          case UseItem::Kind::Source:
+            column = &names[item.column];
+            listed_in = item.listed_in;
+            trace_source(*lineage, at, item.source, names[item.source], *column, item.span, item.unqualified, out);
+            break;
+          case UseItem::Kind::Output: {
+            auto node = lineage->trace_output(at, item.index);
+            if (node.ok()) {
+              from_lineage(*lineage, *node, item.span, item.unqualified, out);
+            } else if (item.otherwise) {
+              // Checked there.
+              run(*item.otherwise, names, out, checked);
+              continue;
+            }
+            break;
           }
-          break;
+          case UseItem::Kind::Subquery: {
+            const auto& children = lineage->scope(at).subquery_children;
+            if (item.index < children.size()) {
+              auto node = lineage->trace_output(children[item.index], 0);
+              if (node.ok()) from_lineage(*lineage, *node, std::nullopt, false, out);
+            }
+            break;
+          }
+          case UseItem::Kind::Reference:
+            break;
         }
-        case UseItem::Kind::Reference:
-          break;
       }
+      if (checked) check_listed(out, first, listed_in, column);
+    }
+  }
+
+  // Marks unknown the references from `first` on that name a column of a
+  // table the schema lists without it. `listed_in`: the schema table's
+  // columns `column` was found in as the uses were read, which settles it
+  // for a reference to that same table and column.
+  void check_listed(Refs& out, std::size_t first, const SchemaTableColumns* listed_in, const std::string* column) {
+    for (std::size_t i = first; i < out.size(); ++i) {
+      ColumnUseReference& r = out[i];
+      if (r.source.source_kind != SourceKind::Table || r.source.column == "*" || !r.source.table) continue;
+      const SchemaTableColumns& t = table_columns(*r.source.table);
+      if (listed_in == &t && r.source.column == *column) continue;
+      if (!schema_lists(t, r.source.column)) r.source.confidence = ReferenceConfidence::Unknown;
     }
   }
 
@@ -1095,12 +1131,7 @@ struct UseTracer {
       WrittenColumnUses::Use& use = uses.pending[i];
       Refs& refs = uses.uses[i].references;
       refs.reserve(use.items.size());
-      run(use.items, uses.names, refs);
-      if (!use.schema_checked) continue;
-      for (auto& r : refs) {
-        if (r.source.source_kind != SourceKind::Table || r.source.column == "*" || !r.source.table) continue;
-        if (!schema_lists(*r.source.table, r.source.column)) r.source.confidence = ReferenceConfidence::Unknown;
-      }
+      run(use.items, uses.names, refs, use.schema_checked);
     }
   }
 };
