@@ -101,6 +101,8 @@ bool hosts_no_clause(ExpressionKind kind) {
     case K::IfFunc: case K::Cast: case K::TryCast: case K::Coalesce: case K::IfNull: case K::Nullif:
     case K::Anonymous: case K::Substring: case K::Extract: case K::Interval: case K::Tuple: case K::Round:
     case K::Abs: case K::Upper: case K::Lower: case K::Trim: case K::DateAdd: case K::DateSub:
+    case K::IsNull: case K::Function: case K::Exists: case K::DateDiff: case K::Year: case K::Month:
+    case K::Length: case K::Floor: case K::Ceil: case K::Greatest: case K::Least:
       return true;
     default:
       return false;
@@ -192,7 +194,11 @@ class ClauseWalker {
   // pushed.
   void visit(const Expression& parent, bool top, PathView whole, PathView p, const Expression& child) {
     bool enter = true;
-    if (auto context = column_use_context(p, top, in_set_op_, parent)) enter = emit(*context, parent, whole, p, child);
+    // Below the top most parents are kinds none of whose children is a
+    // clause: their children are not looked at.
+    std::optional<ColumnUseContext> context;
+    if (top || !hosts_no_clause(parent.kind())) context = column_use_context(p, top, in_set_op_, parent);
+    if (context) enter = emit(*context, parent, whole, p, child);
     if (enter && !opens_scope(child) && !holds_no_clause(child))
       vantrel::with_stack_growth([&] { visit_children(child, false); });
   }

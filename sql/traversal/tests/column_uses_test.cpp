@@ -172,11 +172,12 @@ TEST(ColumnUses, KindsThatHostNoClause) {
       {K::Column, true},          {K::Literal, true},         {K::Eq, true},
       {K::And, true},             {K::Paren, true},           {K::Cast, true},
       {K::Case, true},            {K::In, true},              {K::Anonymous, true},
+      {K::IsNull, true},          {K::Function, true},        {K::Exists, true},
       // An aggregate has FILTER and ORDER BY slots, a window its spec, a
-      // FILTER node its condition; EXISTS and queries are left to the walk.
+      // FILTER node its condition; queries are left to the walk.
       {K::Sum, false},            {K::Count, false},          {K::ArrayAgg, false},
       {K::WindowFunction, false}, {K::WithinGroup, false},    {K::Filter, false},
-      {K::Exists, false},         {K::Select, false},         {K::Subquery, false},
+      {K::Select, false},         {K::Subquery, false},
   };
   for (const Row& r : rows) EXPECT_EQ(hosts_no_clause(r.kind), r.hosts_none) << static_cast<int>(r.kind);
 }
