@@ -876,9 +876,8 @@ struct UseTracer {
     auto [at, added] = traced_sources.try_emplace({&lineage, node});
     if (added) at->second = lineage_sources(lineage, node);
     for (const auto& s : at->second) {
-      ColumnUseReference& r = out.emplace_back();
-      r.span = span;
-      r.source = s;
+      // Made as copies, not as defaults written over.
+      ColumnUseReference& r = out.emplace_back(span, s);
       r.source.unqualified = unqualified;
     }
   }
@@ -988,9 +987,7 @@ struct UseTracer {
         if (auto it = table_sources.find({&lineage, entry}); it != table_sources.end()) read.table = &it->second;
       if (read.table != nullptr) {
         for (const auto& t : *read.table) {
-          ColumnUseReference& r = out.emplace_back();
-          r.span = span;
-          r.source = t;
+          ColumnUseReference& r = out.emplace_back(span, t);
           r.source.column = column;
           r.source.unqualified = unqualified;
         }
