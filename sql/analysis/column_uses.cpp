@@ -581,11 +581,25 @@ struct Collector {
     while (!stack.empty()) {
       const Expression* n = stack.back();
       stack.pop_back();
-      if (n->is(K::Exists)) {
-        plain = false;
-        continue;
+      // One look at the kind: an EXISTS, a nested query, a column, or a node
+      // whose children are read.
+      bool nested = false;
+      switch (n->kind()) {
+        case K::Exists:
+          plain = false;
+          continue;
+        case K::Column: {
+          const auto& c = n->as<ast::Column>();
+          if (std::string_view(c.name.name) != "*") resolve(c, context, s, ancestors, refs);
+          continue;
+        }
+        case K::Select: case K::Union: case K::Intersect: case K::Except: case K::Subquery: case K::Cte:
+          nested = true;
+          break;
+        default:
+          break;
       }
-      if (optimizer::is_query(*n) || n->is(K::Subquery) || n->is(K::Cte)) {
+      if (nested) {
         const Expression& bare = unwrap_query_wrappers(*n);
         for (std::size_t k = 0; k < s.subqueries.size(); ++k) {
           if (!(unwrap_query_wrappers(*s.subqueries[k]) == bare)) continue;
@@ -598,11 +612,6 @@ struct Collector {
           refs.push_back(std::move(read));
           break;
         }
-        continue;
-      }
-      if (n->is(K::Column)) {
-        if (std::string_view(n->as<ast::Column>().name.name) != "*")
-          resolve(n->as<ast::Column>(), context, s, ancestors, refs);
         continue;
       }
       plain = plain && hosts_no_clause(n->kind());
