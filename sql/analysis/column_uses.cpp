@@ -140,9 +140,15 @@ struct UseScope {
   // The query those sources belong to (a prebuilt scope may be the tree's
   // own, whose expression wraps it).
   const Expression* shared_query = nullptr;
-  QueryScope own;
-  const QueryScope& resolution() const { return shared != nullptr ? *shared : own; }
-  const Expression& query() const { return shared != nullptr ? *shared_query : *own.expression; }
+  // Made only where a scope of its own is needed (a join condition's):
+  // a scope that needs no sources reads none.
+  std::unique_ptr<QueryScope> own;
+  const QueryScope& resolution() const { return shared != nullptr ? *shared : own ? *own : no_sources(); }
+  const Expression& query() const { return shared != nullptr ? *shared_query : *own->expression; }
+  static const QueryScope& no_sources() {
+    static const QueryScope none;
+    return none;
+  }
   optimizer::Resolver* shared_resolver = nullptr;
   // Whether the lineage of the analysed scope is read (not when nothing
   // here resolves), and the scope's order of visit, which names it then.
@@ -705,10 +711,11 @@ struct Collector {
         UseScope restricted;
         restricted.path = s.path;
         // Only the sources, their CTE map and the query are read.
-        restricted.own.expression = s.shared != nullptr ? s.shared_query : s.own.expression;
-        restricted.own.sources = s.resolution().sources;
-        restricted.own.cte_sources = s.resolution().cte_sources;
-        c.drop_later_joins(restricted.own.sources, clause.later_join_names);
+        restricted.own = std::make_unique<QueryScope>();
+        restricted.own->expression = s.shared != nullptr ? s.shared_query : s.own ? s.own->expression : nullptr;
+        restricted.own->sources = s.resolution().sources;
+        restricted.own->cte_sources = s.resolution().cte_sources;
+        c.drop_later_joins(restricted.own->sources, clause.later_join_names);
         restricted.subqueries = s.subqueries;
         restricted.traced = s.traced;
         restricted.id = s.id;
