@@ -157,7 +157,9 @@ struct UseScope {
   // Over `resolution`, made on first use.
   std::unique_ptr<optimizer::Resolver> resolver;
   // The sets of the sources that are no schema tables.
-  std::deque<ColumnNameSet> own_names;
+  // Each set stays put; no room is taken before the first (a deque would
+  // take some for every scope).
+  std::vector<std::unique_ptr<ColumnNameSet>> own_names;
   // Every source, in order, with its column names normalised (null when
   // they cannot all be named), read on first use: each reference of the
   // scope reads this list instead of looking every source up again.
@@ -338,7 +340,7 @@ struct Collector {
         source.table = &table;
       }
     } else if (auto set = normalized_set(known_columns(s, *source.key))) {
-      source.names = &s.own_names.emplace_back(std::move(*set));
+      source.names = s.own_names.emplace_back(std::make_unique<ColumnNameSet>(std::move(*set))).get();
     }
     return source.names;
   }
@@ -1158,9 +1160,11 @@ std::shared_ptr<WrittenColumnUses> read_written_column_uses(const QueryScope& wr
                                                             SchemaTableCache& tables,
                                                             const ComplexityGuardOptions* written_within) {
   auto uses = std::make_shared<WrittenColumnUses>();
-  // Room for a usual statement's clauses (about a dozen) up front.
+  // Room for a usual statement's clauses (about a dozen) and scopes up
+  // front.
   uses->uses.reserve(16);
   uses->pending.reserve(16);
+  uses->scopes.reserve(16);
   Collector c{schema ? *schema : no_schema, dialect, prebuilt, *uses, tables};
   c.set_written_within(written_within);
   c.walk(written, "root", {}, false);
