@@ -410,17 +410,23 @@ struct Collector {
         s.traced) {
       std::string storage;
       const std::string& wanted = key_of(name, storage);
-      std::vector<std::size_t> matches;
+      // Made once for this check and the sources' below.
+      const optimizer::HashedName hashed{wanted};
+      // How many outputs the name matches, and the first.
+      std::size_t matches = 0;
+      std::size_t first = 0;
       const auto& outputs = folded_outputs(s);
       if (outputs.size() > kScannedOutputs) {
-        if (auto it = s.output_positions.find(wanted); it != s.output_positions.end()) matches = it->second;
+        if (auto it = s.output_positions.find(wanted); it != s.output_positions.end()) {
+          matches = it->second.size();
+          first = it->second.front();
+        }
       } else {
         for (std::size_t i = 0; i < outputs.size(); ++i)
-          if (outputs[i] && *outputs[i] == wanted) matches.push_back(i);
+          if (outputs[i] && *outputs[i] == wanted && matches++ == 0) first = i;
       }
       bool source_wins = false;
       if (context != C::Order) {
-        const optimizer::HashedName hashed{wanted};
         for (const auto& entry : named_sources(s))
           if (entry.names && entry.names->contains(hashed)) {
             source_wins = true;
@@ -428,24 +434,26 @@ struct Collector {
           }
       }
       if (!source_wins) {
-        if (matches.size() > 1) return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
-        if (matches.size() == 1) {
+        if (matches > 1) return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
+        if (matches == 1) {
           // The output traced; when it cannot be, the column as if no
           // output named it.
-          UseItem read = output_read(s, matches[0], span, true);
+          UseItem read = output_read(s, first, span, true);
           read.otherwise = std::make_unique<Items>();
-          resolve_by_sources(c, span, s, ancestors, *read.otherwise, context);
+          resolve_by_sources(c, span, s, ancestors, *read.otherwise, context, &hashed);
           return out.push_back(std::move(read));
         }
       }
+      return resolve_by_sources(c, span, s, ancestors, out, context, &hashed);
     }
-    resolve_by_sources(c, span, s, ancestors, out, context);
+    resolve_by_sources(c, span, s, ancestors, out, context, nullptr);
   }
 
   // The column resolved by the sources of its scope and of the enclosing
   // ones.
+  // `unqualified_key`: the name's match key hashed, when the caller has it.
   void resolve_by_sources(const ast::Column& c, const Span& span, UseScope& s, const std::vector<UseScope*>& ancestors,
-                          Refs& out, ColumnUseContext context) {
+                          Refs& out, ColumnUseContext context, const optimizer::HashedName* unqualified_key) {
     const std::string& name = c.name.name;
     if (c.table) {
       // The first source the qualifier names, nearest scope first: the
@@ -493,10 +501,11 @@ struct Collector {
         return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
       return trace_source(*owner, entry, name, span, false, entry.names != nullptr, out);
     }
-    std::string storage;
-    const std::string& wanted = key_of(name, storage);
     // Hashed once for the sets of every source.
-    const optimizer::HashedName hashed{wanted};
+    std::string storage;
+    std::optional<optimizer::HashedName> own_key;
+    const optimizer::HashedName& hashed =
+        unqualified_key != nullptr ? *unqualified_key : own_key.emplace(key_of(name, storage));
     // The scope, then its ancestors nearest first.
     for (std::size_t level = 0; level <= ancestors.size(); ++level) {
       UseScope* x = level == 0 ? &s : ancestors[level - 1];
