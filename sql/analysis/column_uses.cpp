@@ -742,6 +742,11 @@ struct Collector {
   };
 
   void join_uses(const ast::Select& q, UseScope& s, const std::vector<UseScope*>& ancestors) {
+    // Only USING and NATURAL joins have uses here: without one, the names
+    // of the joined sources are not gathered.
+    if (std::none_of(q.joins.begin(), q.joins.end(),
+                     [](const ast::Join& j) { return is_natural(j.kind) || !j.using_.empty(); }))
+      return;
     std::vector<std::string> left;
     if (q.from)
       for (const auto& item : q.from->expressions)
