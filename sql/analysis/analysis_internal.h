@@ -273,7 +273,9 @@ std::vector<ColumnUse> collect_column_uses_root(const optimizer::QueryScope& wri
 // analysed tree is laid out.
 struct WrittenColumnUses;
 // `no_schema` is read when `schema` is null: the resolvers kept in
-// `prebuilt` refer to it, so it outlives them.
+// `prebuilt` refer to it, so it outlives them. `tables` holds table columns
+// read against `schema` (or against no schema when it is null), here and in
+// finish_column_uses alike.
 std::shared_ptr<WrittenColumnUses> read_written_column_uses(const optimizer::QueryScope& written,
                                                             const optimizer::SchemaLookup* schema,
                                                             const optimizer::SchemaLookup& no_schema,

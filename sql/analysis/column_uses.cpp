@@ -21,6 +21,7 @@
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
+#include "sql/generator/part_writer.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
@@ -71,6 +72,9 @@ struct UseItem {
   // Output: its position; Subquery: the subquery's among the scope's.
   std::size_t index = 0;
   Span span;
+  // Source: the schema table's columns the column was found in, when the
+  // source is a table whose columns the schema lists.
+  const SchemaTableColumns* listed_in = nullptr;
   // Reference: the reference itself.
   std::unique_ptr<ColumnUseReference> reference;
   // Output: what the column resolves to when that output cannot be traced.
@@ -136,9 +140,15 @@ struct UseScope {
   // The query those sources belong to (a prebuilt scope may be the tree's
   // own, whose expression wraps it).
   const Expression* shared_query = nullptr;
-  QueryScope own;
-  const QueryScope& resolution() const { return shared != nullptr ? *shared : own; }
-  const Expression& query() const { return shared != nullptr ? *shared_query : *own.expression; }
+  // Made only where a scope of its own is needed (a join condition's):
+  // a scope that needs no sources reads none.
+  std::unique_ptr<QueryScope> own;
+  const QueryScope& resolution() const { return shared != nullptr ? *shared : own ? *own : no_sources(); }
+  const Expression& query() const { return shared != nullptr ? *shared_query : *own->expression; }
+  static const QueryScope& no_sources() {
+    static const QueryScope none;
+    return none;
+  }
   optimizer::Resolver* shared_resolver = nullptr;
   // Whether the lineage of the analysed scope is read (not when nothing
   // here resolves), and the scope's order of visit, which names it then.
@@ -147,7 +157,9 @@ struct UseScope {
   // Over `resolution`, made on first use.
   std::unique_ptr<optimizer::Resolver> resolver;
   // The sets of the sources that are no schema tables.
-  std::deque<ColumnNameSet> own_names;
+  // Each set stays put; no room is taken before the first (a deque would
+  // take some for every scope).
+  std::vector<std::unique_ptr<ColumnNameSet>> own_names;
   // Every source, in order, with its column names normalised (null when
   // they cannot all be named), read on first use: each reference of the
   // scope reads this list instead of looking every source up again.
@@ -155,6 +167,8 @@ struct UseScope {
     const std::string* key;
     const optimizer::ScopeSource* source;
     const ColumnNameSet* names = nullptr;
+    // The schema table's columns `names` are, if they are a table's.
+    const SchemaTableColumns* table = nullptr;
     bool named = false;
     // The key's place in the names of the uses, once a read names it.
     std::optional<std::uint32_t> interned;
@@ -278,7 +292,7 @@ struct Collector {
     auto cols = resolver_of(s).source_columns(source);
     if (!cols.ok() || cols->empty() || std::find(cols->begin(), cols->end(), "*") != cols->end())
       return std::nullopt;
-    return *cols;
+    return std::move(*cols);
   }
 
   std::string normalized(std::string_view name) const { return match_key(name, dialect); }
@@ -304,7 +318,7 @@ struct Collector {
     if (!s.sources_listed) {
       s.sources.reserve(s.resolution().sources.size());
       for (const auto& [key, src] : s.resolution().sources)
-        s.sources.push_back({&key, &src, nullptr, false, std::nullopt, std::nullopt});
+        s.sources.push_back({&key, &src, nullptr, nullptr, false, std::nullopt, std::nullopt});
       s.sources_listed = true;
     }
     return s.sources;
@@ -321,9 +335,12 @@ struct Collector {
     if (entry->expression && entry->expression->is(K::Table)) {
       const SchemaTableColumns& table =
           schema_table_columns(tables, schema, dialect, optimizer::table_path_text(*entry->expression));
-      if (table.known && !table.star && !table.names.empty()) source.names = &table.names;
+      if (table.known && !table.star && !table.names.empty()) {
+        source.names = &table.names;
+        source.table = &table;
+      }
     } else if (auto set = normalized_set(known_columns(s, *source.key))) {
-      source.names = &s.own_names.emplace_back(std::move(*set));
+      source.names = s.own_names.emplace_back(std::make_unique<ColumnNameSet>(std::move(*set))).get();
     }
     return source.names;
   }
@@ -361,19 +378,24 @@ struct Collector {
   std::vector<UseScope::NamedSource*> open_scratch{};
   std::vector<const Expression*> walk_scratch{};
 
+  // `listed`: the source's names are known and hold the column.
   void trace_source(UseScope& x, UseScope::NamedSource& source, const std::string& column, const Span& span,
-                    bool unqualified, Refs& out) {
+                    bool unqualified, bool listed, Refs& out) {
     const std::uint32_t scope = lineage_of(x);
-    // A source read by many columns is named once.
-    if (!source.interned) source.interned = result.name(*source.key);
+    // A source read by many columns is named once, and listed once among
+    // the sources its scope's reads name.
+    if (!source.interned) {
+      source.interned = result.name(*source.key);
+      result.scopes[scope].read_sources.push_back(*source.interned);
+    }
     UseItem& read = out.emplace_back();
     read.kind = UseItem::Kind::Source;
     read.scope = scope;
     read.source = *source.interned;
     read.column = result.name(column);
-    result.scopes[scope].read_sources.push_back(read.source);
     read.span = span;
     read.unqualified = unqualified;
+    if (listed) read.listed_in = source.table;
   }
 
   void resolve(const ast::Column& c, ColumnUseContext context, UseScope& s, const std::vector<UseScope*>& ancestors,
@@ -388,17 +410,23 @@ struct Collector {
         s.traced) {
       std::string storage;
       const std::string& wanted = key_of(name, storage);
-      std::vector<std::size_t> matches;
+      // Made once for this check and the sources' below.
+      const optimizer::HashedName hashed{wanted};
+      // How many outputs the name matches, and the first.
+      std::size_t matches = 0;
+      std::size_t first = 0;
       const auto& outputs = folded_outputs(s);
       if (outputs.size() > kScannedOutputs) {
-        if (auto it = s.output_positions.find(wanted); it != s.output_positions.end()) matches = it->second;
+        if (auto it = s.output_positions.find(wanted); it != s.output_positions.end()) {
+          matches = it->second.size();
+          first = it->second.front();
+        }
       } else {
         for (std::size_t i = 0; i < outputs.size(); ++i)
-          if (outputs[i] && *outputs[i] == wanted) matches.push_back(i);
+          if (outputs[i] && *outputs[i] == wanted && matches++ == 0) first = i;
       }
       bool source_wins = false;
       if (context != C::Order) {
-        const optimizer::HashedName hashed{wanted};
         for (const auto& entry : named_sources(s))
           if (entry.names && entry.names->contains(hashed)) {
             source_wins = true;
@@ -406,24 +434,26 @@ struct Collector {
           }
       }
       if (!source_wins) {
-        if (matches.size() > 1) return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
-        if (matches.size() == 1) {
+        if (matches > 1) return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
+        if (matches == 1) {
           // The output traced; when it cannot be, the column as if no
           // output named it.
-          UseItem read = output_read(s, matches[0], span, true);
+          UseItem read = output_read(s, first, span, true);
           read.otherwise = std::make_unique<Items>();
-          resolve_by_sources(c, span, s, ancestors, *read.otherwise, context);
+          resolve_by_sources(c, span, s, ancestors, *read.otherwise, context, &hashed);
           return out.push_back(std::move(read));
         }
       }
+      return resolve_by_sources(c, span, s, ancestors, out, context, &hashed);
     }
-    resolve_by_sources(c, span, s, ancestors, out, context);
+    resolve_by_sources(c, span, s, ancestors, out, context, nullptr);
   }
 
   // The column resolved by the sources of its scope and of the enclosing
   // ones.
+  // `unqualified_key`: the name's match key hashed, when the caller has it.
   void resolve_by_sources(const ast::Column& c, const Span& span, UseScope& s, const std::vector<UseScope*>& ancestors,
-                          Refs& out, ColumnUseContext context) {
+                          Refs& out, ColumnUseContext context, const optimizer::HashedName* unqualified_key) {
     const std::string& name = c.name.name;
     if (c.table) {
       // The first source the qualifier names, nearest scope first: the
@@ -469,12 +499,13 @@ struct Collector {
       UseScope::NamedSource& entry = *found;
       if (const auto* names = source_names(*owner, entry); names && !names->contains(key_of(name, storage)))
         return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
-      return trace_source(*owner, entry, name, span, false, out);
+      return trace_source(*owner, entry, name, span, false, entry.names != nullptr, out);
     }
-    std::string storage;
-    const std::string& wanted = key_of(name, storage);
     // Hashed once for the sets of every source.
-    const optimizer::HashedName hashed{wanted};
+    std::string storage;
+    std::optional<optimizer::HashedName> own_key;
+    const optimizer::HashedName& hashed =
+        unqualified_key != nullptr ? *unqualified_key : own_key.emplace(key_of(name, storage));
     // The scope, then its ancestors nearest first.
     for (std::size_t level = 0; level <= ancestors.size(); ++level) {
       UseScope* x = level == 0 ? &s : ancestors[level - 1];
@@ -496,12 +527,12 @@ struct Collector {
         });
         if (!join_key_rule(x->query(), name))
           return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
-        for (UseScope::NamedSource* k : known) trace_source(*x, *k, name, span, true, out);
+        for (UseScope::NamedSource* k : known) trace_source(*x, *k, name, span, true, true, out);
         return;
       }
       if (known.size() == 1 && (open.empty() || (open.size() == 1 && *open[0]->key == *known[0]->key)))
-        return trace_source(*x, *known[0], name, span, true, out);
-      if (known.empty() && open.size() == 1) return trace_source(*x, *open[0], name, span, true, out);
+        return trace_source(*x, *known[0], name, span, true, true, out);
+      if (known.empty() && open.size() == 1) return trace_source(*x, *open[0], name, span, true, false, out);
       if (known.empty() && open.empty()) continue;
       return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
     }
@@ -523,8 +554,10 @@ struct Collector {
   }
 
   // The references of a clause, into `use`: whether those a table gives are
-  // checked against the schema's columns once traced.
-  void references(const Expression& e, ColumnUseContext context, UseScope& s, const std::vector<UseScope*>& ancestors,
+  // checked against the schema's columns once traced. True when the walk
+  // over `e` met only nodes that host no clause (hosts_no_clause), so that
+  // no clause is nested in it.
+  bool references(const Expression& e, ColumnUseContext context, UseScope& s, const std::vector<UseScope*>& ancestors,
                   WrittenColumnUses::Use& use) {
     using C = ColumnUseContext;
     Refs& refs = use.items;
@@ -541,7 +574,7 @@ struct Collector {
                                                                [](char ch) { return ch >= '0' && ch <= '9'; });
         if (all_digits && ec == std::errc() && end == digits.data() + digits.size() && value >= 1) {
           refs.push_back(output_read(s, value - 1, std::nullopt, true));
-          return;
+          return false;
         }
       }
     }
@@ -551,7 +584,7 @@ struct Collector {
         const Expression& q = unwrap_query(s.query());
         const std::size_t n = optimizer::output_column_name_list(q, dialect).size();
         for (std::size_t i = 0; i < n; ++i) refs.push_back(output_read(s, i, span_of(core), true));
-        return;
+        return false;
       }
     }
     // The walk's stack is kept across clauses (nothing below calls back in
@@ -559,11 +592,31 @@ struct Collector {
     std::vector<const Expression*>& stack = walk_scratch;
     stack.clear();
     stack.push_back(&e);
+    // The clause walk enters what this walk enters, and an EXISTS, which
+    // this walk does not: meeting one, it cannot be spared.
+    bool plain = true;
     while (!stack.empty()) {
       const Expression* n = stack.back();
       stack.pop_back();
-      if (n->is(K::Exists)) continue;
-      if (optimizer::is_query(*n) || n->is(K::Subquery) || n->is(K::Cte)) {
+      // One look at the kind: an EXISTS, a nested query, a column, or a node
+      // whose children are read.
+      bool nested = false;
+      switch (n->kind()) {
+        case K::Exists:
+          plain = false;
+          continue;
+        case K::Column: {
+          const auto& c = n->as<ast::Column>();
+          if (std::string_view(c.name.name) != "*") resolve(c, context, s, ancestors, refs);
+          continue;
+        }
+        case K::Select: case K::Union: case K::Intersect: case K::Except: case K::Subquery: case K::Cte:
+          nested = true;
+          break;
+        default:
+          break;
+      }
+      if (nested) {
         const Expression& bare = unwrap_query_wrappers(*n);
         for (std::size_t k = 0; k < s.subqueries.size(); ++k) {
           if (!(unwrap_query_wrappers(*s.subqueries[k]) == bare)) continue;
@@ -578,17 +631,14 @@ struct Collector {
         }
         continue;
       }
-      if (n->is(K::Column)) {
-        if (std::string_view(n->as<ast::Column>().name.name) != "*")
-          resolve(n->as<ast::Column>(), context, s, ancestors, refs);
-        continue;
-      }
+      plain = plain && hosts_no_clause(n->kind());
       // Children go on the stack last first, so they are visited in order.
       const std::size_t first = stack.size();
       append_direct_children(*n, stack);
       std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
     }
     use.schema_checked = true;
+    return plain;
   }
 
   // The dialect the clause texts are written in, made once.
@@ -615,11 +665,18 @@ struct Collector {
                        covers(limits->max_ast_depth, writing.max_ast_depth);
   }
 
-  // A clause of the written tree.
-  std::string render_clause(const Expression& e) {
-    if (!written_measured) return render(e);
-    auto text = generate_sql_of_measured_part(dialect_handle(), e);
-    return text.ok() ? std::move(*text) : std::string();
+  // A clause of the written tree, into `out`: the clauses of a measured
+  // tree are written by one writer (no generator set up per clause, no
+  // output grown from nothing each time).
+  std::optional<MeasuredPartWriter> part_writer{};
+  void render_clause(const Expression& e, std::string& out) {
+    if (!written_measured) {
+      out = render(e);
+      return;
+    }
+    if (!part_writer) part_writer.emplace(dialect_handle());
+    const std::optional<std::string_view> text = part_writer->write(e);
+    out.assign(text ? *text : std::string_view());
   }
 
   // Drops the sources named in `later`. Past a few names they are matched
@@ -652,11 +709,12 @@ struct Collector {
     const std::vector<UseScope*>& ancestors;
     Sink(Collector& col, UseScope& sc, const std::vector<UseScope*>& a) : c(col), s(sc), ancestors(a) {}
     void on_clause_expression(const ClauseExpression& clause) override {
-      ColumnUse use;
+      // Made in place: nothing below adds a use before this one is done.
+      ColumnUse& use = c.result.uses.emplace_back();
       use.context = clause.context;
       use.scope_path = s.path;
-      use.expression_path = std::string(clause.path);
-      use.expression_sql = c.render_clause(*clause.expression);
+      use.expression_path.assign(clause.path);
+      c.render_clause(*clause.expression, use.expression_sql);
       if (clause.span) use.span = std::make_pair(clause.span->start, clause.span->end);
       WrittenColumnUses::Use& items = c.result.pending.emplace_back();
       if (clause.join_restricted && !clause.later_join_names.empty()) {
@@ -664,22 +722,31 @@ struct Collector {
         UseScope restricted;
         restricted.path = s.path;
         // Only the sources, their CTE map and the query are read.
-        restricted.own.expression = s.shared != nullptr ? s.shared_query : s.own.expression;
-        restricted.own.sources = s.resolution().sources;
-        restricted.own.cte_sources = s.resolution().cte_sources;
-        c.drop_later_joins(restricted.own.sources, clause.later_join_names);
+        restricted.own = std::make_unique<QueryScope>();
+        restricted.own->expression = s.shared != nullptr ? s.shared_query : s.own ? s.own->expression : nullptr;
+        restricted.own->sources = s.resolution().sources;
+        restricted.own->cte_sources = s.resolution().cte_sources;
+        c.drop_later_joins(restricted.own->sources, clause.later_join_names);
         restricted.subqueries = s.subqueries;
         restricted.traced = s.traced;
         restricted.id = s.id;
-        c.references(*clause.expression, clause.context, restricted, ancestors, items);
+        plain = c.references(*clause.expression, clause.context, restricted, ancestors, items);
       } else {
-        c.references(*clause.expression, clause.context, s, ancestors, items);
+        plain = c.references(*clause.expression, clause.context, s, ancestors, items);
       }
-      c.result.uses.push_back(std::move(use));
     }
+    // A clause expression read whole without a node that hosts a clause
+    // holds no clause: the clause walk need not enter it again.
+    bool plain = false;
+    bool enter_clause_expression() override { return !plain; }
   };
 
   void join_uses(const ast::Select& q, UseScope& s, const std::vector<UseScope*>& ancestors) {
+    // Only USING and NATURAL joins have uses here: without one, the names
+    // of the joined sources are not gathered.
+    if (std::none_of(q.joins.begin(), q.joins.end(),
+                     [](const ast::Join& j) { return is_natural(j.kind) || !j.using_.empty(); }))
+      return;
     std::vector<std::string> left;
     if (q.from)
       for (const auto& item : q.from->expressions)
@@ -841,14 +908,14 @@ struct UseTracer {
     auto [at, added] = traced_sources.try_emplace({&lineage, node});
     if (added) at->second = lineage_sources(lineage, node);
     for (const auto& s : at->second) {
-      ColumnUseReference& r = out.emplace_back();
-      r.span = span;
-      r.source = s;
+      // Made as copies, not as defaults written over.
+      ColumnUseReference& r = out.emplace_back(span, s);
       r.source.unqualified = unqualified;
     }
   }
 
   std::vector<const Expression*> steps_scratch{};
+  std::vector<const Expression*> walk_scratch{};
 
   std::vector<ProjectionSource> lineage_sources(LineageContext& lineage, NodeIndex node) {
     std::vector<ProjectionSource> refs = lineage.leaf_sources(node);
@@ -856,6 +923,9 @@ struct UseTracer {
       if (r.source_kind == SourceKind::DerivedTable || r.source_kind == SourceKind::Cte ||
           r.source_kind == SourceKind::Unknown)
         r.confidence = ReferenceConfidence::Unknown;
+    // Without an uncertain occurrence no step can make the sources
+    // uncertain: the steps are not even listed.
+    if (occurrences.empty()) return refs;
     // Kept across traces (nothing below traces again).
     std::vector<const Expression*>& steps = steps_scratch;
     steps.clear();
@@ -865,15 +935,20 @@ struct UseTracer {
       const auto found = column_uncertainty(n.as<ast::Column>(), occurrences);
       if (found && uncertainty != std::uint8_t{1}) uncertainty = found;
     };
-    for (const Expression* e : steps) {
-      // A column has no children: most steps end in one, read without a walk.
-      if (e->is(K::Column)) {
-        check(*e);
-        continue;
-      }
-      DfsIter it(*e);
-      while (const Expression* n = it.next())
+    // An occurrence is ambiguous (1) or unknown (2): any ambiguous one
+    // settles the answer, so the order of reading does not matter and the
+    // reading stops there. The walk's stack is kept across traces.
+    std::vector<const Expression*>& stack = walk_scratch;
+    for (std::size_t i = 0; i < steps.size() && uncertainty != std::uint8_t{1}; ++i) {
+      stack.clear();
+      stack.push_back(steps[i]);
+      while (!stack.empty() && uncertainty != std::uint8_t{1}) {
+        const Expression* n = stack.back();
+        stack.pop_back();
+        // A column has no children: most steps end in one.
         if (n->is(K::Column)) check(*n);
+        else append_direct_children(*n, stack);
+      }
     }
     if (uncertainty)
       for (auto& r : refs)
@@ -883,10 +958,23 @@ struct UseTracer {
 
   // Whether the schema lists the column in the table (a table it does not
   // know, or lists '*' for, lists everything).
-  bool schema_lists(const std::string& table, const std::string& column) {
-    const SchemaTableColumns& t = schema_table_columns(tables, schema, dialect, table);
+  bool schema_lists(const SchemaTableColumns& t, const std::string& column) {
+    if (!t.known || t.star) return true;
     std::string storage;
-    return !t.known || t.star || t.names.contains(key_of(column, storage));
+    return t.names.contains(key_of(column, storage));
+  }
+  // A statement's references name a few tables: each one's entry is found
+  // once and kept here by name (the cache's entries stay put), so that the
+  // references compare short names instead of hashing them.
+  std::vector<std::pair<std::string, const SchemaTableColumns*>> read_tables{};
+  static constexpr std::size_t kKeptTables = 16;
+  const SchemaTableColumns& table_columns(const std::string& table) {
+    for (const auto& [name, columns] : read_tables)
+      if (name == table) return *columns;
+    const SchemaTableColumns& found = schema_table_columns(tables, schema, dialect, table);
+    if (read_tables.empty()) read_tables.reserve(kKeptTables);
+    if (read_tables.size() < kKeptTables) read_tables.emplace_back(table, &found);
+    return found;
   }
 
   // A column of a table read directly (no scope of its own, no PIVOT)
@@ -931,9 +1019,7 @@ struct UseTracer {
         if (auto it = table_sources.find({&lineage, entry}); it != table_sources.end()) read.table = &it->second;
       if (read.table != nullptr) {
         for (const auto& t : *read.table) {
-          ColumnUseReference& r = out.emplace_back();
-          r.span = span;
-          r.source = t;
+          ColumnUseReference& r = out.emplace_back(span, t);
           r.source.column = column;
           r.source.unqualified = unqualified;
         }
@@ -1009,35 +1095,61 @@ struct UseTracer {
     }
   }
 
-  void run(Items& items, const std::deque<std::string>& names, Refs& out) {
+  // The references of `items`, appended to `out`; with `checked`, those a
+  // table gives are checked against the schema's columns.
+  void run(Items& items, const std::deque<std::string>& names, Refs& out, bool checked) {
     for (UseItem& item : items) {
+      const std::size_t first = out.size();
+      const SchemaTableColumns* listed_in = nullptr;
+      const std::string* column = nullptr;
       if (item.kind == UseItem::Kind::Reference) {
         out.push_back(std::move(*item.reference));
-        continue;
-      }
-      auto [lineage, at] = lineages[item.scope];
-      switch (item.kind) {
-        case UseItem::Kind::Source:
-          trace_source(*lineage, at, item.source, names[item.source], names[item.column], item.span, item.unqualified,
-                       out);
-          break;
-        case UseItem::Kind::Output: {
-          auto node = lineage->trace_output(at, item.index);
-          if (node.ok()) from_lineage(*lineage, *node, item.span, item.unqualified, out);
-          else if (item.otherwise) run(*item.otherwise, names, out);
-          break;
-        }
-        case UseItem::Kind::Subquery: {
-          const auto& children = lineage->scope(at).subquery_children;
-          if (item.index < children.size()) {
-            auto node = lineage->trace_output(children[item.index], 0);
-            if (node.ok()) from_lineage(*lineage, *node, std::nullopt, false, out);
+      } else {
+        auto [lineage, at] = lineages[item.scope];
+        switch (item.kind) {
+          case UseItem::Kind::Source:
+            column = &names[item.column];
+            listed_in = item.listed_in;
+            trace_source(*lineage, at, item.source, names[item.source], *column, item.span, item.unqualified, out);
+            break;
+          case UseItem::Kind::Output: {
+            auto node = lineage->trace_output(at, item.index);
+            if (node.ok()) {
+              from_lineage(*lineage, *node, item.span, item.unqualified, out);
+            } else if (item.otherwise) {
+              // Checked there.
+              run(*item.otherwise, names, out, checked);
+              continue;
+            }
+            break;
           }
-          break;
+          case UseItem::Kind::Subquery: {
+            const auto& children = lineage->scope(at).subquery_children;
+            if (item.index < children.size()) {
+              auto node = lineage->trace_output(children[item.index], 0);
+              if (node.ok()) from_lineage(*lineage, *node, std::nullopt, false, out);
+            }
+            break;
+          }
+          case UseItem::Kind::Reference:
+            break;
         }
-        case UseItem::Kind::Reference:
-          break;
       }
+      if (checked) check_listed(out, first, listed_in, column);
+    }
+  }
+
+  // Marks unknown the references from `first` on that name a column of a
+  // table the schema lists without it. `listed_in`: the schema table's
+  // columns `column` was found in as the uses were read, which settles it
+  // for a reference to that same table and column.
+  void check_listed(Refs& out, std::size_t first, const SchemaTableColumns* listed_in, const std::string* column) {
+    for (std::size_t i = first; i < out.size(); ++i) {
+      ColumnUseReference& r = out[i];
+      if (r.source.source_kind != SourceKind::Table || r.source.column == "*" || !r.source.table) continue;
+      const SchemaTableColumns& t = table_columns(*r.source.table);
+      if (listed_in == &t && r.source.column == *column) continue;
+      if (!schema_lists(t, r.source.column)) r.source.confidence = ReferenceConfidence::Unknown;
     }
   }
 
@@ -1048,12 +1160,7 @@ struct UseTracer {
       WrittenColumnUses::Use& use = uses.pending[i];
       Refs& refs = uses.uses[i].references;
       refs.reserve(use.items.size());
-      run(use.items, uses.names, refs);
-      if (!use.schema_checked) continue;
-      for (auto& r : refs) {
-        if (r.source.source_kind != SourceKind::Table || r.source.column == "*" || !r.source.table) continue;
-        if (!schema_lists(*r.source.table, r.source.column)) r.source.confidence = ReferenceConfidence::Unknown;
-      }
+      run(use.items, uses.names, refs, use.schema_checked);
     }
   }
 };
@@ -1067,13 +1174,12 @@ std::shared_ptr<WrittenColumnUses> read_written_column_uses(const QueryScope& wr
                                                             SchemaTableCache& tables,
                                                             const ComplexityGuardOptions* written_within) {
   auto uses = std::make_shared<WrittenColumnUses>();
-  // Room for a usual statement's clauses (about a dozen) up front.
+  // Room for a usual statement's clauses (about a dozen) and scopes up
+  // front.
   uses->uses.reserve(16);
   uses->pending.reserve(16);
-  // The projection step's table columns were read against this schema (and
-  // none were without one).
-  SchemaTableCache unshared;
-  Collector c{schema ? *schema : no_schema, dialect, prebuilt, *uses, schema ? tables : unshared};
+  uses->scopes.reserve(16);
+  Collector c{schema ? *schema : no_schema, dialect, prebuilt, *uses, tables};
   c.set_written_within(written_within);
   c.walk(written, "root", {}, false);
   return uses;
@@ -1097,8 +1203,7 @@ std::vector<ColumnUse> finish_column_uses(WrittenColumnUses& uses, const QuerySc
   // schema; without one, lineage reads an empty schema here.
   std::optional<LineageContext> own;
   if (statement_lineage == nullptr || schema == nullptr) statement_lineage = &own.emplace(analysed, dialect, schema ? schema : &empty);
-  SchemaTableCache unshared;
-  UseTracer t{schema ? *schema : empty, dialect, occurrences, *statement_lineage, schema ? tables : unshared};
+  UseTracer t{schema ? *schema : empty, dialect, occurrences, *statement_lineage, tables};
   t.finish(uses);
   return std::move(uses.uses);
 }

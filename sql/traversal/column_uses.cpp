@@ -87,6 +87,28 @@ std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in
   return std::nullopt;
 }
 
+bool hosts_no_clause(ExpressionKind kind) {
+  // Each listed kind's slots were checked against the slot names
+  // column_use_context looks for (filter, order_by, joins, over, spec).
+  using K = ExpressionKind;
+  switch (kind) {
+    case K::Column: case K::Identifier: case K::Literal: case K::DataType: case K::Null: case K::Boolean:
+    case K::Star: case K::Paren: case K::Alias: case K::Where: case K::Ordered: case K::Dot:
+    case K::Eq: case K::Neq: case K::Gt: case K::Gte: case K::Lt: case K::Lte: case K::NullSafeEq:
+    case K::NullSafeNeq: case K::Is: case K::And: case K::Or: case K::Not: case K::Neg:
+    case K::Add: case K::Sub: case K::Mul: case K::Div: case K::Mod: case K::IntDiv: case K::DPipe:
+    case K::Concat: case K::Between: case K::In: case K::Like: case K::ILike: case K::Case:
+    case K::IfFunc: case K::Cast: case K::TryCast: case K::Coalesce: case K::IfNull: case K::Nullif:
+    case K::Anonymous: case K::Substring: case K::Extract: case K::Interval: case K::Tuple: case K::Round:
+    case K::Abs: case K::Upper: case K::Lower: case K::Trim: case K::DateAdd: case K::DateSub:
+    case K::IsNull: case K::Function: case K::Exists: case K::DateDiff: case K::Year: case K::Month:
+    case K::Length: case K::Floor: case K::Ceil: case K::Greatest: case K::Least:
+      return true;
+    default:
+      return false;
+  }
+}
+
 namespace {
 
 std::optional<ColumnUseSpan> span_of(const Expression& e) {
@@ -171,11 +193,18 @@ class ClauseWalker {
   // `whole` is the path from the walk's start, `p` the part this level
   // pushed.
   void visit(const Expression& parent, bool top, PathView whole, PathView p, const Expression& child) {
-    if (auto context = column_use_context(p, top, in_set_op_, parent)) emit(*context, parent, whole, p, child);
-    if (!opens_scope(child) && !holds_no_clause(child)) vantrel::with_stack_growth([&] { visit_children(child, false); });
+    bool enter = true;
+    // Below the top most parents are kinds none of whose children is a
+    // clause: their children are not looked at.
+    std::optional<ColumnUseContext> context;
+    if (top || !hosts_no_clause(parent.kind())) context = column_use_context(p, top, in_set_op_, parent);
+    if (context) enter = emit(*context, parent, whole, p, child);
+    if (enter && !opens_scope(child) && !holds_no_clause(child))
+      vantrel::with_stack_growth([&] { visit_children(child, false); });
   }
 
-  void emit(ColumnUseContext context, const Expression& parent, PathView whole, PathView p,
+  // Whether the walk goes on into the clause's node.
+  bool emit(ColumnUseContext context, const Expression& parent, PathView whole, PathView p,
             const Expression& child) {
     // The path text is written only for the few nodes that are clauses, not
     // for every node walked.
@@ -193,6 +222,7 @@ class ClauseWalker {
       }
     }
     sink_.on_clause_expression(clause);
+    return sink_.enter_clause_expression();
   }
 
   ColumnUseSink& sink_;

@@ -64,7 +64,20 @@ class ColumnUseSink {
   virtual ~ColumnUseSink() = default;
   // Called once per clause expression, in pre-order of the scope's tree.
   virtual void on_clause_expression(const ClauseExpression& clause) = 0;
+  // Asked right after on_clause_expression: whether the walk goes on into
+  // that clause's node for the clauses nested in it. A sink that has read
+  // the clause expression whole and met there only nodes of kinds for which
+  // hosts_no_clause holds (nested queries, which the walk does not enter,
+  // aside) may say no: no clause can be found there.
+  virtual bool enter_clause_expression() { return true; }
 };
+
+// Whether no child of a node of this kind is ever a clause expression below
+// a scope's top: none of its slots is one a clause is found in (an
+// aggregate's FILTER or ORDER BY, a window, a join), and it is no FILTER
+// node. True for the common operators, functions and leaves only; false for
+// every kind not known to be such.
+bool hosts_no_clause(ExpressionKind kind);
 
 // The clause of a child reached from `parent` through `path`, if any.
 // `at_scope_top`: `parent` is the scope's query node.

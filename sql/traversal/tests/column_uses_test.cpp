@@ -143,6 +143,45 @@ TEST(ColumnUses, AggregateFilterIsAFilterButArrayFilterLambdaIsNot) {
             std::vector<std::string>{"filter expressions[0].expression"});
 }
 
+// A sink that has read a clause whole may keep the walk out of it: the
+// clauses nested there are then not reported.
+TEST(ColumnUses, SinkKeepsTheWalkOutOfAClause) {
+  struct Declining : Recorder {
+    bool enter_clause_expression() override { return false; }
+  };
+  auto query = [] {
+    ast::AggFunc sum{};
+    sum.this_ = col("x");
+    sum.filter = bin(K::Gt, col("y"), num("0"));
+    return where_of(select_from(one(col("a")), table("t")),
+                    bin(K::Gt, Expression::make(K::Sum, std::move(sum)), num("1")));
+  };
+  EXPECT_EQ(collect(query()),
+            (std::vector<std::string>{"filter where_clause.this", "filter where_clause.this.left.filter"}));
+  Declining declining;
+  collect_clause_expressions(query(), false, declining);
+  EXPECT_EQ(declining.summary(), std::vector<std::string>{"filter where_clause.this"});
+}
+
+TEST(ColumnUses, KindsThatHostNoClause) {
+  struct Row {
+    ExpressionKind kind;
+    bool hosts_none;
+  };
+  const Row rows[] = {
+      {K::Column, true},          {K::Literal, true},         {K::Eq, true},
+      {K::And, true},             {K::Paren, true},           {K::Cast, true},
+      {K::Case, true},            {K::In, true},              {K::Anonymous, true},
+      {K::IsNull, true},          {K::Function, true},        {K::Exists, true},
+      // An aggregate has FILTER and ORDER BY slots, a window its spec, a
+      // FILTER node its condition; queries are left to the walk.
+      {K::Sum, false},            {K::Count, false},          {K::ArrayAgg, false},
+      {K::WindowFunction, false}, {K::WithinGroup, false},    {K::Filter, false},
+      {K::Select, false},         {K::Subquery, false},
+  };
+  for (const Row& r : rows) EXPECT_EQ(hosts_no_clause(r.kind), r.hosts_none) << static_cast<int>(r.kind);
+}
+
 TEST(ColumnUses, WindowPartitionOrderAndFrame) {
   ast::WindowFunction w{};
   w.this_ = agg(K::Sum, col("a"));

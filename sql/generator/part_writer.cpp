@@ -1,0 +1,52 @@
+#include "sql/generator/part_writer.h"
+
+#include <string>
+#include <utility>
+
+#include "sql/dialects/generator_config.h"
+#include "sql/generator/generator.h"
+#include "sql/generator/output.h"
+
+namespace varilex {
+
+namespace {
+
+std::shared_ptr<const GeneratorConfig> settings_of(const Dialect& dialect) {
+  if (dialect.generator_settings) return dialect.generator_settings;
+  return std::make_shared<const GeneratorConfig>();
+}
+
+}  // namespace
+
+MeasuredPartWriter::MeasuredPartWriter(const Dialect& dialect)
+    : settings_(settings_of(dialect)), generator_(std::make_unique<Generator>(settings_)) {}
+
+MeasuredPartWriter::~MeasuredPartWriter() = default;
+
+std::optional<std::string_view> MeasuredPartWriter::write(const Expression& part) {
+  Generator& g = *generator_;
+  // Every part starts from the state a fresh generator has: the run state
+  // a writer may leave behind is cleared, the output keeps its room.
+  g.output.clear();
+  g.unsupported_messages.clear();
+  g.merge_target_names.clear();
+  g.inline_primary_key_columns.clear();
+  g.indent_level = 0;
+  g.nullable_wrapping = 0;
+  g.athena_ddl = false;
+  const bool written = generate_subexpression(g, part).ok() &&
+                       !(g.config().unsupported_level == 2 && !g.unsupported_messages.empty());
+  if (!written) {
+    generator_ = std::make_unique<Generator>(settings_);
+    return std::nullopt;
+  }
+  // Settings a writer changed for itself are not carried to the next part.
+  if (&generator_->config() != settings_.get()) {
+    std::string text = std::move(generator_->output);
+    generator_ = std::make_unique<Generator>(settings_);
+    generator_->output = std::move(text);
+  }
+  return std::string_view(generator_->output);
+}
+
+}  // namespace varilex
