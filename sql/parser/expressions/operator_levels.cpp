@@ -829,21 +829,13 @@ bool closes_every_level(T t) {
 // finished after it has returned. Every path returns the one result, so it
 // is built in the caller's slot.
 [[gnu::noinline]] ParseResult<Expression> parse_plain_expression(Parser& p, std::size_t start) {
-  ParseResult<Expression> read = [&p]() -> ParseResult<Expression> {
-    // The step the prefix level takes for an operand without prefixes is
-    // only counted: its check (no depth unit, no failure recorded) is one
-    // that the primary's own unit makes as well.
-    ++p.steps;
-    auto held = enter_depth_guard(p, 1);
-    if (!held.ok()) return std::move(held).take_error();
-    return parse_primary(p);
-  }();
-  if (const DepthFailure* f = p.guard->first_failure()) [[unlikely]] {
-    read = depth_failure_err(*f);
-    return read;
-  }
-  if (read.ok()) finish_expression(p, read, start);
-  return read;
+  // The step the prefix level takes for an operand without prefixes is
+  // only counted: its check (no depth unit, no failure recorded) is one
+  // that the primary's own unit makes as well. The stack was looked at on
+  // the way in (parse_expression).
+  ++p.steps;
+  return primary_under_unit<false>(p,
+                                   [&p, start](ParseResult<Expression>& read) { finish_expression(p, read, start); });
 }
 
 [[gnu::noinline, gnu::cold]] ParseResult<Expression> expression_on_fresh_segment(Parser& p) {
