@@ -173,7 +173,9 @@ class WalkEmitter(Emitter):
         raise AssertionError(t.op)
 
     def struct_walker(self, st):
-        lines = [f'template <class P>', f'void walk_{ident(st)}(P& p, {st.cpp_name}& r) {{']
+        # Out of line: inlined into the per-kind switch, the walk of one
+        # record made the switch save registers for every kind it dispatches.
+        lines = [f'template <class P>', f'[[gnu::noinline]] void walk_{ident(st)}(P& p, {st.cpp_name}& r) {{']
         variant_value = st.variant_of is not None and st.variant_of[1].value is not None
         for f in self.s.slot_fields(st):
             acc = f'r.{f.cpp_name}'
