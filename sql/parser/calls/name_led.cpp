@@ -301,24 +301,6 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   return parse_json_path_access(p, column_of_name(p, std::move(name)));
 }
 
-// The name token `t` written into `id`, a fresh identifier: what
-// token_identifier makes, built where it stays. The empty name is replaced
-// by one constructed from the text, one copy and no general replace (which
-// costs more than the rest of a column's reading).
-[[gnu::always_inline]] inline void fill_token_name(const Parser& p, const Token& t, ast::Identifier& id) {
-  const std::string_view text = token_text(p, t);
-  std::string& name = id.name;
-  std::destroy_at(&name);
-  try {
-    std::construct_at(&name, text.data(), text.size());
-  } catch (...) {
-    std::construct_at(&name);
-    throw;
-  }
-  id.quoted = t.token_type == T::QuotedIdentifier;
-  id.span = t.span;
-}
-
 // The name token at the cursor as a column.
 [[gnu::noinline]] Expression take_plain_column(Parser& p) {
   // The name is written straight into the column's own block.
@@ -327,7 +309,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   const Token& t = p.tokens[p.cursor++];
   Expression node = Expression::make_default<ast::Column>(K::Column);
   auto& c = node.as<ast::Column>();
-  fill_token_name(p, t, c.name);
+  fill_token_identifier(p, t, c.name);
   c.span = t.span;
   if (t.comment_entry != 0) [[unlikely]] {
     if (const auto& after = token_trailing_comments(p, t); !after.empty()) c.trailing_comments = after;
@@ -344,8 +326,8 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   p.cursor += 3;
   Expression node = Expression::make_default<ast::Column>(K::Column);
   auto& c = node.as<ast::Column>();
-  fill_token_name(p, name, c.name);
-  fill_token_name(p, table, c.table.emplace());
+  fill_token_identifier(p, name, c.name);
+  fill_token_identifier(p, table, c.table.emplace());
   if (name.comment_entry != 0) [[unlikely]] {
     if (const auto& after = token_trailing_comments(p, name); !after.empty()) c.trailing_comments = after;
   }

@@ -2,8 +2,10 @@
 // query parameters written in braces.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sql/ast/builders.h"
@@ -24,6 +26,22 @@ inline ast::Identifier token_identifier(const Parser& p, const Token& t) {
 }
 // The same for the token at the cursor, which is taken.
 inline ast::Identifier take_token_identifier(Parser& p) { return token_identifier(p, p.tokens[p.cursor++]); }
+// The same written into `id`, a fresh identifier, where it stays: the empty
+// name is replaced by one constructed from the text, one copy and no general
+// replace, and no identifier is moved into place.
+[[gnu::always_inline]] inline void fill_token_identifier(const Parser& p, const Token& t, ast::Identifier& id) {
+  const std::string_view text = token_text(p, t);
+  std::string& name = id.name;
+  std::destroy_at(&name);
+  try {
+    std::construct_at(&name, text.data(), text.size());
+  } catch (...) {
+    std::construct_at(&name);
+    throw;
+  }
+  id.quoted = t.token_type == TokenType::QuotedIdentifier;
+  id.span = t.span;
+}
 // An Identifier, QuotedIdentifier, Var or String token as an Identifier node.
 ParseResult<std::optional<Expression>> take_identifier(Parser& p);
 // An Identifier, QuotedIdentifier or Var token as an Identifier with its

@@ -211,13 +211,13 @@ void take_dot(Parser& p, const NamePart& part) {
   if (!p.is(DialectType::BigQuery) && is_name_token(p.tokens[p.cursor].token_type)) {
     const T after = kind_at(p, 1);
     if (after != T::LParen && after != T::Dot) {
-      ref.name = take_token_identifier(p);
+      fill_token_identifier(p, p.tokens[p.cursor++], ref.name);
       return finish_table_node(std::move(node), p);
     }
     if (after == T::Dot && is_name_token(kind_at(p, 2)) && kind_at(p, 3) != T::LParen && kind_at(p, 3) != T::Dot) {
-      ref.schema = take_token_identifier(p);
-      ++p.cursor;
-      ref.name = take_token_identifier(p);
+      fill_token_identifier(p, p.tokens[p.cursor], ref.schema.emplace());
+      fill_token_identifier(p, p.tokens[p.cursor + 2], ref.name);
+      p.cursor += 3;
       return finish_table_node(std::move(node), p);
     }
   }
