@@ -71,6 +71,19 @@ ParseResult<ast::Identifier> expect_identifier_or_number(Parser& p);
 ParseResult<ast::Identifier> expect_name_token(Parser& p);
 ParseResult<ast::Identifier> expect_name_or_keyword(Parser& p);
 ParseResult<ast::Identifier> parse_identifier(Parser& p);
+// parse_identifier into `id`, a fresh identifier. A name token (never the
+// start of a digit-led name, which is a number) is written in place, with no
+// identifier made and moved; anything else goes through parse_identifier.
+ParseStatus assign_parsed_identifier(Parser& p, ast::Identifier& id);
+inline ParseStatus read_identifier_into(Parser& p, ast::Identifier& id) {
+  const Token* t = p.current();
+  if (t && is_name_token(t->token_type)) [[likely]] {
+    fill_token_identifier(p, *t, id);
+    ++p.cursor;
+    return vantrel::ok_unit();
+  }
+  return assign_parsed_identifier(p, id);
+}
 ParseResult<ast::Identifier> expect_alias_name(Parser& p);
 ParseResult<ast::Identifier> expect_function_name(Parser& p);
 ParseResult<std::optional<Expression>> parse_parenthesized_name_tuple(Parser& p);

@@ -108,7 +108,7 @@ ParseResult<bool> implicit_alias(Parser& p, Expression& item, const std::vector<
     VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
     a.alias = identifier_from_token(tok, true);
   } else {
-    VANTREL_ASSIGN_OR_RETURN(a.alias, parse_identifier(p));
+    VANTREL_TRY(read_identifier_into(p, a.alias));
   }
   a.this_ = std::move(item);
   if (!item_trailing.empty()) a.pre_alias_comments = item_trailing;
@@ -157,7 +157,7 @@ ParseResult<bool> explicit_alias(Parser& p, Expression& item, const std::vector<
     a.alias = identifier_from_token(tok, true);
     string_alias = true;
   } else {
-    VANTREL_ASSIGN_OR_RETURN(a.alias, parse_identifier(p));
+    VANTREL_TRY(read_identifier_into(p, a.alias));
   }
   std::vector<std::string> trailing = std::move(as_comments);
   for (const auto& c : previous_token_trailing_comments(p)) trailing.push_back(c);

@@ -153,7 +153,7 @@ ParseResult<NamePart> read_name_part(Parser& p) {
     give_back_dot(part);
     return part;
   }
-  VANTREL_ASSIGN_OR_RETURN(part.id, parse_identifier(p));
+  VANTREL_TRY(read_identifier_into(p, part.id));
   if (!bigquery || part.id.quoted) return part;
   std::optional<Span> span = part.id.span;
   std::string name = part.id.name;
