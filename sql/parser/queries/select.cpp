@@ -621,7 +621,24 @@ Expression select_with_row_limits(Expression node, RowLimits limits, ClickHouseO
 }
 
 // The joins with their PIVOTs, and LATERAL VIEWs.
+// Tokens that start no join and no LATERAL VIEW in any dialect: a clause
+// word, ")", ";", a set operator or the end.
+bool ends_joins(const Parser& p) {
+  const Token* t = p.current();
+  if (!t) return true;
+  switch (t->token_type) {
+    case T::Eof: case T::Semicolon: case T::RParen: case T::Union: case T::Intersect: case T::Except: case T::Where:
+    case T::Group: case T::GroupBy: case T::Order: case T::OrderBy: case T::Having: case T::Limit:
+      return true;
+    default:
+      return false;
+  }
+}
+
 [[gnu::noinline]] ParseStatus read_select_joins(Parser& p, ast::Select& s) {
+  // Most sources end where no join can start (often at WHERE): the readers
+  // are not asked, and the fresh record keeps its empty lists.
+  if (ends_joins(p)) return vantrel::ok_unit();
   VANTREL_ASSIGN_OR_RETURN(s.joins, parse_joins(p));
   while (!s.joins.empty() && (p.check(T::Pivot) || p.check(T::Unpivot))) {
     const bool pivot = p.check(T::Pivot);
