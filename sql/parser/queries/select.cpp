@@ -672,17 +672,22 @@ bool query_ends_here(const Parser& p) {
   }
 }
 
-// PREWHERE through ORDER BY, in their fixed order.
-[[gnu::noinline]] ParseStatus read_select_filters(Parser& p, ast::Select& s) {
-  // A fresh SELECT's clause fields are empty: where the query ends (often
-  // right after FROM or WHERE) the remaining readers are not asked.
-  if (query_ends_here(p)) return vantrel::ok_unit();
-  VANTREL_ASSIGN_OR_RETURN(s.prewhere, parse_prewhere_clause(p));
-  VANTREL_ASSIGN_OR_RETURN(s.where_clause, parse_where_clause(p));
-  if (query_ends_here(p)) return vantrel::ok_unit();
-  VANTREL_ASSIGN_OR_RETURN(s.connect, parse_connect_by_clause(p));
+// CONNECT BY through SORT BY, once one of them may start. The rarer ones
+// are asked only at a token they may start with.
+[[gnu::noinline]] ParseStatus read_select_middle_clauses(Parser& p, ast::Select& s) {
+  if (p.check(T::Start) || p.check(T::Connect)) {
+    VANTREL_ASSIGN_OR_RETURN(s.connect, parse_connect_by_clause(p));
+  }
   VANTREL_ASSIGN_OR_RETURN(s.group_by, parse_group_by_clause(p));
   VANTREL_ASSIGN_OR_RETURN(s.having, parse_having_clause(p));
+  const Token* t = p.current();
+  if (!t) return vantrel::ok_unit();
+  switch (t->token_type) {
+    case T::Qualify: case T::Window: case T::Distribute: case T::Cluster: case T::Sort:
+      break;
+    default:
+      return vantrel::ok_unit();
+  }
   VANTREL_ASSIGN_OR_RETURN(s.qualify, parse_qualify_clause(p));
   VANTREL_ASSIGN_OR_RETURN(s.windows, parse_window_clause(p));
   if (!s.qualify) {
@@ -692,6 +697,37 @@ bool query_ends_here(const Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(s.distribute_by, parse_distribute_by_clause(p));
   VANTREL_ASSIGN_OR_RETURN(s.cluster_by, parse_cluster_by_clause(p));
   VANTREL_ASSIGN_OR_RETURN(s.sort_by, parse_sort_by_clause(p));
+  return vantrel::ok_unit();
+}
+
+// The tokens the clauses between WHERE and ORDER BY start with: START WITH
+// and CONNECT BY, GROUP BY (ClickHouse: WITH TOTALS, ROLLUP or CUBE),
+// HAVING, QUALIFY, WINDOW, DISTRIBUTE BY, CLUSTER BY and SORT BY. A reader
+// added there must have its first token here, or it is never asked.
+bool middle_clause_may_start(const Parser& p) {
+  const Token* t = p.current();
+  if (!t) return false;
+  switch (t->token_type) {
+    case T::Start: case T::Connect: case T::Group: case T::GroupBy: case T::With: case T::Having: case T::Qualify:
+    case T::Window: case T::Distribute: case T::Cluster: case T::Sort:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// PREWHERE through ORDER BY, in their fixed order.
+[[gnu::noinline]] ParseStatus read_select_filters(Parser& p, ast::Select& s) {
+  // A fresh SELECT's clause fields are empty: where the query ends (often
+  // right after FROM or WHERE) the remaining readers are not asked.
+  if (query_ends_here(p)) return vantrel::ok_unit();
+  VANTREL_ASSIGN_OR_RETURN(s.prewhere, parse_prewhere_clause(p));
+  VANTREL_ASSIGN_OR_RETURN(s.where_clause, parse_where_clause(p));
+  if (query_ends_here(p)) return vantrel::ok_unit();
+  // Each reader below looks at the cursor's token first and consumes
+  // nothing when its clause does not start there: at any other token they
+  // would all hand back nothing, and only ORDER BY is asked.
+  if (middle_clause_may_start(p)) VANTREL_TRY(read_select_middle_clauses(p, s));
   VANTREL_ASSIGN_OR_RETURN(s.order_by, parse_order_by_clause(p));
   return vantrel::ok_unit();
 }
