@@ -744,6 +744,9 @@ bool middle_clause_may_start(const Parser& p) {
   if (p.eat(T::Fetch)) {
     VANTREL_ASSIGN_OR_RETURN(s.fetch, parse_fetch_clause(p));
   }
+  // Most tails are a LIMIT that ends the query: the readers after it would
+  // all find nothing there.
+  if (query_ends_here(p)) return select_with_row_limits(std::move(node), std::move(limits), {});
   VANTREL_ASSIGN_OR_RETURN(s.sample, parse_query_sample(p));
   {
     VANTREL_ASSIGN_OR_RETURN(LockingClauses trailing, parse_locking_and_for_clauses(p));
