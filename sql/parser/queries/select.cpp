@@ -661,7 +661,7 @@ bool ends_joins(const Parser& p) {
 }
 
 // At ")", ";", the end or a set operator no clause of a query can start.
-bool query_ends_here(const Parser& p) {
+[[gnu::always_inline]] inline bool query_ends_here(const Parser& p) {
   const Token* t = p.current();
   if (!t) return true;
   switch (t->token_type) {
