@@ -548,7 +548,7 @@ ParseResult<std::optional<ast::SelectInto>> parse_select_into(Parser& p) {
 // The Select node with its row limits. ClickHouse LIMIT n BY x LIMIT m: the
 // Select holds one count, so the second LIMIT applies to the rows the first
 // query gives, as it does in ClickHouse.
-Expression select_with_row_limits(Expression node, RowLimits limits, ClickHouseOutputClauses out) {
+Expression select_with_row_limits(Expression node, RowLimits& limits, ClickHouseOutputClauses out) {
   ast::Select& s = node.as<ast::Select>();
   s.limit = std::move(limits.limit);
   s.offset = std::move(limits.offset);
@@ -740,13 +740,14 @@ bool middle_clause_may_start(const Parser& p) {
   // record keeps its empty tail.
   if (query_ends_here(p)) return node;
   ast::Select& s = node.as<ast::Select>();
-  VANTREL_ASSIGN_OR_RETURN(RowLimits limits, parse_row_limit_clauses(p));
+  RowLimits limits;
+  VANTREL_TRY(read_row_limit_clauses(p, limits));
   if (p.eat(T::Fetch)) {
     VANTREL_ASSIGN_OR_RETURN(s.fetch, parse_fetch_clause(p));
   }
   // Most tails are a LIMIT that ends the query: the readers after it would
   // all find nothing there.
-  if (query_ends_here(p)) return select_with_row_limits(std::move(node), std::move(limits), {});
+  if (query_ends_here(p)) return select_with_row_limits(std::move(node), limits, {});
   VANTREL_ASSIGN_OR_RETURN(s.sample, parse_query_sample(p));
   {
     VANTREL_ASSIGN_OR_RETURN(LockingClauses trailing, parse_locking_and_for_clauses(p));
@@ -761,7 +762,7 @@ bool middle_clause_may_start(const Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(s.option, parse_query_option_text(p));
   }
   VANTREL_ASSIGN_OR_RETURN(ClickHouseOutputClauses out, parse_clickhouse_output_clauses(p));
-  return select_with_row_limits(std::move(node), std::move(limits), std::move(out));
+  return select_with_row_limits(std::move(node), limits, std::move(out));
 }
 
 // The empty record is built in a frame of its own: a temporary of it would
@@ -824,9 +825,9 @@ ParseResult<Expression> parse_from_first_query(Parser& p) {
     VANTREL_TRY(expect_kind(p, T::By));
   }
   VANTREL_ASSIGN_OR_RETURN(s.order_by, parse_order_by_clause(p));
-  VANTREL_ASSIGN_OR_RETURN(RowLimits limits, parse_row_limit_clauses(p));
-  return parse_set_operations(
-      p, select_with_row_limits(Expression::make(K::Select, std::move(s)), std::move(limits), {}));
+  RowLimits limits;
+  VANTREL_TRY(read_row_limit_clauses(p, limits));
+  return parse_set_operations(p, select_with_row_limits(Expression::make(K::Select, std::move(s)), limits, {}));
 }
 
 ParseResult<std::vector<Expression>> parse_settings_list(Parser& p) { return parse_function_arguments(p); }
