@@ -149,11 +149,13 @@ class WalkEmitter(Emitter):
             return ([f'{pad}if (auto& {v} = {x}) {{'] + self.type_code(t.args[0], f'(*{v})', field, ind + 1)
                     + [f'{pad}}}'])
         if t.op == 'list':
-            v, i = self.fresh('l'), self.fresh('i')
-            return ([f'{pad}{{', f'{pad}  auto& {v} = {x};',
-                     f'{pad}  for (std::size_t {i} = 0; {i} < {v}.size(); ++{i}) {{',
-                     f'{pad}    p.index({i});']
-                    + self.type_code(t.args[0], f'{v}[{i}]', field, ind + 2)
+            # A range loop: its end is read once, where an indexed loop reads
+            # the size again after every child a policy has stored.
+            v, i = self.fresh('e'), self.fresh('i')
+            return ([f'{pad}{{', f'{pad}  std::size_t {i} = 0;',
+                     f'{pad}  for (auto& {v} : {x}) {{',
+                     f'{pad}    p.index({i}++);']
+                    + self.type_code(t.args[0], v, field, ind + 2)
                     + [f'{pad}    p.pop();', f'{pad}  }}', f'{pad}}}'])
         if t.op == 'tuple':
             out = []
@@ -171,7 +173,9 @@ class WalkEmitter(Emitter):
         raise AssertionError(t.op)
 
     def struct_walker(self, st):
-        lines = [f'template <class P>', f'void walk_{ident(st)}(P& p, {st.cpp_name}& r) {{']
+        # Out of line: inlined into the per-kind switch, the walk of one
+        # record made the switch save registers for every kind it dispatches.
+        lines = [f'template <class P>', f'[[gnu::noinline]] void walk_{ident(st)}(P& p, {st.cpp_name}& r) {{']
         variant_value = st.variant_of is not None and st.variant_of[1].value is not None
         for f in self.s.slot_fields(st):
             acc = f'r.{f.cpp_name}'

@@ -118,13 +118,17 @@ ParseResult<Expression> parse_count(Parser& p, const CallName& n) {
 }
 
 ParseResult<Expression> parse_typed_aggregate(Parser& p, const CallName& n, K kind) {
-  ast::AggFunc a;
-  if (!p.eat(T::All)) a.distinct = p.eat(T::Distinct);
+  // The record is made where a form needs it: the one-argument form, nearly
+  // every call, fills its node in place and builds no other.
+  bool distinct = false;
+  if (!p.eat(T::All)) distinct = p.eat(T::Distinct);
 
   if (p.check(T::RParen)) {
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> filter, parse_filter_clause(p));
     if (n.upper == "MODE") {
+      ast::AggFunc a;
+      a.distinct = distinct;
       a.this_ = Expression::empty(K::Null);
       a.filter = std::move(filter);
       a.name = std::string(n.name);
@@ -135,13 +139,13 @@ ParseResult<Expression> parse_typed_aggregate(Parser& p, const CallName& n, K ki
       if (filter) {
         ast::AggregateFunction f;
         f.name = std::string(n.name);
-        f.distinct = a.distinct;
+        f.distinct = distinct;
         f.filter = std::move(filter);
         return Expression::make(K::AggregateFunction, std::move(f));
       }
       ast::Function f;
       f.name = std::string(n.name);
-      f.distinct = a.distinct;
+      f.distinct = distinct;
       return Expression::make(K::Function, std::move(f));
     }
     return vantrel::make_err(make_parse_error_owned(p, std::string(n.upper) + " cannot have zero arguments"));
@@ -155,6 +159,8 @@ ParseResult<Expression> parse_typed_aggregate(Parser& p, const CallName& n, K ki
     const bool first_last_any = n.upper == "FIRST" || n.upper == "LAST" || n.upper == "ANY_VALUE";
     if (first_last_any && is_true_literal(second) && p.check(T::RParen)) {
       ++p.cursor;
+      ast::AggFunc a;
+      a.distinct = distinct;
       VANTREL_ASSIGN_OR_RETURN(a.filter, parse_filter_clause(p));
       a.this_ = std::move(first);
       a.ignore_nulls = true;
@@ -178,14 +184,14 @@ ParseResult<Expression> parse_typed_aggregate(Parser& p, const CallName& n, K ki
       VANTREL_ASSIGN_OR_RETURN(f.filter, parse_filter_clause(p));
       f.name = std::string(n.name);
       f.args = std::move(args);
-      f.distinct = a.distinct;
+      f.distinct = distinct;
       return Expression::make(K::AggregateFunction, std::move(f));
     }
     VANTREL_TRY(expect_kind(p, T::RParen));
     ast::Function f;
     f.name = std::string(n.name);
     f.args = std::move(args);
-    f.distinct = a.distinct;
+    f.distinct = distinct;
     return Expression::make(K::Function, std::move(f));
   }
 
@@ -193,7 +199,7 @@ ParseResult<Expression> parse_typed_aggregate(Parser& p, const CallName& n, K ki
   // node's own block, so it is never moved.
   Expression node = Expression::make_default<ast::AggFunc>(kind);
   ast::AggFunc& agg = node.as<ast::AggFunc>();
-  agg.distinct = a.distinct;
+  agg.distinct = distinct;
   agg.this_ = std::move(first);
   agg.ignore_nulls = read_inner_null_treatment(p);
   if (p.eat(T::Having)) {

@@ -54,14 +54,14 @@ Expression lambda_node(const OwnedToken& name, Expression body, std::optional<as
 
 // Literals keep the comments written after them; other arguments carry
 // their own comment fields.
-[[gnu::noinline]] Expression annotate_literal_argument(const Parser& p, std::size_t start, Expression arg) {
-  if (p.cursor <= start || p.cursor == 0) return arg;
+[[gnu::noinline]] void annotate_literal_argument(const Parser& p, std::size_t start, Expression& arg) {
+  if (p.cursor <= start || p.cursor == 0) return;
   const auto& comments = previous_token_trailing_comments(p);
-  if (comments.empty() || !(arg.is(K::Literal) || arg.is(K::Boolean) || arg.is(K::Null))) return arg;
+  if (comments.empty() || !(arg.is(K::Literal) || arg.is(K::Boolean) || arg.is(K::Null))) return;
   ast::Annotated a;
   a.this_ = std::move(arg);
   a.trailing_comments = comments;
-  return Expression::make(K::Annotated, std::move(a));
+  arg = Expression::make(K::Annotated, std::move(a));
 }
 
 // A name token already consumed: ":=" / "=>" make a named argument; anything
@@ -215,7 +215,7 @@ namespace {
   if (p.check(T::As)) {
     VANTREL_ASSIGN_OR_RETURN(arg, read_argument_alias(p, std::move(arg), clickhouse));
   }
-  arg = annotate_literal_argument(p, start, std::move(arg));
+  annotate_literal_argument(p, start, arg);
   return vantrel::Unit{};
 }
 

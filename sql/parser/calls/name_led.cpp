@@ -309,20 +309,7 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   const Token& t = p.tokens[p.cursor++];
   Expression node = Expression::make_default<ast::Column>(K::Column);
   auto& c = node.as<ast::Column>();
-  // The name is built where it stays: the fresh record's empty name is
-  // replaced by one constructed from the text, one copy and no general
-  // replace (which costs more than the rest of this routine).
-  const std::string_view text = token_text(p, t);
-  std::string& name = c.name.name;
-  std::destroy_at(&name);
-  try {
-    std::construct_at(&name, text.data(), text.size());
-  } catch (...) {
-    std::construct_at(&name);
-    throw;
-  }
-  c.name.quoted = t.token_type == T::QuotedIdentifier;
-  c.name.span = t.span;
+  fill_token_identifier(p, t, c.name);
   c.span = t.span;
   if (t.comment_entry != 0) [[unlikely]] {
     if (const auto& after = token_trailing_comments(p, t); !after.empty()) c.trailing_comments = after;
@@ -339,8 +326,8 @@ ParseResult<ast::Alias> replace_item(Parser& p) {
   p.cursor += 3;
   Expression node = Expression::make_default<ast::Column>(K::Column);
   auto& c = node.as<ast::Column>();
-  c.name = token_identifier(p, name);
-  c.table = token_identifier(p, table);
+  fill_token_identifier(p, name, c.name);
+  fill_token_identifier(p, table, c.table.emplace());
   if (name.comment_entry != 0) [[unlikely]] {
     if (const auto& after = token_trailing_comments(p, name); !after.empty()) c.trailing_comments = after;
   }

@@ -232,6 +232,11 @@ ParseResult<Identifier> parse_identifier(Parser& p) {
   return parameter_identifier(*q, true);
 }
 
+ParseStatus assign_parsed_identifier(Parser& p, Identifier& id) {
+  VANTREL_ASSIGN_OR_RETURN(id, parse_identifier(p));
+  return vantrel::ok_unit();
+}
+
 ParseResult<Identifier> expect_alias_name(Parser& p) {
   if (token_starts_digit_name(p)) return join_adjacent_name_tokens(p);
   const Token* t = p.current();

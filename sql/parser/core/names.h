@@ -2,8 +2,10 @@
 // query parameters written in braces.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sql/ast/builders.h"
@@ -24,6 +26,22 @@ inline ast::Identifier token_identifier(const Parser& p, const Token& t) {
 }
 // The same for the token at the cursor, which is taken.
 inline ast::Identifier take_token_identifier(Parser& p) { return token_identifier(p, p.tokens[p.cursor++]); }
+// The same written into `id`, a fresh identifier, where it stays: the empty
+// name is replaced by one constructed from the text, one copy and no general
+// replace, and no identifier is moved into place.
+[[gnu::always_inline]] inline void fill_token_identifier(const Parser& p, const Token& t, ast::Identifier& id) {
+  const std::string_view text = token_text(p, t);
+  std::string& name = id.name;
+  std::destroy_at(&name);
+  try {
+    std::construct_at(&name, text.data(), text.size());
+  } catch (...) {
+    std::construct_at(&name);
+    throw;
+  }
+  id.quoted = t.token_type == TokenType::QuotedIdentifier;
+  id.span = t.span;
+}
 // An Identifier, QuotedIdentifier, Var or String token as an Identifier node.
 ParseResult<std::optional<Expression>> take_identifier(Parser& p);
 // An Identifier, QuotedIdentifier or Var token as an Identifier with its
@@ -53,6 +71,19 @@ ParseResult<ast::Identifier> expect_identifier_or_number(Parser& p);
 ParseResult<ast::Identifier> expect_name_token(Parser& p);
 ParseResult<ast::Identifier> expect_name_or_keyword(Parser& p);
 ParseResult<ast::Identifier> parse_identifier(Parser& p);
+// parse_identifier into `id`, a fresh identifier. A name token (never the
+// start of a digit-led name, which is a number) is written in place, with no
+// identifier made and moved; anything else goes through parse_identifier.
+ParseStatus assign_parsed_identifier(Parser& p, ast::Identifier& id);
+inline ParseStatus read_identifier_into(Parser& p, ast::Identifier& id) {
+  const Token* t = p.current();
+  if (t && is_name_token(t->token_type)) [[likely]] {
+    fill_token_identifier(p, *t, id);
+    ++p.cursor;
+    return vantrel::ok_unit();
+  }
+  return assign_parsed_identifier(p, id);
+}
 ParseResult<ast::Identifier> expect_alias_name(Parser& p);
 ParseResult<ast::Identifier> expect_function_name(Parser& p);
 ParseResult<std::optional<Expression>> parse_parenthesized_name_tuple(Parser& p);

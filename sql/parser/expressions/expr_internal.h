@@ -114,6 +114,29 @@ inline bool predicate_may_start(const Parser& p) {
   return p.cursor < p.size() && kPredicateStarts[token_type_value(p.tokens[p.cursor].token_type)];
 }
 
+// The primary at the cursor under its own depth unit, with the stack-growth
+// rule when `Grown`; a depth failure recorded meanwhile wins. A primary read
+// goes on to `then` (a callable taking the result), which finishes it in
+// place. Inline in both hot callers: the one result is built in their
+// return slot and never moved.
+template <bool Grown, class Then>
+[[gnu::always_inline]] inline ParseResult<Expression> primary_under_unit(Parser& p, Then&& then) {
+  ParseResult<Expression> read = [&p]() -> ParseResult<Expression> {
+    auto held = enter_depth_guard(p, 1);
+    if (!held.ok()) return std::move(held).take_error();
+    if constexpr (Grown)
+      return vantrel::with_stack_growth([&p] { return parse_primary(p); });
+    else
+      return parse_primary(p);
+  }();
+  if (const DepthFailure* f = p.guard->first_failure()) [[unlikely]] {
+    read = depth_failure_err(*f);
+    return read;
+  }
+  if (read.ok()) then(read);
+  return read;
+}
+
 // An operand that is a primary (no special form starts at the cursor), with
 // its suffixes, under the primary's depth unit.
 ParseResult<Expression> parse_primary_operand(Parser& p);

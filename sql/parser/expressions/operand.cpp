@@ -182,29 +182,19 @@ bool continues_duckdb_absolute(T t) {
 
 }  // namespace
 
-// The operand that is a primary with its suffixes. One result on every
-// path: the primary is read into the caller's slot, under the depth unit
-// and the stack-growth rule of guarded_primary, taken here in place.
+// The operand that is a primary with its suffixes, read into the caller's
+// slot under the depth unit and the stack-growth rule of guarded_primary.
 [[gnu::noinline]] ParseResult<Expression> expr_detail::parse_primary_operand(Parser& p) {
-  ParseResult<Expression> e = [&p]() -> ParseResult<Expression> {
-    auto held = enter_depth_guard(p, 1);
-    if (!held.ok()) return std::move(held).take_error();
-    return vantrel::with_stack_growth([&p] { return parse_primary(p); });
-  }();
-  if (const DepthFailure* f = p.guard->first_failure()) [[unlikely]] {
-    e = depth_failure_err(*f);
-    return e;
-  }
-  if (!e.ok()) return e;
-  // Without a suffix the colon path's step is only counted: its depth unit,
-  // at the depth the primary's own unit was just taken at, cannot pass the
-  // limit, and guarded_primary has returned any failure recorded meanwhile.
-  if (!operand_suffix_may_follow(p)) {
-    ++p.steps;
-    return e;
-  }
-  e = read_operand_suffixes(p, std::move(e.value()));
-  return e;
+  return primary_under_unit<true>(p, [&p](ParseResult<Expression>& e) {
+    // Without a suffix the colon path's step is only counted: its depth
+    // unit, at the depth the primary's own unit was just taken at, cannot
+    // pass the limit, and any failure recorded meanwhile has been returned.
+    if (!operand_suffix_may_follow(p)) {
+      ++p.steps;
+      return;
+    }
+    e = read_operand_suffixes(p, std::move(e.value()));
+  });
 }
 
 ParseResult<Expression> parse_operand(Parser& p) {

@@ -758,7 +758,7 @@ namespace {
 
 // Tokens that no level after a primary reads in any dialect: no operator,
 // predicate, assignment or ClickHouse form starts with one of them.
-bool closes_every_level(T t) {
+[[gnu::always_inline]] inline bool closes_every_level(T t) {
   switch (t) {
     case T::Comma: case T::RParen: case T::RBracket: case T::Semicolon: case T::From: case T::As:
     case T::Where: case T::Then: case T::When: case T::Else: case T::End:
@@ -773,31 +773,24 @@ bool closes_every_level(T t) {
   }
 }
 
-// Everything after the first primary of an expression that began at
-// `start`: its suffixes, the arithmetic and bitwise levels, the predicate
-// level with the comments of the first token, the boolean levels and the
-// rest. Out of line: none of it is held while the primary nests. The
-// primary's result is finished where it stands (the caller's return slot),
-// so the common operand is never moved from one result into another.
-[[gnu::noinline]] void finish_expression(Parser& p, ParseResult<Expression>& read, std::size_t start) {
-  // Most operands have no suffix. The colon path's step is then only
-  // counted: its depth unit, at the depth the primary's own unit was just
-  // taken at, cannot pass the limit, and any failure recorded meanwhile has
-  // been returned already.
-  if (operand_suffix_may_follow(p)) {
-    read = read_operand_suffixes(p, std::move(read.value()));
-    if (!read.ok()) return;
-  } else {
-    ++p.steps;
-  }
-  // Most operands end at a comma, a closing parenthesis or a clause word:
-  // the levels below would each look once and find nothing. With comments
-  // on the first token, or a chain to rebalance, they still run.
+// Whether an operand read from `start` is the whole expression. Most
+// operands end at a comma, a closing parenthesis or a clause word: the
+// levels would each look once and find nothing. With comments on the first
+// token, or a chain to rebalance, they still run.
+[[gnu::always_inline]] inline bool operand_ends_expression(const Parser& p, const Expression& operand,
+                                                           std::size_t start) {
   const Token& first = p.tokens[start];
-  if ((p.cursor >= p.size() || closes_every_level(p.tokens[p.cursor].token_type)) &&
-      (first.comment_entry == 0 || token_comments(p, first).empty()) && !read.value().is(K::And) &&
-      !read.value().is(K::Or))
-    return;
+  return (p.cursor >= p.size() || closes_every_level(p.tokens[p.cursor].token_type)) &&
+         (first.comment_entry == 0 || token_comments(p, first).empty()) && !operand.is(K::And) &&
+         !operand.is(K::Or);
+}
+
+// The levels after the first operand of an expression that began at
+// `start`: the arithmetic and bitwise levels, the predicate level with the
+// comments of the first token, the boolean levels and the rest, on the
+// operand where it stands.
+[[gnu::noinline]] void climb_after_operand(Parser& p, ParseResult<Expression>& read, std::size_t start) {
+  const Token& first = p.tokens[start];
   // Each level below is called only when the token at the cursor may start
   // it; a level that finds nothing would hand the operand straight back.
   const BindingTable& table = binding_table(p.dialect());
@@ -824,26 +817,42 @@ bool closes_every_level(T t) {
   if (expression_rest_may_follow(p)) read = parse_expression_rest(p, std::move(read.value()));
 }
 
+// An operand with suffixes after it: they are read onto it first.
+[[gnu::noinline]] void finish_suffixed_expression(Parser& p, ParseResult<Expression>& read, std::size_t start) {
+  read = read_operand_suffixes(p, std::move(read.value()));
+  if (!read.ok()) return;
+  if (!operand_ends_expression(p, read.value(), start)) climb_after_operand(p, read, start);
+}
+
+// Everything after the first primary of an expression that began at
+// `start`. The common operand, with no suffix and nothing after it, is
+// finished here inline; the rest goes out of line, none of it held while
+// the primary nests. The primary's result is finished where it stands (the
+// caller's return slot), so it is never moved from one result into another.
+[[gnu::always_inline]] inline void finish_expression(Parser& p, ParseResult<Expression>& read, std::size_t start) {
+  if (operand_suffix_may_follow(p)) {
+    finish_suffixed_expression(p, read, start);
+    return;
+  }
+  // Without a suffix the colon path's step is only counted: its depth unit,
+  // at the depth the primary's own unit was just taken at, cannot pass the
+  // limit, and any failure recorded meanwhile has been returned already.
+  ++p.steps;
+  if (!operand_ends_expression(p, read.value(), start)) climb_after_operand(p, read, start);
+}
+
 // An expression with nothing in front of its primary: read straight down to
 // the primary under the same steps and depth unit as the levels take, and
 // finished after it has returned. Every path returns the one result, so it
 // is built in the caller's slot.
 [[gnu::noinline]] ParseResult<Expression> parse_plain_expression(Parser& p, std::size_t start) {
-  ParseResult<Expression> read = [&p]() -> ParseResult<Expression> {
-    // The step the prefix level takes for an operand without prefixes is
-    // only counted: its check (no depth unit, no failure recorded) is one
-    // that the primary's own unit makes as well.
-    ++p.steps;
-    auto held = enter_depth_guard(p, 1);
-    if (!held.ok()) return std::move(held).take_error();
-    return parse_primary(p);
-  }();
-  if (const DepthFailure* f = p.guard->first_failure()) [[unlikely]] {
-    read = depth_failure_err(*f);
-    return read;
-  }
-  if (read.ok()) finish_expression(p, read, start);
-  return read;
+  // The step the prefix level takes for an operand without prefixes is
+  // only counted: its check (no depth unit, no failure recorded) is one
+  // that the primary's own unit makes as well. The stack was looked at on
+  // the way in (parse_expression).
+  ++p.steps;
+  return primary_under_unit<false>(p,
+                                   [&p, start](ParseResult<Expression>& read) { finish_expression(p, read, start); });
 }
 
 [[gnu::noinline, gnu::cold]] ParseResult<Expression> expression_on_fresh_segment(Parser& p) {

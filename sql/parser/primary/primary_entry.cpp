@@ -201,9 +201,7 @@ Expression keyword_column(const OwnedToken& t) {
 
 [[gnu::noinline]] ParseResult<std::optional<Expression>> parse_charset_introducer(Parser& p) {
   using Out = std::optional<Expression>;
-  if (!(p.is(DialectType::MySQL) || p.is(DialectType::Doris) || p.is(DialectType::StarRocks) ||
-        p.is(DialectType::SingleStore)))
-    return Out{};
+  if (!reads_charset_introducer(p)) return Out{};
   if (!(p.check(T::Var) || p.check(T::Identifier)) || !is_charset_name(token_text(p, p.tokens[p.cursor])))
     return Out{};
   T after = kind_at(p, 1);

@@ -67,14 +67,18 @@ inline bool check_timestamptz_keyword(const Parser& p) {
   if (!t) return false;
   return t->token_type == TokenType::TimestampTz || t->word == Word::Timestamptz || t->word == Word::TimestampTz;
 }
+// The dialects that read a charset introducer (_utf8mb4'text'): the MySQL
+// family without TiDB.
+inline bool reads_charset_introducer(const Parser& p) {
+  return p.is(DialectType::MySQL) || p.is(DialectType::Doris) || p.is(DialectType::StarRocks) ||
+         p.is(DialectType::SingleStore);
+}
 // Whether one of the entry forms may start at the cursor: the words
 // APPROXIMATE, CONNECT_BY_ROOT and VARIADIC, or (MySQL family) a charset
 // name before a string.
 inline bool may_start_entry_form(const Parser& p, T kind) {
   if (kind != T::Var && kind != T::Identifier) return false;
-  if (p.is(DialectType::MySQL) || p.is(DialectType::Doris) || p.is(DialectType::StarRocks) ||
-      p.is(DialectType::SingleStore))
-    return true;
+  if (reads_charset_introducer(p)) return true;
   if (kind != T::Var) return false;
   const Word w = token_word(p.tokens[p.cursor]);
   return w == Word::Approximate || w == Word::ConnectByRoot || w == Word::Variadic;

@@ -275,6 +275,9 @@ ParseResult<std::vector<Expression>> parse_from_sources(Parser& p) {
 // On the path of nested subqueries in FROM: the frame holds the taken
 // comments and one read result while a source nests.
 ParseStatus read_from_sources(Parser& p, std::vector<Expression>& out) {
+  // Comma-separated sources are common: room for a few up front spares the
+  // list its first regrowths, as the projection's list does.
+  if (out.empty()) out.reserve(4);
   while (true) {
     std::vector<std::string> moved =
         p.at_end() ? std::vector<std::string>{} : p.tokens.take_comments(p.tokens[p.cursor]);

@@ -34,7 +34,9 @@ struct RowLimits {
   std::optional<ast::Limit> outer_limit;
   std::optional<ast::Offset> outer_offset;
 };
-ParseResult<RowLimits> parse_row_limit_clauses(Parser& p);
+// The row limit clauses at the cursor into `out`, a fresh record: filled in
+// place, since the record is moved on from there only once.
+ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out);
 // FETCH {FIRST|NEXT} [n] [PERCENT] {ROW|ROWS} {ONLY|WITH TIES} (cursor after FETCH).
 ParseResult<ast::Fetch> parse_fetch_clause(Parser& p);
 

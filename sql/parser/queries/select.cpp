@@ -71,40 +71,35 @@ bool clause_keyword_after_item(const Parser& p) {
   }
 }
 
-// What the alias reader made of the tokens after an item.
-struct AliasOutcome {
-  Expression item;
-  // False when no alias form applied: the list then keeps the item's
-  // leading comments on it.
-  bool consumed = false;
-};
-
-AliasOutcome no_alias(Expression item) { return AliasOutcome{std::move(item), false}; }
+// The alias readers below work on the item in place: it is replaced by the
+// node that holds it when an alias form applies. Their value is whether one
+// applied (consumed the tokens after the item); when none did, the list keeps
+// the item's leading comments on it.
 
 // The implicit form: a name written right after the item. `from_name`
 // skips the keyword tests that only apply to words.
-ParseResult<AliasOutcome> implicit_alias(Parser& p, Expression item, const std::vector<std::string>& item_trailing,
-                                         bool from_name) {
+ParseResult<bool> implicit_alias(Parser& p, Expression& item, const std::vector<std::string>& item_trailing,
+                                 bool from_name) {
   if (!from_name) {
     if (check_word(p, Word::Bulk) && check_word_at(p, 1, Word::Collect) && check_word_at(p, 2, Word::Into))
-      return no_alias(std::move(item));
-    if (p.is(DialectType::ClickHouse) && (p.check(T::Format) || p.check(T::Settings))) return no_alias(std::move(item));
-    if (p.check(T::Fetch)) return no_alias(std::move(item));
+      return false;
+    if (p.is(DialectType::ClickHouse) && (p.check(T::Format) || p.check(T::Settings))) return false;
+    if (p.check(T::Fetch)) return false;
     if ((p.check(T::Limit) || p.check(T::Offset)) && !(p.is(DialectType::Hive) || p.is(DialectType::Spark)))
-      return no_alias(std::move(item));
+      return false;
     if (!is_quoted_token_type(p.current()->token_type)) {
-      if (check_plain_word_at(p, 0, Word::Group) && check_plain_word_at(p, 1, Word::By)) return no_alias(std::move(item));
-      if (check_plain_word_at(p, 0, Word::Order) && check_plain_word_at(p, 1, Word::By)) return no_alias(std::move(item));
+      if (check_plain_word_at(p, 0, Word::Group) && check_plain_word_at(p, 1, Word::By)) return false;
+      if (check_plain_word_at(p, 0, Word::Order) && check_plain_word_at(p, 1, Word::By)) return false;
     }
   }
   const bool string_alias = p.check(T::String) && string_alias_dialect(p);
   if (!string_alias) {
     if (p.is(DialectType::ClickHouse) && check_plain_word_at(p, 0, Word::Parallel) && p.check_next(T::With))
-      return no_alias(std::move(item));
-    if (p.check(T::Qualify)) return no_alias(std::move(item));
+      return false;
+    if (p.check(T::Qualify)) return false;
     if (p.check(T::Window) && p.peek(1) &&
         (p.peek(1)->token_type == T::Identifier || p.peek(1)->token_type == T::Var))
-      return no_alias(std::move(item));
+      return false;
   }
   // Filled in the node's own block, so the record is never moved.
   Expression node = Expression::make_default<ast::Alias>(K::Alias);
@@ -113,16 +108,17 @@ ParseResult<AliasOutcome> implicit_alias(Parser& p, Expression item, const std::
     VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
     a.alias = identifier_from_token(tok, true);
   } else {
-    VANTREL_ASSIGN_OR_RETURN(a.alias, parse_identifier(p));
+    VANTREL_TRY(read_identifier_into(p, a.alias));
   }
   a.this_ = std::move(item);
   if (!item_trailing.empty()) a.pre_alias_comments = item_trailing;
   if (const auto& after = previous_token_trailing_comments(p); !after.empty()) a.trailing_comments = after;
-  return AliasOutcome{std::move(node), true};
+  item = std::move(node);
+  return true;
 }
 
-ParseResult<AliasOutcome> explicit_alias(Parser& p, Expression item, const std::vector<std::string>& item_leading,
-                                         const std::vector<std::string>& item_trailing) {
+ParseResult<bool> explicit_alias(Parser& p, Expression& item, const std::vector<std::string>& item_leading,
+                                 const std::vector<std::string>& item_trailing) {
   const Token& as_token = p.tokens[p.cursor];
   std::optional<std::string> keyword;
   if (p.is(DialectType::ClickHouse)) {
@@ -152,7 +148,8 @@ ParseResult<AliasOutcome> explicit_alias(Parser& p, Expression item, const std::
     a.this_ = std::move(item);
     a.trailing_comments = as_comments;
     for (const auto& c : previous_token_trailing_comments(p)) a.trailing_comments.push_back(c);
-    return AliasOutcome{std::move(node), true};
+    item = std::move(node);
+    return true;
   }
   bool string_alias = false;
   if (p.check(T::String) && (string_alias_dialect(p) || p.is(DialectType::DuckDB))) {
@@ -160,7 +157,7 @@ ParseResult<AliasOutcome> explicit_alias(Parser& p, Expression item, const std::
     a.alias = identifier_from_token(tok, true);
     string_alias = true;
   } else {
-    VANTREL_ASSIGN_OR_RETURN(a.alias, parse_identifier(p));
+    VANTREL_TRY(read_identifier_into(p, a.alias));
   }
   std::vector<std::string> trailing = std::move(as_comments);
   for (const auto& c : previous_token_trailing_comments(p)) trailing.push_back(c);
@@ -177,19 +174,21 @@ ParseResult<AliasOutcome> explicit_alias(Parser& p, Expression item, const std::
     for (const auto& c : item_trailing)
       if (std::find(own.begin(), own.end(), std::string_view(c)) == own.end()) kept.push_back(c);
     for (auto& c : trailing) kept.push_back(std::move(c));
-    if (kept.empty()) return AliasOutcome{std::move(item), true};
+    if (kept.empty()) return true;
     ast::Annotated an;
     an.this_ = std::move(item);
     an.trailing_comments = std::move(kept);
-    return AliasOutcome{Expression::make(K::Annotated, std::move(an)), true};
+    item = Expression::make(K::Annotated, std::move(an));
+    return true;
   }
   a.this_ = std::move(item);
   a.trailing_comments = std::move(trailing);
-  return AliasOutcome{std::move(node), true};
+  item = std::move(node);
+  return true;
 }
 
 // name: value, where the item read so far is the name.
-ParseResult<AliasOutcome> prefix_alias(Parser& p, Expression item, const std::vector<std::string>& item_trailing) {
+ParseResult<bool> prefix_alias(Parser& p, Expression& item, const std::vector<std::string>& item_trailing) {
   ast::Identifier name;
   if (item.is(K::Identifier))
     name = std::move(item.as<ast::Identifier>());
@@ -204,36 +203,36 @@ ParseResult<AliasOutcome> prefix_alias(Parser& p, Expression item, const std::ve
   a.trailing_comments = item_trailing;
   for (const auto& c : colon_comments) a.trailing_comments.push_back(c);
   for (const auto& c : previous_token_trailing_comments(p)) a.trailing_comments.push_back(c);
-  return AliasOutcome{Expression::make(K::Alias, std::move(a)), true};
+  item = Expression::make(K::Alias, std::move(a));
+  return true;
 }
 
 // The alias after a projection item, chosen by the token after it.
-ParseResult<AliasOutcome> parse_projection_alias(Parser& p, Expression item,
-                                                 const std::vector<std::string>& item_leading) {
+ParseResult<bool> parse_projection_alias(Parser& p, Expression& item, const std::vector<std::string>& item_leading) {
   // Copied only when there are any: nearly every item has none.
   std::vector<std::string> item_trailing;
   if (p.cursor > 0)
     if (const auto& after = previous_token_trailing_comments(p); !after.empty()) item_trailing = after;
   const Token* t = p.current();
-  if (!t) return no_alias(std::move(item));
+  if (!t) return false;
   switch (t->token_type) {
     case T::Colon: {
       if (p.check_next(T::Colon)) break;
       const bool name_item =
           item.is(K::Identifier) || (item.is(K::Column) && !item.as<ast::Column>().table);
-      if (name_item) return prefix_alias(p, std::move(item), item_trailing);
+      if (name_item) return prefix_alias(p, item, item_trailing);
       // The colon separates nothing: the list ends there.
-      return AliasOutcome{std::move(item), true};
+      return true;
     }
     case T::String:
-      if (string_alias_dialect(p)) return implicit_alias(p, std::move(item), item_trailing, true);
+      if (string_alias_dialect(p)) return implicit_alias(p, item, item_trailing, true);
       break;
     case T::As:
-      return explicit_alias(p, std::move(item), item_leading, item_trailing);
+      return explicit_alias(p, item, item_leading, item_trailing);
     case T::QuotedIdentifier:
-      return implicit_alias(p, std::move(item), item_trailing, true);
+      return implicit_alias(p, item, item_trailing, true);
     case T::Eof:
-      return no_alias(std::move(item));
+      return false;
     default:
       break;
   }
@@ -241,22 +240,22 @@ ParseResult<AliasOutcome> parse_projection_alias(Parser& p, Expression item,
     // LIMIT and OFFSET name an item in Hive and Spark.
     const bool hive_limit = (p.check(T::Limit) || p.check(T::Offset)) &&
                             (p.is(DialectType::Hive) || p.is(DialectType::Spark)) && keyword_may_be_alias(p);
-    if (!hive_limit) return no_alias(std::move(item));
+    if (!hive_limit) return false;
   }
   switch (t->token_type) {
     case T::Var: case T::If: case T::All: case T::Full: case T::Left: case T::Next: case T::Only: case T::Outer:
     case T::Right:
-      return implicit_alias(p, std::move(item), item_trailing, false);
+      return implicit_alias(p, item, item_trailing, false);
     case T::Not:
       // An operator, never a name: "x NOT FROM t" has no alias.
-      return no_alias(std::move(item));
+      return false;
     default:
       break;
   }
   if (token_can_be_alias(p) || keyword_may_be_alias(p) || p.check(T::Overlaps) ||
       (p.is(DialectType::ClickHouse) && p.check(T::Apply) && !p.check_next(T::LParen)))
-    return implicit_alias(p, std::move(item), item_trailing, false);
-  return no_alias(std::move(item));
+    return implicit_alias(p, item, item_trailing, false);
+  return false;
 }
 
 bool projection_ends(const Parser& p) {
@@ -448,9 +447,7 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
       bool consumed = false;
       if (next != nullptr && next->token_type != T::Comma && next->token_type != T::From &&
           next->token_type != T::RParen) {
-        VANTREL_ASSIGN_OR_RETURN(AliasOutcome out, parse_projection_alias(p, std::move(item), leading));
-        item = std::move(out.item);
-        consumed = out.consumed;
+        VANTREL_ASSIGN_OR_RETURN(consumed, parse_projection_alias(p, item, leading));
       }
       if (!consumed && !leading.empty()) {
         ast::Annotated an;
@@ -551,7 +548,7 @@ ParseResult<std::optional<ast::SelectInto>> parse_select_into(Parser& p) {
 // The Select node with its row limits. ClickHouse LIMIT n BY x LIMIT m: the
 // Select holds one count, so the second LIMIT applies to the rows the first
 // query gives, as it does in ClickHouse.
-Expression select_with_row_limits(Expression node, RowLimits limits, ClickHouseOutputClauses out) {
+Expression select_with_row_limits(Expression node, RowLimits& limits, ClickHouseOutputClauses out) {
   ast::Select& s = node.as<ast::Select>();
   s.limit = std::move(limits.limit);
   s.offset = std::move(limits.offset);
@@ -624,7 +621,24 @@ Expression select_with_row_limits(Expression node, RowLimits limits, ClickHouseO
 }
 
 // The joins with their PIVOTs, and LATERAL VIEWs.
+// Tokens that start no join and no LATERAL VIEW in any dialect: a clause
+// word, ")", ";", a set operator or the end.
+bool ends_joins(const Parser& p) {
+  const Token* t = p.current();
+  if (!t) return true;
+  switch (t->token_type) {
+    case T::Eof: case T::Semicolon: case T::RParen: case T::Union: case T::Intersect: case T::Except: case T::Where:
+    case T::Group: case T::GroupBy: case T::Order: case T::OrderBy: case T::Having: case T::Limit:
+      return true;
+    default:
+      return false;
+  }
+}
+
 [[gnu::noinline]] ParseStatus read_select_joins(Parser& p, ast::Select& s) {
+  // Most sources end where no join can start (often at WHERE): the readers
+  // are not asked, and the fresh record keeps its empty lists.
+  if (ends_joins(p)) return vantrel::ok_unit();
   VANTREL_ASSIGN_OR_RETURN(s.joins, parse_joins(p));
   while (!s.joins.empty() && (p.check(T::Pivot) || p.check(T::Unpivot))) {
     const bool pivot = p.check(T::Pivot);
@@ -647,11 +661,55 @@ Expression select_with_row_limits(Expression node, RowLimits limits, ClickHouseO
 }
 
 // At ")", ";", the end or a set operator no clause of a query can start.
-bool query_ends_here(const Parser& p) {
+[[gnu::always_inline]] inline bool query_ends_here(const Parser& p) {
   const Token* t = p.current();
   if (!t) return true;
   switch (t->token_type) {
     case T::Eof: case T::Semicolon: case T::RParen: case T::Union: case T::Intersect: case T::Except:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// CONNECT BY through SORT BY, once one of them may start. The rarer ones
+// are asked only at a token they may start with.
+[[gnu::noinline]] ParseStatus read_select_middle_clauses(Parser& p, ast::Select& s) {
+  if (p.check(T::Start) || p.check(T::Connect)) {
+    VANTREL_ASSIGN_OR_RETURN(s.connect, parse_connect_by_clause(p));
+  }
+  VANTREL_ASSIGN_OR_RETURN(s.group_by, parse_group_by_clause(p));
+  VANTREL_ASSIGN_OR_RETURN(s.having, parse_having_clause(p));
+  const Token* t = p.current();
+  if (!t) return vantrel::ok_unit();
+  switch (t->token_type) {
+    case T::Qualify: case T::Window: case T::Distribute: case T::Cluster: case T::Sort:
+      break;
+    default:
+      return vantrel::ok_unit();
+  }
+  VANTREL_ASSIGN_OR_RETURN(s.qualify, parse_qualify_clause(p));
+  VANTREL_ASSIGN_OR_RETURN(s.windows, parse_window_clause(p));
+  if (!s.qualify) {
+    VANTREL_ASSIGN_OR_RETURN(s.qualify, parse_qualify_clause(p));
+    s.qualify_after_window = s.qualify.has_value();
+  }
+  VANTREL_ASSIGN_OR_RETURN(s.distribute_by, parse_distribute_by_clause(p));
+  VANTREL_ASSIGN_OR_RETURN(s.cluster_by, parse_cluster_by_clause(p));
+  VANTREL_ASSIGN_OR_RETURN(s.sort_by, parse_sort_by_clause(p));
+  return vantrel::ok_unit();
+}
+
+// The tokens the clauses between WHERE and ORDER BY start with: START WITH
+// and CONNECT BY, GROUP BY (ClickHouse: WITH TOTALS, ROLLUP or CUBE),
+// HAVING, QUALIFY, WINDOW, DISTRIBUTE BY, CLUSTER BY and SORT BY. A reader
+// added there must have its first token here, or it is never asked.
+bool middle_clause_may_start(const Parser& p) {
+  const Token* t = p.current();
+  if (!t) return false;
+  switch (t->token_type) {
+    case T::Start: case T::Connect: case T::Group: case T::GroupBy: case T::With: case T::Having: case T::Qualify:
+    case T::Window: case T::Distribute: case T::Cluster: case T::Sort:
       return true;
     default:
       return false;
@@ -666,18 +724,10 @@ bool query_ends_here(const Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(s.prewhere, parse_prewhere_clause(p));
   VANTREL_ASSIGN_OR_RETURN(s.where_clause, parse_where_clause(p));
   if (query_ends_here(p)) return vantrel::ok_unit();
-  VANTREL_ASSIGN_OR_RETURN(s.connect, parse_connect_by_clause(p));
-  VANTREL_ASSIGN_OR_RETURN(s.group_by, parse_group_by_clause(p));
-  VANTREL_ASSIGN_OR_RETURN(s.having, parse_having_clause(p));
-  VANTREL_ASSIGN_OR_RETURN(s.qualify, parse_qualify_clause(p));
-  VANTREL_ASSIGN_OR_RETURN(s.windows, parse_window_clause(p));
-  if (!s.qualify) {
-    VANTREL_ASSIGN_OR_RETURN(s.qualify, parse_qualify_clause(p));
-    s.qualify_after_window = s.qualify.has_value();
-  }
-  VANTREL_ASSIGN_OR_RETURN(s.distribute_by, parse_distribute_by_clause(p));
-  VANTREL_ASSIGN_OR_RETURN(s.cluster_by, parse_cluster_by_clause(p));
-  VANTREL_ASSIGN_OR_RETURN(s.sort_by, parse_sort_by_clause(p));
+  // Each reader below looks at the cursor's token first and consumes
+  // nothing when its clause does not start there: at any other token they
+  // would all hand back nothing, and only ORDER BY is asked.
+  if (middle_clause_may_start(p)) VANTREL_TRY(read_select_middle_clauses(p, s));
   VANTREL_ASSIGN_OR_RETURN(s.order_by, parse_order_by_clause(p));
   return vantrel::ok_unit();
 }
@@ -690,10 +740,14 @@ bool query_ends_here(const Parser& p) {
   // record keeps its empty tail.
   if (query_ends_here(p)) return node;
   ast::Select& s = node.as<ast::Select>();
-  VANTREL_ASSIGN_OR_RETURN(RowLimits limits, parse_row_limit_clauses(p));
+  RowLimits limits;
+  VANTREL_TRY(read_row_limit_clauses(p, limits));
   if (p.eat(T::Fetch)) {
     VANTREL_ASSIGN_OR_RETURN(s.fetch, parse_fetch_clause(p));
   }
+  // Most tails are a LIMIT that ends the query: the readers after it would
+  // all find nothing there.
+  if (query_ends_here(p)) return select_with_row_limits(std::move(node), limits, {});
   VANTREL_ASSIGN_OR_RETURN(s.sample, parse_query_sample(p));
   {
     VANTREL_ASSIGN_OR_RETURN(LockingClauses trailing, parse_locking_and_for_clauses(p));
@@ -708,7 +762,7 @@ bool query_ends_here(const Parser& p) {
     VANTREL_ASSIGN_OR_RETURN(s.option, parse_query_option_text(p));
   }
   VANTREL_ASSIGN_OR_RETURN(ClickHouseOutputClauses out, parse_clickhouse_output_clauses(p));
-  return select_with_row_limits(std::move(node), std::move(limits), std::move(out));
+  return select_with_row_limits(std::move(node), limits, std::move(out));
 }
 
 // The empty record is built in a frame of its own: a temporary of it would
@@ -771,9 +825,9 @@ ParseResult<Expression> parse_from_first_query(Parser& p) {
     VANTREL_TRY(expect_kind(p, T::By));
   }
   VANTREL_ASSIGN_OR_RETURN(s.order_by, parse_order_by_clause(p));
-  VANTREL_ASSIGN_OR_RETURN(RowLimits limits, parse_row_limit_clauses(p));
-  return parse_set_operations(
-      p, select_with_row_limits(Expression::make(K::Select, std::move(s)), std::move(limits), {}));
+  RowLimits limits;
+  VANTREL_TRY(read_row_limit_clauses(p, limits));
+  return parse_set_operations(p, select_with_row_limits(Expression::make(K::Select, std::move(s)), limits, {}));
 }
 
 ParseResult<std::vector<Expression>> parse_settings_list(Parser& p) { return parse_function_arguments(p); }

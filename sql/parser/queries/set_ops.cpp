@@ -352,6 +352,16 @@ ParseResult<Expression> attach_with(Parser& p, Expression body, ast::With with) 
 using namespace queries;
 
 ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
+  // Nearly every query stands alone: when the token after it is neither a
+  // set operator nor a side or kind word that may stand before one, the loop
+  // below would find nothing, and the query is handed back as it is.
+  switch (const Token* t = p.current(); t ? t->token_type : T::Eof) {
+    case T::Union: case T::Intersect: case T::Except: case T::Left: case T::Right: case T::Full: case T::Inner:
+    case T::Outer:
+      break;
+    default:
+      return query;
+  }
   Expression left = std::move(query);
   bool built = false;
   while (true) {

@@ -2,9 +2,11 @@
 // segments when no limit is set), and no input crashes the parser.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 
+#include "sql/core/guard.h"
 #include "sql/parser/core/data_types.h"
 #include "sql/parser/core/entries.h"
 #include "sql/parser/core/tests/sql_fixture.h"
@@ -64,6 +66,46 @@ TEST(Robustness, GuardFailuresCarryTheirCode) {
       EXPECT_EQ(r.error().kind, SqlErrorKind::Parse) << c.sql;
       EXPECT_TRUE(r.error().message.starts_with(guard_code_text(c.code))) << c.sql << ": " << r.error().message;
     }
+  }
+}
+
+// The tree limits count every node a parsed statement holds, whichever
+// clause record it sits in, and take its deepest path (a bare AND chain is
+// one level): each tree passes at its own size and is refused one below.
+TEST(Robustness, TreeLimitsMeasureEveryClause) {
+  struct Case {
+    const char* sql;
+    std::uint64_t nodes, depth;
+  };
+  const Case cases[] = {
+      // The select, column a, table t.
+      {"SELECT a FROM t", 3, 1},
+      // And the comparison under WHERE with its two operands.
+      {"SELECT a FROM t WHERE b = 1", 6, 2},
+      // An alias over a, SUM over b, t, a under GROUP BY and a under ORDER BY.
+      {"SELECT a AS x, SUM(b) FROM t GROUP BY a ORDER BY a", 8, 2},
+      // The joined table and the ON comparison over two columns.
+      {"SELECT a FROM t JOIN u ON t.k = u.k", 7, 2},
+      // Two ANDs at one level, three comparisons below, six operands below them.
+      {"SELECT a FROM t WHERE x = 1 AND y = 2 AND z = 3", 14, 3},
+      // The subquery, the select in it, and its literal.
+      {"SELECT (SELECT 1)", 4, 3},
+  };
+  auto limits = [](std::optional<std::uint64_t> nodes, std::optional<std::uint64_t> depth) {
+    ComplexityGuardOptions o = ComplexityGuardOptions::unlimited();
+    o.max_ast_nodes = nodes;
+    o.max_ast_depth = depth;
+    return o;
+  };
+  for (const Case& c : cases) {
+    auto exact = parse_sql_for_dialect_type(c.sql, DialectType::Generic, limits(c.nodes, c.depth));
+    EXPECT_TRUE(exact.ok()) << c.sql << ": " << testing::error_of(exact);
+    auto nodes = parse_sql_for_dialect_type(c.sql, DialectType::Generic, limits(c.nodes - 1, std::nullopt));
+    ASSERT_FALSE(nodes.ok()) << c.sql;
+    EXPECT_EQ(nodes.error().message, guard_message(GuardCode::AstBudgetExceeded, c.nodes, c.nodes - 1)) << c.sql;
+    auto depth = parse_sql_for_dialect_type(c.sql, DialectType::Generic, limits(std::nullopt, c.depth - 1));
+    ASSERT_FALSE(depth.ok()) << c.sql;
+    EXPECT_EQ(depth.error().message, guard_message(GuardCode::AstDepthExceeded, c.depth, c.depth - 1)) << c.sql;
   }
 }
 

@@ -97,6 +97,9 @@ ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p) {
     if (p.check(T::With) && (next_is(p, 1, T::Rollup) || next_is(p, 1, T::Cube) || with_totals_follow(p)))
       elements = false;
   }
+  // Most lists hold a few keys: room for four up front spares the list its
+  // first regrowths, as the projection's list does.
+  if (elements) g.expressions.reserve(4);
   while (elements) {
     Expression element;
     if (grouping_sets_follow(p)) {

@@ -47,8 +47,7 @@ bool lone_number_count(const Parser& p) {
 
 }  // namespace
 
-ParseResult<RowLimits> parse_row_limit_clauses(Parser& p) {
-  RowLimits out;
+ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out) {
   if (p.check(T::Limit)) {
     std::vector<std::string> comments;
     if (p.cursor > 0) comments = previous_token_trailing_comments(p);
@@ -128,7 +127,7 @@ ParseResult<RowLimits> parse_row_limit_clauses(Parser& p) {
       out.outer_limit = std::move(l);
     }
   }
-  return out;
+  return vantrel::ok_unit();
 }
 
 ParseResult<ast::Fetch> parse_fetch_clause(Parser& p) {

@@ -124,6 +124,9 @@ ParseResult<ast::Ordered> parse_ordered_item(Parser& p) {
 
 ParseResult<std::vector<ast::Ordered>> parse_ordered_list(Parser& p) {
   std::vector<ast::Ordered> items;
+  // Room for a few keys up front spares the list its first regrowths (each
+  // a move of every key read so far).
+  items.reserve(4);
   while (true) {
     // Each key is read into the list's own element: the record is not
     // moved from result to local to list.

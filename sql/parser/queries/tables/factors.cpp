@@ -39,16 +39,19 @@ void take_wildcard_suffix(Parser& p, ast::Identifier& part) {
 
 // A table node whose record was filled in its own block, with the comments
 // after its last token.
-Expression finish_table_node(Expression node, const Parser& p) {
+// The table's trailing comments, those after its last token, put on it in
+// place.
+void finish_table_node(Expression& node, const Parser& p) {
   auto& trailing = node.as<ast::TableRef>().trailing_comments;
   if (const auto& after = previous_token_trailing_comments(p); !after.empty())
     trailing = after;
   else
     trailing.clear();
-  return node;
 }
 Expression table_node(ast::TableRef ref, const Parser& p) {
-  return finish_table_node(Expression::make(K::Table, std::move(ref)), p);
+  Expression node = Expression::make(K::Table, std::move(ref));
+  finish_table_node(node, p);
+  return node;
 }
 
 ast::Identifier bare(std::string text) { return bare_identifier(std::move(text)); }
@@ -153,7 +156,7 @@ ParseResult<NamePart> read_name_part(Parser& p) {
     give_back_dot(part);
     return part;
   }
-  VANTREL_ASSIGN_OR_RETURN(part.id, parse_identifier(p));
+  VANTREL_TRY(read_identifier_into(p, part.id));
   if (!bigquery || part.id.quoted) return part;
   std::optional<Span> span = part.id.span;
   std::string name = part.id.name;
@@ -211,14 +214,16 @@ void take_dot(Parser& p, const NamePart& part) {
   if (!p.is(DialectType::BigQuery) && is_name_token(p.tokens[p.cursor].token_type)) {
     const T after = kind_at(p, 1);
     if (after != T::LParen && after != T::Dot) {
-      ref.name = take_token_identifier(p);
-      return finish_table_node(std::move(node), p);
+      fill_token_identifier(p, p.tokens[p.cursor++], ref.name);
+      finish_table_node(node, p);
+      return node;
     }
     if (after == T::Dot && is_name_token(kind_at(p, 2)) && kind_at(p, 3) != T::LParen && kind_at(p, 3) != T::Dot) {
-      ref.schema = take_token_identifier(p);
-      ++p.cursor;
-      ref.name = take_token_identifier(p);
-      return finish_table_node(std::move(node), p);
+      fill_token_identifier(p, p.tokens[p.cursor], ref.schema.emplace());
+      fill_token_identifier(p, p.tokens[p.cursor + 2], ref.name);
+      p.cursor += 3;
+      finish_table_node(node, p);
+      return node;
     }
   }
   VANTREL_ASSIGN_OR_RETURN(NamePart first, read_name_part(p));
@@ -226,13 +231,15 @@ void take_dot(Parser& p, const NamePart& part) {
   if (!dot_after(p, first)) {
     take_wildcard_suffix(p, first.id);
     ref.name = std::move(first.id);
-    return finish_table_node(std::move(node), p);
+    finish_table_node(node, p);
+    return node;
   }
   take_dot(p, first);
   if (p.is(DialectType::BigQuery) && p.eat(T::Star)) {
     ref.schema = std::move(first.id);
     ref.name = bare("*");
-    return finish_table_node(std::move(node), p);
+    finish_table_node(node, p);
+    return node;
   }
   if (p.eat(T::Dot)) {
     VANTREL_ASSIGN_OR_RETURN(NamePart third, read_name_part(p));
@@ -240,7 +247,8 @@ void take_dot(Parser& p, const NamePart& part) {
     ref.catalog = std::move(first.id);
     ref.schema = bare("");
     ref.name = std::move(third.id);
-    return finish_table_node(std::move(node), p);
+    finish_table_node(node, p);
+    return node;
   }
   VANTREL_ASSIGN_OR_RETURN(NamePart second, read_name_part(p));
   if (!second.dot_taken && p.check(T::LParen))
@@ -249,14 +257,16 @@ void take_dot(Parser& p, const NamePart& part) {
     take_wildcard_suffix(p, second.id);
     ref.schema = std::move(first.id);
     ref.name = std::move(second.id);
-    return finish_table_node(std::move(node), p);
+    finish_table_node(node, p);
+    return node;
   }
   take_dot(p, second);
   if (p.is(DialectType::BigQuery) && p.eat(T::Star)) {
     ref.catalog = std::move(first.id);
     ref.schema = std::move(second.id);
     ref.name = bare("*");
-    return finish_table_node(std::move(node), p);
+    finish_table_node(node, p);
+    return node;
   }
   VANTREL_ASSIGN_OR_RETURN(NamePart third, read_name_part(p));
   if (!third.dot_taken && p.check(T::LParen))
@@ -268,13 +278,15 @@ void take_dot(Parser& p, const NamePart& part) {
     ref.catalog = bare(first.id.name + "." + second.id.name);
     ref.schema = std::move(third.id);
     ref.name = std::move(fourth.id);
-    return finish_table_node(std::move(node), p);
+    finish_table_node(node, p);
+    return node;
   }
   take_wildcard_suffix(p, third.id);
   ref.catalog = std::move(first.id);
   ref.schema = std::move(second.id);
   ref.name = std::move(third.id);
-  return finish_table_node(std::move(node), p);
+  finish_table_node(node, p);
+  return node;
 }
 
 // 'file.csv' / $$...$$ as a table name.

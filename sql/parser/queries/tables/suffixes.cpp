@@ -241,12 +241,14 @@ bool is_generate_series(const Parser& p, const Expression& factor) {
          ascii_iequals(factor.as<ast::Function>().name, "generate_series");
 }
 
-Expression attach_alias(Expression factor, AliasParts a) {
+// The alias parts put on the factor in place: into its own alias fields, or
+// an Alias node around it.
+void attach_alias(Expression& factor, AliasParts& a) {
   if (auto* t = table_of(factor)) {
     t->alias = std::move(a.name);
     t->column_aliases = std::move(a.columns);
     t->alias_explicit_as = a.with_as || a.keyword_token;
-    return factor;
+    return;
   }
   if (factor.is(K::Subquery)) {
     auto& s = factor.as<ast::Subquery>();
@@ -256,29 +258,29 @@ Expression attach_alias(Expression factor, AliasParts a) {
       s.alias_explicit_as = true;
       s.alias_keyword = std::move(a.as_text);
     }
-    return factor;
+    return;
   }
   if (factor.is(K::Pivot)) {
     auto& pv = factor.as<ast::Pivot>();
     pv.alias = std::move(a.name);
     pv.alias_columns = std::move(a.columns);
-    return factor;
+    return;
   }
   if (factor.is(K::Unpivot)) {
     auto& u = factor.as<ast::Unpivot>();
     u.alias = std::move(a.name);
     u.alias_columns = std::move(a.columns);
-    return factor;
+    return;
   }
   if (factor.is(K::JoinedTable) && a.columns.empty()) {
     factor.as<ast::JoinedTable>().alias = std::move(a.name);
-    return factor;
+    return;
   }
   if (factor.is(K::MatchRecognize)) {
     auto& m = factor.as<ast::MatchRecognize>();
     m.alias = std::move(a.name);
     if (a.with_as) m.alias_explicit_as = true;
-    return factor;
+    return;
   }
   ast::Alias al;
   al.this_ = std::move(factor);
@@ -286,7 +288,7 @@ Expression attach_alias(Expression factor, AliasParts a) {
   al.column_aliases = std::move(a.columns);
   al.alias_explicit_as = a.with_as;
   if (a.with_as) al.alias_keyword = std::move(a.as_text);
-  return Expression::make(K::Alias, std::move(al));
+  factor = Expression::make(K::Alias, std::move(al));
 }
 
 ParseStatus read_alias(Parser& p, Expression& factor) {
@@ -327,9 +329,7 @@ ParseStatus read_alias(Parser& p, Expression& factor) {
     }
   } else if (implicit_alias_at(p)) {
     const Token& t = p.tokens[p.cursor];
-    a.name = bare_identifier(std::string(token_text(p, t)));
-    a.name.quoted = t.token_type == T::QuotedIdentifier;
-    a.name.span = t.span;
+    fill_token_identifier(p, t, a.name);
     a.keyword_token = keyword_type(t.token_type);
     ++p.cursor;
     if (p.eat(T::LParen)) {
@@ -342,7 +342,7 @@ ParseStatus read_alias(Parser& p, Expression& factor) {
   }
   if (factor.is(K::MatchRecognize) && !a.columns.empty())
     return vantrel::make_err(unsupported_syntax_error(p, "column list on a MATCH_RECOGNIZE alias"));
-  factor = attach_alias(std::move(factor), std::move(a));
+  attach_alias(factor, a);
   return vantrel::Unit{};
 }
 
