@@ -193,23 +193,16 @@ bool is_natural(ast::JoinKind k) {
   return k == J::Natural || k == J::NaturalLeft || k == J::NaturalRight || k == J::NaturalFull;
 }
 
-bool projections_need_lineage(const std::vector<Expression>& items) {
-  for (const auto& item : items) {
-    DfsIter it(item);
-    while (const Expression* n = it.next())
-      if (n->is(K::AggregateFunction) || n->is(K::WindowFunction) || n->is(K::WithinGroup) || n->is(K::Filter))
-        return true;
-  }
-  return false;
-}
-
+// Whether the scope's sources must be ready before its clauses are walked.
+// A clause found in the select list (an aggregate's FILTER or ORDER BY, a
+// window) readies them when it is met: the clause walk, not a list of the
+// node kinds that can hold one, decides that.
 bool needs_lineage(const Expression& q, const QueryScope& written, bool branch) {
   bool needed = false;
   if (q.is(K::Select)) {
     const auto& s = q.as<ast::Select>();
     needed = branch || s.where_clause || (s.group_by && !s.group_by->expressions.empty()) || s.having ||
-             s.qualify || (s.windows && !s.windows->empty()) || (s.order_by && !s.order_by->expressions.empty()) ||
-             projections_need_lineage(s.expressions);
+             s.qualify || (s.windows && !s.windows->empty()) || (s.order_by && !s.order_by->expressions.empty());
     for (const auto& j : s.joins)
       needed = needed || j.on || j.match_condition || !j.using_.empty() || is_natural(j.kind);
   } else if (optimizer::is_set_operation(q)) {
@@ -706,9 +699,14 @@ struct Collector {
   struct Sink final : ColumnUseSink {
     Collector& c;
     UseScope& s;
+    const QueryScope& written;
     const std::vector<UseScope*>& ancestors;
-    Sink(Collector& col, UseScope& sc, const std::vector<UseScope*>& a) : c(col), s(sc), ancestors(a) {}
+    Sink(Collector& col, UseScope& sc, const QueryScope& w, const std::vector<UseScope*>& a)
+        : c(col), s(sc), written(w), ancestors(a) {}
     void on_clause_expression(const ClauseExpression& clause) override {
+      // Every clause resolves against the scope's sources, also one that
+      // needs_lineage did not foresee.
+      c.ready(s, written);
       // Made in place: nothing below adds a use before this one is done.
       ColumnUse& use = c.result.uses.emplace_back();
       use.context = clause.context;
@@ -836,6 +834,18 @@ struct Collector {
     }
   }
 
+  // Readies the sources of the written scope `w` for the references of `s`
+  // and marks its lineage read.
+  void ready(UseScope& s, const QueryScope& w) {
+    if (s.traced) return;
+    s.traced = true;
+    result.scopes[s.id].traced = true;
+    PrebuiltScope& built = prebuilt_scope(prebuilt, w, schema);
+    s.shared = built.scope;
+    s.shared_query = built.query;
+    s.shared_resolver = built.resolver.get();
+  }
+
   void walk(const QueryScope& w, const std::string& path, const std::vector<UseScope*>& ancestors, bool branch) {
     vantrel::with_stack_growth([&] { walk_here(w, path, ancestors, branch); });
   }
@@ -850,16 +860,9 @@ struct Collector {
     entry.bare_operand = w.kind == optimizer::ScopeKind::SetOperand && w.expression->is(K::Subquery);
     entry.children = {w.cte_scopes.size(), w.derived_table_scopes.size(), w.subquery_scopes.size(),
                       w.lateral_scopes.size(), w.set_operand_scopes.size()};
-    if (needs_lineage(q, w, branch)) {
-      s.traced = true;
-      entry.traced = true;
-      PrebuiltScope& built = prebuilt_scope(prebuilt, w, schema);
-      s.shared = built.scope;
-      s.shared_query = built.query;
-      s.shared_resolver = built.resolver.get();
-    }
+    if (needs_lineage(q, w, branch)) ready(s, w);
     for (const auto& sub : w.subquery_scopes) s.subqueries.push_back(sub.expression);
-    Sink sink(*this, s, ancestors);
+    Sink sink(*this, s, w, ancestors);
     collect_clause_expressions(q, branch, sink);
     if (q.is(K::Select)) join_uses(q.as<ast::Select>(), s, ancestors);
 
