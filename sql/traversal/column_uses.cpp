@@ -66,6 +66,11 @@ std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in
   if (n == 3 && field(0, "order_by") && pos(1) && field(2, "this") &&
       (parent.is(ExpressionKind::WithinGroup) || !top))
     return C::AggregateOrder;
+  // KEEP (DENSE_RANK FIRST ORDER BY ...) orders the rows the aggregate
+  // takes, as an ORDER BY inside its call does.
+  if (n == 4 && field(0, "keep") && field(1, "order_by") && pos(2) && field(3, "this") &&
+      parent.is(ExpressionKind::WindowFunction))
+    return C::AggregateOrder;
   if (n == 3 && field(0, "joins") && pos(1) && (field(2, "on") || field(2, "match_condition"))) return C::Join;
   if (top && n == 4 && field(0, "order_by") && field(1, "expressions") && pos(2) && field(3, "this")) return C::Order;
   // One pass over the segments for the window clauses (every node walked
