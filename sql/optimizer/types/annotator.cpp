@@ -538,8 +538,20 @@ TypeResult TypeAnnotator::generic_type_of(const Expression& e) {
       const auto& dot = e.as<ast::DotAccess>();
       TypeResult base = type_of(dot.this_);
       if (!base || base->tag() != Tag::Struct) return std::nullopt;
+      const auto& fields = base->get_if<T::Struct>()->fields;
+      // A type's field names carry no quotes. Where the dialect keeps the
+      // case of quoted names, a field spelt exactly as the access names it
+      // (a quoted name with its case, an unquoted one folded) is the one
+      // meant, before one that only folds to the same key: "Field" and
+      // field stay apart.
+      const NormalizationStrategy strategy = normalization_strategy(dialect);
+      if (strategy != NormalizationStrategy::LowerAll && strategy != NormalizationStrategy::UpperAll) {
+        const std::string exact = normalize_name_for_dialect(ast::render_identifier(dot.field), dialect, false);
+        for (const auto& field : fields)
+          if (field.name == exact) return field.data_type;
+      }
       std::string key = normalize_name_for_dialect(dot.field.name, dialect, false);
-      for (const auto& field : base->get_if<T::Struct>()->fields)
+      for (const auto& field : fields)
         if (normalize_name_for_dialect(field.name, dialect, false) == key) return field.data_type;
       return std::nullopt;
     }
