@@ -106,6 +106,7 @@ std::vector<std::string> source_column_names(const Expression& raw, const optimi
         for (const auto& id : sq.column_aliases) out.push_back(id.name);
         return out;
       }
+      if (sq.column_aliases.empty()) return optimizer::output_column_name_list(sq.this_, dialect);
       return renamed(optimizer::output_column_name_list(sq.this_, dialect), sq.column_aliases);
     }
     case K::Cte: {
@@ -117,8 +118,11 @@ std::vector<std::string> source_column_names(const Expression& raw, const optimi
       }
       return optimizer::output_column_name_list(c.this_, dialect);
     }
-    case K::Table:
-      return renamed(schema_table_columns(source, schema), source.as<ast::TableRef>().column_aliases);
+    case K::Table: {
+      const auto& aliases = source.as<ast::TableRef>().column_aliases;
+      if (aliases.empty()) return schema_table_columns(source, schema);
+      return renamed(schema_table_columns(source, schema), aliases);
+    }
     case K::Alias: {
       const auto& a = source.as<ast::Alias>();
       const Expression& inner = strip_paren(a.this_);
@@ -134,9 +138,8 @@ std::vector<std::string> source_column_names(const Expression& raw, const optimi
 std::vector<std::string> source_entry_column_names(const ScopeSource& s, const optimizer::SchemaLookup* schema,
                                                    DialectType dialect) {
   if (!s.expression) return {};
-  std::vector<std::string> out = source_column_names(*s.expression, schema, dialect);
-  if (s.renamed_columns != nullptr) out = renamed(std::move(out), *s.renamed_columns);
-  return out;
+  if (s.renamed_columns == nullptr) return source_column_names(*s.expression, schema, dialect);
+  return renamed(source_column_names(*s.expression, schema, dialect), *s.renamed_columns);
 }
 
 void collect_cte_names(const Expression& statement, std::set<std::string>& seen, std::vector<std::string>& out) {

@@ -398,8 +398,9 @@ std::optional<ast::Identifier> star_source_identifier(const Expression& raw) {
 }
 
 vantrel::Result<ColumnList, QualifyError> resolver_scope_source_columns(Resolver& r, const ScopeSource& source) {
+  if (source.renamed_columns == nullptr) return resolver_compute_source_columns(r, *source.expression);
   VANTREL_ASSIGN_OR_RETURN(ColumnList out, resolver_compute_source_columns(r, *source.expression));
-  if (source.renamed_columns != nullptr) apply_column_aliases(out, texts(r, *source.renamed_columns));
+  apply_column_aliases(out, texts(r, *source.renamed_columns));
   return out;
 }
 
