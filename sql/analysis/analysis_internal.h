@@ -220,6 +220,9 @@ void collect_set_operations(const Expression& statement, const optimizer::QueryS
                             std::vector<SetOperationFact>& out);
 std::vector<std::string> source_column_names(const Expression& source, const optimizer::SchemaLookup* schema,
                                              DialectType dialect);
+// The same for a source of a scope, under the names it has there.
+std::vector<std::string> source_entry_column_names(const optimizer::ScopeSource& source,
+                                                   const optimizer::SchemaLookup* schema, DialectType dialect);
 
 // A choice of output columns by lower-case name; a name at a position of
 // `names_by_index` (a CTE's declared columns) stands for that position.

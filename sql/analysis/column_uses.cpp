@@ -323,9 +323,11 @@ struct Collector {
     if (source.named) return source.names;
     source.named = true;
     // A table's columns are the schema's whatever scope reads it; a table
-    // the schema lists without columns names none.
+    // the schema lists without columns names none. An alias's column list
+    // renames them: the resolver's list has the new names.
     const optimizer::ScopeSource* entry = source.source;
-    if (entry->expression && entry->expression->is(K::Table)) {
+    if (entry->expression && entry->expression->is(K::Table) &&
+        entry->expression->as<ast::TableRef>().column_aliases.empty()) {
       const SchemaTableColumns& table =
           schema_table_columns(tables, schema, dialect, optimizer::table_path_text(*entry->expression));
       if (table.known && !table.star && !table.names.empty()) {

@@ -105,12 +105,28 @@ struct Inference {
     return std::nullopt;
   }
 
+  // The column list of the alias a source is read under (a CTE's, a
+  // derived table's), or null when it has none.
+  static const std::vector<ast::Identifier>* alias_column_list(const ScopeSource& entry) {
+    if (entry.renamed_columns != nullptr) return entry.renamed_columns;
+    if (!entry.expression) return nullptr;
+    const Expression& e = strip_paren(*entry.expression);
+    if (e.is(K::Subquery)) return &e.as<ast::Subquery>().column_aliases;
+    if (e.is(K::Alias) && !e.as<ast::Alias>().this_.is(K::Unnest)) return &e.as<ast::Alias>().column_aliases;
+    return nullptr;
+  }
+
   std::vector<ast::Identifier> compute_output_columns(const ScopeRecord& rec, const std::string& name,
                                                       const ScopeSource& entry) {
     std::optional<std::size_t> child = named_source_scope(rec, name, entry);
+    // A query's outputs under the names the alias's column list gives the
+    // first ones.
     auto outputs = [&](const Expression& q) {
       auto cols = optimizer::query_output_columns(unwrap_query_wrappers(q), cx.dialect);
-      return cols.ok() ? *cols : std::vector<ast::Identifier>{};
+      std::vector<ast::Identifier> out = cols.ok() ? *cols : std::vector<ast::Identifier>{};
+      if (const auto* list = alias_column_list(entry))
+        for (std::size_t i = 0; i < out.size() && i < list->size(); ++i) out[i] = (*list)[i];
+      return out;
     };
     if (child) return outputs(*cx.records[*child].scope->expression);
     if (entry.kind == optimizer::SourceKind::Table && cx.schema) {
@@ -177,7 +193,19 @@ struct Inference {
     if (facts == nullptr || !source->expression) return Nullability::Unknown;
     const Expression& table = strip_paren(*source->expression);
     if (!table.is(K::Table)) return Nullability::Unknown;
-    auto fact = facts->find(optimizer::ascii_lower(table_qualified_name(table)), optimizer::ascii_lower(name.name));
+    // A name the alias's column list gives is the table's column at its
+    // position.
+    const std::string* column_name = &name.name;
+    std::optional<std::vector<std::string>> schema_names;
+    if (!table.as<ast::TableRef>().column_aliases.empty()) {
+      const auto position = output_position(source_output_columns(rec, source_key, *source), folded);
+      if (!position || cx.schema == nullptr) return Nullability::Unknown;
+      auto names = cx.schema->schema_column_names(table_qualified_name(table));
+      if (!names.ok() || *position >= names->size()) return Nullability::Unknown;
+      schema_names = std::move(*names);
+      column_name = &(*schema_names)[*position];
+    }
+    auto fact = facts->find(optimizer::ascii_lower(table_qualified_name(table)), optimizer::ascii_lower(*column_name));
     if (!fact) return Nullability::Unknown;
     if (fact->first) return Nullability::NonNull;
     if (!fact->second) return Nullability::Unknown;

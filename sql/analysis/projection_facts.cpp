@@ -147,7 +147,7 @@ std::optional<ProjectionSourceCache> projection_source_cache(const Expression& q
     if (item.is(K::Alias)) cache.alias_names.insert(optimizer::fold_identifier_case(item.as<ast::Alias>().alias, cx.dialect));
   cache.source_name = read.front().first;
   cache.source_alias = read.front().second->alias;
-  for (auto& c : source_column_names(*read.front().second->expression, cx.schema, cx.dialect)) {
+  for (auto& c : source_entry_column_names(*read.front().second, cx.schema, cx.dialect)) {
     cache.lower_columns.insert(optimizer::ascii_lower(c));
     cache.exact_columns.insert(std::move(c));
   }

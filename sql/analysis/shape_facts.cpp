@@ -75,12 +75,40 @@ void walk_cte_names(const Expression& node, std::set<std::string>& seen, std::ve
 
 }  // namespace
 
+namespace {
+
+// The columns of a table as the schema lists them.
+std::vector<std::string> schema_table_columns(const Expression& table, const optimizer::SchemaLookup* schema) {
+  if (schema == nullptr) return {};
+  auto cols = schema->schema_column_names(table_qualified_name(table));
+  if (!cols.ok()) return {};
+  return std::move(*cols);
+}
+
+// An alias's column list renames the first columns, in order.
+std::vector<std::string> renamed(std::vector<std::string> names, const std::vector<ast::Identifier>& aliases) {
+  for (std::size_t i = 0; i < names.size() && i < aliases.size(); ++i) names[i] = aliases[i].name;
+  return names;
+}
+
+}  // namespace
+
 std::vector<std::string> source_column_names(const Expression& raw, const optimizer::SchemaLookup* schema,
                                              DialectType dialect) {
   const Expression& source = strip_paren(raw);
   switch (source.kind()) {
-    case K::Subquery:
-      return optimizer::output_column_name_list(source.as<ast::Subquery>().this_, dialect);
+    case K::Subquery: {
+      const auto& sq = source.as<ast::Subquery>();
+      const Expression& inner = strip_paren(sq.this_);
+      // VALUES lists no names of its own: the alias names its columns.
+      if (inner.is(K::Values) && !sq.column_aliases.empty()) {
+        std::vector<std::string> out;
+        for (const auto& id : sq.column_aliases) out.push_back(id.name);
+        return out;
+      }
+      if (sq.column_aliases.empty()) return optimizer::output_column_name_list(sq.this_, dialect);
+      return renamed(optimizer::output_column_name_list(sq.this_, dialect), sq.column_aliases);
+    }
     case K::Cte: {
       const auto& c = source.as<ast::Cte>();
       if (!c.columns.empty()) {
@@ -91,15 +119,27 @@ std::vector<std::string> source_column_names(const Expression& raw, const optimi
       return optimizer::output_column_name_list(c.this_, dialect);
     }
     case K::Table: {
-      if (schema == nullptr) return {};
-      auto cols = schema->schema_column_names(table_qualified_name(source));
-      if (!cols.ok()) return {};
-      return std::move(*cols);
+      const auto& aliases = source.as<ast::TableRef>().column_aliases;
+      if (aliases.empty()) return schema_table_columns(source, schema);
+      return renamed(schema_table_columns(source, schema), aliases);
+    }
+    case K::Alias: {
+      const auto& a = source.as<ast::Alias>();
+      const Expression& inner = strip_paren(a.this_);
+      if (!optimizer::is_query(inner) && !inner.is(K::Subquery)) return {};
+      return renamed(optimizer::output_column_name_list(a.this_, dialect), a.column_aliases);
     }
     default:
       if (optimizer::is_query(source)) return optimizer::output_column_name_list(source, dialect);
       return {};
   }
+}
+
+std::vector<std::string> source_entry_column_names(const ScopeSource& s, const optimizer::SchemaLookup* schema,
+                                                   DialectType dialect) {
+  if (!s.expression) return {};
+  if (s.renamed_columns == nullptr) return source_column_names(*s.expression, schema, dialect);
+  return renamed(source_column_names(*s.expression, schema, dialect), *s.renamed_columns);
 }
 
 void collect_cte_names(const Expression& statement, std::set<std::string>& seen, std::vector<std::string>& out) {
@@ -139,7 +179,7 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
       else if (parts) r.name = parts->qualified;
       else r.name = key;
       r.alias = s.alias ? s.alias : written_alias(e);
-      r.columns = source_column_names(e, schema, dialect);
+      r.columns = source_entry_column_names(s, schema, dialect);
       if (parts) {
         r.catalog = parts->catalog;
         r.schema = parts->schema;
@@ -163,7 +203,8 @@ void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup*
       if (!parts || !seen.insert(parts->qualified).second) continue;
       RelationFact r;
       r.name = parts->qualified;
-      r.columns = source_column_names(*s.expression, schema, dialect);
+      // A base table's columns are its own, whatever an alias renames.
+      r.columns = schema_table_columns(*s.expression, schema);
       r.alias = s.alias ? s.alias : written_alias(*s.expression);
       r.catalog = parts->catalog;
       r.schema = parts->schema;
@@ -236,7 +277,7 @@ std::vector<StarProjection> collect_star_projections(const QueryScope& root, con
         if (!taken) continue;
       }
       if (!s->expression) continue;
-      auto cols = source_column_names(*s->expression, schema, dialect);
+      auto cols = source_entry_column_names(*s, schema, dialect);
       star.expanded_columns.insert(star.expanded_columns.end(), cols.begin(), cols.end());
     }
     out.push_back(std::move(star));

@@ -74,6 +74,9 @@ LexicalSource build_lexical_source(const QueryScope& scope, const std::string& n
   std::unordered_map<std::string, const ast::Identifier*> written;
   if (const auto* source = scope.sources.find(name); source && source->expression) {
     std::vector<const ast::Identifier*> ids;
+    // A CTE read under an alias with a column list: those names first.
+    if (source->renamed_columns != nullptr)
+      for (const auto& id : *source->renamed_columns) ids.push_back(&id);
     source_output_identifiers(*source->expression, ids);
     for (const auto* id : ids) written.emplace(id->name, id);
   }

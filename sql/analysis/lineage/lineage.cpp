@@ -1113,6 +1113,51 @@ struct Tracer {
     return found;
   }
 
+  // The column list an alias gives a source (a CTE read under an alias,
+  // a table, a derived table), or null when it has none.
+  static const std::vector<ast::Identifier>* alias_column_list(const ScopeSource& s) {
+    if (s.renamed_columns != nullptr) return s.renamed_columns;
+    if (!s.expression) return nullptr;
+    const Expression& e = strip_paren(*s.expression);
+    const std::vector<ast::Identifier>* list = nullptr;
+    if (e.is(K::Table)) list = &e.as<ast::TableRef>().column_aliases;
+    else if (e.is(K::Subquery)) list = &e.as<ast::Subquery>().column_aliases;
+    else if (e.is(K::Alias) && !e.as<ast::Alias>().this_.is(K::Unnest)) list = &e.as<ast::Alias>().column_aliases;
+    return list != nullptr && !list->empty() ? list : nullptr;
+  }
+
+  // The position in `list` of the name `column`, if the list has it.
+  std::optional<std::size_t> position_in(const std::vector<ast::Identifier>& list, std::string_view column) const {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const ast::Identifier& id = list[i];
+      if (id.quoted ? id.name == column : optimizer::names_equal_for_dialect(id.name, column, cx.dialect_, false))
+        return i;
+    }
+    return std::nullopt;
+  }
+
+  // Whether `column` is one of the first `renamed` of `names`: a name the
+  // alias's column list took away.
+  bool hidden_by_list(const std::vector<std::string>& names, std::size_t renamed, std::string_view column) const {
+    for (std::size_t i = 0; i < renamed && i < names.size(); ++i)
+      if (optimizer::names_equal_for_dialect(names[i], column, cx.dialect_, false)) return true;
+    return false;
+  }
+
+  // How a column read through an alias's column list is looked for in the
+  // query behind it: a renamed one at its position; none (`hidden` set) for
+  // a name the list took away; else by its name.
+  std::optional<LineageTarget> target_through_list(const ScopeSource& s, const Expression& query,
+                                                   std::string_view column, bool& hidden) const {
+    hidden = false;
+    const std::vector<ast::Identifier>* list = alias_column_list(s);
+    if (list == nullptr) return LineageTarget::by_name(column);
+    if (auto at_position = position_in(*list, column)) return LineageTarget::by_ordinal(*at_position);
+    hidden = hidden_by_list(optimizer::output_column_name_list(query, cx.dialect_), list->size(), column);
+    if (hidden) return std::nullopt;
+    return LineageTarget::by_name(column);
+  }
+
   void trace_qualified(NodeIndex node, ScopeIndex si, std::string_view qualifier, std::string_view column,
                        std::string_view node_name, const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
     const QueryScope& scope = scope_of(si);
@@ -1139,6 +1184,21 @@ struct Tracer {
       if (x.is(K::Unpivot) && trace_unpivot_column(node, si, x, std::string(column), ancestors, depth)) return;
     }
     const bool plain_table = entry && entry->kind == optimizer::SourceKind::Table && !entry->has_scope;
+    // A column the table's alias renamed is the table's column at that
+    // position, when the schema lists the table; a name the list hides
+    // reads no column of it.
+    if (plain_table && cx.schema_ != nullptr && entry->expression && strip_paren(*entry->expression).is(K::Table))
+      if (const std::vector<ast::Identifier>* list = alias_column_list(*entry)) {
+        auto names =
+            cx.schema_->schema_column_names(optimizer::table_path_text(strip_paren(*entry->expression)));
+        if (names.ok()) {
+          if (auto at_position = position_in(*list, column)) {
+            if (*at_position < names->size()) column = cx.keep((*names)[*at_position]);
+          } else if (hidden_by_list(*names, list->size(), column)) {
+            return leaf(node, si, qualifier, column);
+          }
+        }
+      }
     if (!plain_table) {
       bool names_cte = scope.cte_sources->find(resolved) != nullptr;
       for (ScopeIndex c : ancestors) {
@@ -1149,8 +1209,12 @@ struct Tracer {
       if (names_cte) {
         if (auto c = find_named_child_scope(ancestors, si, resolved)) {
           const std::size_t mark = cx.nodes_.size();
-          auto child =
-              trace(LineageTarget::by_name(column), *c, node_name, resolved, node_name, ancestors, depth + 1);
+          bool hidden = false;
+          std::optional<LineageTarget> target = LineageTarget::by_name(column);
+          if (entry && entry->renamed_columns && entry->expression && entry->expression->is(K::Cte))
+            target = target_through_list(*entry, *entry->expression, column, hidden);
+          if (hidden) return leaf(node, si, qualifier, column);
+          auto child = trace(*target, *c, node_name, resolved, node_name, ancestors, depth + 1);
           if (child.ok()) {
             at(node).downstream.push_back(*child);
             return;
@@ -1172,8 +1236,12 @@ struct Tracer {
     if (own && own->has_scope) {
       if (auto c = child_scope_for(si, qualifier)) {
         const std::size_t mark = cx.nodes_.size();
-        auto child =
-            trace(LineageTarget::by_name(column), *c, node_name, qualifier, node_name, ancestors, depth + 1);
+        // A name the alias's column list gives is the query's output at
+        // that position, whatever the query calls it.
+        bool hidden = false;
+        const auto target = target_through_list(*own, *scope_of(*c).expression, column, hidden);
+        if (hidden) return leaf(node, si, qualifier, column);
+        auto child = trace(*target, *c, node_name, qualifier, node_name, ancestors, depth + 1);
         if (child.ok()) {
           at(node).downstream.push_back(*child);
           return;

@@ -10,6 +10,7 @@
 #include "sql/optimizer/qualify/scope_transform.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/query_scope.h"
+#include "sql/optimizer/scope/set_operations.h"
 
 namespace varilex::optimizer::qualify_detail {
 
@@ -93,6 +94,14 @@ std::optional<std::string> item_source_name(const Expression& raw) {
       // has a name: so does the list, or a second pass would differ.
       if (item.as<ast::Values>().alias) return item.as<ast::Values>().alias->name;
       return std::nullopt;
+    case K::Alias: {
+      // Only the aliased items the scope lists as sources: an UNNEST (its
+      // columns are the alias's column list) or a query.
+      const auto& a = item.as<ast::Alias>();
+      const Expression& inner = strip_paren(a.this_);
+      if (a.this_.is(K::Unnest) || is_query(inner) || inner.is(K::Subquery)) return a.alias.name;
+      return std::nullopt;
+    }
     default:
       return std::nullopt;
   }

@@ -20,7 +20,7 @@ vantrel::Result<ColumnList, QualifyError> Resolver::source_columns(const std::st
   if (auto it = source_columns_cache_.find(source); it != source_columns_cache_.end()) return it->second;
   const ScopeSource* s = scope_->sources.find(source);
   if (s == nullptr) return vantrel::make_err(QualifyError{QualifyError::Kind::UnknownTable, source, {}});
-  VANTREL_ASSIGN_OR_RETURN(ColumnList columns, resolver_compute_source_columns(*this, *s->expression));
+  VANTREL_ASSIGN_OR_RETURN(ColumnList columns, resolver_scope_source_columns(*this, *s));
   source_columns_cache_.emplace(source, columns);
   return columns;
 }
@@ -38,7 +38,7 @@ const ColumnList* Resolver::cached_source_columns(const std::string& source) {
   if (auto it = source_columns_cache_.find(source); it != source_columns_cache_.end()) return &it->second;
   const ScopeSource* s = scope_->sources.find(source);
   if (s == nullptr) return nullptr;
-  auto columns = resolver_compute_source_columns(*this, *s->expression);
+  auto columns = resolver_scope_source_columns(*this, *s);
   if (!columns.ok()) return nullptr;
   return &source_columns_cache_.emplace(source, std::move(columns).value()).first->second;
 }
@@ -72,7 +72,9 @@ const std::vector<Resolver::SourceColumns>& Resolver::sources() {
   for (const auto& [source, entry] : scope_->sources) {
     // A schema table's columns are read where the schema holds them: no
     // copy, and the schema's own index answers each name.
-    if (entry.expression->is(ExpressionKind::Table) && !source_columns_cache_.contains(source))
+    // A table whose alias renames its columns lists them under the new names.
+    if (entry.expression->is(ExpressionKind::Table) && !source_columns_cache_.contains(source) &&
+        entry.expression->as<ast::TableRef>().column_aliases.empty())
       if (auto view = schema_->schema_column_view(table_path_view(*entry.expression, path_storage))) {
         sources_->push_back(SourceColumns{&source, &view->keys(), view});
         continue;

@@ -10,6 +10,7 @@
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
@@ -196,9 +197,14 @@ ColumnList unpivot_output_columns(Resolver& r, const ast::Unpivot& u) {
   return out;
 }
 
+// A table's columns as its reader sees them: an alias's column list renames
+// the first ones, in order.
 ColumnList table_columns(Resolver& r, const Expression& table) {
   auto names = r.schema().schema_column_names(table_path_text(table));
-  return names.ok() ? std::move(names).value() : ColumnList();
+  if (!names.ok()) return ColumnList();
+  ColumnList out = std::move(names).value();
+  apply_column_aliases(out, texts(r, table.as<ast::TableRef>().column_aliases));
+  return out;
 }
 
 ColumnsResult compute_here(Resolver& r, const Expression& node) {
@@ -255,7 +261,9 @@ ColumnList expression_here(Resolver& r, const Expression& raw) {
       if (!t.schema && !t.catalog)
         if (const ScopeSource* cte = r.scope().cte_sources->find(t.name.name)) {
           auto columns = resolver_compute_source_columns(r, *cte->expression);
-          return columns.ok() ? std::move(columns).value() : ColumnList();
+          if (!columns.ok()) return ColumnList();
+          apply_column_aliases(*columns, texts(r, t.column_aliases));
+          return std::move(columns).value();
         }
       return table_columns(r, node);
     }
@@ -387,6 +395,13 @@ std::optional<ast::Identifier> star_source_identifier(const Expression& raw) {
     default:
       return std::nullopt;
   }
+}
+
+vantrel::Result<ColumnList, QualifyError> resolver_scope_source_columns(Resolver& r, const ScopeSource& source) {
+  if (source.renamed_columns == nullptr) return resolver_compute_source_columns(r, *source.expression);
+  VANTREL_ASSIGN_OR_RETURN(ColumnList out, resolver_compute_source_columns(r, *source.expression));
+  apply_column_aliases(out, texts(r, *source.renamed_columns));
+  return out;
 }
 
 void apply_column_aliases(ColumnList& names, const std::vector<std::string>& aliases) {

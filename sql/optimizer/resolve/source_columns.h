@@ -16,8 +16,12 @@
 namespace varilex::optimizer {
 
 class Resolver;
+struct ScopeSource;
 
 vantrel::Result<ColumnList, QualifyError> resolver_compute_source_columns(Resolver& r, const Expression& source);
+// The columns of a source of the resolver's scope under the names it has
+// there (a CTE read under an alias with a column list is renamed).
+vantrel::Result<ColumnList, QualifyError> resolver_scope_source_columns(Resolver& r, const ScopeSource& source);
 ColumnList expression_output_columns(Resolver& r, const Expression& node);
 ColumnList query_output_column_names(Resolver& r, const Expression& query);
 vantrel::Result<ColumnList, QualifyError> resolver_query_columns(Resolver& r, const Expression& query);

@@ -251,7 +251,9 @@ struct Collector {
                 break;
               }
           if (cte != nullptr) {
-            scope.sources.insert(std::move(name), *cte);
+            ScopeSource s = *cte;
+            if (!t.column_aliases.empty()) s.renamed_columns = &t.column_aliases;
+            scope.sources.insert(std::move(name), std::move(s));
             return;
           }
         }

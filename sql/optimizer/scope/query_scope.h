@@ -39,6 +39,9 @@ struct ScopeSource {
   const Expression* expression = nullptr;
   // Keeps `expression` alive when the scope built it.
   std::shared_ptr<const Expression> owner;
+  // For a CTE read under an alias with a column list: that list, which
+  // renames the CTE's first columns here (it lies in the reading Table node).
+  const std::vector<ast::Identifier>* renamed_columns = nullptr;
   // The source's query got a child scope of its own.
   bool has_scope = false;
   SourceKind kind = SourceKind::Table;

@@ -191,10 +191,10 @@ ParseResult<Expression> finish_unnest(Parser& p, std::vector<Expression> args) {
   if (u.with_ordinality && p.is(DialectType::BigQuery)) {
     if (p.check(T::Identifier) || p.check(T::Var)) {
       VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
-      u.offset_alias = identifier_from_token(tok, false);
+      u.offset_alias = identifier_from_token(tok, tok.token_type == T::QuotedIdentifier);
     } else if (p.eat(T::As)) {
       VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
-      u.offset_alias = identifier_from_token(tok, false);
+      u.offset_alias = identifier_from_token(tok, tok.token_type == T::QuotedIdentifier);
     }
   }
   if (args.empty()) return vantrel::make_err(make_parse_error(p, "Expected expression in UNNEST"));

@@ -82,6 +82,11 @@ TEST(TableFactors, TableFunctionsAndUnnest) {
     {"SELECT * FROM UNNEST(a) WITH OFFSET AS pos", "bigquery",
      R"J({"unnest":{"this":{"column":{"name":{"name":"a"}}},"with_ordinality":true,"offset_alias":{"name":"pos"}}})J"},
     {"SELECT * FROM UNNEST(a) WITH OFFSET pos", "bigquery", R"J("offset_alias":{"name":"pos"})J"},
+    // A quoted offset name keeps its quotes, on every path that reads one.
+    {"SELECT * FROM UNNEST(a) WITH OFFSET AS `Off`", "bigquery", R"J("offset_alias":{"name":"Off","quoted":true})J"},
+    {"SELECT * FROM UNNEST(a) AS v WITH OFFSET AS `Off`", "bigquery",
+     R"J("alias":{"name":"v"},"offset_alias":{"name":"Off","quoted":true})J"},
+    {"SELECT * FROM LATERAL UNNEST(a) WITH OFFSET AS `Off`", "bigquery", R"J("offset_alias":{"name":"Off","quoted":true})J"},
     // Elsewhere the name after WITH OFFSET is the factor's alias.
     {"SELECT * FROM UNNEST(a) WITH OFFSET pos", "postgres",
      R"J({"alias":{"this":{"unnest":{"this":{"column":{"name":{"name":"a"}}},"with_ordinality":true}},"alias":{"name":"pos"}}})J"},
