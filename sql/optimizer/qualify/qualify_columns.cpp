@@ -163,6 +163,73 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
   return out;
 }
 
+// Which listed clause each child slot of a SELECT is, the slots coming in
+// their order (projections, WHERE, GROUP BY, HAVING, QUALIFY, ORDER BY, the
+// joins left out): each is matched against the next slot of each clause.
+class ClauseCursor {
+ public:
+  enum class Clause : std::uint8_t { None, Projection, Where, GroupBy, Having, Qualify, OrderBy };
+  explicit ClauseCursor(const ast::Select& s) : s_(s) {}
+
+  Clause next(const Expression& child) {
+    if (projection_ < s_.expressions.size() && &child == &s_.expressions[projection_]) {
+      ++projection_;
+      return Clause::Projection;
+    }
+    if (s_.where_clause && !where_ && &child == &s_.where_clause->this_) {
+      where_ = true;
+      return Clause::Where;
+    }
+    if (s_.group_by && group_ < s_.group_by->expressions.size() && &child == &s_.group_by->expressions[group_]) {
+      ++group_;
+      return Clause::GroupBy;
+    }
+    if (s_.having && !having_ && &child == &s_.having->this_) {
+      having_ = true;
+      return Clause::Having;
+    }
+    if (s_.qualify && !qualify_ && &child == &s_.qualify->this_) {
+      qualify_ = true;
+      return Clause::Qualify;
+    }
+    if (s_.order_by && order_ < s_.order_by->expressions.size() && &child == &s_.order_by->expressions[order_].this_) {
+      ++order_;
+      return Clause::OrderBy;
+    }
+    return Clause::None;
+  }
+  // Whether every listed slot was met: else the list is not the whole one.
+  bool complete() const {
+    return projection_ == s_.expressions.size() && where_ == s_.where_clause.has_value() &&
+           group_ == (s_.group_by ? s_.group_by->expressions.size() : 0) && having_ == s_.having.has_value() &&
+           qualify_ == static_cast<bool>(s_.qualify) && order_ == (s_.order_by ? s_.order_by->expressions.size() : 0);
+  }
+
+ private:
+  const ast::Select& s_;
+  std::size_t projection_ = 0, group_ = 0, order_ = 0;
+  bool where_ = false, having_ = false, qualify_ = false;
+};
+
+// qualify_in_place that lists the column slots it passes on the way, in
+// the order collect_clause_columns would.
+vantrel::Status<ResolverError> qualify_listing_columns(Expression& slot, const Context& ctx, const SourceMap& ctes,
+                                                       const std::vector<const QueryScope*>& outer,
+                                                       std::vector<Expression*>& columns,
+                                                       std::vector<Expression*>& pending) {
+  return scope_leaves_in_place<ResolverError>(
+      slot, [](const Expression& n) { return n.is(K::Column) || is_query(n); },
+      [&](Expression& n) -> vantrel::Status<ResolverError> {
+        if (n.is(K::Column)) {
+          columns.push_back(&n);
+          return vantrel::ok_unit();
+        }
+        VANTREL_ASSIGN_OR_RETURN(n, qualify_scope(n.take(), ctx, ctes, outer));
+        return vantrel::ok_unit();
+      },
+      pending);
+}
+
 // Points at the projection, which the expansion leaves in place once its
 // alias is recorded.
 struct AliasTarget {
@@ -405,23 +472,57 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SourceMap& cte
   const QueryScope scope = build_flat_query_scope(e, ctes);
   std::vector<const QueryScope*> inner = outer;
   inner.push_back(&scope);
+  // The walk that qualifies the queries nested in the clauses lists their
+  // columns on the way, saving the steps below a walk of their own.
+  ClauseColumns columns;
+  bool columns_listed = false;
   {
     std::optional<ast::From> from = std::move(s.from);
     s.from.reset();
     joins = std::move(s.joins);
     s.joins.clear();
     std::optional<ResolverError> failure;
+    transform_detail::BufferLease lease;
+    auto& pending = (*lease).children;
+    ClauseCursor cursor(s);
+    columns.projections.reserve(s.expressions.size());
     auto visit = [&](Expression& child) {
       if (failure) return;
-      auto r = qualify_in_place(child, ctx, ctes, inner);
-      if (!r.ok()) failure = std::move(r).error();
+      const ClauseCursor::Clause clause = cursor.next(child);
+      const std::size_t begin = columns.slots.size();
+      auto r = clause == ClauseCursor::Clause::None
+                   ? qualify_in_place(child, ctx, ctes, inner)
+                   : qualify_listing_columns(child, ctx, ctes, inner, columns.slots, pending);
+      if (!r.ok()) {
+        failure = std::move(r).error();
+        return;
+      }
+      const ClauseColumns::Range range{begin, columns.slots.size()};
+      switch (clause) {
+        case ClauseCursor::Clause::Projection: columns.projections.push_back(range); break;
+        case ClauseCursor::Clause::Where: columns.where = range; break;
+        case ClauseCursor::Clause::Having: columns.having = range; break;
+        case ClauseCursor::Clause::Qualify: columns.qualify = range; break;
+        default: break;
+      }
     };
     for_each_child(e, visit);
-    for (ast::Join& join : joins)
-      if (join.on && !failure) {
-        auto r = qualify_in_place(*join.on, ctx, ctes, inner);
-        if (!r.ok()) failure = std::move(r).error();
-      }
+    columns_listed = cursor.complete();
+    for (ast::Join& join : joins) {
+      if (failure) break;
+      if (columns_listed)
+        (void)scope_leaves_in_place<ResolverError>(
+            join.this_, [](const Expression& n) { return n.is(K::Column); },
+            [&](Expression& n) -> vantrel::Status<ResolverError> {
+              columns.slots.push_back(&n);
+              return vantrel::ok_unit();
+            },
+            pending);
+      if (!join.on) continue;
+      auto r = columns_listed ? qualify_listing_columns(*join.on, ctx, ctes, inner, columns.slots, pending)
+                              : qualify_in_place(*join.on, ctx, ctes, inner);
+      if (!r.ok()) failure = std::move(r).error();
+    }
     s.from = std::move(from);
     s.joins = std::move(joins);
     if (failure) return make_err(std::move(*failure));
@@ -431,8 +532,9 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SourceMap& cte
   r.extra_scopes.assign(outer.rbegin(), outer.rend());
 
   qualify_detail::UsingColumns using_columns;
-  qualify_detail::rewrite_joins(e, r, using_columns);
-  const ClauseColumns columns = collect_clause_columns(s);
+  // A rewritten join changes the columns of the clauses: they are listed
+  // again.
+  if (qualify_detail::rewrite_joins(e, r, using_columns) || !columns_listed) columns = collect_clause_columns(s);
   if (ctx.options.expand_alias_refs) VANTREL_TRY(expand_alias_refs(s, r, columns));
   VANTREL_TRY(qualify_column_refs(columns, scope, r, ctx));
   if (ctx.options.expand_stars) VANTREL_TRY(qualify_detail::expand_stars(e, r, using_columns));
