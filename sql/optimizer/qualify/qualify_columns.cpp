@@ -600,9 +600,14 @@ Expression name_projection(Expression projection, std::size_t position) {
       return projection;
     case K::Column: {
       // Quoted as the column is: the output keeps the name the column has.
-      ast::Identifier name = plain_identifier(projection.as<ast::Column>().name.name);
-      name.quoted = projection.as<ast::Column>().name.quoted;
-      return plain_alias(std::move(projection), std::move(name));
+      // Written straight into the alias node, the commonest projection's.
+      Expression node = Expression::make_default<ast::Alias>(K::Alias);
+      auto& alias = node.as<ast::Alias>();
+      const ast::Identifier& name = projection.as<ast::Column>().name;
+      alias.alias.name = name.name;
+      alias.alias.quoted = name.quoted;
+      alias.this_ = std::move(projection);
+      return node;
     }
     case K::Annotated: {
       auto& a = projection.as<ast::Annotated>();
