@@ -264,6 +264,8 @@ bool reads_unqualified(const Expression& e, const std::string& name) {
 // since naming the outputs makes it one: a second pass must see the same.
 vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, const ClauseColumns& columns) {
   AliasTable aliases;
+  // A name per projection at most.
+  aliases.reserve(s.expressions.size());
   const bool alias_first = r.dialect() == DialectType::ClickHouse;
   auto replacement = [&](const Expression& n, bool position_mode, bool prefer_source) -> std::optional<Expression> {
     if (!n.is(K::Column) || n.as<ast::Column>().table) return std::nullopt;
@@ -486,6 +488,9 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SourceMap& cte
     auto& pending = (*lease).children;
     ClauseCursor cursor(s);
     columns.projections.reserve(s.expressions.size());
+    // Room for a SELECT's usual columns at once: the list would otherwise
+    // grow (and move) four or five times.
+    columns.slots.reserve(2 * s.expressions.size() + 8);
     auto visit = [&](Expression& child) {
       if (failure) return;
       const ClauseCursor::Clause clause = cursor.next(child);
