@@ -34,12 +34,17 @@ struct Context {
   DialectType cte_dialect;
 };
 
-ExprResult qualify_scope(Expression e, const Context& ctx, const SourceMap& ctes,
+// The CTEs a query sees, shared by the queries below it and by the scopes
+// built over them (which copy before a change): a query copies them only
+// when its own WITH adds to them.
+using SharedCtes = std::shared_ptr<SourceMap>;
+
+ExprResult qualify_scope(Expression e, const Context& ctx, const SharedCtes& ctes,
                          const std::vector<const QueryScope*>& outer);
 
 // Every outermost query inside `slot` is qualified as a query of its own,
 // in its place.
-vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SourceMap& ctes,
+vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SharedCtes& ctes,
                                                 const std::vector<const QueryScope*>& outer) {
   return scope_leaves_in_place<ResolverError>(
       slot, [](const Expression& n) { return is_query(n); },
@@ -91,16 +96,16 @@ void name_cte_projections(ast::Cte& cte) {
   }
 }
 
-vantrel::Status<ResolverError> qualify_with(ast::With& with, const Context& ctx, SourceMap& ctes,
+vantrel::Status<ResolverError> qualify_with(ast::With& with, const Context& ctx, const SharedCtes& ctes,
                                             const std::vector<const QueryScope*>& outer, HeldCtes& held) {
   for (ast::Cte& cte : with.ctes) name_cte_projections(cte);
   for (ast::Cte& cte : with.ctes) {
     // A recursive CTE reads itself as written while its query is qualified.
-    if (with.recursive) register_cte(ctes, std::make_shared<const Expression>(Expression::make(K::Cte, cte)),
+    if (with.recursive) register_cte(*ctes, std::make_shared<const Expression>(Expression::make(K::Cte, cte)),
                                      ctx.cte_dialect);
     VANTREL_TRY(qualify_in_place(cte.this_, ctx, ctes, outer));
     held.push_back(std::make_shared<Expression>(Expression::make(K::Cte, std::move(cte))));
-    register_cte(ctes, held.back(), ctx.cte_dialect);
+    register_cte(*ctes, held.back(), ctx.cte_dialect);
   }
   return vantrel::ok_unit();
 }
@@ -213,7 +218,7 @@ class ClauseCursor {
 
 // qualify_in_place that lists the column slots it passes on the way, in
 // the order collect_clause_columns would.
-vantrel::Status<ResolverError> qualify_listing_columns(Expression& slot, const Context& ctx, const SourceMap& ctes,
+vantrel::Status<ResolverError> qualify_listing_columns(Expression& slot, const Context& ctx, const SharedCtes& ctes,
                                                        const std::vector<const QueryScope*>& outer,
                                                        std::vector<Expression*>& columns,
                                                        std::vector<Expression*>& pending) {
@@ -435,7 +440,7 @@ std::optional<std::size_t> group_position(const Expression& e) {
   return n;
 }
 
-ExprResult qualify_select(Expression e, const Context& ctx, const SourceMap& ctes,
+ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ctes,
                           const std::vector<const QueryScope*>& outer) {
   auto& s = e.as<ast::Select>();
   // FROM items and joins one by one: a lateral item sees the items before it.
@@ -557,13 +562,13 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SourceMap& cte
   return e;
 }
 
-ExprResult qualify_scope_here(Expression e, const Context& ctx, const SourceMap& outer_ctes,
+ExprResult qualify_scope_here(Expression e, const Context& ctx, const SharedCtes& outer_ctes,
                               const std::vector<const QueryScope*>& outer) {
   if (!is_query(e)) {
     VANTREL_TRY(qualify_in_place(e, ctx, outer_ctes, outer));
     return e;
   }
-  SourceMap ctes = outer_ctes;
+  SharedCtes ctes = outer_ctes;
   std::optional<ast::With> with;
   if (e.is(K::Select)) {
     with = e.as<ast::Select>().with.take();
@@ -572,7 +577,11 @@ ExprResult qualify_scope_here(Expression e, const Context& ctx, const SourceMap&
     set_operation_fields(e).with->reset();
   }
   HeldCtes held;
-  if (with) VANTREL_TRY(qualify_with(*with, ctx, ctes, outer, held));
+  if (with) {
+    // The WITH adds to what the enclosing queries see: on a copy of its own.
+    ctes = std::make_shared<SourceMap>(*outer_ctes);
+    VANTREL_TRY(qualify_with(*with, ctx, ctes, outer, held));
+  }
   if (e.is(K::Select)) {
     VANTREL_ASSIGN_OR_RETURN(e, qualify_select(std::move(e), ctx, ctes, outer));
     if (with) {
@@ -591,7 +600,7 @@ ExprResult qualify_scope_here(Expression e, const Context& ctx, const SourceMap&
   return e;
 }
 
-ExprResult qualify_scope(Expression e, const Context& ctx, const SourceMap& ctes,
+ExprResult qualify_scope(Expression e, const Context& ctx, const SharedCtes& ctes,
                          const std::vector<const QueryScope*>& outer) {
   return vantrel::with_stack_growth([&] { return qualify_scope_here(std::move(e), ctx, ctes, outer); });
 }
@@ -631,7 +640,7 @@ vantrel::Result<Expression, ResolverError> qualify_columns(Expression statement,
                                                            const QualifyOptions& options) {
   Context ctx{schema, options, options.infer_schema.value_or(schema.schema_is_empty()),
               options.dialect.value_or(schema.schema_dialect())};
-  return qualify_scope(std::move(statement), ctx, SourceMap(), {});
+  return qualify_scope(std::move(statement), ctx, std::make_shared<SourceMap>(), {});
 }
 
 vantrel::Result<Expression, ResolverError> rewrite_statement_for_analysis(Expression statement,

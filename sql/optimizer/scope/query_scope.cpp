@@ -550,8 +550,12 @@ QueryScope build_query_scope(const QueryScope& parent) {
 }
 
 QueryScope build_flat_query_scope(const Expression& select, const SourceMap& ctes) {
+  return build_flat_query_scope(select, std::make_shared<SourceMap>(ctes));
+}
+
+QueryScope build_flat_query_scope(const Expression& select, std::shared_ptr<SourceMap> ctes) {
   QueryScope parent;
-  parent.cte_sources = std::make_shared<SourceMap>(ctes);
+  parent.cte_sources = std::move(ctes);
   Collector{false}.collect(select, parent);
   QueryScope scope;
   scope.cte_sources = parent.cte_sources;

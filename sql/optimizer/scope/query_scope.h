@@ -112,6 +112,9 @@ QueryScope derive_query_scope(const QueryScope& parent, const Expression& query,
 // flat scope the qualification pass needs at each query level. Its
 // expression is left null (the caller holds the query).
 QueryScope build_flat_query_scope(const Expression& select, const SourceMap& ctes);
+// The same over a CTE map the scope shares instead of copying (copied, as
+// every shared map is, before a change).
+QueryScope build_flat_query_scope(const Expression& select, std::shared_ptr<SourceMap> ctes);
 
 // Fills `scope` from `query` by the per-kind rules (sources, CTEs, child
 // scopes of derived tables, subqueries and set operands).
