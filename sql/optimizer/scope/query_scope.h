@@ -47,6 +47,11 @@ struct ScopeSource {
 using SourceMap = OrderedMap<ScopeSource>;
 
 struct QueryScope {
+  QueryScope() = default;
+  // A scope whose CTE map is `ctes` from the start (shared, copied before a
+  // change), not a map of its own made only to be replaced.
+  explicit QueryScope(std::shared_ptr<SourceMap> ctes) : cte_sources(std::move(ctes)) {}
+
   // The scope's query; never null once built.
   const Expression* expression = nullptr;
   // Keeps `expression` alive when the scope built it.
