@@ -85,11 +85,14 @@ Expression not_node(Expression inner) {
   return Expression::make(ExpressionKind::Not, ast::UnaryOp{std::move(inner), std::nullopt});
 }
 
+// Built in its node's block: every unnamed projection of a qualified query
+// gets one, and an alias record is large to move and release.
 Expression plain_alias(Expression value, ast::Identifier name) {
-  ast::Alias a;
+  Expression node = Expression::make_default<ast::Alias>(ExpressionKind::Alias);
+  auto& a = node.as<ast::Alias>();
   a.this_ = std::move(value);
   a.alias = std::move(name);
-  return Expression::make(ExpressionKind::Alias, std::move(a));
+  return node;
 }
 
 }  // namespace varilex

@@ -4,6 +4,7 @@
 
 #include "sql/ast/display.h"
 #include "sql/ast/generated/records_table_refs.h"
+#include "sql/ast/leaf_kinds.h"
 #include "sql/traversal/generated/slot_walk.h"
 #include "sql/traversal/slot_policies.h"
 
@@ -51,6 +52,9 @@ const Expression* DfsIter::next() {
   if (stack_.empty()) return nullptr;
   const Expression* n = stack_.back();
   stack_.pop_back();
+  // A leaf (columns and literals are about half the nodes) has no child to
+  // list: no walk of its slots.
+  if (ast::childless_kind(n->kind())) return n;
   const std::size_t first = stack_.size();
   append_direct_children(*n, stack_);
   // The first child goes on top.

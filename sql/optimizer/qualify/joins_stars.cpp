@@ -121,17 +121,17 @@ bool natural_join(JK kind) {
 
 }  // namespace
 
-void rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
+bool rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
   auto& s = node.as<ast::Select>();
   // Only NATURAL and USING joins are rewritten, and the columns each side
   // provides are read for nothing else.
   if (std::none_of(s.joins.begin(), s.joins.end(),
                    [](const ast::Join& j) { return natural_join(j.kind) || !j.using_.empty(); }))
-    return;
+    return false;
   std::unordered_set<std::string> join_names;
   for (const auto& j : s.joins)
     if (auto n = item_source_name(j.this_)) join_names.insert(*n);
-  if (join_names.empty()) return;
+  if (join_names.empty()) return false;
   std::vector<std::string> ordered;
   for (const auto& name : source_list(s))
     if (!join_names.contains(name)) ordered.push_back(name);
@@ -220,7 +220,7 @@ void rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
     if (!right_known) all_known = false;
   }
 
-  if (using_columns.empty()) return;
+  if (using_columns.empty()) return true;
   auto replacer = [&](Expression e) -> vantrel::Result<Expression, ResolverError> {
     if (!e.is(K::Column) || e.as<ast::Column>().table) return e;
     const auto* tables = using_columns.find(r.normalize_column(render_identifier(e.as<ast::Column>().name)));
@@ -245,6 +245,7 @@ void rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
   if (s.qualify) replace(s.qualify->this_);
   if (s.order_by)
     for (auto& o : s.order_by->expressions) replace(o.this_);
+  return true;
 }
 
 vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const UsingColumns& using_columns) {

@@ -34,12 +34,17 @@ struct Context {
   DialectType cte_dialect;
 };
 
-ExprResult qualify_scope(Expression e, const Context& ctx, const SourceMap& ctes,
+// The CTEs a query sees, shared by the queries below it and by the scopes
+// built over them (which copy before a change): a query copies them only
+// when its own WITH adds to them.
+using SharedCtes = std::shared_ptr<SourceMap>;
+
+ExprResult qualify_scope(Expression e, const Context& ctx, const SharedCtes& ctes,
                          const std::vector<const QueryScope*>& outer);
 
 // Every outermost query inside `slot` is qualified as a query of its own,
 // in its place.
-vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SourceMap& ctes,
+vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SharedCtes& ctes,
                                                 const std::vector<const QueryScope*>& outer) {
   return scope_leaves_in_place<ResolverError>(
       slot, [](const Expression& n) { return is_query(n); },
@@ -91,16 +96,16 @@ void name_cte_projections(ast::Cte& cte) {
   }
 }
 
-vantrel::Status<ResolverError> qualify_with(ast::With& with, const Context& ctx, SourceMap& ctes,
+vantrel::Status<ResolverError> qualify_with(ast::With& with, const Context& ctx, const SharedCtes& ctes,
                                             const std::vector<const QueryScope*>& outer, HeldCtes& held) {
   for (ast::Cte& cte : with.ctes) name_cte_projections(cte);
   for (ast::Cte& cte : with.ctes) {
     // A recursive CTE reads itself as written while its query is qualified.
-    if (with.recursive) register_cte(ctes, std::make_shared<const Expression>(Expression::make(K::Cte, cte)),
+    if (with.recursive) register_cte(*ctes, std::make_shared<const Expression>(Expression::make(K::Cte, cte)),
                                      ctx.cte_dialect);
     VANTREL_TRY(qualify_in_place(cte.this_, ctx, ctes, outer));
     held.push_back(std::make_shared<Expression>(Expression::make(K::Cte, std::move(cte))));
-    register_cte(ctes, held.back(), ctx.cte_dialect);
+    register_cte(*ctes, held.back(), ctx.cte_dialect);
   }
   return vantrel::ok_unit();
 }
@@ -163,6 +168,73 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
   return out;
 }
 
+// Which listed clause each child slot of a SELECT is, the slots coming in
+// their order (projections, WHERE, GROUP BY, HAVING, QUALIFY, ORDER BY, the
+// joins left out): each is matched against the next slot of each clause.
+class ClauseCursor {
+ public:
+  enum class Clause : std::uint8_t { None, Projection, Where, GroupBy, Having, Qualify, OrderBy };
+  explicit ClauseCursor(const ast::Select& s) : s_(s) {}
+
+  Clause next(const Expression& child) {
+    if (projection_ < s_.expressions.size() && &child == &s_.expressions[projection_]) {
+      ++projection_;
+      return Clause::Projection;
+    }
+    if (s_.where_clause && !where_ && &child == &s_.where_clause->this_) {
+      where_ = true;
+      return Clause::Where;
+    }
+    if (s_.group_by && group_ < s_.group_by->expressions.size() && &child == &s_.group_by->expressions[group_]) {
+      ++group_;
+      return Clause::GroupBy;
+    }
+    if (s_.having && !having_ && &child == &s_.having->this_) {
+      having_ = true;
+      return Clause::Having;
+    }
+    if (s_.qualify && !qualify_ && &child == &s_.qualify->this_) {
+      qualify_ = true;
+      return Clause::Qualify;
+    }
+    if (s_.order_by && order_ < s_.order_by->expressions.size() && &child == &s_.order_by->expressions[order_].this_) {
+      ++order_;
+      return Clause::OrderBy;
+    }
+    return Clause::None;
+  }
+  // Whether every listed slot was met: else the list is not the whole one.
+  bool complete() const {
+    return projection_ == s_.expressions.size() && where_ == s_.where_clause.has_value() &&
+           group_ == (s_.group_by ? s_.group_by->expressions.size() : 0) && having_ == s_.having.has_value() &&
+           qualify_ == static_cast<bool>(s_.qualify) && order_ == (s_.order_by ? s_.order_by->expressions.size() : 0);
+  }
+
+ private:
+  const ast::Select& s_;
+  std::size_t projection_ = 0, group_ = 0, order_ = 0;
+  bool where_ = false, having_ = false, qualify_ = false;
+};
+
+// qualify_in_place that lists the column slots it passes on the way, in
+// the order collect_clause_columns would.
+vantrel::Status<ResolverError> qualify_listing_columns(Expression& slot, const Context& ctx, const SharedCtes& ctes,
+                                                       const std::vector<const QueryScope*>& outer,
+                                                       std::vector<Expression*>& columns,
+                                                       std::vector<Expression*>& pending) {
+  return scope_leaves_in_place<ResolverError>(
+      slot, [](const Expression& n) { return n.is(K::Column) || is_query(n); },
+      [&](Expression& n) -> vantrel::Status<ResolverError> {
+        if (n.is(K::Column)) {
+          columns.push_back(&n);
+          return vantrel::ok_unit();
+        }
+        VANTREL_ASSIGN_OR_RETURN(n, qualify_scope(n.take(), ctx, ctes, outer));
+        return vantrel::ok_unit();
+      },
+      pending);
+}
+
 // Points at the projection, which the expansion leaves in place once its
 // alias is recorded.
 struct AliasTarget {
@@ -197,6 +269,8 @@ bool reads_unqualified(const Expression& e, const std::string& name) {
 // since naming the outputs makes it one: a second pass must see the same.
 vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, const ClauseColumns& columns) {
   AliasTable aliases;
+  // A name per projection at most.
+  aliases.reserve(s.expressions.size());
   const bool alias_first = r.dialect() == DialectType::ClickHouse;
   auto replacement = [&](const Expression& n, bool position_mode, bool prefer_source) -> std::optional<Expression> {
     if (!n.is(K::Column) || n.as<ast::Column>().table) return std::nullopt;
@@ -366,7 +440,7 @@ std::optional<std::size_t> group_position(const Expression& e) {
   return n;
 }
 
-ExprResult qualify_select(Expression e, const Context& ctx, const SourceMap& ctes,
+ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ctes,
                           const std::vector<const QueryScope*>& outer) {
   auto& s = e.as<ast::Select>();
   // FROM items and joins one by one: a lateral item sees the items before it.
@@ -405,23 +479,60 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SourceMap& cte
   const QueryScope scope = build_flat_query_scope(e, ctes);
   std::vector<const QueryScope*> inner = outer;
   inner.push_back(&scope);
+  // The walk that qualifies the queries nested in the clauses lists their
+  // columns on the way, saving the steps below a walk of their own.
+  ClauseColumns columns;
+  bool columns_listed = false;
   {
     std::optional<ast::From> from = std::move(s.from);
     s.from.reset();
     joins = std::move(s.joins);
     s.joins.clear();
     std::optional<ResolverError> failure;
+    transform_detail::BufferLease lease;
+    auto& pending = (*lease).children;
+    ClauseCursor cursor(s);
+    columns.projections.reserve(s.expressions.size());
+    // Room for a SELECT's usual columns at once: the list would otherwise
+    // grow (and move) four or five times.
+    columns.slots.reserve(2 * s.expressions.size() + 8);
     auto visit = [&](Expression& child) {
       if (failure) return;
-      auto r = qualify_in_place(child, ctx, ctes, inner);
-      if (!r.ok()) failure = std::move(r).error();
+      const ClauseCursor::Clause clause = cursor.next(child);
+      const std::size_t begin = columns.slots.size();
+      auto r = clause == ClauseCursor::Clause::None
+                   ? qualify_in_place(child, ctx, ctes, inner)
+                   : qualify_listing_columns(child, ctx, ctes, inner, columns.slots, pending);
+      if (!r.ok()) {
+        failure = std::move(r).error();
+        return;
+      }
+      const ClauseColumns::Range range{begin, columns.slots.size()};
+      switch (clause) {
+        case ClauseCursor::Clause::Projection: columns.projections.push_back(range); break;
+        case ClauseCursor::Clause::Where: columns.where = range; break;
+        case ClauseCursor::Clause::Having: columns.having = range; break;
+        case ClauseCursor::Clause::Qualify: columns.qualify = range; break;
+        default: break;
+      }
     };
     for_each_child(e, visit);
-    for (ast::Join& join : joins)
-      if (join.on && !failure) {
-        auto r = qualify_in_place(*join.on, ctx, ctes, inner);
-        if (!r.ok()) failure = std::move(r).error();
-      }
+    columns_listed = cursor.complete();
+    for (ast::Join& join : joins) {
+      if (failure) break;
+      if (columns_listed)
+        (void)scope_leaves_in_place<ResolverError>(
+            join.this_, [](const Expression& n) { return n.is(K::Column); },
+            [&](Expression& n) -> vantrel::Status<ResolverError> {
+              columns.slots.push_back(&n);
+              return vantrel::ok_unit();
+            },
+            pending);
+      if (!join.on) continue;
+      auto r = columns_listed ? qualify_listing_columns(*join.on, ctx, ctes, inner, columns.slots, pending)
+                              : qualify_in_place(*join.on, ctx, ctes, inner);
+      if (!r.ok()) failure = std::move(r).error();
+    }
     s.from = std::move(from);
     s.joins = std::move(joins);
     if (failure) return make_err(std::move(*failure));
@@ -431,8 +542,9 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SourceMap& cte
   r.extra_scopes.assign(outer.rbegin(), outer.rend());
 
   qualify_detail::UsingColumns using_columns;
-  qualify_detail::rewrite_joins(e, r, using_columns);
-  const ClauseColumns columns = collect_clause_columns(s);
+  // A rewritten join changes the columns of the clauses: they are listed
+  // again.
+  if (qualify_detail::rewrite_joins(e, r, using_columns) || !columns_listed) columns = collect_clause_columns(s);
   if (ctx.options.expand_alias_refs) VANTREL_TRY(expand_alias_refs(s, r, columns));
   VANTREL_TRY(qualify_column_refs(columns, scope, r, ctx));
   if (ctx.options.expand_stars) VANTREL_TRY(qualify_detail::expand_stars(e, r, using_columns));
@@ -450,13 +562,13 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SourceMap& cte
   return e;
 }
 
-ExprResult qualify_scope_here(Expression e, const Context& ctx, const SourceMap& outer_ctes,
+ExprResult qualify_scope_here(Expression e, const Context& ctx, const SharedCtes& outer_ctes,
                               const std::vector<const QueryScope*>& outer) {
   if (!is_query(e)) {
     VANTREL_TRY(qualify_in_place(e, ctx, outer_ctes, outer));
     return e;
   }
-  SourceMap ctes = outer_ctes;
+  SharedCtes ctes = outer_ctes;
   std::optional<ast::With> with;
   if (e.is(K::Select)) {
     with = e.as<ast::Select>().with.take();
@@ -465,7 +577,11 @@ ExprResult qualify_scope_here(Expression e, const Context& ctx, const SourceMap&
     set_operation_fields(e).with->reset();
   }
   HeldCtes held;
-  if (with) VANTREL_TRY(qualify_with(*with, ctx, ctes, outer, held));
+  if (with) {
+    // The WITH adds to what the enclosing queries see: on a copy of its own.
+    ctes = std::make_shared<SourceMap>(*outer_ctes);
+    VANTREL_TRY(qualify_with(*with, ctx, ctes, outer, held));
+  }
   if (e.is(K::Select)) {
     VANTREL_ASSIGN_OR_RETURN(e, qualify_select(std::move(e), ctx, ctes, outer));
     if (with) {
@@ -484,7 +600,7 @@ ExprResult qualify_scope_here(Expression e, const Context& ctx, const SourceMap&
   return e;
 }
 
-ExprResult qualify_scope(Expression e, const Context& ctx, const SourceMap& ctes,
+ExprResult qualify_scope(Expression e, const Context& ctx, const SharedCtes& ctes,
                          const std::vector<const QueryScope*>& outer) {
   return vantrel::with_stack_growth([&] { return qualify_scope_here(std::move(e), ctx, ctes, outer); });
 }
@@ -498,9 +614,14 @@ Expression name_projection(Expression projection, std::size_t position) {
       return projection;
     case K::Column: {
       // Quoted as the column is: the output keeps the name the column has.
-      ast::Identifier name = plain_identifier(projection.as<ast::Column>().name.name);
-      name.quoted = projection.as<ast::Column>().name.quoted;
-      return plain_alias(std::move(projection), std::move(name));
+      // Written straight into the alias node, the commonest projection's.
+      Expression node = Expression::make_default<ast::Alias>(K::Alias);
+      auto& alias = node.as<ast::Alias>();
+      const ast::Identifier& name = projection.as<ast::Column>().name;
+      alias.alias.name = name.name;
+      alias.alias.quoted = name.quoted;
+      alias.this_ = std::move(projection);
+      return node;
     }
     case K::Annotated: {
       auto& a = projection.as<ast::Annotated>();
@@ -519,7 +640,7 @@ vantrel::Result<Expression, ResolverError> qualify_columns(Expression statement,
                                                            const QualifyOptions& options) {
   Context ctx{schema, options, options.infer_schema.value_or(schema.schema_is_empty()),
               options.dialect.value_or(schema.schema_dialect())};
-  return qualify_scope(std::move(statement), ctx, SourceMap(), {});
+  return qualify_scope(std::move(statement), ctx, std::make_shared<SourceMap>(), {});
 }
 
 vantrel::Result<Expression, ResolverError> rewrite_statement_for_analysis(Expression statement,

@@ -21,8 +21,9 @@ using UsingColumns = OrderedMap<std::vector<std::string>>;
 std::optional<std::string> item_source_name(const Expression& item);
 
 // JOIN USING and NATURAL joins become ON conditions; references to a USING
-// column become one COALESCE value. Never fails.
-void rewrite_joins(Expression& select, Resolver& r, UsingColumns& using_columns);
+// column become one COALESCE value. Never fails; false when the SELECT has
+// no such join, and so was left as it was.
+bool rewrite_joins(Expression& select, Resolver& r, UsingColumns& using_columns);
 
 // Stars become column lists; fails only on a qualified star whose table is
 // no FROM or JOIN source.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "sql/ast/leaf_kinds.h"
 #include "sql/ast/records.h"
 #include "sql/traversal/walk.h"
 
@@ -237,6 +238,9 @@ const Expression* ExpressionWalk::next() {
     node = queue_[queue_.size() - 1];
     queue_.truncate(queue_.size() - 1);
   }
+  // A leaf (columns and literals are about half the nodes) has no child to
+  // list.
+  if (ast::childless_kind(node->kind())) return node;
   // The children go straight onto the queue. Nested queries among them are
   // dropped in place (rare: most children are kept), and depth first takes
   // them in reverse so that the first child comes off the back first.

@@ -410,12 +410,11 @@ QueryScope new_query_scope(const Expression& expression, std::shared_ptr<const E
 
 QueryScope new_child_scope(const QueryScope& parent, const Expression& expression, ScopeKind kind,
                            std::vector<std::string> outer_columns, std::shared_ptr<const Expression> owner) {
-  QueryScope child;
+  QueryScope child(parent.cte_sources);
   child.expression = &expression;
   // A child of a scope over a node the scopes built lies inside that node.
   child.owner = owner ? std::move(owner) : parent.owner;
   child.kind = kind;
-  child.cte_sources = parent.cte_sources;
   child.outer_columns = std::move(outer_columns);
   child.can_be_correlated =
       parent.can_be_correlated || kind == ScopeKind::Subquery || kind == ScopeKind::LateralSubquery;
@@ -493,8 +492,9 @@ QueryScope build_query_scope_no_schema(const Expression& expression) {
 
 QueryScope derive_query_scope(const QueryScope& parent, const Expression& query,
                               std::shared_ptr<const Expression> owner) {
-  QueryScope scope = new_query_scope(query, owner ? std::move(owner) : parent.owner);
-  scope.cte_sources = parent.cte_sources;
+  QueryScope scope(parent.cte_sources);
+  scope.expression = &query;
+  scope.owner = owner ? std::move(owner) : parent.owner;
   keep_named_cte_sources(parent.sources, query, scope.sources);
   return scope;
 }
@@ -552,11 +552,13 @@ QueryScope build_query_scope(const QueryScope& parent) {
 }
 
 QueryScope build_flat_query_scope(const Expression& select, const SourceMap& ctes) {
-  QueryScope parent;
-  parent.cte_sources = std::make_shared<SourceMap>(ctes);
+  return build_flat_query_scope(select, std::make_shared<SourceMap>(ctes));
+}
+
+QueryScope build_flat_query_scope(const Expression& select, std::shared_ptr<SourceMap> ctes) {
+  QueryScope parent(std::move(ctes));
   Collector{false}.collect(select, parent);
-  QueryScope scope;
-  scope.cte_sources = parent.cte_sources;
+  QueryScope scope(parent.cte_sources);
   // Without a WITH of its own, the SELECT has a CTE source only where a FROM
   // or JOIN item names it: the filter would keep every source.
   if (select.is(K::Select) && !select.as<ast::Select>().with)

@@ -50,6 +50,11 @@ struct ScopeSource {
 using SourceMap = OrderedMap<ScopeSource>;
 
 struct QueryScope {
+  QueryScope() = default;
+  // A scope whose CTE map is `ctes` from the start (shared, copied before a
+  // change), not a map of its own made only to be replaced.
+  explicit QueryScope(std::shared_ptr<SourceMap> ctes) : cte_sources(std::move(ctes)) {}
+
   // The scope's query; never null once built.
   const Expression* expression = nullptr;
   // Keeps `expression` alive when the scope built it.
@@ -115,6 +120,9 @@ QueryScope derive_query_scope(const QueryScope& parent, const Expression& query,
 // flat scope the qualification pass needs at each query level. Its
 // expression is left null (the caller holds the query).
 QueryScope build_flat_query_scope(const Expression& select, const SourceMap& ctes);
+// The same over a CTE map the scope shares instead of copying (copied, as
+// every shared map is, before a change).
+QueryScope build_flat_query_scope(const Expression& select, std::shared_ptr<SourceMap> ctes);
 
 // Fills `scope` from `query` by the per-kind rules (sources, CTEs, child
 // scopes of derived tables, subqueries and set operands).
