@@ -138,10 +138,14 @@ class ColumnChecker {
     const std::string key = normalized(field_owner, strategy_);
     for (const auto& lexical : scopes_) {
       for (const auto& [name, source] : lexical.sources)
-        if (source.columns.contains(key)) return true;
+        if (!is_hidden(lexical, name) && source.columns.contains(key)) return true;
     }
     return false;
   }
+
+  // The sources of this SELECT a column may not see: while the arrays of
+  // an UNNEST are checked, the UNNEST's own source and those after it.
+  void hide(const std::unordered_set<std::string>* names) { hidden_ = names; }
 
   // context: 0 an ordinary clause, 1 ORDER BY (a select-list name settles
   // the reference), 2 nested in an ORDER BY expression of a dialect that
@@ -169,7 +173,7 @@ class ColumnChecker {
     const std::string qualifier = column.table->name;
     for (const auto& lexical : scopes_) {
       auto found = find_scope_source(*lexical.scope, qualifier);
-      if (!found) continue;
+      if (!found || is_hidden(lexical, *found)) continue;
       const LexicalSource& source = lexical.sources.at(*found);
       if (!source.open() && !source.columns.contains(key))
         out_.push_back(make_diagnostic(MessageId::unknown_column_in_table, flags_.strict, name_span(column),
@@ -189,6 +193,7 @@ class ColumnChecker {
       std::size_t count = 0;
       bool open = false;
       for (const auto& [name, source] : lexical.sources) {
+        if (is_hidden(lexical, name)) continue;
         if (source.open()) open = true;
         if (!source.has_star && source.columns.contains(key)) ++count;
       }
@@ -199,6 +204,23 @@ class ColumnChecker {
       return;
     }
     if (output_name) return;
+    if (hidden_ != nullptr) {
+      // Only the sources before the UNNEST can be meant.
+      const std::string* only = nullptr;
+      std::size_t visible = 0;
+      for (const auto& [name, source] : scope_.sources)
+        if (!hidden_->contains(name)) {
+          only = &name;
+          ++visible;
+        }
+      if (visible == 1)
+        out_.push_back(make_diagnostic(MessageId::unknown_column_in_table, flags_.strict, name_span(column),
+                                       {message_name, source_display_name(scope_, *only)}));
+      else
+        out_.push_back(make_diagnostic(MessageId::unknown_column_anywhere, flags_.strict, name_span(column),
+                                       {message_name}));
+      return;
+    }
     if (outer_.empty() && scope_.sources.size() == 0) {
       if (index_.empty()) return;
       for (const auto& [table, columns] : index_)
@@ -212,6 +234,10 @@ class ColumnChecker {
                                      {message_name}));
   }
 
+  bool is_hidden(const LexicalScope& lexical, const std::string& name) const {
+    return hidden_ != nullptr && lexical.scope == &scope_ && hidden_->contains(name);
+  }
+
   const QueryScope& scope_;
   const std::vector<const QueryScope*>& outer_;
   const TableColumnIndex& index_;
@@ -222,8 +248,67 @@ class ColumnChecker {
   std::unordered_set<std::string> using_names_;
   std::unordered_map<std::string, int> output_names_;
   std::unordered_map<std::string, int> alias_names_;
+  const std::unordered_set<std::string>* hidden_ = nullptr;
   bool connect_by_ = false;
 };
+
+void collect_columns(const Expression& root, std::vector<const Expression*>& out) {
+  optimizer::ExpressionWalk walk(root, false);
+  while (const Expression* node = walk.next())
+    if (node->is(ExpressionKind::Column)) out.push_back(node);
+}
+
+// The UNNEST (bare, aliased or under LATERAL) a FROM or JOIN item is, if any.
+const ast::UnnestFunc* item_unnest(const Expression& item) {
+  const Expression* node = &item;
+  while (node->is(ExpressionKind::Paren)) node = &node->as<ast::Paren>().this_;
+  if (const auto* l = node->get_if<ast::Lateral>(); l && !l->view) node = &l->this_;
+  if (node->is(ExpressionKind::Alias)) node = &node->as<ast::Alias>().this_;
+  return node->get_if<ast::UnnestFunc>();
+}
+
+// The columns in the arrays of each UNNEST among a SELECT's FROM and JOIN
+// items, with the names of the sources they cannot see: the UNNEST's own
+// and every later item's. An UNNEST reads the sources before it, as a
+// lateral call does.
+struct UnnestArguments {
+  std::vector<std::unordered_set<std::string>> hidden;
+  std::unordered_map<const Expression*, std::size_t> columns;
+};
+
+UnnestArguments unnest_arguments(const QueryScope& scope, const ast::Select& select) {
+  UnnestArguments out;
+  std::vector<const Expression*> items;
+  if (select.from)
+    for (const auto& e : select.from->expressions) items.push_back(&e);
+  for (const auto& join : select.joins) items.push_back(&join.this_);
+  std::unordered_map<const Expression*, std::size_t> position;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const Expression* node = items[i];
+    position.emplace(node, i);
+    while (node->is(ExpressionKind::Paren)) {
+      node = &node->as<ast::Paren>().this_;
+      position.emplace(node, i);
+    }
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const ast::UnnestFunc* u = item_unnest(*items[i]);
+    if (!u) continue;
+    std::unordered_set<std::string> hidden;
+    for (const auto& [name, source] : scope.sources) {
+      if (!source.expression) continue;
+      auto at = position.find(source.expression);
+      if (at != position.end() && at->second >= i) hidden.insert(name);
+    }
+    const std::size_t slot = out.hidden.size();
+    out.hidden.push_back(std::move(hidden));
+    std::vector<const Expression*> columns;
+    collect_columns(u->this_, columns);
+    for (const auto& e : u->expressions) collect_columns(e, columns);
+    for (const Expression* c : columns) out.columns.emplace(c, slot);
+  }
+  return out;
+}
 
 bool is_nested_query(const Expression& e) {
   using K = ExpressionKind;
@@ -352,12 +437,6 @@ void check_derived_alias_counts(const QueryScope& scope, const ast::Select& sele
   }
 }
 
-void collect_columns(const Expression& root, std::vector<const Expression*>& out) {
-  optimizer::ExpressionWalk walk(root, false);
-  while (const Expression* node = walk.next())
-    if (node->is(ExpressionKind::Column)) out.push_back(node);
-}
-
 // The columns a PIVOT names belong to its input, not to the SELECT's
 // sources: they are left out of the walk. The input columns an UNPIVOT
 // names must be columns of its input (unless those are not all known).
@@ -435,10 +514,16 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
         if (node->is(ExpressionKind::Column)) skipped.insert(node);
     }
   const std::unordered_set<const Expression*> alias_clauses = lateral_alias_columns(select, flags.dialect);
+  const UnnestArguments unnests = unnest_arguments(scope, select);
   optimizer::ExpressionWalk walk(*scope.expression, false);
-  while (const Expression* node = walk.next())
-    if (const auto* column = node->get_if<ast::Column>(); column && !skipped.contains(node))
-      checker.check(*column, alias_clauses.contains(node) ? 3 : 0);
+  while (const Expression* node = walk.next()) {
+    const auto* column = node->get_if<ast::Column>();
+    if (!column || skipped.contains(node)) continue;
+    auto unnest = unnests.columns.find(node);
+    checker.hide(unnest != unnests.columns.end() ? &unnests.hidden[unnest->second] : nullptr);
+    checker.check(*column, alias_clauses.contains(node) ? 3 : 0);
+  }
+  checker.hide(nullptr);
   if (select.order_by && !is_order_by_all(*select.order_by, flags.dialect)) {
     std::vector<std::pair<const Expression*, int>> order_by;
     for (const auto& item : select.order_by->expressions) order_by_columns(item.this_, 1, flags.dialect, order_by);

@@ -97,9 +97,7 @@ GenStatus write_posexplode(Generator& g, const ast::LateralView& v, const std::v
   return gen_ok();
 }
 
-}  // namespace
-
-GenStatus generate_unnest(Generator& g, const ast::UnnestFunc& u) {
+GenStatus write_unnest_call(Generator& g, const ast::UnnestFunc& u) {
   write_keyword(g, "UNNEST");
   g.write('(');
   VANTREL_TRY(generate_subexpression(g, u.this_));
@@ -108,6 +106,62 @@ GenStatus generate_unnest(Generator& g, const ast::UnnestFunc& u) {
     VANTREL_TRY(generate_subexpression(g, e));
   }
   g.write(')');
+  return gen_ok();
+}
+
+// BigQuery's offset counts from 0 and names its columns after the value and
+// offset aliases; WITH ORDINALITY counts from 1. The numbering and both names
+// are kept by a subquery that takes one off:
+//   LATERAL (SELECT v, o - 1 AS o FROM UNNEST(a) WITH ORDINALITY AS t(v, o)) AS t
+// with t the value alias (or _u when there is none). LATERAL lets the
+// array name the sources before it, as a bare UNNEST may.
+GenStatus write_offset_as_ordinality(Generator& g, const ast::UnnestFunc& u) {
+  // One value column per array: BigQuery unnests one array, and a list of
+  // value names for several has no source to come from.
+  if (!u.expressions.empty())
+    VANTREL_TRY(report_unsupported(g, "UNNEST WITH OFFSET of several arrays is not supported"));
+  // OFFSET is a keyword wherever ORDINALITY is: the default name is quoted.
+  ast::Identifier offset = u.offset_alias.has_value() ? *u.offset_alias : plain_name("offset");
+  if (!u.offset_alias.has_value()) offset.quoted = true;
+  ast::Identifier value = u.alias.has_value() ? *u.alias : plain_name("value");
+  // The generated value name must not take the offset's.
+  if (!u.alias.has_value() && vantrel::ascii::iequals(offset.name, value.name)) value = plain_name("value_");
+  const ast::Identifier table = u.alias.has_value() ? *u.alias : plain_name("_u");
+  write_keyword(g, "LATERAL ");
+  g.write('(');
+  write_keyword(g, "SELECT ");
+  VANTREL_TRY(generate_identifier(g, value));
+  g.write(", ");
+  VANTREL_TRY(generate_identifier(g, offset));
+  g.write(" - 1");
+  write_keyword(g, " AS ");
+  VANTREL_TRY(generate_identifier(g, offset));
+  write_keyword(g, " FROM ");
+  VANTREL_TRY(write_unnest_call(g, u));
+  write_keyword(g, " WITH ORDINALITY AS ");
+  VANTREL_TRY(generate_identifier(g, table));
+  g.write('(');
+  VANTREL_TRY(generate_identifier(g, value));
+  g.write(", ");
+  VANTREL_TRY(generate_identifier(g, offset));
+  g.write("))");
+  write_keyword(g, " AS ");
+  return generate_identifier(g, table);
+}
+
+bool unnest_offset_needs_subquery(const Generator& g, const ast::UnnestFunc& u) {
+  // Only the BigQuery reader fills the value or offset alias of an UNNEST
+  // with ordinality; without either, the source dialect tells the forms apart.
+  const bool from_zero =
+      u.alias.has_value() || u.offset_alias.has_value() || g.config().source_dialect == DialectType::BigQuery;
+  return u.with_ordinality && from_zero && g.config().unnest_with_ordinality;
+}
+
+}  // namespace
+
+GenStatus generate_unnest(Generator& g, const ast::UnnestFunc& u) {
+  if (unnest_offset_needs_subquery(g, u)) return write_offset_as_ordinality(g, u);
+  VANTREL_TRY(write_unnest_call(g, u));
   if (!u.with_ordinality) {
     if (u.alias.has_value()) {
       write_keyword(g, " AS ");
@@ -164,7 +218,13 @@ GenStatus generate_lateral(Generator& g, const ast::Lateral& l) {
     }
     return gen_ok();
   }
-  write_keyword(g, "LATERAL ");
+  // An UNNEST rewritten from a zero-based offset is a LATERAL subquery
+  // already, named by its own alias.
+  const bool offset_subquery =
+      l.this_.is(ExpressionKind::Unnest) && unnest_offset_needs_subquery(g, l.this_.as<ast::UnnestFunc>());
+  if (offset_subquery && l.alias.has_value())
+    VANTREL_TRY(report_unsupported(g, "LATERAL UNNEST WITH OFFSET under a second alias is not supported"));
+  if (!offset_subquery) write_keyword(g, "LATERAL ");
   VANTREL_TRY(generate_subexpression(g, l.this_));
   // An UNNEST that holds the ordinality writes it itself (the reader keeps
   // LATERAL UNNEST(x) WITH ORDINALITY on both nodes); once is enough.

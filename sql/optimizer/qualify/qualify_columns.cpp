@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 
 #include "sql/ast/builders.h"
 #include "sql/ast/display.h"
@@ -135,7 +136,19 @@ struct ClauseColumns {
   std::vector<Expression*> slots;
   std::vector<Range> projections;  // one per projection
   Range where{}, having{}, qualify{};
+  // The slots in the arrays of a joined UNNEST, each with the index of the
+  // join: those arrays read only the sources before it.
+  std::vector<std::pair<Range, std::size_t>> unnest_arrays;
 };
+
+// The UNNEST (bare, aliased or under LATERAL) a join's relation is, if any.
+bool is_unnest_item(const Expression& item) {
+  const Expression* node = &item;
+  while (node->is(K::Paren)) node = &node->as<ast::Paren>().this_;
+  if (const auto* l = node->get_if<ast::Lateral>(); l && !l->view) node = &l->this_;
+  if (node->is(K::Alias)) node = &node->as<ast::Alias>().this_;
+  return node->is(K::Unnest);
+}
 
 ClauseColumns collect_clause_columns(ast::Select& s) {
   ClauseColumns out;
@@ -161,8 +174,10 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
   if (s.qualify) out.qualify = add(s.qualify->this_);
   if (s.order_by)
     for (auto& o : s.order_by->expressions) add(o.this_);
-  for (auto& j : s.joins) {
-    add(j.this_);
+  for (std::size_t k = 0; k < s.joins.size(); ++k) {
+    auto& j = s.joins[k];
+    const ClauseColumns::Range relation = add(j.this_);
+    if (is_unnest_item(j.this_) && relation.first != relation.second) out.unnest_arrays.emplace_back(relation, k);
     if (j.on) add(*j.on);
   }
   return out;
@@ -233,6 +248,21 @@ vantrel::Status<ResolverError> qualify_listing_columns(Expression& slot, const C
         return vantrel::ok_unit();
       },
       pending);
+}
+
+// The names of the sources of `scope` that the join at `first` and the
+// joins after it define.
+std::unordered_set<std::string> sources_from_join(const QueryScope& scope, const ast::Select& s, std::size_t first) {
+  std::unordered_set<const Expression*> nodes;
+  for (std::size_t k = first; k < s.joins.size(); ++k) {
+    const Expression* node = &s.joins[k].this_;
+    nodes.insert(node);
+    while (node->is(K::Paren)) nodes.insert(node = &node->as<ast::Paren>().this_);
+  }
+  std::unordered_set<std::string> out;
+  for (const auto& [name, source] : scope.sources)
+    if (source.expression && nodes.contains(source.expression)) out.insert(name);
+  return out;
 }
 
 // Points at the projection, which the expansion leaves in place once its
@@ -341,9 +371,12 @@ bool convert_struct_field(Expression& n, const QueryScope& scope, Resolver& r) {
 // Struct fields are converted (convert_struct_field) and columns qualified
 // in one walk: a column is qualified right after its conversion, where a
 // walk of its own after every conversion would reach it.
-vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns, const QueryScope& scope,
-                                                   Resolver& r, const Context& ctx) {
+vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns, const ast::Select& select,
+                                                   const QueryScope& scope, Resolver& r, const Context& ctx) {
   const bool partial = ctx.options.allow_partial_qualification;
+  // While the arrays of a joined UNNEST are qualified: the sources they
+  // cannot read (the UNNEST's own and the later joins').
+  const std::unordered_set<std::string>* hidden = nullptr;
   std::optional<ResolverError> failure;
   // The qualifier of each source, built on its first use: most columns of
   // a query read one of a few sources. Keyed by the name's address: the
@@ -370,6 +403,23 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
     if (!c.table) {
       bool ambiguous = false;
       const std::string* source = r.column_source(text, ambiguous);
+      std::string visible_source;
+      if (hidden != nullptr) {
+        std::size_t visible = 0;
+        for (auto& name : r.sources_with_column(text))
+          if (!hidden->contains(name)) {
+            ++visible;
+            visible_source = std::move(name);
+          }
+        ambiguous = visible > 1;
+        if (visible == 1) {
+          c.table = source_identifier(r, visible_source);
+          return vantrel::ok_unit();
+        }
+        // No listed source before the UNNEST has it: an unknown one may
+        // still be inferred to, unless it is the UNNEST or a later join.
+        if (source != nullptr && hidden->contains(*source)) source = nullptr;
+      }
       if (ambiguous) {
         if (!partial) failure = ResolverError{ResolverError::Kind::AmbiguousColumn, name};
         return vantrel::ok_unit();
@@ -418,8 +468,20 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
   };
   // A listed column that alias expansion replaced is walked whole: the
   // expression put in its place brings columns of its own.
-  for (Expression* slot : columns.slots)
+  std::vector<std::unordered_set<std::string>> hidden_sets;
+  hidden_sets.reserve(columns.unnest_arrays.size());
+  for (const auto& [range, join] : columns.unnest_arrays)
+    hidden_sets.push_back(sources_from_join(scope, select, join));
+  std::size_t next_unnest = 0;
+  for (std::size_t i = 0; i < columns.slots.size(); ++i) {
+    while (next_unnest < columns.unnest_arrays.size() && columns.unnest_arrays[next_unnest].first.second <= i)
+      ++next_unnest;
+    const bool in_unnest =
+        next_unnest < columns.unnest_arrays.size() && columns.unnest_arrays[next_unnest].first.first <= i;
+    hidden = in_unnest ? &hidden_sets[next_unnest] : nullptr;
+    Expression* slot = columns.slots[i];
     VANTREL_TRY(slot->is(K::Column) ? qualify(*slot) : transform_clause(*slot, qualify));
+  }
   if (failure) return make_err(std::move(*failure));
   return vantrel::ok_unit();
 }
@@ -518,9 +580,11 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
     };
     for_each_child(e, visit);
     columns_listed = cursor.complete();
-    for (ast::Join& join : joins) {
+    for (std::size_t k = 0; k < joins.size(); ++k) {
+      ast::Join& join = joins[k];
       if (failure) break;
-      if (columns_listed)
+      if (columns_listed) {
+        const std::size_t begin = columns.slots.size();
         (void)scope_leaves_in_place<ResolverError>(
             join.this_, [](const Expression& n) { return n.is(K::Column); },
             [&](Expression& n) -> vantrel::Status<ResolverError> {
@@ -528,6 +592,11 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
               return vantrel::ok_unit();
             },
             pending);
+        // As collect_clause_columns does: a joined UNNEST's arrays resolve
+        // among the sources before it.
+        if (is_unnest_item(join.this_) && begin != columns.slots.size())
+          columns.unnest_arrays.emplace_back(ClauseColumns::Range{begin, columns.slots.size()}, k);
+      }
       if (!join.on) continue;
       auto r = columns_listed ? qualify_listing_columns(*join.on, ctx, ctes, inner, columns.slots, pending)
                               : qualify_in_place(*join.on, ctx, ctes, inner);
@@ -546,7 +615,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
   // again.
   if (qualify_detail::rewrite_joins(e, r, using_columns) || !columns_listed) columns = collect_clause_columns(s);
   if (ctx.options.expand_alias_refs) VANTREL_TRY(expand_alias_refs(s, r, columns));
-  VANTREL_TRY(qualify_column_refs(columns, scope, r, ctx));
+  VANTREL_TRY(qualify_column_refs(columns, s, scope, r, ctx));
   if (ctx.options.expand_stars) VANTREL_TRY(qualify_detail::expand_stars(e, r, using_columns));
   for (std::size_t i = 0; i < s.expressions.size(); ++i)
     s.expressions[i] = name_projection(s.expressions[i].take(), i);
