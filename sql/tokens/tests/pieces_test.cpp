@@ -23,6 +23,9 @@ struct PieceRun {
   std::optional<SqlError> error;
   std::size_t pieces = 0;
   std::size_t largest_list = 0;
+  // The most owned texts and comment entries the list held after a drop.
+  std::size_t most_texts_held = 0;
+  std::size_t most_comments_held = 0;
 };
 
 // Reads `sql` in pieces, dropping after each piece every token but the last
@@ -51,6 +54,8 @@ PieceRun read_in_pieces(D dialect, const std::string& sql, TokenPieceCuts cuts, 
       std::vector<OwnedToken> owned = as_owned(list);
       out.tokens.insert(out.tokens.end(), owned.begin(), owned.begin() + static_cast<std::ptrdiff_t>(n));
       pieces.drop_front(n);
+      out.most_texts_held = std::max(out.most_texts_held, list.owned_text_count());
+      out.most_comments_held = std::max(out.most_comments_held, list.comment_entry_count());
     }
   }
   std::vector<OwnedToken> rest = as_owned(list);
@@ -127,6 +132,30 @@ TEST(TokenPiecesTest, ListHoldsAboutAPiece) {
   // Each piece: the kept tokens, the piece, the rest of a statement and the margin.
   EXPECT_LE(run.largest_list, 32u + 100u + 17u + 10u);
   EXPECT_GE(run.pieces, 500u * 17u / (100u + 17u + 10u));
+}
+
+// Every token of a text that is not ASCII has an owned text, and every
+// statement here a comment: what the list holds of them stays about a
+// piece's worth however many statements were read, and the kept tokens'
+// texts and comments survive the release of the dropped ones'.
+TEST(TokenPiecesTest, DroppedTextsAndCommentsAreReleased) {
+  const auto text = [](int statements) {
+    std::string sql = "SELECT 'é';\n";
+    for (int i = 0; i < statements; ++i)
+      sql += "-- before " + std::to_string(i) + "\nSELECT a, 'ü" + std::to_string(i) + "' /* inner */ FROM t; -- after\n";
+    return sql;
+  };
+  const TokenPieceCuts cuts{100, 10};
+  const PieceRun fewer = read_in_pieces(D::PostgreSQL, text(2000), cuts);
+  const PieceRun more = read_in_pieces(D::PostgreSQL, text(20000), cuts);
+  ASSERT_FALSE(fewer.error.has_value());
+  ASSERT_FALSE(more.error.has_value());
+  ASSERT_GT(more.tokens.size(), 100000u);
+  EXPECT_LE(more.most_texts_held, fewer.most_texts_held + cuts.piece_tokens + cuts.margin);
+  EXPECT_LE(more.most_comments_held, fewer.most_comments_held + cuts.piece_tokens + cuts.margin);
+  EXPECT_LT(more.most_texts_held, more.tokens.size() / 10);
+  EXPECT_GT(more.most_comments_held, 0u);
+  for (const auto& c : {cuts, TokenPieceCuts{1, 0}}) expect_same_as_whole(D::PostgreSQL, text(3000), c);
 }
 
 std::string read_file(const std::filesystem::path& path) {

@@ -212,20 +212,29 @@ TEST(StatementPieces, StatementCorpus) {
   EXPECT_GT(files, 50u);
 }
 
-// A text long enough for parse_sql_each to read it in pieces of its own.
+// Texts long enough for parse_sql_each to read them in pieces of its own:
+// ASCII, and not ASCII with comments (texts and comments of dropped tokens
+// released on the way).
 TEST(StatementPieces, LongTextThroughTheEntry) {
-  std::string sql;
-  for (int i = 0; i < 4000; ++i) sql += "SELECT a, b FROM t WHERE c IN (1, 2, " + std::to_string(i) + ");\n";
-  ASSERT_GT(sql.size(), 128u * 1024u);
-  std::vector<std::string> got, want;
-  auto status = parse_sql_each(dialect_from_type(D::Generic), SharedSource::copy_of(sql), std::nullopt,
-                               [&](Expression e, std::uint64_t) { got.push_back(compact_json(e)); });
-  ASSERT_TRUE(status.ok()) << error_text(status.error());
-  auto all = parse_sql_for_dialect_type(sql, D::Generic, std::nullopt);
-  ASSERT_TRUE(all.ok());
-  for (const auto& e : *all) want.push_back(compact_json(e));
-  EXPECT_EQ(got.size(), 4000u);
-  EXPECT_EQ(got, want);
+  const auto statements = [](const std::string& comment, const std::string& value) {
+    std::string sql;
+    for (int i = 0; i < 4000; ++i)
+      sql += "SELECT a" + comment + ", b FROM t WHERE c IN (1, 2, " + value + std::to_string(i) + ");\n";
+    return sql;
+  };
+  const std::vector<std::string> texts = {statements("", ""), statements(" /* ñ */", "'é' || ")};
+  for (const std::string& sql : texts) {
+    ASSERT_GT(sql.size(), 128u * 1024u);
+    std::vector<std::string> got, want;
+    auto status = parse_sql_each(dialect_from_type(D::Generic), SharedSource::copy_of(sql), std::nullopt,
+                                 [&](Expression e, std::uint64_t) { got.push_back(compact_json(e)); });
+    ASSERT_TRUE(status.ok()) << error_text(status.error());
+    auto all = parse_sql_for_dialect_type(sql, D::Generic, std::nullopt);
+    ASSERT_TRUE(all.ok());
+    for (const auto& e : *all) want.push_back(compact_json(e));
+    EXPECT_EQ(got.size(), 4000u);
+    EXPECT_EQ(got, want);
+  }
 }
 
 }  // namespace
