@@ -10,6 +10,7 @@
 
 #include "sql/parser/core/tests/sql_fixture.h"
 #include "sql/parser/ddl/ddl.h"
+#include "sql/support/internal_failure.h"
 #include "sql/tokens/shared_source.h"
 
 namespace varilex::testing {
@@ -186,6 +187,54 @@ TEST(StatementPieces, SameStatementsAndErrorsAsTheWholeText) {
       const std::size_t again = expect_same_reading(sql, c.dialect, limits, reads_first);
       if (!c.may_read_again) EXPECT_EQ(again, 0u) << "read again whole: " << sql;
     }
+  }
+}
+
+// The whole-text reading after a fallback goes on after the statements
+// handed over only where the last of them ended there too.
+TEST(StatementPieces, WholeTextReadingResumesWhereTheHandedStatementEnded) {
+  // "SELECT 1" ends at byte 8, "SELECT 22" at 19, "SELECT 333" at 31.
+  const std::string ok = "SELECT 1; SELECT 22; SELECT 333";
+  const std::string failing = "SELECT 1; SELECT 22; SELECT (";
+  struct ResumeCase {
+    const std::string& sql;
+    HandedStatements handed;
+    std::size_t taken;  // statements handed to `take`
+    bool error;
+    bool disagrees;  // an internal failure
+  };
+  const std::vector<ResumeCase> cases = {
+      {ok, {0, 0}, 3, false, false},
+      {ok, {1, 8}, 2, false, false},
+      {ok, {2, 19}, 1, false, false},
+      {ok, {3, 31}, 0, false, false},
+      {ok, {2, 18}, 0, false, true},
+      {ok, {2, 8}, 0, false, true},
+      {ok, {1, 19}, 0, false, true},
+      // More statements handed over than the whole text has.
+      {ok, {4, 40}, 0, false, true},
+      // An error before the statements handed over is the whole reading's
+      // (a limit it reports first).
+      {failing, {2, 19}, 0, true, false},
+      {failing, {3, 30}, 0, true, false},
+      {failing, {2, 12}, 0, true, true},
+  };
+  const Dialect dialect = dialect_from_type(D::Generic);
+  const ComplexityGuardOptions limits = ComplexityGuardOptions::defaults_for(D::Generic);
+  for (const ResumeCase& c : cases) {
+    SCOPED_TRACE(c.sql + " after " + std::to_string(c.handed.count) + " ending at " + std::to_string(c.handed.end));
+    std::size_t taken = 0;
+    const auto read = [&] {
+      return parse_sql_each_after(dialect, SharedSource::copy_of(c.sql), limits, c.handed,
+                                  [&](Expression, std::uint64_t) { ++taken; });
+    };
+    if (c.disagrees) {
+      EXPECT_THROW(read(), vantrel::InternalFailure);
+      continue;
+    }
+    const auto status = read();
+    EXPECT_EQ(status.ok(), !c.error);
+    EXPECT_EQ(taken, c.taken);
   }
 }
 
