@@ -36,7 +36,15 @@ PieceRun read_in_pieces(D dialect, const std::string& sql, TokenPieceCuts cuts, 
   const SharedSource source = SharedSource::copy_of(sql);
   TokenList list(source);
   TokenPieces pieces(dialect_from_type(dialect).tokenizer_settings, source, list, cuts);
+  // The parenthesis depth after the dropped tokens, and after one more token.
+  std::uint64_t dropped_depth = 0;
+  const auto depth_after = [](std::uint64_t depth, TokenType type) -> std::uint64_t {
+    if (type == T::LParen) return depth + 1;
+    if (type == T::RParen && depth > 0) return depth - 1;
+    return depth;
+  };
   for (;;) {
+    const std::size_t piece_start = list.size();
     out.error = pieces.next();
     if (out.error) return out;
     ++out.pieces;
@@ -47,10 +55,21 @@ PieceRun read_in_pieces(D dialect, const std::string& sql, TokenPieceCuts cuts, 
     if (cut >= list.size()) return out;
     EXPECT_EQ(list[cut].token_type, T::Semicolon) << show(sql);
     EXPECT_GE(list.size(), cut + 1 + cuts.margin) << show(sql);
+    // The cut is the first ";" outside parentheses from the piece's last
+    // token on.
+    const std::size_t from = piece_start + std::max<std::size_t>(cuts.piece_tokens, 1) - 1;
+    std::size_t first = SIZE_MAX;
+    std::uint64_t depth = dropped_depth;
+    for (std::size_t i = 0; i < list.size() && first == SIZE_MAX; ++i) {
+      depth = depth_after(depth, list[i].token_type);
+      if (i >= from && list[i].token_type == T::Semicolon && depth == 0) first = i;
+    }
+    EXPECT_EQ(cut, first) << show(sql);
     // Tokens before the last `kept` are final: dropped here, kept in the
     // record.
     if (list.size() > kept) {
       const std::size_t n = list.size() - kept;
+      for (std::size_t i = 0; i < n; ++i) dropped_depth = depth_after(dropped_depth, list[i].token_type);
       std::vector<OwnedToken> owned = as_owned(list);
       out.tokens.insert(out.tokens.end(), owned.begin(), owned.begin() + static_cast<std::ptrdiff_t>(n));
       pieces.drop_front(n);
@@ -115,6 +134,9 @@ TEST(TokenPiecesTest, SameTokensAsTheWholeText) {
       {D::TSQL, "CREATE PROCEDURE p AS BEGIN SELECT 1; SELECT 2; END; SELECT 3"},
       {D::MySQL, "SELECT `a;b`; SELECT 'x;y'; SELECT \"z;\"; SELECT 1"},
       {D::PostgreSQL, "SELECT $$a;b$$; SELECT $t$ ; $t$; SELECT 1"},
+      // Long runs without a cut: ";" inside parentheses, ")" with none open.
+      {D::Generic, "SELECT (" + std::string(400, ';') + "); SELECT 1)) " + std::string(300, ';') +
+                       " SELECT ((1); (2); (3)) ; SELECT f(" + std::string(150, ';') + "); SELECT 3"},
       // A scanner error after some pieces.
       {D::Generic, "SELECT 1; SELECT 2; SELECT 3; SELECT 'open"},
   };
