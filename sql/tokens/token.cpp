@@ -142,7 +142,7 @@ std::uint32_t TokenList::add_owned(std::string_view text) {
     // Blocks grow with the texts they hold: few allocations for a short
     // statement, few blocks for a long one.
     constexpr std::size_t kFirstBlock = 256, kLargestBlock = std::size_t{1} << 16;
-    std::size_t size = owned_blocks_.empty() ? kFirstBlock : std::min(kLargestBlock, 2 * owned_block_size_);
+    std::size_t size = owned_block_size_ == 0 ? kFirstBlock : std::min(kLargestBlock, 2 * owned_block_size_);
     owned_block_size_ = size;
     if (size < text.size()) size = text.size();
     owned_blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
@@ -168,7 +168,9 @@ void TokenList::release_dropped_texts() {
   owned_blocks_.clear();
   owned_free_ = nullptr;
   owned_left_ = 0;
-  owned_block_size_ = 0;
+  // The storage is sized for the next piece as for the last one (the block
+  // size is kept too): growing it again from nothing cost more than the copy.
+  owned_.reserve(old.size());
   std::vector<std::uint32_t> renumbered(old.size(), Token::kOwnedText);
   for (Token& t : tokens_) {
     if (t.text_start != Token::kOwnedText) continue;
@@ -183,6 +185,7 @@ void TokenList::release_dropped_comments() {
     vantrel::internal_failure("tokens dropped while comment changes are kept");
   std::vector<TokenComments> old = std::move(comments_);
   comments_.clear();
+  comments_.reserve(old.size());
   std::vector<std::uint32_t> renumbered(old.size(), 0);
   for (Token& t : tokens_) {
     if (t.comment_entry == 0) continue;
