@@ -142,7 +142,7 @@ std::uint32_t TokenList::add_owned(std::string_view text) {
     // Blocks grow with the texts they hold: few allocations for a short
     // statement, few blocks for a long one.
     constexpr std::size_t kFirstBlock = 256, kLargestBlock = std::size_t{1} << 16;
-    std::size_t size = owned_blocks_.empty() ? kFirstBlock : std::min(kLargestBlock, 2 * owned_block_size_);
+    std::size_t size = owned_block_size_ == 0 ? kFirstBlock : std::min(kLargestBlock, 2 * owned_block_size_);
     owned_block_size_ = size;
     if (size < text.size()) size = text.size();
     owned_blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
@@ -155,6 +155,47 @@ std::uint32_t TokenList::add_owned(std::string_view text) {
   owned_free_ += text.size();
   owned_left_ -= text.size();
   return static_cast<std::uint32_t>(owned_.size() - 1);
+}
+
+void TokenList::release_dropped_texts() {
+  if (changes_) [[unlikely]]
+    vantrel::internal_failure("tokens dropped while comment changes are kept");
+  // The kept texts are copied into new blocks in their tokens' order; a
+  // number two tokens share stays shared.
+  std::vector<std::string_view> old = std::move(owned_);
+  std::vector<std::unique_ptr<char[]>> old_blocks = std::move(owned_blocks_);
+  owned_.clear();
+  owned_blocks_.clear();
+  owned_free_ = nullptr;
+  owned_left_ = 0;
+  // The storage is sized for the next piece as for the last one (the block
+  // size is kept too): growing it again from nothing cost more than the copy.
+  owned_.reserve(old.size());
+  std::vector<std::uint32_t> renumbered(old.size(), Token::kOwnedText);
+  for (Token& t : tokens_) {
+    if (t.text_start != Token::kOwnedText) continue;
+    std::uint32_t& now = renumbered[t.text_end];
+    if (now == Token::kOwnedText) now = add_owned(old[t.text_end]);
+    t.text_end = now;
+  }
+}
+
+void TokenList::release_dropped_comments() {
+  if (changes_) [[unlikely]]
+    vantrel::internal_failure("tokens dropped while comment changes are kept");
+  std::vector<TokenComments> old = std::move(comments_);
+  comments_.clear();
+  comments_.reserve(old.size());
+  std::vector<std::uint32_t> renumbered(old.size(), 0);
+  for (Token& t : tokens_) {
+    if (t.comment_entry == 0) continue;
+    std::uint32_t& now = renumbered[t.comment_entry - 1];
+    if (now == 0) {
+      comments_.push_back(std::move(old[t.comment_entry - 1]));
+      now = static_cast<std::uint32_t>(comments_.size());
+    }
+    t.comment_entry = now;
+  }
 }
 
 TokenText TokenList::shared_text(const Token& t) const {

@@ -303,12 +303,24 @@ class TokenList {
   // Keeps the first `n` tokens (the entries of the others stay, unreferenced).
   void truncate(std::size_t n) { tokens_.truncate(n); }
   // Drops the first `n` tokens, already read; the others' indices go down by
-  // `n` (their texts and comments stay where they are).
-  void drop_front(std::size_t n) { tokens_.drop_front(n); }
+  // `n`. Once the owned texts or comment entries of dropped tokens outnumber
+  // the kept tokens, they are released and the kept ones' renumbered (their
+  // texts move): a list read a piece at a time holds about a piece's worth.
+  // Not while comment changes are kept.
+  void drop_front(std::size_t n) {
+    tokens_.drop_front(n);
+    if (owned_.size() > kHeldSlack + 2 * tokens_.size()) [[unlikely]]
+      release_dropped_texts();
+    if (comments_.size() > kHeldSlack + 2 * tokens_.size()) [[unlikely]]
+      release_dropped_comments();
+  }
+  // Owned texts and comment entries held, those of dropped tokens included.
+  std::size_t owned_text_count() const { return owned_.size(); }
+  std::size_t comment_entry_count() const { return comments_.size(); }
 
   // ---- texts ----
   const SharedSource& source() const { return source_; }
-  // The text of `t`, valid while the list lives.
+  // The text of `t`, valid while the list lives and drops no tokens.
   std::string_view text(const Token& t) const {
     if (t.text_start != Token::kOwnedText) [[likely]]
       return std::string_view(data_ + t.text_start, t.text_end - t.text_start);
@@ -366,8 +378,13 @@ class TokenList {
  private:
   static const CommentList& no_comments() { return kNoComments; }
   static inline const CommentList kNoComments{};
+  // Entries of dropped tokens held before they are released: a few
+  // pieces' worth are not worth the pass over the list.
+  static constexpr std::size_t kHeldSlack = 4096;
   std::uint32_t add_entry();
   std::uint32_t add_owned(std::string_view text);
+  void release_dropped_texts();
+  void release_dropped_comments();
   void keep_change(Token& t);
 
   SharedSource source_;

@@ -270,26 +270,67 @@ class PieceSink : public SharedSink {
   void start_piece() {
     cut_ = kNoCut;
     watch_ = list().size() + (cuts_.piece_tokens > 0 ? cuts_.piece_tokens : 1);
+    looked_ = kNoCut;
   }
   // The list index of the ";" the piece ends after (before its margin).
   std::size_t cut() const { return cut_; }
 
  private:
+  // Past the piece's tokens the cut is looked for in steps of the margin
+  // (one token when there is none), not token by token: a cut found up to a
+  // step late still leaves its whole margin ahead, so the piece ends where
+  // a token-by-token look would have ended it.
   [[gnu::noinline]] bool at_watch() {
     if (cut_ != kNoCut) return true;
     const std::size_t n = list().size();
-    if (list()[n - 1].token_type == TokenType::Semicolon && paren_depth() == 0) {
-      cut_ = n - 1;
-      watch_ = n + cuts_.margin;
-      return cuts_.margin == 0;
+    const std::size_t step = cuts_.margin > 0 ? cuts_.margin : 1;
+    if (looked_ == kNoCut) {
+      // The piece's last token, with the depth after it.
+      if (list()[n - 1].token_type == TokenType::Semicolon && paren_depth() == 0) return found_cut(n - 1, n);
+      looked_ = n;
+      looked_depth_ = paren_depth();
+      watch_ = n + step;
+      return false;
     }
-    watch_ = n + 1;
+    // The tokens since the last look, their depths replayed as the sink
+    // counted them.
+    std::uint64_t depth = looked_depth_;
+    const Token* const tokens = list().begin();
+    for (std::size_t i = looked_; i < n; ++i) {
+      switch (tokens[i].token_type) {
+        case TokenType::LParen:
+          ++depth;
+          break;
+        case TokenType::RParen:
+          depth -= depth > 0;
+          break;
+        case TokenType::Semicolon:
+          if (depth == 0) return found_cut(i, n);
+          break;
+        default:
+          break;
+      }
+    }
+    looked_ = n;
+    looked_depth_ = depth;
+    watch_ = n + step;
     return false;
+  }
+  // The cut after token `at`, found with `n` tokens in the list; whether to
+  // stop before the next token.
+  bool found_cut(std::size_t at, std::size_t n) {
+    cut_ = at;
+    watch_ = at + 1 + cuts_.margin;
+    return watch_ <= n;
   }
 
   TokenPieces::Cuts cuts_;
   std::size_t cut_ = kNoCut;
   std::size_t watch_ = SIZE_MAX;
+  // Where the look for a cut has reached past the piece's tokens, and the
+  // parenthesis depth there.
+  std::size_t looked_ = kNoCut;
+  std::uint64_t looked_depth_ = 0;
 };
 }  // namespace
 

@@ -62,7 +62,8 @@ class TokenPieces {
   // The list index of the piece's cut; SIZE_MAX once the text is all read.
   std::size_t cut() const;
   // Drops the first `n` tokens of the list; the scanner's look-back (the
-  // last 32 tokens) must stay.
+  // last 32 tokens) must stay. The list releases the texts and comments only
+  // dropped tokens held (see TokenList::drop_front).
   void drop_front(std::size_t n);
   // Every token made so far, dropped ones included.
   std::uint64_t token_count() const;

@@ -2,6 +2,7 @@
 #include "sql/parser/core/trailing_comma_entry.h"
 
 #include <memory>
+#include <string>
 #include <unordered_set>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "sql/parser/core/parser.h"
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/ddl.h"
+#include "sql/support/internal_failure.h"
 #include "sql/traversal/ast_limits.h"
 
 #include "sql/ast/generated/records_data_types.h"
@@ -118,6 +120,12 @@ struct StatementMark {
   }
 };
 
+// Where the statement that ended before token `body` ends in the text: the
+// end of its last token.
+std::uint64_t statement_end_offset(const Parser& p, std::size_t body) {
+  return body == 0 || body > p.tokens.size() ? 0 : p.tokens[body - 1].span.end();
+}
+
 // Whether the counts so far pass the token or nesting limits, which the
 // whole-text reading reports before any statement.
 bool past_token_limits(const TokenPieces& pieces, const ComplexityGuardOptions& limits) {
@@ -177,22 +185,13 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
                                                    const std::function<void(Expression, std::uint64_t)>& take,
                                                    TokenPieceCuts cuts, bool* read_whole_text) {
   const ComplexityGuardOptions limits = effective_guard_options(options, dialect.dialect_type);
-  std::uint64_t handed = 0;
+  HandedStatements handed;
   // Whatever is in doubt (an error, a limit passed, an end-of-input token,
   // the IF-reading bound reached) is read again from the whole text, past the statements already handed over:
   // the statements and the error are then the whole reading's.
   auto whole = [&]() -> vantrel::Status<SqlError> {
     if (read_whole_text) *read_whole_text = true;
-    std::uint64_t skip = handed;
-    return read_guarded(dialect, sql, limits, false, [&](Parser& q) {
-      return parse_statements_each(q, [&](Expression statement, std::uint64_t nodes) {
-        if (skip > 0) {
-          --skip;
-          return;
-        }
-        take(std::move(statement), nodes);
-      });
-    });
+    return parse_sql_each_after(dialect, sql, limits, handed, take);
   };
   ParserOptions po;
   po.guard_limits = limits;
@@ -256,10 +255,31 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
     if (p.if_readings.spent) return whole();
     separators = end.ate_separators;
     const std::uint64_t nodes = budget.add(*statement);
+    handed.end = statement_end_offset(p, end.body);
+    ++handed.count;
     take(std::move(*statement), nodes);
-    ++handed;
   }
   return budget.status();
+}
+
+vantrel::Status<SqlError> parse_sql_each_after(const Dialect& dialect, const SharedSource& sql,
+                                               const ComplexityGuardOptions& limits, HandedStatements handed,
+                                               const std::function<void(Expression, std::uint64_t)>& take) {
+  std::uint64_t skip = handed.count;
+  auto status = read_guarded(dialect, sql, limits, false, [&](Parser& q) {
+    return parse_listed_statements_each(q, [&](Expression statement, std::uint64_t nodes,
+                                               const ListedStatementEnd& end) {
+      if (skip == 0) return take(std::move(statement), nodes);
+      if (--skip == 0 && statement_end_offset(q, end.body) != handed.end)
+        vantrel::internal_failure("the whole-text reading lost its place: statement " + std::to_string(handed.count) +
+                                  " ends at " + std::to_string(statement_end_offset(q, end.body)) + ", not at " +
+                                  std::to_string(handed.end));
+    });
+  });
+  if (status.ok() && skip > 0)
+    vantrel::internal_failure("the whole-text reading has fewer statements than the " + std::to_string(handed.count) +
+                              " handed over");
+  return status;
 }
 
 vantrel::Result<Statements, SqlError> parse_sql_for_dialect_type(

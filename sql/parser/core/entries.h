@@ -52,6 +52,20 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
                                                    const std::optional<ComplexityGuardOptions>& options,
                                                    const std::function<void(Expression, std::uint64_t)>& take,
                                                    TokenPieceCuts cuts, bool* read_whole_text = nullptr);
+// What a reading in pieces handed over before it fell back to the whole
+// text: how many statements, and the source offset where the last one ended
+// (its last token's span end; 0 for none).
+struct HandedStatements {
+  std::uint64_t count = 0;
+  std::uint64_t end = 0;
+};
+// The whole-text reading of that fallback: the statements after the `handed`
+// ones go to `take`, the error is the whole reading's. The statement that
+// `handed` counts last must end where it did, and a reading without error
+// must reach it: otherwise the two readings disagree, an internal failure.
+vantrel::Status<SqlError> parse_sql_each_after(const Dialect& dialect, const SharedSource& sql,
+                                               const ComplexityGuardOptions& limits, HandedStatements handed,
+                                               const std::function<void(Expression, std::uint64_t)>& take);
 vantrel::Result<Statements, SqlError> parse_sql_for_dialect_type(
     std::string_view sql, DialectType dialect, const std::optional<ComplexityGuardOptions>& options);
 // Exactly one statement, else "Expected 1 statement, found {}".

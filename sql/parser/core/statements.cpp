@@ -426,7 +426,7 @@ ParseStatus each_statement(Parser& p, Take&& take) {
   ListedStatementEnd end;
   while (!p.at_end()) {
     VANTREL_ASSIGN_OR_RETURN(Expression stmt, parse_listed_statement(p, end));
-    take(std::move(stmt));
+    take(std::move(stmt), end);
   }
   return vantrel::ok_unit();
 }
@@ -435,19 +435,24 @@ ParseStatus each_statement(Parser& p, Take&& take) {
 
 ParseResult<std::vector<Expression>> parse_statements(Parser& p) {
   std::vector<Expression> out;
-  VANTREL_TRY(each_statement(p, [&](Expression stmt) { out.push_back(std::move(stmt)); }));
+  VANTREL_TRY(each_statement(p, [&](Expression stmt, const ListedStatementEnd&) { out.push_back(std::move(stmt)); }));
   VANTREL_TRY(check_ast_limits(out, p.options.guard_limits));
   return out;
 }
 
 ParseStatus parse_statements_each(Parser& p, const StatementSink& take) {
+  return parse_listed_statements_each(
+      p, [&](Expression stmt, std::uint64_t nodes, const ListedStatementEnd&) { take(std::move(stmt), nodes); });
+}
+
+ParseStatus parse_listed_statements_each(Parser& p, const ListedStatementSink& take) {
   // The tree limits hold over the whole input: the count runs on across
   // statements, and a passed limit is reported only once every statement has
   // parsed, as a syntax error later in the input is reported first.
   SyntaxTreeBudget budget(p.options.guard_limits);
-  VANTREL_TRY(each_statement(p, [&](Expression stmt) {
+  VANTREL_TRY(each_statement(p, [&](Expression stmt, const ListedStatementEnd& end) {
     const std::uint64_t nodes = budget.add(stmt);
-    take(std::move(stmt), nodes);
+    take(std::move(stmt), nodes, end);
   }));
   return budget.status();
 }

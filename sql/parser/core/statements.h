@@ -31,6 +31,9 @@ ParseResult<Expression> parse_listed_statement(Parser& p, ListedStatementEnd& en
 // tree node count; the tree limits of the guard hold over all of them.
 using StatementSink = std::function<void(Expression, std::uint64_t)>;
 ParseStatus parse_statements_each(Parser& p, const StatementSink& take);
+// The same, `take` also told where the statement itself ended.
+using ListedStatementSink = std::function<void(Expression, std::uint64_t, const ListedStatementEnd&)>;
+ParseStatus parse_listed_statements_each(Parser& p, const ListedStatementSink& take);
 // A SELECT query at the cursor with its clauses and set operations.
 ParseResult<Expression> parse_query_tail(Parser& p);
 // The statement text from token `start` to the next ";" (cursor left there).

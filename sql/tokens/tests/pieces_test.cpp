@@ -23,6 +23,9 @@ struct PieceRun {
   std::optional<SqlError> error;
   std::size_t pieces = 0;
   std::size_t largest_list = 0;
+  // The most owned texts and comment entries the list held after a drop.
+  std::size_t most_texts_held = 0;
+  std::size_t most_comments_held = 0;
 };
 
 // Reads `sql` in pieces, dropping after each piece every token but the last
@@ -33,7 +36,15 @@ PieceRun read_in_pieces(D dialect, const std::string& sql, TokenPieceCuts cuts, 
   const SharedSource source = SharedSource::copy_of(sql);
   TokenList list(source);
   TokenPieces pieces(dialect_from_type(dialect).tokenizer_settings, source, list, cuts);
+  // The parenthesis depth after the dropped tokens, and after one more token.
+  std::uint64_t dropped_depth = 0;
+  const auto depth_after = [](std::uint64_t depth, TokenType type) -> std::uint64_t {
+    if (type == T::LParen) return depth + 1;
+    if (type == T::RParen && depth > 0) return depth - 1;
+    return depth;
+  };
   for (;;) {
+    const std::size_t piece_start = list.size();
     out.error = pieces.next();
     if (out.error) return out;
     ++out.pieces;
@@ -44,13 +55,26 @@ PieceRun read_in_pieces(D dialect, const std::string& sql, TokenPieceCuts cuts, 
     if (cut >= list.size()) return out;
     EXPECT_EQ(list[cut].token_type, T::Semicolon) << show(sql);
     EXPECT_GE(list.size(), cut + 1 + cuts.margin) << show(sql);
+    // The cut is the first ";" outside parentheses from the piece's last
+    // token on.
+    const std::size_t from = piece_start + std::max<std::size_t>(cuts.piece_tokens, 1) - 1;
+    std::size_t first = SIZE_MAX;
+    std::uint64_t depth = dropped_depth;
+    for (std::size_t i = 0; i < list.size() && first == SIZE_MAX; ++i) {
+      depth = depth_after(depth, list[i].token_type);
+      if (i >= from && list[i].token_type == T::Semicolon && depth == 0) first = i;
+    }
+    EXPECT_EQ(cut, first) << show(sql);
     // Tokens before the last `kept` are final: dropped here, kept in the
     // record.
     if (list.size() > kept) {
       const std::size_t n = list.size() - kept;
+      for (std::size_t i = 0; i < n; ++i) dropped_depth = depth_after(dropped_depth, list[i].token_type);
       std::vector<OwnedToken> owned = as_owned(list);
       out.tokens.insert(out.tokens.end(), owned.begin(), owned.begin() + static_cast<std::ptrdiff_t>(n));
       pieces.drop_front(n);
+      out.most_texts_held = std::max(out.most_texts_held, list.owned_text_count());
+      out.most_comments_held = std::max(out.most_comments_held, list.comment_entry_count());
     }
   }
   std::vector<OwnedToken> rest = as_owned(list);
@@ -110,6 +134,9 @@ TEST(TokenPiecesTest, SameTokensAsTheWholeText) {
       {D::TSQL, "CREATE PROCEDURE p AS BEGIN SELECT 1; SELECT 2; END; SELECT 3"},
       {D::MySQL, "SELECT `a;b`; SELECT 'x;y'; SELECT \"z;\"; SELECT 1"},
       {D::PostgreSQL, "SELECT $$a;b$$; SELECT $t$ ; $t$; SELECT 1"},
+      // Long runs without a cut: ";" inside parentheses, ")" with none open.
+      {D::Generic, "SELECT (" + std::string(400, ';') + "); SELECT 1)) " + std::string(300, ';') +
+                       " SELECT ((1); (2); (3)) ; SELECT f(" + std::string(150, ';') + "); SELECT 3"},
       // A scanner error after some pieces.
       {D::Generic, "SELECT 1; SELECT 2; SELECT 3; SELECT 'open"},
   };
@@ -127,6 +154,30 @@ TEST(TokenPiecesTest, ListHoldsAboutAPiece) {
   // Each piece: the kept tokens, the piece, the rest of a statement and the margin.
   EXPECT_LE(run.largest_list, 32u + 100u + 17u + 10u);
   EXPECT_GE(run.pieces, 500u * 17u / (100u + 17u + 10u));
+}
+
+// Every token of a text that is not ASCII has an owned text, and every
+// statement here a comment: what the list holds of them stays about a
+// piece's worth however many statements were read, and the kept tokens'
+// texts and comments survive the release of the dropped ones'.
+TEST(TokenPiecesTest, DroppedTextsAndCommentsAreReleased) {
+  const auto text = [](int statements) {
+    std::string sql = "SELECT 'é';\n";
+    for (int i = 0; i < statements; ++i)
+      sql += "-- before " + std::to_string(i) + "\nSELECT a, 'ü" + std::to_string(i) + "' /* inner */ FROM t; -- after\n";
+    return sql;
+  };
+  const TokenPieceCuts cuts{100, 10};
+  const PieceRun fewer = read_in_pieces(D::PostgreSQL, text(2000), cuts);
+  const PieceRun more = read_in_pieces(D::PostgreSQL, text(20000), cuts);
+  ASSERT_FALSE(fewer.error.has_value());
+  ASSERT_FALSE(more.error.has_value());
+  ASSERT_GT(more.tokens.size(), 100000u);
+  EXPECT_LE(more.most_texts_held, fewer.most_texts_held + cuts.piece_tokens + cuts.margin);
+  EXPECT_LE(more.most_comments_held, fewer.most_comments_held + cuts.piece_tokens + cuts.margin);
+  EXPECT_LT(more.most_texts_held, more.tokens.size() / 10);
+  EXPECT_GT(more.most_comments_held, 0u);
+  for (const auto& c : {cuts, TokenPieceCuts{1, 0}}) expect_same_as_whole(D::PostgreSQL, text(3000), c);
 }
 
 std::string read_file(const std::filesystem::path& path) {

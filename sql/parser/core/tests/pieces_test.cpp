@@ -10,6 +10,7 @@
 
 #include "sql/parser/core/tests/sql_fixture.h"
 #include "sql/parser/ddl/ddl.h"
+#include "sql/support/internal_failure.h"
 #include "sql/tokens/shared_source.h"
 
 namespace varilex::testing {
@@ -189,6 +190,54 @@ TEST(StatementPieces, SameStatementsAndErrorsAsTheWholeText) {
   }
 }
 
+// The whole-text reading after a fallback goes on after the statements
+// handed over only where the last of them ended there too.
+TEST(StatementPieces, WholeTextReadingResumesWhereTheHandedStatementEnded) {
+  // "SELECT 1" ends at byte 8, "SELECT 22" at 19, "SELECT 333" at 31.
+  const std::string ok = "SELECT 1; SELECT 22; SELECT 333";
+  const std::string failing = "SELECT 1; SELECT 22; SELECT (";
+  struct ResumeCase {
+    const std::string& sql;
+    HandedStatements handed;
+    std::size_t taken;  // statements handed to `take`
+    bool error;
+    bool disagrees;  // an internal failure
+  };
+  const std::vector<ResumeCase> cases = {
+      {ok, {0, 0}, 3, false, false},
+      {ok, {1, 8}, 2, false, false},
+      {ok, {2, 19}, 1, false, false},
+      {ok, {3, 31}, 0, false, false},
+      {ok, {2, 18}, 0, false, true},
+      {ok, {2, 8}, 0, false, true},
+      {ok, {1, 19}, 0, false, true},
+      // More statements handed over than the whole text has.
+      {ok, {4, 40}, 0, false, true},
+      // An error before the statements handed over is the whole reading's
+      // (a limit it reports first).
+      {failing, {2, 19}, 0, true, false},
+      {failing, {3, 30}, 0, true, false},
+      {failing, {2, 12}, 0, true, true},
+  };
+  const Dialect dialect = dialect_from_type(D::Generic);
+  const ComplexityGuardOptions limits = ComplexityGuardOptions::defaults_for(D::Generic);
+  for (const ResumeCase& c : cases) {
+    SCOPED_TRACE(c.sql + " after " + std::to_string(c.handed.count) + " ending at " + std::to_string(c.handed.end));
+    std::size_t taken = 0;
+    const auto read = [&] {
+      return parse_sql_each_after(dialect, SharedSource::copy_of(c.sql), limits, c.handed,
+                                  [&](Expression, std::uint64_t) { ++taken; });
+    };
+    if (c.disagrees) {
+      EXPECT_THROW(read(), vantrel::InternalFailure);
+      continue;
+    }
+    const auto status = read();
+    EXPECT_EQ(status.ok(), !c.error);
+    EXPECT_EQ(taken, c.taken);
+  }
+}
+
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
@@ -212,20 +261,29 @@ TEST(StatementPieces, StatementCorpus) {
   EXPECT_GT(files, 50u);
 }
 
-// A text long enough for parse_sql_each to read it in pieces of its own.
+// Texts long enough for parse_sql_each to read them in pieces of its own:
+// ASCII, and not ASCII with comments (texts and comments of dropped tokens
+// released on the way).
 TEST(StatementPieces, LongTextThroughTheEntry) {
-  std::string sql;
-  for (int i = 0; i < 4000; ++i) sql += "SELECT a, b FROM t WHERE c IN (1, 2, " + std::to_string(i) + ");\n";
-  ASSERT_GT(sql.size(), 128u * 1024u);
-  std::vector<std::string> got, want;
-  auto status = parse_sql_each(dialect_from_type(D::Generic), SharedSource::copy_of(sql), std::nullopt,
-                               [&](Expression e, std::uint64_t) { got.push_back(compact_json(e)); });
-  ASSERT_TRUE(status.ok()) << error_text(status.error());
-  auto all = parse_sql_for_dialect_type(sql, D::Generic, std::nullopt);
-  ASSERT_TRUE(all.ok());
-  for (const auto& e : *all) want.push_back(compact_json(e));
-  EXPECT_EQ(got.size(), 4000u);
-  EXPECT_EQ(got, want);
+  const auto statements = [](const std::string& comment, const std::string& value) {
+    std::string sql;
+    for (int i = 0; i < 4000; ++i)
+      sql += "SELECT a" + comment + ", b FROM t WHERE c IN (1, 2, " + value + std::to_string(i) + ");\n";
+    return sql;
+  };
+  const std::vector<std::string> texts = {statements("", ""), statements(" /* ñ */", "'é' || ")};
+  for (const std::string& sql : texts) {
+    ASSERT_GT(sql.size(), 128u * 1024u);
+    std::vector<std::string> got, want;
+    auto status = parse_sql_each(dialect_from_type(D::Generic), SharedSource::copy_of(sql), std::nullopt,
+                                 [&](Expression e, std::uint64_t) { got.push_back(compact_json(e)); });
+    ASSERT_TRUE(status.ok()) << error_text(status.error());
+    auto all = parse_sql_for_dialect_type(sql, D::Generic, std::nullopt);
+    ASSERT_TRUE(all.ok());
+    for (const auto& e : *all) want.push_back(compact_json(e));
+    EXPECT_EQ(got.size(), 4000u);
+    EXPECT_EQ(got, want);
+  }
 }
 
 }  // namespace
