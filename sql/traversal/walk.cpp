@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "sql/ast/display.h"
+#include "sql/ast/generated/records_operators.h"
+#include "sql/ast/leaf_kinds.h"
 #include "sql/ast/generated/records_table_refs.h"
 #include "sql/ast/leaf_kinds.h"
 #include "sql/traversal/generated/slot_walk.h"
@@ -102,6 +104,38 @@ bool contains_aggregate(const Expression& root) {
   DfsIter it(root);
   while (const Expression* n = it.next())
     if (is_aggregate_kind(n->kind())) return true;
+  return false;
+}
+
+// A search that needs no order: nodes without children are judged where
+// they are met instead of listed and visited, and a binary operator's two
+// operands are read without the walker's dispatch. A whole statement is
+// searched before every analysis, so this runs over every node of it.
+bool contains_kind(const Expression& root, ExpressionKind kind) {
+  if (root.kind() == kind) return true;
+  if (ast::childless_kind(kind)) {
+    DfsIter it(root);
+    while (const Expression* n = it.next())
+      if (n->kind() == kind) return true;
+    return false;
+  }
+  slot_walk::NodeList pending;
+  slot_walk::NodeListPolicy collect(pending);
+  auto add = [&](const Expression& e) {
+    if (!ast::childless_kind(e.kind())) pending.push_back(&e);
+  };
+  add(root);
+  while (!pending.empty()) {
+    const Expression& n = *pending[pending.size() - 1];
+    pending.truncate(pending.size() - 1);
+    if (n.kind() == kind) return true;
+    if (const auto* op = n.get_if<ast::BinaryOp>()) {
+      add(op->left);
+      add(op->right);
+      continue;
+    }
+    slot_walk::walk_slots(collect, unconst(n));
+  }
   return false;
 }
 

@@ -81,6 +81,8 @@ class DfsIter {
 
 // True when the root or any node below it is an aggregate call.
 bool contains_aggregate(const Expression& root);
+// True when the root or any node below it is of kind `kind`, in no set order.
+bool contains_kind(const Expression& root, ExpressionKind kind);
 bool is_aggregate_kind(ExpressionKind kind);
 
 // True when the tree holds a `Table` without schema and catalog whose name,

@@ -984,8 +984,13 @@ def emit_data_enum_class(model, en):
     # A moved-from value holds the first variant without data when there is
     # one; otherwise it keeps its tag without a record (get_if is null).
     reset = f' o.tag_ = Tag::{unit};' if unit else ''
+    # Most values end moved from or without data (no record): their end and
+    # their being assigned over call nothing.
     out += [f'  {n}(const {n}& o);', f'  {n}({n}&& o) noexcept : tag_(o.tag_), p_(o.p_) {{ o.p_ = nullptr;{reset} }}',
-            f'  {n}& operator=(const {n}& o);', f'  {n}& operator=({n}&& o) noexcept;', f'  ~{n}();', '',
+            f'  {n}& operator=(const {n}& o);', f'  {n}& operator=({n}&& o) noexcept {{',
+            '    if (this != &o) {', '      if (p_ != nullptr) release();', '      tag_ = o.tag_;', '      p_ = o.p_;',
+            f'      o.p_ = nullptr;{reset}', '    }', '    return *this;', '  }',
+            f'  ~{n}() {{', '    if (p_ != nullptr) release();', '  }', '',
             '  Tag tag() const noexcept { return tag_; }',
             '  // The variant record when the value is that variant, else null.',
             '  template <class V>', '  V* get_if() noexcept { return tag_ == V::kTag ? static_cast<V*>(p_) : nullptr; }',
@@ -1304,10 +1309,9 @@ def emit_unit_variant_constructor(en):
     return out + ['    default:', '      break;', '  }', '}']
 
 
-def emit_release_and_copy_assignment(en):
+def emit_copy_assignment(en):
     n = en.name
-    return [f'{n}::~{n}() {{ release(); }}',
-            f'{n}& {n}::operator=(const {n}& o) {{', '  if (this != &o) {', f'    {n} copy(o);',
+    return [f'{n}& {n}::operator=(const {n}& o) {{', '  if (this != &o) {', f'    {n} copy(o);',
             '    *this = std::move(copy);', '  }', '  return *this;', '}']
 
 
@@ -1315,7 +1319,6 @@ def emit_enum_lifetime(en):
     """Constructors, assignment and release of a data enumeration whose
     variant record is on the heap."""
     n = en.name
-    unit = next((v.name for v in en.variants if v.struct is None), None)
     out = []
     first = en.variants[0]
     out.append(f'{n}::{n}() : tag_(Tag::{first.name}) {{')
@@ -1340,11 +1343,8 @@ def emit_enum_lifetime(en):
         if v.struct:
             out.append(f'    case Tag::{v.name}: delete static_cast<{v.name}*>(p_); break;')
     out += ['    default: break;', '  }', '  p_ = nullptr;', '}']
-    out += emit_release_and_copy_assignment(en)
-    out += [f'{n}& {n}::operator=({n}&& o) noexcept {{', '  if (this != &o) {', '    release();',
-            '    tag_ = o.tag_;', '    p_ = o.p_;', '    o.p_ = nullptr;'] + (
-            [f'    o.tag_ = Tag::{unit};'] if unit else []) + ['  }', '  return *this;', '}', '']
-    return out
+    out += emit_copy_assignment(en)
+    return out + ['']
 
 
 def emit_in_place_lifetime(en):
@@ -1380,7 +1380,7 @@ def emit_in_place_lifetime(en):
     out += ['      return &held_;', '    default:', '      return nullptr;', '  }', '}']
     out += [f'{n}::{n}(const {n}& o) {{ construct_from(o); }}',
             f'{n}::{n}({n}&& o) noexcept {{ construct_from(std::move(o)); }}']
-    out += emit_release_and_copy_assignment(en)
+    out += [f'{n}::~{n}() {{ release(); }}'] + emit_copy_assignment(en)
     out += [f'{n}& {n}::operator=({n}&& o) noexcept {{', '  if (this != &o) {', '    release();',
             '    construct_from(std::move(o));', '  }', '  return *this;', '}', '']
     return out

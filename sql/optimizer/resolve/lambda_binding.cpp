@@ -163,12 +163,7 @@ struct Rewriter {
 
 }  // namespace
 
-bool contains_lambda(const Expression& root) {
-  DfsIter it(root);
-  while (const Expression* n = it.next())
-    if (n->is(K::Lambda)) return true;
-  return false;
-}
+bool contains_lambda(const Expression& root) { return contains_kind(root, K::Lambda); }
 
 Expression lambda_parameter_reference(const ast::Identifier& name, const std::optional<ast::DataType>& type) {
   Expression id = Expression::make(K::Identifier, name);

@@ -2,6 +2,7 @@
 
 #include <unicode/ucasemap.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -117,10 +118,21 @@ bool ascii_without_case(std::string_view text) noexcept {
     std::memcpy(&w, p + at, 8);
     return (w & kHighBits) == 0 && letter_marks<Lower>(w) == 0;
   };
-  for (; i + 8 <= n; i += 8)
-    if (!plain_word(i)) return false;
-  // The rest of a name of eight bytes or more: the word that ends at its end.
-  if (i < n && n >= 8) return plain_word(n - 8);
+  if (n >= 8) {
+    for (; i + 8 <= n; i += 8)
+      if (!plain_word(i)) return false;
+    // The rest: the word that ends at the name's end.
+    return i == n || plain_word(n - 8);
+  }
+  // A short name (most are) is read as one word of its first and last four
+  // bytes, which overlap below eight: each byte is judged on its own.
+  if (n >= 4) {
+    std::uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    const std::uint64_t w = lo | (std::uint64_t{hi} << 32);
+    return (w & kHighBits) == 0 && letter_marks<Lower>(w) == 0;
+  }
   for (; i < n; ++i) {
     const char c = p[i];
     if (static_cast<unsigned char>(c) >= 0x80 || is_letter_mapped<Lower>(c)) return false;
@@ -130,7 +142,9 @@ bool ascii_without_case(std::string_view text) noexcept {
 
 }  // namespace
 
-NormalizationStrategy normalization_strategy(DialectType dialect) noexcept {
+namespace {
+
+constexpr NormalizationStrategy strategy_of(DialectType dialect) noexcept {
   using D = DialectType;
   using S = NormalizationStrategy;
   switch (dialect) {
@@ -155,6 +169,23 @@ NormalizationStrategy normalization_strategy(DialectType dialect) noexcept {
       return S::LowerUnquoted;
   }
 }
+
+// The strategies by dialect, read without a call and a switch: the match
+// key check asks on every name lookup.
+constexpr std::array<NormalizationStrategy, kDialectTypeCount + 1> kStrategies = [] {
+  std::array<NormalizationStrategy, kDialectTypeCount + 1> out{};
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = strategy_of(static_cast<DialectType>(i));
+  return out;
+}();
+
+// Any value past the dialects (kNoDialect) reads the last entry, the default.
+NormalizationStrategy strategy_in_table(DialectType dialect) noexcept {
+  return kStrategies[std::min<std::size_t>(static_cast<std::size_t>(dialect), kDialectTypeCount)];
+}
+
+}  // namespace
+
+NormalizationStrategy normalization_strategy(DialectType dialect) noexcept { return strategy_in_table(dialect); }
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
@@ -278,7 +309,7 @@ std::string fold_plain_name(std::string_view name, DialectType dialect, bool is_
 
 bool is_column_match_key(std::string_view key, DialectType dialect) noexcept {
   if (is_delimited_text(key)) return false;
-  if (dialect != DialectType::MySQL) switch (normalization_strategy(dialect)) {
+  if (dialect != DialectType::MySQL) switch (strategy_in_table(dialect)) {
       case NormalizationStrategy::CaseSensitive: return true;
       case NormalizationStrategy::UpperUnquoted:
       case NormalizationStrategy::UpperAll: return ascii_without_case<false>(key);

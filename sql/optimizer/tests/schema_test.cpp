@@ -107,6 +107,12 @@ TEST(NameRules, ColumnMatchKey) {
       {"@[`{abcd_efgh", D::PostgreSQL, true}, {"@[`{ABCD_EFGH", D::Snowflake, true},
       {"SS_SOLD_DATE_Sk", D::Snowflake, false}, {"ss_sold_date_sk", D::MySQL, true},
       {"ss_sold_date_sK", D::MySQL, false},
+      // Four to seven bytes are read as their first and last four: a capital
+      // or a non-ASCII byte in either half, or where the halves overlap.
+      {"abcd", D::PostgreSQL, true}, {"abcD", D::PostgreSQL, false}, {"Abcd", D::PostgreSQL, false},
+      {"abCde", D::PostgreSQL, false}, {"abcdEfg", D::PostgreSQL, false}, {"abcdefG", D::PostgreSQL, false},
+      {"ab\xc3\xa4ef", D::PostgreSQL, false}, {"abc_efg", D::PostgreSQL, true}, {"ABcDEFG", D::Oracle, false},
+      {"ABC", D::Oracle, true}, {"aBc", D::PostgreSQL, false}, {"", D::PostgreSQL, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_column_match_key(c.key, c.dialect), c.expected) << c.key;

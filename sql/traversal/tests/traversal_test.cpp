@@ -53,6 +53,48 @@ TEST(Traversal, ContainsAggregateSearchesTheWholeTree) {
   EXPECT_FALSE(is_aggregate_kind(K::ArrayFilter));
 }
 
+Expression lambda_over(Expression body) {
+  ast::LambdaExpr l{};
+  l.parameters.push_back(id("x"));
+  l.body = std::move(body);
+  return Expression::make(std::move(l));
+}
+
+Expression call(std::string name, std::vector<Expression> args) {
+  ast::Function f{};
+  f.name = std::move(name);
+  f.args = std::move(args);
+  return Expression::make(std::move(f));
+}
+
+TEST(Traversal, ContainsKindSearchesTheWholeTree) {
+  auto in_subquery = [](Expression e) {
+    ast::Subquery sq{};
+    sq.this_ = paren(std::move(e));
+    return Expression::make(std::move(sq));
+  };
+  struct Case {
+    const char* what;
+    Expression tree;
+    ExpressionKind kind;
+    bool expected;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"the root", lambda_over(col("x")), K::Lambda, true});
+  cases.push_back({"a call's argument under an operator",
+                   bin(K::Add, col("a"), call("transform", {col("xs"), lambda_over(col("x"))})), K::Lambda, true});
+  cases.push_back({"a binary operator's left operand", bin(K::And, lambda_over(col("x")), col("b")), K::Lambda, true});
+  cases.push_back({"inside a subquery", bin(K::Eq, col("a"), in_subquery(call("f", {lambda_over(num("1"))}))),
+                   K::Lambda, true});
+  cases.push_back({"none", bin(K::Add, agg(K::Sum, col("a")), call("f", {col("b")})), K::Lambda, false});
+  // Nodes without children are searched for too, not only passed over.
+  cases.push_back({"a column under parentheses", bin(K::Add, num("1"), paren(col("a"))), K::Column, true});
+  cases.push_back({"a column as an operand", bin(K::Add, num("1"), col("a")), K::Column, true});
+  cases.push_back({"no column", bin(K::Add, num("1"), paren(num("2"))), K::Column, false});
+  cases.push_back({"an operator below another", bin(K::And, col("a"), bin(K::Mul, col("b"), col("c"))), K::Mul, true});
+  for (const Case& c : cases) EXPECT_EQ(contains_kind(c.tree, c.kind), c.expected) << c.what;
+}
+
 TEST(Traversal, ReferencesTableNameMatchesUnqualifiedTablesByKey) {
   auto lower = [](std::string_view s) {
     std::string out(s);
@@ -277,11 +319,13 @@ TEST(DeepTrees, WalksUseNoStackDepth) {
     while (it.next()) ++n;
     EXPECT_EQ(n, 200001u);
     EXPECT_TRUE(contains_aggregate(u) == false);
+    EXPECT_FALSE(contains_kind(u, K::Lambda));
     dismantle(std::move(u));
   }
   {
     Expression a = left_chain(K::And, 200000);
     EXPECT_EQ(measure(a), (SyntaxTreeMeasure{400001, 1}));
+    EXPECT_FALSE(contains_kind(a, K::Lambda));
     auto r = check_ast_limits(std::span<const Expression>(&a, 1), ComplexityGuardOptions{});
     EXPECT_TRUE(r.ok());
     dismantle(std::move(a));
