@@ -983,12 +983,34 @@ struct UseTracer {
   }
 
   // A column of a table read directly (no scope of its own, no PIVOT)
-  // traces to that table's column and nothing else: what a first trace
-  // through the source found serves every other column of it, the column
+  // traces to that table's column and nothing else, whichever scope reads
+  // it: what a first trace through such a source found serves every other
+  // column of every source of the same key, alias and table, the column
   // name aside.
-  // By the source's entry in its scope, which names the scope and the key.
-  std::map<std::pair<const LineageContext*, const optimizer::ScopeSource*>, std::vector<ProjectionSource>>
-      table_sources{};
+  std::unordered_map<std::string, std::vector<ProjectionSource>> table_sources{};
+  std::string table_key_buffer{};
+
+  // What a trace through a table source reads of it: its key, its alias and
+  // its table's path, each preceded by its length (no two sources that
+  // differ share a text).
+  const std::string& table_source_key(const std::string& source, const optimizer::ScopeSource& entry) {
+    std::string& key = table_key_buffer;
+    key.clear();
+    auto field = [&](std::string_view text) {
+      const auto size = static_cast<std::uint32_t>(text.size());
+      key.append(reinterpret_cast<const char*>(&size), sizeof size).append(text);
+    };
+    field(source);
+    key.push_back(entry.alias ? 'a' : '-');
+    if (entry.alias) field(*entry.alias);
+    const Expression& x = strip_paren(*entry.expression);
+    key.push_back(x.is(K::Table) ? 't' : '-');
+    if (x.is(K::Table)) {
+      std::string joined;
+      field(optimizer::table_path_view(x, joined));
+    }
+    return key;
+  }
   // The lineages made for scopes outside the statement's own, kept to the
   // end: the caches above are keyed by a lineage's address, which a freed
   // lineage would hand on to the next one.
@@ -1021,7 +1043,8 @@ struct UseTracer {
     const bool table = plain_table(entry);
     if (table) {
       if (read.table == nullptr)
-        if (auto it = table_sources.find({&lineage, entry}); it != table_sources.end()) read.table = &it->second;
+        if (auto it = table_sources.find(table_source_key(source, *entry)); it != table_sources.end())
+          read.table = &it->second;
       if (read.table != nullptr) {
         for (const auto& t : *read.table) {
           ColumnUseReference& r = out.emplace_back(span, t);
@@ -1038,9 +1061,11 @@ struct UseTracer {
     if (const LineageNode& start = lineage.node(node); start.downstream.size() == 1) node = start.downstream.front();
     const std::size_t first = out.size();
     from_lineage(lineage, node, span, unqualified, out);
+    // The key buffer still holds this source's key, written by the look-up
+    // above (a trace writes no key).
     if (table && out.size() - first == 1 && out[first].source.column == column) {
       auto [kept, added] =
-          table_sources.emplace(std::make_pair(&lineage, entry), std::vector<ProjectionSource>{out[first].source});
+          table_sources.emplace(table_key_buffer, std::vector<ProjectionSource>{out[first].source});
       read.table = &kept->second;
     }
   }
