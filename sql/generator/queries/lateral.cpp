@@ -190,6 +190,10 @@ GenStatus generate_ordinality_unnest(Generator& g, const ast::UnnestFunc& u, con
         g, "UNNEST WITH ORDINALITY whose values are named by the table alias is not supported by BigQuery"));
   const ast::Identifier value = !columns.empty() ? columns[0] : table != nullptr ? *table : plain_name("unnest");
   const ast::Identifier position = columns.size() >= 2 ? columns[1] : plain_name("ordinality");
+  // BigQuery refuses one name for both the value and the offset.
+  if (vantrel::ascii::iequals(value.name, position.name))
+    VANTREL_TRY(report_unsupported(
+        g, "UNNEST WITH ORDINALITY with one name for value and position is not supported by BigQuery"));
   write_keyword(g, "UNNEST");
   g.write('(');
   write_keyword(g, "ARRAY");
