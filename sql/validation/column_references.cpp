@@ -175,6 +175,7 @@ class ColumnChecker {
       auto found = find_scope_source(*lexical.scope, qualifier);
       if (!found || is_hidden(lexical, *found)) continue;
       const LexicalSource& source = lexical.sources.at(*found);
+      if (names_unnest_value(*lexical.scope, *found)) return;
       if (!source.open() && !source.columns.contains(key))
         out_.push_back(make_diagnostic(MessageId::unknown_column_in_table, flags_.strict, name_span(column),
                                        {message_name, source_display_name(*lexical.scope, *found)}));
@@ -232,6 +233,17 @@ class ColumnChecker {
     else
       out_.push_back(make_diagnostic(MessageId::unknown_column_anywhere, flags_.strict, name_span(column),
                                      {message_name}));
+  }
+
+  // In BigQuery an UNNEST's alias names the element itself: v.f reads a
+  // field of v, whose type is not known here, never a column of a table v.
+  bool names_unnest_value(const QueryScope& scope, const std::string& name) const {
+    if (flags_.dialect != DialectType::BigQuery) return false;
+    const auto* source = scope.sources.find(name);
+    if (source == nullptr || source->expression == nullptr) return false;
+    const Expression& e = *source->expression;
+    return e.is(ExpressionKind::Unnest) ||
+           (e.is(ExpressionKind::Alias) && e.as<ast::Alias>().this_.is(ExpressionKind::Unnest));
   }
 
   bool is_hidden(const LexicalScope& lexical, const std::string& name) const {

@@ -157,10 +157,75 @@ bool unnest_offset_needs_subquery(const Generator& g, const ast::UnnestFunc& u) 
   return u.with_ordinality && from_zero && g.config().unnest_with_ordinality;
 }
 
+// An UNNEST of one-based ordinality read from a dialect other than BigQuery.
+bool one_based_ordinality(const Generator& g, const ast::UnnestFunc& u) {
+  return u.with_ordinality && !u.alias.has_value() && !u.offset_alias.has_value() &&
+         g.config().source_dialect != DialectType::BigQuery;
+}
+
 }  // namespace
+
+bool unnest_ordinality_needs_rewrite(const Generator& g, const Expression& inner) {
+  return g.targets(DialectType::BigQuery) && inner.is(ExpressionKind::Unnest) &&
+         one_based_ordinality(g, inner.as<ast::UnnestFunc>());
+}
+
+// BigQuery numbers an UNNEST only WITH OFFSET, from 0, and an alias there
+// names the value, never a column list. The numbering from 1 and the source's
+// column names are kept by an array of structs, one field a column:
+//   UNNEST(ARRAY(SELECT AS STRUCT v, n + 1 AS n FROM UNNEST(a) AS v WITH OFFSET AS n)) AS t
+// A subquery in FROM could not read the sources before it; an UNNEST may.
+GenStatus generate_ordinality_unnest(Generator& g, const ast::UnnestFunc& u, const ast::Identifier* table,
+                                     std::span<const ast::Identifier> columns) {
+  if (!u.expressions.empty())
+    VANTREL_TRY(report_unsupported(g, "UNNEST WITH ORDINALITY of several arrays is not supported by BigQuery"));
+  // More names than value and position: the elements are rows, whose fields
+  // BigQuery cannot rename one by one.
+  if (columns.size() > 2)
+    VANTREL_TRY(report_unsupported(g, "UNNEST WITH ORDINALITY of row elements is not supported by BigQuery"));
+  // Without a column list the value column takes the relation's name, which
+  // in BigQuery would name the struct instead where it stands alone.
+  if (columns.empty() && table != nullptr)
+    VANTREL_TRY(report_unsupported(
+        g, "UNNEST WITH ORDINALITY whose values are named by the table alias is not supported by BigQuery"));
+  const ast::Identifier value = !columns.empty() ? columns[0] : table != nullptr ? *table : plain_name("unnest");
+  const ast::Identifier position = columns.size() >= 2 ? columns[1] : plain_name("ordinality");
+  // BigQuery refuses one name for both the value and the offset.
+  if (vantrel::ascii::iequals(value.name, position.name))
+    VANTREL_TRY(report_unsupported(
+        g, "UNNEST WITH ORDINALITY with one name for value and position is not supported by BigQuery"));
+  write_keyword(g, "UNNEST");
+  g.write('(');
+  write_keyword(g, "ARRAY");
+  g.write('(');
+  write_keyword(g, "SELECT AS STRUCT ");
+  VANTREL_TRY(generate_identifier(g, value));
+  g.write(", ");
+  VANTREL_TRY(generate_identifier(g, position));
+  g.write(" + 1");
+  write_keyword(g, " AS ");
+  VANTREL_TRY(generate_identifier(g, position));
+  write_keyword(g, " FROM UNNEST");
+  g.write('(');
+  VANTREL_TRY(generate_subexpression(g, u.this_));
+  g.write(')');
+  write_keyword(g, " AS ");
+  VANTREL_TRY(generate_identifier(g, value));
+  write_keyword(g, " WITH OFFSET AS ");
+  VANTREL_TRY(generate_identifier(g, position));
+  g.write("))");
+  if (table == nullptr) return gen_ok();
+  write_keyword(g, " AS ");
+  return generate_identifier(g, *table);
+}
 
 GenStatus generate_unnest(Generator& g, const ast::UnnestFunc& u) {
   if (unnest_offset_needs_subquery(g, u)) return write_offset_as_ordinality(g, u);
+  // Nameless, the tree is BigQuery's own WITH OFFSET too: only a source
+  // known to number from 1 asks for the rewrite.
+  if (g.targets(DialectType::BigQuery) && g.config().source_dialect != kNoDialect &&
+      one_based_ordinality(g, u))
+    return generate_ordinality_unnest(g, u, nullptr, {});
   VANTREL_TRY(write_unnest_call(g, u));
   if (!u.with_ordinality) {
     if (u.alias.has_value()) {
@@ -217,6 +282,14 @@ GenStatus generate_lateral(Generator& g, const ast::Lateral& l) {
       write_name(g, *l.alias, l.alias_quoted);
     }
     return gen_ok();
+  }
+  // BigQuery has no LATERAL: an UNNEST may read the sources before it as it is.
+  if (unnest_ordinality_needs_rewrite(g, l.this_)) {
+    std::vector<ast::Identifier> columns;
+    for (const auto& c : l.column_aliases) columns.push_back(plain_name(c));
+    std::optional<ast::Identifier> table;
+    if (l.alias.has_value()) table = ast::Identifier{*l.alias, l.alias_quoted, {}, std::nullopt};
+    return generate_ordinality_unnest(g, l.this_.as<ast::UnnestFunc>(), table ? &*table : nullptr, columns);
   }
   // An UNNEST rewritten from a zero-based offset is a LATERAL subquery
   // already, named by its own alias.

@@ -28,6 +28,8 @@ struct HistoricalData;
 struct Sample;
 struct Connect;
 struct LateralView;
+struct Identifier;
+struct UnnestFunc;
 struct FunctionSetOption;
 class WindowFrameBound;
 }  // namespace ast
@@ -89,5 +91,14 @@ GenStatus generate_version(Generator& g, const ast::Version& v);
 // "prefix_number", with "_n" added until no name of `taken` equals it
 // (ASCII case-insensitively); the result is added to `taken`.
 std::string make_unique_name(std::string_view prefix, std::uint64_t number, std::vector<std::string>& taken);
+
+// Whether `inner`, the relation of an alias or a LATERAL, is an UNNEST
+// numbered WITH ORDINALITY (from 1) that the target can only write with a
+// zero-based offset; generate_ordinality_unnest then writes it.
+bool unnest_ordinality_needs_rewrite(const Generator& g, const Expression& inner);
+// `table` and `columns` are the names the source gives the relation and its
+// columns (none, or empty, where it gives none).
+GenStatus generate_ordinality_unnest(Generator& g, const ast::UnnestFunc& u, const ast::Identifier* table,
+                                     std::span<const ast::Identifier> columns);
 
 }  // namespace varilex

@@ -76,6 +76,16 @@ ast::Identifier source_identifier(const Resolver& r, const std::string& name) {
   return scope_source_identifier(r.scope(), name);
 }
 
+bool is_unnest_value(const Resolver& r, std::string_view name) {
+  if (r.dialect() != DialectType::BigQuery) return false;
+  for (const auto& [source, s] : r.scope().sources) {
+    if (source != name) continue;
+    const Expression& e = *s.expression;
+    return e.is(K::Unnest) || (e.is(K::Alias) && e.as<ast::Alias>().this_.is(K::Unnest));
+  }
+  return false;
+}
+
 std::optional<std::string> item_source_name(const Expression& raw) {
   const Expression& item = strip_paren(raw);
   switch (item.kind()) {
@@ -268,6 +278,8 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
   bool met = false;
   // false: the whole step is given up.
   auto emit = [&](const std::string& source) -> bool {
+    // The fields of a value of unknown type are not known.
+    if (is_unnest_value(r, source)) return false;
     auto columns = r.source_columns(source);
     if (!columns.ok()) return true;
     if (columns->empty()) return false;

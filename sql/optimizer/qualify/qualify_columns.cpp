@@ -26,6 +26,7 @@ using JK = ast::JoinKind;
 using vantrel::make_err;
 using ExprResult = vantrel::Result<Expression, ResolverError>;
 using qualify_detail::plain_identifier;
+using qualify_detail::is_unnest_value;
 using qualify_detail::source_identifier;
 
 struct Context {
@@ -413,7 +414,7 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
           }
         ambiguous = visible > 1;
         if (visible == 1) {
-          c.table = source_identifier(r, visible_source);
+          if (!is_unnest_value(r, visible_source)) c.table = source_identifier(r, visible_source);
           return vantrel::ok_unit();
         }
         // No listed source before the UNNEST has it: an unknown one may
@@ -427,7 +428,7 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
       // An unaliased derived table inside an expression has no name to
       // qualify with.
       if (source != nullptr && !source->empty()) {
-        c.table = qualifier(*source);
+        if (!is_unnest_value(r, *source)) c.table = qualifier(*source);
         return vantrel::ok_unit();
       }
       for (auto it = r.extra_scopes.begin(); it != r.extra_scopes.end(); ++it) {
@@ -435,7 +436,7 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
         if (enclosing.is_ambiguous(text)) break;
         if (auto source = enclosing.resolve_column_source(text)) {
           if (!source->empty()) {
-            c.table = source_identifier(enclosing, *source);
+            if (!is_unnest_value(enclosing, *source)) c.table = source_identifier(enclosing, *source);
             return vantrel::ok_unit();
           }
           break;
@@ -451,7 +452,7 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
     if (const std::string* source = r.source_named(qualifier_text)) {
       // Partial qualification leaves an unknown name of a known source as
       // it is: the source's columns are read only to refuse one.
-      if (partial) return vantrel::ok_unit();
+      if (partial || is_unnest_value(r, *source)) return vantrel::ok_unit();
       auto columns = r.source_columns(*source);
       if (columns.ok() && !columns->empty()) {
         std::string key = r.normalize_column(text);

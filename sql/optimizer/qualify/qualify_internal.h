@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -45,5 +46,10 @@ ast::Identifier source_identifier(const Resolver& r, const std::string& name);
 // A column from a column list (a match key), quoted exactly when a plain
 // name would resolve to another key in the dialect.
 ast::Identifier column_identifier(const std::string& name, DialectType dialect);
+// Whether source `name` of the resolver's scope is an UNNEST whose alias, in
+// BigQuery, names the value itself (and its offset alias the offset): v.f
+// reads field f of v, so such names take no qualifier, nothing after one
+// is checked against the source's columns and a star over it stays.
+bool is_unnest_value(const Resolver& r, std::string_view name);
 
 }  // namespace varilex::optimizer::qualify_detail
