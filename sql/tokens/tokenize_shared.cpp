@@ -366,21 +366,27 @@ std::optional<SqlError> check_sql_text_size(std::uint64_t bytes) {
 
 vantrel::Result<TokenizeOutput, SqlError> tokenize_shared(const TokenizerSettings& settings, const SharedSource& sql,
                                                            std::size_t keep) {
-  // Token texts are 32-bit offsets into the text: the size check of
-  // run_tokenizer, before any token is made, keeps every start below the
-  // owned-text mark.
-  static_assert(kMaxSqlTextBytes <= Token::kOwnedText);
   // Built in the result itself, which is the one value returned: no token
   // list is made empty only to be replaced, nor moved out at the end.
   vantrel::Result<TokenizeOutput, SqlError> result(TokenList{sql});
   TokenizeOutput& out = *result;
-  out.tokens.reserve(std::min(tokenizer_detail::token_capacity_hint(sql.size()), keep));
-  SharedSink sink(out.tokens, out.nesting, sql.view(), keep);
-  if (auto error = tokenizer_detail::run_tokenizer(settings, sql.view(), sink))
+  if (auto error = tokenize_shared_into(settings, out.tokens, out.nesting, keep))
     result = vantrel::make_err(std::move(*error));
-  else
-    sink.finish_nesting();
   return result;
+}
+
+std::optional<SqlError> tokenize_shared_into(const TokenizerSettings& settings, TokenList& tokens,
+                                             TokenNestingStats& nesting, std::size_t keep) {
+  // Token texts are 32-bit offsets into the text: the size check of
+  // run_tokenizer, before any token is made, keeps every start below the
+  // owned-text mark.
+  static_assert(kMaxSqlTextBytes <= Token::kOwnedText);
+  const std::string_view text = tokens.source().view();
+  tokens.reserve(std::min(tokenizer_detail::token_capacity_hint(text.size()), keep));
+  SharedSink sink(tokens, nesting, text, keep);
+  std::optional<SqlError> error = tokenizer_detail::run_tokenizer(settings, text, sink);
+  if (!error) sink.finish_nesting();
+  return error;
 }
 
 }  // namespace varilex

@@ -73,13 +73,17 @@ Parser new_parser(std::vector<OwnedToken> tokens, ParserOptions options) {
 Parser new_parser_from_shared_tokens(TokenList tokens, std::shared_ptr<const TokenNestingStats> stats,
                                      ParserOptions options, SharedSource source) {
   Parser p;
-  p.options = std::move(options);
   p.tokens = std::move(tokens);
+  p.source = std::move(source);
+  ready_shared_parser(p, std::move(stats), std::move(options));
+  return p;
+}
+
+void ready_shared_parser(Parser& p, std::shared_ptr<const TokenNestingStats> stats, ParserOptions options) {
+  p.options = std::move(options);
   cut_at_first_eof(p);
   p.token_stats = std::move(stats);
-  p.source = std::move(source);
   p.guard = std::make_shared<ParserGuardState>();
-  return p;
 }
 
 ParseResult<Parser> new_nested_parser(const Parser& outer, std::string_view text) {
