@@ -29,14 +29,16 @@ vantrel::Status<SqlError> check_guarded_input(std::string_view sql, const Comple
 }
 
 vantrel::Status<SqlError> tokenize_guarded_into(const Dialect& dialect, const ComplexityGuardOptions& options,
-                                                TokenList& tokens, TokenNestingStats& nesting) {
+                                                TokenList& tokens, TokenNestingStats& nesting,
+                                                std::size_t& first_eof) {
   const auto settings = tokenizer_settings_of(dialect);
   // Over the budget the parser fails on the count before it reads a token:
   // the tokens up to the first one past the budget (whose position the
   // error names) are all it needs.
   std::size_t keep = SIZE_MAX;
   if (options.max_tokens && *options.max_tokens < SIZE_MAX) keep = static_cast<std::size_t>(*options.max_tokens) + 1;
-  if (auto error = tokenize_shared_into(*settings, tokens, nesting, keep)) return vantrel::make_err(std::move(*error));
+  if (auto error = tokenize_shared_into(*settings, tokens, nesting, first_eof, keep))
+    return vantrel::make_err(std::move(*error));
   return vantrel::ok_unit();
 }
 
@@ -47,7 +49,8 @@ vantrel::Result<GuardedTokens, SqlError> tokenize_checked(const Dialect& dialect
   GuardedTokens out;
   out.output.tokens = TokenList(source);
   out.source = std::move(source);
-  VANTREL_TRY(tokenize_guarded_into(dialect, options, out.output.tokens, out.output.nesting));
+  std::size_t first_eof = 0;
+  VANTREL_TRY(tokenize_guarded_into(dialect, options, out.output.tokens, out.output.nesting, first_eof));
   return out;
 }
 

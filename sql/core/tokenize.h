@@ -39,10 +39,12 @@ vantrel::Result<GuardedTokens, SqlError> tokenize_guarded(const Dialect& dialect
 // The parts of tokenize_guarded for a caller that makes the shared text and
 // its list itself (the parser, whose own list is filled in place): the
 // input-size refusals, to run before the text is copied; then the tokenizer
-// over the text `tokens` was made over (TokenList(text)).
+// over the text `tokens` was made over (TokenList(text)), with the index of
+// the list's first Eof token (see tokenize_shared_into).
 vantrel::Status<SqlError> check_guarded_input(std::string_view sql, const ComplexityGuardOptions& options);
 vantrel::Status<SqlError> tokenize_guarded_into(const Dialect& dialect, const ComplexityGuardOptions& options,
-                                                TokenList& tokens, TokenNestingStats& nesting);
+                                                TokenList& tokens, TokenNestingStats& nesting,
+                                                std::size_t& first_eof);
 
 // The input checks of tokenize_guarded, then its tokenizer a piece at a time
 // into `tokens` (see TokenPieces). The token and nesting limits are the

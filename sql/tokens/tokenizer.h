@@ -40,8 +40,12 @@ vantrel::Result<TokenizeOutput, SqlError> tokenize_shared(const TokenizerSetting
 // The same run into a list the caller made over the text (TokenList(sql))
 // and counts it holds: the parser's own, filled in place rather than moved
 // over from a result. On an error the list holds the tokens before it.
+// `first_eof` is set to the index of the list's first Eof token (a kind a
+// dialect's settings may give a word), or the list's size: where the
+// parser ends its tokens, found without a second pass over them.
 std::optional<SqlError> tokenize_shared_into(const TokenizerSettings& settings, TokenList& tokens,
-                                             TokenNestingStats& nesting, std::size_t keep = SIZE_MAX);
+                                             TokenNestingStats& nesting, std::size_t& first_eof,
+                                             std::size_t keep = SIZE_MAX);
 
 // The tokens of tokenize_shared a piece at a time, into a list the caller
 // reads and empties as it goes (the parser's), so that a long text never

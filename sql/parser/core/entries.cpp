@@ -40,12 +40,13 @@ auto read_guarded(const Dialect& dialect, Text sql, const ComplexityGuardOptions
   VANTREL_TRY(check_guarded_input(text_view(sql), options));
   Parser p(shared_text(std::move(sql)));
   auto stats = std::make_shared<TokenNestingStats>();
-  VANTREL_TRY(tokenize_guarded_into(dialect, options, p.tokens, *stats));
+  std::size_t first_eof = 0;
+  VANTREL_TRY(tokenize_guarded_into(dialect, options, p.tokens, *stats, first_eof));
   ParserOptions po;
   po.guard_limits = options;
   po.allow_trailing_commas = trailing_commas;
   po.dialect = dialect.dialect_type;
-  ready_shared_parser(p, std::move(stats), std::move(po));
+  ready_shared_parser(p, std::move(stats), std::move(po), first_eof);
   return read(p);
 }
 

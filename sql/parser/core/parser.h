@@ -178,8 +178,10 @@ Parser new_parser(std::vector<OwnedToken> tokens, ParserOptions options);
 Parser new_parser_from_shared_tokens(TokenList tokens, std::shared_ptr<const TokenNestingStats> stats,
                                      ParserOptions options, SharedSource source);
 // Readies a parser made over a text (Parser(text)) once the shared tokenizer
-// has filled its list and `stats`.
-void ready_shared_parser(Parser& p, std::shared_ptr<const TokenNestingStats> stats, ParserOptions options);
+// has filled its list and `stats` and found the list's first Eof token at
+// index `first_eof` (the list's size when none).
+void ready_shared_parser(Parser& p, std::shared_ptr<const TokenNestingStats> stats, ParserOptions options,
+                         std::size_t first_eof);
 // Parses SQL held inside the statement (TiDB executable comments) as TiDB,
 // sharing the outer guard state.
 ParseResult<Parser> new_nested_parser(const Parser& outer, std::string_view text);
