@@ -251,6 +251,31 @@ TEST(TokenTextTest, BadSlicesAreInternalFailures) {
   EXPECT_EQ(TokenText::slice(src, 2, 2).view(), "");
 }
 
+// The ASCII test reads its text in steps of 64, 16, 8 and 4 bytes with
+// overlapping last loads: a byte with the top bit set is found at every
+// position of every length around those steps, and only there.
+TEST(UnicodeTest, IsAsciiFindsANonAsciiByteAnywhere) {
+  EXPECT_TRUE(unicode::is_ascii(""));
+  for (std::size_t n = 1; n <= 200; ++n) {
+    std::string text(n, 'a');
+    for (std::size_t k = 0; k < n; ++k) text[k] = static_cast<char>(1 + (k * 37) % 127);  // every ASCII value but NUL...
+    text[n / 2] = '\0';                                                                 // ...and NUL
+    EXPECT_TRUE(unicode::is_ascii(text)) << n;
+    for (std::size_t at = 0; at < n; ++at) {
+      for (unsigned char high : {0x80, 0xC3, 0xFF}) {
+        std::string bad = text;
+        bad[at] = static_cast<char>(high);
+        ASSERT_FALSE(unicode::is_ascii(bad)) << "length " << n << ", byte " << at;
+      }
+    }
+  }
+  // A view into a longer text reads none of the bytes past its end.
+  const std::string wider = std::string(40, 'x') + "\xC3\xA9";
+  EXPECT_TRUE(unicode::is_ascii(std::string_view(wider).substr(0, 40)));
+  EXPECT_TRUE(unicode::is_ascii(std::string_view(wider).substr(3, 20)));
+  EXPECT_FALSE(unicode::is_ascii(std::string_view(wider).substr(3, 38)));
+}
+
 TEST(SplitAtNulTest, Cases) {
   using namespace std::string_literals;
   struct Case {
