@@ -38,15 +38,19 @@ template <class Text, class Read>
 auto read_guarded(const Dialect& dialect, Text sql, const ComplexityGuardOptions& options, bool trailing_commas,
                   Read&& read) -> decltype(read(std::declval<Parser&>())) {
   VANTREL_TRY(check_guarded_input(text_view(sql), options));
+  // The counts live in this frame, before the parser and so after it: the
+  // parser only reads them, and holds them without an owner (no heap block
+  // and no count per parse).
+  TokenNestingStats stats;
   Parser p(shared_text(std::move(sql)));
-  auto stats = std::make_shared<TokenNestingStats>();
   std::size_t first_eof = 0;
-  VANTREL_TRY(tokenize_guarded_into(dialect, options, p.tokens, *stats, first_eof));
+  VANTREL_TRY(tokenize_guarded_into(dialect, options, p.tokens, stats, first_eof));
   ParserOptions po;
   po.guard_limits = options;
   po.allow_trailing_commas = trailing_commas;
   po.dialect = dialect.dialect_type;
-  ready_shared_parser(p, std::move(stats), std::move(po), first_eof);
+  ready_shared_parser(p, std::shared_ptr<const TokenNestingStats>(std::shared_ptr<const void>(), &stats), std::move(po),
+                      first_eof);
   return read(p);
 }
 
