@@ -20,9 +20,7 @@ vantrel::Result<std::vector<OwnedToken>, SqlError> tokenize_sql(const Dialect& d
   return tokenize_owned(*settings, sql);
 }
 
-// The input-size refusals, before any copy of the text is made; the tokenizer
-// would refuse a text past its size too.
-vantrel::Status<SqlError> check_guarded_input(std::string_view sql, const ComplexityGuardOptions& options) {
+vantrel::Status<SqlError> refuse_guarded_input(std::string_view sql, const ComplexityGuardOptions& options) {
   VANTREL_TRY(check_input_size(sql, options));
   if (auto too_large = check_sql_text_size(sql.size())) return vantrel::make_err(std::move(*too_large));
   return vantrel::ok_unit();
