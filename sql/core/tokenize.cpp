@@ -20,27 +20,35 @@ vantrel::Result<std::vector<OwnedToken>, SqlError> tokenize_sql(const Dialect& d
   return tokenize_owned(*settings, sql);
 }
 
-namespace {
-
-// The input-size refusals, before any copy of the text is made; the tokenizer
-// would refuse a text past its size too.
-vantrel::Status<SqlError> check_guarded_input(std::string_view sql, const ComplexityGuardOptions& options) {
+vantrel::Status<SqlError> refuse_guarded_input(std::string_view sql, const ComplexityGuardOptions& options) {
   VANTREL_TRY(check_input_size(sql, options));
   if (auto too_large = check_sql_text_size(sql.size())) return vantrel::make_err(std::move(*too_large));
   return vantrel::ok_unit();
 }
 
-vantrel::Result<GuardedTokens, SqlError> tokenize_checked(const Dialect& dialect, SharedSource source,
-                                                          const ComplexityGuardOptions& options) {
-  GuardedTokens out;
-  out.source = std::move(source);
+vantrel::Status<SqlError> tokenize_guarded_into(const Dialect& dialect, const ComplexityGuardOptions& options,
+                                                TokenList& tokens, TokenNestingStats& nesting,
+                                                std::size_t& first_eof) {
   const auto settings = tokenizer_settings_of(dialect);
   // Over the budget the parser fails on the count before it reads a token:
   // the tokens up to the first one past the budget (whose position the
   // error names) are all it needs.
   std::size_t keep = SIZE_MAX;
   if (options.max_tokens && *options.max_tokens < SIZE_MAX) keep = static_cast<std::size_t>(*options.max_tokens) + 1;
-  VANTREL_ASSIGN_OR_RETURN(out.output, tokenize_shared(*settings, out.source, keep));
+  if (auto error = tokenize_shared_into(*settings, tokens, nesting, first_eof, keep))
+    return vantrel::make_err(std::move(*error));
+  return vantrel::ok_unit();
+}
+
+namespace {
+
+vantrel::Result<GuardedTokens, SqlError> tokenize_checked(const Dialect& dialect, SharedSource source,
+                                                          const ComplexityGuardOptions& options) {
+  GuardedTokens out;
+  out.output.tokens = TokenList(source);
+  out.source = std::move(source);
+  std::size_t first_eof = 0;
+  VANTREL_TRY(tokenize_guarded_into(dialect, options, out.output.tokens, out.output.nesting, first_eof));
   return out;
 }
 

@@ -36,7 +36,11 @@ class TrivialArray {
     std::memcpy(static_cast<void*>(begin_), other.begin_, other.size() * sizeof(T));
     end_ = begin_ + other.size();
   }
-  TrivialArray(TrivialArray&& other) noexcept { swap(other); }
+  // A moved-from array is empty and holds no storage.
+  TrivialArray(TrivialArray&& other) noexcept
+      : begin_(std::exchange(other.begin_, nullptr)),
+        end_(std::exchange(other.end_, nullptr)),
+        cap_(std::exchange(other.cap_, nullptr)) {}
   TrivialArray& operator=(const TrivialArray& other) {
     if (this != &other) {
       TrivialArray copy(other);
@@ -46,8 +50,10 @@ class TrivialArray {
   }
   TrivialArray& operator=(TrivialArray&& other) noexcept {
     if (this != &other) {
-      TrivialArray moved(std::move(other));
-      swap(moved);
+      if (begin_) ::operator delete(begin_);
+      begin_ = std::exchange(other.begin_, nullptr);
+      end_ = std::exchange(other.end_, nullptr);
+      cap_ = std::exchange(other.cap_, nullptr);
     }
     return *this;
   }

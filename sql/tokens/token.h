@@ -253,7 +253,20 @@ class TokenList {
   // A list whose slices are of `source`.
   explicit TokenList(SharedSource source) : source_(std::move(source)), data_(source_.view().data()) {}
   TokenList(const TokenList& other);
-  TokenList(TokenList&& other) noexcept { swap(other); }
+  // A moved-from list is left empty, with nothing to free: lists are handed
+  // along several times per parse, and each step used to build an empty
+  // list, swap with it and destroy it.
+  TokenList(TokenList&& other) noexcept
+      : source_(std::move(other.source_)),
+        data_(std::exchange(other.data_, nullptr)),
+        tokens_(std::move(other.tokens_)),
+        comments_(std::move(other.comments_)),
+        owned_(std::move(other.owned_)),
+        owned_blocks_(std::move(other.owned_blocks_)),
+        owned_free_(std::exchange(other.owned_free_, nullptr)),
+        owned_left_(std::exchange(other.owned_left_, 0)),
+        owned_block_size_(std::exchange(other.owned_block_size_, 0)),
+        changes_(std::exchange(other.changes_, nullptr)) {}
   TokenList& operator=(const TokenList& other) {
     if (this != &other) {
       TokenList copy(other);
@@ -263,8 +276,16 @@ class TokenList {
   }
   TokenList& operator=(TokenList&& other) noexcept {
     if (this != &other) {
-      TokenList moved(std::move(other));
-      swap(moved);
+      source_ = std::move(other.source_);
+      data_ = std::exchange(other.data_, nullptr);
+      tokens_ = std::move(other.tokens_);
+      comments_ = std::move(other.comments_);
+      owned_ = std::move(other.owned_);
+      owned_blocks_ = std::move(other.owned_blocks_);
+      owned_free_ = std::exchange(other.owned_free_, nullptr);
+      owned_left_ = std::exchange(other.owned_left_, 0);
+      owned_block_size_ = std::exchange(other.owned_block_size_, 0);
+      changes_ = std::exchange(other.changes_, nullptr);
     }
     return *this;
   }

@@ -69,6 +69,9 @@ class SharedSink {
   }
   const TokenList& list() const { return tokens_; }
   std::uint64_t paren_depth() const { return paren_depth_; }
+  // The list index of the first Eof token; the list's size when none. Not
+  // kept up to date as tokens are dropped from the front.
+  std::size_t first_eof() const { return std::min(first_eof_, tokens_.size()); }
   // Drops the first `n` tokens of the list (a text read a piece at a time);
   // never once tokens are only counted.
   void drop_front(std::size_t n) {
@@ -133,9 +136,14 @@ class SharedSink {
   // std::vector<bool> grown and shrunk per parenthesis, and the last
   // significant type is read back from the list when a "(" needs it rather
   // than stored for every token.
+  // An Eof token (a kind a dialect's settings may give a word) is noted on
+  // the same test: "(" and ")" are the first kinds and Eof the last, so
+  // one unsigned compare picks all three.
   [[gnu::always_inline]] void track_nesting(TokenType type, const Span& span) {
-    static_assert(static_cast<int>(TokenType::LParen) + 1 == static_cast<int>(TokenType::RParen));
-    if (static_cast<unsigned>(type) - static_cast<unsigned>(TokenType::LParen) <= 1) [[unlikely]]
+    static_assert(static_cast<int>(TokenType::LParen) == 0 && static_cast<int>(TokenType::RParen) == 1);
+    static_assert(static_cast<std::size_t>(TokenType::Eof) + 1 == kTokenTypeCount);
+    // In 16 bits, as the kind is held: no widening first.
+    if (static_cast<std::uint16_t>(static_cast<std::uint16_t>(type) - 2u) >= kTokenTypeCount - 3) [[unlikely]]
       track_parenthesis(type, span);
   }
 
@@ -159,6 +167,11 @@ class SharedSink {
   // The usual steps only; what grows a list is out of line, so that they
   // save fewer registers.
   [[gnu::noinline]] void track_parenthesis(TokenType type, const Span& span) {
+    if (type == TokenType::Eof) {
+      // A counted token past the kept ones is in no list.
+      if (counted_ == 0 && first_eof_ == SIZE_MAX) first_eof_ = tokens_.size() - 1;
+      return;
+    }
     if (type == TokenType::RParen) {
       if (paren_depth_ > 0) {
         // One flag per open "(": the depth is also the number of flags.
@@ -249,6 +262,7 @@ class SharedSink {
   std::vector<bool> deep_call_flags_;
   // The last significant type once tokens are only counted (see count_only).
   std::uint16_t previous_significant_ = kNoPreviousTokenType;
+  std::size_t first_eof_ = SIZE_MAX;
 };
 
 // The sink of TokenPieces: the run stops before a token once the piece
@@ -407,21 +421,29 @@ std::optional<SqlError> check_sql_text_size(std::uint64_t bytes) {
 
 vantrel::Result<TokenizeOutput, SqlError> tokenize_shared(const TokenizerSettings& settings, const SharedSource& sql,
                                                            std::size_t keep) {
-  // Token texts are 32-bit offsets into the text: the size check of
-  // run_tokenizer, before any token is made, keeps every start below the
-  // owned-text mark.
-  static_assert(kMaxSqlTextBytes <= Token::kOwnedText);
   // Built in the result itself, which is the one value returned: no token
   // list is made empty only to be replaced, nor moved out at the end.
   vantrel::Result<TokenizeOutput, SqlError> result(TokenList{sql});
   TokenizeOutput& out = *result;
-  out.tokens.reserve(std::min(tokenizer_detail::token_capacity_hint(sql.size()), keep));
-  SharedSink sink(out.tokens, out.nesting, sql.view(), keep);
-  if (auto error = tokenizer_detail::run_tokenizer(settings, sql.view(), sink))
+  std::size_t first_eof = 0;
+  if (auto error = tokenize_shared_into(settings, out.tokens, out.nesting, first_eof, keep))
     result = vantrel::make_err(std::move(*error));
-  else
-    sink.finish_nesting();
   return result;
+}
+
+std::optional<SqlError> tokenize_shared_into(const TokenizerSettings& settings, TokenList& tokens,
+                                             TokenNestingStats& nesting, std::size_t& first_eof, std::size_t keep) {
+  // Token texts are 32-bit offsets into the text: the size check of
+  // run_tokenizer, before any token is made, keeps every start below the
+  // owned-text mark.
+  static_assert(kMaxSqlTextBytes <= Token::kOwnedText);
+  const std::string_view text = tokens.source().view();
+  tokens.reserve(std::min(tokenizer_detail::token_capacity_hint(text.size()), keep));
+  SharedSink sink(tokens, nesting, text, keep);
+  std::optional<SqlError> error = tokenizer_detail::run_tokenizer(settings, text, sink);
+  if (!error) sink.finish_nesting();
+  first_eof = sink.first_eof();
+  return error;
 }
 
 }  // namespace varilex

@@ -37,6 +37,15 @@ std::optional<SqlError> check_sql_text_size(std::uint64_t bytes);
 // nesting counts (the token count among them) cover every token.
 vantrel::Result<TokenizeOutput, SqlError> tokenize_shared(const TokenizerSettings& settings, const SharedSource& sql,
                                                            std::size_t keep = SIZE_MAX);
+// The same run into a list the caller made over the text (TokenList(sql))
+// and counts it holds: the parser's own, filled in place rather than moved
+// over from a result. On an error the list holds the tokens before it.
+// `first_eof` is set to the index of the list's first Eof token (a kind a
+// dialect's settings may give a word), or the list's size: where the
+// parser ends its tokens, found without a second pass over them.
+std::optional<SqlError> tokenize_shared_into(const TokenizerSettings& settings, TokenList& tokens,
+                                             TokenNestingStats& nesting, std::size_t& first_eof,
+                                             std::size_t keep = SIZE_MAX);
 
 // The tokens of tokenize_shared a piece at a time, into a list the caller
 // reads and empties as it goes (the parser's), so that a long text never

@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -12,38 +13,51 @@ namespace varilex::unicode {
 
 bool is_ascii(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t n = text.size();
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // 64 bytes per step: OR four vectors and test their top bits once.
-  for (; i + 64 <= n; i += 64) {
-    __m128i acc = _mm_or_si128(
-        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16))),
-        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32)),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 48))));
-    if (_mm_movemask_epi8(acc) != 0) return false;
-  }
-#endif
+  const std::size_t n = text.size();
   constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  // 64 bytes per step: OR the words and test the top bits once.
-  for (; i + 64 <= n; i += 64) {
+#if defined(__SSE2__)
+  // Every parse tests its whole text: the bytes are ORed together without a
+  // branch per step (a non-ASCII text is decoded whole anyway), and the
+  // last partial step is one load that overlaps the bytes before it.
+  if (n >= 16) {
+    const auto load = [p](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
+    __m128i acc = load(n - 16);
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64)
+      acc = _mm_or_si128(_mm_or_si128(acc, _mm_or_si128(load(i), load(i + 16))),
+                         _mm_or_si128(load(i + 32), load(i + 48)));
+    for (; i + 16 <= n; i += 16) acc = _mm_or_si128(acc, load(i));
+    return _mm_movemask_epi8(acc) == 0;
+  }
+#else
+  if (n >= 16) {
     std::uint64_t acc = 0;
-    for (int k = 0; k < 8; ++k) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
       std::uint64_t w;
-      std::memcpy(&w, p + i + 8 * k, 8);
+      std::memcpy(&w, p + i, 8);
       acc |= w;
     }
-    if (acc & kHigh) return false;
+    std::uint64_t last;
+    std::memcpy(&last, p + n - 8, 8);
+    return ((acc | last) & kHigh) == 0;
   }
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    if (w & kHigh) return false;
+#endif
+  // Under 16 bytes: two loads that may overlap.
+  if (n >= 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + n - 8, 8);
+    return ((a | b) & kHigh) == 0;
   }
-  for (; i < n; ++i)
-    if (p[i] & 0x80) return false;
-  return true;
+  if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    return ((a | b) & 0x80808080u) == 0;
+  }
+  unsigned char any = 0;
+  for (std::size_t k = 0; k < n; ++k) any |= p[k];
+  return (any & 0x80) == 0;
 }
 
 void decode_utf8(std::string_view text, std::vector<char32_t>& out) {

@@ -25,29 +25,34 @@ namespace {
 
 using T = TokenType;
 
-// The parser over tokenized text, returned as a value the caller's variable
-// is built in: no Result of its own, so the parser is never moved.
-Parser parser_over(const Dialect& dialect, GuardedTokens& tokens, const ComplexityGuardOptions& options,
-                   bool trailing_commas) {
+// The text as the parser's shared text: a copy of a view, or the caller's
+// own shared text.
+SharedSource shared_text(std::string_view sql) { return SharedSource::copy_of(sql); }
+SharedSource shared_text(SharedSource sql) { return sql; }
+std::string_view text_view(std::string_view sql) { return sql; }
+std::string_view text_view(const SharedSource& sql) { return sql.view(); }
+
+// Tokenizes `sql` (a view of the text or the caller's shared text) and hands
+// the parser to `read`. The tokenizer fills the parser's own list and the
+// counts the parser keeps: no list or counts are moved on the way, and the
+// parser stays in this frame.
+template <class Text, class Read>
+auto read_guarded(const Dialect& dialect, Text sql, const ComplexityGuardOptions& options, bool trailing_commas,
+                  Read&& read) -> decltype(read(std::declval<Parser&>())) {
+  VANTREL_TRY(check_guarded_input(text_view(sql), options));
+  // The counts live in this frame, before the parser and so after it: the
+  // parser only reads them, and holds them without an owner (no heap block
+  // and no count per parse).
+  TokenNestingStats stats;
+  Parser p(shared_text(std::move(sql)));
+  std::size_t first_eof = 0;
+  VANTREL_TRY(tokenize_guarded_into(dialect, options, p.tokens, stats, first_eof));
   ParserOptions po;
   po.guard_limits = options;
   po.allow_trailing_commas = trailing_commas;
   po.dialect = dialect.dialect_type;
-  auto stats = std::make_shared<const TokenNestingStats>(std::move(tokens.output.nesting));
-  return new_parser_from_shared_tokens(std::move(tokens.output.tokens), std::move(stats), po,
-                                       std::move(tokens.source));
-}
-
-// Tokenizes `sql` (a view of the text or the caller's shared text) and hands
-// the parser to `read`. The tokens stay in the tokenizer's result until the
-// parser takes them, and the parser stays in this frame: each is handed over
-// once.
-template <class Text, class Read>
-auto read_guarded(const Dialect& dialect, Text sql, const ComplexityGuardOptions& options, bool trailing_commas,
-                  Read&& read) -> decltype(read(std::declval<Parser&>())) {
-  auto tokens = tokenize_guarded(dialect, std::move(sql), options);
-  if (!tokens.ok()) return std::move(tokens).take_error();
-  Parser p = parser_over(dialect, tokens.value(), options, trailing_commas);
+  ready_shared_parser(p, std::shared_ptr<const TokenNestingStats>(std::shared_ptr<const void>(), &stats), std::move(po),
+                      first_eof);
   return read(p);
 }
 

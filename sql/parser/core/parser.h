@@ -98,6 +98,9 @@ struct IfReadings {
 
 struct Parser {
   Parser() = default;
+  // A parser whose (still empty) list is over `text`, for the shared
+  // tokenizer to fill in place (see ready_shared_parser).
+  explicit Parser(SharedSource text) : tokens(text), source(std::move(text)) {}
   Parser(const Parser&) = default;
   Parser(Parser&&) noexcept = default;
   Parser& operator=(const Parser&) = default;
@@ -174,6 +177,11 @@ inline bool is_name_token(TokenType t) {
 Parser new_parser(std::vector<OwnedToken> tokens, ParserOptions options);
 Parser new_parser_from_shared_tokens(TokenList tokens, std::shared_ptr<const TokenNestingStats> stats,
                                      ParserOptions options, SharedSource source);
+// Readies a parser made over a text (Parser(text)) once the shared tokenizer
+// has filled its list and `stats` and found the list's first Eof token at
+// index `first_eof` (the list's size when none).
+void ready_shared_parser(Parser& p, std::shared_ptr<const TokenNestingStats> stats, ParserOptions options,
+                         std::size_t first_eof);
 // Parses SQL held inside the statement (TiDB executable comments) as TiDB,
 // sharing the outer guard state.
 ParseResult<Parser> new_nested_parser(const Parser& outer, std::string_view text);

@@ -29,10 +29,10 @@ std::size_t first_eof(const TokenList& tokens) {
   return static_cast<std::size_t>(t - begin);
 }
 
-// Keeps the tokens before the first Eof and remembers the token after it.
-void cut_at_first_eof(Parser& p) {
+// Keeps the tokens before the first Eof, at index `i`, and remembers the
+// token after it.
+void cut_at_eof(Parser& p, std::size_t i) {
   auto& tokens = p.tokens;
-  const std::size_t i = first_eof(tokens);
   if (i < tokens.size()) {
     if (i + 1 < tokens.size()) {
       p.after_eof_type = tokens[i + 1].token_type;
@@ -41,6 +41,8 @@ void cut_at_first_eof(Parser& p) {
     tokens.truncate(i);
   }
 }
+
+void cut_at_first_eof(Parser& p) { cut_at_eof(p, first_eof(p.tokens)); }
 
 }  // namespace
 
@@ -73,13 +75,19 @@ Parser new_parser(std::vector<OwnedToken> tokens, ParserOptions options) {
 Parser new_parser_from_shared_tokens(TokenList tokens, std::shared_ptr<const TokenNestingStats> stats,
                                      ParserOptions options, SharedSource source) {
   Parser p;
-  p.options = std::move(options);
   p.tokens = std::move(tokens);
-  cut_at_first_eof(p);
-  p.token_stats = std::move(stats);
   p.source = std::move(source);
-  p.guard = std::make_shared<ParserGuardState>();
+  const std::size_t eof = first_eof(p.tokens);
+  ready_shared_parser(p, std::move(stats), std::move(options), eof);
   return p;
+}
+
+void ready_shared_parser(Parser& p, std::shared_ptr<const TokenNestingStats> stats, ParserOptions options,
+                         std::size_t first_eof) {
+  p.options = std::move(options);
+  cut_at_eof(p, first_eof);
+  p.token_stats = std::move(stats);
+  p.guard = std::make_shared<ParserGuardState>();
 }
 
 ParseResult<Parser> new_nested_parser(const Parser& outer, std::string_view text) {

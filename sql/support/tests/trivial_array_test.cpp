@@ -126,6 +126,7 @@ TEST(TrivialArray, MovesHandOverTheStorage) {
   EXPECT_EQ(target.data(), storage);
   expect_values(target, 20, "move-assigned");
   EXPECT_TRUE(moved.empty());
+  EXPECT_EQ(moved.data(), nullptr);  // the target's old storage is freed, not handed back
 
   TrivialArray<std::uint64_t, 16>& alias = target;
   target = std::move(alias);

@@ -122,6 +122,47 @@ TEST(TokenListTest, TextsAreSlicesOfOneSourceOrOwnedByTheList) {
   EXPECT_EQ(kept_owned.view(), "a'b");
 }
 
+// A list moved onto another takes the place of everything the target held
+// (its source reference, owned texts, comments); the moved-from list is left
+// empty, over no text, and builds a fresh list when filled again.
+TEST(TokenListTest, MoveAssignmentHandsOverEverythingAndLeavesAnEmptyList) {
+  SharedSource first = SharedSource::copy_of("SELECT a");
+  SharedSource second = SharedSource::copy_of("FROM b");
+  TokenList from(first);
+  TokenList::set_slice(from.emplace_back(TokenType::Select), 0, 6);
+  from.set_owned_text(from.emplace_back(TokenType::String), "it's");
+  from.comments_entry(from[1]).trailing_comments = CommentList{"note"};
+  TokenList target(second);
+  TokenList::set_slice(target.emplace_back(TokenType::From), 0, 4);
+  target.set_owned_text(target.emplace_back(TokenType::String), "old");
+  target.comments_entry(target[0]).comments = CommentList{"old comment"};
+  EXPECT_EQ(second.use_count(), 2u);
+
+  target = std::move(from);
+  EXPECT_EQ(second.use_count(), 1u);  // the target let go of its old text
+  EXPECT_EQ(first.use_count(), 2u);   // and holds the moved list's
+  ASSERT_EQ(target.size(), 2u);
+  EXPECT_EQ(target.text(target[0]), "SELECT");
+  EXPECT_EQ(target.text(target[1]), "it's");
+  EXPECT_TRUE(target.comments(target[0]).empty());
+  EXPECT_EQ(target.trailing_comments(target[1]), (std::vector<std::string>{"note"}));
+
+  EXPECT_TRUE(from.empty());
+  EXPECT_FALSE(from.source());
+  Token& fresh = from.emplace_back(TokenType::Var);
+  from.set_owned_text(fresh, "again");
+  from.comments_entry(fresh).comments = CommentList{"new"};
+  EXPECT_EQ(fresh.comment_entry, 1u);  // no entry of the old list is left behind
+  EXPECT_EQ(from.text(from[0]), "again");
+  EXPECT_EQ(from.comments(from[0]), (std::vector<std::string>{"new"}));
+  EXPECT_EQ(target.text(target[1]), "it's");
+
+  TokenList& alias = target;
+  target = std::move(alias);
+  EXPECT_EQ(target.text(target[1]), "it's");
+  EXPECT_EQ(first.use_count(), 2u);
+}
+
 // Comments live beside the tokens: a token without any has no entry, each
 // commented token reads its own two lists, taking empties a list, and a copy
 // of the list carries the comments with it.
@@ -208,6 +249,31 @@ TEST(TokenTextTest, BadSlicesAreInternalFailures) {
   EXPECT_THROW(TokenText::slice(SharedSource(), 0, 0), vantrel::InternalFailure);
   EXPECT_EQ(TokenText::slice(src, 0, 2).view(), "é");
   EXPECT_EQ(TokenText::slice(src, 2, 2).view(), "");
+}
+
+// The ASCII test reads its text in steps of 64, 16, 8 and 4 bytes with
+// overlapping last loads: a byte with the top bit set is found at every
+// position of every length around those steps, and only there.
+TEST(UnicodeTest, IsAsciiFindsANonAsciiByteAnywhere) {
+  EXPECT_TRUE(unicode::is_ascii(""));
+  for (std::size_t n = 1; n <= 200; ++n) {
+    std::string text(n, 'a');
+    for (std::size_t k = 0; k < n; ++k) text[k] = static_cast<char>(1 + (k * 37) % 127);  // every ASCII value but NUL...
+    text[n / 2] = '\0';                                                                 // ...and NUL
+    EXPECT_TRUE(unicode::is_ascii(text)) << n;
+    for (std::size_t at = 0; at < n; ++at) {
+      for (unsigned char high : {0x80, 0xC3, 0xFF}) {
+        std::string bad = text;
+        bad[at] = static_cast<char>(high);
+        ASSERT_FALSE(unicode::is_ascii(bad)) << "length " << n << ", byte " << at;
+      }
+    }
+  }
+  // A view into a longer text reads none of the bytes past its end.
+  const std::string wider = std::string(40, 'x') + "\xC3\xA9";
+  EXPECT_TRUE(unicode::is_ascii(std::string_view(wider).substr(0, 40)));
+  EXPECT_TRUE(unicode::is_ascii(std::string_view(wider).substr(3, 20)));
+  EXPECT_FALSE(unicode::is_ascii(std::string_view(wider).substr(3, 38)));
 }
 
 TEST(SplitAtNulTest, Cases) {

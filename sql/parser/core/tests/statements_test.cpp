@@ -193,6 +193,39 @@ TEST(StatementList, InputCheckReportsTokensAfterTheEnd) {
   EXPECT_FALSE(p.input_checked);
 }
 
+// Settings may give a word the Eof kind: the guarded entries end the tokens
+// at the first one the tokenizer made, and report a token after it.
+TEST(StatementList, TokenizedEofEndsTheInput) {
+  auto settings = std::make_shared<TokenizerSettings>(default_tokenizer_settings());
+  settings->keywords.insert("STOP", TokenType::Eof);
+  Dialect dialect = dialect_from_type(DialectType::Generic);
+  dialect.tokenizer_settings = settings;
+  ComplexityGuardOptions two_tokens;
+  two_tokens.max_tokens = 2;
+  const struct {
+    const char* sql;
+    ComplexityGuardOptions limits;
+    std::string expected;
+  } cases[] = {
+      {"SELECT 1 STOP", {}, "ok 1"},
+      {"SELECT 1 STOP x", {}, "ERR 1:16 [14,15) Unexpected token after end of input: Var"},
+      {"SELECT 1 STOP STOP x", {}, "ERR 1:19 [14,18) Unexpected token after end of input: Eof"},
+      {"SELECT (1) STOP (", {}, "ERR 1:18 [16,17) Unexpected token after end of input: LParen"},
+      {"STOP SELECT 1", {}, "ERR 1:12 [5,11) Unexpected token after end of input: Select"},
+      // Past the token budget the tokens after the first past it are only
+      // counted. A kept Eof ends the list, and the budget error names the
+      // last token left (the one past the budget is cut away); a counted
+      // Eof is in no list and cuts nothing.
+      {"SELECT 1 STOP x", two_tokens, "ERR 1:9 [7,8) E_GUARD_TOKEN_BUDGET_EXCEEDED: value 4 exceeds configured limit 2"},
+      {"SELECT 1 x STOP", two_tokens, "ERR 1:11 [9,10) E_GUARD_TOKEN_BUDGET_EXCEEDED: value 4 exceeds configured limit 2"},
+  };
+  for (const auto& c : cases) {
+    auto r = parse_sql_guarded(dialect, c.sql, c.limits);
+    const std::string got = r.ok() ? "ok " + std::to_string(r->size()) : testing::error_of(r);
+    EXPECT_EQ(got, c.expected) << c.sql;
+  }
+}
+
 TEST(StatementList, TokenLimitsRunBeforeTheFirstStatement) {
   ComplexityGuardOptions limits;
   limits.max_tokens = 3;
