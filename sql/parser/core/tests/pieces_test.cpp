@@ -185,7 +185,9 @@ TEST(StatementPieces, SameStatementsAndErrorsAsTheWholeText) {
       }
       const std::string reads_first = c.reads_first.empty() ? "" : repeated(before, n) + c.reads_first;
       const std::size_t again = expect_same_reading(sql, c.dialect, limits, reads_first);
-      if (!c.may_read_again) EXPECT_EQ(again, 0u) << "read again whole: " << sql;
+      if (!c.may_read_again) {
+        EXPECT_EQ(again, 0u) << "read again whole: " << sql;
+      }
     }
   }
 }
