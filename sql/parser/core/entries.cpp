@@ -194,10 +194,6 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
   // Whatever is in doubt (an error, a limit passed, an end-of-input token,
   // the IF-reading bound reached) is read again from the whole text, past the statements already handed over:
   // the statements and the error are then the whole reading's.
-  auto whole = [&]() -> vantrel::Status<SqlError> {
-    if (read_whole_text) *read_whole_text = true;
-    return parse_sql_each_after(dialect, sql, limits, handed, take);
-  };
   ParserOptions po;
   po.guard_limits = limits;
   po.dialect = dialect.dialect_type;
@@ -207,6 +203,14 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
   auto made = tokenize_guarded_in_pieces(dialect, sql, limits, p.tokens, cuts);
   if (!made.ok()) return std::move(made).take_error();
   TokenPieces& pieces = made.value();
+  auto whole = [&]() -> vantrel::Status<SqlError> {
+    if (read_whole_text) *read_whole_text = true;
+    // The pieces' tokens (and a decoded copy of the text) are let go before
+    // the whole text is tokenized again: never two full token lists at once.
+    { TokenPieces released = std::move(pieces); }
+    p.tokens = TokenList(sql);
+    return parse_sql_each_after(dialect, sql, limits, handed, take);
+  };
   SyntaxTreeBudget budget(limits);
   ListedStatementEnd end;
   StatementMark mark;
