@@ -9,22 +9,18 @@
 
 namespace varilex {
 
-namespace {
-
-std::shared_ptr<const GeneratorConfig> settings_of(const Dialect& dialect) {
+std::shared_ptr<const GeneratorConfig> generator_settings_of(const Dialect& dialect) {
   if (dialect.generator_settings) return dialect.generator_settings;
   return std::make_shared<const GeneratorConfig>();
 }
 
-}  // namespace
-
 vantrel::Result<std::string, SqlError> generate_sql(const Dialect& dialect, const Expression& tree) {
-  Generator g(settings_of(dialect));
+  Generator g(generator_settings_of(dialect));
   return generate(g, tree);
 }
 
 vantrel::Result<std::string, SqlError> generate_sql_of_measured_part(const Dialect& dialect, const Expression& part) {
-  Generator g(settings_of(dialect));
+  Generator g(generator_settings_of(dialect));
   return generate_measured(g, part);
 }
 
@@ -37,21 +33,21 @@ const ComplexityGuardOptions& generator_tree_limits(const Dialect& dialect) {
 vantrel::Result<std::string, SqlError> generate_sql_with_options(const Dialect& dialect, const Expression& tree,
                                                                  const std::optional<ComplexityGuardOptions>& options) {
   if (!options.has_value()) return generate_sql(dialect, tree);
-  auto config = std::make_shared<GeneratorConfig>(*settings_of(dialect));
+  auto config = std::make_shared<GeneratorConfig>(*generator_settings_of(dialect));
   config->guard_limits = *options;
   Generator g(std::move(config));
   return generate(g, tree);
 }
 
 vantrel::Result<std::string, SqlError> generate_sql_with_mode_flags(const Dialect& dialect, const Expression& tree) {
-  Generator g(std::make_shared<const GeneratorConfig>(*settings_of(dialect)));
+  Generator g(std::make_shared<const GeneratorConfig>(*generator_settings_of(dialect)));
   g.keep_null_ordering = true;
   g.snowflake_colon_paths = true;
   return generate(g, tree);
 }
 
 vantrel::Result<std::string, SqlError> generate_sql_pretty(const Dialect& dialect, const Expression& tree) {
-  auto config = std::make_shared<GeneratorConfig>(*settings_of(dialect));
+  auto config = std::make_shared<GeneratorConfig>(*generator_settings_of(dialect));
   config->pretty = true;
   Generator g(std::move(config));
   g.keep_null_ordering = true;

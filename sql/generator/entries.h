@@ -2,6 +2,7 @@
 // dialect's generator settings.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,9 @@
 #include "sql/support/result.h"
 
 namespace varilex {
+
+// The dialect's generator settings, or the defaults where it has none.
+std::shared_ptr<const GeneratorConfig> generator_settings_of(const Dialect& dialect);
 
 // Generates with the handle's shared settings (no copy).
 vantrel::Result<std::string, SqlError> generate_sql(const Dialect& dialect, const Expression& tree);

@@ -4,22 +4,14 @@
 #include <utility>
 
 #include "sql/dialects/generator_config.h"
+#include "sql/generator/entries.h"
 #include "sql/generator/generator.h"
 #include "sql/generator/output.h"
 
 namespace varilex {
 
-namespace {
-
-std::shared_ptr<const GeneratorConfig> settings_of(const Dialect& dialect) {
-  if (dialect.generator_settings) return dialect.generator_settings;
-  return std::make_shared<const GeneratorConfig>();
-}
-
-}  // namespace
-
 MeasuredPartWriter::MeasuredPartWriter(const Dialect& dialect)
-    : settings_(settings_of(dialect)), generator_(std::make_unique<Generator>(settings_)) {}
+    : settings_(generator_settings_of(dialect)), generator_(std::make_unique<Generator>(settings_)) {}
 
 MeasuredPartWriter::~MeasuredPartWriter() = default;
 
