@@ -309,7 +309,9 @@ GenStatus generate_lateral(Generator& g, const ast::Lateral& l) {
       l.this_.is(ExpressionKind::Unnest) && unnest_offset_needs_subquery(g, l.this_.as<ast::UnnestFunc>());
   if (offset_subquery && l.alias.has_value())
     VANTREL_TRY(report_unsupported(g, "LATERAL UNNEST WITH OFFSET under a second alias is not supported"));
-  if (!offset_subquery) write_keyword(g, "LATERAL ");
+  // BigQuery has no LATERAL; its UNNEST reads the sources before it unasked.
+  const bool bigquery_unnest = g.targets(DialectType::BigQuery) && l.this_.is(ExpressionKind::Unnest);
+  if (!offset_subquery && !bigquery_unnest) write_keyword(g, "LATERAL ");
   VANTREL_TRY(generate_subexpression(g, l.this_));
   // An UNNEST that holds the ordinality writes it itself (the reader keeps
   // LATERAL UNNEST(x) WITH ORDINALITY on both nodes); once is enough.
