@@ -63,8 +63,8 @@ GenStatus write_comment_list(Generator& g, const std::vector<std::string>& comme
 
 GenStatus generate_alias(Generator& g, const ast::Alias& a) {
   // The alias and its column list name what the rewrite builds.
-  if (unnest_ordinality_needs_rewrite(g, a.this_)) {
-    VANTREL_TRY(generate_ordinality_unnest(g, a.this_.as<ast::UnnestFunc>(),
+  if (unnest_needs_struct_rewrite(g, a.this_, !a.column_aliases.empty())) {
+    VANTREL_TRY(generate_struct_unnest(g, a.this_.as<ast::UnnestFunc>(),
                                            a.alias.name.empty() ? nullptr : &a.alias, a.column_aliases));
     return write_comment_list(g, a.trailing_comments.empty() ? a.pre_alias_comments : a.trailing_comments);
   }

@@ -165,24 +165,32 @@ bool one_based_ordinality(const Generator& g, const ast::UnnestFunc& u) {
 
 }  // namespace
 
-bool unnest_ordinality_needs_rewrite(const Generator& g, const Expression& inner) {
-  return g.targets(DialectType::BigQuery) && inner.is(ExpressionKind::Unnest) &&
-         one_based_ordinality(g, inner.as<ast::UnnestFunc>());
+bool unnest_needs_struct_rewrite(const Generator& g, const Expression& inner, bool has_columns) {
+  if (!g.targets(DialectType::BigQuery) || !inner.is(ExpressionKind::Unnest)) return false;
+  const auto& u = inner.as<ast::UnnestFunc>();
+  return one_based_ordinality(g, u) || (!u.with_ordinality && has_columns);
 }
 
 // BigQuery numbers an UNNEST only WITH OFFSET, from 0, and an alias there
 // names the value, never a column list. The numbering from 1 and the source's
 // column names are kept by an array of structs, one field a column:
 //   UNNEST(ARRAY(SELECT AS STRUCT v, n + 1 AS n FROM UNNEST(a) AS v WITH OFFSET AS n)) AS t
-// A subquery in FROM could not read the sources before it; an UNNEST may.
-GenStatus generate_ordinality_unnest(Generator& g, const ast::UnnestFunc& u, const ast::Identifier* table,
-                                     std::span<const ast::Identifier> columns) {
+// and without ordinality UNNEST(ARRAY(SELECT AS STRUCT v FROM UNNEST(a) AS v)) AS t,
+// where UNNEST(a) AS v alone would lose t. A subquery in FROM could not read
+// the sources before it; an UNNEST may.
+GenStatus generate_struct_unnest(Generator& g, const ast::UnnestFunc& u, const ast::Identifier* table,
+                                 std::span<const ast::Identifier> columns) {
+  const bool numbered = u.with_ordinality;
   if (!u.expressions.empty())
-    VANTREL_TRY(report_unsupported(g, "UNNEST WITH ORDINALITY of several arrays is not supported by BigQuery"));
-  // More names than value and position: the elements are rows, whose fields
-  // BigQuery cannot rename one by one.
-  if (columns.size() > 2)
-    VANTREL_TRY(report_unsupported(g, "UNNEST WITH ORDINALITY of row elements is not supported by BigQuery"));
+    VANTREL_TRY(report_unsupported(
+        g, numbered ? "UNNEST WITH ORDINALITY of several arrays is not supported by BigQuery"
+                    : "UNNEST of several arrays with column names is not supported by BigQuery"));
+  // More names than value (and position): the elements are rows, whose
+  // fields BigQuery cannot rename one by one.
+  if (columns.size() > (numbered ? 2U : 1U))
+    VANTREL_TRY(report_unsupported(
+        g, numbered ? "UNNEST WITH ORDINALITY of row elements is not supported by BigQuery"
+                    : "UNNEST of row elements with column names is not supported by BigQuery"));
   // Without a column list the value column takes the relation's name, which
   // in BigQuery would name the struct instead where it stands alone.
   if (columns.empty() && table != nullptr)
@@ -191,7 +199,7 @@ GenStatus generate_ordinality_unnest(Generator& g, const ast::UnnestFunc& u, con
   const ast::Identifier value = !columns.empty() ? columns[0] : table != nullptr ? *table : plain_name("unnest");
   const ast::Identifier position = columns.size() >= 2 ? columns[1] : plain_name("ordinality");
   // BigQuery refuses one name for both the value and the offset.
-  if (vantrel::ascii::iequals(value.name, position.name))
+  if (numbered && vantrel::ascii::iequals(value.name, position.name))
     VANTREL_TRY(report_unsupported(
         g, "UNNEST WITH ORDINALITY with one name for value and position is not supported by BigQuery"));
   write_keyword(g, "UNNEST");
@@ -200,19 +208,23 @@ GenStatus generate_ordinality_unnest(Generator& g, const ast::UnnestFunc& u, con
   g.write('(');
   write_keyword(g, "SELECT AS STRUCT ");
   VANTREL_TRY(generate_identifier(g, value));
-  g.write(", ");
-  VANTREL_TRY(generate_identifier(g, position));
-  g.write(" + 1");
-  write_keyword(g, " AS ");
-  VANTREL_TRY(generate_identifier(g, position));
+  if (numbered) {
+    g.write(", ");
+    VANTREL_TRY(generate_identifier(g, position));
+    g.write(" + 1");
+    write_keyword(g, " AS ");
+    VANTREL_TRY(generate_identifier(g, position));
+  }
   write_keyword(g, " FROM UNNEST");
   g.write('(');
   VANTREL_TRY(generate_subexpression(g, u.this_));
   g.write(')');
   write_keyword(g, " AS ");
   VANTREL_TRY(generate_identifier(g, value));
-  write_keyword(g, " WITH OFFSET AS ");
-  VANTREL_TRY(generate_identifier(g, position));
+  if (numbered) {
+    write_keyword(g, " WITH OFFSET AS ");
+    VANTREL_TRY(generate_identifier(g, position));
+  }
   g.write("))");
   if (table == nullptr) return gen_ok();
   write_keyword(g, " AS ");
@@ -225,7 +237,7 @@ GenStatus generate_unnest(Generator& g, const ast::UnnestFunc& u) {
   // known to number from 1 asks for the rewrite.
   if (g.targets(DialectType::BigQuery) && g.config().source_dialect != kNoDialect &&
       one_based_ordinality(g, u))
-    return generate_ordinality_unnest(g, u, nullptr, {});
+    return generate_struct_unnest(g, u, nullptr, {});
   VANTREL_TRY(write_unnest_call(g, u));
   if (!u.with_ordinality) {
     if (u.alias.has_value()) {
@@ -284,12 +296,12 @@ GenStatus generate_lateral(Generator& g, const ast::Lateral& l) {
     return gen_ok();
   }
   // BigQuery has no LATERAL: an UNNEST may read the sources before it as it is.
-  if (unnest_ordinality_needs_rewrite(g, l.this_)) {
+  if (unnest_needs_struct_rewrite(g, l.this_, !l.column_aliases.empty())) {
     std::vector<ast::Identifier> columns;
     for (const auto& c : l.column_aliases) columns.push_back(plain_name(c));
     std::optional<ast::Identifier> table;
     if (l.alias.has_value()) table = ast::Identifier{*l.alias, l.alias_quoted, {}, std::nullopt};
-    return generate_ordinality_unnest(g, l.this_.as<ast::UnnestFunc>(), table ? &*table : nullptr, columns);
+    return generate_struct_unnest(g, l.this_.as<ast::UnnestFunc>(), table ? &*table : nullptr, columns);
   }
   // An UNNEST rewritten from a zero-based offset is a LATERAL subquery
   // already, named by its own alias.
@@ -297,7 +309,9 @@ GenStatus generate_lateral(Generator& g, const ast::Lateral& l) {
       l.this_.is(ExpressionKind::Unnest) && unnest_offset_needs_subquery(g, l.this_.as<ast::UnnestFunc>());
   if (offset_subquery && l.alias.has_value())
     VANTREL_TRY(report_unsupported(g, "LATERAL UNNEST WITH OFFSET under a second alias is not supported"));
-  if (!offset_subquery) write_keyword(g, "LATERAL ");
+  // BigQuery has no LATERAL; its UNNEST reads the sources before it unasked.
+  const bool bigquery_unnest = g.targets(DialectType::BigQuery) && l.this_.is(ExpressionKind::Unnest);
+  if (!offset_subquery && !bigquery_unnest) write_keyword(g, "LATERAL ");
   VANTREL_TRY(generate_subexpression(g, l.this_));
   // An UNNEST that holds the ordinality writes it itself (the reader keeps
   // LATERAL UNNEST(x) WITH ORDINALITY on both nodes); once is enough.

@@ -92,13 +92,15 @@ GenStatus generate_version(Generator& g, const ast::Version& v);
 // (ASCII case-insensitively); the result is added to `taken`.
 std::string make_unique_name(std::string_view prefix, std::uint64_t number, std::vector<std::string>& taken);
 
-// Whether `inner`, the relation of an alias or a LATERAL, is an UNNEST
-// numbered WITH ORDINALITY (from 1) that the target can only write with a
-// zero-based offset; generate_ordinality_unnest then writes it.
-bool unnest_ordinality_needs_rewrite(const Generator& g, const Expression& inner);
+// Whether `inner`, the relation of an alias or a LATERAL (`has_columns`: with
+// a column list), is an UNNEST that BigQuery can only write over an array of
+// structs: numbered WITH ORDINALITY (from 1), which it numbers with a
+// zero-based offset alone, or named by a column list, which it does not take;
+// generate_struct_unnest then writes it.
+bool unnest_needs_struct_rewrite(const Generator& g, const Expression& inner, bool has_columns);
 // `table` and `columns` are the names the source gives the relation and its
 // columns (none, or empty, where it gives none).
-GenStatus generate_ordinality_unnest(Generator& g, const ast::UnnestFunc& u, const ast::Identifier* table,
-                                     std::span<const ast::Identifier> columns);
+GenStatus generate_struct_unnest(Generator& g, const ast::UnnestFunc& u, const ast::Identifier* table,
+                                 std::span<const ast::Identifier> columns);
 
 }  // namespace varilex
