@@ -1,6 +1,7 @@
 // UNNEST, LATERAL and LATERAL VIEW; for targets without LATERAL VIEW the
 // Hive-family explode, posexplode and inline calls become joins.
 #include <cstdint>
+#include <string_view>
 
 #include "sql/ast/records.h"
 #include "sql/generator/generated/writers.h"
@@ -109,6 +110,18 @@ GenStatus write_unnest_call(Generator& g, const ast::UnnestFunc& u) {
   return gen_ok();
 }
 
+// `value, position <shift> AS position`: the select list of the rewrites
+// below that move a numbering between zero- and one-based.
+GenStatus write_value_and_shifted_position(Generator& g, const ast::Identifier& value,
+                                           const ast::Identifier& position, std::string_view shift) {
+  VANTREL_TRY(generate_identifier(g, value));
+  g.write(", ");
+  VANTREL_TRY(generate_identifier(g, position));
+  g.write(shift);
+  write_keyword(g, " AS ");
+  return generate_identifier(g, position);
+}
+
 // BigQuery's offset counts from 0 and names its columns after the value and
 // offset aliases; WITH ORDINALITY counts from 1. The numbering and both names
 // are kept by a subquery that takes one off:
@@ -130,12 +143,7 @@ GenStatus write_offset_as_ordinality(Generator& g, const ast::UnnestFunc& u) {
   write_keyword(g, "LATERAL ");
   g.write('(');
   write_keyword(g, "SELECT ");
-  VANTREL_TRY(generate_identifier(g, value));
-  g.write(", ");
-  VANTREL_TRY(generate_identifier(g, offset));
-  g.write(" - 1");
-  write_keyword(g, " AS ");
-  VANTREL_TRY(generate_identifier(g, offset));
+  VANTREL_TRY(write_value_and_shifted_position(g, value, offset, " - 1"));
   write_keyword(g, " FROM ");
   VANTREL_TRY(write_unnest_call(g, u));
   write_keyword(g, " WITH ORDINALITY AS ");
@@ -207,13 +215,10 @@ GenStatus generate_struct_unnest(Generator& g, const ast::UnnestFunc& u, const a
   write_keyword(g, "ARRAY");
   g.write('(');
   write_keyword(g, "SELECT AS STRUCT ");
-  VANTREL_TRY(generate_identifier(g, value));
   if (numbered) {
-    g.write(", ");
-    VANTREL_TRY(generate_identifier(g, position));
-    g.write(" + 1");
-    write_keyword(g, " AS ");
-    VANTREL_TRY(generate_identifier(g, position));
+    VANTREL_TRY(write_value_and_shifted_position(g, value, position, " + 1"));
+  } else {
+    VANTREL_TRY(generate_identifier(g, value));
   }
   write_keyword(g, " FROM UNNEST");
   g.write('(');
