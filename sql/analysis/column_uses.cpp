@@ -1019,6 +1019,10 @@ struct UseTracer {
   static bool plain_table(const optimizer::ScopeSource* e) {
     if (e == nullptr || e->kind != optimizer::SourceKind::Table || e->has_scope || !e->expression) return false;
     const Expression& x = strip_paren(*e->expression);
+    // A table renamed by an alias's column list reads another column per
+    // name: one trace does not serve the others.
+    if (e->renamed_columns != nullptr || (x.is(K::Table) && !x.as<ast::TableRef>().column_aliases.empty()))
+      return false;
     return !x.is(K::Pivot) && !x.is(K::Unpivot);
   }
 
