@@ -45,14 +45,20 @@ Expression qualified_column(const Resolver& r, const ast::Identifier& column, co
 
 // The source list: FROM items, then the joins other than semi and anti ones,
 // each by its source name.
-std::vector<std::string> source_list(const ast::Select& s) {
+// The named sources of a SELECT, in order; `unnamed` tells whether an item
+// that brings columns has no name (an UNNEST without alias, a table
+// function): a star cannot list its columns.
+std::vector<std::string> source_list(const ast::Select& s, bool& unnamed) {
   std::vector<std::string> out;
+  unnamed = false;
+  auto add = [&](const Expression& item) {
+    if (auto n = item_source_name(item)) out.push_back(*n);
+    else unnamed = true;
+  };
   if (s.from)
-    for (const auto& f : s.from->expressions)
-      if (auto n = item_source_name(f)) out.push_back(*n);
+    for (const auto& f : s.from->expressions) add(f);
   for (const auto& j : s.joins)
-    if (!is_semi_or_anti(j.kind))
-      if (auto n = item_source_name(j.this_)) out.push_back(*n);
+    if (!is_semi_or_anti(j.kind)) add(j.this_);
   return out;
 }
 
@@ -143,7 +149,8 @@ bool rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
     if (auto n = item_source_name(j.this_)) join_names.insert(*n);
   if (join_names.empty()) return false;
   std::vector<std::string> ordered;
-  for (const auto& name : source_list(s))
+  bool unnamed = false;
+  for (const auto& name : source_list(s, unnamed))
     if (!join_names.contains(name)) ordered.push_back(name);
 
   std::unordered_map<std::string, std::string> known;  // normalised column -> first source
@@ -265,7 +272,8 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
         return p.is(K::Star) || (p.is(K::Column) && p.as<ast::Column>().name.name == "*");
       }))
     return vantrel::ok_unit();
-  std::vector<std::string> sources = source_list(s);
+  bool unnamed = false;
+  std::vector<std::string> sources = source_list(s, unnamed);
   // The new list as a plan: a kept projection (by position) or a new node;
   // nothing moves until the step is known not to be given up.
   struct Item {
@@ -317,6 +325,9 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
     }
     met = true;
     if (table == nullptr) {
+      // A source without a name would lose its columns from the list: the
+      // star stays as written.
+      if (unnamed) return vantrel::ok_unit();
       std::size_t before = plan.size();
       for (const auto& source : sources)
         if (!emit(source)) return vantrel::ok_unit();
