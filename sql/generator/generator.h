@@ -74,6 +74,9 @@ class Generator {
   // Lower-cased names of the columns whose definitions write PRIMARY KEY,
   // for the one SQLite CREATE TABLE being written.
   std::vector<std::string> inline_primary_key_columns;
+  // Relations named by the writer so far (the nameless UNNEST WITH OFFSET
+  // subqueries), so that two in one statement do not share a name.
+  std::uint32_t generated_relation_names = 0;
 
  private:
   std::shared_ptr<const GeneratorConfig> config_;

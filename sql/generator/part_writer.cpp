@@ -26,6 +26,7 @@ std::optional<std::string_view> MeasuredPartWriter::write(const Expression& part
   g.indent_level = 0;
   g.nullable_wrapping = 0;
   g.athena_ddl = false;
+  g.generated_relation_names = 0;
   const bool written = generate_subexpression(g, part).ok() &&
                        !(g.config().unsupported_level == 2 && !g.unsupported_messages.empty());
   if (!written) {

@@ -26,6 +26,7 @@ vantrel::Result<std::size_t, SqlError> one_line_length(const Generator& g, const
   Generator scratch(std::move(config));
   scratch.keep_null_ordering = g.keep_null_ordering;
   scratch.snowflake_colon_paths = g.snowflake_colon_paths;
+  scratch.generated_relation_names = g.generated_relation_names;
   VANTREL_TRY(generate_subexpression(scratch, e));
   return scratch.output.size();
 }

@@ -63,10 +63,13 @@ GenStatus write_comment_list(Generator& g, const std::vector<std::string>& comme
 
 GenStatus generate_alias(Generator& g, const ast::Alias& a) {
   // The alias and its column list name what the rewrite builds.
-  if (unnest_needs_struct_rewrite(g, a.this_, !a.column_aliases.empty())) {
-    VANTREL_TRY(generate_struct_unnest(g, a.this_.as<ast::UnnestFunc>(),
-                                           a.alias.name.empty() ? nullptr : &a.alias, a.column_aliases));
-    return write_comment_list(g, a.trailing_comments.empty() ? a.pre_alias_comments : a.trailing_comments);
+  const bool struct_rewrite = unnest_needs_struct_rewrite(g, a.this_, !a.column_aliases.empty());
+  if (struct_rewrite) {
+    bool rewritten = false;
+    VANTREL_TRY(try_struct_unnest(g, a.this_.as<ast::UnnestFunc>(), a.alias.name.empty() ? nullptr : &a.alias,
+                                  a.column_aliases, rewritten));
+    if (rewritten)
+      return write_comment_list(g, a.trailing_comments.empty() ? a.pre_alias_comments : a.trailing_comments);
   }
   if (a.this_.is(K::Column)) {
     const auto& col = a.this_.as<ast::Column>();
@@ -75,6 +78,9 @@ GenStatus generate_alias(Generator& g, const ast::Alias& a) {
       g.write('.');
     }
     VANTREL_TRY(generate_identifier(g, col.name));
+  } else if (struct_rewrite) {
+    // Reported above: written as it stands, not half rewritten.
+    VANTREL_TRY(write_unnest_as_it_stands(g, a.this_.as<ast::UnnestFunc>()));
   } else {
     VANTREL_TRY(generate_subexpression(g, a.this_));
   }

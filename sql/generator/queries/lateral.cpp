@@ -48,6 +48,13 @@ LateralCall classify(const Expression& call, std::vector<Expression>& args) {
 
 ast::Identifier plain_name(std::string name) { return ast::Identifier{std::move(name), false, {}, std::nullopt}; }
 
+// A column name of a LATERAL, kept as text without its quoting: a text no
+// bare word could spell is written quoted (reserved words are quoted by the
+// name writer anyway).
+ast::Identifier column_name(const std::string& text) {
+  return ast::Identifier{text, !is_plain_identifier(text), {}, std::nullopt};
+}
+
 // " AS alias(columns)", with `generated` standing in for a missing alias
 // when there are columns.
 GenStatus write_alias_part(Generator& g, const ast::LateralView& v, std::string_view generated) {
@@ -129,17 +136,17 @@ GenStatus write_value_and_shifted_position(Generator& g, const ast::Identifier& 
 // with t the value alias (or _u when there is none). LATERAL lets the
 // array name the sources before it, as a bare UNNEST may.
 GenStatus write_offset_as_ordinality(Generator& g, const ast::UnnestFunc& u) {
-  // One value column per array: BigQuery unnests one array, and a list of
-  // value names for several has no source to come from.
-  if (!u.expressions.empty())
-    VANTREL_TRY(report_unsupported(g, "UNNEST WITH OFFSET of several arrays is not supported"));
   // OFFSET is a keyword wherever ORDINALITY is: the default name is quoted.
   ast::Identifier offset = u.offset_alias.has_value() ? *u.offset_alias : plain_name("offset");
   if (!u.offset_alias.has_value()) offset.quoted = true;
   ast::Identifier value = u.alias.has_value() ? *u.alias : plain_name("value");
   // The generated value name must not take the offset's.
   if (!u.alias.has_value() && vantrel::ascii::iequals(offset.name, value.name)) value = plain_name("value_");
-  const ast::Identifier table = u.alias.has_value() ? *u.alias : plain_name("_u");
+  // Each nameless one of a statement gets a name of its own.
+  const std::uint32_t number = g.generated_relation_names;
+  if (!u.alias.has_value()) ++g.generated_relation_names;
+  const ast::Identifier table =
+      u.alias.has_value() ? *u.alias : plain_name(number == 0 ? "_u" : "_u_" + std::to_string(number));
   write_keyword(g, "LATERAL ");
   g.write('(');
   write_keyword(g, "SELECT ");
@@ -186,30 +193,34 @@ bool unnest_needs_struct_rewrite(const Generator& g, const Expression& inner, bo
 // and without ordinality UNNEST(ARRAY(SELECT AS STRUCT v FROM UNNEST(a) AS v)) AS t,
 // where UNNEST(a) AS v alone would lose t. A subquery in FROM could not read
 // the sources before it; an UNNEST may.
-GenStatus generate_struct_unnest(Generator& g, const ast::UnnestFunc& u, const ast::Identifier* table,
-                                 std::span<const ast::Identifier> columns) {
+GenStatus try_struct_unnest(Generator& g, const ast::UnnestFunc& u, const ast::Identifier* table,
+                            std::span<const ast::Identifier> columns, bool& rewritten) {
+  rewritten = false;
   const bool numbered = u.with_ordinality;
+  // Each shape the array of structs cannot keep is reported; the caller then
+  // writes the UNNEST as it stands rather than a rewrite of another meaning.
   if (!u.expressions.empty())
-    VANTREL_TRY(report_unsupported(
+    return report_unsupported(
         g, numbered ? "UNNEST WITH ORDINALITY of several arrays is not supported by BigQuery"
-                    : "UNNEST of several arrays with column names is not supported by BigQuery"));
+                    : "UNNEST of several arrays with column names is not supported by BigQuery");
   // More names than value (and position): the elements are rows, whose
   // fields BigQuery cannot rename one by one.
   if (columns.size() > (numbered ? 2U : 1U))
-    VANTREL_TRY(report_unsupported(
+    return report_unsupported(
         g, numbered ? "UNNEST WITH ORDINALITY of row elements is not supported by BigQuery"
-                    : "UNNEST of row elements with column names is not supported by BigQuery"));
+                    : "UNNEST of row elements with column names is not supported by BigQuery");
   // Without a column list the value column takes the relation's name, which
   // in BigQuery would name the struct instead where it stands alone.
   if (columns.empty() && table != nullptr)
-    VANTREL_TRY(report_unsupported(
-        g, "UNNEST WITH ORDINALITY whose values are named by the table alias is not supported by BigQuery"));
+    return report_unsupported(
+        g, "UNNEST WITH ORDINALITY whose values are named by the table alias is not supported by BigQuery");
   const ast::Identifier value = !columns.empty() ? columns[0] : table != nullptr ? *table : plain_name("unnest");
   const ast::Identifier position = columns.size() >= 2 ? columns[1] : plain_name("ordinality");
   // BigQuery refuses one name for both the value and the offset.
   if (numbered && vantrel::ascii::iequals(value.name, position.name))
-    VANTREL_TRY(report_unsupported(
-        g, "UNNEST WITH ORDINALITY with one name for value and position is not supported by BigQuery"));
+    return report_unsupported(
+        g, "UNNEST WITH ORDINALITY with one name for value and position is not supported by BigQuery");
+  rewritten = true;
   write_keyword(g, "UNNEST");
   g.write('(');
   write_keyword(g, "ARRAY");
@@ -237,12 +248,25 @@ GenStatus generate_struct_unnest(Generator& g, const ast::UnnestFunc& u, const a
 }
 
 GenStatus generate_unnest(Generator& g, const ast::UnnestFunc& u) {
-  if (unnest_offset_needs_subquery(g, u)) return write_offset_as_ordinality(g, u);
+  if (unnest_offset_needs_subquery(g, u)) {
+    // One value column per array: BigQuery unnests one array, and a list of
+    // value names for several has no source to come from. Reported, the
+    // UNNEST is written as it stands.
+    if (u.expressions.empty()) return write_offset_as_ordinality(g, u);
+    VANTREL_TRY(report_unsupported(g, "UNNEST WITH OFFSET of several arrays is not supported"));
+  }
   // Nameless, the tree is BigQuery's own WITH OFFSET too: only a source
   // known to number from 1 asks for the rewrite.
   if (g.targets(DialectType::BigQuery) && g.config().source_dialect != kNoDialect &&
-      one_based_ordinality(g, u))
-    return generate_struct_unnest(g, u, nullptr, {});
+      one_based_ordinality(g, u)) {
+    bool rewritten = false;
+    VANTREL_TRY(try_struct_unnest(g, u, nullptr, {}, rewritten));
+    if (rewritten) return gen_ok();
+  }
+  return write_unnest_as_it_stands(g, u);
+}
+
+GenStatus write_unnest_as_it_stands(Generator& g, const ast::UnnestFunc& u) {
   VANTREL_TRY(write_unnest_call(g, u));
   if (!u.with_ordinality) {
     if (u.alias.has_value()) {
@@ -301,23 +325,32 @@ GenStatus generate_lateral(Generator& g, const ast::Lateral& l) {
     return gen_ok();
   }
   // BigQuery has no LATERAL: an UNNEST may read the sources before it as it is.
-  if (unnest_needs_struct_rewrite(g, l.this_, !l.column_aliases.empty())) {
+  bool rewritten = false;
+  const bool struct_rewrite = unnest_needs_struct_rewrite(g, l.this_, !l.column_aliases.empty());
+  if (struct_rewrite) {
     std::vector<ast::Identifier> columns;
-    for (const auto& c : l.column_aliases) columns.push_back(plain_name(c));
+    for (const auto& c : l.column_aliases) columns.push_back(column_name(c));
     std::optional<ast::Identifier> table;
     if (l.alias.has_value()) table = ast::Identifier{*l.alias, l.alias_quoted, {}, std::nullopt};
-    return generate_struct_unnest(g, l.this_.as<ast::UnnestFunc>(), table ? &*table : nullptr, columns);
+    VANTREL_TRY(try_struct_unnest(g, l.this_.as<ast::UnnestFunc>(), table ? &*table : nullptr, columns, rewritten));
+    if (rewritten) return gen_ok();
   }
   // An UNNEST rewritten from a zero-based offset is a LATERAL subquery
   // already, named by its own alias.
-  const bool offset_subquery =
-      l.this_.is(ExpressionKind::Unnest) && unnest_offset_needs_subquery(g, l.this_.as<ast::UnnestFunc>());
+  const bool offset_subquery = l.this_.is(ExpressionKind::Unnest) &&
+                               unnest_offset_needs_subquery(g, l.this_.as<ast::UnnestFunc>()) &&
+                               l.this_.as<ast::UnnestFunc>().expressions.empty();
   if (offset_subquery && l.alias.has_value())
     VANTREL_TRY(report_unsupported(g, "LATERAL UNNEST WITH OFFSET under a second alias is not supported"));
   // BigQuery has no LATERAL; its UNNEST reads the sources before it unasked.
   const bool bigquery_unnest = g.targets(DialectType::BigQuery) && l.this_.is(ExpressionKind::Unnest);
   if (!offset_subquery && !bigquery_unnest) write_keyword(g, "LATERAL ");
-  VANTREL_TRY(generate_subexpression(g, l.this_));
+  if (struct_rewrite) {
+    // Reported above: written as it stands, not half rewritten.
+    VANTREL_TRY(write_unnest_as_it_stands(g, l.this_.as<ast::UnnestFunc>()));
+  } else {
+    VANTREL_TRY(generate_subexpression(g, l.this_));
+  }
   // An UNNEST that holds the ordinality writes it itself (the reader keeps
   // LATERAL UNNEST(x) WITH ORDINALITY on both nodes); once is enough.
   const bool unnest_wrote_it =
@@ -330,7 +363,7 @@ GenStatus generate_lateral(Generator& g, const ast::Lateral& l) {
       g.write('(');
       for (std::size_t i = 0; i < l.column_aliases.size(); ++i) {
         if (i) g.write(", ");
-        write_name(g, l.column_aliases[i]);
+        VANTREL_TRY(generate_identifier(g, column_name(l.column_aliases[i])));
       }
       g.write(')');
     }

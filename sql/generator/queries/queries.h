@@ -96,11 +96,16 @@ std::string make_unique_name(std::string_view prefix, std::uint64_t number, std:
 // a column list), is an UNNEST that BigQuery can only write over an array of
 // structs: numbered WITH ORDINALITY (from 1), which it numbers with a
 // zero-based offset alone, or named by a column list, which it does not take;
-// generate_struct_unnest then writes it.
+// try_struct_unnest then writes it.
 bool unnest_needs_struct_rewrite(const Generator& g, const Expression& inner, bool has_columns);
 // `table` and `columns` are the names the source gives the relation and its
-// columns (none, or empty, where it gives none).
-GenStatus generate_struct_unnest(Generator& g, const ast::UnnestFunc& u, const ast::Identifier* table,
-                                 std::span<const ast::Identifier> columns);
+// columns (none, or empty, where it gives none). A shape the rewrite cannot
+// keep is reported and nothing is written (`rewritten` false): the caller
+// writes the UNNEST as it stands.
+GenStatus try_struct_unnest(Generator& g, const ast::UnnestFunc& u, const ast::Identifier* table,
+                            std::span<const ast::Identifier> columns, bool& rewritten);
+// The UNNEST with its numbering as the source has it, without the rewrites
+// of generate_unnest.
+GenStatus write_unnest_as_it_stands(Generator& g, const ast::UnnestFunc& u);
 
 }  // namespace varilex
