@@ -189,8 +189,9 @@ bool unnest_needs_struct_rewrite(const Generator& g, const Expression& inner, bo
 // BigQuery numbers an UNNEST only WITH OFFSET, from 0, and an alias there
 // names the value, never a column list. The numbering from 1 and the source's
 // column names are kept by an array of structs, one field a column:
-//   UNNEST(ARRAY(SELECT AS STRUCT v, n + 1 AS n FROM UNNEST(a) AS v WITH OFFSET AS n)) AS t
-// and without ordinality UNNEST(ARRAY(SELECT AS STRUCT v FROM UNNEST(a) AS v)) AS t,
+//   UNNEST(ARRAY(SELECT AS STRUCT v, n + 1 AS n FROM UNNEST(a) AS v WITH OFFSET AS n ORDER BY n)) AS t
+// and without ordinality
+//   UNNEST(ARRAY(SELECT AS STRUCT v FROM UNNEST(a) AS v WITH OFFSET AS _pos ORDER BY _pos)) AS t,
 // where UNNEST(a) AS v alone would lose t. A subquery in FROM could not read
 // the sources before it; an UNNEST may.
 GenStatus try_struct_unnest(Generator& g, const ast::UnnestFunc& u, const ast::Identifier* table,
@@ -237,10 +238,17 @@ GenStatus try_struct_unnest(Generator& g, const ast::UnnestFunc& u, const ast::I
   g.write(')');
   write_keyword(g, " AS ");
   VANTREL_TRY(generate_identifier(g, value));
-  if (numbered) {
-    write_keyword(g, " WITH OFFSET AS ");
-    VANTREL_TRY(generate_identifier(g, position));
+  // ARRAY(subquery) keeps no order without ORDER BY: the elements' order is
+  // the offset's, named for the purpose where no position is asked for.
+  ast::Identifier order = position;
+  if (!numbered) {
+    order = plain_name("_pos");
+    if (vantrel::ascii::iequals(value.name, order.name)) order = plain_name("_pos_1");
   }
+  write_keyword(g, " WITH OFFSET AS ");
+  VANTREL_TRY(generate_identifier(g, order));
+  write_keyword(g, " ORDER BY ");
+  VANTREL_TRY(generate_identifier(g, order));
   g.write("))");
   if (table == nullptr) return gen_ok();
   write_keyword(g, " AS ");
