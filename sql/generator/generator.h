@@ -53,6 +53,20 @@ class Generator {
   void write(std::string_view text) { output.append(text); }
   void write(char c) { output.push_back(c); }
   void write_codepoint(char32_t c);
+  // Clears what one run leaves behind (the output, its messages and the
+  // writers' run state), as a fresh generator has it; the settings, the
+  // caller's formatting flags and the output's room stay. Not for a run
+  // nested in a writer, which leans on the state around it.
+  void start_run() {
+    output.clear();
+    unsupported_messages.clear();
+    merge_target_names.clear();
+    inline_primary_key_columns.clear();
+    indent_level = 0;
+    nullable_wrapping = 0;
+    athena_ddl = false;
+    generated_relation_names = 0;
+  }
 
   // The SQL written so far.
   std::string output;

@@ -17,16 +17,8 @@ MeasuredPartWriter::~MeasuredPartWriter() = default;
 
 std::optional<std::string_view> MeasuredPartWriter::write(const Expression& part) {
   Generator& g = *generator_;
-  // Every part starts from the state a fresh generator has: the run state
-  // a writer may leave behind is cleared, the output keeps its room.
-  g.output.clear();
-  g.unsupported_messages.clear();
-  g.merge_target_names.clear();
-  g.inline_primary_key_columns.clear();
-  g.indent_level = 0;
-  g.nullable_wrapping = 0;
-  g.athena_ddl = false;
-  g.generated_relation_names = 0;
+  // Every part starts from the state a fresh generator has.
+  g.start_run();
   const bool written = generate_subexpression(g, part).ok() &&
                        !(g.config().unsupported_level == 2 && !g.unsupported_messages.empty());
   if (!written) {

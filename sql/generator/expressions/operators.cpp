@@ -68,8 +68,12 @@ GenStatus generate_alias(Generator& g, const ast::Alias& a) {
     bool rewritten = false;
     VANTREL_TRY(try_struct_unnest(g, a.this_.as<ast::UnnestFunc>(), a.alias.name.empty() ? nullptr : &a.alias,
                                   a.column_aliases, rewritten));
-    if (rewritten)
+    if (rewritten) {
+      // Both lists, as below: the alias is written inside the rewrite.
+      if (!a.pre_alias_comments.empty() && !a.trailing_comments.empty())
+        VANTREL_TRY(write_comment_list(g, a.pre_alias_comments));
       return write_comment_list(g, a.trailing_comments.empty() ? a.pre_alias_comments : a.trailing_comments);
+    }
   }
   if (a.this_.is(K::Column)) {
     const auto& col = a.this_.as<ast::Column>();

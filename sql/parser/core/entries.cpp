@@ -191,9 +191,6 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
                                                    TokenPieceCuts cuts, bool* read_whole_text) {
   const ComplexityGuardOptions limits = effective_guard_options(options, dialect.dialect_type);
   HandedStatements handed;
-  // Whatever is in doubt (an error, a limit passed, an end-of-input token,
-  // the IF-reading bound reached) is read again from the whole text, past the statements already handed over:
-  // the statements and the error are then the whole reading's.
   ParserOptions po;
   po.guard_limits = limits;
   po.dialect = dialect.dialect_type;
@@ -203,6 +200,10 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
   auto made = tokenize_guarded_in_pieces(dialect, sql, limits, p.tokens, cuts);
   if (!made.ok()) return std::move(made).take_error();
   TokenPieces& pieces = made.value();
+  // Whatever is in doubt (an error, a limit passed, an end-of-input token,
+  // the IF-reading bound reached) is read again from the whole text, past
+  // the statements already handed over: the statements and the error are
+  // then the whole reading's.
   auto whole = [&]() -> vantrel::Status<SqlError> {
     if (read_whole_text) *read_whole_text = true;
     // The pieces' tokens (and a decoded copy of the text) are let go before
