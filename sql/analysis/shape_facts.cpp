@@ -78,7 +78,7 @@ void walk_cte_names(const Expression& node, std::set<std::string>& seen, std::ve
 namespace {
 
 // The columns of a table as the schema lists them.
-std::vector<std::string> schema_table_columns(const Expression& table, const optimizer::SchemaLookup* schema) {
+std::vector<std::string> listed_table_columns(const Expression& table, const optimizer::SchemaLookup* schema) {
   if (schema == nullptr) return {};
   auto cols = schema->schema_column_names(table_qualified_name(table));
   if (!cols.ok()) return {};
@@ -120,8 +120,8 @@ std::vector<std::string> source_column_names(const Expression& raw, const optimi
     }
     case K::Table: {
       const auto& aliases = source.as<ast::TableRef>().column_aliases;
-      if (aliases.empty()) return schema_table_columns(source, schema);
-      return renamed(schema_table_columns(source, schema), aliases);
+      if (aliases.empty()) return listed_table_columns(source, schema);
+      return renamed(listed_table_columns(source, schema), aliases);
     }
     case K::Alias: {
       const auto& a = source.as<ast::Alias>();
@@ -204,7 +204,7 @@ void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup*
       RelationFact r;
       r.name = parts->qualified;
       // A base table's columns are its own, whatever an alias renames.
-      r.columns = schema_table_columns(*s.expression, schema);
+      r.columns = listed_table_columns(*s.expression, schema);
       r.alias = s.alias ? s.alias : written_alias(*s.expression);
       r.catalog = parts->catalog;
       r.schema = parts->schema;

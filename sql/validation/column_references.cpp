@@ -1,5 +1,6 @@
 // Column references of one SELECT resolved against the sources it sees: its
 // own, then those of each enclosing query, nearest first.
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -175,7 +176,7 @@ class ColumnChecker {
       auto found = find_scope_source(*lexical.scope, qualifier);
       if (!found || is_hidden(lexical, *found)) continue;
       const LexicalSource& source = lexical.sources.at(*found);
-      if (names_unnest_value(*lexical.scope, *found)) return;
+      if (optimizer::names_unnest_value(*lexical.scope, *found, flags_.dialect)) return;
       if (!source.open() && !source.columns.contains(key))
         out_.push_back(make_diagnostic(MessageId::unknown_column_in_table, flags_.strict, name_span(column),
                                        {message_name, source_display_name(*lexical.scope, *found)}));
@@ -235,17 +236,6 @@ class ColumnChecker {
                                      {message_name}));
   }
 
-  // In BigQuery an UNNEST's alias names the element itself: v.f reads a
-  // field of v, whose type is not known here, never a column of a table v.
-  bool names_unnest_value(const QueryScope& scope, const std::string& name) const {
-    if (flags_.dialect != DialectType::BigQuery) return false;
-    const auto* source = scope.sources.find(name);
-    if (source == nullptr || source->expression == nullptr) return false;
-    const Expression& e = *source->expression;
-    return e.is(ExpressionKind::Unnest) ||
-           (e.is(ExpressionKind::Alias) && e.as<ast::Alias>().this_.is(ExpressionKind::Unnest));
-  }
-
   bool is_hidden(const LexicalScope& lexical, const std::string& name) const {
     return hidden_ != nullptr && lexical.scope == &scope_ && hidden_->contains(name);
   }
@@ -270,15 +260,6 @@ void collect_columns(const Expression& root, std::vector<const Expression*>& out
     if (node->is(ExpressionKind::Column)) out.push_back(node);
 }
 
-// The UNNEST (bare, aliased or under LATERAL) a FROM or JOIN item is, if any.
-const ast::UnnestFunc* item_unnest(const Expression& item) {
-  const Expression* node = &item;
-  while (node->is(ExpressionKind::Paren)) node = &node->as<ast::Paren>().this_;
-  if (const auto* l = node->get_if<ast::Lateral>(); l && !l->view) node = &l->this_;
-  if (node->is(ExpressionKind::Alias)) node = &node->as<ast::Alias>().this_;
-  return node->get_if<ast::UnnestFunc>();
-}
-
 // The columns in the arrays of each UNNEST among a SELECT's FROM and JOIN
 // items, with the names of the sources they cannot see: the UNNEST's own
 // and every later item's. An UNNEST reads the sources before it, as a
@@ -294,6 +275,10 @@ UnnestArguments unnest_arguments(const QueryScope& scope, const ast::Select& sel
   if (select.from)
     for (const auto& e : select.from->expressions) items.push_back(&e);
   for (const auto& join : select.joins) items.push_back(&join.this_);
+  // Most SELECTs read no UNNEST: no map of item positions for them.
+  if (std::none_of(items.begin(), items.end(),
+                   [](const Expression* item) { return optimizer::item_unnest(*item) != nullptr; }))
+    return out;
   std::unordered_map<const Expression*, std::size_t> position;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Expression* node = items[i];
@@ -304,7 +289,7 @@ UnnestArguments unnest_arguments(const QueryScope& scope, const ast::Select& sel
     }
   }
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const ast::UnnestFunc* u = item_unnest(*items[i]);
+    const ast::UnnestFunc* u = optimizer::item_unnest(*items[i]);
     if (!u) continue;
     std::unordered_set<std::string> hidden;
     for (const auto& [name, source] : scope.sources) {

@@ -83,13 +83,7 @@ ast::Identifier source_identifier(const Resolver& r, const std::string& name) {
 }
 
 bool is_unnest_value(const Resolver& r, std::string_view name) {
-  if (r.dialect() != DialectType::BigQuery) return false;
-  for (const auto& [source, s] : r.scope().sources) {
-    if (source != name) continue;
-    const Expression& e = *s.expression;
-    return e.is(K::Unnest) || (e.is(K::Alias) && e.as<ast::Alias>().this_.is(K::Unnest));
-  }
-  return false;
+  return names_unnest_value(r.scope(), name, r.dialect());
 }
 
 std::optional<std::string> item_source_name(const Expression& raw) {

@@ -142,15 +142,6 @@ struct ClauseColumns {
   std::vector<std::pair<Range, std::size_t>> unnest_arrays;
 };
 
-// The UNNEST (bare, aliased or under LATERAL) a join's relation is, if any.
-bool is_unnest_item(const Expression& item) {
-  const Expression* node = &item;
-  while (node->is(K::Paren)) node = &node->as<ast::Paren>().this_;
-  if (const auto* l = node->get_if<ast::Lateral>(); l && !l->view) node = &l->this_;
-  if (node->is(K::Alias)) node = &node->as<ast::Alias>().this_;
-  return node->is(K::Unnest);
-}
-
 ClauseColumns collect_clause_columns(ast::Select& s) {
   ClauseColumns out;
   // One walk list serves every clause.
@@ -178,7 +169,7 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
   for (std::size_t k = 0; k < s.joins.size(); ++k) {
     auto& j = s.joins[k];
     const ClauseColumns::Range relation = add(j.this_);
-    if (is_unnest_item(j.this_) && relation.first != relation.second) out.unnest_arrays.emplace_back(relation, k);
+    if (item_unnest(j.this_) != nullptr && relation.first != relation.second) out.unnest_arrays.emplace_back(relation, k);
     if (j.on) add(*j.on);
   }
   return out;
@@ -595,7 +586,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
             pending);
         // As collect_clause_columns does: a joined UNNEST's arrays resolve
         // among the sources before it.
-        if (is_unnest_item(join.this_) && begin != columns.slots.size())
+        if (item_unnest(join.this_) != nullptr && begin != columns.slots.size())
           columns.unnest_arrays.emplace_back(ClauseColumns::Range{begin, columns.slots.size()}, k);
       }
       if (!join.on) continue;

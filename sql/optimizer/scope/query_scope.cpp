@@ -630,4 +630,21 @@ std::string pivot_source_name(const Expression& node) {
   return "_0";
 }
 
+const ast::UnnestFunc* item_unnest(const Expression& item) {
+  const Expression* node = &item;
+  while (node->is(ExpressionKind::Paren)) node = &node->as<ast::Paren>().this_;
+  if (const auto* l = node->get_if<ast::Lateral>(); l && !l->view) node = &l->this_;
+  if (node->is(ExpressionKind::Alias)) node = &node->as<ast::Alias>().this_;
+  return node->get_if<ast::UnnestFunc>();
+}
+
+bool names_unnest_value(const QueryScope& scope, std::string_view name, DialectType dialect) {
+  if (dialect != DialectType::BigQuery) return false;
+  const ScopeSource* source = scope.sources.find(name);
+  if (source == nullptr) return false;
+  const Expression& e = *source->expression;
+  return e.is(ExpressionKind::Unnest) ||
+         (e.is(ExpressionKind::Alias) && e.as<ast::Alias>().this_.is(ExpressionKind::Unnest));
+}
+
 }  // namespace varilex::optimizer

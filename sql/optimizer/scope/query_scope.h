@@ -13,10 +13,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sql/ast/expression.h"
 #include "sql/ast/generated/records_literals.h"
+#include "sql/dialects/dialect_type.h"
 #include "sql/optimizer/ordered_map.h"
 
 namespace varilex::optimizer {
@@ -146,5 +148,11 @@ std::string pivot_source_name(const Expression& pivot_or_unpivot);
 // The identifier that names source `name` of `scope`, quoted as the query
 // wrote it (a name that is no plain identifier is always quoted).
 ast::Identifier scope_source_identifier(const QueryScope& scope, const std::string& name);
+
+// The UNNEST (bare, aliased or under LATERAL) a FROM or JOIN item is, if any.
+const ast::UnnestFunc* item_unnest(const Expression& item);
+// Whether source `name` of `scope` is a BigQuery UNNEST's alias, which names
+// the element itself (v.f reads a field of v), not a table.
+bool names_unnest_value(const QueryScope& scope, std::string_view name, DialectType dialect);
 
 }  // namespace varilex::optimizer

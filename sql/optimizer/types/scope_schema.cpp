@@ -80,17 +80,11 @@ vantrel::Status<SchemaError> ScopeSchema::schema_add_table(
 
 void ScopeSchema::add_table(std::string_view path, std::vector<std::pair<std::string, ast::DataType>>&& columns) {
   const DialectType dialect = schema_dialect();
-  auto own = std::make_shared<Columns>();
-  own->reserve(columns.size());
   // A name already in its folded form is its own key.
-  for (auto& [name, type] : columns) {
-    if (name.empty()) continue;
-    if (is_column_match_key(name, dialect)) own->insert(std::move(name), std::move(type));
-    else own->insert(normalize_name_for_dialect(name, dialect, false), std::move(type));
-  }
-  LocalTable table;
-  table.own = std::move(own);
-  local_tables_.insert(table_key(path), std::move(table));
+  for (auto& entry : columns)
+    if (!entry.first.empty() && !is_column_match_key(entry.first, dialect))
+      entry.first = normalize_name_for_dialect(entry.first, dialect, false);
+  add_keyed_table(path, std::move(columns));
 }
 
 void ScopeSchema::add_keyed_table(std::string_view path,
