@@ -6,7 +6,6 @@
 #include "sql/ast/generated/records_operators.h"
 #include "sql/ast/leaf_kinds.h"
 #include "sql/ast/generated/records_table_refs.h"
-#include "sql/ast/leaf_kinds.h"
 #include "sql/traversal/generated/slot_walk.h"
 #include "sql/traversal/slot_policies.h"
 

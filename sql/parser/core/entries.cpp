@@ -10,7 +10,6 @@
 #include "sql/core/guard.h"
 #include "sql/core/tokenize.h"
 #include "sql/parser/core/data_types.h"
-#include "sql/parser/core/list_end.h"
 #include "sql/parser/core/parser.h"
 #include "sql/parser/core/statements.h"
 #include "sql/parser/ddl/ddl.h"
@@ -194,7 +193,9 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
   ParserOptions po;
   po.guard_limits = limits;
   po.dialect = dialect.dialect_type;
-  Parser p = new_parser_from_shared_tokens(TokenList(sql), nullptr, po, sql);
+  Parser p(sql);
+  // Its list fills a piece at a time: no end-of-input token to cut at yet.
+  ready_shared_parser(p, nullptr, std::move(po), 0);
   // The counts are checked as the pieces come.
   p.input_checked = true;
   auto made = tokenize_guarded_in_pieces(dialect, sql, limits, p.tokens, cuts);
@@ -212,20 +213,25 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
     p.tokens = TokenList(sql);
     return parse_sql_each_after(dialect, sql, limits, handed, take);
   };
+  // The next piece; whether the pieces' counts still pass the limits (else
+  // the whole text decides).
+  bool more = true;
+  auto advance = [&]() -> bool {
+    if (pieces.next()) return false;
+    more = !pieces.finished();
+    return !past_token_limits(pieces, limits);
+  };
   SyntaxTreeBudget budget(limits);
   ListedStatementEnd end;
   StatementMark mark;
   std::vector<CommentChange> changes;
   std::size_t cut = 0;
-  bool more = true;
   bool separators = false;
   for (;;) {
     // Another piece once the next statement may read past the cut.
     while (more && (p.cursor > cut || p.cursor >= p.tokens.size())) {
       drop_read_tokens(p, pieces);
-      if (pieces.next()) return whole();
-      more = !pieces.finished();
-      if (past_token_limits(pieces, limits)) return whole();
+      if (!advance()) return whole();
       cut = pieces.cut();
       // The separators after a statement run on into the new piece.
       if (separators) {
@@ -239,11 +245,11 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
     if (more) {
       mark.take(p);
       p.tokens.keep_comment_changes(&changes);
-      forget_list_end_errors();
+      p.guard->list_end_error = false;
     }
     auto statement = parse_listed_statement(p, end);
     p.tokens.keep_comment_changes(nullptr);
-    if (more && (!statement.ok() || end.body > cut || list_end_error_made())) {
+    if (more && (!statement.ok() || end.body > cut || p.guard->list_end_error)) {
       // The statement may have met the piece's end (a block holding ";", or
       // an error there that a fallback reading swallowed): it is read again
       // over one more piece, or over the rest of the text after a failure.
@@ -251,9 +257,7 @@ vantrel::Status<SqlError> parse_sql_each_in_pieces(const Dialect& dialect, Share
       p.tokens.undo_comment_changes(changes);
       mark.restore(p);
       do {
-        if (pieces.next()) return whole();
-        more = !pieces.finished();
-        if (past_token_limits(pieces, limits)) return whole();
+        if (!advance()) return whole();
       } while (more && !statement.ok());
       cut = pieces.cut();
       continue;

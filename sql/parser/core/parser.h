@@ -53,6 +53,10 @@ struct DepthFailure {
 class ParserGuardState {
  public:
   std::uint64_t depth = 0;
+  // An error was built at the end of the token list. Over a text read a
+  // piece at a time the list's end may not be the text's: a statement that
+  // made one, even one a fallback swallowed, is read again over more of it.
+  bool list_end_error = false;
 
   const DepthFailure* first_failure() const { return failed_ ? &failure_ : nullptr; }
   // Stores `failure` unless one is already stored (the first one wins).

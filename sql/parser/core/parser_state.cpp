@@ -2,7 +2,6 @@
 #include <string>
 
 #include "sql/core/guard.h"
-#include "sql/parser/core/list_end.h"
 #include "sql/parser/core/parser.h"
 #include "sql/parser/core/quoted_text.h"
 #include "sql/support/internal_failure.h"
@@ -105,17 +104,15 @@ ParseResult<Parser> new_nested_parser(const Parser& outer, std::string_view text
 }
 
 namespace {
-thread_local bool list_end_error = false;
+void note_list_end_error(const Parser& p) {
+  if (p.guard) p.guard->list_end_error = true;
+}
 }  // namespace
-
-void note_list_end_error() { list_end_error = true; }
-void forget_list_end_errors() { list_end_error = false; }
-bool list_end_error_made() { return list_end_error; }
 
 Span current_or_last_span(const Parser& p) {
   if (p.tokens.empty()) return Span{};
   if (p.cursor < p.tokens.size()) return p.tokens[p.cursor].span;
-  note_list_end_error();
+  note_list_end_error(p);
   return p.tokens.back().span;
 }
 
@@ -149,7 +146,7 @@ SqlError make_parse_error(const Parser& p, std::string_view message) {
 }
 
 SqlError unexpected_end_error(const Parser& p) {
-  note_list_end_error();
+  note_list_end_error(p);
   if (p.tokens.empty()) return unexpected_end_error_at_zero();
   const Span& s = p.tokens.back().span;
   return SqlError::parse(s.line(), s.column(), s.end(), s.end(), "Unexpected end of input");

@@ -29,7 +29,7 @@ using namespace expr_detail;
 namespace {
 
 // Binding levels, loosest first. Levels 5 and 6 (comparisons and predicates)
-// are read by parse_comparison and parse_predicate, between AND and "|".
+// are read by parse_comparison and read_predicates, between AND and "|".
 enum Level : std::uint8_t {
   kNoLevel = 0,
   kOr = 2,

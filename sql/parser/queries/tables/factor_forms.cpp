@@ -189,13 +189,7 @@ ParseResult<Expression> finish_unnest(Parser& p, std::vector<Expression> args) {
     u.with_ordinality = true;
   }
   if (u.with_ordinality && p.is(DialectType::BigQuery)) {
-    if (p.check(T::Identifier) || p.check(T::Var)) {
-      VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
-      u.offset_alias = identifier_from_token(tok, tok.token_type == T::QuotedIdentifier);
-    } else if (p.eat(T::As)) {
-      VANTREL_ASSIGN_OR_RETURN(OwnedToken tok, advance_token(p));
-      u.offset_alias = identifier_from_token(tok, tok.token_type == T::QuotedIdentifier);
-    }
+    VANTREL_ASSIGN_OR_RETURN(u.offset_alias, read_offset_alias(p));
   }
   if (args.empty()) return vantrel::make_err(make_parse_error(p, "Expected expression in UNNEST"));
   u.this_ = std::move(args.front());

@@ -37,8 +37,6 @@ void take_wildcard_suffix(Parser& p, ast::Identifier& part) {
   part.name += '*';
 }
 
-// A table node whose record was filled in its own block, with the comments
-// after its last token.
 // The table's trailing comments, those after its last token, put on it in
 // place.
 void finish_table_node(Expression& node, const Parser& p) {
