@@ -628,6 +628,12 @@ struct Collector {
       }
       plain = plain && hosts_no_clause(n->kind());
       // Children go on the stack last first, so they are visited in order.
+      // A binary operator (most inner nodes) has its two operands only.
+      if (const auto* op = n->get_if<ast::BinaryOp>()) {
+        stack.push_back(&op->right);
+        stack.push_back(&op->left);
+        continue;
+      }
       const std::size_t first = stack.size();
       append_direct_children(*n, stack);
       std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
@@ -900,8 +906,12 @@ struct UseTracer {
 
   // The sources a finished trace ends in, with the confidence it gives
   // them; a tree reached again (the lineage keeps repeated traces) is read
-  // once.
-  std::map<std::pair<const LineageContext*, NodeIndex>, std::vector<ProjectionSource>> traced_sources{};
+  // once. Almost every trace runs in the statement's lineage, whose nodes
+  // are numbered densely: its traces are found by node number (1 + the place in
+  // `traced`, 0 for none yet), the few others' by lineage and node.
+  std::vector<std::vector<ProjectionSource>> traced{};
+  std::vector<std::uint32_t> statement_traced{};
+  std::map<std::pair<const LineageContext*, NodeIndex>, std::size_t> other_traced{};
 
   using Refs = std::vector<ColumnUseReference>;
 
@@ -909,10 +919,23 @@ struct UseTracer {
     return match_key_in(name, dialect, storage);
   }
 
+  const std::vector<ProjectionSource>& traced_sources(LineageContext& lineage, NodeIndex node) {
+    if (&lineage == &statement_lineage) {
+      if (node >= statement_traced.size()) statement_traced.resize(std::size_t{node} + 1, 0);
+      if (statement_traced[node] == 0) {
+        traced.push_back(lineage_sources(lineage, node));
+        statement_traced[node] = static_cast<std::uint32_t>(traced.size());
+      }
+      return traced[statement_traced[node] - 1];
+    }
+    auto [at, added] = other_traced.try_emplace({&lineage, node}, traced.size());
+    if (added) traced.push_back(lineage_sources(lineage, node));
+    return traced[at->second];
+  }
+
   void from_lineage(LineageContext& lineage, NodeIndex node, const Span& span, bool unqualified, Refs& out) {
-    auto [at, added] = traced_sources.try_emplace({&lineage, node});
-    if (added) at->second = lineage_sources(lineage, node);
-    for (const auto& s : at->second) {
+    // Nothing below traces again while the list is read.
+    for (const auto& s : traced_sources(lineage, node)) {
       // Made as copies, not as defaults written over.
       ColumnUseReference& r = out.emplace_back(span, s);
       r.source.unqualified = unqualified;
@@ -1050,6 +1073,8 @@ struct UseTracer {
         if (auto it = table_sources.find(table_source_key(source, *entry)); it != table_sources.end())
           read.table = &it->second;
       if (read.table != nullptr) {
+        // The kept source has no column (an empty name copies for nothing):
+        // the column read is written in once.
         for (const auto& t : *read.table) {
           ColumnUseReference& r = out.emplace_back(span, t);
           r.source.column = column;
@@ -1070,6 +1095,7 @@ struct UseTracer {
     if (table && out.size() - first == 1 && out[first].source.column == column) {
       auto [kept, added] =
           table_sources.emplace(table_key_buffer, std::vector<ProjectionSource>{out[first].source});
+      if (added) kept->second.front().column.clear();
       read.table = &kept->second;
     }
   }
