@@ -878,10 +878,21 @@ struct Collector {
     inner.insert(inner.end(), ancestors.begin(), ancestors.end());
     auto each = [&](const std::vector<QueryScope>& written, const char* kind, const std::vector<UseScope*>& chain,
                     bool branches) {
+      if (written.empty()) return;
+      // Each child's path is the parent's, its kind and its place, written
+      // into one string kept across the children.
+      std::string child = path;
+      child.push_back('.');
+      child.append(kind).push_back('[');
+      const std::size_t stem = child.size();
       for (std::size_t i = 0; i < written.size(); ++i) {
         bool flag = false;
         if (branches) flag = i == 1 ? (branch || q.is(K::Intersect) || q.is(K::Except)) : branch;
-        walk(written[i], path + "." + kind + "[" + std::to_string(i) + "]", chain, flag);
+        child.resize(stem);
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+        child.append(digits, end).push_back(']');
+        walk(written[i], child, chain, flag);
       }
     };
     each(w.cte_scopes, "ctes", ancestors, false);

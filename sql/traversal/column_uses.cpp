@@ -52,6 +52,13 @@ std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in
   auto field = [&](std::size_t i, std::string_view name) { return i < n && p[i].is_field(name); };
   auto pos = [&](std::size_t i) { return i < n && p[i].is_position(); };
 
+  // Most children of a scope's top are select items and joined sources,
+  // none of them a clause (a select item only where the scope filters a
+  // set operation): they are told apart before the rules below.
+  if (top && n == 2 && !in_set_operation_filter && field(0, "expressions") && pos(1)) return std::nullopt;
+  if (top && n == 3 && pos(1) && field(2, "this") && field(0, "joins")) return std::nullopt;
+  if (top && n == 3 && field(0, "from") && field(1, "expressions") && pos(2)) return std::nullopt;
+
   if (top && field(0, "where_clause")) return C::Filter;
   if (top && n == 3 && field(0, "group_by") && field(1, "expressions") && pos(2)) return C::Group;
   if (top && field(0, "qualify")) return C::Qualify;

@@ -272,6 +272,36 @@ TEST(ColumnUses, ContextRulesOnPaths) {
   EXPECT_EQ(column_use_context(PathView{}, true, false, select), std::nullopt);
 }
 
+TEST(ColumnUses, TopLevelItemsAndSourcesAreNoClause) {
+  // The children of a SELECT: a select item is a clause only for a branch
+  // that filters a set operation; a joined source never is, its condition
+  // always is.
+  Expression select = Expression::make(ast::Select{});
+  struct Case {
+    std::vector<std::string> fields;  // "#" stands for a position
+    bool set_op;
+    std::optional<ColumnUseContext> expected;
+  };
+  const std::vector<Case> cases = {
+      {{"expressions", "#"}, false, std::nullopt},
+      {{"expressions", "#"}, true, ColumnUseContext::SetOperationFilter},
+      {{"from", "expressions", "#"}, false, std::nullopt},
+      {{"from", "expressions", "#"}, true, std::nullopt},
+      {{"joins", "#", "this"}, false, std::nullopt},
+      {{"joins", "#", "on"}, false, ColumnUseContext::Join},
+      {{"joins", "#", "match_condition"}, true, ColumnUseContext::Join},
+      {{"group_by", "expressions", "#"}, false, ColumnUseContext::Group},
+  };
+  for (const Case& c : cases) {
+    ChildPath p;
+    for (const std::string& f : c.fields) {
+      if (f == "#") p.push_position(SegmentKind::Index, 1);
+      else p.push_field(f);
+    }
+    EXPECT_EQ(column_use_context(p.view(), true, c.set_op, select), c.expected) << path_template_text(p.view());
+  }
+}
+
 TEST(ColumnUses, DeepConditionDoesNotOverflow) {
   Expression q = where_of(select_from(one(col("a")), table("t")), left_chain(K::And, 200000));
   EXPECT_EQ(collect(q), std::vector<std::string>{"filter where_clause.this"});
