@@ -672,6 +672,12 @@ struct Tracer {
       while (const Expression* e = walk.next()) {
         const Expression* q = nullptr;
         switch (e->kind()) {
+          case K::Select:
+          case K::Union:
+          case K::Intersect:
+          case K::Except:
+            if (e != &proj) q = e;  // held bare, as in ARRAY(SELECT ...)
+            break;
           case K::Subquery:
             if (!e->as<ast::Subquery>().alias) q = &e->as<ast::Subquery>().this_;
             break;

@@ -26,16 +26,11 @@ const Expression& strip_paren(const Expression& e) {
 
 bool is_query_kind(const Expression& e) { return is_query(e); }
 
-// Whether the subquery walk of a query level goes on below `child`: not into
-// a nested query (a SELECT, a set operation, a CTE or an aliased subquery,
-// which ExpressionWalk drops), and not at a node that holds no query and
-// that the walk yields no child of.
+// Whether the subquery walk of a query level meets `child`: not a CTE or an
+// aliased subquery (which ExpressionWalk drops), and not a node that holds
+// no query and that the walk yields no child of.
 bool walked_further(const Expression& child) {
   switch (child.kind()) {
-    case K::Select:
-    case K::Union:
-    case K::Intersect:
-    case K::Except:
     case K::Cte:
     case K::Column:
     case K::Literal:
@@ -165,6 +160,15 @@ struct Collector {
       pending.truncate(pending.size() - 1);
       const Expression* query = nullptr;
       switch (n->kind()) {
+        // A query held bare by an expression, as in ARRAY(SELECT ...), is
+        // a subquery without the parentheses: a level of its own, not
+        // entered here.
+        case K::Select:
+        case K::Union:
+        case K::Intersect:
+        case K::Except:
+          query = n;
+          break;
         case K::Subquery:
           if (!n->as<ast::Subquery>().alias) query = &n->as<ast::Subquery>().this_;
           break;
@@ -184,7 +188,7 @@ struct Collector {
       // Children first onto the list, as the walk does, then the query's
       // scope: collecting it does not touch the list.
       const std::size_t first = pending.size();
-      walk_children(*n, pending);
+      if (query != n) walk_children(*n, pending);
       std::size_t kept = first;
       for (std::size_t i = first; i < pending.size(); ++i)
         if (walked_further(*pending[i])) pending[kept++] = pending[i];
@@ -192,8 +196,8 @@ struct Collector {
       if (kept - first > 1)
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
       if (query == nullptr) continue;
-      // ANY and ALL hold their query in an unaliased subquery that the walk
-      // also yields: one query, one scope.
+      // ANY and ALL hold their query in an unaliased subquery, or bare, that
+      // the walk also yields: one query, one scope.
       const Expression* key = query;
       while (key->is(K::Subquery) && !key->as<ast::Subquery>().alias) key = &key->as<ast::Subquery>().this_;
       if (!seen.insert(key).second) continue;
