@@ -34,15 +34,16 @@ std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in
   using C = ColumnUseContext;
   const std::size_t n = p.size();
   if (n == 0) return std::nullopt;
-  // Below the top only a slot named filter, order_by, joins, over or spec
-  // (or a FILTER node's expression) can be a clause: every other node of a
-  // clause's subtree is rejected here, with one look at each segment.
+  // Below the top only a slot named filter, order_by, joins, over, spec or
+  // having_max (or a FILTER node's expression) can be a clause: every other
+  // node of a clause's subtree is rejected here, with one look at each
+  // segment.
   if (!top && !parent.is(ExpressionKind::Filter)) {
     bool candidate = false;
     for (const PathSegment& s : p) {
       if (!s.is_field()) continue;
       const std::string_view f = s.field_name();
-      if (f == "filter" || f == "order_by" || f == "joins" || f == "over" || f == "spec") {
+      if (f == "filter" || f == "order_by" || f == "joins" || f == "over" || f == "spec" || f == "having_max") {
         candidate = true;
         break;
       }
@@ -71,6 +72,9 @@ std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in
   if (n == 4 && field(0, "keep") && field(1, "order_by") && pos(2) && field(3, "this") &&
       parent.is(ExpressionKind::WindowFunction))
     return C::AggregateOrder;
+  // HAVING MAX|MIN y keeps the rows where y is largest or smallest: y
+  // ranks the rows the aggregate takes, as KEEP's ORDER BY does.
+  if (n == 2 && field(0, "having_max") && pos(1) && is_aggregate_kind(parent.kind())) return C::AggregateOrder;
   if (n == 3 && field(0, "joins") && pos(1) && (field(2, "on") || field(2, "match_condition"))) return C::Join;
   if (top && n == 4 && field(0, "order_by") && field(1, "expressions") && pos(2) && field(3, "this")) return C::Order;
   // One pass over the segments for the window clauses (every node walked
@@ -94,7 +98,8 @@ std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in
 
 bool hosts_no_clause(ExpressionKind kind) {
   // Each listed kind's slots were checked against the slot names
-  // column_use_context looks for (filter, order_by, joins, over, spec).
+  // column_use_context looks for (filter, order_by, joins, over, spec,
+  // having_max).
   using K = ExpressionKind;
   switch (kind) {
     case K::Column: case K::Identifier: case K::Literal: case K::DataType: case K::Null: case K::Boolean:
