@@ -125,6 +125,10 @@ vantrel::Status<ResolverError> transform_clause(Expression& clause, F&& per_node
   return scope_rewrite_in_place<ResolverError>(clause, per_node);
 }
 
+// Whether a joined item's columns are its own input's (a MATCH_RECOGNIZE's,
+// which pattern variables qualify), not the SELECT's sources'.
+bool reads_own_input(const Expression& item) { return strip_paren_alias(item).is(K::MatchRecognize); }
+
 // The column slots of the clauses the per-SELECT steps rewrite, in the
 // order a bottom-up walk of each clause meets them (queries left out), the
 // clauses in their order: projections, WHERE, GROUP BY, HAVING, QUALIFY,
@@ -177,7 +181,8 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
   }
   for (std::size_t k = 0; k < s.joins.size(); ++k) {
     auto& j = s.joins[k];
-    const ClauseColumns::Range relation = add(j.this_);
+    // A joined MATCH_RECOGNIZE's columns are its input's, as in the FROM list.
+    const ClauseColumns::Range relation = reads_own_input(j.this_) ? ClauseColumns::Range{} : add(j.this_);
     if (item_unnest(j.this_) != nullptr && relation.first != relation.second)
       out.unnest_arrays.emplace_back(relation, from_items + k);
     if (j.on) add(*j.on);
@@ -603,7 +608,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
     for (std::size_t k = 0; k < joins.size(); ++k) {
       ast::Join& join = joins[k];
       if (failure) break;
-      if (columns_listed) {
+      if (columns_listed && !reads_own_input(join.this_)) {
         const std::size_t begin = columns.slots.size();
         (void)scope_leaves_in_place<ResolverError>(
             join.this_, [](const Expression& n) { return n.is(K::Column); },
