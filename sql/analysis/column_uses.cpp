@@ -372,6 +372,9 @@ struct Collector {
   std::vector<UseScope::NamedSource*> known_scratch{};
   std::vector<UseScope::NamedSource*> open_scratch{};
   std::vector<const Expression*> walk_scratch{};
+  // While a MATCH_RECOGNIZE clause is read: its one source is read whatever
+  // pattern variable qualifies a column.
+  bool match_input = false;
 
   // `listed`: the source's names are known and hold the column.
   void trace_source(UseScope& x, UseScope::NamedSource& source, const std::string& column, const Span& span,
@@ -472,6 +475,10 @@ struct Collector {
       if (!find_in(&s))
         for (UseScope* x : ancestors)
           if (find_in(x)) break;
+      // Inside a MATCH_RECOGNIZE such a qualifier is a pattern variable: a
+      // row of the input.
+      if (found == nullptr && match_input && !s.sources.empty())
+        return trace_source(s, s.sources.front(), name, span, false, false, out);
       if (found == nullptr) {
         // A qualifier that names no source of the scope chain but a column
         // of one reads a field of that column (s.f over a struct column s).
@@ -737,6 +744,27 @@ struct Collector {
         restricted.traced = s.traced;
         restricted.id = s.id;
         plain = c.references(*clause.expression, clause.context, restricted, ancestors, items);
+      } else if (clause.match_recognize != nullptr) {
+        // A MATCH_RECOGNIZE clause reads the input's columns through the one
+        // source the item is, not the columns it outputs: no list to check
+        // them against.
+        UseScope input;
+        input.path = s.path;
+        input.own = std::make_unique<QueryScope>();
+        input.own->expression = s.shared != nullptr ? s.shared_query : s.own ? s.own->expression : nullptr;
+        input.own->cte_sources = s.resolution().cte_sources;
+        const std::string name = optimizer::match_recognize_source_name(*clause.match_recognize);
+        if (const optimizer::ScopeSource* source = s.resolution().sources.find(name))
+          input.own->sources.insert(name, *source);
+        for (const auto& [key, source] : input.own->sources)
+          input.sources.push_back({&key, &source, nullptr, nullptr, true, std::nullopt, std::nullopt});
+        input.sources_listed = input.sources_named = true;
+        input.subqueries = s.subqueries;
+        input.traced = s.traced;
+        input.id = s.id;
+        c.match_input = true;
+        plain = c.references(*clause.expression, clause.context, input, ancestors, items);
+        c.match_input = false;
       } else {
         plain = c.references(*clause.expression, clause.context, s, ancestors, items);
       }

@@ -326,6 +326,9 @@ struct Collector {
         }
         return;
       }
+      case K::MatchRecognize:
+        add_match_recognize_source(item, scope);
+        return;
       case K::Values: {
         const auto& v = item.as<ast::Values>();
         add_table_function_source(
@@ -350,6 +353,32 @@ struct Collector {
       default:
         return;
     }
+  }
+
+  // Its rows are the input's, matched: a source of its own, whose input is a
+  // table or a derived table as any other.
+  void add_match_recognize_source(const Expression& item, QueryScope& scope) {
+    ScopeSource s;
+    s.expression = &item;
+    s.owner = scope.owner;
+    s.kind = SourceKind::Query;
+    scope.sources.insert(match_recognize_source_name(item), std::move(s));
+    const auto& input = item.as<ast::MatchRecognize>().this_;
+    if (!input) return;
+    // A CTE it reads is read through it, not a source of the query's own as
+    // well (whose columns would make its outputs ambiguous).
+    const Expression& read = strip_paren(*input);
+    if (read.is(K::Table)) {
+      const auto& t = read.as<ast::TableRef>();
+      if (!t.schema && !t.catalog && !t.alias && scope.cte_sources->find(t.name.name) != nullptr)
+        scope.sources.erase_if(
+            [&](const auto& e) { return e.first == t.name.name && e.second.kind == SourceKind::Cte; });
+    }
+    if (!fill_children || !read.is(K::Subquery)) return;
+    const Expression& q = read.as<ast::Subquery>().this_;
+    QueryScope child = new_child_scope(scope, q, ScopeKind::DerivedTable);
+    collect(q, child);
+    scope.derived_table_scopes.push_back(std::move(child));
   }
 
   void add_lateral_view_source(const ast::LateralView& lv, QueryScope& scope) {
@@ -614,6 +643,9 @@ ast::Identifier scope_source_identifier(const QueryScope& scope, const std::stri
     case K::Unpivot:
       if (e.as<ast::Unpivot>().alias) take(*e.as<ast::Unpivot>().alias);
       break;
+    case K::MatchRecognize:
+      if (e.as<ast::MatchRecognize>().alias) take(*e.as<ast::MatchRecognize>().alias);
+      break;
     default:
       break;
   }
@@ -632,6 +664,37 @@ std::string pivot_source_name(const Expression& node) {
   }
   if (input.is(K::Subquery) && input.as<ast::Subquery>().alias) return input.as<ast::Subquery>().alias->name;
   return "_0";
+}
+
+std::string match_recognize_source_name(const Expression& node) {
+  const auto& m = node.as<ast::MatchRecognize>();
+  if (m.alias) return m.alias->name;
+  if (m.this_) {
+    const Expression& input = strip_paren(*m.this_);
+    if (input.is(K::Table)) {
+      const auto& t = input.as<ast::TableRef>();
+      return t.alias ? t.alias->name : t.name.name;
+    }
+    if (input.is(K::Subquery) && input.as<ast::Subquery>().alias) return input.as<ast::Subquery>().alias->name;
+  }
+  // No name to qualify its columns with, as an unaliased derived table.
+  return std::string();
+}
+
+std::optional<MatchRecognizeOutputs> match_recognize_outputs(const ast::MatchRecognize& m) {
+  MatchRecognizeOutputs out;
+  out.keeps_input = m.rows && *m.rows != ast::MatchRecognizeRows::OneRowPerMatch;
+  if (!out.keeps_input && m.partition_by)
+    for (const Expression& e : *m.partition_by) {
+      if (!e.is(K::Column)) return std::nullopt;
+      out.names.push_back(&e.as<ast::Column>().name);
+    }
+  if (m.measures)
+    for (const auto& measure : *m.measures) {
+      if (!measure.this_.is(K::Alias)) return std::nullopt;
+      out.names.push_back(&measure.this_.as<ast::Alias>().alias);
+    }
+  return out;
 }
 
 const ast::UnnestFunc* item_unnest(const Expression& item) {
