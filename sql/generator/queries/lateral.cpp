@@ -145,10 +145,12 @@ GenStatus write_offset_as_ordinality(Generator& g, const ast::UnnestFunc& u) {
   // The generated value name must not take the offset's.
   if (!u.alias.has_value() && vantrel::ascii::iequals(offset.name, value.name)) value = plain_name("value_");
   // Each nameless one of a statement gets a name of its own.
-  const std::uint32_t number = g.generated_relation_names;
-  if (!u.alias.has_value()) ++g.generated_relation_names;
-  const ast::Identifier table =
-      u.alias.has_value() ? *u.alias : plain_name(number == 0 ? "_u" : "_u_" + std::to_string(number));
+  ast::Identifier table = plain_name("_u");
+  if (u.alias.has_value()) {
+    table = *u.alias;
+  } else if (const std::uint32_t number = g.relation_names.take(); number != 0) {
+    table = plain_name("_u_" + std::to_string(number));
+  }
   write_keyword(g, "LATERAL ");
   g.write('(');
   write_keyword(g, "SELECT ");
