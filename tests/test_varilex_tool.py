@@ -225,6 +225,37 @@ def test_transpile_mode_flags_keep_a_default_null_ordering():
     assert json.loads(flagged.stdout) == ["SELECT * FROM t ORDER BY PI() NULLS LAST"]
 
 
+# A nameless BigQuery UNNEST WITH OFFSET numbers its elements from 0: written
+# for DuckDB, which numbers WITH ORDINALITY from 1, the query must still give
+# BigQuery's rows. Each case: (the BigQuery query, its rows in BigQuery).
+OFFSET_ROW_CASES = [
+    ("SELECT * FROM UNNEST(['a', 'b', 'c']) WITH OFFSET", [("a", 0), ("b", 1), ("c", 2)]),
+    ("WITH t AS (SELECT 7 AS id, [10, 20] AS xs) SELECT * FROM t CROSS JOIN UNNEST(t.xs) WITH OFFSET",
+     [(7, [10, 20], 10, 0), (7, [10, 20], 20, 1)]),
+    # Two in one statement: each keeps its own numbering and a name of its own.
+    ("SELECT * FROM UNNEST(['a', 'b']) WITH OFFSET CROSS JOIN UNNEST(['c']) WITH OFFSET",
+     [("a", 0, "c", 0), ("b", 1, "c", 0)]),
+]
+
+
+@pytest.mark.parametrize("sql,rows", OFFSET_ROW_CASES)
+def test_transpiled_offset_numbering_gives_the_same_rows_in_duckdb(sql, rows):
+    import duckdb  # installed by the setup: this test must run, not skip
+    out = transpile(sql, "--read", "bigquery", "--write", "duckdb")
+    assert out.returncode == 0, out.stderr.decode()
+    [written] = json.loads(out.stdout)
+    assert sorted(duckdb.connect().sql(written).fetchall()) == rows
+
+
+def test_transpiled_ordinality_numbers_from_one_for_bigquery():
+    # WITH ORDINALITY counts from 1, BigQuery's offset from 0: one is added.
+    out = transpile("SELECT * FROM UNNEST(xs) WITH ORDINALITY", "--read", "duckdb", "--write", "bigquery")
+    assert out.returncode == 0, out.stderr.decode()
+    assert json.loads(out.stdout) == [
+        "SELECT * FROM UNNEST(ARRAY(SELECT AS STRUCT `unnest`, ordinality + 1 AS ordinality FROM UNNEST(xs) AS"
+        " `unnest` WITH OFFSET AS ordinality ORDER BY ordinality))"]
+
+
 def test_transpile_errors_go_to_stderr_with_status_1():
     unparsed = transpile("SELECT (")
     assert unparsed.returncode == 1

@@ -55,4 +55,16 @@ vantrel::Result<std::string, SqlError> generate_sql_pretty(const Dialect& dialec
   return generate(g, tree);
 }
 
+vantrel::Result<std::string, SqlError> transpile_tree(const Dialect& reader, const Dialect& writer,
+                                                      const Expression& tree, const TranspileOptions& options) {
+  auto config = std::make_shared<GeneratorConfig>(*generator_settings_of(writer));
+  // The dialect the reader's own settings write: none for the generic one.
+  config->source_dialect = generator_settings_of(reader)->dialect;
+  if (options.guard.has_value()) config->guard_limits = *options.guard;
+  Generator g(std::move(config));
+  g.keep_null_ordering = options.mode_flags;
+  g.snowflake_colon_paths = options.mode_flags;
+  return generate(g, tree);
+}
+
 }  // namespace varilex

@@ -36,4 +36,20 @@ vantrel::Result<std::string, SqlError> generate_sql_with_mode_flags(const Dialec
 // mode flags on.
 vantrel::Result<std::string, SqlError> generate_sql_pretty(const Dialect& dialect, const Expression& tree);
 
+// How a tree read in one dialect is written for another.
+struct TranspileOptions {
+  // The tree limits checked before writing; absent: the target's own.
+  std::optional<ComplexityGuardOptions> guard;
+  // Both mode flags of generate_sql_with_mode_flags.
+  bool mode_flags = false;
+};
+
+// Writes a tree that `reader` read for `writer`. The writer's settings get
+// the reader's dialect as the source: where one tree stands for text of
+// different meaning in different dialects (a nameless UNNEST numbered from 0
+// or from 1, a comma join's precedence), the writer keeps the reader's
+// meaning. A generic reader sets no source.
+vantrel::Result<std::string, SqlError> transpile_tree(const Dialect& reader, const Dialect& writer,
+                                                      const Expression& tree, const TranspileOptions& options = {});
+
 }  // namespace varilex

@@ -39,7 +39,13 @@ Generator nested_generator(const Generator& outer) {
   Generator g(std::move(config));
   g.keep_null_ordering = outer.keep_null_ordering;
   g.snowflake_colon_paths = outer.snowflake_colon_paths;
-  g.generated_relation_names = outer.generated_relation_names;
+  g.relation_names.share(outer.relation_names);
+  return g;
+}
+
+Generator scratch_generator(const Generator& outer, std::shared_ptr<const GeneratorConfig> config) {
+  Generator g(std::move(config));
+  g.relation_names.share(outer.relation_names);
   return g;
 }
 
@@ -74,7 +80,7 @@ vantrel::Result<std::string, SqlError> generate(Generator& g, const Expression& 
 vantrel::Result<std::string, SqlError> generate_measured(Generator& g, const Expression& tree) {
   g.output.clear();
   g.unsupported_messages.clear();
-  g.generated_relation_names = 0;
+  g.relation_names.restart();
   VANTREL_TRY(generate_subexpression(g, tree));
   if (g.config().unsupported_level == 2 && !g.unsupported_messages.empty()) {
     return vantrel::make_err(collected_unsupported_error(g));

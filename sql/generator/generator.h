@@ -36,6 +36,51 @@ using GenStatus = vantrel::Status<SqlError>;
 
 inline GenStatus gen_ok() { return vantrel::ok_unit(); }
 
+// The count of relations the writers named in one run (the nameless UNNEST
+// subqueries), so that no two of a statement share a name. A generator that
+// writes a part of another's text (a scratch generator) counts in the other's
+// count; one that only measures a text it then drops starts from it and
+// leaves it as it was.
+class RelationNames {
+ public:
+  RelationNames() = default;
+  // A copy counts on its own from where the source stood.
+  RelationNames(const RelationNames& o) : own_(*o.at_) {}
+  RelationNames& operator=(const RelationNames& o) {
+    if (this != &o) start_from(o);
+    return *this;
+  }
+  // A moved generator counts where its source did: in its own count, or in
+  // the run's that it shared.
+  RelationNames(RelationNames&& o) noexcept : own_(o.own_), at_(o.at_ == &o.own_ ? &own_ : o.at_) {}
+  RelationNames& operator=(RelationNames&& o) noexcept {
+    own_ = o.own_;
+    at_ = o.at_ == &o.own_ ? &own_ : o.at_;
+    return *this;
+  }
+  ~RelationNames() = default;
+
+  // The number of the next name; 0 for the first of the run.
+  std::uint32_t take() { return (*at_)++; }
+  std::uint32_t taken() const { return *at_; }
+  // A run of its own, counted from 0.
+  void restart() {
+    own_ = 0;
+    at_ = &own_;
+  }
+  // Counts in `run`'s count from now on; `run` must outlive this one.
+  void share(const RelationNames& run) { at_ = run.at_; }
+  // Counts on its own from where `run` stands.
+  void start_from(const RelationNames& run) {
+    own_ = *run.at_;
+    at_ = &own_;
+  }
+
+ private:
+  std::uint32_t own_ = 0;
+  std::uint32_t* at_ = &own_;
+};
+
 class Generator {
  public:
   explicit Generator(std::shared_ptr<const GeneratorConfig> config);
@@ -65,7 +110,7 @@ class Generator {
     indent_level = 0;
     nullable_wrapping = 0;
     athena_ddl = false;
-    generated_relation_names = 0;
+    relation_names.restart();
   }
 
   // The SQL written so far.
@@ -88,9 +133,8 @@ class Generator {
   // Lower-cased names of the columns whose definitions write PRIMARY KEY,
   // for the one SQLite CREATE TABLE being written.
   std::vector<std::string> inline_primary_key_columns;
-  // Relations named by the writer so far (the nameless UNNEST WITH OFFSET
-  // subqueries), so that two in one statement do not share a name.
-  std::uint32_t generated_relation_names = 0;
+  // Relations named by the writers so far in this run.
+  RelationNames relation_names;
 
  private:
   std::shared_ptr<const GeneratorConfig> config_;
@@ -103,8 +147,13 @@ Generator new_generator();
 Generator generator_with_config(std::shared_ptr<const GeneratorConfig> config);
 
 // A Generator for printing a fragment inside a writer: default settings with
-// the outer target dialect and the outer run's two formatting flags.
+// the outer target dialect and the outer run's two formatting flags. It
+// counts generated names in the outer run's count: its text is the run's.
 Generator nested_generator(const Generator& outer);
+// A Generator with `config` writing a part of `outer`'s text: the outer
+// run's count of generated names, no formatting flags. It must not outlive
+// `outer`.
+Generator scratch_generator(const Generator& outer, std::shared_ptr<const GeneratorConfig> config);
 
 // Checks the syntax-tree limits, writes the tree and applies the
 // unsupported-feature level. On success the text is moved out of `output`.

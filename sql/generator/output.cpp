@@ -115,7 +115,6 @@ GenStatus generate_subexpression(Generator& g, const Expression& child) {
 vantrel::Result<std::string, SqlError> render_expression_flat(Generator& g, const Expression& e) {
   Generator flat = nested_generator(g);
   VANTREL_TRY(generate_subexpression(flat, e));
-  g.generated_relation_names = flat.generated_relation_names;
   // A feature the target lacks stays reported, whatever the rendering.
   for (const auto& m : flat.unsupported_messages) VANTREL_TRY(report_unsupported(g, m));
   return std::move(flat.output);

@@ -11,6 +11,7 @@ namespace varilex {
 
 vantrel::Result<std::string, SqlError> render_standalone_sql(const Generator& g, const Expression& e) {
   Generator scratch = nested_generator(g);
+  scratch.relation_names.start_from(g.relation_names);
   VANTREL_TRY(generate_subexpression(scratch, e));
   return std::move(scratch.output);
 }
@@ -26,7 +27,8 @@ vantrel::Result<std::size_t, SqlError> one_line_length(const Generator& g, const
   Generator scratch(std::move(config));
   scratch.keep_null_ordering = g.keep_null_ordering;
   scratch.snowflake_colon_paths = g.snowflake_colon_paths;
-  scratch.generated_relation_names = g.generated_relation_names;
+  // Measured, not written: the run's names are left untaken.
+  scratch.relation_names.start_from(g.relation_names);
   VANTREL_TRY(generate_subexpression(scratch, e));
   return scratch.output.size();
 }

@@ -17,7 +17,8 @@ namespace varilex {
 
 // The SQL of `e` alone, written by a fresh generator on the default settings
 // that keeps only the target dialect and the two mode flags of `g`; its
-// unsupported messages are dropped.
+// unsupported messages are dropped, and the names it generates are not taken
+// from the run of `g`: a text to measure, not to write.
 vantrel::Result<std::string, SqlError> render_standalone_sql(const Generator& g, const Expression& e);
 // The length of that text.
 vantrel::Result<std::size_t, SqlError> standalone_length(const Generator& g, const Expression& e);

@@ -48,7 +48,8 @@ kinds.toml
             | (T1, T2[, T3]) (pair or triple). `T??` is an optional optional.
     RULE (when the field is written to JSON; default: always):
             present (optional value present) | nonempty (list not empty)
-            | true (flag true) | false (flag false)
+            | true (flag true) | false (flag false) | never (held in the
+            tree and compared, but no part of its JSON form)
     Storage: a list of texts whose field name ends in `comments` is a
     CommentList (one pointer, no allocation while empty). An optional field
     named in `rare`, and every `inferred_type` (set only by type annotation),
@@ -82,7 +83,7 @@ In-memory model (what `slots.generate(model, out_dir)` receives)
         `get_if<Enum::Variant>()`; a unit enumeration is an `enum class`.
     Field.name (JSON key), .cpp_name (C++ member; keywords get a trailing
         underscore: `this_`, `not_`, `default_`), .type (Type), .rule
-        ('always' | 'present' | 'nonempty' | 'true' | 'false'), .boxed_refs,
+        ('always' | 'present' | 'nonempty' | 'true' | 'false' | 'never'), .boxed_refs,
         .rare (an OptionalBox), .comment_list (a CommentList)
     Type.op: 'node' | 'text' | 'bool' | 'char' | 'int' | 'span' | 'record'
         | 'enum' | 'list' | 'opt' | 'tuple'; .name (record/enum/int width
@@ -174,7 +175,7 @@ CPP_KEYWORDS = {
 INT_TYPES = {'u8': 'std::uint8_t', 'u16': 'std::uint16_t', 'u32': 'std::uint32_t', 'u64': 'std::uint64_t',
              'i8': 'std::int8_t', 'i16': 'std::int16_t', 'i32': 'std::int32_t', 'i64': 'std::int64_t'}
 INT_SIZES = {'u8': 1, 'u16': 2, 'u32': 4, 'u64': 8, 'i8': 1, 'i16': 2, 'i32': 4, 'i64': 8}
-RULES = {'always', 'present', 'nonempty', 'true', 'false'}
+RULES = {'always', 'present', 'nonempty', 'true', 'false', 'never'}
 NS = '::varilex::ast::'
 # Optional fields held behind a pointer in every record that has them.
 RARE_FIELDS = {'inferred_type'}
@@ -1147,6 +1148,8 @@ def ready_member(st, f, value):
 def json_field_lines(model, st, var='r'):
     lines = []
     for f in st.fields:
+        if f.rule == 'never':
+            continue
         acc = f'{var}.{f.cpp_name}'
         put = [f'w.key<{c_str(f.name)}>();', f'io::json_value(w, {acc});']
         # The commonest members go in as one ready text: a flag with its

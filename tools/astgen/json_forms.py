@@ -47,7 +47,8 @@ def forms(model):
             kinds[k.key] = k.payload_kind
         else:
             kinds[k.key] = {k.payload_kind: k.payload.name}
-    records = {st.name: [[f.name, type_form(f.type)] for f in st.fields] for st in astgen.structs(model)}
+    records = {st.name: [[f.name, type_form(f.type)] for f in st.fields if f.rule != 'never']
+               for st in astgen.structs(model)}
     enums = {}
     for en in model.enums.values():
         variants = {}

@@ -1,11 +1,11 @@
 // varilex transpile --read R --write W [--mode-flags] [--guard JSON]
 //
 // Parses SQL read from standard input with dialect R and writes ONE JSON
-// array of strings: for each statement the SQL that the generation entry
-// returns for dialect W (generate_sql_with_options when --guard is given,
-// generate_sql_with_mode_flags with --mode-flags, else generate_sql). The
-// guard limits of --guard govern the parse as well, as for `varilex parse`;
-// without it the parse keeps the dialect's default limits.
+// array of strings: for each statement the SQL that transpile_tree writes
+// for dialect W from a tree read in R (with the guard limits of --guard, or
+// the mode flags of --mode-flags). The guard limits of --guard govern the
+// parse as well, as for `varilex parse`; without it the parse keeps the
+// dialect's default limits.
 // Errors go to stderr as the library error's display text, exit status 1.
 #include <cstdio>
 #include <optional>
@@ -66,9 +66,7 @@ int cmd_transpile(const std::vector<std::string_view>& args) {
   std::string out = "[";
   for (std::size_t i = 0; i < parsed->size(); ++i) {
     const auto& statement = (*parsed)[i];
-    auto text = mode_flags        ? varilex::generate_sql_with_mode_flags(writer, statement)
-                : guard.has_value() ? varilex::generate_sql_with_options(writer, statement, guard)
-                                    : varilex::generate_sql(writer, statement);
+    auto text = varilex::transpile_tree(reader, writer, statement, {guard, mode_flags});
     if (!text.ok()) return report(text.error());
     if (i > 0) out += ',';
     vantrel::json::write_json_string(out, *text);

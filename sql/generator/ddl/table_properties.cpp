@@ -4,6 +4,7 @@
 // LOCATION), the storage and warehouse table options, and the DDL clauses the
 // query writers share (ROLLUP indexes, COLLATE, FALLBACK, partition ranges,
 // SERDEPROPERTIES, MergeTree TTL).
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -1219,8 +1220,8 @@ void write_system_versioning(Generator& g, const std::vector<std::string>& setti
 
 GenStatus generate_with_system_versioning_property(Generator& g, const ast::WithSystemVersioningProperty& p) {
   // The settings are written in the generic form whatever the target.
-  VANTREL_ASSIGN_OR_RETURN(std::vector<std::string> settings,
-                           system_versioning_settings(g, p, [] { return new_generator(); }));
+  const auto make = [&g] { return scratch_generator(g, std::make_shared<const GeneratorConfig>()); };
+  VANTREL_ASSIGN_OR_RETURN(std::vector<std::string> settings, system_versioning_settings(g, p, make));
   if (p.with_.has_value()) g.write("WITH(");
   write_system_versioning(g, settings, p.on.has_value());
   if (p.with_.has_value()) g.write(')');
@@ -1241,7 +1242,7 @@ GenStatus generate_properties_clause(Generator& g, std::span<const Expression> i
 GenStatus generate_system_versioning_clause(Generator& g, const ast::WithSystemVersioningProperty& p) {
   // Inside CREATE TABLE the values follow the run's own settings.
   const auto make = [&g] {
-    Generator inner = generator_with_config(g.shared_config());
+    Generator inner = scratch_generator(g, g.shared_config());
     inner.keep_null_ordering = g.keep_null_ordering;
     inner.snowflake_colon_paths = g.snowflake_colon_paths;
     return inner;

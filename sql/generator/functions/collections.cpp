@@ -138,6 +138,7 @@ vantrel::Result<std::size_t, SqlError> one_line_width(const Generator& g, std::s
   for (const Expression& e : items) {
     Generator measure = generator_with_config(g.shared_config());
     measure.make_config_mut().pretty = false;
+    measure.relation_names.start_from(g.relation_names);
     VANTREL_TRY(generate_subexpression(measure, e));
     width += measure.output.size();
   }

@@ -525,7 +525,7 @@ GenStatus generate_hint(Generator& g, std::span<const ast::HintExpression> hints
       std::vector<std::string> args;
       for (const auto& arg : f->args) {
         // Each argument alone; what it reports stays with it.
-        Generator scratch(g.shared_config());
+        Generator scratch = scratch_generator(g, g.shared_config());
         VANTREL_TRY(generate_subexpression(scratch, arg));
         args.push_back(std::move(scratch.output));
       }

@@ -48,11 +48,13 @@ LateralCall classify(const Expression& call, std::vector<Expression>& args) {
 
 ast::Identifier plain_name(std::string name) { return ast::Identifier{std::move(name), false, {}, std::nullopt}; }
 
-// A column name of a LATERAL, kept as text without its quoting: a text no
-// bare word could spell is written quoted (reserved words are quoted by the
-// name writer anyway).
-ast::Identifier column_name(const std::string& text) {
-  return ast::Identifier{text, !is_plain_identifier(text), {}, std::nullopt};
+// Column `i` of a LATERAL's alias: quoted where it was read quoted, or where
+// no bare word could spell it (reserved words are quoted by the name writer
+// anyway).
+ast::Identifier column_name(const ast::Lateral& l, std::size_t i) {
+  const std::string& text = l.column_aliases[i];
+  const bool quoted = i < l.column_aliases_quoted.size() && l.column_aliases_quoted[i];
+  return ast::Identifier{text, quoted || !is_plain_identifier(text), {}, std::nullopt};
 }
 
 // " AS alias(columns)", with `generated` standing in for a missing alias
@@ -143,10 +145,12 @@ GenStatus write_offset_as_ordinality(Generator& g, const ast::UnnestFunc& u) {
   // The generated value name must not take the offset's.
   if (!u.alias.has_value() && vantrel::ascii::iequals(offset.name, value.name)) value = plain_name("value_");
   // Each nameless one of a statement gets a name of its own.
-  const std::uint32_t number = g.generated_relation_names;
-  if (!u.alias.has_value()) ++g.generated_relation_names;
-  const ast::Identifier table =
-      u.alias.has_value() ? *u.alias : plain_name(number == 0 ? "_u" : "_u_" + std::to_string(number));
+  ast::Identifier table = plain_name("_u");
+  if (u.alias.has_value()) {
+    table = *u.alias;
+  } else if (const std::uint32_t number = g.relation_names.take(); number != 0) {
+    table = plain_name("_u_" + std::to_string(number));
+  }
   write_keyword(g, "LATERAL ");
   g.write('(');
   write_keyword(g, "SELECT ");
@@ -337,7 +341,7 @@ GenStatus generate_lateral(Generator& g, const ast::Lateral& l) {
   const bool struct_rewrite = unnest_needs_struct_rewrite(g, l.this_, !l.column_aliases.empty());
   if (struct_rewrite) {
     std::vector<ast::Identifier> columns;
-    for (const auto& c : l.column_aliases) columns.push_back(column_name(c));
+    for (std::size_t i = 0; i < l.column_aliases.size(); ++i) columns.push_back(column_name(l, i));
     std::optional<ast::Identifier> table;
     if (l.alias.has_value()) table = ast::Identifier{*l.alias, l.alias_quoted, {}, std::nullopt};
     VANTREL_TRY(try_struct_unnest(g, l.this_.as<ast::UnnestFunc>(), table ? &*table : nullptr, columns, rewritten));
@@ -371,7 +375,7 @@ GenStatus generate_lateral(Generator& g, const ast::Lateral& l) {
       g.write('(');
       for (std::size_t i = 0; i < l.column_aliases.size(); ++i) {
         if (i) g.write(", ");
-        VANTREL_TRY(generate_identifier(g, column_name(l.column_aliases[i])));
+        VANTREL_TRY(generate_identifier(g, column_name(l, i)));
       }
       g.write(')');
     }

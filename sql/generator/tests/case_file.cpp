@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "sql/generator/entries.h"
 #include "sql/generator/generator.h"
 #include "sql/parser/core/entries.h"
 
@@ -45,6 +46,7 @@ bool apply_option(Case& c, std::string_view word) {
         {"pretty", &s.pretty},
         {"flags", &c.mode_flags},
         {"readback", &c.readback},
+        {"transpile", &c.transpile},
         {"lowercase_ids", &s.lowercase_identifiers},
         {"quote_all", &s.quote_all_identifiers},
         {"long_tz", &s.long_time_zone_types},
@@ -162,7 +164,8 @@ std::vector<Case> read_case_file(const std::string& path, std::vector<std::strin
       continue;
     }
     c.read = dialect_from_type(*read);
-    c.settings = *dialect_from_type(*write == kNoDialect ? DialectType::Generic : *write).generator_settings;
+    c.write = dialect_from_type(*write == kNoDialect ? DialectType::Generic : *write);
+    c.settings = *c.write.generator_settings;
     bool ok = true;
     if (space != std::string_view::npos) {
       std::string_view rest = head.substr(space + 1);
@@ -174,6 +177,15 @@ std::vector<Case> read_case_file(const std::string& path, std::vector<std::strin
           ok = false;
         }
         rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
+      }
+    }
+    if (ok && c.transpile) {
+      // The entry takes the writer's settings as they are, but for the limits.
+      GeneratorConfig own = *c.write.generator_settings;
+      own.guard_limits = c.settings.guard_limits;
+      if (!(own == c.settings)) {
+        problems.push_back(where + "transpile takes no settings but nodes= and depth=");
+        ok = false;
       }
     }
     if (ok && c.settings.pretty) c.expected = decode_line_breaks(c.expected);
@@ -194,7 +206,8 @@ Outcome run_case(const Case& c) {
   for (std::size_t i = 0; i < parsed.value().size(); ++i) {
     Generator g(settings);
     g.keep_null_ordering = g.snowflake_colon_paths = c.mode_flags;
-    auto text = generate(g, parsed.value()[i]);
+    auto text = c.transpile ? transpile_tree(c.read, c.write, parsed.value()[i], {c.settings.guard_limits, c.mode_flags})
+                            : generate(g, parsed.value()[i]);
     if (!text.ok()) {
       o.failed = true;
       o.pending = text.error().message.rfind("no writer yet for ", 0) == 0;

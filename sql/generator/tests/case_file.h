@@ -17,6 +17,9 @@
 //   readback     the written SQL must read back in the target dialect (the
 //                WRITE dialect, or the one of target=) and be written again
 //                as the same text
+//   transpile    written by transpile_tree from READ to WRITE, as the tool
+//                does: READ is the source dialect. Only flags, nodes= and
+//                depth= go with it.
 // Every statement of SQL is written; several are joined with "; ". A case
 // that reaches a writer still to come (another part of the generator not
 // built yet) is counted apart as pending, as in the corpus round trip. In a
@@ -40,9 +43,11 @@ struct Case {
   std::size_t line = 0;
   std::string head;  // READ>WRITE and the options, as written
   Dialect read;
+  Dialect write;
   GeneratorConfig settings;
   bool mode_flags = false;
   bool readback = false;
+  bool transpile = false;
   std::string sql;
   std::string expected;
   bool expects_error = false;

@@ -249,7 +249,7 @@ GenStatus generate_json_schema(Generator& g, const ast::JSONSchema& s) {
   std::vector<std::string> texts;
   std::size_t width = 0;
   for (const auto& column : s.expressions) {
-    Generator scratch(g.shared_config());
+    Generator scratch = scratch_generator(g, g.shared_config());
     scratch.keep_null_ordering = g.keep_null_ordering;
     scratch.snowflake_colon_paths = g.snowflake_colon_paths;
     VANTREL_TRY(generate_subexpression(scratch, column));

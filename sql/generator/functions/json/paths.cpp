@@ -108,7 +108,7 @@ GenStatus append_path_piece(Generator& g, const Expression& piece, std::string& 
     }
     return report_unsupported(g, "a JSON path index that is not a constant number cannot be written in a path");
   }
-  Generator own = generator_with_config(g.shared_config());
+  Generator own = scratch_generator(g, g.shared_config());
   VANTREL_TRY(generate_subexpression(own, piece));
   text += own.output;
   return gen_ok();

@@ -375,8 +375,9 @@ ParseResult<Expression> parse_lateral_factor(Parser& p) {
     lat.alias_quoted = alias->quoted;
     if (p.eat(T::LParen)) {
       while (true) {
-        VANTREL_ASSIGN_OR_RETURN(std::string column, expect_identifier(p));
-        lat.column_aliases.push_back(std::move(column));
+        VANTREL_ASSIGN_OR_RETURN(ast::Identifier column, expect_name_or_keyword(p));
+        lat.column_aliases.push_back(std::move(column.name));
+        lat.column_aliases_quoted.push_back(column.quoted);
         if (!p.eat(T::Comma)) break;
       }
       VANTREL_TRY(expect_kind(p, T::RParen));

@@ -108,6 +108,8 @@ TEST(TableFactors, LateralFactors) {
     {"SELECT * FROM LATERAL (t)", "", R"J({"subquery":{"this":{"table":{"name":{"name":"t"}}},"lateral":true}})J"},
     {"SELECT * FROM LATERAL f(x) AS g(a, b)", "",
      R"J({"lateral":{"this":{"function":{"name":"f","args":[{"column":{"name":{"name":"x"}}}]}},"alias":"g","column_aliases":["a","b"]}})J"},
+    // The column names' quoting is kept in the tree but is no part of the JSON form.
+    {"SELECT * FROM LATERAL f(x) AS g(\"A\", b)", "", R"J("alias":"g","column_aliases":["A","b"]}})J"},
     {"SELECT * FROM LATERAL f(x) g", "", R"J("alias":"g"}})J"},
     {"SELECT * FROM LATERAL f(x) AS \"G\"", "", R"J("alias":"G","alias_quoted":true}})J"},
     {"SELECT * FROM LATERAL generate_series(1, 3) WITH ORDINALITY AS g(n, i)", "",
