@@ -80,7 +80,6 @@ struct TableBuilder {
       std::size_t c = add(child, visible, recursive ? child.expression : nullptr);
       visible[fold(child.expression->as<ast::Cte>().alias)] = c;
     }
-    cx.records[index].visible_ctes = visible;
     for (const auto& child : scope.derived_table_scopes) {
       std::size_t c = add(child, visible, nullptr);
       cx.records[index].derived_children.push_back(c);
@@ -89,6 +88,8 @@ struct TableBuilder {
       std::size_t c = add(child, visible, nullptr);
       cx.records[index].branch_children.push_back(c);
     }
+    // The children took copies: the record takes this one.
+    cx.records[index].visible_ctes = std::move(visible);
     return index;
   }
 };

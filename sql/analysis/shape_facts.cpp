@@ -179,15 +179,17 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
       else if (parts) r.name = parts->qualified;
       else r.name = key;
       r.alias = s.alias ? s.alias : written_alias(e);
+      r.kind = analysis_source_kind(s);
+      const std::string id = std::to_string(static_cast<int>(r.kind)) + "|" + r.name + "|" + r.alias.value_or("");
+      // A relation met again (a set operation's branches mostly read the
+      // same ones) is dropped before its columns are listed.
+      if (!seen.insert(id).second) continue;
       r.columns = source_entry_column_names(s, schema, dialect);
       if (parts) {
         r.catalog = parts->catalog;
         r.schema = parts->schema;
         r.table = parts->name;
       }
-      r.kind = analysis_source_kind(s);
-      const std::string id = std::to_string(static_cast<int>(r.kind)) + "|" + r.name + "|" + r.alias.value_or("");
-      if (!seen.insert(id).second) continue;
       out.push_back(std::move(r));
     }
     for (const auto& child : scope.set_operand_scopes) collect_relations(child, schema, dialect, seen, out);

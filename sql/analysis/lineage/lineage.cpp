@@ -1113,19 +1113,6 @@ struct Tracer {
     return found;
   }
 
-  // The column list an alias gives a source (a CTE read under an alias,
-  // a table, a derived table), or null when it has none.
-  static const std::vector<ast::Identifier>* alias_column_list(const ScopeSource& s) {
-    if (s.renamed_columns != nullptr) return s.renamed_columns;
-    if (!s.expression) return nullptr;
-    const Expression& e = strip_paren(*s.expression);
-    const std::vector<ast::Identifier>* list = nullptr;
-    if (e.is(K::Table)) list = &e.as<ast::TableRef>().column_aliases;
-    else if (e.is(K::Subquery)) list = &e.as<ast::Subquery>().column_aliases;
-    else if (e.is(K::Alias) && !e.as<ast::Alias>().this_.is(K::Unnest)) list = &e.as<ast::Alias>().column_aliases;
-    return list != nullptr && !list->empty() ? list : nullptr;
-  }
-
   // The position in `list` of the name `column`, if the list has it.
   std::optional<std::size_t> position_in(const std::vector<ast::Identifier>& list, std::string_view column) const {
     for (std::size_t i = 0; i < list.size(); ++i) {
