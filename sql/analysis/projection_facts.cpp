@@ -219,6 +219,15 @@ std::optional<std::string> thread_type_sql(const ast::DataType& type, DialectTyp
   return known.emplace_back(Known{type, dialect, data_type_sql(type, dialect)}).text;
 }
 
+// The table a source reads when it is a plain one of the scope (no query
+// of its own, no column list given by its alias); else null.
+const Expression* plain_table_source(const ScopeSource& source) {
+  if (source.kind != optimizer::SourceKind::Table || source.has_scope || !source.expression) return nullptr;
+  const Expression& table = strip_paren(*source.expression);
+  if (!table.is(K::Table) || alias_column_list(source) != nullptr) return nullptr;
+  return &table;
+}
+
 struct FactBuilder {
   AnalysisContext& cx;
   const QueryScope& scope;
@@ -300,7 +309,8 @@ struct FactBuilder {
     return out;
   }
 
-  // Whether the scope's SELECT has no star item (asked once per scope).
+  // Whether the scope's SELECT has no star item and reads some plain table
+  // (asked once per scope).
   std::optional<bool> starless;
 
   // The upstream of select item `index` when every column it reads is
@@ -321,6 +331,11 @@ struct FactBuilder {
         while (e->is(K::Annotated)) e = &e->as<ast::Annotated>().this_;
         return is_star_item(*e);
       });
+      // A scope reading only CTEs and derived tables has every item traced.
+      if (*starless)
+        starless = std::any_of(scope.sources.begin(), scope.sources.end(), [](const auto& entry) {
+          return plain_table_source(entry.second) != nullptr;
+        });
     }
     if (!*starless) return std::nullopt;
     const Expression& item = select.expressions[index];
@@ -332,16 +347,13 @@ struct FactBuilder {
     for (const LineageColumnRef& ref : refs) {
       if (ref.table == nullptr) return std::nullopt;
       const ScopeSource* source = scope.sources.find(ref.table->name);
-      if (source == nullptr || source->kind != optimizer::SourceKind::Table || source->has_scope ||
-          !source->expression)
-        return std::nullopt;
-      const Expression& table = strip_paren(*source->expression);
-      if (!table.is(K::Table) || alias_column_list(*source) != nullptr) return std::nullopt;
+      const Expression* table = source != nullptr ? plain_table_source(*source) : nullptr;
+      if (table == nullptr) return std::nullopt;
       ProjectionSource s;
       s.column = *ref.column;
       s.unqualified = false;
       joined.clear();
-      const std::string_view path = optimizer::table_path_view(table, joined);
+      const std::string_view path = optimizer::table_path_view(*table, joined);
       if (!path.empty()) s.source_name.emplace(path);
       if (source->alias) s.source_alias.emplace(*source->alias);
       s.source_kind = SourceKind::Table;
@@ -520,7 +532,7 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
   const bool set_operation = optimizer::is_set_operation(*query);
   if (set_operation) descriptors = optimizer::set_operation_column_types(*query, cx.dialect);
 
-  FactBuilder builder{cx, scope, cache ? &*cache : nullptr, marks};
+  FactBuilder builder{cx, scope, cache ? &*cache : nullptr, marks, std::nullopt};
   std::vector<ProjectionFact> facts;
   facts.reserve(sources.size());
   for (std::size_t index = 0; index < sources.size(); ++index) {
