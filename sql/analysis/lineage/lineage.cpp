@@ -343,6 +343,9 @@ LineageContext::LineageContext(const QueryScope& root, DialectType dialect, cons
   // Traces add nodes a few at a time; growing from empty moves every node
   // several times over.
   nodes_.reserve(16 * scopes_.size());
+  // Each traced column takes a few steps per scope it passes: room for them
+  // at once spares the table its early regrowths.
+  steps_.reserve(8 * scopes_.size());
 }
 
 LineageContext::~LineageContext() = default;
