@@ -59,15 +59,20 @@ struct TableBuilder {
     }
     if (const Expression* left = leftmost_select(query)) {
       const auto& s = left->as<ast::Select>();
+      // The names of the sources before a join are read only by a join that
+      // makes them nullable (most queries have none).
+      const bool any_earlier =
+          std::any_of(s.joins.begin(), s.joins.end(), [](const ast::Join& j) { return extends_earlier(j.kind); });
       std::vector<std::string> names;
-      if (s.from)
+      if (any_earlier && s.from)
         for (const auto& item : s.from->expressions)
           if (auto n = from_item_name(item)) names.push_back(fold(*n));
       for (const auto& j : s.joins) {
+        if (!any_earlier && !extends_joined(j.kind)) continue;
         std::optional<ast::Identifier> n = from_item_name(j.this_);
         if (extends_earlier(j.kind)) rec.null_extended.insert(names.begin(), names.end());
         if (extends_joined(j.kind) && n) rec.null_extended.insert(fold(*n));
-        if (n) names.push_back(fold(*n));
+        if (any_earlier && n) names.push_back(fold(*n));
       }
     }
     cx.records.push_back(std::move(rec));
