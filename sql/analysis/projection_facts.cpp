@@ -235,6 +235,12 @@ struct FactBuilder {
   // Whether stage marks are written, asked once per statement's facts (the
   // answer reads the environment).
   bool marks = false;
+  // The scope's view of the statement's lineage, looked up on first need.
+  ScopeLineage* lineage_view = nullptr;
+  ScopeLineage& lineage() {
+    if (lineage_view == nullptr) lineage_view = &cx.scope_lineage(scope);
+    return *lineage_view;
+  }
   // The SQL text of a type, from the thread's list of types written (a
   // list per SELECT on top of it cost more than it saved).
   std::optional<std::string> type_sql(const ast::DataType& type) { return thread_type_sql(type, cx.dialect); }
@@ -295,7 +301,7 @@ struct FactBuilder {
       auto key = std::make_tuple(&scope, *s.source_name, s.column);
       auto it = cx.upstream_cache.find(key);
       if (it == cx.upstream_cache.end()) {
-        ScopeLineage& view = cx.scope_lineage(scope);
+        ScopeLineage& view = lineage();
         const NodeIndex node = trace_source_column(view, *s.source_name, s.column);
         std::vector<ProjectionSource> list = view.context->leaf_sources(node);
         if (auto u = tree_uncertainty(*view.context, node))
@@ -380,7 +386,7 @@ struct FactBuilder {
       stage_mark("projection_0_scoped_lineage");
       stage_mark("projection_0_before_scoped_lineage_new");
     }
-    ScopeLineage& view = cx.scope_lineage(scope);
+    ScopeLineage& view = lineage();
     if (marks && index == 0) stage_mark("projection_0_after_scoped_lineage_new");
     if (auto direct = table_column_upstream(index, terms)) {
       if (marks && index == 0) stage_mark("projection_0_lineage_output");
@@ -532,7 +538,7 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
   const bool set_operation = optimizer::is_set_operation(*query);
   if (set_operation) descriptors = optimizer::set_operation_column_types(*query, cx.dialect);
 
-  FactBuilder builder{cx, scope, cache ? &*cache : nullptr, marks, std::nullopt};
+  FactBuilder builder{cx, scope, cache ? &*cache : nullptr, marks, nullptr, std::nullopt};
   std::vector<ProjectionFact> facts;
   facts.reserve(sources.size());
   for (std::size_t index = 0; index < sources.size(); ++index) {

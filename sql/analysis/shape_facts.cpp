@@ -201,16 +201,20 @@ void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup*
   vantrel::with_stack_growth([&] {
     for (const auto& [key, s] : scope.sources) {
       if (s.kind != optimizer::SourceKind::Table || !s.expression) continue;
-      auto parts = relation_table_parts(*s.expression);
-      if (!parts || !seen.insert(parts->qualified).second) continue;
+      // A table met before is dropped before its parts are copied out.
+      const Expression& table = strip_paren(*s.expression);
+      if (!table.is(K::Table)) continue;
+      std::string qualified = table_qualified_name(table);
+      if (!seen.insert(qualified).second) continue;
+      const auto& t = table.as<ast::TableRef>();
       RelationFact r;
-      r.name = parts->qualified;
+      r.name = std::move(qualified);
       // A base table's columns are its own, whatever an alias renames.
       r.columns = listed_table_columns(*s.expression, schema);
       r.alias = s.alias ? s.alias : written_alias(*s.expression);
-      r.catalog = parts->catalog;
-      r.schema = parts->schema;
-      r.table = parts->name;
+      if (t.catalog) r.catalog = t.catalog->name;
+      if (t.schema) r.schema = t.schema->name;
+      r.table = t.name.name;
       r.kind = SourceKind::Table;
       out.push_back(std::move(r));
     }
