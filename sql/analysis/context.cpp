@@ -136,7 +136,10 @@ void record_scope_occurrences(const QueryScope& tree_scope, const optimizer::Sch
     // span, else its name's.
     const auto& span = c.span ? c.span : c.name.span;
     if (!span) continue;
-    out[{span->start(), span->end()}] = ambiguous ? 1 : 2;
+    // Columns come mostly in the order of the text: each is tried at the
+    // end of the map first.
+    out.insert_or_assign(out.end(), UncertainOccurrences::key_type{span->start(), span->end()},
+                         static_cast<std::uint8_t>(ambiguous ? 1 : 2));
   }
 }
 

@@ -77,12 +77,18 @@ void walk_cte_names(const Expression& node, std::set<std::string>& seen, std::ve
 
 namespace {
 
+// The columns of the table at `path` as the schema lists them.
+std::vector<std::string> listed_path_columns(std::string_view path, const optimizer::SchemaLookup* schema) {
+  if (schema == nullptr) return {};
+  auto cols = schema->schema_column_names(path);
+  if (!cols.ok()) return {};
+  return std::move(*cols);
+}
+
 // The columns of a table as the schema lists them.
 std::vector<std::string> listed_table_columns(const Expression& table, const optimizer::SchemaLookup* schema) {
   if (schema == nullptr) return {};
-  auto cols = schema->schema_column_names(table_qualified_name(table));
-  if (!cols.ok()) return {};
-  return std::move(*cols);
+  return listed_path_columns(table_qualified_name(table), schema);
 }
 
 // An alias's column list renames the first columns, in order.
@@ -210,7 +216,8 @@ void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup*
       RelationFact r;
       r.name = std::move(qualified);
       // A base table's columns are its own, whatever an alias renames.
-      r.columns = listed_table_columns(*s.expression, schema);
+      r.columns = &table == s.expression ? listed_path_columns(r.name, schema)
+                                          : listed_table_columns(*s.expression, schema);
       r.alias = s.alias ? s.alias : written_alias(*s.expression);
       if (t.catalog) r.catalog = t.catalog->name;
       if (t.schema) r.schema = t.schema->name;
