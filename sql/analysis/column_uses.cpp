@@ -372,6 +372,9 @@ struct Collector {
   std::vector<UseScope::NamedSource*> known_scratch{};
   std::vector<UseScope::NamedSource*> open_scratch{};
   std::vector<const Expression*> walk_scratch{};
+  // While a MATCH_RECOGNIZE clause is read: its one source is read whatever
+  // pattern variable qualifies a column.
+  bool match_input = false;
 
   // `listed`: the source's names are known and hold the column.
   void trace_source(UseScope& x, UseScope::NamedSource& source, const std::string& column, const Span& span,
@@ -472,6 +475,10 @@ struct Collector {
       if (!find_in(&s))
         for (UseScope* x : ancestors)
           if (find_in(x)) break;
+      // Inside a MATCH_RECOGNIZE such a qualifier is a pattern variable: a
+      // row of the input.
+      if (found == nullptr && match_input && !s.sources.empty())
+        return trace_source(s, s.sources.front(), name, span, false, false, out);
       if (found == nullptr) {
         // A qualifier that names no source of the scope chain but a column
         // of one reads a field of that column (s.f over a struct column s).
@@ -628,6 +635,12 @@ struct Collector {
       }
       plain = plain && hosts_no_clause(n->kind());
       // Children go on the stack last first, so they are visited in order.
+      // A binary operator (most inner nodes) has its two operands only.
+      if (const auto* op = n->get_if<ast::BinaryOp>()) {
+        stack.push_back(&op->right);
+        stack.push_back(&op->left);
+        continue;
+      }
       const std::size_t first = stack.size();
       append_direct_children(*n, stack);
       std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
@@ -731,6 +744,27 @@ struct Collector {
         restricted.traced = s.traced;
         restricted.id = s.id;
         plain = c.references(*clause.expression, clause.context, restricted, ancestors, items);
+      } else if (clause.match_recognize != nullptr) {
+        // A MATCH_RECOGNIZE clause reads the input's columns through the one
+        // source the item is, not the columns it outputs: no list to check
+        // them against.
+        UseScope input;
+        input.path = s.path;
+        input.own = std::make_unique<QueryScope>();
+        input.own->expression = s.shared != nullptr ? s.shared_query : s.own ? s.own->expression : nullptr;
+        input.own->cte_sources = s.resolution().cte_sources;
+        const std::string name = optimizer::match_recognize_source_name(*clause.match_recognize);
+        if (const optimizer::ScopeSource* source = s.resolution().sources.find(name))
+          input.own->sources.insert(name, *source);
+        for (const auto& [key, source] : input.own->sources)
+          input.sources.push_back({&key, &source, nullptr, nullptr, true, std::nullopt, std::nullopt});
+        input.sources_listed = input.sources_named = true;
+        input.subqueries = s.subqueries;
+        input.traced = s.traced;
+        input.id = s.id;
+        c.match_input = true;
+        plain = c.references(*clause.expression, clause.context, input, ancestors, items);
+        c.match_input = false;
       } else {
         plain = c.references(*clause.expression, clause.context, s, ancestors, items);
       }
@@ -872,10 +906,21 @@ struct Collector {
     inner.insert(inner.end(), ancestors.begin(), ancestors.end());
     auto each = [&](const std::vector<QueryScope>& written, const char* kind, const std::vector<UseScope*>& chain,
                     bool branches) {
+      if (written.empty()) return;
+      // Each child's path is the parent's, its kind and its place, written
+      // into one string kept across the children.
+      std::string child = path;
+      child.push_back('.');
+      child.append(kind).push_back('[');
+      const std::size_t stem = child.size();
       for (std::size_t i = 0; i < written.size(); ++i) {
         bool flag = false;
         if (branches) flag = i == 1 ? (branch || q.is(K::Intersect) || q.is(K::Except)) : branch;
-        walk(written[i], path + "." + kind + "[" + std::to_string(i) + "]", chain, flag);
+        child.resize(stem);
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+        child.append(digits, end).push_back(']');
+        walk(written[i], child, chain, flag);
       }
     };
     each(w.cte_scopes, "ctes", ancestors, false);
@@ -900,8 +945,12 @@ struct UseTracer {
 
   // The sources a finished trace ends in, with the confidence it gives
   // them; a tree reached again (the lineage keeps repeated traces) is read
-  // once.
-  std::map<std::pair<const LineageContext*, NodeIndex>, std::vector<ProjectionSource>> traced_sources{};
+  // once. Almost every trace runs in the statement's lineage, whose nodes
+  // are numbered densely: its traces are found by node number (1 + the place in
+  // `traced`, 0 for none yet), the few others' by lineage and node.
+  std::vector<std::vector<ProjectionSource>> traced{};
+  std::vector<std::uint32_t> statement_traced{};
+  std::map<std::pair<const LineageContext*, NodeIndex>, std::size_t> other_traced{};
 
   using Refs = std::vector<ColumnUseReference>;
 
@@ -909,10 +958,23 @@ struct UseTracer {
     return match_key_in(name, dialect, storage);
   }
 
+  const std::vector<ProjectionSource>& traced_sources(LineageContext& lineage, NodeIndex node) {
+    if (&lineage == &statement_lineage) {
+      if (node >= statement_traced.size()) statement_traced.resize(std::size_t{node} + 1, 0);
+      if (statement_traced[node] == 0) {
+        traced.push_back(lineage_sources(lineage, node));
+        statement_traced[node] = static_cast<std::uint32_t>(traced.size());
+      }
+      return traced[statement_traced[node] - 1];
+    }
+    auto [at, added] = other_traced.try_emplace({&lineage, node}, traced.size());
+    if (added) traced.push_back(lineage_sources(lineage, node));
+    return traced[at->second];
+  }
+
   void from_lineage(LineageContext& lineage, NodeIndex node, const Span& span, bool unqualified, Refs& out) {
-    auto [at, added] = traced_sources.try_emplace({&lineage, node});
-    if (added) at->second = lineage_sources(lineage, node);
-    for (const auto& s : at->second) {
+    // Nothing below traces again while the list is read.
+    for (const auto& s : traced_sources(lineage, node)) {
       // Made as copies, not as defaults written over.
       ColumnUseReference& r = out.emplace_back(span, s);
       r.source.unqualified = unqualified;
@@ -1050,6 +1112,8 @@ struct UseTracer {
         if (auto it = table_sources.find(table_source_key(source, *entry)); it != table_sources.end())
           read.table = &it->second;
       if (read.table != nullptr) {
+        // The kept source has no column (an empty name copies for nothing):
+        // the column read is written in once.
         for (const auto& t : *read.table) {
           ColumnUseReference& r = out.emplace_back(span, t);
           r.source.column = column;
@@ -1070,6 +1134,7 @@ struct UseTracer {
     if (table && out.size() - first == 1 && out[first].source.column == column) {
       auto [kept, added] =
           table_sources.emplace(table_key_buffer, std::vector<ProjectionSource>{out[first].source});
+      if (added) kept->second.front().column.clear();
       read.table = &kept->second;
     }
   }

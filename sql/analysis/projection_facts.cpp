@@ -176,7 +176,7 @@ std::optional<ProjectionSourceCache> projection_source_cache(const Expression& q
 bool projection_cache_accepts(const ProjectionSourceCache& cache, const Expression& core) {
   DfsIter it(core);
   while (const Expression* n = it.next()) {
-    if (n->is(K::Subquery)) return false;
+    if (n->is(K::Subquery) || optimizer::is_query(*n)) return false;
     if (!n->is(K::Column)) continue;
     const auto& c = n->as<ast::Column>();
     if (!c.table) {

@@ -135,6 +135,19 @@ std::vector<std::string> source_column_names(const Expression& raw, const optimi
       if (!optimizer::is_query(inner) && !inner.is(K::Subquery)) return {};
       return renamed(optimizer::output_column_name_list(a.this_, dialect), a.column_aliases);
     }
+    case K::MatchRecognize: {
+      const auto& m = source.as<ast::MatchRecognize>();
+      const auto outputs = optimizer::match_recognize_outputs(m);
+      if (!outputs) return {};
+      std::vector<std::string> out;
+      if (outputs->keeps_input) {
+        if (!m.this_) return {};
+        out = source_column_names(*m.this_, schema, dialect);
+        if (out.empty()) return {};
+      }
+      for (const ast::Identifier* name : outputs->names) out.push_back(name->name);
+      return out;
+    }
     default:
       if (optimizer::is_query(source)) return optimizer::output_column_name_list(source, dialect);
       return {};
@@ -173,6 +186,25 @@ vantrel::Result<std::vector<CteFact>, SqlError> build_cte_facts(const Expression
   return facts;
 }
 
+namespace {
+
+// The table a MATCH_RECOGNIZE source reads, when its input is one: a
+// relation of the query as well, and a base table unless it names a CTE
+// (`cte`).
+const Expression* match_recognize_table(const QueryScope& scope, const ScopeSource& s,
+                                        const ScopeSource** cte = nullptr) {
+  if (!s.expression || !strip_paren(*s.expression).is(K::MatchRecognize)) return nullptr;
+  const auto& input = strip_paren(*s.expression).as<ast::MatchRecognize>().this_;
+  if (!input || !strip_paren(*input).is(K::Table)) return nullptr;
+  const Expression& table = strip_paren(*input);
+  const auto& t = table.as<ast::TableRef>();
+  const ScopeSource* named = t.schema || t.catalog ? nullptr : scope.cte_sources->find(t.name.name);
+  if (cte != nullptr) *cte = named;
+  return cte == nullptr && named != nullptr ? nullptr : &table;
+}
+
+}  // namespace
+
 void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* schema, DialectType dialect,
                        std::set<std::string>& seen, std::vector<RelationFact>& out) {
   vantrel::with_stack_growth([&] {
@@ -197,6 +229,27 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
         r.table = parts->name;
       }
       out.push_back(std::move(r));
+      const ScopeSource* cte = nullptr;
+      const Expression* table =
+          s.kind == optimizer::SourceKind::Query ? match_recognize_table(scope, s, &cte) : nullptr;
+      if (table != nullptr) {
+        const auto read = relation_table_parts(*table);
+        RelationFact t;
+        t.name = read->qualified;
+        t.alias = written_alias(*table);
+        if (cte != nullptr) {
+          t.columns = source_entry_column_names(*cte, schema, dialect);
+          t.kind = analysis_source_kind(*cte);
+        } else {
+          t.columns = listed_table_columns(*table, schema);
+          t.catalog = read->catalog;
+          t.schema = read->schema;
+          t.table = read->name;
+          t.kind = SourceKind::Table;
+        }
+        if (seen.insert(std::to_string(static_cast<int>(t.kind)) + "|" + t.name + "|" + t.alias.value_or("")).second)
+          out.push_back(std::move(t));
+      }
     }
     for (const auto& child : scope.set_operand_scopes) collect_relations(child, schema, dialect, seen, out);
   });
@@ -206,9 +259,13 @@ void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup*
                          std::set<std::string>& seen, std::vector<RelationFact>& out) {
   vantrel::with_stack_growth([&] {
     for (const auto& [key, s] : scope.sources) {
-      if (s.kind != optimizer::SourceKind::Table || !s.expression) continue;
+      const Expression* matched = nullptr;
+      if ((s.kind != optimizer::SourceKind::Table || !s.expression) &&
+          (s.kind != optimizer::SourceKind::Query || !(matched = match_recognize_table(scope, s))))
+        continue;
+      const Expression& source = matched != nullptr ? *matched : *s.expression;
       // A table met before is dropped before its parts are copied out.
-      const Expression& table = strip_paren(*s.expression);
+      const Expression& table = strip_paren(source);
       if (!table.is(K::Table)) continue;
       std::string qualified = table_qualified_name(table);
       if (!seen.insert(qualified).second) continue;
@@ -216,9 +273,8 @@ void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup*
       RelationFact r;
       r.name = std::move(qualified);
       // A base table's columns are its own, whatever an alias renames.
-      r.columns = &table == s.expression ? listed_path_columns(r.name, schema)
-                                          : listed_table_columns(*s.expression, schema);
-      r.alias = s.alias ? s.alias : written_alias(*s.expression);
+      r.columns = &table == &source ? listed_path_columns(r.name, schema) : listed_table_columns(source, schema);
+      r.alias = matched != nullptr ? written_alias(source) : s.alias ? s.alias : written_alias(source);
       if (t.catalog) r.catalog = t.catalog->name;
       if (t.schema) r.schema = t.schema->name;
       r.table = t.name.name;

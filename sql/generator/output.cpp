@@ -101,7 +101,7 @@ void write_comment(Generator& g, std::string_view comment) {
   write_defused_comment(g, text);
 }
 
-void write_trailing_comments(Generator& g, const std::vector<std::string>& comments) {
+void write_each_trailing_comment(Generator& g, const std::vector<std::string>& comments) {
   for (const auto& c : comments) {
     g.write(' ');
     write_comment(g, c);

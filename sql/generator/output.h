@@ -27,8 +27,12 @@ void write_separator(Generator& g);
 // written as a block comment that can neither close nor open early;
 // nothing for an empty or blank comment.
 void write_comment(Generator& g, std::string_view comment);
-// Each comment after one blank.
-void write_trailing_comments(Generator& g, const std::vector<std::string>& comments);
+// Each comment after one blank. Nearly every node written has none: that
+// test is made where it is written, without a call.
+void write_each_trailing_comment(Generator& g, const std::vector<std::string>& comments);
+inline void write_trailing_comments(Generator& g, const std::vector<std::string>& comments) {
+  if (!comments.empty()) write_each_trailing_comment(g, comments);
+}
 // "/*", the text with "*/" and "/*" defused, "*/", with one blank inside each
 // delimiter unless the text brings its own.
 void write_defused_comment(Generator& g, std::string_view text);

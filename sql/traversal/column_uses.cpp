@@ -1,6 +1,7 @@
 #include "sql/traversal/column_uses.h"
 
 #include <charconv>
+#include <utility>
 
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_operators.h"
@@ -29,20 +30,41 @@ std::string_view column_use_context_text(ColumnUseContext context) {
   return "";
 }
 
+namespace {
+
+// MATCH_RECOGNIZE partitions and orders its input's rows as a window does,
+// computes its measures over the rows of a match (their frame), and keeps
+// the rows its DEFINE conditions let a pattern variable take.
+std::optional<ColumnUseContext> match_recognize_context(PathView p) {
+  using C = ColumnUseContext;
+  const std::size_t n = p.size();
+  auto field = [&](std::size_t i, std::string_view name) { return i < n && p[i].is_field(name); };
+  auto pos = [&](std::size_t i) { return i < n && p[i].is_position(); };
+  if (n == 2 && field(0, "partition_by") && pos(1)) return C::WindowPartition;
+  if (n == 3 && field(0, "order_by") && pos(1) && field(2, "this")) return C::WindowOrder;
+  if (n == 3 && field(0, "measures") && pos(1) && field(2, "this")) return C::WindowFrame;
+  if (n == 3 && field(0, "define") && pos(1) && pos(2)) return C::Filter;
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in_set_operation_filter,
                                                    const Expression& parent) {
   using C = ColumnUseContext;
   const std::size_t n = p.size();
   if (n == 0) return std::nullopt;
-  // Below the top only a slot named filter, order_by, joins, over or spec
-  // (or a FILTER node's expression) can be a clause: every other node of a
-  // clause's subtree is rejected here, with one look at each segment.
+  // Below the top only a slot named filter, order_by, joins, over, spec or
+  // having_max (or a FILTER node's expression) can be a clause: every other
+  // node of a clause's subtree is rejected here, with one look at each
+  // segment.
   if (!top && !parent.is(ExpressionKind::Filter)) {
+    if (parent.is(ExpressionKind::MatchRecognize)) return match_recognize_context(p);
     bool candidate = false;
     for (const PathSegment& s : p) {
       if (!s.is_field()) continue;
       const std::string_view f = s.field_name();
-      if (f == "filter" || f == "order_by" || f == "joins" || f == "over" || f == "spec") {
+      if (f == "filter" || f == "order_by" || f == "joins" || f == "over" || f == "spec" || f == "having_max") {
         candidate = true;
         break;
       }
@@ -51,6 +73,13 @@ std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in
   }
   auto field = [&](std::size_t i, std::string_view name) { return i < n && p[i].is_field(name); };
   auto pos = [&](std::size_t i) { return i < n && p[i].is_position(); };
+
+  // Most children of a scope's top are select items and joined sources,
+  // none of them a clause (a select item only where the scope filters a
+  // set operation): they are told apart before the rules below.
+  if (top && n == 2 && !in_set_operation_filter && field(0, "expressions") && pos(1)) return std::nullopt;
+  if (top && n == 3 && pos(1) && field(2, "this") && field(0, "joins")) return std::nullopt;
+  if (top && n == 3 && field(0, "from") && field(1, "expressions") && pos(2)) return std::nullopt;
 
   if (top && field(0, "where_clause")) return C::Filter;
   if (top && n == 3 && field(0, "group_by") && field(1, "expressions") && pos(2)) return C::Group;
@@ -71,6 +100,9 @@ std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in
   if (n == 4 && field(0, "keep") && field(1, "order_by") && pos(2) && field(3, "this") &&
       parent.is(ExpressionKind::WindowFunction))
     return C::AggregateOrder;
+  // HAVING MAX|MIN y keeps the rows where y is largest or smallest: y
+  // ranks the rows the aggregate takes, as KEEP's ORDER BY does.
+  if (n == 2 && field(0, "having_max") && pos(1) && is_aggregate_kind(parent.kind())) return C::AggregateOrder;
   if (n == 3 && field(0, "joins") && pos(1) && (field(2, "on") || field(2, "match_condition"))) return C::Join;
   if (top && n == 4 && field(0, "order_by") && field(1, "expressions") && pos(2) && field(3, "this")) return C::Order;
   // One pass over the segments for the window clauses (every node walked
@@ -94,7 +126,8 @@ std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in
 
 bool hosts_no_clause(ExpressionKind kind) {
   // Each listed kind's slots were checked against the slot names
-  // column_use_context looks for (filter, order_by, joins, over, spec).
+  // column_use_context looks for (filter, order_by, joins, over, spec,
+  // having_max).
   using K = ExpressionKind;
   switch (kind) {
     case K::Column: case K::Identifier: case K::Literal: case K::DataType: case K::Null: case K::Boolean:
@@ -204,8 +237,15 @@ class ClauseWalker {
     std::optional<ColumnUseContext> context;
     if (top || !hosts_no_clause(parent.kind())) context = column_use_context(p, top, in_set_op_, parent);
     if (context) enter = emit(*context, parent, whole, p, child);
-    if (enter && !opens_scope(child) && !holds_no_clause(child))
+    if (!enter || opens_scope(child) || holds_no_clause(child)) return;
+    if (!child.is(ExpressionKind::MatchRecognize)) {
       vantrel::with_stack_growth([&] { visit_children(child, false); });
+      return;
+    }
+    // Below a MATCH_RECOGNIZE every clause reads its input's rows.
+    const Expression* outer_match = std::exchange(match_, &child);
+    vantrel::with_stack_growth([&] { visit_children(child, false); });
+    match_ = outer_match;
   }
 
   // Whether the walk goes on into the clause's node.
@@ -217,6 +257,7 @@ class ClauseWalker {
     append_segments(text_, whole);
     ClauseExpression clause{context, &child, text_, std::nullopt, false, {}};
     if (const auto* w = child.get_if<ast::Where>()) clause.expression = &w->this_;
+    clause.match_recognize = match_;
     clause.span = span_of(*clause.expression);
     if (p.size() >= 2 && p[0].is_field("joins") && p[1].is_position()) {
       if (const auto* select = parent.get_if<ast::Select>()) {
@@ -232,6 +273,7 @@ class ClauseWalker {
 
   ColumnUseSink& sink_;
   bool in_set_op_;
+  const Expression* match_ = nullptr;
   std::string text_;
   ChildPath path_;
 };

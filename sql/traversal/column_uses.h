@@ -57,6 +57,9 @@ struct ClauseExpression {
   // in join order.
   bool join_restricted = false;
   std::vector<std::string_view> later_join_names;
+  // The MATCH_RECOGNIZE the clause lies in, if any: its columns are the
+  // input's, whatever pattern variable qualifies them.
+  const Expression* match_recognize = nullptr;
 };
 
 class ColumnUseSink {

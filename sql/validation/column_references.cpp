@@ -434,8 +434,8 @@ void check_derived_alias_counts(const QueryScope& scope, const ast::Select& sele
   }
 }
 
-// The columns a PIVOT names belong to its input, not to the SELECT's
-// sources: they are left out of the walk. The input columns an UNPIVOT
+// The columns a PIVOT or MATCH_RECOGNIZE names belong to its input, not to
+// the SELECT's sources: they are left out of the walk. The input columns an UNPIVOT
 // names must be columns of its input (unless those are not all known).
 void check_pivots(const QueryScope& scope, const optimizer::NamespaceSchema& schema, const WalkFlags& flags,
                   std::unordered_set<const Expression*>& skipped, Diagnostics& out) {
@@ -448,6 +448,19 @@ void check_pivots(const QueryScope& scope, const optimizer::NamespaceSchema& sch
       for (const auto* list : {&pivot->expressions, &pivot->fields, &pivot->using_})
         for (const auto& e : *list) collect_columns(e, columns);
       if (pivot->group) collect_columns(*pivot->group, columns);
+      skipped.insert(columns.begin(), columns.end());
+      continue;
+    }
+    // So do a MATCH_RECOGNIZE's, which pattern variables may qualify.
+    if (const auto* match = node->get_if<ast::MatchRecognize>()) {
+      if (match->partition_by)
+        for (const auto& e : *match->partition_by) collect_columns(e, columns);
+      if (match->order_by)
+        for (const auto& o : *match->order_by) collect_columns(o.this_, columns);
+      if (match->measures)
+        for (const auto& m : *match->measures) collect_columns(m.this_, columns);
+      if (match->define)
+        for (const auto& d : *match->define) collect_columns(d.second, columns);
       skipped.insert(columns.begin(), columns.end());
       continue;
     }

@@ -705,6 +705,12 @@ struct Tracer {
       while (const Expression* e = walk.next()) {
         const Expression* q = nullptr;
         switch (e->kind()) {
+          case K::Select:
+          case K::Union:
+          case K::Intersect:
+          case K::Except:
+            if (e != &proj) q = e;  // held bare, as in ARRAY(SELECT ...)
+            break;
           case K::Subquery:
             if (!e->as<ast::Subquery>().alias) q = &e->as<ast::Subquery>().this_;
             break;
@@ -1202,6 +1208,8 @@ struct Tracer {
           trace_pivot_column(node, si, x, std::string(column), ancestors, depth))
         return;
       if (x.is(K::Unpivot) && trace_unpivot_column(node, si, x, std::string(column), ancestors, depth)) return;
+      if (x.is(K::MatchRecognize) && trace_match_recognize_column(node, si, x, std::string(column), ancestors, depth))
+        return;
     }
     const bool plain_table = entry && entry->kind == optimizer::SourceKind::Table && !entry->has_scope;
     // A column the table's alias renamed is the table's column at that
@@ -1352,6 +1360,27 @@ struct Tracer {
       for (const auto& ref : collect_lineage_sources(*e))
         if (*ref.column == column) return false;
     trace_through_input(node, si, p.this_, LineageColumnRef{nullptr, &column}, ancestors, depth);
+    return true;
+  }
+
+  // A MATCH_RECOGNIZE output is a measure, traced into the columns it reads,
+  // or a column of the input (a partition column, any with ALL ROWS PER
+  // MATCH, any its own clauses read). A pattern variable qualifying a column
+  // names a row of the input.
+  bool trace_match_recognize_column(NodeIndex node, ScopeIndex si, const Expression& match, const std::string& column,
+                                    const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+    const auto& m = match.as<ast::MatchRecognize>();
+    if (!m.this_) return false;
+    const std::string wanted = normalize(column, cx.dialect_);
+    if (m.measures)
+      for (const auto& measure : *m.measures) {
+        if (!measure.this_.is(K::Alias) || normalize(measure.this_.as<ast::Alias>().alias.name, cx.dialect_) != wanted)
+          continue;
+        for (const auto& ref : collect_lineage_sources(measure.this_))
+          trace_through_input(node, si, *m.this_, LineageColumnRef{nullptr, ref.column}, ancestors, depth);
+        return true;
+      }
+    trace_through_input(node, si, *m.this_, LineageColumnRef{nullptr, &column}, ancestors, depth);
     return true;
   }
 

@@ -126,6 +126,8 @@ std::optional<std::string> table_expression_name(const Expression& raw) {
     case K::Pivot:
     case K::Unpivot:
       return optimizer::pivot_source_name(item);
+    case K::MatchRecognize:
+      return optimizer::match_recognize_source_name(item);
     case K::Alias: {
       const auto& a = item.as<ast::Alias>();
       const Expression& inner = strip_paren(a.this_);

@@ -125,10 +125,15 @@ vantrel::Status<ResolverError> transform_clause(Expression& clause, F&& per_node
   return scope_rewrite_in_place<ResolverError>(clause, per_node);
 }
 
+// Whether a joined item's columns are its own input's (a MATCH_RECOGNIZE's,
+// which pattern variables qualify), not the SELECT's sources'.
+bool reads_own_input(const Expression& item) { return strip_paren_alias(item).is(K::MatchRecognize); }
+
 // The column slots of the clauses the per-SELECT steps rewrite, in the
 // order a bottom-up walk of each clause meets them (queries left out), the
 // clauses in their order: projections, WHERE, GROUP BY, HAVING, QUALIFY,
-// ORDER BY, then each join's relation and condition. Alias expansion and
+// ORDER BY, the arrays of each UNNEST of the FROM list, then each join's
+// relation and condition. Alias expansion and
 // column qualification act on columns only, so both read this list,
 // collected in one walk, instead of walking the clauses each. A column has no expression below it: replacing one frees
 // no other listed slot, and every other slot stays where it is.
@@ -137,8 +142,9 @@ struct ClauseColumns {
   std::vector<Expression*> slots;
   std::vector<Range> projections;  // one per projection
   Range where{}, having{}, qualify{};
-  // The slots in the arrays of a joined UNNEST, each with the index of the
-  // join: those arrays read only the sources before it.
+  // The slots in the arrays of an UNNEST in the FROM list or joined, each
+  // with its place among the FROM items followed by the joins: those arrays
+  // read only the sources before it.
   std::vector<std::pair<Range, std::size_t>> unnest_arrays;
 };
 
@@ -166,10 +172,19 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
   if (s.qualify) out.qualify = add(s.qualify->this_);
   if (s.order_by)
     for (auto& o : s.order_by->expressions) add(o.this_);
+  const std::size_t from_items = s.from ? s.from->expressions.size() : 0;
+  for (std::size_t k = 0; k < from_items; ++k) {
+    Expression& item = s.from->expressions[k];
+    if (item_unnest(item) == nullptr) continue;
+    const ClauseColumns::Range arrays = add(item);
+    if (arrays.first != arrays.second) out.unnest_arrays.emplace_back(arrays, k);
+  }
   for (std::size_t k = 0; k < s.joins.size(); ++k) {
     auto& j = s.joins[k];
-    const ClauseColumns::Range relation = add(j.this_);
-    if (item_unnest(j.this_) != nullptr && relation.first != relation.second) out.unnest_arrays.emplace_back(relation, k);
+    // A joined MATCH_RECOGNIZE's columns are its input's, as in the FROM list.
+    const ClauseColumns::Range relation = reads_own_input(j.this_) ? ClauseColumns::Range{} : add(j.this_);
+    if (item_unnest(j.this_) != nullptr && relation.first != relation.second)
+      out.unnest_arrays.emplace_back(relation, from_items + k);
     if (j.on) add(*j.on);
   }
   return out;
@@ -242,12 +257,13 @@ vantrel::Status<ResolverError> qualify_listing_columns(Expression& slot, const C
       pending);
 }
 
-// The names of the sources of `scope` that the join at `first` and the
-// joins after it define.
-std::unordered_set<std::string> sources_from_join(const QueryScope& scope, const ast::Select& s, std::size_t first) {
+// The names of the sources of `scope` that the item at `first` and the
+// items after it define, the FROM items counted first, then the joins.
+std::unordered_set<std::string> sources_from_item(const QueryScope& scope, const ast::Select& s, std::size_t first) {
   std::unordered_set<const Expression*> nodes;
-  for (std::size_t k = first; k < s.joins.size(); ++k) {
-    const Expression* node = &s.joins[k].this_;
+  const std::size_t from_items = s.from ? s.from->expressions.size() : 0;
+  for (std::size_t k = first; k < from_items + s.joins.size(); ++k) {
+    const Expression* node = k < from_items ? &s.from->expressions[k] : &s.joins[k - from_items].this_;
     nodes.insert(node);
     while (node->is(K::Paren)) nodes.insert(node = &node->as<ast::Paren>().this_);
   }
@@ -366,8 +382,8 @@ bool convert_struct_field(Expression& n, const QueryScope& scope, Resolver& r) {
 vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns, const ast::Select& select,
                                                    const QueryScope& scope, Resolver& r, const Context& ctx) {
   const bool partial = ctx.options.allow_partial_qualification;
-  // While the arrays of a joined UNNEST are qualified: the sources they
-  // cannot read (the UNNEST's own and the later joins').
+  // While the arrays of an UNNEST are qualified: the sources they cannot
+  // read (the UNNEST's own and those of the items after it).
   const std::unordered_set<std::string>* hidden = nullptr;
   std::optional<ResolverError> failure;
   // The qualifier of each source, built on its first use: most columns of
@@ -462,8 +478,8 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
   // expression put in its place brings columns of its own.
   std::vector<std::unordered_set<std::string>> hidden_sets;
   hidden_sets.reserve(columns.unnest_arrays.size());
-  for (const auto& [range, join] : columns.unnest_arrays)
-    hidden_sets.push_back(sources_from_join(scope, select, join));
+  for (const auto& [range, item] : columns.unnest_arrays)
+    hidden_sets.push_back(sources_from_item(scope, select, item));
   std::size_t next_unnest = 0;
   for (std::size_t i = 0; i < columns.slots.size(); ++i) {
     while (next_unnest < columns.unnest_arrays.size() && columns.unnest_arrays[next_unnest].first.second <= i)
@@ -572,10 +588,27 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
     };
     for_each_child(e, visit);
     columns_listed = cursor.complete();
+    // As collect_clause_columns does: the arrays of an UNNEST resolve among
+    // the sources before it.
+    const std::size_t from_items = from ? from->expressions.size() : 0;
+    for (std::size_t k = 0; columns_listed && k < from_items; ++k) {
+      Expression& item = from->expressions[k];
+      if (item_unnest(item) == nullptr) continue;
+      const std::size_t begin = columns.slots.size();
+      (void)scope_leaves_in_place<ResolverError>(
+          item, [](const Expression& n) { return n.is(K::Column); },
+          [&](Expression& n) -> vantrel::Status<ResolverError> {
+            columns.slots.push_back(&n);
+            return vantrel::ok_unit();
+          },
+          pending);
+      if (begin != columns.slots.size())
+        columns.unnest_arrays.emplace_back(ClauseColumns::Range{begin, columns.slots.size()}, k);
+    }
     for (std::size_t k = 0; k < joins.size(); ++k) {
       ast::Join& join = joins[k];
       if (failure) break;
-      if (columns_listed) {
+      if (columns_listed && !reads_own_input(join.this_)) {
         const std::size_t begin = columns.slots.size();
         (void)scope_leaves_in_place<ResolverError>(
             join.this_, [](const Expression& n) { return n.is(K::Column); },
@@ -587,7 +620,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
         // As collect_clause_columns does: a joined UNNEST's arrays resolve
         // among the sources before it.
         if (item_unnest(join.this_) != nullptr && begin != columns.slots.size())
-          columns.unnest_arrays.emplace_back(ClauseColumns::Range{begin, columns.slots.size()}, k);
+          columns.unnest_arrays.emplace_back(ClauseColumns::Range{begin, columns.slots.size()}, from_items + k);
       }
       if (!join.on) continue;
       auto r = columns_listed ? qualify_listing_columns(*join.on, ctx, ctes, inner, columns.slots, pending)

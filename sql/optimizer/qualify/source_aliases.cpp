@@ -104,6 +104,9 @@ struct Rewriter {
         case K::Unpivot:
           if (n->as<ast::Unpivot>().alias) take(n->as<ast::Unpivot>().alias->name);
           break;
+        case K::MatchRecognize:
+          if (n->as<ast::MatchRecognize>().alias) take(n->as<ast::MatchRecognize>().alias->name);
+          break;
         case K::Values:
           if (n->as<ast::Values>().alias) take(n->as<ast::Values>().alias->name);
           break;

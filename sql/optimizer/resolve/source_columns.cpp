@@ -197,6 +197,19 @@ ColumnList unpivot_output_columns(Resolver& r, const ast::Unpivot& u) {
   return out;
 }
 
+ColumnList match_recognize_columns(Resolver& r, const ast::MatchRecognize& m) {
+  const auto outputs = match_recognize_outputs(m);
+  if (!outputs) return {};
+  ColumnList out;
+  if (outputs->keeps_input) {
+    if (!m.this_) return {};
+    out = expression_output_columns(r, *m.this_);
+    if (out.empty() || has_star(out)) return {};
+  }
+  for (const ast::Identifier* name : outputs->names) out.push_back(key_of(r, *name));
+  return out;
+}
+
 // A table's columns as its reader sees them: an alias's column list renames
 // the first ones, in order.
 ColumnList table_columns(Resolver& r, const Expression& table) {
@@ -226,6 +239,8 @@ ColumnsResult compute_here(Resolver& r, const Expression& node) {
       return pivot_columns(r, node.as<ast::Pivot>());
     case K::Unpivot:
       return unpivot_output_columns(r, node.as<ast::Unpivot>());
+    case K::MatchRecognize:
+      return match_recognize_columns(r, node.as<ast::MatchRecognize>());
     case K::Values:
       return values_columns(r, node.as<ast::Values>());
     case K::Alias: {

@@ -7,6 +7,7 @@
 
 #include "sql/ast/leaf_kinds.h"
 #include "sql/ast/records.h"
+#include "sql/optimizer/scope/set_operations.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::optimizer {
@@ -15,12 +16,9 @@ namespace {
 
 using K = ExpressionKind;
 
-bool is_nested_query(const Expression& e) {
+// The nested queries the walk drops: those it does not yield at all.
+bool is_dropped_query(const Expression& e) {
   switch (e.kind()) {
-    case K::Select:
-    case K::Union:
-    case K::Intersect:
-    case K::Except:
     case K::Cte:
       return true;
     case K::Subquery:
@@ -241,14 +239,17 @@ const Expression* ExpressionWalk::next() {
   // A leaf (columns and literals are about half the nodes) has no child to
   // list.
   if (ast::childless_kind(node->kind())) return node;
-  // The children go straight onto the queue. Nested queries among them are
-  // dropped in place (rare: most children are kept), and depth first takes
-  // them in reverse so that the first child comes off the back first.
+  // A query below the root is a level of its own: yielded, not entered.
+  if (node != root_ && is_query(*node)) return node;
+  // The children go straight onto the queue. Nested queries among them that
+  // are not yielded are dropped in place (rare: most children are kept), and
+  // depth first takes them in reverse so that the first child comes off the
+  // back first.
   const std::size_t first = queue_.size();
   walk_children(*node, queue_);
   std::size_t kept = first;
   for (std::size_t i = first; i < queue_.size(); ++i)
-    if (!is_nested_query(*queue_[i])) queue_[kept++] = queue_[i];
+    if (!is_dropped_query(*queue_[i])) queue_[kept++] = queue_[i];
   queue_.truncate(kept);
   if (!breadth_first_ && kept - first > 1)
     std::reverse(queue_.begin() + static_cast<std::ptrdiff_t>(first), queue_.end());

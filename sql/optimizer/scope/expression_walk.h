@@ -1,7 +1,8 @@
 // The walk over the expressions of one query level: it yields a node and then
-// its children, but never enters a nested query (a SELECT, a set operation, a
-// CTE or an aliased subquery is dropped; an unaliased subquery is yielded
-// without its children).
+// its children, but never enters a nested query. A CTE or an aliased
+// subquery is dropped; an unaliased subquery, and a SELECT or set operation
+// held bare by an expression (ARRAY(SELECT ...)), is yielded without its
+// children. Only the root is entered when it is a query.
 #pragma once
 
 #include <vector>
@@ -16,7 +17,9 @@ using WalkList = vantrel::TrivialArray<const Expression*>;
 
 class ExpressionWalk {
  public:
-  ExpressionWalk(const Expression& root, bool breadth_first) : breadth_first_(breadth_first) { queue_.push_back(&root); }
+  ExpressionWalk(const Expression& root, bool breadth_first) : root_(&root), breadth_first_(breadth_first) {
+    queue_.push_back(&root);
+  }
   // The next node, or null when the walk is done.
   const Expression* next();
   // Starts over at `root`, keeping the queue's storage for one walk after
@@ -24,6 +27,7 @@ class ExpressionWalk {
   void restart(const Expression& root) {
     queue_.clear();
     head_ = 0;
+    root_ = &root;
     queue_.push_back(&root);
   }
 
@@ -32,6 +36,7 @@ class ExpressionWalk {
   // left behind until the walk ends), else from the back.
   WalkList queue_;
   std::size_t head_ = 0;
+  const Expression* root_;
   bool breadth_first_;
 };
 

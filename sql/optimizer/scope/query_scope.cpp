@@ -26,16 +26,11 @@ const Expression& strip_paren(const Expression& e) {
 
 bool is_query_kind(const Expression& e) { return is_query(e); }
 
-// Whether the subquery walk of a query level goes on below `child`: not into
-// a nested query (a SELECT, a set operation, a CTE or an aliased subquery,
-// which ExpressionWalk drops), and not at a node that holds no query and
-// that the walk yields no child of.
+// Whether the subquery walk of a query level meets `child`: not a CTE or an
+// aliased subquery (which ExpressionWalk drops), and not a node that holds
+// no query and that the walk yields no child of.
 bool walked_further(const Expression& child) {
   switch (child.kind()) {
-    case K::Select:
-    case K::Union:
-    case K::Intersect:
-    case K::Except:
     case K::Cte:
     case K::Column:
     case K::Literal:
@@ -165,6 +160,15 @@ struct Collector {
       pending.truncate(pending.size() - 1);
       const Expression* query = nullptr;
       switch (n->kind()) {
+        // A query held bare by an expression, as in ARRAY(SELECT ...), is
+        // a subquery without the parentheses: a level of its own, not
+        // entered here.
+        case K::Select:
+        case K::Union:
+        case K::Intersect:
+        case K::Except:
+          query = n;
+          break;
         case K::Subquery:
           if (!n->as<ast::Subquery>().alias) query = &n->as<ast::Subquery>().this_;
           break;
@@ -184,7 +188,7 @@ struct Collector {
       // Children first onto the list, as the walk does, then the query's
       // scope: collecting it does not touch the list.
       const std::size_t first = pending.size();
-      walk_children(*n, pending);
+      if (query != n) walk_children(*n, pending);
       std::size_t kept = first;
       for (std::size_t i = first; i < pending.size(); ++i)
         if (walked_further(*pending[i])) pending[kept++] = pending[i];
@@ -192,8 +196,8 @@ struct Collector {
       if (kept - first > 1)
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
       if (query == nullptr) continue;
-      // ANY and ALL hold their query in an unaliased subquery that the walk
-      // also yields: one query, one scope.
+      // ANY and ALL hold their query in an unaliased subquery, or bare, that
+      // the walk also yields: one query, one scope.
       const Expression* key = query;
       while (key->is(K::Subquery) && !key->as<ast::Subquery>().alias) key = &key->as<ast::Subquery>().this_;
       if (!seen.insert(key).second) continue;
@@ -322,6 +326,9 @@ struct Collector {
         }
         return;
       }
+      case K::MatchRecognize:
+        add_match_recognize_source(item, scope);
+        return;
       case K::Values: {
         const auto& v = item.as<ast::Values>();
         add_table_function_source(
@@ -346,6 +353,32 @@ struct Collector {
       default:
         return;
     }
+  }
+
+  // Its rows are the input's, matched: a source of its own, whose input is a
+  // table or a derived table as any other.
+  void add_match_recognize_source(const Expression& item, QueryScope& scope) {
+    ScopeSource s;
+    s.expression = &item;
+    s.owner = scope.owner;
+    s.kind = SourceKind::Query;
+    scope.sources.insert(match_recognize_source_name(item), std::move(s));
+    const auto& input = item.as<ast::MatchRecognize>().this_;
+    if (!input) return;
+    // A CTE it reads is read through it, not a source of the query's own as
+    // well (whose columns would make its outputs ambiguous).
+    const Expression& read = strip_paren(*input);
+    if (read.is(K::Table)) {
+      const auto& t = read.as<ast::TableRef>();
+      if (!t.schema && !t.catalog && !t.alias && scope.cte_sources->find(t.name.name) != nullptr)
+        scope.sources.erase_if(
+            [&](const auto& e) { return e.first == t.name.name && e.second.kind == SourceKind::Cte; });
+    }
+    if (!fill_children || !read.is(K::Subquery)) return;
+    const Expression& q = read.as<ast::Subquery>().this_;
+    QueryScope child = new_child_scope(scope, q, ScopeKind::DerivedTable);
+    collect(q, child);
+    scope.derived_table_scopes.push_back(std::move(child));
   }
 
   void add_lateral_view_source(const ast::LateralView& lv, QueryScope& scope) {
@@ -610,6 +643,9 @@ ast::Identifier scope_source_identifier(const QueryScope& scope, const std::stri
     case K::Unpivot:
       if (e.as<ast::Unpivot>().alias) take(*e.as<ast::Unpivot>().alias);
       break;
+    case K::MatchRecognize:
+      if (e.as<ast::MatchRecognize>().alias) take(*e.as<ast::MatchRecognize>().alias);
+      break;
     default:
       break;
   }
@@ -628,6 +664,37 @@ std::string pivot_source_name(const Expression& node) {
   }
   if (input.is(K::Subquery) && input.as<ast::Subquery>().alias) return input.as<ast::Subquery>().alias->name;
   return "_0";
+}
+
+std::string match_recognize_source_name(const Expression& node) {
+  const auto& m = node.as<ast::MatchRecognize>();
+  if (m.alias) return m.alias->name;
+  if (m.this_) {
+    const Expression& input = strip_paren(*m.this_);
+    if (input.is(K::Table)) {
+      const auto& t = input.as<ast::TableRef>();
+      return t.alias ? t.alias->name : t.name.name;
+    }
+    if (input.is(K::Subquery) && input.as<ast::Subquery>().alias) return input.as<ast::Subquery>().alias->name;
+  }
+  // No name to qualify its columns with, as an unaliased derived table.
+  return std::string();
+}
+
+std::optional<MatchRecognizeOutputs> match_recognize_outputs(const ast::MatchRecognize& m) {
+  MatchRecognizeOutputs out;
+  out.keeps_input = m.rows && *m.rows != ast::MatchRecognizeRows::OneRowPerMatch;
+  if (!out.keeps_input && m.partition_by)
+    for (const Expression& e : *m.partition_by) {
+      if (!e.is(K::Column)) return std::nullopt;
+      out.names.push_back(&e.as<ast::Column>().name);
+    }
+  if (m.measures)
+    for (const auto& measure : *m.measures) {
+      if (!measure.this_.is(K::Alias)) return std::nullopt;
+      out.names.push_back(&measure.this_.as<ast::Alias>().alias);
+    }
+  return out;
 }
 
 const ast::UnnestFunc* item_unnest(const Expression& item) {

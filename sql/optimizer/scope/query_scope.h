@@ -145,6 +145,20 @@ void add_cte_source(QueryScope& scope, const std::string& name, std::shared_ptr<
 // input's alias or table name, else "_0".
 std::string pivot_source_name(const Expression& pivot_or_unpivot);
 
+// The name a MATCH_RECOGNIZE item is read under: its alias, else its
+// input's alias or table name, else the empty name.
+std::string match_recognize_source_name(const Expression& match_recognize);
+
+// The columns a MATCH_RECOGNIZE gives besides its input's, which ALL ROWS
+// PER MATCH keeps (`keeps_input`): the partition columns (ONE ROW PER
+// MATCH, the default) and the measures, by the names written for them.
+// None when one has no name.
+struct MatchRecognizeOutputs {
+  bool keeps_input = false;
+  std::vector<const ast::Identifier*> names;
+};
+std::optional<MatchRecognizeOutputs> match_recognize_outputs(const ast::MatchRecognize& match_recognize);
+
 // The identifier that names source `name` of `scope`, quoted as the query
 // wrote it (a name that is no plain identifier is always quoted).
 ast::Identifier scope_source_identifier(const QueryScope& scope, const std::string& name);

@@ -35,6 +35,14 @@ std::string nested_in(std::size_t depth) {
   return sql;
 }
 
+// ARRAY(SELECT ...) within ARRAY(SELECT ...): a query a call holds without
+// parentheses is typed once, not again from a copy at each level.
+std::string nested_array_query(std::size_t depth) {
+  std::string sql = "SELECT a FROM t";
+  for (std::size_t i = 0; i < depth; ++i) sql = "SELECT ARRAY(" + sql + ") FROM t";
+  return sql;
+}
+
 struct Work {
   std::uint64_t qualify = 0;
   std::uint64_t annotate = 0;
@@ -49,6 +57,7 @@ Work work(const std::string& sql) {
   unlimited.max_ast_depth = 100000;
   unlimited.max_ast_nodes = 10000000;
   unlimited.max_parenthesis_depth = 100000;
+  unlimited.max_function_call_depth = 100000;
   auto parsed = parse_sql_with_options(dialect, sql, unlimited);
   EXPECT_TRUE(parsed.ok()) << (parsed.ok() ? "" : parsed.error().message);
   if (!parsed.ok()) return {};
@@ -83,6 +92,10 @@ TEST(DeepInput, LongChain) { expect_linear(work(chain(5000)), work(chain(10000))
 TEST(DeepInput, NestedDerivedTables) { expect_linear(work(nested_derived(500)), work(nested_derived(1000))); }
 
 TEST(DeepInput, NestedSubqueriesInWhere) { expect_linear(work(nested_in(500)), work(nested_in(1000))); }
+
+TEST(DeepInput, NestedQueriesHeldByCalls) {
+  expect_linear(work(nested_array_query(500)), work(nested_array_query(1000)));
+}
 
 }  // namespace
 }  // namespace varilex::optimizer

@@ -146,7 +146,9 @@ TypeResult TypeAnnotator::column_type(const Expression& e) {
 
 TypeResult TypeAnnotator::subquery_type(const Expression& e) {
   if (const T* stored = ast::inferred_type_of(e)) return *stored;
-  Expression copy(e.as<ast::Subquery>().this_);
+  // A query held bare by an expression (ARRAY(SELECT ...)) is typed as the
+  // subquery it stands for.
+  Expression copy(e.is(K::Subquery) ? e.as<ast::Subquery>().this_ : e);
   auto columns = annotate_query_types(copy, nested_schema, dialect, schema, true);
   if (columns.size() != 1) return std::nullopt;
   return columns.front().type;
@@ -312,6 +314,10 @@ TypeResult TypeAnnotator::generic_type_of(const Expression& e) {
     case K::Column:
       return column_type(e);
     case K::Subquery:
+    case K::Select:
+    case K::Union:
+    case K::Intersect:
+    case K::Except:
       return subquery_type(e);
     case K::Alias:
       return type_of(e.as<ast::Alias>().this_);

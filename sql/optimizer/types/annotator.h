@@ -44,6 +44,10 @@ class TypeAnnotator {
   // The memoized type: valid while this annotator lives.
   const TypeResult& type_of(const Expression& e);
   TypeResult generic_type_of(const Expression& e);
+  // Records the type of a query held bare by an expression, typed in place
+  // already: typing it again from a copy at each level of nesting would
+  // double the work per level.
+  void remember_type(const Expression& e, TypeResult t) { *memo_.find_or_add(&e).first = std::move(t); }
   // The nodes annotate_subtree has still to type, one stack for all levels
   // of the walk (each level works above the ones waiting below it): held
   // here, so that no node allocates a list or reaches for a per-thread one.

@@ -619,7 +619,9 @@ void annotate_subtree_here(TypeAnnotator& annotator, Expression& node) {
   vantrel::with_stack_growth([&] {
     const AnnotationReach reach = annotator.projections_only ? AnnotationReach::Projections : AnnotationReach::Whole;
     if (is_query(node)) {
-      annotate_query_types(node, annotator.nested_schema, annotator.dialect, annotator.schema, true, reach);
+      Columns columns =
+          annotate_query_types(node, annotator.nested_schema, annotator.dialect, annotator.schema, true, reach);
+      annotator.remember_type(node, columns.size() == 1 ? TypeResult(std::move(columns.front().type)) : std::nullopt);
       return;
     }
     if (node.is(K::Subquery)) {

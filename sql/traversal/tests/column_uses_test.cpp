@@ -1,7 +1,10 @@
 // The clause-aware column-use walk on hand-built query shapes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sql/ast/records.h"
@@ -270,6 +273,73 @@ TEST(ColumnUses, ContextRulesOnPaths) {
   EXPECT_EQ(column_use_context(w.view(), true, false, select), ColumnUseContext::WindowOrder);
   // A position never matches a name, and the empty path has no clause.
   EXPECT_EQ(column_use_context(PathView{}, true, false, select), std::nullopt);
+}
+
+TEST(ColumnUses, TopLevelItemsAndSourcesAreNoClause) {
+  // The children of a SELECT: a select item is a clause only for a branch
+  // that filters a set operation; a joined source never is, its condition
+  // always is.
+  Expression select = Expression::make(ast::Select{});
+  struct Case {
+    std::vector<std::string> fields;  // "#" stands for a position
+    bool set_op;
+    std::optional<ColumnUseContext> expected;
+  };
+  const std::vector<Case> cases = {
+      {{"expressions", "#"}, false, std::nullopt},
+      {{"expressions", "#"}, true, ColumnUseContext::SetOperationFilter},
+      {{"from", "expressions", "#"}, false, std::nullopt},
+      {{"from", "expressions", "#"}, true, std::nullopt},
+      {{"joins", "#", "this"}, false, std::nullopt},
+      {{"joins", "#", "on"}, false, ColumnUseContext::Join},
+      {{"joins", "#", "match_condition"}, true, ColumnUseContext::Join},
+      {{"group_by", "expressions", "#"}, false, ColumnUseContext::Group},
+  };
+  for (const Case& c : cases) {
+    ChildPath p;
+    for (const std::string& f : c.fields) {
+      if (f == "#") p.push_position(SegmentKind::Index, 1);
+      else p.push_field(f);
+    }
+    EXPECT_EQ(column_use_context(p.view(), true, c.set_op, select), c.expected) << path_template_text(p.view());
+  }
+}
+
+// The clauses of a MATCH_RECOGNIZE, by the path below it; the same ORDER BY
+// path below an aggregate orders the aggregate's rows instead.
+TEST(ColumnUses, MatchRecognizeClausesOnPaths) {
+  const Expression match = Expression::make(ast::MatchRecognize{});
+  const Expression count = Expression::make(ast::CountFunc{});
+  struct Segment {
+    SegmentKind kind;
+    std::string_view field;
+    std::uint64_t position;
+  };
+  struct Row {
+    std::vector<Segment> path;
+    const Expression* parent;
+    std::optional<ColumnUseContext> expected;
+  };
+  using C = ColumnUseContext;
+  constexpr SegmentKind F = SegmentKind::Field, I = SegmentKind::Index, M = SegmentKind::Member;
+  const std::vector<Row> rows = {
+      {{{F, "partition_by", 0}, {I, "", 0}}, &match, C::WindowPartition},
+      {{{F, "order_by", 0}, {I, "", 1}, {F, "this", 0}}, &match, C::WindowOrder},
+      {{{F, "order_by", 0}, {I, "", 1}, {F, "this", 0}}, &count, C::AggregateOrder},
+      {{{F, "measures", 0}, {I, "", 0}, {F, "this", 0}}, &match, C::WindowFrame},
+      {{{F, "define", 0}, {I, "", 2}, {M, "", 1}}, &match, C::Filter},
+      // The input is no clause, nor is a path that stops short of one.
+      {{{F, "this", 0}}, &match, std::nullopt},
+      {{{F, "measures", 0}}, &match, std::nullopt},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    ChildPath p;
+    for (const Segment& s : rows[i].path) {
+      if (s.kind == F) p.push_field(s.field);
+      else p.push_position(s.kind, s.position);
+    }
+    EXPECT_EQ(column_use_context(p.view(), false, false, *rows[i].parent), rows[i].expected) << "row " << i;
+  }
 }
 
 TEST(ColumnUses, DeepConditionDoesNotOverflow) {
