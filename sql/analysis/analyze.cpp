@@ -54,12 +54,22 @@ bool any_select_has_star(const Expression& statement) {
 
 template <class List>
 void sort_relations(List& list, bool by_alias) {
-  std::stable_sort(list.begin(), list.end(), [&](const RelationFact& a, const RelationFact& b) {
+  auto less = [&](const RelationFact& a, const RelationFact& b) {
     if (a.name != b.name) return a.name < b.name;
     if (!by_alias) return false;
     if (a.alias.has_value() != b.alias.has_value()) return !a.alias.has_value();
     return a.alias && *a.alias < *b.alias;
-  });
+  };
+  if (std::is_sorted(list.begin(), list.end(), less)) return;
+  // A fact is large (its columns with it): the order is found over their
+  // positions, then each fact is moved once.
+  std::vector<std::size_t> order(list.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return less(list[a], list[b]); });
+  List sorted;
+  sorted.reserve(list.size());
+  for (std::size_t i : order) sorted.push_back(std::move(list[i]));
+  list = std::move(sorted);
 }
 
 const optimizer::ValidationSchema* validation_schema_of(const QueryAnalysisOptions& options) {

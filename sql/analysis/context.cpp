@@ -59,15 +59,20 @@ struct TableBuilder {
     }
     if (const Expression* left = leftmost_select(query)) {
       const auto& s = left->as<ast::Select>();
+      // The names of the sources before a join are read only by a join that
+      // makes them nullable (most queries have none).
+      const bool any_earlier =
+          std::any_of(s.joins.begin(), s.joins.end(), [](const ast::Join& j) { return extends_earlier(j.kind); });
       std::vector<std::string> names;
-      if (s.from)
+      if (any_earlier && s.from)
         for (const auto& item : s.from->expressions)
           if (auto n = from_item_name(item)) names.push_back(fold(*n));
       for (const auto& j : s.joins) {
+        if (!any_earlier && !extends_joined(j.kind)) continue;
         std::optional<ast::Identifier> n = from_item_name(j.this_);
         if (extends_earlier(j.kind)) rec.null_extended.insert(names.begin(), names.end());
         if (extends_joined(j.kind) && n) rec.null_extended.insert(fold(*n));
-        if (n) names.push_back(fold(*n));
+        if (any_earlier && n) names.push_back(fold(*n));
       }
     }
     cx.records.push_back(std::move(rec));
@@ -80,7 +85,6 @@ struct TableBuilder {
       std::size_t c = add(child, visible, recursive ? child.expression : nullptr);
       visible[fold(child.expression->as<ast::Cte>().alias)] = c;
     }
-    cx.records[index].visible_ctes = visible;
     for (const auto& child : scope.derived_table_scopes) {
       std::size_t c = add(child, visible, nullptr);
       cx.records[index].derived_children.push_back(c);
@@ -89,6 +93,8 @@ struct TableBuilder {
       std::size_t c = add(child, visible, nullptr);
       cx.records[index].branch_children.push_back(c);
     }
+    // The children took copies: the record takes this one.
+    cx.records[index].visible_ctes = std::move(visible);
     return index;
   }
 };
@@ -130,7 +136,10 @@ void record_scope_occurrences(const QueryScope& tree_scope, const optimizer::Sch
     // span, else its name's.
     const auto& span = c.span ? c.span : c.name.span;
     if (!span) continue;
-    out[{span->start(), span->end()}] = ambiguous ? 1 : 2;
+    // Columns come mostly in the order of the text: each is tried at the
+    // end of the map first.
+    out.insert_or_assign(out.end(), UncertainOccurrences::key_type{span->start(), span->end()},
+                         static_cast<std::uint8_t>(ambiguous ? 1 : 2));
   }
 }
 

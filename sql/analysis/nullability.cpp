@@ -6,6 +6,7 @@
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
+#include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/resolver.h"
@@ -103,17 +104,6 @@ struct Inference {
     for (std::size_t i = 0; i < outputs.folded.size(); ++i)
       if (outputs.folded[i] == folded) return i;
     return std::nullopt;
-  }
-
-  // The column list of the alias a source is read under (a CTE's, a
-  // derived table's), or null when it has none.
-  static const std::vector<ast::Identifier>* alias_column_list(const ScopeSource& entry) {
-    if (entry.renamed_columns != nullptr) return entry.renamed_columns;
-    if (!entry.expression) return nullptr;
-    const Expression& e = strip_paren(*entry.expression);
-    if (e.is(K::Subquery)) return &e.as<ast::Subquery>().column_aliases;
-    if (e.is(K::Alias) && !e.as<ast::Alias>().this_.is(K::Unnest)) return &e.as<ast::Alias>().column_aliases;
-    return nullptr;
   }
 
   std::vector<ast::Identifier> compute_output_columns(const ScopeRecord& rec, const std::string& name,

@@ -64,8 +64,11 @@ std::optional<ItemSource> setop_column_source(const Expression& query, std::size
 
 // What one walk over a select item's core tells: whether it holds an
 // aggregate, and the transform function it holds when it holds exactly one.
+// It also tells whether the core holds a query of its own (a subquery,
+// EXISTS, IN or a quantified comparison over one).
 struct CoreTerms {
   bool has_aggregate = false;
+  bool has_query = false;
   int transform_functions = 0;
   const Expression* first_transform_function = nullptr;
 };
@@ -76,6 +79,19 @@ CoreTerms core_terms(const Expression& core) {
   while (const Expression* n = it.next()) {
     if (is_aggregate_kind(n->kind())) terms.has_aggregate = true;
     if (is_transform_function(*n) && ++terms.transform_functions == 1) terms.first_transform_function = n;
+    switch (n->kind()) {
+      case K::Subquery:
+      case K::Exists:
+      case K::Any:
+      case K::All:
+        terms.has_query = true;
+        break;
+      case K::In:
+        if (n->as<ast::In>().query) terms.has_query = true;
+        break;
+      default:
+        break;
+    }
   }
   return terms;
 }
@@ -203,6 +219,15 @@ std::optional<std::string> thread_type_sql(const ast::DataType& type, DialectTyp
   return known.emplace_back(Known{type, dialect, data_type_sql(type, dialect)}).text;
 }
 
+// The table a source reads when it is a plain one of the scope (no query
+// of its own, no column list given by its alias); else null.
+const Expression* plain_table_source(const ScopeSource& source) {
+  if (source.kind != optimizer::SourceKind::Table || source.has_scope || !source.expression) return nullptr;
+  const Expression& table = strip_paren(*source.expression);
+  if (!table.is(K::Table) || alias_column_list(source) != nullptr) return nullptr;
+  return &table;
+}
+
 struct FactBuilder {
   AnalysisContext& cx;
   const QueryScope& scope;
@@ -210,6 +235,12 @@ struct FactBuilder {
   // Whether stage marks are written, asked once per statement's facts (the
   // answer reads the environment).
   bool marks = false;
+  // The scope's view of the statement's lineage, looked up on first need.
+  ScopeLineage* lineage_view = nullptr;
+  ScopeLineage& lineage() {
+    if (lineage_view == nullptr) lineage_view = &cx.scope_lineage(scope);
+    return *lineage_view;
+  }
   // The SQL text of a type, from the thread's list of types written (a
   // list per SELECT on top of it cost more than it saved).
   std::optional<std::string> type_sql(const ast::DataType& type) { return thread_type_sql(type, cx.dialect); }
@@ -270,7 +301,7 @@ struct FactBuilder {
       auto key = std::make_tuple(&scope, *s.source_name, s.column);
       auto it = cx.upstream_cache.find(key);
       if (it == cx.upstream_cache.end()) {
-        ScopeLineage& view = cx.scope_lineage(scope);
+        ScopeLineage& view = lineage();
         const NodeIndex node = trace_source_column(view, *s.source_name, s.column);
         std::vector<ProjectionSource> list = view.context->leaf_sources(node);
         if (auto u = tree_uncertainty(*view.context, node))
@@ -284,7 +315,66 @@ struct FactBuilder {
     return out;
   }
 
-  std::vector<ProjectionSource> upstream_of(std::size_t index, const Expression& core) {
+  // Whether the scope's SELECT has no star item and reads some plain table
+  // (asked once per scope).
+  std::optional<bool> starless;
+
+  // The upstream of select item `index` when every column it reads is
+  // qualified by a plain table of the scope (one the alias gives no column
+  // list): those table columns, which its trace would end in one step
+  // down, read off the item without laying the trace out. None when the
+  // item needs the trace (an unqualified column, any other source, a star
+  // in the list, a query inside the item).
+  std::optional<std::vector<ProjectionSource>> table_column_upstream(std::size_t index, const CoreTerms& terms) {
+    if (terms.has_query) return std::nullopt;
+    const Expression& query = unwrap_query(*scope.expression);
+    if (!query.is(K::Select)) return std::nullopt;
+    const auto& select = query.as<ast::Select>();
+    if (index >= select.expressions.size()) return std::nullopt;
+    if (!starless) {
+      starless = std::none_of(select.expressions.begin(), select.expressions.end(), [](const Expression& item) {
+        const Expression* e = &item;
+        while (e->is(K::Annotated)) e = &e->as<ast::Annotated>().this_;
+        return is_star_item(*e);
+      });
+      // A scope reading only CTEs and derived tables has every item traced.
+      if (*starless)
+        starless = std::any_of(scope.sources.begin(), scope.sources.end(), [](const auto& entry) {
+          return plain_table_source(entry.second) != nullptr;
+        });
+    }
+    if (!*starless) return std::nullopt;
+    const Expression& item = select.expressions[index];
+    const auto refs = collect_lineage_sources(item, select.windows ? &*select.windows : nullptr);
+    if (refs.empty()) return std::nullopt;
+    std::vector<ProjectionSource> out;
+    out.reserve(refs.size());
+    std::string joined;
+    for (const LineageColumnRef& ref : refs) {
+      if (ref.table == nullptr) return std::nullopt;
+      const ScopeSource* source = scope.sources.find(ref.table->name);
+      const Expression* table = source != nullptr ? plain_table_source(*source) : nullptr;
+      if (table == nullptr) return std::nullopt;
+      ProjectionSource s;
+      s.column = *ref.column;
+      s.unqualified = false;
+      joined.clear();
+      const std::string_view path = optimizer::table_path_view(*table, joined);
+      if (!path.empty()) s.source_name.emplace(path);
+      if (source->alias) s.source_alias.emplace(*source->alias);
+      s.source_kind = SourceKind::Table;
+      s.table.emplace(path);
+      s.confidence = ReferenceConfidence::Resolved;
+      if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
+    }
+    // The uncertainty the trace's steps would hold: the item's own (its
+    // table columns are plain and hold none).
+    if (auto u = uncertainty_of(item))
+      for (auto& s : out) s.confidence = confidence_of(*u);
+    return out;
+  }
+
+  std::vector<ProjectionSource> upstream_of(std::size_t index, const Expression& core, const CoreTerms& terms) {
     if (cache != nullptr && projection_cache_accepts(*cache, core)) {
       if (marks && index == 0) stage_mark("projection_0_cached_lineage");
       return per_source_upstream(core);
@@ -296,8 +386,12 @@ struct FactBuilder {
       stage_mark("projection_0_scoped_lineage");
       stage_mark("projection_0_before_scoped_lineage_new");
     }
-    ScopeLineage& view = cx.scope_lineage(scope);
+    ScopeLineage& view = lineage();
     if (marks && index == 0) stage_mark("projection_0_after_scoped_lineage_new");
+    if (auto direct = table_column_upstream(index, terms)) {
+      if (marks && index == 0) stage_mark("projection_0_lineage_output");
+      return std::move(*direct);
+    }
     auto root = trace_scope_output(view, index);
     if (!root.ok()) return fallback();
     if (marks && index == 0) stage_mark("projection_0_lineage_output");
@@ -363,7 +457,7 @@ struct FactBuilder {
     const Expression& core = strip_item_wrappers(item);
     const CoreTerms terms = core_terms(core);
     f.transform_kind = transform_kind_of(core, terms, f.is_star);
-    f.upstream = upstream_of(index, core);
+    f.upstream = upstream_of(index, core, terms);
     if (auto u = uncertainty_of(core))
       for (auto& s : f.upstream) s.confidence = confidence_of(*u);
     if (!f.upstream.empty()) check_schema_columns(f.upstream);
@@ -444,7 +538,7 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
   const bool set_operation = optimizer::is_set_operation(*query);
   if (set_operation) descriptors = optimizer::set_operation_column_types(*query, cx.dialect);
 
-  FactBuilder builder{cx, scope, cache ? &*cache : nullptr, marks};
+  FactBuilder builder{cx, scope, cache ? &*cache : nullptr, marks, nullptr, std::nullopt};
   std::vector<ProjectionFact> facts;
   facts.reserve(sources.size());
   for (std::size_t index = 0; index < sources.size(); ++index) {

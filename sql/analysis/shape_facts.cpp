@@ -77,12 +77,18 @@ void walk_cte_names(const Expression& node, std::set<std::string>& seen, std::ve
 
 namespace {
 
+// The columns of the table at `path` as the schema lists them.
+std::vector<std::string> listed_path_columns(std::string_view path, const optimizer::SchemaLookup* schema) {
+  if (schema == nullptr) return {};
+  auto cols = schema->schema_column_names(path);
+  if (!cols.ok()) return {};
+  return std::move(*cols);
+}
+
 // The columns of a table as the schema lists them.
 std::vector<std::string> listed_table_columns(const Expression& table, const optimizer::SchemaLookup* schema) {
   if (schema == nullptr) return {};
-  auto cols = schema->schema_column_names(table_qualified_name(table));
-  if (!cols.ok()) return {};
-  return std::move(*cols);
+  return listed_path_columns(table_qualified_name(table), schema);
 }
 
 // An alias's column list renames the first columns, in order.
@@ -211,15 +217,17 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
       else if (parts) r.name = parts->qualified;
       else r.name = key;
       r.alias = s.alias ? s.alias : written_alias(e);
+      r.kind = analysis_source_kind(s);
+      const std::string id = std::to_string(static_cast<int>(r.kind)) + "|" + r.name + "|" + r.alias.value_or("");
+      // A relation met again (a set operation's branches mostly read the
+      // same ones) is dropped before its columns are listed.
+      if (!seen.insert(id).second) continue;
       r.columns = source_entry_column_names(s, schema, dialect);
       if (parts) {
         r.catalog = parts->catalog;
         r.schema = parts->schema;
         r.table = parts->name;
       }
-      r.kind = analysis_source_kind(s);
-      const std::string id = std::to_string(static_cast<int>(r.kind)) + "|" + r.name + "|" + r.alias.value_or("");
-      if (!seen.insert(id).second) continue;
       out.push_back(std::move(r));
       const ScopeSource* cte = nullptr;
       const Expression* table =
@@ -255,17 +263,21 @@ void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup*
       if ((s.kind != optimizer::SourceKind::Table || !s.expression) &&
           (s.kind != optimizer::SourceKind::Query || !(matched = match_recognize_table(scope, s))))
         continue;
-      const Expression& table = matched != nullptr ? *matched : *s.expression;
-      auto parts = relation_table_parts(table);
-      if (!parts || !seen.insert(parts->qualified).second) continue;
+      const Expression& source = matched != nullptr ? *matched : *s.expression;
+      // A table met before is dropped before its parts are copied out.
+      const Expression& table = strip_paren(source);
+      if (!table.is(K::Table)) continue;
+      std::string qualified = table_qualified_name(table);
+      if (!seen.insert(qualified).second) continue;
+      const auto& t = table.as<ast::TableRef>();
       RelationFact r;
-      r.name = parts->qualified;
+      r.name = std::move(qualified);
       // A base table's columns are its own, whatever an alias renames.
-      r.columns = listed_table_columns(table, schema);
-      r.alias = matched != nullptr ? written_alias(table) : s.alias ? s.alias : written_alias(table);
-      r.catalog = parts->catalog;
-      r.schema = parts->schema;
-      r.table = parts->name;
+      r.columns = &table == &source ? listed_path_columns(r.name, schema) : listed_table_columns(source, schema);
+      r.alias = matched != nullptr ? written_alias(source) : s.alias ? s.alias : written_alias(source);
+      if (t.catalog) r.catalog = t.catalog->name;
+      if (t.schema) r.schema = t.schema->name;
+      r.table = t.name.name;
       r.kind = SourceKind::Table;
       out.push_back(std::move(r));
     }

@@ -112,11 +112,8 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
     if (!read_list) read_list = read_sources(scope);
     return *read_list;
   };
-  DfsIter it(expression);
-  while (const Expression* n = it.next()) {
-    if (!n->is(K::Column)) continue;
-    const auto& c = n->as<ast::Column>();
-    if (c.name.name == "*") continue;
+  auto add = [&](const ast::Column& c) {
+    if (c.name.name == "*") return;
     // Filled in place at the end of the list, dropped again if the list has
     // it already.
     ProjectionSource& s = out.emplace_back();
@@ -151,7 +148,15 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
       s.confidence = read().empty() ? ReferenceConfidence::Unknown : ReferenceConfidence::Ambiguous;
     }
     if (std::find(out.begin(), out.end() - 1, s) != out.end() - 1) out.pop_back();
+  };
+  // A column (most expressions asked about are one) is read without a walk.
+  if (const auto* c = expression.get_if<ast::Column>()) {
+    add(*c);
+    return out;
   }
+  DfsIter it(expression);
+  while (const Expression* n = it.next())
+    if (n->is(K::Column)) add(n->as<ast::Column>());
   return out;
 }
 

@@ -52,6 +52,28 @@ const std::string* recorded_name_in_place(const ScopeSource& s) {
   return nullptr;
 }
 
+// The hash of a step key: the keys are short byte strings this file
+// writes itself, read a word at a time (the general string hash cost more
+// than the lookups it serves).
+std::size_t step_key_hash(std::string_view text) {
+  std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ text.size();
+  const char* p = text.data();
+  std::size_t n = text.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xff51afd7ed558ccdULL;
+    h ^= h >> 32;
+  }
+  if (n != 0) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * 0xc4ceb9fe1a85ec53ULL;
+  }
+  h ^= h >> 29;
+  return static_cast<std::size_t>(h * 0x9e3779b97f4a7c15ULL);
+}
+
 // One output position of a projection list.
 struct ProjectionSlot {
   enum class Kind : std::uint8_t { Named, Unnamed, Star } kind;
@@ -321,6 +343,9 @@ LineageContext::LineageContext(const QueryScope& root, DialectType dialect, cons
   // Traces add nodes a few at a time; growing from empty moves every node
   // several times over.
   nodes_.reserve(16 * scopes_.size());
+  // Each traced column takes a few steps per scope it passes: room for them
+  // at once spares the table its early regrowths.
+  steps_.reserve(8 * scopes_.size());
 }
 
 LineageContext::~LineageContext() = default;
@@ -517,7 +542,7 @@ struct Tracer {
                                                   std::string_view reference_name,
                                                   const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
     StepKey key{step_key(source_name, reference_name, ancestor_ctes, target, si), 0};
-    key.hash = std::hash<std::string_view>{}(key.text);
+    key.hash = step_key_hash(key.text);
     // One entry per step, found by one lookup: whether it was finished and
     // which names reached it in the current trace. Entries are never
     // dropped, so the reference stays valid through the step's own trace.
@@ -571,12 +596,20 @@ struct Tracer {
     // The CTEs this step sees (its own, then the enclosing ones'), and
     // those its subqueries and branches see (without this scope): lists
     // made only where they differ from what the step was given.
+    // A trace started here was given the enclosing CTEs: the context keeps
+    // that list joined with the scope's own.
     std::vector<ScopeIndex> joined;
+    const std::vector<ScopeIndex>* seen = &ancestor_ctes;
     if (!entry.cte_children.empty()) {
-      joined = entry.cte_children;
-      joined.insert(joined.end(), ancestor_ctes.begin(), ancestor_ctes.end());
+      if (&ancestor_ctes == &cx.enclosing_ctes(si)) {
+        seen = &cx.visible_ctes(si);
+      } else {
+        joined = entry.cte_children;
+        joined.insert(joined.end(), ancestor_ctes.begin(), ancestor_ctes.end());
+        seen = &joined;
+      }
     }
-    const std::vector<ScopeIndex>& visible = entry.cte_children.empty() ? ancestor_ctes : joined;
+    const std::vector<ScopeIndex>& visible = *seen;
     std::optional<std::vector<ScopeIndex>> without_self;
     auto child_ctes = [&]() -> const std::vector<ScopeIndex>& {
       if (std::find(visible.begin(), visible.end(), si) == visible.end()) return visible;
@@ -1119,19 +1152,6 @@ struct Tracer {
     return found;
   }
 
-  // The column list an alias gives a source (a CTE read under an alias,
-  // a table, a derived table), or null when it has none.
-  static const std::vector<ast::Identifier>* alias_column_list(const ScopeSource& s) {
-    if (s.renamed_columns != nullptr) return s.renamed_columns;
-    if (!s.expression) return nullptr;
-    const Expression& e = strip_paren(*s.expression);
-    const std::vector<ast::Identifier>* list = nullptr;
-    if (e.is(K::Table)) list = &e.as<ast::TableRef>().column_aliases;
-    else if (e.is(K::Subquery)) list = &e.as<ast::Subquery>().column_aliases;
-    else if (e.is(K::Alias) && !e.as<ast::Alias>().this_.is(K::Unnest)) list = &e.as<ast::Alias>().column_aliases;
-    return list != nullptr && !list->empty() ? list : nullptr;
-  }
-
   // The position in `list` of the name `column`, if the list has it.
   std::optional<std::size_t> position_in(const std::vector<ast::Identifier>& list, std::string_view column) const {
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -1592,7 +1612,7 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
       .append(reinterpret_cast<const char*>(&source_size), sizeof source_size)
       .append(source)
       .append(column);
-  StepKey key{buffer, std::hash<std::string_view>{}(buffer)};
+  StepKey key{buffer, step_key_hash(buffer)};
   if (auto it = source_column_traces_.find(key); it != source_column_traces_.end()) return it->second;
   // The buffer is written over by the trace's steps.
   key.text = keep(key.text);

@@ -213,4 +213,16 @@ const Expression& unwrap_query(const Expression& e) {
   }
 }
 
+const std::vector<ast::Identifier>* alias_column_list(const optimizer::ScopeSource& s) {
+  if (s.renamed_columns != nullptr) return s.renamed_columns;
+  if (!s.expression) return nullptr;
+  const Expression& e = strip_paren(*s.expression);
+  const std::vector<ast::Identifier>* list = nullptr;
+  if (e.is(ExpressionKind::Table)) list = &e.as<ast::TableRef>().column_aliases;
+  else if (e.is(ExpressionKind::Subquery)) list = &e.as<ast::Subquery>().column_aliases;
+  else if (e.is(ExpressionKind::Alias) && !e.as<ast::Alias>().this_.is(ExpressionKind::Unnest))
+    list = &e.as<ast::Alias>().column_aliases;
+  return list != nullptr && !list->empty() ? list : nullptr;
+}
+
 }  // namespace varilex::analysis

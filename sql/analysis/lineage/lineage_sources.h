@@ -11,6 +11,10 @@
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_select.h"
 
+namespace varilex::optimizer {
+struct ScopeSource;
+}
+
 namespace varilex::analysis {
 
 // A column an expression reads: its qualifier (none when unqualified) and
@@ -66,5 +70,10 @@ std::vector<SelectSource> collect_select_sources(const ast::Select& select);
 
 // A Subquery, Cte or Paren replaced by the query inside, repeatedly.
 const Expression& unwrap_query(const Expression& e);
+
+// The column list an alias gives a source (a CTE read under an alias, a
+// table, a derived table, an aliased table function other than UNNEST), or
+// null when it gives none.
+const std::vector<ast::Identifier>* alias_column_list(const optimizer::ScopeSource& s);
 
 }  // namespace varilex::analysis
