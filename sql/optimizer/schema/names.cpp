@@ -319,12 +319,6 @@ bool is_column_match_key(std::string_view key, DialectType dialect) noexcept {
   return ascii_without_case<true>(key);
 }
 
-std::string_view name_key_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,
-                                      std::string& storage) {
-  if (is_column_match_key(name, dialect)) return name;
-  storage = normalize_name_for_dialect(name, dialect, is_table_part);
-  return storage;
-}
 
 std::string normalize_name_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,
                                        bool enabled) {

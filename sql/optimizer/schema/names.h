@@ -66,9 +66,30 @@ bool is_column_match_key(std::string_view key, DialectType dialect) noexcept;
 
 // normalize_name_for_dialect (enabled) as a view: `name` itself when it is
 // its own column match key, which no dialect folds as a table-path part
-// either, else the folded name, kept in `storage`.
-std::string_view name_key_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,
-                                      std::string& storage);
+// either, else the folded name, kept in `storage`. Inline, as the two
+// below: every name lookup asks, and most names are their own keys.
+inline std::string_view name_key_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,
+                                             std::string& storage) {
+  if (is_column_match_key(name, dialect)) return name;
+  storage = normalize_name_for_dialect(name, dialect, is_table_part);
+  return storage;
+}
+
+// name_key_for_dialect for a caller that keeps the key: the name copied
+// when it is its own key, else its folding.
+inline std::string owned_name_key(std::string_view name, DialectType dialect, bool is_table_part) {
+  if (is_column_match_key(name, dialect)) return std::string(name);
+  return normalize_name_for_dialect(name, dialect, is_table_part);
+}
+
+// The match key of a name held in a string: the name itself when it is its
+// own key (no copy), else its folding, kept in `storage`.
+inline const std::string& name_key_in(const std::string& name, DialectType dialect, bool is_table_part,
+                                      std::string& storage) {
+  if (is_column_match_key(name, dialect)) return name;
+  storage = normalize_name_for_dialect(name, dialect, is_table_part);
+  return storage;
+}
 
 // Whether two names have one match key (normalize_name_for_dialect), without
 // building the keys when both are plain ASCII names.
