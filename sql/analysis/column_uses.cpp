@@ -41,18 +41,13 @@ std::optional<std::string> target_name_text(const Expression& item) {
 }
 using optimizer::QueryScope;
 
-// Most names are their own match key already: those are copied, not folded
-// again.
 std::string match_key(std::string_view name, DialectType dialect) {
-  if (optimizer::is_column_match_key(name, dialect)) return std::string(name);
-  return optimizer::normalize_name_for_dialect(name, dialect, false);
+  return optimizer::owned_name_key(name, dialect, false);
 }
 // The match key of `name` for a lookup: the name itself when it is one (no
 // copy), else its folding, kept in `storage`.
 const std::string& match_key_in(const std::string& name, DialectType dialect, std::string& storage) {
-  if (optimizer::is_column_match_key(name, dialect)) return name;
-  storage = optimizer::normalize_name_for_dialect(name, dialect, false);
-  return storage;
+  return optimizer::name_key_in(name, dialect, false, storage);
 }
 using Span = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
 

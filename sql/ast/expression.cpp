@@ -54,7 +54,8 @@ namespace {
 
 // The release of a leaf. Literals and identifiers hold no node, and a column
 // holds one only through its recorded type: without one nothing nests, so
-// the stack needs no check.
+// the stack needs no check. A typed column (every column of an analysed
+// projection) is checked here and deleted without the per-kind dispatch.
 [[gnu::noinline]] void release_leaf(ExpressionKind k, void* p) noexcept {
   static_assert(ast::PayloadTraits<ast::Column>::holds(ExpressionKind::Column) &&
                 ast::PayloadTraits<ast::Literal>::holds(ExpressionKind::Literal) &&
@@ -62,8 +63,8 @@ namespace {
   switch (k) {
     case ExpressionKind::Column: {
       auto* column = static_cast<ast::Column*>(p);
-      if (column->inferred_type.has_value()) [[unlikely]] {
-        release_checked(k, p);
+      if (column->inferred_type.has_value() && vantrel::remaining_stack() < vantrel::kStackRedZone) [[unlikely]] {
+        release_on_fresh_segment(k, p);
         return;
       }
       delete column;

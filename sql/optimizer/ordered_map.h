@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,12 +15,47 @@
 
 namespace varilex::optimizer {
 
+// The hash of a name. Names are short: they are read eight bytes at a time
+// (one shorter than eight as two overlapping loads) and each word is mixed
+// in with one wide multiply, a fraction of the library's byte-wise hash.
+// Only these maps use it, and none of them answers in hash order.
+inline std::size_t name_hash(std::string_view text) noexcept {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+  constexpr std::uint64_t kFold = 0xD6E8FEB86659FD93ULL;
+  auto mix = [](std::uint64_t h, std::uint64_t w) noexcept {
+    const unsigned __int128 r = static_cast<unsigned __int128>(h ^ w) * kFold;
+    return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
+  };
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::uint64_t h = (n + 1) * kMul;
+  if (n >= 8) {
+    std::uint64_t w;
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&w, p + i, 8);
+      h = mix(h, w);
+    }
+    // The last word ends at the name's end; the length is in `h` already.
+    std::memcpy(&w, p + n - 8, 8);
+    h = mix(h, w);
+  } else if (n >= 4) {
+    std::uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    h = mix(h, lo | (std::uint64_t{hi} << 32));
+  } else if (n > 0) {
+    const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+    h = mix(h, byte(0) | (byte(n / 2) << 8) | (byte(n - 1) << 16));
+  }
+  return static_cast<std::size_t>(mix(h, kMul));
+}
+
 // A name with its hash computed once, for a lookup that probes several maps
 // with the same name (the resolver asks each source of a scope).
 struct HashedName {
   std::string_view text;
   std::size_t hash;
-  explicit HashedName(std::string_view t) : text(t), hash(std::hash<std::string_view>{}(t)) {}
+  explicit HashedName(std::string_view t) : text(t), hash(name_hash(t)) {}
 };
 
 // The hash and equality of the optimizer's name maps: a plain name is hashed
@@ -28,7 +65,7 @@ struct HashedName {
 // or a map growing never hashes a stored name again.
 struct NameHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  std::size_t operator()(std::string_view key) const { return name_hash(key); }
   std::size_t operator()(const HashedName& key) const noexcept { return key.hash; }
 };
 struct NameEqual {

@@ -55,24 +55,9 @@ std::string icu_map(std::string_view text, Fn fn) {
   return std::string(text);
 }
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-// The high bit of each of eight ASCII bytes (none may have its own high
-// bit set) that is a letter of the case `Lower` maps from: A-Z when true,
-// a-z when false. A byte below 0x80 plus (0x80 - c) reaches 0x80 exactly
-// when it is at least c, and no sum carries into the next byte.
-template <bool Lower>
-constexpr std::uint64_t letter_marks(std::uint64_t w) noexcept {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kFrom = kOnes * (0x80 - (Lower ? 'A' : 'a'));
-  constexpr std::uint64_t kPast = kOnes * (0x80 - (Lower ? 'Z' : 'z') - 1);
-  return (w + kFrom) & ~(w + kPast) & kHighBits;
-}
-
-template <bool Lower>
-constexpr bool is_letter_mapped(char c) noexcept {
-  return Lower ? (c >= 'A' && c <= 'Z') : (c >= 'a' && c <= 'z');
-}
+using names_detail::is_letter_mapped;
+using names_detail::kHighBits;
+using names_detail::letter_marks;
 
 // Maps the ASCII letters of `out` from one case to the other, eight bytes at
 // a time; false (with `out` partly mapped) at the first non-ASCII byte.
@@ -102,40 +87,6 @@ bool map_ascii_case(std::string& out) noexcept {
     char& c = p[i];
     if (static_cast<unsigned char>(c) >= 0x80) return false;
     if (is_letter_mapped<Lower>(c)) c = static_cast<char>(c ^ 0x20);
-  }
-  return true;
-}
-
-// Whether every byte of `text` is ASCII and none is a letter of the case
-// `Lower` maps from: the text folding leaves as it is.
-template <bool Lower>
-bool ascii_without_case(std::string_view text) noexcept {
-  const char* p = text.data();
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  auto plain_word = [p](std::size_t at) noexcept {
-    std::uint64_t w;
-    std::memcpy(&w, p + at, 8);
-    return (w & kHighBits) == 0 && letter_marks<Lower>(w) == 0;
-  };
-  if (n >= 8) {
-    for (; i + 8 <= n; i += 8)
-      if (!plain_word(i)) return false;
-    // The rest: the word that ends at the name's end.
-    return i == n || plain_word(n - 8);
-  }
-  // A short name (most are) is read as one word of its first and last four
-  // bytes, which overlap below eight: each byte is judged on its own.
-  if (n >= 4) {
-    std::uint32_t lo, hi;
-    std::memcpy(&lo, p, 4);
-    std::memcpy(&hi, p + n - 4, 4);
-    const std::uint64_t w = lo | (std::uint64_t{hi} << 32);
-    return (w & kHighBits) == 0 && letter_marks<Lower>(w) == 0;
-  }
-  for (; i < n; ++i) {
-    const char c = p[i];
-    if (static_cast<unsigned char>(c) >= 0x80 || is_letter_mapped<Lower>(c)) return false;
   }
   return true;
 }
@@ -283,13 +234,7 @@ ast::Identifier apply_normalization_strategy(ast::Identifier id, NormalizationSt
 
 namespace {
 
-// Whether parse_identifier_text would read `text` as a delimited name.
-bool is_delimited_text(std::string_view text) noexcept {
-  if (text.size() < 2) return false;
-  const char open = text.front();
-  const char close = open == '"' ? '"' : open == '`' ? '`' : open == '[' ? ']' : '\0';
-  return close != '\0' && text.back() == close;
-}
+using names_detail::is_delimited_text;
 
 // A plain name folded as the dialect folds unquoted names. MySQL compares
 // column names without regard to case, delimited or not: `MyCol`, MyCol and
@@ -307,24 +252,29 @@ std::string fold_plain_name(std::string_view name, DialectType dialect, bool is_
 
 }  // namespace
 
-bool is_column_match_key(std::string_view key, DialectType dialect) noexcept {
-  if (is_delimited_text(key)) return false;
-  if (dialect != DialectType::MySQL) switch (strategy_in_table(dialect)) {
-      case NormalizationStrategy::CaseSensitive: return true;
-      case NormalizationStrategy::UpperUnquoted:
-      case NormalizationStrategy::UpperAll: return ascii_without_case<false>(key);
-      default:
-        break;
-    }
-  return ascii_without_case<true>(key);
+namespace {
+
+// MySQL compares every column name without regard to case, whatever its
+// strategy.
+constexpr names_detail::KeyLetters key_letters_of(DialectType dialect) noexcept {
+  using L = names_detail::KeyLetters;
+  if (dialect == DialectType::MySQL) return L::NoUpper;
+  switch (strategy_of(dialect)) {
+    case NormalizationStrategy::CaseSensitive: return L::Any;
+    case NormalizationStrategy::UpperUnquoted:
+    case NormalizationStrategy::UpperAll: return L::NoLower;
+    default: return L::NoUpper;
+  }
 }
 
-std::string_view name_key_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,
-                                      std::string& storage) {
-  if (is_column_match_key(name, dialect)) return name;
-  storage = normalize_name_for_dialect(name, dialect, is_table_part);
-  return storage;
-}
+}  // namespace
+
+constinit const std::array<names_detail::KeyLetters, kDialectTypeCount + 1> names_detail::kKeyLetters = [] {
+  std::array<KeyLetters, kDialectTypeCount + 1> out{};
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = key_letters_of(static_cast<DialectType>(i));
+  return out;
+}();
+
 
 std::string normalize_name_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,
                                        bool enabled) {

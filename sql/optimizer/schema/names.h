@@ -3,7 +3,10 @@
 // resolver, qualification and (later) validation compare names alike.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -59,16 +62,117 @@ ast::Identifier apply_normalization_strategy(ast::Identifier id, NormalizationSt
 std::string normalize_name_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,
                                        bool enabled = true);
 
+namespace names_detail {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// The high bit of each of eight ASCII bytes (none may have its own high
+// bit set) that is a letter of the case `Lower` maps from: A-Z when true,
+// a-z when false. A byte below 0x80 plus (0x80 - c) reaches 0x80 exactly
+// when it is at least c, and no sum carries into the next byte.
+template <bool Lower>
+constexpr std::uint64_t letter_marks(std::uint64_t w) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kFrom = kOnes * (0x80 - (Lower ? 'A' : 'a'));
+  constexpr std::uint64_t kPast = kOnes * (0x80 - (Lower ? 'Z' : 'z') - 1);
+  return (w + kFrom) & ~(w + kPast) & kHighBits;
+}
+
+template <bool Lower>
+constexpr bool is_letter_mapped(char c) noexcept {
+  return Lower ? (c >= 'A' && c <= 'Z') : (c >= 'a' && c <= 'z');
+}
+
+// Whether every byte of `text` is ASCII and none is a letter of the case
+// `Lower` maps from: the text folding leaves as it is.
+template <bool Lower>
+inline bool ascii_without_case(std::string_view text) noexcept {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  auto plain_word = [](std::uint64_t w) noexcept { return (w & kHighBits) == 0 && letter_marks<Lower>(w) == 0; };
+  std::uint64_t w;
+  if (n >= 8) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::memcpy(&w, p + i, 8);
+      if (!plain_word(w)) return false;
+    }
+    // The rest: the word that ends at the name's end.
+    if (i == n) return true;
+    std::memcpy(&w, p + n - 8, 8);
+    return plain_word(w);
+  }
+  // A short name (most are) is read as one word of its first and last four
+  // bytes, which overlap below eight: each byte is judged on its own.
+  if (n >= 4) {
+    std::uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    return plain_word(lo | (std::uint64_t{hi} << 32));
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = p[i];
+    if (static_cast<unsigned char>(c) >= 0x80 || is_letter_mapped<Lower>(c)) return false;
+  }
+  return true;
+}
+
+// Whether parse_identifier_text would read `text` as a delimited name.
+inline bool is_delimited_text(std::string_view text) noexcept {
+  if (text.size() < 2) return false;
+  const char open = text.front();
+  const char close = open == '"' ? '"' : open == '`' ? '`' : open == '[' ? ']' : '\0';
+  return close != '\0' && text.back() == close;
+}
+
+// The letters a plain name that is its own match key may hold, by dialect
+// (any value past the dialects, kNoDialect, reads the last entry).
+enum class KeyLetters : std::uint8_t { Any, NoLower, NoUpper };
+extern const std::array<KeyLetters, kDialectTypeCount + 1> kKeyLetters;
+
+}  // namespace names_detail
+
 // Whether `key` is surely its own column match key in `dialect`
 // (normalize_name_for_dialect leaves it as it is), told without building a
-// string; delimited or non-ASCII text answers no.
-bool is_column_match_key(std::string_view key, DialectType dialect) noexcept;
+// string; delimited or non-ASCII text answers no. Inline: every name lookup
+// asks.
+inline bool is_column_match_key(std::string_view key, DialectType dialect) noexcept {
+  using namespace names_detail;
+  if (is_delimited_text(key)) return false;
+  const auto at = static_cast<std::size_t>(dialect);
+  switch (kKeyLetters[at < kDialectTypeCount ? at : kDialectTypeCount]) {
+    case KeyLetters::Any: return true;
+    case KeyLetters::NoLower: return ascii_without_case<false>(key);
+    default: return ascii_without_case<true>(key);
+  }
+}
 
 // normalize_name_for_dialect (enabled) as a view: `name` itself when it is
 // its own column match key, which no dialect folds as a table-path part
-// either, else the folded name, kept in `storage`.
-std::string_view name_key_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,
-                                      std::string& storage);
+// either, else the folded name, kept in `storage`. Inline, as the two
+// below: every name lookup asks, and most names are their own keys.
+inline std::string_view name_key_for_dialect(std::string_view name, DialectType dialect, bool is_table_part,
+                                             std::string& storage) {
+  if (is_column_match_key(name, dialect)) return name;
+  storage = normalize_name_for_dialect(name, dialect, is_table_part);
+  return storage;
+}
+
+// name_key_for_dialect for a caller that keeps the key: the name copied
+// when it is its own key, else its folding.
+inline std::string owned_name_key(std::string_view name, DialectType dialect, bool is_table_part) {
+  if (is_column_match_key(name, dialect)) return std::string(name);
+  return normalize_name_for_dialect(name, dialect, is_table_part);
+}
+
+// The match key of a name held in a string: the name itself when it is its
+// own key (no copy), else its folding, kept in `storage`.
+inline const std::string& name_key_in(const std::string& name, DialectType dialect, bool is_table_part,
+                                      std::string& storage) {
+  if (is_column_match_key(name, dialect)) return name;
+  storage = normalize_name_for_dialect(name, dialect, is_table_part);
+  return storage;
+}
 
 // Whether two names have one match key (normalize_name_for_dialect), without
 // building the keys when both are plain ASCII names.

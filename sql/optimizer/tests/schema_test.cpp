@@ -113,6 +113,8 @@ TEST(NameRules, ColumnMatchKey) {
       {"abCde", D::PostgreSQL, false}, {"abcdEfg", D::PostgreSQL, false}, {"abcdefG", D::PostgreSQL, false},
       {"ab\xc3\xa4ef", D::PostgreSQL, false}, {"abc_efg", D::PostgreSQL, true}, {"ABcDEFG", D::Oracle, false},
       {"ABC", D::Oracle, true}, {"aBc", D::PostgreSQL, false}, {"", D::PostgreSQL, true},
+      // No dialect folds plain names to lower case, as the default does.
+      {"abc_def", kNoDialect, true}, {"abc_dEf", kNoDialect, false}, {"\"abc\"", kNoDialect, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_column_match_key(c.key, c.dialect), c.expected) << c.key;

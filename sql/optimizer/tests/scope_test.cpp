@@ -11,6 +11,7 @@
 // "<a,b>".
 #include <gtest/gtest.h>
 
+#include <unordered_set>
 #include <utility>
 
 #include "sql/ast/expression.h"
@@ -18,6 +19,7 @@
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
 #include "sql/optimizer/ordered_map.h"
+#include "sql/optimizer/schema/namespace_schema.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/tests/case_lines.h"
@@ -281,6 +283,36 @@ TEST(OrderedMapSizes, FindsReplacesAndKeepsOrder) {
     }
     EXPECT_EQ(map.size(), static_cast<std::size_t>((n + 1) / 2 + n));
   }
+}
+
+// The name hash reads every byte of a name whatever its length: names that
+// differ in one byte, at any place, or only in length (a shorter name's
+// bytes overlap in the loads) hash apart. A hash that skipped the middle of
+// a short name or the tail of a long one would collide here. Its low six
+// bits pick a table's column bit, so they must spread too.
+TEST(NameHash, EveryByteCountsAndTheLowBitsSpread) {
+  std::vector<std::string> names{""};
+  for (std::size_t n = 1; n <= 40; ++n) {
+    const std::string base(n, 'c');
+    names.push_back(base);
+    for (std::size_t at = 0; at < n; ++at) {
+      std::string changed = base;
+      changed[at] = 'd';
+      names.push_back(changed);
+    }
+  }
+  std::unordered_set<std::size_t> hashes;
+  std::unordered_set<std::uint64_t> bits;
+  for (const auto& name : names) {
+    const std::size_t h = NameHash{}(name);
+    // A name with its hash made beforehand carries the same hash.
+    EXPECT_EQ(HashedName(name).hash, h) << name;
+    hashes.insert(h);
+    bits.insert(name_hash_bit(h));
+  }
+  EXPECT_EQ(hashes.size(), names.size());
+  // 861 names over 64 bits: a sound hash leaves hardly a bit unused.
+  EXPECT_GE(bits.size(), 60u);
 }
 
 // Taking the CTE records over moves the outermost WITH's records into the

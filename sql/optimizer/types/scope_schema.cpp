@@ -24,12 +24,7 @@ class MatchKey {
     if (!folded_ || dialect != dialect_) {
       dialect_ = dialect;
       folded_ = true;
-      if (is_column_match_key(name_, dialect)) {
-        key_ = name_;
-      } else {
-        storage_ = normalize_name_for_dialect(name_, dialect, table_part_);
-        key_ = storage_;
-      }
+      key_ = name_key_for_dialect(name_, dialect, table_part_, storage_);
     }
     return key_;
   }
@@ -64,12 +59,8 @@ DialectType ScopeSchema::schema_dialect() const {
   return cur != nullptr ? cur->schema_dialect() : kNoDialect;
 }
 
-// A name already in its folded form (the common case) is taken as it is,
-// without running the fold.
 std::string ScopeSchema::table_key(std::string_view path) const {
-  const DialectType dialect = schema_dialect();
-  if (is_column_match_key(path, dialect)) return std::string(path);
-  return normalize_name_for_dialect(path, dialect, true);
+  return owned_name_key(path, schema_dialect(), true);
 }
 
 vantrel::Status<SchemaError> ScopeSchema::schema_add_table(
@@ -80,10 +71,11 @@ vantrel::Status<SchemaError> ScopeSchema::schema_add_table(
 
 void ScopeSchema::add_table(std::string_view path, std::vector<std::pair<std::string, ast::DataType>>&& columns) {
   const DialectType dialect = schema_dialect();
-  // A name already in its folded form is its own key.
+  // A name already in its folded form is its own key, kept as it is.
+  std::string storage;
   for (auto& entry : columns)
-    if (!entry.first.empty() && !is_column_match_key(entry.first, dialect))
-      entry.first = normalize_name_for_dialect(entry.first, dialect, false);
+    if (!entry.first.empty() && &name_key_in(entry.first, dialect, false, storage) == &storage)
+      entry.first = std::move(storage);
   add_keyed_table(path, std::move(columns));
 }
 
@@ -99,9 +91,7 @@ void ScopeSchema::add_keyed_table(std::string_view path,
 }
 
 std::string ScopeSchema::column_key(std::string_view name) const {
-  const DialectType dialect = schema_dialect();
-  if (is_column_match_key(name, dialect)) return std::string(name);
-  return normalize_name_for_dialect(name, dialect, false);
+  return owned_name_key(name, schema_dialect(), false);
 }
 
 std::vector<std::pair<std::string, ast::DataType>> ScopeSchema::keyed_columns(std::string_view path) const {

@@ -278,16 +278,16 @@ Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType 
   if (s.with) register_ctes(*s.with, ctes, dialect, outer, reach);
   ScopeSchema sources(&ctes, outer, dialect);
   sources.reserve_tables((s.from ? s.from->expressions.size() : 0) + s.joins.size());
-  TypeAnnotator registering(&sources, dialect);
-  registering.nested_schema = &ctes;
-  registering.projections_only = projections_only;
-  if (s.from)
-    for (auto& item : s.from->expressions) register_source(item, sources, dialect, outer, registering, reach);
-  for (auto& join : s.joins) register_source(join.this_, sources, dialect, outer, registering, reach);
-  sources.use_enclosing = false;
+  // One annotator types the sources and then the clauses: it reads the
+  // same schema, which only switches its fallback in between, and it
+  // forgets every type once each subtree is written.
   TypeAnnotator annotator(&sources, dialect);
   annotator.nested_schema = &ctes;
   annotator.projections_only = projections_only;
+  if (s.from)
+    for (auto& item : s.from->expressions) register_source(item, sources, dialect, outer, annotator, reach);
+  for (auto& join : s.joins) register_source(join.this_, sources, dialect, outer, annotator, reach);
+  sources.use_enclosing = false;
   for (auto& p : s.expressions) annotate_subtree(annotator, p);
   // No output column reads the types of the other clauses.
   if (projections_only) return wanted ? select_output(s, dialect) : Columns();
@@ -310,19 +310,17 @@ Columns annotate_dml(Expression& node, const SchemaLookup* base, DialectType dia
   auto view = dml_as_select(node);
   ScopeSchema ctes(base, nullptr, dialect);
   ScopeSchema sources(&ctes, outer, dialect);
+  TypeAnnotator annotator(&sources, dialect);
+  annotator.nested_schema = &ctes;
   if (view) {
     auto& s = view->as<ast::Select>();
     if (s.with) register_ctes(*s.with, ctes, dialect, outer, AnnotationReach::Whole);
-    TypeAnnotator registering(&sources, dialect);
-    registering.nested_schema = &ctes;
     if (s.from)
       for (auto& item : s.from->expressions)
-        register_source(item, sources, dialect, outer, registering, AnnotationReach::Whole);
-    for (auto& join : s.joins) register_source(join.this_, sources, dialect, outer, registering, AnnotationReach::Whole);
+        register_source(item, sources, dialect, outer, annotator, AnnotationReach::Whole);
+    for (auto& join : s.joins) register_source(join.this_, sources, dialect, outer, annotator, AnnotationReach::Whole);
   }
   sources.use_enclosing = false;
-  TypeAnnotator annotator(&sources, dialect);
-  annotator.nested_schema = &ctes;
   auto visit = [&](Expression& child) { annotate_subtree(annotator, child); };
   for_each_child(node, visit);
   return {};
