@@ -1421,9 +1421,17 @@ struct Tracer {
     std::map<std::string, std::vector<LineageColumnRef>> columns;
     columns[normalize(u.name_column.name, cx.dialect_)] = all;
     for (std::size_t k = 0; k < values.size(); ++k) columns[normalize(values[k], cx.dialect_)] = per_value[k];
-    auto found = columns.find(normalize(column, cx.dialect_));
-    if (found == columns.end()) return false;
-    for (const auto& ref : found->second) trace_through_input(node, si, u.this_, ref, ancestors, depth);
+    const std::string wanted = normalize(column, cx.dialect_);
+    auto found = columns.find(wanted);
+    if (found != columns.end()) {
+      for (const auto& ref : found->second) trace_through_input(node, si, u.this_, ref, ancestors, depth);
+      return true;
+    }
+    // Any other column is the input's, passed through, unless the IN list
+    // consumes it.
+    for (const auto& ref : all)
+      if (normalize(*ref.column, cx.dialect_) == wanted) return false;
+    trace_through_input(node, si, u.this_, LineageColumnRef{nullptr, &column}, ancestors, depth);
     return true;
   }
 

@@ -126,8 +126,12 @@ vantrel::Status<ResolverError> transform_clause(Expression& clause, F&& per_node
 }
 
 // Whether a joined item's columns are its own input's (a MATCH_RECOGNIZE's,
-// which pattern variables qualify), not the SELECT's sources'.
-bool reads_own_input(const Expression& item) { return strip_paren_alias(item).is(K::MatchRecognize); }
+// which pattern variables qualify, a PIVOT's or an UNPIVOT's), not the
+// SELECT's sources'.
+bool reads_own_input(const Expression& item) {
+  const Expression& x = strip_paren_alias(item);
+  return x.is(K::MatchRecognize) || x.is(K::Pivot) || x.is(K::Unpivot);
+}
 
 // The column slots of the clauses the per-SELECT steps rewrite, in the
 // order a bottom-up walk of each clause meets them (queries left out), the
@@ -181,7 +185,8 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
   }
   for (std::size_t k = 0; k < s.joins.size(); ++k) {
     auto& j = s.joins[k];
-    // A joined MATCH_RECOGNIZE's columns are its input's, as in the FROM list.
+    // A joined MATCH_RECOGNIZE's or PIVOT's columns are its input's, as in the
+    // FROM list.
     const ClauseColumns::Range relation = reads_own_input(j.this_) ? ClauseColumns::Range{} : add(j.this_);
     if (item_unnest(j.this_) != nullptr && relation.first != relation.second)
       out.unnest_arrays.emplace_back(relation, from_items + k);

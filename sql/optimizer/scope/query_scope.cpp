@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <unordered_set>
+#include <utility>
 
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
@@ -93,6 +94,9 @@ struct Collector {
   // caller gave that WITH up to the scopes. A nested WITH lies inside
   // clauses whose whole expressions are still walked.
   bool take_ctes = false;
+  // How many PIVOT, UNPIVOT or MATCH_RECOGNIZE items read a CTE as their
+  // input: a SELECT with none has no CTE source to drop.
+  std::size_t cte_inputs = 0;
 
   void collect(const Expression& query, QueryScope& scope) {
     vantrel::with_stack_growth([&] { collect_here(query, scope); });
@@ -130,6 +134,8 @@ struct Collector {
   void collect_select(const Expression& node, QueryScope& scope, bool take_ctes_here) {
     const auto& s = node.as<ast::Select>();
     if (s.with) add_ctes(*s.with, scope, take_ctes_here);
+    // The count is this SELECT's: its items' nested queries keep their own.
+    const std::size_t outer_cte_inputs = std::exchange(cte_inputs, 0);
     // A source per FROM item, join and lateral view at most: the list grows
     // once instead of moving its entries at each doubling.
     scope.sources.reserve(scope.sources.size() + (s.from ? s.from->expressions.size() : 0) + s.joins.size() +
@@ -138,6 +144,8 @@ struct Collector {
       for (const auto& item : s.from->expressions) add_from_source(item, scope);
     for (const auto& j : s.joins) add_from_source(j.this_, scope);
     for (const auto& lv : s.lateral_views) add_lateral_view_source(lv, scope);
+    if (cte_inputs != 0) drop_ctes_read_through(s, scope);
+    cte_inputs = outer_cte_inputs;
     if (!fill_children) return;
     // The walk's list, reused from one child to the next; the nested scopes
     // collected meanwhile walk with their own.
@@ -240,6 +248,41 @@ struct Collector {
     return false;
   }
 
+  // The CTE a PIVOT, UNPIVOT or MATCH_RECOGNIZE input names, by the name
+  // the query knows it under; null for any other input.
+  static const std::string* cte_input(const Expression& input, const QueryScope& scope) {
+    if (!input.is(K::Table)) return nullptr;
+    const auto& t = input.as<ast::TableRef>();
+    if (t.schema || t.catalog || t.alias || scope.cte_sources->find(t.name.name) == nullptr) return nullptr;
+    return &t.name.name;
+  }
+
+  // A CTE such an item reads is read through the item, not a source of the
+  // SELECT's own as well (whose columns would make the item's outputs
+  // ambiguous), unless another item of the SELECT reads it itself.
+  void drop_ctes_read_through(const ast::Select& s, QueryScope& scope) {
+    std::vector<const Expression*> items;
+    if (s.from)
+      for (const auto& item : s.from->expressions) items.push_back(&strip_paren(item));
+    for (const auto& j : s.joins) items.push_back(&strip_paren(j.this_));
+    for (const Expression* item : items) {
+      const Expression* input = nullptr;
+      if (item->is(K::Pivot)) input = &item->as<ast::Pivot>().this_;
+      if (item->is(K::Unpivot)) input = &item->as<ast::Unpivot>().this_;
+      if (item->is(K::MatchRecognize) && item->as<ast::MatchRecognize>().this_)
+        input = &*item->as<ast::MatchRecognize>().this_;
+      const std::string* name = input != nullptr ? cte_input(strip_paren(*input), scope) : nullptr;
+      if (name == nullptr) continue;
+      const bool read_itself = std::any_of(items.begin(), items.end(), [&](const Expression* other) {
+        if (!other->is(K::Table)) return false;
+        const auto& t = other->as<ast::TableRef>();
+        return !t.schema && !t.catalog && !t.alias && t.name.name == *name;
+      });
+      if (!read_itself)
+        scope.sources.erase_if([&](const auto& e) { return e.first == *name && e.second.kind == SourceKind::Cte; });
+    }
+  }
+
   void add_from_source(const Expression& raw, QueryScope& scope) {
     const Expression& item = strip_paren(raw);
     switch (item.kind()) {
@@ -315,9 +358,10 @@ struct Collector {
         s.owner = scope.owner;
         s.kind = SourceKind::Query;
         scope.sources.insert(pivot_source_name(item), std::move(s));
-        if (!fill_children) return;
         const Expression& input =
             strip_paren(item.is(K::Pivot) ? item.as<ast::Pivot>().this_ : item.as<ast::Unpivot>().this_);
+        if (cte_input(input, scope) != nullptr) ++cte_inputs;
+        if (!fill_children) return;
         if (input.is(K::Subquery)) {
           const Expression& q = input.as<ast::Subquery>().this_;
           QueryScope child = new_child_scope(scope, q, ScopeKind::DerivedTable);
@@ -365,15 +409,8 @@ struct Collector {
     scope.sources.insert(match_recognize_source_name(item), std::move(s));
     const auto& input = item.as<ast::MatchRecognize>().this_;
     if (!input) return;
-    // A CTE it reads is read through it, not a source of the query's own as
-    // well (whose columns would make its outputs ambiguous).
     const Expression& read = strip_paren(*input);
-    if (read.is(K::Table)) {
-      const auto& t = read.as<ast::TableRef>();
-      if (!t.schema && !t.catalog && !t.alias && scope.cte_sources->find(t.name.name) != nullptr)
-        scope.sources.erase_if(
-            [&](const auto& e) { return e.first == t.name.name && e.second.kind == SourceKind::Cte; });
-    }
+    if (cte_input(read, scope) != nullptr) ++cte_inputs;
     if (!fill_children || !read.is(K::Subquery)) return;
     const Expression& q = read.as<ast::Subquery>().this_;
     QueryScope child = new_child_scope(scope, q, ScopeKind::DerivedTable);
