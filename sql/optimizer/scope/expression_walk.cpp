@@ -32,6 +32,14 @@ bool is_dropped_query(const Expression& e) {
 
 void walk_children(const Expression& node, WalkList& out) {
   auto add = [&](const Expression& e) { out.push_back(&e); };
+  // The shortcuts below list the common slots only; a node that fills a
+  // rare one is listed whole by the generic walker instead.
+  auto all_slots = [&] {
+    thread_local std::vector<const Expression*> listed;
+    listed.clear();
+    append_direct_children(node, listed);
+    for (const Expression* e : listed) out.push_back(e);
+  };
   switch (node.kind()) {
     case K::Select: {
       const auto& s = node.as<ast::Select>();
@@ -64,9 +72,12 @@ void walk_children(const Expression& node, WalkList& out) {
     case K::Alias:
       add(node.as<ast::Alias>().this_);
       return;
-    case K::Cast:
-      add(node.as<ast::Cast>().this_);
+    case K::Cast: {
+      const auto& c = node.as<ast::Cast>();
+      if (c.format || c.default_) return all_slots();
+      add(c.this_);
       return;
+    }
     case K::Not:
     case K::Neg:
     case K::BitwiseNot:
@@ -75,9 +86,12 @@ void walk_children(const Expression& node, WalkList& out) {
     case K::IsNull:
       add(node.as<ast::IsNull>().this_);
       return;
-    case K::Ordered:
-      add(node.as<ast::Ordered>().this_);
+    case K::Ordered: {
+      const auto& o = node.as<ast::Ordered>();
+      if (o.with_fill) return all_slots();
+      add(o.this_);
       return;
+    }
     case K::Extract:
       add(node.as<ast::ExtractFunc>().this_);
       return;
@@ -138,6 +152,8 @@ void walk_children(const Expression& node, WalkList& out) {
       const auto& in = node.as<ast::In>();
       add(in.this_);
       for (const auto& e : in.expressions) add(e);
+      // The subquery operand is a level of its own; UNNEST's array is not.
+      if (in.unnest) add(*in.unnest);
       return;
     }
     case K::Between: {
@@ -150,11 +166,18 @@ void walk_children(const Expression& node, WalkList& out) {
     case K::Function:
       for (const auto& a : node.as<ast::Function>().args) add(a);
       return;
-    case K::AggregateFunction:
-      for (const auto& a : node.as<ast::AggregateFunction>().args) add(a);
+    case K::AggregateFunction: {
+      const auto& a = node.as<ast::AggregateFunction>();
+      if (a.filter || !a.order_by.empty() || a.limit) return all_slots();
+      for (const auto& e : a.args) add(e);
       return;
+    }
     case K::WindowFunction: {
       const auto& w = node.as<ast::WindowFunction>();
+      // A frame's bounds may hold expressions, KEEP its own ordering.
+      if (w.over.frame || w.keep) return all_slots();
+      for (const auto& o : w.over.order_by)
+        if (o.with_fill) return all_slots();
       add(w.this_);
       for (const auto& p : w.over.partition_by) add(p);
       for (const auto& o : w.over.order_by) add(o.this_);
@@ -169,15 +192,11 @@ void walk_children(const Expression& node, WalkList& out) {
       add(f.expression);
       return;
     }
-    default: {
+    default:
       // The generic walker lists into a vector of its own, kept for the
       // next node.
-      thread_local std::vector<const Expression*> listed;
-      listed.clear();
-      append_direct_children(node, listed);
-      for (const Expression* e : listed) out.push_back(e);
+      all_slots();
       return;
-    }
   }
 }
 
