@@ -523,6 +523,24 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
       while (const Expression* node = walk.next())
         if (node->is(ExpressionKind::Column)) skipped.insert(node);
     }
+  // SORT BY, CLUSTER BY, DISTRIBUTE BY, DISTINCT ON and LIMIT BY name their
+  // keys as ORDER BY does: a select-list name settles the reference.
+  std::vector<const Expression*> ordering_keys;
+  if (select.distribute_by)
+    for (const auto& e : select.distribute_by->expressions) ordering_keys.push_back(&e);
+  if (select.cluster_by)
+    for (const auto& o : select.cluster_by->expressions) ordering_keys.push_back(&o.this_);
+  if (select.sort_by)
+    for (const auto& o : select.sort_by->expressions) ordering_keys.push_back(&o.this_);
+  if (select.limit_by)
+    for (const auto& e : *select.limit_by) ordering_keys.push_back(&e);
+  if (select.distinct_on)
+    for (const auto& e : *select.distinct_on) ordering_keys.push_back(&e);
+  for (const Expression* key : ordering_keys) {
+    optimizer::ExpressionWalk walk(*key, false);
+    while (const Expression* node = walk.next())
+      if (node->is(ExpressionKind::Column)) skipped.insert(node);
+  }
   const std::unordered_set<const Expression*> alias_clauses = lateral_alias_columns(select, flags.dialect);
   const UnnestArguments unnests = unnest_arguments(scope, select);
   optimizer::ExpressionWalk walk(*scope.expression, false);
@@ -538,6 +556,11 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
     std::vector<std::pair<const Expression*, int>> order_by;
     for (const auto& item : select.order_by->expressions) order_by_columns(item.this_, 1, flags.dialect, order_by);
     for (const auto& [node, context] : order_by) checker.check(node->as<ast::Column>(), context);
+  }
+  if (!ordering_keys.empty()) {
+    std::vector<std::pair<const Expression*, int>> keys;
+    for (const Expression* key : ordering_keys) order_by_columns(*key, 1, flags.dialect, keys);
+    for (const auto& [node, context] : keys) checker.check(node->as<ast::Column>(), context);
   }
   return out;
 }

@@ -28,6 +28,23 @@ bool is_dropped_query(const Expression& e) {
   }
 }
 
+// The expressions of a window specification: PARTITION BY, ORDER BY and
+// the frame's bounds.
+template <class Add>
+void add_window(const ast::Over& over, Add& add) {
+  for (const auto& p : over.partition_by) add(p);
+  for (const auto& o : over.order_by) add(o.this_);
+  if (!over.frame) return;
+  auto bound = [&](const ast::WindowFrameBound& b) {
+    using B = ast::WindowFrameBound;
+    if (const auto* v = b.get_if<B::Preceding>()) add(v->value);
+    else if (const auto* v = b.get_if<B::Following>()) add(v->value);
+    else if (const auto* v = b.get_if<B::Value>()) add(v->value);
+  };
+  bound(over.frame->start);
+  if (over.frame->end) bound(*over.frame->end);
+}
+
 }  // namespace
 
 void walk_children(const Expression& node, WalkList& out) {
@@ -51,6 +68,7 @@ void walk_children(const Expression& node, WalkList& out) {
         if (j.on) add(*j.on);
         if (j.match_condition) add(*j.match_condition);
       }
+      if (s.prewhere) add(*s.prewhere);
       if (s.where_clause) add(s.where_clause->this_);
       if (s.group_by)
         for (const auto& g : s.group_by->expressions) add(g);
@@ -58,8 +76,26 @@ void walk_children(const Expression& node, WalkList& out) {
       if (s.qualify) add(s.qualify->this_);
       if (s.order_by)
         for (const auto& o : s.order_by->expressions) add(o.this_);
+      if (s.distribute_by)
+        for (const auto& e : s.distribute_by->expressions) add(e);
+      if (s.cluster_by)
+        for (const auto& o : s.cluster_by->expressions) add(o.this_);
+      if (s.sort_by)
+        for (const auto& o : s.sort_by->expressions) add(o.this_);
       if (s.limit) add(s.limit->this_);
       if (s.offset) add(s.offset->this_);
+      if (s.limit_by)
+        for (const auto& e : *s.limit_by) add(e);
+      if (s.fetch && s.fetch->count) add(*s.fetch->count);
+      if (s.distinct_on)
+        for (const auto& e : *s.distinct_on) add(e);
+      if (s.top) add(s.top->this_);
+      if (s.windows)
+        for (const auto& w : *s.windows) add_window(w.spec, add);
+      if (s.connect) {
+        if (s.connect->start) add(*s.connect->start);
+        add(s.connect->connect);
+      }
       return;
     }
     case K::Literal:
