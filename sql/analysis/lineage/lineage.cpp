@@ -316,6 +316,18 @@ std::optional<ast::DataType> virtual_column_type(const ScopeSource& s, const std
   return std::nullopt;
 }
 
+// The number of select items of a query's leftmost SELECT, which a set
+// operation's columns follow; 0 when there is none.
+std::size_t output_count(const Expression& query) {
+  const Expression* q = &query;
+  while (true) {
+    if (q->is(K::Subquery)) q = &q->as<ast::Subquery>().this_;
+    else if (optimizer::is_set_operation(*q)) q = optimizer::set_operation_view(*q).left;
+    else break;
+  }
+  return q->is(K::Select) ? q->as<ast::Select>().expressions.size() : 0;
+}
+
 }  // namespace
 
 std::string table_qualified_name(const Expression& table) { return optimizer::table_path_text(table); }
@@ -728,15 +740,22 @@ struct Tracer {
             break;
         }
         if (q == nullptr) continue;
+        // EXISTS reads no column of its query; any other holder takes the
+        // value of every column (one for a scalar subquery, all of them for
+        // a STRUCT, MAP or multi-column IN built from the rows).
+        const bool first_only = e->is(K::Exists);
         while (q->is(K::Subquery) && !q->as<ast::Subquery>().alias) q = &q->as<ast::Subquery>().this_;
         if (!seen.insert(q).second) continue;
         for (ScopeIndex c : entry.subquery_children) {
           const Expression& candidate = unwrap_query(*scope_of(c).expression);
           if (!(candidate == *q)) continue;
-          const std::size_t mark = cx.nodes_.size();
-          auto sub = trace(LineageTarget::by_ordinal(0), c, self_name, "", "", child_ctes(), depth + 1);
-          if (sub.ok()) at(self).downstream.push_back(*sub);
-          else cx.truncate_nodes(mark);
+          const std::size_t columns = first_only ? 1 : std::max<std::size_t>(1, output_count(candidate));
+          for (std::size_t i = 0; i < columns; ++i) {
+            const std::size_t mark = cx.nodes_.size();
+            auto sub = trace(LineageTarget::by_ordinal(i), c, self_name, "", "", child_ctes(), depth + 1);
+            if (sub.ok()) at(self).downstream.push_back(*sub);
+            else cx.truncate_nodes(mark);
+          }
           break;
         }
       }
