@@ -63,9 +63,12 @@ const Expression& strip_paren_alias(const Expression& e) {
   return *p;
 }
 
+// A lateral item, or a call (UNNEST, a table function) whose arguments may
+// read the items before it.
 bool lateral_item(const Expression& item) {
   const Expression& inner = strip_paren_alias(item);
-  return inner.is(K::Lateral) || (inner.is(K::Subquery) && inner.as<ast::Subquery>().lateral);
+  return inner.is(K::Lateral) || (inner.is(K::Subquery) && inner.as<ast::Subquery>().lateral) ||
+         inner.is(K::Unnest) || inner.is(K::Function);
 }
 
 // The CTE nodes a query's sources point at while the query is qualified:

@@ -152,7 +152,26 @@ struct Collector {
     std::vector<const Expression*> children;
     WalkList pending;
     select_level_children(node, children);
-    for (const Expression* child : children) collect_subquery_scopes(*child, scope, pending);
+    // A query inside a call that is a FROM item or a join relation (UNNEST,
+    // a table function) reads the SELECT's sources as a lateral item does:
+    // a subquery scope of this level, met after the projections.
+    const std::size_t projections = std::min(s.expressions.size(), children.size());
+    for (std::size_t i = 0; i < projections; ++i) collect_subquery_scopes(*children[i], scope, pending);
+    if (s.from)
+      for (const auto& item : s.from->expressions)
+        if (is_call_item(item)) collect_subquery_scopes(item, scope, pending);
+    for (const auto& j : s.joins)
+      if (is_call_item(j.this_)) collect_subquery_scopes(j.this_, scope, pending);
+    for (std::size_t i = projections; i < children.size(); ++i) collect_subquery_scopes(*children[i], scope, pending);
+  }
+
+  // A FROM item that is a call, perhaps aliased or parenthesised, whose
+  // arguments are expressions of this level.
+  static bool is_call_item(const Expression& item) {
+    const Expression* e = &item;
+    while (e->is(K::Paren) || e->is(K::Alias))
+      e = e->is(K::Paren) ? &e->as<ast::Paren>().this_ : &e->as<ast::Alias>().this_;
+    return e->is(K::Unnest) || e->is(K::Function);
   }
 
   // The subquery scopes under `root`, in the order a depth-first
