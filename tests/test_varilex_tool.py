@@ -235,6 +235,8 @@ OFFSET_ROW_CASES = [
     # Two in one statement: each keeps its own numbering and a name of its own.
     ("SELECT * FROM UNNEST(['a', 'b']) WITH OFFSET CROSS JOIN UNNEST(['c']) WITH OFFSET",
      [("a", 0, "c", 0), ("b", 1, "c", 0)]),
+    # The offset read by its implicit name: OFFSET opens a clause in DuckDB.
+    ("SELECT offset, x FROM UNNEST(['a', 'b']) AS x WITH OFFSET", [(0, "a"), (1, "b")]),
 ]
 
 

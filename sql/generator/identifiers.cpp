@@ -6,6 +6,7 @@
 #include "sql/ast/records.h"
 #include "sql/dialects/reserved_words.h"
 #include "sql/generator/output.h"
+#include "sql/support/ascii.h"
 #include "sql/support/utf8.h"
 
 namespace varilex {
@@ -25,9 +26,25 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 // Reserved in the target dialect of the settings.
 bool reserved_name(const Generator& g, std::string_view name) { return is_reserved_word(g.config(), name); }
 
+// OFFSET opens a clause in the PostgreSQL-family and DuckDB grammars: a bare
+// column of that name is a syntax error there. Their reserved-word sets leave
+// it out since it stands freely as a label after AS, which the alias writer
+// keeps bare.
+bool opens_clause_in_target(const GeneratorConfig& c, std::string_view name) {
+  switch (c.dialect) {
+    case DialectType::PostgreSQL:
+    case DialectType::Materialize:
+    case DialectType::RisingWave:
+    case DialectType::CockroachDB:
+    case DialectType::DuckDB: return vantrel::ascii::iequals(name, "offset");
+    default: return false;
+  }
+}
+
 // Reasons beyond the quoted flag, reserved words and forced quoting.
 bool needs_quotes_for_shape(const Generator& g, std::string_view name) {
   const GeneratorConfig& c = g.config();
+  if (opens_clause_in_target(c, name)) return true;
   if (!name.empty() && is_digit(name[0]) && c.dialect != kNoDialect && !c.digit_leading_identifiers) return true;
   if (c.dialect == DialectType::MySQL && name.size() >= 3 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
     for (std::size_t i = 2; i < name.size(); ++i)

@@ -268,6 +268,25 @@ std::vector<std::string> virtual_source_output_names(const ScopeSource& s) {
   }
 }
 
+// Whether a table-function source gives `column`. A LATERAL's column list
+// names its columns as the dialect reads names: a quoted one matches only in
+// its own letter case.
+bool virtual_source_has_column(const ScopeSource& s, const std::string& column, DialectType dialect) {
+  if (s.expression && strip_paren(*s.expression).is(K::Lateral)) {
+    const ast::Lateral& l = strip_paren(*s.expression).as<ast::Lateral>();
+    for (std::size_t i = 0; i < l.column_aliases.size(); ++i) {
+      const bool quoted = i < l.column_aliases_quoted.size() && l.column_aliases_quoted[i];
+      if (quoted ? l.column_aliases[i] == column
+                 : optimizer::names_equal_for_dialect(l.column_aliases[i], column, dialect, false))
+        return true;
+    }
+    if (!l.column_aliases.empty()) return false;
+  }
+  for (const auto& c : virtual_source_output_names(s))
+    if (optimizer::ascii_iequals(c, column)) return true;
+  return false;
+}
+
 // The types of an UNNEST's output columns, in the order of its names: the
 // element type of each array argument (Unknown when not known), then the
 // ordinality or offset column.
@@ -1577,11 +1596,7 @@ struct Tracer {
     for (const auto& name : names) {
       const ScopeSource* s = scope.sources.find(name);
       if (s == nullptr || s->kind != optimizer::SourceKind::TableFunction) continue;
-      for (const auto& c : virtual_source_output_names(*s))
-        if (optimizer::ascii_iequals(c, column)) {
-          function_matches.push_back(name);
-          break;
-        }
+      if (virtual_source_has_column(*s, column, cx.dialect_)) function_matches.push_back(name);
     }
     if (function_matches.size() == 1)
       return trace_qualified(node, si, function_matches[0], column, node_name, ancestors, depth);

@@ -41,6 +41,12 @@ std::string key_of(Resolver& r, const ast::Identifier& id) {
   return r.normalize_column(id.name);
 }
 std::string plain_key(Resolver& r, const std::string& text) { return r.normalize_column(text); }
+std::string quoted_key(Resolver& r, const std::string& text) {
+  ast::Identifier id;
+  id.name = text;
+  id.quoted = true;
+  return key_of(r, id);
+}
 
 std::vector<std::string> plain_texts(const std::vector<ast::Identifier>& ids) {
   std::vector<std::string> out;
@@ -81,7 +87,11 @@ ColumnList values_columns(Resolver& r, const ast::Values& v) {
 ColumnList lateral_output_columns(Resolver& r, const ast::Lateral& l) {
   ColumnList out;
   if (!l.column_aliases.empty()) {
-    for (const auto& a : l.column_aliases) out.push_back(plain_key(r, a));
+    // A quoted column alias keeps its letter case; a plain one folds.
+    for (std::size_t i = 0; i < l.column_aliases.size(); ++i) {
+      const bool quoted = i < l.column_aliases_quoted.size() && l.column_aliases_quoted[i];
+      out.push_back(quoted ? quoted_key(r, l.column_aliases[i]) : plain_key(r, l.column_aliases[i]));
+    }
     return out;
   }
   const Expression& inner = l.this_;

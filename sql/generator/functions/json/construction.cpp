@@ -245,20 +245,31 @@ GenStatus generate_json_schema(Generator& g, const ast::JSONSchema& s) {
     return gen_ok();
   }
   // Each column measured alone on the same settings; the list breaks only
-  // when together they are wider than a line.
-  std::vector<std::string> texts;
-  std::size_t width = 0;
-  for (const auto& column : s.expressions) {
+  // when together they are wider than a line. A column is written apart at
+  // the level it will stand at, so the lines of a column that breaks itself
+  // (a nested COLUMNS list) line up under it.
+  const auto write_apart = [&g](const Expression& column, std::size_t level, std::string& text) -> GenStatus {
     Generator scratch = scratch_generator(g, g.shared_config());
     scratch.keep_null_ordering = g.keep_null_ordering;
     scratch.snowflake_colon_paths = g.snowflake_colon_paths;
+    scratch.indent_level = level;
     VANTREL_TRY(generate_subexpression(scratch, column));
-    width += scratch.output.size();
-    texts.push_back(std::move(scratch.output));
+    text = std::move(scratch.output);
+    return gen_ok();
+  };
+  std::vector<std::string> texts(s.expressions.size());
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    VANTREL_TRY(write_apart(s.expressions[i], g.indent_level + 1, texts[i]));
+    width += texts[i].size();
   }
   if (width <= g.config().max_text_width) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
       if (i) g.write(", ");
+      // Kept on the list's line: a column of several lines is written again
+      // at the list's own level.
+      if (texts[i].find('\n') != std::string::npos)
+        VANTREL_TRY(write_apart(s.expressions[i], g.indent_level, texts[i]));
       g.write(texts[i]);
     }
   } else {
