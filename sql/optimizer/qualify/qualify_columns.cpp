@@ -405,7 +405,7 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
           }
         ambiguous = visible > 1;
         if (visible == 1) {
-          if (!is_unnest_value(r, visible_source)) c.table = source_identifier(r, visible_source);
+          if (!is_unnest_value(r, visible_source)) c.table.emplace(source_identifier(r, visible_source));
           return vantrel::ok_unit();
         }
         // No listed source before the UNNEST has it: an unknown one may
@@ -419,7 +419,7 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
       // An unaliased derived table inside an expression has no name to
       // qualify with.
       if (source != nullptr && !source->empty()) {
-        if (!is_unnest_value(r, *source)) c.table = qualifier(*source);
+        if (!is_unnest_value(r, *source)) c.table.emplace(qualifier(*source));
         return vantrel::ok_unit();
       }
       for (auto it = r.extra_scopes.begin(); it != r.extra_scopes.end(); ++it) {
@@ -427,7 +427,7 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
         if (enclosing.is_ambiguous(text)) break;
         if (auto source = enclosing.resolve_column_source(text)) {
           if (!source->empty()) {
-            if (!is_unnest_value(enclosing, *source)) c.table = source_identifier(enclosing, *source);
+            if (!is_unnest_value(enclosing, *source)) c.table.emplace(source_identifier(enclosing, *source));
             return vantrel::ok_unit();
           }
           break;

@@ -99,25 +99,23 @@ class Resolver {
     std::size_t listed = 0;
     std::size_t provider_count() const { return (first != nullptr ? 1 : 0) + others.size(); }
   };
-  // Kept with its hash: a name is hashed once for its first lookup, its
-  // entry and each source's schema index, and looked up without building a
-  // key string.
-  struct ProviderKey {
-    std::string text;
+  // The names looked up so far, each with its hash: a scope looks up a
+  // handful of names, most of them once, so a list compared hash first
+  // beats a hash map's node per name. Past kScannedNames names, an index
+  // from hash to the first entry of that hash (entries of one hash chained
+  // by `next`) keeps a wide SELECT linear.
+  struct ProviderEntry {
     std::size_t hash;
+    std::string text;
+    Providers found;
+    std::size_t next = kNoEntry;
   };
-  struct ProviderKeyHash {
-    using is_transparent = void;
-    std::size_t operator()(const ProviderKey& key) const noexcept { return key.hash; }
-    std::size_t operator()(const HashedName& key) const noexcept { return key.hash; }
-  };
-  struct ProviderKeyEqual {
-    using is_transparent = void;
-    bool operator()(const ProviderKey& a, const ProviderKey& b) const noexcept { return a.text == b.text; }
-    bool operator()(const HashedName& a, const ProviderKey& b) const noexcept { return a.text == b.text; }
-    bool operator()(const ProviderKey& a, const HashedName& b) const noexcept { return a.text == b.text; }
-  };
-  std::unordered_map<ProviderKey, Providers, ProviderKeyHash, ProviderKeyEqual> providers_;
+  static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kScannedNames = 32;
+  std::vector<ProviderEntry> provider_entries_;
+  std::unordered_map<std::size_t, std::size_t> provider_index_;
+  // The entry of `column` (hashed as `hash`), or null.
+  const ProviderEntry* find_provider_entry(std::string_view column, std::size_t hash) const;
   const Providers& providers(std::string_view column);
   // Each source's name folded by the table rule, in the scope's order.
   std::optional<std::vector<std::pair<std::string, const std::string*>>> source_keys_;
