@@ -151,7 +151,7 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
     (void)scope_leaves_in_place<ResolverError>(
         clause, [](const Expression& n) { return n.is(K::Column); },
         [&](Expression& n) -> vantrel::Status<ResolverError> {
-          out.slots.push_back(&n);
+          transform_detail::push_slot(out.slots, &n);
           return vantrel::ok_unit();
         },
         (*lease).children);
@@ -233,7 +233,7 @@ vantrel::Status<ResolverError> qualify_listing_columns(Expression& slot, const C
       slot, [](const Expression& n) { return n.is(K::Column) || is_query(n); },
       [&](Expression& n) -> vantrel::Status<ResolverError> {
         if (n.is(K::Column)) {
-          columns.push_back(&n);
+          transform_detail::push_slot(columns, &n);
           return vantrel::ok_unit();
         }
         VANTREL_ASSIGN_OR_RETURN(n, qualify_scope(n.take(), ctx, ctes, outer));
@@ -294,14 +294,28 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
   // A name per projection at most.
   aliases.reserve(s.expressions.size());
   const bool alias_first = r.dialect() == DialectType::ClickHouse;
+  // One bit per output name, from its length and last byte: most columns
+  // name no output, and a clear bit tells so without a search.
+  std::uint64_t alias_bits = 0;
+  auto name_bit = [](std::string_view name) {
+    const unsigned last = name.empty() ? 0U : static_cast<unsigned char>(name.back());
+    return std::uint64_t{1} << ((name.size() * 7U + last) & 63U);
+  };
+  auto add_alias = [&](std::string_view name, AliasTarget target) {
+    alias_bits |= name_bit(name);
+    aliases.insert(name, target);
+  };
   auto replacement = [&](const Expression& n, bool position_mode, bool prefer_source) -> std::optional<Expression> {
-    if (!n.is(K::Column) || n.as<ast::Column>().table) return std::nullopt;
-    const std::string& name = n.as<ast::Column>().name.name;
+    if (!n.is(K::Column)) return std::nullopt;
+    const auto& column = n.as<ast::Column>();
+    if (column.table) return std::nullopt;
+    const std::string& name = column.name.name;
+    if ((alias_bits & name_bit(name)) == 0) return std::nullopt;
     const AliasTarget* alias = aliases.find(name);
     if (alias == nullptr) return std::nullopt;
     const Expression& target = *alias->expression;
     if (!alias_first && reads_unqualified(target, name)) return std::nullopt;
-    if (prefer_source && !alias_first && !r.sources_with_column(render_identifier(n.as<ast::Column>().name)).empty())
+    if (prefer_source && !alias_first && !r.sources_with_column(render_identifier(column.name)).empty())
       return std::nullopt;
     if (position_mode && target.is(K::Literal)) return number_literal(std::to_string(alias->position));
     return Expression::make(K::Paren, ast::Paren{Expression(target), {}});
@@ -321,11 +335,11 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
     Expression& p = s.expressions[i];
     if (p.is(K::Alias)) {
       anywhere(columns.projections[i]);
-      aliases.insert(p.as<ast::Alias>().alias.name, AliasTarget{&p.as<ast::Alias>().this_, i + 1});
+      add_alias(p.as<ast::Alias>().alias.name, AliasTarget{&p.as<ast::Alias>().this_, i + 1});
     } else {
       anywhere(columns.projections[i]);
       if (p.is(K::Column) && !is_star_name(p.as<ast::Column>().name.name))
-        aliases.insert(p.as<ast::Column>().name.name, AliasTarget{&p, i + 1});
+        add_alias(p.as<ast::Column>().name.name, AliasTarget{&p, i + 1});
     }
   }
   if (aliases.empty()) return vantrel::ok_unit();
@@ -580,7 +594,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
         (void)scope_leaves_in_place<ResolverError>(
             join.this_, [](const Expression& n) { return n.is(K::Column); },
             [&](Expression& n) -> vantrel::Status<ResolverError> {
-              columns.slots.push_back(&n);
+              transform_detail::push_slot(columns.slots, &n);
               return vantrel::ok_unit();
             },
             pending);

@@ -27,6 +27,15 @@ inline thread_local std::uint64_t scope_transform_visits = 0;
 
 namespace transform_detail {
 
+// Growth of a walk list, out of line: a list that has room takes a slot
+// with no call (an inlined push_back would carry the growth with it).
+[[gnu::noinline]] inline void grow_slots(std::vector<Expression*>& list) { list.reserve(2 * list.size() + 32); }
+inline void push_slot(std::vector<Expression*>& list, Expression* slot) {
+  if (list.size() == list.capacity()) [[unlikely]]
+    grow_slots(list);
+  list.push_back(slot);
+}
+
 // Work lists reused across runs: one set per nesting level (a per-node
 // function may run a transform of its own), so a clause costs no
 // allocation once the lists have grown.
@@ -77,7 +86,7 @@ vantrel::Status<E> scope_rewrite_in_place(Expression& root, F&& f) {
       // comes, since only a node's own slot is ever replaced.
       pending.back().second = true;
       children.clear();
-      auto collect = [&](Expression& child) { children.push_back(&child); };
+      auto collect = [&](Expression& child) { transform_detail::push_slot(children, &child); };
       for_each_child(*node, collect);
       for (std::size_t i = children.size(); i-- > 0;) pending.emplace_back(children[i], false);
       continue;
@@ -108,7 +117,7 @@ vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& 
     ++scope_transform_visits;
     return f(root);
   }
-  pending.push_back(&root);
+  transform_detail::push_slot(pending, &root);
   while (!pending.empty()) {
     Expression* node = pending.back();
     pending.pop_back();
@@ -126,7 +135,7 @@ vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& 
     // handed over nor entered: it is left off.
     const std::size_t first = pending.size();
     auto collect = [&](Expression& child) {
-      if (!ast::childless_kind(child.kind()) || wanted(child)) pending.push_back(&child);
+      if (!ast::childless_kind(child.kind()) || wanted(child)) transform_detail::push_slot(pending, &child);
     };
     for_each_child(*node, collect);
     std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
