@@ -151,10 +151,10 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
     (void)scope_leaves_in_place<ResolverError>(
         clause, [](const Expression& n) { return n.is(K::Column); },
         [&](Expression& n) -> vantrel::Status<ResolverError> {
-          transform_detail::push_slot(out.slots, &n);
+          out.slots.push_back(&n);
           return vantrel::ok_unit();
         },
-        (*lease).children);
+        (*lease).leaves);
     return {begin, out.slots.size()};
   };
   out.projections.reserve(s.expressions.size());
@@ -228,12 +228,12 @@ class ClauseCursor {
 vantrel::Status<ResolverError> qualify_listing_columns(Expression& slot, const Context& ctx, const SharedCtes& ctes,
                                                        const std::vector<const QueryScope*>& outer,
                                                        std::vector<Expression*>& columns,
-                                                       std::vector<Expression*>& pending) {
+                                                       transform_detail::SlotStack& pending) {
   return scope_leaves_in_place<ResolverError>(
       slot, [](const Expression& n) { return n.is(K::Column) || is_query(n); },
       [&](Expression& n) -> vantrel::Status<ResolverError> {
         if (n.is(K::Column)) {
-          transform_detail::push_slot(columns, &n);
+          columns.push_back(&n);
           return vantrel::ok_unit();
         }
         VANTREL_ASSIGN_OR_RETURN(n, qualify_scope(n.take(), ctx, ctes, outer));
@@ -558,7 +558,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
     s.joins.clear();
     std::optional<ResolverError> failure;
     transform_detail::BufferLease lease;
-    auto& pending = (*lease).children;
+    auto& pending = (*lease).leaves;
     ClauseCursor cursor(s);
     columns.projections.reserve(s.expressions.size());
     // Room for a SELECT's usual columns at once: the list would otherwise
@@ -594,7 +594,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
         (void)scope_leaves_in_place<ResolverError>(
             join.this_, [](const Expression& n) { return n.is(K::Column); },
             [&](Expression& n) -> vantrel::Status<ResolverError> {
-              transform_detail::push_slot(columns.slots, &n);
+              columns.slots.push_back(&n);
               return vantrel::ok_unit();
             },
             pending);

@@ -27,14 +27,31 @@ inline thread_local std::uint64_t scope_transform_visits = 0;
 
 namespace transform_detail {
 
-// Growth of a walk list, out of line: a list that has room takes a slot
-// with no call (an inlined push_back would carry the growth with it).
-[[gnu::noinline]] inline void grow_slots(std::vector<Expression*>& list) { list.reserve(2 * list.size() + 32); }
-inline void push_slot(std::vector<Expression*>& list, Expression* slot) {
-  if (list.size() == list.capacity()) [[unlikely]]
-    grow_slots(list);
-  list.push_back(slot);
-}
+// The list of slots a walk has still to visit. A push is a store while the
+// list has room, its growth out of line: a vector's push_back, carrying
+// its growth, is no inline candidate, and a walk pushes every node.
+class SlotStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  void clear() { size_ = 0; }
+  void push(Expression* slot) {
+    if (size_ == slots_.size()) [[unlikely]]
+      grow();
+    slots_[size_++] = slot;
+  }
+  Expression* pop() { return slots_[--size_]; }
+  // The slots from `first` on in reverse order.
+  void reverse_from(std::size_t first) {
+    std::reverse(slots_.begin() + static_cast<std::ptrdiff_t>(first),
+                 slots_.begin() + static_cast<std::ptrdiff_t>(size_));
+  }
+
+ private:
+  [[gnu::noinline]] void grow() { slots_.resize(2 * slots_.size() + 32); }
+  std::vector<Expression*> slots_;
+  std::size_t size_ = 0;
+};
 
 // Work lists reused across runs: one set per nesting level (a per-node
 // function may run a transform of its own), so a clause costs no
@@ -44,6 +61,8 @@ struct Buffers {
   // children.
   std::vector<std::pair<Expression*, bool>> pending;
   std::vector<Expression*> children;
+  // The slots a walk for leaves has still to visit.
+  SlotStack leaves;
 };
 
 class BufferLease {
@@ -55,6 +74,7 @@ class BufferLease {
   ~BufferLease() {
     buffers_->pending.clear();
     buffers_->children.clear();
+    buffers_->leaves.clear();
     --depth_;
   }
   BufferLease(const BufferLease&) = delete;
@@ -86,7 +106,7 @@ vantrel::Status<E> scope_rewrite_in_place(Expression& root, F&& f) {
       // comes, since only a node's own slot is ever replaced.
       pending.back().second = true;
       children.clear();
-      auto collect = [&](Expression& child) { transform_detail::push_slot(children, &child); };
+      auto collect = [&](Expression& child) { children.push_back(&child); };
       for_each_child(*node, collect);
       for (std::size_t i = children.size(); i-- > 0;) pending.emplace_back(children[i], false);
       continue;
@@ -109,7 +129,8 @@ vantrel::Status<E> scope_rewrite_in_place(Expression& root, F&& f) {
 // and on a successful return: a caller walking clause after clause keeps
 // one list for all.
 template <class E, class Wanted, class F>
-vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& f, std::vector<Expression*>& pending) {
+vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& f,
+                                         transform_detail::SlotStack& pending) {
   // A childless root (a column projection, a GROUP BY column) is the
   // walk's only node: no list.
   if (ast::childless_kind(root.kind())) {
@@ -117,10 +138,9 @@ vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& 
     ++scope_transform_visits;
     return f(root);
   }
-  transform_detail::push_slot(pending, &root);
+  pending.push(&root);
   while (!pending.empty()) {
-    Expression* node = pending.back();
-    pending.pop_back();
+    Expression* node = pending.pop();
     if (wanted(*node)) {
       ++scope_transform_visits;
       if (auto done = f(*node); !done.ok()) {
@@ -135,10 +155,10 @@ vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& 
     // handed over nor entered: it is left off.
     const std::size_t first = pending.size();
     auto collect = [&](Expression& child) {
-      if (!ast::childless_kind(child.kind()) || wanted(child)) transform_detail::push_slot(pending, &child);
+      if (!ast::childless_kind(child.kind()) || wanted(child)) pending.push(&child);
     };
     for_each_child(*node, collect);
-    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+    pending.reverse_from(first);
   }
   return vantrel::ok_unit();
 }
@@ -152,7 +172,7 @@ vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& 
     return f(root);
   }
   transform_detail::BufferLease lease;
-  return scope_leaves_in_place<E>(root, wanted, f, (*lease).children);
+  return scope_leaves_in_place<E>(root, wanted, f, (*lease).leaves);
 }
 
 // `f`: Expression -> vantrel::Result<Expression, E>, the same walk for a
