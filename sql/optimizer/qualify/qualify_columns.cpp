@@ -266,8 +266,36 @@ struct AliasTarget {
 
 // The output names of a SELECT's projections so far; the last projection of
 // a name wins. The names are read in place from the projections, which stay
-// where they are.
-using AliasTable = OrderedMap<AliasTarget, std::string_view>;
+// where they are. A name is added with no search; a short table is searched
+// from its end, a long one through an index of each name's last entry.
+class AliasTable {
+ public:
+  void reserve(std::size_t n) { entries_.reserve(n); }
+  bool empty() const { return entries_.empty(); }
+  void insert(std::string_view name, AliasTarget target) {
+    entries_.emplace_back(name, target);
+    if (!index_.empty()) {
+      index_[name] = entries_.size() - 1;
+    } else if (entries_.size() > kScanned) {
+      index_.reserve(2 * entries_.size());
+      for (std::size_t i = 0; i < entries_.size(); ++i) index_[entries_[i].first] = i;
+    }
+  }
+  const AliasTarget* find(std::string_view name) const {
+    if (index_.empty()) {
+      for (std::size_t i = entries_.size(); i-- > 0;)
+        if (entries_[i].first == name) return &entries_[i].second;
+      return nullptr;
+    }
+    auto it = index_.find(name);
+    return it == index_.end() ? nullptr : &entries_[it->second].second;
+  }
+
+ private:
+  static constexpr std::size_t kScanned = 16;
+  std::vector<std::pair<std::string_view, AliasTarget>> entries_;
+  std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual> index_;
+};
 
 // A column named "*". Compared as a view: the string's own comparison with
 // a C string is an out-of-line call, made here for every column.
