@@ -544,6 +544,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
   if (s.from) {
     items = std::move(s.from->expressions);
     s.from->expressions.clear();
+    s.from->expressions.reserve(items.size());
   }
   for (Expression& item : items) {
     if (lateral_item(item)) {
@@ -558,6 +559,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
   }
   std::vector<ast::Join> joins = std::move(s.joins);
   s.joins.clear();
+  s.joins.reserve(joins.size());
   for (ast::Join& join : joins) {
     bool lateral = lateral_item(join.this_) || join.kind == JK::CrossApply || join.kind == JK::OuterApply ||
                    join.kind == JK::Lateral || join.kind == JK::LeftLateral;
@@ -573,7 +575,9 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
   }
 
   const QueryScope scope = build_flat_query_scope(e, ctes);
-  std::vector<const QueryScope*> inner = outer;
+  std::vector<const QueryScope*> inner;
+  inner.reserve(outer.size() + 1);
+  inner.assign(outer.begin(), outer.end());
   inner.push_back(&scope);
   // The walk that qualifies the queries nested in the clauses lists their
   // columns on the way, saving the steps below a walk of their own.
