@@ -110,7 +110,10 @@ const Resolver::Providers& Resolver::providers(std::string_view column) {
   if (!as_written) folded = normalize_column(column);
   const HashedName key = as_written ? written : HashedName(folded);
   Providers found;
+  const std::uint64_t bit = name_hash_bit(key.hash);
   for (const SourceColumns& source : sources()) {
+    // Most tables lack the name, and their bits tell so without a call.
+    if (source.table && (source.table->hash_bits() & bit) == 0) continue;
     const std::size_t n = source.count(key);
     if (n == 0) continue;
     found.listed += n;
