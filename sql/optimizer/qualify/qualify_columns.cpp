@@ -6,6 +6,7 @@
 
 #include "sql/ast/builders.h"
 #include "sql/ast/display.h"
+#include "sql/ast/leaf_kinds.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/ordered_map.h"
@@ -303,9 +304,14 @@ bool is_star_name(const std::string& name) { return std::string_view(name) == "*
 
 // Whether `e` reads an unqualified column called `name`.
 bool reads_unqualified(const Expression& e, const std::string& name) {
+  auto reads = [&](const Expression& n) {
+    return n.is(K::Column) && !n.as<ast::Column>().table && n.as<ast::Column>().name.name == name;
+  };
+  // A lone node (most often the column a projection is) needs no walk.
+  if (ast::childless_kind(e.kind())) return reads(e);
   DfsIter it(e);
   while (const Expression* n = it.next())
-    if (n->is(K::Column) && !n->as<ast::Column>().table && n->as<ast::Column>().name.name == name) return true;
+    if (reads(*n)) return true;
   return false;
 }
 
