@@ -45,12 +45,16 @@ using SharedCtes = std::shared_ptr<SourceMap>;
 ExprResult qualify_scope(Expression e, const Context& ctx, const SharedCtes& ctes,
                          const std::vector<const QueryScope*>& outer);
 
+// is_query, told of a leaf (a literal, a column: most nodes a walk meets)
+// without a call.
+bool query_node(const Expression& n) { return !ast::childless_kind(n.kind()) && is_query(n); }
+
 // Every outermost query inside `slot` is qualified as a query of its own,
 // in its place.
 vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SharedCtes& ctes,
                                                 const std::vector<const QueryScope*>& outer) {
   return scope_leaves_in_place<ResolverError>(
-      slot, [](const Expression& n) { return is_query(n); },
+      slot, [](const Expression& n) { return query_node(n); },
       [&](Expression& n) -> vantrel::Status<ResolverError> {
         VANTREL_ASSIGN_OR_RETURN(n, qualify_scope(n.take(), ctx, ctes, outer));
         return vantrel::ok_unit();
@@ -231,7 +235,7 @@ vantrel::Status<ResolverError> qualify_listing_columns(Expression& slot, const C
                                                        std::vector<Expression*>& columns,
                                                        transform_detail::SlotStack& pending) {
   return scope_leaves_in_place<ResolverError>(
-      slot, [](const Expression& n) { return n.is(K::Column) || is_query(n); },
+      slot, [](const Expression& n) { return n.is(K::Column) || query_node(n); },
       [&](Expression& n) -> vantrel::Status<ResolverError> {
         if (n.is(K::Column)) {
           columns.push_back(&n);
