@@ -344,9 +344,9 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
     aliases.insert(name, target);
   };
   auto replacement = [&](const Expression& n, bool position_mode, bool prefer_source) -> std::optional<Expression> {
-    if (!n.is(K::Column)) return std::nullopt;
-    const auto& column = n.as<ast::Column>();
-    if (column.table) return std::nullopt;
+    const auto* found = n.get_if<ast::Column>();
+    if (found == nullptr || found->table) return std::nullopt;
+    const auto& column = *found;
     const std::string& name = column.name.name;
     if ((alias_bits & name_bit(name)) == 0) return std::nullopt;
     const AliasTarget* alias = aliases.find(name);
@@ -400,8 +400,10 @@ bool names_source(const QueryScope& scope, std::string_view qualifier) {
 // x.f where x is no source but a (struct) column of one becomes t.x.f;
 // true when `n` became that field access.
 bool convert_struct_field(Expression& n, const QueryScope& scope, Resolver& r) {
-  if (!n.is(K::Column) || !n.as<ast::Column>().table) return false;
-  const auto& c = n.as<ast::Column>();
+  // Every column passes here: its payload is read once, with no check call.
+  const auto* column = n.get_if<ast::Column>();
+  if (column == nullptr || !column->table) return false;
+  const auto& c = *column;
   if (names_source(scope, c.table->name) || r.is_extra_source(render_identifier(*c.table))) return false;
   auto source = r.resolve_column_source(render_identifier(*c.table));
   if (!source || source->empty()) return false;
@@ -436,8 +438,10 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
   std::string quoted_text, quoted_qualifier;
   auto qualify = [&](Expression& node) -> vantrel::Status<ResolverError> {
     Expression& n = convert_struct_field(node, scope, r) ? node.as<ast::DotAccess>().this_ : node;
-    if (failure || !n.is(K::Column)) return vantrel::ok_unit();
-    auto& c = n.as<ast::Column>();
+    if (failure) return vantrel::ok_unit();
+    auto* column = n.get_if<ast::Column>();
+    if (column == nullptr) return vantrel::ok_unit();
+    auto& c = *column;
     const std::string& name = c.name.name;
     if (is_star_name(name)) return vantrel::ok_unit();
     // Names are matched as written: a quoted name keeps its delimiters so
