@@ -363,6 +363,9 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
   auto anywhere = [&](ClauseColumns::Range range) {
     for (std::size_t i = range.first; i < range.second; ++i) {
       Expression& n = *columns.slots[i];
+      // The name's bit first, in the loop: most columns end here.
+      const auto* column = n.get_if<ast::Column>();
+      if (column == nullptr || (alias_bits & name_bit(column->name.name)) == 0) continue;
       if (auto e = replacement(n, false, true)) n = std::move(*e);
     }
   };
