@@ -672,8 +672,11 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
   if (ctx.options.expand_alias_refs) VANTREL_TRY(expand_alias_refs(s, r, columns));
   VANTREL_TRY(qualify_column_refs(columns, s, scope, r, ctx));
   if (ctx.options.expand_stars) VANTREL_TRY(qualify_detail::expand_stars(e, r, using_columns));
-  for (std::size_t i = 0; i < s.expressions.size(); ++i)
-    s.expressions[i] = name_projection(s.expressions[i].take(), i);
+  for (std::size_t i = 0; i < s.expressions.size(); ++i) {
+    Expression& p = s.expressions[i];
+    // An alias or a star stays as it is: it is not moved out and back.
+    if (!p.is(K::Alias) && !p.is(K::Star)) p = name_projection(p.take(), i);
+  }
   if (s.group_by)
     for (Expression& g : s.group_by->expressions) {
       auto n = group_position(g);
