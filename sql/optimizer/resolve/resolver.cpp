@@ -64,8 +64,7 @@ bool Resolver::SourceColumns::unknown() const {
   return count(HashedName("*")) > 0;
 }
 
-const std::vector<Resolver::SourceColumns>& Resolver::sources() {
-  if (sources_) return *sources_;
+const std::vector<Resolver::SourceColumns>& Resolver::make_sources() {
   std::string path_storage;
   sources_.emplace();
   sources_->reserve(scope_->sources.size());
@@ -86,12 +85,8 @@ const std::vector<Resolver::SourceColumns>& Resolver::sources() {
   return *sources_;
 }
 
-const Resolver::ProviderEntry* Resolver::find_provider_entry(std::string_view column, std::size_t hash) const {
-  if (provider_index_.empty()) {
-    for (const ProviderEntry& e : provider_entries_)
-      if (e.hash == hash && e.text == column) return &e;
-    return nullptr;
-  }
+const Resolver::ProviderEntry* Resolver::find_indexed_provider_entry(std::string_view column,
+                                                                      std::size_t hash) const {
   auto it = provider_index_.find(hash);
   if (it == provider_index_.end()) return nullptr;
   for (std::size_t at = it->second; at != kNoEntry; at = provider_entries_[at].next)

@@ -86,7 +86,10 @@ class Resolver {
     bool unknown() const;
   };
   std::optional<std::vector<SourceColumns>> sources_;
-  const std::vector<SourceColumns>& sources();
+  // Made on the first call; every later one (one per name looked up) is a
+  // test, with no call.
+  const std::vector<SourceColumns>& sources() { return sources_ ? *sources_ : make_sources(); }
+  const std::vector<SourceColumns>& make_sources();
   // The bits (name_hash_bit) of the keys two sources or more may list, made
   // on first need: a key whose bit is clear has one provider at most.
   std::optional<std::uint64_t> shared_key_bits_;
@@ -117,8 +120,15 @@ class Resolver {
   static constexpr std::size_t kScannedNames = 32;
   std::vector<ProviderEntry> provider_entries_;
   std::unordered_map<std::size_t, std::size_t> provider_index_;
-  // The entry of `column` (hashed as `hash`), or null.
-  const ProviderEntry* find_provider_entry(std::string_view column, std::size_t hash) const;
+  // The entry of `column` (hashed as `hash`), or null: the list is scanned
+  // in place while it is short.
+  const ProviderEntry* find_provider_entry(std::string_view column, std::size_t hash) const {
+    if (!provider_index_.empty()) return find_indexed_provider_entry(column, hash);
+    for (const ProviderEntry& e : provider_entries_)
+      if (e.hash == hash && e.text == column) return &e;
+    return nullptr;
+  }
+  const ProviderEntry* find_indexed_provider_entry(std::string_view column, std::size_t hash) const;
   const Providers& providers(std::string_view column);
   // Each source's name folded by the table rule, in the scope's order.
   std::optional<std::vector<std::pair<std::string, const std::string*>>> source_keys_;
