@@ -106,10 +106,10 @@ class Resolver {
     std::size_t provider_count() const { return (first != nullptr ? 1 : 0) + others.size(); }
   };
   // The names looked up so far, each with its hash: a scope looks up a
-  // handful of names, most of them once, so a list compared hash first
-  // beats a hash map's node per name. Past kScannedNames names, an index
-  // from hash to the first entry of that hash (entries of one hash chained
-  // by `next`) keeps a wide SELECT linear.
+  // handful of names, most of them once, so a list compared by text beats
+  // a hash map's node per name, and a name met before needs no hash. Past
+  // kScannedNames names, an index from hash to the first entry of that hash
+  // (entries of one hash chained by `next`) keeps a wide SELECT linear.
   struct ProviderEntry {
     std::size_t hash;
     std::string text;
@@ -120,14 +120,7 @@ class Resolver {
   static constexpr std::size_t kScannedNames = 32;
   std::vector<ProviderEntry> provider_entries_;
   std::unordered_map<std::size_t, std::size_t> provider_index_;
-  // The entry of `column` (hashed as `hash`), or null: the list is scanned
-  // in place while it is short.
-  const ProviderEntry* find_provider_entry(std::string_view column, std::size_t hash) const {
-    if (!provider_index_.empty()) return find_indexed_provider_entry(column, hash);
-    for (const ProviderEntry& e : provider_entries_)
-      if (e.hash == hash && e.text == column) return &e;
-    return nullptr;
-  }
+  // The entry of `column` (hashed as `hash`) through the index, or null.
   const ProviderEntry* find_indexed_provider_entry(std::string_view column, std::size_t hash) const;
   const Providers& providers(std::string_view column);
   // Each source's name folded by the table rule, in the scope's order.
