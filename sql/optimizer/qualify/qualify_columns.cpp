@@ -61,6 +61,19 @@ vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context&
       });
 }
 
+// The same with the caller's walk list, for a caller walking item after item.
+vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SharedCtes& ctes,
+                                                const std::vector<const QueryScope*>& outer,
+                                                transform_detail::SlotStack& pending) {
+  return scope_leaves_in_place<ResolverError>(
+      slot, [](const Expression& n) { return query_node(n); },
+      [&](Expression& n) -> vantrel::Status<ResolverError> {
+        VANTREL_ASSIGN_OR_RETURN(n, qualify_scope(n.take(), ctx, ctes, outer));
+        return vantrel::ok_unit();
+      },
+      pending);
+}
+
 const Expression& strip_paren_alias(const Expression& e) {
   const Expression* p = &e;
   while (p->is(K::Paren) || p->is(K::Alias))
@@ -556,6 +569,9 @@ std::optional<std::size_t> group_position(const Expression& e) {
 ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ctes,
                           const std::vector<const QueryScope*>& outer) {
   auto& s = e.as<ast::Select>();
+  // One walk list for every walk of this SELECT's own.
+  transform_detail::BufferLease lease;
+  auto& pending = (*lease).leaves;
   // FROM items and joins one by one: a lateral item sees the items before it.
   std::vector<Expression> items;
   if (s.from) {
@@ -568,9 +584,9 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
       QueryScope progress = build_flat_query_scope(e, ctes);
       std::vector<const QueryScope*> with_progress = outer;
       with_progress.push_back(&progress);
-      VANTREL_TRY(qualify_in_place(item, ctx, ctes, with_progress));
+      VANTREL_TRY(qualify_in_place(item, ctx, ctes, with_progress, pending));
     } else {
-      VANTREL_TRY(qualify_in_place(item, ctx, ctes, outer));
+      VANTREL_TRY(qualify_in_place(item, ctx, ctes, outer, pending));
     }
     s.from->expressions.push_back(std::move(item));
   }
@@ -584,9 +600,9 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
       QueryScope progress = build_flat_query_scope(e, ctes);
       std::vector<const QueryScope*> with_progress = outer;
       with_progress.push_back(&progress);
-      VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, with_progress));
+      VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, with_progress, pending));
     } else {
-      VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, outer));
+      VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, outer, pending));
     }
     s.joins.push_back(std::move(join));
   }
@@ -606,8 +622,6 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
     joins = std::move(s.joins);
     s.joins.clear();
     std::optional<ResolverError> failure;
-    transform_detail::BufferLease lease;
-    auto& pending = (*lease).leaves;
     ClauseCursor cursor(s);
     columns.projections.reserve(s.expressions.size());
     // Room for a SELECT's usual columns at once: the list would otherwise
@@ -618,7 +632,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
       const ClauseCursor::Clause clause = cursor.next(child);
       const std::size_t begin = columns.slots.size();
       auto r = clause == ClauseCursor::Clause::None
-                   ? qualify_in_place(child, ctx, ctes, inner)
+                   ? qualify_in_place(child, ctx, ctes, inner, pending)
                    : qualify_listing_columns(child, ctx, ctes, inner, columns.slots, pending);
       if (!r.ok()) {
         failure = std::move(r).error();
@@ -654,7 +668,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
       }
       if (!join.on) continue;
       auto r = columns_listed ? qualify_listing_columns(*join.on, ctx, ctes, inner, columns.slots, pending)
-                              : qualify_in_place(*join.on, ctx, ctes, inner);
+                              : qualify_in_place(*join.on, ctx, ctes, inner, pending);
       if (!r.ok()) failure = std::move(r).error();
     }
     s.from = std::move(from);
