@@ -163,14 +163,16 @@ vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& 
   return vantrel::ok_unit();
 }
 
-// The same walk with a list of its own.
+// The same walk with a list of its own. A root that is wanted (a CTE's
+// query, a set operation's side) is handed over as the walk would, with no
+// list.
 template <class E, class Wanted, class F>
 vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& f) {
-  if (ast::childless_kind(root.kind())) {
-    if (!wanted(root)) return vantrel::ok_unit();
+  if (wanted(root)) {
     ++scope_transform_visits;
     return f(root);
   }
+  if (ast::childless_kind(root.kind())) return vantrel::ok_unit();
   transform_detail::BufferLease lease;
   return scope_leaves_in_place<E>(root, wanted, f, (*lease).leaves);
 }
