@@ -614,7 +614,21 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
   inner.push_back(&scope);
   // The walk that qualifies the queries nested in the clauses lists their
   // columns on the way, saving the steps below a walk of their own.
+  // The column lists are the lease's, borrowed for this SELECT and handed
+  // back on every way out: their room serves the next SELECT.
   ClauseColumns columns;
+  columns.slots.swap((*lease).slots);
+  columns.projections.swap((*lease).ranges);
+  struct GiveBack {
+    ClauseColumns& columns;
+    transform_detail::Buffers& buffers;
+    ~GiveBack() {
+      columns.slots.clear();
+      columns.projections.clear();
+      buffers.slots.swap(columns.slots);
+      buffers.ranges.swap(columns.projections);
+    }
+  } give_back{columns, *lease};
   bool columns_listed = false;
   {
     std::optional<ast::From> from = std::move(s.from);

@@ -63,6 +63,10 @@ struct Buffers {
   std::vector<Expression*> children;
   // The slots a walk for leaves has still to visit.
   SlotStack leaves;
+  // Lists a caller may borrow for a run, handing them back empty, so that
+  // their room stays for the next run at this level.
+  std::vector<Expression*> slots;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
 };
 
 class BufferLease {
