@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "sql/ast/leaf_kinds.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/set_operations.h"
@@ -85,8 +86,13 @@ struct Rewriter {
   }
 
   void collect_taken(const Expression& statement) {
-    DfsIter it(statement);
-    while (const Expression* n = it.next()) {
+    // The names form a set: the nodes are visited in no set order.
+    std::vector<const Expression*> pending{&statement};
+    while (!pending.empty()) {
+      const Expression* n = pending.back();
+      pending.pop_back();
+      if (ast::childless_kind(n->kind())) continue;
+      append_direct_children(*n, pending);
       auto take = [&](const std::string& name) {
         if (may_fold_to_fresh_name(name)) taken.insert(normalized(name));
       };
