@@ -284,11 +284,14 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
   auto emit = [&](const std::string& source) -> bool {
     // The fields of a value of unknown type are not known.
     if (is_unnest_value(r, source)) return false;
-    auto columns = r.source_columns(source);
-    if (!columns.ok()) return true;
+    // Read where the resolver keeps them: no copy.
+    const ColumnList* columns = r.source_columns_in_place(source);
+    if (columns == nullptr) return true;
     if (columns->empty()) return false;
     for (const auto& c : *columns)
       if (c == "*") return false;
+    if (plan.capacity() < plan.size() + columns->size())
+      plan.reserve(std::max(2 * plan.capacity(), plan.size() + columns->size()));
     // Every column of the source takes the same qualifier.
     std::optional<ast::Identifier> qualifier;
     for (const auto& c : *columns) {
@@ -302,7 +305,11 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
         continue;
       }
       if (!qualifier) qualifier = source_identifier(r, source);
-      plan.push_back({kMade, column_node(std::move(name), *qualifier)});
+      // Made in place: the qualifier is copied once, into the column.
+      Expression column = Expression::make_default<ast::Column>(K::Column);
+      column.as<ast::Column>().name = std::move(name);
+      column.as<ast::Column>().table.emplace(*qualifier);
+      plan.push_back({kMade, std::move(column)});
     }
     return true;
   };

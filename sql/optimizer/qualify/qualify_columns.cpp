@@ -6,6 +6,7 @@
 
 #include "sql/ast/builders.h"
 #include "sql/ast/display.h"
+#include "sql/ast/leaf_kinds.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/ordered_map.h"
@@ -44,16 +45,33 @@ using SharedCtes = std::shared_ptr<SourceMap>;
 ExprResult qualify_scope(Expression e, const Context& ctx, const SharedCtes& ctes,
                          const std::vector<const QueryScope*>& outer);
 
+// is_query, told of a leaf (a literal, a column: most nodes a walk meets)
+// without a call.
+bool query_node(const Expression& n) { return !ast::childless_kind(n.kind()) && is_query(n); }
+
 // Every outermost query inside `slot` is qualified as a query of its own,
 // in its place.
 vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SharedCtes& ctes,
                                                 const std::vector<const QueryScope*>& outer) {
   return scope_leaves_in_place<ResolverError>(
-      slot, [](const Expression& n) { return is_query(n); },
+      slot, [](const Expression& n) { return query_node(n); },
       [&](Expression& n) -> vantrel::Status<ResolverError> {
         VANTREL_ASSIGN_OR_RETURN(n, qualify_scope(n.take(), ctx, ctes, outer));
         return vantrel::ok_unit();
       });
+}
+
+// The same with the caller's walk list, for a caller walking item after item.
+vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SharedCtes& ctes,
+                                                const std::vector<const QueryScope*>& outer,
+                                                transform_detail::SlotStack& pending) {
+  return scope_leaves_in_place<ResolverError>(
+      slot, [](const Expression& n) { return query_node(n); },
+      [&](Expression& n) -> vantrel::Status<ResolverError> {
+        VANTREL_ASSIGN_OR_RETURN(n, qualify_scope(n.take(), ctx, ctes, outer));
+        return vantrel::ok_unit();
+      },
+      pending);
 }
 
 const Expression& strip_paren_alias(const Expression& e) {
@@ -167,7 +185,7 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
           out.slots.push_back(&n);
           return vantrel::ok_unit();
         },
-        (*lease).children);
+        (*lease).leaves);
     return {begin, out.slots.size()};
   };
   out.projections.reserve(s.expressions.size());
@@ -251,9 +269,9 @@ class ClauseCursor {
 vantrel::Status<ResolverError> qualify_listing_columns(Expression& slot, const Context& ctx, const SharedCtes& ctes,
                                                        const std::vector<const QueryScope*>& outer,
                                                        std::vector<Expression*>& columns,
-                                                       std::vector<Expression*>& pending) {
+                                                       transform_detail::SlotStack& pending) {
   return scope_leaves_in_place<ResolverError>(
-      slot, [](const Expression& n) { return n.is(K::Column) || is_query(n); },
+      slot, [](const Expression& n) { return n.is(K::Column) || query_node(n); },
       [&](Expression& n) -> vantrel::Status<ResolverError> {
         if (n.is(K::Column)) {
           columns.push_back(&n);
@@ -290,8 +308,36 @@ struct AliasTarget {
 
 // The output names of a SELECT's projections so far; the last projection of
 // a name wins. The names are read in place from the projections, which stay
-// where they are.
-using AliasTable = OrderedMap<AliasTarget, std::string_view>;
+// where they are. A name is added with no search; a short table is searched
+// from its end, a long one through an index of each name's last entry.
+class AliasTable {
+ public:
+  void reserve(std::size_t n) { entries_.reserve(n); }
+  bool empty() const { return entries_.empty(); }
+  void insert(std::string_view name, AliasTarget target) {
+    entries_.emplace_back(name, target);
+    if (!index_.empty()) {
+      index_[name] = entries_.size() - 1;
+    } else if (entries_.size() > kScanned) {
+      index_.reserve(2 * entries_.size());
+      for (std::size_t i = 0; i < entries_.size(); ++i) index_[entries_[i].first] = i;
+    }
+  }
+  const AliasTarget* find(std::string_view name) const {
+    if (index_.empty()) {
+      for (std::size_t i = entries_.size(); i-- > 0;)
+        if (entries_[i].first == name) return &entries_[i].second;
+      return nullptr;
+    }
+    auto it = index_.find(name);
+    return it == index_.end() ? nullptr : &entries_[it->second].second;
+  }
+
+ private:
+  static constexpr std::size_t kScanned = 16;
+  std::vector<std::pair<std::string_view, AliasTarget>> entries_;
+  std::unordered_map<std::string_view, std::size_t, NameHash, NameEqual> index_;
+};
 
 // A column named "*". Compared as a view: the string's own comparison with
 // a C string is an out-of-line call, made here for every column.
@@ -299,9 +345,14 @@ bool is_star_name(const std::string& name) { return std::string_view(name) == "*
 
 // Whether `e` reads an unqualified column called `name`.
 bool reads_unqualified(const Expression& e, const std::string& name) {
+  auto reads = [&](const Expression& n) {
+    return n.is(K::Column) && !n.as<ast::Column>().table && n.as<ast::Column>().name.name == name;
+  };
+  // A lone node (most often the column a projection is) needs no walk.
+  if (ast::childless_kind(e.kind())) return reads(e);
   DfsIter it(e);
   while (const Expression* n = it.next())
-    if (n->is(K::Column) && !n->as<ast::Column>().table && n->as<ast::Column>().name.name == name) return true;
+    if (reads(*n)) return true;
   return false;
 }
 
@@ -318,14 +369,28 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
   // A name per projection at most.
   aliases.reserve(s.expressions.size());
   const bool alias_first = r.dialect() == DialectType::ClickHouse;
+  // One bit per output name, from its length and last byte: most columns
+  // name no output, and a clear bit tells so without a search.
+  std::uint64_t alias_bits = 0;
+  auto name_bit = [](std::string_view name) {
+    const unsigned last = name.empty() ? 0U : static_cast<unsigned char>(name.back());
+    return std::uint64_t{1} << ((name.size() * 7U + last) & 63U);
+  };
+  auto add_alias = [&](std::string_view name, AliasTarget target) {
+    alias_bits |= name_bit(name);
+    aliases.insert(name, target);
+  };
   auto replacement = [&](const Expression& n, bool position_mode, bool prefer_source) -> std::optional<Expression> {
-    if (!n.is(K::Column) || n.as<ast::Column>().table) return std::nullopt;
-    const std::string& name = n.as<ast::Column>().name.name;
+    const auto* found = n.get_if<ast::Column>();
+    if (found == nullptr || found->table) return std::nullopt;
+    const auto& column = *found;
+    const std::string& name = column.name.name;
+    if ((alias_bits & name_bit(name)) == 0) return std::nullopt;
     const AliasTarget* alias = aliases.find(name);
     if (alias == nullptr) return std::nullopt;
     const Expression& target = *alias->expression;
     if (!alias_first && reads_unqualified(target, name)) return std::nullopt;
-    if (prefer_source && !alias_first && !r.sources_with_column(render_identifier(n.as<ast::Column>().name)).empty())
+    if (prefer_source && !alias_first && !r.sources_with_column(render_identifier(column.name)).empty())
       return std::nullopt;
     if (position_mode && target.is(K::Literal)) return number_literal(std::to_string(alias->position));
     return Expression::make(K::Paren, ast::Paren{Expression(target), {}});
@@ -335,6 +400,9 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
   auto anywhere = [&](ClauseColumns::Range range) {
     for (std::size_t i = range.first; i < range.second; ++i) {
       Expression& n = *columns.slots[i];
+      // The name's bit first, in the loop: most columns end here.
+      const auto* column = n.get_if<ast::Column>();
+      if (column == nullptr || (alias_bits & name_bit(column->name.name)) == 0) continue;
       if (auto e = replacement(n, false, true)) n = std::move(*e);
     }
   };
@@ -345,11 +413,11 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
     Expression& p = s.expressions[i];
     if (p.is(K::Alias)) {
       anywhere(columns.projections[i]);
-      aliases.insert(p.as<ast::Alias>().alias.name, AliasTarget{&p.as<ast::Alias>().this_, i + 1});
+      add_alias(p.as<ast::Alias>().alias.name, AliasTarget{&p.as<ast::Alias>().this_, i + 1});
     } else {
       anywhere(columns.projections[i]);
       if (p.is(K::Column) && !is_star_name(p.as<ast::Column>().name.name))
-        aliases.insert(p.as<ast::Column>().name.name, AliasTarget{&p, i + 1});
+        add_alias(p.as<ast::Column>().name.name, AliasTarget{&p, i + 1});
     }
   }
   if (aliases.empty()) return vantrel::ok_unit();
@@ -372,8 +440,10 @@ bool names_source(const QueryScope& scope, std::string_view qualifier) {
 // x.f where x is no source but a (struct) column of one becomes t.x.f;
 // true when `n` became that field access.
 bool convert_struct_field(Expression& n, const QueryScope& scope, Resolver& r) {
-  if (!n.is(K::Column) || !n.as<ast::Column>().table) return false;
-  const auto& c = n.as<ast::Column>();
+  // Every column passes here: its payload is read once, with no check call.
+  const auto* column = n.get_if<ast::Column>();
+  if (column == nullptr || !column->table) return false;
+  const auto& c = *column;
   if (names_source(scope, c.table->name) || r.is_extra_source(render_identifier(*c.table))) return false;
   auto source = r.resolve_column_source(render_identifier(*c.table));
   if (!source || source->empty()) return false;
@@ -408,8 +478,10 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
   std::string quoted_text, quoted_qualifier;
   auto qualify = [&](Expression& node) -> vantrel::Status<ResolverError> {
     Expression& n = convert_struct_field(node, scope, r) ? node.as<ast::DotAccess>().this_ : node;
-    if (failure || !n.is(K::Column)) return vantrel::ok_unit();
-    auto& c = n.as<ast::Column>();
+    if (failure) return vantrel::ok_unit();
+    auto* column = n.get_if<ast::Column>();
+    if (column == nullptr) return vantrel::ok_unit();
+    auto& c = *column;
     const std::string& name = c.name.name;
     if (is_star_name(name)) return vantrel::ok_unit();
     // Names are matched as written: a quoted name keeps its delimiters so
@@ -429,7 +501,7 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
           }
         ambiguous = visible > 1;
         if (visible == 1) {
-          if (!is_unnest_value(r, visible_source)) c.table = source_identifier(r, visible_source);
+          if (!is_unnest_value(r, visible_source)) c.table.emplace(source_identifier(r, visible_source));
           return vantrel::ok_unit();
         }
         // No listed source before the UNNEST has it: an unknown one may
@@ -443,7 +515,7 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
       // An unaliased derived table inside an expression has no name to
       // qualify with.
       if (source != nullptr && !source->empty()) {
-        if (!is_unnest_value(r, *source)) c.table = qualifier(*source);
+        if (!is_unnest_value(r, *source)) c.table.emplace(qualifier(*source));
         return vantrel::ok_unit();
       }
       for (auto it = r.extra_scopes.begin(); it != r.extra_scopes.end(); ++it) {
@@ -451,7 +523,7 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
         if (enclosing.is_ambiguous(text)) break;
         if (auto source = enclosing.resolve_column_source(text)) {
           if (!source->empty()) {
-            if (!is_unnest_value(enclosing, *source)) c.table = source_identifier(enclosing, *source);
+            if (!is_unnest_value(enclosing, *source)) c.table.emplace(source_identifier(enclosing, *source));
             return vantrel::ok_unit();
           }
           break;
@@ -521,25 +593,30 @@ std::optional<std::size_t> group_position(const Expression& e) {
 ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ctes,
                           const std::vector<const QueryScope*>& outer) {
   auto& s = e.as<ast::Select>();
+  // One walk list for every walk of this SELECT's own.
+  transform_detail::BufferLease lease;
+  auto& pending = (*lease).leaves;
   // FROM items and joins one by one: a lateral item sees the items before it.
   std::vector<Expression> items;
   if (s.from) {
     items = std::move(s.from->expressions);
     s.from->expressions.clear();
+    s.from->expressions.reserve(items.size());
   }
   for (Expression& item : items) {
     if (lateral_item(item)) {
       QueryScope progress = build_flat_query_scope(e, ctes);
       std::vector<const QueryScope*> with_progress = outer;
       with_progress.push_back(&progress);
-      VANTREL_TRY(qualify_in_place(item, ctx, ctes, with_progress));
+      VANTREL_TRY(qualify_in_place(item, ctx, ctes, with_progress, pending));
     } else {
-      VANTREL_TRY(qualify_in_place(item, ctx, ctes, outer));
+      VANTREL_TRY(qualify_in_place(item, ctx, ctes, outer, pending));
     }
     s.from->expressions.push_back(std::move(item));
   }
   std::vector<ast::Join> joins = std::move(s.joins);
   s.joins.clear();
+  s.joins.reserve(joins.size());
   for (ast::Join& join : joins) {
     bool lateral = lateral_item(join.this_) || join.kind == JK::CrossApply || join.kind == JK::OuterApply ||
                    join.kind == JK::Lateral || join.kind == JK::LeftLateral;
@@ -547,19 +624,35 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
       QueryScope progress = build_flat_query_scope(e, ctes);
       std::vector<const QueryScope*> with_progress = outer;
       with_progress.push_back(&progress);
-      VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, with_progress));
+      VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, with_progress, pending));
     } else {
-      VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, outer));
+      VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, outer, pending));
     }
     s.joins.push_back(std::move(join));
   }
 
   const QueryScope scope = build_flat_query_scope(e, ctes);
-  std::vector<const QueryScope*> inner = outer;
+  std::vector<const QueryScope*> inner;
+  inner.reserve(outer.size() + 1);
+  inner.assign(outer.begin(), outer.end());
   inner.push_back(&scope);
   // The walk that qualifies the queries nested in the clauses lists their
   // columns on the way, saving the steps below a walk of their own.
+  // The column lists are the lease's, borrowed for this SELECT and handed
+  // back on every way out: their room serves the next SELECT.
   ClauseColumns columns;
+  columns.slots.swap((*lease).slots);
+  columns.projections.swap((*lease).ranges);
+  struct GiveBack {
+    ClauseColumns& columns;
+    transform_detail::Buffers& buffers;
+    ~GiveBack() {
+      columns.slots.clear();
+      columns.projections.clear();
+      buffers.slots.swap(columns.slots);
+      buffers.ranges.swap(columns.projections);
+    }
+  } give_back{columns, *lease};
   bool columns_listed = false;
   {
     std::optional<ast::From> from = std::move(s.from);
@@ -567,8 +660,6 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
     joins = std::move(s.joins);
     s.joins.clear();
     std::optional<ResolverError> failure;
-    transform_detail::BufferLease lease;
-    auto& pending = (*lease).children;
     ClauseCursor cursor(s);
     columns.projections.reserve(s.expressions.size());
     // Room for a SELECT's usual columns at once: the list would otherwise
@@ -579,7 +670,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
       const ClauseCursor::Clause clause = cursor.next(child);
       const std::size_t begin = columns.slots.size();
       auto r = clause == ClauseCursor::Clause::None
-                   ? qualify_in_place(child, ctx, ctes, inner)
+                   ? qualify_in_place(child, ctx, ctes, inner, pending)
                    : qualify_listing_columns(child, ctx, ctes, inner, columns.slots, pending);
       if (!r.ok()) {
         failure = std::move(r).error();
@@ -632,7 +723,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
       }
       if (!join.on) continue;
       auto r = columns_listed ? qualify_listing_columns(*join.on, ctx, ctes, inner, columns.slots, pending)
-                              : qualify_in_place(*join.on, ctx, ctes, inner);
+                              : qualify_in_place(*join.on, ctx, ctes, inner, pending);
       if (!r.ok()) failure = std::move(r).error();
     }
     s.from = std::move(from);
@@ -650,8 +741,11 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
   if (ctx.options.expand_alias_refs) VANTREL_TRY(expand_alias_refs(s, r, columns));
   VANTREL_TRY(qualify_column_refs(columns, s, scope, r, ctx));
   if (ctx.options.expand_stars) VANTREL_TRY(qualify_detail::expand_stars(e, r, using_columns));
-  for (std::size_t i = 0; i < s.expressions.size(); ++i)
-    s.expressions[i] = name_projection(s.expressions[i].take(), i);
+  for (std::size_t i = 0; i < s.expressions.size(); ++i) {
+    Expression& p = s.expressions[i];
+    // An alias or a star stays as it is: it is not moved out and back.
+    if (!p.is(K::Alias) && !p.is(K::Star)) p = name_projection(p.take(), i);
+  }
   if (s.group_by)
     for (Expression& g : s.group_by->expressions) {
       auto n = group_position(g);

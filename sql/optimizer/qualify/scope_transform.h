@@ -27,6 +27,32 @@ inline thread_local std::uint64_t scope_transform_visits = 0;
 
 namespace transform_detail {
 
+// The list of slots a walk has still to visit. A push is a store while the
+// list has room, its growth out of line: a vector's push_back, carrying
+// its growth, is no inline candidate, and a walk pushes every node.
+class SlotStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  void clear() { size_ = 0; }
+  void push(Expression* slot) {
+    if (size_ == slots_.size()) [[unlikely]]
+      grow();
+    slots_[size_++] = slot;
+  }
+  Expression* pop() { return slots_[--size_]; }
+  // The slots from `first` on in reverse order.
+  void reverse_from(std::size_t first) {
+    std::reverse(slots_.begin() + static_cast<std::ptrdiff_t>(first),
+                 slots_.begin() + static_cast<std::ptrdiff_t>(size_));
+  }
+
+ private:
+  [[gnu::noinline]] void grow() { slots_.resize(2 * slots_.size() + 32); }
+  std::vector<Expression*> slots_;
+  std::size_t size_ = 0;
+};
+
 // Work lists reused across runs: one set per nesting level (a per-node
 // function may run a transform of its own), so a clause costs no
 // allocation once the lists have grown.
@@ -35,6 +61,12 @@ struct Buffers {
   // children.
   std::vector<std::pair<Expression*, bool>> pending;
   std::vector<Expression*> children;
+  // The slots a walk for leaves has still to visit.
+  SlotStack leaves;
+  // Lists a caller may borrow for a run, handing them back empty, so that
+  // their room stays for the next run at this level.
+  std::vector<Expression*> slots;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
 };
 
 class BufferLease {
@@ -46,6 +78,7 @@ class BufferLease {
   ~BufferLease() {
     buffers_->pending.clear();
     buffers_->children.clear();
+    buffers_->leaves.clear();
     --depth_;
   }
   BufferLease(const BufferLease&) = delete;
@@ -100,7 +133,8 @@ vantrel::Status<E> scope_rewrite_in_place(Expression& root, F&& f) {
 // and on a successful return: a caller walking clause after clause keeps
 // one list for all.
 template <class E, class Wanted, class F>
-vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& f, std::vector<Expression*>& pending) {
+vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& f,
+                                         transform_detail::SlotStack& pending) {
   // A childless root (a column projection, a GROUP BY column) is the
   // walk's only node: no list.
   if (ast::childless_kind(root.kind())) {
@@ -108,10 +142,9 @@ vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& 
     ++scope_transform_visits;
     return f(root);
   }
-  pending.push_back(&root);
+  pending.push(&root);
   while (!pending.empty()) {
-    Expression* node = pending.back();
-    pending.pop_back();
+    Expression* node = pending.pop();
     if (wanted(*node)) {
       ++scope_transform_visits;
       if (auto done = f(*node); !done.ok()) {
@@ -126,24 +159,26 @@ vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& 
     // handed over nor entered: it is left off.
     const std::size_t first = pending.size();
     auto collect = [&](Expression& child) {
-      if (!ast::childless_kind(child.kind()) || wanted(child)) pending.push_back(&child);
+      if (!ast::childless_kind(child.kind()) || wanted(child)) pending.push(&child);
     };
     for_each_child(*node, collect);
-    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+    pending.reverse_from(first);
   }
   return vantrel::ok_unit();
 }
 
-// The same walk with a list of its own.
+// The same walk with a list of its own. A root that is wanted (a CTE's
+// query, a set operation's side) is handed over as the walk would, with no
+// list.
 template <class E, class Wanted, class F>
 vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& f) {
-  if (ast::childless_kind(root.kind())) {
-    if (!wanted(root)) return vantrel::ok_unit();
+  if (wanted(root)) {
     ++scope_transform_visits;
     return f(root);
   }
+  if (ast::childless_kind(root.kind())) return vantrel::ok_unit();
   transform_detail::BufferLease lease;
-  return scope_leaves_in_place<E>(root, wanted, f, (*lease).children);
+  return scope_leaves_in_place<E>(root, wanted, f, (*lease).leaves);
 }
 
 // `f`: Expression -> vantrel::Result<Expression, E>, the same walk for a

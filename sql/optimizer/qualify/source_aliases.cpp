@@ -1,8 +1,10 @@
 #include "sql/optimizer/qualify/source_aliases.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "sql/ast/leaf_kinds.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/set_operations.h"
@@ -69,10 +71,31 @@ struct Rewriter {
     return id;
   }
 
+  // Whether `name` may fold to a fresh name, the prefix and a number. An
+  // ASCII name folds letter by letter, into ASCII of its length: unless the
+  // prefix matches it up to case and digits follow, it never does. Other
+  // text may fold into ASCII and is kept.
+  bool may_fold_to_fresh_name(std::string_view name) const {
+    auto ascii = [](std::string_view text) {
+      return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    if (!ascii(name) || !ascii(prefix)) return true;
+    if (name.size() <= prefix.size() || !ascii_iequals(name.substr(0, prefix.size()), prefix)) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+  }
+
   void collect_taken(const Expression& statement) {
-    DfsIter it(statement);
-    while (const Expression* n = it.next()) {
-      auto take = [&](const std::string& name) { taken.insert(normalized(name)); };
+    // The names form a set: the nodes are visited in no set order.
+    std::vector<const Expression*> pending{&statement};
+    while (!pending.empty()) {
+      const Expression* n = pending.back();
+      pending.pop_back();
+      if (ast::childless_kind(n->kind())) continue;
+      append_direct_children(*n, pending);
+      auto take = [&](const std::string& name) {
+        if (may_fold_to_fresh_name(name)) taken.insert(normalized(name));
+      };
       switch (n->kind()) {
         case K::Table: {
           const auto& t = n->as<ast::TableRef>();

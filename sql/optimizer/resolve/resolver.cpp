@@ -64,8 +64,7 @@ bool Resolver::SourceColumns::unknown() const {
   return count(HashedName("*")) > 0;
 }
 
-const std::vector<Resolver::SourceColumns>& Resolver::sources() {
-  if (sources_) return *sources_;
+const std::vector<Resolver::SourceColumns>& Resolver::make_sources() {
   std::string path_storage;
   sources_.emplace();
   sources_->reserve(scope_->sources.size());
@@ -86,11 +85,24 @@ const std::vector<Resolver::SourceColumns>& Resolver::sources() {
   return *sources_;
 }
 
+const Resolver::ProviderEntry* Resolver::find_indexed_provider_entry(std::string_view column,
+                                                                      std::size_t hash) const {
+  auto it = provider_index_.find(hash);
+  if (it == provider_index_.end()) return nullptr;
+  for (std::size_t at = it->second; at != kNoEntry; at = provider_entries_[at].next)
+    if (provider_entries_[at].text == column) return &provider_entries_[at];
+  return nullptr;
+}
+
 const Resolver::Providers& Resolver::providers(std::string_view column) {
   // Kept by the name as written: a name is folded on its first lookup only.
+  // A short list is compared by text, the name hashed only when it is new.
+  if (provider_index_.empty())
+    for (const ProviderEntry& e : provider_entries_)
+      if (e.text == column) return e.found;
   const HashedName written(column);
-  auto it = providers_.find(written);
-  if (it != providers_.end()) return it->second;
+  if (!provider_index_.empty())
+    if (const ProviderEntry* e = find_indexed_provider_entry(column, written.hash)) return e->found;
   // A name folding leaves as it is is its own key: no string is built and
   // its hash is the one just computed.
   std::string folded;
@@ -98,7 +110,10 @@ const Resolver::Providers& Resolver::providers(std::string_view column) {
   if (!as_written) folded = normalize_column(column);
   const HashedName key = as_written ? written : HashedName(folded);
   Providers found;
+  const std::uint64_t bit = name_hash_bit(key.hash);
   for (const SourceColumns& source : sources()) {
+    // Most tables lack the name, and their bits tell so without a call.
+    if (source.table && (source.table->hash_bits() & bit) == 0) continue;
     const std::size_t n = source.count(key);
     if (n == 0) continue;
     found.listed += n;
@@ -107,7 +122,26 @@ const Resolver::Providers& Resolver::providers(std::string_view column) {
     else
       found.others.push_back(source.name);
   }
-  return providers_.emplace(ProviderKey{std::string(column), written.hash}, std::move(found)).first->second;
+  const std::size_t at = provider_entries_.size();
+  // Room for a scope's usual names at once: growing would move the entries.
+  if (at == 0) provider_entries_.reserve(kScannedNames);
+  provider_entries_.push_back(ProviderEntry{written.hash, std::string(column), std::move(found)});
+  auto index = [&](std::size_t i) {
+    auto [it, added] = provider_index_.try_emplace(provider_entries_[i].hash, i);
+    // A later entry of a hash already indexed goes to the end of its chain.
+    if (!added) {
+      std::size_t last = it->second;
+      while (provider_entries_[last].next != kNoEntry) last = provider_entries_[last].next;
+      provider_entries_[last].next = i;
+    }
+  };
+  if (!provider_index_.empty()) {
+    index(at);
+  } else if (provider_entries_.size() > kScannedNames) {
+    provider_index_.reserve(2 * provider_entries_.size());
+    for (std::size_t i = 0; i < provider_entries_.size(); ++i) index(i);
+  }
+  return provider_entries_[at].found;
 }
 
 const std::vector<std::string>& Resolver::unknown_sources() {

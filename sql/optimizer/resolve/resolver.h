@@ -37,6 +37,9 @@ class Resolver {
   bool infer_from_unknown_sources() const { return infer_; }
 
   vantrel::Result<ColumnList, QualifyError> source_columns(const std::string& source);
+  // The same columns where the resolver keeps them, valid while it lives;
+  // null where source_columns fails.
+  const ColumnList* source_columns_in_place(const std::string& source) { return cached_source_columns(source); }
   // Every source whose columns can be computed, in the scope's order.
   OrderedMap<ColumnList> all_source_columns();
   std::optional<std::string> resolve_column_source(std::string_view column);
@@ -83,7 +86,10 @@ class Resolver {
     bool unknown() const;
   };
   std::optional<std::vector<SourceColumns>> sources_;
-  const std::vector<SourceColumns>& sources();
+  // Made on the first call; every later one (one per name looked up) is a
+  // test, with no call.
+  const std::vector<SourceColumns>& sources() { return sources_ ? *sources_ : make_sources(); }
+  const std::vector<SourceColumns>& make_sources();
   // The bits (name_hash_bit) of the keys two sources or more may list, made
   // on first need: a key whose bit is clear has one provider at most.
   std::optional<std::uint64_t> shared_key_bits_;
@@ -99,25 +105,23 @@ class Resolver {
     std::size_t listed = 0;
     std::size_t provider_count() const { return (first != nullptr ? 1 : 0) + others.size(); }
   };
-  // Kept with its hash: a name is hashed once for its first lookup, its
-  // entry and each source's schema index, and looked up without building a
-  // key string.
-  struct ProviderKey {
-    std::string text;
+  // The names looked up so far, each with its hash: a scope looks up a
+  // handful of names, most of them once, so a list compared by text beats
+  // a hash map's node per name, and a name met before needs no hash. Past
+  // kScannedNames names, an index from hash to the first entry of that hash
+  // (entries of one hash chained by `next`) keeps a wide SELECT linear.
+  struct ProviderEntry {
     std::size_t hash;
+    std::string text;
+    Providers found;
+    std::size_t next = kNoEntry;
   };
-  struct ProviderKeyHash {
-    using is_transparent = void;
-    std::size_t operator()(const ProviderKey& key) const noexcept { return key.hash; }
-    std::size_t operator()(const HashedName& key) const noexcept { return key.hash; }
-  };
-  struct ProviderKeyEqual {
-    using is_transparent = void;
-    bool operator()(const ProviderKey& a, const ProviderKey& b) const noexcept { return a.text == b.text; }
-    bool operator()(const HashedName& a, const ProviderKey& b) const noexcept { return a.text == b.text; }
-    bool operator()(const ProviderKey& a, const HashedName& b) const noexcept { return a.text == b.text; }
-  };
-  std::unordered_map<ProviderKey, Providers, ProviderKeyHash, ProviderKeyEqual> providers_;
+  static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kScannedNames = 32;
+  std::vector<ProviderEntry> provider_entries_;
+  std::unordered_map<std::size_t, std::size_t> provider_index_;
+  // The entry of `column` (hashed as `hash`) through the index, or null.
+  const ProviderEntry* find_indexed_provider_entry(std::string_view column, std::size_t hash) const;
   const Providers& providers(std::string_view column);
   // Each source's name folded by the table rule, in the scope's order.
   std::optional<std::vector<std::pair<std::string, const std::string*>>> source_keys_;

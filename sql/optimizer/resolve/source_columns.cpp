@@ -315,7 +315,40 @@ ColumnList expression_here(Resolver& r, const Expression& raw) {
   }
 }
 
+// The keys of a SELECT's projections read in place, when each names its
+// output as query_output_columns would (a column other than "*", an alias,
+// an identifier): none otherwise, and that function answers.
+std::optional<ColumnList> named_projection_keys(Resolver& r, const Expression& query) {
+  const Expression* q = &query;
+  while (q->is(K::Paren) || q->is(K::Annotated))
+    q = q->is(K::Paren) ? &q->as<ast::Paren>().this_ : &q->as<ast::Annotated>().this_;
+  if (!q->is(K::Select)) return std::nullopt;
+  const auto& projections = q->as<ast::Select>().expressions;
+  ColumnList out;
+  out.reserve(projections.size());
+  for (const Expression& raw : projections) {
+    const Expression* item = &raw;
+    while (item->is(K::Annotated)) item = &item->as<ast::Annotated>().this_;
+    switch (item->kind()) {
+      case K::Alias:
+        out.push_back(key_of(r, item->as<ast::Alias>().alias));
+        break;
+      case K::Column:
+        if (item->as<ast::Column>().name.name == "*") return std::nullopt;
+        out.push_back(key_of(r, item->as<ast::Column>().name));
+        break;
+      case K::Identifier:
+        out.push_back(key_of(r, item->as<ast::Identifier>()));
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return out;
+}
+
 ColumnList query_names_here(Resolver& r, const Expression& query) {
+  if (auto keys = named_projection_keys(r, query)) return std::move(*keys);
   auto outputs = query_output_columns(query, r.dialect());
   if (outputs.ok()) return texts(r, *outputs);
   switch (query.kind()) {

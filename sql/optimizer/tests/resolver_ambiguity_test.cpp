@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "sql/dialects/dialect.h"
 #include "sql/optimizer/resolve/resolver.h"
@@ -75,6 +76,41 @@ TEST(ResolverAmbiguity, NamesListedByTwoSourcesOrMore) {
       EXPECT_FALSE(resolver.is_ambiguous(name));
       EXPECT_EQ(resolver.sources_with_column(name).size(), 1u);
       EXPECT_FALSE(resolver.is_ambiguous(name));
+    }
+}
+
+// One resolver asked for many names, each once and then again (in the case
+// written and in upper case, which Spark folds to the same column): the
+// answers stay each name's own however many names were asked before.
+TEST(ResolverAmbiguity, ManyNamesKeepTheirOwnSource) {
+  const NamespaceSchema schema = build_namespace_schema(read_validation_schema(wide_schema()).value(), DialectType::Spark);
+  auto parsed = parse_sql(dialect_from_type(DialectType::Spark), "SELECT 1 FROM wide_a JOIN wide_b ON TRUE");
+  ASSERT_TRUE(parsed.ok());
+  const QueryScope root = build_query_scope_no_schema(parsed->front());
+  const QueryScope scope = build_query_scope(root);
+  Resolver resolver(scope, schema, false);
+  struct Expected {
+    std::string name;
+    const char* source;  // null: no single source
+    bool ambiguous;
+  };
+  std::vector<Expected> cases = {{"shared", nullptr, true}, {"nope", nullptr, false}, {"c", "wide_b", false}};
+  for (int i = 0; i < 40; ++i) {
+    cases.push_back({"a" + std::to_string(i), "wide_a", false});
+    cases.push_back({"B" + std::to_string(i), "wide_b", false});
+  }
+  for (int round = 0; round < 2; ++round)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + " round " + std::to_string(round));
+      bool ambiguous = !c.ambiguous;
+      const std::string* source = resolver.column_source(c.name, ambiguous);
+      EXPECT_EQ(ambiguous, c.ambiguous);
+      if (c.source == nullptr) {
+        EXPECT_EQ(source, nullptr);
+      } else {
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(*source, c.source);
+      }
     }
 }
 
