@@ -194,8 +194,27 @@ class WalkEmitter(Emitter):
                     lines += self.type_code(t, acc, f, 1)
                     lines.append('  p.pop();')
                 continue
+            # An absent or empty slot has no child for the policy: its
+            # segment is pushed only once there is one, which spares the
+            # path walk a push and a pop for each of the many unused slots.
+            t = f.type
+            if t.op == 'opt' and self.s.has(t):
+                v = self.fresh('o')
+                lines.append(f'  if (auto& {v} = {acc}) {{')
+                lines.append(f'    p.field("{f.name}");')
+                lines += self.type_code(t.args[0], f'(*{v})', f, 2)
+                lines.append('    p.pop();')
+                lines.append('  }')
+                continue
+            if t.op == 'list' and self.s.has(t):
+                lines.append(f'  if (!{acc}.empty()) {{')
+                lines.append(f'    p.field("{f.name}");')
+                lines += self.type_code(t, acc, f, 2)
+                lines.append('    p.pop();')
+                lines.append('  }')
+                continue
             lines.append(f'  p.field("{f.name}");')
-            lines += self.type_code(f.type, acc, f, 1)
+            lines += self.type_code(t, acc, f, 1)
             lines.append('  p.pop();')
         lines.append('}')
         return lines
