@@ -239,9 +239,13 @@ void walk_children(const Expression& node, WalkList& out) {
 void select_level_children(const Expression& select, std::vector<const Expression*>& out) {
   const auto& s = select.as<ast::Select>();
   // The slots a scope reads as sources, found by address: the plain walk
-  // keeps no path to tell them by. A few are compared in turn, held in
-  // place; many are sorted, so that a SELECT of many sources and many
-  // children costs no product of the two.
+  // keeps no path to tell them by. They are listed in slot order, the order
+  // the walk hands them over in, so that one pass over the children, each
+  // compared with the next source only, drops them all. Should a source be
+  // missed that way (not in the order expected), the children are filtered
+  // again against all sources: a few compared in turn, held in place; many
+  // sorted, so that a SELECT of many sources and many children costs no
+  // product of the two.
   constexpr std::size_t kInPlace = 16;
   std::array<const Expression*, kInPlace> few;
   std::vector<const Expression*> many;
@@ -269,6 +273,19 @@ void select_level_children(const Expression& select, std::vector<const Expressio
   out.reserve(first + s.expressions.size() + count + 8);
   append_direct_children(select, out);
   if (count == 0) return;
+  const Expression* const* listed = count > kInPlace ? many.data() : few.data();
+  std::size_t matched = 0;
+  std::size_t kept = first;
+  for (std::size_t i = first; i < out.size(); ++i) {
+    if (matched < count && out[i] == listed[matched])
+      ++matched;
+    else
+      out[kept++] = out[i];
+  }
+  // The children dropped so far are sources: the rest is filtered again
+  // only when some source was not met where expected.
+  out.resize(kept);
+  if (matched == count) return;
   std::less<const Expression*> before;
   if (count > kInPlace) std::sort(many.begin(), many.end(), before);
   auto is_source = [&](const Expression* child) {
@@ -276,7 +293,7 @@ void select_level_children(const Expression& select, std::vector<const Expressio
     return std::find(few.begin(), few.begin() + static_cast<std::ptrdiff_t>(count), child) !=
            few.begin() + static_cast<std::ptrdiff_t>(count);
   };
-  std::size_t kept = first;
+  kept = first;
   for (std::size_t i = first; i < out.size(); ++i)
     if (!is_source(out[i])) out[kept++] = out[i];
   out.resize(kept);

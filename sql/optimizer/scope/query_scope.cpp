@@ -97,6 +97,8 @@ struct Collector {
   // How many PIVOT, UNPIVOT or MATCH_RECOGNIZE items read a CTE as their
   // input: a SELECT with none has no CTE source to drop.
   std::size_t cte_inputs = 0;
+  // The SELECT-level children being walked, of every level collected now.
+  std::vector<const Expression*> level_children;
 
   void collect(const Expression& query, QueryScope& scope) {
     vantrel::with_stack_growth([&] { collect_here(query, scope); });
@@ -147,22 +149,30 @@ struct Collector {
     if (cte_inputs != 0) drop_ctes_read_through(s, scope);
     cte_inputs = outer_cte_inputs;
     if (!fill_children) return;
-    // The walk's list, reused from one child to the next; the nested scopes
-    // collected meanwhile walk with their own.
-    std::vector<const Expression*> children;
+    // The children of every level are listed on one list, each level's
+    // after those of the levels it is nested in and taken off it when done.
+    // The walk's list is reused from one child to the next; the nested
+    // scopes collected meanwhile walk with their own.
+    const std::size_t first = level_children.size();
+    select_level_children(node, level_children);
+    const std::size_t last = level_children.size();
     WalkList pending;
-    select_level_children(node, children);
+    // Children are disjoint: a query met twice is met under one of them.
+    std::unordered_set<const Expression*> seen;
     // A query inside a call that is a FROM item or a join relation (UNNEST,
     // a table function) reads the SELECT's sources as a lateral item does:
     // a subquery scope of this level, met after the projections.
-    const std::size_t projections = std::min(s.expressions.size(), children.size());
-    for (std::size_t i = 0; i < projections; ++i) collect_subquery_scopes(*children[i], scope, pending);
+    const std::size_t projections = std::min(s.expressions.size(), last - first);
+    for (std::size_t i = first; i < first + projections; ++i)
+      collect_subquery_scopes(*level_children[i], scope, pending, seen);
     if (s.from)
       for (const auto& item : s.from->expressions)
-        if (is_call_item(item)) collect_subquery_scopes(item, scope, pending);
+        if (is_call_item(item)) collect_subquery_scopes(item, scope, pending, seen);
     for (const auto& j : s.joins)
-      if (is_call_item(j.this_)) collect_subquery_scopes(j.this_, scope, pending);
-    for (std::size_t i = projections; i < children.size(); ++i) collect_subquery_scopes(*children[i], scope, pending);
+      if (is_call_item(j.this_)) collect_subquery_scopes(j.this_, scope, pending, seen);
+    for (std::size_t i = first + projections; i < last; ++i)
+      collect_subquery_scopes(*level_children[i], scope, pending, seen);
+    level_children.resize(first);
   }
 
   // A FROM item that is a call, perhaps aliased or parenthesised, whose
@@ -178,8 +188,8 @@ struct Collector {
   // ExpressionWalk from `root` meets their nodes. A column, literal,
   // identifier or table has no query and nothing below it for that walk:
   // such a node is left off the list instead of taken off it.
-  void collect_subquery_scopes(const Expression& root, QueryScope& scope, WalkList& pending) {
-    std::unordered_set<const Expression*> seen;
+  void collect_subquery_scopes(const Expression& root, QueryScope& scope, WalkList& pending,
+                               std::unordered_set<const Expression*>& seen) {
     pending.clear();
     pending.push_back(&root);
     while (!pending.empty()) {
