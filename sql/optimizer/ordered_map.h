@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -109,7 +110,7 @@ class OrderedMap {
 
   // Inserts, or replaces the value of a present key in its first position.
   V& insert(KeyType key, V value) {
-    if (index_.empty()) {
+    if (!index_) {
       if (const std::size_t at = scan(key); at != npos) {
         entries_[at].second = std::move(value);
         return entries_[at].second;
@@ -119,7 +120,7 @@ class OrderedMap {
       return entries_.back().second;
     }
     // One hash of the key, whether it is present or not.
-    auto [it, added] = index_.try_emplace(key, entries_.size());
+    auto [it, added] = index_->try_emplace(key, entries_.size());
     if (!added) {
       entries_[it->second].second = std::move(value);
       return entries_[it->second].second;
@@ -136,7 +137,7 @@ class OrderedMap {
     for (auto& e : entries_)
       if (!drop(e)) kept.push_back(std::move(e));
     entries_ = std::move(kept);
-    index_.clear();
+    index_.reset();
     if (entries_.size() > kScanned) build_index();
   }
 
@@ -144,7 +145,8 @@ class OrderedMap {
   // Most maps (a scope's sources, a query level's tables) hold a handful
   // of keys: up to this many, a key is found by comparing the keys in
   // order, and the hash index is built only when the map grows past it.
-  // The index is present exactly when the map holds more.
+  // The index is present exactly when the map holds more (or, moved from,
+  // holds nothing).
   static constexpr std::size_t kScanned = 16;
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
@@ -157,18 +159,21 @@ class OrderedMap {
   static std::string_view text_of(const HashedName& key) noexcept { return key.text; }
   template <class Key>
   std::size_t position(const Key& key) const {
-    if (index_.empty()) return scan(text_of(key));
-    auto it = index_.find(key);
-    return it == index_.end() ? npos : it->second;
+    if (!index_) return scan(text_of(key));
+    auto it = index_->find(key);
+    return it == index_->end() ? npos : it->second;
   }
   void build_index() {
-    index_.reserve(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+    index_.emplace();
+    index_->reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_->emplace(entries_[i].first, i);
   }
 
   std::vector<Entry> entries_;
   // Looked up by string_view (or a HashedName) without building a key string.
-  std::unordered_map<KeyType, std::size_t, NameHash, NameEqual> index_;
+  // Absent, not empty, in a short map: an empty hash map still costs a
+  // bucket to clear when it goes, and most maps never need one.
+  std::optional<std::unordered_map<KeyType, std::size_t, NameHash, NameEqual>> index_;
 };
 
 }  // namespace varilex::optimizer

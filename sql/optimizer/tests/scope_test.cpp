@@ -315,6 +315,49 @@ TEST(NameHash, EveryByteCountsAndTheLowBitsSpread) {
   EXPECT_GE(bits.size(), 60u);
 }
 
+// A copy finds its keys on its own, and a change to it leaves the original
+// as it was; a map moved from is empty and usable again. Each size from 0
+// to 40 is checked, on either side of the index.
+TEST(OrderedMapSizes, CopiesAndMovesKeepLookupsRight) {
+  for (int n = 0; n <= 40; ++n) {
+    OrderedMap<int> original;
+    for (int i = 0; i < n; ++i) original.insert("k" + std::to_string(i), i);
+    OrderedMap<int> copy = original;
+    copy.insert("extra", -1);
+    if (n > 0) copy.insert("k0", 500);
+    EXPECT_EQ(original.find("extra"), nullptr) << n;
+    if (n > 0) EXPECT_EQ(*original.find("k0"), 0) << n;
+    EXPECT_EQ(copy.size(), static_cast<std::size_t>(n + 1)) << n;
+    for (int i = 1; i < n; ++i) {
+      const int* found = copy.find("k" + std::to_string(i));
+      ASSERT_NE(found, nullptr) << n << " " << i;
+      EXPECT_EQ(*found, i);
+      // The copy's entries are its own: they are not the original's.
+      EXPECT_NE(found, original.find("k" + std::to_string(i))) << n << " " << i;
+    }
+    OrderedMap<int> moved = std::move(copy);
+    EXPECT_EQ(moved.size(), static_cast<std::size_t>(n + 1)) << n;
+    ASSERT_NE(moved.find("extra"), nullptr) << n;
+    EXPECT_EQ(*moved.find("extra"), -1);
+    // The moved-from map holds nothing and fills again like a new one.
+    EXPECT_TRUE(copy.empty()) << n;  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(copy.find("extra"), nullptr) << n;
+    for (int i = 0; i < n; ++i) copy.insert("m" + std::to_string(i), 2 * i);
+    EXPECT_EQ(copy.size(), static_cast<std::size_t>(n)) << n;
+    for (int i = 0; i < n; ++i) {
+      const int* found = copy.find("m" + std::to_string(i));
+      ASSERT_NE(found, nullptr) << n << " " << i;
+      EXPECT_EQ(*found, 2 * i);
+    }
+    EXPECT_EQ(copy.find("k0"), nullptr) << n;
+    // Assigned over, a map takes the other's entries and lookups.
+    copy = original;
+    EXPECT_EQ(copy.size(), static_cast<std::size_t>(n)) << n;
+    EXPECT_EQ(copy.find("m0"), nullptr) << n;
+    for (int i = 0; i < n; ++i) EXPECT_TRUE(copy.contains("k" + std::to_string(i))) << n << " " << i;
+  }
+}
+
 // Taking the CTE records over moves the outermost WITH's records into the
 // CTE nodes (their lists keep empty records) and copies a nested WITH; the
 // nodes keep name and query, and the CTE's sources point into its node.
