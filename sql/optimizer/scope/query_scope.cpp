@@ -621,7 +621,27 @@ bool query_names_every_cte_source(const QueryScope& parent) {
   for (const auto& [name, source] : parent.sources)
     if (source.kind == SourceKind::Cte) unnamed.push_back(name);
   if (unnamed.empty()) return true;
-  ExpressionWalk walk(scope_query_proper(parent), false);
+  const Expression& query = scope_query_proper(parent);
+  // A CTE is mostly read as a FROM or JOIN item of the query's own: those
+  // few items, which the walk would meet too, are asked first.
+  if (query.is(K::Select)) {
+    const auto& s = query.as<ast::Select>();
+    auto cross_off = [&](const Expression& raw) {
+      const Expression& item = strip_paren(raw);
+      if (!item.is(K::Table)) return;
+      const auto& t = item.as<ast::TableRef>();
+      const std::string_view named = t.alias ? t.alias->name : t.name.name;
+      auto it = std::find(unnamed.begin(), unnamed.end(), named);
+      if (it == unnamed.end()) return;
+      *it = unnamed.back();
+      unnamed.pop_back();
+    };
+    if (s.from)
+      for (const auto& item : s.from->expressions) cross_off(item);
+    for (const auto& j : s.joins) cross_off(j.this_);
+    if (unnamed.empty()) return true;
+  }
+  ExpressionWalk walk(query, false);
   while (const Expression* n = walk.next()) {
     if (!n->is(K::Table)) continue;
     const auto& t = n->as<ast::TableRef>();
