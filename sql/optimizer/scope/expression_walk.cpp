@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "sql/ast/leaf_kinds.h"
 #include "sql/ast/records.h"
+#include "sql/optimizer/scope/binary_operands.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/traversal/walk.h"
 
@@ -57,6 +59,11 @@ void walk_children(const Expression& node, WalkList& out) {
     append_direct_children(node, listed);
     for (const Expression* e : listed) out.push_back(e);
   };
+  if (const ast::BinaryOp* b = walked_binary_operands(node)) {
+    add(b->left);
+    add(b->right);
+    return;
+  }
   switch (node.kind()) {
     case K::Select: {
       const auto& s = node.as<ast::Select>();
@@ -152,28 +159,6 @@ void walk_children(const Expression& node, WalkList& out) {
         add(then);
       }
       if (c.else_) add(*c.else_);
-      return;
-    }
-    case K::And:
-    case K::Or:
-    case K::Add:
-    case K::Sub:
-    case K::Mul:
-    case K::Div:
-    case K::Mod:
-    case K::Eq:
-    case K::Neq:
-    case K::Lt:
-    case K::Lte:
-    case K::Gt:
-    case K::Gte:
-    case K::BitwiseAnd:
-    case K::BitwiseOr:
-    case K::BitwiseXor:
-    case K::Concat: {
-      const auto& b = node.as<ast::BinaryOp>();
-      add(b.left);
-      add(b.right);
       return;
     }
     case K::Like:
@@ -313,6 +298,16 @@ const Expression* ExpressionWalk::next() {
   if (ast::childless_kind(node->kind())) return node;
   // A query below the root is a level of its own: yielded, not entered.
   if (node != root_ && is_query(*node)) return node;
+  // An operator's two operands (the most common inner node) go on as they
+  // are, in the order they come off.
+  if (const ast::BinaryOp* b = walked_binary_operands(*node)) {
+    const Expression* first = &b->left;
+    const Expression* second = &b->right;
+    if (!breadth_first_) std::swap(first, second);
+    if (!is_dropped_query(*first)) queue_.push_back(first);
+    if (!is_dropped_query(*second)) queue_.push_back(second);
+    return node;
+  }
   // The children go straight onto the queue. Nested queries among them that
   // are not yielded are dropped in place (rare: most children are kept), and
   // depth first takes them in reverse so that the first child comes off the

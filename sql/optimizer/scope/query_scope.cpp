@@ -7,6 +7,7 @@
 
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/binary_operands.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/support/internal_failure.h"
@@ -195,6 +196,13 @@ struct Collector {
     while (!pending.empty()) {
       const Expression* n = pending[pending.size() - 1];
       pending.truncate(pending.size() - 1);
+      // An operator holds no query of its own: its operands go on as they
+      // come off, the left one first.
+      if (const ast::BinaryOp* b = walked_binary_operands(*n)) {
+        if (walked_further(b->right)) pending.push_back(&b->right);
+        if (walked_further(b->left)) pending.push_back(&b->left);
+        continue;
+      }
       const Expression* query = nullptr;
       switch (n->kind()) {
         // A query held bare by an expression, as in ARRAY(SELECT ...), is
