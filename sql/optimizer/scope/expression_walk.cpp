@@ -19,7 +19,8 @@ namespace {
 using K = ExpressionKind;
 
 // The nested queries the walk drops: those it does not yield at all.
-bool is_dropped_query(const Expression& e) {
+// Inline: it is asked of every child the walk lists.
+[[gnu::always_inline]] inline bool is_dropped_query(const Expression& e) {
   switch (e.kind()) {
     case K::Cte:
       return true;
