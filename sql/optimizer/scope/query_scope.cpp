@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "sql/ast/leaf_kinds.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/binary_operands.h"
@@ -160,19 +161,24 @@ struct Collector {
     WalkList pending;
     // Children are disjoint: a query met twice is met under one of them.
     std::unordered_set<const Expression*> seen;
+    // A column, literal or table (most projections are columns) holds
+    // nothing to walk.
+    auto walk_level_child = [&](std::size_t i) {
+      const Expression& child = *level_children[i];
+      if (ast::childless_kind(child.kind()) || child.is(K::Table)) return;
+      collect_subquery_scopes(child, scope, pending, seen);
+    };
     // A query inside a call that is a FROM item or a join relation (UNNEST,
     // a table function) reads the SELECT's sources as a lateral item does:
     // a subquery scope of this level, met after the projections.
     const std::size_t projections = std::min(s.expressions.size(), last - first);
-    for (std::size_t i = first; i < first + projections; ++i)
-      collect_subquery_scopes(*level_children[i], scope, pending, seen);
+    for (std::size_t i = first; i < first + projections; ++i) walk_level_child(i);
     if (s.from)
       for (const auto& item : s.from->expressions)
         if (is_call_item(item)) collect_subquery_scopes(item, scope, pending, seen);
     for (const auto& j : s.joins)
       if (is_call_item(j.this_)) collect_subquery_scopes(j.this_, scope, pending, seen);
-    for (std::size_t i = first + projections; i < last; ++i)
-      collect_subquery_scopes(*level_children[i], scope, pending, seen);
+    for (std::size_t i = first + projections; i < last; ++i) walk_level_child(i);
     level_children.resize(first);
   }
 
