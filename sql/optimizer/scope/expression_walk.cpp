@@ -214,6 +214,22 @@ void walk_children(const Expression& node, WalkList& out) {
       add(f.expression);
       return;
     }
+    case K::Count: {
+      const auto& c = node.as<ast::CountFunc>();
+      if (c.this_) add(*c.this_);
+      if (c.filter) add(*c.filter);
+      return;
+    }
+    case K::Sum:
+    case K::Avg:
+    case K::Min:
+    case K::Max: {
+      // Mostly a plain call over one argument.
+      const auto& a = node.as<ast::AggFunc>();
+      if (a.filter || !a.order_by.empty() || a.having_max || a.limit) return all_slots();
+      add(a.this_);
+      return;
+    }
     default:
       // The generic walker lists into a vector of its own, kept for the
       // next node.

@@ -11,6 +11,9 @@
 // "<a,b>".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
 #include <unordered_set>
 #include <utility>
 
@@ -467,6 +470,59 @@ TEST(SelectLevelChildren, AreThePathWalksLessTheSources) {
     }
     EXPECT_GT(selects, 0u) << sql;
   }
+}
+
+// For the operators and aggregate calls the level walk lists by hand, it
+// lists what the generic walker does, in the same order: with and without
+// the FILTER, ORDER BY and LIMIT that send an aggregate back to the
+// generic walker, and COUNT with and without its argument.
+TEST(WalkChildren, ListTheGenericChildrenOfOperatorsAndAggregates) {
+  const std::pair<DialectType, const char*> statements[] = {
+      {DialectType::Generic, "SELECT a + b * c, a - b, a / b, a % b, a || b FROM t WHERE a = 1 AND b <> 2 OR c < 3"},
+      {DialectType::Generic, "SELECT a <= b, a > b, a >= b, a & b, a | b, a ^ b FROM t"},
+      {DialectType::Generic, "SELECT SUM(a), AVG(b + 1), MIN(c), MAX(d), COUNT(*), COUNT(e), COUNT(DISTINCT f) FROM t"},
+      {DialectType::PostgreSQL, "SELECT SUM(a) FILTER (WHERE b > 0), COUNT(c) FILTER (WHERE d), MAX(e) FROM t"},
+      {DialectType::DuckDB, "SELECT MIN(a ORDER BY b), SUM(c ORDER BY d DESC) FROM t"},
+      {DialectType::BigQuery, "SELECT MAX(a HAVING MAX b), SUM(c LIMIT 2) FROM t"},
+  };
+  const ExpressionKind mirrored[] = {
+      ExpressionKind::Add,        ExpressionKind::Sub,       ExpressionKind::Mul,        ExpressionKind::Div,
+      ExpressionKind::Mod,        ExpressionKind::Concat,    ExpressionKind::Eq,         ExpressionKind::Neq,
+      ExpressionKind::Lt,         ExpressionKind::Lte,       ExpressionKind::Gt,         ExpressionKind::Gte,
+      ExpressionKind::And,        ExpressionKind::Or,        ExpressionKind::BitwiseAnd, ExpressionKind::BitwiseOr,
+      ExpressionKind::BitwiseXor, ExpressionKind::Count,     ExpressionKind::Sum,        ExpressionKind::Avg,
+      ExpressionKind::Min,        ExpressionKind::Max,
+  };
+  std::set<ExpressionKind> met;
+  int with_filter = 0, with_order = 0, with_having_max = 0, with_limit = 0;
+  for (const auto& [dialect, sql] : statements) {
+    auto parsed = parse_sql(dialect_from_type(dialect), sql);
+    ASSERT_TRUE(parsed.ok()) << sql;
+    DfsIter it(parsed->front());
+    while (const Expression* n = it.next()) {
+      if (std::find(std::begin(mirrored), std::end(mirrored), n->kind()) == std::end(mirrored)) continue;
+      met.insert(n->kind());
+      if (const auto* a = n->get_if<ast::AggFunc>()) {
+        if (a->filter) ++with_filter;
+        if (!a->order_by.empty()) ++with_order;
+        if (a->having_max) ++with_having_max;
+        if (a->limit) ++with_limit;
+      }
+      std::vector<const Expression*> expected;
+      append_direct_children(*n, expected);
+      WalkList listed;
+      walk_children(*n, listed);
+      EXPECT_EQ(std::vector<const Expression*>(listed.begin(), listed.end()), expected)
+          << sql << " " << kind_name(n->kind());
+    }
+  }
+  // Every kind listed by hand was met at least once.
+  for (ExpressionKind k : mirrored) EXPECT_TRUE(met.contains(k)) << kind_name(k);
+  // And each clause that sends an aggregate to the generic walker.
+  EXPECT_GT(with_filter, 0);
+  EXPECT_GT(with_order, 0);
+  EXPECT_GT(with_having_max, 0);
+  EXPECT_GT(with_limit, 0);
 }
 
 // Read by meaning: a SELECT's own expressions are its projections, join
