@@ -248,12 +248,8 @@ PrebuiltScope& prebuilt_scope(PrebuiltScopes& map, const QueryScope& tree_scope,
     // CTE source of its tree scope reads that scope's sources as they are.
     PrebuiltScope& built = it->second;
     built.query = &optimizer::scope_query_proper(tree_scope);
-    if (optimizer::query_names_every_cte_source(tree_scope)) {
-      built.scope = &tree_scope;
-    } else {
-      built.own = optimizer::build_query_scope_in_place(tree_scope);
-      built.scope = &*built.own;
-    }
+    built.own = optimizer::build_query_scope_in_place_unless_same(tree_scope);
+    built.scope = built.own ? &*built.own : &tree_scope;
     built.resolver = std::make_unique<optimizer::Resolver>(*built.scope, schema, false);
   }
   return it->second;

@@ -626,47 +626,63 @@ const Expression& scope_query_proper(const QueryScope& parent) {
   return *q;
 }
 
-bool query_names_every_cte_source(const QueryScope& parent) {
-  // The test keep_named_cte_sources applies, without the copy: each CTE
-  // source is named by a table of the query (its alias, else its name). The
-  // few names asked are crossed off as the walk meets them, and the walk
-  // stops once none is left.
+namespace {
+
+// The CTE sources of `parent` that no table of its query proper names (by
+// its alias, else its name): the test keep_named_cte_sources applies,
+// without the copy. The few names asked are crossed off as the walk meets
+// them, and the walk stops once none is left.
+std::vector<std::string_view> unnamed_cte_sources(const QueryScope& parent) {
   std::vector<std::string_view> unnamed;
   for (const auto& [name, source] : parent.sources)
     if (source.kind == SourceKind::Cte) unnamed.push_back(name);
-  if (unnamed.empty()) return true;
+  if (unnamed.empty()) return unnamed;
   const Expression& query = scope_query_proper(parent);
+  auto cross_off = [&](const ast::TableRef& t) {
+    const std::string_view named = t.alias ? t.alias->name : t.name.name;
+    auto it = std::find(unnamed.begin(), unnamed.end(), named);
+    if (it == unnamed.end()) return;
+    *it = unnamed.back();
+    unnamed.pop_back();
+  };
   // A CTE is mostly read as a FROM or JOIN item of the query's own: those
   // few items, which the walk would meet too, are asked first.
   if (query.is(K::Select)) {
     const auto& s = query.as<ast::Select>();
-    auto cross_off = [&](const Expression& raw) {
+    auto item_table = [&](const Expression& raw) {
       const Expression& item = strip_paren(raw);
-      if (!item.is(K::Table)) return;
-      const auto& t = item.as<ast::TableRef>();
-      const std::string_view named = t.alias ? t.alias->name : t.name.name;
-      auto it = std::find(unnamed.begin(), unnamed.end(), named);
-      if (it == unnamed.end()) return;
-      *it = unnamed.back();
-      unnamed.pop_back();
+      if (item.is(K::Table)) cross_off(item.as<ast::TableRef>());
     };
     if (s.from)
-      for (const auto& item : s.from->expressions) cross_off(item);
-    for (const auto& j : s.joins) cross_off(j.this_);
-    if (unnamed.empty()) return true;
+      for (const auto& item : s.from->expressions) item_table(item);
+    for (const auto& j : s.joins) item_table(j.this_);
+    if (unnamed.empty()) return unnamed;
   }
   ExpressionWalk walk(query, false);
   while (const Expression* n = walk.next()) {
     if (!n->is(K::Table)) continue;
-    const auto& t = n->as<ast::TableRef>();
-    const std::string_view named = t.alias ? t.alias->name : t.name.name;
-    auto it = std::find(unnamed.begin(), unnamed.end(), named);
-    if (it == unnamed.end()) continue;
-    *it = unnamed.back();
-    unnamed.pop_back();
-    if (unnamed.empty()) return true;
+    cross_off(n->as<ast::TableRef>());
+    if (unnamed.empty()) break;
   }
-  return false;
+  return unnamed;
+}
+
+}  // namespace
+
+bool query_names_every_cte_source(const QueryScope& parent) { return unnamed_cte_sources(parent).empty(); }
+
+std::optional<QueryScope> build_query_scope_in_place_unless_same(const QueryScope& parent) {
+  const std::vector<std::string_view> unnamed = unnamed_cte_sources(parent);
+  if (unnamed.empty()) return std::nullopt;
+  // What build_query_scope_in_place builds, with the names the walk left
+  // instead of a second walk for the names the query reads.
+  std::optional<QueryScope> scope(std::in_place, parent.cte_sources);
+  scope->expression = &scope_query_proper(parent);
+  scope->owner = parent.owner;
+  for (const auto& [name, source] : parent.sources)
+    if (source.kind != SourceKind::Cte || std::find(unnamed.begin(), unnamed.end(), name) == unnamed.end())
+      scope->sources.insert(name, source);
+  return scope;
 }
 
 QueryScope build_query_scope_in_place(const QueryScope& parent) {

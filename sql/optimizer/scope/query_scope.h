@@ -112,6 +112,9 @@ const Expression& scope_query_proper(const QueryScope& parent);
 // of `parent`. `parent` then serves in its place for readers of the sources
 // and of the query proper (scope_query_proper).
 bool query_names_every_cte_source(const QueryScope& parent);
+// build_query_scope_in_place(parent), unless query_names_every_cte_source
+// holds (then null: `parent` serves), with one walk of the query for both.
+std::optional<QueryScope> build_query_scope_in_place_unless_same(const QueryScope& parent);
 // The scope of `query` in the context of `parent`: the parent's sources
 // without the CTE sources that `query` does not name; CTE map shared.
 QueryScope derive_query_scope(const QueryScope& parent, const Expression& query,

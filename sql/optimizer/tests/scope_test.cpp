@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -231,6 +232,18 @@ TEST(ScopeTree, QueryNamesEveryCteSource) {
     const QueryScope root = build_query_scope_no_schema(parsed->front());
     EXPECT_EQ(query_names_every_cte_source(root), c.expected) << c.sql;
     EXPECT_EQ(&scope_query_proper(root), build_query_scope_in_place(root).expression) << c.sql;
+    // Built only where the scope cannot serve, and then as in place.
+    const std::optional<QueryScope> unless_same = build_query_scope_in_place_unless_same(root);
+    EXPECT_EQ(unless_same.has_value(), !c.expected) << c.sql;
+    if (unless_same) {
+      const QueryScope in_place = build_query_scope_in_place(root);
+      EXPECT_EQ(unless_same->expression, in_place.expression) << c.sql;
+      std::vector<std::pair<std::string, const Expression*>> built, expected;
+      for (const auto& [name, source] : unless_same->sources) built.emplace_back(name, source.expression);
+      for (const auto& [name, source] : in_place.sources) expected.emplace_back(name, source.expression);
+      EXPECT_EQ(built, expected) << c.sql;
+      EXPECT_LT(built.size(), root.sources.size()) << c.sql;
+    }
     if (!c.expected) continue;
     const QueryScope in_place = build_query_scope_in_place(root);
     std::vector<std::string> own, built;
