@@ -249,18 +249,14 @@ void select_level_children(const Expression& select, std::vector<const Expressio
   // sorted, so that a SELECT of many sources and many children costs no
   // product of the two.
   constexpr std::size_t kInPlace = 16;
+  const std::size_t total = (s.from ? s.from->expressions.size() : 0) + s.joins.size() + s.lateral_views.size() +
+                            (s.with ? s.with->ctes.size() + (s.with->search ? 1 : 0) : 0);
   std::array<const Expression*, kInPlace> few;
   std::vector<const Expression*> many;
+  if (total > kInPlace) many.resize(total);
+  const Expression** const listed = total > kInPlace ? many.data() : few.data();
   std::size_t count = 0;
-  auto add = [&](const Expression& e) {
-    if (count < kInPlace) {
-      few[count] = &e;
-    } else {
-      if (count == kInPlace) many.assign(few.begin(), few.end());
-      many.push_back(&e);
-    }
-    ++count;
-  };
+  auto add = [&](const Expression& e) { listed[count++] = &e; };
   if (s.from)
     for (const auto& item : s.from->expressions) add(item);
   for (const auto& j : s.joins) add(j.this_);
@@ -275,7 +271,6 @@ void select_level_children(const Expression& select, std::vector<const Expressio
   out.reserve(first + s.expressions.size() + count + 8);
   append_direct_children(select, out);
   if (count == 0) return;
-  const Expression* const* listed = count > kInPlace ? many.data() : few.data();
   std::size_t matched = 0;
   std::size_t kept = first;
   for (std::size_t i = first; i < out.size(); ++i) {
