@@ -157,8 +157,11 @@ GenStatus write_except_keyword(Generator& g, bool all, bool distinct) {
     case D::ClickHouse: {
       write_keyword(g, "EXCEPT");
       const DialectType source = g.config().source_dialect;
-      if (all && (source == kNoDialect || source == D::ClickHouse)) write_keyword(g, " ALL");
-      if (distinct) write_keyword(g, " DISTINCT");
+      const bool read_elsewhere = source != kNoDialect && source != D::ClickHouse;
+      if (all && !read_elsewhere) write_keyword(g, " ALL");
+      // A bare EXCEPT keeps duplicates in ClickHouse (hence ALL dropped
+      // above): one read elsewhere removes them, which only DISTINCT says.
+      if (distinct || (!all && read_elsewhere)) write_keyword(g, " DISTINCT");
       return gen_ok();
     }
     default:

@@ -111,7 +111,7 @@ TEST(NameRules, ColumnMatchKey) {
       // or a non-ASCII byte in either half, or where the halves overlap.
       {"abcd", D::PostgreSQL, true}, {"abcD", D::PostgreSQL, false}, {"Abcd", D::PostgreSQL, false},
       {"abCde", D::PostgreSQL, false}, {"abcdEfg", D::PostgreSQL, false}, {"abcdefG", D::PostgreSQL, false},
-      {"ab\xc3\xa4ef", D::PostgreSQL, false}, {"abc_efg", D::PostgreSQL, true}, {"ABcDEFG", D::Oracle, false},
+      {"ab\xc3\xa4" "ef", D::PostgreSQL, false}, {"abc_efg", D::PostgreSQL, true}, {"ABcDEFG", D::Oracle, false},
       {"ABC", D::Oracle, true}, {"aBc", D::PostgreSQL, false}, {"", D::PostgreSQL, true},
       // No dialect folds plain names to lower case, as the default does.
       {"abc_def", kNoDialect, true}, {"abc_dEf", kNoDialect, false}, {"\"abc\"", kNoDialect, false},
