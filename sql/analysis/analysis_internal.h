@@ -110,7 +110,7 @@ struct SchemaTableColumns {
   bool star = false;
   ColumnNameSet names;
 };
-using SchemaTableCache = std::unordered_map<std::string, SchemaTableColumns>;
+using SchemaTableCache = std::unordered_map<std::string, SchemaTableColumns, optimizer::NameHash, optimizer::NameEqual>;
 const SchemaTableColumns& schema_table_columns(SchemaTableCache& cache, const optimizer::SchemaLookup& schema,
                                                DialectType dialect, const std::string& table);
 // What is kept of `schema` read under `dialect` on the thread for the next

@@ -200,13 +200,20 @@ const SchemaTableColumns& schema_table_columns(SchemaTableCache& cache, const op
                                                DialectType dialect, const std::string& table) {
   auto [it, added] = cache.try_emplace(table);
   if (added) {
-    auto cols = schema.schema_column_names(table);
-    if (cols.ok()) {
-      it->second.known = true;
-      for (const auto& c : *cols) {
-        if (c == "*") it->second.star = true;
-        it->second.names.insert(optimizer::normalize_name_for_dialect(c, dialect, false));
+    SchemaTableColumns& entry = it->second;
+    auto take = [&](const std::vector<std::string>& cols) {
+      entry.known = true;
+      entry.names.reserve(cols.size());
+      for (const auto& c : cols) {
+        if (c == "*") entry.star = true;
+        entry.names.insert(optimizer::normalize_name_for_dialect(c, dialect, false));
       }
+    };
+    // The list is read in place where the schema lends it.
+    if (auto view = schema.schema_column_view(table)) {
+      take(view->keys());
+    } else if (auto cols = schema.schema_column_names(table); cols.ok()) {
+      take(*cols);
     }
   }
   return it->second;
