@@ -49,8 +49,30 @@ class SchemaColumnFacts {
 };
 
 // Span (start, end) of an unqualified column reference -> 1 ambiguous,
-// 2 unknown.
-using UncertainOccurrences = std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint8_t>;
+// 2 unknown. Recorded as the walk meets them (a later record of a span
+// replaces an earlier one), then sorted once for the many look-ups: a
+// sorted list is searched faster than a tree and is built without a node
+// per entry.
+class UncertainOccurrences {
+ public:
+  using Key = std::pair<std::uint64_t, std::uint64_t>;
+  void record(Key key, std::uint8_t value) {
+    // The walk meets columns mostly in the order of the text.
+    if (!entries_.empty() && !(entries_.back().first < key)) sorted_ = false;
+    entries_.emplace_back(key, value);
+  }
+  // Sorts the records by span, keeping the last one of each span.
+  void seal();
+  bool empty() const { return entries_.empty(); }
+  // The value recorded for `key`, or null.
+  const std::uint8_t* find(Key key) const;
+  bool contains(Key key) const { return find(key) != nullptr; }
+
+ private:
+  std::vector<std::pair<Key, std::uint8_t>> entries_;
+  // Strictly increasing keys: searched by halves.
+  bool sorted_ = true;
+};
 // The uncertainty recorded for a column's occurrence (by its span, else its
 // name's), if any.
 std::optional<std::uint8_t> column_uncertainty(const ast::Column& c, const UncertainOccurrences& occurrences);
@@ -110,7 +132,7 @@ struct SchemaTableColumns {
   bool star = false;
   ColumnNameSet names;
 };
-using SchemaTableCache = std::unordered_map<std::string, SchemaTableColumns>;
+using SchemaTableCache = std::unordered_map<std::string, SchemaTableColumns, optimizer::NameHash, optimizer::NameEqual>;
 const SchemaTableColumns& schema_table_columns(SchemaTableCache& cache, const optimizer::SchemaLookup& schema,
                                                DialectType dialect, const std::string& table);
 // What is kept of `schema` read under `dialect` on the thread for the next

@@ -357,6 +357,9 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
 
   if (mode != AnalysisMode::Projections) {
     std::set<std::string> keys;
+    // Room for a usual statement's sources up front: a fact is large to move.
+    analysis.relations.reserve(8);
+    analysis.base_tables.reserve(8);
     collect_relations(root, lookup, dialect, keys, analysis.relations);
     sort_relations(analysis.relations, true);
     std::set<std::string> names;

@@ -178,7 +178,7 @@ struct UseScope {
   std::optional<std::vector<std::optional<std::string>>> folded_outputs;
   // A long select list's positions of each folded output name, so that a
   // name is not compared with every output again per reference.
-  std::unordered_map<std::string, std::vector<std::size_t>> output_positions;
+  std::unordered_map<std::string, std::vector<std::size_t>, optimizer::NameHash, optimizer::NameEqual> output_positions;
   // The subquery child scopes, written form, for scalar subqueries.
   std::vector<const Expression*> subqueries;
 };
@@ -410,7 +410,7 @@ struct Collector {
       std::size_t first = 0;
       const auto& outputs = folded_outputs(s);
       if (outputs.size() > kScannedOutputs) {
-        if (auto it = s.output_positions.find(wanted); it != s.output_positions.end()) {
+        if (auto it = s.output_positions.find(hashed); it != s.output_positions.end()) {
           matches = it->second.size();
           first = it->second.front();
         }
@@ -696,13 +696,13 @@ struct Collector {
       return;
     }
     // names_match compares the names' match keys.
-    std::unordered_set<std::string> keys;
+    ColumnNameSet keys;
     keys.reserve(later.size());
     std::string storage;
     for (std::string_view name : later)
       keys.emplace(optimizer::name_key_for_dialect(name, dialect, false, storage));
     sources.erase_if([&](const auto& entry) {
-      return keys.contains(std::string(optimizer::name_key_for_dialect(entry.first, dialect, false, storage)));
+      return keys.contains(optimizer::name_key_for_dialect(entry.first, dialect, false, storage));
     });
   }
 
@@ -1044,7 +1044,8 @@ struct UseTracer {
   // it: what a first trace through such a source found serves every other
   // column of every source of the same key, alias and table, the column
   // name aside.
-  std::unordered_map<std::string, std::vector<ProjectionSource>> table_sources{};
+  std::unordered_map<std::string, std::vector<ProjectionSource>, optimizer::NameHash, optimizer::NameEqual>
+      table_sources{};
   std::string table_key_buffer{};
 
   // What a trace through a table source reads of it: its key, its alias and

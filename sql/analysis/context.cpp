@@ -99,7 +99,7 @@ struct TableBuilder {
   }
 };
 
-bool is_merged_join_column(const Expression& query, const std::string& name) {
+bool is_merged_join_column(const Expression& query, std::string_view name) {
   if (!query.is(K::Select)) return false;
   const auto& s = query.as<ast::Select>();
   if (!s.from || s.from->expressions.size() != 1 || s.joins.empty()) return false;
@@ -124,6 +124,19 @@ void record_scope_occurrences(const QueryScope& tree_scope, const optimizer::Sch
   if (scope.sources.size() < 2) return;
   optimizer::Resolver& resolver = *built.resolver;
   const Expression& query = *built.query;
+  // A scope names most of its columns more than once (select list, joins,
+  // grouping): each name's answer is found once. The names stay in the tree.
+  constexpr std::size_t kAnsweredNames = 48;
+  thread_local std::vector<std::pair<std::string_view, bool>> answered;
+  answered.clear();
+  auto is_ambiguous = [&](std::string_view name) {
+    for (const auto& [seen, ambiguous] : answered)
+      if (seen == name) return ambiguous;
+    const bool ambiguous = resolver.is_ambiguous(name) && !is_merged_join_column(query, name);
+    // A scope of very many names keeps the first ones only: the scan stays short.
+    if (answered.size() < kAnsweredNames) answered.emplace_back(name, ambiguous);
+    return ambiguous;
+  };
   optimizer::ExpressionWalk walk(query, false);
   while (const Expression* e = walk.next()) {
     if (!e->is(K::Column)) continue;
@@ -131,15 +144,14 @@ void record_scope_occurrences(const QueryScope& tree_scope, const optimizer::Sch
     if (c.table || c.name.name == "*") continue;
     // With two sources or more no column is certain: each is recorded,
     // ambiguous when two sources list its name.
-    const bool ambiguous = resolver.is_ambiguous(c.name.name) && !is_merged_join_column(query, c.name.name);
+    const bool ambiguous = is_ambiguous(c.name.name);
     // The same position the readers of the map look up: the column's own
     // span, else its name's.
     const auto& span = c.span ? c.span : c.name.span;
     if (!span) continue;
     // Columns come mostly in the order of the text: each is tried at the
     // end of the map first.
-    out.insert_or_assign(out.end(), UncertainOccurrences::key_type{span->start(), span->end()},
-                         static_cast<std::uint8_t>(ambiguous ? 1 : 2));
+    out.record({span->start(), span->end()}, static_cast<std::uint8_t>(ambiguous ? 1 : 2));
   }
 }
 
@@ -200,13 +212,20 @@ const SchemaTableColumns& schema_table_columns(SchemaTableCache& cache, const op
                                                DialectType dialect, const std::string& table) {
   auto [it, added] = cache.try_emplace(table);
   if (added) {
-    auto cols = schema.schema_column_names(table);
-    if (cols.ok()) {
-      it->second.known = true;
-      for (const auto& c : *cols) {
-        if (c == "*") it->second.star = true;
-        it->second.names.insert(optimizer::normalize_name_for_dialect(c, dialect, false));
+    SchemaTableColumns& entry = it->second;
+    auto take = [&](const std::vector<std::string>& cols) {
+      entry.known = true;
+      entry.names.reserve(cols.size());
+      for (const auto& c : cols) {
+        if (c == "*") entry.star = true;
+        entry.names.insert(optimizer::normalize_name_for_dialect(c, dialect, false));
       }
+    };
+    // The list is read in place where the schema lends it.
+    if (auto view = schema.schema_column_view(table)) {
+      take(view->keys());
+    } else if (auto cols = schema.schema_column_names(table); cols.ok()) {
+      take(*cols);
     }
   }
   return it->second;
@@ -289,6 +308,33 @@ bool occurrences_walk_skippable(const QueryScope& root, const optimizer::Validat
 void collect_uncertain_occurrences(const QueryScope& root, const optimizer::SchemaLookup& schema, DialectType,
                                    UncertainOccurrences& out, PrebuiltScopes& prebuilt) {
   walk_occurrences(root, schema, out, prebuilt);
+  out.seal();
+}
+
+void UncertainOccurrences::seal() {
+  if (sorted_) return;
+  // Stable: of the records of one span the last stays last, and is kept.
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (kept != 0 && entries_[kept - 1].first == entries_[i].first) entries_[kept - 1] = entries_[i];
+    else entries_[kept++] = entries_[i];
+  }
+  entries_.resize(kept);
+  sorted_ = true;
+}
+
+const std::uint8_t* UncertainOccurrences::find(Key key) const {
+  if (!sorted_) {
+    // Not sealed yet: the last record of the span is the one that holds.
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+      if (it->first == key) return &it->second;
+    return nullptr;
+  }
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                             [](const auto& entry, const Key& k) { return entry.first < k; });
+  return it != entries_.end() && it->first == key ? &it->second : nullptr;
 }
 
 }  // namespace varilex::analysis

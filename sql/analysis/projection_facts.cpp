@@ -676,9 +676,8 @@ void enrich_cte_facts(std::vector<CteFact>& facts, const QueryScope& root, Analy
 std::optional<std::uint8_t> column_uncertainty(const ast::Column& c, const UncertainOccurrences& occurrences) {
   const auto& span = c.span ? c.span : c.name.span;
   if (!span) return std::nullopt;
-  auto it = occurrences.find({span->start(), span->end()});
-  if (it == occurrences.end()) return std::nullopt;
-  return it->second;
+  if (const std::uint8_t* found = occurrences.find({span->start(), span->end()})) return *found;
+  return std::nullopt;
 }
 
 }  // namespace varilex::analysis

@@ -82,8 +82,9 @@ Expression column_of(const std::string& name, std::optional<ast::Identifier> tab
   return Expression::make(K::Column, std::move(c));
 }
 
+// With `list_names`, the output names of the first SELECT are returned.
 std::optional<std::vector<std::string>> expand_query_stars(Expression& query, const ColumnMap& ctes,
-                                                           const optimizer::SchemaLookup* schema) {
+                                                           const optimizer::SchemaLookup* schema, bool list_names) {
   std::optional<std::vector<std::string>> first;
   std::vector<Expression*> stack{&query};
   while (!stack.empty()) {
@@ -109,7 +110,10 @@ std::optional<std::vector<std::string>> expand_query_stars(Expression& query, co
     }
     if (!q->is(K::Select)) continue;
     auto& select = q->as<ast::Select>();
+    // Only the first SELECT's names are kept: the others' are not listed.
+    const bool named = list_names && !first;
     std::vector<std::string> names;
+    if (named) names.reserve(select.expressions.size());
     const bool any_star = std::any_of(select.expressions.begin(), select.expressions.end(),
                                       [](const Expression& e) { return is_star_item(e); });
     if (any_star) {
@@ -117,14 +121,15 @@ std::optional<std::vector<std::string>> expand_query_stars(Expression& query, co
       std::vector<Expression> projections;
       for (auto& p : select.expressions) {
         if (!is_star_item(p)) {
-          if (auto n = plain_projection_name(p)) names.push_back(*n);
+          if (named)
+            if (auto n = plain_projection_name(p)) names.push_back(*n);
           projections.push_back(std::move(p));
           continue;
         }
         std::optional<ast::Identifier> qualifier = star_qualifier(p);
         auto pairs = star_source_columns(qualifier, sources, ctes, schema);
         if (!pairs) {
-          names.emplace_back("*");
+          if (named) names.emplace_back("*");
           projections.push_back(std::move(p));
           continue;
         }
@@ -138,15 +143,15 @@ std::optional<std::vector<std::string>> expand_query_stars(Expression& query, co
             table = std::move(id);
           }
           projections.push_back(column_of(column, std::move(table)));
-          names.push_back(column);
+          if (named) names.push_back(column);
         }
       }
       select.expressions = std::move(projections);
-    } else {
+    } else if (named) {
       for (const auto& p : select.expressions)
         if (auto n = plain_projection_name(p)) names.push_back(*n);
     }
-    if (!first) first = std::move(names);
+    if (named) first = std::move(names);
   }
   return first;
 }
@@ -187,11 +192,11 @@ void expand_statement_stars(Expression& statement, const optimizer::SchemaLookup
         if (!declared.empty()) ctes[cte_key(cte.alias)] = std::move(declared);
         continue;
       }
-      auto names = expand_query_stars(cte.this_, ctes, schema);
+      auto names = expand_query_stars(cte.this_, ctes, schema, declared.empty());
       if (!declared.empty()) ctes[cte_key(cte.alias)] = std::move(declared);
       else if (names) ctes[cte_key(cte.alias)] = std::move(*names);
     }
-  expand_query_stars(*root, ctes, schema);
+  expand_query_stars(*root, ctes, schema, false);
 }
 
 }  // namespace varilex::analysis

@@ -154,6 +154,8 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
     add(*c);
     return out;
   }
+  // An expression mostly reads a few columns: room for them at once.
+  out.reserve(4);
   DfsIter it(expression);
   while (const Expression* n = it.next())
     if (n->is(K::Column)) add(n->as<ast::Column>());
