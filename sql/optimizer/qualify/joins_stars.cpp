@@ -6,6 +6,7 @@
 #include "sql/ast/builders.h"
 #include "sql/ast/display.h"
 #include "sql/ast/records.h"
+#include "sql/optimizer/qualify/other_clauses.h"
 #include "sql/optimizer/qualify/qualify_internal.h"
 #include "sql/optimizer/qualify/scope_transform.h"
 #include "sql/optimizer/schema/names.h"
@@ -258,6 +259,7 @@ bool rewrite_joins(Expression& node, Resolver& r, UsingColumns& using_columns) {
   if (s.qualify) replace(s.qualify->this_);
   if (s.order_by)
     for (auto& o : s.order_by->expressions) replace(o.this_);
+  if (has_other_clauses(s)) for_each_other_clause(s, [&](Expression& clause, OtherClause) { replace(clause); });
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/ordered_map.h"
+#include "sql/optimizer/qualify/other_clauses.h"
 #include "sql/optimizer/qualify/qualify_internal.h"
 #include "sql/optimizer/qualify/scope_transform.h"
 #include "sql/optimizer/qualify/source_aliases.h"
@@ -28,6 +29,7 @@ using vantrel::make_err;
 using ExprResult = vantrel::Result<Expression, ResolverError>;
 using qualify_detail::plain_identifier;
 using qualify_detail::is_unnest_value;
+using qualify_detail::OtherClause;
 using qualify_detail::source_identifier;
 
 struct Context {
@@ -156,17 +158,20 @@ bool reads_own_input(const Expression& item) {
 
 // The column slots of the clauses the per-SELECT steps rewrite, in the
 // order a bottom-up walk of each clause meets them (queries left out), the
-// clauses in their order: projections, WHERE, GROUP BY, HAVING, QUALIFY,
-// ORDER BY, the arrays of each UNNEST of the FROM list, then each join's
-// relation and condition. Alias expansion and
-// column qualification act on columns only, so both read this list,
-// collected in one walk, instead of walking the clauses each. A column has no expression below it: replacing one frees
-// no other listed slot, and every other slot stays where it is.
+// clauses in their order: projections, PREWHERE, WHERE, GROUP BY, HAVING,
+// QUALIFY, ORDER BY, the less common clauses (for_each_other_clause), the
+// arrays of each UNNEST of the FROM list, then each join's relation and
+// condition. Alias expansion and column qualification act on columns only,
+// so both read this list, collected in one walk, instead of walking the
+// clauses each. A column has no expression below it: replacing one frees no
+// other listed slot, and every other slot stays where it is.
 struct ClauseColumns {
   using Range = std::pair<std::size_t, std::size_t>;
   std::vector<Expression*> slots;
   std::vector<Range> projections;  // one per projection
   Range where{}, having{}, qualify{};
+  // One per clause read like WHERE among the less common ones.
+  std::vector<Range> filters;
   // The slots in the arrays of an UNNEST in the FROM list or joined, each
   // with its place among the FROM items followed by the joins: those arrays
   // read only the sources before it.
@@ -190,6 +195,11 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
   };
   out.projections.reserve(s.expressions.size());
   for (auto& p : s.expressions) out.projections.push_back(add(p));
+  // PREWHERE comes before WHERE among the slots, the other rare clauses
+  // after ORDER BY: listed in that order, as the walk of the slots lists
+  // them.
+  const bool others = qualify_detail::has_other_clauses(s);
+  if (s.prewhere) out.filters.push_back(add(*s.prewhere));
   if (s.where_clause) out.where = add(s.where_clause->this_);
   if (s.group_by)
     for (auto& g : s.group_by->expressions) add(g);
@@ -197,6 +207,12 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
   if (s.qualify) out.qualify = add(s.qualify->this_);
   if (s.order_by)
     for (auto& o : s.order_by->expressions) add(o.this_);
+  if (others)
+    qualify_detail::for_each_other_clause(s, [&](Expression& clause, OtherClause kind) {
+      if (s.prewhere && &clause == &*s.prewhere) return;
+      const ClauseColumns::Range range = add(clause);
+      if (kind == OtherClause::Filter) out.filters.push_back(range);
+    });
   const std::size_t from_items = s.from ? s.from->expressions.size() : 0;
   for (std::size_t k = 0; k < from_items; ++k) {
     Expression& item = s.from->expressions[k];
@@ -218,11 +234,18 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
 
 // Which listed clause each child slot of a SELECT is, the slots coming in
 // their order (projections, WHERE, GROUP BY, HAVING, QUALIFY, ORDER BY, the
-// joins left out): each is matched against the next slot of each clause.
+// less common clauses, the joins left out): each is matched against the
+// next slot of each clause.
 class ClauseCursor {
  public:
-  enum class Clause : std::uint8_t { None, Projection, Where, GroupBy, Having, Qualify, OrderBy };
-  explicit ClauseCursor(const ast::Select& s) : s_(s) {}
+  enum class Clause : std::uint8_t { None, Projection, Where, GroupBy, Having, Qualify, OrderBy, Filter, Other };
+  explicit ClauseCursor(const ast::Select& s) : s_(s) {
+    // Most SELECTs have none of them: no list to build.
+    if (qualify_detail::has_other_clauses(s))
+      qualify_detail::for_each_other_clause(s, [&](const Expression& clause, OtherClause kind) {
+        others_.emplace_back(&clause, kind == OtherClause::Filter ? Clause::Filter : Clause::Other);
+      });
+  }
 
   Clause next(const Expression& child) {
     if (projection_ < s_.expressions.size() && &child == &s_.expressions[projection_]) {
@@ -249,19 +272,30 @@ class ClauseCursor {
       ++order_;
       return Clause::OrderBy;
     }
+    // A handful at most: each is looked for among those not yet met.
+    for (std::size_t i = others_met_; i < others_.size(); ++i)
+      if (others_[i].first == &child) {
+        const Clause clause = others_[i].second;
+        std::swap(others_[i], others_[others_met_++]);
+        return clause;
+      }
     return Clause::None;
   }
   // Whether every listed slot was met: else the list is not the whole one.
   bool complete() const {
     return projection_ == s_.expressions.size() && where_ == s_.where_clause.has_value() &&
            group_ == (s_.group_by ? s_.group_by->expressions.size() : 0) && having_ == s_.having.has_value() &&
-           qualify_ == static_cast<bool>(s_.qualify) && order_ == (s_.order_by ? s_.order_by->expressions.size() : 0);
+           qualify_ == static_cast<bool>(s_.qualify) &&
+           order_ == (s_.order_by ? s_.order_by->expressions.size() : 0) && others_met_ == others_.size();
   }
 
  private:
   const ast::Select& s_;
   std::size_t projection_ = 0, group_ = 0, order_ = 0;
   bool where_ = false, having_ = false, qualify_ = false;
+  // The slots of the less common clauses, those met first.
+  std::vector<std::pair<const Expression*, Clause>> others_;
+  std::size_t others_met_ = 0;
 };
 
 // qualify_in_place that lists the column slots it passes on the way, in
@@ -361,9 +395,10 @@ bool reads_unqualified(const Expression& e, const std::string& name) {
 // output alias (everywhere but ORDER BY, except in ClickHouse, whose aliases
 // shadow columns) and some source provides it, and wherever the aliased
 // expression itself reads that name (x AS x, f(x) AS x). In GROUP BY and
-// ORDER BY an output name stands alone: inside an expression it names a
-// source column. A plain column projection counts as an alias of its name,
-// since naming the outputs makes it one: a second pass must see the same.
+// ORDER BY (and the clauses keyed like it) an output name stands alone:
+// inside an expression it names a source column. A plain column projection
+// counts as an alias of its name, since naming the outputs makes it one: a
+// second pass must see the same.
 vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, const ClauseColumns& columns) {
   AliasTable aliases;
   // A name per projection at most.
@@ -428,6 +463,14 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
   if (s.qualify) anywhere(columns.qualify);
   if (s.order_by)
     for (auto& o : s.order_by->expressions) standing_alone(o.this_, false, false);
+  // PREWHERE, START WITH and CONNECT BY as WHERE; the keys of DISTRIBUTE,
+  // CLUSTER and SORT BY, LIMIT BY and DISTINCT ON as ORDER BY's. A named
+  // window's columns are the sources' only.
+  for (const ClauseColumns::Range& range : columns.filters) anywhere(range);
+  if (qualify_detail::has_other_clauses(s))
+    qualify_detail::for_each_other_clause(s, [&](Expression& clause, OtherClause kind) {
+      if (kind == OtherClause::Key) standing_alone(clause, false, false);
+    });
   return vantrel::ok_unit();
 }
 
@@ -682,6 +725,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
         case ClauseCursor::Clause::Where: columns.where = range; break;
         case ClauseCursor::Clause::Having: columns.having = range; break;
         case ClauseCursor::Clause::Qualify: columns.qualify = range; break;
+        case ClauseCursor::Clause::Filter: columns.filters.push_back(range); break;
         default: break;
       }
     };
