@@ -119,6 +119,11 @@ struct Collector {
     }
     if (q->is(K::Select)) {
       collect_select(*q, scope, take);
+    } else if (q->is(K::Values)) {
+      // A query in a row is a subquery of the VALUES.
+      if (!fill_children) return;
+      WalkList pending;
+      collect_subquery_scopes(*q, scope, pending);
     } else if (is_set_operation(*q)) {
       SetOperationView op = set_operation_view(*q);
       if (*op.with) add_ctes(**op.with, scope, take);
@@ -152,9 +157,10 @@ struct Collector {
     std::vector<const Expression*> children;
     WalkList pending;
     select_level_children(node, children);
-    // A query inside a call that is a FROM item or a join relation (UNNEST,
-    // a table function) reads the SELECT's sources as a lateral item does:
-    // a subquery scope of this level, met after the projections.
+    // A query inside a call that is a FROM item, a join relation (UNNEST,
+    // a table function) or a lateral view reads the SELECT's sources as a
+    // lateral item does: a subquery scope of this level, met after the
+    // projections.
     const std::size_t projections = std::min(s.expressions.size(), children.size());
     for (std::size_t i = 0; i < projections; ++i) collect_subquery_scopes(*children[i], scope, pending);
     if (s.from)
@@ -162,16 +168,17 @@ struct Collector {
         if (is_call_item(item)) collect_subquery_scopes(item, scope, pending);
     for (const auto& j : s.joins)
       if (is_call_item(j.this_)) collect_subquery_scopes(j.this_, scope, pending);
+    for (const auto& lv : s.lateral_views) collect_subquery_scopes(lv.this_, scope, pending);
     for (std::size_t i = projections; i < children.size(); ++i) collect_subquery_scopes(*children[i], scope, pending);
   }
 
-  // A FROM item that is a call, perhaps aliased or parenthesised, whose
-  // arguments are expressions of this level.
+  // A FROM item that is a call or a bare VALUES list, perhaps aliased or
+  // parenthesised, whose arguments or rows are expressions of this level.
   static bool is_call_item(const Expression& item) {
     const Expression* e = &item;
     while (e->is(K::Paren) || e->is(K::Alias))
       e = e->is(K::Paren) ? &e->as<ast::Paren>().this_ : &e->as<ast::Alias>().this_;
-    return e->is(K::Unnest) || e->is(K::Function);
+    return e->is(K::Unnest) || e->is(K::Function) || e->is(K::Values);
   }
 
   // The subquery scopes under `root`, in the order a depth-first
