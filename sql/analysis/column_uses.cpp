@@ -70,6 +70,8 @@ struct UseItem {
   // Source: the schema table's columns the column was found in, when the
   // source is a table whose columns the schema lists.
   const SchemaTableColumns* listed_in = nullptr;
+  // Source: the source is a PIVOT or UNPIVOT whose input's column is read.
+  bool input = false;
   // Reference: the reference itself.
   std::unique_ptr<ColumnUseReference> reference;
   // Output: what the column resolves to when that output cannot be traced.
@@ -370,6 +372,9 @@ struct Collector {
   // While a MATCH_RECOGNIZE clause is read: its one source is read whatever
   // pattern variable qualifies a column.
   bool match_input = false;
+  // While a PIVOT or UNPIVOT clause is read: the scope whose one source is
+  // the item, whose input's columns its clauses read.
+  const UseScope* pivot_input = nullptr;
 
   // `listed`: the source's names are known and hold the column.
   void trace_source(UseScope& x, UseScope::NamedSource& source, const std::string& column, const Span& span,
@@ -388,6 +393,7 @@ struct Collector {
     read.column = result.name(column);
     read.span = span;
     read.unqualified = unqualified;
+    read.input = &x == pivot_input;
     if (listed) read.listed_in = source.table;
   }
 
@@ -739,6 +745,30 @@ struct Collector {
         restricted.traced = s.traced;
         restricted.id = s.id;
         plain = c.references(*clause.expression, clause.context, restricted, ancestors, items);
+      } else if (clause.pivot != nullptr && clause.match_recognize == nullptr) {
+        // A PIVOT or UNPIVOT clause reads its input's columns, also those
+        // the item consumes (no output of it), through the one source the
+        // item is; a qualifier naming no source (the input's own alias)
+        // names the input too.
+        UseScope input;
+        input.path = s.path;
+        input.own = std::make_unique<QueryScope>();
+        input.own->expression = s.shared != nullptr ? s.shared_query : s.own ? s.own->expression : nullptr;
+        input.own->cte_sources = s.resolution().cte_sources;
+        const std::string name = optimizer::pivot_source_name(*clause.pivot);
+        if (const optimizer::ScopeSource* source = s.resolution().sources.find(name))
+          input.own->sources.insert(name, *source);
+        for (const auto& [key, source] : input.own->sources)
+          input.sources.push_back({&key, &source, nullptr, nullptr, true, std::nullopt, std::nullopt});
+        input.sources_listed = input.sources_named = true;
+        input.subqueries = s.subqueries;
+        input.traced = s.traced;
+        input.id = s.id;
+        c.match_input = true;
+        c.pivot_input = &input;
+        plain = c.references(*clause.expression, clause.context, input, ancestors, items);
+        c.pivot_input = nullptr;
+        c.match_input = false;
       } else if (clause.match_recognize != nullptr) {
         // A MATCH_RECOGNIZE clause reads the input's columns through the one
         // source the item is, not the columns it outputs: no list to check
@@ -1205,6 +1235,13 @@ struct UseTracer {
           case UseItem::Kind::Source:
             column = &names[item.column];
             listed_in = item.listed_in;
+            if (item.input) {
+              NodeIndex node = lineage->trace_input_column(at, names[item.source], *column);
+              if (const LineageNode& start = lineage->node(node); start.downstream.size() == 1)
+                node = start.downstream.front();
+              from_lineage(*lineage, node, item.span, item.unqualified, out);
+              break;
+            }
             trace_source(*lineage, at, item.source, names[item.source], *column, item.span, item.unqualified, out);
             break;
           case UseItem::Kind::Output: {

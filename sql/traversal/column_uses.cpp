@@ -47,6 +47,20 @@ std::optional<ColumnUseContext> match_recognize_context(PathView p) {
   return std::nullopt;
 }
 
+// PIVOT computes each aggregate over the input's rows of one cell, as a
+// MATCH_RECOGNIZE measure over a match's; its FOR column's value and an
+// UNPIVOT's IN entries say which output column a value goes to or comes
+// from: the columns the rows are regrouped by.
+std::optional<ColumnUseContext> pivot_context(PathView p, const Expression& parent) {
+  using C = ColumnUseContext;
+  if (p.size() < 2 || !p[1].is_position()) return std::nullopt;
+  if (parent.is(ExpressionKind::Unpivot))
+    return p.size() == 2 && p[0].is_field("columns") ? std::optional(C::Group) : std::nullopt;
+  if (p.size() == 2 && p[0].is_field("expressions")) return C::WindowFrame;
+  if (p.size() == 2 && p[0].is_field("fields")) return C::Group;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in_set_operation_filter,
@@ -60,6 +74,7 @@ std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in
   // segment.
   if (!top && !parent.is(ExpressionKind::Filter)) {
     if (parent.is(ExpressionKind::MatchRecognize)) return match_recognize_context(p);
+    if (reads_pivot_input(parent)) return pivot_context(p, parent);
     bool candidate = false;
     for (const PathSegment& s : p) {
       if (!s.is_field()) continue;
@@ -145,6 +160,11 @@ bool hosts_no_clause(ExpressionKind kind) {
     default:
       return false;
   }
+}
+
+bool reads_pivot_input(const Expression& e) {
+  if (const auto* p = e.get_if<ast::Pivot>()) return !p->unpivot;
+  return e.is(ExpressionKind::Unpivot);
 }
 
 namespace {
@@ -238,6 +258,13 @@ class ClauseWalker {
     if (top || !hosts_no_clause(parent.kind())) context = column_use_context(p, top, in_set_op_, parent);
     if (context) enter = emit(*context, parent, whole, p, child);
     if (!enter || opens_scope(child) || holds_no_clause(child)) return;
+    if (reads_pivot_input(child)) {
+      // Below a PIVOT or UNPIVOT every clause reads its input's rows.
+      const Expression* outer_pivot = std::exchange(pivot_, &child);
+      vantrel::with_stack_growth([&] { visit_children(child, false); });
+      pivot_ = outer_pivot;
+      return;
+    }
     if (!child.is(ExpressionKind::MatchRecognize)) {
       vantrel::with_stack_growth([&] { visit_children(child, false); });
       return;
@@ -257,7 +284,15 @@ class ClauseWalker {
     append_segments(text_, whole);
     ClauseExpression clause{context, &child, text_, std::nullopt, false, {}};
     if (const auto* w = child.get_if<ast::Where>()) clause.expression = &w->this_;
+    // Of a PIVOT's FOR item the column alone: the IN list holds values and
+    // the names of the columns they make.
+    if (const auto* in = child.get_if<ast::In>(); in != nullptr && parent.is(ExpressionKind::Pivot)) {
+      clause.expression = &in->this_;
+      text_.append(".this");
+      clause.path = text_;
+    }
     clause.match_recognize = match_;
+    clause.pivot = pivot_;
     clause.span = span_of(*clause.expression);
     if (p.size() >= 2 && p[0].is_field("joins") && p[1].is_position()) {
       if (const auto* select = parent.get_if<ast::Select>()) {
@@ -274,6 +309,7 @@ class ClauseWalker {
   ColumnUseSink& sink_;
   bool in_set_op_;
   const Expression* match_ = nullptr;
+  const Expression* pivot_ = nullptr;
   std::string text_;
   ChildPath path_;
 };

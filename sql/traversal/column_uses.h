@@ -60,6 +60,9 @@ struct ClauseExpression {
   // The MATCH_RECOGNIZE the clause lies in, if any: its columns are the
   // input's, whatever pattern variable qualifies them.
   const Expression* match_recognize = nullptr;
+  // The PIVOT or UNPIVOT the clause lies in, if any: its columns are the
+  // input's, also those the item consumes.
+  const Expression* pivot = nullptr;
 };
 
 class ColumnUseSink {
@@ -81,6 +84,10 @@ class ColumnUseSink {
 // node. True for the common operators, functions and leaves only; false for
 // every kind not known to be such.
 bool hosts_no_clause(ExpressionKind kind);
+
+// A PIVOT (not an unpivoting one) or UNPIVOT table operator, whose clauses
+// read its input's columns.
+bool reads_pivot_input(const Expression& e);
 
 // The clause of a child reached from `parent` through `path`, if any.
 // `at_scope_top`: `parent` is the scope's query node.

@@ -1673,6 +1673,23 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
   return n;
 }
 
+NodeIndex LineageContext::trace_input_column(ScopeIndex at, const std::string& source, const std::string& column) {
+  const ScopeSource* entry = scopes_.at(at).scope->sources.find(source);
+  const Expression* item = entry != nullptr && entry->expression ? &strip_paren(*entry->expression) : nullptr;
+  const Expression* input = nullptr;
+  if (item != nullptr && item->is(K::Pivot)) input = &item->as<ast::Pivot>().this_;
+  if (item != nullptr && item->is(K::Unpivot)) input = &item->as<ast::Unpivot>().this_;
+  if (input == nullptr) return trace_source_column(at, source, column);
+  ++trace_count_;
+  Tracer t{*this};
+  const NodeIndex n = t.add();
+  LineageNode& start = nodes_[n];
+  t.name_plain_column(start, source, column);
+  start.name = start.column;
+  t.trace_through_input(n, at, *input, LineageColumnRef{nullptr, &column}, visible_ctes(at), 0);
+  return n;
+}
+
 std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const {
   std::vector<ProjectionSource> out;
   // A column mostly comes from one to a few sources: room for them at once.

@@ -123,6 +123,12 @@ struct Collector {
     }
     if (q->is(K::Select)) {
       collect_select(*q, scope, take);
+    } else if (q->is(K::Values)) {
+      // A query in a row is a subquery of the VALUES.
+      if (!fill_children) return;
+      WalkList pending;
+      std::unordered_set<const Expression*> seen;
+      collect_subquery_scopes(*q, scope, pending, seen);
     } else if (is_set_operation(*q)) {
       SetOperationView op = set_operation_view(*q);
       if (*op.with) add_ctes(**op.with, scope, take);
@@ -168,9 +174,10 @@ struct Collector {
       if (ast::childless_kind(child.kind()) || child.is(K::Table)) return;
       collect_subquery_scopes(child, scope, pending, seen);
     };
-    // A query inside a call that is a FROM item or a join relation (UNNEST,
-    // a table function) reads the SELECT's sources as a lateral item does:
-    // a subquery scope of this level, met after the projections.
+    // A query inside a call that is a FROM item, a join relation (UNNEST,
+    // a table function) or a lateral view reads the SELECT's sources as a
+    // lateral item does: a subquery scope of this level, met after the
+    // projections.
     const std::size_t projections = std::min(s.expressions.size(), last - first);
     for (std::size_t i = first; i < first + projections; ++i) walk_level_child(i);
     if (s.from)
@@ -178,17 +185,18 @@ struct Collector {
         if (is_call_item(item)) collect_subquery_scopes(item, scope, pending, seen);
     for (const auto& j : s.joins)
       if (is_call_item(j.this_)) collect_subquery_scopes(j.this_, scope, pending, seen);
+    for (const auto& lv : s.lateral_views) collect_subquery_scopes(lv.this_, scope, pending, seen);
     for (std::size_t i = first + projections; i < last; ++i) walk_level_child(i);
     level_children.resize(first);
   }
 
-  // A FROM item that is a call, perhaps aliased or parenthesised, whose
-  // arguments are expressions of this level.
+  // A FROM item that is a call or a bare VALUES list, perhaps aliased or
+  // parenthesised, whose arguments or rows are expressions of this level.
   static bool is_call_item(const Expression& item) {
     const Expression* e = &item;
     while (e->is(K::Paren) || e->is(K::Alias))
       e = e->is(K::Paren) ? &e->as<ast::Paren>().this_ : &e->as<ast::Alias>().this_;
-    return e->is(K::Unnest) || e->is(K::Function);
+    return e->is(K::Unnest) || e->is(K::Function) || e->is(K::Values);
   }
 
   // The subquery scopes under `root`, in the order a depth-first
