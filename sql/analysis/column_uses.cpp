@@ -745,17 +745,20 @@ struct Collector {
         restricted.traced = s.traced;
         restricted.id = s.id;
         plain = c.references(*clause.expression, clause.context, restricted, ancestors, items);
-      } else if (clause.pivot != nullptr && clause.match_recognize == nullptr) {
-        // A PIVOT or UNPIVOT clause reads its input's columns, also those
-        // the item consumes (no output of it), through the one source the
-        // item is; a qualifier naming no source (the input's own alias)
-        // names the input too.
+      } else if (clause.pivot != nullptr || clause.match_recognize != nullptr) {
+        // A PIVOT, UNPIVOT or MATCH_RECOGNIZE clause reads its input's
+        // columns through the one source the item is, not the columns it
+        // outputs (a PIVOT's clauses read columns it consumes, which are no
+        // output of it); a qualifier naming no source (the input's own
+        // alias) names the input too.
+        const bool pivot = clause.match_recognize == nullptr;
         UseScope input;
         input.path = s.path;
         input.own = std::make_unique<QueryScope>();
         input.own->expression = s.shared != nullptr ? s.shared_query : s.own ? s.own->expression : nullptr;
         input.own->cte_sources = s.resolution().cte_sources;
-        const std::string name = optimizer::pivot_source_name(*clause.pivot);
+        const std::string name = pivot ? optimizer::pivot_source_name(*clause.pivot)
+                                       : optimizer::match_recognize_source_name(*clause.match_recognize);
         if (const optimizer::ScopeSource* source = s.resolution().sources.find(name))
           input.own->sources.insert(name, *source);
         for (const auto& [key, source] : input.own->sources)
@@ -765,30 +768,9 @@ struct Collector {
         input.traced = s.traced;
         input.id = s.id;
         c.match_input = true;
-        c.pivot_input = &input;
+        if (pivot) c.pivot_input = &input;
         plain = c.references(*clause.expression, clause.context, input, ancestors, items);
         c.pivot_input = nullptr;
-        c.match_input = false;
-      } else if (clause.match_recognize != nullptr) {
-        // A MATCH_RECOGNIZE clause reads the input's columns through the one
-        // source the item is, not the columns it outputs: no list to check
-        // them against.
-        UseScope input;
-        input.path = s.path;
-        input.own = std::make_unique<QueryScope>();
-        input.own->expression = s.shared != nullptr ? s.shared_query : s.own ? s.own->expression : nullptr;
-        input.own->cte_sources = s.resolution().cte_sources;
-        const std::string name = optimizer::match_recognize_source_name(*clause.match_recognize);
-        if (const optimizer::ScopeSource* source = s.resolution().sources.find(name))
-          input.own->sources.insert(name, *source);
-        for (const auto& [key, source] : input.own->sources)
-          input.sources.push_back({&key, &source, nullptr, nullptr, true, std::nullopt, std::nullopt});
-        input.sources_listed = input.sources_named = true;
-        input.subqueries = s.subqueries;
-        input.traced = s.traced;
-        input.id = s.id;
-        c.match_input = true;
-        plain = c.references(*clause.expression, clause.context, input, ancestors, items);
         c.match_input = false;
       } else {
         plain = c.references(*clause.expression, clause.context, s, ancestors, items);
