@@ -31,6 +31,17 @@ std::string canonical_function_name(std::string_view name) {
   return optimizer::unicode_lower(function_alias_target(upper));
 }
 
+const Expression* array_constructor_query(const ast::Function& call) {
+  if (call.quoted || call.args.size() != 1 || !optimizer::ascii_iequals(call.name, "ARRAY")) return nullptr;
+  switch (call.args.front().kind()) {
+    case ExpressionKind::Select: case ExpressionKind::Union: case ExpressionKind::Intersect:
+    case ExpressionKind::Except: case ExpressionKind::Subquery:
+      return &call.args.front();
+    default:
+      return nullptr;
+  }
+}
+
 void check_function_call(std::string_view name, std::size_t argument_count, DialectType dialect,
                          const FunctionArityLookup* catalogue, bool strict, Diagnostics& out) {
   if (!catalogue) return;
@@ -72,7 +83,7 @@ void check_statement_functions(const Expression& statement, DialectType dialect,
     if (const auto* call = node->get_if<ast::Function>()) {
       bool known = false;
       for (const auto& name : known_functions) known = known || optimizer::ascii_iequals(name, call->name);
-      if (!known) check_dialect_function(*call, dialect, catalogue, strict, out);
+      if (!known && !array_constructor_query(*call)) check_dialect_function(*call, dialect, catalogue, strict, out);
     }
     auto children = direct_children(*node);
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);

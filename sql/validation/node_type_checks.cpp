@@ -49,6 +49,31 @@ void scan_scalar_subquery(const Expression& operand, NodeCheckRun& run) {
     run.out.push_back(make_diagnostic(MessageId::scalar_subquery_columns, run.strict, std::nullopt));
 }
 
+// SELECT AS STRUCT and SELECT AS VALUE fold their columns into one value.
+bool folds_columns(const Expression& query) {
+  const Expression* n = &query;
+  for (;;) {
+    if (const auto* sq = n->get_if<ast::Subquery>()) n = &sq->this_;
+    else if (const auto* u = n->get_if<ast::Union>()) n = &u->left;
+    else if (const auto* i = n->get_if<ast::Intersect>()) n = &i->left;
+    else if (const auto* e = n->get_if<ast::Except>()) n = &e->left;
+    else break;
+  }
+  const auto* select = n->get_if<ast::Select>();
+  return select && select->kind;
+}
+
+// ARRAY(query) gathers one column into an array; where the dialect refuses
+// more, it is held to the scalar subquery's rule.
+void scan_array_query(const ast::Function& call, NodeCheckRun& run) {
+  if (run.dialect != D::BigQuery && run.dialect != D::PostgreSQL) return;
+  const Expression* query = array_constructor_query(call);
+  if (!query || folds_columns(*query)) return;
+  const auto classes = query_output_classes(*query, run.dialect, run.memo);
+  if (classes && classes->size() > 1)
+    run.out.push_back(make_diagnostic(MessageId::scalar_subquery_columns, run.strict, std::nullopt));
+}
+
 bool has_signature(std::string_view key, D dialect) {
   return builtin_function_signature(signature_dialect_name(dialect), key).has_value();
 }
@@ -78,6 +103,7 @@ void scan_scalar_subqueries(const Expression& node, NodeCheckRun& run) {
     }
     case K::Function: {
       const auto& f = node.as<ast::Function>();
+      scan_array_query(f, run);
       if (has_signature(canonical_function_name(f.name), run.dialect))
         for (const auto& a : f.args) scan_scalar_subquery(a, run);
       return;

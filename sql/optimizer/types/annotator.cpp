@@ -176,16 +176,43 @@ TypeResult TypeAnnotator::aggregate_type(const Expression& e) {
   return std::nullopt;
 }
 
+// ARRAY(...) is the array constructor, known in every dialect: over a
+// query, an array of its one column; over values, of their common type
+// where the dialect builds arrays so. Nothing when the name is not ARRAY.
+std::optional<TypeResult> TypeAnnotator::array_constructor_type(const ast::Function& f) {
+  if (f.quoted || !ascii_iequals(f.name, "ARRAY")) return std::nullopt;
+  if (f.args.size() == 1) {
+    switch (f.args.front().kind()) {
+      case K::Select: case K::Union: case K::Intersect: case K::Except: case K::Subquery: {
+        // Through the memo: a query nested in the query is typed once.
+        TypeResult element = type_of(f.args.front());
+        if (!element || element->tag() == Tag::Unknown) return TypeResult();
+        return TypeResult(T(T::Array{std::move(*element), std::nullopt}));
+      }
+      default:
+        break;
+    }
+  }
+  switch (dialect) {
+    case DialectType::BigQuery: case DialectType::Generic: case DialectType::Spark: case DialectType::Databricks:
+    case DialectType::Hive: case DialectType::ClickHouse: case DialectType::Doris: {
+      std::vector<const Expression*> items;
+      for (const auto& a : f.args) items.push_back(&a);
+      TypeResult element = list_common_type(items);
+      return TypeResult(T(T::Array{element.value_or(T(Tag::Unknown)), std::nullopt}));
+    }
+    default:
+      // The dialect reads ARRAY only over a query: over values there is no
+      // type to give, and surely not the first value's.
+      return TypeResult();
+  }
+}
+
 TypeResult TypeAnnotator::function_type(const Expression& e) {
   const auto& f = e.as<ast::Function>();
   const std::string upper = ascii_upper(f.name);
   auto arg = [&](std::size_t i) -> const TypeResult& { return i < f.args.size() ? type_of(f.args[i]) : kNoType; };
-  if (dialect == DialectType::BigQuery && !f.quoted && upper == "ARRAY") {
-    std::vector<const Expression*> items;
-    for (const auto& a : f.args) items.push_back(&a);
-    TypeResult element = list_common_type(items);
-    return T(T::Array{element.value_or(T(Tag::Unknown)), std::nullopt});
-  }
+  if (auto array = array_constructor_type(f)) return std::move(*array);
   if (upper == "FILTER" || upper == "ARRAY_FILTER") return arg(0);
   if (upper == "TRANSFORM" || upper == "ARRAY_TRANSFORM") {
     if (f.args.size() >= 2 && f.args[1].is(K::Lambda)) {

@@ -67,6 +67,7 @@ class TypeAnnotator {
 
  private:
   TypeResult function_type(const Expression& e);
+  std::optional<TypeResult> array_constructor_type(const ast::Function& f);
   TypeResult aggregate_type(const Expression& e);
   TypeResult column_type(const Expression& e);
   TypeResult subquery_type(const Expression& e);

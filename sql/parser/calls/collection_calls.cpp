@@ -3,6 +3,7 @@
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/queries/query_readers.h"
 #include "sql/parser/core/statements.h"
+#include "sql/parser/grammar.h"
 
 #include "sql/ast/generated/records_aggregate_functions.h"
 #include "sql/ast/generated/records_conversion_functions.h"
@@ -167,12 +168,19 @@ ParseResult<Expression> parse_array_call(Parser& p, std::string_view name) {
     VANTREL_TRY(expect_kind(p, T::RParen));
     VANTREL_ASSIGN_OR_RETURN(s.limit, parse_limit_expression(p));
     VANTREL_ASSIGN_OR_RETURN(s.offset, parse_offset_expression(p, true));
+    const bool bare = !s.limit && !s.offset;
+    Expression q = Expression::make(K::Subquery, std::move(s));
+    // A parenthesised query may be the first operand of a set operation.
+    if (bare) {
+      VANTREL_ASSIGN_OR_RETURN(q, parse_set_operations(p, std::move(q)));
+    }
     VANTREL_TRY(expect_kind(p, T::RParen));
     std::vector<Expression> args;
-    args.push_back(Expression::make(K::Subquery, std::move(s)));
+    args.push_back(std::move(q));
     return plain_function_node(name, std::move(args));
   }
-  if (p.check(T::Select)) {
+  // A query argument may open with its own WITH clause.
+  if (p.check(T::Select) || p.check(T::With)) {
     VANTREL_ASSIGN_OR_RETURN(Expression q, read_query_argument(p));
     std::vector<Expression> args;
     args.push_back(std::move(q));
