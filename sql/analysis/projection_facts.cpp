@@ -351,7 +351,8 @@ struct FactBuilder {
     out.reserve(refs.size());
     std::string joined;
     for (const LineageColumnRef& ref : refs) {
-      if (ref.table == nullptr) return std::nullopt;
+      // A quoted qualifier is matched by the lineage, which knows its rule.
+      if (ref.table == nullptr || ref.table->quoted) return std::nullopt;
       const ScopeSource* source = scope.sources.find(ref.table->name);
       const Expression* table = source != nullptr ? plain_table_source(*source) : nullptr;
       if (table == nullptr) return std::nullopt;
