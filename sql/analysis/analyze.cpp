@@ -157,6 +157,7 @@ vantrel::Result<Expression, SqlError> analysed_query(Expression statement, Diale
   }
   if (!statement.is(K::Select) && !optimizer::is_set_operation(statement))
     return vantrel::make_err(SqlError::internal("analyze_query requires a SELECT or set operation query"));
+  optimizer::resolve_table_path_columns(statement);
   // Binding rewrites only a tree with lambdas, and may make it deeper.
   has_lambda = optimizer::contains_lambda(statement);
   if (has_lambda) statement = optimizer::bind_lambda_parameters(std::move(statement), dialect);

@@ -17,6 +17,7 @@
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/analysis/lineage/lineage_sources.h"
+#include "sql/ast/display.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
@@ -462,10 +463,17 @@ struct Collector {
       UseScope::NamedSource* found = nullptr;
       std::string qualifier_storage;
       const std::string& qualifier = key_of(c.table->name, qualifier_storage);
+      // A quoted qualifier keeps its case where the dialect keeps quoted
+      // names' case: compared with each source's name as written.
+      std::string quoted_key;
+      if (c.table->quoted) quoted_key = normalized(ast::render_identifier(*c.table));
       auto find_in = [&](UseScope* x) {
         for (auto& entry : listed_sources(*x)) {
           if (!entry.match_key) entry.match_key = normalized(*entry.key);
-          if (*entry.match_key == qualifier) {
+          if (c.table->quoted
+                  ? normalized(ast::render_identifier(optimizer::scope_source_identifier(x->resolution(), *entry.key))) ==
+                        quoted_key
+                  : *entry.match_key == qualifier) {
             owner = x;
             found = &entry;
             return true;
@@ -500,7 +508,10 @@ struct Collector {
       }
       std::string storage;
       UseScope::NamedSource& entry = *found;
-      if (const auto* names = source_names(*owner, entry); names && !names->contains(key_of(name, storage)))
+      // A quoted name keeps its case where the dialect says so.
+      if (const auto* names = source_names(*owner, entry);
+          names && !names->contains(c.name.quoted ? (storage = normalized(ast::render_identifier(c.name)))
+                                                  : key_of(name, storage)))
         return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
       return trace_source(*owner, entry, name, span, false, entry.names != nullptr, out);
     }

@@ -7,6 +7,7 @@
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/analysis/lineage/lineage_sources.h"
+#include "sql/ast/display.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/resolve/output_columns.h"
@@ -351,7 +352,8 @@ struct FactBuilder {
     out.reserve(refs.size());
     std::string joined;
     for (const LineageColumnRef& ref : refs) {
-      if (ref.table == nullptr) return std::nullopt;
+      // A quoted qualifier is matched by the lineage, which knows its rule.
+      if (ref.table == nullptr || ref.table->quoted) return std::nullopt;
       const ScopeSource* source = scope.sources.find(ref.table->name);
       const Expression* table = source != nullptr ? plain_table_source(*source) : nullptr;
       if (table == nullptr) return std::nullopt;
@@ -403,8 +405,11 @@ struct FactBuilder {
   }
 
   // A source whose table the schema lists without the column is unknown.
-  void check_schema_columns(std::vector<ProjectionSource>& upstream) {
+  // `core`: the item, whose column, when it is one written quoted, keeps
+  // its case where the dialect keeps quoted names' case.
+  void check_schema_columns(std::vector<ProjectionSource>& upstream, const Expression& core) {
     if (cx.schema == nullptr) return;
+    const ast::Column* quoted = core.is(K::Column) && core.as<ast::Column>().name.quoted ? &core.as<ast::Column>() : nullptr;
     for (auto& s : upstream) {
       if (!s.table) continue;
       const SchemaTableColumns& table = schema_table_columns(*cx.table_columns_cache, *cx.schema, cx.dialect, *s.table);
@@ -412,8 +417,11 @@ struct FactBuilder {
       // A name in the form the dialect matches names in (most are) is
       // looked up as it is.
       std::string folded;
-      const bool as_is = optimizer::is_column_match_key(s.column, cx.dialect);
-      if (!as_is) folded = optimizer::normalize_name_for_dialect(s.column, cx.dialect, false);
+      const bool as_is = quoted == nullptr && optimizer::is_column_match_key(s.column, cx.dialect);
+      if (quoted != nullptr && quoted->name.name == s.column)
+        folded = optimizer::normalize_name_for_dialect(ast::render_identifier(quoted->name), cx.dialect, false);
+      else if (!as_is)
+        folded = optimizer::normalize_name_for_dialect(s.column, cx.dialect, false);
       if (!table.names.contains(as_is ? s.column : folded)) s.confidence = ReferenceConfidence::Unknown;
     }
   }
@@ -460,7 +468,7 @@ struct FactBuilder {
     f.upstream = upstream_of(index, core, terms);
     if (auto u = uncertainty_of(core))
       for (auto& s : f.upstream) s.confidence = confidence_of(*u);
-    if (!f.upstream.empty()) check_schema_columns(f.upstream);
+    if (!f.upstream.empty()) check_schema_columns(f.upstream, core);
     if (!cx.cte_names.empty()) passthrough(f, core);
     if (auto function = classify_transform_function(core, scope, cx.dialect))
       f.transform_function.emplace(std::move(*function));

@@ -173,7 +173,8 @@ class ColumnChecker {
     }
     const std::string qualifier = column.table->name;
     for (const auto& lexical : scopes_) {
-      auto found = find_scope_source(*lexical.scope, qualifier);
+      auto found = column.table->quoted ? find_quoted_source(*lexical.scope, *column.table)
+                                        : find_scope_source(*lexical.scope, qualifier);
       if (!found || is_hidden(lexical, *found)) continue;
       const LexicalSource& source = lexical.sources.at(*found);
       if (optimizer::names_unnest_value(*lexical.scope, *found, flags_.dialect)) return;
@@ -189,6 +190,16 @@ class ColumnChecker {
   }
 
  private:
+  // A quoted qualifier keeps its case where the dialect keeps quoted names'
+  // case: it names the source whose name, as written, folds to its key.
+  std::optional<std::string> find_quoted_source(const QueryScope& scope, const ast::Identifier& qualifier) const {
+    const std::string wanted = optimizer::fold_identifier_case(qualifier, flags_.dialect);
+    for (const auto& [key, source] : scope.sources)
+      if (optimizer::fold_identifier_case(optimizer::scope_source_identifier(scope, key), flags_.dialect) == wanted)
+        return key;
+    return std::nullopt;
+  }
+
   void check_unqualified(const ast::Column& column, const std::string& key, const std::string& message_name,
                          bool output_name) {
     for (const auto& lexical : scopes_) {

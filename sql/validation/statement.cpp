@@ -239,7 +239,15 @@ ValidationResult validate_statement_with_schema(const std::vector<Expression>& s
     run.relationships = collect_declared_relationships(schema.tables, run.index);
     out = check_foreign_keys(schema.tables, run.index, run.strict);
   }
-  for (const Expression& statement : statements) validate_one(statement, run, out);
+  for (const Expression& statement : statements) {
+    if (!optimizer::may_hold_table_path_columns(statement)) {
+      validate_one(statement, run, out);
+      continue;
+    }
+    Expression resolved = statement;
+    optimizer::resolve_table_path_columns(resolved);
+    validate_one(resolved, run, out);
+  }
   return make_result(std::move(out));
 }
 

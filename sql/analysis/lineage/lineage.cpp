@@ -6,6 +6,7 @@
 
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/analysis/tree_helpers.h"
+#include "sql/ast/display.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
@@ -798,8 +799,29 @@ struct Tracer {
 
   void follow(NodeIndex self, ScopeIndex si, const LineageColumnRef& ref, std::string_view node_name,
               const std::vector<ScopeIndex>& visible, std::uint32_t depth) {
-    if (ref.table) trace_qualified(self, si, ref.table->name, *ref.column, node_name, visible, depth);
-    else trace_unqualified(self, si, *ref.column, node_name, visible, depth);
+    if (!ref.table) return trace_unqualified(self, si, *ref.column, node_name, visible, depth);
+    if (ref.table->quoted) {
+      // A quoted qualifier keeps its case where the dialect keeps quoted
+      // names' case: a source whose name only folds to it is not named.
+      const QueryScope& scope = scope_of(si);
+      if (const std::string* key = quoted_qualifier_source(scope, *ref.table))
+        return trace_qualified(self, si, *key, *ref.column, node_name, visible, depth);
+      if (scope.cte_sources->find(ref.table->name) == nullptr &&
+          (scope.sources.find(ref.table->name) != nullptr || source_key_as_compared(scope, ref.table->name)))
+        return leaf(self, si, ref.table->name, *ref.column);
+    }
+    trace_qualified(self, si, ref.table->name, *ref.column, node_name, visible, depth);
+  }
+
+  // The source of `scope` a quoted qualifier names, compared as the dialect
+  // compares a quoted name with each source's name as written.
+  const std::string* quoted_qualifier_source(const QueryScope& scope, const ast::Identifier& qualifier) const {
+    const std::string wanted = optimizer::normalize_name_for_dialect(ast::render_identifier(qualifier), cx.dialect_, true);
+    for (const auto& [key, source] : scope.sources)
+      if (optimizer::normalize_name_for_dialect(
+              ast::render_identifier(optimizer::scope_source_identifier(scope, key)), cx.dialect_, true) == wanted)
+        return &key;
+    return nullptr;
   }
 
   // An earlier select item's alias that an unqualified name refers to, when

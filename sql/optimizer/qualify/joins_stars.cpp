@@ -100,8 +100,12 @@ std::optional<std::string> item_source_name(const Expression& raw) {
     case K::Pivot:
     case K::Unpivot:
       return pivot_source_name(item);
-    case K::MatchRecognize:
-      return match_recognize_source_name(item);
+    case K::MatchRecognize: {
+      // Over an unaliased derived table it has no name to qualify with.
+      std::string name = match_recognize_source_name(item);
+      if (name.empty()) return std::nullopt;
+      return name;
+    }
     case K::Values:
       // The generator writes an aliased VALUES list as a derived table, which
       // has a name: so does the list, or a second pass would differ.

@@ -880,6 +880,7 @@ vantrel::Result<Expression, ResolverError> qualify_columns(Expression statement,
                                                            const QualifyOptions& options) {
   Context ctx{schema, options, options.infer_schema.value_or(schema.schema_is_empty()),
               options.dialect.value_or(schema.schema_dialect())};
+  if (options.resolve_table_paths) resolve_table_path_columns(statement);
   return qualify_scope(std::move(statement), ctx, std::make_shared<SourceMap>(), {});
 }
 
@@ -897,6 +898,8 @@ vantrel::Result<Expression, ResolverError> rewrite_statement_for_analysis(Expres
   options.expand_stars = true;
   options.allow_partial_qualification = true;
   options.dialect = dialect;
+  // Analysis and validation resolve table paths when they take the statement.
+  options.resolve_table_paths = false;
   return qualify_columns(std::move(aliased), schema, options);
 }
 

@@ -22,10 +22,21 @@ struct QualifyOptions {
   std::optional<bool> infer_schema;
   // For comparing CTE names; none means the schema's dialect.
   std::optional<DialectType> dialect;
+  // Columns written with their table's full path are made that table's
+  // columns first (resolve_table_path_columns); off for a caller that did.
+  bool resolve_table_paths = true;
 };
 
 vantrel::Result<Expression, ResolverError> qualify_columns(Expression statement, const SchemaLookup& schema,
                                                            const QualifyOptions& options);
+
+// Columns written with their table's full path (db.t.a, cat.db.t.a), which
+// parse as field accesses, become columns of that table (t.a) where the
+// SELECT reads the table without alias and the first part names no source.
+void resolve_table_path_columns(Expression& statement);
+// Whether the statement has a field access on a qualified column, which
+// resolve_table_path_columns may change.
+bool may_hold_table_path_columns(const Expression& statement);
 
 // The rewrite query analysis and validation run before they read columns:
 // unaliased derived tables get fresh names, then columns are qualified with

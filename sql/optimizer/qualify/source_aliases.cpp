@@ -261,6 +261,21 @@ struct Rewriter {
       auto& sq = item.as<ast::Subquery>();
       rewrite(sq.this_);
       alias_derived_table(sq, &renames);
+      return;
+    }
+    // An unaliased PIVOT or UNPIVOT is named after its input: a derived table
+    // there needs a name the SQL carries, or the qualified columns would name
+    // a source written nowhere.
+    std::optional<ast::Identifier>* pivot_alias = item.is(K::Pivot)     ? &item.as<ast::Pivot>().alias
+                                                  : item.is(K::Unpivot) ? &item.as<ast::Unpivot>().alias
+                                                                        : nullptr;
+    if (pivot_alias != nullptr && !*pivot_alias && !options.rename_sources) {
+      Expression& input = strip_paren(item.is(K::Pivot) ? item.as<ast::Pivot>().this_ : item.as<ast::Unpivot>().this_);
+      if (input.is(K::Subquery)) {
+        auto& sq = input.as<ast::Subquery>();
+        rewrite(sq.this_);
+        alias_derived_table(sq, nullptr);
+      }
     }
   }
 
