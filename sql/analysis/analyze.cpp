@@ -157,9 +157,12 @@ vantrel::Result<Expression, SqlError> analysed_query(Expression statement, Diale
   }
   if (!statement.is(K::Select) && !optimizer::is_set_operation(statement))
     return vantrel::make_err(SqlError::internal("analyze_query requires a SELECT or set operation query"));
-  optimizer::resolve_table_path_columns(statement);
+  // One walk tells whether the tree has lambdas or field accesses (of
+  // which a column named by its table's path is one).
+  const unsigned found = contains_kinds(statement, K::Lambda, K::Dot);
+  if (found & 2) optimizer::resolve_table_path_columns(statement);
   // Binding rewrites only a tree with lambdas, and may make it deeper.
-  has_lambda = optimizer::contains_lambda(statement);
+  has_lambda = (found & 1) != 0;
   if (has_lambda) statement = optimizer::bind_lambda_parameters(std::move(statement), dialect);
   return statement;
 }

@@ -138,6 +138,30 @@ bool contains_kind(const Expression& root, ExpressionKind kind) {
   return false;
 }
 
+unsigned contains_kinds(const Expression& root, ExpressionKind a, ExpressionKind b) {
+  unsigned found = 0;
+  slot_walk::NodeList pending;
+  slot_walk::NodeListPolicy collect(pending);
+  auto add = [&](const Expression& e) {
+    if (!ast::childless_kind(e.kind())) pending.push_back(&e);
+  };
+  add(root);
+  while (!pending.empty()) {
+    const Expression& n = *pending[pending.size() - 1];
+    pending.truncate(pending.size() - 1);
+    if (n.kind() == a) found |= 1;
+    if (n.kind() == b) found |= 2;
+    if (found == 3) break;
+    if (const auto* op = n.get_if<ast::BinaryOp>()) {
+      add(op->left);
+      add(op->right);
+      continue;
+    }
+    slot_walk::walk_slots(collect, unconst(n));
+  }
+  return found;
+}
+
 bool references_table_name(const Expression& root, std::string_view name,
                            const std::function<std::string(std::string_view)>& match_key) {
   const std::string wanted = match_key(name);

@@ -83,6 +83,9 @@ class DfsIter {
 bool contains_aggregate(const Expression& root);
 // True when the root or any node below it is of kind `kind`, in no set order.
 bool contains_kind(const Expression& root, ExpressionKind kind);
+// Which of two kinds occur in `root`'s tree, in one walk: bit 1 for `a`,
+// bit 2 for `b` (neither childless). The walk stops once both are met.
+unsigned contains_kinds(const Expression& root, ExpressionKind a, ExpressionKind b);
 bool is_aggregate_kind(ExpressionKind kind);
 
 // True when the tree holds a `Table` without schema and catalog whose name,

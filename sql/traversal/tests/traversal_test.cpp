@@ -95,6 +95,21 @@ TEST(Traversal, ContainsKindSearchesTheWholeTree) {
   for (const Case& c : cases) EXPECT_EQ(contains_kind(c.tree, c.kind), c.expected) << c.what;
 }
 
+TEST(Traversal, ContainsKindsTellsWhichOfTwoOccur) {
+  struct Case {
+    const char* what;
+    Expression tree;
+    unsigned expected;  // bit 1: a lambda, bit 2: a multiplication
+  };
+  std::vector<Case> cases;
+  cases.push_back({"neither", bin(K::Add, col("a"), col("b")), 0});
+  cases.push_back({"the first only", call("f", {lambda_over(col("x"))}), 1});
+  cases.push_back({"the second only, below an operator", bin(K::And, col("a"), bin(K::Mul, col("b"), col("c"))), 2});
+  cases.push_back({"both, the second at the root", bin(K::Mul, col("a"), call("f", {lambda_over(col("x"))})), 3});
+  cases.push_back({"both, in separate operands", bin(K::Add, lambda_over(col("x")), bin(K::Mul, col("b"), col("c"))), 3});
+  for (const Case& c : cases) EXPECT_EQ(contains_kinds(c.tree, K::Lambda, K::Mul), c.expected) << c.what;
+}
+
 TEST(Traversal, ReferencesTableNameMatchesUnqualifiedTablesByKey) {
   auto lower = [](std::string_view s) {
     std::string out(s);
