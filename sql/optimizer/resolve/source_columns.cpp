@@ -372,6 +372,9 @@ ColumnList query_names_here(Resolver& r, const Expression& query) {
     }
     case K::Paren:
       return query_output_column_names(r, query.as<ast::Paren>().this_);
+    case K::Annotated:
+      // Comments a set operation had no place for wrap it whole.
+      return query_output_column_names(r, query.as<ast::Annotated>().this_);
     default:
       return {};
   }
@@ -396,7 +399,9 @@ ColumnsResult query_columns_here(Resolver& r, const Expression& query) {
     case K::Except:
       return resolver_query_columns(r, *set_operation_view(query).left);
     case K::Subquery: {
-      const Expression& inner = query.as<ast::Subquery>().this_;
+      const Expression* wrapped = &query.as<ast::Subquery>().this_;
+      while (wrapped->is(K::Annotated)) wrapped = &wrapped->as<ast::Annotated>().this_;
+      const Expression& inner = *wrapped;
       ColumnList out;
       if (!is_set_operation(inner)) {
         out = query_output_column_names(r, inner);
@@ -413,6 +418,8 @@ ColumnsResult query_columns_here(Resolver& r, const Expression& query) {
     }
     case K::Paren:
       return resolver_query_columns(r, query.as<ast::Paren>().this_);
+    case K::Annotated:
+      return resolver_query_columns(r, query.as<ast::Annotated>().this_);
     default:
       return make_err(QualifyError{QualifyError::Kind::UnknownSetOperation, expression_debug(query), {}});
   }

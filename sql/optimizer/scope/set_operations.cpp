@@ -5,10 +5,20 @@
 namespace varilex::optimizer {
 
 namespace {
+
+// A comment the operation has no place for (after its operator words) is
+// held by a wrapper around an operand; readers see the operand itself.
+Expression* without_comments(Expression* e) {
+  while (e->is(ExpressionKind::Annotated)) e = &e->as<ast::Annotated>().this_;
+  return e;
+}
+
 template <class R>
 MutableSetOperation fields_of(R& r) {
-  return {&r.left, &r.right, &r.with, r.by_name, r.corresponding, r.strict, &r.side, &r.kind, &r.on_columns};
+  return {without_comments(&r.left), without_comments(&r.right), &r.with, r.by_name, r.corresponding, r.strict,
+          &r.side, &r.kind, &r.on_columns};
 }
+
 }  // namespace
 
 bool is_set_operation(const Expression& e) noexcept {
