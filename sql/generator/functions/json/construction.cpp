@@ -253,9 +253,7 @@ GenStatus generate_json_schema(Generator& g, const ast::JSONSchema& s) {
   std::vector<RelationNames> names_at(s.expressions.size());
   const auto write_apart = [&g](const Expression& column, std::size_t level, std::string& text,
                                 const RelationNames* again_from) -> GenStatus {
-    Generator scratch = scratch_generator(g, g.shared_config());
-    scratch.keep_null_ordering = g.keep_null_ordering;
-    scratch.snowflake_colon_paths = g.snowflake_colon_paths;
+    Generator scratch = scratch_generator_like(g);
     if (again_from) scratch.relation_names.start_from(*again_from);
     scratch.indent_level = level;
     VANTREL_TRY(generate_subexpression(scratch, column));
