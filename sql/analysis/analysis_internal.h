@@ -48,11 +48,12 @@ class SchemaColumnFacts {
   std::shared_ptr<const SchemaTableKeys> tables_by_key_;
 };
 
-// Span (start, end) of an unqualified column reference -> 1 ambiguous,
-// 2 unknown. Recorded as the walk meets them (a later record of a span
-// replaces an earlier one), then sorted once for the many look-ups: a
-// sorted list is searched faster than a tree and is built without a node
-// per entry.
+// The unqualified column references of a scope with two sources or more,
+// each by its span (start, end) with 1 when two sources list its name
+// (ambiguous), else 2 (its source unknown). A list of records in the order
+// the walk meets them (a later record of a span replaces an earlier one),
+// sorted once, and only if the walk met them out of order, for the many
+// look-ups by halves.
 class UncertainOccurrences {
  public:
   using Key = std::pair<std::uint64_t, std::uint64_t>;

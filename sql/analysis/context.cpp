@@ -149,8 +149,8 @@ void record_scope_occurrences(const QueryScope& tree_scope, const optimizer::Sch
     // span, else its name's.
     const auto& span = c.span ? c.span : c.name.span;
     if (!span) continue;
-    // Columns come mostly in the order of the text: each is tried at the
-    // end of the map first.
+    // Columns come mostly in the order of the text, so the list mostly
+    // stays sorted as it grows and sealing it has nothing to sort.
     out.record({span->start(), span->end()}, static_cast<std::uint8_t>(ambiguous ? 1 : 2));
   }
 }

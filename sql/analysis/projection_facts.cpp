@@ -369,10 +369,8 @@ struct FactBuilder {
       s.confidence = ReferenceConfidence::Resolved;
       if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(std::move(s));
     }
-    // The uncertainty the trace's steps would hold: the item's own (its
-    // table columns are plain and hold none).
-    if (auto u = uncertainty_of(item))
-      for (auto& s : out) s.confidence = confidence_of(*u);
+    // Every column here is qualified, so none is uncertain; the caller
+    // applies the core's uncertainty as for a traced item.
     return out;
   }
 

@@ -31,22 +31,23 @@ const ast::With* with_of(const Expression& e) {
   return nullptr;
 }
 
+// A table's qualified name, and its name parts read off the tree only when
+// a fact takes them (a table met before is dropped without).
 struct TableParts {
   std::string qualified;
-  std::optional<std::string> catalog, schema;
-  std::string name;
+  const ast::TableRef* table = nullptr;
+
+  void copy_into(RelationFact& r) const {
+    if (table->catalog) r.catalog = table->catalog->name;
+    if (table->schema) r.schema = table->schema->name;
+    r.table = table->name.name;
+  }
 };
 
 std::optional<TableParts> relation_table_parts(const Expression& source) {
   const Expression& e = strip_paren(source);
   if (!e.is(K::Table)) return std::nullopt;
-  const auto& t = e.as<ast::TableRef>();
-  TableParts p;
-  p.qualified = table_qualified_name(e);
-  if (t.catalog) p.catalog = t.catalog->name;
-  if (t.schema) p.schema = t.schema->name;
-  p.name = t.name.name;
-  return p;
+  return TableParts{table_qualified_name(e), &e.as<ast::TableRef>()};
 }
 
 std::optional<std::string> written_alias(const Expression& source) {
@@ -223,11 +224,7 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
       // same ones) is dropped before its columns are listed.
       if (!seen.insert(id).second) continue;
       r.columns = source_entry_column_names(s, schema, dialect);
-      if (parts) {
-        r.catalog = parts->catalog;
-        r.schema = parts->schema;
-        r.table = parts->name;
-      }
+      if (parts) parts->copy_into(r);
       out.push_back(std::move(r));
       const ScopeSource* cte = nullptr;
       const Expression* table =
@@ -242,9 +239,7 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
           t.kind = analysis_source_kind(*cte);
         } else {
           t.columns = listed_table_columns(*table, schema);
-          t.catalog = read->catalog;
-          t.schema = read->schema;
-          t.table = read->name;
+          read->copy_into(t);
           t.kind = SourceKind::Table;
         }
         if (seen.insert(std::to_string(static_cast<int>(t.kind)) + "|" + t.name + "|" + t.alias.value_or("")).second)
@@ -264,20 +259,15 @@ void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup*
           (s.kind != optimizer::SourceKind::Query || !(matched = match_recognize_table(scope, s))))
         continue;
       const Expression& source = matched != nullptr ? *matched : *s.expression;
-      // A table met before is dropped before its parts are copied out.
-      const Expression& table = strip_paren(source);
-      if (!table.is(K::Table)) continue;
-      std::string qualified = table_qualified_name(table);
-      if (!seen.insert(qualified).second) continue;
-      const auto& t = table.as<ast::TableRef>();
+      auto parts = relation_table_parts(source);
+      if (!parts || !seen.insert(parts->qualified).second) continue;
       RelationFact r;
-      r.name = std::move(qualified);
+      r.name = std::move(parts->qualified);
       // A base table's columns are its own, whatever an alias renames.
-      r.columns = &table == &source ? listed_path_columns(r.name, schema) : listed_table_columns(source, schema);
+      r.columns = &strip_paren(source) == &source ? listed_path_columns(r.name, schema)
+                                                  : listed_table_columns(source, schema);
       r.alias = matched != nullptr ? written_alias(source) : s.alias ? s.alias : written_alias(source);
-      if (t.catalog) r.catalog = t.catalog->name;
-      if (t.schema) r.schema = t.schema->name;
-      r.table = t.name.name;
+      parts->copy_into(r);
       r.kind = SourceKind::Table;
       out.push_back(std::move(r));
     }

@@ -37,6 +37,21 @@ bool is_reserved_word_in(ReservedWordSet set, std::string_view word) {
   return (it->sets >> (static_cast<unsigned>(set) - 1)) & 1u;
 }
 
+bool opens_clause_in(ReservedWordSet set, std::string_view word) {
+  if (set == ReservedWordSet::None) return false;
+  // A handful of words: a scan beats a search.
+  for (const auto& e : kClauseOpeners) {
+    if (e.word.size() != word.size() || !((e.sets >> (static_cast<unsigned>(set) - 1)) & 1u)) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < word.size() && same; ++i) {
+      const char c = word[i];
+      same = ((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c) == e.word[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
 bool is_reserved_word(const GeneratorConfig& settings, std::string_view word) {
   return is_reserved_word_in(reserved_word_set_for(settings.dialect), word);
 }

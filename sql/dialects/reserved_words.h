@@ -37,6 +37,11 @@ ReservedWordSet reserved_word_set_for(DialectType target);
 // word longer than 128 bytes is never reserved.
 bool is_reserved_word_in(ReservedWordSet set, std::string_view word);
 
+// Whether `word` (A-Z compared as a-z) opens a clause in the set's grammar
+// though the set leaves it out: it stands bare as a label after AS, never as
+// a column name.
+bool opens_clause_in(ReservedWordSet set, std::string_view word);
+
 // The lookup the generator's identifier writer uses: the set of the
 // settings' target dialect.
 bool is_reserved_word(const GeneratorConfig& settings, std::string_view word);

@@ -49,6 +49,13 @@ Generator scratch_generator(const Generator& outer, std::shared_ptr<const Genera
   return g;
 }
 
+Generator scratch_generator_like(const Generator& outer) {
+  Generator g = scratch_generator(outer, outer.shared_config());
+  g.keep_null_ordering = outer.keep_null_ordering;
+  g.snowflake_colon_paths = outer.snowflake_colon_paths;
+  return g;
+}
+
 namespace {
 
 // The level-2 failure: the first `max_unsupported` messages (at least one),

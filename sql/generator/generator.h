@@ -154,6 +154,9 @@ Generator nested_generator(const Generator& outer);
 // run's count of generated names, no formatting flags. It must not outlive
 // `outer`.
 Generator scratch_generator(const Generator& outer, std::shared_ptr<const GeneratorConfig> config);
+// A scratch generator on `outer`'s own settings and its two formatting flags:
+// a part written as `outer` would write it. It must not outlive `outer`.
+Generator scratch_generator_like(const Generator& outer);
 
 // Checks the syntax-tree limits, writes the tree and applies the
 // unsupported-feature level. On success the text is moved out of `output`.

@@ -26,19 +26,11 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 // Reserved in the target dialect of the settings.
 bool reserved_name(const Generator& g, std::string_view name) { return is_reserved_word(g.config(), name); }
 
-// OFFSET opens a clause in the PostgreSQL-family and DuckDB grammars: a bare
-// column of that name is a syntax error there. Their reserved-word sets leave
-// it out since it stands freely as a label after AS, which the alias writer
-// keeps bare.
+// A word such as OFFSET that opens a clause in the target's grammar: a bare
+// column of that name is a syntax error there, while the alias writer keeps
+// it bare as a label after AS.
 bool opens_clause_in_target(const GeneratorConfig& c, std::string_view name) {
-  switch (c.dialect) {
-    case DialectType::PostgreSQL:
-    case DialectType::Materialize:
-    case DialectType::RisingWave:
-    case DialectType::CockroachDB:
-    case DialectType::DuckDB: return vantrel::ascii::iequals(name, "offset");
-    default: return false;
-  }
+  return opens_clause_in(reserved_word_set_for(c.dialect), name);
 }
 
 // Reasons beyond the quoted flag, reserved words and forced quoting.
@@ -94,7 +86,9 @@ void write_identifier_text(Generator& g, std::string_view name, bool marked_quot
   const bool reserved = reserved_name(g, name);
   const bool quoted = marked_quoted || reserved || c.quote_all_identifiers || needs_quotes_for_shape(g, name);
   const std::size_t head = quoted ? quoted_part_length(name) : name.size();
-  const bool lower = !marked_quoted && c.lowercase_identifiers;
+  // An unquoted name quoted only because it opens a clause is written as the
+  // target folds it (lower case), so it still names the same column.
+  const bool lower = !marked_quoted && (c.lowercase_identifiers || (quoted && opens_clause_in_target(c, name)));
   const bool upper = !marked_quoted && !lower && c.dialect == DialectType::Exasol && reserved;
   if (!quoted) {
     write_cased(g, name, lower, upper);

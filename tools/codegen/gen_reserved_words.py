@@ -50,6 +50,25 @@ def main(src: str, dst: str) -> None:
         for w in resolve(name):
             masks[w] = masks.get(w, 0) | (1 << i)
 
+    # Words that open a clause: inherited from the base set, plus the set's own.
+    openers: dict[str, set[str]] = {}
+
+    def resolve_openers(name: str) -> set[str]:
+        if name not in openers:
+            spec = sets[name]
+            words = set(resolve_openers(spec["base"])) if "base" in spec else set()
+            words |= set(spec.get("clause_openers", []))
+            for w in words:
+                if w in resolved[name]:
+                    raise SystemExit(f"reserved-word set {name}: clause opener {w!r} is also reserved")
+            openers[name] = words
+        return openers[name]
+
+    opener_masks: dict[str, int] = {}
+    for i, name in enumerate(names):
+        for w in resolve_openers(name):
+            opener_masks[w] = opener_masks.get(w, 0) | (1 << i)
+
     targets: dict[str, str] = {}
     for name in names:
         for t in sets[name].get("targets", []):
@@ -77,6 +96,11 @@ def main(src: str, dst: str) -> None:
     for w in words:
         out.append(f'    {{"{w}", 0x{masks[w]:04x}}},')
     out.append("};")
+    out.append("")
+    out.append(f"constexpr std::array<ReservedWordEntry, {len(opener_masks)}> kClauseOpeners = {{{{")
+    for w in sorted(opener_masks):
+        out.append(f'    {{"{w}", 0x{opener_masks[w]:04x}}},')
+    out.append("}};")
     out.append("")
     out.append("constexpr std::array<ReservedWordSet, kDialectTypeCount> kTargetReservedWordSets = [] {")
     out.append("  std::array<ReservedWordSet, kDialectTypeCount> t{};")

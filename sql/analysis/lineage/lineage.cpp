@@ -760,7 +760,8 @@ struct Tracer {
             break;
         }
         if (q == nullptr) continue;
-        // EXISTS reads no column of its query; any other holder takes the
+        // EXISTS reads no column of its query's rows, but keeps the trace of
+        // the first column as it always has; any other holder takes the
         // value of every column (one for a scalar subquery, all of them for
         // a STRUCT, MAP or multi-column IN built from the rows).
         const bool first_only = e->is(K::Exists);

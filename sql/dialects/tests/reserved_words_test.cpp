@@ -66,6 +66,33 @@ TEST(ReservedWords, LookupsPerTarget) {
   }
 }
 
+TEST(ReservedWords, ClauseOpenersPerSet) {
+  struct OpenerCase {
+    DialectType target;
+    const char* word;
+    bool opens;
+  };
+  const OpenerCase cases[] = {
+      {DialectType::PostgreSQL, "offset", true},
+      {DialectType::PostgreSQL, "OFFSET", true},
+      {DialectType::CockroachDB, "Offset", true},
+      {DialectType::Materialize, "offset", true},
+      {DialectType::RisingWave, "offset", true},
+      {DialectType::DuckDB, "offset", true},  // through its base set
+      {DialectType::PostgreSQL, "offsets", false},
+      {DialectType::PostgreSQL, "offse", false},
+      {DialectType::PostgreSQL, "limit", false},  // reserved, not a clause opener
+      {DialectType::BigQuery, "offset", false},
+      {DialectType::Trino, "offset", false},
+      {DialectType::Snowflake, "offset", false},
+      {kNoDialect, "offset", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(opens_clause_in(reserved_word_set_for(c.target), c.word), c.opens)
+        << dialect_type_debug_name(c.target) << " " << c.word;
+  }
+}
+
 TEST(ReservedWords, CaseFoldingIsAsciiOnly) {
   EXPECT_TRUE(reserved_for(DialectType::PostgreSQL, "SELECT"));
   EXPECT_TRUE(reserved_for(DialectType::PostgreSQL, "Select"));

@@ -1241,12 +1241,7 @@ GenStatus generate_properties_clause(Generator& g, std::span<const Expression> i
 
 GenStatus generate_system_versioning_clause(Generator& g, const ast::WithSystemVersioningProperty& p) {
   // Inside CREATE TABLE the values follow the run's own settings.
-  const auto make = [&g] {
-    Generator inner = scratch_generator(g, g.shared_config());
-    inner.keep_null_ordering = g.keep_null_ordering;
-    inner.snowflake_colon_paths = g.snowflake_colon_paths;
-    return inner;
-  };
+  const auto make = [&g] { return scratch_generator_like(g); };
   VANTREL_ASSIGN_OR_RETURN(std::vector<std::string> settings, system_versioning_settings(g, p, make));
   write_system_versioning(g, settings, p.on.has_value());
   return gen_ok();

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,43 @@ TEST(RelationNames, UniqueOverPartsWrittenApart) {
        "SELECT /*+ F((SELECT 1 FROM " + unnest_a + ")) */ * FROM " + unnest_b},
   };
   for (const auto& r : rows) EXPECT_EQ(written(r), r.expected) << r.what;
+}
+
+// The made-up names of a statement, in the order its text gives them.
+std::vector<std::string> made_up_names(const std::string& text) {
+  static const std::regex name(R"(AS (_u(_[0-9]+)?)\()");
+  std::vector<std::string> out;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), name); it != std::sregex_iterator(); ++it)
+    out.push_back((*it)[1].str());
+  return out;
+}
+
+// A pretty JSON_TABLE whose columns fit on its line writes a column of
+// several lines a second time at the line's level: that second writing names
+// the same relations, and the relations after the JSON_TABLE go on from them.
+TEST(RelationNames, JsonTableColumnWrittenAgainTakesNoNewName) {
+  Expression e = bigquery("SELECT j FROM UNNEST(b) WITH OFFSET");
+  auto& projection = e.as<ast::Select>().expressions;
+  ast::JSONSchema schema;
+  schema.expressions.push_back(subquery("SELECT 1 FROM UNNEST(a) WITH OFFSET"));
+  ast::JSONTable table;
+  table.this_ = projection[0];
+  table.schema = Expression::make(K::JSONSchema, std::move(schema));
+  projection[0] = Expression::make(K::JSONTable, std::move(table));
+
+  auto config = std::make_shared<GeneratorConfig>(*dialect_from_type(D::PostgreSQL).generator_settings);
+  config->source_dialect = D::BigQuery;
+  config->pretty = true;
+  config->max_text_width = 1000;  // the columns stay on the JSON_TABLE's line
+  Generator g(std::move(config));
+  auto text = generate(g, e);
+  ASSERT_TRUE(text.ok());
+  // The column is written on the list's line, yet spans lines itself.
+  EXPECT_NE(text->find("COLUMNS((\n"), std::string::npos) << *text;
+  EXPECT_EQ(made_up_names(*text), (std::vector<std::string>{"_u", "_u_1"})) << *text;
+  // UNNEST(a) in the column, UNNEST(b) after it.
+  EXPECT_LT(text->find("UNNEST(a) WITH ORDINALITY AS _u(value"), text->find("UNNEST(b) WITH ORDINALITY AS _u_1(value"))
+      << *text;
 }
 
 }  // namespace

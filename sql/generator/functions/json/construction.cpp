@@ -247,11 +247,14 @@ GenStatus generate_json_schema(Generator& g, const ast::JSONSchema& s) {
   // Each column measured alone on the same settings; the list breaks only
   // when together they are wider than a line. A column is written apart at
   // the level it will stand at, so the lines of a column that breaks itself
-  // (a nested COLUMNS list) line up under it.
-  const auto write_apart = [&g](const Expression& column, std::size_t level, std::string& text) -> GenStatus {
-    Generator scratch = scratch_generator(g, g.shared_config());
-    scratch.keep_null_ordering = g.keep_null_ordering;
-    scratch.snowflake_colon_paths = g.snowflake_colon_paths;
+  // (a nested COLUMNS list) line up under it. The run's names are taken by
+  // the first writing; a column written again at the list's level starts
+  // from where its first writing did and takes none.
+  std::vector<RelationNames> names_at(s.expressions.size());
+  const auto write_apart = [&g](const Expression& column, std::size_t level, std::string& text,
+                                const RelationNames* again_from) -> GenStatus {
+    Generator scratch = scratch_generator_like(g);
+    if (again_from) scratch.relation_names.start_from(*again_from);
     scratch.indent_level = level;
     VANTREL_TRY(generate_subexpression(scratch, column));
     text = std::move(scratch.output);
@@ -260,7 +263,8 @@ GenStatus generate_json_schema(Generator& g, const ast::JSONSchema& s) {
   std::vector<std::string> texts(s.expressions.size());
   std::size_t width = 0;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    VANTREL_TRY(write_apart(s.expressions[i], g.indent_level + 1, texts[i]));
+    names_at[i] = g.relation_names;
+    VANTREL_TRY(write_apart(s.expressions[i], g.indent_level + 1, texts[i], nullptr));
     width += texts[i].size();
   }
   if (width <= g.config().max_text_width) {
@@ -269,7 +273,7 @@ GenStatus generate_json_schema(Generator& g, const ast::JSONSchema& s) {
       // Kept on the list's line: a column of several lines is written again
       // at the list's own level.
       if (texts[i].find('\n') != std::string::npos)
-        VANTREL_TRY(write_apart(s.expressions[i], g.indent_level, texts[i]));
+        VANTREL_TRY(write_apart(s.expressions[i], g.indent_level, texts[i], &names_at[i]));
       g.write(texts[i]);
     }
   } else {
