@@ -2,6 +2,7 @@
 // compile_query's three outcomes, and the unwrapping of the statement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -75,6 +76,35 @@ TEST(AnalysisEntry, AnUnknownColumnDoesNotEndTheAnalysis) {
   auto ok = analyze_query_sql("SELECT zz FROM t", options, AnalysisMode::Full);
   ASSERT_TRUE(ok.ok()) << to_string(ok.error());
   EXPECT_EQ(ok->projections.size(), 1u);
+}
+
+// A comment on its own line before a set operator is kept on a wrapper
+// around the left operand: the operation is read under it, whether the
+// operation is the statement or a derived table's query.
+TEST(AnalysisEntry, ACommentBeforeASetOperatorChangesNoLineage) {
+  QueryAnalysisOptions options;
+  options.dialect = DialectType::PostgreSQL;
+  options.schema = optimizer::ValidationSchema{};
+  for (const char* name : {"t", "u"}) {
+    optimizer::SchemaTable table;
+    table.name = name;
+    table.columns.push_back({"a", "INT", {}, false, false, {}});
+    options.schema->tables.push_back(table);
+  }
+  const std::vector<const char*> queries = {
+      "SELECT t.a FROM t\n/* c */ UNION ALL SELECT u.a FROM u",
+      "SELECT y.a FROM (SELECT t.a FROM t\n/* c */ UNION ALL SELECT u.a FROM u) AS y",
+  };
+  for (const char* sql : queries) {
+    auto result = analyze_query_sql(sql, options, AnalysisMode::Full);
+    ASSERT_TRUE(result.ok()) << to_string(result.error());
+    ASSERT_EQ(result->projections.size(), 1u) << sql;
+    std::vector<std::string> upstream;
+    for (const ProjectionSource& s : result->projections[0].upstream)
+      upstream.push_back(s.table.value_or("?") + "." + s.column + (s.confidence == ReferenceConfidence::Resolved ? "" : "?"));
+    std::sort(upstream.begin(), upstream.end());
+    EXPECT_EQ(upstream, (std::vector<std::string>{"t.a", "u.a"})) << sql;
+  }
 }
 
 TEST(AnalysisEntry, CompileQuery) {
