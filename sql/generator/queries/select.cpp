@@ -222,8 +222,10 @@ GenStatus generate_select(Generator& g, const ast::Select& select) {
     write_keyword(g, m);
   }
   if (select.kind.has_value()) {
-    // Only BigQuery builds a struct or a value from a SELECT this way.
-    if (g.config().dialect != kNoDialect && !g.targets(DialectType::BigQuery))
+    // Only BigQuery builds a struct or a value from a SELECT this way; the
+    // generic target, like none, writes what it was given.
+    const DialectType target = g.config().dialect;
+    if (target != kNoDialect && target != DialectType::Generic && !g.targets(DialectType::BigQuery))
       VANTREL_TRY(report_unsupported(g, "SELECT AS " + *select.kind + " is not supported by this dialect"));
     write_keyword(g, " AS ");
     write_keyword(g, *select.kind);
