@@ -343,7 +343,16 @@ TEST(OrderedMapSizes, CopiesAndMovesKeepLookupsRight) {
     if (n > 0) copy.insert("k0", 500);
     EXPECT_EQ(original.find("extra"), nullptr) << n;
     if (n > 0) EXPECT_EQ(*original.find("k0"), 0) << n;
+    if (n > 0) EXPECT_EQ(*copy.find("k0"), 500) << n;
     EXPECT_EQ(copy.size(), static_cast<std::size_t>(n + 1)) << n;
+    // The original still lists its entries in the order they came.
+    int at = 0;
+    for (const auto& [key, value] : original) {
+      EXPECT_EQ(key, "k" + std::to_string(at)) << n;
+      EXPECT_EQ(value, at) << n;
+      ++at;
+    }
+    EXPECT_EQ(at, n);
     for (int i = 1; i < n; ++i) {
       const int* found = copy.find("k" + std::to_string(i));
       ASSERT_NE(found, nullptr) << n << " " << i;
