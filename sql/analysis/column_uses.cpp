@@ -72,7 +72,8 @@ struct UseItem {
   // Source: the schema table's columns the column was found in, when the
   // source is a table whose columns the schema lists.
   const SchemaTableColumns* listed_in = nullptr;
-  // Source: the source is a PIVOT or UNPIVOT whose input's column is read.
+  // Source: the source is a PIVOT, UNPIVOT or MATCH_RECOGNIZE whose input's
+  // column is read.
   bool input = false;
   // Reference: the reference itself.
   std::unique_ptr<ColumnUseReference> reference;
@@ -434,8 +435,8 @@ struct Collector {
     }
     return names;
   }
-  // While a PIVOT or UNPIVOT clause is read: the scope whose one source is
-  // the item, whose input's columns its clauses read.
+  // While a PIVOT, UNPIVOT or MATCH_RECOGNIZE clause is read: the scope
+  // whose one source is the item, whose input's columns its clauses read.
   const UseScope* pivot_input = nullptr;
 
   // `listed`: the source's names are known and hold the column.
@@ -849,9 +850,9 @@ struct Collector {
             pivot ? clause.pivot->is(K::Pivot) ? &clause.pivot->as<ast::Pivot>().this_ : &clause.pivot->as<ast::Unpivot>().this_
             : clause.match_recognize->as<ast::MatchRecognize>().this_ ? &*clause.match_recognize->as<ast::MatchRecognize>().this_
                                                                        : nullptr);
+        c.pivot_input = &input;
         if (pivot) {
           c.pivot_alias_input = true;
-          c.pivot_input = &input;
         } else {
           c.match_input = true;
           c.pattern_variables = c.pattern_variable_keys(*clause.match_recognize);

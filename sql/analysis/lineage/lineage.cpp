@@ -1440,6 +1440,13 @@ struct Tracer {
           trace_through_input(node, si, *m.this_, LineageColumnRef{nullptr, ref.column}, ancestors, depth);
         return true;
       }
+    // One row per match keeps only the partition columns of the input: any
+    // other name is no column of the item.
+    if (const auto outputs = optimizer::match_recognize_outputs(m); outputs && !outputs->keeps_input &&
+        std::none_of(outputs->names.begin(), outputs->names.end(), [&](const ast::Identifier* name) {
+          return normalize(name->name, cx.dialect_) == wanted;
+        }))
+      return false;
     trace_through_input(node, si, *m.this_, LineageColumnRef{nullptr, &column}, ancestors, depth);
     return true;
   }
@@ -1701,6 +1708,8 @@ NodeIndex LineageContext::trace_input_column(ScopeIndex at, const std::string& s
   const Expression* input = nullptr;
   if (item != nullptr && item->is(K::Pivot)) input = &item->as<ast::Pivot>().this_;
   if (item != nullptr && item->is(K::Unpivot)) input = &item->as<ast::Unpivot>().this_;
+  if (item != nullptr && item->is(K::MatchRecognize) && item->as<ast::MatchRecognize>().this_)
+    input = &*item->as<ast::MatchRecognize>().this_;
   if (input == nullptr) return trace_source_column(at, source, column);
   ++trace_count_;
   Tracer t{*this};
