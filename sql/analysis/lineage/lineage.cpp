@@ -1512,7 +1512,15 @@ struct Tracer {
     vantrel::with_stack_growth([&] {
       if (input.is(K::Table)) {
         const auto& t = input.as<ast::TableRef>();
-        const std::string name = ref.table ? ref.table->name : t.name.name;
+        std::string name = ref.table ? ref.table->name : t.name.name;
+        // A CTE is named as a plain FROM item names it: as written, else
+        // ignoring case.
+        if (!t.schema && !t.catalog && scope.cte_sources->find(name) == nullptr)
+          for (const auto& [cte_name, source] : *scope.cte_sources)
+            if (optimizer::ascii_iequals(cte_name, name)) {
+              name = cte_name;
+              break;
+            }
         if (const ScopeSource* cte = scope.cte_sources->find(name)) {
           if (auto c = find_named_child_scope(ancestors, si, name)) {
             const std::size_t mark = cx.nodes_.size();

@@ -304,8 +304,14 @@ struct Collector {
   static const std::string* cte_input(const Expression& input, const QueryScope& scope) {
     if (!input.is(K::Table)) return nullptr;
     const auto& t = input.as<ast::TableRef>();
-    if (t.schema || t.catalog || t.alias || scope.cte_sources->find(t.name.name) == nullptr) return nullptr;
-    return &t.name.name;
+    if (t.schema || t.catalog || t.alias) return nullptr;
+    // Matched as a plain FROM item's name is: as written, else ignoring case.
+    const std::string* folded = nullptr;
+    for (const auto& [cte_name, source] : *scope.cte_sources) {
+      if (cte_name == t.name.name) return &cte_name;
+      if (folded == nullptr && ascii_iequals(cte_name, t.name.name)) folded = &cte_name;
+    }
+    return folded;
   }
 
   // A CTE such an item reads is read through the item, not a source of the
@@ -325,9 +331,7 @@ struct Collector {
       const std::string* name = input != nullptr ? cte_input(strip_paren(*input), scope) : nullptr;
       if (name == nullptr) continue;
       const bool read_itself = std::any_of(items.begin(), items.end(), [&](const Expression* other) {
-        if (!other->is(K::Table)) return false;
-        const auto& t = other->as<ast::TableRef>();
-        return !t.schema && !t.catalog && !t.alias && t.name.name == *name;
+        return other->is(K::Table) && cte_input(*other, scope) == name;
       });
       if (!read_itself)
         scope.sources.erase_if([&](const auto& e) { return e.first == *name && e.second.kind == SourceKind::Cte; });
