@@ -838,8 +838,19 @@ struct Collector {
         input.own->cte_sources = s.resolution().cte_sources;
         const std::string name = pivot ? optimizer::pivot_source_name(*clause.pivot)
                                        : optimizer::match_recognize_source_name(*clause.match_recognize);
-        if (const optimizer::ScopeSource* source = s.resolution().sources.find(name))
+        const optimizer::ScopeSource* source = s.resolution().sources.find(name);
+        if (source != nullptr && source->expression != (pivot ? clause.pivot : clause.match_recognize)) {
+          // A second item of the same name is listed under a key of its own.
+          source = nullptr;
+          for (const auto& [key, entry] : s.resolution().sources)
+            if (entry.expression == (pivot ? clause.pivot : clause.match_recognize)) {
+              source = &entry;
+              input.own->sources.insert(key, entry);
+              break;
+            }
+        } else if (source != nullptr) {
           input.own->sources.insert(name, *source);
+        }
         for (const auto& [key, source] : input.own->sources)
           input.sources.push_back({&key, &source, nullptr, nullptr, true, std::nullopt, std::nullopt});
         input.sources_listed = input.sources_named = true;

@@ -461,7 +461,17 @@ struct Collector {
     s.expression = &item;
     s.owner = scope.owner;
     s.kind = SourceKind::Query;
-    scope.sources.insert(match_recognize_source_name(item), std::move(s));
+    // A second item under the same name (none, or its input's table's)
+    // keeps the first: it gets a key of its own, as no written name can be.
+    std::string name = match_recognize_source_name(item);
+    if (scope.sources.contains(name)) {
+      std::string base = std::move(name);
+      for (std::size_t n = 1;; ++n) {
+        name = base + '\0' + std::to_string(n);
+        if (!scope.sources.contains(name)) break;
+      }
+    }
+    scope.sources.insert(std::move(name), std::move(s));
     const auto& input = item.as<ast::MatchRecognize>().this_;
     if (!input) return;
     const Expression& read = strip_paren(*input);
