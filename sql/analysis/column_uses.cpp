@@ -6,6 +6,7 @@
 // it is laid out, so that the written tree need not outlive qualification.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <deque>
 #include <map>
@@ -71,7 +72,8 @@ struct UseItem {
   // Source: the schema table's columns the column was found in, when the
   // source is a table whose columns the schema lists.
   const SchemaTableColumns* listed_in = nullptr;
-  // Source: the source is a PIVOT or UNPIVOT whose input's column is read.
+  // Source: the source is a PIVOT, UNPIVOT or MATCH_RECOGNIZE whose input's
+  // column is read.
   bool input = false;
   // Reference: the reference itself.
   std::unique_ptr<ColumnUseReference> reference;
@@ -287,6 +289,39 @@ struct Collector {
   }
 
   std::string normalized(std::string_view name) const { return match_key(name, dialect); }
+
+  // The match keys of the pattern variables of a MATCH_RECOGNIZE: the names
+  // its PATTERN writes (quantifiers and anchors aside) and those DEFINE
+  // gives.
+  std::vector<std::string> pattern_variable_keys(const Expression& node) const {
+    const auto& m = node.as<ast::MatchRecognize>();
+    std::vector<std::string> keys;
+    if (m.pattern) {
+      const std::string& p = *m.pattern;
+      auto word = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '$'; };
+      for (std::size_t i = 0; i < p.size();) {
+        if (p[i] == '"') {
+          const std::size_t end = p.find('"', i + 1);
+          if (end == std::string::npos) break;
+          keys.push_back(normalized(std::string_view(p).substr(i + 1, end - i - 1)));
+          i = end + 1;
+        } else if (std::isalpha(static_cast<unsigned char>(p[i])) || p[i] == '_') {
+          std::size_t end = i;
+          while (end < p.size() && word(p[end])) ++end;
+          const std::string_view w = std::string_view(p).substr(i, end - i);
+          std::string lower(w);
+          for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+          if (lower != "permute") keys.push_back(normalized(w));
+          i = end;
+        } else {
+          ++i;
+        }
+      }
+    }
+    if (m.define)
+      for (const auto& [variable, condition] : *m.define) keys.push_back(normalized(variable.name));
+    return keys;
+  }
   const std::string& key_of(const std::string& name, std::string& storage) const {
     return match_key_in(name, dialect, storage);
   }
@@ -370,11 +405,38 @@ struct Collector {
   std::vector<UseScope::NamedSource*> known_scratch{};
   std::vector<UseScope::NamedSource*> open_scratch{};
   std::vector<const Expression*> walk_scratch{};
-  // While a MATCH_RECOGNIZE clause is read: its one source is read whatever
-  // pattern variable qualifies a column.
+  // While a MATCH_RECOGNIZE clause is read: the match keys of its pattern
+  // variables, each of which qualifies a row of its one source.
+  std::vector<std::string> pattern_variables{};
   bool match_input = false;
-  // While a PIVOT or UNPIVOT clause is read: the scope whose one source is
-  // the item, whose input's columns its clauses read.
+  // While a PIVOT or UNPIVOT clause is read: a qualifier naming no source
+  // and no struct column names the input (its own alias).
+  bool pivot_alias_input = false;
+  // While a PIVOT, UNPIVOT or MATCH_RECOGNIZE clause is read: the input's
+  // column names, where known (a qualifier among them is a struct column).
+  std::optional<ColumnNameSet> input_columns{};
+
+  std::optional<ColumnNameSet> item_input_columns(const Expression* input) {
+    if (input == nullptr) return std::nullopt;
+    const Expression& read = unwrap_query_wrappers(*input);
+    if (read.is(K::Table) && read.as<ast::TableRef>().column_aliases.empty()) {
+      const SchemaTableColumns& table =
+          schema_table_columns(tables, schema, dialect, optimizer::table_path_text(read));
+      if (table.known && !table.star) return table.names;
+      return std::nullopt;
+    }
+    const Expression& q = read;
+    if (!q.is(K::Select)) return std::nullopt;
+    ColumnNameSet names;
+    for (const auto& item : q.as<ast::Select>().expressions) {
+      auto name = projection_output_name(item);
+      if (!name) return std::nullopt;
+      names.insert(normalized(*name));
+    }
+    return names;
+  }
+  // While a PIVOT, UNPIVOT or MATCH_RECOGNIZE clause is read: the scope
+  // whose one source is the item, whose input's columns its clauses read.
   const UseScope* pivot_input = nullptr;
 
   // `listed`: the source's names are known and hold the column.
@@ -484,9 +546,10 @@ struct Collector {
       if (!find_in(&s))
         for (UseScope* x : ancestors)
           if (find_in(x)) break;
-      // Inside a MATCH_RECOGNIZE such a qualifier is a pattern variable: a
-      // row of the input.
-      if (found == nullptr && match_input && !s.sources.empty())
+      // Inside a MATCH_RECOGNIZE a pattern variable names a row of the
+      // input.
+      if (found == nullptr && match_input && !s.sources.empty() &&
+          std::find(pattern_variables.begin(), pattern_variables.end(), qualifier) != pattern_variables.end())
         return trace_source(s, s.sources.front(), name, span, false, false, out);
       if (found == nullptr) {
         // A qualifier that names no source of the scope chain but a column
@@ -496,7 +559,8 @@ struct Collector {
             if (entry.names && entry.names->contains(qualifier)) return true;
           return false;
         };
-        bool field = field_in(&s);
+        bool field = (match_input || pivot_alias_input) && input_columns && input_columns->contains(qualifier);
+        field = field || field_in(&s);
         for (std::size_t i = 0; !field && i < ancestors.size(); ++i) field = field_in(ancestors[i]);
         if (field) {
           ast::Column field_of;
@@ -504,6 +568,10 @@ struct Collector {
           field_of.span = c.span;
           return resolve(field_of, context, s, ancestors, out);
         }
+        // Neither a source nor a struct column: the item's input under
+        // another name (its own alias).
+        if ((match_input || pivot_alias_input) && !s.sources.empty())
+          return trace_source(s, s.sources.front(), name, span, false, false, out);
         return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
       }
       std::string storage;
@@ -770,19 +838,42 @@ struct Collector {
         input.own->cte_sources = s.resolution().cte_sources;
         const std::string name = pivot ? optimizer::pivot_source_name(*clause.pivot)
                                        : optimizer::match_recognize_source_name(*clause.match_recognize);
-        if (const optimizer::ScopeSource* source = s.resolution().sources.find(name))
+        const optimizer::ScopeSource* source = s.resolution().sources.find(name);
+        if (source != nullptr && source->expression != (pivot ? clause.pivot : clause.match_recognize)) {
+          // A second item of the same name is listed under a key of its own.
+          source = nullptr;
+          for (const auto& [key, entry] : s.resolution().sources)
+            if (entry.expression == (pivot ? clause.pivot : clause.match_recognize)) {
+              source = &entry;
+              input.own->sources.insert(key, entry);
+              break;
+            }
+        } else if (source != nullptr) {
           input.own->sources.insert(name, *source);
+        }
         for (const auto& [key, source] : input.own->sources)
           input.sources.push_back({&key, &source, nullptr, nullptr, true, std::nullopt, std::nullopt});
         input.sources_listed = input.sources_named = true;
         input.subqueries = s.subqueries;
         input.traced = s.traced;
         input.id = s.id;
-        c.match_input = true;
-        if (pivot) c.pivot_input = &input;
+        c.input_columns = c.item_input_columns(
+            pivot ? clause.pivot->is(K::Pivot) ? &clause.pivot->as<ast::Pivot>().this_ : &clause.pivot->as<ast::Unpivot>().this_
+            : clause.match_recognize->as<ast::MatchRecognize>().this_ ? &*clause.match_recognize->as<ast::MatchRecognize>().this_
+                                                                       : nullptr);
+        c.pivot_input = &input;
+        if (pivot) {
+          c.pivot_alias_input = true;
+        } else {
+          c.match_input = true;
+          c.pattern_variables = c.pattern_variable_keys(*clause.match_recognize);
+        }
         plain = c.references(*clause.expression, clause.context, input, ancestors, items);
         c.pivot_input = nullptr;
+        c.pivot_alias_input = false;
         c.match_input = false;
+        c.pattern_variables.clear();
+        c.input_columns.reset();
       } else {
         plain = c.references(*clause.expression, clause.context, s, ancestors, items);
       }

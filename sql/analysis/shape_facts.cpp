@@ -216,10 +216,12 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
       auto parts = relation_table_parts(e);
       if (auto n = recorded_source_name(s)) r.name = *n;
       else if (parts) r.name = parts->qualified;
-      else r.name = key;
+      // A second item of a name is keyed by that name and a suffix of its own.
+      else r.name = key.substr(0, key.find('\0'));
       r.alias = s.alias ? s.alias : written_alias(e);
       r.kind = analysis_source_kind(s);
-      const std::string id = std::to_string(static_cast<int>(r.kind)) + "|" + r.name + "|" + r.alias.value_or("");
+      const std::string id = std::to_string(static_cast<int>(r.kind)) + "|" + r.name + "|" + r.alias.value_or("") +
+                           (key.find('\0') != std::string::npos ? key.substr(key.find('\0')) : std::string());
       // A relation met again (a set operation's branches mostly read the
       // same ones) is dropped before its columns are listed.
       if (!seen.insert(id).second) continue;

@@ -1,6 +1,7 @@
 // Column references of one SELECT resolved against the sources it sees: its
 // own, then those of each enclosing query, nearest first.
 #include <algorithm>
+#include <cctype>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -445,6 +446,49 @@ void check_derived_alias_counts(const QueryScope& scope, const ast::Select& sele
   }
 }
 
+// The names of a MATCH_RECOGNIZE's pattern variables: the words of its
+// PATTERN (quantifiers and anchors aside) and the names DEFINE gives.
+std::vector<std::string> pattern_variables(const ast::MatchRecognize& m) {
+  std::vector<std::string> out;
+  if (m.pattern) {
+    const std::string& p = *m.pattern;
+    for (std::size_t i = 0; i < p.size();) {
+      const auto ch = static_cast<unsigned char>(p[i]);
+      if (p[i] == '"') {
+        const std::size_t end = p.find('"', i + 1);
+        if (end == std::string::npos) break;
+        out.push_back(p.substr(i + 1, end - i - 1));
+        i = end + 1;
+      } else if (std::isalpha(ch) || p[i] == '_') {
+        std::size_t end = i;
+        while (end < p.size() &&
+               (std::isalnum(static_cast<unsigned char>(p[end])) || p[end] == '_' || p[end] == '$'))
+          ++end;
+        std::string word = p.substr(i, end - i);
+        if (!optimizer::ascii_iequals(word, "PERMUTE")) out.push_back(std::move(word));
+        i = end;
+      } else {
+        ++i;
+      }
+    }
+  }
+  if (m.define)
+    for (const auto& d : *m.define) out.push_back(d.first.name);
+  return out;
+}
+
+// The name an unknown column of a MATCH_RECOGNIZE's input is reported in:
+// the input table's, else its alias; empty for an unaliased derived table.
+std::string match_input_display_name(const Expression& raw) {
+  const Expression* input = &raw;
+  while (const auto* paren = input->get_if<ast::Paren>()) input = &paren->this_;
+  if (const auto* table = input->get_if<ast::TableRef>())
+    return optimizer::unicode_lower(table->alias ? table->alias->name : table_display_name(*table));
+  if (const auto* sub = input->get_if<ast::Subquery>(); sub && sub->alias)
+    return optimizer::unicode_lower(sub->alias->name);
+  return std::string();
+}
+
 // The columns a PIVOT or MATCH_RECOGNIZE names belong to its input, not to
 // the SELECT's sources: they are left out of the walk. The input columns an UNPIVOT
 // names must be columns of its input (unless those are not all known).
@@ -462,37 +506,74 @@ void check_pivots(const QueryScope& scope, const optimizer::NamespaceSchema& sch
       skipped.insert(columns.begin(), columns.end());
       continue;
     }
-    // So do a MATCH_RECOGNIZE's, which pattern variables may qualify.
+    // The normalised column names of an item's input; none when not all
+    // are known.
+    auto input_names = [&](const Expression& input) -> std::optional<std::unordered_set<std::string>> {
+      optimizer::Resolver resolver(scope, schema, false);
+      const ColumnList names = optimizer::expression_output_columns(resolver, input);
+      bool open = names.empty();
+      for (const auto& name : names) open = open || name == "*";
+      if (open) return std::nullopt;
+      std::unordered_set<std::string> available;
+      std::unordered_map<std::string, const ast::Identifier*> written;
+      std::vector<const ast::Identifier*> ids;
+      source_output_identifiers(input, ids);
+      for (const auto* id : ids) written.emplace(id->name, id);
+      for (const auto& name : names) {
+        auto it = written.find(name);
+        available.insert(
+            normalized(it != written.end() ? *it->second : optimizer::parse_identifier_text(name), strategy));
+      }
+      return available;
+    };
+    // So do a MATCH_RECOGNIZE's, which pattern variables may qualify; those
+    // read unqualified or through a pattern variable must be the input's.
     if (const auto* match = node->get_if<ast::MatchRecognize>()) {
+      std::vector<const Expression*> row_columns;
       if (match->partition_by)
         for (const auto& e : *match->partition_by) collect_columns(e, columns);
       if (match->order_by)
         for (const auto& o : *match->order_by) collect_columns(o.this_, columns);
       if (match->measures)
-        for (const auto& m : *match->measures) collect_columns(m.this_, columns);
+        for (const auto& m : *match->measures) collect_columns(m.this_, row_columns);
       if (match->define)
-        for (const auto& d : *match->define) collect_columns(d.second, columns);
+        for (const auto& d : *match->define) collect_columns(d.second, row_columns);
       skipped.insert(columns.begin(), columns.end());
+      skipped.insert(row_columns.begin(), row_columns.end());
+      if (!match->this_) continue;
+      const auto available = input_names(*match->this_);
+      if (!available) continue;
+      const auto variables = pattern_variables(*match);
+      std::vector<const Expression*> checked;
+      for (const Expression* e : columns)
+        if (!e->as<ast::Column>().table) checked.push_back(e);
+      for (const Expression* e : row_columns) {
+        const auto& column = e->as<ast::Column>();
+        if (!column.table || std::any_of(variables.begin(), variables.end(), [&](const std::string& v) {
+              return optimizer::ascii_iequals(v, column.table->name);
+            }))
+          checked.push_back(e);
+      }
+      const std::string input_name = match_input_display_name(*match->this_);
+      for (const Expression* e : checked) {
+        const auto& column = e->as<ast::Column>();
+        if (available->contains(normalized(column.name, strategy))) continue;
+        const auto span = column.name.span ? column.name.span : column.span;
+        if (input_name.empty())
+          out.push_back(make_diagnostic(MessageId::unknown_column_anywhere, flags.strict, span, {column.name.name}));
+        else
+          out.push_back(
+              make_diagnostic(MessageId::unknown_column_in_table, flags.strict, span, {column.name.name, input_name}));
+      }
       continue;
     }
     const auto* unpivot = node->get_if<ast::Unpivot>();
     if (!unpivot) continue;
-    optimizer::Resolver resolver(scope, schema, false);
-    const ColumnList names = optimizer::expression_output_columns(resolver, unpivot->this_);
     for (const auto& e : unpivot->columns) collect_columns(e, columns);
     skipped.insert(columns.begin(), columns.end());
-    bool open = names.empty();
-    for (const auto& name : names) open = open || name == "*";
-    if (open) continue;
-    std::unordered_set<std::string> available;
-    std::unordered_map<std::string, const ast::Identifier*> written;
-    std::vector<const ast::Identifier*> ids;
-    source_output_identifiers(unpivot->this_, ids);
-    for (const auto* id : ids) written.emplace(id->name, id);
-    for (const auto& name : names) {
-      auto it = written.find(name);
-      available.insert(normalized(it != written.end() ? *it->second : optimizer::parse_identifier_text(name), strategy));
-    }
+    const auto names = input_names(unpivot->this_);
+    if (!names) continue;
+    const std::unordered_set<std::string>& available = *names;
     for (const Expression* node : columns) {
       const auto& column = node->as<ast::Column>();
       if (!available.contains(normalized(column.name, strategy)))

@@ -1441,6 +1441,13 @@ struct Tracer {
           trace_through_input(node, si, *m.this_, LineageColumnRef{nullptr, ref.column}, ancestors, depth);
         return true;
       }
+    // One row per match keeps only the partition columns of the input: any
+    // other name is no column of the item.
+    if (const auto outputs = optimizer::match_recognize_outputs(m); outputs && !outputs->keeps_input &&
+        std::none_of(outputs->names.begin(), outputs->names.end(), [&](const ast::Identifier* name) {
+          return normalize(name->name, cx.dialect_) == wanted;
+        }))
+      return false;
     trace_through_input(node, si, *m.this_, LineageColumnRef{nullptr, &column}, ancestors, depth);
     return true;
   }
@@ -1506,7 +1513,15 @@ struct Tracer {
     vantrel::with_stack_growth([&] {
       if (input.is(K::Table)) {
         const auto& t = input.as<ast::TableRef>();
-        const std::string name = ref.table ? ref.table->name : t.name.name;
+        std::string name = ref.table ? ref.table->name : t.name.name;
+        // A CTE is named as a plain FROM item names it: as written, else
+        // ignoring case.
+        if (!t.schema && !t.catalog && scope.cte_sources->find(name) == nullptr)
+          for (const auto& [cte_name, source] : *scope.cte_sources)
+            if (optimizer::ascii_iequals(cte_name, name)) {
+              name = cte_name;
+              break;
+            }
         if (const ScopeSource* cte = scope.cte_sources->find(name)) {
           if (auto c = find_named_child_scope(ancestors, si, name)) {
             const std::size_t mark = cx.nodes_.size();
@@ -1702,6 +1717,8 @@ NodeIndex LineageContext::trace_input_column(ScopeIndex at, const std::string& s
   const Expression* input = nullptr;
   if (item != nullptr && item->is(K::Pivot)) input = &item->as<ast::Pivot>().this_;
   if (item != nullptr && item->is(K::Unpivot)) input = &item->as<ast::Unpivot>().this_;
+  if (item != nullptr && item->is(K::MatchRecognize) && item->as<ast::MatchRecognize>().this_)
+    input = &*item->as<ast::MatchRecognize>().this_;
   if (input == nullptr) return trace_source_column(at, source, column);
   ++trace_count_;
   Tracer t{*this};

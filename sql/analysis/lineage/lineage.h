@@ -214,8 +214,8 @@ class LineageContext {
   vantrel::Result<NodeIndex, SqlError> trace_named(ScopeIndex at, const std::string& name);
   // The lineage of `column` read through the source `source` of scope `at`.
   NodeIndex trace_source_column(ScopeIndex at, const std::string& source, const std::string& column);
-  // The lineage of `column` of the input of the PIVOT or UNPIVOT that
-  // `source` names in scope `at` (also a column the item consumes), else
+  // The lineage of `column` of the input of the PIVOT, UNPIVOT or MATCH_RECOGNIZE
+  // that `source` names in scope `at` (also a column the item consumes), else
   // of `column` read through `source`. `column` must outlive the context.
   NodeIndex trace_input_column(ScopeIndex at, const std::string& source, const std::string& column);
 

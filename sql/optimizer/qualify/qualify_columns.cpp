@@ -23,6 +23,10 @@ namespace varilex::optimizer {
 
 namespace {
 
+// A source no written name reaches: an unaliased derived table, or a second
+// item of a name, keyed past a NUL.
+bool nameless_source(const std::string& key) { return key.empty() || key.find('\0') != std::string::npos; }
+
 using K = ExpressionKind;
 using JK = ast::JoinKind;
 using vantrel::make_err;
@@ -489,7 +493,7 @@ bool convert_struct_field(Expression& n, const QueryScope& scope, Resolver& r) {
   const auto& c = *column;
   if (names_source(scope, c.table->name) || r.is_extra_source(render_identifier(*c.table))) return false;
   auto source = r.resolve_column_source(render_identifier(*c.table));
-  if (!source || source->empty()) return false;
+  if (!source || nameless_source(*source)) return false;
   ast::DotAccess dot;
   dot.this_ = column_node(*c.table, source_identifier(r, *source));
   dot.field = c.name;
@@ -557,7 +561,7 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
       }
       // An unaliased derived table inside an expression has no name to
       // qualify with.
-      if (source != nullptr && !source->empty()) {
+      if (source != nullptr && !nameless_source(*source)) {
         if (!is_unnest_value(r, *source)) c.table.emplace(qualifier(*source));
         return vantrel::ok_unit();
       }
@@ -565,7 +569,7 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
         Resolver enclosing(**it, ctx.schema, ctx.infer);
         if (enclosing.is_ambiguous(text)) break;
         if (auto source = enclosing.resolve_column_source(text)) {
-          if (!source->empty()) {
+          if (!nameless_source(*source)) {
             if (!is_unnest_value(enclosing, *source)) c.table.emplace(source_identifier(enclosing, *source));
             return vantrel::ok_unit();
           }

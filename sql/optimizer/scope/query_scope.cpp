@@ -304,8 +304,14 @@ struct Collector {
   static const std::string* cte_input(const Expression& input, const QueryScope& scope) {
     if (!input.is(K::Table)) return nullptr;
     const auto& t = input.as<ast::TableRef>();
-    if (t.schema || t.catalog || t.alias || scope.cte_sources->find(t.name.name) == nullptr) return nullptr;
-    return &t.name.name;
+    if (t.schema || t.catalog || t.alias) return nullptr;
+    // Matched as a plain FROM item's name is: as written, else ignoring case.
+    const std::string* folded = nullptr;
+    for (const auto& [cte_name, source] : *scope.cte_sources) {
+      if (cte_name == t.name.name) return &cte_name;
+      if (folded == nullptr && ascii_iequals(cte_name, t.name.name)) folded = &cte_name;
+    }
+    return folded;
   }
 
   // A CTE such an item reads is read through the item, not a source of the
@@ -325,9 +331,7 @@ struct Collector {
       const std::string* name = input != nullptr ? cte_input(strip_paren(*input), scope) : nullptr;
       if (name == nullptr) continue;
       const bool read_itself = std::any_of(items.begin(), items.end(), [&](const Expression* other) {
-        if (!other->is(K::Table)) return false;
-        const auto& t = other->as<ast::TableRef>();
-        return !t.schema && !t.catalog && !t.alias && t.name.name == *name;
+        return other->is(K::Table) && cte_input(*other, scope) == name;
       });
       if (!read_itself)
         scope.sources.erase_if([&](const auto& e) { return e.first == *name && e.second.kind == SourceKind::Cte; });
@@ -457,7 +461,17 @@ struct Collector {
     s.expression = &item;
     s.owner = scope.owner;
     s.kind = SourceKind::Query;
-    scope.sources.insert(match_recognize_source_name(item), std::move(s));
+    // A second item under the same name (none, or its input's table's)
+    // keeps the first: it gets a key of its own, as no written name can be.
+    std::string name = match_recognize_source_name(item);
+    if (scope.sources.contains(name)) {
+      std::string base = std::move(name);
+      for (std::size_t n = 1;; ++n) {
+        name = base + '\0' + std::to_string(n);
+        if (!scope.sources.contains(name)) break;
+      }
+    }
+    scope.sources.insert(std::move(name), std::move(s));
     const auto& input = item.as<ast::MatchRecognize>().this_;
     if (!input) return;
     const Expression& read = strip_paren(*input);
