@@ -229,6 +229,11 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
       out.unnest_arrays.emplace_back(relation, from_items + k);
     if (j.on) add(*j.on);
   }
+  // A lateral view's call reads the sources before it, as an UNNEST does.
+  for (std::size_t k = 0; k < s.lateral_views.size(); ++k) {
+    const ClauseColumns::Range arrays = add(s.lateral_views[k].this_);
+    if (arrays.first != arrays.second) out.unnest_arrays.emplace_back(arrays, from_items + s.joins.size() + k);
+  }
   return out;
 }
 
@@ -318,18 +323,30 @@ vantrel::Status<ResolverError> qualify_listing_columns(Expression& slot, const C
 }
 
 // The names of the sources of `scope` that the item at `first` and the
-// items after it define, the FROM items counted first, then the joins.
+// items after it define, the FROM items counted first, then the joins, then
+// the lateral views.
 std::unordered_set<std::string> sources_from_item(const QueryScope& scope, const ast::Select& s, std::size_t first) {
   std::unordered_set<const Expression*> nodes;
   const std::size_t from_items = s.from ? s.from->expressions.size() : 0;
-  for (std::size_t k = first; k < from_items + s.joins.size(); ++k) {
+  const std::size_t items = from_items + s.joins.size();
+  for (std::size_t k = first; k < items; ++k) {
     const Expression* node = k < from_items ? &s.from->expressions[k] : &s.joins[k - from_items].this_;
     nodes.insert(node);
     while (node->is(K::Paren)) nodes.insert(node = &node->as<ast::Paren>().this_);
   }
+  // A lateral view's source holds a copy of it, not its address: it is
+  // known by the name the scope gave it.
+  std::unordered_set<std::string_view> views;
+  for (std::size_t k = std::max(first, items) - items; k < s.lateral_views.size(); ++k) {
+    const ast::LateralView& lv = s.lateral_views[k];
+    if (lv.table_alias) views.insert(lv.table_alias->name);
+    else if (!lv.column_aliases.empty()) views.insert(lv.column_aliases.front().name);
+  }
   std::unordered_set<std::string> out;
   for (const auto& [name, source] : scope.sources)
-    if (source.expression && nodes.contains(source.expression)) out.insert(name);
+    if (source.expression && (nodes.contains(source.expression) ||
+                              (source.expression->is(K::LateralView) && views.contains(name))))
+      out.insert(name);
   return out;
 }
 
@@ -769,6 +786,21 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
       auto r = columns_listed ? qualify_listing_columns(*join.on, ctx, ctes, inner, columns.slots, pending)
                               : qualify_in_place(*join.on, ctx, ctes, inner, pending);
       if (!r.ok()) failure = std::move(r).error();
+    }
+    // As collect_clause_columns does: a lateral view's call reads the
+    // sources before it.
+    for (std::size_t k = 0; columns_listed && !failure && k < s.lateral_views.size(); ++k) {
+      const std::size_t begin = columns.slots.size();
+      (void)scope_leaves_in_place<ResolverError>(
+          s.lateral_views[k].this_, [](const Expression& n) { return n.is(K::Column); },
+          [&](Expression& n) -> vantrel::Status<ResolverError> {
+            columns.slots.push_back(&n);
+            return vantrel::ok_unit();
+          },
+          pending);
+      if (begin != columns.slots.size())
+        columns.unnest_arrays.emplace_back(ClauseColumns::Range{begin, columns.slots.size()},
+                                           from_items + joins.size() + k);
     }
     s.from = std::move(from);
     s.joins = std::move(joins);

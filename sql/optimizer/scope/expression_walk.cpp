@@ -76,6 +76,7 @@ void walk_children(const Expression& node, WalkList& out) {
         if (j.on) add(*j.on);
         if (j.match_condition) add(*j.match_condition);
       }
+      for (const auto& lv : s.lateral_views) add(lv.this_);
       if (s.prewhere) add(*s.prewhere);
       if (s.where_clause) add(s.where_clause->this_);
       if (s.group_by)
