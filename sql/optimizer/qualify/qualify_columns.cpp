@@ -10,11 +10,11 @@
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/ordered_map.h"
-#include "sql/optimizer/qualify/other_clauses.h"
 #include "sql/optimizer/qualify/qualify_internal.h"
 #include "sql/optimizer/qualify/scope_transform.h"
 #include "sql/optimizer/qualify/source_aliases.h"
 #include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/other_clauses.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
@@ -29,7 +29,6 @@ using vantrel::make_err;
 using ExprResult = vantrel::Result<Expression, ResolverError>;
 using qualify_detail::plain_identifier;
 using qualify_detail::is_unnest_value;
-using qualify_detail::OtherClause;
 using qualify_detail::source_identifier;
 
 struct Context {
@@ -198,7 +197,7 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
   // PREWHERE comes before WHERE among the slots, the other rare clauses
   // after ORDER BY: listed in that order, as the walk of the slots lists
   // them.
-  const bool others = qualify_detail::has_other_clauses(s);
+  const bool others = has_other_clauses(s);
   if (s.prewhere) out.filters.push_back(add(*s.prewhere));
   if (s.where_clause) out.where = add(s.where_clause->this_);
   if (s.group_by)
@@ -208,7 +207,7 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
   if (s.order_by)
     for (auto& o : s.order_by->expressions) add(o.this_);
   if (others)
-    qualify_detail::for_each_other_clause(s, [&](Expression& clause, OtherClause kind) {
+    for_each_other_clause(s, [&](Expression& clause, OtherClause kind) {
       if (s.prewhere && &clause == &*s.prewhere) return;
       const ClauseColumns::Range range = add(clause);
       if (kind == OtherClause::Filter) out.filters.push_back(range);
@@ -246,8 +245,8 @@ class ClauseCursor {
   enum class Clause : std::uint8_t { None, Projection, Where, GroupBy, Having, Qualify, OrderBy, Filter, Other };
   explicit ClauseCursor(const ast::Select& s) : s_(s) {
     // Most SELECTs have none of them: no list to build.
-    if (qualify_detail::has_other_clauses(s))
-      qualify_detail::for_each_other_clause(s, [&](const Expression& clause, OtherClause kind) {
+    if (has_other_clauses(s))
+      for_each_other_clause(s, [&](const Expression& clause, OtherClause kind) {
         others_.emplace_back(&clause, kind == OtherClause::Filter ? Clause::Filter : Clause::Other);
       });
   }
@@ -484,8 +483,8 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
   // CLUSTER and SORT BY, LIMIT BY and DISTINCT ON as ORDER BY's. A named
   // window's columns are the sources' only.
   for (const ClauseColumns::Range& range : columns.filters) anywhere(range);
-  if (qualify_detail::has_other_clauses(s))
-    qualify_detail::for_each_other_clause(s, [&](Expression& clause, OtherClause kind) {
+  if (has_other_clauses(s))
+    for_each_other_clause(s, [&](Expression& clause, OtherClause kind) {
       if (kind == OtherClause::Key) standing_alone(clause, false, false);
     });
   return vantrel::ok_unit();
