@@ -51,18 +51,8 @@ ExprResult qualify_scope(Expression e, const Context& ctx, const SharedCtes& cte
 bool query_node(const Expression& n) { return !ast::childless_kind(n.kind()) && is_query(n); }
 
 // Every outermost query inside `slot` is qualified as a query of its own,
-// in its place.
-vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SharedCtes& ctes,
-                                                const std::vector<const QueryScope*>& outer) {
-  return scope_leaves_in_place<ResolverError>(
-      slot, [](const Expression& n) { return query_node(n); },
-      [&](Expression& n) -> vantrel::Status<ResolverError> {
-        VANTREL_ASSIGN_OR_RETURN(n, qualify_scope(n.take(), ctx, ctes, outer));
-        return vantrel::ok_unit();
-      });
-}
-
-// The same with the caller's walk list, for a caller walking item after item.
+// in its place; `pending` is the walk list, the caller's when it walks item
+// after item.
 vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SharedCtes& ctes,
                                                 const std::vector<const QueryScope*>& outer,
                                                 transform_detail::SlotStack& pending) {
@@ -75,11 +65,11 @@ vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context&
       pending);
 }
 
-const Expression& strip_paren_alias(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(K::Paren) || p->is(K::Alias))
-    p = p->is(K::Paren) ? &p->as<ast::Paren>().this_ : &p->as<ast::Alias>().this_;
-  return *p;
+// The same with a walk list of its own.
+vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SharedCtes& ctes,
+                                                const std::vector<const QueryScope*>& outer) {
+  transform_detail::BufferLease lease;
+  return qualify_in_place(slot, ctx, ctes, outer, (*lease).leaves);
 }
 
 // A lateral item, or a call (UNNEST, a table function) whose arguments may
@@ -87,7 +77,7 @@ const Expression& strip_paren_alias(const Expression& e) {
 bool lateral_item(const Expression& item) {
   const Expression& inner = strip_paren_alias(item);
   return inner.is(K::Lateral) || (inner.is(K::Subquery) && inner.as<ast::Subquery>().lateral) ||
-         inner.is(K::Unnest) || inner.is(K::Function);
+         is_table_call(inner);
 }
 
 // The CTE nodes a query's sources point at while the query is qualified:
@@ -177,21 +167,26 @@ struct ClauseColumns {
   std::vector<std::pair<Range, std::size_t>> unnest_arrays;
 };
 
+// Appends the column slots of `clause` (queries left out) to `slots`; the
+// range they take there.
+ClauseColumns::Range list_columns(Expression& clause, std::vector<Expression*>& slots,
+                                  transform_detail::SlotStack& pending) {
+  const std::size_t begin = slots.size();
+  (void)scope_leaves_in_place<ResolverError>(
+      clause, [](const Expression& n) { return n.is(K::Column); },
+      [&](Expression& n) -> vantrel::Status<ResolverError> {
+        slots.push_back(&n);
+        return vantrel::ok_unit();
+      },
+      pending);
+  return {begin, slots.size()};
+}
+
 ClauseColumns collect_clause_columns(ast::Select& s) {
   ClauseColumns out;
   // One walk list serves every clause.
   transform_detail::BufferLease lease;
-  auto add = [&](Expression& clause) -> ClauseColumns::Range {
-    const std::size_t begin = out.slots.size();
-    (void)scope_leaves_in_place<ResolverError>(
-        clause, [](const Expression& n) { return n.is(K::Column); },
-        [&](Expression& n) -> vantrel::Status<ResolverError> {
-          out.slots.push_back(&n);
-          return vantrel::ok_unit();
-        },
-        (*lease).leaves);
-    return {begin, out.slots.size()};
-  };
+  auto add = [&](Expression& clause) { return list_columns(clause, out.slots, (*lease).leaves); };
   out.projections.reserve(s.expressions.size());
   for (auto& p : s.expressions) out.projections.push_back(add(p));
   // PREWHERE comes before WHERE among the slots, the other rare clauses
@@ -753,33 +748,18 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
     for (std::size_t k = 0; columns_listed && k < from_items; ++k) {
       Expression& item = from->expressions[k];
       if (item_unnest(item) == nullptr) continue;
-      const std::size_t begin = columns.slots.size();
-      (void)scope_leaves_in_place<ResolverError>(
-          item, [](const Expression& n) { return n.is(K::Column); },
-          [&](Expression& n) -> vantrel::Status<ResolverError> {
-            columns.slots.push_back(&n);
-            return vantrel::ok_unit();
-          },
-          pending);
-      if (begin != columns.slots.size())
-        columns.unnest_arrays.emplace_back(ClauseColumns::Range{begin, columns.slots.size()}, k);
+      const ClauseColumns::Range arrays = list_columns(item, columns.slots, pending);
+      if (arrays.first != arrays.second) columns.unnest_arrays.emplace_back(arrays, k);
     }
     for (std::size_t k = 0; k < joins.size(); ++k) {
       ast::Join& join = joins[k];
       if (failure) break;
       if (columns_listed && !reads_own_input(join.this_)) {
-        const std::size_t begin = columns.slots.size();
-        (void)scope_leaves_in_place<ResolverError>(
-            join.this_, [](const Expression& n) { return n.is(K::Column); },
-            [&](Expression& n) -> vantrel::Status<ResolverError> {
-              columns.slots.push_back(&n);
-              return vantrel::ok_unit();
-            },
-            pending);
+        const ClauseColumns::Range relation = list_columns(join.this_, columns.slots, pending);
         // As collect_clause_columns does: a joined UNNEST's arrays resolve
         // among the sources before it.
-        if (item_unnest(join.this_) != nullptr && begin != columns.slots.size())
-          columns.unnest_arrays.emplace_back(ClauseColumns::Range{begin, columns.slots.size()}, from_items + k);
+        if (item_unnest(join.this_) != nullptr && relation.first != relation.second)
+          columns.unnest_arrays.emplace_back(relation, from_items + k);
       }
       if (!join.on) continue;
       auto r = columns_listed ? qualify_listing_columns(*join.on, ctx, ctes, inner, columns.slots, pending)
@@ -789,17 +769,8 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
     // As collect_clause_columns does: a lateral view's call reads the
     // sources before it.
     for (std::size_t k = 0; columns_listed && !failure && k < s.lateral_views.size(); ++k) {
-      const std::size_t begin = columns.slots.size();
-      (void)scope_leaves_in_place<ResolverError>(
-          s.lateral_views[k].this_, [](const Expression& n) { return n.is(K::Column); },
-          [&](Expression& n) -> vantrel::Status<ResolverError> {
-            columns.slots.push_back(&n);
-            return vantrel::ok_unit();
-          },
-          pending);
-      if (begin != columns.slots.size())
-        columns.unnest_arrays.emplace_back(ClauseColumns::Range{begin, columns.slots.size()},
-                                           from_items + joins.size() + k);
+      const ClauseColumns::Range arrays = list_columns(s.lateral_views[k].this_, columns.slots, pending);
+      if (arrays.first != arrays.second) columns.unnest_arrays.emplace_back(arrays, from_items + joins.size() + k);
     }
     s.from = std::move(from);
     s.joins = std::move(joins);
