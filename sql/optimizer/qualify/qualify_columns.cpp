@@ -68,6 +68,8 @@ vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context&
 // The same with a walk list of its own.
 vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SharedCtes& ctes,
                                                 const std::vector<const QueryScope*>& outer) {
+  // A leaf (a column, a literal) holds no query: no list to lease.
+  if (ast::childless_kind(slot.kind())) return vantrel::ok_unit();
   transform_detail::BufferLease lease;
   return qualify_in_place(slot, ctx, ctes, outer, (*lease).leaves);
 }

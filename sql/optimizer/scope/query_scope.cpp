@@ -836,11 +836,4 @@ bool names_unnest_value(const QueryScope& scope, std::string_view name, DialectT
          (e.is(ExpressionKind::Alias) && e.as<ast::Alias>().this_.is(ExpressionKind::Unnest));
 }
 
-const Expression& strip_paren_alias(const Expression& item) {
-  const Expression* p = &item;
-  while (p->is(K::Paren) || p->is(K::Alias))
-    p = p->is(K::Paren) ? &p->as<ast::Paren>().this_ : &p->as<ast::Alias>().this_;
-  return *p;
-}
-
 }  // namespace varilex::optimizer
