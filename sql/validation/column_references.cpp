@@ -10,6 +10,7 @@
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
+#include "sql/optimizer/scope/other_clauses.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
 #include "sql/validation/select_checks.h"
@@ -618,16 +619,10 @@ Diagnostics check_column_references(const QueryScope& scope, const std::vector<c
   // SORT BY, CLUSTER BY, DISTRIBUTE BY, DISTINCT ON and LIMIT BY name their
   // keys as ORDER BY does: a select-list name settles the reference.
   std::vector<const Expression*> ordering_keys;
-  if (select.distribute_by)
-    for (const auto& e : select.distribute_by->expressions) ordering_keys.push_back(&e);
-  if (select.cluster_by)
-    for (const auto& o : select.cluster_by->expressions) ordering_keys.push_back(&o.this_);
-  if (select.sort_by)
-    for (const auto& o : select.sort_by->expressions) ordering_keys.push_back(&o.this_);
-  if (select.limit_by)
-    for (const auto& e : *select.limit_by) ordering_keys.push_back(&e);
-  if (select.distinct_on)
-    for (const auto& e : *select.distinct_on) ordering_keys.push_back(&e);
+  if (optimizer::has_other_clauses(select))
+    optimizer::for_each_other_clause(select, [&](const Expression& e, optimizer::OtherClause kind) {
+      if (kind == optimizer::OtherClause::Key) ordering_keys.push_back(&e);
+    });
   for (const Expression* key : ordering_keys) {
     optimizer::ExpressionWalk walk(*key, false);
     while (const Expression* node = walk.next())

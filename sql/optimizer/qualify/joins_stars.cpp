@@ -6,10 +6,10 @@
 #include "sql/ast/builders.h"
 #include "sql/ast/display.h"
 #include "sql/ast/records.h"
-#include "sql/optimizer/qualify/other_clauses.h"
 #include "sql/optimizer/qualify/qualify_internal.h"
 #include "sql/optimizer/qualify/scope_transform.h"
 #include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/other_clauses.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
 

@@ -10,11 +10,11 @@
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/ordered_map.h"
-#include "sql/optimizer/qualify/other_clauses.h"
 #include "sql/optimizer/qualify/qualify_internal.h"
 #include "sql/optimizer/qualify/scope_transform.h"
 #include "sql/optimizer/qualify/source_aliases.h"
 #include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/other_clauses.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
@@ -33,7 +33,6 @@ using vantrel::make_err;
 using ExprResult = vantrel::Result<Expression, ResolverError>;
 using qualify_detail::plain_identifier;
 using qualify_detail::is_unnest_value;
-using qualify_detail::OtherClause;
 using qualify_detail::source_identifier;
 
 struct Context {
@@ -56,18 +55,8 @@ ExprResult qualify_scope(Expression e, const Context& ctx, const SharedCtes& cte
 bool query_node(const Expression& n) { return !ast::childless_kind(n.kind()) && is_query(n); }
 
 // Every outermost query inside `slot` is qualified as a query of its own,
-// in its place.
-vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SharedCtes& ctes,
-                                                const std::vector<const QueryScope*>& outer) {
-  return scope_leaves_in_place<ResolverError>(
-      slot, [](const Expression& n) { return query_node(n); },
-      [&](Expression& n) -> vantrel::Status<ResolverError> {
-        VANTREL_ASSIGN_OR_RETURN(n, qualify_scope(n.take(), ctx, ctes, outer));
-        return vantrel::ok_unit();
-      });
-}
-
-// The same with the caller's walk list, for a caller walking item after item.
+// in its place; `pending` is the walk list, the caller's when it walks item
+// after item.
 vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SharedCtes& ctes,
                                                 const std::vector<const QueryScope*>& outer,
                                                 transform_detail::SlotStack& pending) {
@@ -80,11 +69,13 @@ vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context&
       pending);
 }
 
-const Expression& strip_paren_alias(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(K::Paren) || p->is(K::Alias))
-    p = p->is(K::Paren) ? &p->as<ast::Paren>().this_ : &p->as<ast::Alias>().this_;
-  return *p;
+// The same with a walk list of its own.
+vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context& ctx, const SharedCtes& ctes,
+                                                const std::vector<const QueryScope*>& outer) {
+  // A leaf (a column, a literal) holds no query: no list to lease.
+  if (ast::childless_kind(slot.kind())) return vantrel::ok_unit();
+  transform_detail::BufferLease lease;
+  return qualify_in_place(slot, ctx, ctes, outer, (*lease).leaves);
 }
 
 // A lateral item, or a call (UNNEST, a table function) whose arguments may
@@ -92,7 +83,7 @@ const Expression& strip_paren_alias(const Expression& e) {
 bool lateral_item(const Expression& item) {
   const Expression& inner = strip_paren_alias(item);
   return inner.is(K::Lateral) || (inner.is(K::Subquery) && inner.as<ast::Subquery>().lateral) ||
-         inner.is(K::Unnest) || inner.is(K::Function);
+         is_table_call(inner);
 }
 
 // The CTE nodes a query's sources point at while the query is qualified:
@@ -182,27 +173,32 @@ struct ClauseColumns {
   std::vector<std::pair<Range, std::size_t>> unnest_arrays;
 };
 
+// Appends the column slots of `clause` (queries left out) to `slots`; the
+// range they take there.
+ClauseColumns::Range list_columns(Expression& clause, std::vector<Expression*>& slots,
+                                  transform_detail::SlotStack& pending) {
+  const std::size_t begin = slots.size();
+  (void)scope_leaves_in_place<ResolverError>(
+      clause, [](const Expression& n) { return n.is(K::Column); },
+      [&](Expression& n) -> vantrel::Status<ResolverError> {
+        slots.push_back(&n);
+        return vantrel::ok_unit();
+      },
+      pending);
+  return {begin, slots.size()};
+}
+
 ClauseColumns collect_clause_columns(ast::Select& s) {
   ClauseColumns out;
   // One walk list serves every clause.
   transform_detail::BufferLease lease;
-  auto add = [&](Expression& clause) -> ClauseColumns::Range {
-    const std::size_t begin = out.slots.size();
-    (void)scope_leaves_in_place<ResolverError>(
-        clause, [](const Expression& n) { return n.is(K::Column); },
-        [&](Expression& n) -> vantrel::Status<ResolverError> {
-          out.slots.push_back(&n);
-          return vantrel::ok_unit();
-        },
-        (*lease).leaves);
-    return {begin, out.slots.size()};
-  };
+  auto add = [&](Expression& clause) { return list_columns(clause, out.slots, (*lease).leaves); };
   out.projections.reserve(s.expressions.size());
   for (auto& p : s.expressions) out.projections.push_back(add(p));
   // PREWHERE comes before WHERE among the slots, the other rare clauses
   // after ORDER BY: listed in that order, as the walk of the slots lists
   // them.
-  const bool others = qualify_detail::has_other_clauses(s);
+  const bool others = has_other_clauses(s);
   if (s.prewhere) out.filters.push_back(add(*s.prewhere));
   if (s.where_clause) out.where = add(s.where_clause->this_);
   if (s.group_by)
@@ -212,7 +208,7 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
   if (s.order_by)
     for (auto& o : s.order_by->expressions) add(o.this_);
   if (others)
-    qualify_detail::for_each_other_clause(s, [&](Expression& clause, OtherClause kind) {
+    for_each_other_clause(s, [&](Expression& clause, OtherClause kind) {
       if (s.prewhere && &clause == &*s.prewhere) return;
       const ClauseColumns::Range range = add(clause);
       if (kind == OtherClause::Filter) out.filters.push_back(range);
@@ -233,6 +229,11 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
       out.unnest_arrays.emplace_back(relation, from_items + k);
     if (j.on) add(*j.on);
   }
+  // A lateral view's call reads the sources before it, as an UNNEST does.
+  for (std::size_t k = 0; k < s.lateral_views.size(); ++k) {
+    const ClauseColumns::Range arrays = add(s.lateral_views[k].this_);
+    if (arrays.first != arrays.second) out.unnest_arrays.emplace_back(arrays, from_items + s.joins.size() + k);
+  }
   return out;
 }
 
@@ -245,8 +246,8 @@ class ClauseCursor {
   enum class Clause : std::uint8_t { None, Projection, Where, GroupBy, Having, Qualify, OrderBy, Filter, Other };
   explicit ClauseCursor(const ast::Select& s) : s_(s) {
     // Most SELECTs have none of them: no list to build.
-    if (qualify_detail::has_other_clauses(s))
-      qualify_detail::for_each_other_clause(s, [&](const Expression& clause, OtherClause kind) {
+    if (has_other_clauses(s))
+      for_each_other_clause(s, [&](const Expression& clause, OtherClause kind) {
         others_.emplace_back(&clause, kind == OtherClause::Filter ? Clause::Filter : Clause::Other);
       });
   }
@@ -322,18 +323,30 @@ vantrel::Status<ResolverError> qualify_listing_columns(Expression& slot, const C
 }
 
 // The names of the sources of `scope` that the item at `first` and the
-// items after it define, the FROM items counted first, then the joins.
+// items after it define, the FROM items counted first, then the joins, then
+// the lateral views.
 std::unordered_set<std::string> sources_from_item(const QueryScope& scope, const ast::Select& s, std::size_t first) {
   std::unordered_set<const Expression*> nodes;
   const std::size_t from_items = s.from ? s.from->expressions.size() : 0;
-  for (std::size_t k = first; k < from_items + s.joins.size(); ++k) {
+  const std::size_t items = from_items + s.joins.size();
+  for (std::size_t k = first; k < items; ++k) {
     const Expression* node = k < from_items ? &s.from->expressions[k] : &s.joins[k - from_items].this_;
     nodes.insert(node);
     while (node->is(K::Paren)) nodes.insert(node = &node->as<ast::Paren>().this_);
   }
+  // A lateral view's source holds a copy of it, not its address: it is
+  // known by the name the scope gave it.
+  std::unordered_set<std::string_view> views;
+  for (std::size_t k = std::max(first, items) - items; k < s.lateral_views.size(); ++k) {
+    const ast::LateralView& lv = s.lateral_views[k];
+    if (lv.table_alias) views.insert(lv.table_alias->name);
+    else if (!lv.column_aliases.empty()) views.insert(lv.column_aliases.front().name);
+  }
   std::unordered_set<std::string> out;
   for (const auto& [name, source] : scope.sources)
-    if (source.expression && nodes.contains(source.expression)) out.insert(name);
+    if (source.expression && (nodes.contains(source.expression) ||
+                              (source.expression->is(K::LateralView) && views.contains(name))))
+      out.insert(name);
   return out;
 }
 
@@ -471,8 +484,8 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
   // CLUSTER and SORT BY, LIMIT BY and DISTINCT ON as ORDER BY's. A named
   // window's columns are the sources' only.
   for (const ClauseColumns::Range& range : columns.filters) anywhere(range);
-  if (qualify_detail::has_other_clauses(s))
-    qualify_detail::for_each_other_clause(s, [&](Expression& clause, OtherClause kind) {
+  if (has_other_clauses(s))
+    for_each_other_clause(s, [&](Expression& clause, OtherClause kind) {
       if (kind == OtherClause::Key) standing_alone(clause, false, false);
     });
   return vantrel::ok_unit();
@@ -741,38 +754,29 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
     for (std::size_t k = 0; columns_listed && k < from_items; ++k) {
       Expression& item = from->expressions[k];
       if (item_unnest(item) == nullptr) continue;
-      const std::size_t begin = columns.slots.size();
-      (void)scope_leaves_in_place<ResolverError>(
-          item, [](const Expression& n) { return n.is(K::Column); },
-          [&](Expression& n) -> vantrel::Status<ResolverError> {
-            columns.slots.push_back(&n);
-            return vantrel::ok_unit();
-          },
-          pending);
-      if (begin != columns.slots.size())
-        columns.unnest_arrays.emplace_back(ClauseColumns::Range{begin, columns.slots.size()}, k);
+      const ClauseColumns::Range arrays = list_columns(item, columns.slots, pending);
+      if (arrays.first != arrays.second) columns.unnest_arrays.emplace_back(arrays, k);
     }
     for (std::size_t k = 0; k < joins.size(); ++k) {
       ast::Join& join = joins[k];
       if (failure) break;
       if (columns_listed && !reads_own_input(join.this_)) {
-        const std::size_t begin = columns.slots.size();
-        (void)scope_leaves_in_place<ResolverError>(
-            join.this_, [](const Expression& n) { return n.is(K::Column); },
-            [&](Expression& n) -> vantrel::Status<ResolverError> {
-              columns.slots.push_back(&n);
-              return vantrel::ok_unit();
-            },
-            pending);
+        const ClauseColumns::Range relation = list_columns(join.this_, columns.slots, pending);
         // As collect_clause_columns does: a joined UNNEST's arrays resolve
         // among the sources before it.
-        if (item_unnest(join.this_) != nullptr && begin != columns.slots.size())
-          columns.unnest_arrays.emplace_back(ClauseColumns::Range{begin, columns.slots.size()}, from_items + k);
+        if (item_unnest(join.this_) != nullptr && relation.first != relation.second)
+          columns.unnest_arrays.emplace_back(relation, from_items + k);
       }
       if (!join.on) continue;
       auto r = columns_listed ? qualify_listing_columns(*join.on, ctx, ctes, inner, columns.slots, pending)
                               : qualify_in_place(*join.on, ctx, ctes, inner, pending);
       if (!r.ok()) failure = std::move(r).error();
+    }
+    // As collect_clause_columns does: a lateral view's call reads the
+    // sources before it.
+    for (std::size_t k = 0; columns_listed && !failure && k < s.lateral_views.size(); ++k) {
+      const ClauseColumns::Range arrays = list_columns(s.lateral_views[k].this_, columns.slots, pending);
+      if (arrays.first != arrays.second) columns.unnest_arrays.emplace_back(arrays, from_items + joins.size() + k);
     }
     s.from = std::move(from);
     s.joins = std::move(joins);

@@ -123,7 +123,8 @@ const Resolver::Providers& Resolver::providers(std::string_view column) {
       found.others.push_back(source.name);
   }
   const std::size_t at = provider_entries_.size();
-  // Room for a scope's usual names at once: growing would move the entries.
+  // Room for a scope's usual names at once, so that the list seldom grows
+  // by doubling from one.
   if (at == 0) provider_entries_.reserve(kScannedNames);
   provider_entries_.push_back(ProviderEntry{written.hash, std::string(column), std::move(found)});
   auto index = [&](std::size_t i) {

@@ -122,6 +122,10 @@ class Resolver {
   std::unordered_map<std::size_t, std::size_t> provider_index_;
   // The entry of `column` (hashed as `hash`) through the index, or null.
   const ProviderEntry* find_indexed_provider_entry(std::string_view column, std::size_t hash) const;
+  // The providers of `column`, computed on its first use. The reference is
+  // into provider_entries_, which a later call may grow and move: it lasts
+  // only until the next providers() call (the source names it points at
+  // last as long as the resolver).
   const Providers& providers(std::string_view column);
   // Each source's name folded by the table rule, in the scope's order.
   std::optional<std::vector<std::pair<std::string, const std::string*>>> source_keys_;

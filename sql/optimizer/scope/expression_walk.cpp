@@ -10,6 +10,7 @@
 #include "sql/ast/records.h"
 #include "sql/optimizer/scope/binary_operands.h"
 #include "sql/optimizer/scope/set_operations.h"
+#include "sql/optimizer/scope/window_expressions.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::optimizer {
@@ -29,23 +30,6 @@ using K = ExpressionKind;
     default:
       return false;
   }
-}
-
-// The expressions of a window specification: PARTITION BY, ORDER BY and
-// the frame's bounds.
-template <class Add>
-void add_window(const ast::Over& over, Add& add) {
-  for (const auto& p : over.partition_by) add(p);
-  for (const auto& o : over.order_by) add(o.this_);
-  if (!over.frame) return;
-  auto bound = [&](const ast::WindowFrameBound& b) {
-    using B = ast::WindowFrameBound;
-    if (const auto* v = b.get_if<B::Preceding>()) add(v->value);
-    else if (const auto* v = b.get_if<B::Following>()) add(v->value);
-    else if (const auto* v = b.get_if<B::Value>()) add(v->value);
-  };
-  bound(over.frame->start);
-  if (over.frame->end) bound(*over.frame->end);
 }
 
 }  // namespace
@@ -76,6 +60,7 @@ void walk_children(const Expression& node, WalkList& out) {
         if (j.on) add(*j.on);
         if (j.match_condition) add(*j.match_condition);
       }
+      for (const auto& lv : s.lateral_views) add(lv.this_);
       if (s.prewhere) add(*s.prewhere);
       if (s.where_clause) add(s.where_clause->this_);
       if (s.group_by)
@@ -99,7 +84,7 @@ void walk_children(const Expression& node, WalkList& out) {
         for (const auto& e : *s.distinct_on) add(e);
       if (s.top) add(s.top->this_);
       if (s.windows)
-        for (const auto& w : *s.windows) add_window(w.spec, add);
+        for (const auto& w : *s.windows) for_each_window_expression(w.spec, add);
       if (s.connect) {
         if (s.connect->start) add(*s.connect->start);
         add(s.connect->connect);

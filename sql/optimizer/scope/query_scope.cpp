@@ -193,10 +193,8 @@ struct Collector {
   // A FROM item that is a call or a bare VALUES list, perhaps aliased or
   // parenthesised, whose arguments or rows are expressions of this level.
   static bool is_call_item(const Expression& item) {
-    const Expression* e = &item;
-    while (e->is(K::Paren) || e->is(K::Alias))
-      e = e->is(K::Paren) ? &e->as<ast::Paren>().this_ : &e->as<ast::Alias>().this_;
-    return e->is(K::Unnest) || e->is(K::Function) || e->is(K::Values);
+    const Expression& e = strip_paren_alias(item);
+    return is_table_call(e) || e.is(K::Values);
   }
 
   // The subquery scopes under `root`, in the order a depth-first

@@ -166,6 +166,20 @@ std::optional<MatchRecognizeOutputs> match_recognize_outputs(const ast::MatchRec
 // wrote it (a name that is no plain identifier is always quoted).
 ast::Identifier scope_source_identifier(const QueryScope& scope, const std::string& name);
 
+// A FROM or JOIN item without the parentheses and aliases around it.
+// Inline: it is asked of every item of every SELECT.
+inline const Expression& strip_paren_alias(const Expression& item) {
+  const Expression* p = &item;
+  while (p->is(ExpressionKind::Paren) || p->is(ExpressionKind::Alias))
+    p = p->is(ExpressionKind::Paren) ? &p->as<ast::Paren>().this_ : &p->as<ast::Alias>().this_;
+  return *p;
+}
+// Whether an item (stripped by strip_paren_alias) is a call, UNNEST or a
+// table function, whose arguments are expressions of the SELECT it is in.
+inline bool is_table_call(const Expression& item) {
+  return item.is(ExpressionKind::Unnest) || item.is(ExpressionKind::Function);
+}
+
 // The UNNEST (bare, aliased or under LATERAL) a FROM or JOIN item is, if any.
 const ast::UnnestFunc* item_unnest(const Expression& item);
 // Whether source `name` of `scope` is a BigQuery UNNEST's alias, which names

@@ -1,12 +1,13 @@
 // The less common clauses of a SELECT, listed once for every qualification
-// step that reads them.
+// step and check that reads them.
 #pragma once
 
 #include <cstdint>
 
 #include "sql/ast/records.h"
+#include "sql/optimizer/scope/window_expressions.h"
 
-namespace varilex::optimizer::qualify_detail {
+namespace varilex::optimizer {
 
 // How a clause reads a select-list name.
 enum class OtherClause : std::uint8_t {
@@ -46,23 +47,11 @@ void for_each_other_clause(SelectT& s, F&& f) {
   if (s.distinct_on)
     for (auto& e : *s.distinct_on) f(e, C::Key);
   if (s.windows)
-    for (auto& w : *s.windows) {
-      for (auto& p : w.spec.partition_by) f(p, C::Window);
-      for (auto& o : w.spec.order_by) f(o.this_, C::Window);
-      if (!w.spec.frame) continue;
-      auto bound = [&](auto& b) {
-        using B = ast::WindowFrameBound;
-        if (auto* v = b.template get_if<B::Preceding>()) f(v->value, C::Window);
-        else if (auto* v = b.template get_if<B::Following>()) f(v->value, C::Window);
-        else if (auto* v = b.template get_if<B::Value>()) f(v->value, C::Window);
-      };
-      bound(w.spec.frame->start);
-      if (w.spec.frame->end) bound(*w.spec.frame->end);
-    }
+    for (auto& w : *s.windows) for_each_window_expression(w.spec, [&](auto& e) { f(e, C::Window); });
   if (s.connect) {
     if (s.connect->start) f(*s.connect->start, C::Filter);
     f(s.connect->connect, C::Filter);
   }
 }
 
-}  // namespace varilex::optimizer::qualify_detail
+}  // namespace varilex::optimizer
