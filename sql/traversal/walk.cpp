@@ -118,24 +118,7 @@ bool contains_kind(const Expression& root, ExpressionKind kind) {
       if (n->kind() == kind) return true;
     return false;
   }
-  slot_walk::NodeList pending;
-  slot_walk::NodeListPolicy collect(pending);
-  auto add = [&](const Expression& e) {
-    if (!ast::childless_kind(e.kind())) pending.push_back(&e);
-  };
-  add(root);
-  while (!pending.empty()) {
-    const Expression& n = *pending[pending.size() - 1];
-    pending.truncate(pending.size() - 1);
-    if (n.kind() == kind) return true;
-    if (const auto* op = n.get_if<ast::BinaryOp>()) {
-      add(op->left);
-      add(op->right);
-      continue;
-    }
-    slot_walk::walk_slots(collect, unconst(n));
-  }
-  return false;
+  return contains_kinds(root, kind, kind) != 0;
 }
 
 unsigned contains_kinds(const Expression& root, ExpressionKind a, ExpressionKind b) {

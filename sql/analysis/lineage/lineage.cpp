@@ -488,6 +488,9 @@ struct Tracer {
     return static_cast<NodeIndex>(cx.nodes_.size() - 1);
   }
   LineageNode& at(NodeIndex i) { return cx.nodes_[i]; }
+  // The start of a trace from a source's column. It only names the column:
+  // its kind stays unknown, so nothing reads a source of its own.
+  NodeIndex start_node(const std::string& source, const std::string& column);
   // An expression built for a step, kept by the context.
   const Expression* own(Expression e) { return &cx.own_expressions_.emplace_back(std::move(e)); }
   const QueryScope& scope_of(ScopeIndex i) { return *cx.scopes_.at(i).scope; }
@@ -1682,6 +1685,14 @@ vantrel::Result<NodeIndex, SqlError> LineageContext::trace_named(ScopeIndex at, 
   return r;
 }
 
+NodeIndex Tracer::start_node(const std::string& source, const std::string& column) {
+  const NodeIndex n = add();
+  LineageNode& start = at(n);
+  name_plain_column(start, source, column);
+  start.name = start.column;
+  return n;
+}
+
 NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& source, const std::string& column) {
   // The scope and the source's length as raw bytes, then the two names: no
   // two starts share a key.
@@ -1698,14 +1709,9 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
   key.text = keep(key.text);
   ++trace_count_;
   Tracer t{*this};
-  // The start only names the column: its kind stays unknown, so nothing
-  // reads a source of its own.
-  const NodeIndex n = t.add();
-  LineageNode& start = nodes_[n];
-  t.name_plain_column(start, source, column);
-  start.name = start.column;
+  const NodeIndex n = t.start_node(source, column);
   // The steps keep the name they are reached by: the context's copy.
-  const std::string_view name = start.name;
+  const std::string_view name = nodes_[n].name;
   t.trace_qualified(n, at, source, name, name, visible_ctes(at), 0);
   source_column_traces_.emplace(key, n);
   return n;
@@ -1722,10 +1728,7 @@ NodeIndex LineageContext::trace_input_column(ScopeIndex at, const std::string& s
   if (input == nullptr) return trace_source_column(at, source, column);
   ++trace_count_;
   Tracer t{*this};
-  const NodeIndex n = t.add();
-  LineageNode& start = nodes_[n];
-  t.name_plain_column(start, source, column);
-  start.name = start.column;
+  const NodeIndex n = t.start_node(source, column);
   t.trace_through_input(n, at, *input, LineageColumnRef{nullptr, &column}, visible_ctes(at), 0);
   return n;
 }
