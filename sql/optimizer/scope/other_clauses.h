@@ -17,7 +17,7 @@ enum class OtherClause : std::uint8_t {
   // Read like ORDER BY (DISTRIBUTE/CLUSTER/SORT BY, LIMIT BY, DISTINCT ON):
   // a name standing alone is the output of that name.
   Key,
-  // A named window specification, read like a window written in place: its
+  // A named window definition, read like a window written in place: its
   // columns are the sources', an output name means nothing there.
   Window,
 };
