@@ -20,12 +20,6 @@ namespace {
 using K = ExpressionKind;
 using JK = ast::JoinKind;
 
-const Expression& strip_paren(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
-  return *p;
-}
-
 bool is_semi_or_anti(JK k) {
   return k == JK::Semi || k == JK::Anti || k == JK::LeftSemi || k == JK::LeftAnti || k == JK::RightSemi ||
          k == JK::RightAnti;

@@ -1,3 +1,4 @@
+#include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/qualify/source_aliases.h"
 
 #include <algorithm>
@@ -16,13 +17,6 @@ namespace varilex::optimizer {
 namespace {
 
 using K = ExpressionKind;
-
-Expression& strip_paren(Expression& e) {
-  Expression* p = &e;
-  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
-  return *p;
-}
-const Expression& strip_paren(const Expression& e) { return strip_paren(const_cast<Expression&>(e)); }
 
 // Whether an item takes a number among the generated "_{}" source names,
 // and whether it is unnamed.

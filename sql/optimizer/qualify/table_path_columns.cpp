@@ -2,6 +2,7 @@
 // by the parser as a field access on a column (db.t, then .a): it becomes
 // the column a of the source t, so qualification, lineage and validation
 // read it as the table's column.
+#include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/qualify/qualify_columns.h"
 
 #include <vector>
@@ -17,12 +18,6 @@ namespace varilex::optimizer {
 namespace {
 
 using K = ExpressionKind;
-
-const Expression& strip_paren(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
-  return *p;
-}
 
 struct SelectSources {
   std::vector<const ast::TableRef*> tables;  // the unaliased tables

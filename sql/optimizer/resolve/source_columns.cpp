@@ -23,12 +23,6 @@ using K = ExpressionKind;
 using vantrel::make_err;
 using ColumnsResult = vantrel::Result<ColumnList, QualifyError>;
 
-const Expression& strip_paren(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
-  return *p;
-}
-
 // Column lists hold match keys: each name as the dialect resolves it (the
 // schema's names already are). A key compares equal to the key of any
 // reference to that column, and star expansion writes it back quoted exactly

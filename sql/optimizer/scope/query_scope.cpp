@@ -21,12 +21,6 @@ namespace {
 
 using K = ExpressionKind;
 
-const Expression& strip_paren(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
-  return *p;
-}
-
 bool is_query_kind(const Expression& e) { return is_query(e); }
 
 // Whether the subquery walk of a query level meets `child`: not a CTE or an

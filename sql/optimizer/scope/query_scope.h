@@ -166,6 +166,16 @@ std::optional<MatchRecognizeOutputs> match_recognize_outputs(const ast::MatchRec
 // wrote it (a name that is no plain identifier is always quoted).
 ast::Identifier scope_source_identifier(const QueryScope& scope, const std::string& name);
 
+// `e` without the parentheses around it.
+inline const Expression& strip_paren(const Expression& e) {
+  const Expression* p = &e;
+  while (p->is(ExpressionKind::Paren)) p = &p->as<ast::Paren>().this_;
+  return *p;
+}
+inline Expression& strip_paren(Expression& e) {
+  return const_cast<Expression&>(strip_paren(static_cast<const Expression&>(e)));
+}
+
 // A FROM or JOIN item without the parentheses and aliases around it.
 // Inline: it is asked of every item of every SELECT.
 inline const Expression& strip_paren_alias(const Expression& item) {

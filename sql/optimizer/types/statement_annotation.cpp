@@ -1,3 +1,4 @@
+#include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/types/statement_annotation.h"
 
 #include <algorithm>
@@ -38,12 +39,6 @@ const Expression& strip_wrappers(const Expression& e) {
     else if (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
     else p = &p->as<ast::Alias>().this_;
   }
-  return *p;
-}
-
-Expression& strip_paren(Expression& e) {
-  Expression* p = &e;
-  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
   return *p;
 }
 
