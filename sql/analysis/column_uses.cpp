@@ -294,32 +294,8 @@ struct Collector {
   // its PATTERN writes (quantifiers and anchors aside) and those DEFINE
   // gives.
   std::vector<std::string> pattern_variable_keys(const Expression& node) const {
-    const auto& m = node.as<ast::MatchRecognize>();
-    std::vector<std::string> keys;
-    if (m.pattern) {
-      const std::string& p = *m.pattern;
-      auto word = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '$'; };
-      for (std::size_t i = 0; i < p.size();) {
-        if (p[i] == '"') {
-          const std::size_t end = p.find('"', i + 1);
-          if (end == std::string::npos) break;
-          keys.push_back(normalized(std::string_view(p).substr(i + 1, end - i - 1)));
-          i = end + 1;
-        } else if (std::isalpha(static_cast<unsigned char>(p[i])) || p[i] == '_') {
-          std::size_t end = i;
-          while (end < p.size() && word(p[end])) ++end;
-          const std::string_view w = std::string_view(p).substr(i, end - i);
-          std::string lower(w);
-          for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-          if (lower != "permute") keys.push_back(normalized(w));
-          i = end;
-        } else {
-          ++i;
-        }
-      }
-    }
-    if (m.define)
-      for (const auto& [variable, condition] : *m.define) keys.push_back(normalized(variable.name));
+    std::vector<std::string> keys = optimizer::match_recognize_pattern_variables(node.as<ast::MatchRecognize>());
+    for (std::string& k : keys) k = normalized(k);
     return keys;
   }
   const std::string& key_of(const std::string& name, std::string& storage) const {

@@ -447,37 +447,6 @@ void check_derived_alias_counts(const QueryScope& scope, const ast::Select& sele
   }
 }
 
-// The names of a MATCH_RECOGNIZE's pattern variables: the words of its
-// PATTERN (quantifiers and anchors aside) and the names DEFINE gives.
-std::vector<std::string> pattern_variables(const ast::MatchRecognize& m) {
-  std::vector<std::string> out;
-  if (m.pattern) {
-    const std::string& p = *m.pattern;
-    for (std::size_t i = 0; i < p.size();) {
-      const auto ch = static_cast<unsigned char>(p[i]);
-      if (p[i] == '"') {
-        const std::size_t end = p.find('"', i + 1);
-        if (end == std::string::npos) break;
-        out.push_back(p.substr(i + 1, end - i - 1));
-        i = end + 1;
-      } else if (std::isalpha(ch) || p[i] == '_') {
-        std::size_t end = i;
-        while (end < p.size() &&
-               (std::isalnum(static_cast<unsigned char>(p[end])) || p[end] == '_' || p[end] == '$'))
-          ++end;
-        std::string word = p.substr(i, end - i);
-        if (!optimizer::ascii_iequals(word, "PERMUTE")) out.push_back(std::move(word));
-        i = end;
-      } else {
-        ++i;
-      }
-    }
-  }
-  if (m.define)
-    for (const auto& d : *m.define) out.push_back(d.first.name);
-  return out;
-}
-
 // The name an unknown column of a MATCH_RECOGNIZE's input is reported in:
 // the input table's, else its alias; empty for an unaliased derived table.
 std::string match_input_display_name(const Expression& raw) {
@@ -544,7 +513,7 @@ void check_pivots(const QueryScope& scope, const optimizer::NamespaceSchema& sch
       if (!match->this_) continue;
       const auto available = input_names(*match->this_);
       if (!available) continue;
-      const auto variables = pattern_variables(*match);
+      const auto variables = optimizer::match_recognize_pattern_variables(*match);
       std::vector<const Expression*> checked;
       for (const Expression* e : columns)
         if (!e->as<ast::Column>().table) checked.push_back(e);

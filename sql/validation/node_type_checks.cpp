@@ -9,6 +9,7 @@
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/query_scope.h"
+#include "sql/optimizer/scope/set_operations.h"
 #include "sql/traversal/walk.h"
 #include "sql/validation/builtin_signatures.h"
 #include "sql/validation/expression_checks.h"
@@ -54,9 +55,7 @@ bool folds_columns(const Expression& query) {
   const Expression* n = &query;
   for (;;) {
     if (const auto* sq = n->get_if<ast::Subquery>()) n = &sq->this_;
-    else if (const auto* u = n->get_if<ast::Union>()) n = &u->left;
-    else if (const auto* i = n->get_if<ast::Intersect>()) n = &i->left;
-    else if (const auto* e = n->get_if<ast::Except>()) n = &e->left;
+    else if (optimizer::is_set_operation(*n)) n = optimizer::set_operation_view(*n).left;
     else break;
   }
   const auto* select = n->get_if<ast::Select>();

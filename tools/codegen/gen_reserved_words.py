@@ -26,22 +26,22 @@ def main(src: str, dst: str) -> None:
             return resolved[name]
         if name in seen:
             raise SystemExit(f"reserved-word set {name}: cyclic base")
-        spec = sets[name]
-        if "words" in spec:
-            if "base" in spec or "add" in spec or "remove" in spec:
+        entry = sets[name]
+        if "words" in entry:
+            if "base" in entry or "add" in entry or "remove" in entry:
                 raise SystemExit(f"reserved-word set {name}: own list mixed with base/add/remove")
-            words = set(spec["words"])
-            if len(words) != len(spec["words"]):
+            words = set(entry["words"])
+            if len(words) != len(entry["words"]):
                 raise SystemExit(f"reserved-word set {name}: duplicate words")
         else:
-            words = set(resolve(spec["base"], seen + (name,)))
-            words |= set(spec.get("add", []))
-            words -= set(spec.get("remove", []))
+            words = set(resolve(entry["base"], seen + (name,)))
+            words |= set(entry.get("add", []))
+            words -= set(entry.get("remove", []))
         for w in words:
             if not w or not all(c.islower() or c.isdigit() or c == "_" for c in w) or not w.isascii():
                 raise SystemExit(f"reserved-word set {name}: bad word {w!r}")
-        if len(words) != spec["members"]:
-            raise SystemExit(f"reserved-word set {name}: {len(words)} members, expected {spec['members']}")
+        if len(words) != entry["members"]:
+            raise SystemExit(f"reserved-word set {name}: {len(words)} members, expected {entry['members']}")
         resolved[name] = words
         return words
 
@@ -55,9 +55,9 @@ def main(src: str, dst: str) -> None:
 
     def resolve_openers(name: str) -> set[str]:
         if name not in openers:
-            spec = sets[name]
-            words = set(resolve_openers(spec["base"])) if "base" in spec else set()
-            words |= set(spec.get("clause_openers", []))
+            entry = sets[name]
+            words = set(resolve_openers(entry["base"])) if "base" in entry else set()
+            words |= set(entry.get("clause_openers", []))
             for w in words:
                 if w in resolved[name]:
                     raise SystemExit(f"reserved-word set {name}: clause opener {w!r} is also reserved")

@@ -888,7 +888,8 @@ vantrel::Result<Expression, ResolverError> qualify_columns(Expression statement,
                                                            const QualifyOptions& options) {
   Context ctx{schema, options, options.infer_schema.value_or(schema.schema_is_empty()),
               options.dialect.value_or(schema.schema_dialect())};
-  if (options.resolve_table_paths) resolve_table_path_columns(statement);
+  // Most statements have none: a read-only look is cheaper than the walk.
+  if (options.resolve_table_paths && may_hold_table_path_columns(statement)) resolve_table_path_columns(statement);
   return qualify_scope(std::move(statement), ctx, std::make_shared<SourceMap>(), {});
 }
 

@@ -33,6 +33,8 @@ vantrel::Result<Expression, ResolverError> qualify_columns(Expression statement,
 // Columns written with their table's full path (db.t.a, cat.db.t.a), which
 // parse as field accesses, become columns of that table (t.a) where the
 // SELECT reads the table without alias and the first part names no source.
+// It walks the whole tree: callers ask may_hold_table_path_columns (or know
+// a field access is there) first.
 void resolve_table_path_columns(Expression& statement);
 // Whether the statement has a field access on a qualified column, which
 // resolve_table_path_columns may change.

@@ -2,7 +2,6 @@
 // by the parser as a field access on a column (db.t, then .a): it becomes
 // the column a of the source t, so qualification, lineage and validation
 // read it as the table's column.
-#include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/qualify/qualify_columns.h"
 
 #include <vector>
@@ -10,6 +9,7 @@
 #include "sql/ast/records.h"
 #include "sql/optimizer/qualify/qualify_internal.h"
 #include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/query_scope.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
 
@@ -113,10 +113,7 @@ void walk(Expression& e, const SelectSources* sources) {
 
 }  // namespace
 
-void resolve_table_path_columns(Expression& statement) {
-  // Most statements have none: a read-only look is cheaper than the walk.
-  if (may_hold_table_path_columns(statement)) walk(statement, nullptr);
-}
+void resolve_table_path_columns(Expression& statement) { walk(statement, nullptr); }
 
 bool may_hold_table_path_columns(const Expression& statement) {
   thread_local std::vector<const Expression*> stack;

@@ -811,6 +811,37 @@ std::string match_recognize_source_name(const Expression& node) {
   return std::string();
 }
 
+// The names of a MATCH_RECOGNIZE's pattern variables: the words of its
+// PATTERN (quantifiers and anchors aside) and the names DEFINE gives.
+std::vector<std::string> match_recognize_pattern_variables(const ast::MatchRecognize& m) {
+  std::vector<std::string> out;
+  if (m.pattern) {
+    const std::string& p = *m.pattern;
+    for (std::size_t i = 0; i < p.size();) {
+      const auto ch = static_cast<unsigned char>(p[i]);
+      if (p[i] == '"') {
+        const std::size_t end = p.find('"', i + 1);
+        if (end == std::string::npos) break;
+        out.push_back(p.substr(i + 1, end - i - 1));
+        i = end + 1;
+      } else if (std::isalpha(ch) || p[i] == '_') {
+        std::size_t end = i;
+        while (end < p.size() &&
+               (std::isalnum(static_cast<unsigned char>(p[end])) || p[end] == '_' || p[end] == '$'))
+          ++end;
+        std::string word = p.substr(i, end - i);
+        if (!ascii_iequals(word, "PERMUTE")) out.push_back(std::move(word));
+        i = end;
+      } else {
+        ++i;
+      }
+    }
+  }
+  if (m.define)
+    for (const auto& d : *m.define) out.push_back(d.first.name);
+  return out;
+}
+
 std::optional<MatchRecognizeOutputs> match_recognize_outputs(const ast::MatchRecognize& m) {
   MatchRecognizeOutputs out;
   out.keeps_input = m.rows && *m.rows != ast::MatchRecognizeRows::OneRowPerMatch;

@@ -161,6 +161,10 @@ struct MatchRecognizeOutputs {
   std::vector<const ast::Identifier*> names;
 };
 std::optional<MatchRecognizeOutputs> match_recognize_outputs(const ast::MatchRecognize& match_recognize);
+// The names of a MATCH_RECOGNIZE's pattern variables as written: the words
+// of its PATTERN (quantifiers, anchors and PERMUTE aside) and the names
+// DEFINE gives.
+std::vector<std::string> match_recognize_pattern_variables(const ast::MatchRecognize& match_recognize);
 
 // The identifier that names source `name` of `scope`, quoted as the query
 // wrote it (a name that is no plain identifier is always quoted).
