@@ -39,6 +39,9 @@ class TypeAnnotator {
   // Whether the queries met inside a typed expression are typed whole or
   // only as far as their output columns need (AnnotationReach).
   bool projections_only = false;
+  // Whether the projection items of the queries met are typed only as far
+  // as their own types need (AnnotationReach::Items).
+  bool item_types_only = false;
   bool unknown_function_seen = false;
 
   // The memoized type: valid while this annotator lives.
