@@ -79,12 +79,49 @@ ast::DataType literal_type(const Expression& e) {
   }
 }
 
-TypeAnnotator::TypeAnnotator(const SchemaLookup* s, DialectType d) : schema(s), nested_schema(s), dialect(d) {}
+namespace {
+
+// The rooms of the annotators done on this thread, at most as many as were
+// alive at once (kept up to a bound).
+thread_local std::vector<std::unique_ptr<AnnotatorRoom>> spare_rooms;
+
+std::unique_ptr<AnnotatorRoom> take_room() {
+  if (spare_rooms.empty()) return std::make_unique<AnnotatorRoom>();
+  std::unique_ptr<AnnotatorRoom> room = std::move(spare_rooms.back());
+  spare_rooms.pop_back();
+  return room;
+}
+
+void give_back(std::unique_ptr<AnnotatorRoom> room) {
+  constexpr std::size_t kSpareRooms = 64;
+  // A memo grown large for one big expression is not kept: each clearing of
+  // it would cost as much as its size.
+  constexpr std::size_t kKeptMemoSlots = 1024;
+  if (spare_rooms.size() >= kSpareRooms) return;
+  if (room->memo.slot_count() > kKeptMemoSlots) room->memo = TypeMemo();
+  else room->memo.clear();
+  room->waiting.clear();
+  room->children.clear();
+  room->finished.clear();
+  spare_rooms.push_back(std::move(room));
+}
+
+}  // namespace
+
+TypeAnnotator::TypeAnnotator(const SchemaLookup* s, DialectType d)
+    : room_(take_room()), schema(s), nested_schema(s), dialect(d), waiting_children(room_->waiting),
+      memo_(room_->memo) {}
+
+TypeAnnotator::~TypeAnnotator() {
+  type_evaluations += evaluations_;
+  give_back(std::move(room_));
+}
 
 const Expression* TypeAnnotator::first_child(const Expression& e) {
-  children_.clear();
-  append_direct_children(e, children_);
-  return children_.empty() ? nullptr : children_.front();
+  std::vector<const Expression*>& children = room_->children;
+  children.clear();
+  append_direct_children(e, children);
+  return children.empty() ? nullptr : children.front();
 }
 
 const TypeResult& TypeAnnotator::type_of(const Expression& e) {
@@ -104,12 +141,12 @@ const TypeResult& TypeAnnotator::type_of(const Expression& e) {
 void TypeAnnotator::finish(Expression& node) {
   const TypeResult& t = type_of(node);
   // The memo's own entry: it stays where it is until the memo is cleared.
-  if (t) finished_.emplace_back(&node, const_cast<TypeResult*>(&t));
+  if (t) room_->finished.emplace_back(&node, const_cast<TypeResult*>(&t));
 }
 
 void TypeAnnotator::write_finished() {
-  for (auto& [node, type] : finished_) ast::set_inferred_type(*node, std::move(**type));
-  finished_.clear();
+  for (auto& [node, type] : room_->finished) ast::set_inferred_type(*node, std::move(**type));
+  room_->finished.clear();
   // The entries moved from hold no type any more.
   memo_.clear();
 }
