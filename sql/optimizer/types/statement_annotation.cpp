@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "sql/ast/display.h"
+#include "sql/ast/leaf_kinds.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
@@ -681,7 +682,19 @@ void annotate_item_type(TypeAnnotator& annotator, Expression& item) {
   while (waiting.size() > level.start) {
     Expression& n = *waiting.back();
     waiting.pop_back();
-    if (!type_nested_query(annotator, n)) subtree_children(n, waiting);
+    switch (n.kind()) {
+      case K::Select:
+      case K::Union:
+      case K::Intersect:
+      case K::Except:
+      case K::Subquery:
+        type_nested_query(annotator, n);
+        break;
+      default:
+        // Columns and literals, most of the nodes, have no child to list.
+        if (!ast::childless_kind(n.kind())) subtree_children(n, waiting);
+        break;
+    }
   }
   for (Expression* n = &item;;) {
     waiting.push_back(n);
