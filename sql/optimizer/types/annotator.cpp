@@ -92,14 +92,21 @@ std::unique_ptr<AnnotatorRoom> take_room() {
   return room;
 }
 
-void give_back(std::unique_ptr<AnnotatorRoom> room) {
+// Called from a destructor, possibly while an internal failure unwinds:
+// it never throws, and a room it cannot keep is freed.
+void give_back(std::unique_ptr<AnnotatorRoom> room) noexcept {
   constexpr std::size_t kSpareRooms = 64;
   // A memo grown large for one big expression is not kept: each clearing of
   // it would cost as much as its size.
   constexpr std::size_t kKeptMemoSlots = 1024;
-  if (spare_rooms.size() >= kSpareRooms) return;
-  if (room->memo.slot_count() > kKeptMemoSlots) room->memo = TypeMemo();
-  else room->memo.clear();
+  if (spare_rooms.size() >= kSpareRooms || room->memo.slot_count() > kKeptMemoSlots) return;
+  try {
+    // Reserved whole once, so that keeping a room never allocates.
+    if (spare_rooms.capacity() < kSpareRooms) spare_rooms.reserve(kSpareRooms);
+  } catch (...) {
+    return;
+  }
+  room->memo.clear();
   room->waiting.clear();
   room->children.clear();
   room->finished.clear();
