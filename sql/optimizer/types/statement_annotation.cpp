@@ -439,7 +439,10 @@ void projection_fact(Fact& f, const Expression& p, DialectType d) {
     typed(T(Tag::Boolean));
     return;
   }
-  const T* stored = ast::inferred_type_of(*before);
+  // An alias's type is that of what it names (the item typing writes no
+  // other); else the type of the item's core.
+  const T* stored = named->is(K::Alias) ? ast::inferred_type_of(*named) : nullptr;
+  if (stored == nullptr) stored = ast::inferred_type_of(*before);
   if (stored == nullptr) stored = ast::inferred_type_of(*e);
   if (stored == nullptr || contains_unknown_type(*stored)) return;
   typed(*stored);
@@ -665,10 +668,11 @@ void annotate_subtree_here(TypeAnnotator& annotator, Expression& node) {
 
 // A projection item typed for a reader of the items' types alone: the
 // queries nested in it are typed as annotate_subtree types them, then the
-// item and the wrappers down to its core, each written into the tree as
-// annotate_subtree writes it. Their other nodes are typed (in the memo)
-// only where the item's type reads them: a CASE's conditions, a window's
-// partition and order or the arguments of a function of fixed type are not.
+// item and its wrappers down to its core or its alias, each written into
+// the tree as annotate_subtree writes it. The other nodes are typed (in
+// the memo) only where the item's type reads them: a CASE's conditions, a
+// window's partition and order or the arguments of a function of fixed
+// type are not.
 void annotate_item_type(TypeAnnotator& annotator, Expression& item) {
   std::vector<Expression*>& waiting = annotator.waiting_children;
   struct Level {
@@ -696,11 +700,12 @@ void annotate_item_type(TypeAnnotator& annotator, Expression& item) {
         break;
     }
   }
+  // An alias holds the type of what it names: the chain ends there, and
+  // the readers of a named item read the alias's type.
   for (Expression* n = &item;;) {
     waiting.push_back(n);
     if (n->is(K::Paren)) n = &n->as<ast::Paren>().this_;
     else if (n->is(K::Annotated)) n = &n->as<ast::Annotated>().this_;
-    else if (n->is(K::Alias)) n = &n->as<ast::Alias>().this_;
     else break;
   }
   struct Outermost {

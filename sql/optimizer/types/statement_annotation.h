@@ -28,8 +28,9 @@ enum class AnnotationReach : std::uint8_t {
   // projection item gets the type the whole annotation gives it.
   Projections,
   // As Projections, for a reader of the projection items' types alone:
-  // only the items and their wrappers down to the core get types written
-  // (the queries nested anywhere in them are typed as with Projections).
+  // only the items and their wrappers down to the core, or to the alias
+  // that names it, get types written (the queries nested anywhere in them
+  // are typed as with Projections).
   Items,
 };
 
