@@ -158,6 +158,15 @@ void TypeAnnotator::write_finished() {
   memo_.clear();
 }
 
+void TypeAnnotator::write_alias_type(Expression& alias) {
+  // An alias's type is that of what it names (no typing mode types an
+  // alias of its own): the memo's entry is moved, where type_of(alias)
+  // would copy it.
+  const TypeResult& t = type_of(alias.as<ast::Alias>().this_);
+  if (t) ast::set_inferred_type(alias, std::move(**const_cast<TypeResult*>(&t)));
+  memo_.clear();
+}
+
 TypeResult TypeAnnotator::list_common_type(const std::vector<const Expression*>& items) {
   TypeResult acc;
   for (const Expression* item : items) {

@@ -77,6 +77,11 @@ class TypeAnnotator {
   // types from the memo until then. The memo is forgotten with them.
   void finish(Expression& node);
   void write_finished();
+  // Writes into `alias` (an Alias node typed on its own, outside any
+  // annotate_subtree call) the type of what it names, moved out of the memo
+  // rather than copied, and forgets the memo: the named expression keeps
+  // no type.
+  void write_alias_type(Expression& alias);
   void drop_finished() { room_->finished.clear(); }
   // Whether an annotate_subtree call is under way: only that outermost
   // call writes the types.

@@ -701,7 +701,9 @@ void annotate_item_type(TypeAnnotator& annotator, Expression& item) {
     }
   }
   // An alias holds the type of what it names: the chain ends there, and
-  // the readers of a named item read the alias's type.
+  // the readers of a named item read the alias's type. A bare alias (most
+  // named items) takes that type over from the memo.
+  if (item.is(K::Alias)) return annotator.write_alias_type(item);
   for (Expression* n = &item;;) {
     waiting.push_back(n);
     if (n->is(K::Paren)) n = &n->as<ast::Paren>().this_;
