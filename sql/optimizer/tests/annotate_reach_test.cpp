@@ -213,5 +213,79 @@ TEST(AnnotateReach, InnerNodesKeepTheirTypes) {
   }
 }
 
+// Typing the tree for the items' types alone writes the item and the
+// wrappers down to its core, or down to its alias (which holds the type of
+// what it names); the nodes inside are typed only in passing (the CASE's
+// THEN column) or not at all (its condition), and hold none. A query nested
+// in the condition is still typed as a query of its own.
+TEST(AnnotateReach, ItemTypingWritesTheItemsAndTheirNestedQueries) {
+  NamespaceSchema schema(DialectType::Generic, true);
+  ASSERT_TRUE(schema
+                  .schema_add_table("t", {{"a", ast::DataType(ast::DataType::Int{})},
+                                          {"b", ast::DataType(ast::DataType::Double{})}})
+                  .ok());
+  for (bool items_only : {false, true}) {
+    auto parsed = parse_one_statement("SELECT CASE WHEN a > (SELECT MAX(b) FROM t) THEN b END AS x, (a) FROM t",
+                                      DialectType::Generic, std::nullopt);
+    ASSERT_TRUE(parsed.ok());
+    Expression tree = std::move(*parsed);
+    if (items_only) annotate_projection_types_in_tree(tree, &schema, DialectType::Generic);
+    else annotate_statement_projection_types(tree, &schema, DialectType::Generic);
+    const auto& s = tree.as<ast::Select>();
+    auto text = [](const Expression& e) { return type_text(DialectType::Generic, ast::inferred_type_of(e)); };
+    const Expression& x = s.expressions[0];
+    ASSERT_TRUE(x.is(K::Alias));
+    const auto& c = x.as<ast::Alias>().this_.as<ast::Case>();
+    ASSERT_EQ(c.whens.size(), 1u);
+    const Expression& condition = c.whens.front().first;
+    ASSERT_TRUE(condition.is(K::Gt));
+    const auto& gt = condition.as<ast::BinaryOp>();
+    ASSERT_TRUE(gt.right.is(K::Subquery));
+    const auto& nested = gt.right.as<ast::Subquery>().this_.as<ast::Select>();
+    EXPECT_EQ(text(x), "DOUBLE");
+    EXPECT_EQ(text(x.as<ast::Alias>().this_), items_only ? "(none)" : "DOUBLE");
+    EXPECT_EQ(text(condition), items_only ? "(none)" : "BOOLEAN");
+    EXPECT_EQ(text(gt.left), items_only ? "(none)" : "INT");
+    EXPECT_EQ(text(c.whens.front().second), items_only ? "(none)" : "DOUBLE");
+    EXPECT_EQ(text(gt.right), "DOUBLE");
+    EXPECT_EQ(text(nested.expressions.front()), "DOUBLE");
+    // Parentheses are a wrapper of the item: the column they hold is typed.
+    const Expression& y = s.expressions[1];
+    ASSERT_TRUE(y.is(K::Paren));
+    EXPECT_EQ(text(y.as<ast::Paren>().this_), "INT");
+  }
+}
+
+// The column types of a set operation read its arms' items: a named item's
+// type from its alias, as the item typing leaves it. INT and DOUBLE arms
+// make a DOUBLE column; arms of one type keep it.
+TEST(AnnotateReach, SetOperationColumnsReadTheAliasesOfTypedItems) {
+  NamespaceSchema schema(DialectType::Generic, true);
+  ASSERT_TRUE(schema
+                  .schema_add_table("t", {{"a", ast::DataType(ast::DataType::Int{})},
+                                          {"b", ast::DataType(ast::DataType::Double{})}})
+                  .ok());
+  struct Row {
+    const char* sql;
+    const char* columns;
+  };
+  const Row rows[] = {
+      {"SELECT a AS x FROM t UNION ALL SELECT b AS x FROM t", "x DOUBLE"},
+      {"SELECT (a) AS x, b AS y FROM t UNION SELECT a, (b) FROM t", "x INT, y DOUBLE"},
+  };
+  for (const Row& row : rows) {
+    for (bool items_only : {false, true}) {
+      auto parsed = parse_one_statement(row.sql, DialectType::Generic, std::nullopt);
+      ASSERT_TRUE(parsed.ok()) << row.sql;
+      Expression tree = std::move(*parsed);
+      if (items_only) annotate_projection_types_in_tree(tree, &schema, DialectType::Generic);
+      else annotate_statement_types(tree, &schema, DialectType::Generic);
+      EXPECT_EQ(columns_text(DialectType::Generic, set_operation_column_types(tree, DialectType::Generic)),
+                row.columns)
+          << row.sql << (items_only ? " (items)" : " (whole)");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varilex::optimizer::tests

@@ -79,12 +79,56 @@ ast::DataType literal_type(const Expression& e) {
   }
 }
 
-TypeAnnotator::TypeAnnotator(const SchemaLookup* s, DialectType d) : schema(s), nested_schema(s), dialect(d) {}
+namespace {
+
+// The rooms of the annotators done on this thread, at most as many as were
+// alive at once (kept up to a bound).
+thread_local std::vector<std::unique_ptr<AnnotatorRoom>> spare_rooms;
+
+std::unique_ptr<AnnotatorRoom> take_room() {
+  if (spare_rooms.empty()) return std::make_unique<AnnotatorRoom>();
+  std::unique_ptr<AnnotatorRoom> room = std::move(spare_rooms.back());
+  spare_rooms.pop_back();
+  return room;
+}
+
+// Called from a destructor, possibly while an internal failure unwinds:
+// it never throws, and a room it cannot keep is freed.
+void give_back(std::unique_ptr<AnnotatorRoom> room) noexcept {
+  constexpr std::size_t kSpareRooms = 64;
+  // A memo grown large for one big expression is not kept: each clearing of
+  // it would cost as much as its size.
+  constexpr std::size_t kKeptMemoSlots = 1024;
+  if (spare_rooms.size() >= kSpareRooms || room->memo.slot_count() > kKeptMemoSlots) return;
+  try {
+    // Reserved whole once, so that keeping a room never allocates.
+    if (spare_rooms.capacity() < kSpareRooms) spare_rooms.reserve(kSpareRooms);
+  } catch (...) {
+    return;
+  }
+  room->memo.clear();
+  room->waiting.clear();
+  room->children.clear();
+  room->finished.clear();
+  spare_rooms.push_back(std::move(room));
+}
+
+}  // namespace
+
+TypeAnnotator::TypeAnnotator(const SchemaLookup* s, DialectType d)
+    : room_(take_room()), schema(s), nested_schema(s), dialect(d), waiting_children(room_->waiting),
+      memo_(room_->memo) {}
+
+TypeAnnotator::~TypeAnnotator() {
+  type_evaluations += evaluations_;
+  give_back(std::move(room_));
+}
 
 const Expression* TypeAnnotator::first_child(const Expression& e) {
-  children_.clear();
-  append_direct_children(e, children_);
-  return children_.empty() ? nullptr : children_.front();
+  std::vector<const Expression*>& children = room_->children;
+  children.clear();
+  append_direct_children(e, children);
+  return children.empty() ? nullptr : children.front();
 }
 
 const TypeResult& TypeAnnotator::type_of(const Expression& e) {
@@ -104,13 +148,22 @@ const TypeResult& TypeAnnotator::type_of(const Expression& e) {
 void TypeAnnotator::finish(Expression& node) {
   const TypeResult& t = type_of(node);
   // The memo's own entry: it stays where it is until the memo is cleared.
-  if (t) finished_.emplace_back(&node, const_cast<TypeResult*>(&t));
+  if (t) room_->finished.emplace_back(&node, const_cast<TypeResult*>(&t));
 }
 
 void TypeAnnotator::write_finished() {
-  for (auto& [node, type] : finished_) ast::set_inferred_type(*node, std::move(**type));
-  finished_.clear();
+  for (auto& [node, type] : room_->finished) ast::set_inferred_type(*node, std::move(**type));
+  room_->finished.clear();
   // The entries moved from hold no type any more.
+  memo_.clear();
+}
+
+void TypeAnnotator::write_alias_type(Expression& alias) {
+  // An alias's type is that of what it names (no typing mode types an
+  // alias of its own): the memo's entry is moved, where type_of(alias)
+  // would copy it.
+  const TypeResult& t = type_of(alias.as<ast::Alias>().this_);
+  if (t) ast::set_inferred_type(alias, std::move(**const_cast<TypeResult*>(&t)));
   memo_.clear();
 }
 

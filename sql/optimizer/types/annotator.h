@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,10 +26,23 @@ class ScopeSchema;
 // that work grows linearly.
 inline thread_local std::uint64_t type_evaluations = 0;
 
+// The room an annotator works in: its memo and its lists. Each level of a
+// query is typed by an annotator of its own, and the rooms of those done
+// are kept per thread for the next, so that no level allocates them anew.
+struct AnnotatorRoom {
+  TypeMemo memo;
+  std::vector<Expression*> waiting;
+  std::vector<const Expression*> children;
+  std::vector<std::pair<Expression*, TypeResult*>> finished;
+};
+
 class TypeAnnotator {
+  // First: the references below are bound to it.
+  std::unique_ptr<AnnotatorRoom> room_;
+
  public:
   TypeAnnotator(const SchemaLookup* schema, DialectType dialect);
-  ~TypeAnnotator() { type_evaluations += evaluations_; }
+  ~TypeAnnotator();
   TypeAnnotator(const TypeAnnotator&) = delete;
   TypeAnnotator& operator=(const TypeAnnotator&) = delete;
 
@@ -39,6 +53,9 @@ class TypeAnnotator {
   // Whether the queries met inside a typed expression are typed whole or
   // only as far as their output columns need (AnnotationReach).
   bool projections_only = false;
+  // Whether the projection items of the queries met are typed only as far
+  // as their own types need (AnnotationReach::Items).
+  bool item_types_only = false;
   bool unknown_function_seen = false;
 
   // The memoized type: valid while this annotator lives.
@@ -47,11 +64,11 @@ class TypeAnnotator {
   // Records the type of a query held bare by an expression, typed in place
   // already: typing it again from a copy at each level of nesting would
   // double the work per level.
-  void remember_type(const Expression& e, TypeResult t) { *memo_.find_or_add(&e).first = std::move(t); }
+  void remember_type(const Expression& e, TypeResult t) { *room_->memo.find_or_add(&e).first = std::move(t); }
   // The nodes annotate_subtree has still to type, one stack for all levels
   // of the walk (each level works above the ones waiting below it): held
   // here, so that no node allocates a list or reaches for a per-thread one.
-  std::vector<Expression*> waiting_children;
+  std::vector<Expression*>& waiting_children;
 
   // annotate_subtree's record of the types to write into the tree: each
   // typed node once it is done, children before parents. The types are
@@ -60,7 +77,12 @@ class TypeAnnotator {
   // types from the memo until then. The memo is forgotten with them.
   void finish(Expression& node);
   void write_finished();
-  void drop_finished() { finished_.clear(); }
+  // Writes into `alias` (an Alias node typed on its own, outside any
+  // annotate_subtree call) the type of what it names, moved out of the memo
+  // rather than copied, and forgets the memo: the named expression keeps
+  // no type.
+  void write_alias_type(Expression& alias);
+  void drop_finished() { room_->finished.clear(); }
   // Whether an annotate_subtree call is under way: only that outermost
   // call writes the types.
   bool in_subtree = false;
@@ -79,10 +101,8 @@ class TypeAnnotator {
   // `schema` as a scope schema (null when it is not), cast once per schema.
   const SchemaLookup* cast_schema_ = nullptr;
   const ScopeSchema* scope_schema_ = nullptr;
-  std::vector<const Expression*> children_;
-  std::vector<std::pair<Expression*, TypeResult*>> finished_;
   // Keyed by node address: the tree must not move while the memo lives.
-  TypeMemo memo_;
+  TypeMemo& memo_;
 };
 
 // The type of a literal node by its kind.

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "sql/ast/display.h"
+#include "sql/ast/leaf_kinds.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
@@ -88,6 +89,8 @@ void subtree_children(Expression& node, std::vector<Expression*>& out) {
     }
   }
 }
+
+void annotate_item_type(TypeAnnotator& annotator, Expression& item);
 
 // A literal's type: the typing mode's in DuckDB and PostgreSQL.
 TypeResult literal_type_for(const Expression& literal, DialectType dialect) {
@@ -268,7 +271,7 @@ void register_source(Expression& raw, ScopeSchema& sources, DialectType dialect,
 Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType dialect, const SchemaLookup* outer,
                         bool wanted, AnnotationReach reach) {
   auto& s = node.as<ast::Select>();
-  const bool projections_only = reach == AnnotationReach::Projections;
+  const bool projections_only = reach != AnnotationReach::Whole;
   ScopeSchema ctes(base, nullptr, dialect);
   if (s.with) register_ctes(*s.with, ctes, dialect, outer, reach);
   ScopeSchema sources(&ctes, outer, dialect);
@@ -279,11 +282,15 @@ Columns annotate_select(Expression& node, const SchemaLookup* base, DialectType 
   TypeAnnotator annotator(&sources, dialect);
   annotator.nested_schema = &ctes;
   annotator.projections_only = projections_only;
+  annotator.item_types_only = reach == AnnotationReach::Items;
   if (s.from)
     for (auto& item : s.from->expressions) register_source(item, sources, dialect, outer, annotator, reach);
   for (auto& join : s.joins) register_source(join.this_, sources, dialect, outer, annotator, reach);
   sources.use_enclosing = false;
-  for (auto& p : s.expressions) annotate_subtree(annotator, p);
+  for (auto& p : s.expressions) {
+    if (annotator.item_types_only) annotate_item_type(annotator, p);
+    else annotate_subtree(annotator, p);
+  }
   // No output column reads the types of the other clauses.
   if (projections_only) return wanted ? select_output(s, dialect) : Columns();
   if (s.prewhere) annotate_subtree(annotator, *s.prewhere);
@@ -353,7 +360,8 @@ Columns annotate_query_here(Expression& raw, const SchemaLookup* base, DialectTy
       return annotate_dml(*q, base, dialect, outer);
     default: {
       TypeAnnotator annotator(base, dialect);
-      annotator.projections_only = reach == AnnotationReach::Projections;
+      annotator.projections_only = reach != AnnotationReach::Whole;
+      annotator.item_types_only = reach == AnnotationReach::Items;
       annotate_subtree(annotator, *q);
       return {};
     }
@@ -431,7 +439,10 @@ void projection_fact(Fact& f, const Expression& p, DialectType d) {
     typed(T(Tag::Boolean));
     return;
   }
-  const T* stored = ast::inferred_type_of(*before);
+  // An alias's type is that of what it names (the item typing writes no
+  // other); else the type of the item's core.
+  const T* stored = named->is(K::Alias) ? ast::inferred_type_of(*named) : nullptr;
+  if (stored == nullptr) stored = ast::inferred_type_of(*before);
   if (stored == nullptr) stored = ast::inferred_type_of(*e);
   if (stored == nullptr || contains_unknown_type(*stored)) return;
   typed(*stored);
@@ -608,23 +619,36 @@ void annotate_subtree(TypeAnnotator& annotator, Expression& node) {
 
 namespace {
 
+AnnotationReach reach_of(const TypeAnnotator& annotator) {
+  if (annotator.item_types_only) return AnnotationReach::Items;
+  return annotator.projections_only ? AnnotationReach::Projections : AnnotationReach::Whole;
+}
+
+// Types `node`, a query nested in an expression (bare or as a subquery), as
+// a query of its own; false when it is none.
+bool type_nested_query(TypeAnnotator& annotator, Expression& node) {
+  if (is_query(node)) {
+    Columns columns = annotate_query_types(node, annotator.nested_schema, annotator.dialect, annotator.schema, true,
+                                           reach_of(annotator));
+    annotator.remember_type(node, columns.size() == 1 ? TypeResult(std::move(columns.front().type)) : std::nullopt);
+    return true;
+  }
+  if (!node.is(K::Subquery)) return false;
+  Columns columns = annotate_query_types(node.as<ast::Subquery>().this_, annotator.nested_schema, annotator.dialect,
+                                         annotator.schema, true, reach_of(annotator));
+  auto& slot = node.as<ast::Subquery>().inferred_type;
+  if (columns.size() == 1)
+    slot = std::move(columns.front().type);
+  else
+    slot.reset();
+  return true;
+}
+
 void annotate_subtree_here(TypeAnnotator& annotator, Expression& node) {
   vantrel::with_stack_growth([&] {
-    const AnnotationReach reach = annotator.projections_only ? AnnotationReach::Projections : AnnotationReach::Whole;
-    if (is_query(node)) {
-      Columns columns =
-          annotate_query_types(node, annotator.nested_schema, annotator.dialect, annotator.schema, true, reach);
-      annotator.remember_type(node, columns.size() == 1 ? TypeResult(std::move(columns.front().type)) : std::nullopt);
-      return;
-    }
-    if (node.is(K::Subquery)) {
-      Columns columns = annotate_query_types(node.as<ast::Subquery>().this_, annotator.nested_schema,
-                                             annotator.dialect, annotator.schema, true, reach);
-      auto& slot = node.as<ast::Subquery>().inferred_type;
-      if (columns.size() == 1)
-        slot = std::move(columns.front().type);
-      else
-        slot.reset();
+    if (type_nested_query(annotator, node)) {
+      // A bare query's type stays in the memo; a subquery's is written below.
+      if (!node.is(K::Subquery)) return;
     } else {
       // This level's children go above the ones still waiting and come back
       // off when done.
@@ -640,6 +664,65 @@ void annotate_subtree_here(TypeAnnotator& annotator, Expression& node) {
     }
     annotator.finish(node);
   });
+}
+
+// A projection item typed for a reader of the items' types alone: the
+// queries nested in it are typed as annotate_subtree types them, then the
+// item and its wrappers down to its core or its alias, each written into
+// the tree as annotate_subtree writes it. The other nodes are typed (in
+// the memo) only where the item's type reads them: a CASE's conditions, a
+// window's partition and order or the arguments of a function of fixed
+// type are not.
+void annotate_item_type(TypeAnnotator& annotator, Expression& item) {
+  std::vector<Expression*>& waiting = annotator.waiting_children;
+  struct Level {
+    std::vector<Expression*>& waiting;
+    std::size_t start = waiting.size();
+    ~Level() { waiting.resize(start); }
+  } level{waiting};
+  // The same nodes annotate_subtree enters, each nested query once; a loop,
+  // so that no depth of nesting recurses here.
+  waiting.push_back(&item);
+  while (waiting.size() > level.start) {
+    Expression& n = *waiting.back();
+    waiting.pop_back();
+    switch (n.kind()) {
+      case K::Select:
+      case K::Union:
+      case K::Intersect:
+      case K::Except:
+      case K::Subquery:
+        type_nested_query(annotator, n);
+        break;
+      default:
+        // Columns and literals, most of the nodes, have no child to list.
+        if (!ast::childless_kind(n.kind())) subtree_children(n, waiting);
+        break;
+    }
+  }
+  // An alias holds the type of what it names: the chain ends there, and
+  // the readers of a named item read the alias's type. A bare alias (most
+  // named items) takes that type over from the memo.
+  if (item.is(K::Alias)) return annotator.write_alias_type(item);
+  for (Expression* n = &item;;) {
+    waiting.push_back(n);
+    if (n->is(K::Paren)) n = &n->as<ast::Paren>().this_;
+    else if (n->is(K::Annotated)) n = &n->as<ast::Annotated>().this_;
+    else break;
+  }
+  struct Outermost {
+    TypeAnnotator& a;
+    bool done = false;
+    ~Outermost() {
+      a.in_subtree = false;
+      if (!done) a.drop_finished();
+    }
+  } outermost{annotator};
+  annotator.in_subtree = true;
+  // The core first, as annotate_subtree finishes children before parents.
+  for (std::size_t i = waiting.size(); i-- > level.start;) annotator.finish(*waiting[i]);
+  outermost.done = true;
+  annotator.write_finished();
 }
 
 }  // namespace
@@ -660,7 +743,7 @@ std::vector<OutputColumn> annotate_statement_projection_types(Expression& statem
 }
 
 void annotate_projection_types_in_tree(Expression& statement, const SchemaLookup* schema, DialectType dialect) {
-  (void)annotate_query_types(statement, schema, dialect, nullptr, false, AnnotationReach::Projections);
+  (void)annotate_query_types(statement, schema, dialect, nullptr, false, AnnotationReach::Items);
 }
 
 std::string type_display_text(DialectType dialect, const ast::DataType& type) {

@@ -27,6 +27,11 @@ enum class AnnotationReach : std::uint8_t {
   // and join conditions stay untyped; every output column and every
   // projection item gets the type the whole annotation gives it.
   Projections,
+  // As Projections, for a reader of the projection items' types alone:
+  // only the items and their wrappers down to the core, or to the alias
+  // that names it, get types written (the queries nested anywhere in them
+  // are typed as with Projections).
+  Items,
 };
 
 struct OutputColumn {
@@ -51,8 +56,9 @@ std::vector<OutputColumn> annotate_statement_types(Expression& statement, const 
 // that read no other type.
 std::vector<OutputColumn> annotate_statement_projection_types(Expression& statement, const SchemaLookup* schema,
                                                               DialectType dialect);
-// The same typing of the tree for a caller that reads only the types written
-// into it: the statement's own output columns are not built.
+// The typing of the tree for a caller that reads only the projection items'
+// types written into it (AnnotationReach::Items): the statement's own output
+// columns are not built.
 void annotate_projection_types_in_tree(Expression& statement, const SchemaLookup* schema, DialectType dialect);
 
 // A type as the dialect's writer spells it, for display: "UNKNOWN" for the

@@ -37,9 +37,12 @@ class TypeMemo {
   }
 
   std::size_t size() const noexcept { return size_; }
+  std::size_t slot_count() const noexcept { return slots_.size(); }
 
   // Forgets every entry; the room stays.
   void clear() noexcept {
+    // Empty, the slots hold no node already.
+    if (size_ == 0) return;
     for (std::size_t i = 0; i < size_; ++i) chunks_[i >> kChunkBits][i & (kChunk - 1)].reset();
     size_ = 0;
     if (!slots_.empty()) std::memset(static_cast<void*>(slots_.data()), 0, slots_.size() * sizeof(Slot));
