@@ -117,7 +117,9 @@ class ColumnChecker {
     scopes_.push_back(index_scope(scope, schema, strategy_));
     for (const QueryScope* s : outer) scopes_.push_back(index_scope(*s, schema, strategy_));
     const auto& select = scope.expression->as<ast::Select>();
-    connect_by_ = flags.dialect == DialectType::Snowflake && select.connect;
+    // The hierarchical query's pseudo-columns, in the dialects that have them.
+    connect_by_ = select.connect &&
+                  dialect_in(flags.dialect, {DialectType::Snowflake, DialectType::Oracle, DialectType::Exasol});
     for (const auto& join : select.joins)
       for (const auto& id : join.using_) using_names_.insert(optimizer::unicode_lower(id.name));
     // Select-list names ORDER BY may use; a star leaves none.
