@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sql/ast/generated/fields.h"
+#include "sql/ast/generated/records_function_calls.h"
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_operators.h"
 #include "sql/ast/generated/records_select.h"
@@ -245,6 +246,20 @@ Select select_set_from(Select select, Expression source) {
 Select select_push_projection(Select select, Expression item) {
   select.expressions.push_back(std::move(item));
   return select;
+}
+
+const Expression* array_constructor_query(const Function& call) noexcept {
+  if (call.quoted || call.args.size() != 1 || call.name.size() != 5) return nullptr;
+  for (std::size_t i = 0; i < 5; ++i) {
+    const char c = call.name[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != "ARRAY"[i]) return nullptr;
+  }
+  switch (call.args.front().kind()) {
+    case K::Select: case K::Union: case K::Intersect: case K::Except: case K::Subquery:
+      return &call.args.front();
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace varilex::ast

@@ -48,4 +48,10 @@ Select select_push_projection(Select select, Expression item);
 // The text a literal holds, without quotes or prefix.
 std::string_view literal_text(const Literal& lit) noexcept;
 
+// ARRAY(query): the array constructor over a query's one column, written
+// like a call (the name unquoted, in any letter case) but no function of any
+// catalogue. The query may stand bare, parenthesised or as a set operation;
+// null for any other call.
+const Expression* array_constructor_query(const Function& call) noexcept;
+
 }  // namespace varilex::ast

@@ -117,7 +117,9 @@ class ColumnChecker {
     scopes_.push_back(index_scope(scope, schema, strategy_));
     for (const QueryScope* s : outer) scopes_.push_back(index_scope(*s, schema, strategy_));
     const auto& select = scope.expression->as<ast::Select>();
-    connect_by_ = flags.dialect == DialectType::Snowflake && select.connect;
+    // The hierarchical query's pseudo-columns, in the dialects that have them.
+    connect_by_ = select.connect &&
+                  dialect_in(flags.dialect, {DialectType::Snowflake, DialectType::Oracle, DialectType::Exasol});
     for (const auto& join : select.joins)
       for (const auto& id : join.using_) using_names_.insert(optimizer::unicode_lower(id.name));
     // Select-list names ORDER BY may use; a star leaves none.
@@ -147,7 +149,8 @@ class ColumnChecker {
   }
 
   // The sources of this SELECT a column may not see: while the arrays of
-  // an UNNEST are checked, the UNNEST's own source and those after it.
+  // an UNNEST or a lateral view's call are checked, that item's own source
+  // and those after it.
   void hide(const std::unordered_set<std::string>* names) { hidden_ = names; }
 
   // context: 0 an ordinary clause, 1 ORDER BY (a select-list name settles
@@ -220,7 +223,7 @@ class ColumnChecker {
     }
     if (output_name) return;
     if (hidden_ != nullptr) {
-      // Only the sources before the UNNEST can be meant.
+      // Only the sources before the UNNEST or lateral view can be meant.
       const std::string* only = nullptr;
       std::size_t visible = 0;
       for (const auto& [name, source] : scope_.sources)
@@ -274,13 +277,21 @@ void collect_columns(const Expression& root, std::vector<const Expression*>& out
 }
 
 // The columns in the arrays of each UNNEST among a SELECT's FROM and JOIN
-// items, with the names of the sources they cannot see: the UNNEST's own
-// and every later item's. An UNNEST reads the sources before it, as a
-// lateral call does.
+// items, and in the call of each lateral view, with the names of the
+// sources they cannot see: the item's own and every later item's. An
+// UNNEST or a lateral view reads the sources before it, as a lateral call
+// does.
 struct UnnestArguments {
   std::vector<std::unordered_set<std::string>> hidden;
   std::unordered_map<const Expression*, std::size_t> columns;
 };
+
+// The name a lateral view's source bears in its scope, if it has one.
+const std::string* lateral_view_name(const ast::LateralView& lv) {
+  if (lv.table_alias) return &lv.table_alias->name;
+  if (!lv.column_aliases.empty()) return &lv.column_aliases.front().name;
+  return nullptr;
+}
 
 UnnestArguments unnest_arguments(const QueryScope& scope, const ast::Select& select) {
   UnnestArguments out;
@@ -288,8 +299,10 @@ UnnestArguments unnest_arguments(const QueryScope& scope, const ast::Select& sel
   if (select.from)
     for (const auto& e : select.from->expressions) items.push_back(&e);
   for (const auto& join : select.joins) items.push_back(&join.this_);
-  // Most SELECTs read no UNNEST: no map of item positions for them.
-  if (std::none_of(items.begin(), items.end(),
+  // Most SELECTs read no UNNEST and no lateral view: no map of item
+  // positions for them.
+  if (select.lateral_views.empty() &&
+      std::none_of(items.begin(), items.end(),
                    [](const Expression* item) { return optimizer::item_unnest(*item) != nullptr; }))
     return out;
   std::unordered_map<const Expression*, std::size_t> position;
@@ -301,21 +314,44 @@ UnnestArguments unnest_arguments(const QueryScope& scope, const ast::Select& sel
       position.emplace(node, i);
     }
   }
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const ast::UnnestFunc* u = optimizer::item_unnest(*items[i]);
-    if (!u) continue;
+  // A lateral view's source holds a copy of it: it is known by its name.
+  // The views come after every FROM and JOIN item.
+  std::unordered_map<std::string_view, std::size_t> view_position;
+  for (std::size_t k = 0; k < select.lateral_views.size(); ++k)
+    if (const std::string* name = lateral_view_name(select.lateral_views[k]))
+      view_position.emplace(*name, items.size() + k);
+  auto hidden_from = [&](std::size_t i) {
     std::unordered_set<std::string> hidden;
     for (const auto& [name, source] : scope.sources) {
       if (!source.expression) continue;
+      if (source.expression->is(ExpressionKind::LateralView)) {
+        auto at = view_position.find(name);
+        if (at != view_position.end() && at->second >= i) hidden.insert(name);
+        continue;
+      }
       auto at = position.find(source.expression);
       if (at != position.end() && at->second >= i) hidden.insert(name);
     }
+    return hidden;
+  };
+  auto add = [&](std::unordered_set<std::string> hidden, const std::vector<const Expression*>& columns) {
     const std::size_t slot = out.hidden.size();
     out.hidden.push_back(std::move(hidden));
-    std::vector<const Expression*> columns;
+    for (const Expression* c : columns) out.columns.emplace(c, slot);
+  };
+  std::vector<const Expression*> columns;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const ast::UnnestFunc* u = optimizer::item_unnest(*items[i]);
+    if (!u) continue;
+    columns.clear();
     collect_columns(u->this_, columns);
     for (const auto& e : u->expressions) collect_columns(e, columns);
-    for (const Expression* c : columns) out.columns.emplace(c, slot);
+    add(hidden_from(i), columns);
+  }
+  for (std::size_t k = 0; k < select.lateral_views.size(); ++k) {
+    columns.clear();
+    collect_columns(select.lateral_views[k].this_, columns);
+    if (!columns.empty()) add(hidden_from(items.size() + k), columns);
   }
   return out;
 }

@@ -1,5 +1,6 @@
 // Function calls against the run's function catalogue: unknown names (E202)
 // and argument counts no signature accepts (E203).
+#include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect_type.h"
 #include "sql/optimizer/schema/names.h"
@@ -29,17 +30,6 @@ std::string_view last_part(std::string_view name) {
 std::string canonical_function_name(std::string_view name) {
   const std::string upper = optimizer::ascii_upper(last_part(name));
   return optimizer::unicode_lower(function_alias_target(upper));
-}
-
-const Expression* array_constructor_query(const ast::Function& call) {
-  if (call.quoted || call.args.size() != 1 || !optimizer::ascii_iequals(call.name, "ARRAY")) return nullptr;
-  switch (call.args.front().kind()) {
-    case ExpressionKind::Select: case ExpressionKind::Union: case ExpressionKind::Intersect:
-    case ExpressionKind::Except: case ExpressionKind::Subquery:
-      return &call.args.front();
-    default:
-      return nullptr;
-  }
 }
 
 void check_function_call(std::string_view name, std::size_t argument_count, DialectType dialect,
@@ -83,7 +73,7 @@ void check_statement_functions(const Expression& statement, DialectType dialect,
     if (const auto* call = node->get_if<ast::Function>()) {
       bool known = false;
       for (const auto& name : known_functions) known = known || optimizer::ascii_iequals(name, call->name);
-      if (!known && !array_constructor_query(*call)) check_dialect_function(*call, dialect, catalogue, strict, out);
+      if (!known && !ast::array_constructor_query(*call)) check_dialect_function(*call, dialect, catalogue, strict, out);
     }
     auto children = direct_children(*node);
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);

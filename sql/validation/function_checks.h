@@ -16,11 +16,6 @@ namespace varilex::validation {
 // SUBSTRING), lower case.
 std::string canonical_function_name(std::string_view name);
 
-// ARRAY(query): the array constructor over a query's one column, written
-// like a call but no function of any catalogue. The query may stand bare,
-// parenthesised or as a set operation.
-const Expression* array_constructor_query(const ast::Function& call);
-
 void check_function_call(std::string_view name, std::size_t argument_count, DialectType dialect,
                          const FunctionArityLookup* catalogue, bool strict, Diagnostics& out);
 

@@ -5,6 +5,7 @@
 // its JOIN USING columns and recursive CTE branches.
 #include <algorithm>
 
+#include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/schema/names.h"
@@ -66,7 +67,7 @@ bool folds_columns(const Expression& query) {
 // more, it is held to the scalar subquery's rule.
 void scan_array_query(const ast::Function& call, NodeCheckRun& run) {
   if (run.dialect != D::BigQuery && run.dialect != D::PostgreSQL) return;
-  const Expression* query = array_constructor_query(call);
+  const Expression* query = ast::array_constructor_query(call);
   if (!query || folds_columns(*query)) return;
   const auto classes = query_output_classes(*query, run.dialect, run.memo);
   if (classes && classes->size() > 1)

@@ -2,6 +2,8 @@
 // chains, prefix operators, the operator arms that differ by dialect, aliases,
 // LIKE and ILIKE with quantifiers, IS DISTINCT FROM, collections, structs,
 // lambdas, safe casts, collations and the access forms.
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -309,11 +311,57 @@ GenStatus write_parenthesised_if(Generator& g, const Expression& e, bool parens)
   return gen_ok();
 }
 
+// BigQuery's element position inside brackets: OFFSET(n) counts from 0,
+// ORDINAL(n) from 1; their SAFE_ forms give NULL out of range instead of an
+// error. `position` is the call's one argument.
+struct ElementPosition {
+  const Expression* position = nullptr;
+  bool from_zero = false;
+};
+
+std::optional<ElementPosition> bigquery_element_position(const Expression& index) {
+  const auto* call = index.is(K::Function) ? &index.as<ast::Function>() : nullptr;
+  if (call == nullptr || call->args.size() != 1) return std::nullopt;
+  std::string_view name = call->name;
+  if (name.size() > 5 && vantrel::ascii::iequals(name.substr(0, 5), "SAFE_")) name.remove_prefix(5);
+  if (vantrel::ascii::iequals(name, "OFFSET")) return ElementPosition{&call->args.front(), true};
+  if (vantrel::ascii::iequals(name, "ORDINAL")) return ElementPosition{&call->args.front(), false};
+  return std::nullopt;
+}
+
+// The 1-based position of a 0-based one: a plain number is counted up, any
+// other expression gets "+ 1" (in parentheses unless it binds at least as
+// tightly as "+").
+GenStatus write_position_from_one(Generator& g, const Expression& position) {
+  if (const std::string* digits = expr_detail::number_literal_text(position);
+      digits != nullptr && !digits->empty() && digits->size() < 19 &&
+      std::all_of(digits->begin(), digits->end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    g.write(std::to_string(std::stoll(*digits) + 1));
+    return gen_ok();
+  }
+  const bool plain = position.is(K::Column) || position.is(K::Literal) || position.is(K::Function) ||
+                     position.is(K::Paren) || position.is(K::Add) || position.is(K::Sub) ||
+                     position.is(K::Mul) || position.is(K::Div) || position.is(K::Subscript);
+  VANTREL_TRY(write_parenthesised_if(g, position, !plain));
+  g.write(" + 1");
+  return gen_ok();
+}
+
 }  // namespace
 
 GenStatus generate_subscript(Generator& g, const ast::Subscript& s) {
   VANTREL_TRY(write_parenthesised_if(g, s.this_, is_arrow_extract(s.this_, false)));
   g.write('[');
+  // Arrays counted from 1 take BigQuery's positions as plain indexes; out
+  // of range they give NULL, as the SAFE_ forms do. Read from another
+  // dialect, a call of one of those names is a function of the user's.
+  if (g.config().source_dialect == D::BigQuery && targets_any(g, {D::DuckDB, D::PostgreSQL}))
+    if (auto element = bigquery_element_position(s.index)) {
+      if (element->from_zero) VANTREL_TRY(write_position_from_one(g, *element->position));
+      else VANTREL_TRY(generate_subexpression(g, *element->position));
+      g.write(']');
+      return gen_ok();
+    }
   VANTREL_TRY(generate_subexpression(g, s.index));
   g.write(']');
   return gen_ok();

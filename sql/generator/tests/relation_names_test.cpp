@@ -78,10 +78,11 @@ std::vector<std::string> made_up_names(const std::string& text) {
   return out;
 }
 
-// A pretty JSON_TABLE whose columns fit on its line writes a column of
-// several lines a second time at the line's level: that second writing names
-// the same relations, and the relations after the JSON_TABLE go on from them.
-TEST(RelationNames, JsonTableColumnWrittenAgainTakesNoNewName) {
+// A pretty JSON_TABLE writes each column once: a column of several lines
+// breaks the list even where the columns would fit its line, so it is never
+// written again at another level. Its relations are named once, and the
+// relations after the JSON_TABLE go on from them.
+TEST(RelationNames, JsonTableColumnOfSeveralLinesIsWrittenOnce) {
   Expression e = bigquery("SELECT j FROM UNNEST(b) WITH OFFSET");
   auto& projection = e.as<ast::Select>().expressions;
   ast::JSONSchema schema;
@@ -94,12 +95,13 @@ TEST(RelationNames, JsonTableColumnWrittenAgainTakesNoNewName) {
   auto config = std::make_shared<GeneratorConfig>(*dialect_from_type(D::PostgreSQL).generator_settings);
   config->source_dialect = D::BigQuery;
   config->pretty = true;
-  config->max_text_width = 1000;  // the columns stay on the JSON_TABLE's line
+  config->max_text_width = 1000;  // wide enough for the columns together
   Generator g(std::move(config));
   auto text = generate(g, e);
   ASSERT_TRUE(text.ok());
-  // The column is written on the list's line, yet spans lines itself.
-  EXPECT_NE(text->find("COLUMNS((\n"), std::string::npos) << *text;
+  // The column spans lines: the list breaks before it.
+  EXPECT_NE(text->find("COLUMNS(\n"), std::string::npos) << *text;
+  EXPECT_EQ(text->find("COLUMNS(("), std::string::npos) << *text;
   EXPECT_EQ(made_up_names(*text), (std::vector<std::string>{"_u", "_u_1"})) << *text;
   // UNNEST(a) in the column, UNNEST(b) after it.
   EXPECT_LT(text->find("UNNEST(a) WITH ORDINALITY AS _u(value"), text->find("UNNEST(b) WITH ORDINALITY AS _u_1(value"))

@@ -234,17 +234,11 @@ TypeResult TypeAnnotator::aggregate_type(const Expression& e) {
 // where the dialect builds arrays so. Nothing when the name is not ARRAY.
 std::optional<TypeResult> TypeAnnotator::array_constructor_type(const ast::Function& f) {
   if (f.quoted || !ascii_iequals(f.name, "ARRAY")) return std::nullopt;
-  if (f.args.size() == 1) {
-    switch (f.args.front().kind()) {
-      case K::Select: case K::Union: case K::Intersect: case K::Except: case K::Subquery: {
-        // Through the memo: a query nested in the query is typed once.
-        TypeResult element = type_of(f.args.front());
-        if (!element || element->tag() == Tag::Unknown) return TypeResult();
-        return TypeResult(T(T::Array{std::move(*element), std::nullopt}));
-      }
-      default:
-        break;
-    }
+  if (const Expression* query = ast::array_constructor_query(f)) {
+    // Through the memo: a query nested in the query is typed once.
+    TypeResult element = type_of(*query);
+    if (!element || element->tag() == Tag::Unknown) return TypeResult();
+    return TypeResult(T(T::Array{std::move(*element), std::nullopt}));
   }
   switch (dialect) {
     case DialectType::BigQuery: case DialectType::Generic: case DialectType::Spark: case DialectType::Databricks:

@@ -244,36 +244,24 @@ GenStatus generate_json_schema(Generator& g, const ast::JSONSchema& s) {
     g.write(')');
     return gen_ok();
   }
-  // Each column measured alone on the same settings; the list breaks only
-  // when together they are wider than a line. A column is written apart at
-  // the level it will stand at, so the lines of a column that breaks itself
-  // (a nested COLUMNS list) line up under it. The run's names are taken by
-  // the first writing; a column written again at the list's level starts
-  // from where its first writing did and takes none.
-  std::vector<RelationNames> names_at(s.expressions.size());
-  const auto write_apart = [&g](const Expression& column, std::size_t level, std::string& text,
-                                const RelationNames* again_from) -> GenStatus {
-    Generator scratch = scratch_generator_like(g);
-    if (again_from) scratch.relation_names.start_from(*again_from);
-    scratch.indent_level = level;
-    VANTREL_TRY(generate_subexpression(scratch, column));
-    text = std::move(scratch.output);
-    return gen_ok();
-  };
+  // Each column is written once, apart, at the level it stands at when the
+  // list breaks, so the lines of a column that breaks itself (a nested
+  // COLUMNS list) line up under it. The list stays on its line only when
+  // together the columns fit a line and none of them spans lines.
   std::vector<std::string> texts(s.expressions.size());
   std::size_t width = 0;
+  bool spans_lines = false;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    names_at[i] = g.relation_names;
-    VANTREL_TRY(write_apart(s.expressions[i], g.indent_level + 1, texts[i], nullptr));
+    Generator scratch = scratch_generator_like(g);
+    scratch.indent_level = g.indent_level + 1;
+    VANTREL_TRY(generate_subexpression(scratch, s.expressions[i]));
+    texts[i] = std::move(scratch.output);
     width += texts[i].size();
+    spans_lines = spans_lines || texts[i].find('\n') != std::string::npos;
   }
-  if (width <= g.config().max_text_width) {
+  if (width <= g.config().max_text_width && !spans_lines) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
       if (i) g.write(", ");
-      // Kept on the list's line: a column of several lines is written again
-      // at the list's own level.
-      if (texts[i].find('\n') != std::string::npos)
-        VANTREL_TRY(write_apart(s.expressions[i], g.indent_level, texts[i], &names_at[i]));
       g.write(texts[i]);
     }
   } else {

@@ -614,6 +614,13 @@ ParseResult<Expression> parse_table_factor_suffixes(Parser& p, Expression factor
   // 20-22. Hints after the alias.
   if (check_plain_word_at(p, 0, Word::Indexed)) VANTREL_TRY(read_indexed_by(p, factor));
   VANTREL_TRY(read_hints(p, factor, true));
+  // A MATCH_RECOGNIZE over an aliased input (Trino's "t AS x
+  // MATCH_RECOGNIZE (...) AS m"), and the alias of its result.
+  if (p.check(T::MatchRecognize) && !factor.is(K::Pivot) && !factor.is(K::Unpivot) &&
+      !factor.is(K::MatchRecognize)) {
+    VANTREL_ASSIGN_OR_RETURN(factor, parse_match_recognize(p, std::move(factor)));
+    VANTREL_TRY(read_alias(p, factor));
+  }
   // 23-24. One PIVOT or UNPIVOT after the alias, and its own alias.
   if (unpivot_operator_follows(p))
     VANTREL_TRY(read_pivot_or_unpivot(p, factor, false));
