@@ -330,6 +330,18 @@ struct Collector {
     }
   }
 
+  // A second item under a name it was not given (none, or its input
+  // table's) keeps the first: it gets a key of its own, as no written name
+  // can be.
+  static std::string unwritten_key(std::string name, const QueryScope& scope) {
+    if (!scope.sources.contains(name)) return name;
+    std::string key;
+    for (std::size_t n = 1;; ++n) {
+      key = name + '\0' + std::to_string(n);
+      if (!scope.sources.contains(key)) return key;
+    }
+  }
+
   void add_from_source(const Expression& raw, QueryScope& scope) {
     const Expression& item = strip_paren(raw);
     switch (item.kind()) {
@@ -361,7 +373,7 @@ struct Collector {
       }
       case K::Subquery: {
         const auto& sq = item.as<ast::Subquery>();
-        std::string name = sq.alias ? sq.alias->name : std::string();
+        std::string name = sq.alias ? sq.alias->name : unwritten_key(std::string(), scope);
         ScopeSource s;
         s.expression = &item;
         s.owner = scope.owner;
@@ -453,17 +465,7 @@ struct Collector {
     s.expression = &item;
     s.owner = scope.owner;
     s.kind = SourceKind::Query;
-    // A second item under the same name (none, or its input's table's)
-    // keeps the first: it gets a key of its own, as no written name can be.
-    std::string name = match_recognize_source_name(item);
-    if (scope.sources.contains(name)) {
-      std::string base = std::move(name);
-      for (std::size_t n = 1;; ++n) {
-        name = base + '\0' + std::to_string(n);
-        if (!scope.sources.contains(name)) break;
-      }
-    }
-    scope.sources.insert(std::move(name), std::move(s));
+    scope.sources.insert(unwritten_key(match_recognize_source_name(item), scope), std::move(s));
     const auto& input = item.as<ast::MatchRecognize>().this_;
     if (!input) return;
     const Expression& read = strip_paren(*input);
