@@ -1642,7 +1642,12 @@ struct Tracer {
     if (function_matches.size() == 1)
       return trace_qualified(node, si, function_matches[0], column, node_name, ancestors, depth);
     if (names.size() == 1) return trace_qualified(node, si, names[0], column, node_name, ancestors, depth);
-    if (cx.resolve_by_schema_ && names.size() > 1) {
+    // Qualification leaves a column of a source no written name reaches (a
+    // second MATCH_RECOGNIZE of a name, keyed past a NUL) unqualified: the
+    // schema decides it here too.
+    const auto nameless = [](const std::string& n) { return n.find('\0') != std::string::npos; };
+    if (names.size() > 1 &&
+        (cx.resolve_by_schema_ || (cx.schema_ != nullptr && std::any_of(names.begin(), names.end(), nameless)))) {
       auto& resolver = cx.resolvers_[si];
       if (!resolver) resolver = std::make_unique<optimizer::Resolver>(scope, *cx.schema_, false);
       if (auto source = resolver->resolve_column_source(column); source && !source->empty())

@@ -162,7 +162,22 @@ std::vector<std::string> visible_source_names(const Expression& raw) {
   const auto& s = query.as<ast::Select>();
   auto add = [&](const Expression& item) {
     std::optional<std::string> n = table_expression_name(item);
-    if (n && !n->empty() && std::find(names.begin(), names.end(), *n) == names.end()) names.push_back(*n);
+    if (!n || n->empty()) return;
+    if (std::find(names.begin(), names.end(), *n) == names.end()) {
+      names.push_back(std::move(*n));
+      return;
+    }
+    // A second MATCH_RECOGNIZE of a name is a source of its own, under the
+    // key its scope gives it (past a NUL); another item of a taken name
+    // replaced the first.
+    if (!strip_paren(item).is(K::MatchRecognize)) return;
+    for (std::size_t i = 1;; ++i) {
+      std::string key = *n + '\0' + std::to_string(i);
+      if (std::find(names.begin(), names.end(), key) == names.end()) {
+        names.push_back(std::move(key));
+        return;
+      }
+    }
   };
   if (s.from)
     for (const auto& item : s.from->expressions) add(item);
@@ -186,6 +201,7 @@ std::optional<SelectSource> select_source_of(const Expression& raw) {
     s.qualified_name = optimizer::table_path_text(item);
   } else {
     s.key = optimizer::unicode_lower(*name);
+    s.matched = item.is(K::MatchRecognize);
   }
   return s;
 }
