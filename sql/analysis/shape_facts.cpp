@@ -209,13 +209,7 @@ const Expression* match_recognize_table(const QueryScope& scope, const ScopeSour
 // table of the query, read through the items.
 const Expression* operator_input_table(const QueryScope& scope, const ScopeSource& s) {
   if (!s.expression) return nullptr;
-  const Expression* e = &strip_paren(*s.expression);
-  while (true) {
-    if (e->is(K::Pivot)) e = &strip_paren(e->as<ast::Pivot>().this_);
-    else if (e->is(K::Unpivot)) e = &strip_paren(e->as<ast::Unpivot>().this_);
-    else if (e->is(K::MatchRecognize) && e->as<ast::MatchRecognize>().this_)
-      e = &strip_paren(*e->as<ast::MatchRecognize>().this_);
-    else break;
+  for (const Expression* e = &strip_paren(*s.expression); (e = optimizer::table_operator_input(*e)) != nullptr;) {
     if (!e->is(K::Table)) continue;
     const auto& t = e->as<ast::TableRef>();
     if (t.schema || t.catalog) return e;

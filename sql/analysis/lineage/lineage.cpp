@@ -1266,15 +1266,9 @@ struct Tracer {
       if (scope.cte_sources->find(cte_name) != nullptr) resolved = cte_name;
     }
     // PIVOT and UNPIVOT outputs are traced into the pivot's input.
-    if (entry != nullptr && entry->expression) {
-      const Expression& x = strip_paren(*entry->expression);
-      if (x.is(K::Pivot) && !x.as<ast::Pivot>().unpivot &&
-          trace_pivot_column(node, si, x, std::string(column), ancestors, depth))
-        return;
-      if (x.is(K::Unpivot) && trace_unpivot_column(node, si, x, std::string(column), ancestors, depth)) return;
-      if (x.is(K::MatchRecognize) && trace_match_recognize_column(node, si, x, std::string(column), ancestors, depth))
-        return;
-    }
+    if (entry != nullptr && entry->expression &&
+        trace_item_column(node, si, strip_paren(*entry->expression), std::string(column), ancestors, depth))
+      return;
     const bool plain_table = entry && entry->kind == optimizer::SourceKind::Table && !entry->has_scope;
     // A column the table's alias renamed is the table's column at that
     // position, when the schema lists the table; a name the list hides
@@ -1575,9 +1569,26 @@ struct Tracer {
         at(node).downstream.push_back(n);
         return;
       }
+      // Another item under this one (PIVOT over PIVOT or over
+      // MATCH_RECOGNIZE) is no source of the scope: the column is its
+      // output, traced into its own input.
+      if (input.is(K::Pivot) || input.is(K::Unpivot) || input.is(K::MatchRecognize)) {
+        if (!trace_item_column(node, si, input, *ref.column, ancestors, depth + 1)) leaf(node, si, "_", *ref.column);
+        return;
+      }
       if (ref.table) trace_qualified(node, si, ref.table->name, *ref.column, node_name, ancestors, depth + 1);
       else leaf(node, si, "_", *ref.column);
     });
+  }
+
+  // An output column of a PIVOT, UNPIVOT or MATCH_RECOGNIZE item, traced
+  // into its input; false for a name that is no output of it.
+  bool trace_item_column(NodeIndex node, ScopeIndex si, const Expression& x, const std::string& column,
+                         const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+    if (x.is(K::Pivot)) return !x.as<ast::Pivot>().unpivot && trace_pivot_column(node, si, x, column, ancestors, depth);
+    if (x.is(K::Unpivot)) return trace_unpivot_column(node, si, x, column, ancestors, depth);
+    if (x.is(K::MatchRecognize)) return trace_match_recognize_column(node, si, x, column, ancestors, depth);
+    return false;
   }
 
   // The columns a table function's arguments read, below its node.
@@ -1722,14 +1733,12 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
   return n;
 }
 
-NodeIndex LineageContext::trace_input_column(ScopeIndex at, const std::string& source, const std::string& column) {
+NodeIndex LineageContext::trace_input_column(ScopeIndex at, const std::string& source, const std::string& column,
+                                             std::uint32_t chained) {
   const ScopeSource* entry = scopes_.at(at).scope->sources.find(source);
   const Expression* item = entry != nullptr && entry->expression ? &strip_paren(*entry->expression) : nullptr;
-  const Expression* input = nullptr;
-  if (item != nullptr && item->is(K::Pivot)) input = &item->as<ast::Pivot>().this_;
-  if (item != nullptr && item->is(K::Unpivot)) input = &item->as<ast::Unpivot>().this_;
-  if (item != nullptr && item->is(K::MatchRecognize) && item->as<ast::MatchRecognize>().this_)
-    input = &*item->as<ast::MatchRecognize>().this_;
+  for (; item != nullptr && chained > 0; --chained) item = optimizer::table_operator_input(*item);
+  const Expression* input = item != nullptr ? optimizer::table_operator_input(*item) : nullptr;
   if (input == nullptr) return trace_source_column(at, source, column);
   ++trace_count_;
   Tracer t{*this};

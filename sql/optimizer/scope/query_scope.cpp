@@ -798,6 +798,14 @@ std::string pivot_source_name(const Expression& node) {
   return "_0";
 }
 
+const Expression* table_operator_input(const Expression& item) {
+  if (item.is(K::Pivot)) return &strip_paren(item.as<ast::Pivot>().this_);
+  if (item.is(K::Unpivot)) return &strip_paren(item.as<ast::Unpivot>().this_);
+  if (item.is(K::MatchRecognize) && item.as<ast::MatchRecognize>().this_)
+    return &strip_paren(*item.as<ast::MatchRecognize>().this_);
+  return nullptr;
+}
+
 std::string match_recognize_source_name(const Expression& node) {
   const auto& m = node.as<ast::MatchRecognize>();
   if (m.alias) return m.alias->name;
