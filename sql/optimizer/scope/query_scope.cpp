@@ -420,13 +420,7 @@ struct Collector {
         const Expression& input =
             strip_paren(item.is(K::Pivot) ? item.as<ast::Pivot>().this_ : item.as<ast::Unpivot>().this_);
         if (cte_input(input, scope) != nullptr) ++cte_inputs;
-        if (!fill_children) return;
-        if (input.is(K::Subquery)) {
-          const Expression& q = input.as<ast::Subquery>().this_;
-          QueryScope child = new_child_scope(scope, q, ScopeKind::DerivedTable);
-          collect(q, child);
-          scope.derived_table_scopes.push_back(std::move(child));
-        }
+        if (fill_children) add_input_scope(item, scope);
         return;
       }
       case K::MatchRecognize:
@@ -468,10 +462,17 @@ struct Collector {
     scope.sources.insert(unwritten_key(match_recognize_source_name(item), scope), std::move(s));
     const auto& input = item.as<ast::MatchRecognize>().this_;
     if (!input) return;
-    const Expression& read = strip_paren(*input);
-    if (cte_input(read, scope) != nullptr) ++cte_inputs;
-    if (!fill_children || !read.is(K::Subquery)) return;
-    const Expression& q = read.as<ast::Subquery>().this_;
+    if (cte_input(strip_paren(*input), scope) != nullptr) ++cte_inputs;
+    if (fill_children) add_input_scope(item, scope);
+  }
+
+  // A derived table read by a PIVOT, UNPIVOT or MATCH_RECOGNIZE item, or by
+  // the bottom one of a chain of them, is a derived table of the scope.
+  void add_input_scope(const Expression& item, QueryScope& scope) {
+    const Expression* read = table_operator_input(item);
+    while (read != nullptr && table_operator_input(*read) != nullptr) read = table_operator_input(*read);
+    if (read == nullptr || !read->is(K::Subquery)) return;
+    const Expression& q = read->as<ast::Subquery>().this_;
     QueryScope child = new_child_scope(scope, q, ScopeKind::DerivedTable);
     collect(q, child);
     scope.derived_table_scopes.push_back(std::move(child));
