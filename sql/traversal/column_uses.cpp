@@ -61,6 +61,21 @@ std::optional<ColumnUseContext> pivot_context(PathView p, const Expression& pare
   return std::nullopt;
 }
 
+// A PIVOT written as a statement (PIVOT t ON b USING SUM(a) GROUP BY c) is
+// a query of its own: its ON columns and GROUP BY regroup the input's rows,
+// each USING aggregate is computed over the rows of one cell. An UNPIVOT
+// statement's ON entries are regrouped as its IN entries are.
+std::optional<ColumnUseContext> statement_pivot_context(PathView p) {
+  using C = ColumnUseContext;
+  const std::size_t n = p.size();
+  auto field = [&](std::size_t i, std::string_view name) { return i < n && p[i].is_field(name); };
+  auto pos = [&](std::size_t i) { return i < n && p[i].is_position(); };
+  if (n == 2 && field(0, "expressions") && pos(1)) return C::Group;
+  if (n == 2 && field(0, "using") && pos(1)) return C::WindowFrame;
+  if (n == 3 && field(0, "group") && field(1, "expressions") && pos(2)) return C::Group;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in_set_operation_filter,
@@ -86,6 +101,8 @@ std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in
     }
     if (!candidate) return std::nullopt;
   }
+  if (top && parent.is(ExpressionKind::Pivot) && parent.as<ast::Pivot>().fields.empty())
+    return statement_pivot_context(p);
   auto field = [&](std::size_t i, std::string_view name) { return i < n && p[i].is_field(name); };
   auto pos = [&](std::size_t i) { return i < n && p[i].is_position(); };
 
@@ -255,7 +272,16 @@ class ClauseWalker {
     // Below the top most parents are kinds none of whose children is a
     // clause: their children are not looked at.
     std::optional<ColumnUseContext> context;
-    if (top || !hosts_no_clause(parent.kind())) context = column_use_context(p, top, in_set_op_, parent);
+    if (&parent == statement_group_) {
+      // The GROUP BY of a PIVOT statement is a node of its own: each of
+      // its elements is a clause, as a SELECT's are.
+      if (p.size() == 2 && p[0].is_field("expressions") && p[1].is_position()) context = ColumnUseContext::Group;
+    } else if (top || !hosts_no_clause(parent.kind())) {
+      context = column_use_context(p, top, in_set_op_, parent);
+    }
+    if (top && p.size() == 1 && p[0].is_field("group") && child.is(ExpressionKind::Group) &&
+        parent.is(ExpressionKind::Pivot) && parent.as<ast::Pivot>().fields.empty())
+      statement_group_ = &child;
     if (context) enter = emit(*context, parent, whole, p, child);
     if (!enter || opens_scope(child) || holds_no_clause(child)) return;
     if (reads_pivot_input(child)) {
@@ -310,6 +336,7 @@ class ClauseWalker {
   bool in_set_op_;
   const Expression* match_ = nullptr;
   const Expression* pivot_ = nullptr;
+  const Expression* statement_group_ = nullptr;
   std::string text_;
   ChildPath path_;
 };

@@ -158,6 +158,14 @@ std::optional<std::string> table_expression_name(const Expression& raw) {
 std::vector<std::string> visible_source_names(const Expression& raw) {
   std::vector<std::string> names;
   const Expression& query = raw.is(K::Cte) ? raw.as<ast::Cte>().this_ : raw;
+  if (query.is(K::Pivot) && query.as<ast::Pivot>().fields.empty()) {
+    // A PIVOT statement reads its input as its one FROM item; a bare name
+    // there is parsed as a column.
+    const Expression& input = strip_paren(query.as<ast::Pivot>().this_);
+    if (input.is(K::Column)) names.push_back(input.as<ast::Column>().name.name);
+    else if (auto n = table_expression_name(input); n && !n->empty()) names.push_back(std::move(*n));
+    return names;
+  }
   if (!query.is(K::Select)) return names;
   const auto& s = query.as<ast::Select>();
   auto add = [&](const Expression& item) {

@@ -117,6 +117,8 @@ struct Collector {
     }
     if (q->is(K::Select)) {
       collect_select(*q, scope, take);
+    } else if (q->is(K::Pivot) && q->as<ast::Pivot>().fields.empty()) {
+      add_statement_pivot_input(q->as<ast::Pivot>(), scope);
     } else if (q->is(K::Values)) {
       // A query in a row is a subquery of the VALUES.
       if (!fill_children) return;
@@ -330,6 +332,26 @@ struct Collector {
     }
   }
 
+  // A PIVOT or UNPIVOT written as a statement (PIVOT t ON b USING SUM(a))
+  // reads its input as a SELECT reads its one FROM item. A bare name there
+  // is parsed as a column: it is read as the table (or CTE) it names.
+  void add_statement_pivot_input(const ast::Pivot& p, QueryScope& scope) {
+    const Expression& input = strip_paren(p.this_);
+    if (!input.is(K::Column)) return add_from_source(input, scope);
+    const auto& c = input.as<ast::Column>();
+    ast::TableRef t;
+    t.name = c.name;
+    if (c.table) t.schema = *c.table;
+    const auto node = std::make_shared<const Expression>(Expression::make(K::Table, std::move(t)));
+    // A CTE's source is copied in: nothing points into the node made here.
+    if (!c.table && cte_input(*node, scope) != nullptr) return add_from_source(*node, scope);
+    ScopeSource s;
+    s.expression = node.get();
+    s.owner = node;
+    s.kind = SourceKind::Table;
+    scope.sources.insert(c.name.name, std::move(s));
+  }
+
   // A second item under a name it was not given (none, or its input
   // table's) keeps the first: it gets a key of its own, as no written name
   // can be.
@@ -492,10 +514,20 @@ struct Collector {
   }
 };
 
+// The bare name a PIVOT or UNPIVOT statement reads (parsed as a column),
+// when it reads one: a table or CTE it names.
+const std::string* statement_pivot_name(const Expression& query) {
+  if (!query.is(K::Pivot) || !query.as<ast::Pivot>().fields.empty()) return nullptr;
+  const Expression& input = strip_paren(query.as<ast::Pivot>().this_);
+  if (!input.is(K::Column) || input.as<ast::Column>().table) return nullptr;
+  return &input.as<ast::Column>().name.name;
+}
+
 // The names under which the query reads tables (alias, else name), without
 // entering nested queries.
 std::unordered_set<std::string> table_names_of(const Expression& query) {
   std::unordered_set<std::string> names;
+  if (const std::string* name = statement_pivot_name(query)) names.insert(*name);
   ExpressionWalk walk(query, false);
   while (const Expression* n = walk.next()) {
     if (!n->is(K::Table)) continue;
@@ -655,13 +687,14 @@ std::vector<std::string_view> unnamed_cte_sources(const QueryScope& parent) {
     if (source.kind == SourceKind::Cte) unnamed.push_back(name);
   if (unnamed.empty()) return unnamed;
   const Expression& query = scope_query_proper(parent);
-  auto cross_off = [&](const ast::TableRef& t) {
-    const std::string_view named = t.alias ? t.alias->name : t.name.name;
+  auto cross_off_name = [&](std::string_view named) {
     auto it = std::find(unnamed.begin(), unnamed.end(), named);
     if (it == unnamed.end()) return;
     *it = unnamed.back();
     unnamed.pop_back();
   };
+  auto cross_off = [&](const ast::TableRef& t) { cross_off_name(t.alias ? t.alias->name : t.name.name); };
+  if (const std::string* name = statement_pivot_name(query)) cross_off_name(*name);
   // A CTE is mostly read as a FROM or JOIN item of the query's own: those
   // few items, which the walk would meet too, are asked first.
   if (query.is(K::Select)) {
