@@ -72,7 +72,7 @@ std::optional<ColumnUseContext> statement_pivot_context(PathView p) {
   auto pos = [&](std::size_t i) { return i < n && p[i].is_position(); };
   if (n == 2 && field(0, "expressions") && pos(1)) return C::Group;
   if (n == 2 && field(0, "using") && pos(1)) return C::WindowFrame;
-  if (n == 3 && field(0, "group") && field(1, "expressions") && pos(2)) return C::Group;
+  if (n == 1 && field(0, "group")) return C::Group;
   return std::nullopt;
 }
 
@@ -272,16 +272,7 @@ class ClauseWalker {
     // Below the top most parents are kinds none of whose children is a
     // clause: their children are not looked at.
     std::optional<ColumnUseContext> context;
-    if (&parent == statement_group_) {
-      // The GROUP BY of a PIVOT statement is a node of its own: each of
-      // its elements is a clause, as a SELECT's are.
-      if (p.size() == 2 && p[0].is_field("expressions") && p[1].is_position()) context = ColumnUseContext::Group;
-    } else if (top || !hosts_no_clause(parent.kind())) {
-      context = column_use_context(p, top, in_set_op_, parent);
-    }
-    if (top && p.size() == 1 && p[0].is_field("group") && child.is(ExpressionKind::Group) &&
-        parent.is(ExpressionKind::Pivot) && parent.as<ast::Pivot>().fields.empty())
-      statement_group_ = &child;
+    if (top || !hosts_no_clause(parent.kind())) context = column_use_context(p, top, in_set_op_, parent);
     if (context) enter = emit(*context, parent, whole, p, child);
     if (!enter || opens_scope(child) || holds_no_clause(child)) return;
     if (reads_pivot_input(child)) {
@@ -308,6 +299,18 @@ class ClauseWalker {
     // for every node walked.
     text_.clear();
     append_segments(text_, whole);
+    // The GROUP BY of a PIVOT statement is a node of its own: each of its
+    // elements is a clause, as a SELECT's are.
+    if (const auto* group = child.get_if<ast::Group>(); group != nullptr && parent.is(ExpressionKind::Pivot)) {
+      const std::size_t base = text_.size();
+      for (std::size_t i = 0; i < group->expressions.size(); ++i) {
+        text_.resize(base);
+        text_.append(".expressions[").append(std::to_string(i)).append("]");
+        const Expression& element = group->expressions[i];
+        sink_.on_clause_expression(ClauseExpression{context, &element, text_, span_of(element), false, {}});
+      }
+      return false;
+    }
     ClauseExpression clause{context, &child, text_, std::nullopt, false, {}};
     if (const auto* w = child.get_if<ast::Where>()) clause.expression = &w->this_;
     // Of a PIVOT's FOR item the column alone: the IN list holds values and
@@ -336,7 +339,6 @@ class ClauseWalker {
   bool in_set_op_;
   const Expression* match_ = nullptr;
   const Expression* pivot_ = nullptr;
-  const Expression* statement_group_ = nullptr;
   std::string text_;
   ChildPath path_;
 };

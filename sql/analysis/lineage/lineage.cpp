@@ -1266,9 +1266,12 @@ struct Tracer {
       if (scope.cte_sources->find(cte_name) != nullptr) resolved = cte_name;
     }
     // PIVOT and UNPIVOT outputs are traced into the pivot's input.
-    if (entry != nullptr && entry->expression &&
-        trace_item_column(node, si, strip_paren(*entry->expression), std::string(column), ancestors, depth))
-      return;
+    if (entry != nullptr && entry->expression) {
+      const Expression& x = strip_paren(*entry->expression);
+      if ((x.is(K::Pivot) || x.is(K::Unpivot) || x.is(K::MatchRecognize)) &&
+          trace_item_column(node, si, x, std::string(column), ancestors, depth))
+        return;
+    }
     const bool plain_table = entry && entry->kind == optimizer::SourceKind::Table && !entry->has_scope;
     // A column the table's alias renamed is the table's column at that
     // position, when the schema lists the table; a name the list hides
