@@ -93,6 +93,8 @@ struct Collector {
   // How many PIVOT, UNPIVOT or MATCH_RECOGNIZE items read a CTE as their
   // input: a SELECT with none has no CTE source to drop.
   std::size_t cte_inputs = 0;
+  // The SELECT whose items are being added.
+  const ast::Select* select_ = nullptr;
   // The SELECT-level children being walked, of every level collected now.
   std::vector<const Expression*> level_children;
 
@@ -142,6 +144,7 @@ struct Collector {
     if (s.with) add_ctes(*s.with, scope, take_ctes_here);
     // The count is this SELECT's: its items' nested queries keep their own.
     const std::size_t outer_cte_inputs = std::exchange(cte_inputs, 0);
+    const ast::Select* outer_select = std::exchange(select_, &s);
     // A source per FROM item, join and lateral view at most: the list grows
     // once instead of moving its entries at each doubling.
     scope.sources.reserve(scope.sources.size() + (s.from ? s.from->expressions.size() : 0) + s.joins.size() +
@@ -152,6 +155,7 @@ struct Collector {
     for (const auto& lv : s.lateral_views) add_lateral_view_source(lv, scope);
     if (cte_inputs != 0) drop_ctes_read_through(s, scope);
     cte_inputs = outer_cte_inputs;
+    select_ = outer_select;
     if (!fill_children) return;
     // The children of every level are listed on one list, each level's
     // after those of the levels it is nested in and taken off it when done.
@@ -354,14 +358,28 @@ struct Collector {
 
   // A second item under a name it was not given (none, or its input
   // table's) keeps the first: it gets a key of its own, as no written name
-  // can be.
-  static std::string unwritten_key(std::string name, const QueryScope& scope) {
-    if (!scope.sources.contains(name)) return name;
+  // can be. A CTE of the SELECT's WITH that no item reads as a table is no
+  // item: it is read through this one, which takes its name.
+  std::string unwritten_key(std::string name, const QueryScope& scope) {
+    const ScopeSource* taken = scope.sources.find(name);
+    if (taken == nullptr) return name;
+    if (taken->kind == SourceKind::Cte && select_ != nullptr && !read_as_table(*select_, name, scope)) return name;
     std::string key;
     for (std::size_t n = 1;; ++n) {
       key = name + '\0' + std::to_string(n);
       if (!scope.sources.contains(key)) return key;
     }
+  }
+
+  // Whether an item of the SELECT is a table naming the CTE `name`.
+  bool read_as_table(const ast::Select& s, const std::string& name, const QueryScope& scope) {
+    auto names = [&](const Expression& raw) {
+      const Expression& item = strip_paren(raw);
+      const std::string* cte = item.is(K::Table) ? cte_input(item, scope) : nullptr;
+      return cte != nullptr && *cte == name;
+    };
+    if (s.from && std::any_of(s.from->expressions.begin(), s.from->expressions.end(), names)) return true;
+    return std::any_of(s.joins.begin(), s.joins.end(), [&](const ast::Join& j) { return names(j.this_); });
   }
 
   void add_from_source(const Expression& raw, QueryScope& scope) {
