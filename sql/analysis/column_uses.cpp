@@ -75,6 +75,10 @@ struct UseItem {
   // Source: the source is a PIVOT, UNPIVOT or MATCH_RECOGNIZE whose input's
   // column is read.
   bool input = false;
+  // Source with input: how far below the source, in a chain of items each
+  // the input of the one above, the item whose input is read stands (0: the
+  // source itself).
+  std::uint32_t chained = 0;
   // Reference: the reference itself.
   std::unique_ptr<ColumnUseReference> reference;
   // Output: what the column resolves to when that output cannot be traced.
@@ -187,6 +191,17 @@ struct UseScope {
   // The subquery child scopes, written form, for scalar subqueries.
   std::vector<const Expression*> subqueries;
 };
+
+// How far below `top` the PIVOT, UNPIVOT or MATCH_RECOGNIZE `item` stands
+// in a chain of such items, each the input of the one above; 0 when not.
+std::uint32_t chain_depth(const Expression& top, const Expression* item) {
+  const Expression* e = &strip_paren(top);
+  for (std::uint32_t depth = 1;; ++depth) {
+    e = optimizer::table_operator_input(*e);
+    if (e == nullptr) return 0;
+    if (e == item) return depth;
+  }
+}
 
 bool is_natural(ast::JoinKind k) {
   using J = ast::JoinKind;
@@ -414,6 +429,8 @@ struct Collector {
   // While a PIVOT, UNPIVOT or MATCH_RECOGNIZE clause is read: the scope
   // whose one source is the item, whose input's columns its clauses read.
   const UseScope* pivot_input = nullptr;
+  // How far below the source the item whose clause is read stands.
+  std::uint32_t chained_depth = 0;
 
   // `listed`: the source's names are known and hold the column.
   void trace_source(UseScope& x, UseScope::NamedSource& source, const std::string& column, const Span& span,
@@ -433,6 +450,7 @@ struct Collector {
     read.span = span;
     read.unqualified = unqualified;
     read.input = &x == pivot_input;
+    if (read.input) read.chained = chained_depth;
     if (listed) read.listed_in = source.table;
   }
 
@@ -827,6 +845,16 @@ struct Collector {
         } else if (source != nullptr) {
           input.own->sources.insert(name, *source);
         }
+        if (source == nullptr) {
+          // An item under another (PIVOT over PIVOT) is no source: it is
+          // read through the source at the top of its chain.
+          const Expression* item = pivot ? clause.pivot : clause.match_recognize;
+          for (const auto& [key, entry] : s.resolution().sources)
+            if (entry.expression && (c.chained_depth = chain_depth(*entry.expression, item)) != 0) {
+              input.own->sources.insert(key, entry);
+              break;
+            }
+        }
         for (const auto& [key, source] : input.own->sources)
           input.sources.push_back({&key, &source, nullptr, nullptr, true, std::nullopt, std::nullopt});
         input.sources_listed = input.sources_named = true;
@@ -846,6 +874,7 @@ struct Collector {
         }
         plain = c.references(*clause.expression, clause.context, input, ancestors, items);
         c.pivot_input = nullptr;
+        c.chained_depth = 0;
         c.pivot_alias_input = false;
         c.match_input = false;
         c.pattern_variables.clear();
@@ -1296,7 +1325,7 @@ struct UseTracer {
             column = &names[item.column];
             listed_in = item.listed_in;
             if (item.input) {
-              NodeIndex node = lineage->trace_input_column(at, names[item.source], *column);
+              NodeIndex node = lineage->trace_input_column(at, names[item.source], *column, item.chained);
               if (const LineageNode& start = lineage->node(node); start.downstream.size() == 1)
                 node = start.downstream.front();
               from_lineage(*lineage, node, item.span, item.unqualified, out);

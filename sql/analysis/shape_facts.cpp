@@ -204,6 +204,24 @@ const Expression* match_recognize_table(const QueryScope& scope, const ScopeSour
   return cte == nullptr && named != nullptr ? nullptr : &table;
 }
 
+// The table a chain of table operators (PIVOT, UNPIVOT, MATCH_RECOGNIZE,
+// one over another) reads at its bottom, unless it names a CTE: a base
+// table of the query, read through the items.
+const Expression* operator_input_table(const QueryScope& scope, const ScopeSource& s) {
+  if (!s.expression) return nullptr;
+  for (const Expression* e = &strip_paren(*s.expression); (e = optimizer::table_operator_input(*e)) != nullptr;) {
+    if (!e->is(K::Table)) continue;
+    const auto& t = e->as<ast::TableRef>();
+    if (t.schema || t.catalog) return e;
+    // A CTE is named as a plain FROM item names it: as written, else
+    // ignoring case.
+    for (const auto& [name, cte] : *scope.cte_sources)
+      if (optimizer::ascii_iequals(name, t.name.name)) return nullptr;
+    return e;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* schema, DialectType dialect,
@@ -258,7 +276,7 @@ void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup*
     for (const auto& [key, s] : scope.sources) {
       const Expression* matched = nullptr;
       if ((s.kind != optimizer::SourceKind::Table || !s.expression) &&
-          (s.kind != optimizer::SourceKind::Query || !(matched = match_recognize_table(scope, s))))
+          (s.kind != optimizer::SourceKind::Query || !(matched = operator_input_table(scope, s))))
         continue;
       const Expression& source = matched != nullptr ? *matched : *s.expression;
       auto parts = relation_table_parts(source);

@@ -30,6 +30,8 @@ std::optional<std::vector<std::string>> schema_table_columns(const optimizer::Sc
 
 std::optional<std::vector<std::string>> source_columns(const SelectSource& s, const ColumnMap& ctes,
                                                        const optimizer::SchemaLookup* schema) {
+  // Its name is its input's, not its columns.
+  if (s.matched) return std::nullopt;
   if (auto it = ctes.find(s.key); it != ctes.end()) return it->second;
   return schema_table_columns(schema, s.qualified_name);
 }

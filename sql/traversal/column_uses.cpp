@@ -61,6 +61,21 @@ std::optional<ColumnUseContext> pivot_context(PathView p, const Expression& pare
   return std::nullopt;
 }
 
+// A PIVOT written as a statement (PIVOT t ON b USING SUM(a) GROUP BY c) is
+// a query of its own: its ON columns and GROUP BY regroup the input's rows,
+// each USING aggregate is computed over the rows of one cell. An UNPIVOT
+// statement's ON entries are regrouped as its IN entries are.
+std::optional<ColumnUseContext> statement_pivot_context(PathView p) {
+  using C = ColumnUseContext;
+  const std::size_t n = p.size();
+  auto field = [&](std::size_t i, std::string_view name) { return i < n && p[i].is_field(name); };
+  auto pos = [&](std::size_t i) { return i < n && p[i].is_position(); };
+  if (n == 2 && field(0, "expressions") && pos(1)) return C::Group;
+  if (n == 2 && field(0, "using") && pos(1)) return C::WindowFrame;
+  if (n == 1 && field(0, "group")) return C::Group;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in_set_operation_filter,
@@ -86,6 +101,8 @@ std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in
     }
     if (!candidate) return std::nullopt;
   }
+  if (top && parent.is(ExpressionKind::Pivot) && parent.as<ast::Pivot>().fields.empty())
+    return statement_pivot_context(p);
   auto field = [&](std::size_t i, std::string_view name) { return i < n && p[i].is_field(name); };
   auto pos = [&](std::size_t i) { return i < n && p[i].is_position(); };
 
@@ -282,6 +299,18 @@ class ClauseWalker {
     // for every node walked.
     text_.clear();
     append_segments(text_, whole);
+    // The GROUP BY of a PIVOT statement is a node of its own: each of its
+    // elements is a clause, as a SELECT's are.
+    if (const auto* group = child.get_if<ast::Group>(); group != nullptr && parent.is(ExpressionKind::Pivot)) {
+      const std::size_t base = text_.size();
+      for (std::size_t i = 0; i < group->expressions.size(); ++i) {
+        text_.resize(base);
+        text_.append(".expressions[").append(std::to_string(i)).append("]");
+        const Expression& element = group->expressions[i];
+        sink_.on_clause_expression(ClauseExpression{context, &element, text_, span_of(element), false, {}});
+      }
+      return false;
+    }
     ClauseExpression clause{context, &child, text_, std::nullopt, false, {}};
     if (const auto* w = child.get_if<ast::Where>()) clause.expression = &w->this_;
     // Of a PIVOT's FOR item the column alone: the IN list holds values and

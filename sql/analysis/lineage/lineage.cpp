@@ -1268,11 +1268,8 @@ struct Tracer {
     // PIVOT and UNPIVOT outputs are traced into the pivot's input.
     if (entry != nullptr && entry->expression) {
       const Expression& x = strip_paren(*entry->expression);
-      if (x.is(K::Pivot) && !x.as<ast::Pivot>().unpivot &&
-          trace_pivot_column(node, si, x, std::string(column), ancestors, depth))
-        return;
-      if (x.is(K::Unpivot) && trace_unpivot_column(node, si, x, std::string(column), ancestors, depth)) return;
-      if (x.is(K::MatchRecognize) && trace_match_recognize_column(node, si, x, std::string(column), ancestors, depth))
+      if ((x.is(K::Pivot) || x.is(K::Unpivot) || x.is(K::MatchRecognize)) &&
+          trace_item_column(node, si, x, std::string(column), ancestors, depth))
         return;
     }
     const bool plain_table = entry && entry->kind == optimizer::SourceKind::Table && !entry->has_scope;
@@ -1575,9 +1572,26 @@ struct Tracer {
         at(node).downstream.push_back(n);
         return;
       }
+      // Another item under this one (PIVOT over PIVOT or over
+      // MATCH_RECOGNIZE) is no source of the scope: the column is its
+      // output, traced into its own input.
+      if (input.is(K::Pivot) || input.is(K::Unpivot) || input.is(K::MatchRecognize)) {
+        if (!trace_item_column(node, si, input, *ref.column, ancestors, depth + 1)) leaf(node, si, "_", *ref.column);
+        return;
+      }
       if (ref.table) trace_qualified(node, si, ref.table->name, *ref.column, node_name, ancestors, depth + 1);
       else leaf(node, si, "_", *ref.column);
     });
+  }
+
+  // An output column of a PIVOT, UNPIVOT or MATCH_RECOGNIZE item, traced
+  // into its input; false for a name that is no output of it.
+  bool trace_item_column(NodeIndex node, ScopeIndex si, const Expression& x, const std::string& column,
+                         const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+    if (x.is(K::Pivot)) return !x.as<ast::Pivot>().unpivot && trace_pivot_column(node, si, x, column, ancestors, depth);
+    if (x.is(K::Unpivot)) return trace_unpivot_column(node, si, x, column, ancestors, depth);
+    if (x.is(K::MatchRecognize)) return trace_match_recognize_column(node, si, x, column, ancestors, depth);
+    return false;
   }
 
   // The columns a table function's arguments read, below its node.
@@ -1642,7 +1656,12 @@ struct Tracer {
     if (function_matches.size() == 1)
       return trace_qualified(node, si, function_matches[0], column, node_name, ancestors, depth);
     if (names.size() == 1) return trace_qualified(node, si, names[0], column, node_name, ancestors, depth);
-    if (cx.resolve_by_schema_ && names.size() > 1) {
+    // Qualification leaves a column of a source no written name reaches (a
+    // second MATCH_RECOGNIZE of a name, keyed past a NUL) unqualified: the
+    // schema decides it here too.
+    const auto nameless = [](const std::string& n) { return n.find('\0') != std::string::npos; };
+    if (names.size() > 1 &&
+        (cx.resolve_by_schema_ || (cx.schema_ != nullptr && std::any_of(names.begin(), names.end(), nameless)))) {
       auto& resolver = cx.resolvers_[si];
       if (!resolver) resolver = std::make_unique<optimizer::Resolver>(scope, *cx.schema_, false);
       if (auto source = resolver->resolve_column_source(column); source && !source->empty())
@@ -1717,14 +1736,12 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
   return n;
 }
 
-NodeIndex LineageContext::trace_input_column(ScopeIndex at, const std::string& source, const std::string& column) {
+NodeIndex LineageContext::trace_input_column(ScopeIndex at, const std::string& source, const std::string& column,
+                                             std::uint32_t chained) {
   const ScopeSource* entry = scopes_.at(at).scope->sources.find(source);
   const Expression* item = entry != nullptr && entry->expression ? &strip_paren(*entry->expression) : nullptr;
-  const Expression* input = nullptr;
-  if (item != nullptr && item->is(K::Pivot)) input = &item->as<ast::Pivot>().this_;
-  if (item != nullptr && item->is(K::Unpivot)) input = &item->as<ast::Unpivot>().this_;
-  if (item != nullptr && item->is(K::MatchRecognize) && item->as<ast::MatchRecognize>().this_)
-    input = &*item->as<ast::MatchRecognize>().this_;
+  for (; item != nullptr && chained > 0; --chained) item = optimizer::table_operator_input(*item);
+  const Expression* input = item != nullptr ? optimizer::table_operator_input(*item) : nullptr;
   if (input == nullptr) return trace_source_column(at, source, column);
   ++trace_count_;
   Tracer t{*this};

@@ -217,7 +217,10 @@ class LineageContext {
   // The lineage of `column` of the input of the PIVOT, UNPIVOT or MATCH_RECOGNIZE
   // that `source` names in scope `at` (also a column the item consumes), else
   // of `column` read through `source`. `column` must outlive the context.
-  NodeIndex trace_input_column(ScopeIndex at, const std::string& source, const std::string& column);
+  // With `chained`, the input read is that of the item so many steps below
+  // the source in a chain (a PIVOT over a PIVOT), which is no source itself.
+  NodeIndex trace_input_column(ScopeIndex at, const std::string& source, const std::string& column,
+                               std::uint32_t chained = 0);
 
   // The sources a tree ends in (columns and stars), without repeats.
   std::vector<ProjectionSource> leaf_sources(NodeIndex root) const;

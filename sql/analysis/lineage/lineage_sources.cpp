@@ -158,11 +158,34 @@ std::optional<std::string> table_expression_name(const Expression& raw) {
 std::vector<std::string> visible_source_names(const Expression& raw) {
   std::vector<std::string> names;
   const Expression& query = raw.is(K::Cte) ? raw.as<ast::Cte>().this_ : raw;
+  if (query.is(K::Pivot) && query.as<ast::Pivot>().fields.empty()) {
+    // A PIVOT statement reads its input as its one FROM item; a bare name
+    // there is parsed as a column.
+    const Expression& input = strip_paren(query.as<ast::Pivot>().this_);
+    if (input.is(K::Column)) names.push_back(input.as<ast::Column>().name.name);
+    else if (auto n = table_expression_name(input); n && !n->empty()) names.push_back(std::move(*n));
+    return names;
+  }
   if (!query.is(K::Select)) return names;
   const auto& s = query.as<ast::Select>();
   auto add = [&](const Expression& item) {
     std::optional<std::string> n = table_expression_name(item);
-    if (n && !n->empty() && std::find(names.begin(), names.end(), *n) == names.end()) names.push_back(*n);
+    if (!n || n->empty()) return;
+    if (std::find(names.begin(), names.end(), *n) == names.end()) {
+      names.push_back(std::move(*n));
+      return;
+    }
+    // A second MATCH_RECOGNIZE of a name is a source of its own, under the
+    // key its scope gives it (past a NUL); another item of a taken name
+    // replaced the first.
+    if (!strip_paren(item).is(K::MatchRecognize)) return;
+    for (std::size_t i = 1;; ++i) {
+      std::string key = *n + '\0' + std::to_string(i);
+      if (std::find(names.begin(), names.end(), key) == names.end()) {
+        names.push_back(std::move(key));
+        return;
+      }
+    }
   };
   if (s.from)
     for (const auto& item : s.from->expressions) add(item);
@@ -186,6 +209,7 @@ std::optional<SelectSource> select_source_of(const Expression& raw) {
     s.qualified_name = optimizer::table_path_text(item);
   } else {
     s.key = optimizer::unicode_lower(*name);
+    s.matched = item.is(K::MatchRecognize);
   }
   return s;
 }

@@ -64,6 +64,8 @@ struct SelectSource {
   std::string key;
   std::string qualified_name;
   bool quoted = false;
+  // A MATCH_RECOGNIZE: named as its input, with columns of its own.
+  bool matched = false;
 };
 std::optional<SelectSource> select_source_of(const Expression& item);
 std::vector<SelectSource> collect_select_sources(const ast::Select& select);

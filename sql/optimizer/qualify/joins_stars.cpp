@@ -47,7 +47,12 @@ std::vector<std::string> source_list(const ast::Select& s, bool& unnamed) {
   std::vector<std::string> out;
   unnamed = false;
   auto add = [&](const Expression& item) {
-    if (auto n = item_source_name(item)) out.push_back(*n);
+    auto n = item_source_name(item);
+    // A MATCH_RECOGNIZE under a name already taken is keyed apart from it:
+    // it has no name to qualify with either.
+    if (n && strip_paren(item).is(K::MatchRecognize) && std::find(out.begin(), out.end(), *n) != out.end())
+      n.reset();
+    if (n) out.push_back(std::move(*n));
     else unnamed = true;
   };
   if (s.from)

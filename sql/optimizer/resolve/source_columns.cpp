@@ -299,9 +299,6 @@ ColumnList expression_here(Resolver& r, const Expression& raw) {
       apply_column_aliases(out, texts(r, a.column_aliases));
       return out;
     }
-    case K::Pivot:
-    case K::Unpivot:
-      return {};
     default: {
       auto columns = compute_here(r, node);
       return columns.ok() ? std::move(columns).value() : ColumnList();

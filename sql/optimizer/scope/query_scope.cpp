@@ -93,6 +93,8 @@ struct Collector {
   // How many PIVOT, UNPIVOT or MATCH_RECOGNIZE items read a CTE as their
   // input: a SELECT with none has no CTE source to drop.
   std::size_t cte_inputs = 0;
+  // The SELECT whose items are being added.
+  const ast::Select* select_ = nullptr;
   // The SELECT-level children being walked, of every level collected now.
   std::vector<const Expression*> level_children;
 
@@ -117,6 +119,8 @@ struct Collector {
     }
     if (q->is(K::Select)) {
       collect_select(*q, scope, take);
+    } else if (q->is(K::Pivot) && q->as<ast::Pivot>().fields.empty()) {
+      add_statement_pivot_input(q->as<ast::Pivot>(), scope);
     } else if (q->is(K::Values)) {
       // A query in a row is a subquery of the VALUES.
       if (!fill_children) return;
@@ -140,6 +144,7 @@ struct Collector {
     if (s.with) add_ctes(*s.with, scope, take_ctes_here);
     // The count is this SELECT's: its items' nested queries keep their own.
     const std::size_t outer_cte_inputs = std::exchange(cte_inputs, 0);
+    const ast::Select* outer_select = std::exchange(select_, &s);
     // A source per FROM item, join and lateral view at most: the list grows
     // once instead of moving its entries at each doubling.
     scope.sources.reserve(scope.sources.size() + (s.from ? s.from->expressions.size() : 0) + s.joins.size() +
@@ -150,6 +155,7 @@ struct Collector {
     for (const auto& lv : s.lateral_views) add_lateral_view_source(lv, scope);
     if (cte_inputs != 0) drop_ctes_read_through(s, scope);
     cte_inputs = outer_cte_inputs;
+    select_ = outer_select;
     if (!fill_children) return;
     // The children of every level are listed on one list, each level's
     // after those of the levels it is nested in and taken off it when done.
@@ -330,6 +336,52 @@ struct Collector {
     }
   }
 
+  // A PIVOT or UNPIVOT written as a statement (PIVOT t ON b USING SUM(a))
+  // reads its input as a SELECT reads its one FROM item. A bare name there
+  // is parsed as a column: it is read as the table (or CTE) it names.
+  void add_statement_pivot_input(const ast::Pivot& p, QueryScope& scope) {
+    const Expression& input = strip_paren(p.this_);
+    if (!input.is(K::Column)) return add_from_source(input, scope);
+    const auto& c = input.as<ast::Column>();
+    ast::TableRef t;
+    t.name = c.name;
+    if (c.table) t.schema = *c.table;
+    const auto node = std::make_shared<const Expression>(Expression::make(K::Table, std::move(t)));
+    // A CTE's source is copied in: nothing points into the node made here.
+    if (!c.table && cte_input(*node, scope) != nullptr) return add_from_source(*node, scope);
+    ScopeSource s;
+    s.expression = node.get();
+    s.owner = node;
+    s.kind = SourceKind::Table;
+    scope.sources.insert(c.name.name, std::move(s));
+  }
+
+  // A second item under a name it was not given (none, or its input
+  // table's) keeps the first: it gets a key of its own, as no written name
+  // can be. A CTE of the SELECT's WITH that no item reads as a table is no
+  // item: it is read through this one, which takes its name.
+  std::string unwritten_key(std::string name, const QueryScope& scope) {
+    const ScopeSource* taken = scope.sources.find(name);
+    if (taken == nullptr) return name;
+    if (taken->kind == SourceKind::Cte && select_ != nullptr && !read_as_table(*select_, name, scope)) return name;
+    std::string key;
+    for (std::size_t n = 1;; ++n) {
+      key = name + '\0' + std::to_string(n);
+      if (!scope.sources.contains(key)) return key;
+    }
+  }
+
+  // Whether an item of the SELECT is a table naming the CTE `name`.
+  bool read_as_table(const ast::Select& s, const std::string& name, const QueryScope& scope) {
+    auto names = [&](const Expression& raw) {
+      const Expression& item = strip_paren(raw);
+      const std::string* cte = item.is(K::Table) ? cte_input(item, scope) : nullptr;
+      return cte != nullptr && *cte == name;
+    };
+    if (s.from && std::any_of(s.from->expressions.begin(), s.from->expressions.end(), names)) return true;
+    return std::any_of(s.joins.begin(), s.joins.end(), [&](const ast::Join& j) { return names(j.this_); });
+  }
+
   void add_from_source(const Expression& raw, QueryScope& scope) {
     const Expression& item = strip_paren(raw);
     switch (item.kind()) {
@@ -361,7 +413,7 @@ struct Collector {
       }
       case K::Subquery: {
         const auto& sq = item.as<ast::Subquery>();
-        std::string name = sq.alias ? sq.alias->name : std::string();
+        std::string name = sq.alias ? sq.alias->name : unwritten_key(std::string(), scope);
         ScopeSource s;
         s.expression = &item;
         s.owner = scope.owner;
@@ -408,13 +460,7 @@ struct Collector {
         const Expression& input =
             strip_paren(item.is(K::Pivot) ? item.as<ast::Pivot>().this_ : item.as<ast::Unpivot>().this_);
         if (cte_input(input, scope) != nullptr) ++cte_inputs;
-        if (!fill_children) return;
-        if (input.is(K::Subquery)) {
-          const Expression& q = input.as<ast::Subquery>().this_;
-          QueryScope child = new_child_scope(scope, q, ScopeKind::DerivedTable);
-          collect(q, child);
-          scope.derived_table_scopes.push_back(std::move(child));
-        }
+        if (fill_children) add_input_scope(item, scope);
         return;
       }
       case K::MatchRecognize:
@@ -453,23 +499,20 @@ struct Collector {
     s.expression = &item;
     s.owner = scope.owner;
     s.kind = SourceKind::Query;
-    // A second item under the same name (none, or its input's table's)
-    // keeps the first: it gets a key of its own, as no written name can be.
-    std::string name = match_recognize_source_name(item);
-    if (scope.sources.contains(name)) {
-      std::string base = std::move(name);
-      for (std::size_t n = 1;; ++n) {
-        name = base + '\0' + std::to_string(n);
-        if (!scope.sources.contains(name)) break;
-      }
-    }
-    scope.sources.insert(std::move(name), std::move(s));
+    scope.sources.insert(unwritten_key(match_recognize_source_name(item), scope), std::move(s));
     const auto& input = item.as<ast::MatchRecognize>().this_;
     if (!input) return;
-    const Expression& read = strip_paren(*input);
-    if (cte_input(read, scope) != nullptr) ++cte_inputs;
-    if (!fill_children || !read.is(K::Subquery)) return;
-    const Expression& q = read.as<ast::Subquery>().this_;
+    if (cte_input(strip_paren(*input), scope) != nullptr) ++cte_inputs;
+    if (fill_children) add_input_scope(item, scope);
+  }
+
+  // A derived table read by a PIVOT, UNPIVOT or MATCH_RECOGNIZE item, or by
+  // the bottom one of a chain of them, is a derived table of the scope.
+  void add_input_scope(const Expression& item, QueryScope& scope) {
+    const Expression* read = table_operator_input(item);
+    while (read != nullptr && table_operator_input(*read) != nullptr) read = table_operator_input(*read);
+    if (read == nullptr || !read->is(K::Subquery)) return;
+    const Expression& q = read->as<ast::Subquery>().this_;
     QueryScope child = new_child_scope(scope, q, ScopeKind::DerivedTable);
     collect(q, child);
     scope.derived_table_scopes.push_back(std::move(child));
@@ -489,10 +532,20 @@ struct Collector {
   }
 };
 
+// The bare name a PIVOT or UNPIVOT statement reads (parsed as a column),
+// when it reads one: a table or CTE it names.
+const std::string* statement_pivot_name(const Expression& query) {
+  if (!query.is(K::Pivot) || !query.as<ast::Pivot>().fields.empty()) return nullptr;
+  const Expression& input = strip_paren(query.as<ast::Pivot>().this_);
+  if (!input.is(K::Column) || input.as<ast::Column>().table) return nullptr;
+  return &input.as<ast::Column>().name.name;
+}
+
 // The names under which the query reads tables (alias, else name), without
 // entering nested queries.
 std::unordered_set<std::string> table_names_of(const Expression& query) {
   std::unordered_set<std::string> names;
+  if (const std::string* name = statement_pivot_name(query)) names.insert(*name);
   ExpressionWalk walk(query, false);
   while (const Expression* n = walk.next()) {
     if (!n->is(K::Table)) continue;
@@ -652,13 +705,14 @@ std::vector<std::string_view> unnamed_cte_sources(const QueryScope& parent) {
     if (source.kind == SourceKind::Cte) unnamed.push_back(name);
   if (unnamed.empty()) return unnamed;
   const Expression& query = scope_query_proper(parent);
-  auto cross_off = [&](const ast::TableRef& t) {
-    const std::string_view named = t.alias ? t.alias->name : t.name.name;
+  auto cross_off_name = [&](std::string_view named) {
     auto it = std::find(unnamed.begin(), unnamed.end(), named);
     if (it == unnamed.end()) return;
     *it = unnamed.back();
     unnamed.pop_back();
   };
+  auto cross_off = [&](const ast::TableRef& t) { cross_off_name(t.alias ? t.alias->name : t.name.name); };
+  if (const std::string* name = statement_pivot_name(query)) cross_off_name(*name);
   // A CTE is mostly read as a FROM or JOIN item of the query's own: those
   // few items, which the walk would meet too, are asked first.
   if (query.is(K::Select)) {
@@ -794,6 +848,14 @@ std::string pivot_source_name(const Expression& node) {
   }
   if (input.is(K::Subquery) && input.as<ast::Subquery>().alias) return input.as<ast::Subquery>().alias->name;
   return "_0";
+}
+
+const Expression* table_operator_input(const Expression& item) {
+  if (item.is(K::Pivot)) return &strip_paren(item.as<ast::Pivot>().this_);
+  if (item.is(K::Unpivot)) return &strip_paren(item.as<ast::Unpivot>().this_);
+  if (item.is(K::MatchRecognize) && item.as<ast::MatchRecognize>().this_)
+    return &strip_paren(*item.as<ast::MatchRecognize>().this_);
+  return nullptr;
 }
 
 std::string match_recognize_source_name(const Expression& node) {

@@ -152,6 +152,11 @@ std::string pivot_source_name(const Expression& pivot_or_unpivot);
 // input's alias or table name, else the empty name.
 std::string match_recognize_source_name(const Expression& match_recognize);
 
+// The input a PIVOT, UNPIVOT or MATCH_RECOGNIZE item reads, parentheses
+// stripped (another such item where they are chained); null for any other
+// node and for a MATCH_RECOGNIZE without one.
+const Expression* table_operator_input(const Expression& item);
+
 // The columns a MATCH_RECOGNIZE gives besides its input's, which ALL ROWS
 // PER MATCH keeps (`keeps_input`): the partition columns (ONE ROW PER
 // MATCH, the default) and the measures, by the names written for them.

@@ -8,7 +8,7 @@
 // lateral, sub, set. KIND is root, sub, derived, cte, set or lateral;
 // SOURCEKIND is T (table), Q (query), C (CTE) or F (table function). A
 // correlated scope has "*" after its kind; outer columns follow the kind as
-// "<a,b>".
+// "<a,b>". The NUL of a key no written name can take shows as "#".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,7 +69,9 @@ std::string render(const QueryScope& s) {
   for (const auto& [name, src] : s.sources) {
     if (!first) out += ", ";
     first = false;
-    out += name + ":" + source_text(src.kind);
+    std::string shown = name;
+    std::replace(shown.begin(), shown.end(), '\0', '#');
+    out += shown + ":" + source_text(src.kind);
     if (s.lateral_sources.contains(name)) out += "L";
   }
   out += ")";
