@@ -497,14 +497,64 @@ bool names_source(const QueryScope& scope, std::string_view qualifier) {
   return false;
 }
 
+// What a qualifier names in one SELECT, each answer found on its first
+// need: the columns of a SELECT repeat a few qualifiers, and each answer
+// depends on the qualifier's text and quoting only.
+class QualifierFacts {
+ public:
+  struct Entry {
+    std::string name;
+    bool quoted;
+    const std::string* named = nullptr;
+    bool named_known = false;
+    signed char names_source = -1, extra = -1;
+  };
+  QualifierFacts(const QueryScope& scope, Resolver& r) : scope_(scope), r_(r) { entries_.reserve(8); }
+  // The entry of qualifier `q`, looked up once per column. The reference
+  // lasts until the next call.
+  Entry& of(const ast::Identifier& q) {
+    // A SELECT's qualifiers are few: the last one met is the likeliest.
+    for (std::size_t i = entries_.size(); i-- > 0;)
+      if (entries_[i].name == q.name && entries_[i].quoted == q.quoted) return entries_[i];
+    return entries_.emplace_back(Entry{q.name, q.quoted});
+  }
+  // Whether some source's name matches the qualifier, ASCII case aside.
+  bool names_source(Entry& e) const {
+    if (e.names_source < 0) e.names_source = optimizer::names_source(scope_, e.name) ? 1 : 0;
+    return e.names_source == 1;
+  }
+  // The source the qualifier names by the table rule, or null.
+  const std::string* source_named(Entry& e) const {
+    if (!e.named_known) {
+      e.named = r_.source_named(e.quoted ? std::string_view(render_identifier(identifier(e))) : std::string_view(e.name));
+      e.named_known = true;
+    }
+    return e.named;
+  }
+  // Whether the qualifier names a source of an enclosing query.
+  bool is_extra_source(Entry& e) const {
+    if (e.extra < 0) e.extra = r_.is_extra_source(render_identifier(identifier(e))) ? 1 : 0;
+    return e.extra == 1;
+  }
+
+ private:
+  static ast::Identifier identifier(const Entry& e) {
+    ast::Identifier id;
+    id.name = e.name;
+    id.quoted = e.quoted;
+    return id;
+  }
+  const QueryScope& scope_;
+  Resolver& r_;
+  std::vector<Entry> entries_;
+};
+
 // x.f where x is no source but a (struct) column of one becomes t.x.f;
-// true when `n` became that field access.
-bool convert_struct_field(Expression& n, const QueryScope& scope, Resolver& r) {
-  // Every column passes here: its payload is read once, with no check call.
-  const auto* column = n.get_if<ast::Column>();
-  if (column == nullptr || !column->table) return false;
-  const auto& c = *column;
-  if (names_source(scope, c.table->name) || r.is_extra_source(render_identifier(*c.table))) return false;
+// true when `n`, a column qualified by `qualifier`, became that field
+// access.
+bool convert_struct_field(Expression& n, QualifierFacts::Entry& qualifier, QualifierFacts& facts, Resolver& r) {
+  const auto& c = n.as<ast::Column>();
+  if (facts.names_source(qualifier) || facts.is_extra_source(qualifier)) return false;
   auto source = r.resolve_column_source(render_identifier(*c.table));
   if (!source || nameless_source(*source)) return false;
   ast::DotAccess dot;
@@ -535,12 +585,18 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
       if (name == &source) return id;
     return qualifiers.emplace_back(&source, source_identifier(r, source)).second;
   };
-  std::string quoted_text, quoted_qualifier;
+  std::string quoted_text;
+  QualifierFacts facts(scope, r);
   auto qualify = [&](Expression& node) -> vantrel::Status<ResolverError> {
-    Expression& n = convert_struct_field(node, scope, r) ? node.as<ast::DotAccess>().this_ : node;
-    if (failure) return vantrel::ok_unit();
-    auto* column = n.get_if<ast::Column>();
+    // Every column passes here: its payload is read once, with no check call.
+    auto* column = node.get_if<ast::Column>();
     if (column == nullptr) return vantrel::ok_unit();
+    QualifierFacts::Entry* qualifier_facts = column->table ? &facts.of(*column->table) : nullptr;
+    if (qualifier_facts != nullptr && convert_struct_field(node, *qualifier_facts, facts, r)) {
+      column = &node.as<ast::DotAccess>().this_.as<ast::Column>();
+      qualifier_facts = &facts.of(*column->table);
+    }
+    if (failure) return vantrel::ok_unit();
     auto& c = *column;
     const std::string& name = c.name.name;
     if (is_star_name(name)) return vantrel::ok_unit();
@@ -592,11 +648,7 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
       if (!partial) failure = ResolverError{ResolverError::Kind::UnknownColumn, name};
       return vantrel::ok_unit();
     }
-    // A plain qualifier is its own rendering.
-    const std::string_view qualifier_text = c.table->quoted
-                                                ? std::string_view(quoted_qualifier = render_identifier(*c.table))
-                                                : std::string_view(c.table->name);
-    if (const std::string* source = r.source_named(qualifier_text)) {
+    if (const std::string* source = facts.source_named(*qualifier_facts)) {
       // Partial qualification leaves an unknown name of a known source as
       // it is: the source's columns are read only to refuse one.
       if (partial || is_unnest_value(r, *source)) return vantrel::ok_unit();
@@ -610,7 +662,7 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
       }
       return vantrel::ok_unit();
     }
-    if (!r.is_extra_source(render_identifier(*c.table)))
+    if (!facts.is_extra_source(*qualifier_facts))
       failure = ResolverError{ResolverError::Kind::UnknownTable, c.table->name};
     return vantrel::ok_unit();
   };
