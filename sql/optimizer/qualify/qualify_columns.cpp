@@ -574,16 +574,28 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
   // read (the UNNEST's own and those of the items after it).
   const std::unordered_set<std::string>* hidden = nullptr;
   std::optional<ResolverError> failure;
-  // The qualifier of each source, built on its first use: most columns of
-  // a query read one of a few sources. Keyed by the name's address: the
-  // resolver hands out one string per source for as long as it lives (a
-  // second string of the same name would only build the same qualifier).
-  std::vector<std::pair<const std::string*, ast::Identifier>> qualifiers;
+  // What each source read is, and its qualifier, found on its first use:
+  // most columns of a query read one of a few sources. Keyed by the name's
+  // address: the resolver hands out one string per source for as long as it
+  // lives (a second string of the same name would only find the same).
+  struct SourceQualifier {
+    const std::string* source;
+    // An unaliased derived table inside an expression has no name to
+    // qualify with.
+    bool named;
+    // A BigQuery UNNEST value takes no qualifier.
+    bool takes_qualifier;
+    ast::Identifier id;
+  };
+  std::vector<SourceQualifier> qualifiers;
   qualifiers.reserve(scope.sources.size());
-  auto qualifier = [&](const std::string& source) -> const ast::Identifier& {
-    for (const auto& [name, id] : qualifiers)
-      if (name == &source) return id;
-    return qualifiers.emplace_back(&source, source_identifier(r, source)).second;
+  auto qualifier = [&](const std::string& source) -> const SourceQualifier& {
+    for (const SourceQualifier& q : qualifiers)
+      if (q.source == &source) return q;
+    if (nameless_source(source)) return qualifiers.emplace_back(SourceQualifier{&source, false, false, {}});
+    const bool takes = !is_unnest_value(r, source);
+    return qualifiers.emplace_back(
+        SourceQualifier{&source, true, takes, takes ? source_identifier(r, source) : ast::Identifier{}});
   };
   std::string quoted_text;
   QualifierFacts facts(scope, r);
@@ -630,10 +642,11 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
       }
       // An unaliased derived table inside an expression has no name to
       // qualify with.
-      if (source != nullptr && !nameless_source(*source)) {
-        if (!is_unnest_value(r, *source)) c.table.emplace(qualifier(*source));
-        return vantrel::ok_unit();
-      }
+      if (source != nullptr)
+        if (const SourceQualifier& q = qualifier(*source); q.named) {
+          if (q.takes_qualifier) c.table.emplace(q.id);
+          return vantrel::ok_unit();
+        }
       for (auto it = r.extra_scopes.begin(); it != r.extra_scopes.end(); ++it) {
         Resolver enclosing(**it, ctx.schema, ctx.infer);
         if (enclosing.is_ambiguous(text)) break;
