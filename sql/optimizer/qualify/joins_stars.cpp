@@ -299,10 +299,12 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
       plan.reserve(std::max(2 * plan.capacity(), plan.size() + columns->size()));
     // Every column of the source takes the same qualifier.
     std::optional<ast::Identifier> qualifier;
+    // Without a USING join no column is coalesced: nothing to look up.
+    const bool using_joins = !using_columns.empty();
     for (const auto& c : *columns) {
       const std::string& key = c;
-      if (coalesced.contains(key)) continue;
-      const auto* tables = using_columns.find(key);
+      if (using_joins && coalesced.contains(key)) continue;
+      const auto* tables = using_joins ? using_columns.find(key) : nullptr;
       ast::Identifier name = column_identifier(c, r.dialect());
       if (tables != nullptr && std::find(tables->begin(), tables->end(), source) != tables->end()) {
         plan.push_back({kMade, plain_alias(using_coalesce(name, *tables, r), name)});
