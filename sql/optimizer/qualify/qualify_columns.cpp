@@ -1,6 +1,7 @@
 #include "sql/optimizer/qualify/qualify_columns.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 
@@ -188,6 +189,41 @@ ClauseColumns::Range list_columns(Expression& clause, std::vector<Expression*>& 
   return {begin, slots.size()};
 }
 
+// Lists the column slots of a SELECT's sources after those of its other
+// clauses: the arrays of each UNNEST in the FROM list, each join's relation
+// (a joined MATCH_RECOGNIZE's or PIVOT's columns are its input's, as in the
+// FROM list) and ON condition, each lateral view's call. An UNNEST's arrays
+// and a lateral view's call read only the sources before them: their ranges
+// are kept with their item's place among the FROM items, the joins and the
+// lateral views. `on`: Expression& -> vantrel::Status<ResolverError>, lists
+// an ON condition's slots; its first failure ends the listing.
+template <class On>
+vantrel::Status<ResolverError> list_source_columns(std::span<Expression> from_items, std::vector<ast::Join>& joins,
+                                                   std::vector<ast::LateralView>& lateral_views, ClauseColumns& out,
+                                                   transform_detail::SlotStack& pending, On&& on) {
+  for (std::size_t k = 0; k < from_items.size(); ++k) {
+    Expression& item = from_items[k];
+    if (item_unnest(item) == nullptr) continue;
+    const ClauseColumns::Range arrays = list_columns(item, out.slots, pending);
+    if (arrays.first != arrays.second) out.unnest_arrays.emplace_back(arrays, k);
+  }
+  for (std::size_t k = 0; k < joins.size(); ++k) {
+    ast::Join& join = joins[k];
+    if (!reads_own_input(join.this_)) {
+      const ClauseColumns::Range relation = list_columns(join.this_, out.slots, pending);
+      if (item_unnest(join.this_) != nullptr && relation.first != relation.second)
+        out.unnest_arrays.emplace_back(relation, from_items.size() + k);
+    }
+    if (join.on) VANTREL_TRY(on(*join.on));
+  }
+  for (std::size_t k = 0; k < lateral_views.size(); ++k) {
+    const ClauseColumns::Range arrays = list_columns(lateral_views[k].this_, out.slots, pending);
+    if (arrays.first != arrays.second)
+      out.unnest_arrays.emplace_back(arrays, from_items.size() + joins.size() + k);
+  }
+  return vantrel::ok_unit();
+}
+
 ClauseColumns collect_clause_columns(ast::Select& s) {
   ClauseColumns out;
   // One walk list serves every clause.
@@ -213,27 +249,13 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
       const ClauseColumns::Range range = add(clause);
       if (kind == OtherClause::Filter) out.filters.push_back(range);
     });
-  const std::size_t from_items = s.from ? s.from->expressions.size() : 0;
-  for (std::size_t k = 0; k < from_items; ++k) {
-    Expression& item = s.from->expressions[k];
-    if (item_unnest(item) == nullptr) continue;
-    const ClauseColumns::Range arrays = add(item);
-    if (arrays.first != arrays.second) out.unnest_arrays.emplace_back(arrays, k);
-  }
-  for (std::size_t k = 0; k < s.joins.size(); ++k) {
-    auto& j = s.joins[k];
-    // A joined MATCH_RECOGNIZE's or PIVOT's columns are its input's, as in the
-    // FROM list.
-    const ClauseColumns::Range relation = reads_own_input(j.this_) ? ClauseColumns::Range{} : add(j.this_);
-    if (item_unnest(j.this_) != nullptr && relation.first != relation.second)
-      out.unnest_arrays.emplace_back(relation, from_items + k);
-    if (j.on) add(*j.on);
-  }
-  // A lateral view's call reads the sources before it, as an UNNEST does.
-  for (std::size_t k = 0; k < s.lateral_views.size(); ++k) {
-    const ClauseColumns::Range arrays = add(s.lateral_views[k].this_);
-    if (arrays.first != arrays.second) out.unnest_arrays.emplace_back(arrays, from_items + s.joins.size() + k);
-  }
+  std::span<Expression> from_items;
+  if (s.from) from_items = s.from->expressions;
+  (void)list_source_columns(from_items, s.joins, s.lateral_views, out, (*lease).leaves,
+                            [&](Expression& on) -> vantrel::Status<ResolverError> {
+                              add(on);
+                              return vantrel::ok_unit();
+                            });
   return out;
 }
 
@@ -715,6 +737,16 @@ std::optional<std::size_t> group_position(const Expression& e) {
   return n;
 }
 
+// The queries in the joins' ON conditions qualified, each in its place.
+vantrel::Status<ResolverError> qualify_join_conditions(std::vector<ast::Join>& joins, const Context& ctx,
+                                                       const SharedCtes& ctes,
+                                                       const std::vector<const QueryScope*>& outer,
+                                                       transform_detail::SlotStack& pending) {
+  for (ast::Join& join : joins)
+    if (join.on) VANTREL_TRY(qualify_in_place(*join.on, ctx, ctes, outer, pending));
+  return vantrel::ok_unit();
+}
+
 ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ctes,
                           const std::vector<const QueryScope*>& outer) {
   auto& s = e.as<ast::Select>();
@@ -813,35 +845,19 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
     };
     for_each_child(e, visit);
     columns_listed = cursor.complete();
-    // As collect_clause_columns does: the arrays of an UNNEST resolve among
-    // the sources before it.
-    const std::size_t from_items = from ? from->expressions.size() : 0;
-    for (std::size_t k = 0; columns_listed && k < from_items; ++k) {
-      Expression& item = from->expressions[k];
-      if (item_unnest(item) == nullptr) continue;
-      const ClauseColumns::Range arrays = list_columns(item, columns.slots, pending);
-      if (arrays.first != arrays.second) columns.unnest_arrays.emplace_back(arrays, k);
-    }
-    for (std::size_t k = 0; k < joins.size(); ++k) {
-      ast::Join& join = joins[k];
-      if (failure) break;
-      if (columns_listed && !reads_own_input(join.this_)) {
-        const ClauseColumns::Range relation = list_columns(join.this_, columns.slots, pending);
-        // As collect_clause_columns does: a joined UNNEST's arrays resolve
-        // among the sources before it.
-        if (item_unnest(join.this_) != nullptr && relation.first != relation.second)
-          columns.unnest_arrays.emplace_back(relation, from_items + k);
-      }
-      if (!join.on) continue;
-      auto r = columns_listed ? qualify_listing_columns(*join.on, ctx, ctes, inner, columns.slots, pending)
-                              : qualify_in_place(*join.on, ctx, ctes, inner, pending);
-      if (!r.ok()) failure = std::move(r).error();
-    }
-    // As collect_clause_columns does: a lateral view's call reads the
-    // sources before it.
-    for (std::size_t k = 0; columns_listed && !failure && k < s.lateral_views.size(); ++k) {
-      const ClauseColumns::Range arrays = list_columns(s.lateral_views[k].this_, columns.slots, pending);
-      if (arrays.first != arrays.second) columns.unnest_arrays.emplace_back(arrays, from_items + joins.size() + k);
+    if (!failure) {
+      // The sources' slots as collect_clause_columns lists them, the queries
+      // in the ON conditions qualified on the way; a list that is not the
+      // whole one is made again below, and only those queries are.
+      std::span<Expression> from_items;
+      if (from) from_items = from->expressions;
+      auto listed = columns_listed ? list_source_columns(from_items, joins, s.lateral_views, columns, pending,
+                                                         [&](Expression& on) {
+                                                           return qualify_listing_columns(on, ctx, ctes, inner,
+                                                                                          columns.slots, pending);
+                                                         })
+                                   : qualify_join_conditions(joins, ctx, ctes, inner, pending);
+      if (!listed.ok()) failure = std::move(listed).error();
     }
     s.from = std::move(from);
     s.joins = std::move(joins);
