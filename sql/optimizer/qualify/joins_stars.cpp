@@ -72,9 +72,10 @@ ast::Identifier plain_identifier(std::string name) {
 
 ast::Identifier column_identifier(const std::string& name, DialectType dialect) {
   ast::Identifier id = plain_identifier(name);
-  // A plain name that is its own match key folds to itself: no key is built.
-  id.quoted = !is_plain_identifier(name) ||
-              (!is_column_match_key(name, dialect) && normalize_name_for_dialect(name, dialect, false) != name);
+  // Quoted where folding the plain name would change it: a name that is its
+  // own match key builds no key.
+  std::string storage;
+  id.quoted = !is_plain_identifier(name) || name_key_for_dialect(name, dialect, false, storage) != name;
   return id;
 }
 

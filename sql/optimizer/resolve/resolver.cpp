@@ -220,8 +220,7 @@ const std::string* Resolver::source_named(std::string_view qualifier) {
     source_keys_->reserve(scope_->sources.size());
     for (const auto& [source, unused] : scope_->sources)
       source_keys_->emplace_back(
-          normalize_name_for_dialect(render_identifier(scope_source_identifier(*scope_, source)), dialect_, true),
-          &source);
+          owned_name_key(render_identifier(scope_source_identifier(*scope_, source)), dialect_, true), &source);
   }
   std::string storage;
   const std::string_view key = name_key_for_dialect(qualifier, dialect_, true, storage);
@@ -231,12 +230,13 @@ const std::string* Resolver::source_named(std::string_view qualifier) {
 }
 
 bool Resolver::is_extra_source(std::string_view name) const {
-  std::string key = normalize_name_for_dialect(name, dialect_, true, true);
+  std::string storage;
+  const std::string key(name_key_for_dialect(name, dialect_, true, storage));
   for (const QueryScope* s : extra_scopes)
-    for (const auto& [source, unused] : s->sources)
-      if (normalize_name_for_dialect(render_identifier(scope_source_identifier(*s, source)), dialect_, true, true) ==
-          key)
-        return true;
+    for (const auto& [source, unused] : s->sources) {
+      const std::string rendered = render_identifier(scope_source_identifier(*s, source));
+      if (name_key_for_dialect(rendered, dialect_, true, storage) == key) return true;
+    }
   return false;
 }
 
