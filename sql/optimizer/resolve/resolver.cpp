@@ -96,13 +96,14 @@ const Resolver::ProviderEntry* Resolver::find_indexed_provider_entry(std::string
 
 const Resolver::Providers& Resolver::providers(std::string_view column) {
   // Kept by the name as written: a name is folded on its first lookup only.
-  // A short list is compared by text, the name hashed only when it is new.
-  if (provider_index_.empty())
-    for (const ProviderEntry& e : provider_entries_)
-      if (e.text == column) return e.found;
+  // A short list is scanned by hash, the text compared on a match only.
   const HashedName written(column);
-  if (!provider_index_.empty())
-    if (const ProviderEntry* e = find_indexed_provider_entry(column, written.hash)) return e->found;
+  if (provider_index_.empty()) {
+    for (const ProviderEntry& e : provider_entries_)
+      if (e.hash == written.hash && e.text == column) return e.found;
+  } else if (const ProviderEntry* e = find_indexed_provider_entry(column, written.hash)) {
+    return e->found;
+  }
   // A name folding leaves as it is is its own key: no string is built and
   // its hash is the one just computed.
   std::string folded;
