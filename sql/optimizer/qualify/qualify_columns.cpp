@@ -548,7 +548,10 @@ class QualifierFacts {
   // The source the qualifier names by the table rule, or null.
   const std::string* source_named(Entry& e) const {
     if (!e.named_known) {
-      e.named = r_.source_named(e.quoted ? std::string_view(render_identifier(identifier(e))) : std::string_view(e.name));
+      if (e.quoted)
+        e.named = r_.source_named(render_identifier(identifier(e)));
+      else
+        e.named = r_.source_named(e.name);
       e.named_known = true;
     }
     return e.named;

@@ -216,17 +216,21 @@ bool Resolver::is_ambiguous(std::string_view column) {
 }
 
 const std::string* Resolver::source_named(std::string_view qualifier) {
-  if (!source_keys_) {
-    source_keys_.emplace();
-    source_keys_->reserve(scope_->sources.size());
-    for (const auto& [source, unused] : scope_->sources)
-      source_keys_->emplace_back(
-          owned_name_key(render_identifier(scope_source_identifier(*scope_, source)), dialect_, true), &source);
-  }
   std::string storage;
   const std::string_view key = name_key_for_dialect(qualifier, dialect_, true, storage);
-  for (const auto& [source_key, source] : *source_keys_)
+  if (source_keys_.empty()) source_keys_.reserve(scope_->sources.size());
+  for (const auto& [source_key, source] : source_keys_)
     if (source_key == key) return source;
+  // The sources not keyed yet, in the scope's order, each keyed as the
+  // search reaches it: the first of the key is found with the keys of those
+  // before it only.
+  for (auto it = scope_->sources.begin() + static_cast<std::ptrdiff_t>(source_keys_.size());
+       it != scope_->sources.end(); ++it) {
+    const std::string& source = it->first;
+    const std::string rendered = render_identifier(scope_source_identifier(*scope_, source));
+    source_keys_.emplace_back(owned_name_key(rendered, dialect_, true), &source);
+    if (source_keys_.back().first == key) return &source;
+  }
   return nullptr;
 }
 

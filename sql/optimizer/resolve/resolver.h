@@ -127,8 +127,9 @@ class Resolver {
   // only until the next providers() call (the source names it points at
   // last as long as the resolver).
   const Providers& providers(std::string_view column);
-  // Each source's name folded by the table rule, in the scope's order.
-  std::optional<std::vector<std::pair<std::string, const std::string*>>> source_keys_;
+  // The sources' names folded by the table rule, in the scope's order, as
+  // far as source_named has read them.
+  std::vector<std::pair<std::string, const std::string*>> source_keys_;
   // The sources whose columns cannot all be named.
   std::optional<std::vector<std::string>> unknown_sources_;
   const std::vector<std::string>& unknown_sources();
