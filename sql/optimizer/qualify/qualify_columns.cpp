@@ -87,6 +87,12 @@ bool lateral_item(const Expression& item) {
          is_table_call(inner);
 }
 
+// A join whose relation reads the items before it.
+bool lateral_join(const ast::Join& join) {
+  return lateral_item(join.this_) || join.kind == JK::CrossApply || join.kind == JK::OuterApply ||
+         join.kind == JK::Lateral || join.kind == JK::LeftLateral;
+}
+
 // The CTE nodes a query's sources point at while the query is qualified:
 // each CTE is moved into its node rather than copied, and moved back into
 // its WITH once the query is done.
@@ -756,39 +762,47 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
   // One walk list for every walk of this SELECT's own.
   transform_detail::BufferLease lease;
   auto& pending = (*lease).leaves;
-  // FROM items and joins one by one: a lateral item sees the items before it.
-  std::vector<Expression> items;
-  if (s.from) {
-    items = std::move(s.from->expressions);
-    s.from->expressions.clear();
-    s.from->expressions.reserve(items.size());
-  }
-  for (Expression& item : items) {
-    if (lateral_item(item)) {
-      QueryScope progress = build_flat_query_scope(e, ctes);
-      std::vector<const QueryScope*> with_progress = outer;
-      with_progress.push_back(&progress);
-      VANTREL_TRY(qualify_in_place(item, ctx, ctes, with_progress, pending));
-    } else {
-      VANTREL_TRY(qualify_in_place(item, ctx, ctes, outer, pending));
+  // FROM items and joins one by one: a lateral item sees the items before
+  // it. Without one, no item reads another: each is qualified in its place.
+  const bool any_lateral = (s.from && std::any_of(s.from->expressions.begin(), s.from->expressions.end(),
+                                                  [](const Expression& item) { return lateral_item(item); })) ||
+                           std::any_of(s.joins.begin(), s.joins.end(), lateral_join);
+  if (!any_lateral) {
+    if (s.from)
+      for (Expression& item : s.from->expressions) VANTREL_TRY(qualify_in_place(item, ctx, ctes, outer, pending));
+    for (ast::Join& join : s.joins) VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, outer, pending));
+  } else {
+    std::vector<Expression> items;
+    if (s.from) {
+      items = std::move(s.from->expressions);
+      s.from->expressions.clear();
+      s.from->expressions.reserve(items.size());
     }
-    s.from->expressions.push_back(std::move(item));
-  }
-  std::vector<ast::Join> joins = std::move(s.joins);
-  s.joins.clear();
-  s.joins.reserve(joins.size());
-  for (ast::Join& join : joins) {
-    bool lateral = lateral_item(join.this_) || join.kind == JK::CrossApply || join.kind == JK::OuterApply ||
-                   join.kind == JK::Lateral || join.kind == JK::LeftLateral;
-    if (lateral) {
-      QueryScope progress = build_flat_query_scope(e, ctes);
-      std::vector<const QueryScope*> with_progress = outer;
-      with_progress.push_back(&progress);
-      VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, with_progress, pending));
-    } else {
-      VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, outer, pending));
+    for (Expression& item : items) {
+      if (lateral_item(item)) {
+        QueryScope progress = build_flat_query_scope(e, ctes);
+        std::vector<const QueryScope*> with_progress = outer;
+        with_progress.push_back(&progress);
+        VANTREL_TRY(qualify_in_place(item, ctx, ctes, with_progress, pending));
+      } else {
+        VANTREL_TRY(qualify_in_place(item, ctx, ctes, outer, pending));
+      }
+      s.from->expressions.push_back(std::move(item));
     }
-    s.joins.push_back(std::move(join));
+    std::vector<ast::Join> joins = std::move(s.joins);
+    s.joins.clear();
+    s.joins.reserve(joins.size());
+    for (ast::Join& join : joins) {
+      if (lateral_join(join)) {
+        QueryScope progress = build_flat_query_scope(e, ctes);
+        std::vector<const QueryScope*> with_progress = outer;
+        with_progress.push_back(&progress);
+        VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, with_progress, pending));
+      } else {
+        VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, outer, pending));
+      }
+      s.joins.push_back(std::move(join));
+    }
   }
 
   const QueryScope scope = build_flat_query_scope(e, ctes);
@@ -817,7 +831,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
   {
     std::optional<ast::From> from = std::move(s.from);
     s.from.reset();
-    joins = std::move(s.joins);
+    std::vector<ast::Join> joins = std::move(s.joins);
     s.joins.clear();
     std::optional<ResolverError> failure;
     ClauseCursor cursor(s);
