@@ -537,13 +537,16 @@ class QualifierFacts {
     bool named_known = false;
     signed char names_source = -1, extra = -1;
   };
-  QualifierFacts(const QueryScope& scope, Resolver& r) : scope_(scope), r_(r) { entries_.reserve(8); }
+  QualifierFacts(const QueryScope& scope, Resolver& r) : scope_(scope), r_(r) {}
   // The entry of qualifier `q`, looked up once per column. The reference
   // lasts until the next call.
   Entry& of(const ast::Identifier& q) {
     // A SELECT's qualifiers are few: the last one met is the likeliest.
     for (std::size_t i = entries_.size(); i-- > 0;)
       if (entries_[i].name == q.name && entries_[i].quoted == q.quoted) return entries_[i];
+    // Room for a SELECT's usual qualifiers once one is met: many SELECTs
+    // qualify none.
+    if (entries_.empty()) entries_.reserve(8);
     return entries_.emplace_back(Entry{q.name, q.quoted});
   }
   // Whether some source's name matches the qualifier, ASCII case aside.
