@@ -496,8 +496,15 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
       add_alias(p.as<ast::Alias>().alias.name, AliasTarget{&p.as<ast::Alias>().this_, i + 1});
     } else {
       anywhere(columns.projections[i]);
-      if (p.is(K::Column) && !is_star_name(p.as<ast::Column>().name.name))
-        add_alias(p.as<ast::Column>().name.name, AliasTarget{&p, i + 1});
+      if (p.is(K::Column) && !is_star_name(p.as<ast::Column>().name.name)) {
+        const std::string& name = p.as<ast::Column>().name.name;
+        // Outside ClickHouse an unqualified column reads its own name, so a
+        // reference to it is never replaced: its entry only hides an earlier
+        // alias of that name, and is left out where there is none.
+        const bool replaces_nothing = !alias_first && !p.as<ast::Column>().table;
+        if (!replaces_nothing || ((alias_bits & name_bit(name)) != 0 && aliases.find(name) != nullptr))
+          add_alias(name, AliasTarget{&p, i + 1});
+      }
     }
   }
   if (aliases.empty()) return vantrel::ok_unit();
