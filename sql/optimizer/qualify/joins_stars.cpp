@@ -72,9 +72,10 @@ ast::Identifier plain_identifier(std::string name) {
 
 ast::Identifier column_identifier(const std::string& name, DialectType dialect) {
   ast::Identifier id = plain_identifier(name);
-  // A plain name that is its own match key folds to itself: no key is built.
-  id.quoted = !is_plain_identifier(name) ||
-              (!is_column_match_key(name, dialect) && normalize_name_for_dialect(name, dialect, false) != name);
+  // Quoted where folding the plain name would change it: a name that is its
+  // own match key builds no key.
+  std::string storage;
+  id.quoted = !is_plain_identifier(name) || name_key_for_dialect(name, dialect, false, storage) != name;
   return id;
 }
 
@@ -299,10 +300,12 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
       plan.reserve(std::max(2 * plan.capacity(), plan.size() + columns->size()));
     // Every column of the source takes the same qualifier.
     std::optional<ast::Identifier> qualifier;
+    // Without a USING join no column is coalesced: nothing to look up.
+    const bool using_joins = !using_columns.empty();
     for (const auto& c : *columns) {
       const std::string& key = c;
-      if (coalesced.contains(key)) continue;
-      const auto* tables = using_columns.find(key);
+      if (using_joins && coalesced.contains(key)) continue;
+      const auto* tables = using_joins ? using_columns.find(key) : nullptr;
       ast::Identifier name = column_identifier(c, r.dialect());
       if (tables != nullptr && std::find(tables->begin(), tables->end(), source) != tables->end()) {
         plan.push_back({kMade, plain_alias(using_coalesce(name, *tables, r), name)});

@@ -1,6 +1,7 @@
 #include "sql/optimizer/qualify/qualify_columns.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 
@@ -84,6 +85,12 @@ bool lateral_item(const Expression& item) {
   const Expression& inner = strip_paren_alias(item);
   return inner.is(K::Lateral) || (inner.is(K::Subquery) && inner.as<ast::Subquery>().lateral) ||
          is_table_call(inner);
+}
+
+// A join whose relation reads the items before it.
+bool lateral_join(const ast::Join& join) {
+  return lateral_item(join.this_) || join.kind == JK::CrossApply || join.kind == JK::OuterApply ||
+         join.kind == JK::Lateral || join.kind == JK::LeftLateral;
 }
 
 // The CTE nodes a query's sources point at while the query is qualified:
@@ -188,6 +195,41 @@ ClauseColumns::Range list_columns(Expression& clause, std::vector<Expression*>& 
   return {begin, slots.size()};
 }
 
+// Lists the column slots of a SELECT's sources after those of its other
+// clauses: the arrays of each UNNEST in the FROM list, each join's relation
+// (a joined MATCH_RECOGNIZE's or PIVOT's columns are its input's, as in the
+// FROM list) and ON condition, each lateral view's call. An UNNEST's arrays
+// and a lateral view's call read only the sources before them: their ranges
+// are kept with their item's place among the FROM items, the joins and the
+// lateral views. `on`: Expression& -> vantrel::Status<ResolverError>, lists
+// an ON condition's slots; its first failure ends the listing.
+template <class On>
+vantrel::Status<ResolverError> list_source_columns(std::span<Expression> from_items, std::vector<ast::Join>& joins,
+                                                   std::vector<ast::LateralView>& lateral_views, ClauseColumns& out,
+                                                   transform_detail::SlotStack& pending, On&& on) {
+  for (std::size_t k = 0; k < from_items.size(); ++k) {
+    Expression& item = from_items[k];
+    if (item_unnest(item) == nullptr) continue;
+    const ClauseColumns::Range arrays = list_columns(item, out.slots, pending);
+    if (arrays.first != arrays.second) out.unnest_arrays.emplace_back(arrays, k);
+  }
+  for (std::size_t k = 0; k < joins.size(); ++k) {
+    ast::Join& join = joins[k];
+    if (!reads_own_input(join.this_)) {
+      const ClauseColumns::Range relation = list_columns(join.this_, out.slots, pending);
+      if (item_unnest(join.this_) != nullptr && relation.first != relation.second)
+        out.unnest_arrays.emplace_back(relation, from_items.size() + k);
+    }
+    if (join.on) VANTREL_TRY(on(*join.on));
+  }
+  for (std::size_t k = 0; k < lateral_views.size(); ++k) {
+    const ClauseColumns::Range arrays = list_columns(lateral_views[k].this_, out.slots, pending);
+    if (arrays.first != arrays.second)
+      out.unnest_arrays.emplace_back(arrays, from_items.size() + joins.size() + k);
+  }
+  return vantrel::ok_unit();
+}
+
 ClauseColumns collect_clause_columns(ast::Select& s) {
   ClauseColumns out;
   // One walk list serves every clause.
@@ -213,27 +255,13 @@ ClauseColumns collect_clause_columns(ast::Select& s) {
       const ClauseColumns::Range range = add(clause);
       if (kind == OtherClause::Filter) out.filters.push_back(range);
     });
-  const std::size_t from_items = s.from ? s.from->expressions.size() : 0;
-  for (std::size_t k = 0; k < from_items; ++k) {
-    Expression& item = s.from->expressions[k];
-    if (item_unnest(item) == nullptr) continue;
-    const ClauseColumns::Range arrays = add(item);
-    if (arrays.first != arrays.second) out.unnest_arrays.emplace_back(arrays, k);
-  }
-  for (std::size_t k = 0; k < s.joins.size(); ++k) {
-    auto& j = s.joins[k];
-    // A joined MATCH_RECOGNIZE's or PIVOT's columns are its input's, as in the
-    // FROM list.
-    const ClauseColumns::Range relation = reads_own_input(j.this_) ? ClauseColumns::Range{} : add(j.this_);
-    if (item_unnest(j.this_) != nullptr && relation.first != relation.second)
-      out.unnest_arrays.emplace_back(relation, from_items + k);
-    if (j.on) add(*j.on);
-  }
-  // A lateral view's call reads the sources before it, as an UNNEST does.
-  for (std::size_t k = 0; k < s.lateral_views.size(); ++k) {
-    const ClauseColumns::Range arrays = add(s.lateral_views[k].this_);
-    if (arrays.first != arrays.second) out.unnest_arrays.emplace_back(arrays, from_items + s.joins.size() + k);
-  }
+  std::span<Expression> from_items;
+  if (s.from) from_items = s.from->expressions;
+  (void)list_source_columns(from_items, s.joins, s.lateral_views, out, (*lease).leaves,
+                            [&](Expression& on) -> vantrel::Status<ResolverError> {
+                              add(on);
+                              return vantrel::ok_unit();
+                            });
   return out;
 }
 
@@ -468,8 +496,15 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
       add_alias(p.as<ast::Alias>().alias.name, AliasTarget{&p.as<ast::Alias>().this_, i + 1});
     } else {
       anywhere(columns.projections[i]);
-      if (p.is(K::Column) && !is_star_name(p.as<ast::Column>().name.name))
-        add_alias(p.as<ast::Column>().name.name, AliasTarget{&p, i + 1});
+      if (p.is(K::Column) && !is_star_name(p.as<ast::Column>().name.name)) {
+        const std::string& name = p.as<ast::Column>().name.name;
+        // Outside ClickHouse an unqualified column reads its own name, so a
+        // reference to it is never replaced: its entry only hides an earlier
+        // alias of that name, and is left out where there is none.
+        const bool replaces_nothing = !alias_first && !p.as<ast::Column>().table;
+        if (!replaces_nothing || ((alias_bits & name_bit(name)) != 0 && aliases.find(name) != nullptr))
+          add_alias(name, AliasTarget{&p, i + 1});
+      }
     }
   }
   if (aliases.empty()) return vantrel::ok_unit();
@@ -497,14 +532,70 @@ bool names_source(const QueryScope& scope, std::string_view qualifier) {
   return false;
 }
 
+// What a qualifier names in one SELECT, each answer found on its first
+// need: the columns of a SELECT repeat a few qualifiers, and each answer
+// depends on the qualifier's text and quoting only.
+class QualifierFacts {
+ public:
+  struct Entry {
+    std::string name;
+    bool quoted;
+    const std::string* named = nullptr;
+    bool named_known = false;
+    signed char names_source = -1, extra = -1;
+  };
+  QualifierFacts(const QueryScope& scope, Resolver& r) : scope_(scope), r_(r) {}
+  // The entry of qualifier `q`, looked up once per column. The reference
+  // lasts until the next call.
+  Entry& of(const ast::Identifier& q) {
+    // A SELECT's qualifiers are few: the last one met is the likeliest.
+    for (std::size_t i = entries_.size(); i-- > 0;)
+      if (entries_[i].name == q.name && entries_[i].quoted == q.quoted) return entries_[i];
+    // Room for a SELECT's usual qualifiers once one is met: many SELECTs
+    // qualify none.
+    if (entries_.empty()) entries_.reserve(8);
+    return entries_.emplace_back(Entry{q.name, q.quoted});
+  }
+  // Whether some source's name matches the qualifier, ASCII case aside.
+  bool names_source(Entry& e) const {
+    if (e.names_source < 0) e.names_source = optimizer::names_source(scope_, e.name) ? 1 : 0;
+    return e.names_source == 1;
+  }
+  // The source the qualifier names by the table rule, or null.
+  const std::string* source_named(Entry& e) const {
+    if (!e.named_known) {
+      if (e.quoted)
+        e.named = r_.source_named(render_identifier(identifier(e)));
+      else
+        e.named = r_.source_named(e.name);
+      e.named_known = true;
+    }
+    return e.named;
+  }
+  // Whether the qualifier names a source of an enclosing query.
+  bool is_extra_source(Entry& e) const {
+    if (e.extra < 0) e.extra = r_.is_extra_source(render_identifier(identifier(e))) ? 1 : 0;
+    return e.extra == 1;
+  }
+
+ private:
+  static ast::Identifier identifier(const Entry& e) {
+    ast::Identifier id;
+    id.name = e.name;
+    id.quoted = e.quoted;
+    return id;
+  }
+  const QueryScope& scope_;
+  Resolver& r_;
+  std::vector<Entry> entries_;
+};
+
 // x.f where x is no source but a (struct) column of one becomes t.x.f;
-// true when `n` became that field access.
-bool convert_struct_field(Expression& n, const QueryScope& scope, Resolver& r) {
-  // Every column passes here: its payload is read once, with no check call.
-  const auto* column = n.get_if<ast::Column>();
-  if (column == nullptr || !column->table) return false;
-  const auto& c = *column;
-  if (names_source(scope, c.table->name) || r.is_extra_source(render_identifier(*c.table))) return false;
+// true when `n`, a column qualified by `qualifier`, became that field
+// access.
+bool convert_struct_field(Expression& n, QualifierFacts::Entry& qualifier, QualifierFacts& facts, Resolver& r) {
+  const auto& c = n.as<ast::Column>();
+  if (facts.names_source(qualifier) || facts.is_extra_source(qualifier)) return false;
   auto source = r.resolve_column_source(render_identifier(*c.table));
   if (!source || nameless_source(*source)) return false;
   ast::DotAccess dot;
@@ -524,23 +615,41 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
   // read (the UNNEST's own and those of the items after it).
   const std::unordered_set<std::string>* hidden = nullptr;
   std::optional<ResolverError> failure;
-  // The qualifier of each source, built on its first use: most columns of
-  // a query read one of a few sources. Keyed by the name's address: the
-  // resolver hands out one string per source for as long as it lives (a
-  // second string of the same name would only build the same qualifier).
-  std::vector<std::pair<const std::string*, ast::Identifier>> qualifiers;
-  qualifiers.reserve(scope.sources.size());
-  auto qualifier = [&](const std::string& source) -> const ast::Identifier& {
-    for (const auto& [name, id] : qualifiers)
-      if (name == &source) return id;
-    return qualifiers.emplace_back(&source, source_identifier(r, source)).second;
+  // What each source read is, and its qualifier, found on its first use:
+  // most columns of a query read one of a few sources. Keyed by the name's
+  // address: the resolver hands out one string per source for as long as it
+  // lives (a second string of the same name would only find the same).
+  struct SourceQualifier {
+    const std::string* source;
+    // An unaliased derived table inside an expression has no name to
+    // qualify with.
+    bool named;
+    // A BigQuery UNNEST value takes no qualifier.
+    bool takes_qualifier;
+    ast::Identifier id;
   };
-  std::string quoted_text, quoted_qualifier;
+  std::vector<SourceQualifier> qualifiers;
+  qualifiers.reserve(scope.sources.size());
+  auto qualifier = [&](const std::string& source) -> const SourceQualifier& {
+    for (const SourceQualifier& q : qualifiers)
+      if (q.source == &source) return q;
+    if (nameless_source(source)) return qualifiers.emplace_back(SourceQualifier{&source, false, false, {}});
+    const bool takes = !is_unnest_value(r, source);
+    return qualifiers.emplace_back(
+        SourceQualifier{&source, true, takes, takes ? source_identifier(r, source) : ast::Identifier{}});
+  };
+  std::string quoted_text;
+  QualifierFacts facts(scope, r);
   auto qualify = [&](Expression& node) -> vantrel::Status<ResolverError> {
-    Expression& n = convert_struct_field(node, scope, r) ? node.as<ast::DotAccess>().this_ : node;
-    if (failure) return vantrel::ok_unit();
-    auto* column = n.get_if<ast::Column>();
+    // Every column passes here: its payload is read once, with no check call.
+    auto* column = node.get_if<ast::Column>();
     if (column == nullptr) return vantrel::ok_unit();
+    QualifierFacts::Entry* qualifier_facts = column->table ? &facts.of(*column->table) : nullptr;
+    if (qualifier_facts != nullptr && convert_struct_field(node, *qualifier_facts, facts, r)) {
+      column = &node.as<ast::DotAccess>().this_.as<ast::Column>();
+      qualifier_facts = &facts.of(*column->table);
+    }
+    if (failure) return vantrel::ok_unit();
     auto& c = *column;
     const std::string& name = c.name.name;
     if (is_star_name(name)) return vantrel::ok_unit();
@@ -574,10 +683,11 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
       }
       // An unaliased derived table inside an expression has no name to
       // qualify with.
-      if (source != nullptr && !nameless_source(*source)) {
-        if (!is_unnest_value(r, *source)) c.table.emplace(qualifier(*source));
-        return vantrel::ok_unit();
-      }
+      if (source != nullptr)
+        if (const SourceQualifier& q = qualifier(*source); q.named) {
+          if (q.takes_qualifier) c.table.emplace(q.id);
+          return vantrel::ok_unit();
+        }
       for (auto it = r.extra_scopes.begin(); it != r.extra_scopes.end(); ++it) {
         Resolver enclosing(**it, ctx.schema, ctx.infer);
         if (enclosing.is_ambiguous(text)) break;
@@ -592,11 +702,7 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
       if (!partial) failure = ResolverError{ResolverError::Kind::UnknownColumn, name};
       return vantrel::ok_unit();
     }
-    // A plain qualifier is its own rendering.
-    const std::string_view qualifier_text = c.table->quoted
-                                                ? std::string_view(quoted_qualifier = render_identifier(*c.table))
-                                                : std::string_view(c.table->name);
-    if (const std::string* source = r.source_named(qualifier_text)) {
+    if (const std::string* source = facts.source_named(*qualifier_facts)) {
       // Partial qualification leaves an unknown name of a known source as
       // it is: the source's columns are read only to refuse one.
       if (partial || is_unnest_value(r, *source)) return vantrel::ok_unit();
@@ -610,7 +716,7 @@ vantrel::Status<ResolverError> qualify_column_refs(const ClauseColumns& columns,
       }
       return vantrel::ok_unit();
     }
-    if (!r.is_extra_source(render_identifier(*c.table)))
+    if (!facts.is_extra_source(*qualifier_facts))
       failure = ResolverError{ResolverError::Kind::UnknownTable, c.table->name};
     return vantrel::ok_unit();
   };
@@ -650,45 +756,63 @@ std::optional<std::size_t> group_position(const Expression& e) {
   return n;
 }
 
+// The queries in the joins' ON conditions qualified, each in its place.
+vantrel::Status<ResolverError> qualify_join_conditions(std::vector<ast::Join>& joins, const Context& ctx,
+                                                       const SharedCtes& ctes,
+                                                       const std::vector<const QueryScope*>& outer,
+                                                       transform_detail::SlotStack& pending) {
+  for (ast::Join& join : joins)
+    if (join.on) VANTREL_TRY(qualify_in_place(*join.on, ctx, ctes, outer, pending));
+  return vantrel::ok_unit();
+}
+
 ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ctes,
                           const std::vector<const QueryScope*>& outer) {
   auto& s = e.as<ast::Select>();
   // One walk list for every walk of this SELECT's own.
   transform_detail::BufferLease lease;
   auto& pending = (*lease).leaves;
-  // FROM items and joins one by one: a lateral item sees the items before it.
-  std::vector<Expression> items;
-  if (s.from) {
-    items = std::move(s.from->expressions);
-    s.from->expressions.clear();
-    s.from->expressions.reserve(items.size());
-  }
-  for (Expression& item : items) {
-    if (lateral_item(item)) {
-      QueryScope progress = build_flat_query_scope(e, ctes);
-      std::vector<const QueryScope*> with_progress = outer;
-      with_progress.push_back(&progress);
-      VANTREL_TRY(qualify_in_place(item, ctx, ctes, with_progress, pending));
-    } else {
-      VANTREL_TRY(qualify_in_place(item, ctx, ctes, outer, pending));
+  // FROM items and joins one by one: a lateral item sees the items before
+  // it. Without one, no item reads another: each is qualified in its place.
+  const bool any_lateral = (s.from && std::any_of(s.from->expressions.begin(), s.from->expressions.end(),
+                                                  [](const Expression& item) { return lateral_item(item); })) ||
+                           std::any_of(s.joins.begin(), s.joins.end(), lateral_join);
+  if (!any_lateral) {
+    if (s.from)
+      for (Expression& item : s.from->expressions) VANTREL_TRY(qualify_in_place(item, ctx, ctes, outer, pending));
+    for (ast::Join& join : s.joins) VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, outer, pending));
+  } else {
+    std::vector<Expression> items;
+    if (s.from) {
+      items = std::move(s.from->expressions);
+      s.from->expressions.clear();
+      s.from->expressions.reserve(items.size());
     }
-    s.from->expressions.push_back(std::move(item));
-  }
-  std::vector<ast::Join> joins = std::move(s.joins);
-  s.joins.clear();
-  s.joins.reserve(joins.size());
-  for (ast::Join& join : joins) {
-    bool lateral = lateral_item(join.this_) || join.kind == JK::CrossApply || join.kind == JK::OuterApply ||
-                   join.kind == JK::Lateral || join.kind == JK::LeftLateral;
-    if (lateral) {
-      QueryScope progress = build_flat_query_scope(e, ctes);
-      std::vector<const QueryScope*> with_progress = outer;
-      with_progress.push_back(&progress);
-      VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, with_progress, pending));
-    } else {
-      VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, outer, pending));
+    for (Expression& item : items) {
+      if (lateral_item(item)) {
+        QueryScope progress = build_flat_query_scope(e, ctes);
+        std::vector<const QueryScope*> with_progress = outer;
+        with_progress.push_back(&progress);
+        VANTREL_TRY(qualify_in_place(item, ctx, ctes, with_progress, pending));
+      } else {
+        VANTREL_TRY(qualify_in_place(item, ctx, ctes, outer, pending));
+      }
+      s.from->expressions.push_back(std::move(item));
     }
-    s.joins.push_back(std::move(join));
+    std::vector<ast::Join> joins = std::move(s.joins);
+    s.joins.clear();
+    s.joins.reserve(joins.size());
+    for (ast::Join& join : joins) {
+      if (lateral_join(join)) {
+        QueryScope progress = build_flat_query_scope(e, ctes);
+        std::vector<const QueryScope*> with_progress = outer;
+        with_progress.push_back(&progress);
+        VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, with_progress, pending));
+      } else {
+        VANTREL_TRY(qualify_in_place(join.this_, ctx, ctes, outer, pending));
+      }
+      s.joins.push_back(std::move(join));
+    }
   }
 
   const QueryScope scope = build_flat_query_scope(e, ctes);
@@ -717,7 +841,7 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
   {
     std::optional<ast::From> from = std::move(s.from);
     s.from.reset();
-    joins = std::move(s.joins);
+    std::vector<ast::Join> joins = std::move(s.joins);
     s.joins.clear();
     std::optional<ResolverError> failure;
     ClauseCursor cursor(s);
@@ -748,35 +872,19 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
     };
     for_each_child(e, visit);
     columns_listed = cursor.complete();
-    // As collect_clause_columns does: the arrays of an UNNEST resolve among
-    // the sources before it.
-    const std::size_t from_items = from ? from->expressions.size() : 0;
-    for (std::size_t k = 0; columns_listed && k < from_items; ++k) {
-      Expression& item = from->expressions[k];
-      if (item_unnest(item) == nullptr) continue;
-      const ClauseColumns::Range arrays = list_columns(item, columns.slots, pending);
-      if (arrays.first != arrays.second) columns.unnest_arrays.emplace_back(arrays, k);
-    }
-    for (std::size_t k = 0; k < joins.size(); ++k) {
-      ast::Join& join = joins[k];
-      if (failure) break;
-      if (columns_listed && !reads_own_input(join.this_)) {
-        const ClauseColumns::Range relation = list_columns(join.this_, columns.slots, pending);
-        // As collect_clause_columns does: a joined UNNEST's arrays resolve
-        // among the sources before it.
-        if (item_unnest(join.this_) != nullptr && relation.first != relation.second)
-          columns.unnest_arrays.emplace_back(relation, from_items + k);
-      }
-      if (!join.on) continue;
-      auto r = columns_listed ? qualify_listing_columns(*join.on, ctx, ctes, inner, columns.slots, pending)
-                              : qualify_in_place(*join.on, ctx, ctes, inner, pending);
-      if (!r.ok()) failure = std::move(r).error();
-    }
-    // As collect_clause_columns does: a lateral view's call reads the
-    // sources before it.
-    for (std::size_t k = 0; columns_listed && !failure && k < s.lateral_views.size(); ++k) {
-      const ClauseColumns::Range arrays = list_columns(s.lateral_views[k].this_, columns.slots, pending);
-      if (arrays.first != arrays.second) columns.unnest_arrays.emplace_back(arrays, from_items + joins.size() + k);
+    if (!failure) {
+      // The sources' slots as collect_clause_columns lists them, the queries
+      // in the ON conditions qualified on the way; a list that is not the
+      // whole one is made again below, and only those queries are.
+      std::span<Expression> from_items;
+      if (from) from_items = from->expressions;
+      auto listed = columns_listed ? list_source_columns(from_items, joins, s.lateral_views, columns, pending,
+                                                         [&](Expression& on) {
+                                                           return qualify_listing_columns(on, ctx, ctes, inner,
+                                                                                          columns.slots, pending);
+                                                         })
+                                   : qualify_join_conditions(joins, ctx, ctes, inner, pending);
+      if (!listed.ok()) failure = std::move(listed).error();
     }
     s.from = std::move(from);
     s.joins = std::move(joins);

@@ -96,13 +96,14 @@ const Resolver::ProviderEntry* Resolver::find_indexed_provider_entry(std::string
 
 const Resolver::Providers& Resolver::providers(std::string_view column) {
   // Kept by the name as written: a name is folded on its first lookup only.
-  // A short list is compared by text, the name hashed only when it is new.
-  if (provider_index_.empty())
-    for (const ProviderEntry& e : provider_entries_)
-      if (e.text == column) return e.found;
+  // A short list is scanned by hash, the text compared on a match only.
   const HashedName written(column);
-  if (!provider_index_.empty())
-    if (const ProviderEntry* e = find_indexed_provider_entry(column, written.hash)) return e->found;
+  if (provider_index_.empty()) {
+    for (const ProviderEntry& e : provider_entries_)
+      if (e.hash == written.hash && e.text == column) return e.found;
+  } else if (const ProviderEntry* e = find_indexed_provider_entry(column, written.hash)) {
+    return e->found;
+  }
   // A name folding leaves as it is is its own key: no string is built and
   // its hash is the one just computed.
   std::string folded;
@@ -215,28 +216,32 @@ bool Resolver::is_ambiguous(std::string_view column) {
 }
 
 const std::string* Resolver::source_named(std::string_view qualifier) {
-  if (!source_keys_) {
-    source_keys_.emplace();
-    source_keys_->reserve(scope_->sources.size());
-    for (const auto& [source, unused] : scope_->sources)
-      source_keys_->emplace_back(
-          normalize_name_for_dialect(render_identifier(scope_source_identifier(*scope_, source)), dialect_, true),
-          &source);
-  }
   std::string storage;
   const std::string_view key = name_key_for_dialect(qualifier, dialect_, true, storage);
-  for (const auto& [source_key, source] : *source_keys_)
+  if (source_keys_.empty()) source_keys_.reserve(scope_->sources.size());
+  for (const auto& [source_key, source] : source_keys_)
     if (source_key == key) return source;
+  // The sources not keyed yet, in the scope's order, each keyed as the
+  // search reaches it: the first of the key is found with the keys of those
+  // before it only.
+  for (auto it = scope_->sources.begin() + static_cast<std::ptrdiff_t>(source_keys_.size());
+       it != scope_->sources.end(); ++it) {
+    const std::string& source = it->first;
+    const std::string rendered = render_identifier(scope_source_identifier(*scope_, source));
+    source_keys_.emplace_back(owned_name_key(rendered, dialect_, true), &source);
+    if (source_keys_.back().first == key) return &source;
+  }
   return nullptr;
 }
 
 bool Resolver::is_extra_source(std::string_view name) const {
-  std::string key = normalize_name_for_dialect(name, dialect_, true, true);
+  std::string storage;
+  const std::string key(name_key_for_dialect(name, dialect_, true, storage));
   for (const QueryScope* s : extra_scopes)
-    for (const auto& [source, unused] : s->sources)
-      if (normalize_name_for_dialect(render_identifier(scope_source_identifier(*s, source)), dialect_, true, true) ==
-          key)
-        return true;
+    for (const auto& [source, unused] : s->sources) {
+      const std::string rendered = render_identifier(scope_source_identifier(*s, source));
+      if (name_key_for_dialect(rendered, dialect_, true, storage) == key) return true;
+    }
   return false;
 }
 

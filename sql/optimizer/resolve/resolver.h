@@ -106,8 +106,8 @@ class Resolver {
     std::size_t provider_count() const { return (first != nullptr ? 1 : 0) + others.size(); }
   };
   // The names looked up so far, each with its hash: a scope looks up a
-  // handful of names, most of them once, so a list compared by text beats
-  // a hash map's node per name, and a name met before needs no hash. Past
+  // handful of names, most of them once, so a list scanned by hash (the
+  // text compared on a match only) beats a hash map's node per name. Past
   // kScannedNames names, an index from hash to the first entry of that hash
   // (entries of one hash chained by `next`) keeps a wide SELECT linear.
   struct ProviderEntry {
@@ -127,8 +127,9 @@ class Resolver {
   // only until the next providers() call (the source names it points at
   // last as long as the resolver).
   const Providers& providers(std::string_view column);
-  // Each source's name folded by the table rule, in the scope's order.
-  std::optional<std::vector<std::pair<std::string, const std::string*>>> source_keys_;
+  // The sources' names folded by the table rule, in the scope's order, as
+  // far as source_named has read them.
+  std::vector<std::pair<std::string, const std::string*>> source_keys_;
   // The sources whose columns cannot all be named.
   std::optional<std::vector<std::string>> unknown_sources_;
   const std::vector<std::string>& unknown_sources();

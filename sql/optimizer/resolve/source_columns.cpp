@@ -28,11 +28,9 @@ using ColumnsResult = vantrel::Result<ColumnList, QualifyError>;
 // reference to that column, and star expansion writes it back quoted exactly
 // when a plain name would resolve to another.
 std::string key_of(Resolver& r, const ast::Identifier& id) {
-  if (id.quoted) return r.normalize_column(render_identifier(id));
-  // A plain name is its own rendering, and one that folding leaves as it is
-  // is its own key: copied once, not rendered and folded.
-  if (is_column_match_key(id.name, r.dialect())) return id.name;
-  return r.normalize_column(id.name);
+  // A plain name is its own rendering: one that folding leaves as it is is
+  // copied, not folded.
+  return id.quoted ? r.normalize_column(render_identifier(id)) : owned_name_key(id.name, r.dialect(), false);
 }
 std::string plain_key(Resolver& r, const std::string& text) { return r.normalize_column(text); }
 std::string quoted_key(Resolver& r, const std::string& text) {
