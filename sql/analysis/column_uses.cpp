@@ -1129,58 +1129,41 @@ struct UseTracer {
     return found;
   }
 
-  // A column of a table read directly (no scope of its own, no PIVOT)
-  // traces to that table's column and nothing else, whichever scope reads
-  // it: what a first trace through such a source found serves every other
-  // column of every source of the same key, alias and table, the column
-  // name aside.
-  std::unordered_map<std::string, std::vector<ProjectionSource>, optimizer::NameHash, optimizer::NameEqual>
-      table_sources{};
-  std::string table_key_buffer{};
-
-  // What a trace through a table source reads of it: its key, its alias and
-  // its table's path, each preceded by its length (no two sources that
-  // differ share a text).
-  const std::string& table_source_key(const std::string& source, const optimizer::ScopeSource& entry) {
-    std::string& key = table_key_buffer;
-    key.clear();
-    auto field = [&](std::string_view text) {
-      const auto size = static_cast<std::uint32_t>(text.size());
-      key.append(reinterpret_cast<const char*>(&size), sizeof size).append(text);
-    };
-    field(source);
-    key.push_back(entry.alias ? 'a' : '-');
-    if (entry.alias) field(*entry.alias);
-    const Expression& x = strip_paren(*entry.expression);
-    key.push_back(x.is(K::Table) ? 't' : '-');
-    if (x.is(K::Table)) {
-      std::string joined;
-      field(optimizer::table_path_view(x, joined));
-    }
-    return key;
-  }
   // The lineages made for scopes outside the statement's own, kept to the
   // end: the caches above are keyed by a lineage's address, which a freed
   // lineage would hand on to the next one.
   std::vector<std::unique_ptr<LineageContext>> scope_lineages{};
 
-  static bool plain_table(const optimizer::ScopeSource* e) {
-    if (e == nullptr || e->kind != optimizer::SourceKind::Table || e->has_scope || !e->expression) return false;
+  // A column of a table read directly (no scope of its own, no PIVOT, no
+  // column list renaming it) traces to that table's column and nothing
+  // else, in one step that is no expression (so no occurrence makes it
+  // uncertain): the source the trace would end in is written here from the
+  // scope's entry, as the lineage fills a table column's step, without
+  // tracing.
+  static std::optional<ProjectionSource> table_column_source(const optimizer::ScopeSource* e) {
+    if (e == nullptr || e->kind != optimizer::SourceKind::Table || e->has_scope || !e->expression ||
+        e->renamed_columns != nullptr)
+      return std::nullopt;
     const Expression& x = strip_paren(*e->expression);
-    // A table renamed by an alias's column list reads another column per
-    // name: one trace does not serve the others.
-    if (e->renamed_columns != nullptr || (x.is(K::Table) && !x.as<ast::TableRef>().column_aliases.empty()))
-      return false;
-    return !x.is(K::Pivot) && !x.is(K::Unpivot);
+    if (!x.is(K::Table) || !x.as<ast::TableRef>().column_aliases.empty()) return std::nullopt;
+    ProjectionSource t;
+    std::string joined;
+    t.source_name.emplace(optimizer::table_path_view(x, joined));
+    t.source_alias = e->alias;
+    t.source_kind = SourceKind::Table;
+    t.table = t.source_name;
+    t.confidence = ReferenceConfidence::Resolved;
+    return t;
   }
 
   // Per source read, by its key's place in the names of the uses (which
   // names one source of one scope): its entry in the scope and, for a plain
-  // table, what its first trace found, found once.
+  // table, the source its columns trace to (the column left empty), found
+  // once.
   struct SourceRead {
     bool looked = false;
     const optimizer::ScopeSource* entry = nullptr;
-    const std::vector<ProjectionSource>* table = nullptr;
+    std::optional<ProjectionSource> table;
   };
   std::vector<SourceRead> source_reads{};
 
@@ -1190,39 +1173,22 @@ struct UseTracer {
     if (!read.looked) {
       read.looked = true;
       read.entry = lineage.scope(at).scope->sources.find(source);
+      read.table = table_column_source(read.entry);
     }
-    const optimizer::ScopeSource* entry = read.entry;
-    const bool table = plain_table(entry);
-    if (table) {
-      if (read.table == nullptr)
-        if (auto it = table_sources.find(table_source_key(source, *entry)); it != table_sources.end())
-          read.table = &it->second;
-      if (read.table != nullptr) {
-        // The kept source has no column (an empty name copies for nothing):
-        // the column read is written in once.
-        for (const auto& t : *read.table) {
-          ColumnUseReference& r = out.emplace_back(span, t);
-          r.source.column = column;
-          r.source.unqualified = unqualified;
-        }
-        return;
-      }
+    if (read.table) {
+      // The column read is written in once (an empty name copies for
+      // nothing).
+      ColumnUseReference& r = out.emplace_back(span, *read.table);
+      r.source.column = column;
+      r.source.unqualified = unqualified;
+      return;
     }
     NodeIndex node = lineage.trace_source_column(at, source, column);
     // The trace's start only names the column read (no position of its
     // own): its one step is what the sources and the uncertainty come from,
     // and that step is shared by every trace that reached it.
     if (const LineageNode& start = lineage.node(node); start.downstream.size() == 1) node = start.downstream.front();
-    const std::size_t first = out.size();
     from_lineage(lineage, node, span, unqualified, out);
-    // The key buffer still holds this source's key, written by the look-up
-    // above (a trace writes no key).
-    if (table && out.size() - first == 1 && out[first].source.column == column) {
-      auto [kept, added] =
-          table_sources.emplace(table_key_buffer, std::vector<ProjectionSource>{out[first].source});
-      if (added) kept->second.front().column.clear();
-      read.table = &kept->second;
-    }
   }
 
   // The scope each visited scope's lineage runs over: the analysed scope
