@@ -1139,50 +1139,66 @@ struct UseTracer {
   // else, in one step that is no expression (so no occurrence makes it
   // uncertain): the source the trace would end in is written here from the
   // scope's entry, as the lineage fills a table column's step, without
-  // tracing.
-  static std::optional<ProjectionSource> table_column_source(const optimizer::ScopeSource* e) {
+  // tracing. Written into `t` (the column left empty); false, `t` left as
+  // it is, for any other source.
+  static bool table_column_source(const optimizer::ScopeSource* e, ProjectionSource& t) {
     if (e == nullptr || e->kind != optimizer::SourceKind::Table || e->has_scope || !e->expression ||
         e->renamed_columns != nullptr)
-      return std::nullopt;
+      return false;
     const Expression& x = strip_paren(*e->expression);
-    if (!x.is(K::Table) || !x.as<ast::TableRef>().column_aliases.empty()) return std::nullopt;
-    ProjectionSource t;
+    if (!x.is(K::Table) || !x.as<ast::TableRef>().column_aliases.empty()) return false;
     std::string joined;
     t.source_name.emplace(optimizer::table_path_view(x, joined));
     t.source_alias = e->alias;
     t.source_kind = SourceKind::Table;
-    t.table = t.source_name;
+    t.table.emplace(*t.source_name);
     t.confidence = ReferenceConfidence::Resolved;
-    return t;
+    return true;
   }
 
   // Per source read, by its key's place in the names of the uses (which
   // names one source of one scope): its entry in the scope and, for a plain
-  // table, the source its columns trace to (the column left empty), found
+  // table, the source its columns trace to (the column left empty) and,
+  // once a reference is checked, the schema's columns of that table, found
   // once.
   struct SourceRead {
     bool looked = false;
+    bool is_table = false;
     const optimizer::ScopeSource* entry = nullptr;
-    std::optional<ProjectionSource> table;
+    ProjectionSource table;
+    const SchemaTableColumns* columns = nullptr;
   };
   std::vector<SourceRead> source_reads{};
 
-  void trace_source(LineageContext& lineage, ScopeIndex at, std::uint32_t source_index, const std::string& source,
-                    const std::string& column, const Span& span, bool unqualified, Refs& out) {
+  SourceRead& source_read(LineageContext& lineage, ScopeIndex at, std::uint32_t source_index,
+                          const std::string& source) {
     SourceRead& read = source_reads[source_index];
     if (!read.looked) {
       read.looked = true;
       read.entry = lineage.scope(at).scope->sources.find(source);
-      read.table = table_column_source(read.entry);
+      read.is_table = table_column_source(read.entry, read.table);
     }
-    if (read.table) {
-      // The column read is written in once (an empty name copies for
-      // nothing).
-      ColumnUseReference& r = out.emplace_back(span, *read.table);
-      r.source.column = column;
-      r.source.unqualified = unqualified;
-      return;
-    }
+    return read;
+  }
+
+  // A column of the table `read` is: its reference appended to `out`. With
+  // `checked`, unknown when the schema lists the table without the column
+  // (`listed_in`, as check_listed reads it, settles it for that table).
+  void table_column(SourceRead& read, const std::string& column, const Span& span, bool unqualified,
+                    bool checked, const SchemaTableColumns* listed_in, Refs& out) {
+    // The column read is written in once (an empty name copies for
+    // nothing).
+    ColumnUseReference& r = out.emplace_back(span, read.table);
+    r.source.column = column;
+    r.source.unqualified = unqualified;
+    if (!checked || column == "*") return;
+    if (read.columns == nullptr) read.columns = &table_columns(*read.table.table);
+    if (listed_in != read.columns && !schema_lists(*read.columns, column))
+      r.source.confidence = ReferenceConfidence::Unknown;
+  }
+
+  void trace_source(LineageContext& lineage, ScopeIndex at, const std::string& source, const std::string& column,
+                    const Span& span, bool unqualified, Refs& out) {
     NodeIndex node = lineage.trace_source_column(at, source, column);
     // The trace's start only names the column read (no position of its
     // own): its one step is what the sources and the uncertainty come from,
@@ -1268,7 +1284,11 @@ struct UseTracer {
               from_lineage(*lineage, node, item.span, item.unqualified, out);
               break;
             }
-            trace_source(*lineage, at, item.source, names[item.source], *column, item.span, item.unqualified, out);
+            if (SourceRead& read = source_read(*lineage, at, item.source, names[item.source]); read.is_table) {
+              table_column(read, *column, item.span, item.unqualified, checked, listed_in, out);
+              continue;
+            }
+            trace_source(*lineage, at, names[item.source], *column, item.span, item.unqualified, out);
             break;
           case UseItem::Kind::Output: {
             auto node = lineage->trace_output(at, item.index);
