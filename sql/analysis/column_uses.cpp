@@ -361,11 +361,21 @@ struct Collector {
     if (!s.folded_outputs) {
       s.folded_outputs.emplace();
       const Expression& q = unwrap_query(s.query());
-      if (q.is(K::Select))
-        for (const auto& item : q.as<ast::Select>().expressions) {
+      if (q.is(K::Select)) {
+        const auto& items = q.as<ast::Select>().expressions;
+        s.folded_outputs->reserve(items.size());
+        for (const auto& item : items) {
           auto name = projection_output_name(item);
-          s.folded_outputs->push_back(name ? std::optional<std::string>(normalized(*name)) : std::nullopt);
+          if (!name) {
+            s.folded_outputs->emplace_back();
+            continue;
+          }
+          // A name that is its own key is kept as it is, not copied.
+          std::string storage;
+          const std::string& key = key_of(*name, storage);
+          s.folded_outputs->emplace_back(&key == &*name ? std::move(*name) : std::move(storage));
         }
+      }
       if (s.folded_outputs->size() > kScannedOutputs)
         for (std::size_t i = 0; i < s.folded_outputs->size(); ++i)
           if (const auto& folded = (*s.folded_outputs)[i]) s.output_positions[*folded].push_back(i);
