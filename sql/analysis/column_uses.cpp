@@ -391,16 +391,17 @@ struct Collector {
   std::vector<UseScope::NamedSource*> known_scratch{};
   std::vector<UseScope::NamedSource*> open_scratch{};
   std::vector<const Expression*> walk_scratch{};
-  // While a MATCH_RECOGNIZE clause is read: the match keys of its pattern
-  // variables, each of which qualifies a row of its one source.
-  std::vector<std::string> pattern_variables{};
-  bool match_input = false;
-  // While a PIVOT or UNPIVOT clause is read: a qualifier naming no source
-  // and no struct column names the input (its own alias).
-  bool pivot_alias_input = false;
-  // While a PIVOT, UNPIVOT or MATCH_RECOGNIZE clause is read: the input's
-  // column names, where known (a qualifier among them is a struct column).
+  // While a PIVOT, UNPIVOT or MATCH_RECOGNIZE clause is read: the scope
+  // whose one source is the item, whose input's columns its clauses read (a
+  // qualifier naming no source and no struct column names that input: its
+  // own alias), and the input's column names, where known (a qualifier
+  // among them is a struct column).
+  const UseScope* item_input = nullptr;
   std::optional<ColumnNameSet> input_columns{};
+  // While a MATCH_RECOGNIZE clause is read (empty otherwise): the match
+  // keys of its pattern variables, each of which qualifies a row of its
+  // one source.
+  std::vector<std::string> pattern_variables{};
 
   std::optional<ColumnNameSet> item_input_columns(const Expression* input) {
     if (input == nullptr) return std::nullopt;
@@ -421,10 +422,6 @@ struct Collector {
     }
     return names;
   }
-  // While a PIVOT, UNPIVOT or MATCH_RECOGNIZE clause is read: the scope
-  // whose one source is the item, whose input's columns its clauses read.
-  const UseScope* pivot_input = nullptr;
-
   // `listed`: the source's names are known and hold the column.
   void trace_source(UseScope& x, UseScope::NamedSource& source, const std::string& column, const Span& span,
                     bool unqualified, bool listed, Refs& out) {
@@ -442,7 +439,7 @@ struct Collector {
     read.column = result.name(column);
     read.span = span;
     read.unqualified = unqualified;
-    read.input = &x == pivot_input;
+    read.input = &x == item_input;
     if (listed) read.listed_in = source.table;
   }
 
@@ -534,7 +531,7 @@ struct Collector {
           if (find_in(x)) break;
       // Inside a MATCH_RECOGNIZE a pattern variable names a row of the
       // input.
-      if (found == nullptr && match_input && !s.sources.empty() &&
+      if (found == nullptr && item_input != nullptr && !s.sources.empty() &&
           std::find(pattern_variables.begin(), pattern_variables.end(), qualifier) != pattern_variables.end())
         return trace_source(s, s.sources.front(), name, span, false, false, out);
       if (found == nullptr) {
@@ -545,7 +542,7 @@ struct Collector {
             if (entry.names && entry.names->contains(qualifier)) return true;
           return false;
         };
-        bool field = (match_input || pivot_alias_input) && input_columns && input_columns->contains(qualifier);
+        bool field = item_input != nullptr && input_columns && input_columns->contains(qualifier);
         field = field || field_in(&s);
         for (std::size_t i = 0; !field && i < ancestors.size(); ++i) field = field_in(ancestors[i]);
         if (field) {
@@ -556,7 +553,7 @@ struct Collector {
         }
         // Neither a source nor a struct column: the item's input under
         // another name (its own alias).
-        if ((match_input || pivot_alias_input) && !s.sources.empty())
+        if (item_input != nullptr && !s.sources.empty())
           return trace_source(s, s.sources.front(), name, span, false, false, out);
         return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
       }
@@ -847,17 +844,10 @@ struct Collector {
             pivot ? clause.pivot->is(K::Pivot) ? &clause.pivot->as<ast::Pivot>().this_ : &clause.pivot->as<ast::Unpivot>().this_
             : clause.match_recognize->as<ast::MatchRecognize>().this_ ? &*clause.match_recognize->as<ast::MatchRecognize>().this_
                                                                        : nullptr);
-        c.pivot_input = &input;
-        if (pivot) {
-          c.pivot_alias_input = true;
-        } else {
-          c.match_input = true;
-          c.pattern_variables = c.pattern_variable_keys(*clause.match_recognize);
-        }
+        c.item_input = &input;
+        if (!pivot) c.pattern_variables = c.pattern_variable_keys(*clause.match_recognize);
         plain = c.references(*clause.expression, clause.context, input, ancestors, items);
-        c.pivot_input = nullptr;
-        c.pivot_alias_input = false;
-        c.match_input = false;
+        c.item_input = nullptr;
         c.pattern_variables.clear();
         c.input_columns.reset();
       } else {
