@@ -1045,7 +1045,9 @@ struct UseTracer {
 
   const std::vector<ProjectionSource>& traced_sources(LineageContext& lineage, NodeIndex node) {
     if (&lineage == &statement_lineage) {
-      if (node >= statement_traced.size()) statement_traced.resize(std::size_t{node} + 1, 0);
+      // The nodes grow with the traces: room for twice as many at a time.
+      if (node >= statement_traced.size())
+        statement_traced.resize(std::max<std::size_t>(std::size_t{node} + 1, 2 * statement_traced.size()), 0);
       if (statement_traced[node] == 0) {
         traced.push_back(lineage_sources(lineage, node));
         statement_traced[node] = static_cast<std::uint32_t>(traced.size());
@@ -1191,7 +1193,7 @@ struct UseTracer {
     ColumnUseReference& r = out.emplace_back(span, read.table);
     r.source.column = column;
     r.source.unqualified = unqualified;
-    if (!checked || column == "*") return;
+    if (!checked || column == std::string_view("*")) return;
     if (read.columns == nullptr) read.columns = &table_columns(*read.table.table);
     if (listed_in != read.columns && !schema_lists(*read.columns, column))
       r.source.confidence = ReferenceConfidence::Unknown;
@@ -1324,7 +1326,8 @@ struct UseTracer {
   void check_listed(Refs& out, std::size_t first, const SchemaTableColumns* listed_in, const std::string* column) {
     for (std::size_t i = first; i < out.size(); ++i) {
       ColumnUseReference& r = out[i];
-      if (r.source.source_kind != SourceKind::Table || r.source.column == "*" || !r.source.table) continue;
+      if (r.source.source_kind != SourceKind::Table || r.source.column == std::string_view("*") || !r.source.table)
+        continue;
       const SchemaTableColumns& t = table_columns(*r.source.table);
       if (listed_in == &t && r.source.column == *column) continue;
       if (!schema_lists(t, r.source.column)) r.source.confidence = ReferenceConfidence::Unknown;
