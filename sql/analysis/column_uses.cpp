@@ -1033,7 +1033,14 @@ struct UseTracer {
   // once. Almost every trace runs in the statement's lineage, whose nodes
   // are numbered densely: its traces are found by node number (1 + the place in
   // `traced`, 0 for none yet), the few others' by lineage and node.
-  std::vector<std::vector<ProjectionSource>> traced{};
+  struct Traced {
+    std::vector<ProjectionSource> sources;
+    // Per source, made when a reference from the list is first checked:
+    // the schema's columns of its table (null where no check applies) and
+    // whether they hold its column.
+    std::vector<std::pair<const SchemaTableColumns*, bool>> listing;
+  };
+  std::vector<Traced> traced{};
   std::vector<std::uint32_t> statement_traced{};
   std::map<std::pair<const LineageContext*, NodeIndex>, std::size_t> other_traced{};
 
@@ -1043,28 +1050,60 @@ struct UseTracer {
     return match_key_in(name, dialect, storage);
   }
 
-  const std::vector<ProjectionSource>& traced_sources(LineageContext& lineage, NodeIndex node) {
+  Traced& traced_sources(LineageContext& lineage, NodeIndex node) {
     if (&lineage == &statement_lineage) {
       // The nodes grow with the traces: room for twice as many at a time.
       if (node >= statement_traced.size())
         statement_traced.resize(std::max<std::size_t>(std::size_t{node} + 1, 2 * statement_traced.size()), 0);
       if (statement_traced[node] == 0) {
-        traced.push_back(lineage_sources(lineage, node));
+        traced.push_back({lineage_sources(lineage, node), {}});
         statement_traced[node] = static_cast<std::uint32_t>(traced.size());
       }
       return traced[statement_traced[node] - 1];
     }
     auto [at, added] = other_traced.try_emplace({&lineage, node}, traced.size());
-    if (added) traced.push_back(lineage_sources(lineage, node));
+    if (added) traced.push_back({lineage_sources(lineage, node), {}});
     return traced[at->second];
   }
 
-  void from_lineage(LineageContext& lineage, NodeIndex node, const Span& span, bool unqualified, Refs& out) {
+  // What a reference is checked against the schema's columns with: the
+  // schema table's columns the column read was found in as the uses were
+  // read, and that column (none for an output read).
+  struct Check {
+    const SchemaTableColumns* listed_in = nullptr;
+    const std::string* column = nullptr;
+  };
+
+  // The references a trace ends in, appended to `out`; with `check`, those
+  // a table gives are unknown where the schema lists the table without the
+  // column (unless the check's own column was found in that table), each
+  // source of a list looked up once for all the references made from it.
+  void from_lineage(LineageContext& lineage, NodeIndex node, const Span& span, bool unqualified, Refs& out,
+                    const Check* check) {
     // Nothing below traces again while the list is read.
-    for (const auto& s : traced_sources(lineage, node)) {
+    Traced& list = traced_sources(lineage, node);
+    if (check != nullptr && list.listing.empty()) {
+      list.listing.reserve(list.sources.size());
+      for (const ProjectionSource& s : list.sources) {
+        if (s.source_kind != SourceKind::Table || s.column == std::string_view("*") || !s.table) {
+          list.listing.emplace_back(nullptr, true);
+          continue;
+        }
+        const SchemaTableColumns& t = table_columns(*s.table);
+        list.listing.emplace_back(&t, schema_lists(t, s.column));
+      }
+    }
+    for (std::size_t i = 0; i < list.sources.size(); ++i) {
+      const ProjectionSource& s = list.sources[i];
       // Made as copies, not as defaults written over.
       ColumnUseReference& r = out.emplace_back(span, s);
       r.source.unqualified = unqualified;
+      if (check == nullptr) continue;
+      const auto [table, listed] = list.listing[i];
+      if (table == nullptr || listed) continue;
+      // The column was found in that table as the uses were read.
+      if (check->listed_in == table && s.column == *check->column) continue;
+      r.source.confidence = ReferenceConfidence::Unknown;
     }
   }
 
@@ -1185,7 +1224,8 @@ struct UseTracer {
 
   // A column of the table `read` is: its reference appended to `out`. With
   // `checked`, unknown when the schema lists the table without the column
-  // (`listed_in`, as check_listed reads it, settles it for that table).
+  // (`listed_in`, the table's columns the column was found in as the uses
+  // were read, settles it for that table).
   void table_column(SourceRead& read, const std::string& column, const Span& span, bool unqualified,
                     bool checked, const SchemaTableColumns* listed_in, Refs& out) {
     // The column read is written in once (an empty name copies for
@@ -1200,13 +1240,13 @@ struct UseTracer {
   }
 
   void trace_source(LineageContext& lineage, ScopeIndex at, const std::string& source, const std::string& column,
-                    const Span& span, bool unqualified, Refs& out) {
+                    const Span& span, bool unqualified, Refs& out, const Check* check) {
     NodeIndex node = lineage.trace_source_column(at, source, column);
     // The trace's start only names the column read (no position of its
     // own): its one step is what the sources and the uncertainty come from,
     // and that step is shared by every trace that reached it.
     if (const LineageNode& start = lineage.node(node); start.downstream.size() == 1) node = start.downstream.front();
-    from_lineage(lineage, node, span, unqualified, out);
+    from_lineage(lineage, node, span, unqualified, out, check);
   }
 
   // The scope each visited scope's lineage runs over: the analysed scope
@@ -1265,73 +1305,63 @@ struct UseTracer {
   }
 
   // The references of `items`, appended to `out`; with `checked`, those a
-  // table gives are checked against the schema's columns.
+  // table gives are checked against the schema's columns: unknown where
+  // the schema lists the table without the column.
   void run(Items& items, const std::deque<std::string>& names, Refs& out, bool checked) {
     for (UseItem& item : items) {
-      const std::size_t first = out.size();
-      const SchemaTableColumns* listed_in = nullptr;
-      const std::string* column = nullptr;
       if (item.kind == UseItem::Kind::Reference) {
         out.push_back(std::move(*item.reference));
-      } else {
-        auto [lineage, at] = lineages[item.scope];
-        switch (item.kind) {
-          case UseItem::Kind::Source:
-            column = &names[item.column];
-            listed_in = item.listed_in;
-            if (item.input) {
-              NodeIndex node = lineage->trace_input_column(at, names[item.source], *column);
-              if (const LineageNode& start = lineage->node(node); start.downstream.size() == 1)
-                node = start.downstream.front();
-              from_lineage(*lineage, node, item.span, item.unqualified, out);
-              break;
-            }
-            if (SourceRead& read = source_read(*lineage, at, item.source, names[item.source]); read.is_table) {
-              table_column(read, *column, item.span, item.unqualified, checked, listed_in, out);
-              continue;
-            }
-            trace_source(*lineage, at, names[item.source], *column, item.span, item.unqualified, out);
-            break;
-          case UseItem::Kind::Output: {
-            auto node = lineage->trace_output(at, item.index);
-            if (node.ok()) {
-              from_lineage(*lineage, *node, item.span, item.unqualified, out);
-            } else if (item.otherwise) {
-              // Checked there.
-              run(*item.otherwise, names, out, checked);
-              continue;
-            }
-            break;
-          }
-          case UseItem::Kind::Subquery: {
-            const auto& children = lineage->scope(at).subquery_children;
-            if (item.index < children.size()) {
-              auto node = lineage->trace_output(children[item.index], 0);
-              if (node.ok()) from_lineage(*lineage, *node, std::nullopt, false, out);
-            }
-            break;
-          }
-          case UseItem::Kind::Reference:
-            break;
-        }
+        if (checked) check_listed(out.back());
+        continue;
       }
-      if (checked) check_listed(out, first, listed_in, column);
+      auto [lineage, at] = lineages[item.scope];
+      Check check;
+      switch (item.kind) {
+        case UseItem::Kind::Source: {
+          const std::string& column = names[item.column];
+          check = {item.listed_in, &column};
+          if (item.input) {
+            NodeIndex node = lineage->trace_input_column(at, names[item.source], column);
+            if (const LineageNode& start = lineage->node(node); start.downstream.size() == 1)
+              node = start.downstream.front();
+            from_lineage(*lineage, node, item.span, item.unqualified, out, checked ? &check : nullptr);
+            break;
+          }
+          if (SourceRead& read = source_read(*lineage, at, item.source, names[item.source]); read.is_table) {
+            table_column(read, column, item.span, item.unqualified, checked, item.listed_in, out);
+            break;
+          }
+          trace_source(*lineage, at, names[item.source], column, item.span, item.unqualified, out,
+                       checked ? &check : nullptr);
+          break;
+        }
+        case UseItem::Kind::Output: {
+          auto node = lineage->trace_output(at, item.index);
+          if (node.ok()) from_lineage(*lineage, *node, item.span, item.unqualified, out, checked ? &check : nullptr);
+          else if (item.otherwise) run(*item.otherwise, names, out, checked);
+          break;
+        }
+        case UseItem::Kind::Subquery: {
+          const auto& children = lineage->scope(at).subquery_children;
+          if (item.index < children.size()) {
+            auto node = lineage->trace_output(children[item.index], 0);
+            if (node.ok()) from_lineage(*lineage, *node, std::nullopt, false, out, checked ? &check : nullptr);
+          }
+          break;
+        }
+        case UseItem::Kind::Reference:
+          break;
+      }
     }
   }
 
-  // Marks unknown the references from `first` on that name a column of a
-  // table the schema lists without it. `listed_in`: the schema table's
-  // columns `column` was found in as the uses were read, which settles it
-  // for a reference to that same table and column.
-  void check_listed(Refs& out, std::size_t first, const SchemaTableColumns* listed_in, const std::string* column) {
-    for (std::size_t i = first; i < out.size(); ++i) {
-      ColumnUseReference& r = out[i];
-      if (r.source.source_kind != SourceKind::Table || r.source.column == std::string_view("*") || !r.source.table)
-        continue;
-      const SchemaTableColumns& t = table_columns(*r.source.table);
-      if (listed_in == &t && r.source.column == *column) continue;
-      if (!schema_lists(t, r.source.column)) r.source.confidence = ReferenceConfidence::Unknown;
-    }
+  // Marks a reference unknown where it names a column of a table the
+  // schema lists without it.
+  void check_listed(ColumnUseReference& r) {
+    if (r.source.source_kind != SourceKind::Table || r.source.column == std::string_view("*") || !r.source.table)
+      return;
+    if (!schema_lists(table_columns(*r.source.table), r.source.column))
+      r.source.confidence = ReferenceConfidence::Unknown;
   }
 
   void finish(WrittenColumnUses& uses) {
