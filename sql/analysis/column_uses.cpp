@@ -1189,10 +1189,12 @@ struct UseTracer {
     const Expression& x = strip_paren(*e->expression);
     if (!x.is(K::Table) || !x.as<ast::TableRef>().column_aliases.empty()) return false;
     std::string joined;
-    t.source_name.emplace(optimizer::table_path_view(x, joined));
+    const std::string_view path = optimizer::table_path_view(x, joined);
+    // A step names no source by an empty name (a table quoted as "").
+    if (!path.empty()) t.source_name.emplace(path);
     t.source_alias = e->alias;
     t.source_kind = SourceKind::Table;
-    t.table.emplace(*t.source_name);
+    t.table.emplace(path);
     t.confidence = ReferenceConfidence::Resolved;
     return true;
   }
