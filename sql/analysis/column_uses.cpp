@@ -376,11 +376,21 @@ struct Collector {
     if (!s.folded_outputs) {
       s.folded_outputs.emplace();
       const Expression& q = unwrap_query(s.query());
-      if (q.is(K::Select))
-        for (const auto& item : q.as<ast::Select>().expressions) {
+      if (q.is(K::Select)) {
+        const auto& items = q.as<ast::Select>().expressions;
+        s.folded_outputs->reserve(items.size());
+        for (const auto& item : items) {
           auto name = projection_output_name(item);
-          s.folded_outputs->push_back(name ? std::optional<std::string>(normalized(*name)) : std::nullopt);
+          if (!name) {
+            s.folded_outputs->emplace_back();
+            continue;
+          }
+          // A name that is its own key is kept as it is, not copied.
+          std::string storage;
+          const std::string& key = key_of(*name, storage);
+          s.folded_outputs->emplace_back(&key == &*name ? std::move(*name) : std::move(storage));
         }
+      }
       if (s.folded_outputs->size() > kScannedOutputs)
         for (std::size_t i = 0; i < s.folded_outputs->size(); ++i)
           if (const auto& folded = (*s.folded_outputs)[i]) s.output_positions[*folded].push_back(i);
@@ -396,16 +406,19 @@ struct Collector {
   std::vector<UseScope::NamedSource*> known_scratch{};
   std::vector<UseScope::NamedSource*> open_scratch{};
   std::vector<const Expression*> walk_scratch{};
-  // While a MATCH_RECOGNIZE clause is read: the match keys of its pattern
-  // variables, each of which qualifies a row of its one source.
-  std::vector<std::string> pattern_variables{};
-  bool match_input = false;
-  // While a PIVOT or UNPIVOT clause is read: a qualifier naming no source
-  // and no struct column names the input (its own alias).
-  bool pivot_alias_input = false;
-  // While a PIVOT, UNPIVOT or MATCH_RECOGNIZE clause is read: the input's
-  // column names, where known (a qualifier among them is a struct column).
+  // While a PIVOT, UNPIVOT or MATCH_RECOGNIZE clause is read: the scope
+  // whose one source is the item, whose input's columns its clauses read (a
+  // qualifier naming no source and no struct column names that input: its
+  // own alias), and the input's column names, where known (a qualifier
+  // among them is a struct column).
+  const UseScope* item_input = nullptr;
+  // How far below the source the item whose clause is read stands.
+  std::uint32_t chained_depth = 0;
   std::optional<ColumnNameSet> input_columns{};
+  // While a MATCH_RECOGNIZE clause is read (empty otherwise): the match
+  // keys of its pattern variables, each of which qualifies a row of its
+  // one source.
+  std::vector<std::string> pattern_variables{};
 
   std::optional<ColumnNameSet> item_input_columns(const Expression* input) {
     if (input == nullptr) return std::nullopt;
@@ -426,12 +439,6 @@ struct Collector {
     }
     return names;
   }
-  // While a PIVOT, UNPIVOT or MATCH_RECOGNIZE clause is read: the scope
-  // whose one source is the item, whose input's columns its clauses read.
-  const UseScope* pivot_input = nullptr;
-  // How far below the source the item whose clause is read stands.
-  std::uint32_t chained_depth = 0;
-
   // `listed`: the source's names are known and hold the column.
   void trace_source(UseScope& x, UseScope::NamedSource& source, const std::string& column, const Span& span,
                     bool unqualified, bool listed, Refs& out) {
@@ -449,7 +456,7 @@ struct Collector {
     read.column = result.name(column);
     read.span = span;
     read.unqualified = unqualified;
-    read.input = &x == pivot_input;
+    read.input = &x == item_input;
     if (read.input) read.chained = chained_depth;
     if (listed) read.listed_in = source.table;
   }
@@ -542,7 +549,7 @@ struct Collector {
           if (find_in(x)) break;
       // Inside a MATCH_RECOGNIZE a pattern variable names a row of the
       // input.
-      if (found == nullptr && match_input && !s.sources.empty() &&
+      if (found == nullptr && item_input != nullptr && !s.sources.empty() &&
           std::find(pattern_variables.begin(), pattern_variables.end(), qualifier) != pattern_variables.end())
         return trace_source(s, s.sources.front(), name, span, false, false, out);
       if (found == nullptr) {
@@ -553,7 +560,7 @@ struct Collector {
             if (entry.names && entry.names->contains(qualifier)) return true;
           return false;
         };
-        bool field = (match_input || pivot_alias_input) && input_columns && input_columns->contains(qualifier);
+        bool field = item_input != nullptr && input_columns && input_columns->contains(qualifier);
         field = field || field_in(&s);
         for (std::size_t i = 0; !field && i < ancestors.size(); ++i) field = field_in(ancestors[i]);
         if (field) {
@@ -564,7 +571,7 @@ struct Collector {
         }
         // Neither a source nor a struct column: the item's input under
         // another name (its own alias).
-        if ((match_input || pivot_alias_input) && !s.sources.empty())
+        if (item_input != nullptr && !s.sources.empty())
           return trace_source(s, s.sources.front(), name, span, false, false, out);
         return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
       }
@@ -865,18 +872,11 @@ struct Collector {
             pivot ? clause.pivot->is(K::Pivot) ? &clause.pivot->as<ast::Pivot>().this_ : &clause.pivot->as<ast::Unpivot>().this_
             : clause.match_recognize->as<ast::MatchRecognize>().this_ ? &*clause.match_recognize->as<ast::MatchRecognize>().this_
                                                                        : nullptr);
-        c.pivot_input = &input;
-        if (pivot) {
-          c.pivot_alias_input = true;
-        } else {
-          c.match_input = true;
-          c.pattern_variables = c.pattern_variable_keys(*clause.match_recognize);
-        }
+        c.item_input = &input;
+        if (!pivot) c.pattern_variables = c.pattern_variable_keys(*clause.match_recognize);
         plain = c.references(*clause.expression, clause.context, input, ancestors, items);
-        c.pivot_input = nullptr;
+        c.item_input = nullptr;
         c.chained_depth = 0;
-        c.pivot_alias_input = false;
-        c.match_input = false;
         c.pattern_variables.clear();
         c.input_columns.reset();
       } else {
@@ -1062,7 +1062,14 @@ struct UseTracer {
   // once. Almost every trace runs in the statement's lineage, whose nodes
   // are numbered densely: its traces are found by node number (1 + the place in
   // `traced`, 0 for none yet), the few others' by lineage and node.
-  std::vector<std::vector<ProjectionSource>> traced{};
+  struct Traced {
+    std::vector<ProjectionSource> sources;
+    // Per source, made when a reference from the list is first checked:
+    // the schema's columns of its table (null where no check applies) and
+    // whether they hold its column.
+    std::vector<std::pair<const SchemaTableColumns*, bool>> listing;
+  };
+  std::vector<Traced> traced{};
   std::vector<std::uint32_t> statement_traced{};
   std::map<std::pair<const LineageContext*, NodeIndex>, std::size_t> other_traced{};
 
@@ -1072,26 +1079,60 @@ struct UseTracer {
     return match_key_in(name, dialect, storage);
   }
 
-  const std::vector<ProjectionSource>& traced_sources(LineageContext& lineage, NodeIndex node) {
+  Traced& traced_sources(LineageContext& lineage, NodeIndex node) {
     if (&lineage == &statement_lineage) {
-      if (node >= statement_traced.size()) statement_traced.resize(std::size_t{node} + 1, 0);
+      // The nodes grow with the traces: room for twice as many at a time.
+      if (node >= statement_traced.size())
+        statement_traced.resize(std::max<std::size_t>(std::size_t{node} + 1, 2 * statement_traced.size()), 0);
       if (statement_traced[node] == 0) {
-        traced.push_back(lineage_sources(lineage, node));
+        traced.push_back({lineage_sources(lineage, node), {}});
         statement_traced[node] = static_cast<std::uint32_t>(traced.size());
       }
       return traced[statement_traced[node] - 1];
     }
     auto [at, added] = other_traced.try_emplace({&lineage, node}, traced.size());
-    if (added) traced.push_back(lineage_sources(lineage, node));
+    if (added) traced.push_back({lineage_sources(lineage, node), {}});
     return traced[at->second];
   }
 
-  void from_lineage(LineageContext& lineage, NodeIndex node, const Span& span, bool unqualified, Refs& out) {
+  // What a reference is checked against the schema's columns with: the
+  // schema table's columns the column read was found in as the uses were
+  // read, and that column (none for an output read).
+  struct Check {
+    const SchemaTableColumns* listed_in = nullptr;
+    const std::string* column = nullptr;
+  };
+
+  // The references a trace ends in, appended to `out`; with `check`, those
+  // a table gives are unknown where the schema lists the table without the
+  // column (unless the check's own column was found in that table), each
+  // source of a list looked up once for all the references made from it.
+  void from_lineage(LineageContext& lineage, NodeIndex node, const Span& span, bool unqualified, Refs& out,
+                    const Check* check) {
     // Nothing below traces again while the list is read.
-    for (const auto& s : traced_sources(lineage, node)) {
+    Traced& list = traced_sources(lineage, node);
+    if (check != nullptr && list.listing.empty()) {
+      list.listing.reserve(list.sources.size());
+      for (const ProjectionSource& s : list.sources) {
+        if (s.source_kind != SourceKind::Table || s.column == std::string_view("*") || !s.table) {
+          list.listing.emplace_back(nullptr, true);
+          continue;
+        }
+        const SchemaTableColumns& t = table_columns(*s.table);
+        list.listing.emplace_back(&t, schema_lists(t, s.column));
+      }
+    }
+    for (std::size_t i = 0; i < list.sources.size(); ++i) {
+      const ProjectionSource& s = list.sources[i];
       // Made as copies, not as defaults written over.
       ColumnUseReference& r = out.emplace_back(span, s);
       r.source.unqualified = unqualified;
+      if (check == nullptr) continue;
+      const auto [table, listed] = list.listing[i];
+      if (table == nullptr || listed) continue;
+      // The column was found in that table as the uses were read.
+      if (check->listed_in == table && s.column == *check->column) continue;
+      r.source.confidence = ReferenceConfidence::Unknown;
     }
   }
 
@@ -1158,100 +1199,85 @@ struct UseTracer {
     return found;
   }
 
-  // A column of a table read directly (no scope of its own, no PIVOT)
-  // traces to that table's column and nothing else, whichever scope reads
-  // it: what a first trace through such a source found serves every other
-  // column of every source of the same key, alias and table, the column
-  // name aside.
-  std::unordered_map<std::string, std::vector<ProjectionSource>, optimizer::NameHash, optimizer::NameEqual>
-      table_sources{};
-  std::string table_key_buffer{};
-
-  // What a trace through a table source reads of it: its key, its alias and
-  // its table's path, each preceded by its length (no two sources that
-  // differ share a text).
-  const std::string& table_source_key(const std::string& source, const optimizer::ScopeSource& entry) {
-    std::string& key = table_key_buffer;
-    key.clear();
-    auto field = [&](std::string_view text) {
-      const auto size = static_cast<std::uint32_t>(text.size());
-      key.append(reinterpret_cast<const char*>(&size), sizeof size).append(text);
-    };
-    field(source);
-    key.push_back(entry.alias ? 'a' : '-');
-    if (entry.alias) field(*entry.alias);
-    const Expression& x = strip_paren(*entry.expression);
-    key.push_back(x.is(K::Table) ? 't' : '-');
-    if (x.is(K::Table)) {
-      std::string joined;
-      field(optimizer::table_path_view(x, joined));
-    }
-    return key;
-  }
   // The lineages made for scopes outside the statement's own, kept to the
   // end: the caches above are keyed by a lineage's address, which a freed
   // lineage would hand on to the next one.
   std::vector<std::unique_ptr<LineageContext>> scope_lineages{};
 
-  static bool plain_table(const optimizer::ScopeSource* e) {
-    if (e == nullptr || e->kind != optimizer::SourceKind::Table || e->has_scope || !e->expression) return false;
-    const Expression& x = strip_paren(*e->expression);
-    // A table renamed by an alias's column list reads another column per
-    // name: one trace does not serve the others.
-    if (e->renamed_columns != nullptr || (x.is(K::Table) && !x.as<ast::TableRef>().column_aliases.empty()))
+  // A column of a table read directly (no scope of its own, no PIVOT, no
+  // column list renaming it) traces to that table's column and nothing
+  // else, in one step that is no expression (so no occurrence makes it
+  // uncertain): the source the trace would end in is written here from the
+  // scope's entry, as the lineage fills a table column's step, without
+  // tracing. Written into `t` (the column left empty); false, `t` left as
+  // it is, for any other source.
+  static bool table_column_source(const optimizer::ScopeSource* e, ProjectionSource& t) {
+    if (e == nullptr || e->kind != optimizer::SourceKind::Table || e->has_scope || !e->expression ||
+        e->renamed_columns != nullptr)
       return false;
-    return !x.is(K::Pivot) && !x.is(K::Unpivot);
+    const Expression& x = strip_paren(*e->expression);
+    if (!x.is(K::Table) || !x.as<ast::TableRef>().column_aliases.empty()) return false;
+    std::string joined;
+    const std::string_view path = optimizer::table_path_view(x, joined);
+    // A step names no source by an empty name (a table quoted as "").
+    if (!path.empty()) t.source_name.emplace(path);
+    t.source_alias = e->alias;
+    t.source_kind = SourceKind::Table;
+    t.table.emplace(path);
+    t.confidence = ReferenceConfidence::Resolved;
+    return true;
   }
 
   // Per source read, by its key's place in the names of the uses (which
   // names one source of one scope): its entry in the scope and, for a plain
-  // table, what its first trace found, found once.
+  // table, the source its columns trace to (the column left empty) and,
+  // once a reference is checked, the schema's columns of that table, found
+  // once.
   struct SourceRead {
     bool looked = false;
+    bool is_table = false;
     const optimizer::ScopeSource* entry = nullptr;
-    const std::vector<ProjectionSource>* table = nullptr;
+    ProjectionSource table;
+    const SchemaTableColumns* columns = nullptr;
   };
   std::vector<SourceRead> source_reads{};
 
-  void trace_source(LineageContext& lineage, ScopeIndex at, std::uint32_t source_index, const std::string& source,
-                    const std::string& column, const Span& span, bool unqualified, Refs& out) {
+  SourceRead& source_read(LineageContext& lineage, ScopeIndex at, std::uint32_t source_index,
+                          const std::string& source) {
     SourceRead& read = source_reads[source_index];
     if (!read.looked) {
       read.looked = true;
       read.entry = lineage.scope(at).scope->sources.find(source);
+      read.is_table = table_column_source(read.entry, read.table);
     }
-    const optimizer::ScopeSource* entry = read.entry;
-    const bool table = plain_table(entry);
-    if (table) {
-      if (read.table == nullptr)
-        if (auto it = table_sources.find(table_source_key(source, *entry)); it != table_sources.end())
-          read.table = &it->second;
-      if (read.table != nullptr) {
-        // The kept source has no column (an empty name copies for nothing):
-        // the column read is written in once.
-        for (const auto& t : *read.table) {
-          ColumnUseReference& r = out.emplace_back(span, t);
-          r.source.column = column;
-          r.source.unqualified = unqualified;
-        }
-        return;
-      }
-    }
+    return read;
+  }
+
+  // A column of the table `read` is: its reference appended to `out`. With
+  // `checked`, unknown when the schema lists the table without the column
+  // (`listed_in`, the table's columns the column was found in as the uses
+  // were read, settles it for that table).
+  void table_column(SourceRead& read, const std::string& column, const Span& span, bool unqualified,
+                    bool checked, const SchemaTableColumns* listed_in, Refs& out) {
+    // The column read is written in once (an empty name copies for
+    // nothing).
+    ColumnUseReference& r = out.emplace_back(span, read.table);
+    r.source.column = column;
+    r.source.unqualified = unqualified;
+    if (!checked || column == std::string_view("*")) return;
+    if (read.columns == nullptr) read.columns = &table_columns(*read.table.table);
+    if (listed_in != read.columns && !schema_lists(*read.columns, column))
+      r.source.confidence = ReferenceConfidence::Unknown;
+  }
+
+  void trace_source(LineageContext& lineage, ScopeIndex at, const std::string& source, const std::string& column,
+                    const Span& span, bool unqualified, Refs& out, const Check* check) {
     NodeIndex node = lineage.trace_source_column(at, source, column);
     // The trace's start only names the column read (no position of its
     // own): its one step is what the sources and the uncertainty come from,
     // and that step is shared by every trace that reached it.
     if (const LineageNode& start = lineage.node(node); start.downstream.size() == 1) node = start.downstream.front();
-    const std::size_t first = out.size();
-    from_lineage(lineage, node, span, unqualified, out);
-    // The key buffer still holds this source's key, written by the look-up
-    // above (a trace writes no key).
-    if (table && out.size() - first == 1 && out[first].source.column == column) {
-      auto [kept, added] =
-          table_sources.emplace(table_key_buffer, std::vector<ProjectionSource>{out[first].source});
-      if (added) kept->second.front().column.clear();
-      read.table = &kept->second;
-    }
+    from_lineage(lineage, node, span, unqualified, out, check);
   }
 
   // The scope each visited scope's lineage runs over: the analysed scope
@@ -1310,68 +1336,63 @@ struct UseTracer {
   }
 
   // The references of `items`, appended to `out`; with `checked`, those a
-  // table gives are checked against the schema's columns.
+  // table gives are checked against the schema's columns: unknown where
+  // the schema lists the table without the column.
   void run(Items& items, const std::deque<std::string>& names, Refs& out, bool checked) {
     for (UseItem& item : items) {
-      const std::size_t first = out.size();
-      const SchemaTableColumns* listed_in = nullptr;
-      const std::string* column = nullptr;
       if (item.kind == UseItem::Kind::Reference) {
         out.push_back(std::move(*item.reference));
-      } else {
-        auto [lineage, at] = lineages[item.scope];
-        switch (item.kind) {
-          case UseItem::Kind::Source:
-            column = &names[item.column];
-            listed_in = item.listed_in;
-            if (item.input) {
-              NodeIndex node = lineage->trace_input_column(at, names[item.source], *column, item.chained);
-              if (const LineageNode& start = lineage->node(node); start.downstream.size() == 1)
-                node = start.downstream.front();
-              from_lineage(*lineage, node, item.span, item.unqualified, out);
-              break;
-            }
-            trace_source(*lineage, at, item.source, names[item.source], *column, item.span, item.unqualified, out);
-            break;
-          case UseItem::Kind::Output: {
-            auto node = lineage->trace_output(at, item.index);
-            if (node.ok()) {
-              from_lineage(*lineage, *node, item.span, item.unqualified, out);
-            } else if (item.otherwise) {
-              // Checked there.
-              run(*item.otherwise, names, out, checked);
-              continue;
-            }
-            break;
-          }
-          case UseItem::Kind::Subquery: {
-            const auto& children = lineage->scope(at).subquery_children;
-            if (item.index < children.size()) {
-              auto node = lineage->trace_output(children[item.index], 0);
-              if (node.ok()) from_lineage(*lineage, *node, std::nullopt, false, out);
-            }
-            break;
-          }
-          case UseItem::Kind::Reference:
-            break;
-        }
+        if (checked) check_listed(out.back());
+        continue;
       }
-      if (checked) check_listed(out, first, listed_in, column);
+      auto [lineage, at] = lineages[item.scope];
+      Check check;
+      switch (item.kind) {
+        case UseItem::Kind::Source: {
+          const std::string& column = names[item.column];
+          check = {item.listed_in, &column};
+          if (item.input) {
+            NodeIndex node = lineage->trace_input_column(at, names[item.source], column, item.chained);
+            if (const LineageNode& start = lineage->node(node); start.downstream.size() == 1)
+              node = start.downstream.front();
+            from_lineage(*lineage, node, item.span, item.unqualified, out, checked ? &check : nullptr);
+            break;
+          }
+          if (SourceRead& read = source_read(*lineage, at, item.source, names[item.source]); read.is_table) {
+            table_column(read, column, item.span, item.unqualified, checked, item.listed_in, out);
+            break;
+          }
+          trace_source(*lineage, at, names[item.source], column, item.span, item.unqualified, out,
+                       checked ? &check : nullptr);
+          break;
+        }
+        case UseItem::Kind::Output: {
+          auto node = lineage->trace_output(at, item.index);
+          if (node.ok()) from_lineage(*lineage, *node, item.span, item.unqualified, out, checked ? &check : nullptr);
+          else if (item.otherwise) run(*item.otherwise, names, out, checked);
+          break;
+        }
+        case UseItem::Kind::Subquery: {
+          const auto& children = lineage->scope(at).subquery_children;
+          if (item.index < children.size()) {
+            auto node = lineage->trace_output(children[item.index], 0);
+            if (node.ok()) from_lineage(*lineage, *node, std::nullopt, false, out, checked ? &check : nullptr);
+          }
+          break;
+        }
+        case UseItem::Kind::Reference:
+          break;
+      }
     }
   }
 
-  // Marks unknown the references from `first` on that name a column of a
-  // table the schema lists without it. `listed_in`: the schema table's
-  // columns `column` was found in as the uses were read, which settles it
-  // for a reference to that same table and column.
-  void check_listed(Refs& out, std::size_t first, const SchemaTableColumns* listed_in, const std::string* column) {
-    for (std::size_t i = first; i < out.size(); ++i) {
-      ColumnUseReference& r = out[i];
-      if (r.source.source_kind != SourceKind::Table || r.source.column == "*" || !r.source.table) continue;
-      const SchemaTableColumns& t = table_columns(*r.source.table);
-      if (listed_in == &t && r.source.column == *column) continue;
-      if (!schema_lists(t, r.source.column)) r.source.confidence = ReferenceConfidence::Unknown;
-    }
+  // Marks a reference unknown where it names a column of a table the
+  // schema lists without it.
+  void check_listed(ColumnUseReference& r) {
+    if (r.source.source_kind != SourceKind::Table || r.source.column == std::string_view("*") || !r.source.table)
+      return;
+    if (!schema_lists(table_columns(*r.source.table), r.source.column))
+      r.source.confidence = ReferenceConfidence::Unknown;
   }
 
   void finish(WrittenColumnUses& uses) {

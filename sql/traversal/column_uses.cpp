@@ -3,6 +3,7 @@
 #include <charconv>
 #include <utility>
 
+#include "sql/ast/generated/records_generic_functions.h"
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_operators.h"
 #include "sql/ast/generated/records_select.h"
@@ -275,6 +276,9 @@ class ClauseWalker {
     if (top || !hosts_no_clause(parent.kind())) context = column_use_context(p, top, in_set_op_, parent);
     if (context) enter = emit(*context, parent, whole, p, child);
     if (!enter || opens_scope(child) || holds_no_clause(child)) return;
+    // Most children of a scope's top are select items holding no clause:
+    // a look at the kinds below one spares the walk with paths there.
+    if (top && holds_no_nested_clause(child)) return;
     if (reads_pivot_input(child)) {
       // Below a PIVOT or UNPIVOT every clause reads its input's rows.
       const Expression* outer_pivot = std::exchange(pivot_, &child);
@@ -290,6 +294,32 @@ class ClauseWalker {
     const Expression* outer_match = std::exchange(match_, &child);
     vantrel::with_stack_growth([&] { visit_children(child, false); });
     match_ = outer_match;
+  }
+
+  // Whether no node the walk would enter below a child of the scope's top,
+  // `root` included, has a child that is a clause: each is of a kind that
+  // hosts none (hosts_no_clause), or an aggregate without FILTER, ORDER BY
+  // and HAVING MAX, whose other slots (its argument, LIMIT) are no clause;
+  // names, literals and nested queries are not entered.
+  bool holds_no_nested_clause(const Expression& root) {
+    std::vector<const Expression*>& stack = scan_;
+    stack.clear();
+    stack.push_back(&root);
+    while (!stack.empty()) {
+      const Expression& n = *stack.back();
+      stack.pop_back();
+      if (&n != &root && (opens_scope(n) || holds_no_clause(n))) continue;
+      if (!hosts_no_clause(n.kind())) {
+        bool plain_aggregate = false;
+        if (const auto* agg = n.get_if<ast::AggFunc>())
+          plain_aggregate = !agg->filter && agg->order_by.empty() && !agg->having_max;
+        else if (const auto* count = n.get_if<ast::CountFunc>())
+          plain_aggregate = !count->filter;
+        if (!plain_aggregate || !is_aggregate_kind(n.kind())) return false;
+      }
+      append_direct_children(n, stack);
+    }
+    return true;
   }
 
   // Whether the walk goes on into the clause's node.
@@ -341,6 +371,8 @@ class ClauseWalker {
   const Expression* pivot_ = nullptr;
   std::string text_;
   ChildPath path_;
+  // The stack of holds_no_nested_clause, kept across its scans.
+  std::vector<const Expression*> scan_;
 };
 
 }  // namespace

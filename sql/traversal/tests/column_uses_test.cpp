@@ -216,6 +216,56 @@ TEST(ColumnUses, AggregateOrderingBelowTheTop) {
                                       "aggregate_order expressions[1].order_by[0].this"}));
 }
 
+// A select item is looked through by the kinds of its nodes before it is
+// walked with paths: a clause nested under plain aggregates and operators is
+// still found, and an item holding none yields nothing.
+TEST(ColumnUses, ClausesNestedInSelectItems) {
+  auto count_filtered = [] {
+    ast::CountFunc c{};
+    c.this_ = col("b");
+    c.filter = bin(K::Gt, col("y"), num("0"));
+    return Expression::make(K::Count, std::move(c));
+  };
+  auto ordered_agg = [] {
+    ast::AggFunc a{};
+    a.this_ = col("y");
+    a.order_by.push_back(ordered(col("z")));
+    return Expression::make(K::ArrayAgg, std::move(a));
+  };
+  auto ranked_by = [] {
+    ast::AggFunc a{};
+    a.this_ = col("v");
+    a.having_max = std::make_pair(col("ts"), true);
+    return Expression::make(K::AnyValue, std::move(a));
+  };
+  auto window = [] {
+    ast::WindowFunction w{};
+    w.this_ = agg(K::Sum, col("a"));
+    w.over.partition_by.push_back(col("p"));
+    return Expression::make(std::move(w));
+  };
+  struct Case {
+    const char* name;
+    Expression item;
+    std::vector<std::string> expected;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"count filter under an operator", bin(K::Add, col("a"), count_filtered()),
+                   {"filter expressions[0].right.filter"}});
+  cases.push_back({"ordered aggregate under a plain one", agg(K::Sum, ordered_agg()),
+                   {"aggregate_order expressions[0].this.order_by[0].this"}});
+  cases.push_back({"HAVING MAX under parentheses", paren(ranked_by()),
+                   {"aggregate_order expressions[0].this.having_max[0]"}});
+  cases.push_back({"window under an operator", bin(K::Mul, window(), num("2")),
+                   {"window_partition expressions[0].left.over.partition_by[0]"}});
+  ast::CountFunc count{};
+  count.this_ = col("b");
+  cases.push_back({"plain aggregates and operators",
+                   bin(K::Add, agg(K::Sum, col("a")), Expression::make(K::Count, std::move(count))), {}});
+  for (Case& c : cases)
+    EXPECT_EQ(collect(Expression::make(select_from(one(std::move(c.item)), table("t")))), c.expected) << c.name;
+}
+
 TEST(ColumnUses, NestedQueriesAreScopesOfTheirOwn) {
   // WHERE a IN (SELECT b FROM u WHERE c = 1): the condition gets its fact,
   // nothing inside the subquery does.
