@@ -172,6 +172,9 @@ struct AnalysisContext {
   // The uncertainty of each expression of the tree walked so far (by the
   // projection facts of every scope: their lineage trees share steps).
   std::unordered_map<const Expression*, std::optional<std::uint8_t>> walked_uncertainty;
+  // Whether stage marks are written, asked once per analysis (the answer
+  // reads the environment).
+  std::optional<bool> stage_marks;
   std::vector<ScopeRecord> records;
   std::unordered_map<const optimizer::QueryScope*, std::size_t> record_index;
   // The lineage of every scope of the statement, laid out once; the

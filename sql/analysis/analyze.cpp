@@ -62,10 +62,14 @@ void sort_relations(List& list, bool by_alias) {
   };
   if (std::is_sorted(list.begin(), list.end(), less)) return;
   // A fact is large (its columns with it): the order is found over their
-  // positions, then each fact is moved once.
+  // positions, then each fact is moved once. The lists are short: the
+  // positions are sorted by insertion, which keeps equal facts in order.
   std::vector<std::size_t> order(list.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return less(list[a], list[b]); });
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    std::size_t j = i;
+    for (; j > 0 && less(list[i], list[order[j - 1]]); --j) order[j] = order[j - 1];
+    order[j] = i;
+  }
   List sorted;
   sorted.reserve(list.size());
   for (std::size_t i : order) sorted.push_back(std::move(list[i]));

@@ -31,6 +31,26 @@ bool extends_joined(ast::JoinKind k) {
          k == J::OuterApply || k == J::AsOfLeft || k == J::LeftLateral || k == J::LeftArray;
 }
 
+// The name a FROM or JOIN item is bound by, read in place (as
+// from_item_name gives it, without its copy); null when it has none.
+const ast::Identifier* bound_identifier(const Expression& raw) {
+  const Expression& item = strip_paren(raw);
+  switch (item.kind()) {
+    case K::Cte:
+      return &item.as<ast::Cte>().alias;
+    case K::Table: {
+      const auto& t = item.as<ast::TableRef>();
+      return t.alias ? &*t.alias : &t.name;
+    }
+    case K::Subquery:
+      return item.as<ast::Subquery>().alias ? &*item.as<ast::Subquery>().alias : nullptr;
+    case K::Alias:
+      return &item.as<ast::Alias>().alias;
+    default:
+      return nullptr;
+  }
+}
+
 struct TableBuilder {
   AnalysisContext& cx;
 
@@ -53,9 +73,11 @@ struct TableBuilder {
       const auto& s = query.as<ast::Select>();
       if (s.from)
         for (const auto& item : s.from->expressions)
-          if (auto n = from_item_name(item)) rec.from_join[n->name] = &strip_paren(item);
+          if (const ast::Identifier* n = bound_identifier(item))
+            rec.from_join.insert_or_assign(n->name, &strip_paren(item));
       for (const auto& j : s.joins)
-        if (auto n = from_item_name(j.this_)) rec.from_join[n->name] = &strip_paren(j.this_);
+        if (const ast::Identifier* n = bound_identifier(j.this_))
+          rec.from_join.insert_or_assign(n->name, &strip_paren(j.this_));
     }
     if (const Expression* left = leftmost_select(query)) {
       const auto& s = left->as<ast::Select>();
@@ -66,10 +88,10 @@ struct TableBuilder {
       std::vector<std::string> names;
       if (any_earlier && s.from)
         for (const auto& item : s.from->expressions)
-          if (auto n = from_item_name(item)) names.push_back(fold(*n));
+          if (const ast::Identifier* n = bound_identifier(item)) names.push_back(fold(*n));
       for (const auto& j : s.joins) {
         if (!any_earlier && !extends_joined(j.kind)) continue;
-        std::optional<ast::Identifier> n = from_item_name(j.this_);
+        const ast::Identifier* n = bound_identifier(j.this_);
         if (extends_earlier(j.kind)) rec.null_extended.insert(names.begin(), names.end());
         if (extends_joined(j.kind) && n) rec.null_extended.insert(fold(*n));
         if (any_earlier && n) names.push_back(fold(*n));
@@ -257,7 +279,12 @@ ScopeLineage& AnalysisContext::scope_lineage(const QueryScope& scope) {
   return scope_lineages.emplace(&scope, std::move(*view)).first->second;
 }
 
-void build_scope_table(AnalysisContext& cx, const QueryScope& root) { TableBuilder{cx}.add(root, {}, nullptr); }
+void build_scope_table(AnalysisContext& cx, const QueryScope& root) {
+  // Room for a usual statement's scopes up front: a record is large to move.
+  cx.records.reserve(8);
+  cx.record_index.reserve(8);
+  TableBuilder{cx}.add(root, {}, nullptr);
+}
 
 PrebuiltScope& prebuilt_scope(PrebuiltScopes& map, const QueryScope& tree_scope, const optimizer::SchemaLookup& schema) {
   auto [it, added] = map.try_emplace(&tree_scope);

@@ -533,7 +533,8 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
       for (const auto& item : items) sources.push_back({&item, false});
     }
   }
-  const bool marks = stage_marks_on();
+  if (!cx.stage_marks) cx.stage_marks = stage_marks_on();
+  const bool marks = *cx.stage_marks;
   if (marks) {
     stage_mark("projection_sources");
     stage_mark("projection_names");

@@ -11,6 +11,7 @@
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/set_operations.h"
+#include "sql/optimizer/scope/source_key.h"
 #include "sql/support/stack_growth.h"
 
 namespace varilex::analysis {
@@ -232,14 +233,15 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
       const Expression null_expression;
       const Expression& e = s.expression ? *s.expression : null_expression;
       auto parts = relation_table_parts(e);
-      if (auto n = recorded_source_name(s)) r.name = *n;
-      else if (parts) r.name = parts->qualified;
       // A second item of a name is keyed by that name and a suffix of its own.
-      else r.name = key.substr(0, key.find('\0'));
+      const optimizer::SourceKeyParts key_parts = optimizer::split_source_key(key);
+      if (auto n = recorded_source_name(s)) r.name = std::move(*n);
+      else if (parts) r.name = parts->qualified;
+      else r.name = key_parts.name;
       r.alias = s.alias ? s.alias : written_alias(e);
       r.kind = analysis_source_kind(s);
       const std::string id = std::to_string(static_cast<int>(r.kind)) + "|" + r.name + "|" + r.alias.value_or("") +
-                           (key.find('\0') != std::string::npos ? key.substr(key.find('\0')) : std::string());
+                             std::string(key_parts.suffix);
       // A relation met again (a set operation's branches mostly read the
       // same ones) is dropped before its columns are listed.
       if (!seen.insert(id).second) continue;

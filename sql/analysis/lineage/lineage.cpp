@@ -366,6 +366,9 @@ std::string resolve_failure_text(ResolveFailure failure) {
 
 LineageContext::LineageContext(const QueryScope& root, DialectType dialect, const optimizer::SchemaLookup* schema)
     : dialect_(dialect), schema_(schema) {
+  // Room for a usual statement's scopes: an entry is moved when the list grows.
+  scopes_.reserve(8);
+  parent_.reserve(8);
   register_scope(root);
   shared_leaves_.resize(scopes_.size());
   scope_selects_.resize(scopes_.size(), nullptr);
