@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -113,10 +114,24 @@ struct ScopeRecord {
   const optimizer::QueryScope* scope = nullptr;
   std::vector<std::size_t> derived_children;
   std::vector<std::size_t> branch_children;
-  // FROM items and JOIN sources by the name they are written under.
-  std::map<std::string, const Expression*> from_join;
-  // CTE name (folded) -> record, as visible from this scope.
-  std::map<std::string, std::size_t> visible_ctes;
+  // FROM items and JOIN sources by the name they are written under (read
+  // in place in the tree; a later item of a name replaces an earlier one).
+  // A query has a few: they are compared in turn.
+  std::vector<std::pair<std::string_view, const Expression*>> from_join;
+  const Expression* from_join_item(std::string_view name) const {
+    for (const auto& [written, item] : from_join)
+      if (written == name) return item;
+    return nullptr;
+  }
+  // CTE name (folded) -> record, as visible from this scope: the later of
+  // two entries of a name holds. A list, as each child scope takes a copy.
+  using VisibleCtes = std::vector<std::pair<std::string, std::size_t>>;
+  VisibleCtes visible_ctes;
+  const std::size_t* visible_cte(std::string_view folded) const {
+    for (auto it = visible_ctes.rbegin(); it != visible_ctes.rend(); ++it)
+      if (it->first == folded) return &it->second;
+    return nullptr;
+  }
   // Sources (folded names) an outer join can make NULL.
   std::set<std::string> null_extended;
 };

@@ -54,30 +54,36 @@ const ast::Identifier* bound_identifier(const Expression& raw) {
 struct TableBuilder {
   AnalysisContext& cx;
 
-  std::size_t add(const QueryScope& scope, std::map<std::string, std::size_t> visible,
+  std::size_t add(const QueryScope& scope, ScopeRecord::VisibleCtes visible,
                   const Expression* recursive_cte) {
     return vantrel::with_stack_growth([&] { return add_here(scope, std::move(visible), recursive_cte); });
   }
 
   std::string fold(const ast::Identifier& id) { return optimizer::fold_identifier_case(id, cx.dialect); }
 
-  std::size_t add_here(const QueryScope& scope, std::map<std::string, std::size_t> visible,
+  std::size_t add_here(const QueryScope& scope, ScopeRecord::VisibleCtes visible,
                        const Expression* recursive_cte) {
     const std::size_t index = cx.records.size();
     cx.record_index[&scope] = index;
     ScopeRecord rec;
     rec.scope = &scope;
-    if (recursive_cte) visible[fold(recursive_cte->as<ast::Cte>().alias)] = index;
+    if (recursive_cte) visible.emplace_back(fold(recursive_cte->as<ast::Cte>().alias), index);
     const Expression& query = unwrap_query_wrappers(*scope.expression);
     if (query.is(K::Select)) {
       const auto& s = query.as<ast::Select>();
+      auto bind = [&](const Expression& item) {
+        const ast::Identifier* n = bound_identifier(item);
+        if (n == nullptr) return;
+        for (auto& [written, bound] : rec.from_join)
+          if (written == n->name) {
+            bound = &strip_paren(item);
+            return;
+          }
+        rec.from_join.emplace_back(n->name, &strip_paren(item));
+      };
       if (s.from)
-        for (const auto& item : s.from->expressions)
-          if (const ast::Identifier* n = bound_identifier(item))
-            rec.from_join.insert_or_assign(n->name, &strip_paren(item));
-      for (const auto& j : s.joins)
-        if (const ast::Identifier* n = bound_identifier(j.this_))
-          rec.from_join.insert_or_assign(n->name, &strip_paren(j.this_));
+        for (const auto& item : s.from->expressions) bind(item);
+      for (const auto& j : s.joins) bind(j.this_);
     }
     if (const Expression* left = leftmost_select(query)) {
       const auto& s = left->as<ast::Select>();
@@ -105,7 +111,7 @@ struct TableBuilder {
     for (const auto& child : scope.cte_scopes) {
       if (!child.expression->is(K::Cte)) continue;
       std::size_t c = add(child, visible, recursive ? child.expression : nullptr);
-      visible[fold(child.expression->as<ast::Cte>().alias)] = c;
+      visible.emplace_back(fold(child.expression->as<ast::Cte>().alias), c);
     }
     for (const auto& child : scope.derived_table_scopes) {
       std::size_t c = add(child, visible, nullptr);

@@ -43,13 +43,12 @@ struct Inference {
 
   std::optional<std::size_t> find_source_scope(const ScopeRecord& rec, const std::string& name,
                                                const ScopeSource& entry) {
-    if (auto it = rec.from_join.find(name); it != rec.from_join.end()) {
-      const Expression& item = *it->second;
+    if (const Expression* found = rec.from_join_item(name)) {
+      const Expression& item = *found;
       if (item.is(K::Table)) {
         const auto& t = item.as<ast::TableRef>();
         if (!t.schema && !t.catalog) {
-          auto c = rec.visible_ctes.find(fold(t.name));
-          if (c != rec.visible_ctes.end()) return c->second;
+          if (const std::size_t* c = rec.visible_cte(fold(t.name))) return *c;
         }
       }
       if (!(entry.kind == optimizer::SourceKind::Query && entry.has_scope)) return std::nullopt;
@@ -69,7 +68,7 @@ struct Inference {
       items.emplace();
       for (const auto& [written, item] : cx.records[r].from_join) {
         auto bound = from_item_name(*item);
-        items->push_back({written, bound ? std::optional<std::string>(fold(*bound)) : std::nullopt});
+        items->push_back({std::string(written), bound ? std::optional<std::string>(fold(*bound)) : std::nullopt});
       }
     }
     return *items;
@@ -113,7 +112,7 @@ struct Inference {
     // first ones.
     auto outputs = [&](const Expression& q) {
       auto cols = optimizer::query_output_columns(unwrap_query_wrappers(q), cx.dialect);
-      std::vector<ast::Identifier> out = cols.ok() ? *cols : std::vector<ast::Identifier>{};
+      std::vector<ast::Identifier> out = cols.ok() ? std::move(*cols) : std::vector<ast::Identifier>{};
       if (const auto* list = alias_column_list(entry))
         for (std::size_t i = 0; i < out.size() && i < list->size(); ++i) out[i] = (*list)[i];
       return out;
@@ -168,8 +167,8 @@ struct Inference {
     }
     if (source_bound != nullptr) {
       if (*source_bound && rec.null_extended.contains(**source_bound)) return Nullability::Nullable;
-    } else if (auto it = rec.from_join.find(source_key); it != rec.from_join.end()) {
-      auto bound = from_item_name(*it->second);
+    } else if (const Expression* item = rec.from_join_item(source_key)) {
+      auto bound = from_item_name(*item);
       if (bound && rec.null_extended.contains(fold(*bound))) return Nullability::Nullable;
     }
     std::optional<std::size_t> child = named_source_scope(rec, source_key, *source);
