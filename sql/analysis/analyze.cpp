@@ -219,6 +219,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   std::shared_ptr<const optimizer::NamespaceSchema> schema;
   AnalysisContext cx;
   cx.dialect = dialect;
+  cx.stage_marks = marks;
   const optimizer::ValidationSchema* validation_schema = validation_schema_of(options);
   if (validation_schema) {
     schema = options.schema ? optimizer::shared_namespace_schema(*validation_schema, dialect)
