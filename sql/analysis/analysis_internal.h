@@ -251,8 +251,10 @@ vantrel::Result<std::vector<CteFact>, SqlError> build_cte_facts(const Expression
                                                                 const std::optional<ComplexityGuardOptions>& guard);
 void collect_relations(const optimizer::QueryScope& scope, const optimizer::SchemaLookup* schema,
                        DialectType dialect, std::set<std::string>& seen, std::vector<RelationFact>& out);
+// The tables read anywhere in the statement, each once, added to `out`
+// (empty at first) in the order met.
 void collect_base_tables(const optimizer::QueryScope& scope, const optimizer::SchemaLookup* schema,
-                         DialectType dialect, std::set<std::string>& seen, std::vector<RelationFact>& out);
+                         DialectType dialect, std::vector<RelationFact>& out);
 // The star projections of the leftmost SELECT of the statement of `root`,
 // the scope tree of the statement as written.
 std::vector<StarProjection> collect_star_projections(const optimizer::QueryScope& root,

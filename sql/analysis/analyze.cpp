@@ -371,8 +371,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
     analysis.base_tables.reserve(8);
     collect_relations(root, lookup, dialect, keys, analysis.relations);
     sort_relations(analysis.relations, true);
-    std::set<std::string> names;
-    collect_base_tables(root, lookup, dialect, names, analysis.base_tables);
+    collect_base_tables(root, lookup, dialect, analysis.base_tables);
     sort_relations(analysis.base_tables, false);
   }
   SchemaTableCache& tables = lookup ? *cx.table_columns_cache : unshared_tables;

@@ -300,7 +300,7 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
 }
 
 void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup* schema, DialectType dialect,
-                         std::set<std::string>& seen, std::vector<RelationFact>& out) {
+                         std::vector<RelationFact>& out) {
   vantrel::with_stack_growth([&] {
     for (const auto& [key, s] : scope.sources) {
       const Expression* matched = nullptr;
@@ -309,7 +309,11 @@ void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup*
         continue;
       const Expression& source = matched != nullptr ? *matched : *s.expression;
       auto parts = relation_table_parts(source);
-      if (!parts || !seen.insert(parts->qualified).second) continue;
+      // A table met before is dropped: a statement reads a few tables, whose
+      // facts are compared in turn.
+      if (!parts || std::any_of(out.begin(), out.end(),
+                                [&](const RelationFact& f) { return f.name == parts->qualified; }))
+        continue;
       RelationFact r;
       r.name = std::move(parts->qualified);
       // A base table's columns are its own, whatever an alias renames.
@@ -320,11 +324,11 @@ void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup*
       r.kind = SourceKind::Table;
       out.push_back(std::move(r));
     }
-    for (const auto& c : scope.cte_scopes) collect_base_tables(c, schema, dialect, seen, out);
-    for (const auto& c : scope.set_operand_scopes) collect_base_tables(c, schema, dialect, seen, out);
-    for (const auto& c : scope.lateral_scopes) collect_base_tables(c, schema, dialect, seen, out);
-    for (const auto& c : scope.derived_table_scopes) collect_base_tables(c, schema, dialect, seen, out);
-    for (const auto& c : scope.subquery_scopes) collect_base_tables(c, schema, dialect, seen, out);
+    for (const auto& c : scope.cte_scopes) collect_base_tables(c, schema, dialect, out);
+    for (const auto& c : scope.set_operand_scopes) collect_base_tables(c, schema, dialect, out);
+    for (const auto& c : scope.lateral_scopes) collect_base_tables(c, schema, dialect, out);
+    for (const auto& c : scope.derived_table_scopes) collect_base_tables(c, schema, dialect, out);
+    for (const auto& c : scope.subquery_scopes) collect_base_tables(c, schema, dialect, out);
   });
 }
 
