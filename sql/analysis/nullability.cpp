@@ -32,10 +32,11 @@ struct Inference {
   // and finding a derived table's record compares whole queries.
   std::optional<std::size_t> named_source_scope(const ScopeRecord& rec, const std::string& name,
                                                 const ScopeSource& entry) {
-    const auto key = std::make_pair(record_of(rec), name);
-    if (auto it = cx.named_scope_cache.find(key); it != cx.named_scope_cache.end()) return it->second;
+    auto key = std::make_pair(record_of(rec), name);
+    auto it = cx.named_scope_cache.lower_bound(key);
+    if (it != cx.named_scope_cache.end() && it->first == key) return it->second;
     auto found = find_source_scope(rec, name, entry);
-    cx.named_scope_cache.emplace(key, found);
+    cx.named_scope_cache.emplace_hint(it, std::move(key), found);
     return found;
   }
 
@@ -55,8 +56,12 @@ struct Inference {
     }
     if (entry.kind == optimizer::SourceKind::Query && entry.has_scope && entry.expression) {
       const Expression& q = unwrap_query_wrappers(*entry.expression);
-      for (std::size_t c : rec.derived_children)
-        if (unwrap_query_wrappers(*cx.records[c].scope->expression) == q) return c;
+      // The child built over this very query is the same node; any other
+      // is compared whole, in order, as before.
+      for (std::size_t c : rec.derived_children) {
+        const Expression& child = unwrap_query_wrappers(*cx.records[c].scope->expression);
+        if (&child == &q || child == q) return c;
+      }
     }
     return std::nullopt;
   }
@@ -79,7 +84,7 @@ struct Inference {
 
   const AnalysisContext::OutputColumns& source_output_columns(const ScopeRecord& rec, const std::string& name,
                                                               const ScopeSource& entry) {
-    const auto key = std::make_pair(record_of(rec), name);
+    auto key = std::make_pair(record_of(rec), name);
     if (auto it = cx.output_columns_cache.find(key); it != cx.output_columns_cache.end()) return it->second;
     AnalysisContext::OutputColumns outputs{compute_output_columns(rec, name, entry), {}, {}};
     if (outputs.columns.size() > kScannedColumns) {
@@ -89,7 +94,7 @@ struct Inference {
       outputs.folded.reserve(outputs.columns.size());
       for (const auto& c : outputs.columns) outputs.folded.push_back(fold(c));
     }
-    return cx.output_columns_cache.emplace(key, std::move(outputs)).first->second;
+    return cx.output_columns_cache.emplace(std::move(key), std::move(outputs)).first->second;
   }
 
   // The first output column whose folded name is `folded`, if any.

@@ -1030,7 +1030,8 @@ struct Tracer {
     n.kind = kind_for_names(scope, scope_is_cte ? optimizer::ScopeKind::Root : scope.kind, source_name,
                             reference_name);
     const NodeIndex self = add(std::move(n));
-    const std::vector<ScopeIndex> branches = cx.scopes_.at(si).branch_children;
+    // Scopes are laid out when the context is built: the list stays put.
+    const std::vector<ScopeIndex>& branches = cx.scopes_.at(si).branch_children;
     std::optional<ResolveFailure> failed;
     bool any_child = false;
     for (std::size_t k = 0; k < branches.size(); ++k) {
