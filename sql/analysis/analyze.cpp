@@ -62,18 +62,30 @@ void sort_relations(List& list, bool by_alias) {
   };
   if (std::is_sorted(list.begin(), list.end(), less)) return;
   // A fact is large (its columns with it): the order is found over their
-  // positions, then each fact is moved once. The lists are short: the
-  // positions are sorted by insertion, which keeps equal facts in order.
+  // positions, then the facts are moved along each cycle of it in place.
+  // The lists are short: the positions are sorted by insertion, which keeps
+  // equal facts in order.
   std::vector<std::size_t> order(list.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
     std::size_t j = i;
     for (; j > 0 && less(list[i], list[order[j - 1]]); --j) order[j] = order[j - 1];
     order[j] = i;
   }
-  List sorted;
-  sorted.reserve(list.size());
-  for (std::size_t i : order) sorted.push_back(std::move(list[i]));
-  list = std::move(sorted);
+  // Position k takes the fact at order[k]; a position filled is marked by
+  // pointing at itself.
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    RelationFact held = std::move(list[start]);
+    std::size_t k = start;
+    while (order[k] != start) {
+      const std::size_t from = order[k];
+      list[k] = std::move(list[from]);
+      order[k] = k;
+      k = from;
+    }
+    list[k] = std::move(held);
+    order[k] = k;
+  }
 }
 
 const optimizer::ValidationSchema* validation_schema_of(const QueryAnalysisOptions& options) {
