@@ -186,7 +186,35 @@ struct AnalysisContext {
   const UncertainOccurrences* occurrences = nullptr;
   // The uncertainty of each expression of the tree walked so far (by the
   // projection facts of every scope: their lineage trees share steps).
-  std::unordered_map<const Expression*, std::optional<std::uint8_t>> walked_uncertainty;
+  // By address, with open addressing: a statement walks a few hundred
+  // expressions, each once, and looks them up again many times.
+  class WalkedUncertainty {
+   public:
+    // The answer kept for `e`; `added` when it is new (and not yet set). The
+    // reference holds until the next call.
+    std::optional<std::uint8_t>& slot(const Expression* e, bool& added) {
+      if (2 * (used_ + 1) > table_.size()) grow();
+      std::size_t i = index_of(e);
+      while (table_[i].first != nullptr && table_[i].first != e) i = (i + 1) & (table_.size() - 1);
+      added = table_[i].first == nullptr;
+      if (added) {
+        table_[i].first = e;
+        ++used_;
+      }
+      return table_[i].second;
+    }
+
+   private:
+    std::size_t index_of(const Expression* e) const {
+      const auto bits = reinterpret_cast<std::uintptr_t>(e) >> 4;
+      return static_cast<std::size_t>((bits * 0x9e3779b97f4a7c15ULL) >> 17) & (table_.size() - 1);
+    }
+    // Doubles the table (from 64), kept at most half full: probes stay short.
+    void grow();
+    std::vector<std::pair<const Expression*, std::optional<std::uint8_t>>> table_;
+    std::size_t used_ = 0;
+  };
+  WalkedUncertainty walked_uncertainty;
   // Whether stage marks are written, asked once per analysis (the answer
   // reads the environment).
   std::optional<bool> stage_marks;

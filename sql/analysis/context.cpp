@@ -285,6 +285,17 @@ ScopeLineage& AnalysisContext::scope_lineage(const QueryScope& scope) {
   return scope_lineages.emplace(&scope, std::move(*view)).first->second;
 }
 
+void AnalysisContext::WalkedUncertainty::grow() {
+  std::vector<std::pair<const Expression*, std::optional<std::uint8_t>>> old = std::move(table_);
+  table_.assign(old.empty() ? 64 : 2 * old.size(), {nullptr, std::nullopt});
+  for (const auto& entry : old) {
+    if (entry.first == nullptr) continue;
+    std::size_t i = index_of(entry.first);
+    while (table_[i].first != nullptr) i = (i + 1) & (table_.size() - 1);
+    table_[i] = entry;
+  }
+}
+
 void build_scope_table(AnalysisContext& cx, const QueryScope& root) {
   // Room for a usual statement's scopes up front: a record is large to move.
   cx.records.reserve(8);

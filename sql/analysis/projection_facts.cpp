@@ -261,9 +261,11 @@ struct FactBuilder {
     // A step shared by several traces (of this scope's columns or of
     // others'), and an item both traced and read as the fact's core, are
     // walked once.
-    auto [it, added] = cx.walked_uncertainty.try_emplace(p);
-    if (added) it->second = expression_uncertainty(*p, cx.occurrences);
-    return it->second;
+    bool added = false;
+    std::optional<std::uint8_t>& known = cx.walked_uncertainty.slot(p, added);
+    // The walk adds nothing to the memo: the slot stays put through it.
+    if (added) known = expression_uncertainty(*p, cx.occurrences);
+    return known;
   }
 
   // The uncertainty the occurrences record for any column of the tree.
