@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -113,10 +114,24 @@ struct ScopeRecord {
   const optimizer::QueryScope* scope = nullptr;
   std::vector<std::size_t> derived_children;
   std::vector<std::size_t> branch_children;
-  // FROM items and JOIN sources by the name they are written under.
-  std::map<std::string, const Expression*> from_join;
-  // CTE name (folded) -> record, as visible from this scope.
-  std::map<std::string, std::size_t> visible_ctes;
+  // FROM items and JOIN sources by the name they are written under (read
+  // in place in the tree; a later item of a name replaces an earlier one).
+  // A query has a few: they are compared in turn.
+  std::vector<std::pair<std::string_view, const Expression*>> from_join;
+  const Expression* from_join_item(std::string_view name) const {
+    for (const auto& [written, item] : from_join)
+      if (written == name) return item;
+    return nullptr;
+  }
+  // CTE name (folded) -> record, as visible from this scope: the later of
+  // two entries of a name holds. A list, as each child scope takes a copy.
+  using VisibleCtes = std::vector<std::pair<std::string, std::size_t>>;
+  VisibleCtes visible_ctes;
+  const std::size_t* visible_cte(std::string_view folded) const {
+    for (auto it = visible_ctes.rbegin(); it != visible_ctes.rend(); ++it)
+      if (it->first == folded) return &it->second;
+    return nullptr;
+  }
   // Sources (folded names) an outer join can make NULL.
   std::set<std::string> null_extended;
 };
@@ -171,7 +186,38 @@ struct AnalysisContext {
   const UncertainOccurrences* occurrences = nullptr;
   // The uncertainty of each expression of the tree walked so far (by the
   // projection facts of every scope: their lineage trees share steps).
-  std::unordered_map<const Expression*, std::optional<std::uint8_t>> walked_uncertainty;
+  // By address, with open addressing: a statement walks a few hundred
+  // expressions, each once, and looks them up again many times.
+  class WalkedUncertainty {
+   public:
+    // The answer kept for `e`; `added` when it is new (and not yet set). The
+    // reference holds until the next call.
+    std::optional<std::uint8_t>& slot(const Expression* e, bool& added) {
+      if (2 * (used_ + 1) > table_.size()) grow();
+      std::size_t i = index_of(e);
+      while (table_[i].first != nullptr && table_[i].first != e) i = (i + 1) & (table_.size() - 1);
+      added = table_[i].first == nullptr;
+      if (added) {
+        table_[i].first = e;
+        ++used_;
+      }
+      return table_[i].second;
+    }
+
+   private:
+    std::size_t index_of(const Expression* e) const {
+      const auto bits = reinterpret_cast<std::uintptr_t>(e) >> 4;
+      return static_cast<std::size_t>((bits * 0x9e3779b97f4a7c15ULL) >> 17) & (table_.size() - 1);
+    }
+    // Doubles the table (from 64), kept at most half full: probes stay short.
+    void grow();
+    std::vector<std::pair<const Expression*, std::optional<std::uint8_t>>> table_;
+    std::size_t used_ = 0;
+  };
+  WalkedUncertainty walked_uncertainty;
+  // Whether stage marks are written, asked once per analysis (the answer
+  // reads the environment).
+  std::optional<bool> stage_marks;
   std::vector<ScopeRecord> records;
   std::unordered_map<const optimizer::QueryScope*, std::size_t> record_index;
   // The lineage of every scope of the statement, laid out once; the
@@ -233,8 +279,10 @@ vantrel::Result<std::vector<CteFact>, SqlError> build_cte_facts(const Expression
                                                                 const std::optional<ComplexityGuardOptions>& guard);
 void collect_relations(const optimizer::QueryScope& scope, const optimizer::SchemaLookup* schema,
                        DialectType dialect, std::set<std::string>& seen, std::vector<RelationFact>& out);
+// The tables read anywhere in the statement, each once, added to `out`
+// (empty at first) in the order met.
 void collect_base_tables(const optimizer::QueryScope& scope, const optimizer::SchemaLookup* schema,
-                         DialectType dialect, std::set<std::string>& seen, std::vector<RelationFact>& out);
+                         DialectType dialect, std::vector<RelationFact>& out);
 // The star projections of the leftmost SELECT of the statement of `root`,
 // the scope tree of the statement as written.
 std::vector<StarProjection> collect_star_projections(const optimizer::QueryScope& root,

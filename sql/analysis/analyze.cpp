@@ -62,14 +62,30 @@ void sort_relations(List& list, bool by_alias) {
   };
   if (std::is_sorted(list.begin(), list.end(), less)) return;
   // A fact is large (its columns with it): the order is found over their
-  // positions, then each fact is moved once.
+  // positions, then the facts are moved along each cycle of it in place.
+  // The lists are short: the positions are sorted by insertion, which keeps
+  // equal facts in order.
   std::vector<std::size_t> order(list.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return less(list[a], list[b]); });
-  List sorted;
-  sorted.reserve(list.size());
-  for (std::size_t i : order) sorted.push_back(std::move(list[i]));
-  list = std::move(sorted);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    std::size_t j = i;
+    for (; j > 0 && less(list[i], list[order[j - 1]]); --j) order[j] = order[j - 1];
+    order[j] = i;
+  }
+  // Position k takes the fact at order[k]; a position filled is marked by
+  // pointing at itself.
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    RelationFact held = std::move(list[start]);
+    std::size_t k = start;
+    while (order[k] != start) {
+      const std::size_t from = order[k];
+      list[k] = std::move(list[from]);
+      order[k] = k;
+      k = from;
+    }
+    list[k] = std::move(held);
+    order[k] = k;
+  }
 }
 
 const optimizer::ValidationSchema* validation_schema_of(const QueryAnalysisOptions& options) {
@@ -215,6 +231,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   std::shared_ptr<const optimizer::NamespaceSchema> schema;
   AnalysisContext cx;
   cx.dialect = dialect;
+  cx.stage_marks = marks;
   const optimizer::ValidationSchema* validation_schema = validation_schema_of(options);
   if (validation_schema) {
     schema = options.schema ? optimizer::shared_namespace_schema(*validation_schema, dialect)
@@ -366,8 +383,7 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
     analysis.base_tables.reserve(8);
     collect_relations(root, lookup, dialect, keys, analysis.relations);
     sort_relations(analysis.relations, true);
-    std::set<std::string> names;
-    collect_base_tables(root, lookup, dialect, names, analysis.base_tables);
+    collect_base_tables(root, lookup, dialect, analysis.base_tables);
     sort_relations(analysis.base_tables, false);
   }
   SchemaTableCache& tables = lookup ? *cx.table_columns_cache : unshared_tables;

@@ -31,31 +31,59 @@ bool extends_joined(ast::JoinKind k) {
          k == J::OuterApply || k == J::AsOfLeft || k == J::LeftLateral || k == J::LeftArray;
 }
 
+// The name a FROM or JOIN item is bound by, read in place (as
+// from_item_name gives it, without its copy); null when it has none.
+const ast::Identifier* bound_identifier(const Expression& raw) {
+  const Expression& item = strip_paren(raw);
+  switch (item.kind()) {
+    case K::Cte:
+      return &item.as<ast::Cte>().alias;
+    case K::Table: {
+      const auto& t = item.as<ast::TableRef>();
+      return t.alias ? &*t.alias : &t.name;
+    }
+    case K::Subquery:
+      return item.as<ast::Subquery>().alias ? &*item.as<ast::Subquery>().alias : nullptr;
+    case K::Alias:
+      return &item.as<ast::Alias>().alias;
+    default:
+      return nullptr;
+  }
+}
+
 struct TableBuilder {
   AnalysisContext& cx;
 
-  std::size_t add(const QueryScope& scope, std::map<std::string, std::size_t> visible,
+  std::size_t add(const QueryScope& scope, ScopeRecord::VisibleCtes visible,
                   const Expression* recursive_cte) {
     return vantrel::with_stack_growth([&] { return add_here(scope, std::move(visible), recursive_cte); });
   }
 
   std::string fold(const ast::Identifier& id) { return optimizer::fold_identifier_case(id, cx.dialect); }
 
-  std::size_t add_here(const QueryScope& scope, std::map<std::string, std::size_t> visible,
+  std::size_t add_here(const QueryScope& scope, ScopeRecord::VisibleCtes visible,
                        const Expression* recursive_cte) {
     const std::size_t index = cx.records.size();
     cx.record_index[&scope] = index;
     ScopeRecord rec;
     rec.scope = &scope;
-    if (recursive_cte) visible[fold(recursive_cte->as<ast::Cte>().alias)] = index;
+    if (recursive_cte) visible.emplace_back(fold(recursive_cte->as<ast::Cte>().alias), index);
     const Expression& query = unwrap_query_wrappers(*scope.expression);
     if (query.is(K::Select)) {
       const auto& s = query.as<ast::Select>();
+      auto bind = [&](const Expression& item) {
+        const ast::Identifier* n = bound_identifier(item);
+        if (n == nullptr) return;
+        for (auto& [written, bound] : rec.from_join)
+          if (written == n->name) {
+            bound = &strip_paren(item);
+            return;
+          }
+        rec.from_join.emplace_back(n->name, &strip_paren(item));
+      };
       if (s.from)
-        for (const auto& item : s.from->expressions)
-          if (auto n = from_item_name(item)) rec.from_join[n->name] = &strip_paren(item);
-      for (const auto& j : s.joins)
-        if (auto n = from_item_name(j.this_)) rec.from_join[n->name] = &strip_paren(j.this_);
+        for (const auto& item : s.from->expressions) bind(item);
+      for (const auto& j : s.joins) bind(j.this_);
     }
     if (const Expression* left = leftmost_select(query)) {
       const auto& s = left->as<ast::Select>();
@@ -66,10 +94,10 @@ struct TableBuilder {
       std::vector<std::string> names;
       if (any_earlier && s.from)
         for (const auto& item : s.from->expressions)
-          if (auto n = from_item_name(item)) names.push_back(fold(*n));
+          if (const ast::Identifier* n = bound_identifier(item)) names.push_back(fold(*n));
       for (const auto& j : s.joins) {
         if (!any_earlier && !extends_joined(j.kind)) continue;
-        std::optional<ast::Identifier> n = from_item_name(j.this_);
+        const ast::Identifier* n = bound_identifier(j.this_);
         if (extends_earlier(j.kind)) rec.null_extended.insert(names.begin(), names.end());
         if (extends_joined(j.kind) && n) rec.null_extended.insert(fold(*n));
         if (any_earlier && n) names.push_back(fold(*n));
@@ -83,7 +111,7 @@ struct TableBuilder {
     for (const auto& child : scope.cte_scopes) {
       if (!child.expression->is(K::Cte)) continue;
       std::size_t c = add(child, visible, recursive ? child.expression : nullptr);
-      visible[fold(child.expression->as<ast::Cte>().alias)] = c;
+      visible.emplace_back(fold(child.expression->as<ast::Cte>().alias), c);
     }
     for (const auto& child : scope.derived_table_scopes) {
       std::size_t c = add(child, visible, nullptr);
@@ -257,7 +285,23 @@ ScopeLineage& AnalysisContext::scope_lineage(const QueryScope& scope) {
   return scope_lineages.emplace(&scope, std::move(*view)).first->second;
 }
 
-void build_scope_table(AnalysisContext& cx, const QueryScope& root) { TableBuilder{cx}.add(root, {}, nullptr); }
+void AnalysisContext::WalkedUncertainty::grow() {
+  std::vector<std::pair<const Expression*, std::optional<std::uint8_t>>> old = std::move(table_);
+  table_.assign(old.empty() ? 64 : 2 * old.size(), {nullptr, std::nullopt});
+  for (const auto& entry : old) {
+    if (entry.first == nullptr) continue;
+    std::size_t i = index_of(entry.first);
+    while (table_[i].first != nullptr) i = (i + 1) & (table_.size() - 1);
+    table_[i] = entry;
+  }
+}
+
+void build_scope_table(AnalysisContext& cx, const QueryScope& root) {
+  // Room for a usual statement's scopes up front: a record is large to move.
+  cx.records.reserve(8);
+  cx.record_index.reserve(8);
+  TableBuilder{cx}.add(root, {}, nullptr);
+}
 
 PrebuiltScope& prebuilt_scope(PrebuiltScopes& map, const QueryScope& tree_scope, const optimizer::SchemaLookup& schema) {
   auto [it, added] = map.try_emplace(&tree_scope);

@@ -32,10 +32,11 @@ struct Inference {
   // and finding a derived table's record compares whole queries.
   std::optional<std::size_t> named_source_scope(const ScopeRecord& rec, const std::string& name,
                                                 const ScopeSource& entry) {
-    const auto key = std::make_pair(record_of(rec), name);
-    if (auto it = cx.named_scope_cache.find(key); it != cx.named_scope_cache.end()) return it->second;
+    auto key = std::make_pair(record_of(rec), name);
+    auto it = cx.named_scope_cache.lower_bound(key);
+    if (it != cx.named_scope_cache.end() && it->first == key) return it->second;
     auto found = find_source_scope(rec, name, entry);
-    cx.named_scope_cache.emplace(key, found);
+    cx.named_scope_cache.emplace_hint(it, std::move(key), found);
     return found;
   }
 
@@ -43,21 +44,24 @@ struct Inference {
 
   std::optional<std::size_t> find_source_scope(const ScopeRecord& rec, const std::string& name,
                                                const ScopeSource& entry) {
-    if (auto it = rec.from_join.find(name); it != rec.from_join.end()) {
-      const Expression& item = *it->second;
+    if (const Expression* found = rec.from_join_item(name)) {
+      const Expression& item = *found;
       if (item.is(K::Table)) {
         const auto& t = item.as<ast::TableRef>();
         if (!t.schema && !t.catalog) {
-          auto c = rec.visible_ctes.find(fold(t.name));
-          if (c != rec.visible_ctes.end()) return c->second;
+          if (const std::size_t* c = rec.visible_cte(fold(t.name))) return *c;
         }
       }
       if (!(entry.kind == optimizer::SourceKind::Query && entry.has_scope)) return std::nullopt;
     }
     if (entry.kind == optimizer::SourceKind::Query && entry.has_scope && entry.expression) {
       const Expression& q = unwrap_query_wrappers(*entry.expression);
-      for (std::size_t c : rec.derived_children)
-        if (unwrap_query_wrappers(*cx.records[c].scope->expression) == q) return c;
+      // The child built over this very query is the same node; any other
+      // is compared whole, in order, as before.
+      for (std::size_t c : rec.derived_children) {
+        const Expression& child = unwrap_query_wrappers(*cx.records[c].scope->expression);
+        if (&child == &q || child == q) return c;
+      }
     }
     return std::nullopt;
   }
@@ -69,7 +73,7 @@ struct Inference {
       items.emplace();
       for (const auto& [written, item] : cx.records[r].from_join) {
         auto bound = from_item_name(*item);
-        items->push_back({written, bound ? std::optional<std::string>(fold(*bound)) : std::nullopt});
+        items->push_back({std::string(written), bound ? std::optional<std::string>(fold(*bound)) : std::nullopt});
       }
     }
     return *items;
@@ -80,7 +84,7 @@ struct Inference {
 
   const AnalysisContext::OutputColumns& source_output_columns(const ScopeRecord& rec, const std::string& name,
                                                               const ScopeSource& entry) {
-    const auto key = std::make_pair(record_of(rec), name);
+    auto key = std::make_pair(record_of(rec), name);
     if (auto it = cx.output_columns_cache.find(key); it != cx.output_columns_cache.end()) return it->second;
     AnalysisContext::OutputColumns outputs{compute_output_columns(rec, name, entry), {}, {}};
     if (outputs.columns.size() > kScannedColumns) {
@@ -90,7 +94,7 @@ struct Inference {
       outputs.folded.reserve(outputs.columns.size());
       for (const auto& c : outputs.columns) outputs.folded.push_back(fold(c));
     }
-    return cx.output_columns_cache.emplace(key, std::move(outputs)).first->second;
+    return cx.output_columns_cache.emplace(std::move(key), std::move(outputs)).first->second;
   }
 
   // The first output column whose folded name is `folded`, if any.
@@ -113,7 +117,7 @@ struct Inference {
     // first ones.
     auto outputs = [&](const Expression& q) {
       auto cols = optimizer::query_output_columns(unwrap_query_wrappers(q), cx.dialect);
-      std::vector<ast::Identifier> out = cols.ok() ? *cols : std::vector<ast::Identifier>{};
+      std::vector<ast::Identifier> out = cols.ok() ? std::move(*cols) : std::vector<ast::Identifier>{};
       if (const auto* list = alias_column_list(entry))
         for (std::size_t i = 0; i < out.size() && i < list->size(); ++i) out[i] = (*list)[i];
       return out;
@@ -168,8 +172,8 @@ struct Inference {
     }
     if (source_bound != nullptr) {
       if (*source_bound && rec.null_extended.contains(**source_bound)) return Nullability::Nullable;
-    } else if (auto it = rec.from_join.find(source_key); it != rec.from_join.end()) {
-      auto bound = from_item_name(*it->second);
+    } else if (const Expression* item = rec.from_join_item(source_key)) {
+      auto bound = from_item_name(*item);
       if (bound && rec.null_extended.contains(fold(*bound))) return Nullability::Nullable;
     }
     std::optional<std::size_t> child = named_source_scope(rec, source_key, *source);

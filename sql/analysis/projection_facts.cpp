@@ -261,9 +261,11 @@ struct FactBuilder {
     // A step shared by several traces (of this scope's columns or of
     // others'), and an item both traced and read as the fact's core, are
     // walked once.
-    auto [it, added] = cx.walked_uncertainty.try_emplace(p);
-    if (added) it->second = expression_uncertainty(*p, cx.occurrences);
-    return it->second;
+    bool added = false;
+    std::optional<std::uint8_t>& known = cx.walked_uncertainty.slot(p, added);
+    // The walk adds nothing to the memo: the slot stays put through it.
+    if (added) known = expression_uncertainty(*p, cx.occurrences);
+    return known;
   }
 
   // The uncertainty the occurrences record for any column of the tree.
@@ -533,7 +535,8 @@ std::vector<ProjectionFact> build_projection_facts(const Expression& raw, const 
       for (const auto& item : items) sources.push_back({&item, false});
     }
   }
-  const bool marks = stage_marks_on();
+  if (!cx.stage_marks) cx.stage_marks = stage_marks_on();
+  const bool marks = *cx.stage_marks;
   if (marks) {
     stage_mark("projection_sources");
     stage_mark("projection_names");

@@ -11,6 +11,7 @@
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/set_operations.h"
+#include "sql/optimizer/scope/source_key.h"
 #include "sql/support/stack_growth.h"
 
 namespace varilex::analysis {
@@ -222,28 +223,56 @@ const Expression* operator_input_table(const QueryScope& scope, const ScopeSourc
   return nullptr;
 }
 
+// The key a relation is met under: its kind, name and alias, and the
+// suffix of a second item of one name, written into `out`.
+void relation_key(std::string& out, SourceKind kind, const std::string& name, const std::optional<std::string>& alias,
+                  std::string_view suffix) {
+  out.clear();
+  out += std::to_string(static_cast<int>(kind));
+  out += '|';
+  out += name;
+  out += '|';
+  if (alias) out += *alias;
+  out += suffix;
+}
+
+// The columns of a table source at `path`, under the names its alias's
+// column list and the scope's renaming give them (as
+// source_entry_column_names gives them, the path read once).
+std::vector<std::string> table_source_columns(const ScopeSource& s, const ast::TableRef& table, const std::string& path,
+                                              const optimizer::SchemaLookup* schema) {
+  std::vector<std::string> names = listed_path_columns(path, schema);
+  if (!table.column_aliases.empty()) names = renamed(std::move(names), table.column_aliases);
+  if (s.renamed_columns != nullptr) names = renamed(std::move(names), *s.renamed_columns);
+  return names;
+}
+
 }  // namespace
 
 void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* schema, DialectType dialect,
                        std::set<std::string>& seen, std::vector<RelationFact>& out) {
   vantrel::with_stack_growth([&] {
+    std::string id;
     for (const auto& [key, s] : scope.sources) {
       RelationFact r;
       const Expression null_expression;
       const Expression& e = s.expression ? *s.expression : null_expression;
       auto parts = relation_table_parts(e);
-      if (auto n = recorded_source_name(s)) r.name = *n;
-      else if (parts) r.name = parts->qualified;
       // A second item of a name is keyed by that name and a suffix of its own.
-      else r.name = key.substr(0, key.find('\0'));
+      const optimizer::SourceKeyParts key_parts = optimizer::split_source_key(key);
+      if (auto n = recorded_source_name(s)) r.name = std::move(*n);
+      else if (parts) r.name = std::move(parts->qualified);
+      else r.name = key_parts.name;
       r.alias = s.alias ? s.alias : written_alias(e);
       r.kind = analysis_source_kind(s);
-      const std::string id = std::to_string(static_cast<int>(r.kind)) + "|" + r.name + "|" + r.alias.value_or("") +
-                           (key.find('\0') != std::string::npos ? key.substr(key.find('\0')) : std::string());
+      relation_key(id, r.kind, r.name, r.alias, key_parts.suffix);
       // A relation met again (a set operation's branches mostly read the
       // same ones) is dropped before its columns are listed.
       if (!seen.insert(id).second) continue;
-      r.columns = source_entry_column_names(s, schema, dialect);
+      // A table's columns are read at its path, its name here (a table is
+      // no CTE, so no recorded name stands in for it).
+      r.columns = parts ? table_source_columns(s, *parts->table, r.name, schema)
+                        : source_entry_column_names(s, schema, dialect);
       if (parts) parts->copy_into(r);
       out.push_back(std::move(r));
       const ScopeSource* cte = nullptr;
@@ -262,8 +291,8 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
           read->copy_into(t);
           t.kind = SourceKind::Table;
         }
-        if (seen.insert(std::to_string(static_cast<int>(t.kind)) + "|" + t.name + "|" + t.alias.value_or("")).second)
-          out.push_back(std::move(t));
+        relation_key(id, t.kind, t.name, t.alias, {});
+        if (seen.insert(id).second) out.push_back(std::move(t));
       }
     }
     for (const auto& child : scope.set_operand_scopes) collect_relations(child, schema, dialect, seen, out);
@@ -271,7 +300,7 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
 }
 
 void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup* schema, DialectType dialect,
-                         std::set<std::string>& seen, std::vector<RelationFact>& out) {
+                         std::vector<RelationFact>& out) {
   vantrel::with_stack_growth([&] {
     for (const auto& [key, s] : scope.sources) {
       const Expression* matched = nullptr;
@@ -280,7 +309,11 @@ void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup*
         continue;
       const Expression& source = matched != nullptr ? *matched : *s.expression;
       auto parts = relation_table_parts(source);
-      if (!parts || !seen.insert(parts->qualified).second) continue;
+      // A table met before is dropped: a statement reads a few tables, whose
+      // facts are compared in turn.
+      if (!parts || std::any_of(out.begin(), out.end(),
+                                [&](const RelationFact& f) { return f.name == parts->qualified; }))
+        continue;
       RelationFact r;
       r.name = std::move(parts->qualified);
       // A base table's columns are its own, whatever an alias renames.
@@ -291,11 +324,11 @@ void collect_base_tables(const QueryScope& scope, const optimizer::SchemaLookup*
       r.kind = SourceKind::Table;
       out.push_back(std::move(r));
     }
-    for (const auto& c : scope.cte_scopes) collect_base_tables(c, schema, dialect, seen, out);
-    for (const auto& c : scope.set_operand_scopes) collect_base_tables(c, schema, dialect, seen, out);
-    for (const auto& c : scope.lateral_scopes) collect_base_tables(c, schema, dialect, seen, out);
-    for (const auto& c : scope.derived_table_scopes) collect_base_tables(c, schema, dialect, seen, out);
-    for (const auto& c : scope.subquery_scopes) collect_base_tables(c, schema, dialect, seen, out);
+    for (const auto& c : scope.cte_scopes) collect_base_tables(c, schema, dialect, out);
+    for (const auto& c : scope.set_operand_scopes) collect_base_tables(c, schema, dialect, out);
+    for (const auto& c : scope.lateral_scopes) collect_base_tables(c, schema, dialect, out);
+    for (const auto& c : scope.derived_table_scopes) collect_base_tables(c, schema, dialect, out);
+    for (const auto& c : scope.subquery_scopes) collect_base_tables(c, schema, dialect, out);
   });
 }
 

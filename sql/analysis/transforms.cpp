@@ -151,6 +151,8 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
   };
   // A column (most expressions asked about are one) is read without a walk.
   if (const auto* c = expression.get_if<ast::Column>()) {
+    // Room for the one source made in place.
+    out.reserve(1);
     add(*c);
     return out;
   }

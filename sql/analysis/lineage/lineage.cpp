@@ -366,6 +366,9 @@ std::string resolve_failure_text(ResolveFailure failure) {
 
 LineageContext::LineageContext(const QueryScope& root, DialectType dialect, const optimizer::SchemaLookup* schema)
     : dialect_(dialect), schema_(schema) {
+  // Room for a usual statement's scopes: an entry is moved when the list grows.
+  scopes_.reserve(8);
+  parent_.reserve(8);
   register_scope(root);
   shared_leaves_.resize(scopes_.size());
   scope_selects_.resize(scopes_.size(), nullptr);
@@ -1027,7 +1030,8 @@ struct Tracer {
     n.kind = kind_for_names(scope, scope_is_cte ? optimizer::ScopeKind::Root : scope.kind, source_name,
                             reference_name);
     const NodeIndex self = add(std::move(n));
-    const std::vector<ScopeIndex> branches = cx.scopes_.at(si).branch_children;
+    // Scopes are laid out when the context is built: the list stays put.
+    const std::vector<ScopeIndex>& branches = cx.scopes_.at(si).branch_children;
     std::optional<ResolveFailure> failed;
     bool any_child = false;
     for (std::size_t k = 0; k < branches.size(); ++k) {

@@ -43,7 +43,8 @@ using ScopeIndex = std::uint32_t;
 // in place, more in a block of their own.
 class NodeList {
  public:
-  NodeList() noexcept {}
+  // The room in place starts zeroed: a move copies it whole.
+  NodeList() noexcept : in_place_{} {}
   NodeList(const NodeList& o) { assign(o); }
   NodeList(NodeList&& o) noexcept { take(o); }
   NodeList& operator=(const NodeList& o) {
