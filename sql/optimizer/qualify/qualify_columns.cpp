@@ -17,6 +17,7 @@
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/other_clauses.h"
 #include "sql/optimizer/scope/query_scope.h"
+#include "sql/optimizer/scope/source_key.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
 
@@ -26,7 +27,7 @@ namespace {
 
 // A source no written name reaches: an unaliased derived table, or a second
 // item of a name, keyed past a NUL.
-bool nameless_source(const std::string& key) { return key.empty() || key.find('\0') != std::string::npos; }
+bool nameless_source(const std::string& key) { return key.empty() || has_source_key_suffix(key); }
 
 using K = ExpressionKind;
 using JK = ast::JoinKind;
