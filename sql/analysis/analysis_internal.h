@@ -63,6 +63,7 @@ class UncertainOccurrences {
     if (!entries_.empty() && !(entries_.back().first < key)) sorted_ = false;
     entries_.emplace_back(key, value);
   }
+  void reserve(std::size_t n) { entries_.reserve(n); }
   // Sorts the records by span, keeping the last one of each span.
   void seal();
   bool empty() const { return entries_.empty(); }

@@ -1,12 +1,16 @@
 // The per-analysis context: schema column facts, the scope table with the
 // sources outer joins make nullable, and the uncertain column occurrences.
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
+#include "sql/ast/leaf_kinds.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/binary_operands.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/support/stack_growth.h"
@@ -142,8 +146,78 @@ bool is_merged_join_column(const Expression& query, std::string_view name) {
   return true;
 }
 
-void record_scope_occurrences(const QueryScope& tree_scope, const optimizer::SchemaLookup& schema,
-                              UncertainOccurrences& out, PrebuiltScopes& prebuilt) {
+// Names with their answers, in a table of open addressing: each name is
+// known by its first seven bytes and its length (the name itself when it is
+// no longer), its text compared only where those match. A scope of very
+// many names keeps the first ones only, so that the table stays sparse.
+class AnsweredNames {
+ public:
+  struct Slot {
+    const bool* found;
+    std::size_t at;
+    std::uint64_t head;
+  };
+  // A new generation: every slot of the one before reads as empty.
+  void clear() {
+    if (++generation_ == 0) {
+      slots_.fill({});
+      generation_ = 1;
+    }
+    count_ = 0;
+  }
+  // The answer for `name`, else the slot it would take.
+  Slot find(std::string_view name) const {
+    std::uint64_t head = 0;
+    if (name.size() >= 8) {
+      std::memcpy(&head, name.data(), 8);
+    } else {
+      for (std::size_t i = 0; i < name.size(); ++i)
+        head |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    }
+    head = (head << 8) | std::min<std::size_t>(name.size(), 255);
+    // Fewer names than slots are kept: the probe meets an empty slot.
+    std::size_t at = static_cast<std::size_t>((head * 0x9E3779B97F4A7C15ULL) >> 58);
+    for (;; at = (at + 1) % kSlots) {
+      const Entry& e = slots_[at];
+      if (e.generation != generation_) return {nullptr, at, head};
+      if (e.head == head && (name.size() <= 7 || e.name == name)) return {&e.ambiguous, at, head};
+    }
+  }
+  void add(const Slot& slot, std::string_view name, bool ambiguous) {
+    if (count_ == kKept) return;
+    slots_[slot.at] = {slot.head, name, generation_, ambiguous};
+    ++count_;
+  }
+
+ private:
+  struct Entry {
+    std::uint64_t head = 0;
+    std::string_view name;
+    std::uint32_t generation = 0;
+    bool ambiguous = false;
+  };
+  // A power of two (the probe's start is the hash's top six bits).
+  static constexpr std::size_t kSlots = 64;
+  static constexpr std::size_t kKept = 48;
+  std::array<Entry, kSlots> slots_{};
+  std::uint32_t generation_ = 0;
+  std::size_t count_ = 0;
+};
+
+// What the walk over a statement's scopes keeps from one scope to the next
+// (kept on the stack: a table this size is no thread's static storage).
+struct OccurrenceWalk {
+  const optimizer::SchemaLookup& schema;
+  UncertainOccurrences& out;
+  PrebuiltScopes& prebuilt;
+  AnsweredNames answered{};
+  optimizer::WalkList stack{};
+};
+
+void record_scope_occurrences(const QueryScope& tree_scope, OccurrenceWalk& w) {
+  const optimizer::SchemaLookup& schema = w.schema;
+  UncertainOccurrences& out = w.out;
+  PrebuiltScopes& prebuilt = w.prebuilt;
   PrebuiltScope& built = prebuilt_scope(prebuilt, tree_scope, schema);
   const QueryScope& scope = *built.scope;
   // The resolver names each source at most once, so with fewer than two
@@ -154,44 +228,69 @@ void record_scope_occurrences(const QueryScope& tree_scope, const optimizer::Sch
   const Expression& query = *built.query;
   // A scope names most of its columns more than once (select list, joins,
   // grouping): each name's answer is found once. The names stay in the tree.
-  constexpr std::size_t kAnsweredNames = 48;
-  thread_local std::vector<std::pair<std::string_view, bool>> answered;
+  AnsweredNames& answered = w.answered;
   answered.clear();
   auto is_ambiguous = [&](std::string_view name) {
-    for (const auto& [seen, ambiguous] : answered)
-      if (seen == name) return ambiguous;
+    const AnsweredNames::Slot slot = answered.find(name);
+    if (slot.found != nullptr) return *slot.found;
     const bool ambiguous = resolver.is_ambiguous(name) && !is_merged_join_column(query, name);
-    // A scope of very many names keeps the first ones only: the scan stays short.
-    if (answered.size() < kAnsweredNames) answered.emplace_back(name, ambiguous);
+    answered.add(slot, name, ambiguous);
     return ambiguous;
   };
-  optimizer::ExpressionWalk walk(query, false);
-  while (const Expression* e = walk.next()) {
-    if (!e->is(K::Column)) continue;
-    const auto& c = e->as<ast::Column>();
-    if (c.table || c.name.name == "*") continue;
+  auto record = [&](const ast::Column& c) {
+    if (c.table || c.name.name == "*") return;
     // With two sources or more no column is certain: each is recorded,
     // ambiguous when two sources list its name.
     const bool ambiguous = is_ambiguous(c.name.name);
     // The same position the readers of the map look up: the column's own
     // span, else its name's.
     const auto& span = c.span ? c.span : c.name.span;
-    if (!span) continue;
+    if (!span) return;
     // Columns come mostly in the order of the text, so the list mostly
     // stays sorted as it grows and sealing it has nothing to sort.
     out.record({span->start(), span->end()}, static_cast<std::uint8_t>(ambiguous ? 1 : 2));
+  };
+  // The nodes optimizer::ExpressionWalk meets over the query, depth first,
+  // with no node handed back: only the columns are read.
+  auto is_dropped = [](const Expression& e) {
+    return e.is(K::Cte) || (e.is(K::Subquery) && e.as<ast::Subquery>().alias.has_value());
+  };
+  optimizer::WalkList& stack = w.stack;
+  stack.clear();
+  stack.push_back(&query);
+  while (stack.size() != 0) {
+    const Expression* node = stack[stack.size() - 1];
+    stack.truncate(stack.size() - 1);
+    if (node->is(K::Column)) {
+      record(node->as<ast::Column>());
+      continue;
+    }
+    if (ast::childless_kind(node->kind())) continue;
+    // A query below the root is a level of its own.
+    if (node != &query && optimizer::is_query(*node)) continue;
+    if (const ast::BinaryOp* b = optimizer::walked_binary_operands(*node)) {
+      if (!is_dropped(b->right)) stack.push_back(&b->right);
+      if (!is_dropped(b->left)) stack.push_back(&b->left);
+      continue;
+    }
+    const std::size_t first = stack.size();
+    optimizer::walk_children(*node, stack);
+    std::size_t kept = first;
+    for (std::size_t i = first; i < stack.size(); ++i)
+      if (!is_dropped(*stack[i])) stack[kept++] = stack[i];
+    stack.truncate(kept);
+    if (kept - first > 1) std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
   }
 }
 
-void walk_occurrences(const QueryScope& scope, const optimizer::SchemaLookup& schema, UncertainOccurrences& out,
-                      PrebuiltScopes& prebuilt) {
+void walk_occurrences(const QueryScope& scope, OccurrenceWalk& w) {
   vantrel::with_stack_growth([&] {
-    record_scope_occurrences(scope, schema, out, prebuilt);
-    for (const auto& c : scope.cte_scopes) walk_occurrences(c, schema, out, prebuilt);
-    for (const auto& c : scope.derived_table_scopes) walk_occurrences(c, schema, out, prebuilt);
-    for (const auto& c : scope.subquery_scopes) walk_occurrences(c, schema, out, prebuilt);
-    for (const auto& c : scope.lateral_scopes) walk_occurrences(c, schema, out, prebuilt);
-    for (const auto& c : scope.set_operand_scopes) walk_occurrences(c, schema, out, prebuilt);
+    record_scope_occurrences(scope, w);
+    for (const auto& c : scope.cte_scopes) walk_occurrences(c, w);
+    for (const auto& c : scope.derived_table_scopes) walk_occurrences(c, w);
+    for (const auto& c : scope.subquery_scopes) walk_occurrences(c, w);
+    for (const auto& c : scope.lateral_scopes) walk_occurrences(c, w);
+    for (const auto& c : scope.set_operand_scopes) walk_occurrences(c, w);
   });
 }
 
@@ -351,7 +450,10 @@ bool occurrences_walk_skippable(const QueryScope& root, const optimizer::Validat
 
 void collect_uncertain_occurrences(const QueryScope& root, const optimizer::SchemaLookup& schema, DialectType,
                                    UncertainOccurrences& out, PrebuiltScopes& prebuilt) {
-  walk_occurrences(root, schema, out, prebuilt);
+  // Room for a usual statement's occurrences up front.
+  out.reserve(64);
+  OccurrenceWalk walk{schema, out, prebuilt};
+  walk_occurrences(root, walk);
   out.seal();
 }
 

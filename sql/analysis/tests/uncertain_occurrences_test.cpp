@@ -1,12 +1,17 @@
 // The record of uncertain column occurrences: found by span whether or not
-// it was sorted yet, the later record of a span holding over the earlier.
+// it was sorted yet, the later record of a span holding over the earlier;
+// and the walk that records them, over a scope's columns.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "sql/analysis/analysis_internal.h"
+#include "sql/parser/core/entries.h"
+#include "sql/traversal/walk.h"
 
 namespace varilex::analysis {
 namespace {
@@ -28,6 +33,11 @@ struct OccurrenceCase {
   std::vector<Record> records;
   std::vector<Probe> probes;
 };
+
+Key span_key(const ast::Column& c) {
+  const auto& span = c.span ? c.span : c.name.span;
+  return span ? Key{span->start(), span->end()} : Key{0, 0};
+}
 
 std::optional<std::uint8_t> look_up(const UncertainOccurrences& o, Key key) {
   const std::uint8_t* found = o.find(key);
@@ -66,6 +76,64 @@ TEST(UncertainOccurrences, EmptyFindsNothing) {
   o.seal();
   EXPECT_TRUE(o.empty());
   EXPECT_FALSE(o.contains({0, 1}));
+}
+
+// What the walk records for each unqualified column of `sql`, by name: 1
+// ambiguous, 2 of unknown source, 0 nothing recorded. A name written twice
+// must be recorded the same both times.
+std::map<std::string, int> walked(const std::string& sql, const char* schema_json) {
+  auto statement = parse_one_statement(sql, DialectType::Generic, std::nullopt);
+  EXPECT_TRUE(statement.ok());
+  if (!statement.ok()) return {};
+  const optimizer::ValidationSchema schema = optimizer::read_validation_schema(schema_json).value();
+  const auto lookup = optimizer::shared_namespace_schema(schema, DialectType::Generic);
+  const optimizer::QueryScope root = optimizer::build_query_scope_with_schema(*statement, optimizer::SourceMap{});
+  UncertainOccurrences occurrences;
+  PrebuiltScopes prebuilt;
+  collect_uncertain_occurrences(root, *lookup, DialectType::Generic, occurrences, prebuilt);
+  std::map<std::string, int> out;
+  DfsIter it(*statement);
+  while (const Expression* n = it.next()) {
+    if (!n->is(ExpressionKind::Column) || n->as<ast::Column>().table) continue;
+    const auto& c = n->as<ast::Column>();
+    const int value = occurrences.contains(span_key(c)) ? *occurrences.find(span_key(c)) : 0;
+    auto [at, added] = out.emplace(c.name.name, value);
+    EXPECT_EQ(at->second, value) << c.name.name << " recorded differently where written again";
+  }
+  return out;
+}
+
+// The walk asks each name's verdict once per scope and keeps the answers:
+// names alike in their first bytes and length, short names, and more names
+// than it keeps must each get their own answer.
+TEST(UncertainOccurrences, WalkAnswersEachNameOfAScope) {
+  // sold_date_a and sold_date_b share their length and first seven bytes;
+  // only the first is listed by both tables.
+  constexpr const char* kAlike =
+      R"({"tables":[{"name":"t","columns":[{"name":"sold_date_a"},{"name":"sold_date_b"},{"name":"id"},{"name":"ab"}]},)"
+      R"({"name":"u","columns":[{"name":"sold_date_a"},{"name":"id"},{"name":"cd"}]}]})";
+  EXPECT_EQ(walked("SELECT sold_date_b, sold_date_a, id, ab, cd FROM t, u WHERE sold_date_b = sold_date_a AND id > 0",
+                   kAlike),
+            (std::map<std::string, int>{{"ab", 2}, {"cd", 2}, {"id", 1}, {"sold_date_a", 1}, {"sold_date_b", 2}}));
+  // One table alone: nothing is uncertain, nothing recorded.
+  EXPECT_EQ(walked("SELECT sold_date_a, id FROM t", kAlike),
+            (std::map<std::string, int>{{"id", 0}, {"sold_date_a", 0}}));
+
+  // Sixty names, the first and last listed by both tables: past the names
+  // the walk keeps, each is still asked and answered.
+  std::string columns_t;
+  std::string select;
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "column_" + std::to_string(i);
+    columns_t += std::string(i ? "," : "") + R"({"name":")" + name + R"("})";
+    select += std::string(i ? ", " : "") + name;
+  }
+  const std::string many = R"({"tables":[{"name":"t","columns":[)" + columns_t +
+                           R"(]},{"name":"u","columns":[{"name":"column_0"},{"name":"column_59"}]}]})";
+  const auto answers = walked("SELECT " + select + ", column_59, column_0 FROM t, u", many.c_str());
+  ASSERT_EQ(answers.size(), 60u);
+  for (const auto& [name, value] : answers)
+    EXPECT_EQ(value, name == "column_0" || name == "column_59" ? 1 : 2) << name;
 }
 
 }  // namespace
