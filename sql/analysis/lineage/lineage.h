@@ -138,14 +138,17 @@ struct LineageNode {
 
 // A column looked for by name or by output position. The name is a view:
 // its text (the tree's, the context's or the caller's) outlives the trace.
+// A name written quoted matches as the dialect matches quoted names (where
+// they keep their case, "A" is no column a).
 struct LineageTarget {
   bool is_ordinal = false;
   std::string_view name;
   std::uint64_t ordinal = 0;
-  static LineageTarget by_name(std::string_view n) { return {false, n, 0}; }
-  static LineageTarget by_ordinal(std::uint64_t n) { return {true, {}, n}; }
+  bool quoted = false;
+  static LineageTarget by_name(std::string_view n, bool quoted = false) { return {false, n, 0, quoted}; }
+  static LineageTarget by_ordinal(std::uint64_t n) { return {true, {}, n, false}; }
   bool operator<(const LineageTarget& o) const {
-    return std::tie(is_ordinal, name, ordinal) < std::tie(o.is_ordinal, o.name, o.ordinal);
+    return std::tie(is_ordinal, name, ordinal, quoted) < std::tie(o.is_ordinal, o.name, o.ordinal, o.quoted);
   }
 };
 
