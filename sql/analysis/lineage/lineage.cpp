@@ -432,12 +432,33 @@ const std::vector<ScopeIndex>& LineageContext::enclosing_ctes(ScopeIndex at) {
   std::optional<std::vector<ScopeIndex>>& out = enclosing_ctes_.at(at);
   if (out) return *out;
   out.emplace();
-  for (ScopeIndex p = at; parent_.at(p) != p;) {
-    p = parent_[p];
-    for (ScopeIndex c : scopes_.at(p).cte_children)
-      if (c != at) out->push_back(c);
+  for (ScopeIndex inner = at; parent_.at(inner) != inner;) {
+    const ScopeIndex p = parent_[inner];
+    const std::vector<ScopeIndex>& ctes = scopes_.at(p).cte_children;
+    if (std::find(ctes.begin(), ctes.end(), inner) == ctes.end()) {
+      out->insert(out->end(), ctes.begin(), ctes.end());
+    } else {
+      // A CTE's body reads the CTEs defined before it, and itself only
+      // when the WITH is RECURSIVE (its scope then lists itself): a name
+      // of a later one, or its own, is a table's.
+      for (ScopeIndex c : ctes) {
+        if (c == inner) {
+          if (sees_itself(c)) out->push_back(c);
+          break;
+        }
+        out->push_back(c);
+      }
+    }
+    inner = p;
   }
   return *out;
+}
+
+bool LineageContext::sees_itself(ScopeIndex cte) const {
+  const QueryScope& scope = *scopes_.at(cte).scope;
+  if (!scope.expression->is(K::Cte)) return false;
+  const ScopeSource* self = scope.cte_sources->find(scope.expression->as<ast::Cte>().alias.name);
+  return self != nullptr && self->expression == scope.expression;
 }
 
 const std::vector<ScopeIndex>& LineageContext::visible_ctes(ScopeIndex at) {
@@ -1125,6 +1146,14 @@ struct Tracer {
     return std::nullopt;
   }
 
+  // The CTEs the trace of scope `c`, reached by a name from a scope that
+  // sees `ancestors`, sees from outside it: a CTE's body sees what its
+  // definition sees (not the reader's CTEs, nor itself when not
+  // RECURSIVE); any other scope what its reader sees.
+  const std::vector<ScopeIndex>& body_ctes(ScopeIndex c, const std::vector<ScopeIndex>& ancestors) {
+    return scope_of(c).expression->is(K::Cte) ? cx.enclosing_ctes(c) : ancestors;
+  }
+
   std::optional<ScopeIndex> find_named_child_scope(const std::vector<ScopeIndex>& ancestors, ScopeIndex si,
                                                    std::string_view name) {
     const ScopeEntry& entry = cx.scopes_.at(si);
@@ -1342,7 +1371,7 @@ struct Tracer {
           if (entry && entry->renamed_columns && entry->expression && entry->expression->is(K::Cte))
             target = target_through_list(*entry, *entry->expression, column, quoted, hidden);
           if (hidden) return leaf(node, si, qualifier, column);
-          auto child = trace(*target, *c, node_name, resolved, node_name, ancestors, depth + 1);
+          auto child = trace(*target, *c, node_name, resolved, node_name, body_ctes(*c, ancestors), depth + 1);
           if (child.ok()) {
             at(node).downstream.push_back(*child);
             return;
@@ -1567,9 +1596,8 @@ struct Tracer {
         if (const ScopeSource* cte = scope.cte_sources->find(name)) {
           if (auto c = find_named_child_scope(ancestors, si, name)) {
             const std::size_t mark = cx.nodes_.size();
-            auto child =
-                trace(LineageTarget::by_name(*ref.column, ref.quoted), *c, node_name, name, node_name, ancestors,
-                      depth + 1);
+            auto child = trace(LineageTarget::by_name(*ref.column, ref.quoted), *c, node_name, name, node_name,
+                               body_ctes(*c, ancestors), depth + 1);
             if (child.ok()) {
               at(node).downstream.push_back(*child);
               return;

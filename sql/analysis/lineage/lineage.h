@@ -253,12 +253,16 @@ class LineageContext {
  private:
   friend struct Tracer;
   ScopeIndex register_scope(const optimizer::QueryScope& scope);
-  // The CTE scopes the enclosing queries of `at` define, nearest first: what
-  // a trace started inside the tree can still read. Worked out once per
+  // The CTE scopes the enclosing queries of `at` define that `at` can read,
+  // nearest first: what a trace started inside the tree can still read
+  // (inside a CTE's body, the CTEs defined before it). Worked out once per
   // scope, like the list a source-column trace starts with (the scope's own
   // CTEs, then those).
   const std::vector<ScopeIndex>& enclosing_ctes(ScopeIndex at);
   const std::vector<ScopeIndex>& visible_ctes(ScopeIndex at);
+  // Whether the body of the CTE scope `cte` may read the CTE itself (a
+  // RECURSIVE one that names itself).
+  bool sees_itself(ScopeIndex cte) const;
   std::vector<std::optional<std::vector<ScopeIndex>>> enclosing_ctes_;
   std::vector<std::optional<std::vector<ScopeIndex>>> visible_ctes_;
 
