@@ -37,11 +37,30 @@ std::string_view name_key(std::string_view name, DialectType dialect, std::strin
   return optimizer::name_key_for_dialect(name, dialect, false, storage);
 }
 
+// The same for a name that may have been written quoted: a quoted one is
+// matched by the dialect's rule for quoted names (most keep their case).
+std::string_view name_key(std::string_view name, bool quoted, DialectType dialect, std::string& storage) {
+  if (!quoted) return name_key(name, dialect, storage);
+  ast::Identifier id;
+  id.name = name;
+  id.quoted = true;
+  storage = optimizer::normalize_name_for_dialect(ast::render_identifier(id), dialect, false);
+  return storage;
+}
+std::string_view name_key(const ast::Identifier& id, DialectType dialect, std::string& storage) {
+  return name_key(id.name, id.quoted, dialect, storage);
+}
+std::string normalize(std::string_view name, bool quoted, DialectType dialect) {
+  std::string storage;
+  return std::string(name_key(name, quoted, dialect, storage));
+}
+
 // A column reference `table.name` (no qualifier when `table` is null),
 // made straight into its node.
-Expression make_column(std::string_view name, const std::string_view* table) {
+Expression make_column(std::string_view name, const std::string_view* table, bool quoted = false) {
   ast::Column c;
   c.name.name = name;
+  c.name.quoted = quoted;
   if (table != nullptr) c.table.emplace().name = *table;
   return Expression::make(K::Column, std::move(c));
 }
@@ -83,6 +102,8 @@ struct ProjectionSlot {
   bool exact = true;
   std::size_t position = 0;
   std::size_t projection = 0;
+  // A named slot's name was written quoted.
+  bool quoted = false;
 };
 
 // Each item of a projection list (through Annotated) with whether it is a
@@ -110,9 +131,9 @@ std::vector<ProjectionSlot> projection_slots(const std::vector<Expression>& proj
       slots.push_back({ProjectionSlot::Kind::Star, "*", star_qualifier(e), exact, p, i});
       return;
     }
-    std::optional<std::string> name = projection_output_name(e);
-    slots.push_back({name ? ProjectionSlot::Kind::Named : ProjectionSlot::Kind::Unnamed, name.value_or(""),
-                     std::nullopt, exact, p, i});
+    const ast::Identifier* name = output_identifier_in_place(e);
+    slots.push_back({name ? ProjectionSlot::Kind::Named : ProjectionSlot::Kind::Unnamed,
+                     name ? name->name : std::string(), std::nullopt, exact, p, i, name && name->quoted});
   });
   return slots;
 }
@@ -151,10 +172,10 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
     }
     return not_found(target);
   }
-  const std::string wanted = normalize(target.name, dialect);
+  const std::string wanted = normalize(target.name, target.quoted, dialect);
   std::vector<std::size_t> matches;
   for (const auto& slot : slots) {
-    if (slot.kind == ProjectionSlot::Kind::Named && normalize(slot.name, dialect) == wanted)
+    if (slot.kind == ProjectionSlot::Kind::Named && normalize(slot.name, slot.quoted, dialect) == wanted)
       matches.push_back(slot.projection);
     else if (slot.kind == ProjectionSlot::Kind::Star && target.name == "*")
       matches.push_back(slot.projection);
@@ -195,7 +216,7 @@ vantrel::Result<const Expression*, SqlError> resolve_select_projection(const Exp
   }
   if (!gave_up && contributed.size() == 1) {
     const std::string_view table = contributed[0];
-    return &synthesized.emplace(make_column(target.name, &table));
+    return &synthesized.emplace(make_column(target.name, &table, target.quoted));
   }
   return not_found(target, has_star ? ResolveFailure::Indeterminate : ResolveFailure::NotFound);
 }
@@ -411,12 +432,33 @@ const std::vector<ScopeIndex>& LineageContext::enclosing_ctes(ScopeIndex at) {
   std::optional<std::vector<ScopeIndex>>& out = enclosing_ctes_.at(at);
   if (out) return *out;
   out.emplace();
-  for (ScopeIndex p = at; parent_.at(p) != p;) {
-    p = parent_[p];
-    for (ScopeIndex c : scopes_.at(p).cte_children)
-      if (c != at) out->push_back(c);
+  for (ScopeIndex inner = at; parent_.at(inner) != inner;) {
+    const ScopeIndex p = parent_[inner];
+    const std::vector<ScopeIndex>& ctes = scopes_.at(p).cte_children;
+    if (std::find(ctes.begin(), ctes.end(), inner) == ctes.end()) {
+      out->insert(out->end(), ctes.begin(), ctes.end());
+    } else {
+      // A CTE's body reads the CTEs defined before it, and itself only
+      // when the WITH is RECURSIVE (its scope then lists itself): a name
+      // of a later one, or its own, is a table's.
+      for (ScopeIndex c : ctes) {
+        if (c == inner) {
+          if (sees_itself(c)) out->push_back(c);
+          break;
+        }
+        out->push_back(c);
+      }
+    }
+    inner = p;
   }
   return *out;
+}
+
+bool LineageContext::sees_itself(ScopeIndex cte) const {
+  const QueryScope& scope = *scopes_.at(cte).scope;
+  if (!scope.expression->is(K::Cte)) return false;
+  const ScopeSource* self = scope.cte_sources->find(scope.expression->as<ast::Cte>().alias.name);
+  return self != nullptr && self->expression == scope.expression;
 }
 
 const std::vector<ScopeIndex>& LineageContext::visible_ctes(ScopeIndex at) {
@@ -500,9 +542,9 @@ struct Tracer {
   // The compared form of a name of the tree, as a view that lives as long
   // as the context: the name itself when it is in that form (most are),
   // else the context's copy of the form written into `storage`.
-  std::string_view kept_name_key(const std::string& name, std::string& storage) {
+  std::string_view kept_name_key(const ast::Identifier& name, std::string& storage) {
     const std::string_view key = name_key(name, cx.dialect_, storage);
-    return key.data() == name.data() ? key : cx.keep(key);
+    return key.data() == name.name.data() ? key : cx.keep(key);
   }
 
   SourceKind kind_for_names(const QueryScope& scope, optimizer::ScopeKind type, std::string_view source_name,
@@ -556,7 +598,7 @@ struct Tracer {
       *out++ = '#';
       put(&target.ordinal, sizeof target.ordinal);
     } else {
-      *out++ = '=';
+      *out++ = target.quoted ? '"' : '=';
       put(target.name.data(), target.name.size());
     }
     *out++ = '\x1f';
@@ -664,9 +706,9 @@ struct Tracer {
     if (scope.expression->is(K::Cte) && !target.is_ordinal) {
       const auto& cols = scope.expression->as<ast::Cte>().columns;
       std::string wanted_storage, storage;
-      const std::string_view wanted = name_key(target.name, cx.dialect_, wanted_storage);
+      const std::string_view wanted = name_key(target.name, target.quoted, cx.dialect_, wanted_storage);
       for (std::size_t i = 0; i < cols.size(); ++i)
-        if (name_key(cols[i].name, cx.dialect_, storage) == wanted) {
+        if (name_key(cols[i], cx.dialect_, storage) == wanted) {
           effective = LineageTarget::by_ordinal(i);
           break;
         }
@@ -794,7 +836,8 @@ struct Tracer {
     if (query.is(K::Select) && query.as<ast::Select>().windows) windows = &*query.as<ast::Select>().windows;
     for (const auto& ref : collect_lineage_sources(proj, windows)) {
       if (!ref.table && query.is(K::Select)) {
-        if (const Expression* inner = lateral_alias(query.as<ast::Select>(), projection_index, *ref.column, scope)) {
+        if (const Expression* inner =
+                lateral_alias(query.as<ast::Select>(), projection_index, *ref.column, ref.quoted, scope)) {
           for (const auto& r : collect_lineage_sources(*inner, windows)) follow(self, si, r, node_name, visible, depth);
           continue;
         }
@@ -806,18 +849,18 @@ struct Tracer {
 
   void follow(NodeIndex self, ScopeIndex si, const LineageColumnRef& ref, std::string_view node_name,
               const std::vector<ScopeIndex>& visible, std::uint32_t depth) {
-    if (!ref.table) return trace_unqualified(self, si, *ref.column, node_name, visible, depth);
+    if (!ref.table) return trace_unqualified(self, si, *ref.column, ref.quoted, node_name, visible, depth);
     if (ref.table->quoted) {
       // A quoted qualifier keeps its case where the dialect keeps quoted
       // names' case: a source whose name only folds to it is not named.
       const QueryScope& scope = scope_of(si);
       if (const std::string* key = quoted_qualifier_source(scope, *ref.table))
-        return trace_qualified(self, si, *key, *ref.column, node_name, visible, depth);
+        return trace_qualified(self, si, *key, *ref.column, ref.quoted, node_name, visible, depth);
       if (scope.cte_sources->find(ref.table->name) == nullptr &&
           (scope.sources.find(ref.table->name) != nullptr || source_key_as_compared(scope, ref.table->name)))
         return leaf(self, si, ref.table->name, *ref.column);
     }
-    trace_qualified(self, si, ref.table->name, *ref.column, node_name, visible, depth);
+    trace_qualified(self, si, ref.table->name, *ref.column, ref.quoted, node_name, visible, depth);
   }
 
   // The source of `scope` a quoted qualifier names, compared as the dialect
@@ -834,9 +877,9 @@ struct Tracer {
   // An earlier select item's alias that an unqualified name refers to, when
   // no source is known to have a column of that name.
   const Expression* lateral_alias(const ast::Select& select, std::optional<std::size_t> traced,
-                                  const std::string& name, const QueryScope& scope) {
+                                  const std::string& name, bool quoted, const QueryScope& scope) {
     std::string wanted_storage, storage;
-    const std::string_view wanted = name_key(name, cx.dialect_, wanted_storage);
+    const std::string_view wanted = name_key(name, quoted, cx.dialect_, wanted_storage);
     const Expression* candidate = nullptr;
     const std::size_t end = traced.value_or(select.expressions.size());
     if (select.expressions.size() > kScannedAliases) {
@@ -845,14 +888,14 @@ struct Tracer {
       if (added)
         for (std::size_t i = 0; i < select.expressions.size(); ++i) {
           const Expression& p = select.expressions[i];
-          if (p.is(K::Alias)) it->second.try_emplace(kept_name_key(p.as<ast::Alias>().alias.name, storage), i);
+          if (p.is(K::Alias)) it->second.try_emplace(kept_name_key(p.as<ast::Alias>().alias, storage), i);
         }
       if (auto at = it->second.find(wanted); at != it->second.end() && at->second < end)
         candidate = &select.expressions[at->second].as<ast::Alias>().this_;
     } else {
       for (std::size_t i = 0; i < end; ++i) {
         const Expression& p = select.expressions[i];
-        if (p.is(K::Alias) && name_key(p.as<ast::Alias>().alias.name, cx.dialect_, storage) == wanted) {
+        if (p.is(K::Alias) && name_key(p.as<ast::Alias>().alias, cx.dialect_, storage) == wanted) {
           candidate = &p.as<ast::Alias>().this_;
           break;
         }
@@ -891,7 +934,7 @@ struct Tracer {
     }
     const SelectNameIndex& index = with_names(positions, query);
     std::string storage;
-    auto found = index.by_name.find(name_key(target.name, cx.dialect_, storage));
+    auto found = index.by_name.find(name_key(target.name, target.quoted, cx.dialect_, storage));
     if (found == index.by_name.end()) return not_found(target);
     if (found->second.count > 1) return not_found(target, ResolveFailure::Ambiguous);
     index_out = found->second.projection;
@@ -931,7 +974,7 @@ struct Tracer {
       each_projection_slot(select.as<ast::Select>().expressions,
                            [&](const Expression& e, bool star, bool exact, std::size_t p, std::size_t i) {
                              if (star) return;
-                             const std::string* name = output_name_in_place(e);
+                             const ast::Identifier* name = output_identifier_in_place(e);
                              if (name == nullptr) return;
                              auto [at, added] = index.by_name.try_emplace(kept_name_key(*name, storage),
                                                                           SelectNameIndex::Named{exact, p, i, 0});
@@ -972,7 +1015,7 @@ struct Tracer {
                                                            std::uint32_t depth) {
     std::string target_storage;
     const std::string_view target_key =
-        target.is_ordinal ? std::string_view() : name_key(target.name, cx.dialect_, target_storage);
+        target.is_ordinal ? std::string_view() : name_key(target.name, target.quoted, cx.dialect_, target_storage);
     const bool star = !target.is_ordinal && target_key == "*";
     std::optional<std::vector<optimizer::NameAlignedColumn>> aligned;
     auto info = optimizer::set_operation_info(query, cx.dialect_);
@@ -998,6 +1041,7 @@ struct Tracer {
       std::vector<std::size_t> matches;
       ast::Identifier wanted;
       wanted.name = target.name;
+      wanted.quoted = target.quoted;
       const std::string folded = optimizer::fold_identifier_case(wanted, cx.dialect_);
       for (std::size_t i = 0; i < aligned->size(); ++i) {
         const ast::Identifier& out = (*aligned)[i].output;
@@ -1100,6 +1144,14 @@ struct Tracer {
       if (candidate == *q || unwrap_query(candidate) == bare) return c;
     }
     return std::nullopt;
+  }
+
+  // The CTEs the trace of scope `c`, reached by a name from a scope that
+  // sees `ancestors`, sees from outside it: a CTE's body sees what its
+  // definition sees (not the reader's CTEs, nor itself when not
+  // RECURSIVE); any other scope what its reader sees.
+  const std::vector<ScopeIndex>& body_ctes(ScopeIndex c, const std::vector<ScopeIndex>& ancestors) {
+    return scope_of(c).expression->is(K::Cte) ? cx.enclosing_ctes(c) : ancestors;
   }
 
   std::optional<ScopeIndex> find_named_child_scope(const std::vector<ScopeIndex>& ancestors, ScopeIndex si,
@@ -1221,10 +1273,15 @@ struct Tracer {
   }
 
   // The position in `list` of the name `column`, if the list has it.
-  std::optional<std::size_t> position_in(const std::vector<ast::Identifier>& list, std::string_view column) const {
+  std::optional<std::size_t> position_in(const std::vector<ast::Identifier>& list, std::string_view column,
+                                         bool quoted) const {
+    std::string wanted_storage, storage;
+    const std::string_view wanted = quoted ? name_key(column, true, cx.dialect_, wanted_storage) : column;
     for (std::size_t i = 0; i < list.size(); ++i) {
       const ast::Identifier& id = list[i];
-      if (id.quoted ? id.name == column : optimizer::names_equal_for_dialect(id.name, column, cx.dialect_, false))
+      if (quoted ? name_key(id, cx.dialect_, storage) == wanted
+          : id.quoted ? id.name == column
+                      : optimizer::names_equal_for_dialect(id.name, column, cx.dialect_, false))
         return i;
     }
     return std::nullopt;
@@ -1232,9 +1289,14 @@ struct Tracer {
 
   // Whether `column` is one of the first `renamed` of `names`: a name the
   // alias's column list took away.
-  bool hidden_by_list(const std::vector<std::string>& names, std::size_t renamed, std::string_view column) const {
+  bool hidden_by_list(const std::vector<std::string>& names, std::size_t renamed, std::string_view column,
+                      bool quoted) const {
+    std::string wanted_storage, storage;
+    const std::string_view wanted = quoted ? name_key(column, true, cx.dialect_, wanted_storage) : column;
     for (std::size_t i = 0; i < renamed && i < names.size(); ++i)
-      if (optimizer::names_equal_for_dialect(names[i], column, cx.dialect_, false)) return true;
+      if (quoted ? name_key(names[i], cx.dialect_, storage) == wanted
+                 : optimizer::names_equal_for_dialect(names[i], column, cx.dialect_, false))
+        return true;
     return false;
   }
 
@@ -1242,18 +1304,20 @@ struct Tracer {
   // query behind it: a renamed one at its position; none (`hidden` set) for
   // a name the list took away; else by its name.
   std::optional<LineageTarget> target_through_list(const ScopeSource& s, const Expression& query,
-                                                   std::string_view column, bool& hidden) const {
+                                                   std::string_view column, bool quoted, bool& hidden) const {
     hidden = false;
     const std::vector<ast::Identifier>* list = alias_column_list(s);
-    if (list == nullptr) return LineageTarget::by_name(column);
-    if (auto at_position = position_in(*list, column)) return LineageTarget::by_ordinal(*at_position);
-    hidden = hidden_by_list(optimizer::output_column_name_list(query, cx.dialect_), list->size(), column);
+    if (list == nullptr) return LineageTarget::by_name(column, quoted);
+    if (auto at_position = position_in(*list, column, quoted)) return LineageTarget::by_ordinal(*at_position);
+    hidden = hidden_by_list(optimizer::output_column_name_list(query, cx.dialect_), list->size(), column, quoted);
     if (hidden) return std::nullopt;
-    return LineageTarget::by_name(column);
+    return LineageTarget::by_name(column, quoted);
   }
 
+  // `quoted`: `column` was written quoted.
   void trace_qualified(NodeIndex node, ScopeIndex si, std::string_view qualifier, std::string_view column,
-                       std::string_view node_name, const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+                       bool quoted, std::string_view node_name, const std::vector<ScopeIndex>& ancestors,
+                       std::uint32_t depth) {
     const QueryScope& scope = scope_of(si);
     // The source is looked up once: the name resolved differs from the
     // qualifier only for a source that was found.
@@ -1263,7 +1327,7 @@ struct Tracer {
     // `x` where names fold) names that source, when it names exactly one.
     if (entry == nullptr && scope.cte_sources->find(qualifier) == nullptr)
       if (const std::string* key = source_key_as_compared(scope, qualifier))
-        return trace_qualified(node, si, *key, column, node_name, ancestors, depth);
+        return trace_qualified(node, si, *key, column, quoted, node_name, ancestors, depth);
     if (entry && entry->has_scope && entry->expression && entry->expression->is(K::Cte) &&
         !scope.cte_sources->empty() && scope.cte_sources->find(qualifier) == nullptr) {
       const std::string& cte_name = entry->expression->as<ast::Cte>().alias.name;
@@ -1285,9 +1349,9 @@ struct Tracer {
         auto names =
             cx.schema_->schema_column_names(optimizer::table_path_text(strip_paren(*entry->expression)));
         if (names.ok()) {
-          if (auto at_position = position_in(*list, column)) {
+          if (auto at_position = position_in(*list, column, quoted)) {
             if (*at_position < names->size()) column = cx.keep((*names)[*at_position]);
-          } else if (hidden_by_list(*names, list->size(), column)) {
+          } else if (hidden_by_list(*names, list->size(), column, quoted)) {
             return leaf(node, si, qualifier, column);
           }
         }
@@ -1303,11 +1367,11 @@ struct Tracer {
         if (auto c = find_named_child_scope(ancestors, si, resolved)) {
           const std::size_t mark = cx.nodes_.size();
           bool hidden = false;
-          std::optional<LineageTarget> target = LineageTarget::by_name(column);
+          std::optional<LineageTarget> target = LineageTarget::by_name(column, quoted);
           if (entry && entry->renamed_columns && entry->expression && entry->expression->is(K::Cte))
-            target = target_through_list(*entry, *entry->expression, column, hidden);
+            target = target_through_list(*entry, *entry->expression, column, quoted, hidden);
           if (hidden) return leaf(node, si, qualifier, column);
-          auto child = trace(*target, *c, node_name, resolved, node_name, ancestors, depth + 1);
+          auto child = trace(*target, *c, node_name, resolved, node_name, body_ctes(*c, ancestors), depth + 1);
           if (child.ok()) {
             at(node).downstream.push_back(*child);
             return;
@@ -1332,7 +1396,7 @@ struct Tracer {
         // A name the alias's column list gives is the query's output at
         // that position, whatever the query calls it.
         bool hidden = false;
-        const auto target = target_through_list(*own, *scope_of(*c).expression, column, hidden);
+        const auto target = target_through_list(*own, *scope_of(*c).expression, column, quoted, hidden);
         if (hidden) return leaf(node, si, qualifier, column);
         auto child = trace(*target, *c, node_name, qualifier, node_name, ancestors, depth + 1);
         if (child.ok()) {
@@ -1459,10 +1523,13 @@ struct Tracer {
   static std::vector<LineageColumnRef> unpivot_entry_sources(const Expression& raw) {
     const Expression* e = &raw;
     while (e->is(K::PivotAlias)) e = &e->as<ast::PivotAlias>().this_;
-    if (e->is(K::Identifier)) return {LineageColumnRef{nullptr, &e->as<ast::Identifier>().name}};
+    if (e->is(K::Identifier)) {
+      const auto& id = e->as<ast::Identifier>();
+      return {LineageColumnRef{nullptr, &id.name, id.quoted}};
+    }
     if (e->is(K::Column)) {
       const auto& c = e->as<ast::Column>();
-      return {LineageColumnRef{c.table ? &*c.table : nullptr, &c.name.name}};
+      return {LineageColumnRef{c.table ? &*c.table : nullptr, &c.name.name, c.name.quoted}};
     }
     if (e->is(K::Tuple)) {
       std::vector<LineageColumnRef> out;
@@ -1529,8 +1596,8 @@ struct Tracer {
         if (const ScopeSource* cte = scope.cte_sources->find(name)) {
           if (auto c = find_named_child_scope(ancestors, si, name)) {
             const std::size_t mark = cx.nodes_.size();
-            auto child =
-                trace(LineageTarget::by_name(*ref.column), *c, node_name, name, node_name, ancestors, depth + 1);
+            auto child = trace(LineageTarget::by_name(*ref.column, ref.quoted), *c, node_name, name, node_name,
+                               body_ctes(*c, ancestors), depth + 1);
             if (child.ok()) {
               at(node).downstream.push_back(*child);
               return;
@@ -1559,7 +1626,7 @@ struct Tracer {
             ref.table && alias && optimizer::names_equal_for_dialect(ref.table->name, alias->name, cx.dialect_, false);
         if (!ref.table || names_input) {
           const std::size_t mark = cx.nodes_.size();
-          auto child = trace(LineageTarget::by_name(*ref.column), *c, "", "", "", ancestors, depth + 1);
+          auto child = trace(LineageTarget::by_name(*ref.column, ref.quoted), *c, "", "", "", ancestors, depth + 1);
           if (child.ok()) at(node).downstream.push_back(*child);
           else cx.truncate_nodes(mark);
           return;
@@ -1572,7 +1639,7 @@ struct Tracer {
         // The steps below keep the name they are reached by: the context's
         // copy, not the caller's text.
         const std::string_view step_name = step.name;
-        trace_qualified(n, *c, ref.table->name, *ref.column, step_name, ancestors, depth + 1);
+        trace_qualified(n, *c, ref.table->name, *ref.column, ref.quoted, step_name, ancestors, depth + 1);
         at(node).downstream.push_back(n);
         return;
       }
@@ -1583,7 +1650,8 @@ struct Tracer {
         if (!trace_item_column(node, si, input, *ref.column, ancestors, depth + 1)) leaf(node, si, "_", *ref.column);
         return;
       }
-      if (ref.table) trace_qualified(node, si, ref.table->name, *ref.column, node_name, ancestors, depth + 1);
+      if (ref.table)
+        trace_qualified(node, si, ref.table->name, *ref.column, ref.quoted, node_name, ancestors, depth + 1);
       else leaf(node, si, "_", *ref.column);
     });
   }
@@ -1616,7 +1684,7 @@ struct Tracer {
       if (!seen.emplace(q, *ref.column).second) continue;
       vantrel::with_stack_growth([&] {
         if (q) {
-          if (*q != qualifier) trace_qualified(n, si, *q, *ref.column, name, ancestors, depth + 1);
+          if (*q != qualifier) trace_qualified(n, si, *q, *ref.column, ref.quoted, name, ancestors, depth + 1);
           return;
         }
         if (!ordinary) {
@@ -1626,7 +1694,8 @@ struct Tracer {
             if (e == nullptr || e->kind != optimizer::SourceKind::TableFunction) ordinary->push_back(std::move(v));
           }
         }
-        if (ordinary->size() == 1) trace_qualified(n, si, ordinary->front(), *ref.column, name, ancestors, depth + 1);
+        if (ordinary->size() == 1)
+          trace_qualified(n, si, ordinary->front(), *ref.column, ref.quoted, name, ancestors, depth + 1);
       });
     }
   }
@@ -1647,8 +1716,8 @@ struct Tracer {
     at(node).downstream.push_back(i);
   }
 
-  void trace_unqualified(NodeIndex node, ScopeIndex si, const std::string& column, std::string_view node_name,
-                         const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
+  void trace_unqualified(NodeIndex node, ScopeIndex si, const std::string& column, bool quoted,
+                         std::string_view node_name, const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
     const QueryScope& scope = scope_of(si);
     std::vector<std::string> names = visible_source_names(*scope.expression);
     std::vector<std::string> function_matches;
@@ -1658,8 +1727,8 @@ struct Tracer {
       if (virtual_source_has_column(*s, column, cx.dialect_)) function_matches.push_back(name);
     }
     if (function_matches.size() == 1)
-      return trace_qualified(node, si, function_matches[0], column, node_name, ancestors, depth);
-    if (names.size() == 1) return trace_qualified(node, si, names[0], column, node_name, ancestors, depth);
+      return trace_qualified(node, si, function_matches[0], column, quoted, node_name, ancestors, depth);
+    if (names.size() == 1) return trace_qualified(node, si, names[0], column, quoted, node_name, ancestors, depth);
     // Qualification leaves a column of a source no written name reaches (a
     // second MATCH_RECOGNIZE of a name, keyed past a NUL) unqualified: the
     // schema decides it here too.
@@ -1669,7 +1738,7 @@ struct Tracer {
       auto& resolver = cx.resolvers_[si];
       if (!resolver) resolver = std::make_unique<optimizer::Resolver>(scope, *cx.schema_, false);
       if (auto source = resolver->resolve_column_source(column); source && !source->empty())
-        return trace_qualified(node, si, *source, column, node_name, ancestors, depth);
+        return trace_qualified(node, si, *source, column, quoted, node_name, ancestors, depth);
     }
     const NodeIndex i = add();
     LineageNode& n = at(i);
@@ -1735,7 +1804,7 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
   const NodeIndex n = t.start_node(source, column);
   // The steps keep the name they are reached by: the context's copy.
   const std::string_view name = nodes_[n].name;
-  t.trace_qualified(n, at, source, name, name, visible_ctes(at), 0);
+  t.trace_qualified(n, at, source, name, false, name, visible_ctes(at), 0);
   source_column_traces_.emplace(key, n);
   return n;
 }

@@ -138,14 +138,17 @@ struct LineageNode {
 
 // A column looked for by name or by output position. The name is a view:
 // its text (the tree's, the context's or the caller's) outlives the trace.
+// A name written quoted matches as the dialect matches quoted names (where
+// they keep their case, "A" is no column a).
 struct LineageTarget {
   bool is_ordinal = false;
   std::string_view name;
   std::uint64_t ordinal = 0;
-  static LineageTarget by_name(std::string_view n) { return {false, n, 0}; }
-  static LineageTarget by_ordinal(std::uint64_t n) { return {true, {}, n}; }
+  bool quoted = false;
+  static LineageTarget by_name(std::string_view n, bool quoted = false) { return {false, n, 0, quoted}; }
+  static LineageTarget by_ordinal(std::uint64_t n) { return {true, {}, n, false}; }
   bool operator<(const LineageTarget& o) const {
-    return std::tie(is_ordinal, name, ordinal) < std::tie(o.is_ordinal, o.name, o.ordinal);
+    return std::tie(is_ordinal, name, ordinal, quoted) < std::tie(o.is_ordinal, o.name, o.ordinal, o.quoted);
   }
 };
 
@@ -250,12 +253,16 @@ class LineageContext {
  private:
   friend struct Tracer;
   ScopeIndex register_scope(const optimizer::QueryScope& scope);
-  // The CTE scopes the enclosing queries of `at` define, nearest first: what
-  // a trace started inside the tree can still read. Worked out once per
+  // The CTE scopes the enclosing queries of `at` define that `at` can read,
+  // nearest first: what a trace started inside the tree can still read
+  // (inside a CTE's body, the CTEs defined before it). Worked out once per
   // scope, like the list a source-column trace starts with (the scope's own
   // CTEs, then those).
   const std::vector<ScopeIndex>& enclosing_ctes(ScopeIndex at);
   const std::vector<ScopeIndex>& visible_ctes(ScopeIndex at);
+  // Whether the body of the CTE scope `cte` may read the CTE itself (a
+  // RECURSIVE one that names itself).
+  bool sees_itself(ScopeIndex cte) const;
   std::vector<std::optional<std::vector<ScopeIndex>>> enclosing_ctes_;
   std::vector<std::optional<std::vector<ScopeIndex>>> visible_ctes_;
 

@@ -52,7 +52,7 @@ std::vector<LineageColumnRef> collect_lineage_sources(const Expression& expressi
     stack.pop_back();
     if (node->is(K::Column)) {
       const auto& c = node->as<ast::Column>();
-      out.push_back({c.table ? &*c.table : nullptr, &c.name.name});
+      out.push_back({c.table ? &*c.table : nullptr, &c.name.name, c.name.quoted});
       continue;
     }
     if (starts_nested_query(*node)) continue;
@@ -90,17 +90,22 @@ std::optional<ast::Identifier> star_qualifier(const Expression& e) {
   return std::nullopt;
 }
 
-const std::string* output_name_in_place(const Expression& item) {
+const ast::Identifier* output_identifier_in_place(const Expression& item) {
   switch (item.kind()) {
     case K::Identifier:
-      return &item.as<ast::Identifier>().name;
+      return &item.as<ast::Identifier>();
     case K::Column:
-      return &item.as<ast::Column>().name.name;
+      return &item.as<ast::Column>().name;
     case K::Alias:
-      return &item.as<ast::Alias>().alias.name;
+      return &item.as<ast::Alias>().alias;
     default:
       return nullptr;
   }
+}
+
+const std::string* output_name_in_place(const Expression& item) {
+  const ast::Identifier* id = output_identifier_in_place(item);
+  return id != nullptr ? &id->name : nullptr;
 }
 
 std::optional<std::string> projection_output_name(const Expression& projection) {

@@ -19,10 +19,11 @@ namespace varilex::analysis {
 
 // A column an expression reads: its qualifier (none when unqualified) and
 // its name, read in place where they are written, so the names must outlive
-// the reference.
+// the reference; whether the name was written quoted.
 struct LineageColumnRef {
   const ast::Identifier* table = nullptr;
   const std::string* column = nullptr;
+  bool quoted = false;
 };
 
 // The Column nodes of `expression`, without entering nested queries (their
@@ -46,6 +47,8 @@ std::optional<std::string> projection_output_name(const Expression& projection);
 // The output name of a select item that is not a star (and not Annotated),
 // where it is written: what projection_output_name gives, without a copy.
 const std::string* output_name_in_place(const Expression& item);
+// The identifier that output name is written as (its quoted flag with it).
+const ast::Identifier* output_identifier_in_place(const Expression& item);
 
 // The name a FROM item is referenced by (alias, else table name, ...).
 std::optional<std::string> table_expression_name(const Expression& item);
