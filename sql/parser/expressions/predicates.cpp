@@ -47,7 +47,11 @@ ParseStatus build_plain_comparison(Parser& p, Expression& left, K kind) {
   if (!right.ok()) return std::move(right).take_error();
   Expression node = Expression::make_default<ast::BinaryOp>(kind);
   auto& op = node.as<ast::BinaryOp>();
-  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) op.trailing_comments = after;
+  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) {
+    op.trailing_comments = after;
+    // The comparison holds them now; the right operand must not write them too.
+    clear_rightmost_column_comments(right.value());
+  }
   op.left = std::move(left);
   op.right = std::move(right.value());
   left = std::move(node);

@@ -430,7 +430,11 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
     const bool keyword_column = clickhouse_keyword_column(p);
     if (!keyword_column && projection_ends(p)) break;
     leading.clear();
-    if (const CommentList& before = token_comments(p, *p.current()); !before.empty()) leading = before.vec();
+    // A comment after the separating comma, on its line, belongs to the item
+    // that follows.
+    if (!items.empty()) leading = previous_token_trailing_comments(p);
+    if (const CommentList& before = token_comments(p, *p.current()); !before.empty())
+      for (const auto& c : before) leading.push_back(c);
     // The item is read into a result that stays in this frame, and taken
     // from there into the list: no move through a variable of its own.
     ParseResult<Expression> read = keyword_column ? clickhouse_keyword_item(p) : parse_expression(p);
@@ -449,11 +453,10 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
           next->token_type != T::RParen) {
         VANTREL_ASSIGN_OR_RETURN(consumed, parse_projection_alias(p, item, leading));
       }
-      if (!consumed && !leading.empty()) {
-        ast::Annotated an;
-        an.this_ = std::move(item);
-        an.trailing_comments = std::move(leading);
-        item = Expression::make(K::Annotated, std::move(an));
+      if (!consumed) {
+        // Comments after the item's last token that no node of it keeps
+        // would be lost: they join the leading ones on an Annotated wrapper.
+        annotate_unkept_comments(p, item, std::move(leading));
       }
       items.push_back(std::move(item));
     }
@@ -550,6 +553,30 @@ ParseResult<std::optional<ast::SelectInto>> parse_select_into(Parser& p) {
 // query gives, as it does in ClickHouse.
 Expression select_with_row_limits(Expression node, RowLimits& limits, ClickHouseOutputClauses out) {
   ast::Select& s = node.as<ast::Select>();
+  // LIMIT took the comments after the WHERE condition; the condition drops
+  // them so that they are written once.
+  if (limits.limit && !limits.limit->comments.empty()) {
+    if (s.where_clause) {
+      Expression& cond = s.where_clause->this_;
+      if (cond.is(K::Annotated)) {
+        const std::vector<std::string>& held = cond.as<ast::Annotated>().trailing_comments.vec();
+        const auto& c = limits.limit->comments;
+        if (held.size() <= c.size() && std::equal(held.begin(), held.end(), c.begin())) {
+          Expression inner = std::move(cond.as<ast::Annotated>().this_);
+          cond = std::move(inner);
+        }
+      }
+      clear_rightmost_column_comments(cond);
+    } else if (s.from && !s.from->expressions.empty() && s.joins.empty() && !s.group_by && !s.having &&
+               !s.order_by && s.from->expressions.back().is(K::Table)) {
+      // Likewise a table named just before LIMIT.
+      auto& t = s.from->expressions.back().as<ast::TableRef>();
+      const auto& c = limits.limit->comments;
+      if (!t.trailing_comments.empty() && t.trailing_comments.size() <= c.size() &&
+          std::equal(t.trailing_comments.begin(), t.trailing_comments.end(), c.begin()))
+        t.trailing_comments.clear();
+    }
+  }
   s.limit = std::move(limits.limit);
   s.offset = std::move(limits.offset);
   s.limit_by = std::move(limits.limit_by);

@@ -1,4 +1,5 @@
 // HAVING, with the comments written before the keyword.
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
@@ -17,6 +18,7 @@ ParseResult<std::optional<ast::Having>> parse_having_clause(Parser& p) {
   std::vector<std::string> comments = token_comments(p, *p.current());
   ++p.cursor;
   VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
+  annotate_unkept_comments(p, condition, {});
   return std::optional<ast::Having>{ast::Having{std::move(condition), std::move(comments)}};
 }
 

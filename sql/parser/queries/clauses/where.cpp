@@ -1,4 +1,5 @@
 // WHERE, and the ClickHouse PREWHERE read before it.
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
@@ -21,6 +22,9 @@ ParseResult<std::optional<Expression>> parse_prewhere_clause(Parser& p) {
 ParseResult<std::optional<ast::Where>> parse_where_clause(Parser& p) {
   if (!p.eat(T::Where)) return std::optional<ast::Where>{};
   VANTREL_ASSIGN_OR_RETURN(Expression condition, parse_expression_guarded(p));
+  // A comment after a condition that does not keep it (IN, IS, BETWEEN ...)
+  // would be lost.
+  annotate_unkept_comments(p, condition, {});
   return std::optional<ast::Where>{ast::Where{std::move(condition)}};
 }
 
