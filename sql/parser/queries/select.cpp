@@ -548,6 +548,25 @@ ParseResult<std::optional<ast::SelectInto>> parse_select_into(Parser& p) {
   return Out{};
 }
 
+bool is_prefix_of(const std::vector<std::string>& held, const std::vector<std::string>& taken) {
+  return !held.empty() && held.size() <= taken.size() && std::equal(held.begin(), held.end(), taken.begin());
+}
+
+// LIMIT took the comments after the clause before it: the clause's last
+// expression drops its copy so that they are written once.
+void drop_comments_taken_by_limit(Expression& e, const std::vector<std::string>& taken) {
+  if (e.is(K::Annotated) && is_prefix_of(e.as<ast::Annotated>().trailing_comments.vec(), taken)) {
+    Expression inner = std::move(e.as<ast::Annotated>().this_);
+    e = std::move(inner);
+  }
+  if (e.is(K::Column)) {
+    auto& held = e.as<ast::Column>().trailing_comments;
+    if (is_prefix_of(held.vec(), taken)) held.clear();
+    return;
+  }
+  clear_rightmost_column_comments(e);
+}
+
 // The Select node with its row limits. ClickHouse LIMIT n BY x LIMIT m: the
 // Select holds one count, so the second LIMIT applies to the rows the first
 // query gives, as it does in ClickHouse.
@@ -556,25 +575,20 @@ Expression select_with_row_limits(Expression node, RowLimits& limits, ClickHouse
   // LIMIT took the comments after the WHERE condition; the condition drops
   // them so that they are written once.
   if (limits.limit && !limits.limit->comments.empty()) {
-    if (s.where_clause) {
-      Expression& cond = s.where_clause->this_;
-      if (cond.is(K::Annotated)) {
-        const std::vector<std::string>& held = cond.as<ast::Annotated>().trailing_comments.vec();
-        const auto& c = limits.limit->comments;
-        if (held.size() <= c.size() && std::equal(held.begin(), held.end(), c.begin())) {
-          Expression inner = std::move(cond.as<ast::Annotated>().this_);
-          cond = std::move(inner);
-        }
-      }
-      clear_rightmost_column_comments(cond);
-    } else if (s.from && !s.from->expressions.empty() && s.joins.empty() && !s.group_by && !s.having &&
-               !s.order_by && s.from->expressions.back().is(K::Table)) {
+    const std::vector<std::string>& taken = limits.limit->comments;
+    if (s.order_by && !s.order_by->expressions.empty()) {
+      drop_comments_taken_by_limit(s.order_by->expressions.back().this_, taken);
+    } else if (s.having) {
+      drop_comments_taken_by_limit(s.having->this_, taken);
+    } else if (s.group_by && !s.group_by->expressions.empty()) {
+      drop_comments_taken_by_limit(s.group_by->expressions.back(), taken);
+    } else if (s.where_clause && !s.group_by) {
+      drop_comments_taken_by_limit(s.where_clause->this_, taken);
+    } else if (s.from && !s.from->expressions.empty() && s.joins.empty() && !s.where_clause && !s.group_by &&
+               !s.having && s.from->expressions.back().is(K::Table)) {
       // Likewise a table named just before LIMIT.
       auto& t = s.from->expressions.back().as<ast::TableRef>();
-      const auto& c = limits.limit->comments;
-      if (!t.trailing_comments.empty() && t.trailing_comments.size() <= c.size() &&
-          std::equal(t.trailing_comments.begin(), t.trailing_comments.end(), c.begin()))
-        t.trailing_comments.clear();
+      if (is_prefix_of(t.trailing_comments, taken)) t.trailing_comments.clear();
     }
   }
   s.limit = std::move(limits.limit);
