@@ -552,12 +552,28 @@ bool is_prefix_of(const std::vector<std::string>& held, const std::vector<std::s
   return !held.empty() && held.size() <= taken.size() && std::equal(held.begin(), held.end(), taken.begin());
 }
 
+// How many of the last comments of `held` are the first ones of `taken`.
+std::size_t overlap(const std::vector<std::string>& held, const std::vector<std::string>& taken) {
+  for (std::size_t k = std::min(held.size(), taken.size()); k > 0; --k)
+    if (std::equal(held.end() - static_cast<std::ptrdiff_t>(k), held.end(), taken.begin())) return k;
+  return 0;
+}
+
 // LIMIT took the comments after the clause before it: the clause's last
 // expression drops its copy so that they are written once.
 void drop_comments_taken_by_limit(Expression& e, const std::vector<std::string>& taken) {
-  if (e.is(K::Annotated) && is_prefix_of(e.as<ast::Annotated>().trailing_comments.vec(), taken)) {
-    Expression inner = std::move(e.as<ast::Annotated>().this_);
-    e = std::move(inner);
+  if (e.is(K::Annotated)) {
+    std::vector<std::string> held = e.as<ast::Annotated>().trailing_comments.vec();
+    if (const std::size_t k = overlap(held, taken); k != 0) {
+      held.resize(held.size() - k);
+      if (held.empty()) {
+        Expression inner = std::move(e.as<ast::Annotated>().this_);
+        e = std::move(inner);
+      } else {
+        e.as<ast::Annotated>().trailing_comments = std::move(held);
+        return;
+      }
+    }
   }
   if (e.is(K::Column)) {
     auto& held = e.as<ast::Column>().trailing_comments;
