@@ -11,6 +11,7 @@
 #include "sql/parser/core/statements.h"
 
 #include "sql/ast/records.h"
+#include "sql/ast/generated/fields.h"
 
 namespace varilex::queries {
 
@@ -261,6 +262,11 @@ namespace {
     auto& pv = ref.as<ast::Pivot>();
     if (auto* inner = pv.this_.get_if<ast::TableRef>(); inner && pv.this_.is(K::Table))
       inner->leading_comments = std::move(moved);
+  } else if (auto* held = ast_detail::field_trailing_comments(ref.kind(), ref.payload())) {
+    // A subquery or other source with a place for them keeps them too.
+    std::vector<std::string> all = moved;
+    for (const auto& c : held->vec()) all.push_back(c);
+    *held = std::move(all);
   }
 }
 
@@ -279,8 +285,11 @@ ParseStatus read_from_sources(Parser& p, std::vector<Expression>& out) {
   // list its first regrowths, as the projection's list does.
   if (out.empty()) out.reserve(4);
   while (true) {
-    std::vector<std::string> moved =
-        p.at_end() ? std::vector<std::string>{} : p.tokens.take_comments(p.tokens[p.cursor]);
+    // The comments after FROM or the comma on its line come first.
+    std::vector<std::string> moved;
+    if (p.cursor > 0) moved = previous_token_trailing_comments(p);
+    if (!p.at_end())
+      for (auto& c : p.tokens.take_comments(p.tokens[p.cursor])) moved.push_back(std::move(c));
     ParseResult<Expression> read = parse_table_reference(p);
     if (!read.ok()) return std::move(read).take_error();
     add_source(out, std::move(read).value(), moved);
