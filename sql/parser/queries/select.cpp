@@ -433,6 +433,7 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
     // A comment after the separating comma, on its line, belongs to the item
     // that follows.
     if (!items.empty()) leading = previous_token_trailing_comments(p);
+    const std::size_t first = p.cursor;
     if (const CommentList& before = token_comments(p, *p.current()); !before.empty())
       for (const auto& c : before) leading.push_back(c);
     // The item is read into a result that stays in this frame, and taken
@@ -460,6 +461,10 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
       }
       items.push_back(std::move(item));
     }
+    // The predicate level leaves the item's leading comments pending for an
+    // enclosing level; the item has taken them, so no later node may.
+    if (!p.pending_comments.empty() && p.pending_comments == token_comments(p, p.tokens[first]).vec())
+      p.pending_comments.clear();
     if (!p.eat(T::Comma)) break;
     if (trailing_comma_rule) {
       const Token* n = p.current();
