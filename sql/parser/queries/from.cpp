@@ -2,6 +2,7 @@
 #include <string>
 
 #include "sql/parser/core/data_types.h"
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
@@ -270,6 +271,20 @@ namespace {
   }
 }
 
+// Comments after JOIN go with the joined source, written after it as those
+// after FROM are.
+[[gnu::noinline]] void keep_comments_on_source(Expression& ref, std::vector<std::string> before) {
+  if (before.empty()) return;
+  vantrel::CommentList* held = nullptr;
+  if (auto* t = ref.get_if<ast::TableRef>(); t && ref.is(K::Table))
+    held = &t->trailing_comments;
+  else
+    held = ast_detail::field_trailing_comments(ref.kind(), ref.payload());
+  if (held == nullptr) return;
+  for (const auto& c : held->vec()) before.push_back(c);
+  *held = std::move(before);
+}
+
 }  // namespace
 
 ParseResult<std::vector<Expression>> parse_from_sources(Parser& p) {
@@ -493,7 +508,9 @@ ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {
           j.this_ = Expression::make(K::Tuple, std::move(tup));
         }
       } else {
+        std::vector<std::string> after_join = previous_token_trailing_comments(p);
         VANTREL_ASSIGN_OR_RETURN(j.this_, parse_table_reference(p));
+        keep_comments_on_source(j.this_, std::move(after_join));
       }
       if (check_plain_word(p, Word::MatchCondition)) {
         ++p.cursor;
@@ -507,7 +524,11 @@ ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {
         VANTREL_ASSIGN_OR_RETURN(j.using_, parse_using_column_list(p));
         if (paren) VANTREL_TRY(expect_kind(p, T::RParen));
       } else if (p.eat(T::On)) {
+        std::vector<std::string> after_on = previous_token_trailing_comments(p);
         VANTREL_ASSIGN_OR_RETURN(Expression on, parse_expression_guarded(p));
+        // As after WHERE: comments after ON or after a condition that keeps
+        // none go with the condition.
+        annotate_unkept_comments(p, on, std::move(after_on));
         j.on = std::move(on);
       }
       joins.push_back(std::move(j));

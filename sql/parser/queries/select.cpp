@@ -593,7 +593,7 @@ void drop_comments_taken_by_limit(Expression& e, const std::vector<std::string>&
 // query gives, as it does in ClickHouse.
 Expression select_with_row_limits(Expression node, RowLimits& limits, ClickHouseOutputClauses out) {
   ast::Select& s = node.as<ast::Select>();
-  // LIMIT took the comments after the WHERE condition; the condition drops
+  // LIMIT took the comments after the clause before it; that clause drops
   // them so that they are written once.
   if (limits.limit && !limits.limit->comments.empty()) {
     const std::vector<std::string>& taken = limits.limit->comments;
@@ -605,6 +605,8 @@ Expression select_with_row_limits(Expression node, RowLimits& limits, ClickHouse
       drop_comments_taken_by_limit(s.group_by->expressions.back(), taken);
     } else if (s.where_clause && !s.group_by) {
       drop_comments_taken_by_limit(s.where_clause->this_, taken);
+    } else if (!s.joins.empty() && !s.where_clause && !s.group_by && s.joins.back().on) {
+      drop_comments_taken_by_limit(*s.joins.back().on, taken);
     } else if (s.from && !s.from->expressions.empty() && s.joins.empty() && !s.where_clause && !s.group_by &&
                !s.having && s.from->expressions.back().is(K::Table)) {
       // Likewise a table named just before LIMIT.
