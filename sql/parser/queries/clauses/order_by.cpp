@@ -85,10 +85,12 @@ namespace {
 // One ordering key with its direction, NULLS order and ClickHouse WITH FILL,
 // read into `item` where it stays.
 ParseStatus read_ordered_item(Parser& p, ast::Ordered& item) {
+  std::vector<std::string> before;
+  if (p.cursor > 0) before = previous_token_trailing_comments(p);
   VANTREL_ASSIGN_OR_RETURN(item.this_, parse_expression_guarded(p));
-  // Comments after the key and after its direction words go with the key
-  // when it keeps none of its own.
-  annotate_unkept_comments(p, item.this_, {});
+  // Comments after BY or the comma, after the key and after its direction
+  // words go with the key when it keeps none of its own.
+  annotate_unkept_comments(p, item.this_, std::move(before));
   const std::size_t after_key = p.cursor;
   read_sort_direction(p, item);
   VANTREL_TRY(read_nulls_order(p, item));
