@@ -370,7 +370,7 @@ ParseStatus read_call_argument_items(Parser& p, std::vector<Expression>& items) 
     // Comments after "(" or the comma, and after an argument that keeps
     // none of its own, go with the argument.
     std::vector<std::string> before;
-    if (p.cursor > 0) before = previous_token_trailing_comments(p);
+    if (previous_token_has_comments(p)) before = previous_token_trailing_comments(p);
     // The plain argument, the most common, is read without the frame of
     // parse_function_argument.
     ParseResult<Expression> item =

@@ -717,7 +717,7 @@ bool keeps_trailing(const Expression& e, const std::vector<std::string>& comment
   }
 }
 
-void annotate_unkept_comments(const Parser& p, Expression& e, std::vector<std::string> before) {
+void annotate_comments_slow(const Parser& p, Expression& e, std::vector<std::string> before) {
   if (p.cursor > 0)
     if (const auto& after = previous_token_trailing_comments(p); !after.empty() && !keeps_trailing(e, after))
       for (const auto& c : after) before.push_back(c);

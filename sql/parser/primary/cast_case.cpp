@@ -158,7 +158,7 @@ namespace {
 // token go with the part, unless it keeps them itself.
 [[gnu::noinline]] ParseStatus read_case_part(Parser& p, Expression& out, bool after_keyword = true) {
   std::vector<std::string> before;
-  if (after_keyword && p.cursor > 0) before = previous_token_trailing_comments(p);
+  if (after_keyword && previous_token_has_comments(p)) before = previous_token_trailing_comments(p);
   ParseResult<Expression> r = parse_expression(p);
   if (!r.ok()) return std::move(r).take_error();
   out = std::move(r).value();

@@ -432,7 +432,7 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
     leading.clear();
     // A comment after the separating comma, on its line, belongs to the item
     // that follows.
-    if (!items.empty()) leading = previous_token_trailing_comments(p);
+    if (!items.empty() && previous_token_has_comments(p)) leading = previous_token_trailing_comments(p);
     const std::size_t first = p.cursor;
     if (const CommentList& before = token_comments(p, *p.current()); !before.empty())
       for (const auto& c : before) leading.push_back(c);
