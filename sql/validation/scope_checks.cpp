@@ -9,6 +9,7 @@
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
+#include "sql/optimizer/scope/query_scope.h"
 #include "sql/traversal/walk.h"
 #include "sql/validation/select_checks.h"
 
@@ -195,7 +196,7 @@ void check_order_by_positions(const ast::Select& select, Diagnostics& out) {
         }))
       return;
   for (const ast::Ordered& item : select.order_by->expressions) {
-    const auto* literal = item.this_.get_if<ast::Literal>();
+    const auto* literal = optimizer::unwrap_annotated(item.this_).get_if<ast::Literal>();
     const auto* number = literal ? literal->get_if<ast::Literal::Number>() : nullptr;
     if (!number) continue;
     auto position = read_position(number->value);
@@ -206,7 +207,7 @@ void check_order_by_positions(const ast::Select& select, Diagnostics& out) {
 
 void check_select_star(const ast::Select& select, Diagnostics& out) {
   for (const auto& item : select.expressions)
-    if (item.is(K::Star)) {
+    if (optimizer::unwrap_annotated(item).is(K::Star)) {
       ValidationDiagnostic d = scope_diagnostic(MessageId::select_star, item);
       d.severity = DiagnosticSeverity::Warning;
       out.push_back(std::move(d));
@@ -219,7 +220,8 @@ void check_distinct_order_by(const ast::Select& select, DialectType dialect, Dia
   if (dialect == DialectType::Snowflake) {
     std::unordered_set<std::string> selected;
     bool all_columns = true;
-    for (const auto& item : select.expressions) {
+    for (const auto& wrapped : select.expressions) {
+      const Expression& item = optimizer::unwrap_annotated(wrapped);
       if (const auto* column = item.get_if<ast::Column>()) {
         selected.insert(fold_identifier_case(column->name, dialect));
       } else if (item.is(K::Alias) && item.as<ast::Alias>().this_.is(K::Column)) {
@@ -232,7 +234,7 @@ void check_distinct_order_by(const ast::Select& select, DialectType dialect, Dia
     }
     if (all_columns)
       for (const auto& item : select.order_by->expressions)
-        if (const auto* column = item.this_.get_if<ast::Column>())
+        if (const auto* column = optimizer::unwrap_annotated(item.this_).get_if<ast::Column>())
           if (!selected.contains(fold_identifier_case(column->name, dialect)))
             out.push_back(scope_diagnostic(MessageId::distinct_order_by_not_selected, item.this_));
   }
