@@ -170,7 +170,10 @@ struct Rewriter {
     vantrel::with_stack_growth([&] { rewrite_here(q); });
   }
 
-  void rewrite_here(Expression& q) {
+  // A query or operand a comment is kept around is rewritten inside the
+  // comment's wrapper.
+  void rewrite_here(Expression& wrapped) {
+    Expression& q = unwrap_annotated(wrapped);
     if (q.is(K::Select)) {
       if (options.unwrap_star_set_operations)
         if (auto op = unwrap_star_over_set_operation(q)) {
@@ -192,7 +195,8 @@ struct Rewriter {
            !s.modifiers_inside && s.trailing_comments.empty() && !s.inferred_type;
   }
 
-  void rewrite_operand(Expression& operand) {
+  void rewrite_operand(Expression& wrapped) {
+    Expression& operand = unwrap_annotated(wrapped);
     if (operand.is(K::Subquery) && bare_subquery(operand.as<ast::Subquery>()) &&
         !is_set_operation(operand.as<ast::Subquery>().this_)) {
       auto& sq = operand.as<ast::Subquery>();

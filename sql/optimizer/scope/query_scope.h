@@ -188,6 +188,9 @@ inline const Expression& unwrap_annotated(const Expression& e) {
   while (p->is(ExpressionKind::Annotated)) p = &p->as<ast::Annotated>().this_;
   return *p;
 }
+inline Expression& unwrap_annotated(Expression& e) {
+  return const_cast<Expression&>(unwrap_annotated(static_cast<const Expression&>(e)));
+}
 // `e` without the parentheses and comment wrappers around it.
 inline const Expression& strip_paren_annotated(const Expression& e) {
   const Expression* p = &e;

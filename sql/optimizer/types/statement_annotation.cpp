@@ -389,7 +389,7 @@ bool postgres_like(DialectType d) {
 
 // Fills `f`, a fresh fact, with what projection item `p` says of its column.
 void projection_fact(Fact& f, const Expression& p, DialectType d) {
-  const Expression* named = &p;
+  const Expression* named = &unwrap_annotated(p);
   if (named->is(K::Identifier)) f.name = render_identifier(named->as<ast::Identifier>());
   if (named->is(K::Column)) f.name = render_identifier(named->as<ast::Column>().name);
   if (named->is(K::Alias)) f.name = render_identifier(named->as<ast::Alias>().alias);
