@@ -70,7 +70,8 @@ bool is_negative_number(const Expression& neg) {
   return negative && nonzero;
 }
 
-bool bad_row_count(const Expression& e) {
+bool bad_row_count(const Expression& count) {
+  const Expression& e = optimizer::unwrap_annotated(count);
   if (e.is(K::Column)) return true;
   if (const auto* literal = e.get_if<ast::Literal>()) {
     if (const auto* s = literal->get_if<ast::Literal::String>()) {
@@ -249,8 +250,9 @@ bool is_order_by_all(const ast::OrderBy& order_by, DialectType dialect) {
   const ast::Ordered& item = order_by.expressions.front();
   if (item.with_fill) return false;
   const ast::Identifier* name = nullptr;
-  if (const auto* id = item.this_.get_if<ast::Identifier>()) name = id;
-  else if (const auto* column = item.this_.get_if<ast::Column>(); column && !column->table && !column->join_mark)
+  const Expression& key = optimizer::unwrap_annotated(item.this_);
+  if (const auto* id = key.get_if<ast::Identifier>()) name = id;
+  else if (const auto* column = key.get_if<ast::Column>(); column && !column->table && !column->join_mark)
     name = &column->name;
   return name && !name->quoted && optimizer::ascii_iequals(name->name, "ALL");
 }
@@ -294,7 +296,7 @@ bool check_set_operation_order_by(const Expression& node, DialectType dialect, D
   std::unordered_set<std::string> keys;
   for (const auto& id : *columns) keys.insert(fold_identifier_case(id, dialect));
   for (const ast::Ordered& item : order_by->expressions)
-    if (const auto* column = item.this_.get_if<ast::Column>())
+    if (const auto* column = optimizer::unwrap_annotated(item.this_).get_if<ast::Column>())
       if (!keys.contains(fold_identifier_case(column->name, dialect)))
         out.push_back(scope_diagnostic(MessageId::set_operation_order_by_not_output, item.this_));
   return false;

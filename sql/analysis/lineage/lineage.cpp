@@ -1377,7 +1377,8 @@ struct Tracer {
     return out;
   }
 
-  static std::optional<std::string> pivot_value_name(const Expression& v) {
+  static std::optional<std::string> pivot_value_name(const Expression& value) {
+    const Expression& v = optimizer::unwrap_annotated(value);
     switch (v.kind()) {
       case K::Literal:
         return std::string(ast::literal_text(v.as<ast::Literal>()));

@@ -152,10 +152,11 @@ void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, cons
   for (ast::Cte& cte : with.ctes) {
     const std::string name = render_identifier(cte.alias);
     std::optional<Columns> anchor;
-    if (with.recursive && cte.this_.is(K::Union)) {
-      auto& u = cte.this_.as<ast::Union>();
+    if (Expression& body = unwrap_annotated(cte.this_); with.recursive && body.is(K::Union)) {
+      auto& u = body.as<ast::Union>();
       if (names_table(u.right, name, dialect)) {
-        anchor = annotate_query_types(u.left, &ctes, dialect, outer, true, reach);
+        // The anchor is read as its query, under a comment kept around it.
+        anchor = annotate_query_types(unwrap_annotated(u.left), &ctes, dialect, outer, true, reach);
         // The anchor's columns are read again below: they are copied here.
         ctes.add_table(name, named_columns(*anchor, cte.columns));
       }
