@@ -164,6 +164,12 @@ namespace {
 // The query analysed: a bare subquery or PREPARE unwrapped, lambda
 // parameters bound (`has_lambda`: whether there were any).
 vantrel::Result<Expression, SqlError> analysed_query(Expression statement, DialectType dialect, bool& has_lambda) {
+  // A comment a set operation's wrapper holds around the whole statement
+  // changes nothing of what it reads.
+  while (statement.is(K::Annotated)) {
+    Expression inner = statement.as<ast::Annotated>().this_.take();
+    statement = std::move(inner);
+  }
   if (statement.is(K::Subquery) && !statement.as<ast::Subquery>().alias) {
     Expression inner = statement.as<ast::Subquery>().this_.take();
     statement = std::move(inner);

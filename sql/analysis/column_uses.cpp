@@ -647,9 +647,11 @@ struct Collector {
     // Most clauses read a few columns: room for them up front instead of
     // growing (and moving every reference) one at a time.
     refs.reserve(4);
-    if ((context == C::Group || context == C::Order) && e.is(K::Literal) && s.traced) {
-      std::string_view text = ast::literal_text(e.as<ast::Literal>());
-      if (e.as<ast::Literal>().tag() == ast::Literal::Tag::Number) {
+    // A position names an output, with or without a comment after it.
+    if (const Expression& key = optimizer::unwrap_annotated(e);
+        (context == C::Group || context == C::Order) && key.is(K::Literal) && s.traced) {
+      std::string_view text = ast::literal_text(key.as<ast::Literal>());
+      if (key.as<ast::Literal>().tag() == ast::Literal::Tag::Number) {
         std::string_view digits = text.starts_with('+') ? text.substr(1) : text;
         std::uint64_t value = 0;
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);

@@ -8,6 +8,7 @@
 #include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/traversal/walk.h"
 
@@ -62,7 +63,8 @@ std::optional<Pairs> star_source_columns(const std::optional<ast::Identifier>& q
   return std::nullopt;
 }
 
-std::optional<std::string> plain_projection_name(const Expression& p) {
+std::optional<std::string> plain_projection_name(const Expression& item) {
+  const Expression& p = optimizer::unwrap_annotated(item);
   switch (p.kind()) {
     case K::Identifier:
       return p.as<ast::Identifier>().name;
@@ -137,7 +139,7 @@ std::optional<std::vector<std::string>> expand_query_stars(Expression& query, co
         }
         for (const auto& [source, column] : *pairs) {
           std::optional<ast::Identifier> table;
-          if (p.is(K::Column)) {
+          if (optimizer::unwrap_annotated(p).is(K::Column)) {
             table = qualifier;
           } else {
             ast::Identifier id;

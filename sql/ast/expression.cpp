@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
 #include "sql/ast/leaf_kinds.h"
 #include "sql/ast/value_io.h"
 #include "sql/support/json/writer.h"
@@ -99,7 +100,13 @@ void Expression::release() noexcept {
 }
 
 bool operator==(const Expression& a, const Expression& b) {
-  if (a.kind_ != b.kind_) return false;
+  if (a.kind_ != b.kind_) {
+    // Compared for meaning, a comment's wrapper is its expression.
+    if (!vantrel::comments_compare_equal) return false;
+    if (a.kind_ == ExpressionKind::Annotated) return a.as<ast::Annotated>().this_ == b;
+    if (b.kind_ == ExpressionKind::Annotated) return a == b.as<ast::Annotated>().this_;
+    return false;
+  }
   if (payload_storage(a.kind_) == PayloadStorage::Empty) return true;
   if (&a == &b) return true;
   return ast_detail::equal_payload(a.kind_, a.payload(), b.payload());

@@ -89,6 +89,15 @@ bool is_statement(const Expression& e) noexcept {
   }
 }
 
+bool same_ignoring_comments(const Expression& a, const Expression& b) {
+  struct Mode {
+    bool outer = vantrel::comments_compare_equal;
+    Mode() { vantrel::comments_compare_equal = true; }
+    ~Mode() { vantrel::comments_compare_equal = outer; }
+  } mode;
+  return a == b;
+}
+
 const DataType* inferred_type_of(const Expression& e) noexcept {
   auto* slot = type_slot(const_cast<Expression&>(e));
   return slot && slot->has_value() ? &**slot : nullptr;

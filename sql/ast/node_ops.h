@@ -17,6 +17,10 @@ namespace varilex::ast {
 // Statements, looking through `Alias` and `Annotated`.
 bool is_statement(const Expression& e) noexcept;
 
+// Whether `a` and `b` mean the same: as ==, but comments and the wrappers
+// that hold them are not compared.
+bool same_ignoring_comments(const Expression& a, const Expression& b);
+
 // The type recorded for the node (through `Paren` and `Annotated`), or null.
 // Only the kinds up to `Annotated` that have an `inferred_type` field carry one.
 const DataType* inferred_type_of(const Expression& e) noexcept;

@@ -13,6 +13,10 @@
 
 namespace vantrel {
 
+// Set while two trees are compared for what they mean (see
+// ast::same_ignoring_comments): any two comment lists are then equal.
+inline thread_local bool comments_compare_equal = false;
+
 class CommentList {
  public:
   using value_type = std::string;
@@ -74,8 +78,8 @@ class CommentList {
   std::string& emplace_back() { return edit().emplace_back(); }
   void clear() { list_.reset(); }
 
-  bool operator==(const CommentList& other) const { return vec() == other.vec(); }
-  bool operator==(const std::vector<std::string>& other) const { return vec() == other; }
+  bool operator==(const CommentList& other) const { return vec() == other.vec() || comments_compare_equal; }
+  bool operator==(const std::vector<std::string>& other) const { return vec() == other || comments_compare_equal; }
 
  private:
   static const std::vector<std::string>& empty_list() noexcept { return kEmpty; }

@@ -10,6 +10,7 @@
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
+#include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/other_clauses.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
@@ -64,7 +65,8 @@ void source_output_identifiers(const Expression& source, std::vector<const ast::
   }
   const auto* select = node->get_if<ast::Select>();
   if (!select) return;
-  for (const auto& item : select->expressions) {
+  for (const auto& wrapped : select->expressions) {
+    const Expression& item = optimizer::unwrap_annotated(wrapped);
     if (item.is(ExpressionKind::Alias)) out.push_back(&item.as<ast::Alias>().alias);
     else if (const auto* column = item.get_if<ast::Column>()) out.push_back(&column->name);
     else if (const auto* id = item.get_if<ast::Identifier>()) out.push_back(id);
@@ -123,7 +125,8 @@ class ColumnChecker {
     for (const auto& join : select.joins)
       for (const auto& id : join.using_) using_names_.insert(optimizer::unicode_lower(id.name));
     // Select-list names ORDER BY may use; a star leaves none.
-    for (const auto& item : select.expressions) {
+    for (const auto& wrapped : select.expressions) {
+      const Expression& item = optimizer::unwrap_annotated(wrapped);
       const auto* column = item.get_if<ast::Column>();
       if (item.is(ExpressionKind::Star) || (column && column->name.name == "*")) {
         output_names_.clear();
@@ -132,8 +135,9 @@ class ColumnChecker {
       if (item.is(ExpressionKind::Alias)) ++output_names_[normalized(item.as<ast::Alias>().alias, strategy_)];
       else if (column) ++output_names_[normalized(column->name, strategy_)];
     }
-    for (const auto& item : select.expressions)
-      if (item.is(ExpressionKind::Alias)) ++alias_names_[normalized(item.as<ast::Alias>().alias, strategy_)];
+    for (const auto& wrapped : select.expressions)
+      if (const Expression& item = optimizer::unwrap_annotated(wrapped); item.is(ExpressionKind::Alias))
+        ++alias_names_[normalized(item.as<ast::Alias>().alias, strategy_)];
   }
 
   // A qualifier naming no source but a column of one: a field of a struct
@@ -371,7 +375,8 @@ void order_by_columns(const Expression& node, int context, DialectType dialect,
     return;
   }
   if (is_nested_query(node)) return;
-  if (node.is(K::Paren)) return order_by_columns(node.as<ast::Paren>().this_, context, dialect, out);
+  if (node.is(K::Paren) || node.is(K::Annotated))
+    return order_by_columns(optimizer::strip_paren_annotated(node), context, dialect, out);
   if (context == 0 || validation::is_aggregate_kind(node.kind()) || node.is(K::WindowFunction) || node.is(K::WithinGroup) ||
       node.is(K::Filter)) {
     optimizer::ExpressionWalk walk(node, false);
@@ -436,7 +441,8 @@ std::optional<std::size_t> query_output_column_count(const Expression& query, op
     bool star = false;
     for (const auto& item : select->expressions) {
       if (has_columns_call(item)) return std::nullopt;
-      star = star || item.is(K::Star) || item.is(K::BracedWildcard);
+      const Expression& bare = optimizer::unwrap_annotated(item);
+      star = star || bare.is(K::Star) || bare.is(K::BracedWildcard);
     }
     if (!star) return select->expressions.size();
   } else if (const auto* sub = query.get_if<ast::Subquery>()) {

@@ -3,8 +3,10 @@
 #include <set>
 
 #include "sql/ast/display.h"
+#include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/resolve/resolver.h"
+#include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/traversal/walk.h"
 #include "sql/validation/select_checks.h"
@@ -16,6 +18,7 @@ namespace {
 using K = ExpressionKind;
 using D = DialectType;
 using optimizer::fold_identifier_case;
+using optimizer::unwrap_annotated;
 
 bool is_nested_query(const Expression& e) {
   return e.is(K::Select) || e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except) || e.is(K::Subquery) ||
@@ -70,10 +73,10 @@ class Grouping {
     for (const auto& e : select_.group_by->expressions) work.push_back(&e);
     std::vector<const Expression*> children;
     for (std::size_t i = 0; i < work.size(); ++i) {
-      const Expression* e = work[i];
+      const Expression* e = &unwrap_annotated(*work[i]);
       if (auto position = select_position(*e, select_.expressions.size())) {
-        e = &select_.expressions[*position - 1];
-        if (e->is(K::Alias)) e = &e->as<ast::Alias>().this_;
+        e = &unwrap_annotated(select_.expressions[*position - 1]);
+        if (e->is(K::Alias)) e = &unwrap_annotated(e->as<ast::Alias>().this_);
       }
       if (const auto* column = e->get_if<ast::Column>(); column && !column->table)
         if (auto it = aliases_.map.find(fold_identifier_case(column->name, dialect_)); it != aliases_.map.end())
@@ -120,7 +123,8 @@ class Grouping {
   // the same name.
   void collect_output_names() {
     std::unordered_map<std::string, int> count;
-    for (const auto& item : select_.expressions) {
+    for (const auto& wrapped : select_.expressions) {
+      const Expression& item = unwrap_annotated(wrapped);
       const ast::Identifier* name = nullptr;
       const Expression* target = &item;
       if (item.is(K::Alias)) {
@@ -184,7 +188,7 @@ class Grouping {
  private:
   bool is_key(const Expression& node) const {
     for (const Expression* key : keys_)
-      if (*key == node) return true;
+      if (ast::same_ignoring_comments(*key, node)) return true;
     return false;
   }
 
@@ -227,8 +231,10 @@ void check_grouping(const ast::Select& select, const optimizer::QueryScope& scop
     }
   };
   const bool in_select = dialect_in(dialect, {D::Snowflake, D::DuckDB, D::Spark, D::Redshift, D::Databricks});
-  for (const auto& item : select.expressions)
+  for (const auto& wrapped : select.expressions) {
+    const Expression& item = unwrap_annotated(wrapped);
     report(item.is(K::Alias) ? item.as<ast::Alias>().this_ : item, in_select);
+  }
   if (select.having)
     report(select.having->this_, dialect_in(dialect, {D::MySQL, D::BigQuery, D::Snowflake, D::DuckDB, D::SQLite,
                                                       D::Spark, D::Redshift, D::Databricks}));

@@ -4,6 +4,7 @@
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
+#include "sql/optimizer/scope/query_scope.h"
 #include "sql/traversal/walk.h"
 #include "sql/validation/relationships.h"
 
@@ -85,7 +86,7 @@ void collect_join_pairs(const Expression& predicate, const TableColumnIndex& ind
   while (!stack.empty()) {
     const Expression* node = stack.back();
     stack.pop_back();
-    while (node->is(K::Paren)) node = &node->as<ast::Paren>().this_;
+    node = &optimizer::strip_paren_annotated(*node);
     if (node->is(K::And)) {
       const auto& op = node->as<ast::BinaryOp>();
       stack.push_back(&op.right);
@@ -94,8 +95,8 @@ void collect_join_pairs(const Expression& predicate, const TableColumnIndex& ind
     }
     if (!node->is(K::Eq)) continue;
     const auto& op = node->as<ast::BinaryOp>();
-    const auto* left = op.left.get_if<ast::Column>();
-    const auto* right = op.right.get_if<ast::Column>();
+    const auto* left = optimizer::unwrap_annotated(op.left).get_if<ast::Column>();
+    const auto* right = optimizer::unwrap_annotated(op.right).get_if<ast::Column>();
     if (!left || !right) continue;
     auto l = resolve_column_table(*left, index, tables, resolver);
     auto r = resolve_column_table(*right, index, tables, resolver);

@@ -7,6 +7,7 @@
 
 #include "sql/ast/records.h"
 #include "sql/optimizer/schema/names.h"
+#include "sql/optimizer/scope/query_scope.h"
 #include "sql/traversal/walk.h"
 #include "sql/validation/select_checks.h"
 
@@ -85,7 +86,7 @@ bool dialect_in(DialectType d, std::initializer_list<DialectType> set) {
 }
 
 std::optional<std::size_t> select_position(const Expression& e, std::size_t count) {
-  const auto* literal = e.get_if<ast::Literal>();
+  const auto* literal = optimizer::unwrap_annotated(e).get_if<ast::Literal>();
   const auto* number = literal ? literal->get_if<ast::Literal::Number>() : nullptr;
   if (!number) return std::nullopt;
   std::string_view text = number->value;

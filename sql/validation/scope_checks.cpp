@@ -9,6 +9,7 @@
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
+#include "sql/optimizer/scope/query_scope.h"
 #include "sql/traversal/walk.h"
 #include "sql/validation/select_checks.h"
 
@@ -69,7 +70,8 @@ bool is_negative_number(const Expression& neg) {
   return negative && nonzero;
 }
 
-bool bad_row_count(const Expression& e) {
+bool bad_row_count(const Expression& count) {
+  const Expression& e = optimizer::unwrap_annotated(count);
   if (e.is(K::Column)) return true;
   if (const auto* literal = e.get_if<ast::Literal>()) {
     if (const auto* s = literal->get_if<ast::Literal::String>()) {
@@ -195,7 +197,7 @@ void check_order_by_positions(const ast::Select& select, Diagnostics& out) {
         }))
       return;
   for (const ast::Ordered& item : select.order_by->expressions) {
-    const auto* literal = item.this_.get_if<ast::Literal>();
+    const auto* literal = optimizer::unwrap_annotated(item.this_).get_if<ast::Literal>();
     const auto* number = literal ? literal->get_if<ast::Literal::Number>() : nullptr;
     if (!number) continue;
     auto position = read_position(number->value);
@@ -206,7 +208,7 @@ void check_order_by_positions(const ast::Select& select, Diagnostics& out) {
 
 void check_select_star(const ast::Select& select, Diagnostics& out) {
   for (const auto& item : select.expressions)
-    if (item.is(K::Star)) {
+    if (optimizer::unwrap_annotated(item).is(K::Star)) {
       ValidationDiagnostic d = scope_diagnostic(MessageId::select_star, item);
       d.severity = DiagnosticSeverity::Warning;
       out.push_back(std::move(d));
@@ -219,7 +221,8 @@ void check_distinct_order_by(const ast::Select& select, DialectType dialect, Dia
   if (dialect == DialectType::Snowflake) {
     std::unordered_set<std::string> selected;
     bool all_columns = true;
-    for (const auto& item : select.expressions) {
+    for (const auto& wrapped : select.expressions) {
+      const Expression& item = optimizer::unwrap_annotated(wrapped);
       if (const auto* column = item.get_if<ast::Column>()) {
         selected.insert(fold_identifier_case(column->name, dialect));
       } else if (item.is(K::Alias) && item.as<ast::Alias>().this_.is(K::Column)) {
@@ -232,7 +235,7 @@ void check_distinct_order_by(const ast::Select& select, DialectType dialect, Dia
     }
     if (all_columns)
       for (const auto& item : select.order_by->expressions)
-        if (const auto* column = item.this_.get_if<ast::Column>())
+        if (const auto* column = optimizer::unwrap_annotated(item.this_).get_if<ast::Column>())
           if (!selected.contains(fold_identifier_case(column->name, dialect)))
             out.push_back(scope_diagnostic(MessageId::distinct_order_by_not_selected, item.this_));
   }
@@ -247,8 +250,9 @@ bool is_order_by_all(const ast::OrderBy& order_by, DialectType dialect) {
   const ast::Ordered& item = order_by.expressions.front();
   if (item.with_fill) return false;
   const ast::Identifier* name = nullptr;
-  if (const auto* id = item.this_.get_if<ast::Identifier>()) name = id;
-  else if (const auto* column = item.this_.get_if<ast::Column>(); column && !column->table && !column->join_mark)
+  const Expression& key = optimizer::unwrap_annotated(item.this_);
+  if (const auto* id = key.get_if<ast::Identifier>()) name = id;
+  else if (const auto* column = key.get_if<ast::Column>(); column && !column->table && !column->join_mark)
     name = &column->name;
   return name && !name->quoted && optimizer::ascii_iequals(name->name, "ALL");
 }
@@ -292,7 +296,7 @@ bool check_set_operation_order_by(const Expression& node, DialectType dialect, D
   std::unordered_set<std::string> keys;
   for (const auto& id : *columns) keys.insert(fold_identifier_case(id, dialect));
   for (const ast::Ordered& item : order_by->expressions)
-    if (const auto* column = item.this_.get_if<ast::Column>())
+    if (const auto* column = optimizer::unwrap_annotated(item.this_).get_if<ast::Column>())
       if (!keys.contains(fold_identifier_case(column->name, dialect)))
         out.push_back(scope_diagnostic(MessageId::set_operation_order_by_not_output, item.this_));
   return false;

@@ -5,6 +5,7 @@
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
+#include "sql/optimizer/scope/query_scope.h"
 #include "sql/validation/select_checks.h"
 
 namespace varilex::validation {
@@ -68,7 +69,7 @@ void check_columns_pattern(const Expression& item, const SelectColumns& columns,
   while (const Expression* node = walk.next()) {
     const auto* call = node->get_if<ast::Function>();
     if (!call || !optimizer::ascii_iequals(call->name, "COLUMNS") || call->args.empty()) continue;
-    const auto* literal = call->args.front().get_if<ast::Literal>();
+    const auto* literal = optimizer::unwrap_annotated(call->args.front()).get_if<ast::Literal>();
     const auto* text = literal ? literal->get_if<ast::Literal::String>() : nullptr;
     if (!text) continue;
     // A pattern from the query runs under the bounded engine: a hostile one

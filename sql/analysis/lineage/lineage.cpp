@@ -363,6 +363,7 @@ std::size_t output_count(const Expression& query) {
   const Expression* q = &query;
   while (true) {
     if (q->is(K::Subquery)) q = &q->as<ast::Subquery>().this_;
+    else if (q->is(K::Annotated)) q = &optimizer::unwrap_annotated(*q);
     else if (optimizer::is_set_operation(*q)) q = optimizer::set_operation_view(*q).left;
     else break;
   }
@@ -1136,7 +1137,7 @@ struct Tracer {
       if (!optimizer::is_query(inner) && !inner.is(K::Subquery)) return std::nullopt;
       q = &inner;
     }
-    if (q->is(K::Subquery)) q = &q->as<ast::Subquery>().this_;
+    if (q->is(K::Subquery)) q = &optimizer::unwrap_annotated(q->as<ast::Subquery>().this_);
     if (!optimizer::is_query(*q) && !q->is(K::Subquery)) return std::nullopt;
     const Expression& bare = unwrap_query(*q);
     for (ScopeIndex c : entry.derived_children) {
@@ -1441,7 +1442,8 @@ struct Tracer {
     return out;
   }
 
-  static std::optional<std::string> pivot_value_name(const Expression& v) {
+  static std::optional<std::string> pivot_value_name(const Expression& value) {
+    const Expression& v = optimizer::unwrap_annotated(value);
     switch (v.kind()) {
       case K::Literal:
         return std::string(ast::literal_text(v.as<ast::Literal>()));

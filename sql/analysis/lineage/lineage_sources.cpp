@@ -80,11 +80,16 @@ const Expression& strip_item_wrappers(const Expression& e) {
   }
 }
 
-bool is_star_item(const Expression& e) {
-  return e.is(K::Star) || (e.is(K::Column) && e.as<ast::Column>().name.name == "*");
+bool is_star_item(const Expression& item) {
+  // Asked of every item, and small enough to be inlined: no call unless a
+  // comment wrapper is met.
+  const Expression* e = &item;
+  if (e->is(K::Annotated)) e = &optimizer::unwrap_annotated(*e);
+  return e->is(K::Star) || (e->is(K::Column) && e->as<ast::Column>().name.name == "*");
 }
 
-std::optional<ast::Identifier> star_qualifier(const Expression& e) {
+std::optional<ast::Identifier> star_qualifier(const Expression& item) {
+  const Expression& e = optimizer::unwrap_annotated(item);
   if (e.is(K::Star)) return e.as<ast::Star>().table;
   if (e.is(K::Column) && e.as<ast::Column>().table) return *e.as<ast::Column>().table;
   return std::nullopt;

@@ -2,6 +2,7 @@
 // samples set every field of a kind's record to a non-default value.
 #include <gtest/gtest.h>
 
+#include "sql/ast/node_ops.h"
 #include "sql/ast/tests/build.h"
 
 namespace varilex::ast_samples {
@@ -114,6 +115,53 @@ TEST(Equality, DebugForm) {
   neg.this_ = num("1");
   EXPECT_EQ(expression_debug(Expression::make(K::Neg, std::move(neg))),
             R"(Neg(UnaryOp { this: Literal(Number { value: "1" }), inferred_type: None }))");
+}
+
+}  // namespace
+}  // namespace varilex
+
+namespace varilex {
+namespace {
+
+using namespace ast_test;
+
+Expression commented(Expression e, std::vector<std::string> comments) {
+  Annotated a;
+  a.this_ = std::move(e);
+  a.trailing_comments = std::move(comments);
+  return Expression::make(K::Annotated, std::move(a));
+}
+
+Expression with_comment(Expression e, std::string comment) {
+  e.as<BinaryOp>().trailing_comments = std::vector<std::string>{std::move(comment)};
+  return e;
+}
+
+// Compared for meaning, comments and their wrappers count for nothing, at
+// any depth; anything else still does, and plain equality keeps seeing them.
+TEST(Equality, SameIgnoringComments) {
+  const Expression sum = bin(K::Add, col("a"), num("1"));
+  struct Row {
+    Expression left, right;
+    bool same;
+  };
+  const Row rows[] = {
+      {commented(col("a"), {"/* k */"}), col("a"), true},
+      {col("a"), commented(commented(col("a"), {"/* j */"}), {"/* k */"}), true},
+      {commented(col("a"), {"/* k */"}), commented(col("a"), {"/* j */"}), true},
+      {with_comment(sum, "/* s */"), sum, true},
+      {bin(K::Add, commented(col("a"), {"/* k */"}), num("1")), sum, true},
+      {select_of(commented(sum, {"/* k */"})), select_of(sum), true},
+      {commented(col("a"), {"/* k */"}), col("b"), false},
+      {bin(K::Add, commented(col("a"), {"/* k */"}), num("2")), sum, false},
+      {commented(num("1"), {"/* k */"}), str("1"), false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(same_ignoring_comments(row.left, row.right), row.same) << expression_debug(row.left);
+    EXPECT_EQ(same_ignoring_comments(row.right, row.left), row.same) << expression_debug(row.right);
+  }
+  EXPECT_NE(with_comment(sum, "/* s */"), sum);
+  EXPECT_NE(commented(col("a"), {"/* k */"}), col("a"));
 }
 
 }  // namespace

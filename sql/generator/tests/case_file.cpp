@@ -47,6 +47,7 @@ bool apply_option(Case& c, std::string_view word) {
         {"flags", &c.mode_flags},
         {"readback", &c.readback},
         {"transpile", &c.transpile},
+        {"lines", &c.lines},
         {"lowercase_ids", &s.lowercase_identifiers},
         {"quote_all", &s.quote_all_identifiers},
         {"long_tz", &s.long_time_zone_types},
@@ -189,6 +190,7 @@ std::vector<Case> read_case_file(const std::string& path, std::vector<std::strin
       }
     }
     if (ok && c.settings.pretty) c.expected = decode_line_breaks(c.expected);
+    if (ok && c.lines) c.sql = decode_line_breaks(c.sql);
     if (ok) out.push_back(std::move(c));
   }
   return out;

@@ -487,11 +487,13 @@ vantrel::Status<ResolverError> expand_alias_refs(ast::Select& s, Resolver& r, co
       if (auto e = replacement(n, false, true)) n = std::move(*e);
     }
   };
-  auto standing_alone = [&](Expression& clause, bool position_mode, bool prefer_source) {
+  // A key with a comment is replaced inside the comment's wrapper.
+  auto standing_alone = [&](Expression& wrapped, bool position_mode, bool prefer_source) {
+    Expression& clause = unwrap_annotated(wrapped);
     if (auto e = replacement(clause, position_mode, prefer_source)) clause = std::move(*e);
   };
   for (std::size_t i = 0; i < s.expressions.size(); ++i) {
-    Expression& p = s.expressions[i];
+    Expression& p = unwrap_annotated(s.expressions[i]);
     if (p.is(K::Alias)) {
       anywhere(columns.projections[i]);
       add_alias(p.as<ast::Alias>().alias.name, AliasTarget{&p.as<ast::Alias>().this_, i + 1});

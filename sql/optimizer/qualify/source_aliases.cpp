@@ -170,7 +170,10 @@ struct Rewriter {
     vantrel::with_stack_growth([&] { rewrite_here(q); });
   }
 
-  void rewrite_here(Expression& q) {
+  // A query or operand a comment is kept around is rewritten inside the
+  // comment's wrapper.
+  void rewrite_here(Expression& wrapped) {
+    Expression& q = unwrap_annotated(wrapped);
     if (q.is(K::Select)) {
       if (options.unwrap_star_set_operations)
         if (auto op = unwrap_star_over_set_operation(q)) {
@@ -189,10 +192,11 @@ struct Rewriter {
   static bool bare_subquery(const ast::Subquery& s) {
     return !s.alias && s.column_aliases.empty() && !s.alias_explicit_as && !s.alias_keyword && !s.order_by &&
            !s.limit && !s.offset && !s.distribute_by && !s.sort_by && !s.cluster_by && !s.lateral &&
-           !s.modifiers_inside && s.trailing_comments.empty() && !s.inferred_type;
+           !s.modifiers_inside && !s.inferred_type;
   }
 
-  void rewrite_operand(Expression& operand) {
+  void rewrite_operand(Expression& wrapped) {
+    Expression& operand = unwrap_annotated(wrapped);
     if (operand.is(K::Subquery) && bare_subquery(operand.as<ast::Subquery>()) &&
         !is_set_operation(operand.as<ast::Subquery>().this_)) {
       auto& sq = operand.as<ast::Subquery>();

@@ -112,7 +112,8 @@ bool has_star(const ColumnList& names) {
   return false;
 }
 
-std::optional<std::string> pivot_value_name(const Expression& e) {
+std::optional<std::string> pivot_value_name(const Expression& value) {
+  const Expression& e = unwrap_annotated(value);
   switch (e.kind()) {
     case K::Literal:
       return std::string(ast::literal_text(e.as<ast::Literal>()));

@@ -591,7 +591,8 @@ QueryScope new_query_scope(const Expression& expression, std::shared_ptr<const E
 QueryScope new_child_scope(const QueryScope& parent, const Expression& expression, ScopeKind kind,
                            std::vector<std::string> outer_columns, std::shared_ptr<const Expression> owner) {
   QueryScope child(parent.cte_sources);
-  child.expression = &expression;
+  // A query a comment is kept around is read as the query itself.
+  child.expression = &unwrap_annotated(expression);
   // A child of a scope over a node the scopes built lies inside that node.
   child.owner = owner ? std::move(owner) : parent.owner;
   child.kind = kind;

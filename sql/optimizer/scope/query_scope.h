@@ -185,6 +185,25 @@ inline Expression& strip_paren(Expression& e) {
   return const_cast<Expression&>(strip_paren(static_cast<const Expression&>(e)));
 }
 
+// `e` without the wrappers that hold comments kept around it (a GROUP BY key,
+// an ON condition, a set operand...): a comment changes no meaning, so
+// whatever compares, resolves or traces an expression reads through them.
+inline const Expression& unwrap_annotated(const Expression& e) {
+  const Expression* p = &e;
+  while (p->is(ExpressionKind::Annotated)) p = &p->as<ast::Annotated>().this_;
+  return *p;
+}
+inline Expression& unwrap_annotated(Expression& e) {
+  return const_cast<Expression&>(unwrap_annotated(static_cast<const Expression&>(e)));
+}
+// `e` without the parentheses and comment wrappers around it.
+inline const Expression& strip_paren_annotated(const Expression& e) {
+  const Expression* p = &e;
+  while (p->is(ExpressionKind::Paren) || p->is(ExpressionKind::Annotated))
+    p = p->is(ExpressionKind::Paren) ? &p->as<ast::Paren>().this_ : &p->as<ast::Annotated>().this_;
+  return *p;
+}
+
 // A FROM or JOIN item without the parentheses and aliases around it.
 // Inline: it is asked of every item of every SELECT.
 inline const Expression& strip_paren_alias(const Expression& item) {

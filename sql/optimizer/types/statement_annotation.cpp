@@ -155,10 +155,11 @@ void register_ctes(ast::With& with, ScopeSchema& ctes, DialectType dialect, cons
   for (ast::Cte& cte : with.ctes) {
     const std::string name = render_identifier(cte.alias);
     std::optional<Columns> anchor;
-    if (with.recursive && cte.this_.is(K::Union)) {
-      auto& u = cte.this_.as<ast::Union>();
+    if (Expression& body = unwrap_annotated(cte.this_); with.recursive && body.is(K::Union)) {
+      auto& u = body.as<ast::Union>();
       if (names_table(u.right, name, dialect)) {
-        anchor = annotate_query_types(u.left, &ctes, dialect, outer, true, reach);
+        // The anchor is read as its query, under a comment kept around it.
+        anchor = annotate_query_types(unwrap_annotated(u.left), &ctes, dialect, outer, true, reach);
         // The anchor's columns are read again below: they are copied here.
         ctes.add_table(name, named_columns(*anchor, cte.columns));
       }
@@ -397,7 +398,7 @@ bool postgres_like(DialectType d) {
 
 // Fills `f`, a fresh fact, with what projection item `p` says of its column.
 void projection_fact(Fact& f, const Expression& p, DialectType d) {
-  const Expression* named = &p;
+  const Expression* named = &unwrap_annotated(p);
   if (named->is(K::Identifier)) f.name = render_identifier(named->as<ast::Identifier>());
   if (named->is(K::Column)) f.name = render_identifier(named->as<ast::Column>().name);
   if (named->is(K::Alias)) f.name = render_identifier(named->as<ast::Alias>().alias);

@@ -367,12 +367,16 @@ ParseResult<std::vector<Expression>> parse_call_argument_items(Parser& p) {
 ParseStatus read_call_argument_items(Parser& p, std::vector<Expression>& items) {
   if (p.check(T::RParen)) return vantrel::Unit{};
   while (true) {
+    // Comments after "(" or the comma, and after an argument that keeps
+    // none of its own, go with the argument.
+    std::vector<std::string> before;
+    if (previous_token_has_comments(p)) before = previous_token_trailing_comments(p);
     // The plain argument, the most common, is read without the frame of
     // parse_function_argument.
     ParseResult<Expression> item =
         argument_may_be_marked(p) || p.is(DialectType::ClickHouse) ? parse_function_argument(p) : parse_expression(p);
     if (!item.ok()) return std::move(item).take_error();
-    append_item(items, std::move(item).value());
+    annotate_unkept_comments(p, append_item(items, std::move(item).value()), std::move(before));
     if (!p.eat(T::Comma)) break;
     if (p.check(T::RParen) && (p.is(DialectType::ClickHouse) || p.options.allow_trailing_commas)) break;
   }

@@ -110,7 +110,9 @@ ParseResult<Expression> parse_parenthesized_statement(Parser& p) {
       VANTREL_ASSIGN_OR_RETURN(inner, parse_statement(p));
     }
     VANTREL_TRY(expect_kind(p, T::RParen));
-    VANTREL_ASSIGN_OR_RETURN(Expression node, parse_set_operations(p, queries::subquery_of(std::move(inner))));
+    // The comments after ")" stay with the query they follow.
+    VANTREL_ASSIGN_OR_RETURN(Expression node,
+                             parse_set_operations(p, queries::subquery_of(std::move(inner), trailing_of_previous(p))));
     return parse_trailing_query_modifiers(p, std::move(node));
   }
   if (k != T::LParen) return parse_parenthesized_expression_statement(p);

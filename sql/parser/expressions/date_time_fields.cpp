@@ -5,6 +5,7 @@
 #include "sql/ast/generated/records_function_calls.h"
 #include "sql/ast/generated/records_intervals.h"
 #include "sql/ast/generated/records_literals.h"
+#include "sql/ast/generated/records_operators.h"
 
 namespace varilex {
 
@@ -58,6 +59,12 @@ Expression date_part_to_var(Expression e) {
 }
 
 Expression bare_name_to_var(Expression e) {
+  // A name with a comment kept around it becomes the word inside the wrapper.
+  if (e.is(K::Annotated)) {
+    Expression& inner = e.as<ast::Annotated>().this_;
+    inner = bare_name_to_var(std::move(inner));
+    return e;
+  }
   if (e.is(K::Identifier)) return Expression::make(K::Var, ast::Var{std::move(e.as<ast::Identifier>().name)});
   if (e.is(K::Column) && !e.as<ast::Column>().table)
     return Expression::make(K::Var, ast::Var{std::move(e.as<ast::Column>().name.name)});

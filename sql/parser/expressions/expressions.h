@@ -26,6 +26,20 @@ std::optional<Expression> parse_conjunction(Parser& p);
 Expression balance_boolean_chain(Expression e, ExpressionKind kind);
 // Empties the trailing comments of the rightmost column reference.
 void clear_rightmost_column_comments(Expression& e);
+// Whether the node, or the operand its text ends with, keeps these comments.
+bool keeps_trailing(const Expression& e, const std::vector<std::string>& comments);
+// Whether the token before the cursor has any comment; nearly none has, and
+// the comment lists are only read when it does.
+inline bool previous_token_has_comments(const Parser& p) {
+  return p.cursor > 0 && p.tokens[p.cursor - 1].comment_entry != 0;
+}
+void annotate_comments_slow(const Parser& p, Expression& e, std::vector<std::string> before);
+// Wraps `e` in Annotated with `before` and the comments after the token just
+// read that `e` does not keep itself; leaves it alone when there are none.
+inline void annotate_unkept_comments(const Parser& p, Expression& e, std::vector<std::string>&& before) {
+  if (before.empty() && !previous_token_has_comments(p)) return;
+  annotate_comments_slow(p, e, std::move(before));
+}
 // The disjunction with ":=" and the ClickHouse ternary; nothing when the
 // first operand fails with an ordinary parse error.
 ParseResult<std::optional<Expression>> parse_assignment_body(Parser& p);

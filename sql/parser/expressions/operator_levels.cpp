@@ -15,6 +15,8 @@
 
 #include "sql/parser/expressions/expr_internal.h"
 
+#include "sql/ast/generated/fields.h"
+
 #include "sql/ast/generated/records_date_numeric_functions.h"
 #include "sql/ast/generated/records_generic_functions.h"
 #include "sql/ast/generated/records_literals.h"
@@ -306,7 +308,11 @@ ParseStatus additive_link(Parser& p, Expression& left, K kind) {
   ParseResult<Expression> right = arithmetic_operand(p, kAdditive);
   if (!right.ok()) return std::move(right).take_error();
   op.right = std::move(right.value());
-  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) op.trailing_comments = after;
+  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) {
+    op.trailing_comments = after;
+    // Kept here, so not on the right operand as well.
+    clear_rightmost_column_comments(op.right);
+  }
   op.left = std::move(left);
   left = std::move(node);
   return vantrel::ok_unit();
@@ -671,9 +677,14 @@ void clear_rightmost_column_comments(Expression& e) {
   while (true) {
     switch (n->kind()) {
       case K::And: case K::Or: case K::Add: case K::Sub: case K::Mul: case K::Div:
-      case K::Eq: case K::Neq: case K::Lt: case K::Lte: case K::Gt: case K::Gte:
-        n = &n->as<ast::BinaryOp>().right;
+      case K::Eq: case K::Neq: case K::Lt: case K::Lte: case K::Gt: case K::Gte: {
+        // A comparison or sum keeps the comments after its last token too; the
+        // operator node now holds them, so they must not be written twice.
+        auto& b = n->as<ast::BinaryOp>();
+        b.trailing_comments.clear();
+        n = &b.right;
         continue;
+      }
       case K::Not:
         n = &n->as<ast::UnaryOp>().this_;
         continue;
@@ -684,6 +695,37 @@ void clear_rightmost_column_comments(Expression& e) {
         return;
     }
   }
+}
+
+// Whether the node, or the operand its text ends with, already keeps these
+// comments after its last token.
+bool keeps_trailing(const Expression& e, const std::vector<std::string>& comments) {
+  const Expression* n = &e;
+  while (true) {
+    if (const auto* held = ast_detail::field_trailing_comments(n->kind(), const_cast<Expression*>(n)->payload());
+        held != nullptr && !held->empty()) {
+      const std::vector<std::string>& h = held->vec();
+      return h.size() >= comments.size() && std::equal(comments.begin(), comments.end(), h.end() - comments.size());
+    }
+    if (const auto* b = n->get_if<ast::BinaryOp>()) {
+      n = &b->right;
+    } else if (const auto* u = n->get_if<ast::UnaryOp>()) {
+      n = &u->this_;
+    } else {
+      return false;
+    }
+  }
+}
+
+void annotate_comments_slow(const Parser& p, Expression& e, std::vector<std::string> before) {
+  if (p.cursor > 0)
+    if (const auto& after = previous_token_trailing_comments(p); !after.empty() && !keeps_trailing(e, after))
+      for (const auto& c : after) before.push_back(c);
+  if (before.empty()) return;
+  ast::Annotated a;
+  a.this_ = std::move(e);
+  a.trailing_comments = std::move(before);
+  e = Expression::make(K::Annotated, std::move(a));
 }
 
 // ---- Arithmetic and bitwise levels ------------------------------------------

@@ -43,11 +43,19 @@ std::optional<std::pair<K, ast::QuantifiedComparison>> comparison_of(T t) {
 // the trailing comments of its last token. The node replaces `left` in
 // place: the most common operator of the level passes no handler result.
 ParseStatus build_plain_comparison(Parser& p, Expression& left, K kind) {
+  const std::size_t operator_at = p.cursor - 1;
   ParseResult<Expression> right = parse_bitwise_operand(p);
   if (!right.ok()) return std::move(right).take_error();
   Expression node = Expression::make_default<ast::BinaryOp>(kind);
   auto& op = node.as<ast::BinaryOp>();
-  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) op.trailing_comments = after;
+  // A comment after the operator is written after it.
+  if (const CommentList& after = token_trailing_comments(p, p.tokens[operator_at]); !after.empty())
+    op.operator_comments = after.vec();
+  if (const auto& after = previous_token_trailing_comments(p); !after.empty()) {
+    op.trailing_comments = after;
+    // The comparison holds them now; the right operand must not write them too.
+    clear_rightmost_column_comments(right.value());
+  }
   op.left = std::move(left);
   op.right = std::move(right.value());
   left = std::move(node);

@@ -1,6 +1,7 @@
 // Keyword-led expression forms: CAST, SAFE_CAST and TRY_CAST, LAMBDA,
 // CASE, struct field lists and the IF ... THEN ... ELSE tail.
 #include "sql/parser/primary/primary_internal.h"
+#include "sql/parser/expressions/expressions.h"
 
 #include "sql/ast/records.h"
 
@@ -153,10 +154,15 @@ namespace {
 
 // One expression into `out`: the result of the read lives in this small
 // frame, not in the frame of parse_case that stays while branches nest.
-[[gnu::noinline]] ParseStatus read_case_part(Parser& p, Expression& out) {
+// The comments after the keyword before the part (CASE keeps its own) and after the part's last
+// token go with the part, unless it keeps them itself.
+[[gnu::noinline]] ParseStatus read_case_part(Parser& p, Expression& out, bool after_keyword = true) {
+  std::vector<std::string> before;
+  if (after_keyword && previous_token_has_comments(p)) before = previous_token_trailing_comments(p);
   ParseResult<Expression> r = parse_expression(p);
   if (!r.ok()) return std::move(r).take_error();
   out = std::move(r).value();
+  annotate_unkept_comments(p, out, std::move(before));
   return vantrel::Unit{};
 }
 
@@ -167,7 +173,7 @@ namespace {
 ParseResult<Expression> parse_case(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression node, start_case(p));
   ast::Case& c = node.as<ast::Case>();
-  if (!p.check(T::When)) VANTREL_TRY(read_case_part(p, c.operand.emplace()));
+  if (!p.check(T::When)) VANTREL_TRY(read_case_part(p, c.operand.emplace(), false));
   while (p.eat(T::When)) {
     auto& branch = c.whens.emplace_back();
     VANTREL_TRY(read_case_part(p, branch.first));

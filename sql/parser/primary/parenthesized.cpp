@@ -17,7 +17,12 @@ using namespace primary_detail;
 namespace {
 
 bool is_set_operator(T t) { return t == T::Union || t == T::Intersect || t == T::Except; }
-bool is_set_operation(const Expression& e) { return e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except); }
+// Through the wrapper a comment before an operator may leave around it.
+bool is_set_operation(const Expression& e) {
+  const Expression* p = &e;
+  while (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
+  return p->is(K::Union) || p->is(K::Intersect) || p->is(K::Except);
+}
 
 // The EXPLAIN statement inside parentheses (ClickHouse): kept as raw text.
 bool explain_follows(const Parser& p) {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "sql/parser/core/data_types.h"
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
@@ -11,6 +12,7 @@
 #include "sql/parser/core/statements.h"
 
 #include "sql/ast/records.h"
+#include "sql/ast/generated/fields.h"
 
 namespace varilex::queries {
 
@@ -261,7 +263,26 @@ namespace {
     auto& pv = ref.as<ast::Pivot>();
     if (auto* inner = pv.this_.get_if<ast::TableRef>(); inner && pv.this_.is(K::Table))
       inner->leading_comments = std::move(moved);
+  } else if (auto* held = ast_detail::field_trailing_comments(ref.kind(), ref.payload())) {
+    // A subquery or other source with a place for them keeps them too.
+    std::vector<std::string> all = moved;
+    for (const auto& c : held->vec()) all.push_back(c);
+    *held = std::move(all);
   }
+}
+
+// Comments after JOIN go with the joined source, written after it as those
+// after FROM are.
+[[gnu::noinline]] void keep_comments_on_source(Expression& ref, std::vector<std::string> before) {
+  if (before.empty()) return;
+  vantrel::CommentList* held = nullptr;
+  if (auto* t = ref.get_if<ast::TableRef>(); t && ref.is(K::Table))
+    held = &t->trailing_comments;
+  else
+    held = ast_detail::field_trailing_comments(ref.kind(), ref.payload());
+  if (held == nullptr) return;
+  for (const auto& c : held->vec()) before.push_back(c);
+  *held = std::move(before);
 }
 
 }  // namespace
@@ -279,8 +300,11 @@ ParseStatus read_from_sources(Parser& p, std::vector<Expression>& out) {
   // list its first regrowths, as the projection's list does.
   if (out.empty()) out.reserve(4);
   while (true) {
-    std::vector<std::string> moved =
-        p.at_end() ? std::vector<std::string>{} : p.tokens.take_comments(p.tokens[p.cursor]);
+    // The comments after FROM or the comma on its line come first.
+    std::vector<std::string> moved;
+    if (previous_token_has_comments(p)) moved = previous_token_trailing_comments(p);
+    if (!p.at_end())
+      for (auto& c : p.tokens.take_comments(p.tokens[p.cursor])) moved.push_back(std::move(c));
     ParseResult<Expression> read = parse_table_reference(p);
     if (!read.ok()) return std::move(read).take_error();
     add_source(out, std::move(read).value(), moved);
@@ -484,7 +508,10 @@ ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {
           j.this_ = Expression::make(K::Tuple, std::move(tup));
         }
       } else {
+        std::vector<std::string> after_join;
+        if (previous_token_has_comments(p)) after_join = previous_token_trailing_comments(p);
         VANTREL_ASSIGN_OR_RETURN(j.this_, parse_table_reference(p));
+        keep_comments_on_source(j.this_, std::move(after_join));
       }
       if (check_plain_word(p, Word::MatchCondition)) {
         ++p.cursor;
@@ -498,7 +525,12 @@ ParseResult<std::vector<ast::Join>> parse_joins(Parser& p) {
         VANTREL_ASSIGN_OR_RETURN(j.using_, parse_using_column_list(p));
         if (paren) VANTREL_TRY(expect_kind(p, T::RParen));
       } else if (p.eat(T::On)) {
+        std::vector<std::string> after_on;
+        if (previous_token_has_comments(p)) after_on = previous_token_trailing_comments(p);
         VANTREL_ASSIGN_OR_RETURN(Expression on, parse_expression_guarded(p));
+        // As after WHERE: comments after ON or after a condition that keeps
+        // none go with the condition.
+        annotate_unkept_comments(p, on, std::move(after_on));
         j.on = std::move(on);
       }
       joins.push_back(std::move(j));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sql/ast/generated/records_operators.h"
 #include "sql/ast/generated/records_select.h"
 #include "sql/parser/core/parser.h"
 #include "sql/parser/grammar.h"
@@ -15,8 +16,12 @@ namespace varilex::queries {
 using T = TokenType;
 using K = ExpressionKind;
 
+// Through the wrapper a comment before an operator may leave around the
+// whole operation.
 inline bool is_set_operation(const Expression& e) {
-  return e.is(K::Union) || e.is(K::Intersect) || e.is(K::Except);
+  const Expression* p = &e;
+  while (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
+  return p->is(K::Union) || p->is(K::Intersect) || p->is(K::Except);
 }
 // A Subquery node around `inner`.
 Expression subquery_of(Expression inner, std::vector<std::string> trailing_comments = {});

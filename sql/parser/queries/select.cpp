@@ -430,7 +430,12 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
     const bool keyword_column = clickhouse_keyword_column(p);
     if (!keyword_column && projection_ends(p)) break;
     leading.clear();
-    if (const CommentList& before = token_comments(p, *p.current()); !before.empty()) leading = before.vec();
+    // A comment after the separating comma, on its line, belongs to the item
+    // that follows.
+    if (!items.empty() && previous_token_has_comments(p)) leading = previous_token_trailing_comments(p);
+    const std::size_t first = p.cursor;
+    if (const CommentList& before = token_comments(p, *p.current()); !before.empty())
+      for (const auto& c : before) leading.push_back(c);
     // The item is read into a result that stays in this frame, and taken
     // from there into the list: no move through a variable of its own.
     ParseResult<Expression> read = keyword_column ? clickhouse_keyword_item(p) : parse_expression(p);
@@ -449,14 +454,17 @@ ParseResult<std::vector<Expression>> parse_select_expressions(Parser& p) {
           next->token_type != T::RParen) {
         VANTREL_ASSIGN_OR_RETURN(consumed, parse_projection_alias(p, item, leading));
       }
-      if (!consumed && !leading.empty()) {
-        ast::Annotated an;
-        an.this_ = std::move(item);
-        an.trailing_comments = std::move(leading);
-        item = Expression::make(K::Annotated, std::move(an));
+      if (!consumed) {
+        // Comments after the item's last token that no node of it keeps
+        // would be lost: they join the leading ones on an Annotated wrapper.
+        annotate_unkept_comments(p, item, std::move(leading));
       }
       items.push_back(std::move(item));
     }
+    // The predicate level leaves the item's leading comments pending for an
+    // enclosing level; the item has taken them, so no later node may.
+    if (!p.pending_comments.empty() && p.pending_comments == token_comments(p, p.tokens[first]).vec())
+      p.pending_comments.clear();
     if (!p.eat(T::Comma)) break;
     if (trailing_comma_rule) {
       const Token* n = p.current();
@@ -545,11 +553,67 @@ ParseResult<std::optional<ast::SelectInto>> parse_select_into(Parser& p) {
   return Out{};
 }
 
+bool is_prefix_of(const std::vector<std::string>& held, const std::vector<std::string>& taken) {
+  return !held.empty() && held.size() <= taken.size() && std::equal(held.begin(), held.end(), taken.begin());
+}
+
+// How many of the last comments of `held` are the first ones of `taken`.
+std::size_t overlap(const std::vector<std::string>& held, const std::vector<std::string>& taken) {
+  for (std::size_t k = std::min(held.size(), taken.size()); k > 0; --k)
+    if (std::equal(held.end() - static_cast<std::ptrdiff_t>(k), held.end(), taken.begin())) return k;
+  return 0;
+}
+
+// LIMIT took the comments after the clause before it: the clause's last
+// expression drops its copy so that they are written once.
+void drop_comments_taken_by_limit(Expression& e, const std::vector<std::string>& taken) {
+  if (e.is(K::Annotated)) {
+    std::vector<std::string> held = e.as<ast::Annotated>().trailing_comments.vec();
+    if (const std::size_t k = overlap(held, taken); k != 0) {
+      held.resize(held.size() - k);
+      if (held.empty()) {
+        Expression inner = std::move(e.as<ast::Annotated>().this_);
+        e = std::move(inner);
+      } else {
+        e.as<ast::Annotated>().trailing_comments = std::move(held);
+        return;
+      }
+    }
+  }
+  if (e.is(K::Column)) {
+    auto& held = e.as<ast::Column>().trailing_comments;
+    if (is_prefix_of(held.vec(), taken)) held.clear();
+    return;
+  }
+  clear_rightmost_column_comments(e);
+}
+
 // The Select node with its row limits. ClickHouse LIMIT n BY x LIMIT m: the
 // Select holds one count, so the second LIMIT applies to the rows the first
 // query gives, as it does in ClickHouse.
 Expression select_with_row_limits(Expression node, RowLimits& limits, ClickHouseOutputClauses out) {
   ast::Select& s = node.as<ast::Select>();
+  // LIMIT took the comments after the clause before it; that clause drops
+  // them so that they are written once.
+  if (limits.limit && !limits.limit->comments.empty()) {
+    const std::vector<std::string>& taken = limits.limit->comments;
+    if (s.order_by && !s.order_by->expressions.empty()) {
+      drop_comments_taken_by_limit(s.order_by->expressions.back().this_, taken);
+    } else if (s.having) {
+      drop_comments_taken_by_limit(s.having->this_, taken);
+    } else if (s.group_by && !s.group_by->expressions.empty()) {
+      drop_comments_taken_by_limit(s.group_by->expressions.back(), taken);
+    } else if (s.where_clause && !s.group_by) {
+      drop_comments_taken_by_limit(s.where_clause->this_, taken);
+    } else if (!s.joins.empty() && !s.where_clause && !s.group_by && s.joins.back().on) {
+      drop_comments_taken_by_limit(*s.joins.back().on, taken);
+    } else if (s.from && !s.from->expressions.empty() && s.joins.empty() && !s.where_clause && !s.group_by &&
+               !s.having && s.from->expressions.back().is(K::Table)) {
+      // Likewise a table named just before LIMIT.
+      auto& t = s.from->expressions.back().as<ast::TableRef>();
+      if (is_prefix_of(t.trailing_comments, taken)) t.trailing_comments.clear();
+    }
+  }
   s.limit = std::move(limits.limit);
   s.offset = std::move(limits.offset);
   s.limit_by = std::move(limits.limit_by);

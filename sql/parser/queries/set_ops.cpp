@@ -261,7 +261,11 @@ ParseResult<ast::Cte> parse_standard_cte(Parser& p) {
       return vantrel::make_err(unsupported_syntax_error(p, "column list on a lambda CTE"));
     return cte;
   }
-  if (p.eat(T::As)) cte.comments = previous_token_trailing_comments(p);
+  // The comments after the name (or its column list), after AS and after the
+  // closing parenthesis are all written after the name.
+  std::vector<std::string> comments = previous_token_trailing_comments(p);
+  if (p.eat(T::As))
+    for (const auto& c : previous_token_trailing_comments(p)) comments.push_back(c);
   if (p.eat(T::Not)) {
     VANTREL_TRY(expect_kind(p, T::Materialized));
     cte.materialized = false;
@@ -271,6 +275,8 @@ ParseResult<ast::Cte> parse_standard_cte(Parser& p) {
   VANTREL_TRY(expect_kind(p, T::LParen));
   VANTREL_ASSIGN_OR_RETURN(cte.this_, parse_statement(p));
   VANTREL_TRY(expect_kind(p, T::RParen));
+  for (const auto& c : previous_token_trailing_comments(p)) comments.push_back(c);
+  if (!comments.empty()) cte.comments = std::move(comments);
   cte.alias = std::move(name);
   cte.columns = std::move(columns);
   cte.key_expressions = std::move(keys);
@@ -382,20 +388,25 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
       p.cursor = save;
       break;
     }
-    const Token& op_token = p.tokens[p.cursor];
-    if (!token_comments(p, op_token).empty()) {
-      ast::Annotated an;
-      an.this_ = std::move(left);
-      an.trailing_comments = token_comments(p, op_token).vec();
-      left = Expression::make(K::Annotated, std::move(an));
-    }
-    const T op = op_token.token_type;
+    const std::size_t op_index = p.cursor;
+    const T op = p.tokens[op_index].token_type;
     ++p.cursor;
     if (p.eat(T::All))
       parts.all = true;
     else if (p.eat(T::Distinct))
       parts.distinct = true;
     VANTREL_TRY(parse_set_operation_modifiers(p, parts));
+    // The comments before the operator and those after its words go with
+    // the left operand; the operation node has no place for them.
+    std::vector<std::string> op_comments = token_comments(p, p.tokens[op_index]).vec();
+    for (std::size_t i = op_index; i < p.cursor; ++i)
+      for (const auto& c : token_trailing_comments(p, p.tokens[i])) op_comments.push_back(c);
+    if (!op_comments.empty()) {
+      ast::Annotated an;
+      an.this_ = std::move(left);
+      an.trailing_comments = std::move(op_comments);
+      left = Expression::make(K::Annotated, std::move(an));
+    }
     if (!parts.side && !parts.kind && parts.corresponding && !parts.strict) parts.kind = "INNER";
     VANTREL_ASSIGN_OR_RETURN(Expression right, parse_set_operation_operand(p));
     SetOperationTail tail = take_set_operation_tail(right);

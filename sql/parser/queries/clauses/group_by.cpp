@@ -3,6 +3,7 @@
 // WITH TOTALS, ROLLUP or CUBE.
 #include "sql/ast/builders.h"
 #include "sql/parser/core/names.h"
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
@@ -119,7 +120,12 @@ ParseResult<ast::GroupBy> parse_group_by_elements(Parser& p) {
       VANTREL_TRY(expect_kind(p, T::RParen));
       element = function_node(std::move(name), std::move(args));
     } else {
+      // Comments after BY or the comma, and after a key that keeps none of
+      // its own, go with the key.
+      std::vector<std::string> before;
+      if (previous_token_has_comments(p)) before = previous_token_trailing_comments(p);
       VANTREL_ASSIGN_OR_RETURN(element, parse_expression_guarded(p));
+      annotate_unkept_comments(p, element, std::move(before));
     }
     if (p.is(DialectType::ClickHouse) && p.check(T::As) && !next_is(p, 1, T::LParen)) {
       ++p.cursor;

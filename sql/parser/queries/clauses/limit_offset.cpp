@@ -93,6 +93,16 @@ ParseStatus read_row_limit_clauses(Parser& p, RowLimits& out) {
       l.comments = std::move(comments);
       out.limit = std::move(l);
     }
+    // Comments after LIMIT and after a count that keeps none of its own are
+    // written after the count with the others.
+    std::vector<std::string> more = token_trailing_comments(p, p.tokens[after_limit - 1]).vec();
+    if (const auto& after = previous_token_trailing_comments(p); !after.empty() && !keeps_trailing(out.limit->this_, after))
+      for (const auto& c : after) more.push_back(c);
+    if (!more.empty()) {
+      std::vector<std::string> all = out.limit->comments;
+      for (auto& c : more) all.push_back(std::move(c));
+      out.limit->comments = std::move(all);
+    }
     if (p.check(T::With) && p.check_next(T::Ties))
       return vantrel::make_err(unsupported_syntax_error(p, "LIMIT ... WITH TIES"));
   }

@@ -4,6 +4,7 @@
 #include "sql/ast/display.h"
 #include "sql/parser/core/quoted_text.h"
 #include "sql/parser/core/names.h"
+#include "sql/parser/expressions/expressions.h"
 #include "sql/parser/grammar.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
 
@@ -84,9 +85,16 @@ namespace {
 // One ordering key with its direction, NULLS order and ClickHouse WITH FILL,
 // read into `item` where it stays.
 ParseStatus read_ordered_item(Parser& p, ast::Ordered& item) {
+  std::vector<std::string> before;
+  if (previous_token_has_comments(p)) before = previous_token_trailing_comments(p);
   VANTREL_ASSIGN_OR_RETURN(item.this_, parse_expression_guarded(p));
+  // Comments after BY or the comma, after the key and after its direction
+  // words go with the key when it keeps none of its own.
+  annotate_unkept_comments(p, item.this_, std::move(before));
+  const std::size_t after_key = p.cursor;
   read_sort_direction(p, item);
   VANTREL_TRY(read_nulls_order(p, item));
+  if (p.cursor != after_key) annotate_unkept_comments(p, item.this_, {});
   if (p.is(DialectType::ClickHouse) && p.check(T::With) && check_word_at(p, 1, Word::Fill)) {
     p.cursor += 2;
     ast::WithFill fill;

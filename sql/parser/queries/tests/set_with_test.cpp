@@ -43,8 +43,9 @@ TEST(QueryShapes, SetOperationsAndWith) {
      R"J({"union":{"left":{"select":{"expressions":[{"column":{"name":{"name":"a"}}}],"from":{"expressions":[{"table":{"name":{"name":"t"}}}]}}},"right":{"select":{"expressions":[{"column":{"name":{"name":"b"}}}],"from":{"expressions":[{"table":{"name":{"name":"u"}}}]}}},"offset":{"offset":{"this":{"literal":{"literal_type":"number","value":"5"}},"rows":true}}}})J"},
     {"SELECT 1 UNION (SELECT 2) ORDER BY 1 OFFSET 3", "",
      R"J({"union":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"subquery":{"this":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}}}},"order_by":{"expressions":[{"this":{"literal":{"literal_type":"number","value":"1"}}}]},"offset":{"literal":{"literal_type":"number","value":"3"}}}})J"},
+    // A comment on the item's line stays with the item.
     {"SELECT 1 /* c */ INTERSECT SELECT 2 ORDER BY 1 LIMIT 2", "",
-     R"J({"intersect":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}},"order_by":{"expressions":[{"this":{"literal":{"literal_type":"number","value":"1"}}}]},"limit":{"literal":{"literal_type":"number","value":"2"}}}})J"},
+     R"J({"intersect":{"left":{"select":{"expressions":[{"annotated":{"this":{"literal":{"literal_type":"number","value":"1"}},"trailing_comments":["/* c */"]}}]}},"right":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}},"order_by":{"expressions":[{"this":{"literal":{"literal_type":"number","value":"1"}}}]},"limit":{"literal":{"literal_type":"number","value":"2"}}}})J"},
     {"SELECT 1 UNION VALUES (2)", "",
      R"J({"union":{"left":{"select":{"expressions":[{"literal":{"literal_type":"number","value":"1"}}]}},"right":{"select":{"expressions":[{"star":{}}],"from":{"expressions":[{"values":{"expressions":[{"expressions":[{"literal":{"literal_type":"number","value":"2"}}]}],"alias":{"name":"_values"}}}]}}}}})J"},
     {"SELECT 1 FULL OUTER UNION ALL BY NAME SELECT 2", "duckdb",
