@@ -139,6 +139,13 @@ inline constexpr std::array<std::int16_t, 128> kSimpleEscapes = make_simple_esca
 // Number of leading word bytes (as word_byte_bits) in the 16 bytes: 0 to 16.
 [[gnu::always_inline]] inline unsigned word_run(__m128i v) { return std::countr_one(word_byte_bits(v)); }
 
+// Number of leading blanks (' ', '\t', '\r': kBlank) in the 16 bytes: 0 to 16.
+[[gnu::always_inline]] inline unsigned blank_run(__m128i v) {
+  const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
+                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+  return std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(blank)));
+}
+
 // Row n: n bytes of 0xFF, then zeros.
 constexpr std::array<std::array<unsigned char, 16>, 17> make_prefix_masks() {
   std::array<std::array<unsigned char, 16>, 17> t{};
@@ -531,6 +538,20 @@ class Scanner {
         // Runs of blanks (indentation) are the common case.
         const Ch* s = s_;
         std::uint64_t p = pos_ + 1, e = end_;
+#if VARILEX_TOKENS_SSE2
+        // Sixteen bytes per step on the byte road: an indented line's run
+        // of blanks is about five, which a byte-wise loop took one compare
+        // and branch per byte for.
+        if constexpr (!kChars) {
+          unsigned run;
+          do {
+            run = p < e ? blank_run(load16_within(s + p, s + e)) : 0;
+            p += run;
+          } while (run == 16);
+          pos_ = p;
+          continue;
+        }
+#endif
         while (p < e && (char_class(s[p]) & kBlank)) ++p;
         pos_ = p;
         continue;

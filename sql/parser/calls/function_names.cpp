@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "sql/parser/grammar.h"
 
@@ -191,6 +192,13 @@ std::string_view niladic_function_name(std::string_view text) {
   if (text.size() >= 2 && !kNoParensStarts.may_hold(text.data())) return std::string_view();
   const FunctionNameEntry* e = find_name_any_case(text);
   return e && (e->flags & kNoParens) ? e->name : std::string_view();
+}
+
+std::vector<std::string_view> niladic_function_names() {
+  std::vector<std::string_view> out;
+  for (const FunctionNameEntry& e : kFunctionNames)
+    if (e.flags & kNoParens) out.push_back(e.name);
+  return out;
 }
 
 bool is_aggregate_function_name(std::string_view name, DialectType dialect) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace varilex {
 
@@ -61,5 +62,7 @@ bool function_name_set_contains(std::string_view upper);
 // upper-cased copy): the name as the table spells it ("CURRENT_DATE"), or
 // empty when `text` is no such function.
 std::string_view niladic_function_name(std::string_view text);
+// Every name niladic_function_name gives, in the table's order.
+std::vector<std::string_view> niladic_function_names();
 
 }  // namespace varilex

@@ -343,8 +343,10 @@ ParseResult<Expression> parse_name_or_call(Parser& p) {
   const Token& tok = p.tokens[p.cursor];
   const T after = kind_at(p, 1);
   // A quoted name is always a column or a call, never a keyword-like
-  // function written without parentheses.
-  if (after != T::LParen && after != T::Dot && tok.token_type != T::QuotedIdentifier && is_niladic_call(p, tok))
+  // function written without parentheses. Those names are all Words: a
+  // name that spells none (nearly every column) needs no lookup of its text.
+  if (after != T::LParen && after != T::Dot && tok.token_type != T::QuotedIdentifier && tok.word != Word::NoWord &&
+      is_niladic_call(p, tok))
     return parse_niladic_call(p);
   if (token_starts_digit_name(p)) return parse_other_name(p);
   if (after == T::LParen) {

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "sql/parser/calls/calls_internal.h"
 #include "sql/parser/calls/function_names.h"
 #include "sql/parser/grammar.h"
+#include "sql/tokens/word.h"
 
 namespace varilex {
 namespace {
@@ -153,6 +156,17 @@ TEST(FunctionNames, WithoutParenthesesInAnyCase) {
       {"CURRENT_DATE_AND_A_NAME_LONGER_THAN_ANY_FUNCTION", ""},
   };
   for (const auto& [text, name] : cases) EXPECT_EQ(niladic_function_name(text), name) << text;
+}
+
+// The call parser looks a name up only when its token spells a Word, so a
+// name missing from the word list would read as a column.
+TEST(FunctionNames, WithoutParenthesesAreWords) {
+  const std::vector<std::string_view> names = niladic_function_names();
+  EXPECT_GE(names.size(), 20u);
+  for (std::string_view n : names) {
+    EXPECT_NE(word_of_text(n), Word::NoWord) << n;
+    EXPECT_EQ(niladic_function_name(n), n) << n;
+  }
 }
 
 TEST(FunctionNames, AggregateNames) {
