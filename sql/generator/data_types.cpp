@@ -2,6 +2,7 @@
 // special ones; types known only by their name (custom types); Oracle types in
 // Oracle spelling or mapped to the nearest type of the target.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -29,7 +30,11 @@ bool in(const Generator& g, std::initializer_list<D> dialects) {
   return false;
 }
 
-void write_number(Generator& g, std::uint64_t n) { g.write(std::to_string(n)); }
+void write_number(Generator& g, std::uint64_t n) {
+  char digits[20];
+  const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  g.write(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
 
 // "(n)" when present.
 void write_length(Generator& g, const std::optional<std::uint32_t>& n) {

@@ -26,17 +26,10 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 // Reserved in the target dialect of the settings.
 bool reserved_name(const Generator& g, std::string_view name) { return is_reserved_word(g.config(), name); }
 
-// A word such as OFFSET that opens a clause in the target's grammar: a bare
-// column of that name is a syntax error there, while the alias writer keeps
-// it bare as a label after AS.
-bool opens_clause_in_target(const GeneratorConfig& c, std::string_view name) {
-  return opens_clause_in(reserved_word_set_for(c.dialect), name);
-}
-
-// Reasons beyond the quoted flag, reserved words and forced quoting.
+// Reasons beyond the quoted flag, reserved words, forced quoting and words
+// that open a clause.
 bool needs_quotes_for_shape(const Generator& g, std::string_view name) {
   const GeneratorConfig& c = g.config();
-  if (opens_clause_in_target(c, name)) return true;
   if (!name.empty() && is_digit(name[0]) && c.dialect != kNoDialect && !c.digit_leading_identifiers) return true;
   if (c.dialect == DialectType::MySQL && name.size() >= 3 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
     for (std::size_t i = 2; i < name.size(); ++i)
@@ -78,22 +71,19 @@ void write_cased(Generator& g, std::string_view text, bool lower, bool upper) {
   }
 }
 
-void write_identifier_text(Generator& g, std::string_view name, bool marked_quoted) {
+// The quoted form of a name: the key-part suffix outside the quotes, and the
+// case the target folds an unmarked name to.
+[[gnu::noinline]] void write_quoted_name(Generator& g, std::string_view name, bool marked_quoted, bool reserved,
+                                         bool opens_clause) {
   const GeneratorConfig& c = g.config();
   const bool backquotes = c.dialect == DialectType::Athena && g.athena_ddl;
   const char32_t open = backquotes ? U'`' : c.identifier_quote_start;
   const char32_t close = backquotes ? U'`' : c.identifier_quote_end;
-  const bool reserved = reserved_name(g, name);
-  const bool quoted = marked_quoted || reserved || c.quote_all_identifiers || needs_quotes_for_shape(g, name);
-  const std::size_t head = quoted ? quoted_part_length(name) : name.size();
+  const std::size_t head = quoted_part_length(name);
   // An unquoted name quoted only because it opens a clause is written as the
   // target folds it (lower case), so it still names the same column.
-  const bool lower = !marked_quoted && (c.lowercase_identifiers || (quoted && opens_clause_in_target(c, name)));
+  const bool lower = !marked_quoted && (c.lowercase_identifiers || opens_clause);
   const bool upper = !marked_quoted && !lower && c.dialect == DialectType::Exasol && reserved;
-  if (!quoted) {
-    write_cased(g, name, lower, upper);
-    return;
-  }
   std::string_view part = name.substr(0, head);
   if (lower) {
     write_quoted_identifier(g, vantrel::ascii::lower(part), open, close);
@@ -103,6 +93,27 @@ void write_identifier_text(Generator& g, std::string_view name, bool marked_quot
     write_quoted_identifier(g, part, open, close);
   }
   g.write(name.substr(head));
+}
+
+void write_identifier_text(Generator& g, std::string_view name, bool marked_quoted) {
+  const GeneratorConfig& c = g.config();
+  // One look-up of the target's word set for both questions. A word such as
+  // OFFSET that opens a clause in the target's grammar cannot stand as a bare
+  // column there, while the alias writer keeps it bare as a label after AS.
+  const ReservedWordSet words = reserved_word_set_for(c.dialect);
+  const bool reserved = is_reserved_word_in(words, name);
+  const bool opens_clause = opens_clause_in(words, name);
+  if (marked_quoted || reserved || c.quote_all_identifiers || opens_clause || needs_quotes_for_shape(g, name)) {
+    write_quoted_name(g, name, marked_quoted, reserved, opens_clause);
+    return;
+  }
+  // Bare: nearly every name written. Upper case is only ever asked of a
+  // reserved name, and that one is quoted.
+  if (c.lowercase_identifiers) {
+    write_cased(g, name, true, false);
+  } else {
+    g.write(name);
+  }
 }
 
 }  // namespace

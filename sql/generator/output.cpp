@@ -16,6 +16,19 @@ using vantrel::ascii::to_upper;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
+// The text with `convert` applied to each byte, appended a chunk at a time
+// rather than a byte at a time.
+template <char (*convert)(char)>
+[[gnu::noinline]] void write_converted(Generator& g, std::string_view text) {
+  char chunk[64];
+  while (!text.empty()) {
+    const std::size_t n = text.size() < sizeof chunk ? text.size() : sizeof chunk;
+    for (std::size_t i = 0; i < n; ++i) chunk[i] = convert(text[i]);
+    g.write(std::string_view(chunk, n));
+    text.remove_prefix(n);
+  }
+}
+
 }  // namespace
 
 void write_keyword(Generator& g, std::string_view keyword) {
@@ -23,16 +36,16 @@ void write_keyword(Generator& g, std::string_view keyword) {
     g.write(keyword);
     return;
   }
-  for (char c : keyword) g.write(to_lower(c));
+  write_converted<to_lower>(g, keyword);
 }
 
 void write_function_name(Generator& g, std::string_view name) {
   switch (g.config().function_name_case) {
     case FunctionNameCase::Upper:
-      for (char c : name) g.write(to_upper(c));
+      write_converted<to_upper>(g, name);
       break;
     case FunctionNameCase::Lower:
-      for (char c : name) g.write(to_lower(c));
+      write_converted<to_lower>(g, name);
       break;
     case FunctionNameCase::AsWritten:
       g.write(name);

@@ -91,11 +91,18 @@ bool is_string_literal(const Expression& e) {
 
 void write_string_literal(Generator& g, std::string_view text) {
   const Escapes e = escapes_for(g);
+  // Outside ClickHouse only a quote, a backslash or a C0 control can need an
+  // escape: every other byte is passed over without asking.
+  const bool controls_and_quotes_only = e != Escapes::ClickHouse;
   g.write('\'');
   std::size_t run = 0;  // start of the bytes not yet written
   std::size_t pos = 0;
   while (pos < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[pos]);
+    if (controls_and_quotes_only && c >= 0x20 && c != '\'' && c != '\\') {
+      ++pos;
+      continue;
+    }
     const char* escape = c < 0x80 ? escape_of(e, static_cast<char>(c)) : nullptr;
     std::size_t width = 1;
     char hex[5] = {'\\', 'x', 0, 0, 0};

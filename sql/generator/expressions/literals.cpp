@@ -54,7 +54,7 @@ GenStatus write_number(Generator& g, std::string_view text) {
     return gen_ok();
   }
   std::string stripped;
-  if (text.find('_') != std::string_view::npos && !digit_separators_kept(g)) {
+  if (!digit_separators_kept(g) && text.find('_') != std::string_view::npos) {
     for (char c : text)
       if (c != '_') stripped.push_back(c);
     text = stripped;
@@ -384,8 +384,9 @@ GenStatus generate_column(Generator& g, const ast::Column& col) {
     // PostgreSQL reads t.true as a column; quoting it would change nothing
     // but the text.
     if (g.targets(D::PostgreSQL) && !col.name.quoted) {
-      const std::string upper = vantrel::ascii::upper(col.name.name);
-      bare_name = upper == "TRUE" || upper == "FALSE" || upper == "NULL";
+      using vantrel::ascii::iequals;
+      const std::string_view name = col.name.name;
+      bare_name = iequals(name, "TRUE") || iequals(name, "FALSE") || iequals(name, "NULL");
     }
   }
   // The DuckDB reader keeps GROUP BY ALL of a FROM-first query as a column

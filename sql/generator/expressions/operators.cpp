@@ -22,6 +22,7 @@
 #include "sql/generator/items.h"
 #include "sql/generator/output.h"
 #include "sql/generator/queries/queries.h"
+#include "sql/generator/short_stack.h"
 #include "sql/generator/strings.h"
 #include "sql/generator/writer_support.h"
 #include "sql/generator/writers_internal.h"
@@ -523,6 +524,25 @@ void write_operator(Generator& g, std::string_view text) {
   }
 }
 
+// " TEXT " where nothing stands between the operator and the blank after
+// it: one append instead of three. The Snowflake pretty layout and long
+// texts go the long way.
+void write_spaced_operator(Generator& g, std::string_view text) {
+  constexpr std::size_t kRoom = 16;
+  const GeneratorConfig& c = g.config();
+  if (text.size() + 2 > kRoom || (c.pretty && c.dialect == D::Snowflake)) {
+    write_operator(g, text);
+    g.write(' ');
+    return;
+  }
+  char spaced[kRoom];
+  spaced[0] = ' ';
+  const bool lower = !c.upper_keywords && is_word_operator(text);
+  for (std::size_t i = 0; i < text.size(); ++i) spaced[i + 1] = lower ? vantrel::ascii::to_lower(text[i]) : text[i];
+  spaced[text.size() + 1] = ' ';
+  g.write(std::string_view(spaced, text.size() + 2));
+}
+
 struct Link {
   const ast::BinaryOp* op;
   std::string_view text;
@@ -536,7 +556,7 @@ GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, std::
                                     std::uint8_t code) {
   // The left spine of arithmetic and concatenation links, outermost first:
   // written by a loop so that a long left-deep chain costs no recursion.
-  std::vector<Link> spine;
+  ShortStack<Link, 8> spine;
   spine.push_back({&op, text, code, needs_left_parens(op.left, text, code)});
   while (is_chain_link(spine.back().op->left.kind())) {
     const Expression& left = spine.back().op->left;
@@ -545,8 +565,8 @@ GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, std::
     const std::string_view t = link_text(g, left.kind());
     spine.push_back({&rec, t, c, needs_left_parens(rec.left, t, c)});
   }
-  for (const Link& link : spine)
-    if (link.left_parens) g.write('(');
+  for (std::size_t i = 0; i < spine.size(); ++i)
+    if (spine[i].left_parens) g.write('(');
   const Link& innermost = spine.back();
   VANTREL_TRY(write_operand(g, innermost.op->left, true, innermost.op->left_comments.empty()));
   for (std::size_t i = spine.size(); i-- > 0;) {
@@ -554,9 +574,13 @@ GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, std::
     const ast::BinaryOp& rec = *link.op;
     if (link.left_parens) g.write(')');
     write_trailing_comments(g, rec.left_comments);
-    write_operator(g, link.text);
-    write_trailing_comments(g, rec.operator_comments);
-    g.write(' ');
+    if (rec.operator_comments.empty()) {
+      write_spaced_operator(g, link.text);
+    } else {
+      write_operator(g, link.text);
+      write_each_trailing_comment(g, rec.operator_comments);
+      g.write(' ');
+    }
     const bool parens = needs_right_parens(rec.right, link.text, link.code);
     if (parens) g.write('(');
     // Links below the top write column operands in place on both sides.
@@ -567,10 +591,16 @@ GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, std::
   return gen_ok();
 }
 
+namespace {
+
+bool has_no_comments(const ast::BinaryOp& r) {
+  return r.left_comments.empty() && r.operator_comments.empty() && r.trailing_comments.empty();
+}
+
+}  // namespace
+
 std::optional<std::vector<const Expression*>> flatten_logical_chain(const ast::BinaryOp& op, bool is_or) {
-  const auto no_comments = [](const ast::BinaryOp& r) {
-    return r.left_comments.empty() && r.operator_comments.empty() && r.trailing_comments.empty();
-  };
+  const auto no_comments = [](const ast::BinaryOp& r) { return has_no_comments(r); };
   if (!no_comments(op)) return std::nullopt;
   const K chain = is_or ? K::Or : K::And;
   std::vector<const Expression*> stack{&op.right, &op.left};
@@ -592,14 +622,26 @@ std::optional<std::vector<const Expression*>> flatten_logical_chain(const ast::B
 
 GenStatus generate_logical_chain(Generator& g, const ast::BinaryOp& op, bool is_or) {
   const std::string_view word = is_or ? "OR" : "AND";
-  auto operands = flatten_logical_chain(op, is_or);
-  if (!operands.has_value()) return generate_binary_operation(g, op, word, is_or ? kOpOr : kOpAnd);
-  for (std::size_t i = 0; i < operands->size(); ++i) {
-    if (i) {
-      write_operator(g, word);
-      g.write(' ');
+  if (!has_no_comments(op)) return generate_binary_operation(g, op, word, is_or ? kOpOr : kOpAnd);
+  // The operands in source order as flatten_logical_chain gives them (a
+  // comment-free root has two at least), written as they are reached.
+  const K chain = is_or ? K::Or : K::And;
+  ShortStack<const Expression*, 16> stack;
+  stack.push_back(&op.right);
+  stack.push_back(&op.left);
+  bool first = true;
+  while (!stack.empty()) {
+    const Expression* top = stack.back();
+    if (top->is(chain) && has_no_comments(top->as<ast::BinaryOp>())) {
+      const auto& r = top->as<ast::BinaryOp>();
+      stack.back() = &r.right;
+      stack.push_back(&r.left);
+      continue;
     }
-    VANTREL_TRY(generate_logical_chain_operand(g, is_or, *(*operands)[i]));
+    stack.pop_back();
+    if (!first) write_spaced_operator(g, word);
+    first = false;
+    VANTREL_TRY(generate_logical_chain_operand(g, is_or, *top));
   }
   return gen_ok();
 }

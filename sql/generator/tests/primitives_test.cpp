@@ -55,6 +55,41 @@ TEST(GeneratorPrimitives, KeywordCaseAndIndent) {
   EXPECT_EQ(upper.output, "LEFT OUTER JOIN      ");
 }
 
+TEST(GeneratorPrimitives, NameCaseOverLongText) {
+  // Longer than any one piece the case conversion appends: every byte
+  // converted, none lost or repeated at the joins.
+  std::string mixed;
+  for (int i = 0; i < 7; ++i) mixed += "Ab_Cd-9eF\xc3\x89";
+  std::string lowered, uppered;
+  for (int i = 0; i < 7; ++i) {
+    lowered += "ab_cd-9ef\xc3\x89";
+    uppered += "AB_CD-9EF\xc3\x89";
+  }
+  ASSERT_GT(mixed.size(), 64u);
+  struct Row {
+    FunctionNameCase name_case;
+    const std::string& written;
+  };
+  const Row rows[] = {
+      {FunctionNameCase::Upper, uppered},
+      {FunctionNameCase::Lower, lowered},
+      {FunctionNameCase::AsWritten, mixed},
+  };
+  for (const auto& r : rows) {
+    auto c = std::make_shared<GeneratorConfig>();
+    c->function_name_case = r.name_case;
+    Generator g(std::move(c));
+    write_function_name(g, mixed);
+    EXPECT_EQ(g.output, r.written) << static_cast<int>(r.name_case);
+  }
+  Generator lower = generator_for(kNoDialect, false);
+  write_keyword(lower, mixed);
+  EXPECT_EQ(lower.output, lowered);
+  Generator upper = generator_for(kNoDialect);
+  write_keyword(upper, mixed);
+  EXPECT_EQ(upper.output, mixed);
+}
+
 TEST(GeneratorPrimitives, NumberLiteralValue) {
   struct Row {
     const char* text;
@@ -95,6 +130,9 @@ TEST(GeneratorPrimitives, StringLiteralEscapesPerTarget) {
       {DialectType::Doris, "O'B\\\n", "'O''B\\\\\\n'"},
       {DialectType::MySQL, "O'B\\\n\t\r", "'O''B\\\\\\n\\t\\r'"},
       {DialectType::Hive, "O'B", "'O\\'B'"},
+      // Bytes past ASCII and DEL need no escape outside ClickHouse.
+      {DialectType::Spark, "caf\xc3\xa9 \x7f'x\\", "'caf\xc3\xa9 \x7f\\'x\\\\'"},
+      {kNoDialect, "\xe2\x80\x99\\\x7f", "'\xe2\x80\x99\\\x7f'"},
       {DialectType::Drill, "a\\'", "'a\\\\'''"},
       {DialectType::Snowflake, std::string("\0\b\f\a", 4), "'\\x00\\b\\f\a'"},
       {DialectType::BigQuery, "\a\v'", "'\\a\\v\\''"},
