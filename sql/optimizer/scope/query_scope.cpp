@@ -11,6 +11,7 @@
 #include "sql/optimizer/scope/binary_operands.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/set_operations.h"
+#include "sql/optimizer/scope/walk_child_list.h"
 #include "sql/support/internal_failure.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
@@ -245,11 +246,11 @@ struct Collector {
       // Children first onto the list, as the walk does, then the query's
       // scope: collecting it does not touch the list.
       const std::size_t first = pending.size();
-      if (query != n) walk_children(*n, pending);
-      std::size_t kept = first;
-      for (std::size_t i = first; i < pending.size(); ++i)
-        if (walked_further(*pending[i])) pending[kept++] = pending[i];
-      pending.truncate(kept);
+      if (query != n)
+        for_each_walk_child(*n, [&](const Expression& child) {
+          if (walked_further(child)) pending.push_back(&child);
+        });
+      const std::size_t kept = pending.size();
       if (kept - first > 1)
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
       if (query == nullptr) continue;
