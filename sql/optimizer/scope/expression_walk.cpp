@@ -137,41 +137,29 @@ void select_level_children(const Expression& select, std::vector<const Expressio
   out.resize(kept);
 }
 
-const Expression* ExpressionWalk::next() {
-  if (queue_.size() == head_) return nullptr;
-  const Expression* node;
-  if (breadth_first_) {
-    node = queue_[head_++];
-  } else {
-    node = queue_[queue_.size() - 1];
-    queue_.truncate(queue_.size() - 1);
-  }
-  // A leaf (columns and literals are about half the nodes) has no child to
-  // list.
-  if (ast::childless_kind(node->kind())) return node;
+void ExpressionWalk::expand(const Expression& node) {
   // A query below the root is a level of its own: yielded, not entered.
-  if (node != root_ && is_query(*node)) return node;
+  if (&node != root_ && is_query(node)) return;
   // An operator's two operands (the most common inner node) go on as they
   // are, in the order they come off.
-  if (const ast::BinaryOp* b = walked_binary_operands(*node)) {
+  if (const ast::BinaryOp* b = walked_binary_operands(node)) {
     const Expression* first = &b->left;
     const Expression* second = &b->right;
     if (!breadth_first_) std::swap(first, second);
     if (!is_dropped_query(*first)) queue_.push_back(first);
     if (!is_dropped_query(*second)) queue_.push_back(second);
-    return node;
+    return;
   }
   // The children go straight onto the queue, less the nested queries that
   // are not yielded, and depth first takes them in reverse so that the
   // first child comes off the back first.
   const std::size_t first = queue_.size();
-  for_each_walk_child(*node, [&](const Expression& child) {
+  for_each_walk_child(node, [&](const Expression& child) {
     if (!is_dropped_query(child)) queue_.push_back(&child);
   });
   const std::size_t kept = queue_.size();
   if (!breadth_first_ && kept - first > 1)
     std::reverse(queue_.begin() + static_cast<std::ptrdiff_t>(first), queue_.end());
-  return node;
 }
 
 }  // namespace varilex::optimizer

@@ -58,6 +58,30 @@ void add_table_function_source(QueryScope& scope, std::string name, const Expres
   scope.sources.insert(std::move(name), std::move(s));
 }
 
+// What new_child_scope sets in `child`, made with the parent's CTE map.
+void fill_child_scope(QueryScope& child, const QueryScope& parent, const Expression& expression, ScopeKind kind,
+                      std::vector<std::string> outer_columns, std::shared_ptr<const Expression> owner) {
+  // A query a comment is kept around is read as the query itself.
+  child.expression = &unwrap_annotated(expression);
+  // A child of a scope over a node the scopes built lies inside that node.
+  child.owner = owner ? std::move(owner) : parent.owner;
+  child.kind = kind;
+  child.outer_columns = std::move(outer_columns);
+  child.can_be_correlated =
+      parent.can_be_correlated || kind == ScopeKind::Subquery || kind == ScopeKind::LateralSubquery;
+}
+
+// new_child_scope made in its place at the end of `into`, a list of
+// `parent`'s, instead of built aside and moved there. The collector fills it
+// there: no other scope joins that list before it is done.
+QueryScope& add_child_scope(std::vector<QueryScope>& into, const QueryScope& parent, const Expression& expression,
+                            ScopeKind kind, std::vector<std::string> outer_columns = {},
+                            std::shared_ptr<const Expression> owner = nullptr) {
+  QueryScope& child = into.emplace_back(parent.cte_sources);
+  fill_child_scope(child, parent, expression, kind, std::move(outer_columns), std::move(owner));
+  return child;
+}
+
 // One step through the wrappers around a query: subquery, PREPARE,
 // parentheses, annotation, and with `alias_and_cte` also alias and CTE; null
 // at any other node. CREATE TABLE is its caller's.
@@ -133,9 +157,7 @@ struct Collector {
       if (*op.with) add_ctes(**op.with, scope, take);
       if (!fill_children) return;
       for (const Expression* side : {op.left, op.right}) {
-        QueryScope child = new_child_scope(scope, *side, ScopeKind::SetOperand);
-        collect(*side, child);
-        scope.set_operand_scopes.push_back(std::move(child));
+        collect(*side, add_child_scope(scope.set_operand_scopes, scope, *side, ScopeKind::SetOperand));
       }
     }
   }
@@ -259,9 +281,7 @@ struct Collector {
       const Expression* key = query;
       while (key->is(K::Subquery) && !key->as<ast::Subquery>().alias) key = &key->as<ast::Subquery>().this_;
       if (!seen.insert(key).second) continue;
-      QueryScope sub = new_child_scope(scope, *query, ScopeKind::Subquery);
-      collect(*query, sub);
-      scope.subquery_scopes.push_back(std::move(sub));
+      collect(*query, add_child_scope(scope.subquery_scopes, scope, *query, ScopeKind::Subquery));
     }
   }
 
@@ -280,11 +300,10 @@ struct Collector {
         add_cte_source(scope, name, std::move(cte_node));
         continue;
       }
-      QueryScope child = new_child_scope(scope, *cte_node, ScopeKind::Cte, {}, cte_node);
+      QueryScope& child = add_child_scope(scope.cte_scopes, scope, *cte_node, ScopeKind::Cte, {}, cte_node);
       if (with.recursive && names_itself(record)) add_cte_source(child, name, cte_node);
       collect(record.this_, child);
       add_cte_source(scope, name, std::move(cte_node));
-      scope.cte_scopes.push_back(std::move(child));
     }
   }
 
@@ -423,10 +442,8 @@ struct Collector {
         if (sq.lateral) scope.lateral_sources.insert(name, s);
         scope.sources.insert(name, std::move(s));
         if (!fill_children) return;
-        QueryScope child = new_child_scope(scope, sq.this_,
-                                           sq.lateral ? ScopeKind::LateralSubquery : ScopeKind::DerivedTable);
-        collect(sq.this_, child);
-        (sq.lateral ? scope.lateral_scopes : scope.derived_table_scopes).push_back(std::move(child));
+        collect(sq.this_, add_child_scope(sq.lateral ? scope.lateral_scopes : scope.derived_table_scopes, scope,
+                                          sq.this_, sq.lateral ? ScopeKind::LateralSubquery : ScopeKind::DerivedTable));
         return;
       }
       case K::Alias: {
@@ -446,9 +463,8 @@ struct Collector {
         if (!fill_children) return;
         std::vector<std::string> outer;
         for (const auto& c : a.column_aliases) outer.push_back(c.name);
-        QueryScope child = new_child_scope(scope, a.this_, ScopeKind::DerivedTable, std::move(outer));
-        collect(a.this_, child);
-        scope.derived_table_scopes.push_back(std::move(child));
+        collect(a.this_,
+                add_child_scope(scope.derived_table_scopes, scope, a.this_, ScopeKind::DerivedTable, std::move(outer)));
         return;
       }
       case K::Pivot:
@@ -514,9 +530,7 @@ struct Collector {
     while (read != nullptr && table_operator_input(*read) != nullptr) read = table_operator_input(*read);
     if (read == nullptr || !read->is(K::Subquery)) return;
     const Expression& q = read->as<ast::Subquery>().this_;
-    QueryScope child = new_child_scope(scope, q, ScopeKind::DerivedTable);
-    collect(q, child);
-    scope.derived_table_scopes.push_back(std::move(child));
+    collect(q, add_child_scope(scope.derived_table_scopes, scope, q, ScopeKind::DerivedTable));
   }
 
   void add_lateral_view_source(const ast::LateralView& lv, QueryScope& scope) {
@@ -592,14 +606,7 @@ QueryScope new_query_scope(const Expression& expression, std::shared_ptr<const E
 QueryScope new_child_scope(const QueryScope& parent, const Expression& expression, ScopeKind kind,
                            std::vector<std::string> outer_columns, std::shared_ptr<const Expression> owner) {
   QueryScope child(parent.cte_sources);
-  // A query a comment is kept around is read as the query itself.
-  child.expression = &unwrap_annotated(expression);
-  // A child of a scope over a node the scopes built lies inside that node.
-  child.owner = owner ? std::move(owner) : parent.owner;
-  child.kind = kind;
-  child.outer_columns = std::move(outer_columns);
-  child.can_be_correlated =
-      parent.can_be_correlated || kind == ScopeKind::Subquery || kind == ScopeKind::LateralSubquery;
+  fill_child_scope(child, parent, expression, kind, std::move(outer_columns), std::move(owner));
   return child;
 }
 
