@@ -782,15 +782,23 @@ QueryScope build_flat_query_scope(const Expression& select, const SourceMap& cte
 }
 
 QueryScope build_flat_query_scope(const Expression& select, std::shared_ptr<SourceMap> ctes) {
-  QueryScope parent(std::move(ctes));
-  Collector{false}.collect(select, parent);
-  QueryScope scope(parent.cte_sources);
   // Without a WITH of its own, the SELECT has a CTE source only where a FROM
-  // or JOIN item names it: the filter would keep every source.
-  if (select.is(K::Select) && !select.as<ast::Select>().with)
-    scope.sources = std::move(parent.sources);
-  else
-    keep_named_cte_sources(parent.sources, select, scope.sources);
+  // or JOIN item names it: the filter would keep every source, and the
+  // scope is the one collected, less the lateral sources (the scope of the
+  // query proper lists those among its sources only).
+  // One scope returned on both paths, built in the caller's place.
+  QueryScope scope(std::move(ctes));
+  if (select.is(K::Select) && !select.as<ast::Select>().with) {
+    Collector{false}.collect(select, scope);
+    if (!scope.lateral_sources.empty()) scope.lateral_sources = SourceMap();
+    return scope;
+  }
+  // The CTE map is the parent's while it collects (changed in place when
+  // no one else holds it), then the scope's again.
+  QueryScope parent(std::move(scope.cte_sources));
+  Collector{false}.collect(select, parent);
+  scope.cte_sources = parent.cte_sources;
+  keep_named_cte_sources(parent.sources, select, scope.sources);
   return scope;
 }
 
