@@ -406,7 +406,9 @@ struct Collector {
     const Expression& item = strip_paren(raw);
     switch (item.kind()) {
       case K::Table: {
-        const auto& t = item.as<ast::TableRef>();
+        // The kind is known: read without the checked accessor, kept out of
+        // line, for the most common item.
+        const auto& t = *item.get_if<ast::TableRef>();
         std::string name = t.alias ? t.alias->name : t.name.name;
         if (!t.schema && !t.catalog && !scope.cte_sources->empty()) {
           const ScopeSource* cte = scope.cte_sources->find(t.name.name);

@@ -81,7 +81,9 @@ template <class Add>
     case K::Exists:
       return;
     case K::Alias:
-      add(node.as<ast::Alias>().this_);
+      // The kind is known: read without the checked accessor, which the
+      // compiler keeps out of line (an alias is most projections' node).
+      add(node.get_if<ast::Alias>()->this_);
       return;
     case K::Cast: {
       const auto& c = node.as<ast::Cast>();
