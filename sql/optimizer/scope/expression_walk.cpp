@@ -138,8 +138,6 @@ void select_level_children(const Expression& select, std::vector<const Expressio
 }
 
 void ExpressionWalk::expand(const Expression& node) {
-  // A query below the root is a level of its own: yielded, not entered.
-  if (&node != root_ && is_query(node)) return;
   // An operator's two operands (the most common inner node) go on as they
   // are, in the order they come off.
   if (const ast::BinaryOp* b = walked_binary_operands(node)) {
@@ -150,6 +148,8 @@ void ExpressionWalk::expand(const Expression& node) {
     if (!is_dropped_query(*second)) queue_.push_back(second);
     return;
   }
+  // A query below the root is a level of its own: yielded, not entered.
+  if (&node != root_ && is_query(node)) return;
   // The children go straight onto the queue, less the nested queries that
   // are not yielded, and depth first takes them in reverse so that the
   // first child comes off the back first.

@@ -190,11 +190,12 @@ struct Collector {
     WalkList pending;
     // Children are disjoint: a query met twice is met under one of them.
     std::unordered_set<const Expression*> seen;
-    // A column, literal or table (most projections are columns) holds
-    // nothing to walk.
+    // A column, literal or table (most projections are columns), aliased
+    // or not, holds nothing to walk.
     auto walk_level_child = [&](std::size_t i) {
       const Expression& child = *level_children[i];
-      if (ast::childless_kind(child.kind()) || child.is(K::Table)) return;
+      const Expression& named = child.is(K::Alias) ? child.get_if<ast::Alias>()->this_ : child;
+      if (ast::childless_kind(named.kind()) || named.is(K::Table)) return;
       collect_subquery_scopes(child, scope, pending, seen);
     };
     // A query inside a call that is a FROM item, a join relation (UNNEST,
