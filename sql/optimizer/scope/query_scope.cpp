@@ -182,35 +182,38 @@ struct Collector {
     if (!fill_children) return;
     // The children of every level are listed on one list, each level's
     // after those of the levels it is nested in and taken off it when done.
-    // The walk's list is reused from one child to the next; the nested
-    // scopes collected meanwhile walk with their own.
     const std::size_t first = level_children.size();
     select_level_children(node, level_children);
     const std::size_t last = level_children.size();
+    // The level's walk is one: the children it starts from go on its list
+    // at once, in reverse, so that they come off in order, each walked
+    // whole before the next. The nested scopes collected meanwhile walk
+    // with lists of their own.
     WalkList pending;
-    // Children are disjoint: a query met twice is met under one of them.
-    std::unordered_set<const Expression*> seen;
     // A column, literal or table (most projections are columns), aliased
     // or not, holds nothing to walk.
-    auto walk_level_child = [&](std::size_t i) {
+    auto start_at_level_child = [&](std::size_t i) {
       const Expression& child = *level_children[i];
       const Expression& named = child.is(K::Alias) ? child.get_if<ast::Alias>()->this_ : child;
       if (ast::childless_kind(named.kind()) || named.is(K::Table)) return;
-      collect_subquery_scopes(child, scope, pending, seen);
+      pending.push_back(&child);
     };
     // A query inside a call that is a FROM item, a join relation (UNNEST,
     // a table function) or a lateral view reads the SELECT's sources as a
     // lateral item does: a subquery scope of this level, met after the
     // projections.
     const std::size_t projections = std::min(s.expressions.size(), last - first);
-    for (std::size_t i = first; i < first + projections; ++i) walk_level_child(i);
+    for (std::size_t i = last; i-- > first + projections;) start_at_level_child(i);
+    for (auto lv = s.lateral_views.rbegin(); lv != s.lateral_views.rend(); ++lv) pending.push_back(&lv->this_);
+    for (auto j = s.joins.rbegin(); j != s.joins.rend(); ++j)
+      if (is_call_item(j->this_)) pending.push_back(&j->this_);
     if (s.from)
-      for (const auto& item : s.from->expressions)
-        if (is_call_item(item)) collect_subquery_scopes(item, scope, pending, seen);
-    for (const auto& j : s.joins)
-      if (is_call_item(j.this_)) collect_subquery_scopes(j.this_, scope, pending, seen);
-    for (const auto& lv : s.lateral_views) collect_subquery_scopes(lv.this_, scope, pending, seen);
-    for (std::size_t i = first + projections; i < last; ++i) walk_level_child(i);
+      for (auto item = s.from->expressions.rbegin(); item != s.from->expressions.rend(); ++item)
+        if (is_call_item(*item)) pending.push_back(&*item);
+    for (std::size_t i = first + projections; i-- > first;) start_at_level_child(i);
+    // Children are disjoint: a query met twice is met under one of them.
+    std::unordered_set<const Expression*> seen;
+    walk_for_subqueries(scope, pending, seen);
     level_children.resize(first);
   }
 
@@ -229,6 +232,12 @@ struct Collector {
                                std::unordered_set<const Expression*>& seen) {
     pending.clear();
     pending.push_back(&root);
+    walk_for_subqueries(scope, pending, seen);
+  }
+
+  // The same from each node on `pending`, the last one first, until the
+  // list is empty.
+  void walk_for_subqueries(QueryScope& scope, WalkList& pending, std::unordered_set<const Expression*>& seen) {
     while (!pending.empty()) {
       const Expression* n = pending[pending.size() - 1];
       pending.truncate(pending.size() - 1);
