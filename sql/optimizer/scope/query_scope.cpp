@@ -28,11 +28,11 @@ bool is_query_kind(const Expression& e) { return is_query(e); }
 // aliased subquery (which ExpressionWalk drops), and not a node that holds
 // no query and that the walk yields no child of.
 bool walked_further(const Expression& child) {
+  // The leaves (columns and literals, the most common children) first, in
+  // one comparison.
+  if (ast::childless_kind(child.kind())) return false;
   switch (child.kind()) {
     case K::Cte:
-    case K::Column:
-    case K::Literal:
-    case K::Identifier:
     case K::Table:
       return false;
     case K::Subquery:
