@@ -51,11 +51,10 @@ std::size_t count_table_functions(const SourceMap& sources) {
 
 void add_table_function_source(QueryScope& scope, std::string name, const Expression& node,
                                std::shared_ptr<const Expression> owner = nullptr) {
-  ScopeSource s;
-  s.expression = &node;
-  s.owner = owner ? std::move(owner) : scope.owner;
-  s.kind = SourceKind::TableFunction;
-  scope.sources.insert(std::move(name), std::move(s));
+  scope.sources.insert(std::move(name), ScopeSource{.alias = std::nullopt,
+                                                    .expression = &node,
+                                                    .owner = owner ? std::move(owner) : scope.owner,
+                                                    .kind = SourceKind::TableFunction});
 }
 
 // What new_child_scope sets in `child`, made with the parent's CTE map.
@@ -121,7 +120,7 @@ struct Collector {
   // The SELECT whose items are being added.
   const ast::Select* select_ = nullptr;
   // The SELECT-level children being walked, of every level collected now.
-  std::vector<const Expression*> level_children;
+  std::vector<const Expression*> level_children{};
 
   void collect(const Expression& query, QueryScope& scope) {
     vantrel::with_stack_growth([&] { collect_here(query, scope); });
@@ -435,12 +434,12 @@ struct Collector {
             return;
           }
         }
-        ScopeSource s;
-        if (t.alias) s.alias = t.alias->name;
-        s.expression = &item;
-        s.owner = scope.owner;
-        s.kind = SourceKind::Table;
-        scope.sources.insert(std::move(name), std::move(s));
+        // Made in the argument's place: no record built aside to move in.
+        scope.sources.insert(std::move(name),
+                             ScopeSource{.alias = t.alias ? std::optional<std::string>(t.alias->name) : std::nullopt,
+                                         .expression = &item,
+                                         .owner = scope.owner,
+                                         .kind = SourceKind::Table});
         return;
       }
       case K::Subquery: {
