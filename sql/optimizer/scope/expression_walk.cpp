@@ -148,6 +148,10 @@ void ExpressionWalk::expand(const Expression& node) {
     if (!is_dropped_query(*second)) queue_.push_back(second);
     return;
   }
+  expand_listed(node);
+}
+
+void ExpressionWalk::expand_listed(const Expression& node) {
   // A query below the root is a level of its own: yielded, not entered.
   if (&node != root_ && is_query(node)) return;
   // The children go straight onto the queue, less the nested queries that

@@ -48,6 +48,10 @@ class ExpressionWalk {
  private:
   // Puts the children of `node`, taken off the queue, on it.
   void expand(const Expression& node);
+  // The same for a node that is no operator: a call of its own, so that an
+  // operator (the most common inner node) pays no frame for the whole
+  // listing.
+  [[gnu::noinline]] void expand_listed(const Expression& node);
 
   // Pending nodes: taken from `head_` on breadth first (the taken ones are
   // left behind until the walk ends), else from the back.
