@@ -10,7 +10,7 @@
 #include "sql/ast/records.h"
 #include "sql/optimizer/scope/binary_operands.h"
 #include "sql/optimizer/scope/set_operations.h"
-#include "sql/optimizer/scope/window_expressions.h"
+#include "sql/optimizer/scope/walk_child_list.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::optimizer {
@@ -35,196 +35,52 @@ using K = ExpressionKind;
 }  // namespace
 
 void walk_children(const Expression& node, WalkList& out) {
-  auto add = [&](const Expression& e) { out.push_back(&e); };
-  // The shortcuts below list the common slots only; a node that fills a
-  // rare one is listed whole by the generic walker instead.
-  auto all_slots = [&] {
-    thread_local std::vector<const Expression*> listed;
-    listed.clear();
-    append_direct_children(node, listed);
-    for (const Expression* e : listed) out.push_back(e);
-  };
-  if (const ast::BinaryOp* b = walked_binary_operands(node)) {
-    add(b->left);
-    add(b->right);
-    return;
-  }
-  switch (node.kind()) {
-    case K::Select: {
-      const auto& s = node.as<ast::Select>();
-      for (const auto& p : s.expressions) add(p);
-      if (s.from)
-        for (const auto& f : s.from->expressions) add(f);
-      for (const auto& j : s.joins) {
-        add(j.this_);
-        if (j.on) add(*j.on);
-        if (j.match_condition) add(*j.match_condition);
-      }
-      for (const auto& lv : s.lateral_views) add(lv.this_);
-      if (s.prewhere) add(*s.prewhere);
-      if (s.where_clause) add(s.where_clause->this_);
-      if (s.group_by)
-        for (const auto& g : s.group_by->expressions) add(g);
-      if (s.having) add(s.having->this_);
-      if (s.qualify) add(s.qualify->this_);
-      if (s.order_by)
-        for (const auto& o : s.order_by->expressions) add(o.this_);
-      if (s.distribute_by)
-        for (const auto& e : s.distribute_by->expressions) add(e);
-      if (s.cluster_by)
-        for (const auto& o : s.cluster_by->expressions) add(o.this_);
-      if (s.sort_by)
-        for (const auto& o : s.sort_by->expressions) add(o.this_);
-      if (s.limit) add(s.limit->this_);
-      if (s.offset) add(s.offset->this_);
-      if (s.limit_by)
-        for (const auto& e : *s.limit_by) add(e);
-      if (s.fetch && s.fetch->count) add(*s.fetch->count);
-      if (s.distinct_on)
-        for (const auto& e : *s.distinct_on) add(e);
-      if (s.top) add(s.top->this_);
-      if (s.windows)
-        for (const auto& w : *s.windows) for_each_window_expression(w.spec, add);
-      if (s.connect) {
-        if (s.connect->start) add(*s.connect->start);
-        add(s.connect->connect);
-      }
-      return;
-    }
-    case K::Literal:
-    case K::Identifier:
-    case K::Column:
-    case K::Table:
-    case K::Subquery:
-    case K::Exists:
-      return;
-    case K::Alias:
-      add(node.as<ast::Alias>().this_);
-      return;
-    case K::Cast: {
-      const auto& c = node.as<ast::Cast>();
-      if (c.format || c.default_) return all_slots();
-      add(c.this_);
-      return;
-    }
-    case K::Not:
-    case K::Neg:
-    case K::BitwiseNot:
-      add(node.as<ast::UnaryOp>().this_);
-      return;
-    case K::IsNull:
-      add(node.as<ast::IsNull>().this_);
-      return;
-    case K::Ordered: {
-      const auto& o = node.as<ast::Ordered>();
-      if (o.with_fill) return all_slots();
-      add(o.this_);
-      return;
-    }
-    case K::Extract:
-      add(node.as<ast::ExtractFunc>().this_);
-      return;
-    case K::Prepare:
-      add(node.as<ast::PrepareStatement>().statement);
-      return;
-    case K::Paren:
-      add(node.as<ast::Paren>().this_);
-      return;
-    case K::TryCatch: {
-      const auto& t = node.as<ast::TryCatch>();
-      for (const auto& e : t.try_body) add(e);
-      if (t.catch_body)
-        for (const auto& e : *t.catch_body) add(e);
-      return;
-    }
-    case K::Case: {
-      const auto& c = node.as<ast::Case>();
-      if (c.operand) add(*c.operand);
-      for (const auto& [when, then] : c.whens) {
-        add(when);
-        add(then);
-      }
-      if (c.else_) add(*c.else_);
-      return;
-    }
-    case K::Like:
-    case K::ILike: {
-      const auto& l = node.as<ast::LikeOp>();
-      add(l.left);
-      add(l.right);
-      if (l.escape) add(*l.escape);
-      return;
-    }
-    case K::In: {
-      const auto& in = node.as<ast::In>();
-      add(in.this_);
-      for (const auto& e : in.expressions) add(e);
-      // The subquery operand is a level of its own; UNNEST's array is not.
-      if (in.unnest) add(*in.unnest);
-      return;
-    }
-    case K::Between: {
-      const auto& b = node.as<ast::Between>();
-      add(b.this_);
-      add(b.low);
-      add(b.high);
-      return;
-    }
-    case K::Function:
-      for (const auto& a : node.as<ast::Function>().args) add(a);
-      return;
-    case K::AggregateFunction: {
-      const auto& a = node.as<ast::AggregateFunction>();
-      if (a.filter || !a.order_by.empty() || a.limit) return all_slots();
-      for (const auto& e : a.args) add(e);
-      return;
-    }
-    case K::WindowFunction: {
-      const auto& w = node.as<ast::WindowFunction>();
-      // A frame's bounds may hold expressions, KEEP its own ordering.
-      if (w.over.frame || w.keep) return all_slots();
-      for (const auto& o : w.over.order_by)
-        if (o.with_fill) return all_slots();
-      add(w.this_);
-      for (const auto& p : w.over.partition_by) add(p);
-      for (const auto& o : w.over.order_by) add(o.this_);
-      return;
-    }
-    case K::Coalesce:
-      for (const auto& e : node.as<ast::VarArgFunc>().expressions) add(e);
-      return;
-    case K::NullIf: {
-      const auto& f = node.as<ast::BinaryFunc>();
-      add(f.this_);
-      add(f.expression);
-      return;
-    }
-    case K::Count: {
-      const auto& c = node.as<ast::CountFunc>();
-      if (c.this_) add(*c.this_);
-      if (c.filter) add(*c.filter);
-      return;
-    }
-    case K::Sum:
-    case K::Avg:
-    case K::Min:
-    case K::Max: {
-      // Mostly a plain call over one argument.
-      const auto& a = node.as<ast::AggFunc>();
-      if (a.filter || !a.order_by.empty() || a.having_max || a.limit) return all_slots();
-      add(a.this_);
-      return;
-    }
-    default:
-      // The generic walker lists into a vector of its own, kept for the
-      // next node.
-      all_slots();
-      return;
-  }
+  for_each_walk_child(node, [&](const Expression& e) { out.push_back(&e); });
 }
+
+namespace {
+
+// Whether every slot of `s` that holds expressions is one of the common
+// clauses listed by list_common_level_children: no rare clause, no join
+// with a MATCH_CONDITION or pivots, no ORDER BY item WITH FILL.
+bool only_common_clauses(const ast::Select& s) {
+  if (s.prewhere || s.distribute_by || s.cluster_by || s.sort_by || s.limit_by || s.fetch || s.distinct_on ||
+      s.top || s.sample || s.settings || s.format || s.windows || s.hint || s.connect || s.into || !s.locks.empty() ||
+      !s.for_xml.empty() || !s.for_json.empty() || s.exclude)
+    return false;
+  for (const auto& j : s.joins)
+    if (j.match_condition || !j.pivots.empty()) return false;
+  if (s.order_by)
+    for (const auto& o : s.order_by->expressions)
+      if (o.with_fill) return false;
+  return true;
+}
+
+// The level children of a SELECT of common clauses only, in slot order:
+// what the generic walker hands over with the sources left out, without
+// listing the sources to find them again.
+void list_common_level_children(const ast::Select& s, std::vector<const Expression*>& out) {
+  out.reserve(out.size() + s.expressions.size() + s.joins.size() + 8);
+  for (const auto& p : s.expressions) out.push_back(&p);
+  for (const auto& j : s.joins)
+    if (j.on) out.push_back(&*j.on);
+  if (s.where_clause) out.push_back(&s.where_clause->this_);
+  if (s.group_by)
+    for (const auto& g : s.group_by->expressions) out.push_back(&g);
+  if (s.having) out.push_back(&s.having->this_);
+  if (s.qualify) out.push_back(&s.qualify->this_);
+  if (s.order_by)
+    for (const auto& o : s.order_by->expressions) out.push_back(&o.this_);
+  if (s.limit) out.push_back(&s.limit->this_);
+  if (s.offset) out.push_back(&s.offset->this_);
+}
+
+}  // namespace
 
 void select_level_children(const Expression& select, std::vector<const Expression*>& out) {
   const auto& s = select.as<ast::Select>();
+  // Most SELECTs use the common clauses only: those are listed directly.
+  if (only_common_clauses(s)) return list_common_level_children(s, out);
   // The slots a scope reads as sources, found by address: the plain walk
   // keeps no path to tell them by. They are listed in slot order, the order
   // the walk hands them over in, so that one pass over the children, each
@@ -281,43 +137,33 @@ void select_level_children(const Expression& select, std::vector<const Expressio
   out.resize(kept);
 }
 
-const Expression* ExpressionWalk::next() {
-  if (queue_.size() == head_) return nullptr;
-  const Expression* node;
-  if (breadth_first_) {
-    node = queue_[head_++];
-  } else {
-    node = queue_[queue_.size() - 1];
-    queue_.truncate(queue_.size() - 1);
-  }
-  // A leaf (columns and literals are about half the nodes) has no child to
-  // list.
-  if (ast::childless_kind(node->kind())) return node;
-  // A query below the root is a level of its own: yielded, not entered.
-  if (node != root_ && is_query(*node)) return node;
+void ExpressionWalk::expand(const Expression& node) {
   // An operator's two operands (the most common inner node) go on as they
   // are, in the order they come off.
-  if (const ast::BinaryOp* b = walked_binary_operands(*node)) {
+  if (const ast::BinaryOp* b = walked_binary_operands(node)) {
     const Expression* first = &b->left;
     const Expression* second = &b->right;
     if (!breadth_first_) std::swap(first, second);
     if (!is_dropped_query(*first)) queue_.push_back(first);
     if (!is_dropped_query(*second)) queue_.push_back(second);
-    return node;
+    return;
   }
-  // The children go straight onto the queue. Nested queries among them that
-  // are not yielded are dropped in place (rare: most children are kept), and
-  // depth first takes them in reverse so that the first child comes off the
-  // back first.
+  expand_listed(node);
+}
+
+void ExpressionWalk::expand_listed(const Expression& node) {
+  // A query below the root is a level of its own: yielded, not entered.
+  if (&node != root_ && is_query(node)) return;
+  // The children go straight onto the queue, less the nested queries that
+  // are not yielded, and depth first takes them in reverse so that the
+  // first child comes off the back first.
   const std::size_t first = queue_.size();
-  walk_children(*node, queue_);
-  std::size_t kept = first;
-  for (std::size_t i = first; i < queue_.size(); ++i)
-    if (!is_dropped_query(*queue_[i])) queue_[kept++] = queue_[i];
-  queue_.truncate(kept);
+  for_each_walk_child(node, [&](const Expression& child) {
+    if (!is_dropped_query(child)) queue_.push_back(&child);
+  });
+  const std::size_t kept = queue_.size();
   if (!breadth_first_ && kept - first > 1)
     std::reverse(queue_.begin() + static_cast<std::ptrdiff_t>(first), queue_.end());
-  return node;
 }
 
 }  // namespace varilex::optimizer

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sql/ast/expression.h"
+#include "sql/ast/leaf_kinds.h"
 #include "sql/support/trivial_array.h"
 
 namespace varilex::optimizer {
@@ -20,8 +21,21 @@ class ExpressionWalk {
   ExpressionWalk(const Expression& root, bool breadth_first) : root_(&root), breadth_first_(breadth_first) {
     queue_.push_back(&root);
   }
-  // The next node, or null when the walk is done.
-  const Expression* next();
+  // The next node, or null when the walk is done. Inline up to the leaves
+  // (columns and literals are about half the nodes), which have no child
+  // to list: a walk takes them without a call.
+  const Expression* next() {
+    if (queue_.size() == head_) return nullptr;
+    const Expression* node;
+    if (breadth_first_) {
+      node = queue_[head_++];
+    } else {
+      node = queue_[queue_.size() - 1];
+      queue_.truncate(queue_.size() - 1);
+    }
+    if (!ast::childless_kind(node->kind())) expand(*node);
+    return node;
+  }
   // Starts over at `root`, keeping the queue's storage for one walk after
   // another.
   void restart(const Expression& root) {
@@ -32,6 +46,13 @@ class ExpressionWalk {
   }
 
  private:
+  // Puts the children of `node`, taken off the queue, on it.
+  void expand(const Expression& node);
+  // The same for a node that is no operator: a call of its own, so that an
+  // operator (the most common inner node) pays no frame for the whole
+  // listing.
+  [[gnu::noinline]] void expand_listed(const Expression& node);
+
   // Pending nodes: taken from `head_` on breadth first (the taken ones are
   // left behind until the walk ends), else from the back.
   WalkList queue_;

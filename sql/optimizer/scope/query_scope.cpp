@@ -11,6 +11,7 @@
 #include "sql/optimizer/scope/binary_operands.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/set_operations.h"
+#include "sql/optimizer/scope/walk_child_list.h"
 #include "sql/support/internal_failure.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
@@ -27,11 +28,11 @@ bool is_query_kind(const Expression& e) { return is_query(e); }
 // aliased subquery (which ExpressionWalk drops), and not a node that holds
 // no query and that the walk yields no child of.
 bool walked_further(const Expression& child) {
+  // The leaves (columns and literals, the most common children) first, in
+  // one comparison.
+  if (ast::childless_kind(child.kind())) return false;
   switch (child.kind()) {
     case K::Cte:
-    case K::Column:
-    case K::Literal:
-    case K::Identifier:
     case K::Table:
       return false;
     case K::Subquery:
@@ -50,11 +51,34 @@ std::size_t count_table_functions(const SourceMap& sources) {
 
 void add_table_function_source(QueryScope& scope, std::string name, const Expression& node,
                                std::shared_ptr<const Expression> owner = nullptr) {
-  ScopeSource s;
-  s.expression = &node;
-  s.owner = owner ? std::move(owner) : scope.owner;
-  s.kind = SourceKind::TableFunction;
-  scope.sources.insert(std::move(name), std::move(s));
+  scope.sources.insert(std::move(name), ScopeSource{.alias = std::nullopt,
+                                                    .expression = &node,
+                                                    .owner = owner ? std::move(owner) : scope.owner,
+                                                    .kind = SourceKind::TableFunction});
+}
+
+// What new_child_scope sets in `child`, made with the parent's CTE map.
+void fill_child_scope(QueryScope& child, const QueryScope& parent, const Expression& expression, ScopeKind kind,
+                      std::vector<std::string> outer_columns, std::shared_ptr<const Expression> owner) {
+  // A query a comment is kept around is read as the query itself.
+  child.expression = &unwrap_annotated(expression);
+  // A child of a scope over a node the scopes built lies inside that node.
+  child.owner = owner ? std::move(owner) : parent.owner;
+  child.kind = kind;
+  child.outer_columns = std::move(outer_columns);
+  child.can_be_correlated =
+      parent.can_be_correlated || kind == ScopeKind::Subquery || kind == ScopeKind::LateralSubquery;
+}
+
+// new_child_scope made in its place at the end of `into`, a list of
+// `parent`'s, instead of built aside and moved there. The collector fills it
+// there: no other scope joins that list before it is done.
+QueryScope& add_child_scope(std::vector<QueryScope>& into, const QueryScope& parent, const Expression& expression,
+                            ScopeKind kind, std::vector<std::string> outer_columns = {},
+                            std::shared_ptr<const Expression> owner = nullptr) {
+  QueryScope& child = into.emplace_back(parent.cte_sources);
+  fill_child_scope(child, parent, expression, kind, std::move(outer_columns), std::move(owner));
+  return child;
 }
 
 // One step through the wrappers around a query: subquery, PREPARE,
@@ -96,7 +120,7 @@ struct Collector {
   // The SELECT whose items are being added.
   const ast::Select* select_ = nullptr;
   // The SELECT-level children being walked, of every level collected now.
-  std::vector<const Expression*> level_children;
+  std::vector<const Expression*> level_children{};
 
   void collect(const Expression& query, QueryScope& scope) {
     vantrel::with_stack_growth([&] { collect_here(query, scope); });
@@ -132,9 +156,7 @@ struct Collector {
       if (*op.with) add_ctes(**op.with, scope, take);
       if (!fill_children) return;
       for (const Expression* side : {op.left, op.right}) {
-        QueryScope child = new_child_scope(scope, *side, ScopeKind::SetOperand);
-        collect(*side, child);
-        scope.set_operand_scopes.push_back(std::move(child));
+        collect(*side, add_child_scope(scope.set_operand_scopes, scope, *side, ScopeKind::SetOperand));
       }
     }
   }
@@ -159,34 +181,38 @@ struct Collector {
     if (!fill_children) return;
     // The children of every level are listed on one list, each level's
     // after those of the levels it is nested in and taken off it when done.
-    // The walk's list is reused from one child to the next; the nested
-    // scopes collected meanwhile walk with their own.
     const std::size_t first = level_children.size();
     select_level_children(node, level_children);
     const std::size_t last = level_children.size();
+    // The level's walk is one: the children it starts from go on its list
+    // at once, in reverse, so that they come off in order, each walked
+    // whole before the next. The nested scopes collected meanwhile walk
+    // with lists of their own.
     WalkList pending;
-    // Children are disjoint: a query met twice is met under one of them.
-    std::unordered_set<const Expression*> seen;
-    // A column, literal or table (most projections are columns) holds
-    // nothing to walk.
-    auto walk_level_child = [&](std::size_t i) {
+    // A column, literal or table (most projections are columns), aliased
+    // or not, holds nothing to walk.
+    auto start_at_level_child = [&](std::size_t i) {
       const Expression& child = *level_children[i];
-      if (ast::childless_kind(child.kind()) || child.is(K::Table)) return;
-      collect_subquery_scopes(child, scope, pending, seen);
+      const Expression& named = child.is(K::Alias) ? child.get_if<ast::Alias>()->this_ : child;
+      if (ast::childless_kind(named.kind()) || named.is(K::Table)) return;
+      pending.push_back(&child);
     };
     // A query inside a call that is a FROM item, a join relation (UNNEST,
     // a table function) or a lateral view reads the SELECT's sources as a
     // lateral item does: a subquery scope of this level, met after the
     // projections.
     const std::size_t projections = std::min(s.expressions.size(), last - first);
-    for (std::size_t i = first; i < first + projections; ++i) walk_level_child(i);
+    for (std::size_t i = last; i-- > first + projections;) start_at_level_child(i);
+    for (auto lv = s.lateral_views.rbegin(); lv != s.lateral_views.rend(); ++lv) pending.push_back(&lv->this_);
+    for (auto j = s.joins.rbegin(); j != s.joins.rend(); ++j)
+      if (is_call_item(j->this_)) pending.push_back(&j->this_);
     if (s.from)
-      for (const auto& item : s.from->expressions)
-        if (is_call_item(item)) collect_subquery_scopes(item, scope, pending, seen);
-    for (const auto& j : s.joins)
-      if (is_call_item(j.this_)) collect_subquery_scopes(j.this_, scope, pending, seen);
-    for (const auto& lv : s.lateral_views) collect_subquery_scopes(lv.this_, scope, pending, seen);
-    for (std::size_t i = first + projections; i < last; ++i) walk_level_child(i);
+      for (auto item = s.from->expressions.rbegin(); item != s.from->expressions.rend(); ++item)
+        if (is_call_item(*item)) pending.push_back(&*item);
+    for (std::size_t i = first + projections; i-- > first;) start_at_level_child(i);
+    // Children are disjoint: a query met twice is met under one of them.
+    std::unordered_set<const Expression*> seen;
+    walk_for_subqueries(scope, pending, seen);
     level_children.resize(first);
   }
 
@@ -205,6 +231,12 @@ struct Collector {
                                std::unordered_set<const Expression*>& seen) {
     pending.clear();
     pending.push_back(&root);
+    walk_for_subqueries(scope, pending, seen);
+  }
+
+  // The same from each node on `pending`, the last one first, until the
+  // list is empty.
+  void walk_for_subqueries(QueryScope& scope, WalkList& pending, std::unordered_set<const Expression*>& seen) {
     while (!pending.empty()) {
       const Expression* n = pending[pending.size() - 1];
       pending.truncate(pending.size() - 1);
@@ -245,11 +277,11 @@ struct Collector {
       // Children first onto the list, as the walk does, then the query's
       // scope: collecting it does not touch the list.
       const std::size_t first = pending.size();
-      if (query != n) walk_children(*n, pending);
-      std::size_t kept = first;
-      for (std::size_t i = first; i < pending.size(); ++i)
-        if (walked_further(*pending[i])) pending[kept++] = pending[i];
-      pending.truncate(kept);
+      if (query != n)
+        for_each_walk_child(*n, [&](const Expression& child) {
+          if (walked_further(child)) pending.push_back(&child);
+        });
+      const std::size_t kept = pending.size();
       if (kept - first > 1)
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
       if (query == nullptr) continue;
@@ -258,9 +290,7 @@ struct Collector {
       const Expression* key = query;
       while (key->is(K::Subquery) && !key->as<ast::Subquery>().alias) key = &key->as<ast::Subquery>().this_;
       if (!seen.insert(key).second) continue;
-      QueryScope sub = new_child_scope(scope, *query, ScopeKind::Subquery);
-      collect(*query, sub);
-      scope.subquery_scopes.push_back(std::move(sub));
+      collect(*query, add_child_scope(scope.subquery_scopes, scope, *query, ScopeKind::Subquery));
     }
   }
 
@@ -279,11 +309,10 @@ struct Collector {
         add_cte_source(scope, name, std::move(cte_node));
         continue;
       }
-      QueryScope child = new_child_scope(scope, *cte_node, ScopeKind::Cte, {}, cte_node);
+      QueryScope& child = add_child_scope(scope.cte_scopes, scope, *cte_node, ScopeKind::Cte, {}, cte_node);
       if (with.recursive && names_itself(record)) add_cte_source(child, name, cte_node);
       collect(record.this_, child);
       add_cte_source(scope, name, std::move(cte_node));
-      scope.cte_scopes.push_back(std::move(child));
     }
   }
 
@@ -386,7 +415,9 @@ struct Collector {
     const Expression& item = strip_paren(raw);
     switch (item.kind()) {
       case K::Table: {
-        const auto& t = item.as<ast::TableRef>();
+        // The kind is known: read without the checked accessor, kept out of
+        // line, for the most common item.
+        const auto& t = *item.get_if<ast::TableRef>();
         std::string name = t.alias ? t.alias->name : t.name.name;
         if (!t.schema && !t.catalog && !scope.cte_sources->empty()) {
           const ScopeSource* cte = scope.cte_sources->find(t.name.name);
@@ -403,12 +434,12 @@ struct Collector {
             return;
           }
         }
-        ScopeSource s;
-        if (t.alias) s.alias = t.alias->name;
-        s.expression = &item;
-        s.owner = scope.owner;
-        s.kind = SourceKind::Table;
-        scope.sources.insert(std::move(name), std::move(s));
+        // Made in the argument's place: no record built aside to move in.
+        scope.sources.insert(std::move(name),
+                             ScopeSource{.alias = t.alias ? std::optional<std::string>(t.alias->name) : std::nullopt,
+                                         .expression = &item,
+                                         .owner = scope.owner,
+                                         .kind = SourceKind::Table});
         return;
       }
       case K::Subquery: {
@@ -422,10 +453,8 @@ struct Collector {
         if (sq.lateral) scope.lateral_sources.insert(name, s);
         scope.sources.insert(name, std::move(s));
         if (!fill_children) return;
-        QueryScope child = new_child_scope(scope, sq.this_,
-                                           sq.lateral ? ScopeKind::LateralSubquery : ScopeKind::DerivedTable);
-        collect(sq.this_, child);
-        (sq.lateral ? scope.lateral_scopes : scope.derived_table_scopes).push_back(std::move(child));
+        collect(sq.this_, add_child_scope(sq.lateral ? scope.lateral_scopes : scope.derived_table_scopes, scope,
+                                          sq.this_, sq.lateral ? ScopeKind::LateralSubquery : ScopeKind::DerivedTable));
         return;
       }
       case K::Alias: {
@@ -445,9 +474,8 @@ struct Collector {
         if (!fill_children) return;
         std::vector<std::string> outer;
         for (const auto& c : a.column_aliases) outer.push_back(c.name);
-        QueryScope child = new_child_scope(scope, a.this_, ScopeKind::DerivedTable, std::move(outer));
-        collect(a.this_, child);
-        scope.derived_table_scopes.push_back(std::move(child));
+        collect(a.this_,
+                add_child_scope(scope.derived_table_scopes, scope, a.this_, ScopeKind::DerivedTable, std::move(outer)));
         return;
       }
       case K::Pivot:
@@ -513,9 +541,7 @@ struct Collector {
     while (read != nullptr && table_operator_input(*read) != nullptr) read = table_operator_input(*read);
     if (read == nullptr || !read->is(K::Subquery)) return;
     const Expression& q = read->as<ast::Subquery>().this_;
-    QueryScope child = new_child_scope(scope, q, ScopeKind::DerivedTable);
-    collect(q, child);
-    scope.derived_table_scopes.push_back(std::move(child));
+    collect(q, add_child_scope(scope.derived_table_scopes, scope, q, ScopeKind::DerivedTable));
   }
 
   void add_lateral_view_source(const ast::LateralView& lv, QueryScope& scope) {
@@ -591,14 +617,7 @@ QueryScope new_query_scope(const Expression& expression, std::shared_ptr<const E
 QueryScope new_child_scope(const QueryScope& parent, const Expression& expression, ScopeKind kind,
                            std::vector<std::string> outer_columns, std::shared_ptr<const Expression> owner) {
   QueryScope child(parent.cte_sources);
-  // A query a comment is kept around is read as the query itself.
-  child.expression = &unwrap_annotated(expression);
-  // A child of a scope over a node the scopes built lies inside that node.
-  child.owner = owner ? std::move(owner) : parent.owner;
-  child.kind = kind;
-  child.outer_columns = std::move(outer_columns);
-  child.can_be_correlated =
-      parent.can_be_correlated || kind == ScopeKind::Subquery || kind == ScopeKind::LateralSubquery;
+  fill_child_scope(child, parent, expression, kind, std::move(outer_columns), std::move(owner));
   return child;
 }
 
@@ -774,15 +793,23 @@ QueryScope build_flat_query_scope(const Expression& select, const SourceMap& cte
 }
 
 QueryScope build_flat_query_scope(const Expression& select, std::shared_ptr<SourceMap> ctes) {
-  QueryScope parent(std::move(ctes));
-  Collector{false}.collect(select, parent);
-  QueryScope scope(parent.cte_sources);
   // Without a WITH of its own, the SELECT has a CTE source only where a FROM
-  // or JOIN item names it: the filter would keep every source.
-  if (select.is(K::Select) && !select.as<ast::Select>().with)
-    scope.sources = std::move(parent.sources);
-  else
-    keep_named_cte_sources(parent.sources, select, scope.sources);
+  // or JOIN item names it: the filter would keep every source, and the
+  // scope is the one collected, less the lateral sources (the scope of the
+  // query proper lists those among its sources only).
+  // One scope returned on both paths, built in the caller's place.
+  QueryScope scope(std::move(ctes));
+  if (select.is(K::Select) && !select.as<ast::Select>().with) {
+    Collector{false}.collect(select, scope);
+    if (!scope.lateral_sources.empty()) scope.lateral_sources = SourceMap();
+    return scope;
+  }
+  // The CTE map is the parent's while it collects (changed in place when
+  // no one else holds it), then the scope's again.
+  QueryScope parent(std::move(scope.cte_sources));
+  Collector{false}.collect(select, parent);
+  scope.cte_sources = parent.cte_sources;
+  keep_named_cte_sources(parent.sources, select, scope.sources);
   return scope;
 }
 

@@ -471,6 +471,16 @@ TEST(SelectLevelChildren, AreThePathWalksLessTheSources) {
       {DialectType::Snowflake, "SELECT * FROM a JOIN sales PIVOT(SUM(amount) FOR q IN ('Q1', 'Q2')) AS p ON a.k = p.k"},
       {DialectType::PostgreSQL, "SELECT * FROM t, LATERAL (SELECT t.a) AS l WHERE EXISTS (SELECT 1 FROM u)"},
       {DialectType::Generic, "SELECT 1"},
+      // The common clauses, listed directly, and each rarer one that sends
+      // the SELECT back to the generic listing.
+      {DialectType::Snowflake,
+       "SELECT a, ROW_NUMBER() OVER (ORDER BY b) AS r FROM t JOIN u ON t.k = u.k WHERE EXISTS (SELECT 1) "
+       "QUALIFY r = 1 ORDER BY a LIMIT 5 OFFSET 2"},
+      {DialectType::PostgreSQL, "SELECT DISTINCT ON (a) a, b FROM t ORDER BY a, b DESC"},
+      {DialectType::PostgreSQL, "SELECT SUM(a) OVER w FROM t WINDOW w AS (PARTITION BY b) ORDER BY 1"},
+      {DialectType::ClickHouse, "SELECT a FROM t ORDER BY a WITH FILL"},
+      {DialectType::ClickHouse, "SELECT a FROM t PREWHERE b > 0 WHERE c > 0"},
+      {DialectType::Snowflake, "SELECT * FROM t ASOF JOIN u MATCH_CONDITION (t.ts >= u.ts) ON t.k = u.k"},
       {DialectType::Generic, many_sources},
       {DialectType::Generic, many_joins},
   };
