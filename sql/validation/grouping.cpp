@@ -69,23 +69,32 @@ class Grouping {
 
   void collect_keys() {
     if (!select_.group_by) return;
-    std::vector<const Expression*> work;
-    for (const auto& e : select_.group_by->expressions) work.push_back(&e);
+    // Each element with whether it stands inside a select item a position
+    // or an alias named: there a literal is a value and a name a column,
+    // never a position or an alias again (GROUP BY 1 over the item (1), or
+    // GROUP BY a over (a) AS a, would otherwise name itself without end).
+    std::vector<std::pair<const Expression*, bool>> work;
+    for (const auto& e : select_.group_by->expressions) work.emplace_back(&e, false);
     std::vector<const Expression*> children;
     for (std::size_t i = 0; i < work.size(); ++i) {
-      const Expression* e = &unwrap_annotated(*work[i]);
-      if (auto position = select_position(*e, select_.expressions.size())) {
-        e = &unwrap_annotated(select_.expressions[*position - 1]);
-        if (e->is(K::Alias)) e = &unwrap_annotated(e->as<ast::Alias>().this_);
-      }
-      if (const auto* column = e->get_if<ast::Column>(); column && !column->table)
-        if (auto it = aliases_.map.find(fold_identifier_case(column->name, dialect_)); it != aliases_.map.end())
+      const Expression* e = &unwrap_annotated(*work[i].first);
+      bool in_item = work[i].second;
+      if (!in_item)
+        if (auto position = select_position(*e, select_.expressions.size())) {
+          e = &unwrap_annotated(select_.expressions[*position - 1]);
+          if (e->is(K::Alias)) e = &unwrap_annotated(e->as<ast::Alias>().this_);
+          in_item = true;
+        }
+      if (const auto* column = e->get_if<ast::Column>(); column && !column->table && !in_item)
+        if (auto it = aliases_.map.find(fold_identifier_case(column->name, dialect_)); it != aliases_.map.end()) {
           e = it->second;
+          in_item = true;
+        }
       keys_.push_back(e);
       if (is_grouping_construct(*e)) {
         children.clear();
         append_direct_children(*e, children);
-        work.insert(work.end(), children.begin(), children.end());
+        for (const Expression* child : children) work.emplace_back(child, in_item);
       }
     }
     for (const Expression* e : keys_)
