@@ -2,6 +2,7 @@
 
 #include "sql/ast/display.h"
 #include "sql/ast/records.h"
+#include "sql/optimizer/scope/source_key.h"
 #include "sql/support/ascii.h"
 #include "sql/traversal/walk.h"
 
@@ -50,8 +51,10 @@ void resolve_clause_column(opt::Resolver& resolver, const varilex::Expression& e
     use.context = context;
     use.expression_sql = expression_sql;
     const auto* table = source->expression ? source->expression->get_if<ast::TableRef>() : nullptr;
-    use.source_name = table != nullptr ? display_identifier(table->name) : key;
-    use.source_alias = source->alias ? *source->alias : key;
+    // A second source of one name is keyed past a NUL: the name is what was written.
+    const std::string written(opt::split_source_key(key).name);
+    use.source_name = table != nullptr ? display_identifier(table->name) : written;
+    use.source_alias = source->alias ? *source->alias : written;
     use.column = std::move(name);
     // A qualified reference carries its position on its name only.
     if (const auto& span = column->span ? column->span : column->name.span) {

@@ -8,6 +8,7 @@
 #include "sql/ast/records.h"
 #include "sql/core/error.h"
 #include "sql/dialects/dialect.h"
+#include "sql/optimizer/scope/source_key.h"
 #include "sql/parser/core/entries.h"
 #include "sql/support/json/writer.h"
 #include "sql/traversal/walk.h"
@@ -49,8 +50,10 @@ void using_uses(opt::Resolver& resolver, const ast::Identifier& id, std::vector<
     use.context = "join_using";
     use.expression_sql = name;
     const auto* table = source.expression ? source.expression->get_if<ast::TableRef>() : nullptr;
-    use.source_name = table != nullptr ? display_identifier(table->name) : key;
-    use.source_alias = source.alias ? *source.alias : key;
+    // A second source of one name is keyed past a NUL: the name is what was written.
+    const std::string written(opt::split_source_key(key).name);
+    use.source_name = table != nullptr ? display_identifier(table->name) : written;
+    use.source_alias = source.alias ? *source.alias : written;
     use.column = name;
     out.push_back(std::move(use));
   }
