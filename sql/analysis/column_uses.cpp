@@ -79,6 +79,9 @@ struct UseItem {
   // the input of the one above, the item whose input is read stands (0: the
   // source itself).
   std::uint32_t chained = 0;
+  // Source: the column was written quoted (matched by the rule for quoted
+  // names where it is read through a query).
+  bool quoted = false;
   // Reference: the reference itself.
   std::unique_ptr<ColumnUseReference> reference;
   // Output: what the column resolves to when that output cannot be traced.
@@ -316,16 +319,37 @@ struct Collector {
   const std::string& key_of(const std::string& name, std::string& storage) const {
     return match_key_in(name, dialect, storage);
   }
+  // The match key of a name as written: a quoted one by the dialect's rule
+  // for quoted names (most keep their case), as the resolver keys it.
+  const std::string& key_of(const ast::Identifier& id, std::string& storage) const {
+    if (!id.quoted) return key_of(id.name, storage);
+    storage = normalized(ast::render_identifier(id));
+    return storage;
+  }
+  // The match key of a select item's output name, quoted as it is written;
+  // none for an item without one.
+  std::optional<std::string> output_key(const Expression& item) const {
+    const Expression* p = &item;
+    while (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
+    if (p->is(K::Star)) return normalized("*");
+    const ast::Identifier* id = output_identifier_in_place(*p);
+    if (id == nullptr) return std::nullopt;
+    std::string storage;
+    const std::string& key = key_of(*id, storage);
+    return &key == &id->name ? id->name : std::move(storage);
+  }
 
   // Normalised column names of the schema's tables, shared with the
   // projection step, which has read most of them already.
   SchemaTableCache& tables;
 
-  std::optional<ColumnNameSet> normalized_set(const std::optional<std::vector<std::string>>& cols) {
+  // The resolver's column names are match keys already: folding one again
+  // would turn a quoted name's key into a plain one's ("A" into a).
+  static std::optional<ColumnNameSet> normalized_set(const std::optional<std::vector<std::string>>& cols) {
     std::optional<ColumnNameSet> names;
     if (cols) {
       names.emplace();
-      for (const auto& c : *cols) names->insert(normalized(c));
+      for (const auto& c : *cols) names->insert(c);
     }
     return names;
   }
@@ -379,17 +403,7 @@ struct Collector {
       if (q.is(K::Select)) {
         const auto& items = q.as<ast::Select>().expressions;
         s.folded_outputs->reserve(items.size());
-        for (const auto& item : items) {
-          auto name = projection_output_name(item);
-          if (!name) {
-            s.folded_outputs->emplace_back();
-            continue;
-          }
-          // A name that is its own key is kept as it is, not copied.
-          std::string storage;
-          const std::string& key = key_of(*name, storage);
-          s.folded_outputs->emplace_back(&key == &*name ? std::move(*name) : std::move(storage));
-        }
+        for (const auto& item : items) s.folded_outputs->push_back(output_key(item));
       }
       if (s.folded_outputs->size() > kScannedOutputs)
         for (std::size_t i = 0; i < s.folded_outputs->size(); ++i)
@@ -433,15 +447,15 @@ struct Collector {
     if (!q.is(K::Select)) return std::nullopt;
     ColumnNameSet names;
     for (const auto& item : q.as<ast::Select>().expressions) {
-      auto name = projection_output_name(item);
-      if (!name) return std::nullopt;
-      names.insert(normalized(*name));
+      auto key = output_key(item);
+      if (!key) return std::nullopt;
+      names.insert(std::move(*key));
     }
     return names;
   }
   // `listed`: the source's names are known and hold the column.
   void trace_source(UseScope& x, UseScope::NamedSource& source, const std::string& column, const Span& span,
-                    bool unqualified, bool listed, Refs& out) {
+                    bool unqualified, bool listed, Refs& out, bool quoted = false) {
     const std::uint32_t scope = lineage_of(x);
     // A source read by many columns is named once, and listed once among
     // the sources its scope's reads name.
@@ -456,6 +470,7 @@ struct Collector {
     read.column = result.name(column);
     read.span = span;
     read.unqualified = unqualified;
+    read.quoted = quoted;
     read.input = &x == item_input;
     if (read.input) read.chained = chained_depth;
     if (listed) read.listed_in = source.table;
@@ -472,7 +487,7 @@ struct Collector {
     if (!c.table && (context == C::Group || context == C::Having || context == C::Qualify || context == C::Order) &&
         s.traced) {
       std::string storage;
-      const std::string& wanted = key_of(name, storage);
+      const std::string& wanted = key_of(c.name, storage);
       // Made once for this check and the sources' below.
       const optimizer::HashedName hashed{wanted};
       // How many outputs the name matches, and the first.
@@ -551,7 +566,7 @@ struct Collector {
       // input.
       if (found == nullptr && item_input != nullptr && !s.sources.empty() &&
           std::find(pattern_variables.begin(), pattern_variables.end(), qualifier) != pattern_variables.end())
-        return trace_source(s, s.sources.front(), name, span, false, false, out);
+        return trace_source(s, s.sources.front(), name, span, false, false, out, c.name.quoted);
       if (found == nullptr) {
         // A qualifier that names no source of the scope chain but a column
         // of one reads a field of that column (s.f over a struct column s).
@@ -572,23 +587,22 @@ struct Collector {
         // Neither a source nor a struct column: the item's input under
         // another name (its own alias).
         if (item_input != nullptr && !s.sources.empty())
-          return trace_source(s, s.sources.front(), name, span, false, false, out);
+          return trace_source(s, s.sources.front(), name, span, false, false, out, c.name.quoted);
         return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
       }
       std::string storage;
       UseScope::NamedSource& entry = *found;
       // A quoted name keeps its case where the dialect says so.
       if (const auto* names = source_names(*owner, entry);
-          names && !names->contains(c.name.quoted ? (storage = normalized(ast::render_identifier(c.name)))
-                                                  : key_of(name, storage)))
+          names && !names->contains(key_of(c.name, storage)))
         return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
-      return trace_source(*owner, entry, name, span, false, entry.names != nullptr, out);
+      return trace_source(*owner, entry, name, span, false, entry.names != nullptr, out, c.name.quoted);
     }
     // Hashed once for the sets of every source.
     std::string storage;
     std::optional<optimizer::HashedName> own_key;
     const optimizer::HashedName& hashed =
-        unqualified_key != nullptr ? *unqualified_key : own_key.emplace(key_of(name, storage));
+        unqualified_key != nullptr ? *unqualified_key : own_key.emplace(key_of(c.name, storage));
     // The scope, then its ancestors nearest first.
     for (std::size_t level = 0; level <= ancestors.size(); ++level) {
       UseScope* x = level == 0 ? &s : ancestors[level - 1];
@@ -610,12 +624,13 @@ struct Collector {
         });
         if (!join_key_rule(x->query(), name))
           return out.push_back(fallback(c, span, ReferenceConfidence::Ambiguous));
-        for (UseScope::NamedSource* k : known) trace_source(*x, *k, name, span, true, true, out);
+        for (UseScope::NamedSource* k : known) trace_source(*x, *k, name, span, true, true, out, c.name.quoted);
         return;
       }
       if (known.size() == 1 && (open.empty() || (open.size() == 1 && *open[0]->key == *known[0]->key)))
-        return trace_source(*x, *known[0], name, span, true, true, out);
-      if (known.empty() && open.size() == 1) return trace_source(*x, *open[0], name, span, true, false, out);
+        return trace_source(*x, *known[0], name, span, true, true, out, c.name.quoted);
+      if (known.empty() && open.size() == 1)
+        return trace_source(*x, *open[0], name, span, true, false, out, c.name.quoted);
       if (known.empty() && open.empty()) continue;
       return out.push_back(fallback(c, span, ReferenceConfidence::Unknown));
     }
@@ -1273,8 +1288,8 @@ struct UseTracer {
   }
 
   void trace_source(LineageContext& lineage, ScopeIndex at, const std::string& source, const std::string& column,
-                    const Span& span, bool unqualified, Refs& out, const Check* check) {
-    NodeIndex node = lineage.trace_source_column(at, source, column);
+                    bool quoted, const Span& span, bool unqualified, Refs& out, const Check* check) {
+    NodeIndex node = lineage.trace_source_column(at, source, column, quoted);
     // The trace's start only names the column read (no position of its
     // own): its one step is what the sources and the uncertainty come from,
     // and that step is shared by every trace that reached it.
@@ -1354,7 +1369,7 @@ struct UseTracer {
           const std::string& column = names[item.column];
           check = {item.listed_in, &column};
           if (item.input) {
-            NodeIndex node = lineage->trace_input_column(at, names[item.source], column, item.chained);
+            NodeIndex node = lineage->trace_input_column(at, names[item.source], column, item.chained, item.quoted);
             if (const LineageNode& start = lineage->node(node); start.downstream.size() == 1)
               node = start.downstream.front();
             from_lineage(*lineage, node, item.span, item.unqualified, out, checked ? &check : nullptr);
@@ -1364,7 +1379,7 @@ struct UseTracer {
             table_column(read, column, item.span, item.unqualified, checked, item.listed_in, out);
             break;
           }
-          trace_source(*lineage, at, names[item.source], column, item.span, item.unqualified, out,
+          trace_source(*lineage, at, names[item.source], column, item.quoted, item.span, item.unqualified, out,
                        checked ? &check : nullptr);
           break;
         }

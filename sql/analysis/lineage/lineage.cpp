@@ -1787,14 +1787,16 @@ NodeIndex Tracer::start_node(const std::string& source, const std::string& colum
   return n;
 }
 
-NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& source, const std::string& column) {
-  // The scope and the source's length as raw bytes, then the two names: no
-  // two starts share a key.
+NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& source, const std::string& column,
+                                              bool quoted) {
+  // The scope and the source's length as raw bytes, whether the column is
+  // quoted, then the two names: no two starts share a key.
   const auto source_size = static_cast<std::uint32_t>(source.size());
   std::string& buffer = step_key_buffer_;
   buffer.clear();
   buffer.append(reinterpret_cast<const char*>(&at), sizeof at)
       .append(reinterpret_cast<const char*>(&source_size), sizeof source_size)
+      .append(1, quoted ? '"' : '=')
       .append(source)
       .append(column);
   StepKey key{buffer, step_key_hash(buffer)};
@@ -1806,22 +1808,22 @@ NodeIndex LineageContext::trace_source_column(ScopeIndex at, const std::string& 
   const NodeIndex n = t.start_node(source, column);
   // The steps keep the name they are reached by: the context's copy.
   const std::string_view name = nodes_[n].name;
-  t.trace_qualified(n, at, source, name, false, name, visible_ctes(at), 0);
+  t.trace_qualified(n, at, source, name, quoted, name, visible_ctes(at), 0);
   source_column_traces_.emplace(key, n);
   return n;
 }
 
 NodeIndex LineageContext::trace_input_column(ScopeIndex at, const std::string& source, const std::string& column,
-                                             std::uint32_t chained) {
+                                             std::uint32_t chained, bool quoted) {
   const ScopeSource* entry = scopes_.at(at).scope->sources.find(source);
   const Expression* item = entry != nullptr && entry->expression ? &strip_paren(*entry->expression) : nullptr;
   for (; item != nullptr && chained > 0; --chained) item = optimizer::table_operator_input(*item);
   const Expression* input = item != nullptr ? optimizer::table_operator_input(*item) : nullptr;
-  if (input == nullptr) return trace_source_column(at, source, column);
+  if (input == nullptr) return trace_source_column(at, source, column, quoted);
   ++trace_count_;
   Tracer t{*this};
   const NodeIndex n = t.start_node(source, column);
-  t.trace_through_input(n, at, *input, LineageColumnRef{nullptr, &column}, visible_ctes(at), 0);
+  t.trace_through_input(n, at, *input, LineageColumnRef{nullptr, &column, quoted}, visible_ctes(at), 0);
   return n;
 }
 

@@ -216,15 +216,17 @@ class LineageContext {
   vantrel::Result<NodeIndex, SqlError> trace_output(ScopeIndex at, std::uint64_t position);
   // The lineage of the column `name` of scope `at`.
   vantrel::Result<NodeIndex, SqlError> trace_named(ScopeIndex at, const std::string& name);
-  // The lineage of `column` read through the source `source` of scope `at`.
-  NodeIndex trace_source_column(ScopeIndex at, const std::string& source, const std::string& column);
+  // The lineage of `column` read through the source `source` of scope `at`
+  // (`quoted`: the name was written quoted).
+  NodeIndex trace_source_column(ScopeIndex at, const std::string& source, const std::string& column,
+                                bool quoted = false);
   // The lineage of `column` of the input of the PIVOT, UNPIVOT or MATCH_RECOGNIZE
   // that `source` names in scope `at` (also a column the item consumes), else
   // of `column` read through `source`. `column` must outlive the context.
   // With `chained`, the input read is that of the item so many steps below
   // the source in a chain (a PIVOT over a PIVOT), which is no source itself.
   NodeIndex trace_input_column(ScopeIndex at, const std::string& source, const std::string& column,
-                               std::uint32_t chained = 0);
+                               std::uint32_t chained = 0, bool quoted = false);
 
   // The sources a tree ends in (columns and stars), without repeats.
   std::vector<ProjectionSource> leaf_sources(NodeIndex root) const;

@@ -167,7 +167,9 @@ std::optional<std::string> table_expression_name(const Expression& raw) {
 
 std::vector<std::string> visible_source_names(const Expression& raw) {
   std::vector<std::string> names;
-  const Expression& query = raw.is(K::Cte) ? raw.as<ast::Cte>().this_ : raw;
+  // Through the wrappers the scope's sources were read through: a CTE, and
+  // the parentheses of a set operand written as (SELECT ...).
+  const Expression& query = unwrap_query_wrappers(raw);
   if (query.is(K::Pivot) && query.as<ast::Pivot>().fields.empty()) {
     // A PIVOT statement reads its input as its one FROM item; a bare name
     // there is parsed as a column.

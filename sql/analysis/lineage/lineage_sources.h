@@ -53,7 +53,8 @@ const ast::Identifier* output_identifier_in_place(const Expression& item);
 // The name a FROM item is referenced by (alias, else table name, ...).
 std::optional<std::string> table_expression_name(const Expression& item);
 // The names of a SELECT's FROM items, joined items (not semi or anti joins)
-// and lateral views, in order, without repeats. A CTE is looked through.
+// and lateral views, in order, without repeats. A CTE and the parentheses
+// around a query are looked through.
 std::vector<std::string> visible_source_names(const Expression& query);
 
 // Semi and anti joins: their joined item is no source of the SELECT.

@@ -111,7 +111,8 @@ void register_cte(SourceMap& ctes, std::shared_ptr<const Expression> node, Diale
   ctes.insert(cte.alias.name, std::move(s));
 }
 
-// A CTE's column list names the projections of its SELECT.
+// A CTE's column list names the projections of its SELECT, each name quoted
+// as the list wrote it: a quoted name must not fold once it is an alias.
 void name_cte_projections(ast::Cte& cte) {
   if (cte.columns.empty() || !cte.this_.is(K::Select)) return;
   auto& projections = cte.this_.as<ast::Select>().expressions;
@@ -119,8 +120,11 @@ void name_cte_projections(ast::Cte& cte) {
     Expression& p = projections[j];
     if (p.is(K::Alias))
       p.as<ast::Alias>().alias = cte.columns[j];
-    else
-      p = plain_alias(p.take(), plain_identifier(cte.columns[j].name));
+    else {
+      ast::Identifier name = plain_identifier(cte.columns[j].name);
+      name.quoted = cte.columns[j].quoted;
+      p = plain_alias(p.take(), std::move(name));
+    }
   }
 }
 
