@@ -1417,7 +1417,7 @@ struct Tracer {
     for (const auto& f : p.fields) {
       if (!f.is(K::In)) continue;
       for (const auto& v : f.as<ast::In>().expressions)
-        if (auto name = pivot_value_name(v)) values.push_back(*name);
+        if (auto name = optimizer::pivot_value_name(v)) values.push_back(*name);
     }
     const std::vector<Expression>& aggs = p.using_.empty() ? p.expressions : p.using_;
     std::vector<std::string> out;
@@ -1434,29 +1434,6 @@ struct Tracer {
         }
       }
     return out;
-  }
-
-  static std::optional<std::string> pivot_value_name(const Expression& value) {
-    const Expression& v = optimizer::unwrap_annotated(value);
-    switch (v.kind()) {
-      case K::Literal:
-        return std::string(ast::literal_text(v.as<ast::Literal>()));
-      case K::Identifier:
-        return v.as<ast::Identifier>().name;
-      case K::Column:
-        return v.as<ast::Column>().name.name;
-      case K::Alias:
-        return v.as<ast::Alias>().alias.name;
-      case K::PivotAlias:
-        return pivot_value_name(v.as<ast::PivotAlias>().alias);
-      case K::Tuple:
-        if (v.as<ast::Tuple>().expressions.empty()) return std::nullopt;
-        return pivot_value_name(v.as<ast::Tuple>().expressions.front());
-      case K::Var:
-        return v.as<ast::Var>().this_;
-      default:
-        return std::nullopt;
-    }
   }
 
   bool trace_pivot_column(NodeIndex node, ScopeIndex si, const Expression& pivot, const std::string& column,

@@ -113,6 +113,8 @@ bool has_star(const ColumnList& names) {
   return false;
 }
 
+}  // namespace
+
 std::optional<std::string> pivot_value_name(const Expression& value) {
   const Expression& e = unwrap_annotated(value);
   switch (e.kind()) {
@@ -137,6 +139,8 @@ std::optional<std::string> pivot_value_name(const Expression& value) {
       return std::nullopt;
   }
 }
+
+namespace {
 
 ColumnList pivot_columns(Resolver& r, const ast::Pivot& p) {
   ColumnList input = expression_output_columns(r, p.this_);
