@@ -275,9 +275,13 @@ void expand_statement_stars(Expression& statement, const optimizer::SchemaLookup
 
 // Shape facts.
 void collect_cte_names(const Expression& statement, std::set<std::string>& seen, std::vector<std::string>& out);
+// `measured_within`: the tree limits the statement was measured within
+// (null: not measured), so that bodies within the limits generation checks
+// are written without measuring them again.
 vantrel::Result<std::vector<CteFact>, SqlError> build_cte_facts(const Expression& statement, bool fill_bodies,
                                                                 DialectType dialect,
-                                                                const std::optional<ComplexityGuardOptions>& guard);
+                                                                const std::optional<ComplexityGuardOptions>& guard,
+                                                                const ComplexityGuardOptions* measured_within);
 void collect_relations(const optimizer::QueryScope& scope, const optimizer::SchemaLookup* schema,
                        DialectType dialect, std::set<std::string>& seen, std::vector<RelationFact>& out);
 // The tables read anywhere in the statement, each once, added to `out`

@@ -249,8 +249,11 @@ vantrel::Result<QueryAnalysis, SqlError> analyze_statement(Expression parsed, Qu
   }
   const optimizer::SchemaLookup* lookup = schema.get();
 
+  // Either tree is the parsed one as measured, unless lambda binding
+  // rewrote it.
   auto cte_facts = build_cte_facts(pre_qualification ? *pre_qualification : statement,
-                                   mode != AnalysisMode::Projections, dialect, options.guard);
+                                   mode != AnalysisMode::Projections, dialect, options.guard,
+                                   has_lambda ? nullptr : parse_limits);
   if (!cte_facts.ok()) return vantrel::make_err(cte_facts.error());
   analysis.cte_facts = std::move(*cte_facts);
   mark("cte_facts");

@@ -5,6 +5,7 @@
 
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/set_operations.h"
@@ -62,12 +63,7 @@ struct Flags {
   }
 };
 
-const Expression& look_through(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(K::Paren) || p->is(K::Annotated))
-    p = p->is(K::Paren) ? &p->as<ast::Paren>().this_ : &p->as<ast::Annotated>().this_;
-  return *p;
-}
+const Expression& look_through(const Expression& e) { return ast::strip_paren_annotated(e); }
 
 Nullability merge_nullability(Nullability a, Nullability b) {
   if (a == Nullability::Nullable || b == Nullability::Nullable) return Nullability::Nullable;

@@ -10,6 +10,7 @@
 #include "sql/ast/display.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/optimizer/resolve/output_columns.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
@@ -153,8 +154,7 @@ struct ProjectionSourceCache {
 
 std::optional<ProjectionSourceCache> projection_source_cache(const Expression& query, const QueryScope& scope,
                                                              std::size_t items, AnalysisContext& cx) {
-  const Expression* q = &query;
-  while (q->is(K::Annotated)) q = &q->as<ast::Annotated>().this_;
+  const Expression* q = &ast::unwrap_annotated(query);
   if (items <= 64 || !q->is(K::Select)) return std::nullopt;
   const auto read = read_sources(scope);
   if (read.size() != 1 || read.front().second->expression == nullptr) return std::nullopt;
@@ -336,9 +336,7 @@ struct FactBuilder {
     if (index >= select.expressions.size()) return std::nullopt;
     if (!starless) {
       starless = std::none_of(select.expressions.begin(), select.expressions.end(), [](const Expression& item) {
-        const Expression* e = &item;
-        while (e->is(K::Annotated)) e = &e->as<ast::Annotated>().this_;
-        return is_star_item(*e);
+        return is_star_item(ast::unwrap_annotated(item));
       });
       // A scope reading only CTEs and derived tables has every item traced.
       if (*starless)

@@ -8,6 +8,7 @@
 #include "sql/ast/records.h"
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
+#include "sql/generator/part_writer.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/set_operations.h"
@@ -169,18 +170,40 @@ void collect_cte_names(const Expression& statement, std::set<std::string>& seen,
 
 vantrel::Result<std::vector<CteFact>, SqlError> build_cte_facts(const Expression& statement, bool fill_bodies,
                                                                 DialectType dialect,
-                                                                const std::optional<ComplexityGuardOptions>& guard) {
+                                                                const std::optional<ComplexityGuardOptions>& guard,
+                                                                const ComplexityGuardOptions* measured_within) {
   std::vector<CteFact> facts;
   const ast::With* with = with_of(statement);
   if (with == nullptr) return facts;
+  const Dialect handle = dialect_from_type(dialect);
+  // A body is part of the statement, no larger nor deeper: when the
+  // statement was measured within limits no looser than those generation
+  // checks, no body can exceed them, and one writer writes them all.
+  std::optional<MeasuredPartWriter> writer;
+  if (fill_bodies && measured_within != nullptr) {
+    const ComplexityGuardOptions& checked = guard ? *guard : generator_tree_limits(handle);
+    auto covers = [](const std::optional<std::uint64_t>& measured, const std::optional<std::uint64_t>& limit) {
+      return !limit || (measured && *measured <= *limit);
+    };
+    if (covers(measured_within->max_ast_nodes, checked.max_ast_nodes) &&
+        covers(measured_within->max_ast_depth, checked.max_ast_depth))
+      writer.emplace(handle);
+  }
   for (const auto& cte : with->ctes) {
     CteFact f;
     f.name = cte.alias.name;
     for (const auto& c : cte.columns) f.columns.push_back(c.name);
     if (fill_bodies) {
-      auto body = generate_sql_with_options(dialect_from_type(dialect), cte.this_, guard);
-      if (!body.ok()) return vantrel::make_err(body.error());
-      f.body_sql = std::move(*body);
+      std::optional<std::string_view> text = writer ? writer->write(cte.this_) : std::nullopt;
+      if (text) {
+        f.body_sql.assign(*text);
+      } else {
+        // Unmeasured, or a body that fails to write: the checked path,
+        // which gives the error.
+        auto body = generate_sql_with_options(handle, cte.this_, guard);
+        if (!body.ok()) return vantrel::make_err(body.error());
+        f.body_sql = std::move(*body);
+      }
       f.output_columns = optimizer::output_column_name_list(cte.this_, dialect);
     }
     facts.push_back(std::move(f));

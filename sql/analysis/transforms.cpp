@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "sql/analysis/analysis_internal.h"
+#include "sql/analysis/lineage/lineage_sources.h"
 #include "sql/analysis/tree_helpers.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
@@ -165,12 +166,7 @@ std::vector<ProjectionSource> column_reference_sources(const Expression& express
 }
 
 std::vector<ProjectionSource> direct_column_sources(const Expression& expression, const QueryScope& scope) {
-  const Expression* p = &expression;
-  while (p->is(K::Paren) || p->is(K::Annotated) || p->is(K::Alias)) {
-    if (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
-    else if (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
-    else p = &p->as<ast::Alias>().this_;
-  }
+  const Expression* p = &strip_item_wrappers(expression);
   if (!p->is(K::Column)) return {};
   return column_reference_sources(*p, scope);
 }

@@ -13,12 +13,6 @@ namespace varilex::analysis {
 
 using K = ExpressionKind;
 
-const Expression& strip_paren(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(K::Paren)) p = &p->as<ast::Paren>().this_;
-  return *p;
-}
-
 const Expression& unwrap_query_wrappers(const Expression& e) {
   const Expression* p = &e;
   while (true) {

@@ -8,6 +8,7 @@
 
 #include "sql/ast/expression.h"
 #include "sql/ast/generated/records_literals.h"
+#include "sql/ast/wrappers.h"
 
 namespace varilex::optimizer {
 struct ScopeSource;
@@ -18,7 +19,7 @@ namespace varilex::analysis {
 
 enum class SourceKind : std::uint8_t;
 
-const Expression& strip_paren(const Expression& e);
+using ast::strip_paren;
 
 // The query a scope's expression stands for: Subquery, Alias, Cte, Paren,
 // Annotated and Prepare looked through, CREATE TABLE to its AS query.

@@ -9,6 +9,7 @@
 #include "sql/ast/display.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
 #include "sql/optimizer/resolve/output_columns.h"
@@ -114,8 +115,7 @@ void each_projection_slot(const std::vector<Expression>& projections, Visit&& vi
   std::size_t p = 0;
   bool exact = true;
   for (std::size_t i = 0; i < projections.size(); ++i) {
-    const Expression* e = &projections[i];
-    while (e->is(K::Annotated)) e = &e->as<ast::Annotated>().this_;
+    const Expression* e = &ast::unwrap_annotated(projections[i]);
     const bool star = is_star_item(*e);
     visit(*e, star, exact, p, i);
     if (star) exact = false;
@@ -735,8 +735,7 @@ struct Tracer {
         // The projection's output name, read in place: a select item's is
         // the tree's own (a position always names one), a synthesised
         // projection's is kept.
-        const Expression* named = &proj;
-        while (named->is(K::Annotated)) named = &named->as<ast::Annotated>().this_;
+        const Expression* named = &ast::unwrap_annotated(proj);
         const std::string* output = output_name_in_place(*named);
         const bool in_tree = !(synthesized && &proj == &*synthesized);
         n.name = named->is(K::Star)  ? std::string_view("*")
@@ -754,11 +753,7 @@ struct Tracer {
       n.kind = kind_for_names(scope, scope.kind, source_name, reference_name);
     }
 
-    const Expression& core = [&]() -> const Expression& {
-      const Expression* p = &proj;
-      while (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
-      return *p;
-    }();
+    const Expression& core = ast::unwrap_annotated(proj);
     if (core.is(K::Star)) {
       const auto& qualifier = core.as<ast::Star>().table;
       for (const auto& [key, s] : scope.sources) {
@@ -953,8 +948,7 @@ struct Tracer {
       const auto& projections = select.as<ast::Select>().expressions;
       index.positions.reserve(projections.size());
       for (std::size_t i = 0; i < projections.size(); ++i) {
-        const Expression* e = &projections[i];
-        while (e->is(K::Annotated)) e = &e->as<ast::Annotated>().this_;
+        const Expression* e = &ast::unwrap_annotated(projections[i]);
         if (is_star_item(*e)) index.has_star = true;
         else if (!index.has_star) index.positions.push_back(i);
       }
@@ -1423,7 +1417,7 @@ struct Tracer {
     for (const auto& f : p.fields) {
       if (!f.is(K::In)) continue;
       for (const auto& v : f.as<ast::In>().expressions)
-        if (auto name = pivot_value_name(v)) values.push_back(*name);
+        if (auto name = optimizer::pivot_value_name(v)) values.push_back(*name);
     }
     const std::vector<Expression>& aggs = p.using_.empty() ? p.expressions : p.using_;
     std::vector<std::string> out;
@@ -1440,29 +1434,6 @@ struct Tracer {
         }
       }
     return out;
-  }
-
-  static std::optional<std::string> pivot_value_name(const Expression& value) {
-    const Expression& v = optimizer::unwrap_annotated(value);
-    switch (v.kind()) {
-      case K::Literal:
-        return std::string(ast::literal_text(v.as<ast::Literal>()));
-      case K::Identifier:
-        return v.as<ast::Identifier>().name;
-      case K::Column:
-        return v.as<ast::Column>().name.name;
-      case K::Alias:
-        return v.as<ast::Alias>().alias.name;
-      case K::PivotAlias:
-        return pivot_value_name(v.as<ast::PivotAlias>().alias);
-      case K::Tuple:
-        if (v.as<ast::Tuple>().expressions.empty()) return std::nullopt;
-        return pivot_value_name(v.as<ast::Tuple>().expressions.front());
-      case K::Var:
-        return v.as<ast::Var>().this_;
-      default:
-        return std::nullopt;
-    }
   }
 
   bool trace_pivot_column(NodeIndex node, ScopeIndex si, const Expression& pivot, const std::string& column,

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/optimizer/resolve/source_columns.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/query_scope.h"
@@ -114,8 +115,7 @@ const std::string* output_name_in_place(const Expression& item) {
 }
 
 std::optional<std::string> projection_output_name(const Expression& projection) {
-  const Expression* p = &projection;
-  while (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
+  const Expression* p = &ast::unwrap_annotated(projection);
   if (p->is(K::Star)) return std::string("*");
   if (const std::string* name = output_name_in_place(*p)) return *name;
   return std::nullopt;

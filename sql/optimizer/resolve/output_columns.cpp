@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/support/stack_growth.h"
@@ -19,12 +20,6 @@ using OutputsResult = vantrel::Result<Outputs, ByNameSetOperationError>;
 
 ByNameSetOperationError message(std::string text) {
   return {ByNameSetOperationError::Kind::Message, std::move(text)};
-}
-
-const Expression& strip_annotated(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
-  return *p;
 }
 
 void rename_outputs_by_aliases(Outputs& outputs, const std::vector<ast::Identifier>& aliases) {
@@ -115,14 +110,12 @@ vantrel::Result<std::vector<NameAlignedColumn>, ByNameSetOperationError> align(c
 OutputsResult outputs_of(const Expression& query, DialectType dialect);
 
 OutputsResult outputs_here(const Expression& raw, DialectType dialect) {
-  const Expression* q = &raw;
-  while (q->is(K::Paren) || q->is(K::Annotated))
-    q = q->is(K::Paren) ? &q->as<ast::Paren>().this_ : &q->as<ast::Annotated>().this_;
+  const Expression* q = &ast::strip_paren_annotated(raw);
   switch (q->kind()) {
     case K::Select: {
       Outputs out;
       for (const Expression& raw_item : q->as<ast::Select>().expressions) {
-        const Expression& item = strip_annotated(raw_item);
+        const Expression& item = ast::unwrap_annotated(raw_item);
         if (item.is(K::Star) || (item.is(K::Column) && item.as<ast::Column>().name.name == "*"))
           return make_err(message("name-aligned set operation contains an unresolved wildcard"));
         if (item.is(K::Aliases)) {
@@ -189,7 +182,7 @@ std::string ByNameSetOperationError::message() const {
 }
 
 std::optional<ast::Identifier> projection_output_identifier(const Expression& projection) {
-  const Expression& p = strip_annotated(projection);
+  const Expression& p = ast::unwrap_annotated(projection);
   switch (p.kind()) {
     case K::Identifier:
       return p.as<ast::Identifier>();

@@ -5,6 +5,7 @@
 #include "sql/ast/display.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
 #include "sql/optimizer/resolve/output_columns.h"
@@ -112,6 +113,8 @@ bool has_star(const ColumnList& names) {
   return false;
 }
 
+}  // namespace
+
 std::optional<std::string> pivot_value_name(const Expression& value) {
   const Expression& e = unwrap_annotated(value);
   switch (e.kind()) {
@@ -136,6 +139,8 @@ std::optional<std::string> pivot_value_name(const Expression& value) {
       return std::nullopt;
   }
 }
+
+namespace {
 
 ColumnList pivot_columns(Resolver& r, const ast::Pivot& p) {
   ColumnList input = expression_output_columns(r, p.this_);
@@ -309,16 +314,13 @@ ColumnList expression_here(Resolver& r, const Expression& raw) {
 // output as query_output_columns would (a column other than "*", an alias,
 // an identifier): none otherwise, and that function answers.
 std::optional<ColumnList> named_projection_keys(Resolver& r, const Expression& query) {
-  const Expression* q = &query;
-  while (q->is(K::Paren) || q->is(K::Annotated))
-    q = q->is(K::Paren) ? &q->as<ast::Paren>().this_ : &q->as<ast::Annotated>().this_;
+  const Expression* q = &ast::strip_paren_annotated(query);
   if (!q->is(K::Select)) return std::nullopt;
   const auto& projections = q->as<ast::Select>().expressions;
   ColumnList out;
   out.reserve(projections.size());
   for (const Expression& raw : projections) {
-    const Expression* item = &raw;
-    while (item->is(K::Annotated)) item = &item->as<ast::Annotated>().this_;
+    const Expression* item = &ast::unwrap_annotated(raw);
     switch (item->kind()) {
       case K::Alias:
         out.push_back(key_of(r, item->as<ast::Alias>().alias));
@@ -389,9 +391,7 @@ ColumnsResult query_columns_here(Resolver& r, const Expression& query) {
     case K::Except:
       return resolver_query_columns(r, *set_operation_view(query).left);
     case K::Subquery: {
-      const Expression* wrapped = &query.as<ast::Subquery>().this_;
-      while (wrapped->is(K::Annotated)) wrapped = &wrapped->as<ast::Annotated>().this_;
-      const Expression& inner = *wrapped;
+      const Expression& inner = ast::unwrap_annotated(query.as<ast::Subquery>().this_);
       ColumnList out;
       if (!is_set_operation(inner)) {
         out = query_output_column_names(r, inner);
@@ -416,8 +416,7 @@ ColumnsResult query_columns_here(Resolver& r, const Expression& query) {
 }
 
 std::optional<std::string> projection_output_name(Resolver& r, const Expression& raw) {
-  const Expression* p = &raw;
-  while (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
+  const Expression* p = &ast::unwrap_annotated(raw);
   switch (p->kind()) {
     case K::Identifier:
       return key_of(r, p->as<ast::Identifier>());
@@ -513,8 +512,7 @@ ColumnList select_output_names(Resolver& r, const Expression& node) {
   for (const auto& j : select.joins) items.push_back(&j.this_);
   ColumnList out;
   for (const Expression& raw : select.expressions) {
-    const Expression* p = &raw;
-    while (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
+    const Expression* p = &ast::unwrap_annotated(raw);
     const ast::Identifier* qualifier = nullptr;
     const ast::Star* star = nullptr;
     if (p->is(K::Star)) {

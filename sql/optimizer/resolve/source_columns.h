@@ -34,6 +34,9 @@ std::string table_path_text(const Expression& table);
 // The same path as a view: a one-part name read in place, a longer path
 // written into `storage`.
 std::string_view table_path_view(const Expression& table, std::string& storage);
+// The name a PIVOT's IN value gives the columns it generates (a literal's
+// text, a name, an alias; a tuple's first value), if it gives one.
+std::optional<std::string> pivot_value_name(const Expression& value);
 void apply_column_aliases(ColumnList& names, const std::vector<std::string>& aliases);
 // The name a qualified star can name a FROM item by (through parentheses):
 // a table's alias or name, a subquery's or an alias's alias.

@@ -18,6 +18,7 @@
 
 #include "sql/ast/expression.h"
 #include "sql/ast/generated/records_literals.h"
+#include "sql/ast/wrappers.h"
 #include "sql/dialects/dialect_type.h"
 #include "sql/optimizer/ordered_map.h"
 
@@ -175,34 +176,11 @@ std::vector<std::string> match_recognize_pattern_variables(const ast::MatchRecog
 // wrote it (a name that is no plain identifier is always quoted).
 ast::Identifier scope_source_identifier(const QueryScope& scope, const std::string& name);
 
-// `e` without the parentheses around it.
-inline const Expression& strip_paren(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(ExpressionKind::Paren)) p = &p->as<ast::Paren>().this_;
-  return *p;
-}
-inline Expression& strip_paren(Expression& e) {
-  return const_cast<Expression&>(strip_paren(static_cast<const Expression&>(e)));
-}
-
-// `e` without the wrappers that hold comments kept around it (a GROUP BY key,
-// an ON condition, a set operand...): a comment changes no meaning, so
-// whatever compares, resolves or traces an expression reads through them.
-inline const Expression& unwrap_annotated(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(ExpressionKind::Annotated)) p = &p->as<ast::Annotated>().this_;
-  return *p;
-}
-inline Expression& unwrap_annotated(Expression& e) {
-  return const_cast<Expression&>(unwrap_annotated(static_cast<const Expression&>(e)));
-}
-// `e` without the parentheses and comment wrappers around it.
-inline const Expression& strip_paren_annotated(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(ExpressionKind::Paren) || p->is(ExpressionKind::Annotated))
-    p = p->is(ExpressionKind::Paren) ? &p->as<ast::Paren>().this_ : &p->as<ast::Annotated>().this_;
-  return *p;
-}
+// The wrapper-stripping helpers live with the tree so every layer shares
+// them; the optimizer keeps its names for them.
+using ast::strip_paren;
+using ast::strip_paren_annotated;
+using ast::unwrap_annotated;
 
 // A FROM or JOIN item without the parentheses and aliases around it.
 // Inline: it is asked of every item of every SELECT.

@@ -1,6 +1,7 @@
 #include "sql/optimizer/scope/set_operations.h"
 
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 
 namespace varilex::optimizer {
 
@@ -8,10 +9,7 @@ namespace {
 
 // A comment the operation has no place for (after its operator words) is
 // held by a wrapper around an operand; readers see the operand itself.
-Expression* without_comments(Expression* e) {
-  while (e->is(ExpressionKind::Annotated)) e = &e->as<ast::Annotated>().this_;
-  return e;
-}
+Expression* without_comments(Expression* e) { return &ast::unwrap_annotated(*e); }
 
 template <class R>
 MutableSetOperation fields_of(R& r) {

@@ -8,6 +8,7 @@
 #include "sql/ast/leaf_kinds.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
 #include "sql/generator/generator.h"
@@ -103,8 +104,7 @@ Columns select_output(const ast::Select& s, DialectType dialect) {
   out.reserve(s.expressions.size());
   for (const Expression& p : s.expressions) {
     std::string name;
-    const Expression* named = &p;
-    while (named->is(K::Annotated)) named = &named->as<ast::Annotated>().this_;
+    const Expression* named = &ast::unwrap_annotated(p);
     if (named->is(K::Column)) name = render_identifier(named->as<ast::Column>().name);
     if (named->is(K::Alias)) name = render_identifier(named->as<ast::Alias>().alias);
     if (named->is(K::Identifier)) name = render_identifier(named->as<ast::Identifier>());
@@ -404,8 +404,7 @@ void projection_fact(Fact& f, const Expression& p, DialectType d) {
   if (named->is(K::Alias)) f.name = render_identifier(named->as<ast::Alias>().alias);
   if (named->is(K::Star)) f.name = "*";
   const Expression* before = named->is(K::Alias) ? &named->as<ast::Alias>().this_ : named;
-  const Expression* e = before;
-  while (e->is(K::Paren) || e->is(K::Annotated)) e = e->is(K::Paren) ? &e->as<ast::Paren>().this_ : &e->as<ast::Annotated>().this_;
+  const Expression* e = &ast::strip_paren_annotated(*before);
   auto typed = [&](const T& t) {
     f.kind = Fact::Kind::Typed;
     f.type = normalize_type_for_dialect(t, d);

@@ -2,6 +2,7 @@
 
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/types/annotator.h"
 #include "sql/optimizer/types/type_tables.h"
@@ -33,12 +34,7 @@ T tz_timestamp() {
   return T(t);
 }
 
-const Expression& unwrap(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(K::Paren) || p->is(K::Annotated))
-    p = p->is(K::Paren) ? &p->as<ast::Paren>().this_ : &p->as<ast::Annotated>().this_;
-  return *p;
-}
+const Expression& unwrap(const Expression& e) { return ast::strip_paren_annotated(e); }
 
 bool is_string_literal(const Expression& e) {
   if (!e.is(K::Literal)) return false;

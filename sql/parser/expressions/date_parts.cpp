@@ -7,6 +7,7 @@
 #include "sql/ast/generated/records_intervals.h"
 #include "sql/ast/generated/records_literals.h"
 #include "sql/ast/generated/records_operators.h"
+#include "sql/ast/wrappers.h"
 
 namespace varilex {
 
@@ -98,9 +99,7 @@ std::optional<ast::IntervalUnit> interval_unit_word(std::string_view text) {
 
 // The plain word of an Identifier, an unqualified Column or a Var.
 std::optional<std::string> bare_name(const Expression& wrapped) {
-  const Expression* p = &wrapped;
-  while (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
-  const Expression& e = *p;
+  const Expression& e = ast::unwrap_annotated(wrapped);
   if (e.is(K::Identifier)) return e.as<ast::Identifier>().name;
   if (e.is(K::Column) && !e.as<ast::Column>().table) return e.as<ast::Column>().name.name;
   if (e.is(K::Var)) return e.as<ast::Var>().this_;

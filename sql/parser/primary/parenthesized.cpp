@@ -9,6 +9,7 @@
 #include "sql/ast/generated/records_other_statements.h"
 #include "sql/ast/generated/records_select.h"
 #include "sql/ast/generated/records_set_operations.h"
+#include "sql/ast/wrappers.h"
 
 namespace varilex {
 
@@ -19,8 +20,7 @@ namespace {
 bool is_set_operator(T t) { return t == T::Union || t == T::Intersect || t == T::Except; }
 // Through the wrapper a comment before an operator may leave around it.
 bool is_set_operation(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
+  const Expression* p = &ast::unwrap_annotated(e);
   return p->is(K::Union) || p->is(K::Intersect) || p->is(K::Except);
 }
 

@@ -8,6 +8,7 @@
 
 #include "sql/ast/generated/records_operators.h"
 #include "sql/ast/generated/records_select.h"
+#include "sql/ast/wrappers.h"
 #include "sql/parser/core/parser.h"
 #include "sql/parser/grammar.h"
 
@@ -19,8 +20,7 @@ using K = ExpressionKind;
 // Through the wrapper a comment before an operator may leave around the
 // whole operation.
 inline bool is_set_operation(const Expression& e) {
-  const Expression* p = &e;
-  while (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
+  const Expression* p = &ast::unwrap_annotated(e);
   return p->is(K::Union) || p->is(K::Intersect) || p->is(K::Except);
 }
 // A Subquery node around `inner`.

@@ -3,6 +3,7 @@
 // thousands of CTEs nests no calls.
 #include <string>
 
+#include "sql/ast/wrappers.h"
 #include "sql/parser/core/names.h"
 #include "sql/parser/primary/primary.h"
 #include "sql/parser/queries/clauses/query_clauses.h"
@@ -78,8 +79,7 @@ Expression build_set_op(K k, Expression left, Expression right, SetOpParts parts
 
 // A VALUES operand becomes SELECT * FROM (VALUES ...) AS _values.
 Expression values_operand_as_select(Expression operand) {
-  Expression* slot = &operand;
-  while (slot->is(K::Annotated)) slot = &slot->as<ast::Annotated>().this_;
+  Expression* slot = &ast::unwrap_annotated(operand);
   if (!slot->is(K::Values)) return operand;
   auto& v = slot->as<ast::Values>();
   if (!v.alias) v.alias = bare_identifier("_values");
@@ -426,8 +426,7 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
     } else {
       // Rebinding INTERSECT under a UNION or EXCEPT would move that
       // operation's ORDER BY, LIMIT or OFFSET off it and lose them.
-      const Expression* inner = &left;
-      while (inner->is(K::Annotated)) inner = &inner->as<ast::Annotated>().this_;
+      const Expression* inner = &ast::unwrap_annotated(left);
       if (inner->is(K::Union) || inner->is(K::Except)) {
         SetOpFields lf = set_op_fields(const_cast<Expression&>(*inner));
         if (*lf.order_by || *lf.limit || *lf.offset)
@@ -441,8 +440,7 @@ ParseResult<Expression> parse_set_operations(Parser& p, Expression query) {
   if (!built) return left;
   // Clauses after the chain belong to the whole operation; an Annotated
   // wrapper from the rebalancing is looked through so that none is lost.
-  Expression* target = &left;
-  while (target->is(K::Annotated)) target = &target->as<ast::Annotated>().this_;
+  Expression* target = &ast::unwrap_annotated(left);
   if (!is_set_operation(*target))
     return vantrel::make_err(make_parse_error(p, "Expected a set operation"));
   SetOpFields f = set_op_fields(*target);
