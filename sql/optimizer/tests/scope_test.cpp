@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <unordered_set>
 #include <utility>
 
@@ -300,6 +302,41 @@ TEST(OrderedMapSizes, FindsReplacesAndKeepsOrder) {
       EXPECT_EQ(*found, -i);
     }
     EXPECT_EQ(map.size(), static_cast<std::size_t>((n + 1) / 2 + n));
+  }
+}
+
+// Insert takes its key and value as given: a named key or value is copied
+// and left as it was, a temporary one moved in (a value that can only be
+// moved too), on either side of the index and for a present key as well.
+TEST(OrderedMapSizes, InsertCopiesNamedArgumentsAndMovesTemporaries) {
+  for (int n = 0; n <= 20; ++n) {
+    OrderedMap<std::string> texts;
+    OrderedMap<std::unique_ptr<int>> owned;
+    for (int i = 0; i < n; ++i) {
+      const std::string key = "key_long_enough_for_the_heap_" + std::to_string(i);
+      std::string value = "value_long_enough_for_the_heap_" + std::to_string(i);
+      texts.insert(key, value);
+      EXPECT_EQ(value, "value_long_enough_for_the_heap_" + std::to_string(i)) << n;
+      owned.insert(key, std::make_unique<int>(i));
+    }
+    std::string key = "key_long_enough_for_the_heap_" + std::to_string(n / 2);
+    std::string value = "replaced";
+    const std::string& stored = texts.insert(key, value);
+    EXPECT_EQ(key, "key_long_enough_for_the_heap_" + std::to_string(n / 2)) << n;
+    EXPECT_EQ(value, "replaced") << n;
+    EXPECT_EQ(stored, "replaced") << n;
+    owned.insert(key, std::make_unique<int>(-1));
+    // A present key (every size but 0) keeps its place; else it is added last.
+    const std::size_t size = static_cast<std::size_t>(n == 0 ? 1 : n);
+    ASSERT_EQ(texts.size(), size) << n;
+    ASSERT_EQ(owned.size(), size) << n;
+    const std::size_t at = n == 0 ? 0 : static_cast<std::size_t>(n / 2);
+    EXPECT_EQ(std::next(texts.begin(), static_cast<std::ptrdiff_t>(at))->first, key) << n;
+    EXPECT_EQ(*std::next(owned.begin(), static_cast<std::ptrdiff_t>(at))->second, -1) << n;
+    // A temporary key is moved in and found by its text.
+    texts.insert(std::string("moved_key_long_enough_for_the_heap"), std::string("moved"));
+    ASSERT_NE(texts.find("moved_key_long_enough_for_the_heap"), nullptr) << n;
+    EXPECT_EQ(*texts.find("moved_key_long_enough_for_the_heap"), "moved") << n;
   }
 }
 
