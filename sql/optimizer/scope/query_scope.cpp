@@ -418,7 +418,9 @@ struct Collector {
         // The kind is known: read without the checked accessor, kept out of
         // line, for the most common item.
         const auto& t = *item.get_if<ast::TableRef>();
-        std::string name = t.alias ? t.alias->name : t.name.name;
+        // Copied once, into the entry: a name built here would be moved in
+        // again.
+        const std::string& name = t.alias ? t.alias->name : t.name.name;
         if (!t.schema && !t.catalog && !scope.cte_sources->empty()) {
           const ScopeSource* cte = scope.cte_sources->find(t.name.name);
           if (cte == nullptr)
@@ -428,14 +430,14 @@ struct Collector {
                 break;
               }
           if (cte != nullptr) {
-            ScopeSource s = *cte;
+            // Copied straight into the entry, then renamed there.
+            ScopeSource& s = scope.sources.insert(name, *cte);
             if (!t.column_aliases.empty()) s.renamed_columns = &t.column_aliases;
-            scope.sources.insert(std::move(name), std::move(s));
             return;
           }
         }
         // Made in the argument's place: no record built aside to move in.
-        scope.sources.insert(std::move(name),
+        scope.sources.insert(name,
                              ScopeSource{.alias = t.alias ? std::optional<std::string>(t.alias->name) : std::nullopt,
                                          .expression = &item,
                                          .owner = scope.owner,
