@@ -107,6 +107,17 @@ class OrderedMap {
   // moves no entry.
   void reserve(std::size_t n) { entries_.reserve(n); }
 
+  // A copy with room for `extra` more entries: a copy made to be added to
+  // (a shared map copied before a change) moves no entry on its next insert,
+  // as a plain copy, exactly as large as its entries, would.
+  OrderedMap copy_with_room(std::size_t extra) const {
+    OrderedMap copy;
+    copy.entries_.reserve(entries_.size() + extra);
+    copy.entries_.insert(copy.entries_.end(), entries_.begin(), entries_.end());
+    copy.index_ = index_;
+    return copy;
+  }
+
   // Inserts, or replaces the value of a present key in its first position.
   // Key and value are forwarded to their place in the entry (or the value
   // to the one replaced): nothing is built aside to be moved in and

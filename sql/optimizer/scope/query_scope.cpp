@@ -163,14 +163,14 @@ struct Collector {
 
   void collect_select(const Expression& node, QueryScope& scope, bool take_ctes_here) {
     const auto& s = node.as<ast::Select>();
+    // A source per CTE, FROM item, join and lateral view at most: the list
+    // grows once instead of moving its entries at each doubling.
+    scope.sources.reserve(scope.sources.size() + (s.with ? s.with->ctes.size() : 0) +
+                          (s.from ? s.from->expressions.size() : 0) + s.joins.size() + s.lateral_views.size());
     if (s.with) add_ctes(*s.with, scope, take_ctes_here);
     // The count is this SELECT's: its items' nested queries keep their own.
     const std::size_t outer_cte_inputs = std::exchange(cte_inputs, 0);
     const ast::Select* outer_select = std::exchange(select_, &s);
-    // A source per FROM item, join and lateral view at most: the list grows
-    // once instead of moving its entries at each doubling.
-    scope.sources.reserve(scope.sources.size() + (s.from ? s.from->expressions.size() : 0) + s.joins.size() +
-                          s.lateral_views.size());
     if (s.from)
       for (const auto& item : s.from->expressions) add_from_source(item, scope);
     for (const auto& j : s.joins) add_from_source(j.this_, scope);
@@ -295,6 +295,11 @@ struct Collector {
   }
 
   void add_ctes(const ast::With& with, QueryScope& scope, bool take = false) {
+    // Each CTE adds an entry to both maps: they grow once instead of moving
+    // their entries at each doubling. A shared CTE map is copied with room
+    // when it changes.
+    scope.sources.reserve(scope.sources.size() + with.ctes.size());
+    if (scope.cte_sources.use_count() == 1) scope.cte_sources->reserve(scope.cte_sources->size() + with.ctes.size());
     for (const auto& cte : with.ctes) {
       // The tree holds a CTE as a record, not a node: the one node built for
       // it serves its source and its scope, whose children point into it.
@@ -629,7 +634,8 @@ void add_cte_source(QueryScope& scope, const std::string& name, std::shared_ptr<
   s.owner = std::move(cte);
   s.has_scope = true;
   s.kind = SourceKind::Cte;
-  if (scope.cte_sources.use_count() > 1) scope.cte_sources = std::make_shared<SourceMap>(*scope.cte_sources);
+  if (scope.cte_sources.use_count() > 1)
+    scope.cte_sources = std::make_shared<SourceMap>(scope.cte_sources->copy_with_room(1));
   scope.cte_sources->insert(name, s);
   scope.sources.insert(name, std::move(s));
 }

@@ -340,6 +340,35 @@ TEST(OrderedMapSizes, InsertCopiesNamedArgumentsAndMovesTemporaries) {
   }
 }
 
+// A copy made with room holds the same entries in the same order and finds
+// them on its own; adding to it leaves the original as it was. Each size
+// from 0 to 40 is checked, on either side of the index (copied or built).
+TEST(OrderedMapSizes, CopyWithRoomIsAnIndependentCopy) {
+  for (int n = 0; n <= 40; ++n) {
+    OrderedMap<int> original;
+    for (int i = 0; i < n; ++i) original.insert("k" + std::to_string(i), i);
+    OrderedMap<int> copy = original.copy_with_room(2);
+    ASSERT_EQ(copy.size(), original.size()) << n;
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), original.begin(), original.end())) << n;
+    copy.insert("extra", -1);
+    copy.insert("more", -2);
+    if (n > 0) copy.insert("k0", 500);
+    EXPECT_EQ(original.size(), static_cast<std::size_t>(n)) << n;
+    EXPECT_EQ(original.find("extra"), nullptr) << n;
+    if (n > 0) EXPECT_EQ(*original.find("k0"), 0) << n;
+    for (int i = 1; i < n; ++i) {
+      const int* found = copy.find("k" + std::to_string(i));
+      ASSERT_NE(found, nullptr) << n << " " << i;
+      EXPECT_EQ(*found, i);
+      EXPECT_NE(found, original.find("k" + std::to_string(i))) << n << " " << i;
+    }
+    ASSERT_NE(copy.find("more"), nullptr) << n;
+    EXPECT_EQ(*copy.find("more"), -2) << n;
+    if (n > 0) EXPECT_EQ(*copy.find("k0"), 500) << n;
+    EXPECT_EQ(std::prev(copy.end())->first, "more") << n;
+  }
+}
+
 // The name hash reads every byte of a name whatever its length: names that
 // differ in one byte, at any place, or only in length (a shorter name's
 // bytes overlap in the loads) hash apart. A hash that skipped the middle of
