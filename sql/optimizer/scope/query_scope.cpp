@@ -822,53 +822,55 @@ QueryScope build_flat_query_scope(const Expression& select, std::shared_ptr<Sour
 }
 
 ast::Identifier scope_source_identifier(const QueryScope& scope, const std::string& name) {
-  ast::Identifier id;
-  id.name = name;
+  // The name copied in as the identifier is made, not assigned after.
+  ast::Identifier id{.name = name};
   const ScopeSource* s = scope.sources.find(name);
   if (s == nullptr || !s->expression) return id;
   const Expression& e = strip_paren(*s->expression);
-  auto take = [&](const ast::Identifier& written) {
-    if (written.name == name) id.quoted = written.quoted;
-  };
+  // The identifier the query wrote for the source, if any. Each payload is
+  // read without the checked accessor: the kind is the one switched on.
+  const ast::Identifier* written = nullptr;
+  auto optional_alias = [](const std::optional<ast::Identifier>& alias) { return alias ? &*alias : nullptr; };
   switch (e.kind()) {
     case K::Table: {
-      const auto& t = e.as<ast::TableRef>();
-      take(t.alias ? *t.alias : t.name);
+      const auto& t = *e.get_if<ast::TableRef>();
+      written = t.alias ? &*t.alias : &t.name;
       break;
     }
     case K::Subquery:
-      if (e.as<ast::Subquery>().alias) take(*e.as<ast::Subquery>().alias);
+      written = optional_alias(e.get_if<ast::Subquery>()->alias);
       break;
     case K::Alias:
-      take(e.as<ast::Alias>().alias);
+      written = &e.get_if<ast::Alias>()->alias;
       break;
     case K::Cte:
-      take(e.as<ast::Cte>().alias);
+      written = &e.get_if<ast::Cte>()->alias;
       break;
     case K::Values:
-      if (e.as<ast::Values>().alias) take(*e.as<ast::Values>().alias);
+      written = optional_alias(e.get_if<ast::Values>()->alias);
       break;
     case K::Unnest:
-      if (e.as<ast::UnnestFunc>().alias) take(*e.as<ast::UnnestFunc>().alias);
+      written = optional_alias(e.get_if<ast::UnnestFunc>()->alias);
       break;
     case K::Lateral:
-      id.quoted = e.as<ast::Lateral>().alias_quoted;
+      id.quoted = e.get_if<ast::Lateral>()->alias_quoted;
       break;
     case K::LateralView:
-      if (e.as<ast::LateralView>().table_alias) take(*e.as<ast::LateralView>().table_alias);
+      written = optional_alias(e.get_if<ast::LateralView>()->table_alias);
       break;
     case K::Pivot:
-      if (e.as<ast::Pivot>().alias) take(*e.as<ast::Pivot>().alias);
+      written = optional_alias(e.get_if<ast::Pivot>()->alias);
       break;
     case K::Unpivot:
-      if (e.as<ast::Unpivot>().alias) take(*e.as<ast::Unpivot>().alias);
+      written = optional_alias(e.get_if<ast::Unpivot>()->alias);
       break;
     case K::MatchRecognize:
-      if (e.as<ast::MatchRecognize>().alias) take(*e.as<ast::MatchRecognize>().alias);
+      written = optional_alias(e.get_if<ast::MatchRecognize>()->alias);
       break;
     default:
       break;
   }
+  if (written != nullptr && written->name == name) id.quoted = written->quoted;
   if (!id.quoted && !is_plain_identifier(name)) id.quoted = true;
   return id;
 }

@@ -257,6 +257,39 @@ TEST(ScopeTree, QueryNamesEveryCteSource) {
   }
 }
 
+// A source's identifier is quoted as the query wrote the name it is read
+// under (its alias, else its own name), whatever kind of item it is; a name
+// that is no plain identifier is quoted however it was written.
+TEST(ScopeTree, SourceIdentifierQuotedAsWritten) {
+  struct Case {
+    const char* sql;
+    const char* name;
+    bool quoted;
+  };
+  const Case cases[] = {
+      {"SELECT 1 FROM t", "t", false},
+      {"SELECT 1 FROM \"t\"", "t", true},
+      {"SELECT 1 FROM \"t\" AS a", "a", false},
+      {"SELECT 1 FROM t AS \"a\"", "a", true},
+      {"SELECT 1 FROM t AS \"a b\"", "a b", true},
+      {"SELECT 1 FROM (SELECT 1) AS \"s\"", "s", true},
+      {"SELECT 1 FROM (SELECT 1) AS s", "s", false},
+      {"WITH \"c\" AS (SELECT 1) SELECT 1 FROM \"c\"", "c", true},
+      {"WITH c AS (SELECT 1) SELECT 1 FROM c", "c", false},
+      {"SELECT 1 FROM (VALUES (1)) AS \"v\"(x)", "v", true},
+      // Written bare, but no plain identifier: quoted all the same.
+      {"SELECT 1 FROM t AS a$b", "a$b", true},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_sql(dialect_from_type(DialectType::PostgreSQL), c.sql);
+    ASSERT_TRUE(parsed.ok()) << c.sql;
+    const QueryScope root = build_query_scope_no_schema(parsed->front());
+    const ast::Identifier id = scope_source_identifier(root, c.name);
+    EXPECT_EQ(id.name, c.name) << c.sql;
+    EXPECT_EQ(id.quoted, c.quoted) << c.sql << " / " << c.name;
+  }
+}
+
 // The ordered map keeps insertion order and finds every key alike whether
 // it compares keys in order (a few entries) or through its index (many):
 // each size from 0 to 40 is checked, with replacements, misses that share a
