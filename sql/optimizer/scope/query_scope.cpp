@@ -775,6 +775,8 @@ std::optional<QueryScope> build_query_scope_in_place_unless_same(const QueryScop
   std::optional<QueryScope> scope(std::in_place, parent.cte_sources);
   scope->expression = &scope_query_proper(parent);
   scope->owner = parent.owner;
+  // Exactly the parent's sources less the unnamed ones: one allocation.
+  scope->sources.reserve(parent.sources.size() - unnamed.size());
   for (const auto& [name, source] : parent.sources)
     if (source.kind != SourceKind::Cte || std::find(unnamed.begin(), unnamed.end(), name) == unnamed.end())
       scope->sources.insert(name, source);
