@@ -107,24 +107,40 @@ class OrderedMap {
   // moves no entry.
   void reserve(std::size_t n) { entries_.reserve(n); }
 
+  // A copy with room for `extra` more entries: a copy made to be added to
+  // (a shared map copied before a change) moves no entry on its next insert,
+  // as a plain copy, exactly as large as its entries, would.
+  OrderedMap copy_with_room(std::size_t extra) const {
+    OrderedMap copy;
+    copy.entries_.reserve(entries_.size() + extra);
+    copy.entries_.insert(copy.entries_.end(), entries_.begin(), entries_.end());
+    copy.index_ = index_;
+    return copy;
+  }
+
   // Inserts, or replaces the value of a present key in its first position.
-  V& insert(KeyType key, V value) {
+  // Key and value are forwarded to their place in the entry (or the value
+  // to the one replaced): nothing is built aside to be moved in and
+  // destroyed, and a key that is present is never copied.
+  template <class Key = KeyType, class Value = V>
+  V& insert(Key&& key, Value&& value) {
     if (!index_) {
-      if (const std::size_t at = scan(key); at != npos) {
-        entries_[at].second = std::move(value);
+      if (const std::size_t at = scan(std::string_view(key)); at != npos) {
+        entries_[at].second = std::forward<Value>(value);
         return entries_[at].second;
       }
-      entries_.emplace_back(std::move(key), std::move(value));
+      entries_.emplace_back(std::forward<Key>(key), std::forward<Value>(value));
       if (entries_.size() > kScanned) build_index();
       return entries_.back().second;
     }
     // One hash of the key, whether it is present or not.
-    auto [it, added] = index_->try_emplace(key, entries_.size());
+    KeyType owned(std::forward<Key>(key));
+    auto [it, added] = index_->try_emplace(owned, entries_.size());
     if (!added) {
-      entries_[it->second].second = std::move(value);
+      entries_[it->second].second = std::forward<Value>(value);
       return entries_[it->second].second;
     }
-    entries_.emplace_back(std::move(key), std::move(value));
+    entries_.emplace_back(std::move(owned), std::forward<Value>(value));
     return entries_.back().second;
   }
 

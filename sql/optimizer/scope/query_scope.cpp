@@ -163,14 +163,14 @@ struct Collector {
 
   void collect_select(const Expression& node, QueryScope& scope, bool take_ctes_here) {
     const auto& s = node.as<ast::Select>();
+    // A source per CTE, FROM item, join and lateral view at most: the list
+    // grows once instead of moving its entries at each doubling.
+    scope.sources.reserve(scope.sources.size() + (s.with ? s.with->ctes.size() : 0) +
+                          (s.from ? s.from->expressions.size() : 0) + s.joins.size() + s.lateral_views.size());
     if (s.with) add_ctes(*s.with, scope, take_ctes_here);
     // The count is this SELECT's: its items' nested queries keep their own.
     const std::size_t outer_cte_inputs = std::exchange(cte_inputs, 0);
     const ast::Select* outer_select = std::exchange(select_, &s);
-    // A source per FROM item, join and lateral view at most: the list grows
-    // once instead of moving its entries at each doubling.
-    scope.sources.reserve(scope.sources.size() + (s.from ? s.from->expressions.size() : 0) + s.joins.size() +
-                          s.lateral_views.size());
     if (s.from)
       for (const auto& item : s.from->expressions) add_from_source(item, scope);
     for (const auto& j : s.joins) add_from_source(j.this_, scope);
@@ -295,6 +295,11 @@ struct Collector {
   }
 
   void add_ctes(const ast::With& with, QueryScope& scope, bool take = false) {
+    // Each CTE adds an entry to both maps: they grow once instead of moving
+    // their entries at each doubling. A shared CTE map is copied with room
+    // when it changes.
+    scope.sources.reserve(scope.sources.size() + with.ctes.size());
+    if (scope.cte_sources.use_count() == 1) scope.cte_sources->reserve(scope.cte_sources->size() + with.ctes.size());
     for (const auto& cte : with.ctes) {
       // The tree holds a CTE as a record, not a node: the one node built for
       // it serves its source and its scope, whose children point into it.
@@ -418,7 +423,9 @@ struct Collector {
         // The kind is known: read without the checked accessor, kept out of
         // line, for the most common item.
         const auto& t = *item.get_if<ast::TableRef>();
-        std::string name = t.alias ? t.alias->name : t.name.name;
+        // Copied once, into the entry: a name built here would be moved in
+        // again.
+        const std::string& name = t.alias ? t.alias->name : t.name.name;
         if (!t.schema && !t.catalog && !scope.cte_sources->empty()) {
           const ScopeSource* cte = scope.cte_sources->find(t.name.name);
           if (cte == nullptr)
@@ -428,14 +435,14 @@ struct Collector {
                 break;
               }
           if (cte != nullptr) {
-            ScopeSource s = *cte;
+            // Copied straight into the entry, then renamed there.
+            ScopeSource& s = scope.sources.insert(name, *cte);
             if (!t.column_aliases.empty()) s.renamed_columns = &t.column_aliases;
-            scope.sources.insert(std::move(name), std::move(s));
             return;
           }
         }
         // Made in the argument's place: no record built aside to move in.
-        scope.sources.insert(std::move(name),
+        scope.sources.insert(name,
                              ScopeSource{.alias = t.alias ? std::optional<std::string>(t.alias->name) : std::nullopt,
                                          .expression = &item,
                                          .owner = scope.owner,
@@ -627,7 +634,8 @@ void add_cte_source(QueryScope& scope, const std::string& name, std::shared_ptr<
   s.owner = std::move(cte);
   s.has_scope = true;
   s.kind = SourceKind::Cte;
-  if (scope.cte_sources.use_count() > 1) scope.cte_sources = std::make_shared<SourceMap>(*scope.cte_sources);
+  if (scope.cte_sources.use_count() > 1)
+    scope.cte_sources = std::make_shared<SourceMap>(scope.cte_sources->copy_with_room(1));
   scope.cte_sources->insert(name, s);
   scope.sources.insert(name, std::move(s));
 }
@@ -767,6 +775,8 @@ std::optional<QueryScope> build_query_scope_in_place_unless_same(const QueryScop
   std::optional<QueryScope> scope(std::in_place, parent.cte_sources);
   scope->expression = &scope_query_proper(parent);
   scope->owner = parent.owner;
+  // Exactly the parent's sources less the unnamed ones: one allocation.
+  scope->sources.reserve(parent.sources.size() - unnamed.size());
   for (const auto& [name, source] : parent.sources)
     if (source.kind != SourceKind::Cte || std::find(unnamed.begin(), unnamed.end(), name) == unnamed.end())
       scope->sources.insert(name, source);
@@ -814,53 +824,55 @@ QueryScope build_flat_query_scope(const Expression& select, std::shared_ptr<Sour
 }
 
 ast::Identifier scope_source_identifier(const QueryScope& scope, const std::string& name) {
-  ast::Identifier id;
-  id.name = name;
+  // The name copied in as the identifier is made, not assigned after.
+  ast::Identifier id{.name = name};
   const ScopeSource* s = scope.sources.find(name);
   if (s == nullptr || !s->expression) return id;
   const Expression& e = strip_paren(*s->expression);
-  auto take = [&](const ast::Identifier& written) {
-    if (written.name == name) id.quoted = written.quoted;
-  };
+  // The identifier the query wrote for the source, if any. Each payload is
+  // read without the checked accessor: the kind is the one switched on.
+  const ast::Identifier* written = nullptr;
+  auto optional_alias = [](const std::optional<ast::Identifier>& alias) { return alias ? &*alias : nullptr; };
   switch (e.kind()) {
     case K::Table: {
-      const auto& t = e.as<ast::TableRef>();
-      take(t.alias ? *t.alias : t.name);
+      const auto& t = *e.get_if<ast::TableRef>();
+      written = t.alias ? &*t.alias : &t.name;
       break;
     }
     case K::Subquery:
-      if (e.as<ast::Subquery>().alias) take(*e.as<ast::Subquery>().alias);
+      written = optional_alias(e.get_if<ast::Subquery>()->alias);
       break;
     case K::Alias:
-      take(e.as<ast::Alias>().alias);
+      written = &e.get_if<ast::Alias>()->alias;
       break;
     case K::Cte:
-      take(e.as<ast::Cte>().alias);
+      written = &e.get_if<ast::Cte>()->alias;
       break;
     case K::Values:
-      if (e.as<ast::Values>().alias) take(*e.as<ast::Values>().alias);
+      written = optional_alias(e.get_if<ast::Values>()->alias);
       break;
     case K::Unnest:
-      if (e.as<ast::UnnestFunc>().alias) take(*e.as<ast::UnnestFunc>().alias);
+      written = optional_alias(e.get_if<ast::UnnestFunc>()->alias);
       break;
     case K::Lateral:
-      id.quoted = e.as<ast::Lateral>().alias_quoted;
+      id.quoted = e.get_if<ast::Lateral>()->alias_quoted;
       break;
     case K::LateralView:
-      if (e.as<ast::LateralView>().table_alias) take(*e.as<ast::LateralView>().table_alias);
+      written = optional_alias(e.get_if<ast::LateralView>()->table_alias);
       break;
     case K::Pivot:
-      if (e.as<ast::Pivot>().alias) take(*e.as<ast::Pivot>().alias);
+      written = optional_alias(e.get_if<ast::Pivot>()->alias);
       break;
     case K::Unpivot:
-      if (e.as<ast::Unpivot>().alias) take(*e.as<ast::Unpivot>().alias);
+      written = optional_alias(e.get_if<ast::Unpivot>()->alias);
       break;
     case K::MatchRecognize:
-      if (e.as<ast::MatchRecognize>().alias) take(*e.as<ast::MatchRecognize>().alias);
+      written = optional_alias(e.get_if<ast::MatchRecognize>()->alias);
       break;
     default:
       break;
   }
+  if (written != nullptr && written->name == name) id.quoted = written->quoted;
   if (!id.quoted && !is_plain_identifier(name)) id.quoted = true;
   return id;
 }

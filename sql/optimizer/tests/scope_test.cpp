@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <unordered_set>
 #include <utility>
 
@@ -255,6 +257,39 @@ TEST(ScopeTree, QueryNamesEveryCteSource) {
   }
 }
 
+// A source's identifier is quoted as the query wrote the name it is read
+// under (its alias, else its own name), whatever kind of item it is; a name
+// that is no plain identifier is quoted however it was written.
+TEST(ScopeTree, SourceIdentifierQuotedAsWritten) {
+  struct Case {
+    const char* sql;
+    const char* name;
+    bool quoted;
+  };
+  const Case cases[] = {
+      {"SELECT 1 FROM t", "t", false},
+      {"SELECT 1 FROM \"t\"", "t", true},
+      {"SELECT 1 FROM \"t\" AS a", "a", false},
+      {"SELECT 1 FROM t AS \"a\"", "a", true},
+      {"SELECT 1 FROM t AS \"a b\"", "a b", true},
+      {"SELECT 1 FROM (SELECT 1) AS \"s\"", "s", true},
+      {"SELECT 1 FROM (SELECT 1) AS s", "s", false},
+      {"WITH \"c\" AS (SELECT 1) SELECT 1 FROM \"c\"", "c", true},
+      {"WITH c AS (SELECT 1) SELECT 1 FROM c", "c", false},
+      {"SELECT 1 FROM (VALUES (1)) AS \"v\"(x)", "v", true},
+      // Written bare, but no plain identifier: quoted all the same.
+      {"SELECT 1 FROM t AS a$b", "a$b", true},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_sql(dialect_from_type(DialectType::PostgreSQL), c.sql);
+    ASSERT_TRUE(parsed.ok()) << c.sql;
+    const QueryScope root = build_query_scope_no_schema(parsed->front());
+    const ast::Identifier id = scope_source_identifier(root, c.name);
+    EXPECT_EQ(id.name, c.name) << c.sql;
+    EXPECT_EQ(id.quoted, c.quoted) << c.sql << " / " << c.name;
+  }
+}
+
 // The ordered map keeps insertion order and finds every key alike whether
 // it compares keys in order (a few entries) or through its index (many):
 // each size from 0 to 40 is checked, with replacements, misses that share a
@@ -300,6 +335,70 @@ TEST(OrderedMapSizes, FindsReplacesAndKeepsOrder) {
       EXPECT_EQ(*found, -i);
     }
     EXPECT_EQ(map.size(), static_cast<std::size_t>((n + 1) / 2 + n));
+  }
+}
+
+// Insert takes its key and value as given: a named key or value is copied
+// and left as it was, a temporary one moved in (a value that can only be
+// moved too), on either side of the index and for a present key as well.
+TEST(OrderedMapSizes, InsertCopiesNamedArgumentsAndMovesTemporaries) {
+  for (int n = 0; n <= 20; ++n) {
+    OrderedMap<std::string> texts;
+    OrderedMap<std::unique_ptr<int>> owned;
+    for (int i = 0; i < n; ++i) {
+      const std::string key = "key_long_enough_for_the_heap_" + std::to_string(i);
+      std::string value = "value_long_enough_for_the_heap_" + std::to_string(i);
+      texts.insert(key, value);
+      EXPECT_EQ(value, "value_long_enough_for_the_heap_" + std::to_string(i)) << n;
+      owned.insert(key, std::make_unique<int>(i));
+    }
+    std::string key = "key_long_enough_for_the_heap_" + std::to_string(n / 2);
+    std::string value = "replaced";
+    const std::string& stored = texts.insert(key, value);
+    EXPECT_EQ(key, "key_long_enough_for_the_heap_" + std::to_string(n / 2)) << n;
+    EXPECT_EQ(value, "replaced") << n;
+    EXPECT_EQ(stored, "replaced") << n;
+    owned.insert(key, std::make_unique<int>(-1));
+    // A present key (every size but 0) keeps its place; else it is added last.
+    const std::size_t size = static_cast<std::size_t>(n == 0 ? 1 : n);
+    ASSERT_EQ(texts.size(), size) << n;
+    ASSERT_EQ(owned.size(), size) << n;
+    const std::size_t at = n == 0 ? 0 : static_cast<std::size_t>(n / 2);
+    EXPECT_EQ(std::next(texts.begin(), static_cast<std::ptrdiff_t>(at))->first, key) << n;
+    EXPECT_EQ(*std::next(owned.begin(), static_cast<std::ptrdiff_t>(at))->second, -1) << n;
+    // A temporary key is moved in and found by its text.
+    texts.insert(std::string("moved_key_long_enough_for_the_heap"), std::string("moved"));
+    ASSERT_NE(texts.find("moved_key_long_enough_for_the_heap"), nullptr) << n;
+    EXPECT_EQ(*texts.find("moved_key_long_enough_for_the_heap"), "moved") << n;
+  }
+}
+
+// A copy made with room holds the same entries in the same order and finds
+// them on its own; adding to it leaves the original as it was. Each size
+// from 0 to 40 is checked, on either side of the index (copied or built).
+TEST(OrderedMapSizes, CopyWithRoomIsAnIndependentCopy) {
+  for (int n = 0; n <= 40; ++n) {
+    OrderedMap<int> original;
+    for (int i = 0; i < n; ++i) original.insert("k" + std::to_string(i), i);
+    OrderedMap<int> copy = original.copy_with_room(2);
+    ASSERT_EQ(copy.size(), original.size()) << n;
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), original.begin(), original.end())) << n;
+    copy.insert("extra", -1);
+    copy.insert("more", -2);
+    if (n > 0) copy.insert("k0", 500);
+    EXPECT_EQ(original.size(), static_cast<std::size_t>(n)) << n;
+    EXPECT_EQ(original.find("extra"), nullptr) << n;
+    if (n > 0) EXPECT_EQ(*original.find("k0"), 0) << n;
+    for (int i = 1; i < n; ++i) {
+      const int* found = copy.find("k" + std::to_string(i));
+      ASSERT_NE(found, nullptr) << n << " " << i;
+      EXPECT_EQ(*found, i);
+      EXPECT_NE(found, original.find("k" + std::to_string(i))) << n << " " << i;
+    }
+    ASSERT_NE(copy.find("more"), nullptr) << n;
+    EXPECT_EQ(*copy.find("more"), -2) << n;
+    if (n > 0) EXPECT_EQ(*copy.find("k0"), 500) << n;
+    EXPECT_EQ(std::prev(copy.end())->first, "more") << n;
   }
 }
 
