@@ -115,9 +115,9 @@ class Resolver {
   // for the scope's names, where a string of each would allocate for most
   // (column names are often past the inline length).
   struct ProviderEntry {
-    std::size_t hash;
-    std::size_t text_at;
-    std::size_t text_size;
+    std::size_t hash = 0;
+    std::size_t text_at = 0;
+    std::size_t text_size = 0;
     Providers found;
     std::size_t next = kNoEntry;
   };
