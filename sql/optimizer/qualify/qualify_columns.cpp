@@ -819,8 +819,8 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
   }
 
   const QueryScope scope = build_flat_query_scope(e, ctes);
-  std::vector<const QueryScope*> inner;
-  inner.reserve(outer.size() + 1);
+  // In the lease's list: its room serves the next SELECT at this depth.
+  std::vector<const QueryScope*>& inner = (*lease).scopes;
   inner.assign(outer.begin(), outer.end());
   inner.push_back(&scope);
   // The walk that qualifies the queries nested in the clauses lists their

@@ -21,6 +21,8 @@
 
 namespace varilex::optimizer {
 
+struct QueryScope;
+
 // Nodes the transforms of this thread have handed to their functions: the
 // deep-input tests read it to check that work grows linearly with the input.
 inline thread_local std::uint64_t scope_transform_visits = 0;
@@ -67,6 +69,9 @@ struct Buffers {
   // their room stays for the next run at this level.
   std::vector<Expression*> slots;
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  // The scopes a query's clauses see, its own last: a caller sets them
+  // whole for its run.
+  std::vector<const QueryScope*> scopes;
 };
 
 class BufferLease {
@@ -79,6 +84,7 @@ class BufferLease {
     buffers_->pending.clear();
     buffers_->children.clear();
     buffers_->leaves.clear();
+    buffers_->scopes.clear();
     --depth_;
   }
   BufferLease(const BufferLease&) = delete;
