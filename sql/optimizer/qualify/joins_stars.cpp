@@ -313,11 +313,18 @@ vantrel::Status<ResolverError> expand_stars(Expression& node, Resolver& r, const
         continue;
       }
       if (!qualifier) qualifier = source_identifier(r, source);
-      // Made in place: the qualifier is copied once, into the column.
-      Expression column = Expression::make_default<ast::Column>(K::Column);
-      column.as<ast::Column>().name = std::move(name);
-      column.as<ast::Column>().table.emplace(*qualifier);
-      plan.push_back({kMade, std::move(column)});
+      // Made in place, under the alias the SELECT's projections are then
+      // named with (name_projection): the qualifier is copied once, into
+      // the column, and the column is not moved again into its alias.
+      Expression named = Expression::make_default<ast::Alias>(K::Alias);
+      auto& alias = named.as<ast::Alias>();
+      alias.alias.name = name.name;
+      alias.alias.quoted = name.quoted;
+      alias.this_ = Expression::make_default<ast::Column>(K::Column);
+      auto& column = alias.this_.as<ast::Column>();
+      column.name = std::move(name);
+      column.table.emplace(*qualifier);
+      plan.push_back({kMade, std::move(named)});
     }
     return true;
   };

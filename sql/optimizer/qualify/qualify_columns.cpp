@@ -52,9 +52,8 @@ using SharedCtes = std::shared_ptr<SourceMap>;
 ExprResult qualify_scope(Expression e, const Context& ctx, const SharedCtes& ctes,
                          const std::vector<const QueryScope*>& outer);
 
-// is_query, told of a leaf (a literal, a column: most nodes a walk meets)
-// without a call.
-bool query_node(const Expression& n) { return !ast::childless_kind(n.kind()) && is_query(n); }
+// is_query, told without a call: the walks ask it of most nodes they meet.
+bool query_node(const Expression& n) { return transform_detail::query_kind(n); }
 
 // Every outermost query inside `slot` is qualified as a query of its own,
 // in its place; `pending` is the walk list, the caller's when it walks item
@@ -823,8 +822,8 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
   }
 
   const QueryScope scope = build_flat_query_scope(e, ctes);
-  std::vector<const QueryScope*> inner;
-  inner.reserve(outer.size() + 1);
+  // In the lease's list: its room serves the next SELECT at this depth.
+  std::vector<const QueryScope*>& inner = (*lease).scopes;
   inner.assign(outer.begin(), outer.end());
   inner.push_back(&scope);
   // The walk that qualifies the queries nested in the clauses lists their

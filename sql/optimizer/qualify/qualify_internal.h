@@ -26,8 +26,9 @@ std::optional<std::string> item_source_name(const Expression& item);
 // no such join, and so was left as it was.
 bool rewrite_joins(Expression& select, Resolver& r, UsingColumns& using_columns);
 
-// Stars become column lists; fails only on a qualified star whose table is
-// no FROM or JOIN source.
+// Stars become column lists, each column aliased by its own name as the
+// SELECT's projections are named after; fails only on a qualified star
+// whose table is no FROM or JOIN source.
 vantrel::Status<ResolverError> expand_stars(Expression& select, Resolver& r, const UsingColumns& using_columns);
 
 // COALESCE(t1.c, t2.c, ...) over the tables listed for a USING column.

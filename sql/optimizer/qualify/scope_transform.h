@@ -21,11 +21,21 @@
 
 namespace varilex::optimizer {
 
+struct QueryScope;
+
 // Nodes the transforms of this thread have handed to their functions: the
 // deep-input tests read it to check that work grows linearly with the input.
 inline thread_local std::uint64_t scope_transform_visits = 0;
 
 namespace transform_detail {
+
+// is_query told inline: the walks below ask it of nearly every node they
+// meet, most of which are no query. The kinds are is_query's.
+inline bool query_kind(const Expression& e) noexcept {
+  const ExpressionKind k = e.kind();
+  return k == ExpressionKind::Select || k == ExpressionKind::Union || k == ExpressionKind::Intersect ||
+         k == ExpressionKind::Except;
+}
 
 // The list of slots a walk has still to visit. A push is a store while the
 // list has room, its growth out of line: a vector's push_back, carrying
@@ -67,6 +77,9 @@ struct Buffers {
   // their room stays for the next run at this level.
   std::vector<Expression*> slots;
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  // The scopes a query's clauses see, its own last: a caller sets them
+  // whole for its run.
+  std::vector<const QueryScope*> scopes;
 };
 
 class BufferLease {
@@ -79,6 +92,7 @@ class BufferLease {
     buffers_->pending.clear();
     buffers_->children.clear();
     buffers_->leaves.clear();
+    buffers_->scopes.clear();
     --depth_;
   }
   BufferLease(const BufferLease&) = delete;
@@ -105,7 +119,7 @@ vantrel::Status<E> scope_rewrite_in_place(Expression& root, F&& f) {
   pending.emplace_back(&root, false);
   while (!pending.empty()) {
     auto [node, expanded] = pending.back();
-    if (!expanded && !is_query(*node)) {
+    if (!expanded && !transform_detail::query_kind(*node)) {
       // Children first: the slots stay where they are while their turn
       // comes, since only a node's own slot is ever replaced.
       pending.back().second = true;
@@ -153,7 +167,7 @@ vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& 
       }
       continue;
     }
-    if (is_query(*node)) continue;
+    if (transform_detail::query_kind(*node)) continue;
     // Pushed in slot order and turned round, so the first slot comes off
     // first. A childless node that is not wanted would come off, be neither
     // handed over nor entered: it is left off.

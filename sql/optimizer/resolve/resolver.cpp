@@ -90,7 +90,7 @@ const Resolver::ProviderEntry* Resolver::find_indexed_provider_entry(std::string
   auto it = provider_index_.find(hash);
   if (it == provider_index_.end()) return nullptr;
   for (std::size_t at = it->second; at != kNoEntry; at = provider_entries_[at].next)
-    if (provider_entries_[at].text == column) return &provider_entries_[at];
+    if (entry_names(provider_entries_[at], column)) return &provider_entries_[at];
   return nullptr;
 }
 
@@ -100,7 +100,7 @@ const Resolver::Providers& Resolver::providers(std::string_view column) {
   const HashedName written(column);
   if (provider_index_.empty()) {
     for (const ProviderEntry& e : provider_entries_)
-      if (e.hash == written.hash && e.text == column) return e.found;
+      if (e.hash == written.hash && entry_names(e, column)) return e.found;
   } else if (const ProviderEntry* e = find_indexed_provider_entry(column, written.hash)) {
     return e->found;
   }
@@ -110,9 +110,24 @@ const Resolver::Providers& Resolver::providers(std::string_view column) {
   const bool as_written = is_column_match_key(column, dialect_);
   if (!as_written) folded = normalize_column(column);
   const HashedName key = as_written ? written : HashedName(folded);
-  Providers found;
+  // The sources made first: making them may look names up itself.
+  const std::vector<SourceColumns>& all = sources();
+  const std::size_t at = provider_entries_.size();
+  // Room for a scope's usual names at once, so that the list seldom grows
+  // by doubling from one.
+  if (at == 0) {
+    provider_entries_.reserve(kScannedNames);
+    provider_text_.reserve(16 * kScannedNames);
+  }
+  // Filled in its place: no record to move in.
+  ProviderEntry& entry = provider_entries_.emplace_back();
+  entry.hash = written.hash;
+  entry.text_at = provider_text_.size();
+  entry.text_size = column.size();
+  provider_text_.append(column);
+  Providers& found = entry.found;
   const std::uint64_t bit = name_hash_bit(key.hash);
-  for (const SourceColumns& source : sources()) {
+  for (const SourceColumns& source : all) {
     // Most tables lack the name, and their bits tell so without a call.
     if (source.table && (source.table->hash_bits() & bit) == 0) continue;
     const std::size_t n = source.count(key);
@@ -123,11 +138,6 @@ const Resolver::Providers& Resolver::providers(std::string_view column) {
     else
       found.others.push_back(source.name);
   }
-  const std::size_t at = provider_entries_.size();
-  // Room for a scope's usual names at once, so that the list seldom grows
-  // by doubling from one.
-  if (at == 0) provider_entries_.reserve(kScannedNames);
-  provider_entries_.push_back(ProviderEntry{written.hash, std::string(column), std::move(found)});
   auto index = [&](std::size_t i) {
     auto [it, added] = provider_index_.try_emplace(provider_entries_[i].hash, i);
     // A later entry of a hash already indexed goes to the end of its chain.

@@ -4,6 +4,7 @@
 // tree (source_columns.h). Both answers are cached for the resolver's life.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,12 +111,20 @@ class Resolver {
   // text compared on a match only) beats a hash map's node per name. Past
   // kScannedNames names, an index from hash to the first entry of that hash
   // (entries of one hash chained by `next`) keeps a wide SELECT linear.
+  // An entry's text is held in provider_text_ (at `text_at`): one buffer
+  // for the scope's names, where a string of each would allocate for most
+  // (column names are often past the inline length).
   struct ProviderEntry {
-    std::size_t hash;
-    std::string text;
+    std::size_t hash = 0;
+    std::size_t text_at = 0;
+    std::size_t text_size = 0;
     Providers found;
     std::size_t next = kNoEntry;
   };
+  std::string provider_text_;
+  bool entry_names(const ProviderEntry& e, std::string_view column) const {
+    return e.text_size == column.size() && std::string_view(provider_text_).substr(e.text_at, e.text_size) == column;
+  }
   static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
   static constexpr std::size_t kScannedNames = 32;
   std::vector<ProviderEntry> provider_entries_;
