@@ -52,9 +52,6 @@ using SharedCtes = std::shared_ptr<SourceMap>;
 ExprResult qualify_scope(Expression e, const Context& ctx, const SharedCtes& ctes,
                          const std::vector<const QueryScope*>& outer);
 
-// is_query, told without a call: the walks ask it of most nodes they meet.
-bool query_node(const Expression& n) { return transform_detail::query_kind(n); }
-
 // Every outermost query inside `slot` is qualified as a query of its own,
 // in its place; `pending` is the walk list, the caller's when it walks item
 // after item.
@@ -62,7 +59,7 @@ vantrel::Status<ResolverError> qualify_in_place(Expression& slot, const Context&
                                                 const std::vector<const QueryScope*>& outer,
                                                 transform_detail::SlotStack& pending) {
   return scope_leaves_in_place<ResolverError>(
-      slot, [](const Expression& n) { return query_node(n); },
+      slot, [](const Expression& n) { return is_query(n); },
       [&](Expression& n) -> vantrel::Status<ResolverError> {
         VANTREL_ASSIGN_OR_RETURN(n, qualify_scope(n.take(), ctx, ctes, outer));
         return vantrel::ok_unit();
@@ -342,7 +339,7 @@ vantrel::Status<ResolverError> qualify_listing_columns(Expression& slot, const C
                                                        std::vector<Expression*>& columns,
                                                        transform_detail::SlotStack& pending) {
   return scope_leaves_in_place<ResolverError>(
-      slot, [](const Expression& n) { return n.is(K::Column) || query_node(n); },
+      slot, [](const Expression& n) { return n.is(K::Column) || is_query(n); },
       [&](Expression& n) -> vantrel::Status<ResolverError> {
         if (n.is(K::Column)) {
           columns.push_back(&n);

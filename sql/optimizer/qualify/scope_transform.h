@@ -29,14 +29,6 @@ inline thread_local std::uint64_t scope_transform_visits = 0;
 
 namespace transform_detail {
 
-// is_query told inline: the walks below ask it of nearly every node they
-// meet, most of which are no query. The kinds are is_query's.
-inline bool query_kind(const Expression& e) noexcept {
-  const ExpressionKind k = e.kind();
-  return k == ExpressionKind::Select || k == ExpressionKind::Union || k == ExpressionKind::Intersect ||
-         k == ExpressionKind::Except;
-}
-
 // The list of slots a walk has still to visit. A push is a store while the
 // list has room, its growth out of line: a vector's push_back, carrying
 // its growth, is no inline candidate, and a walk pushes every node.
@@ -119,7 +111,7 @@ vantrel::Status<E> scope_rewrite_in_place(Expression& root, F&& f) {
   pending.emplace_back(&root, false);
   while (!pending.empty()) {
     auto [node, expanded] = pending.back();
-    if (!expanded && !transform_detail::query_kind(*node)) {
+    if (!expanded && !is_query(*node)) {
       // Children first: the slots stay where they are while their turn
       // comes, since only a node's own slot is ever replaced.
       pending.back().second = true;
@@ -167,7 +159,7 @@ vantrel::Status<E> scope_leaves_in_place(Expression& root, Wanted&& wanted, F&& 
       }
       continue;
     }
-    if (transform_detail::query_kind(*node)) continue;
+    if (is_query(*node)) continue;
     // Pushed in slot order and turned round, so the first slot comes off
     // first. A childless node that is not wanted would come off, be neither
     // handed over nor entered: it is left off.

@@ -22,8 +22,6 @@ namespace {
 
 using K = ExpressionKind;
 
-bool is_query_kind(const Expression& e) { return is_query(e); }
-
 // Whether the subquery walk of a query level meets `child`: not a CTE or an
 // aliased subquery (which ExpressionWalk drops), and not a node that holds
 // no query and that the walk yields no child of.
@@ -471,7 +469,7 @@ struct Collector {
           return;
         }
         const Expression& inner = strip_paren(a.this_);
-        if (!is_query_kind(inner) && !inner.is(K::Subquery)) return;
+        if (!is_query(inner) && !inner.is(K::Subquery)) return;
         ScopeSource s;
         s.expression = &item;
         s.owner = scope.owner;

@@ -19,12 +19,6 @@ MutableSetOperation fields_of(R& r) {
 
 }  // namespace
 
-bool is_set_operation(const Expression& e) noexcept {
-  return e.is(ExpressionKind::Union) || e.is(ExpressionKind::Intersect) || e.is(ExpressionKind::Except);
-}
-
-bool is_query(const Expression& e) noexcept { return e.is(ExpressionKind::Select) || is_set_operation(e); }
-
 MutableSetOperation set_operation_fields(Expression& e) {
   switch (e.kind()) {
     case ExpressionKind::Union:

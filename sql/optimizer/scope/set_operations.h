@@ -30,8 +30,13 @@ using SetOperationView =
 using MutableSetOperation =
     SetOperationFields<Expression, std::optional<ast::With>, std::optional<std::string>, std::vector<Expression>>;
 
-bool is_set_operation(const Expression& e) noexcept;
-bool is_query(const Expression& e) noexcept;  // SELECT or a set operation
+// Inline: the walks ask these of nearly every node they meet.
+inline bool is_set_operation(const Expression& e) noexcept {
+  const ExpressionKind k = e.kind();
+  return k == ExpressionKind::Union || k == ExpressionKind::Intersect || k == ExpressionKind::Except;
+}
+// SELECT or a set operation.
+inline bool is_query(const Expression& e) noexcept { return e.is(ExpressionKind::Select) || is_set_operation(e); }
 // The fields of a set operation node; the node must be one.
 SetOperationView set_operation_view(const Expression& e);
 MutableSetOperation set_operation_fields(Expression& e);
