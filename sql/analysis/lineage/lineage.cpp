@@ -830,7 +830,15 @@ struct Tracer {
     const std::string_view node_name = at(self).name;
     const std::vector<ast::NamedWindow>* windows = nullptr;
     if (query.is(K::Select) && query.as<ast::Select>().windows) windows = &*query.as<ast::Select>().windows;
-    for (const auto& ref : collect_lineage_sources(proj, windows)) {
+    // A step's references are read into the thread's room for its depth:
+    // the steps it reaches are deeper (every call below a step adds to the
+    // depth), so none writes over them, and no list is made per step. The
+    // rooms are laid out once, so that none moves while a step reads it.
+    thread_local std::vector<std::vector<LineageColumnRef>> refs_by_depth;
+    if (refs_by_depth.empty()) refs_by_depth.resize(kLineageDepthLimit + 1);
+    std::vector<LineageColumnRef>& refs = refs_by_depth[depth];
+    collect_lineage_sources(proj, windows, refs);
+    for (const auto& ref : refs) {
       if (!ref.table && query.is(K::Select)) {
         if (const Expression* inner =
                 lateral_alias(query.as<ast::Select>(), projection_index, *ref.column, ref.quoted, scope)) {
