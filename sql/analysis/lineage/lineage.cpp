@@ -1822,25 +1822,23 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
   std::vector<ProjectionSource> out;
   // A column mostly comes from one to a few sources: room for them at once.
   out.reserve(4);
-  // Post-order with an explicit stack: children first, in order. Trees are
-  // mostly a few nodes: the stack's room is kept for the thread's next walk.
-  thread_local std::vector<std::pair<NodeIndex, std::size_t>> stack;
+  // The ends of the tree from left to right, with an explicit stack: each
+  // node is taken once, its steps pushed last first. Trees are mostly a few
+  // nodes: the stack's room is kept for the thread's next walk.
+  thread_local std::vector<NodeIndex> stack;
   stack.clear();
   // The root is checked once: the steps below it are nodes of the list.
   (void)nodes_.at(root);
-  stack.emplace_back(root, 0);
+  stack.push_back(root);
   while (!stack.empty()) {
-    auto& [index, next] = stack.back();
-    const LineageNode& n = nodes_[index];
-    if (next < n.downstream.size()) {
-      NodeIndex child = n.downstream[next++];
-      stack.emplace_back(child, 0);
-      continue;
-    }
+    const LineageNode& n = nodes_[stack.back()];
     stack.pop_back();
     // Only the ends of the tree are sources; inner steps are the columns on
     // the way there.
-    if (!n.downstream.empty()) continue;
+    if (!n.downstream.empty()) {
+      for (std::size_t k = n.downstream.size(); k-- > 0;) stack.push_back(n.downstream[k]);
+      continue;
+    }
     const Expression* e = n.expression();
     if (!n.plain_column && (e == nullptr || !(e->is(K::Star) || e->is(K::Column)))) continue;
     // The source's fields are read as views first: a source the list has
