@@ -407,6 +407,7 @@ LineageContext::LineageContext(const QueryScope& root, DialectType dialect, cons
   shared_leaves_.resize(scopes_.size());
   scope_selects_.resize(scopes_.size(), nullptr);
   output_traces_.resize(scopes_.size());
+  child_scopes_.resize(scopes_.size());
   enclosing_ctes_.resize(scopes_.size());
   visible_ctes_.resize(scopes_.size());
   // Traces add nodes a few at a time; growing from empty moves every node
@@ -1124,8 +1125,12 @@ struct Tracer {
   }
 
   std::optional<ScopeIndex> child_scope_for(ScopeIndex si, std::string_view qualifier) {
-    if (auto it = cx.child_scope_cache_.find(std::make_pair(si, qualifier)); it != cx.child_scope_cache_.end())
-      return it->second;
+    auto& known = cx.child_scopes_[si];
+    for (const auto& [name, child] : known)
+      if (name == qualifier) return child;
+    if (known.size() >= kScannedQualifiers)
+      if (auto it = cx.child_scope_cache_.find(std::make_pair(si, qualifier)); it != cx.child_scope_cache_.end())
+        return it->second;
     std::optional<ScopeIndex> found;
     const ScopeEntry& entry = cx.scopes_.at(si);
     const QueryScope& scope = *entry.scope;
@@ -1140,7 +1145,8 @@ struct Tracer {
     } else if (const ScopeSource* s = scope.sources.find(qualifier); s && s->expression) {
       found = derived_child(entry, *s->expression);
     }
-    cx.child_scope_cache_.emplace(std::make_pair(si, std::string(qualifier)), found);
+    if (known.size() < kScannedQualifiers) known.emplace_back(cx.keep(qualifier), found);
+    else cx.child_scope_cache_.emplace(std::make_pair(si, std::string(qualifier)), found);
     return found;
   }
 
@@ -1206,6 +1212,8 @@ struct Tracer {
   // this many select items their aliases.
   static constexpr std::size_t kScannedLeaves = 16;
   static constexpr std::size_t kScannedAliases = 16;
+  // Up to this many qualifiers of a scope are compared in turn.
+  static constexpr std::size_t kScannedQualifiers = 16;
 
   static std::size_t leaf_hash(const ScopeSource* s, std::string_view given, std::string_view column) {
     const std::size_t h = std::hash<std::string_view>{}(column);
