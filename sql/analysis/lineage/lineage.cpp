@@ -86,9 +86,21 @@ std::size_t step_key_hash(std::string_view text) {
     h = (h ^ w) * 0xff51afd7ed558ccdULL;
     h ^= h >> 32;
   }
+  // The last bytes are read in fixed widths (two words that may overlap,
+  // or three single bytes): a copy of a variable length is a call. The
+  // key's length is in the hash already.
   if (n != 0) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, n);
+    std::uint64_t w;
+    if (n >= 4) {
+      std::uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      w = a | (std::uint64_t{b} << 32);
+    } else {
+      w = std::uint64_t{static_cast<unsigned char>(p[0])} |
+          std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+          std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+    }
     h = (h ^ w) * 0xc4ceb9fe1a85ec53ULL;
   }
   h ^= h >> 29;
@@ -395,6 +407,7 @@ LineageContext::LineageContext(const QueryScope& root, DialectType dialect, cons
   shared_leaves_.resize(scopes_.size());
   scope_selects_.resize(scopes_.size(), nullptr);
   output_traces_.resize(scopes_.size());
+  child_scopes_.resize(scopes_.size());
   enclosing_ctes_.resize(scopes_.size());
   visible_ctes_.resize(scopes_.size());
   // Traces add nodes a few at a time; growing from empty moves every node
@@ -830,7 +843,15 @@ struct Tracer {
     const std::string_view node_name = at(self).name;
     const std::vector<ast::NamedWindow>* windows = nullptr;
     if (query.is(K::Select) && query.as<ast::Select>().windows) windows = &*query.as<ast::Select>().windows;
-    for (const auto& ref : collect_lineage_sources(proj, windows)) {
+    // A step's references are read into the thread's room for its depth:
+    // the steps it reaches are deeper (every call below a step adds to the
+    // depth), so none writes over them, and no list is made per step. The
+    // rooms are laid out once, so that none moves while a step reads it.
+    thread_local std::vector<std::vector<LineageColumnRef>> refs_by_depth;
+    if (refs_by_depth.empty()) refs_by_depth.resize(kLineageDepthLimit + 1);
+    std::vector<LineageColumnRef>& refs = refs_by_depth[depth];
+    collect_lineage_sources(proj, windows, refs);
+    for (const auto& ref : refs) {
       if (!ref.table && query.is(K::Select)) {
         if (const Expression* inner =
                 lateral_alias(query.as<ast::Select>(), projection_index, *ref.column, ref.quoted, scope)) {
@@ -1104,8 +1125,12 @@ struct Tracer {
   }
 
   std::optional<ScopeIndex> child_scope_for(ScopeIndex si, std::string_view qualifier) {
-    if (auto it = cx.child_scope_cache_.find(std::make_pair(si, qualifier)); it != cx.child_scope_cache_.end())
-      return it->second;
+    auto& known = cx.child_scopes_[si];
+    for (const auto& [name, child] : known)
+      if (name == qualifier) return child;
+    if (known.size() >= kScannedQualifiers)
+      if (auto it = cx.child_scope_cache_.find(std::make_pair(si, qualifier)); it != cx.child_scope_cache_.end())
+        return it->second;
     std::optional<ScopeIndex> found;
     const ScopeEntry& entry = cx.scopes_.at(si);
     const QueryScope& scope = *entry.scope;
@@ -1120,7 +1145,8 @@ struct Tracer {
     } else if (const ScopeSource* s = scope.sources.find(qualifier); s && s->expression) {
       found = derived_child(entry, *s->expression);
     }
-    cx.child_scope_cache_.emplace(std::make_pair(si, std::string(qualifier)), found);
+    if (known.size() < kScannedQualifiers) known.emplace_back(cx.keep(qualifier), found);
+    else cx.child_scope_cache_.emplace(std::make_pair(si, std::string(qualifier)), found);
     return found;
   }
 
@@ -1186,6 +1212,8 @@ struct Tracer {
   // this many select items their aliases.
   static constexpr std::size_t kScannedLeaves = 16;
   static constexpr std::size_t kScannedAliases = 16;
+  // Up to this many qualifiers of a scope are compared in turn.
+  static constexpr std::size_t kScannedQualifiers = 16;
 
   static std::size_t leaf_hash(const ScopeSource* s, std::string_view given, std::string_view column) {
     const std::size_t h = std::hash<std::string_view>{}(column);
@@ -1802,25 +1830,23 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
   std::vector<ProjectionSource> out;
   // A column mostly comes from one to a few sources: room for them at once.
   out.reserve(4);
-  // Post-order with an explicit stack: children first, in order. Trees are
-  // mostly a few nodes: the stack's room is kept for the thread's next walk.
-  thread_local std::vector<std::pair<NodeIndex, std::size_t>> stack;
+  // The ends of the tree from left to right, with an explicit stack: each
+  // node is taken once, its steps pushed last first. Trees are mostly a few
+  // nodes: the stack's room is kept for the thread's next walk.
+  thread_local std::vector<NodeIndex> stack;
   stack.clear();
   // The root is checked once: the steps below it are nodes of the list.
   (void)nodes_.at(root);
-  stack.emplace_back(root, 0);
+  stack.push_back(root);
   while (!stack.empty()) {
-    auto& [index, next] = stack.back();
-    const LineageNode& n = nodes_[index];
-    if (next < n.downstream.size()) {
-      NodeIndex child = n.downstream[next++];
-      stack.emplace_back(child, 0);
-      continue;
-    }
+    const LineageNode& n = nodes_[stack.back()];
     stack.pop_back();
     // Only the ends of the tree are sources; inner steps are the columns on
     // the way there.
-    if (!n.downstream.empty()) continue;
+    if (!n.downstream.empty()) {
+      for (std::size_t k = n.downstream.size(); k-- > 0;) stack.push_back(n.downstream[k]);
+      continue;
+    }
     const Expression* e = n.expression();
     if (!n.plain_column && (e == nullptr || !(e->is(K::Star) || e->is(K::Column)))) continue;
     // The source's fields are read as views first: a source the list has

@@ -296,6 +296,10 @@ class LineageContext {
     }
   };
   std::map<std::pair<ScopeIndex, std::string>, std::optional<ScopeIndex>, ScopeNameLess> child_scope_cache_;
+  // A scope's first qualifiers looked up (their text kept by the context),
+  // compared in turn before the map, which holds any further ones: most
+  // scopes name a few sources.
+  std::vector<std::vector<std::pair<std::string_view, std::optional<ScopeIndex>>>> child_scopes_;
   // Finished traces by what they started from: a trace depends only on its
   // start (each trace counts its own repeats), and its nodes are never
   // changed once built, so a repeated start returns the same tree.

@@ -43,6 +43,13 @@ std::vector<LineageColumnRef> collect_lineage_sources(const Expression& expressi
   std::vector<LineageColumnRef> out;
   // Most expressions read a few columns: room for them at once.
   out.reserve(4);
+  collect_lineage_sources(expression, windows, out);
+  return out;
+}
+
+void collect_lineage_sources(const Expression& expression, const std::vector<ast::NamedWindow>* windows,
+                             std::vector<LineageColumnRef>& out) {
+  out.clear();
   // An explicit stack: expressions may be many thousands of terms deep. Its
   // room is kept for the thread's next walk (most are a few terms).
   thread_local std::vector<const Expression*> stack;
@@ -68,7 +75,6 @@ std::vector<LineageColumnRef> collect_lineage_sources(const Expression& expressi
       }
     }
   }
-  return out;
 }
 
 const Expression& strip_item_wrappers(const Expression& e) {

@@ -33,6 +33,9 @@ struct LineageColumnRef {
 // `expression` and `windows`.
 std::vector<LineageColumnRef> collect_lineage_sources(const Expression& expression,
                                                       const std::vector<ast::NamedWindow>* windows = nullptr);
+// The same written over `out` (whose room a caller keeps across walks).
+void collect_lineage_sources(const Expression& expression, const std::vector<ast::NamedWindow>* windows,
+                             std::vector<LineageColumnRef>& out);
 
 // Paren, Annotated and Alias wrappers removed (any number, any order).
 const Expression& strip_item_wrappers(const Expression& e);
