@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "sql/analysis/analysis_internal.h"
 #include "sql/analysis/tree_helpers.h"
-#include "sql/ast/leaf_kinds.h"
 #include "sql/ast/records.h"
 #include "sql/optimizer/resolve/resolver.h"
 #include "sql/optimizer/schema/names.h"
-#include "sql/optimizer/scope/binary_operands.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/set_operations.h"
 #include "sql/support/stack_growth.h"
@@ -211,7 +210,8 @@ struct OccurrenceWalk {
   UncertainOccurrences& out;
   PrebuiltScopes& prebuilt;
   AnsweredNames answered{};
-  optimizer::WalkList stack{};
+  // Restarted at each scope, keeping its storage.
+  std::optional<optimizer::ExpressionWalk> walk;
 };
 
 void record_scope_occurrences(const QueryScope& tree_scope, OccurrenceWalk& w) {
@@ -250,37 +250,10 @@ void record_scope_occurrences(const QueryScope& tree_scope, OccurrenceWalk& w) {
     // stays sorted as it grows and sealing it has nothing to sort.
     out.record({span->start(), span->end()}, static_cast<std::uint8_t>(ambiguous ? 1 : 2));
   };
-  // The nodes optimizer::ExpressionWalk meets over the query, depth first,
-  // with no node handed back: only the columns are read.
-  auto is_dropped = [](const Expression& e) {
-    return e.is(K::Cte) || (e.is(K::Subquery) && e.as<ast::Subquery>().alias.has_value());
-  };
-  optimizer::WalkList& stack = w.stack;
-  stack.clear();
-  stack.push_back(&query);
-  while (stack.size() != 0) {
-    const Expression* node = stack[stack.size() - 1];
-    stack.truncate(stack.size() - 1);
-    if (node->is(K::Column)) {
-      record(node->as<ast::Column>());
-      continue;
-    }
-    if (ast::childless_kind(node->kind())) continue;
-    // A query below the root is a level of its own.
-    if (node != &query && optimizer::is_query(*node)) continue;
-    if (const ast::BinaryOp* b = optimizer::walked_binary_operands(*node)) {
-      if (!is_dropped(b->right)) stack.push_back(&b->right);
-      if (!is_dropped(b->left)) stack.push_back(&b->left);
-      continue;
-    }
-    const std::size_t first = stack.size();
-    optimizer::walk_children(*node, stack);
-    std::size_t kept = first;
-    for (std::size_t i = first; i < stack.size(); ++i)
-      if (!is_dropped(*stack[i])) stack[kept++] = stack[i];
-    stack.truncate(kept);
-    if (kept - first > 1) std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
-  }
+  if (w.walk) w.walk->restart(query);
+  else w.walk.emplace(query, false);
+  while (const Expression* e = w.walk->next())
+    if (e->is(K::Column)) record(e->as<ast::Column>());
 }
 
 void walk_occurrences(const QueryScope& scope, OccurrenceWalk& w) {
@@ -452,7 +425,7 @@ void collect_uncertain_occurrences(const QueryScope& root, const optimizer::Sche
                                    UncertainOccurrences& out, PrebuiltScopes& prebuilt) {
   // Room for a usual statement's occurrences up front.
   out.reserve(64);
-  OccurrenceWalk walk{schema, out, prebuilt};
+  OccurrenceWalk walk{schema, out, prebuilt, {}, {}};
   walk_occurrences(root, walk);
   out.seal();
 }
