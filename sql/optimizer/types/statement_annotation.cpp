@@ -597,20 +597,24 @@ std::vector<Fact> query_facts(const Expression& q, DialectType d, unsigned depth
 
 namespace {
 void annotate_subtree_here(TypeAnnotator& annotator, Expression& node);
+// The outermost typing of a subtree: the types are written into the tree
+// once it is done; a walk that fails internally drops them.
+struct OutermostSubtree {
+  TypeAnnotator& a;
+  bool done = false;
+  ~OutermostSubtree() {
+    a.in_subtree = false;
+    if (!done) a.drop_finished();
+  }
+};
+
 }  // namespace
 
 void annotate_subtree(TypeAnnotator& annotator, Expression& node) {
   // The types are written into the tree once the outermost call is done
   // (TypeAnnotator::finish); a walk that fails internally writes none.
   if (annotator.in_subtree) return annotate_subtree_here(annotator, node);
-  struct Outermost {
-    TypeAnnotator& a;
-    bool done = false;
-    ~Outermost() {
-      a.in_subtree = false;
-      if (!done) a.drop_finished();
-    }
-  } outermost{annotator};
+  OutermostSubtree outermost{annotator};
   annotator.in_subtree = true;
   annotate_subtree_here(annotator, node);
   outermost.done = true;
@@ -710,14 +714,7 @@ void annotate_item_type(TypeAnnotator& annotator, Expression& item) {
     else if (n->is(K::Annotated)) n = &n->as<ast::Annotated>().this_;
     else break;
   }
-  struct Outermost {
-    TypeAnnotator& a;
-    bool done = false;
-    ~Outermost() {
-      a.in_subtree = false;
-      if (!done) a.drop_finished();
-    }
-  } outermost{annotator};
+  OutermostSubtree outermost{annotator};
   annotator.in_subtree = true;
   // The core first, as annotate_subtree finishes children before parents.
   for (std::size_t i = waiting.size(); i-- > level.start;) annotator.finish(*waiting[i]);
