@@ -86,10 +86,10 @@ std::optional<std::string> unit_text(const Expression& wrapped) {
   return expression_static_text(e);
 }
 
-void write_unit_comments(Generator& g, const Expression& unit) {
+void write_wrapper_comments(Generator& g, const Expression& unit) {
   if (!unit.is(ExpressionKind::Annotated)) return;
   const auto& a = unit.as<ast::Annotated>();
-  write_unit_comments(g, a.this_);
+  write_wrapper_comments(g, a.this_);
   write_trailing_comments(g, a.trailing_comments);
 }
 
@@ -272,7 +272,7 @@ GenStatus generate_unit_keyword_argument(Generator& g, const Expression& unit) {
   auto text = unit_text(unit);
   if (!text.has_value()) return generate_subexpression(g, unit);
   write_keyword(g, canonical_interval_unit(*text));
-  write_unit_comments(g, unit);
+  write_wrapper_comments(g, unit);
   return gen_ok();
 }
 
@@ -281,7 +281,7 @@ GenStatus generate_unit_string_argument(Generator& g, const Expression& unit) {
   if (!text.has_value()) return generate_subexpression(g, unit);
   // The canonical name goes between quotes through the one string writer.
   write_string_literal(g, canonical_interval_unit(*text));
-  write_unit_comments(g, unit);
+  write_wrapper_comments(g, unit);
   return gen_ok();
 }
 
@@ -312,6 +312,7 @@ bool is_integer_expression(const Expression& e) {
       case ExpressionKind::Sign: cur = &cur->as<ast::UnaryFunc>().this_; break;
       case ExpressionKind::Floor: cur = &cur->as<ast::FloorFunc>().this_; break;
       case ExpressionKind::Paren: cur = &cur->as<ast::Paren>().this_; break;
+      case ExpressionKind::Annotated: cur = &cur->as<ast::Annotated>().this_; break;
       case ExpressionKind::Round: {
         const auto& r = cur->as<ast::RoundFunc>();
         if (r.decimals.has_value()) return false;
