@@ -8,6 +8,7 @@
 #include "sql/analysis/tree_helpers.h"
 #include "sql/ast/node_ops.h"
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/dialects/dialect.h"
 #include "sql/generator/entries.h"
 #include "sql/optimizer/resolve/source_columns.h"
@@ -47,7 +48,9 @@ std::string date_part_text(const ast::DateTimeField& f) {
   return {};
 }
 
-std::optional<std::string> literal_argument_text(const Expression& arg, DialectType dialect) {
+std::optional<std::string> literal_argument_text(const Expression& wrapped, DialectType dialect) {
+  // A comment kept at a literal argument changes nothing of its text.
+  const Expression& arg = ast::unwrap_annotated(wrapped);
   switch (arg.kind()) {
     case K::Literal:
       return std::string(ast::literal_text(arg.as<ast::Literal>()));

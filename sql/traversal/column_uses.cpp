@@ -9,6 +9,7 @@
 #include "sql/ast/generated/records_select.h"
 #include "sql/ast/generated/records_set_operations.h"
 #include "sql/ast/generated/records_table_refs.h"
+#include "sql/ast/wrappers.h"
 #include "sql/support/stack_growth.h"
 #include "sql/traversal/walk.h"
 
@@ -268,13 +269,16 @@ class ClauseWalker {
  private:
   // `whole` is the path from the walk's start, `p` the part this level
   // pushed.
-  void visit(const Expression& parent, bool top, PathView whole, PathView p, const Expression& child) {
+  void visit(const Expression& parent, bool top, PathView whole, PathView p, const Expression& wrapped) {
     bool enter = true;
     // Below the top most parents are kinds none of whose children is a
     // clause: their children are not looked at.
     std::optional<ColumnUseContext> context;
     if (top || !hosts_no_clause(parent.kind())) context = column_use_context(p, top, in_set_op_, parent);
-    if (context) enter = emit(*context, parent, whole, p, child);
+    if (context) enter = emit(*context, parent, whole, p, wrapped);
+    // The walk goes on below the comment wrappers without a step for them:
+    // the paths are those the node has without its comments.
+    const Expression& child = ast::unwrap_annotated(wrapped);
     if (!enter || opens_scope(child) || holds_no_clause(child)) return;
     // Most children of a scope's top are select items holding no clause:
     // a look at the kinds below one spares the walk with paths there.

@@ -550,6 +550,19 @@ struct Link {
   bool left_parens;
 };
 
+// The comments after an operand, unless what was just written ends with
+// them already: the parser hands the comments after a token to every node
+// that ends there (the operand, the link it closes, the next link's left
+// side), and each is written once.
+void write_comments_once(Generator& g, const std::vector<std::string>& comments) {
+  if (comments.empty()) return;
+  const std::size_t mark = g.output.size();
+  write_each_trailing_comment(g, comments);
+  const std::size_t n = g.output.size() - mark;
+  const std::string_view out(g.output);
+  if (n <= mark && out.substr(mark - n, n) == out.substr(mark)) g.output.resize(mark);
+}
+
 }  // namespace
 
 GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, std::string_view text,
@@ -573,7 +586,7 @@ GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, std::
     const Link& link = spine[i];
     const ast::BinaryOp& rec = *link.op;
     if (link.left_parens) g.write(')');
-    write_trailing_comments(g, rec.left_comments);
+    write_comments_once(g, rec.left_comments);
     if (rec.operator_comments.empty()) {
       write_spaced_operator(g, link.text);
     } else {
@@ -586,7 +599,7 @@ GenStatus generate_binary_operation(Generator& g, const ast::BinaryOp& op, std::
     // Links below the top write column operands in place on both sides.
     VANTREL_TRY(write_operand(g, rec.right, i > 0, true));
     if (parens) g.write(')');
-    write_trailing_comments(g, rec.trailing_comments);
+    write_comments_once(g, rec.trailing_comments);
   }
   return gen_ok();
 }

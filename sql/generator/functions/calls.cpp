@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/generator/call_writer.h"
 #include "sql/generator/calls.h"
 #include "sql/generator/data_types.h"
@@ -693,10 +694,11 @@ GenStatus write_unit_call(Generator& g, std::string_view name, const ast::Functi
 GenStatus write_extract_form(Generator& g, const ast::Function& f) {
   write_keyword(g, "EXTRACT");
   g.write('(');
-  const auto* lit = f.args[0].get_if<ast::Literal>();
+  const auto* lit = ast::unwrap_annotated(f.args[0]).get_if<ast::Literal>();
   const auto* text = lit != nullptr ? lit->get_if<ast::Literal::String>() : nullptr;
   if (text != nullptr && is_word(text->value)) {
     g.write(vantrel::ascii::lower(text->value));
+    write_wrapper_comments(g, f.args[0]);
   } else {
     VANTREL_TRY(generate_subexpression(g, f.args[0]));
   }
@@ -725,9 +727,9 @@ std::string zero_padded(std::int64_t value, int width) {
 }
 
 GenStatus write_dremio_datetype(Generator& g, const ast::Function& f) {
-  const auto y = number_literal_value(f.args[0]);
-  const auto m = number_literal_value(f.args[1]);
-  const auto d = number_literal_value(f.args[2]);
+  const auto y = number_literal_value(ast::unwrap_annotated(f.args[0]));
+  const auto m = number_literal_value(ast::unwrap_annotated(f.args[1]));
+  const auto d = number_literal_value(ast::unwrap_annotated(f.args[2]));
   if (y.has_value() && m.has_value() && d.has_value()) {
     write_keyword(g, "DATE");
     g.write("('");
@@ -737,6 +739,8 @@ GenStatus write_dremio_datetype(Generator& g, const ast::Function& f) {
     g.write('-');
     g.write(zero_padded(*d, 2));
     g.write("')");
+    // Comments kept at the numbers follow the literal made of them.
+    for (const auto& a : f.args) write_wrapper_comments(g, a);
     return gen_ok();
   }
   write_keyword(g, "CAST");
@@ -797,11 +801,19 @@ GenStatus write_date_function_rewrite(Generator& g, const ast::Function& f, bool
     case D::TSQL:
     case D::Fabric:
       if (n == 2 && named(f, "DATEPART", "DATE_PART")) {
-        if (auto t = unit_text(f.args[0])) return generate_tsql_datepart(g, parse_date_part_name(*t), f.args[1]);
+        if (auto t = unit_text(f.args[0])) {
+          VANTREL_TRY(generate_tsql_datepart(g, parse_date_part_name(*t), f.args[1]));
+          write_wrapper_comments(g, f.args[0]);
+          return gen_ok();
+        }
         return write_unit_call(g, "DATEPART", f, [&g](const Expression& a) { return generate_subexpression(g, a); });
       }
       if (n == 2 && named(f, "DATETRUNC", "DATE_TRUNC")) {
-        if (auto t = unit_text(f.args[0])) return generate_tsql_datetrunc(g, parse_date_unit_name(*t), f.args[1]);
+        if (auto t = unit_text(f.args[0])) {
+          VANTREL_TRY(generate_tsql_datetrunc(g, parse_date_unit_name(*t), f.args[1]));
+          write_wrapper_comments(g, f.args[0]);
+          return gen_ok();
+        }
         return write_unit_call(g, "DATETRUNC", f, [&g](const Expression& a) { return generate_subexpression(g, a); });
       }
       break;

@@ -2,6 +2,7 @@
 #include "sql/generator/functions/dates/parts.h"
 
 #include "sql/ast/records.h"
+#include "sql/ast/wrappers.h"
 #include "sql/generator/generated/writers.h"
 #include "sql/generator/identifiers.h"
 #include "sql/generator/output.h"
@@ -78,9 +79,18 @@ GenStatus write_call_with_value(Generator& g, std::string_view unit, const Expre
 
 }  // namespace
 
-std::optional<std::string> unit_text(const Expression& e) {
+std::optional<std::string> unit_text(const Expression& wrapped) {
+  // A comment written at the unit leaves its text as it is.
+  const Expression& e = ast::unwrap_annotated(wrapped);
   if (e.is(ExpressionKind::Column) && e.as<ast::Column>().table.has_value()) return std::nullopt;
   return expression_static_text(e);
+}
+
+void write_wrapper_comments(Generator& g, const Expression& unit) {
+  if (!unit.is(ExpressionKind::Annotated)) return;
+  const auto& a = unit.as<ast::Annotated>();
+  write_wrapper_comments(g, a.this_);
+  write_trailing_comments(g, a.trailing_comments);
 }
 
 std::string_view interval_unit_name(ast::IntervalUnit unit) { return kUnitNames[static_cast<std::size_t>(unit)]; }
@@ -262,6 +272,7 @@ GenStatus generate_unit_keyword_argument(Generator& g, const Expression& unit) {
   auto text = unit_text(unit);
   if (!text.has_value()) return generate_subexpression(g, unit);
   write_keyword(g, canonical_interval_unit(*text));
+  write_wrapper_comments(g, unit);
   return gen_ok();
 }
 
@@ -270,6 +281,7 @@ GenStatus generate_unit_string_argument(Generator& g, const Expression& unit) {
   if (!text.has_value()) return generate_subexpression(g, unit);
   // The canonical name goes between quotes through the one string writer.
   write_string_literal(g, canonical_interval_unit(*text));
+  write_wrapper_comments(g, unit);
   return gen_ok();
 }
 
@@ -300,6 +312,7 @@ bool is_integer_expression(const Expression& e) {
       case ExpressionKind::Sign: cur = &cur->as<ast::UnaryFunc>().this_; break;
       case ExpressionKind::Floor: cur = &cur->as<ast::FloorFunc>().this_; break;
       case ExpressionKind::Paren: cur = &cur->as<ast::Paren>().this_; break;
+      case ExpressionKind::Annotated: cur = &cur->as<ast::Annotated>().this_; break;
       case ExpressionKind::Round: {
         const auto& r = cur->as<ast::RoundFunc>();
         if (r.decimals.has_value()) return false;

@@ -48,6 +48,10 @@ GenStatus generate_tsql_datetrunc(Generator& g, DatePartName unit, const Express
 // The text of a name-like unit argument (a word, a string, an unqualified
 // column); nothing for anything else.
 std::optional<std::string> unit_text(const Expression& e);
+// The comments of the wrappers around an argument whose value was read
+// through them (a unit, a number): the writer that replaced the argument
+// writes them once after it.
+void write_wrapper_comments(Generator& g, const Expression& unit);
 // A unit argument as a bare canonical keyword (DATEADD(DAY, ...)).
 GenStatus generate_unit_keyword_argument(Generator& g, const Expression& unit);
 // A unit argument as a quoted canonical name (DATE_TRUNC('DAY', ...)).
