@@ -454,10 +454,13 @@ const std::vector<ScopeIndex>& LineageContext::enclosing_ctes(ScopeIndex at) {
     } else {
       // A CTE's body reads the CTEs defined before it, and itself only
       // when the WITH is RECURSIVE (its scope then lists itself): a name
-      // of a later one, or its own, is a table's.
+      // of a later one, or its own, is a table's. The CTE's own query
+      // reading its name (no anchor to start from) reads a column of the
+      // CTE, a source of its own: tracing into itself would only loop and
+      // leave the read with no source at all.
       for (ScopeIndex c : ctes) {
         if (c == inner) {
-          if (sees_itself(c)) out->push_back(c);
+          if (inner != at && sees_itself(c)) out->push_back(c);
           break;
         }
         out->push_back(c);
