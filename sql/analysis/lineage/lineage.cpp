@@ -454,10 +454,13 @@ const std::vector<ScopeIndex>& LineageContext::enclosing_ctes(ScopeIndex at) {
     } else {
       // A CTE's body reads the CTEs defined before it, and itself only
       // when the WITH is RECURSIVE (its scope then lists itself): a name
-      // of a later one, or its own, is a table's.
+      // of a later one, or its own, is a table's. The CTE's own query
+      // reading its name (no anchor to start from) reads a column of the
+      // CTE, a source of its own: tracing into itself would only loop and
+      // leave the read with no source at all.
       for (ScopeIndex c : ctes) {
         if (c == inner) {
-          if (sees_itself(c)) out->push_back(c);
+          if (inner != at && sees_itself(c)) out->push_back(c);
           break;
         }
         out->push_back(c);
@@ -486,8 +489,10 @@ const std::vector<ScopeIndex>& LineageContext::visible_ctes(ScopeIndex at) {
 
 void LineageContext::truncate_nodes(std::size_t mark) {
   nodes_.resize(mark);
-  for (auto& [key, step] : steps_)
+  for (auto& [key, step] : steps_) {
     if (step.finished && *step.finished >= mark) step.finished.reset();
+    std::erase_if(step.cut, [&](const auto& c) { return c.second >= mark; });
+  }
   for (auto& traces : output_traces_)
     for (NodeIndex& trace : traces)
       if (trace != kNoTrace && trace >= mark) trace = kNoTrace;
@@ -645,8 +650,19 @@ struct Tracer {
     if (added) entry->first.text = cx.keep(key.text);
     LineageContext::StepState& state = entry->second;
     // A step finished whole before (in this trace or an earlier one) is the
-    // same tree again; its nodes are never changed, so it is shared.
-    if (state.finished) return *state.finished;
+    // same tree again where its steps fit under the depth limit; its nodes
+    // are never changed, so it is shared. A tree the limit cut is the same
+    // only at the depth it was traced at: the limit, not the order the
+    // traces came in, decides where a long chain stops.
+    if (state.finished && depth + state.height <= kLineageDepthLimit) {
+      cx.deepest_ = std::max(cx.deepest_, depth + state.height);
+      return *state.finished;
+    }
+    for (const auto& [at_depth, tree] : state.cut)
+      if (at_depth == depth) {
+        ++cx.depth_cuts_;
+        return tree;
+      }
     // Each step once per trace, told apart by the names that reached it as
     // well: a repeated step is an empty node, and every step around it is
     // incomplete, so none of them is kept.
@@ -670,10 +686,21 @@ struct Tracer {
       state.reached_also.emplace_back(scope_name, reference_name);
     }
     const std::uint64_t repeats = cx.repeated_steps_;
+    const std::uint64_t cuts = cx.depth_cuts_;
+    const std::uint32_t deepest = cx.deepest_;
+    cx.deepest_ = depth;
     auto r = trace_step(target, si, scope_name, source_name, reference_name, ancestor_ctes, depth);
     // A step finished inside its own trace (reached again by other names)
     // keeps the tree it was given first.
-    if (r.ok() && cx.repeated_steps_ == repeats && !state.finished) state.finished = *r;
+    if (r.ok() && cx.repeated_steps_ == repeats) {
+      if (cx.depth_cuts_ != cuts) {
+        state.cut.emplace_back(depth, *r);
+      } else if (!state.finished) {
+        state.finished = *r;
+        state.height = cx.deepest_ - depth;
+      }
+    }
+    cx.deepest_ = std::max(deepest, cx.deepest_);
     return r;
   }
 
@@ -681,9 +708,11 @@ struct Tracer {
                                                   std::string_view scope_name, std::string_view source_name,
                                                   std::string_view reference_name,
                                                   const std::vector<ScopeIndex>& ancestor_ctes, std::uint32_t depth) {
-    if (depth > kLineageDepthLimit)
+    if (depth > kLineageDepthLimit) {
+      ++cx.depth_cuts_;
       return vantrel::make_err(SqlError::internal("lineage recursion depth exceeded (>" + std::to_string(kLineageDepthLimit) +
                                 ") \xE2\x80\x94 possible circular CTE reference for scope '" + std::string(scope_name) + "'"));
+    }
     // Scopes are laid out when the context is built, so the entry stays put.
     const ScopeEntry& entry = cx.scopes_.at(si);
     const QueryScope& scope = *entry.scope;
@@ -1167,6 +1196,18 @@ struct Tracer {
     return std::nullopt;
   }
 
+  // Whether a trace at `depth` may go a step further down: a refusal
+  // marks the steps around as cut by the limit, a step taken how deep
+  // their trees reach.
+  bool may_descend(std::uint32_t depth) {
+    if (depth + 1 > kLineageDepthLimit) {
+      ++cx.depth_cuts_;
+      return false;
+    }
+    cx.deepest_ = std::max(cx.deepest_, depth + 1);
+    return true;
+  }
+
   // The CTEs the trace of scope `c`, reached by a name from a scope that
   // sees `ancestors`, sees from outside it: a CTE's body sees what its
   // definition sees (not the reader's CTEs, nor itself when not
@@ -1578,7 +1619,7 @@ struct Tracer {
   // A column of a pivot's input, traced in the scope that reads the pivot.
   void trace_through_input(NodeIndex node, ScopeIndex si, const Expression& raw, const LineageColumnRef& ref,
                            const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
-    if (depth + 1 > kLineageDepthLimit) return;
+    if (!may_descend(depth)) return;
     const Expression& input = strip_paren(raw);
     const QueryScope& scope = scope_of(si);
     const std::string_view node_name = at(node).name;
@@ -1674,7 +1715,7 @@ struct Tracer {
   // ordinary source is visible.
   void trace_table_function_arguments(NodeIndex n, ScopeIndex si, std::string_view qualifier, const ScopeSource& s,
                                       const std::vector<ScopeIndex>& ancestors, std::uint32_t depth) {
-    if (!s.expression || depth + 1 > kLineageDepthLimit) return;
+    if (!s.expression || !may_descend(depth)) return;
     const QueryScope& scope = scope_of(si);
     const std::string_view name = at(n).name;
     std::set<std::pair<std::optional<std::string>, std::string>> seen;

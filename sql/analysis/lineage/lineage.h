@@ -315,7 +315,13 @@ class LineageContext {
   // place: most steps are reached once). The count of traces started and
   // of repeated steps met so far.
   struct StepState {
+    // A tree no depth limit cut, and how many steps below the step it
+    // reaches: taken again wherever that many more steps fit.
     std::optional<NodeIndex> finished;
+    std::uint32_t height = 0;
+    // Trees the depth limit cut, by the depth they were traced at: the cut
+    // falls elsewhere at another depth.
+    std::vector<std::pair<std::uint32_t, NodeIndex>> cut;
     std::uint64_t trace = 0;
     bool reached = false;
     // Views of texts that live as long as the context: the names steps
@@ -329,6 +335,10 @@ class LineageContext {
   std::string step_key_buffer_;
   std::uint64_t trace_count_ = 0;
   std::uint64_t repeated_steps_ = 0;
+  // Steps the depth limit refused, and the deepest step the trace at hand
+  // has reached below the current one.
+  std::uint64_t depth_cuts_ = 0;
+  std::uint32_t deepest_ = 0;
   // The nodes of table columns (and of names no source stands behind) by
   // scope, then source, name and column: a step that reads one again takes
   // the node made before. Nothing is added below them once made.

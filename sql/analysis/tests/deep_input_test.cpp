@@ -41,14 +41,16 @@ QueryAnalysis analyse(const std::string& sql) {
   return result.ok() ? std::move(*result) : QueryAnalysis{};
 }
 
-std::string upstream_text(const QueryAnalysis& a) {
-  if (a.projections.size() != 1) return "no single projection";
+std::string upstream_text(const std::vector<ProjectionFact>& projections) {
+  if (projections.size() != 1) return "no single projection";
   std::string out;
-  for (const auto& s : a.projections[0].upstream)
+  for (const auto& s : projections[0].upstream)
     out += (out.empty() ? "" : ", ") + s.table.value_or("?") + "." + s.column + "/" +
            std::string(source_kind_text(s.source_kind));
   return out;
 }
+
+std::string upstream_text(const QueryAnalysis& a) { return upstream_text(a.projections); }
 
 TEST(AnalysisDeepInput, LongExpression) {
   EXPECT_EQ(upstream_text(analyse(chain(10000))), "t.a/table");
@@ -69,6 +71,22 @@ TEST(AnalysisDeepInput, CteChain) {
   QueryAnalysis long_chain = analyse(nested_ctes(200));
   EXPECT_EQ(long_chain.ctes.size(), 200u);
   EXPECT_EQ(long_chain.cte_facts.size(), 200u);
+}
+
+// Each trace stops 65 steps from where it starts, whatever the traces
+// before it reached: c64's column reaches t (c0 is its 64th step), c65's
+// stops at c0, c299's at c234 and the query's, one step further out, at
+// c235.
+TEST(AnalysisDeepInput, CteChainCutWhereEachTraceStarts) {
+  QueryAnalysis a = analyse(nested_ctes(300));
+  ASSERT_EQ(a.cte_facts.size(), 300u);
+  const std::pair<std::size_t, const char*> cases[] = {
+      {0, "t.a/table"},      {64, "t.a/table"},     {65, "c0.a/cte"},
+      {130, "c65.a/cte"},    {200, "c135.a/cte"},   {299, "c234.a/cte"},
+  };
+  for (const auto& [cte, upstream] : cases)
+    EXPECT_EQ(upstream_text(a.cte_facts[cte].projections), upstream) << "c" << cte;
+  EXPECT_EQ(upstream_text(a), "c235.a/cte");
 }
 
 }  // namespace
