@@ -1876,12 +1876,26 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
   // nodes: the stack's room is kept for the thread's next walk.
   thread_local std::vector<NodeIndex> stack;
   stack.clear();
+  // Nodes are shared (a CTE read twice is one step): the tree can hold a
+  // node many times over, 2^n times for a chain of n CTEs each reading the
+  // one before twice. A node met again adds no source the first meeting did
+  // not, so each is taken once; the walk's number marks the nodes it took.
+  thread_local std::vector<std::uint32_t> taken;
+  thread_local std::uint32_t walk_number = 0;
+  if (++walk_number == 0) {
+    std::fill(taken.begin(), taken.end(), 0);
+    walk_number = 1;
+  }
+  if (taken.size() < nodes_.size()) taken.resize(nodes_.size(), 0);
   // The root is checked once: the steps below it are nodes of the list.
   (void)nodes_.at(root);
   stack.push_back(root);
   while (!stack.empty()) {
-    const LineageNode& n = nodes_[stack.back()];
+    const NodeIndex at = stack.back();
     stack.pop_back();
+    if (taken[at] == walk_number) continue;
+    taken[at] = walk_number;
+    const LineageNode& n = nodes_[at];
     // Only the ends of the tree are sources; inner steps are the columns on
     // the way there.
     if (!n.downstream.empty()) {

@@ -89,5 +89,19 @@ TEST(AnalysisDeepInput, CteChainCutWhereEachTraceStarts) {
   EXPECT_EQ(upstream_text(a), "c235.a/cte");
 }
 
+// Each CTE reads the one before twice: the lineage tree holds the first
+// CTE's step 2^39 times over, a node shared by every path. Its sources are
+// collected once per node, so the analysis ends at once.
+TEST(AnalysisDeepInput, CteChainReadTwiceAtEachStep) {
+  std::string sql = "WITH c0 AS (SELECT a FROM t)";
+  for (int i = 1; i < 40; ++i)
+    sql += ", c" + std::to_string(i) + " AS (SELECT x.a + y.a AS a FROM c" + std::to_string(i - 1) + " AS x, c" +
+           std::to_string(i - 1) + " AS y)";
+  QueryAnalysis a = analyse(sql + " SELECT a FROM c39");
+  ASSERT_EQ(a.cte_facts.size(), 40u);
+  EXPECT_EQ(upstream_text(a.cte_facts[39].projections), "t.a/table");
+  EXPECT_EQ(upstream_text(a), "t.a/table");
+}
+
 }  // namespace
 }  // namespace varilex::analysis
