@@ -910,12 +910,14 @@ ExprResult qualify_select(Expression e, const Context& ctx, const SharedCtes& ct
     if (!p.is(K::Alias) && !p.is(K::Star)) p = name_projection(p.take(), i);
   }
   if (s.group_by)
-    for (Expression& g : s.group_by->expressions) {
+    for (Expression& written : s.group_by->expressions) {
+      // A comment on the key stays on it: the position under it is replaced.
+      Expression& g = unwrap_annotated(written);
       auto n = group_position(g);
       if (!n) continue;
       if (*n < 1 || *n > s.expressions.size())
         return make_err(ResolverError{ResolverError::Kind::UnknownOutputColumn, std::to_string(*n)});
-      const Expression& p = s.expressions[*n - 1];
+      const Expression& p = unwrap_annotated(s.expressions[*n - 1]);
       g = p.is(K::Alias) ? p.as<ast::Alias>().this_ : p;
     }
   return e;
