@@ -63,13 +63,20 @@ void sort_relations(List& list, bool by_alias) {
   if (std::is_sorted(list.begin(), list.end(), less)) return;
   // A fact is large (its columns with it): the order is found over their
   // positions, then the facts are moved along each cycle of it in place.
-  // The lists are short: the positions are sorted by insertion, which keeps
-  // equal facts in order.
+  // The lists are mostly short: their positions are sorted by insertion; a
+  // long one (a FROM list of thousands) stably. Both keep equal facts in
+  // order.
   std::vector<std::size_t> order(list.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    std::size_t j = i;
-    for (; j > 0 && less(list[i], list[order[j - 1]]); --j) order[j] = order[j - 1];
-    order[j] = i;
+  if (order.size() > 32) {
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return less(list[a], list[b]); });
+  } else {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      std::size_t j = i;
+      for (; j > 0 && less(list[i], list[order[j - 1]]); --j) order[j] = order[j - 1];
+      order[j] = i;
+    }
   }
   // Position k takes the fact at order[k]; a position filled is marked by
   // pointing at itself.

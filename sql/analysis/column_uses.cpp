@@ -329,8 +329,7 @@ struct Collector {
   // The match key of a select item's output name, quoted as it is written;
   // none for an item without one.
   std::optional<std::string> output_key(const Expression& item) const {
-    const Expression* p = &item;
-    while (p->is(K::Annotated)) p = &p->as<ast::Annotated>().this_;
+    const Expression* p = &ast::unwrap_annotated(item);
     if (p->is(K::Star)) return normalized("*");
     const ast::Identifier* id = output_identifier_in_place(*p);
     if (id == nullptr) return std::nullopt;

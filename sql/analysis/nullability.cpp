@@ -57,7 +57,7 @@ struct Inference {
     if (entry.kind == optimizer::SourceKind::Query && entry.has_scope && entry.expression) {
       const Expression& q = unwrap_query_wrappers(*entry.expression);
       // The child built over this very query is the same node; any other
-      // is compared whole, in order, as before.
+      // is compared whole, in order.
       for (std::size_t c : rec.derived_children) {
         const Expression& child = unwrap_query_wrappers(*cx.records[c].scope->expression);
         if (&child == &q || child == q) return c;

@@ -336,7 +336,7 @@ struct FactBuilder {
     if (index >= select.expressions.size()) return std::nullopt;
     if (!starless) {
       starless = std::none_of(select.expressions.begin(), select.expressions.end(), [](const Expression& item) {
-        return is_star_item(ast::unwrap_annotated(item));
+        return is_star_item(item);
       });
       // A scope reading only CTEs and derived tables has every item traced.
       if (*starless)

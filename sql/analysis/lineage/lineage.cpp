@@ -1887,6 +1887,12 @@ std::vector<ProjectionSource> LineageContext::leaf_sources(NodeIndex root) const
     walk_number = 1;
   }
   if (taken.size() < nodes_.size()) taken.resize(nodes_.size(), 0);
+  // A huge lineage once is not kept by the thread for ever after.
+  struct Trim {
+    ~Trim() {
+      if (taken.size() > (std::size_t{1} << 16)) std::vector<std::uint32_t>().swap(taken);
+    }
+  } trim;
   // The root is checked once: the steps below it are nodes of the list.
   (void)nodes_.at(root);
   stack.push_back(root);

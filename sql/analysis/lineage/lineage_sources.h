@@ -39,7 +39,7 @@ void collect_lineage_sources(const Expression& expression, const std::vector<ast
 
 // Paren, Annotated and Alias wrappers removed (any number, any order).
 const Expression& strip_item_wrappers(const Expression& e);
-// A Star, or a Column named exactly "*".
+// A Star, or a Column named exactly "*", under any comment wrappers.
 bool is_star_item(const Expression& e);
 // The qualifier of a star item.
 std::optional<ast::Identifier> star_qualifier(const Expression& e);
