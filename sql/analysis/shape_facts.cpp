@@ -214,18 +214,25 @@ vantrel::Result<std::vector<CteFact>, SqlError> build_cte_facts(const Expression
 namespace {
 
 // The table a MATCH_RECOGNIZE source reads, when its input is one: a
-// relation of the query as well, and a base table unless it names a CTE
-// (`cte`).
-const Expression* match_recognize_table(const QueryScope& scope, const ScopeSource& s,
-                                        const ScopeSource** cte = nullptr) {
+// relation of the query as well; `cte` is set to the CTE it names, if any
+// (named as a plain FROM item names one: as written, else ignoring case).
+const Expression* match_recognize_table(const QueryScope& scope, const ScopeSource& s, const ScopeSource*& cte) {
+  cte = nullptr;
   if (!s.expression || !strip_paren(*s.expression).is(K::MatchRecognize)) return nullptr;
   const auto& input = strip_paren(*s.expression).as<ast::MatchRecognize>().this_;
   if (!input || !strip_paren(*input).is(K::Table)) return nullptr;
   const Expression& table = strip_paren(*input);
   const auto& t = table.as<ast::TableRef>();
-  const ScopeSource* named = t.schema || t.catalog ? nullptr : scope.cte_sources->find(t.name.name);
-  if (cte != nullptr) *cte = named;
-  return cte == nullptr && named != nullptr ? nullptr : &table;
+  if (!t.schema && !t.catalog) {
+    for (const auto& [name, source] : *scope.cte_sources) {
+      if (name == t.name.name) {
+        cte = &source;
+        break;
+      }
+      if (cte == nullptr && optimizer::ascii_iequals(name, t.name.name)) cte = &source;
+    }
+  }
+  return &table;
 }
 
 // The table a chain of table operators (PIVOT, UNPIVOT, MATCH_RECOGNIZE,
@@ -300,7 +307,7 @@ void collect_relations(const QueryScope& scope, const optimizer::SchemaLookup* s
       out.push_back(std::move(r));
       const ScopeSource* cte = nullptr;
       const Expression* table =
-          s.kind == optimizer::SourceKind::Query ? match_recognize_table(scope, s, &cte) : nullptr;
+          s.kind == optimizer::SourceKind::Query ? match_recognize_table(scope, s, cte) : nullptr;
       if (table != nullptr) {
         const auto read = relation_table_parts(*table);
         RelationFact t;
