@@ -18,6 +18,7 @@
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/set_operations.h"
+#include "sql/optimizer/scope/source_key.h"
 #include "sql/support/stack_growth.h"
 
 namespace varilex::analysis {
@@ -1774,9 +1775,8 @@ struct Tracer {
     // Qualification leaves a column of a source no written name reaches (a
     // second MATCH_RECOGNIZE of a name, keyed past a NUL) unqualified: the
     // schema decides it here too.
-    const auto nameless = [](const std::string& n) { return n.find('\0') != std::string::npos; };
     if (names.size() > 1 &&
-        (cx.resolve_by_schema_ || (cx.schema_ != nullptr && std::any_of(names.begin(), names.end(), nameless)))) {
+        (cx.resolve_by_schema_ || (cx.schema_ != nullptr && std::any_of(names.begin(), names.end(), [](const std::string& n) { return optimizer::has_source_key_suffix(n); })))) {
       auto& resolver = cx.resolvers_[si];
       if (!resolver) resolver = std::make_unique<optimizer::Resolver>(scope, *cx.schema_, false);
       if (auto source = resolver->resolve_column_source(column); source && !source->empty())

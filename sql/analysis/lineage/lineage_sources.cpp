@@ -10,6 +10,7 @@
 #include "sql/optimizer/schema/names.h"
 #include "sql/optimizer/scope/query_scope.h"
 #include "sql/optimizer/scope/set_operations.h"
+#include "sql/optimizer/scope/source_key.h"
 #include "sql/traversal/walk.h"
 
 namespace varilex::analysis {
@@ -198,7 +199,7 @@ std::vector<std::string> visible_source_names(const Expression& raw) {
     // replaced the first.
     if (!strip_paren(item).is(K::MatchRecognize)) return;
     for (std::size_t i = 1;; ++i) {
-      std::string key = *n + '\0' + std::to_string(i);
+      std::string key = optimizer::numbered_source_key(*n, i);
       if (std::find(names.begin(), names.end(), key) == names.end()) {
         names.push_back(std::move(key));
         return;

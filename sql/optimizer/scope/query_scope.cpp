@@ -11,6 +11,7 @@
 #include "sql/optimizer/scope/binary_operands.h"
 #include "sql/optimizer/scope/expression_walk.h"
 #include "sql/optimizer/scope/set_operations.h"
+#include "sql/optimizer/scope/source_key.h"
 #include "sql/optimizer/scope/walk_child_list.h"
 #include "sql/support/internal_failure.h"
 #include "sql/support/stack_growth.h"
@@ -398,7 +399,7 @@ struct Collector {
     if (taken->kind == SourceKind::Cte && select_ != nullptr && !read_as_table(*select_, name, scope)) return name;
     std::string key;
     for (std::size_t n = 1;; ++n) {
-      key = name + '\0' + std::to_string(n);
+      key = numbered_source_key(name, n);
       if (!scope.sources.contains(key)) return key;
     }
   }

@@ -3,6 +3,8 @@
 // be). The readers of the keys split them here.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace varilex::optimizer {
@@ -18,6 +20,14 @@ inline SourceKeyParts split_source_key(std::string_view key) {
   const std::size_t nul = key.find('\0');
   if (nul == std::string_view::npos) return {key, {}};
   return {key.substr(0, nul), key.substr(nul)};
+}
+
+// The key of the n-th further item of `name` (n from 1).
+inline std::string numbered_source_key(std::string_view name, std::size_t n) {
+  std::string key(name);
+  key += '\0';
+  key += std::to_string(n);
+  return key;
 }
 
 // Whether the key was given to a second item of its name.
