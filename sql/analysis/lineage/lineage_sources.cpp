@@ -177,7 +177,7 @@ std::vector<std::string> visible_source_names(const Expression& raw) {
   // Through the wrappers the scope's sources were read through: a CTE, and
   // the parentheses of a set operand written as (SELECT ...).
   const Expression& query = unwrap_query_wrappers(raw);
-  if (query.is(K::Pivot) && query.as<ast::Pivot>().fields.empty()) {
+  if (optimizer::is_statement_pivot(query)) {
     // A PIVOT statement reads its input as its one FROM item; a bare name
     // there is parsed as a column.
     const Expression& input = strip_paren(query.as<ast::Pivot>().this_);

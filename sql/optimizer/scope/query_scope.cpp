@@ -142,7 +142,7 @@ struct Collector {
     }
     if (q->is(K::Select)) {
       collect_select(*q, scope, take);
-    } else if (q->is(K::Pivot) && q->as<ast::Pivot>().fields.empty()) {
+    } else if (is_statement_pivot(*q)) {
       add_statement_pivot_input(q->as<ast::Pivot>(), scope);
     } else if (q->is(K::Values)) {
       // A query in a row is a subquery of the VALUES.
@@ -567,7 +567,7 @@ struct Collector {
 // The bare name a PIVOT or UNPIVOT statement reads (parsed as a column),
 // when it reads one: a table or CTE it names.
 const std::string* statement_pivot_name(const Expression& query) {
-  if (!query.is(K::Pivot) || !query.as<ast::Pivot>().fields.empty()) return nullptr;
+  if (!is_statement_pivot(query)) return nullptr;
   const Expression& input = strip_paren(query.as<ast::Pivot>().this_);
   if (!input.is(K::Column) || input.as<ast::Column>().table) return nullptr;
   return &input.as<ast::Column>().name.name;
@@ -957,6 +957,10 @@ std::optional<MatchRecognizeOutputs> match_recognize_outputs(const ast::MatchRec
       out.names.push_back(&measure.this_.as<ast::Alias>().alias);
     }
   return out;
+}
+
+bool is_statement_pivot(const Expression& query) {
+  return query.is(K::Pivot) && query.as<ast::Pivot>().fields.empty();
 }
 
 const ast::UnnestFunc* item_unnest(const Expression& item) {

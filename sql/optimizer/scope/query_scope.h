@@ -196,6 +196,11 @@ inline bool is_table_call(const Expression& item) {
   return item.is(ExpressionKind::Unnest) || item.is(ExpressionKind::Function);
 }
 
+// Whether `query` is a PIVOT written as a statement (DuckDB's PIVOT t ON ...
+// USING ...): a PIVOT with no FOR fields, which reads its input as its one
+// FROM item.
+bool is_statement_pivot(const Expression& query);
+
 // The UNNEST (bare, aliased or under LATERAL) a FROM or JOIN item is, if any.
 const ast::UnnestFunc* item_unnest(const Expression& item);
 // Whether source `name` of `scope` is a BigQuery UNNEST's alias, which names
