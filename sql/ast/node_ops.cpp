@@ -10,6 +10,7 @@
 #include "sql/ast/generated/records_operators.h"
 #include "sql/ast/generated/records_select.h"
 #include "sql/ast/generated/records_set_operations.h"
+#include "sql/support/ascii.h"
 
 namespace varilex::ast {
 
@@ -258,11 +259,7 @@ Select select_push_projection(Select select, Expression item) {
 }
 
 const Expression* array_constructor_query(const Function& call) noexcept {
-  if (call.quoted || call.args.size() != 1 || call.name.size() != 5) return nullptr;
-  for (std::size_t i = 0; i < 5; ++i) {
-    const char c = call.name[i];
-    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != "ARRAY"[i]) return nullptr;
-  }
+  if (call.quoted || call.args.size() != 1 || !vantrel::ascii::iequals(call.name, "ARRAY")) return nullptr;
   switch (call.args.front().kind()) {
     case K::Select: case K::Union: case K::Intersect: case K::Except: case K::Subquery:
       return &call.args.front();

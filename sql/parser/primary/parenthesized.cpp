@@ -2,6 +2,7 @@
 // expressions, tuples, arrow lambdas and parenthesised queries with their
 // set operations.
 #include "sql/parser/primary/primary_internal.h"
+#include "sql/parser/queries/queries_internal.h"
 #include "sql/parser/queries/query_readers.h"
 
 #include "sql/ast/generated/records_literals.h"
@@ -18,11 +19,7 @@ using namespace primary_detail;
 namespace {
 
 bool is_set_operator(T t) { return t == T::Union || t == T::Intersect || t == T::Except; }
-// Through the wrapper a comment before an operator may leave around it.
-bool is_set_operation(const Expression& e) {
-  const Expression* p = &ast::unwrap_annotated(e);
-  return p->is(K::Union) || p->is(K::Intersect) || p->is(K::Except);
-}
+using queries::is_set_operation;
 
 // The EXPLAIN statement inside parentheses (ClickHouse): kept as raw text.
 bool explain_follows(const Parser& p) {
