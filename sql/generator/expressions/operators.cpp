@@ -610,39 +610,14 @@ bool has_no_comments(const ast::BinaryOp& r) {
   return r.left_comments.empty() && r.operator_comments.empty() && r.trailing_comments.empty();
 }
 
-}  // namespace
-
-std::optional<std::vector<const Expression*>> flatten_logical_chain(const ast::BinaryOp& op, bool is_or) {
-  const auto no_comments = [](const ast::BinaryOp& r) { return has_no_comments(r); };
-  if (!no_comments(op)) return std::nullopt;
-  const K chain = is_or ? K::Or : K::And;
-  std::vector<const Expression*> stack{&op.right, &op.left};
-  std::vector<const Expression*> out;
-  while (!stack.empty()) {
-    const Expression* top = stack.back();
-    if (top->is(chain) && no_comments(top->as<ast::BinaryOp>())) {
-      const auto& r = top->as<ast::BinaryOp>();
-      stack.back() = &r.right;
-      stack.push_back(&r.left);
-    } else {
-      stack.pop_back();
-      out.push_back(top);
-    }
-  }
-  if (out.size() < 2) return std::nullopt;
-  return out;
-}
-
-GenStatus generate_logical_chain(Generator& g, const ast::BinaryOp& op, bool is_or) {
-  const std::string_view word = is_or ? "OR" : "AND";
-  if (!has_no_comments(op)) return generate_binary_operation(g, op, word, is_or ? kOpOr : kOpAnd);
-  // The operands in source order as flatten_logical_chain gives them (a
-  // comment-free root has two at least), written as they are reached.
+// The operands of the comment-free AND or OR chain under `op` (comment-free
+// itself) in source order, each handed to `each` as it is reached.
+template <typename Each>
+GenStatus each_chain_operand(const ast::BinaryOp& op, bool is_or, Each&& each) {
   const K chain = is_or ? K::Or : K::And;
   ShortStack<const Expression*, 16> stack;
   stack.push_back(&op.right);
   stack.push_back(&op.left);
-  bool first = true;
   while (!stack.empty()) {
     const Expression* top = stack.back();
     if (top->is(chain) && has_no_comments(top->as<ast::BinaryOp>())) {
@@ -652,11 +627,35 @@ GenStatus generate_logical_chain(Generator& g, const ast::BinaryOp& op, bool is_
       continue;
     }
     stack.pop_back();
-    if (!first) write_spaced_operator(g, word);
-    first = false;
-    VANTREL_TRY(generate_logical_chain_operand(g, is_or, *top));
+    VANTREL_TRY(each(*top));
   }
   return gen_ok();
+}
+
+}  // namespace
+
+std::optional<std::vector<const Expression*>> flatten_logical_chain(const ast::BinaryOp& op, bool is_or) {
+  if (!has_no_comments(op)) return std::nullopt;
+  std::vector<const Expression*> out;
+  (void)each_chain_operand(op, is_or, [&](const Expression& operand) -> GenStatus {
+    out.push_back(&operand);
+    return gen_ok();
+  });
+  if (out.size() < 2) return std::nullopt;
+  return out;
+}
+
+GenStatus generate_logical_chain(Generator& g, const ast::BinaryOp& op, bool is_or) {
+  const std::string_view word = is_or ? "OR" : "AND";
+  if (!has_no_comments(op)) return generate_binary_operation(g, op, word, is_or ? kOpOr : kOpAnd);
+  // Written as the operands are reached (a comment-free root has two at
+  // least).
+  bool first = true;
+  return each_chain_operand(op, is_or, [&](const Expression& operand) -> GenStatus {
+    if (!first) write_spaced_operator(g, word);
+    first = false;
+    return generate_logical_chain_operand(g, is_or, operand);
+  });
 }
 
 GenStatus generate_logical_chain_operand(Generator& g, bool is_or, const Expression& operand) {
