@@ -763,11 +763,7 @@ struct Collector {
   void set_written_within(const ComplexityGuardOptions* limits) {
     if (limits == nullptr) return;
     const ComplexityGuardOptions& writing = generator_tree_limits(dialect_handle());
-    auto covers = [](const std::optional<std::uint64_t>& measured, const std::optional<std::uint64_t>& limit) {
-      return !limit || (measured && *measured <= *limit);
-    };
-    written_measured = covers(limits->max_ast_nodes, writing.max_ast_nodes) &&
-                       covers(limits->max_ast_depth, writing.max_ast_depth);
+    written_measured = measured_within_limits(*limits, writing);
   }
 
   // A clause of the written tree, into `out`: the clauses of a measured

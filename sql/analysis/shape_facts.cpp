@@ -182,12 +182,7 @@ vantrel::Result<std::vector<CteFact>, SqlError> build_cte_facts(const Expression
   std::optional<MeasuredPartWriter> writer;
   if (fill_bodies && measured_within != nullptr) {
     const ComplexityGuardOptions& checked = guard ? *guard : generator_tree_limits(handle);
-    auto covers = [](const std::optional<std::uint64_t>& measured, const std::optional<std::uint64_t>& limit) {
-      return !limit || (measured && *measured <= *limit);
-    };
-    if (covers(measured_within->max_ast_nodes, checked.max_ast_nodes) &&
-        covers(measured_within->max_ast_depth, checked.max_ast_depth))
-      writer.emplace(handle);
+    if (measured_within_limits(*measured_within, checked)) writer.emplace(handle);
   }
   for (const auto& cte : with->ctes) {
     CteFact f;

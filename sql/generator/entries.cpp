@@ -30,6 +30,14 @@ const ComplexityGuardOptions& generator_tree_limits(const Dialect& dialect) {
   return dialect.generator_settings ? dialect.generator_settings->guard_limits : defaults.guard_limits;
 }
 
+bool measured_within_limits(const ComplexityGuardOptions& measured, const ComplexityGuardOptions& checked) {
+  auto covers = [](const std::optional<std::uint64_t>& within, const std::optional<std::uint64_t>& limit) {
+    return !limit || (within && *within <= *limit);
+  };
+  return covers(measured.max_ast_nodes, checked.max_ast_nodes) &&
+         covers(measured.max_ast_depth, checked.max_ast_depth);
+}
+
 vantrel::Result<std::string, SqlError> generate_sql_with_options(const Dialect& dialect, const Expression& tree,
                                                                  const std::optional<ComplexityGuardOptions>& options) {
   if (!options.has_value()) return generate_sql(dialect, tree);

@@ -29,6 +29,10 @@ vantrel::Result<std::string, SqlError> generate_sql_with_options(const Dialect& 
 vantrel::Result<std::string, SqlError> generate_sql_of_measured_part(const Dialect& dialect, const Expression& part);
 // The syntax-tree limits the handle's settings check before writing.
 const ComplexityGuardOptions& generator_tree_limits(const Dialect& dialect);
+// Whether a tree measured within `measured` is within `checked` too: each
+// limit checked is one measured no wider. Parts of such a tree may be
+// written by generate_sql_of_measured_part.
+bool measured_within_limits(const ComplexityGuardOptions& measured, const ComplexityGuardOptions& checked);
 // With both mode flags on: an ordered item's explicit NULLS FIRST/LAST is
 // always written, and Snowflake JSON extraction keeps the colon path form.
 vantrel::Result<std::string, SqlError> generate_sql_with_mode_flags(const Dialect& dialect, const Expression& tree);
