@@ -251,26 +251,6 @@ bool condition_may_follow(const Parser& p) { return !p.at_end(); }
 
 namespace {
 
-// Appends a source read, with the comments taken from its first token.
-// Out of line, so that the growth of the list takes no room in the frame
-// that holds it while a source nests.
-[[gnu::noinline]] void add_source(std::vector<Expression>& out, Expression&& read, std::vector<std::string>& moved) {
-  Expression& ref = out.emplace_back(std::move(read));
-  if (moved.empty()) return;
-  if (auto* t = ref.get_if<ast::TableRef>(); t && ref.is(K::Table)) {
-    for (auto& c : moved) t->trailing_comments.push_back(std::move(c));
-  } else if (ref.is(K::Pivot)) {
-    auto& pv = ref.as<ast::Pivot>();
-    if (auto* inner = pv.this_.get_if<ast::TableRef>(); inner && pv.this_.is(K::Table))
-      inner->leading_comments = std::move(moved);
-  } else if (auto* held = ast_detail::field_trailing_comments(ref.kind(), ref.payload())) {
-    // A subquery or other source with a place for them keeps them too.
-    std::vector<std::string> all = moved;
-    for (const auto& c : held->vec()) all.push_back(c);
-    *held = std::move(all);
-  }
-}
-
 // Comments after JOIN go with the joined source, written after it as those
 // after FROM are.
 [[gnu::noinline]] void keep_comments_on_source(Expression& ref, std::vector<std::string> before) {
@@ -283,6 +263,24 @@ namespace {
   if (held == nullptr) return;
   for (const auto& c : held->vec()) before.push_back(c);
   *held = std::move(before);
+}
+
+// Appends a source read, with the comments taken from its first token.
+// Out of line, so that the growth of the list takes no room in the frame
+// that holds it while a source nests.
+[[gnu::noinline]] void add_source(std::vector<Expression>& out, Expression&& read, std::vector<std::string>& moved) {
+  Expression& ref = out.emplace_back(std::move(read));
+  if (moved.empty()) return;
+  if (auto* t = ref.get_if<ast::TableRef>(); t && ref.is(K::Table)) {
+    for (auto& c : moved) t->trailing_comments.push_back(std::move(c));
+  } else if (ref.is(K::Pivot)) {
+    auto& pv = ref.as<ast::Pivot>();
+    if (auto* inner = pv.this_.get_if<ast::TableRef>(); inner && pv.this_.is(K::Table))
+      inner->leading_comments = std::move(moved);
+  } else {
+    // A subquery or other source with a place for them keeps them too.
+    keep_comments_on_source(ref, std::move(moved));
+  }
 }
 
 }  // namespace
