@@ -99,7 +99,12 @@ void give_back(std::unique_ptr<AnnotatorRoom> room) noexcept {
   // A memo grown large for one big expression is not kept: each clearing of
   // it would cost as much as its size.
   constexpr std::size_t kKeptMemoSlots = 1024;
-  if (spare_rooms.size() >= kSpareRooms || room->memo.slot_count() > kKeptMemoSlots) return;
+  // Nor lists grown for one: a thread keeps no more than a usual query asks.
+  constexpr std::size_t kKeptListRoom = 4096;
+  if (spare_rooms.size() >= kSpareRooms || room->memo.slot_count() > kKeptMemoSlots ||
+      room->waiting.capacity() > kKeptListRoom || room->children.capacity() > kKeptListRoom ||
+      room->finished.capacity() > kKeptListRoom)
+    return;
   try {
     // Reserved whole once, so that keeping a room never allocates.
     if (spare_rooms.capacity() < kSpareRooms) spare_rooms.reserve(kSpareRooms);
