@@ -88,7 +88,8 @@ std::optional<ColumnUseContext> column_use_context(PathView p, bool top, bool in
   // Below the top only a slot named filter, order_by, joins, over, spec or
   // having_max (or a FILTER node's expression) can be a clause: every other
   // node of a clause's subtree is rejected here, with one look at each
-  // segment.
+  // segment. (The clause walk's holds_no_nested_clause skips aggregates
+  // without these slots: keep the two in step.)
   if (!top && !parent.is(ExpressionKind::Filter)) {
     if (parent.is(ExpressionKind::MatchRecognize)) return match_recognize_context(p);
     if (reads_pivot_input(parent)) return pivot_context(p, parent);
@@ -304,7 +305,9 @@ class ClauseWalker {
   // `root` included, has a child that is a clause: each is of a kind that
   // hosts none (hosts_no_clause), or an aggregate without FILTER, ORDER BY
   // and HAVING MAX, whose other slots (its argument, LIMIT) are no clause;
-  // names, literals and nested queries are not entered.
+  // names, literals and nested queries are not entered. The aggregate slots
+  // that host a clause are those column_use_context names: keep the two in
+  // step.
   bool holds_no_nested_clause(const Expression& root) {
     std::vector<const Expression*>& stack = scan_;
     stack.clear();
