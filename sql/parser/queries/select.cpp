@@ -564,6 +564,16 @@ std::size_t overlap(const std::vector<std::string>& held, const std::vector<std:
   return 0;
 }
 
+// `held` without its last comments that are the first ones of `taken`.
+void drop_overlap(vantrel::CommentList& held, const std::vector<std::string>& taken) {
+  if (held.empty()) return;
+  if (const std::size_t k = overlap(held.vec(), taken); k != 0) {
+    std::vector<std::string> kept = held.vec();
+    kept.resize(kept.size() - k);
+    held = std::move(kept);
+  }
+}
+
 // LIMIT took the comments after the clause before it: the clause's last
 // expression drops its copy so that they are written once.
 void drop_comments_taken_by_limit(Expression& e, const std::vector<std::string>& taken) {
@@ -585,7 +595,28 @@ void drop_comments_taken_by_limit(Expression& e, const std::vector<std::string>&
     if (is_prefix_of(held.vec(), taken)) held.clear();
     return;
   }
-  clear_rightmost_column_comments(e);
+  // A comparison or sum and the column it ends with both kept them; other
+  // comments there were written elsewhere and stay.
+  Expression* n = &e;
+  while (true) {
+    switch (n->kind()) {
+      case K::And: case K::Or: case K::Add: case K::Sub: case K::Mul: case K::Div:
+      case K::Eq: case K::Neq: case K::Lt: case K::Lte: case K::Gt: case K::Gte: {
+        auto& b = n->as<ast::BinaryOp>();
+        drop_overlap(b.trailing_comments, taken);
+        n = &b.right;
+        continue;
+      }
+      case K::Not:
+        n = &n->as<ast::UnaryOp>().this_;
+        continue;
+      case K::Column:
+        drop_overlap(n->as<ast::Column>().trailing_comments, taken);
+        return;
+      default:
+        return;
+    }
+  }
 }
 
 // The Select node with its row limits. ClickHouse LIMIT n BY x LIMIT m: the
@@ -599,6 +630,11 @@ Expression select_with_row_limits(Expression node, RowLimits& limits, ClickHouse
     const std::vector<std::string>& taken = limits.limit->comments;
     if (s.order_by && !s.order_by->expressions.empty()) {
       drop_comments_taken_by_limit(s.order_by->expressions.back().this_, taken);
+    } else if (s.qualify && (s.qualify_after_window || !s.windows)) {
+      drop_comments_taken_by_limit(s.qualify->this_, taken);
+    } else if (s.windows) {
+      // A window definition ends with ")", which keeps no comment: nothing
+      // before it holds a copy.
     } else if (s.having) {
       drop_comments_taken_by_limit(s.having->this_, taken);
     } else if (s.group_by && !s.group_by->expressions.empty()) {

@@ -19,22 +19,23 @@ bool is_plain_word(T t) { return t == T::Identifier || t == T::Var; }
 }  // namespace
 
 ParseResult<Expression> parse_dateadd(Parser& p, const CallName& n) {
+  CallComments comments;
   std::vector<Expression> args;
-  VANTREL_ASSIGN_OR_RETURN(Expression first, read_aliased_operand(p));
+  VANTREL_ASSIGN_OR_RETURN(Expression first, read_aliased_operand(p, comments));
   args.push_back(std::move(first));
   VANTREL_TRY(expect_kind(p, T::Comma));
-  VANTREL_ASSIGN_OR_RETURN(Expression second, read_aliased_operand(p));
+  VANTREL_ASSIGN_OR_RETURN(Expression second, read_aliased_operand(p, comments));
   args.push_back(std::move(second));
   if (!p.eat(T::Comma)) {
     VANTREL_TRY(expect_kind(p, T::RParen));
-    return plain_function_node(n.written, std::move(args));
+    return comments.after(plain_function_node(n.written, std::move(args)));
   }
-  VANTREL_ASSIGN_OR_RETURN(Expression third, read_aliased_operand(p));
+  VANTREL_ASSIGN_OR_RETURN(Expression third, read_aliased_operand(p, comments));
   args.push_back(std::move(third));
   VANTREL_TRY(expect_kind(p, T::RParen));
   if (p.is(DialectType::Snowflake) && interval_unit_of_name(args[0])) args[0] = bare_name_to_var(std::move(args[0]));
   rewrite_date_part_arguments(p.dialect(), n.written, args);
-  return plain_function_node(n.written, std::move(args));
+  return comments.after(plain_function_node(n.written, std::move(args)));
 }
 
 ParseResult<Expression> parse_datediff(Parser& p, const CallName& n) {

@@ -144,10 +144,11 @@ SqlError repeated_clause(const Parser& p, std::string_view label, std::string_vi
 }
 
 ParseResult<Expression> parse_json_query(Parser& p, std::string_view written, std::string_view upper, K kind) {
-  VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p));
+  CallComments comments;
+  VANTREL_ASSIGN_OR_RETURN(Expression value, read_operand(p, comments));
   Expression path = string_literal("$");
   if (p.eat(T::Comma)) {
-    VANTREL_ASSIGN_OR_RETURN(path, read_operand(p));
+    VANTREL_ASSIGN_OR_RETURN(path, read_operand(p, comments));
   }
   if (p.check(T::Comma)) {
     std::vector<Expression> args;
@@ -159,12 +160,13 @@ ParseResult<Expression> parse_json_query(Parser& p, std::string_view written, st
     }
     VANTREL_TRY(expect_kind(p, T::RParen));
     Expression call = plain_function_node(written, std::move(args));
-    if (!p.is(DialectType::Exasol) || !check_plain_word_at(p, 0, Word::Emits)) return call;
+    if (!p.is(DialectType::Exasol) || !check_plain_word_at(p, 0, Word::Emits)) return comments.after(std::move(call));
     ++p.cursor;
     VANTREL_ASSIGN_OR_RETURN(std::optional<Expression> emits, parse_column_def_list(p, std::nullopt));
     // EMITS without its column list would be dropped; fail by name instead.
     if (!emits) return vantrel::make_err(unsupported_syntax_error(p, "EMITS without a column list"));
-    return Expression::make(K::FunctionEmits, ast::FunctionEmits{std::move(call), std::move(*emits)});
+    return comments.after(
+        Expression::make(K::FunctionEmits, ast::FunctionEmits{std::move(call), std::move(*emits)}));
   }
   ast::JsonExtractFunc j;
   j.this_ = std::move(value);
@@ -195,7 +197,7 @@ ParseResult<Expression> parse_json_query(Parser& p, std::string_view written, st
     break;
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
-  return Expression::make(kind, std::move(j));
+  return comments.after(Expression::make(kind, std::move(j)));
 }
 
 // ERROR ON <what> (the word ERROR only as a name token) or NULL ON <what>.

@@ -11,6 +11,7 @@
 #include "sql/parser/expressions/expressions.h"
 
 #include "sql/ast/generated/records_data_types.h"
+#include "sql/ast/generated/records_operators.h"
 
 namespace varilex {
 
@@ -32,6 +33,47 @@ ParseResult<Expression> read_aliased_operand(Parser& p) {
 ParseResult<Expression> read_aliased_bitwise(Parser& p) {
   VANTREL_ASSIGN_OR_RETURN(Expression e, read_bitwise_operand(p));
   return parse_clickhouse_argument_alias(p, std::move(e));
+}
+
+void CallComments::take(const Parser& p, std::size_t start, Expression& arg) {
+  if (p.cursor > start) {
+    const auto& after_arg = previous_token_trailing_comments(p);
+    if (!after_arg.empty() && !keeps_trailing(arg, after_arg))
+      comments.insert(comments.end(), after_arg.begin(), after_arg.end());
+  }
+  while (arg.is(K::Annotated)) {
+    auto& a = arg.as<ast::Annotated>();
+    const std::vector<std::string>& held = a.trailing_comments.vec();
+    // Innermost first: the order they were written in.
+    std::vector<std::string> outer = std::move(comments);
+    comments.assign(held.begin(), held.end());
+    comments.insert(comments.end(), std::make_move_iterator(outer.begin()), std::make_move_iterator(outer.end()));
+    Expression inner = std::move(a.this_);
+    arg = std::move(inner);
+  }
+}
+
+Expression CallComments::after(Expression call) {
+  if (comments.empty()) return call;
+  ast::Annotated a;
+  a.this_ = std::move(call);
+  a.trailing_comments = std::move(comments);
+  comments.clear();
+  return Expression::make(K::Annotated, std::move(a));
+}
+
+ParseResult<Expression> read_operand(Parser& p, CallComments& comments) {
+  const std::size_t start = p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(Expression e, read_operand(p));
+  comments.take(p, start, e);
+  return e;
+}
+
+ParseResult<Expression> read_aliased_operand(Parser& p, CallComments& comments) {
+  const std::size_t start = p.cursor;
+  VANTREL_ASSIGN_OR_RETURN(Expression e, read_aliased_operand(p));
+  comments.take(p, start, e);
+  return e;
 }
 
 ParseResult<Expression> read_guarded_primary(Parser& p) {

@@ -41,6 +41,21 @@ ParseResult<Expression> read_bitwise_operand(Parser& p);
 // read_operand / read_bitwise_operand followed by the ClickHouse alias step.
 ParseResult<Expression> read_aliased_operand(Parser& p);
 ParseResult<Expression> read_aliased_bitwise(Parser& p);
+// The comments after the arguments of a call whose node reads its operands
+// bare (a JSON path, a SUBSTRING start, an INTERVAL): the operands are kept
+// plain and the comments go after the whole call, each once.
+struct CallComments {
+  std::vector<std::string> comments;
+  // `arg`, read from token `start` on, without its comment wrappers; their
+  // comments, and those after its last token that it keeps nowhere, are
+  // taken.
+  void take(const Parser& p, std::size_t start, Expression& arg);
+  // `call` with the comments taken after it.
+  Expression after(Expression call);
+};
+// read_operand / read_aliased_operand with the argument's comments taken.
+ParseResult<Expression> read_operand(Parser& p, CallComments& comments);
+ParseResult<Expression> read_aliased_operand(Parser& p, CallComments& comments);
 // A primary expression under one depth unit (the JSON_OBJECT key, the MATCH
 // search string).
 ParseResult<Expression> read_guarded_primary(Parser& p);

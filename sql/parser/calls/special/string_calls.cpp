@@ -135,27 +135,28 @@ ParseResult<Expression> parse_position(Parser& p, const CallName&) {
 }
 
 ParseResult<Expression> parse_substring(Parser& p, const CallName& n) {
-  VANTREL_ASSIGN_OR_RETURN(Expression value, read_aliased_operand(p));
+  CallComments comments;
+  VANTREL_ASSIGN_OR_RETURN(Expression value, read_aliased_operand(p, comments));
   ast::SubstringFunc s;
   if (p.eat(T::Comma)) {
-    VANTREL_ASSIGN_OR_RETURN(s.start, read_aliased_operand(p));
+    VANTREL_ASSIGN_OR_RETURN(s.start, read_aliased_operand(p, comments));
     if (p.eat(T::Comma)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression length, read_aliased_operand(p));
+      VANTREL_ASSIGN_OR_RETURN(Expression length, read_aliased_operand(p, comments));
       s.length = std::move(length);
     }
   } else if (p.eat(T::From)) {
     s.from_for_syntax = true;
-    VANTREL_ASSIGN_OR_RETURN(s.start, read_aliased_operand(p));
+    VANTREL_ASSIGN_OR_RETURN(s.start, read_aliased_operand(p, comments));
     if (p.eat(T::For)) {
-      VANTREL_ASSIGN_OR_RETURN(Expression length, read_aliased_operand(p));
+      VANTREL_ASSIGN_OR_RETURN(Expression length, read_aliased_operand(p, comments));
       s.length = std::move(length);
     }
   } else if (p.eat(T::For)) {
     s.from_for_syntax = true;
-    VANTREL_ASSIGN_OR_RETURN(Expression length, read_aliased_operand(p));
+    VANTREL_ASSIGN_OR_RETURN(Expression length, read_aliased_operand(p, comments));
     s.length = std::move(length);
     if (p.eat(T::From)) {
-      VANTREL_ASSIGN_OR_RETURN(s.start, read_aliased_operand(p));
+      VANTREL_ASSIGN_OR_RETURN(s.start, read_aliased_operand(p, comments));
     } else {
       s.start = number_literal("1");
     }
@@ -163,11 +164,11 @@ ParseResult<Expression> parse_substring(Parser& p, const CallName& n) {
     VANTREL_TRY(expect_kind(p, T::RParen));
     std::vector<Expression> args;
     args.push_back(std::move(value));
-    return plain_function_node(n.written, std::move(args));
+    return comments.after(plain_function_node(n.written, std::move(args)));
   }
   VANTREL_TRY(expect_kind(p, T::RParen));
   s.this_ = std::move(value);
-  return Expression::make(K::Substring, std::move(s));
+  return comments.after(Expression::make(K::Substring, std::move(s)));
 }
 
 ParseResult<Expression> parse_normalize(Parser& p, const CallName&) {
